@@ -1,0 +1,32 @@
+// The global operators new and delete end in the memory manager. Linked into every executable
+// as an object file, so the definitions always win over the C++ runtime's.
+#include "Runtime/Allocator/MemoryManager.h"
+
+#include <new>
+
+void* operator new(size_t size)
+{
+    return GetMemoryManager().Allocate(size == 0 ? 4 : size, 16, kMemNewDelete, 0, "Overloaded New", 0);
+}
+
+void* operator new[](size_t size)
+{
+    return GetMemoryManager().Allocate(size == 0 ? 4 : size, 16, kMemNewDelete, 0, "Overloaded New[]", 0);
+}
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return GetMemoryManager().Allocate(size, 16, kMemNewDelete, 0, "Overloaded New", 0);
+}
+
+void* operator new[](size_t size, const std::nothrow_t&) noexcept
+{
+    return GetMemoryManager().Allocate(size, 16, kMemNewDelete, 0, "Overloaded New[]", 0);
+}
+
+void operator delete(void* p) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
+void operator delete[](void* p) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
+void operator delete(void* p, size_t) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
+void operator delete[](void* p, size_t) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
