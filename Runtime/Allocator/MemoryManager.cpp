@@ -84,3 +84,18 @@ void operator delete(void* ptr, MemLabelId label, bool, int, const char*, int)
 }
 
 void PrintShortMemoryStats(std::string& out) { out += "Memory overview\n\n"; }
+
+void* MemoryManager::LowLevelAllocate(size_t size) { return malloc(size); }
+void* MemoryManager::LowLevelCAllocate(size_t count, size_t size)
+{
+    void* p = malloc(count * size);
+    if (p)
+        memset(p, 0, count * size);
+    return p;
+}
+void* MemoryManager::LowLevelReallocate(void* ptr, size_t size, size_t) { return realloc(ptr, size); }
+void MemoryManager::LowLevelFree(void* ptr, size_t)
+{
+    if (ptr)
+        free(ptr);
+}
