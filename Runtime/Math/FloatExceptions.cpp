@@ -1,0 +1,5 @@
+#include "Runtime/Math/FloatExceptions.h"
+
+void InitFloatExceptions()
+{
+}

@@ -1,0 +1,84 @@
+#include "Runtime/Math/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+TEST(Rand, SeedSetsTheFourWords)
+{
+    struct Case
+    {
+        UInt32 seed;       // SetSeed argument
+        UInt32 x, y, z, w; // expected state
+    };
+    const Case cases[] = {
+        {0, 0, 1, 1812433254u, 1900727103u},
+        {1, 1, 1812433254u, 1900727103u, 1812433253u * 1900727103u + 1u},
+    };
+    for (const Case& c : cases)
+    {
+        Rand r;
+        r.SetSeed(c.seed);
+        EXPECT_EQ(c.x, r.x);
+        EXPECT_EQ(c.y, r.y);
+        EXPECT_EQ(c.z, r.z);
+        EXPECT_EQ(c.w, r.w);
+        EXPECT_EQ(c.seed, r.GetSeed());
+    }
+}
+
+TEST(Rand, GetIsXorshift128)
+{
+    Rand r(0);
+    // t = 0 ^ (0 << 11) = 0; w = w ^ (w >> 19) ^ 0 ^ 0.
+    UInt32 w = 1900727103u;
+    UInt32 expected = w ^ (w >> 19);
+    EXPECT_EQ(expected, r.Get());
+    EXPECT_EQ(1u, r.x);
+    EXPECT_EQ(1812433254u, r.y);
+    EXPECT_EQ(1900727103u, r.z);
+    EXPECT_EQ(expected, r.w);
+}
+
+TEST(Rand, GetFloatCoversBothEnds)
+{
+    Rand a(123), b(123);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ((float)(a.Get() & 0x7FFFFFu) * 0x1.000002p-23f, b.GetFloat());
+
+    // A zero state draws zero.
+    Rand zero;
+    zero.x = zero.y = zero.z = zero.w = 0;
+    EXPECT_EQ(0.0f, zero.GetFloat());
+
+    // All 23 low bits set give exactly 1.
+    float k = 0x1.000002p-23f;
+    UInt32 bits;
+    memcpy(&bits, &k, sizeof(bits));
+    EXPECT_EQ(0x34000001u, bits);
+    EXPECT_EQ(1.0f, (float)0x7FFFFF * k);
+}
+
+TEST(Rand, RangedRandomIntKeepsItsBounds)
+{
+    Rand r(42);
+    Rand copy = r;
+    EXPECT_EQ(3, RangedRandomInt(r, 3, 3));
+    EXPECT_EQ(copy.w, r.w); // no draw for equal bounds
+    for (int i = 0; i < 200; ++i)
+    {
+        int down = RangedRandomInt(r, 5, 2);
+        EXPECT_TRUE(down == 5 || down == 4 || down == 3) << down;
+        int up = RangedRandomInt(r, -2, 2);
+        EXPECT_TRUE(up >= -2 && up < 2) << up;
+    }
+    Rand a(7), b(7);
+    EXPECT_EQ((int)(10u + a.Get() % 5u), RangedRandomInt(b, 10, 15));
+}
+
+TEST(Rand, RangedRandomBlendsMinAndMax)
+{
+    Rand a(9), b(9);
+    float t = a.GetFloat();
+    EXPECT_EQ(t * 2.0f + (1.0f - t) * 6.0f, RangedRandom(b, 2.0f, 6.0f));
+}
