@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Threads/Mutex.h"
+
+#include <cstddef>
+
+class BucketAllocator;
+
+// The general heap: takes pools from the system through LLAlloc and manages each with a TLSF
+// heap; requests that are large compared with the pool size get a system block of their own.
+// Pools that become empty go back to the system at once. Small requests may be served by a
+// bucket allocator first.
+//
+// A locking heap may be used from any thread. A non-locking heap allocates and frees on its
+// owner thread only; other threads may still ask Contains and GetPtrSize, which is why the pool
+// lists always change under the mutex.
+//
+// The constructor takes no memory, so a heap can be built in static storage before the memory
+// manager exists; all of its own memory comes from LLAlloc.
+template<class LLAlloc>
+class DynamicHeapAllocator : public BaseAllocator
+{
+public:
+    DynamicHeapAllocator(unsigned poolSize, size_t splitLimit, bool useLocking,
+                         BucketAllocator* bucketAllocator, const char* name);
+    ~DynamicHeapAllocator() override;
+
+    void* Allocate(size_t size, int align) override;
+    void* Reallocate(void* p, size_t size, int align) override;
+    void Deallocate(void* p) override;
+    bool TryDeallocate(void* p) override;
+    bool Contains(const void* p) const override;
+    // The TLSF usable size of a pool block (may exceed the request); the requested size of a
+    // large allocation.
+    size_t GetPtrSize(const void* p) const override;
+    // Walks every pool's blocks and free lists under the mutex.
+    bool CheckIntegrity() override;
+
+    // Pool list entry; the pool memory is a TLSF heap.
+    struct PoolElement
+    {
+        PoolElement* prev;
+        PoolElement* next;
+        void* tlsfPool;     // TLSF handle (== memory)
+        void* memory;
+        size_t size;
+        int allocationCount; // live blocks in the pool
+    };
+
+    // A block with its own system allocation. The returned pointer is preceded by the same
+    // padding and header as OrvexDefaultAllocator blocks, with the header widened to 64 bits.
+    struct LargeAllocations
+    {
+        LargeAllocations* next;
+        char* allocation;   // raw system block
+        void* returnedPtr;
+        size_t allocationSize; // request + align + header - 1
+        size_t size;           // requested size
+    };
+
+    // Circular doubly linked list, most recently successful pool first.
+    typedef PoolElement* PoolList;
+
+    PoolList& GetPoolList(size_t size) { return size < m_SplitLimit ? m_SmallTLSFPools : m_LargeTLSFPools; }
+    PoolElement* GetActivePool(size_t size) { return GetPoolList(size); }
+    PoolElement* FindPoolFromPtr(const void* p) const;
+
+    size_t GetPoolSize() const { return m_RequestedPoolSize; }
+    int GetPoolCount() const;
+    int GetLargeAllocationCount() const;
+
+private:
+    void* AllocateInPools(size_t size, size_t adjustedSize, int align);
+    PoolElement* CreatePool(PoolList& list, size_t size);
+    void ReleasePool(PoolList& list, PoolElement* pool);
+    void* AllocateLarge(size_t size, int align);
+    LargeAllocations* FindLarge(const void* p, LargeAllocations** previous) const;
+    void MoveToFront(PoolList& list, PoolElement* pool);
+    void UnlinkPool(PoolList& list, PoolElement* pool);
+    void RegisterPoolAllocation(size_t usable);
+    void Lock() const { if (m_UseLocking) m_DHAMutex.Lock(); }
+    void Unlock() const { if (m_UseLocking) m_DHAMutex.Unlock(); }
+    // Readers on other threads of a non-locking heap take the mutex too.
+    bool NeedsReaderLock() const;
+
+    BucketAllocator* m_BucketAllocator; // optional, not owned
+    size_t m_SplitLimit;
+    PoolList m_SmallTLSFPools;          // guarded by m_DHAMutex
+    PoolList m_LargeTLSFPools;          // guarded by m_DHAMutex
+    mutable Mutex m_DHAMutex;
+    bool m_UseLocking;
+    size_t m_RequestedPoolSize;
+    LargeAllocations* m_FirstLargeAllocation; // guarded by m_DHAMutex
+};
