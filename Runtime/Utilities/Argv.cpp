@@ -1,11 +1,9 @@
 #include "Runtime/Utilities/Argv.h"
 
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <cstdlib>
-
-// Undoes the log's redirection of standard output (logging).
-void ResetStdout() __attribute__((weak));
 
 namespace
 {
@@ -21,24 +19,10 @@ const char** s_Argv = nullptr;
 KnownArgs s_KnownArgs = {false, false, false};
 std::vector<std::string> s_RelaunchArguments;
 
-char FoldASCII(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 // argument == "-" + name, whole and ignoring ASCII case.
 bool IsOption(const char* argument, const std::string& name)
 {
-    if (argument == nullptr || argument[0] != '-')
-        return false;
-    const char* a = argument + 1;
-    size_t i = 0;
-    for (; i < name.size(); ++i)
-    {
-        if (a[i] == '\0' || FoldASCII(a[i]) != FoldASCII(name[i]))
-            return false;
-    }
-    return a[i] == '\0';
+    return argument != nullptr && argument[0] == '-' && StrICmp(argument + 1, name.c_str()) == 0;
 }
 } // namespace
 
@@ -156,8 +140,7 @@ void CheckBatchModeErrorString(const std::string& error)
     DebugStringToFile(error.c_str(), 0, "", 152, kLogModeError);
     if (!IsBatchmode())
         return;
-    if (ResetStdout)
-        ResetStdout();
+    ResetStdout();
     printf_console("\nAborting batchmode due to failure:\n%s\n\n", error.c_str());
     exit(1);
 }
