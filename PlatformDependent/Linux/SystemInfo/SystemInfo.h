@@ -1,0 +1,17 @@
+#pragma once
+
+// Stands for the system queries of the platform layer, here from sysfs and the scheduler.
+namespace systeminfo
+{
+// The number of physical processor cores ("hw.physicalcpu"): the distinct (package, core) pairs
+// in /sys/devices/system/cpu among the processors the process may run on; the online processor
+// count when the topology cannot be read; 1 when that fails too. Read once, at first call.
+int GetNumberOfCores();
+
+// Tests: a count > 0 replaces the answer of GetNumberOfCores; 0 removes the override.
+void OverrideNumberOfCores(int count);
+
+// The counting behind GetNumberOfCores: cpus lists processor numbers; cpuRoot is the folder that
+// holds "cpu<N>/topology/physical_package_id" and "core_id". 0 when a file is missing or bad.
+int CountPhysicalCores(const char* cpuRoot, const int* cpus, int cpuCount);
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+
+// Atomic operations. Every read-modify-write here is a full barrier (sequentially consistent).
+
+inline int AtomicAdd(volatile int* value, int addend)
+{
+    return __atomic_add_fetch(value, addend, __ATOMIC_SEQ_CST); // the new value
+}
+
+inline int AtomicIncrement(volatile int* value) { return AtomicAdd(value, 1); }
+inline int AtomicDecrement(volatile int* value) { return AtomicAdd(value, -1); }
+
+inline unsigned int AtomicAdd(volatile unsigned int* value, unsigned int addend)
+{
+    return __atomic_add_fetch(value, addend, __ATOMIC_SEQ_CST);
+}
+
+// True when *value held expected and now holds desired.
+template<class T>
+inline bool AtomicCompareAndSwap(volatile T* value, T expected, T desired)
+{
+    static_assert(sizeof(T) == 4 || sizeof(T) == 8, "32-bit or 64-bit words, pointers");
+    return __atomic_compare_exchange_n(value, &expected, desired, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+}
+
+template<class T>
+inline T AtomicExchange(volatile T* value, T desired)
+{
+    return __atomic_exchange_n(value, desired, __ATOMIC_SEQ_CST);
+}
+
+template<class T>
+inline T AtomicLoad(const volatile T* value)
+{
+    return __atomic_load_n(value, __ATOMIC_ACQUIRE);
+}
+
+template<class T>
+inline void AtomicStore(volatile T* value, T desired)
+{
+    __atomic_store_n(value, desired, __ATOMIC_SEQ_CST);
+}
+
+inline void AtomicMemoryBarrier()
+{
+    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+}
+
+// One processor pause, for spin loops.
+inline void AtomicPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    __asm__ __volatile__("yield");
+#endif
+}
+
+// A pointer and a tag changed together by one compare-and-swap, so that a swap fails when the cell
+// was changed and changed back in between. The cell is two machine words (16 bytes on 64-bit
+// machines, swapped with cmpxchg16b on x86-64) so that whole pointers fit next to a counter.
+union alignas(2 * sizeof(void*)) AtomicTaggedCell
+{
+    struct
+    {
+        void* ptr;
+        uintptr_t tag;
+    } parts;
+    unsigned __int128 whole;
+};
+static_assert(sizeof(AtomicTaggedCell) == 16, "the tagged cell is one 16-byte word");
+
+// On failure expected receives the cell's current value (read atomically).
+inline bool AtomicCompareAndSwapCell(AtomicTaggedCell* cell, AtomicTaggedCell& expected, AtomicTaggedCell desired)
+{
+    const unsigned __int128 seen = __sync_val_compare_and_swap(&cell->whole, expected.whole, desired.whole);
+    if (seen == expected.whole)
+        return true;
+    expected.whole = seen;
+    return false;
+}
+
+// A consistent read of both words in one 16-byte access (a swap of the value with itself).
+inline AtomicTaggedCell AtomicLoadCell(AtomicTaggedCell* cell)
+{
+    AtomicTaggedCell value;
+    value.whole = __sync_val_compare_and_swap(&cell->whole, (unsigned __int128)0, (unsigned __int128)0);
+    return value;
+}
+
+// A 16-byte store as one access.
+inline void AtomicStoreCell(AtomicTaggedCell* cell, AtomicTaggedCell desired)
+{
+    AtomicTaggedCell seen;
+    seen.parts.tag = __atomic_load_n(&cell->parts.tag, __ATOMIC_RELAXED);
+    seen.parts.ptr = __atomic_load_n(&cell->parts.ptr, __ATOMIC_RELAXED);
+    while (!AtomicCompareAndSwapCell(cell, seen, desired))
+    {
+    }
+}
+
+// A cheap read of the cell, word by word (tag first). Not one access: only good as the expected
+// value of a following AtomicCompareAndSwapCell, which fails if the words did not belong together.
+inline AtomicTaggedCell AtomicReadCellForSwap(const AtomicTaggedCell* cell)
+{
+    AtomicTaggedCell value;
+    value.parts.tag = __atomic_load_n(&cell->parts.tag, __ATOMIC_ACQUIRE);
+    value.parts.ptr = __atomic_load_n(&cell->parts.ptr, __ATOMIC_ACQUIRE);
+    return value;
+}
+
+// True when the processor swaps 16-byte cells without a lock (checked once at start-up by the
+// containers; the process stops with a message otherwise).
+bool IsTaggedCellSwapLockFree();

@@ -1,0 +1,113 @@
+#include "Runtime/Threads/AtomicStack.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+
+#include <new>
+#include <cstdio>
+#include <cstdlib>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
+bool IsTaggedCellSwapLockFree()
+{
+#if defined(__x86_64__)
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+        return false;
+    return (ecx & bit_CMPXCHG16B) != 0;
+#elif defined(__aarch64__)
+    return true; // paired exclusive loads and stores
+#else
+    return false;
+#endif
+}
+
+namespace
+{
+// Runs at start-up in every program that links the lock-free containers: without a native
+// 16-byte swap the first cell change would be an illegal instruction.
+struct TaggedCellCheck
+{
+    TaggedCellCheck()
+    {
+        if (!IsTaggedCellSwapLockFree())
+        {
+            fputs("This processor has no 16-byte compare-and-swap; the lock-free containers cannot run.\n", stderr);
+            abort();
+        }
+    }
+} s_TaggedCellCheck;
+}
+
+AtomicStack::AtomicStack()
+{
+    m_Top.parts.ptr = nullptr;
+    m_Top.parts.tag = 0;
+}
+
+bool AtomicStack::IsEmpty() const
+{
+    return __atomic_load_n(&m_Top.parts.ptr, __ATOMIC_ACQUIRE) == nullptr;
+}
+
+void AtomicStack::Push(AtomicNode* node)
+{
+    PushAll(node, node);
+}
+
+void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
+{
+    AtomicTaggedCell current = AtomicReadCellForSwap(&m_Top);
+    AtomicTaggedCell desired;
+    desired.parts.ptr = first;
+    do
+    {
+        last->Link(static_cast<AtomicNode*>(current.parts.ptr));
+        desired.parts.tag = current.parts.tag + 1;
+    } while (!AtomicCompareAndSwapCell(&m_Top, current, desired));
+}
+
+AtomicNode* AtomicStack::Pop()
+{
+    AtomicTaggedCell current = AtomicReadCellForSwap(&m_Top);
+    while (current.parts.ptr != nullptr)
+    {
+        AtomicNode* top = static_cast<AtomicNode*>(current.parts.ptr);
+        AtomicTaggedCell desired;
+        desired.parts.ptr = top->Next();
+        desired.parts.tag = current.parts.tag + 1;
+        if (AtomicCompareAndSwapCell(&m_Top, current, desired))
+            return top;
+    }
+    return nullptr;
+}
+
+AtomicNode* AtomicStack::PopAll()
+{
+    // Swaps even when empty, so the counter advances either way.
+    AtomicTaggedCell current = AtomicReadCellForSwap(&m_Top);
+    AtomicTaggedCell desired;
+    desired.parts.ptr = nullptr;
+    do
+    {
+        desired.parts.tag = current.parts.tag + 1;
+    } while (!AtomicCompareAndSwapCell(&m_Top, current, desired));
+    return static_cast<AtomicNode*>(current.parts.ptr);
+}
+
+AtomicStack* CreateAtomicStack()
+{
+    void* memory = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(AtomicStack), alignof(AtomicStack));
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory) AtomicStack();
+}
+
+void DestroyAtomicStack(AtomicStack* stack)
+{
+    if (stack == nullptr)
+        return;
+    stack->~AtomicStack();
+    ORVEX_FREE(kMemThread, stack);
+}
