@@ -1,0 +1,57 @@
+#pragma once
+
+// The instance-ID map type. Heavy (sparsehash): include only where the map is walked or
+// searched directly; BaseObject.h forward-declares it.
+
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/BaseClasses/LabelledSTLAllocator.h"
+
+#include <cstdint>
+#include <functional>
+#include <sparsehash/dense_hash_map>
+#include <utility>
+
+class Object;
+
+// Robert Jenkins' 32-bit integer hash: instance IDs run in steps of two, which a plain
+// identity hash would spread poorly over a power-of-two table.
+struct InstanceIDHashFunctor
+{
+    size_t operator()(int key) const
+    {
+        uint32_t a = (uint32_t)key;
+        a = (a + 0x7ed55d16u) + (a << 12);
+        a = (a ^ 0xc761c23cu) ^ (a >> 19);
+        a = (a + 0x165667b1u) + (a << 5);
+        a = (a + 0xd3a2646cu) ^ (a << 9);
+        a = (a + 0xfd7046c5u) + (a << 3);
+        a = (a ^ 0xb55a4f09u) ^ (a >> 16);
+        return a;
+    }
+};
+
+enum
+{
+    kInstanceIDMapEmptyKey = -1,   // never an instance ID
+    kInstanceIDMapDeletedKey = -2, // never an instance ID
+};
+
+typedef google::dense_hash_map<int, Object*, InstanceIDHashFunctor, std::equal_to<int>,
+                               labelled_stl_allocator<std::pair<const int, Object*>, kMemSTLId> >
+    InstanceIdToObjectPtrHashMapBase;
+
+// Open addressing with quadratic probing over a power-of-two bucket count; grows to stay at
+// most half full and shrinks (not below 32 buckets) when fewer than a fifth are in use.
+class InstanceIdToObjectPtrHashMap : public InstanceIdToObjectPtrHashMapBase
+{
+public:
+    // Starts with exactly `bucketCount` buckets (a power of two), so that start-up and loading
+    // do not rehash. The table's own argument is the expected element count, which it keeps
+    // below half the buckets, hence half minus one.
+    explicit InstanceIdToObjectPtrHashMap(size_t bucketCount)
+        : InstanceIdToObjectPtrHashMapBase(bucketCount >= 4 ? bucketCount / 2 - 1 : 0)
+    {
+        set_empty_key(kInstanceIDMapEmptyKey);
+        set_deleted_key(kInstanceIDMapDeletedKey);
+    }
+};

@@ -1,0 +1,58 @@
+#include "Runtime/Serialize/PersistentManager.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+
+namespace
+{
+PersistentManager s_NoFilesPersistentManager;
+PersistentManager* s_PersistentManager = &s_NoFilesPersistentManager;
+}
+
+PersistentManager::~PersistentManager() {}
+
+Object* PersistentManager::ReadObject(int instanceID, AwakeFromLoadMode mode)
+{
+    // Already loaded objects are returned as they are; nothing else can be read.
+    return Object::IDToPointer(instanceID);
+}
+
+Object* PersistentManager::PreallocateObjectThreaded(int instanceID)
+{
+    return Object::IDToPointerThreadSafe(instanceID);
+}
+
+Object* PersistentManager::GetPartiallyLoadedObject(int instanceID)
+{
+    return nullptr;
+}
+
+bool PersistentManager::IsObjectAvailable(int instanceID)
+{
+    return false;
+}
+
+void PersistentManager::MakeObjectUnpersistent(int instanceID, UnpersistMode mode)
+{
+    if (Object* object = Object::IDToPointer(instanceID))
+        object->SetIsPersistent(false);
+}
+
+void PersistentManager::InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID, LocalSerializedObjectIdentifier& out)
+{
+    out = LocalSerializedObjectIdentifier();
+}
+
+void PersistentManager::LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& identifier, int& out)
+{
+    out = 0;
+}
+
+PersistentManager& GetPersistentManager()
+{
+    return *s_PersistentManager;
+}
+
+void SetPersistentManager(PersistentManager* manager)
+{
+    s_PersistentManager = manager ? manager : &s_NoFilesPersistentManager;
+}
