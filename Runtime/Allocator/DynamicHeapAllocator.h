@@ -76,6 +76,7 @@ private:
     void ReleasePool(PoolList& list, PoolElement* pool);
     void* AllocateLarge(size_t size, int align);
     LargeAllocations* FindLarge(const void* p, LargeAllocations** previous) const;
+    bool InSmallList(const PoolElement* pool) const;
     void MoveToFront(PoolList& list, PoolElement* pool);
     void UnlinkPool(PoolList& list, PoolElement* pool);
     void RegisterPoolAllocation(size_t usable);

@@ -1,0 +1,571 @@
+// Template body of DynamicHeapAllocator; included by DynamicHeapAllocator.cpp, which instantiates
+// it for LowLevelAllocator. Other system-heap policies (tests) include it to instantiate their own.
+#pragma once
+
+#include "Runtime/Allocator/DynamicHeapAllocator.h"
+
+#include "Runtime/Allocator/BucketAllocator.h"
+#include "Runtime/Allocator/tlsf/tlsf.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace DynamicHeapDetail
+{
+// Header before a large allocation's payload: (size << 1) | padded.
+typedef uint64_t LargeHeader;
+const size_t kLargeHeaderSize = sizeof(LargeHeader);
+const unsigned char kPadFill = 0xAA;
+
+inline size_t AlignUp(size_t x, size_t align) { return (x + (align - 1)) & ~(align - 1); }
+
+inline int FloorLog2(size_t x) { return 63 - __builtin_clzll(x); }
+
+// The request raised to its alignment and then to the TLSF second-level granule of its size, so
+// that the first free list searched surely holds a big enough block.
+inline size_t AdjustSize(size_t size, size_t align)
+{
+    size_t adjusted = AlignUp(size, align);
+    if (adjusted >= 33)
+        adjusted = AlignUp(adjusted, size_t(1) << (FloorLog2(adjusted) - 5));
+    return adjusted;
+}
+
+inline bool InRange(const void* p, const void* start, size_t size)
+{
+    return p >= start && p < (const char*)start + size;
+}
+} // namespace DynamicHeapDetail
+
+template<class LLAlloc>
+DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(unsigned poolSize, size_t splitLimit, bool useLocking,
+                                                    BucketAllocator* bucketAllocator, const char* name)
+    : BaseAllocator(name)
+    , m_BucketAllocator(bucketAllocator)
+    , m_SplitLimit(splitLimit)
+    , m_SmallTLSFPools(nullptr)
+    , m_LargeTLSFPools(nullptr)
+    , m_UseLocking(useLocking)
+    , m_RequestedPoolSize(poolSize)
+    , m_FirstLargeAllocation(nullptr)
+{
+}
+
+template<class LLAlloc>
+DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
+{
+    AutoLock lock(m_DHAMutex);
+    PoolList* lists[2] = {&m_SmallTLSFPools, &m_LargeTLSFPools};
+    for (PoolList* list : lists)
+    {
+        while (*list != nullptr)
+        {
+            PoolElement* pool = *list;
+            UnlinkPool(*list, pool);
+            tlsf_destroy(pool->tlsfPool);
+            LLAlloc::Free(pool->memory, pool->size);
+            LLAlloc::Free(pool, sizeof(PoolElement));
+        }
+    }
+    // Large blocks still alive would otherwise be lost to the system.
+    while (m_FirstLargeAllocation != nullptr)
+    {
+        LargeAllocations* large = m_FirstLargeAllocation;
+        m_FirstLargeAllocation = large->next;
+        LLAlloc::Free(large->allocation, large->allocationSize);
+        LLAlloc::Free(large, sizeof(LargeAllocations));
+    }
+}
+
+template<class LLAlloc>
+bool DynamicHeapAllocator<LLAlloc>::NeedsReaderLock() const
+{
+    return m_UseLocking || !Thread::CurrentThreadIsMainThread();
+}
+
+template<class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::UnlinkPool(PoolList& list, PoolElement* pool)
+{
+    if (pool->next == pool)
+        list = nullptr;
+    else
+    {
+        pool->prev->next = pool->next;
+        pool->next->prev = pool->prev;
+        if (list == pool)
+            list = pool->next;
+    }
+    pool->next = pool->prev = pool;
+}
+
+template<class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::MoveToFront(PoolList& list, PoolElement* pool)
+{
+    AutoLock lock(m_DHAMutex);
+    if (list == pool)
+        return;
+    if (list != nullptr && pool->next != pool)
+        UnlinkPool(list, pool);
+    if (list == nullptr)
+        pool->next = pool->prev = pool;
+    else
+    {
+        pool->next = list;
+        pool->prev = list->prev;
+        list->prev->next = pool;
+        list->prev = pool;
+    }
+    list = pool;
+}
+
+template<class LLAlloc>
+typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAlloc>::CreatePool(PoolList& list, size_t size)
+{
+    // Halve the request while the system refuses and a pool would still be worth having.
+    size_t poolBytes = m_RequestedPoolSize;
+    void* memory = LLAlloc::Malloc(poolBytes);
+    while (memory == nullptr && poolBytes / 2 > 2 * size)
+    {
+        poolBytes /= 2;
+        memory = LLAlloc::Malloc(poolBytes);
+    }
+    if (memory == nullptr)
+        return nullptr;
+
+    PoolElement* pool = (PoolElement*)LLAlloc::Malloc(sizeof(PoolElement));
+    if (pool == nullptr)
+    {
+        LLAlloc::Free(memory, poolBytes);
+        return nullptr;
+    }
+    void* tlsfPool = tlsf_create(memory, poolBytes);
+    if (tlsfPool == nullptr)
+    {
+        LLAlloc::Free(pool, sizeof(PoolElement));
+        LLAlloc::Free(memory, poolBytes);
+        return nullptr;
+    }
+    m_TotalReservedMemory += poolBytes;
+    pool->prev = pool->next = pool;
+    pool->tlsfPool = tlsfPool;
+    pool->memory = memory;
+    pool->size = poolBytes;
+    pool->allocationCount = 0;
+    MoveToFront(list, pool);
+    return pool;
+}
+
+template<class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::ReleasePool(PoolList& list, PoolElement* pool)
+{
+    {
+        AutoLock lock(m_DHAMutex);
+        UnlinkPool(list, pool);
+    }
+    tlsf_destroy(pool->tlsfPool);
+    LLAlloc::Free(pool->memory, pool->size);
+    m_TotalReservedMemory -= pool->size;
+    LLAlloc::Free(pool, sizeof(PoolElement));
+}
+
+template<class LLAlloc>
+void* DynamicHeapAllocator<LLAlloc>::AllocateInPools(size_t size, size_t adjustedSize, int align)
+{
+    PoolList& list = GetPoolList(adjustedSize);
+    void* p = nullptr;
+    if (size < m_RequestedPoolSize && list != nullptr)
+        p = tlsf_memalign(list->tlsfPool, align, adjustedSize);
+
+    if (p == nullptr && size < m_RequestedPoolSize / 4)
+    {
+        if (list != nullptr)
+        {
+            // From the last pool to the first; a pool that serves moves to the front.
+            PoolElement* pool = list->prev;
+            for (;;)
+            {
+                PoolElement* earlier = pool->prev;
+                const bool wasFirst = pool == list;
+                p = tlsf_memalign(pool->tlsfPool, align, adjustedSize);
+                if (p != nullptr)
+                {
+                    MoveToFront(list, pool);
+                    break;
+                }
+                if (wasFirst)
+                    break;
+                pool = earlier;
+            }
+        }
+        if (p == nullptr)
+        {
+            PoolElement* pool = CreatePool(list, size);
+            if (pool != nullptr)
+                p = tlsf_memalign(pool->tlsfPool, align, adjustedSize);
+        }
+    }
+    if (p != nullptr)
+    {
+        list->allocationCount++;
+        m_TotalRequestedBytes += tlsf_block_size(p);
+    }
+    return p;
+}
+
+template<class LLAlloc>
+void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, int align)
+{
+    using namespace DynamicHeapDetail;
+    LargeAllocations* large = (LargeAllocations*)LLAlloc::Malloc(sizeof(LargeAllocations));
+    const size_t rawSize = size + align + kLargeHeaderSize - 1;
+    char* raw = large != nullptr ? (char*)LLAlloc::Malloc(rawSize) : nullptr;
+    if (raw == nullptr)
+    {
+        printf_console("DynamicHeapAllocator out of memory - Could not get memory for large allocation");
+        if (large != nullptr)
+            LLAlloc::Free(large, sizeof(LargeAllocations));
+        return nullptr;
+    }
+    large->allocation = raw;
+    large->allocationSize = rawSize;
+    large->size = size;
+    m_TotalReservedMemory += size;
+    {
+        AutoLock lock(m_DHAMutex);
+        large->next = m_FirstLargeAllocation;
+        m_FirstLargeAllocation = large;
+    }
+
+    // Padding of 0xAA ending in its length, then the header, as OrvexDefaultAllocator lays out
+    // blocks.
+    const size_t pad = size_t(-(intptr_t)raw - (intptr_t)kLargeHeaderSize) & size_t(align - 1);
+    memset(raw, kPadFill, pad);
+    if (pad >= sizeof(uint32_t))
+    {
+        const uint32_t pad32 = uint32_t(pad);
+        memcpy(raw + pad - sizeof(uint32_t), &pad32, sizeof(pad32));
+    }
+    const LargeHeader header = (LargeHeader(size) << 1) | (pad > 0 ? 1 : 0);
+    memcpy(raw + pad, &header, sizeof(header));
+    void* p = raw + pad + kLargeHeaderSize;
+    large->returnedPtr = p;
+
+    m_TotalRequestedBytes += size;
+    m_BookKeepingMemoryUsage += rawSize - size;
+    return p;
+}
+
+template<class LLAlloc>
+void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int align)
+{
+    using namespace DynamicHeapDetail;
+    if (align <= 0 || (align & (align - 1)) != 0)
+    {
+        AssertString("DynamicHeapAllocator: alignment must be a power of two");
+        return nullptr;
+    }
+    if (m_BucketAllocator != nullptr && align <= 16 && size <= m_BucketAllocator->GetMaxSize())
+    {
+        if (void* p = m_BucketAllocator->Allocate(size, align))
+            return p;
+    }
+    // Sizes this close to the top of the address space cannot be served and would wrap below.
+    if (size > (SIZE_MAX >> 2))
+        return nullptr;
+
+    Lock();
+    const size_t adjustedSize = AdjustSize(size, align);
+    void* p = AllocateInPools(size, adjustedSize, align);
+    if (p == nullptr)
+    {
+        p = AllocateLarge(size, align);
+        if (p == nullptr)
+        {
+            Unlock();
+            return nullptr;
+        }
+    }
+    if (m_TotalRequestedBytes > m_PeakRequestedBytes)
+        m_PeakRequestedBytes = m_TotalRequestedBytes;
+    m_NumAllocations++;
+    Unlock();
+    return p;
+}
+
+template<class LLAlloc>
+typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAlloc>::FindPoolFromPtr(const void* p) const
+{
+    const PoolList lists[2] = {m_SmallTLSFPools, m_LargeTLSFPools};
+    for (PoolElement* first : lists)
+    {
+        if (first == nullptr)
+            continue;
+        PoolElement* pool = first;
+        do
+        {
+            if (DynamicHeapDetail::InRange(p, pool->memory, pool->size))
+                return pool;
+            pool = pool->next;
+        } while (pool != first);
+    }
+    return nullptr;
+}
+
+template<class LLAlloc>
+typename DynamicHeapAllocator<LLAlloc>::LargeAllocations* DynamicHeapAllocator<LLAlloc>::FindLarge(const void* p, LargeAllocations** previous) const
+{
+    LargeAllocations* prev = nullptr;
+    for (LargeAllocations* large = m_FirstLargeAllocation; large != nullptr; prev = large, large = large->next)
+    {
+        if (large->returnedPtr == p)
+        {
+            if (previous != nullptr)
+                *previous = prev;
+            return large;
+        }
+    }
+    return nullptr;
+}
+
+template<class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::Deallocate(void* p)
+{
+    const bool freed = TryDeallocate(p);
+    AssertMsg(freed, "DynamicHeapAllocator: pointer to free is not owned by this heap");
+}
+
+template<class LLAlloc>
+bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void* p)
+{
+    if (p == nullptr)
+        return true;
+    if (m_BucketAllocator != nullptr && m_BucketAllocator->TryDeallocate(p))
+        return true;
+
+    Lock();
+    if (PoolElement* pool = FindPoolFromPtr(p))
+    {
+        m_TotalRequestedBytes -= tlsf_block_size(p);
+        m_NumAllocations--;
+        pool->allocationCount--;
+        tlsf_free(pool->tlsfPool, p);
+        if (pool->allocationCount == 0)
+        {
+            PoolList& list = InSmallList(pool) ? m_SmallTLSFPools : m_LargeTLSFPools;
+            ReleasePool(list, pool);
+        }
+        Unlock();
+        return true;
+    }
+
+    LargeAllocations* previous = nullptr;
+    if (LargeAllocations* large = FindLarge(p, &previous))
+    {
+        m_TotalRequestedBytes -= large->size;
+        m_TotalReservedMemory -= large->size;
+        m_BookKeepingMemoryUsage -= large->allocationSize - large->size;
+        m_NumAllocations--;
+        {
+            AutoLock lock(m_DHAMutex);
+            if (previous != nullptr)
+                previous->next = large->next;
+            else
+                m_FirstLargeAllocation = large->next;
+        }
+        LLAlloc::Free(large->allocation, large->allocationSize);
+        LLAlloc::Free(large, sizeof(LargeAllocations));
+        Unlock();
+        return true;
+    }
+    Unlock();
+    return false;
+}
+
+template<class LLAlloc>
+bool DynamicHeapAllocator<LLAlloc>::InSmallList(const PoolElement* pool) const
+{
+    const PoolElement* first = m_SmallTLSFPools;
+    if (first == nullptr)
+        return false;
+    const PoolElement* it = first;
+    do
+    {
+        if (it == pool)
+            return true;
+        it = it->next;
+    } while (it != first);
+    return false;
+}
+
+template<class LLAlloc>
+void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align)
+{
+    if (p == nullptr)
+        return Allocate(size, align);
+    if (size == 0)
+    {
+        Deallocate(p);
+        return nullptr;
+    }
+    if (align <= 0 || (align & (align - 1)) != 0)
+    {
+        AssertString("DynamicHeapAllocator: alignment must be a power of two");
+        return nullptr;
+    }
+
+    if (m_BucketAllocator != nullptr)
+    {
+        const size_t oldSize = m_BucketAllocator->GetPtrSize(p);
+        if (oldSize != 0)
+        {
+            if (align <= 16 && size <= m_BucketAllocator->GetMaxSize())
+            {
+                if (void* q = m_BucketAllocator->Reallocate(p, size, align))
+                    return q;
+            }
+            void* q = Allocate(size, align);
+            if (q == nullptr)
+                return nullptr;
+            memcpy(q, p, oldSize < size ? oldSize : size);
+            m_BucketAllocator->Deallocate(p);
+            return q;
+        }
+    }
+    if (size > (SIZE_MAX >> 2))
+        return nullptr;
+
+    Lock();
+    size_t oldSize = 0;
+    if (PoolElement* pool = FindPoolFromPtr(p))
+    {
+        oldSize = tlsf_block_size(p);
+        void* q = tlsf_realloc_align(pool->tlsfPool, p, align, DynamicHeapDetail::AlignUp(size, align));
+        if (q != nullptr)
+        {
+            m_TotalRequestedBytes += tlsf_block_size(q);
+            if (m_TotalRequestedBytes > m_PeakRequestedBytes)
+                m_PeakRequestedBytes = m_TotalRequestedBytes;
+            m_TotalRequestedBytes -= oldSize;
+            Unlock();
+            return q;
+        }
+    }
+    else if (LargeAllocations* large = FindLarge(p, nullptr))
+        oldSize = large->size;
+    else
+    {
+        Unlock();
+        AssertString("DynamicHeapAllocator: pointer to reallocate is not owned by this heap");
+        return nullptr;
+    }
+
+    void* q = Allocate(size, align);
+    if (q == nullptr)
+    {
+        Unlock();
+        return nullptr;
+    }
+    memcpy(q, p, oldSize < size ? oldSize : size);
+    Deallocate(p);
+    Unlock();
+    return q;
+}
+
+template<class LLAlloc>
+bool DynamicHeapAllocator<LLAlloc>::Contains(const void* p) const
+{
+    if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(p))
+        return true;
+    const bool lock = NeedsReaderLock();
+    if (lock)
+        m_DHAMutex.Lock();
+    const bool found = FindPoolFromPtr(p) != nullptr || FindLarge(p, nullptr) != nullptr;
+    if (lock)
+        m_DHAMutex.Unlock();
+    return found;
+}
+
+template<class LLAlloc>
+size_t DynamicHeapAllocator<LLAlloc>::GetPtrSize(const void* p) const
+{
+    if (m_BucketAllocator != nullptr)
+    {
+        const size_t size = m_BucketAllocator->GetPtrSize(p);
+        if (size != 0)
+            return size;
+    }
+    const bool lock = NeedsReaderLock();
+    if (lock)
+        m_DHAMutex.Lock();
+    size_t size = 0;
+    if (FindPoolFromPtr(p) != nullptr)
+        size = tlsf_block_size(const_cast<void*>(p));
+    else if (FindLarge(p, nullptr) != nullptr)
+    {
+        DynamicHeapDetail::LargeHeader header;
+        memcpy(&header, (const char*)p - DynamicHeapDetail::kLargeHeaderSize, sizeof(header));
+        size = size_t(header >> 1);
+    }
+    if (lock)
+        m_DHAMutex.Unlock();
+    return size;
+}
+
+namespace DynamicHeapDetail
+{
+inline void ValidateTlsfAllocation(void*, size_t, int, void*) {}
+} // namespace DynamicHeapDetail
+
+template<class LLAlloc>
+bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity()
+{
+    AutoLock lock(m_DHAMutex);
+    bool ok = true;
+    const PoolList lists[2] = {m_SmallTLSFPools, m_LargeTLSFPools};
+    for (PoolElement* first : lists)
+    {
+        if (first == nullptr)
+            continue;
+        PoolElement* pool = first;
+        do
+        {
+            if (tlsf_check_heap(pool->tlsfPool) != 0)
+                ok = false;
+            tlsf_walk_heap(pool->tlsfPool, DynamicHeapDetail::ValidateTlsfAllocation, nullptr);
+            pool = pool->next;
+        } while (pool != first);
+    }
+    return ok;
+}
+
+template<class LLAlloc>
+int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const
+{
+    AutoLock lock(m_DHAMutex);
+    int count = 0;
+    const PoolList lists[2] = {m_SmallTLSFPools, m_LargeTLSFPools};
+    for (PoolElement* first : lists)
+    {
+        if (first == nullptr)
+            continue;
+        PoolElement* pool = first;
+        do
+        {
+            ++count;
+            pool = pool->next;
+        } while (pool != first);
+    }
+    return count;
+}
+
+template<class LLAlloc>
+int DynamicHeapAllocator<LLAlloc>::GetLargeAllocationCount() const
+{
+    AutoLock lock(m_DHAMutex);
+    int count = 0;
+    for (LargeAllocations* large = m_FirstLargeAllocation; large != nullptr; large = large->next)
+        ++count;
+    return count;
+}
