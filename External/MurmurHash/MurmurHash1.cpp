@@ -20,12 +20,16 @@ UInt32 MurmurHash1(const void* key, int length, UInt32 seed)
 
     switch (length)
     {
-        case 3: h += UInt32(data[2]) << 16; [[fallthrough]];
-        case 2: h += UInt32(data[1]) << 8; [[fallthrough]];
-        case 1:
-            h += data[0];
-            h *= m;
-            h ^= h >> r;
+    case 3:
+        h += UInt32(data[2]) << 16;
+        [[fallthrough]];
+    case 2:
+        h += UInt32(data[1]) << 8;
+        [[fallthrough]];
+    case 1:
+        h += data[0];
+        h *= m;
+        h ^= h >> r;
     }
 
     h *= m;

@@ -21,9 +21,14 @@ inline UInt32 Tail(const UInt8* data, int length)
     UInt32 t = 0;
     switch (length)
     {
-        case 3: t ^= UInt32(data[2]) << 16; [[fallthrough]];
-        case 2: t ^= UInt32(data[1]) << 8; [[fallthrough]];
-        case 1: t ^= data[0];
+    case 3:
+        t ^= UInt32(data[2]) << 16;
+        [[fallthrough]];
+    case 2:
+        t ^= UInt32(data[1]) << 8;
+        [[fallthrough]];
+    case 1:
+        t ^= data[0];
     }
     return t;
 }
@@ -69,7 +74,8 @@ UInt32 MurmurHashNeutral2(const void* key, int length, UInt32 seed)
     UInt32 h = seed ^ UInt32(length);
     for (; length >= 4; data += 4, length -= 4)
     {
-        const UInt32 k = UInt32(data[0]) | UInt32(data[1]) << 8 | UInt32(data[2]) << 16 | UInt32(data[3]) << 24;
+        const UInt32 k =
+            UInt32(data[0]) | UInt32(data[1]) << 8 | UInt32(data[2]) << 16 | UInt32(data[3]) << 24;
         Mix(h, k);
     }
     if (length > 0)
@@ -105,15 +111,27 @@ UInt64 MurmurHash64A(const void* key, int length, UInt64 seed)
 
     switch (length & 7)
     {
-        case 7: h ^= UInt64(data[6]) << 48; [[fallthrough]];
-        case 6: h ^= UInt64(data[5]) << 40; [[fallthrough]];
-        case 5: h ^= UInt64(data[4]) << 32; [[fallthrough]];
-        case 4: h ^= UInt64(data[3]) << 24; [[fallthrough]];
-        case 3: h ^= UInt64(data[2]) << 16; [[fallthrough]];
-        case 2: h ^= UInt64(data[1]) << 8; [[fallthrough]];
-        case 1:
-            h ^= UInt64(data[0]);
-            h *= m64;
+    case 7:
+        h ^= UInt64(data[6]) << 48;
+        [[fallthrough]];
+    case 6:
+        h ^= UInt64(data[5]) << 40;
+        [[fallthrough]];
+    case 5:
+        h ^= UInt64(data[4]) << 32;
+        [[fallthrough]];
+    case 4:
+        h ^= UInt64(data[3]) << 24;
+        [[fallthrough]];
+    case 3:
+        h ^= UInt64(data[2]) << 16;
+        [[fallthrough]];
+    case 2:
+        h ^= UInt64(data[1]) << 8;
+        [[fallthrough]];
+    case 1:
+        h ^= UInt64(data[0]);
+        h *= m64;
     }
 
     h ^= h >> r64;

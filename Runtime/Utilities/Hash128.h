@@ -24,9 +24,15 @@ struct Hash128
     void Set(const UInt8* data, size_t length);
     void Reset();
     // The four words XOR-ed together: a key for 32-bit hash tables.
-    UInt32 PackToUInt32() const { return hashData.u32[0] ^ hashData.u32[1] ^ hashData.u32[2] ^ hashData.u32[3]; }
+    UInt32 PackToUInt32() const
+    {
+        return hashData.u32[0] ^ hashData.u32[1] ^ hashData.u32[2] ^ hashData.u32[3];
+    }
 
-    bool operator==(const Hash128& o) const { return hashData.u64[0] == o.hashData.u64[0] && hashData.u64[1] == o.hashData.u64[1]; }
+    bool operator==(const Hash128& o) const
+    {
+        return hashData.u64[0] == o.hashData.u64[0] && hashData.u64[1] == o.hashData.u64[1];
+    }
     bool operator!=(const Hash128& o) const { return !(*this == o); }
     bool operator<(const Hash128& o) const
     {

@@ -14,7 +14,8 @@ const char kHexToLiteral[] = "0123456789abcdef";
 struct LiteralToHex
 {
     SInt8 value[256];
-    constexpr LiteralToHex() : value()
+    constexpr LiteralToHex()
+        : value()
     {
         for (int i = 0; i < 256; ++i)
             value[i] = -1;

@@ -12,8 +12,14 @@ struct OrvexGUID
 {
     UInt32 data[4];
 
-    OrvexGUID() : data{0, 0, 0, 0} {}
-    OrvexGUID(UInt32 a, UInt32 b, UInt32 c, UInt32 d) : data{a, b, c, d} {}
+    OrvexGUID()
+        : data{0, 0, 0, 0}
+    {
+    }
+    OrvexGUID(UInt32 a, UInt32 b, UInt32 c, UInt32 d)
+        : data{a, b, c, d}
+    {
+    }
 
     // A new random GUID: the system UUID's 16 bytes in memory order. Logs an error and leaves
     // the empty GUID if the system has no random source.

@@ -23,6 +23,8 @@ inline UInt32 Read32(const UInt8* p)
     return v;
 }
 
+// One round per line, as the algorithm is usually written.
+// clang-format off
 inline void EndPartial(UInt64& h0, UInt64& h1, UInt64& h2, UInt64& h3, UInt64& h4, UInt64& h5, UInt64& h6,
                        UInt64& h7, UInt64& h8, UInt64& h9, UInt64& h10, UInt64& h11)
 {
@@ -81,8 +83,10 @@ inline void ShortEnd(UInt64& h0, UInt64& h1, UInt64& h2, UInt64& h3)
     h0 ^= h3; h3 = Rot64(h3, 25); h0 += h3;
     h1 ^= h0; h0 = Rot64(h0, 63); h1 += h0;
 }
+// clang-format on
 } // namespace
 
+// clang-format off
 void SpookyHash::Mix(const UInt64* data, UInt64& s0, UInt64& s1, UInt64& s2, UInt64& s3, UInt64& s4, UInt64& s5,
                      UInt64& s6, UInt64& s7, UInt64& s8, UInt64& s9, UInt64& s10, UInt64& s11)
 {
@@ -99,6 +103,7 @@ void SpookyHash::Mix(const UInt64* data, UInt64& s0, UInt64& s1, UInt64& s2, UIn
     s10 += data[10]; s0 ^= s8; s9 ^= s10; s10 = Rot64(s10, 22); s9 += s11;
     s11 += data[11]; s1 ^= s9; s10 ^= s11; s11 = Rot64(s11, 46); s10 += s0;
 }
+// clang-format on
 
 void SpookyHash::Short(const void* message, size_t length, UInt64* hash1, UInt64* hash2)
 {
@@ -135,33 +140,55 @@ void SpookyHash::Short(const void* message, size_t length, UInt64* hash1, UInt64
     d += UInt64(length) << 56;
     switch (remainder)
     {
-        case 15: d += UInt64(p[14]) << 48; [[fallthrough]];
-        case 14: d += UInt64(p[13]) << 40; [[fallthrough]];
-        case 13: d += UInt64(p[12]) << 32; [[fallthrough]];
-        case 12:
-            d += Read32(p + 8);
-            c += Read64(p);
-            break;
-        case 11: d += UInt64(p[10]) << 16; [[fallthrough]];
-        case 10: d += UInt64(p[9]) << 8; [[fallthrough]];
-        case 9: d += UInt64(p[8]); [[fallthrough]];
-        case 8:
-            c += Read64(p);
-            break;
-        case 7: c += UInt64(p[6]) << 48; [[fallthrough]];
-        case 6: c += UInt64(p[5]) << 40; [[fallthrough]];
-        case 5: c += UInt64(p[4]) << 32; [[fallthrough]];
-        case 4:
-            c += Read32(p);
-            break;
-        case 3: c += UInt64(p[2]) << 16; [[fallthrough]];
-        case 2: c += UInt64(p[1]) << 8; [[fallthrough]];
-        case 1:
-            c += UInt64(p[0]);
-            break;
-        case 0:
-            c += kConst;
-            d += kConst;
+    case 15:
+        d += UInt64(p[14]) << 48;
+        [[fallthrough]];
+    case 14:
+        d += UInt64(p[13]) << 40;
+        [[fallthrough]];
+    case 13:
+        d += UInt64(p[12]) << 32;
+        [[fallthrough]];
+    case 12:
+        d += Read32(p + 8);
+        c += Read64(p);
+        break;
+    case 11:
+        d += UInt64(p[10]) << 16;
+        [[fallthrough]];
+    case 10:
+        d += UInt64(p[9]) << 8;
+        [[fallthrough]];
+    case 9:
+        d += UInt64(p[8]);
+        [[fallthrough]];
+    case 8:
+        c += Read64(p);
+        break;
+    case 7:
+        c += UInt64(p[6]) << 48;
+        [[fallthrough]];
+    case 6:
+        c += UInt64(p[5]) << 40;
+        [[fallthrough]];
+    case 5:
+        c += UInt64(p[4]) << 32;
+        [[fallthrough]];
+    case 4:
+        c += Read32(p);
+        break;
+    case 3:
+        c += UInt64(p[2]) << 16;
+        [[fallthrough]];
+    case 2:
+        c += UInt64(p[1]) << 8;
+        [[fallthrough]];
+    case 1:
+        c += UInt64(p[0]);
+        break;
+    case 0:
+        c += kConst;
+        d += kConst;
     }
     ShortEnd(a, b, c, d);
     *hash1 = a;
@@ -231,9 +258,18 @@ void SpookyHash::Update(const void* message, size_t length)
     }
     else
     {
-        h0 = m_State[0]; h1 = m_State[1]; h2 = m_State[2]; h3 = m_State[3];
-        h4 = m_State[4]; h5 = m_State[5]; h6 = m_State[6]; h7 = m_State[7];
-        h8 = m_State[8]; h9 = m_State[9]; h10 = m_State[10]; h11 = m_State[11];
+        h0 = m_State[0];
+        h1 = m_State[1];
+        h2 = m_State[2];
+        h3 = m_State[3];
+        h4 = m_State[4];
+        h5 = m_State[5];
+        h6 = m_State[6];
+        h7 = m_State[7];
+        h8 = m_State[8];
+        h9 = m_State[9];
+        h10 = m_State[10];
+        h11 = m_State[11];
     }
     m_Length += length;
 
@@ -261,9 +297,18 @@ void SpookyHash::Update(const void* message, size_t length)
     m_Remainder = UInt8(remainder);
     memcpy(m_Data, end, remainder);
 
-    m_State[0] = h0; m_State[1] = h1; m_State[2] = h2; m_State[3] = h3;
-    m_State[4] = h4; m_State[5] = h5; m_State[6] = h6; m_State[7] = h7;
-    m_State[8] = h8; m_State[9] = h9; m_State[10] = h10; m_State[11] = h11;
+    m_State[0] = h0;
+    m_State[1] = h1;
+    m_State[2] = h2;
+    m_State[3] = h3;
+    m_State[4] = h4;
+    m_State[5] = h5;
+    m_State[6] = h6;
+    m_State[7] = h7;
+    m_State[8] = h8;
+    m_State[9] = h9;
+    m_State[10] = h10;
+    m_State[11] = h11;
 }
 
 void SpookyHash::Final(UInt64* hash1, UInt64* hash2)

@@ -114,7 +114,8 @@ static ptrdiff_t ReadUTF8(const char* utf8, size_t length, UInt16* out)
 {
     const UInt8* source = reinterpret_cast<const UInt8*>(utf8);
     UInt16* target = out;
-    const ConversionResult result = ConvertUTF8toUTF16(&source, source + length, &target, out + length, lenientConversion);
+    const ConversionResult result =
+        ConvertUTF8toUTF16(&source, source + length, &target, out + length, lenientConversion);
     // A UTF-8 text never needs more units than bytes, so the target cannot run out.
     Assert(result != targetExhausted);
     if (result == sourceIllegal)

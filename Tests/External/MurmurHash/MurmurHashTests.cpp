@@ -12,14 +12,14 @@ namespace
 {
 typedef void (*HashFn)(const void* key, int length, UInt32 seed, void* out);
 
-template<UInt32 (*F)(const void*, int, UInt32)>
+template <UInt32 (*F)(const void*, int, UInt32)>
 void As32(const void* key, int length, UInt32 seed, void* out)
 {
     const UInt32 h = F(key, length, seed);
     memcpy(out, &h, sizeof(h));
 }
 
-template<UInt64 (*F)(const void*, int, UInt64)>
+template <UInt64 (*F)(const void*, int, UInt64)>
 void As64(const void* key, int length, UInt32 seed, void* out)
 {
     const UInt64 h = F(key, length, seed);

@@ -9,7 +9,7 @@ namespace
 // Stores a command line for one test; the argument array must outlive the queries.
 class ArgvFixture : public ::testing::Test
 {
-protected:
+  protected:
     void Set(std::vector<const char*> args)
     {
         m_Args = std::move(args);
@@ -40,9 +40,9 @@ TEST_F(ArgvFixture, OptionMatchesWholeIgnoringCase)
         bool isBatchmode;     // HasARGV("batchmode") and the stored flag
     };
     const Case cases[] = {
-        {"-batchmode", true},  {"-BatchMode", true},   {"-BATCHMODE", true},
-        {"--batchmode", false}, {"batchmode", false},  {"-batchmode=1", false},
-        {"-batch", false},     {"-batchmodex", false}, {"-", false},
+        {"-batchmode", true},   {"-BatchMode", true},   {"-BATCHMODE", true},
+        {"--batchmode", false}, {"batchmode", false},   {"-batchmode=1", false},
+        {"-batch", false},      {"-batchmodex", false}, {"-", false},
     };
     for (const Case& c : cases)
     {
@@ -73,7 +73,7 @@ TEST_F(ArgvFixture, ValuesRunUpToTheNextOption)
         {{"p", "-screen-width", "800", "600"}, "Screen-Width", {"800", "600"}},
         {{"p", "-logfile", "-batchmode"}, "logfile", {}},
         {{"p", "-logfile"}, "logfile", {}},
-        {{"p", "-offset", "-5"}, "offset", {}},           // a negative number ends the list
+        {{"p", "-offset", "-5"}, "offset", {}},          // a negative number ends the list
         {{"p", "-a", "1", "-b", "-a", "2"}, "a", {"1"}}, // only the first occurrence counts
         {{"p", "-a", "1"}, "b", {}},
         {{"p", "-a", "", "2"}, "a", {"", "2"}},
@@ -156,7 +156,6 @@ TEST_F(ArgvFixture, BatchModeErrorReturnsOutsideBatchMode)
 TEST_F(ArgvFixture, BatchModeErrorExitsInBatchMode)
 {
     Set({"p", "-batchmode"});
-    EXPECT_EXIT(CheckBatchModeErrorString("it broke"), ::testing::ExitedWithCode(1),
-                "");
+    EXPECT_EXIT(CheckBatchModeErrorString("it broke"), ::testing::ExitedWithCode(1), "");
     CheckBatchModeErrorString(""); // an empty error never stops
 }

@@ -43,7 +43,9 @@ TEST(OrvexGUID, ParseRefusesMalformedText)
         good + "0",                         // too long
         "876543210fedcba9000000001000000g",
         "876543210fedcba9-000000010000000",
-        std::string("876543210fedcba9\0" "00000010000000", 32),
+        std::string("876543210fedcba9\0"
+                    "00000010000000",
+                    32),
         "",
     };
     for (const std::string& text : cases)
@@ -133,12 +135,12 @@ TEST(Hash128, ParseIsForgiving)
         std::string bytesAsText; // Hash128ToString of the result
     };
     const Case cases[] = {
-        {"zz" + std::string(30, '0'), std::string(32, '0')},       // bad digits count as 0
-        {"a", std::string(32, '0')},                               // fewer than two characters
+        {"zz" + std::string(30, '0'), std::string(32, '0')}, // bad digits count as 0
+        {"a", std::string(32, '0')},                         // fewer than two characters
         {"", std::string(32, '0')},
-        {"abc", "ab" + std::string(30, '0')},                      // odd last character ignored
+        {"abc", "ab" + std::string(30, '0')}, // odd last character ignored
         {"1g2x", "1020" + std::string(28, '0')},
-        {std::string(32, 'f') + "12", std::string(32, 'f')},       // past 32 characters ignored
+        {std::string(32, 'f') + "12", std::string(32, 'f')}, // past 32 characters ignored
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.bytesAsText, Hash128ToString(StringToHash128(c.text))) << c.text;

@@ -52,20 +52,20 @@ TEST(UTF8, WellFormedInputConvertsAndRoundTrips)
 TEST(UTF8, IllFormedInputFailsWhole)
 {
     const char* cases[] = {
-        "\xC0\xAF",         // overlong two-byte lead
-        "\xC1\xBF",         // overlong two-byte lead
-        "\xE0\x80\xAF",     // overlong three bytes
-        "\xF0\x80\x80\xAF", // overlong four bytes
-        "\xED\xA0\x80",     // surrogate U+D800
-        "\xED\xBF\xBF",     // surrogate U+DFFF
-        "\x80",             // lone continuation byte
-        "ab\xBF",           // continuation byte after good text
-        "\xF5\x80\x80\x80", // beyond U+10FFFF
-        "\xF4\x90\x80\x80", // U+110000
+        "\xC0\xAF",                 // overlong two-byte lead
+        "\xC1\xBF",                 // overlong two-byte lead
+        "\xE0\x80\xAF",             // overlong three bytes
+        "\xF0\x80\x80\xAF",         // overlong four bytes
+        "\xED\xA0\x80",             // surrogate U+D800
+        "\xED\xBF\xBF",             // surrogate U+DFFF
+        "\x80",                     // lone continuation byte
+        "ab\xBF",                   // continuation byte after good text
+        "\xF5\x80\x80\x80",         // beyond U+10FFFF
+        "\xF4\x90\x80\x80",         // U+110000
         "\xF8\x88\x80\x80\x80",     // five-byte form
         "\xFC\x84\x80\x80\x80\x80", // six-byte form
-        "\xC3\x28",         // bad trailing byte
-        "\xE2\x82\xC0x",    // bad third byte
+        "\xC3\x28",                 // bad trailing byte
+        "\xE2\x82\xC0x",            // bad third byte
     };
     for (const char* c : cases)
     {
@@ -95,8 +95,8 @@ TEST(UTF8, CoreReaderResultsAndCursors)
 {
     struct Case
     {
-        std::string in;          // source bytes
-        size_t room;             // target units available
+        std::string in; // source bytes
+        size_t room;    // target units available
         ConversionFlags flags;
         ConversionResult result; // expected result code
         size_t consumed;         // bytes before the source cursor afterwards
@@ -115,7 +115,8 @@ TEST(UTF8, CoreReaderResultsAndCursors)
         UInt16 out[8] = {};
         const UInt8* source = reinterpret_cast<const UInt8*>(c.in.data());
         UInt16* target = out;
-        EXPECT_EQ(c.result, ConvertUTF8toUTF16(&source, source + c.in.size(), &target, out + c.room, c.flags));
+        EXPECT_EQ(c.result,
+                  ConvertUTF8toUTF16(&source, source + c.in.size(), &target, out + c.room, c.flags));
         EXPECT_EQ(c.consumed, size_t(source - reinterpret_cast<const UInt8*>(c.in.data())));
         EXPECT_EQ(c.written, size_t(target - out));
     }
@@ -133,7 +134,9 @@ TEST(UTF8, WriterKeepsUnpairedSurrogates)
         {{0xDC00}, "\xED\xB0\x80"},
         {{0xD800, 0xDC00}, "\xF0\x90\x80\x80"},
         {{0xDC00, 0xD800}, "\xED\xB0\x80\xED\xA0\x80"},
-        {{0xD800, 0x41}, "\xED\xA0\x80" "A"},
+        {{0xD800, 0x41},
+         "\xED\xA0\x80"
+         "A"},
         {{0x41, 0xDBFF, 0xDFFF, 0xD800}, "A\xF4\x8F\xBF\xBF\xED\xA0\x80"},
     };
     for (const Case& c : cases)
