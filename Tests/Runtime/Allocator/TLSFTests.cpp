@@ -151,7 +151,7 @@ TEST(TLSF, ReallocGrowsInPlaceIntoFreeNeighbourAndMovesOtherwise)
     for (int i = 0; i < 64; ++i)
         a[i] = char(i);
     // The rest of the pool is the free neighbour.
-    char* grown = (char*)tlsf_realloc_align(heap.Get(), a, 16, 4000);
+    char* grown = (char*)tlsf_realloc_align(heap.Get(), a, 8, 4000);
     EXPECT_EQ(a, grown);
     EXPECT_GE(tlsf_block_size(grown), 4000u);
 
