@@ -23,8 +23,18 @@ enum AllocateOptions
     kAllocateOptionReturnNullIfOutOfMemory = 1, // the caller handles failure: no report
 };
 
+// Flag bits of a label table entry.
+enum MemLabelFlags
+{
+    kLabelFlagTemporary = 2, // TempAlloc, TempJobAlloc, TempOverflow
+};
+
 // The one entry point for every dynamic allocation. Routes each request by label to the allocator
 // serving it; takes no lock on the allocation path (each allocator locks for itself).
+//
+// One instance, built on first use (possibly before main) in a static bootstrap block and never
+// destroyed. Until StaticInitialize builds the start-up set of allocators, and again after the
+// main thread's ThreadCleanup, every request goes to the fallback heap "ALLOC_FALLBACK".
 class MemoryManager
 {
 public:
@@ -38,20 +48,31 @@ public:
     void Deallocate(void* ptr, MemLabelId label);
     void Deallocate(void* ptr);
 
+    // The label table entry for built-in labels, the custom slot above; null for a label that
+    // names nothing.
     BaseAllocator* GetAllocator(MemLabelId label);
+    // The owner of a block: list allocators, fallback, custom allocators, then the calling
+    // thread's temporary allocator.
     BaseAllocator* GetAllocatorContainingPtr(const void* ptr);
 
+    // Returns label kMemLabelCount + slot. At most kMaxCustomAllocators at a time.
     MemLabelId AddCustomAllocator(BaseAllocator* allocator);
     BaseAllocator* GetCustomAllocator(MemLabelId label);
     void RemoveCustomAllocator(MemLabelId label);
 
+    // ThreadInitialize(0) on the main thread: builds the start-up set and the main stack.
     static void StaticInitialize();
     static void StaticDestroy();
+    // Gives the calling thread its stack allocator for TempAlloc (size 0: 512 KiB for the main
+    // thread's first call, 64 KiB otherwise).
     void ThreadInitialize(size_t size = 0);
+    // Off the main thread: gives the thread's allocators back. On the main thread: dismantles the
+    // start-up set; everything goes to the fallback afterwards.
     void ThreadCleanup();
 
     void FrameMaintenance(bool cleanup = false);
     void ThreadTempAllocFrameMaintenance();
+    // Resizes the calling thread's stack block; only while its stack is empty.
     void SetTempAllocatorSize(size_t size);
 
     size_t GetTotalAllocatedMemory();
@@ -71,6 +92,13 @@ public:
     void ReallowAllocationsOnThisThread() {}
 
     bool IsActive() const { return m_IsActive; }
+    BaseAllocator* GetFallbackAllocator() const { return m_InitialFallbackAllocator; }
+    TLSAllocator<StackAllocator>* GetTempAllocator() const { return m_FrameTempAllocator; }
+    BucketAllocator* GetBucketAllocator() const { return m_BucketAllocator; }
+    int GetLabelFlags(MemLabelId label) const
+    {
+        return label.label >= 0 && label.label < kMemLabelCount ? m_AllocatorMap[label.label].flags : 0;
+    }
 
     // The system heap, used by the allocators for their own memory.
     static void* LowLevelAllocate(size_t size);
@@ -108,6 +136,8 @@ void InitializeMemory();
 bool ValidateAllocatorIntegrity(MemLabelId label);
 void OutOfMemoryError(size_t size, int align, MemLabelId label, int line, const char* file);
 void PrintShortMemoryStats(std::string& out);
+// Consecutive 16-byte-aligned pieces of the static bootstrap block; running past its end stops
+// the process at once. Nothing handed out is ever returned.
 void* GetPreallocatedMemory(size_t size);
 
 // C-style entry points; all end in GetMemoryManager().

@@ -1,0 +1,211 @@
+#include "Runtime/Allocator/StackAllocator.h"
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstring>
+
+static inline uintptr_t AlignUp(uintptr_t value, size_t align)
+{
+    return (value + align - 1) & ~(uintptr_t)(align - 1);
+}
+
+static inline BaseAllocator* GetOverflowAllocator()
+{
+    return GetMemoryManager().GetAllocator(kMemTempOverflow);
+}
+
+StackAllocator::StackAllocator(size_t blockSize, const char* name)
+    : BaseAllocator(name)
+    , m_Block((char*)MemoryManager::LowLevelAllocate(blockSize))
+    , m_BlockSize(m_Block ? blockSize : 0)
+    , m_LastAlloc(nullptr)
+    , m_OverflowBytes(0)
+    , m_PeakOverflowBytes(0)
+{
+    m_TotalReservedMemory = m_BlockSize;
+}
+
+StackAllocator::~StackAllocator()
+{
+    MemoryManager::LowLevelFree(m_Block, m_BlockSize);
+}
+
+void StackAllocator::UpdateShortFall(int64_t delta)
+{
+    if (delta < 0 && (uint64_t)-delta > m_OverflowBytes)
+        m_OverflowBytes = 0; // a foreign block taken for overflow must not wrap the counter
+    else
+        m_OverflowBytes += delta;
+    if (m_OverflowBytes > m_PeakOverflowBytes)
+        m_PeakOverflowBytes = m_OverflowBytes;
+}
+
+bool StackAllocator::IsOverflowAllocation(const void* p) const
+{
+    return GetOverflowAllocator()->Contains(p);
+}
+
+void* StackAllocator::Allocate(size_t size, int align)
+{
+    const uintptr_t blockStart = (uintptr_t)m_Block;
+    const uintptr_t candidate = AlignUp((uintptr_t)FreeStart(), align);
+    const size_t headerArea = AlignUp(kHeaderSize, align);
+    if (m_Block != nullptr && size < m_BlockSize && candidate - blockStart < m_BlockSize &&
+        blockStart + m_BlockSize - candidate >= AlignUp(headerArea + size, align))
+    {
+        char* payload = (char*)candidate + headerArea;
+        Header* header = GetHeader(payload);
+        header->previous = m_LastAlloc;
+        header->sizeAndFlag = (uint64_t)size << 1;
+        m_LastAlloc = payload;
+        m_TotalRequestedBytes += size;
+        m_BookKeepingMemoryUsage += kHeaderSize;
+        m_NumAllocations++;
+        if (m_TotalRequestedBytes > m_PeakRequestedBytes)
+            m_PeakRequestedBytes = m_TotalRequestedBytes;
+        return payload;
+    }
+
+    BaseAllocator* overflow = GetOverflowAllocator();
+    void* p = overflow->Allocate(size, align < 16 ? 16 : align);
+    if (p == nullptr)
+        return nullptr;
+    UpdateShortFall((int64_t)overflow->GetPtrSize(p));
+    return p;
+}
+
+bool StackAllocator::TryDeallocate(void* p)
+{
+    if (p == nullptr)
+        return true;
+    if (p == m_LastAlloc)
+    {
+        m_TotalRequestedBytes -= GetSize(p);
+        m_BookKeepingMemoryUsage -= kHeaderSize;
+        m_NumAllocations--;
+        char* top = GetHeader(p)->previous;
+        while (top != nullptr && IsFreed(top))
+            top = GetHeader(top)->previous;
+        m_LastAlloc = top;
+        return true;
+    }
+    if (InBlock(p))
+    {
+        Header* header = GetHeader(p);
+        Assert((header->sizeAndFlag & 1) == 0);
+        if (header->sizeAndFlag & 1)
+            return true; // freed twice; counted once
+        m_TotalRequestedBytes -= GetSize(p);
+        m_BookKeepingMemoryUsage -= kHeaderSize;
+        m_NumAllocations--;
+        header->sizeAndFlag |= 1;
+        return true;
+    }
+    // Overflow blocks share their allocator with other labels: only take one while overflow is
+    // outstanding, and leave anything else to the caller.
+    if (m_OverflowBytes == 0 || !IsOverflowAllocation(p))
+        return false;
+    BaseAllocator* overflow = GetOverflowAllocator();
+    UpdateShortFall(-(int64_t)overflow->GetPtrSize(p));
+    overflow->Deallocate(p);
+    return true;
+}
+
+void StackAllocator::Deallocate(void* p)
+{
+    bool owned = TryDeallocate(p);
+    Assert(owned);
+}
+
+void* StackAllocator::Reallocate(void* p, size_t size, int align)
+{
+    if (p == nullptr)
+        return Allocate(size, align);
+    if (InBlock(p))
+    {
+        const size_t oldSize = GetSize(p);
+        const int64_t room = (int64_t)((uintptr_t)m_Block + m_BlockSize) - (int64_t)AlignUp((uintptr_t)FreeStart(), align);
+        if (((uintptr_t)p & (uintptr_t)(align - 1)) == 0 && (p == m_LastAlloc || size <= oldSize) &&
+            (int64_t)oldSize + room > (int64_t)size)
+        {
+            Header* header = GetHeader(p);
+            header->sizeAndFlag = ((uint64_t)size << 1) | (header->sizeAndFlag & 1);
+            m_TotalRequestedBytes += size - oldSize;
+            if (m_TotalRequestedBytes > m_PeakRequestedBytes)
+                m_PeakRequestedBytes = m_TotalRequestedBytes;
+            return p;
+        }
+        void* block = Allocate(size, align);
+        if (block == nullptr)
+            return nullptr;
+        memcpy(block, p, oldSize < size ? oldSize : size);
+        TryDeallocate(p);
+        return block;
+    }
+    if (m_OverflowBytes == 0 || !IsOverflowAllocation(p))
+        return nullptr; // not ours: the caller tries elsewhere
+    BaseAllocator* overflow = GetOverflowAllocator();
+    const size_t oldSize = overflow->GetPtrSize(p);
+    void* block = overflow->Reallocate(p, size, align < 16 ? 16 : align);
+    if (block == nullptr)
+        return nullptr;
+    UpdateShortFall((int64_t)overflow->GetPtrSize(block));
+    UpdateShortFall(-(int64_t)oldSize);
+    return block;
+}
+
+bool StackAllocator::Contains(const void* p) const
+{
+    if (p == m_LastAlloc && p != nullptr)
+        return true;
+    if (InBlock(p))
+        return true;
+    return m_OverflowBytes != 0 && IsOverflowAllocation(p);
+}
+
+size_t StackAllocator::GetPtrSize(const void* p) const
+{
+    if (InBlock(p))
+        return GetSize(p);
+    return GetOverflowAllocator()->GetPtrSize(p);
+}
+
+void StackAllocator::FrameMaintenance(bool /*cleanup*/)
+{
+    ManageSize();
+}
+
+void StackAllocator::ManageSize()
+{
+    if (m_LastAlloc != nullptr || m_OverflowBytes != 0 || m_PeakOverflowBytes == 0)
+        return;
+    const uint64_t needed = (uint64_t)m_BlockSize + m_PeakOverflowBytes;
+    uint64_t newSize = 1;
+    while (newSize < needed)
+        newSize = newSize <= 0x100000 ? newSize * 2 : newSize + 0x100000;
+    // The new block is taken before the old one goes, so a refusal leaves a working stack.
+    char* block = (char*)MemoryManager::LowLevelAllocate((size_t)newSize);
+    if (block == nullptr)
+        return;
+    MemoryManager::LowLevelFree(m_Block, m_BlockSize);
+    m_Block = block;
+    m_BlockSize = (size_t)newSize;
+    m_TotalReservedMemory = m_BlockSize;
+    m_OverflowBytes = 0;
+    m_PeakOverflowBytes = 0;
+}
+
+bool StackAllocator::SetBlockSize(size_t size)
+{
+    Assert(m_LastAlloc == nullptr);
+    if (m_LastAlloc != nullptr)
+        return false;
+    char* block = (char*)MemoryManager::LowLevelReallocate(m_Block, size, m_BlockSize);
+    if (block == nullptr && size != 0)
+        return false;
+    m_Block = block;
+    m_BlockSize = block ? size : 0;
+    m_TotalReservedMemory = m_BlockSize;
+    return true;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Runtime/Allocator/BaseAllocator.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// A last-in first-out allocator over one contiguous block, used by one thread only. What does not
+// fit goes to the TempOverflow label; frame maintenance grows the block to cover the largest
+// overflow seen, so it converges on the thread's real need.
+//
+// Each allocation's payload is preceded by a 16-byte header (previous top, size << 1 | freed bit)
+// inside a header area of 16 bytes raised to the alignment.
+class StackAllocator : public BaseAllocator
+{
+public:
+    StackAllocator(size_t blockSize, const char* name);
+    ~StackAllocator() override;
+
+    void* Allocate(size_t size, int align) override;
+    void* Reallocate(void* p, size_t size, int align) override;
+    void Deallocate(void* p) override;
+    // Accepts only live blocks of the stack and outstanding overflow blocks.
+    bool TryDeallocate(void* p) override;
+    bool Contains(const void* p) const override;
+    size_t GetPtrSize(const void* p) const override;
+    void FrameMaintenance(bool cleanup) override;
+
+    void ManageSize();
+    // Only while the stack is empty; false when the system has no memory (the old block stays).
+    bool SetBlockSize(size_t size);
+    bool IsOverflowAllocation(const void* p) const;
+    void UpdateShortFall(int64_t delta);
+
+    size_t GetBlockSize() const { return m_BlockSize; }
+    const char* GetBlock() const { return m_Block; }
+    bool IsEmpty() const { return m_LastAlloc == nullptr; }
+    uint64_t GetOverflowBytes() const { return m_OverflowBytes; }
+    uint64_t GetPeakOverflowBytes() const { return m_PeakOverflowBytes; }
+
+    // True when p lies in the block's used part while the stack holds anything.
+    bool InBlock(const void* p) const
+    {
+        return m_LastAlloc != nullptr && (const char*)p >= m_Block + kHeaderSize && (const char*)p <= m_LastAlloc;
+    }
+
+    enum { kHeaderSize = 16 };
+
+private:
+    struct Header
+    {
+        char* previous;
+        uint64_t sizeAndFlag; // size << 1; bit 0 once freed out of order
+    };
+    static Header* GetHeader(const void* p) { return (Header*)((char*)p - sizeof(Header)); }
+    static size_t GetSize(const void* p) { return (size_t)(GetHeader(p)->sizeAndFlag >> 1); }
+    static bool IsFreed(const void* p) { return (GetHeader(p)->sizeAndFlag & 1) != 0; }
+    char* FreeStart() const { return m_LastAlloc ? m_LastAlloc + GetSize(m_LastAlloc) : m_Block; }
+
+    char* m_Block;
+    size_t m_BlockSize;
+    char* m_LastAlloc;            // payload of the most recent live allocation, null when empty
+    uint64_t m_OverflowBytes;     // held in overflow allocations now
+    uint64_t m_PeakOverflowBytes; // since the block last grew
+};
