@@ -1,0 +1,269 @@
+#include "Runtime/Allocator/BucketAllocator.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Threads/AtomicOps.h"
+#include "Runtime/Threads/AtomicStack.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstring>
+
+// One size class. Blocks are pushed and popped without a lock; growMutex only serialises page
+// additions so that threads racing on an empty list add one page, not one each.
+struct BucketAllocator::Buckets
+{
+    AtomicStack availableBuckets;
+    volatile int usedBucketsCount;    // blocks handed out
+    volatile int usedBlocksCount;     // pages added
+    volatile int maxUsedBucketsCount; // peak of usedBucketsCount
+    volatile int canGrow;             // cleared when no page can be had any more
+    int bucketsSize;
+    int realBucketsSize;              // bucketsSize raised to a multiple of 16
+    Mutex growMutex;
+
+    explicit Buckets(int size)
+        : usedBucketsCount(0), usedBlocksCount(0), maxUsedBucketsCount(0), canGrow(1), bucketsSize(size),
+          realBucketsSize(int(GetRealBucketSize(size)))
+    {
+    }
+};
+
+namespace
+{
+const uint32_t kPageCursorIndexMask = 0xFF;
+
+// Keeps the page cursor's offset part far from wrapping even with every class overshooting.
+const size_t kLargestLargeBlock = 0x80000000u;
+
+inline char* PageOf(const void* p) { return (char*)((uintptr_t)p & ~uintptr_t(BucketAllocator::kPageSize - 1)); }
+} // namespace
+
+BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bucketCount, size_t largeBlockSize,
+                                 size_t maxLargeBlocks)
+    : BaseAllocator(name)
+    , m_BucketGranularity(granularity)
+    , m_BucketGranularityBits(0)
+    , m_MaxBucketSize(0)
+    , m_LargeBlockSize(largeBlockSize)
+    , m_LargeBlocks(nullptr)
+    , m_LargeBlockCount(0)
+    , m_PageCursor(0)
+    , m_MaxLargeBlocks(maxLargeBlocks)
+    , m_Buckets(kMemDynamicArray)
+{
+    Assert(granularity >= 1 && (granularity & (granularity - 1)) == 0);
+    while ((size_t(1) << m_BucketGranularityBits) < granularity)
+        ++m_BucketGranularityBits;
+    m_BucketGranularity = size_t(1) << m_BucketGranularityBits;
+    m_MaxBucketSize = m_BucketGranularity * bucketCount;
+    AssertMsg(GetRealBucketSize(m_MaxBucketSize) + kPageHeaderSize <= kPageSize, "BucketAllocator: buckets must fit a page");
+    if (m_MaxLargeBlocks > kMaxLargeBlockCount)
+    {
+        AssertString("BucketAllocator: at most 256 large blocks");
+        m_MaxLargeBlocks = kMaxLargeBlockCount;
+    }
+    if (m_LargeBlockSize > kLargestLargeBlock)
+    {
+        AssertString("BucketAllocator: large blocks are limited to 2 GiB");
+        m_LargeBlockSize = kLargestLargeBlock;
+    }
+
+    m_Buckets.reserve(bucketCount);
+    for (size_t i = 0; i < bucketCount; ++i)
+        m_Buckets.push_back(ORVEX_NEW(Buckets, kMemDefault)(int((i + 1) * m_BucketGranularity)));
+
+    m_LargeBlocks = (LargeBlock*)ORVEX_MALLOC(kMemDefault, sizeof(LargeBlock) * (m_MaxLargeBlocks ? m_MaxLargeBlocks : 1));
+    bool haveBlock = false;
+    if (m_LargeBlocks != nullptr && m_MaxLargeBlocks > 0)
+    {
+        AutoLock lock(m_NewLargeBlockMutex);
+        haveBlock = AddLargeBlock();
+    }
+    if (!haveBlock)
+        for (Buckets* buckets : m_Buckets)
+            buckets->canGrow = 0;
+}
+
+BucketAllocator::~BucketAllocator()
+{
+    for (int i = 0; i < m_LargeBlockCount; ++i)
+        MemoryManager::LowLevelFree(m_LargeBlocks[i].start, m_LargeBlockSize);
+    for (Buckets* buckets : m_Buckets)
+        ORVEX_DELETE(buckets, kMemDefault);
+    ORVEX_FREE(kMemDefault, m_LargeBlocks);
+}
+
+// Called under m_NewLargeBlockMutex.
+bool BucketAllocator::AddLargeBlock()
+{
+    const int index = m_LargeBlockCount;
+    if (size_t(index) >= m_MaxLargeBlocks)
+        return false;
+    char* memory = (char*)MemoryManager::LowLevelAllocate(m_LargeBlockSize);
+    if (memory == nullptr)
+        return false;
+    LargeBlock& block = m_LargeBlocks[index];
+    block.start = memory;
+    block.end = memory + m_LargeBlockSize;
+    block.firstPage = (char*)(((uintptr_t)memory + kPageSize - 1) & ~uintptr_t(kPageSize - 1));
+    // The entry is complete before readers can see the new count.
+    AtomicStore(&m_LargeBlockCount, index + 1);
+    AtomicStore(&m_PageCursor, uint32_t(index) | uint32_t(kPageSize));
+    return true;
+}
+
+void BucketAllocator::AddBlockToBuckets(Buckets* buckets, char* page, size_t size)
+{
+    const uint32_t size32 = uint32_t(size);
+    memcpy(page, &size32, sizeof(size32));
+    const size_t step = buckets->realBucketsSize;
+    char* first = page + kPageHeaderSize;
+    char* last = first;
+    for (char* block = first + step; block + step <= page + kPageSize; block += step)
+    {
+        ((AtomicNode*)last)->Link((AtomicNode*)block);
+        last = block;
+    }
+    buckets->availableBuckets.PushAll((AtomicNode*)first, (AtomicNode*)last);
+}
+
+// Called under the class's growMutex. False when the class cannot grow any more.
+bool BucketAllocator::AddMoreBuckets(Buckets* buckets)
+{
+    const uint32_t cursor = AtomicAdd((volatile unsigned int*)&m_PageCursor, (unsigned int)kPageSize);
+    const uint32_t index = cursor & kPageCursorIndexMask;
+    const uint32_t offset = cursor & ~kPageCursorIndexMask;
+    if (offset < m_LargeBlockSize)
+    {
+        char* page = m_LargeBlocks[index].firstPage + (offset - kPageSize);
+        AtomicIncrement(&buckets->usedBlocksCount);
+        AddBlockToBuckets(buckets, page, buckets->bucketsSize);
+        return true;
+    }
+
+    AutoLock lock(m_NewLargeBlockMutex);
+    if ((AtomicLoad(&m_PageCursor) & kPageCursorIndexMask) != index)
+        return true; // another class moved on to a new large block meanwhile: take a page there
+    if (AddLargeBlock())
+        return true;
+    AtomicStore(&buckets->canGrow, 0);
+    return false;
+}
+
+void* BucketAllocator::Allocate(size_t size, int align)
+{
+    if (align > 16 || size > m_MaxBucketSize)
+        return nullptr;
+    const size_t index = size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits;
+    Buckets* buckets = m_Buckets[index];
+
+    AtomicNode* node = buckets->availableBuckets.Pop();
+    while (node == nullptr)
+    {
+        if (!AtomicLoad(&buckets->canGrow))
+            return nullptr;
+        const int pages = AtomicLoad(&buckets->usedBlocksCount);
+        buckets->growMutex.Lock();
+        bool grown = true;
+        if (pages == AtomicLoad(&buckets->usedBlocksCount))
+            grown = AddMoreBuckets(buckets);
+        buckets->growMutex.Unlock();
+        if (!grown)
+            return nullptr;
+        node = buckets->availableBuckets.Pop();
+    }
+
+    const int used = AtomicIncrement(&buckets->usedBucketsCount);
+    int peak = AtomicLoad(&buckets->maxUsedBucketsCount);
+    while (used > peak && !AtomicCompareAndSwap(&buckets->maxUsedBucketsCount, peak, used))
+        peak = AtomicLoad(&buckets->maxUsedBucketsCount);
+    return node;
+}
+
+BucketAllocator::Buckets* BucketAllocator::GetBucketsForPtr(const void* p) const
+{
+    uint32_t size;
+    memcpy(&size, PageOf(p), sizeof(size));
+    if (size == 0 || size > m_MaxBucketSize || (size & (m_BucketGranularity - 1)) != 0)
+        return nullptr;
+    return m_Buckets[(size >> m_BucketGranularityBits) - 1];
+}
+
+void BucketAllocator::Deallocate(void* p)
+{
+    if (p == nullptr)
+        return;
+    Buckets* buckets = GetBucketsForPtr(p);
+    if (buckets == nullptr)
+    {
+        AssertString("BucketAllocator: pointer to free is not a bucket");
+        return;
+    }
+    buckets->availableBuckets.Push((AtomicNode*)p);
+    AtomicDecrement(&buckets->usedBucketsCount);
+}
+
+bool BucketAllocator::TryDeallocate(void* p)
+{
+    if (!Contains(p))
+        return false;
+    Deallocate(p);
+    return true;
+}
+
+void* BucketAllocator::Reallocate(void* p, size_t size, int align)
+{
+    if (p == nullptr)
+        return Allocate(size, align);
+    if (size == 0)
+    {
+        Deallocate(p);
+        return nullptr;
+    }
+    const size_t oldSize = GetPtrSize(p);
+    if (oldSize >= size && ((uintptr_t)p & uintptr_t(align - 1)) == 0)
+        return p;
+    void* q = Allocate(size, align);
+    if (q == nullptr)
+        return nullptr;
+    memcpy(q, p, oldSize);
+    Deallocate(p);
+    return q;
+}
+
+bool BucketAllocator::Contains(const void* p) const
+{
+    const int count = AtomicLoad(&m_LargeBlockCount);
+    for (int i = 0; i < count; ++i)
+        if (p >= m_LargeBlocks[i].start && p < m_LargeBlocks[i].end)
+            return true;
+    return false;
+}
+
+size_t BucketAllocator::GetPtrSize(const void* p) const
+{
+    if (!Contains(p))
+        return 0;
+    const Buckets* buckets = GetBucketsForPtr(p);
+    return buckets != nullptr ? buckets->bucketsSize : 0;
+}
+
+size_t BucketAllocator::GetAllocatedMemorySize() const
+{
+    size_t total = 0;
+    for (const Buckets* buckets : m_Buckets)
+        total += size_t(buckets->bucketsSize) * size_t(AtomicLoad(&buckets->usedBucketsCount));
+    return total;
+}
+
+size_t BucketAllocator::GetPeakAllocatedMemorySize() const
+{
+    size_t total = 0;
+    for (const Buckets* buckets : m_Buckets)
+        total += size_t(buckets->bucketsSize) * size_t(AtomicLoad(&buckets->maxUsedBucketsCount));
+    return total;
+}
+
+size_t BucketAllocator::GetReservedMemorySize() const
+{
+    return m_LargeBlockSize * size_t(AtomicLoad(&m_LargeBlockCount));
+}

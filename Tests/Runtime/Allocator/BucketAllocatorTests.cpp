@@ -1,0 +1,196 @@
+#include "Runtime/Allocator/BucketAllocator.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+const size_t KiB = 1024;
+const size_t MiB = 1024 * 1024;
+
+uint32_t PageWord(const void* p)
+{
+    uint32_t word;
+    memcpy(&word, (const void*)((uintptr_t)p & ~uintptr_t(0x3FFF)), 4);
+    return word;
+}
+} // namespace
+
+TEST(BucketAllocator, RequestsMapToSizeClasses)
+{
+    BucketAllocator buckets("ALLOC_BUCKET", 16, 8, 4 * MiB, 1);
+    EXPECT_EQ(128u, buckets.GetMaxSize());
+    struct Case
+    {
+        size_t size;      // request
+        int align;        // alignment
+        size_t classSize; // expected class size, 0: not served
+    };
+    const Case cases[] = {
+        {0, 16, 16},   // size 0 uses class 0
+        {1, 16, 16},   //
+        {16, 16, 16},  // class 0
+        {17, 16, 32},  //
+        {24, 16, 32},  // (24 - 1) >> 4 = class 1
+        {100, 8, 112}, // small alignments are fine
+        {128, 16, 128},
+        {129, 16, 0}, // above the largest class
+        {16, 32, 0},  // alignment above 16
+    };
+    std::vector<void*> live;
+    for (const Case& c : cases)
+    {
+        void* p = buckets.Allocate(c.size, c.align);
+        if (c.classSize == 0)
+        {
+            EXPECT_EQ(nullptr, p) << c.size;
+            continue;
+        }
+        ASSERT_NE(nullptr, p) << c.size;
+        EXPECT_EQ(0u, (uintptr_t)p % 16);
+        EXPECT_TRUE(buckets.Contains(p));
+        EXPECT_EQ(c.classSize, buckets.GetPtrSize(p));
+        // The page's first word names the class; blocks follow the 16-byte page header.
+        EXPECT_EQ(c.classSize, PageWord(p));
+        EXPECT_EQ(0u, ((uintptr_t)p % 0x4000 - 16) % BucketAllocator::GetRealBucketSize(c.classSize));
+        live.push_back(p);
+    }
+    EXPECT_EQ(16u + 16 + 16 + 32 + 32 + 112 + 128, buckets.GetAllocatedMemorySize());
+    EXPECT_EQ(4 * MiB, buckets.GetReservedMemorySize());
+    EXPECT_EQ(0u, buckets.GetBookKeepingMemorySize());
+
+    int local;
+    EXPECT_FALSE(buckets.Contains(&local));
+    EXPECT_EQ(0u, buckets.GetPtrSize(&local));
+    EXPECT_FALSE(buckets.TryDeallocate(&local));
+
+    for (void* p : live)
+        EXPECT_TRUE(buckets.TryDeallocate(p));
+    EXPECT_EQ(0u, buckets.GetAllocatedMemorySize());
+    EXPECT_EQ(16u + 16 + 16 + 32 + 32 + 112 + 128, buckets.GetPeakAllocatedMemorySize());
+}
+
+TEST(BucketAllocator, FreedBlocksAreReused)
+{
+    BucketAllocator buckets("ALLOC_BUCKET", 16, 8, 4 * MiB, 1);
+    void* a = buckets.Allocate(40, 16);
+    buckets.Deallocate(a);
+    EXPECT_EQ(a, buckets.Allocate(48, 16)); // same class, top of its free list
+}
+
+TEST(BucketAllocator, ClassesStopGrowingWhenTheLargeBlocksAreUsedUp)
+{
+    // 64 KiB blocks: pages are handed out from offset 0x4000 while below the block size, so
+    // each large block yields two pages of 1023 16-byte blocks.
+    const size_t perPage = (0x4000 - 16) / 16;
+    struct Case
+    {
+        size_t maxLargeBlocks; // large blocks allowed
+        size_t expected;       // class-0 blocks served before the first refusal
+    };
+    const Case cases[] = {{0, 0}, {1, 2 * perPage}, {3, 6 * perPage}};
+    for (const Case& c : cases)
+    {
+        BucketAllocator buckets("ALLOC_BUCKET", 16, 8, 64 * KiB, c.maxLargeBlocks);
+        std::vector<void*> live;
+        while (void* p = buckets.Allocate(16, 16))
+            live.push_back(p);
+        EXPECT_EQ(c.expected, live.size()) << c.maxLargeBlocks;
+        EXPECT_EQ(c.maxLargeBlocks * 64 * KiB, buckets.GetReservedMemorySize());
+        // Every class has stopped growing, so it refuses without a page of its own.
+        EXPECT_EQ(nullptr, buckets.Allocate(100, 16));
+        // Freed blocks are still served.
+        if (!live.empty())
+        {
+            buckets.Deallocate(live.back());
+            EXPECT_EQ(live.back(), buckets.Allocate(1, 16));
+        }
+        for (void* p : live)
+            buckets.Deallocate(p);
+        EXPECT_EQ(0u, buckets.GetAllocatedMemorySize());
+    }
+}
+
+TEST(BucketAllocator, ReallocateStaysInClassOrMoves)
+{
+    BucketAllocator buckets("ALLOC_BUCKET", 16, 8, 4 * MiB, 1);
+    unsigned char* p = (unsigned char*)buckets.Allocate(20, 16);
+    for (int i = 0; i < 20; ++i)
+        p[i] = (unsigned char)(i + 1);
+    EXPECT_EQ(p, buckets.Reallocate(p, 32, 16)); // still fits its 32-byte class
+    unsigned char* q = (unsigned char*)buckets.Reallocate(p, 90, 16);
+    ASSERT_NE(nullptr, q);
+    EXPECT_NE(p, q);
+    EXPECT_EQ(96u, buckets.GetPtrSize(q));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(i + 1, q[i]);
+    // Beyond the largest class: null, and the block stays valid.
+    EXPECT_EQ(nullptr, buckets.Reallocate(q, 129, 16));
+    EXPECT_EQ(96u, buckets.GetPtrSize(q));
+    EXPECT_EQ(nullptr, buckets.Reallocate(q, 0, 16));
+    EXPECT_EQ(0u, buckets.GetAllocatedMemorySize());
+}
+
+TEST(BucketAllocator, ThreadsNeverShareABlock)
+{
+    // A small large block makes the threads race on page additions and on exhaustion as well.
+    BucketAllocator buckets("ALLOC_BUCKET", 16, 8, 256 * KiB, 2);
+    const int kThreads = 8;
+    std::atomic<int> errors(0);
+    auto worker = [&](int id) {
+        std::mt19937 rng(id);
+        struct Mine
+        {
+            uint32_t* p;
+            size_t words;
+            uint32_t stamp;
+        };
+        std::vector<Mine> mine;
+        for (int i = 0; i < 20000; ++i)
+        {
+            if (mine.size() < 200 && rng() % 2 == 0)
+            {
+                const size_t size = 4 + rng() % 125;
+                uint32_t* p = (uint32_t*)buckets.Allocate(size, 16);
+                if (p == nullptr)
+                    continue; // classes may run out; that is allowed
+                const uint32_t stamp = uint32_t(id << 24 | i);
+                const size_t words = size / 4;
+                for (size_t w = 0; w < words; ++w)
+                    p[w] = stamp;
+                mine.push_back({p, words, stamp});
+            }
+            else if (!mine.empty())
+            {
+                const size_t k = rng() % mine.size();
+                for (size_t w = 0; w < mine[k].words; ++w)
+                    if (mine[k].p[w] != mine[k].stamp)
+                        ++errors;
+                buckets.Deallocate(mine[k].p);
+                mine[k] = mine.back();
+                mine.pop_back();
+            }
+        }
+        for (const Mine& m : mine)
+        {
+            for (size_t w = 0; w < m.words; ++w)
+                if (m.p[w] != m.stamp)
+                    ++errors;
+            buckets.Deallocate(m.p);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(worker, t + 1);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, errors.load());
+    EXPECT_EQ(0u, buckets.GetAllocatedMemorySize());
+    EXPECT_GT(buckets.GetPeakAllocatedMemorySize(), 0u);
+}
