@@ -1,0 +1,150 @@
+#include "Runtime/Threads/AtomicQueue.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <new>
+
+// ---------------------------------------------------------------------------------------------
+// AtomicQueue
+
+AtomicQueue::AtomicQueue(AtomicNode* dummy)
+{
+    dummy->Link(nullptr);
+    m_Head.parts.ptr = dummy;
+    m_Head.parts.tag = 0;
+    m_Tail = dummy;
+}
+
+bool AtomicQueue::IsEmpty() const
+{
+    const AtomicNode* head = static_cast<const AtomicNode*>(__atomic_load_n(&m_Head.parts.ptr, __ATOMIC_ACQUIRE));
+    return head->Next() == nullptr;
+}
+
+void AtomicQueue::Enqueue(AtomicNode* node)
+{
+    EnqueueAll(node, node);
+}
+
+void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
+{
+    last->Link(nullptr);
+    AtomicNode* previous = __atomic_exchange_n(&m_Tail, last, __ATOMIC_SEQ_CST);
+    // Until this store the chain is not reachable from the head: consumers see the queue end at
+    // the previous tail.
+    __atomic_store_n(&previous->_next, first, __ATOMIC_SEQ_CST);
+}
+
+AtomicNode* AtomicQueue::Dequeue()
+{
+    AtomicTaggedCell current = AtomicReadCellForSwap(&m_Head);
+    for (;;)
+    {
+        AtomicNode* head = static_cast<AtomicNode*>(current.parts.ptr);
+        AtomicNode* next = head->Next();
+        if (next == nullptr)
+        {
+            // Empty only if head was still the dummy when its next was read.
+            const uintptr_t tag = __atomic_load_n(&m_Head.parts.tag, __ATOMIC_ACQUIRE);
+            if (tag == current.parts.tag)
+                return nullptr;
+            current = AtomicReadCellForSwap(&m_Head);
+            continue;
+        }
+
+        // Read before the swap: afterwards next is the dummy and the following dequeue writes its
+        // data words. A reader that loses the swap discards what it read.
+        void* data0 = __atomic_load_n(&next->data[0], __ATOMIC_RELAXED);
+        void* data1 = __atomic_load_n(&next->data[1], __ATOMIC_RELAXED);
+        void* data2 = __atomic_load_n(&next->data[2], __ATOMIC_RELAXED);
+
+        AtomicTaggedCell desired;
+        desired.parts.ptr = next;
+        desired.parts.tag = current.parts.tag + 1;
+        if (AtomicCompareAndSwapCell(&m_Head, current, desired))
+        {
+            __atomic_store_n(&head->data[0], data0, __ATOMIC_RELAXED);
+            __atomic_store_n(&head->data[1], data1, __ATOMIC_RELAXED);
+            __atomic_store_n(&head->data[2], data2, __ATOMIC_RELAXED);
+            return head;
+        }
+    }
+}
+
+AtomicQueue* CreateAtomicQueue()
+{
+    void* memory = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(AtomicQueue), alignof(AtomicQueue));
+    void* dummy = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(AtomicNode), 16);
+    if (memory == nullptr || dummy == nullptr)
+    {
+        ORVEX_FREE(kMemThread, memory);
+        ORVEX_FREE(kMemThread, dummy);
+        return nullptr;
+    }
+    return new (memory) AtomicQueue(new (dummy) AtomicNode());
+}
+
+void DestroyAtomicQueue(AtomicQueue* queue)
+{
+    if (queue == nullptr)
+        return;
+    Assert(queue->IsEmpty());
+    ORVEX_FREE(kMemThread, queue->m_Head.parts.ptr);
+    queue->~AtomicQueue();
+    ORVEX_FREE(kMemThread, queue);
+}
+
+// ---------------------------------------------------------------------------------------------
+// AtomicList
+
+namespace
+{
+inline AtomicTaggedCell MakeCell(void* pointer, int tag)
+{
+    AtomicTaggedCell cell;
+    cell.parts.ptr = pointer;
+    cell.parts.tag = (uint32_t)tag;
+    return cell;
+}
+}
+
+void AtomicList::Init()
+{
+    AtomicStoreCell(&m_Cell, MakeCell(nullptr, 0));
+}
+
+int AtomicList::Tag()
+{
+    return (int)(uint32_t)__atomic_load_n(&m_Cell.parts.tag, __ATOMIC_ACQUIRE);
+}
+
+void* AtomicList::Peek()
+{
+    return __atomic_load_n(&m_Cell.parts.ptr, __ATOMIC_ACQUIRE);
+}
+
+void* AtomicList::Load(int& tag)
+{
+    const AtomicTaggedCell cell = AtomicLoadCell(&m_Cell);
+    tag = (int)(uint32_t)cell.parts.tag;
+    return cell.parts.ptr;
+}
+
+void AtomicList::Touch(int tag)
+{
+    AtomicStoreCell(&m_Cell, MakeCell(nullptr, tag));
+}
+
+void AtomicList::Reset(void* pointer, int tag)
+{
+    AtomicStoreCell(&m_Cell, MakeCell(pointer, tag));
+}
+
+void* AtomicList::Clear(void* pointer, int tag)
+{
+    AtomicTaggedCell expected = MakeCell(pointer, tag);
+    // The tag wraps at 32 bits, as callers compare it as an int.
+    if (AtomicCompareAndSwapCell(&m_Cell, expected, MakeCell(nullptr, (int)((uint32_t)tag + 1u))))
+        return pointer;
+    return nullptr;
+}

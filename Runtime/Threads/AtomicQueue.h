@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Runtime/Threads/AtomicStack.h"
+
+// Lock-free first-in-first-out queue of AtomicNodes, any number of producers and consumers.
+// Producers exchange the tail; consumers swap the head cell (head node and change counter), so
+// the two never contend on one word. The head is always a dummy node; the elements follow it.
+//
+// Dequeue does not hand back the node that was enqueued: it returns the previous dummy carrying
+// the enqueued node's three data words, and the enqueued node becomes the new dummy. Users that
+// keep a pointer to their node must take the returned node over. All nodes of one queue must be
+// interchangeable: the same size, allocated under label Thread (DestroyAtomicQueue frees the last
+// dummy that way).
+class AtomicQueue
+{
+public:
+    explicit AtomicQueue(AtomicNode* dummy);
+
+    bool IsEmpty() const;
+    void Enqueue(AtomicNode* node);
+    // Enqueues the chain first..last, linked through next.
+    void EnqueueAll(AtomicNode* first, AtomicNode* last);
+    // A node carrying the oldest element's data words, or null when empty.
+    AtomicNode* Dequeue();
+
+private:
+    friend void DestroyAtomicQueue(AtomicQueue* queue);
+
+    AtomicTaggedCell m_Head; // dummy node and change counter; swapped by consumers
+    AtomicNode* m_Tail;      // exchanged by producers
+};
+
+// The queue and its first dummy node, under label Thread.
+AtomicQueue* CreateAtomicQueue();
+// Frees the queue and its current dummy node; the queue must be empty.
+void DestroyAtomicQueue(AtomicQueue* queue);
+
+// A tagged list head: a pointer and a 32-bit tag read and written as one cell. The owner of the
+// list may store with Touch and Reset; anyone may Load and Clear.
+class AtomicList
+{
+public:
+    void Init();
+    int Tag();
+    void* Peek();
+    // One read of both: returns the pointer and stores the tag.
+    void* Load(int& tag);
+    // Stores (null, tag).
+    void Touch(int tag);
+    // Stores (pointer, tag).
+    void Reset(void* pointer, int tag);
+    // (pointer, tag) becomes (null, tag + 1); returns the pointer on success, null otherwise.
+    void* Clear(void* pointer, int tag);
+    // One processor pause, for spin loops.
+    static void Relax() { AtomicPause(); }
+
+private:
+    AtomicTaggedCell m_Cell; // the tag is kept as an unsigned 32-bit value in the tag word
+};
+
+// Many writers, one reader, over a power-of-two byte buffer. Each payload is a 32-bit length and
+// the bytes, padded to 4. Writers reserve space concurrently and commit in reservation order.
+class MultiWriterSingleReaderAtomicCircularBuffer
+{
+public:
+    explicit MultiWriterSingleReaderAtomicCircularBuffer(unsigned int size);
+    ~MultiWriterSingleReaderAtomicCircularBuffer();
+
+    // The handle (address of the payload's length word), or null when there is no room.
+    void* ReserveSpaceForData(unsigned int size);
+    void CopyDataToBuffer(void* handle, const void* source, unsigned int offset, unsigned int size);
+    // Copies (when source is set and size > 0), then waits for earlier reservations to commit
+    // and commits this one.
+    void CopyDataAndMakeAvailableForRead(void* handle, const void* source, unsigned int offset, unsigned int size);
+
+    // Reader only. The length of the next committed payload; 0 when none.
+    unsigned int GetNextPayloadSize();
+    // Copies the next payload to destination, which must have room for its length raised to the
+    // next multiple of 4; false when nothing is committed.
+    bool ReadNextPayload(void* destination);
+
+private:
+    MultiWriterSingleReaderAtomicCircularBuffer(const MultiWriterSingleReaderAtomicCircularBuffer&) = delete;
+    MultiWriterSingleReaderAtomicCircularBuffer& operator=(const MultiWriterSingleReaderAtomicCircularBuffer&) = delete;
+
+    void CopyIn(unsigned int position, const void* source, unsigned int size);
+    void CopyOut(unsigned int position, void* destination, unsigned int size) const;
+
+    char* m_BufferStart;
+    char* m_BufferEnd;
+    unsigned int m_Size;               // a power of two
+    unsigned int m_ReadOffset;         // written by the reader only
+    unsigned int m_CommittedOffset;    // advanced by writers, in reservation order
+    unsigned int m_ReservedOffset;     // advanced by writers with compare-and-swap
+};

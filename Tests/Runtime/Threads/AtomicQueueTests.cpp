@@ -1,0 +1,228 @@
+#include "Runtime/Threads/AtomicQueue.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <memory>
+#include <vector>
+
+namespace
+{
+AtomicNode* NewNode(uintptr_t value)
+{
+    AtomicNode* node = new (ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(AtomicNode), 16)) AtomicNode();
+    node->data[0] = reinterpret_cast<void*>(value);
+    node->data[1] = reinterpret_cast<void*>(value + 1);
+    node->data[2] = reinterpret_cast<void*>(value + 2);
+    return node;
+}
+
+uintptr_t Word(const AtomicNode* node, int index)
+{
+    return reinterpret_cast<uintptr_t>(node->data[index]);
+}
+}
+
+TEST(AtomicQueue, DequeueHandsBackThePreviousDummyWithTheEnqueuedData)
+{
+    AtomicQueue* queue = CreateAtomicQueue();
+    ASSERT_NE(queue, nullptr);
+    EXPECT_TRUE(queue->IsEmpty());
+    EXPECT_EQ(queue->Dequeue(), nullptr);
+
+    AtomicNode* a = NewNode(100);
+    AtomicNode* b = NewNode(200);
+    queue->Enqueue(a);
+    queue->Enqueue(b);
+    EXPECT_FALSE(queue->IsEmpty());
+
+    // A becomes the dummy; the node returned carries A's words.
+    AtomicNode* first = queue->Dequeue();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, a);
+    EXPECT_EQ(Word(first, 0), 100u);
+    EXPECT_EQ(Word(first, 1), 101u);
+    EXPECT_EQ(Word(first, 2), 102u);
+
+    AtomicNode* second = queue->Dequeue();
+    EXPECT_EQ(second, a);
+    EXPECT_EQ(Word(second, 0), 200u);
+    EXPECT_EQ(Word(second, 2), 202u);
+    EXPECT_TRUE(queue->IsEmpty());
+    EXPECT_EQ(queue->Dequeue(), nullptr);
+
+    // Emptied again, the queue holds only B (its dummy), which DestroyAtomicQueue frees.
+    ORVEX_FREE(kMemThread, first);
+    ORVEX_FREE(kMemThread, second);
+    DestroyAtomicQueue(queue);
+}
+
+TEST(AtomicQueue, EnqueueAllKeepsTheChainsOrder)
+{
+    AtomicNode dummy = {};
+    AtomicQueue queue(&dummy);
+    AtomicNode nodes[4] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        nodes[i].data[0] = reinterpret_cast<void*>(uintptr_t(i));
+        if (i > 0)
+            nodes[i - 1].Link(&nodes[i]);
+    }
+    queue.Enqueue(&nodes[0]);
+    queue.EnqueueAll(&nodes[1], &nodes[3]);
+    for (uintptr_t i = 0; i < 4; ++i)
+    {
+        AtomicNode* node = queue.Dequeue();
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(Word(node, 0), i);
+    }
+    EXPECT_EQ(queue.Dequeue(), nullptr);
+}
+
+TEST(AtomicList, ClearSucceedsOnlyWithTheCurrentPointerAndTag)
+{
+    AtomicList list;
+    list.Init();
+    EXPECT_EQ(list.Peek(), nullptr);
+    EXPECT_EQ(list.Tag(), 0);
+
+    int item = 0;
+    list.Reset(&item, 6);
+    int tag = -1;
+    EXPECT_EQ(list.Load(tag), &item);
+    EXPECT_EQ(tag, 6);
+
+    EXPECT_EQ(list.Clear(&item, 5), nullptr); // stale tag, same pointer
+    EXPECT_EQ(list.Peek(), &item);
+    EXPECT_EQ(list.Clear(&item, 6), &item);
+    EXPECT_EQ(list.Load(tag), nullptr);
+    EXPECT_EQ(tag, 7);
+    EXPECT_EQ(list.Clear(&item, 6), nullptr);
+
+    list.Touch(9);
+    EXPECT_EQ(list.Peek(), nullptr);
+    EXPECT_EQ(list.Tag(), 9);
+
+    // The tag is 32 bits and wraps as an int does.
+    list.Reset(&item, -1);
+    EXPECT_EQ(list.Clear(&item, -1), &item);
+    EXPECT_EQ(list.Tag(), 0);
+}
+
+namespace
+{
+// Producers take nodes from a shared pool (so nodes are reused while other threads still look at
+// them, the case the change counters guard against) and enqueue (producer, sequence); consumers
+// dequeue, record and give the node back to the pool.
+struct QueueStress
+{
+    enum { kProducers = 8, kConsumers = 4, kItemsPerProducer = 100000, kPoolNodes = 4096 };
+
+    AtomicQueue* queue;
+    AtomicStack pool;
+    int producersDone = 0;
+    bool orderBroken = false;
+    std::unique_ptr<unsigned char[]> seen{new unsigned char[kProducers * kItemsPerProducer]()};
+};
+
+struct ProducerArgs
+{
+    QueueStress* stress;
+    uintptr_t producer;
+};
+
+void* ProducerEntry(void* userData)
+{
+    ProducerArgs* args = static_cast<ProducerArgs*>(userData);
+    QueueStress* stress = args->stress;
+    for (uintptr_t sequence = 0; sequence < QueueStress::kItemsPerProducer; ++sequence)
+    {
+        AtomicNode* node;
+        while ((node = stress->pool.Pop()) == nullptr)
+            sched_yield();
+        node->data[0] = reinterpret_cast<void*>(args->producer);
+        node->data[1] = reinterpret_cast<void*>(sequence);
+        stress->queue->Enqueue(node);
+    }
+    __atomic_add_fetch(&stress->producersDone, 1, __ATOMIC_SEQ_CST);
+    return nullptr;
+}
+
+void* ConsumerEntry(void* userData)
+{
+    QueueStress* stress = static_cast<QueueStress*>(userData);
+    intptr_t last[QueueStress::kProducers];
+    for (intptr_t& value : last)
+        value = -1;
+    for (;;)
+    {
+        AtomicNode* node = stress->queue->Dequeue();
+        if (node == nullptr)
+        {
+            if (__atomic_load_n(&stress->producersDone, __ATOMIC_SEQ_CST) == QueueStress::kProducers &&
+                stress->queue->IsEmpty())
+                break;
+            sched_yield();
+            continue;
+        }
+        const uintptr_t producer = Word(node, 0);
+        const intptr_t sequence = (intptr_t)Word(node, 1);
+        stress->pool.Push(node);
+        if (producer >= QueueStress::kProducers || sequence >= QueueStress::kItemsPerProducer)
+        {
+            __atomic_store_n(&stress->orderBroken, true, __ATOMIC_SEQ_CST);
+            continue;
+        }
+        // Each consumer's dequeues are a subsequence of the queue's order.
+        if (sequence <= last[producer])
+            __atomic_store_n(&stress->orderBroken, true, __ATOMIC_SEQ_CST);
+        last[producer] = sequence;
+        __atomic_add_fetch(&stress->seen[producer * QueueStress::kItemsPerProducer + sequence], 1, __ATOMIC_RELAXED);
+    }
+    return nullptr;
+}
+}
+
+TEST(AtomicQueue, ManyProducersAndConsumersLoseNothingAndKeepEachProducersOrder)
+{
+    std::unique_ptr<QueueStress> stress(new QueueStress());
+    std::vector<AtomicNode> nodes(QueueStress::kPoolNodes + 1);
+    AtomicQueue queue(&nodes[0]);
+    stress->queue = &queue;
+    for (size_t i = 1; i < nodes.size(); ++i)
+        stress->pool.Push(&nodes[i]);
+
+    Thread consumers[QueueStress::kConsumers];
+    Thread producers[QueueStress::kProducers];
+    ProducerArgs args[QueueStress::kProducers];
+    for (Thread& consumer : consumers)
+        consumer.Run(ConsumerEntry, stress.get());
+    for (int i = 0; i < QueueStress::kProducers; ++i)
+    {
+        args[i] = ProducerArgs{stress.get(), uintptr_t(i)};
+        producers[i].Run(ProducerEntry, &args[i]);
+    }
+    for (Thread& producer : producers)
+        producer.WaitForExit(false);
+    for (Thread& consumer : consumers)
+        consumer.WaitForExit(false);
+
+    EXPECT_FALSE(stress->orderBroken);
+    int missing = 0, duplicated = 0;
+    for (int i = 0; i < QueueStress::kProducers * QueueStress::kItemsPerProducer; ++i)
+    {
+        missing += stress->seen[i] == 0;
+        duplicated += stress->seen[i] > 1;
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(duplicated, 0);
+    EXPECT_TRUE(queue.IsEmpty());
+
+    // Every node is back: the pool plus the dummy.
+    size_t pooled = 0;
+    while (stress->pool.Pop() != nullptr)
+        ++pooled;
+    EXPECT_EQ(pooled, size_t(QueueStress::kPoolNodes));
+}

@@ -1,0 +1,314 @@
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "PlatformDependent/Linux/ThreadPolicy/ThreadPolicy.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <time.h>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+double Now()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+}
+
+TEST(ThreadHelper, SleepSplitsIntoWholeSecondsAndMicroseconds)
+{
+    struct Case
+    {
+        double seconds;        // the request
+        int64_t wholeSeconds;  // expected nanosleep seconds
+        int64_t microseconds;  // expected remainder
+    };
+    const Case cases[] = {
+        {1.5, 1, 500000},
+        {0.0000004, 0, 0},           // below one microsecond
+        {0.25, 0, 250000},
+        {86400.125, 86400, 125000},  // a day: exact in double
+        {16777217.0, 16777217, 0},   // not a float: through a float the remainder was a whole second
+        {3.99999999, 3, 999999},     // a float rounds this up to 4 and leaves a negative remainder
+        {-1.0, 0, 0},
+        {NAN, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        int64_t wholeSeconds = -1, microseconds = -1;
+        ThreadHelper::SplitSleepTime(c.seconds, wholeSeconds, microseconds);
+        EXPECT_EQ(wholeSeconds, c.wholeSeconds) << c.seconds;
+        EXPECT_EQ(microseconds, c.microseconds) << c.seconds;
+    }
+}
+
+TEST(ThreadHelper, SleepWaitsAtLeastTheRequestedTime)
+{
+    const double start = Now();
+    Thread::Sleep(0.02);
+    EXPECT_GE(Now() - start, 0.0195);
+}
+
+namespace
+{
+void* PollQuitEntry(void* userData)
+{
+    Thread* self = static_cast<Thread*>(userData);
+    while (!self->IsQuitSignaled())
+        Thread::Sleep(0.0005);
+    return nullptr;
+}
+
+struct SelfReturning
+{
+    bool finished = false;
+    bool sawQuit = false;
+    Thread* thread = nullptr;
+};
+
+void* SelfReturningEntry(void* userData)
+{
+    SelfReturning* state = static_cast<SelfReturning*>(userData);
+    Thread::Sleep(0.02);
+    state->sawQuit = state->thread->IsQuitSignaled();
+    state->finished = true;
+    return nullptr;
+}
+}
+
+TEST(Thread, WaitForExitSignalsQuitJoinsAndLeavesTheThreadReusable)
+{
+    Thread thread;
+    EXPECT_FALSE(thread.IsRunning());
+    for (int round = 0; round < 2; ++round)
+    {
+        thread.Run(PollQuitEntry, &thread);
+        EXPECT_TRUE(thread.IsRunning());
+        EXPECT_FALSE(thread.IsQuitSignaled());
+        thread.WaitForExit(true);
+        EXPECT_FALSE(thread.IsRunning());
+        EXPECT_TRUE(thread.IsQuitSignaled());
+    }
+}
+
+TEST(Thread, WaitForExitWithoutQuitWaitsForTheEntryToReturn)
+{
+    Thread thread;
+    SelfReturning state;
+    state.thread = &thread;
+    thread.Run(SelfReturningEntry, &state, 256 * 1024);
+    thread.WaitForExit(false);
+    EXPECT_TRUE(state.finished);
+    EXPECT_FALSE(state.sawQuit);
+    EXPECT_FALSE(thread.IsRunning());
+}
+
+TEST(Thread, PriorityTableMapsOntoThePolicyRange)
+{
+    struct Case
+    {
+        int priority;  // ThreadPriority value
+        int expected;  // with minimum 1, maximum 99 and an initial priority of 50
+    };
+    const Case cases[] = {{kLowPriority, 1}, {kBelowNormalPriority, 25}, {kNormalPriority, 50},
+                          {3, 1}, {kHighPriority, 99}, {7, 1}, {-1, 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PlatformThread::GetSchedulingPriority(c.priority, 1, 99, 50), c.expected) << c.priority;
+}
+
+namespace
+{
+struct PriorityProbe
+{
+    Thread thread;
+    int policy = -1;
+    int priority = -1; // the thread's scheduling priority, refreshed until quit
+};
+
+void* PriorityProbeEntry(void* userData)
+{
+    PriorityProbe* probe = static_cast<PriorityProbe*>(userData);
+    do
+    {
+        int policy = 0;
+        sched_param param;
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        __atomic_store_n(&probe->policy, policy, __ATOMIC_SEQ_CST);
+        __atomic_store_n(&probe->priority, param.sched_priority, __ATOMIC_SEQ_CST);
+        Thread::Sleep(0.0005);
+    } while (!probe->thread.IsQuitSignaled());
+    return nullptr;
+}
+
+int WaitForPriority(PriorityProbe& probe, int expected)
+{
+    for (int i = 0; i < 2000 && __atomic_load_n(&probe.priority, __ATOMIC_SEQ_CST) != expected; ++i)
+        Thread::Sleep(0.001);
+    return __atomic_load_n(&probe.priority, __ATOMIC_SEQ_CST);
+}
+}
+
+TEST(Thread, PriorityIsStoredWhileStoppedAndAppliedWhileRunning)
+{
+    PriorityProbe probe;
+    EXPECT_EQ(probe.thread.GetPriority(), kNormalPriority);
+    probe.thread.SetPriority(kLowPriority);
+    probe.thread.SetPriority(kLowPriority);
+    EXPECT_EQ(probe.thread.GetPriority(), kLowPriority);
+
+    // Under the default policy minimum and maximum are both 0; a real-time policy would show more.
+    probe.thread.Run(PriorityProbeEntry, &probe);
+    while (__atomic_load_n(&probe.policy, __ATOMIC_SEQ_CST) < 0)
+        Thread::Sleep(0.001);
+    const int policy = probe.policy;
+    EXPECT_EQ(WaitForPriority(probe, sched_get_priority_min(policy)), sched_get_priority_min(policy));
+    probe.thread.SetPriority(kHighPriority);
+    EXPECT_EQ(probe.thread.GetPriority(), kHighPriority);
+    EXPECT_EQ(WaitForPriority(probe, sched_get_priority_max(policy)), sched_get_priority_max(policy));
+    probe.thread.WaitForExit();
+}
+
+namespace
+{
+struct NameProbe
+{
+    char systemName[32];
+    bool isMainThread;
+    double runningTime;
+};
+
+void* NameProbeEntry(void* userData)
+{
+    NameProbe* probe = static_cast<NameProbe*>(userData);
+    threadpolicy::GetCurrentThreadName(probe->systemName, sizeof(probe->systemName));
+    probe->isMainThread = Thread::CurrentThreadIsMainThread();
+    // Burn some CPU time to see it counted.
+    const double start = Thread::GetThreadRunningTime(Thread::GetCurrentThreadID());
+    volatile double sink = 0;
+    while (Thread::GetThreadRunningTime(Thread::GetCurrentThreadID()) - start < 0.01)
+        sink = sink + std::sqrt(sink + 2.0);
+    probe->runningTime = Thread::GetThreadRunningTime(Thread::GetCurrentThreadID());
+    return nullptr;
+}
+}
+
+TEST(Thread, LongNamesAreKeptWholeAndCutOnlyForTheSystem)
+{
+    Thread thread;
+    thread.SetName("AsyncReadManager");
+    NameProbe probe = {};
+    thread.Run(NameProbeEntry, &probe);
+    thread.WaitForExit(false);
+    EXPECT_STREQ(thread.GetName(), "AsyncReadManager");
+    EXPECT_STREQ(probe.systemName, "AsyncReadManage");
+    EXPECT_FALSE(probe.isMainThread);
+    EXPECT_GE(probe.runningTime, 0.01);
+    EXPECT_TRUE(Thread::CurrentThreadIsMainThread());
+}
+
+namespace
+{
+std::vector<std::string>* s_Logged;
+Mutex s_LoggedMutex;
+
+void RecordLog(const std::string& message, const std::string&, int)
+{
+    AutoLock lock(s_LoggedMutex);
+    if (s_Logged)
+        s_Logged->push_back(message);
+}
+
+void* JoinSelfEntry(void* userData)
+{
+    static_cast<Thread*>(userData)->WaitForExit(false);
+    return nullptr;
+}
+}
+
+TEST(Thread, JoiningItselfIsLoggedAndExecutionGoesOn)
+{
+    std::vector<std::string> logged;
+    s_Logged = &logged;
+    RegisterLogCallback(RecordLog, true);
+
+    static Thread s_Thread; // outlives the detached thread's last steps
+    s_Thread.SetName("SelfJoiner");
+    s_Thread.Run(JoinSelfEntry, &s_Thread);
+    while (s_Thread.IsRunning())
+        Thread::Sleep(0.001);
+    s_Thread.WaitForExit(); // nothing left to join
+
+    RegisterLogCallback(nullptr, true);
+    AutoLock lock(s_LoggedMutex);
+    s_Logged = nullptr;
+    bool sawSelfJoin = false;
+    for (const std::string& message : logged)
+        sawSelfJoin |= message.find("***Thread 'SelfJoiner' tried to join itself!***") != std::string::npos;
+    EXPECT_TRUE(sawSelfJoin);
+}
+
+namespace
+{
+struct AffinityProbe
+{
+    int cpusBefore = 0;
+    int cpusAfterOtherThread = 0;
+    int cpusPinned = 0;
+    int childCpus = 0;
+    Thread* other = nullptr;
+};
+
+int CountCurrentCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof(set), &set);
+    return CPU_COUNT(&set);
+}
+
+void* CountCpusEntry(void* userData)
+{
+    *static_cast<int*>(userData) = CountCurrentCpus();
+    return nullptr;
+}
+
+void* AffinityEntry(void* userData)
+{
+    AffinityProbe* probe = static_cast<AffinityProbe*>(userData);
+    probe->cpusBefore = CountCurrentCpus();
+    ThreadHelper::SetThreadProcessor(probe->other, 0); // not the calling thread: nothing
+    probe->cpusAfterOtherThread = CountCurrentCpus();
+    Thread::SetCurrentThreadProcessor(0);
+    probe->cpusPinned = CountCurrentCpus();
+    // A thread started without affinity does not inherit the pin.
+    Thread child;
+    child.Run(CountCpusEntry, &probe->childCpus);
+    child.WaitForExit(false);
+    return nullptr;
+}
+}
+
+TEST(Thread, ProcessorAffinityActsOnlyOnTheCallingThread)
+{
+    Thread other, thread;
+    AffinityProbe probe;
+    probe.other = &other;
+    thread.Run(AffinityEntry, &probe);
+    thread.WaitForExit(false);
+    EXPECT_EQ(probe.cpusBefore, threadpolicy::GetStartupProcessorCount());
+    EXPECT_EQ(probe.cpusAfterOtherThread, probe.cpusBefore);
+    EXPECT_EQ(probe.cpusPinned, 1);
+    EXPECT_EQ(probe.childCpus, probe.cpusBefore);
+
+    // Started on a processor: pinned before the entry function runs.
+    int pinnedCpus = 0;
+    thread.Run(CountCpusEntry, &pinnedCpus, 0, 1);
+    thread.WaitForExit(false);
+    EXPECT_EQ(pinnedCpus, 1);
+}
