@@ -1,6 +1,13 @@
 #include "Runtime/Math/Random.h"
 
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+
+#include <cmath>
 #include <ctime>
+
+static const float kTwoPi = 6.28318530717958647692f;
 
 // 0x34000001: the float nearest 1/8388607, so that 0x7FFFFF maps to exactly 1.
 const float Rand::kInvMantissaMax = 0x1.000002p-23f;
@@ -33,4 +40,53 @@ int RangedRandomInt(Rand& r, int min, int max)
         return (int)((UInt32)min - r.Get() % range);
     }
     return min;
+}
+
+Vector3f RandomUnitVector(Rand& r)
+{
+    float z = 1.0f - 2.0f * r.GetFloat();
+    float a = RangedRandom(r, 0.0f, kTwoPi);
+    float s = sqrtf(1.0f - z * z);
+    return Vector3f(cosf(a) * s, sinf(a) * s, z);
+}
+
+Vector3f RandomPointInsideUnitSphere(Rand& r)
+{
+    float z = 1.0f - 2.0f * r.GetFloat();
+    float a = RangedRandom(r, 0.0f, kTwoPi);
+    float s = sqrtf(1.0f - z * z);
+    float radius = powf(r.GetFloat(), 0.33333334f);
+    return Vector3f(cosf(a) * s * radius, sinf(a) * s * radius, z * radius);
+}
+
+Vector2f RandomPointInsideUnitCircle(Rand& r)
+{
+    float a = RangedRandom(r, 0.0f, kTwoPi);
+    float radius = sqrtf(1.0f - r.GetFloat());
+    return Vector2f(radius * cosf(a), radius * sinf(a));
+}
+
+Quaternionf RandomQuaternion(Rand& r)
+{
+    float x = 1.0f - 2.0f * r.GetFloat();
+    float y = 1.0f - 2.0f * r.GetFloat();
+    float z = 1.0f - 2.0f * r.GetFloat();
+    float w = 1.0f - 2.0f * r.GetFloat();
+    Quaternionf q(x, y, z, w);
+    float length = Magnitude(q);
+    if (length < Vector3f::epsilon)
+        return Quaternionf::identity();
+    q /= length;
+    return q.w < 0.0f ? -q : q;
+}
+
+Quaternionf RandomQuaternionUniformDistribution(Rand& r)
+{
+    float u = 1.0f - r.GetFloat();
+    float a2 = RangedRandom(r, 0.0f, kTwoPi);
+    float a1 = RangedRandom(r, 0.0f, kTwoPi);
+    float s1 = sqrtf(1.0f - u);
+    float s2 = sqrtf(u);
+    Quaternionf q(s1 * sinf(a2), s1 * cosf(a2), s2 * sinf(a1), s2 * cosf(a1));
+    return q.w < 0.0f ? -q : q;
 }

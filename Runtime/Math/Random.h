@@ -2,6 +2,10 @@
 
 #include "Runtime/Utilities/Types.h"
 
+struct Vector2f;
+struct Vector3f;
+struct Quaternionf;
+
 // The scripts' pseudo-random generator: xorshift128 over four 32-bit words.
 class Rand
 {
@@ -44,3 +48,10 @@ Rand& GetScriptingRand();
 // Distributions the scripting API draws; each consumes draws in a fixed order.
 float RangedRandom(Rand& r, float min, float max);
 int RangedRandomInt(Rand& r, int min, int max);
+Vector3f RandomUnitVector(Rand& r);
+Vector3f RandomPointInsideUnitSphere(Rand& r);
+Vector2f RandomPointInsideUnitCircle(Rand& r);
+// Four uniform components normalised (not uniform over rotations); w made non-negative.
+Quaternionf RandomQuaternion(Rand& r);
+// Uniform over rotations (Shoemake's method); w made non-negative.
+Quaternionf RandomQuaternionUniformDistribution(Rand& r);

@@ -1,7 +1,12 @@
 #include "Runtime/Math/Random.h"
 
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 TEST(Rand, SeedSetsTheFourWords)
@@ -81,4 +86,34 @@ TEST(Rand, RangedRandomBlendsMinAndMax)
     Rand a(9), b(9);
     float t = a.GetFloat();
     EXPECT_EQ(t * 2.0f + (1.0f - t) * 6.0f, RangedRandom(b, 2.0f, 6.0f));
+}
+
+TEST(Rand, DistributionsDrawInOrderAndStayInShape)
+{
+    const float kTwoPi = 6.28318530717958647692f;
+    Rand r(2024);
+    for (int i = 0; i < 500; ++i)
+    {
+        Rand copy = r;
+        Vector3f v = RandomUnitVector(r);
+        EXPECT_NEAR(1.0f, Magnitude(v), 1e-5f);
+        float z = 1.0f - 2.0f * copy.GetFloat();
+        float a = RangedRandom(copy, 0.0f, kTwoPi);
+        EXPECT_EQ(z, v.z);
+        EXPECT_EQ(cosf(a) * sqrtf(1.0f - z * z), v.x);
+        EXPECT_EQ(copy.w, r.w); // two draws
+
+        Vector3f p = RandomPointInsideUnitSphere(r);
+        EXPECT_LE(Magnitude(p), 1.0f + 1e-6f);
+        Vector2f c = RandomPointInsideUnitCircle(r);
+        EXPECT_LE(Magnitude(c), 1.0f + 1e-6f);
+
+        Quaternionf q = RandomQuaternion(r);
+        EXPECT_NEAR(1.0f, Magnitude(q), 1e-5f);
+        EXPECT_GE(q.w, 0.0f);
+        Quaternionf u = RandomQuaternionUniformDistribution(r);
+        EXPECT_NEAR(1.0f, Magnitude(u), 1e-5f);
+        EXPECT_GE(u.w, 0.0f);
+    }
+
 }
