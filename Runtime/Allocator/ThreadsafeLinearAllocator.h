@@ -51,6 +51,8 @@ private:
     };
 
     bool SelectFreeBlock();
+    void ReleaseBlock(int index);
+    bool InBlocks(const void* p) const;
     void* AllocateOverflow(size_t need, size_t size, int align);
 
     Block* m_Blocks;                      // m_MaxBlocks entries from the system heap

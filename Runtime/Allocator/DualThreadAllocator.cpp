@@ -1,0 +1,301 @@
+#include "Runtime/Allocator/DualThreadAllocator.h"
+
+#include "Runtime/Allocator/BucketAllocator.h"
+#include "Runtime/Allocator/DynamicHeapAllocator.h"
+#include "Runtime/Allocator/LowLevelDefaultAllocator.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Threads/AtomicOps.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstring>
+
+// Serialises the creation of delayed-deletion managers so that each allocator gets one.
+static Mutex g_CreateDelayedDeletionManagerLock;
+
+DelayedPointerDeletionManager::DelayedPointerDeletionManager(BaseAllocator* mainAlloc, BaseAllocator* threadAlloc)
+    : m_MainThreadPendingPointers(nullptr)
+    , m_MainThreadPendingCount(0)
+    , m_MainThreadPendingReserved(0)
+    , m_HasPendingDeletes(0)
+    , m_MainAlloc(mainAlloc)
+    , m_ThreadAlloc(threadAlloc)
+{
+}
+
+DelayedPointerDeletionManager::~DelayedPointerDeletionManager()
+{
+    CleanupPendingMainThreadPointers();
+    DeallocateLocalMemory();
+}
+
+void DelayedPointerDeletionManager::GrowPendingBuffer()
+{
+    size_t capacity = m_MainThreadPendingReserved * 2;
+    if (capacity < 128)
+        capacity = 128;
+    void** grown = (void**)m_ThreadAlloc->Reallocate(m_MainThreadPendingPointers, capacity * sizeof(void*), 16);
+    if (grown == nullptr)
+        return; // the caller finds no room and frees nothing rather than lose a pointer
+    m_MainThreadPendingPointers = grown;
+    m_MainThreadPendingReserved = capacity;
+}
+
+void DelayedPointerDeletionManager::AddPointerToMainThreadDealloc(void* p)
+{
+    AutoLock lock(m_MainThreadPendingPointersMutex);
+    if (m_MainThreadPendingCount == m_MainThreadPendingReserved)
+        GrowPendingBuffer();
+    if (m_MainThreadPendingCount == m_MainThreadPendingReserved)
+    {
+        AssertString("DelayedPointerDeletionManager: no memory to queue a main-thread pointer; it is leaked");
+        return;
+    }
+    m_MainThreadPendingPointers[m_MainThreadPendingCount++] = p;
+    AtomicStore(&m_HasPendingDeletes, 1);
+}
+
+void DelayedPointerDeletionManager::CleanupPendingMainThreadPointers()
+{
+    AutoLock lock(m_MainThreadPendingPointersMutex);
+    for (size_t i = 0; i < m_MainThreadPendingCount; ++i)
+        m_MainAlloc->Deallocate(m_MainThreadPendingPointers[i]);
+    m_MainThreadPendingCount = 0;
+    AtomicStore(&m_HasPendingDeletes, 0);
+}
+
+void DelayedPointerDeletionManager::DeallocateLocalMemory()
+{
+    AutoLock lock(m_MainThreadPendingPointersMutex);
+    Assert(m_MainThreadPendingCount == 0);
+    if (m_MainThreadPendingPointers != nullptr)
+        m_ThreadAlloc->Deallocate(m_MainThreadPendingPointers);
+    m_MainThreadPendingPointers = nullptr;
+    m_MainThreadPendingReserved = 0;
+}
+
+template<class UnderlyingAllocator>
+DualThreadAllocator<UnderlyingAllocator>::DualThreadAllocator(const char* name, BucketAllocator* buckets,
+                                                              BaseAllocator* mainHeap, BaseAllocator* otherHeap)
+    : BaseAllocator(name)
+    , m_BucketAllocator(buckets)
+    , m_MainAllocator(static_cast<UnderlyingAllocator*>(mainHeap))
+    , m_ThreadAllocator(static_cast<UnderlyingAllocator*>(otherHeap))
+    , m_DelayedDeletion(nullptr)
+{
+}
+
+template<class UnderlyingAllocator>
+DualThreadAllocator<UnderlyingAllocator>::~DualThreadAllocator()
+{
+    if (m_DelayedDeletion != nullptr)
+    {
+        DelayedPointerDeletionManager* manager = m_DelayedDeletion;
+        m_DelayedDeletion = nullptr;
+        ORVEX_DELETE(manager, kMemManager);
+    }
+}
+
+template<class UnderlyingAllocator>
+UnderlyingAllocator* DualThreadAllocator<UnderlyingAllocator>::GetCurrentAllocator() const
+{
+    if (m_ThreadAllocator == nullptr || Thread::CurrentThreadIsMainThread())
+        return m_MainAllocator;
+    return m_ThreadAllocator;
+}
+
+template<class UnderlyingAllocator>
+DelayedPointerDeletionManager* DualThreadAllocator<UnderlyingAllocator>::CreateDelayedDeletionManager()
+{
+    AutoLock lock(g_CreateDelayedDeletionManagerLock);
+    if (m_DelayedDeletion == nullptr)
+    {
+        DelayedPointerDeletionManager* manager =
+            ORVEX_NEW(DelayedPointerDeletionManager, kMemManager)(m_MainAllocator, m_ThreadAllocator);
+        AtomicMemoryBarrier();
+        m_DelayedDeletion = manager;
+    }
+    return m_DelayedDeletion;
+}
+
+template<class UnderlyingAllocator>
+void DualThreadAllocator<UnderlyingAllocator>::FreePendingPointers()
+{
+    DelayedPointerDeletionManager* manager = m_DelayedDeletion;
+    if (manager != nullptr && manager->HasPending())
+        manager->CleanupPendingMainThreadPointers();
+}
+
+template<class UnderlyingAllocator>
+void* DualThreadAllocator<UnderlyingAllocator>::Allocate(size_t size, int align)
+{
+    if (m_BucketAllocator != nullptr && align <= 16 && size <= m_BucketAllocator->GetMaxSize())
+    {
+        if (void* p = m_BucketAllocator->Allocate(size, align))
+            return p;
+    }
+    UnderlyingAllocator* current = GetCurrentAllocator();
+    if (current == m_MainAllocator && current != m_ThreadAllocator)
+        FreePendingPointers();
+    return current->Allocate(size, align);
+}
+
+template<class UnderlyingAllocator>
+void DualThreadAllocator<UnderlyingAllocator>::Deallocate(void* p)
+{
+    const bool freed = TryDeallocate(p);
+    AssertMsg(freed, "DualThreadAllocator: pointer to free is not owned by this allocator");
+}
+
+template<class UnderlyingAllocator>
+bool DualThreadAllocator<UnderlyingAllocator>::TryDeallocate(void* p)
+{
+    if (p == nullptr)
+        return true;
+    if (m_BucketAllocator != nullptr && m_BucketAllocator->TryDeallocate(p))
+        return true;
+
+    UnderlyingAllocator* current = GetCurrentAllocator();
+    if (current->TryDeallocate(p))
+        return true;
+    if (current == m_MainAllocator)
+        return m_ThreadAllocator != nullptr && m_ThreadAllocator->TryDeallocate(p);
+
+    // Another thread freeing a main-thread block: the main-thread heap takes no lock, so the
+    // block waits for the main thread. Only blocks that heap really owns are queued.
+    if (!m_MainAllocator->Contains(p))
+        return false;
+    DelayedPointerDeletionManager* manager = m_DelayedDeletion;
+    if (manager == nullptr)
+        manager = CreateDelayedDeletionManager();
+    manager->AddPointerToMainThreadDealloc(p);
+    return true;
+}
+
+template<class UnderlyingAllocator>
+void* DualThreadAllocator<UnderlyingAllocator>::Reallocate(void* p, size_t size, int align)
+{
+    if (p == nullptr)
+        return Allocate(size, align);
+    if (size == 0)
+    {
+        Deallocate(p);
+        return nullptr;
+    }
+
+    if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(p))
+    {
+        if (align <= 16 && size <= m_BucketAllocator->GetMaxSize())
+        {
+            if (void* q = m_BucketAllocator->Reallocate(p, size, align))
+                return q;
+        }
+        const size_t oldSize = m_BucketAllocator->GetPtrSize(p);
+        void* q = Allocate(size, align);
+        if (q == nullptr)
+            return nullptr;
+        memcpy(q, p, oldSize < size ? oldSize : size);
+        m_BucketAllocator->Deallocate(p);
+        return q;
+    }
+
+    UnderlyingAllocator* current = GetCurrentAllocator();
+    if (current->Contains(p))
+        return current->Reallocate(p, size, align);
+
+    UnderlyingAllocator* other = current == m_MainAllocator ? m_ThreadAllocator : m_MainAllocator;
+    if (other == nullptr || other == current || !other->Contains(p))
+    {
+        AssertString("DualThreadAllocator: pointer to reallocate is not owned by this allocator");
+        return nullptr;
+    }
+    void* q = current->Allocate(size, align);
+    if (q == nullptr)
+        return nullptr;
+    const size_t oldSize = other->GetPtrSize(p);
+    memcpy(q, p, oldSize < size ? oldSize : size);
+    Deallocate(p); // queued when p is a main-thread block and this is not the main thread
+    return q;
+}
+
+template<class UnderlyingAllocator>
+bool DualThreadAllocator<UnderlyingAllocator>::Contains(const void* p) const
+{
+    if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(p))
+        return true;
+    UnderlyingAllocator* current = GetCurrentAllocator();
+    if (current->Contains(p))
+        return true;
+    UnderlyingAllocator* other = current == m_MainAllocator ? m_ThreadAllocator : m_MainAllocator;
+    return other != nullptr && other != current && other->Contains(p);
+}
+
+template<class UnderlyingAllocator>
+size_t DualThreadAllocator<UnderlyingAllocator>::GetPtrSize(const void* p) const
+{
+    if (m_BucketAllocator != nullptr)
+    {
+        const size_t size = m_BucketAllocator->GetPtrSize(p);
+        if (size != 0)
+            return size;
+    }
+    UnderlyingAllocator* current = GetCurrentAllocator();
+    if (current->Contains(p))
+        return current->GetPtrSize(p);
+    UnderlyingAllocator* other = current == m_MainAllocator ? m_ThreadAllocator : m_MainAllocator;
+    if (other != nullptr && other != current && other->Contains(p))
+        return other->GetPtrSize(p);
+    return 0;
+}
+
+template<class UnderlyingAllocator>
+bool DualThreadAllocator<UnderlyingAllocator>::CheckIntegrity()
+{
+    bool ok = m_ThreadAllocator == nullptr || m_ThreadAllocator->CheckIntegrity();
+    if (Thread::CurrentThreadIsMainThread())
+        ok = m_MainAllocator->CheckIntegrity() && ok;
+    return ok;
+}
+
+template<class UnderlyingAllocator>
+size_t DualThreadAllocator<UnderlyingAllocator>::GetAllocatedMemorySize() const
+{
+    return m_MainAllocator->GetAllocatedMemorySize() + (m_ThreadAllocator ? m_ThreadAllocator->GetAllocatedMemorySize() : 0);
+}
+
+template<class UnderlyingAllocator>
+size_t DualThreadAllocator<UnderlyingAllocator>::GetReservedMemorySize() const
+{
+    return m_MainAllocator->GetReservedMemorySize() + (m_ThreadAllocator ? m_ThreadAllocator->GetReservedMemorySize() : 0);
+}
+
+template<class UnderlyingAllocator>
+size_t DualThreadAllocator<UnderlyingAllocator>::GetBookKeepingMemorySize() const
+{
+    return m_MainAllocator->GetBookKeepingMemorySize() + (m_ThreadAllocator ? m_ThreadAllocator->GetBookKeepingMemorySize() : 0);
+}
+
+template<class UnderlyingAllocator>
+void DualThreadAllocator<UnderlyingAllocator>::FrameMaintenance(bool cleanup)
+{
+    DelayedPointerDeletionManager* manager = m_DelayedDeletion;
+    if (manager == nullptr)
+        return;
+    manager->CleanupPendingMainThreadPointers();
+    if (cleanup)
+        manager->DeallocateLocalMemory();
+}
+
+template<class UnderlyingAllocator>
+void DualThreadAllocator<UnderlyingAllocator>::ThreadCleanup()
+{
+    if (!Thread::CurrentThreadIsMainThread())
+        return;
+    DelayedPointerDeletionManager* manager = m_DelayedDeletion;
+    if (manager == nullptr)
+        return;
+    m_DelayedDeletion = nullptr;
+    ORVEX_DELETE(manager, kMemManager); // frees the pending pointers and the array first
+}
+
+template class DualThreadAllocator<DynamicHeapAllocator<LowLevelAllocator>>;
