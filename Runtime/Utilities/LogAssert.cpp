@@ -37,12 +37,12 @@ typedef dynamic_array<LogEntryHandler> LogEntryHandlers;
 
 // Process-wide state. None of it is locked: registration and the handler list are main-thread
 // only, and the console choice happens on the first write after the player settings exist.
-static FILE* gConsoleFile = nullptr;          // the console stream; null until chosen
-static std::string gConsolePath;              // the player log's path; empty when none
-static int gStdoutFd = -1;                    // stdout's descriptor before redirection; -1 when not saved
-static fpos_t gStdOutPosition;                // stdout's position, taken with gStdoutFd
-static bool gStdOutPositionValid = false;     // a pipe or terminal has no position
-static FILE* gReproductionLogFile = nullptr;  // the cleaned log
+static FILE* gConsoleFile = nullptr;         // the console stream; null until chosen
+static std::string gConsolePath;             // the player log's path; empty when none
+static int gStdoutFd = -1;                   // stdout's descriptor before redirection; -1 when not saved
+static fpos_t gStdOutPosition;               // stdout's position, taken with gStdoutFd
+static bool gStdOutPositionValid = false;    // a pipe or terminal has no position
+static FILE* gReproductionLogFile = nullptr; // the cleaned log
 static LogEntryHandlers* gCleanLogEntryHandlers = nullptr; // created on the first append
 static LogEntryHandler gCurrentLogEntryHandler = nullptr;
 static LogCallback gLogCallbackFunc = nullptr;
@@ -131,8 +131,8 @@ static void InternalConsole(LogType type, const char* format, ...)
 }
 
 void DebugStringToFilePostprocessedStacktrace(const char* message, const char* strippedStackTrace,
-                                              const char* stackTrace, int errorNum, const char* file, int line,
-                                              int mode, int instanceID, int identifier,
+                                              const char* stackTrace, int errorNum, const char* file,
+                                              int line, int mode, int instanceID, int identifier,
                                               void (*entryCallback)(const CppLogEntry&))
 {
     const LogType callbackType = LogTypeForCallback(mode);
@@ -174,16 +174,16 @@ void DebugStringToFilePostprocessedStacktrace(const char* message, const char* s
     if (multiLine)
     {
         if (errorNum != 0)
-            InternalConsole(consoleType, "%s \n(Error: %i Filename: %s Line: %i)\n\n", fullText.c_str(), errorNum,
-                            file, line);
+            InternalConsole(consoleType, "%s \n(Error: %i Filename: %s Line: %i)\n\n", fullText.c_str(),
+                            errorNum, file, line);
         else
             InternalConsole(consoleType, "%s \n(Filename: %s Line: %i)\n\n", fullText.c_str(), file, line);
     }
     else
     {
         if (errorNum != 0)
-            InternalConsole(consoleType, "%s (Error: %i Filename: %s Line: %i)\n", fullText.c_str(), errorNum, file,
-                            line);
+            InternalConsole(consoleType, "%s (Error: %i Filename: %s Line: %i)\n", fullText.c_str(), errorNum,
+                            file, line);
         else
             InternalConsole(consoleType, "%s (Filename: %s Line: %i)\n", fullText.c_str(), file, line);
     }
@@ -194,23 +194,24 @@ void DebugStringToFilePostprocessedStacktrace(const char* message, const char* s
     recursion.Set(0);
 }
 
-void DebugStringToFile(const char* message, int errorNum, const char* file, int line, int mode, int instanceID,
-                       int identifier, void (*entryCallback)(const CppLogEntry&))
+void DebugStringToFile(const char* message, int errorNum, const char* file, int line, int mode,
+                       int instanceID, int identifier, void (*entryCallback)(const CppLogEntry&))
 {
     if (gPreprocessor == nullptr)
     {
-        DebugStringToFilePostprocessedStacktrace(message, "", "", errorNum, file, line, mode, instanceID, identifier,
-                                                 entryCallback);
+        DebugStringToFilePostprocessedStacktrace(message, "", "", errorNum, file, line, mode, instanceID,
+                                                 identifier, entryCallback);
         return;
     }
     const std::string messageString(message != nullptr ? message : "");
     std::string fileString(file != nullptr ? file : "");
     std::string strippedStackTrace;
     std::string stackTrace;
-    gPreprocessor(messageString, strippedStackTrace, stackTrace, errorNum, fileString, &line, mode, instanceID);
-    DebugStringToFilePostprocessedStacktrace(messageString.c_str(), strippedStackTrace.c_str(), stackTrace.c_str(),
-                                             errorNum, fileString.c_str(), line, mode, instanceID, identifier,
-                                             entryCallback);
+    gPreprocessor(messageString, strippedStackTrace, stackTrace, errorNum, fileString, &line, mode,
+                  instanceID);
+    DebugStringToFilePostprocessedStacktrace(messageString.c_str(), strippedStackTrace.c_str(),
+                                             stackTrace.c_str(), errorNum, fileString.c_str(), line, mode,
+                                             instanceID, identifier, entryCallback);
 }
 
 void __msl_assertion_failed(const char* condition, const char* file, const char*, int line)
@@ -292,9 +293,7 @@ void DebugTextLineByLine(const char* text, int maxLineLength)
     }
 }
 
-void DumpCallstackConsole(const char*, const char*, int)
-{
-}
+void DumpCallstackConsole(const char*, const char*, int) {}
 
 bool IsDebuggerPresent()
 {

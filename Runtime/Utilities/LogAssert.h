@@ -58,8 +58,8 @@ inline void DebugStringToFile(const std::string& message, int errorNum, const ch
 }
 // The same for callers that already have stack traces; a null trace means none.
 void DebugStringToFilePostprocessedStacktrace(const char* message, const char* strippedStackTrace,
-                                              const char* stackTrace, int errorNum, const char* file, int line,
-                                              int mode, int instanceID = 0, int identifier = 0,
+                                              const char* stackTrace, int errorNum, const char* file,
+                                              int line, int mode, int instanceID = 0, int identifier = 0,
                                               void (*entryCallback)(const CppLogEntry&) = nullptr);
 
 // Logs (message, mode, instanceID) only the first time it is seen, until the state is cleared.
@@ -123,27 +123,27 @@ std::string GetCleanedLogFile();
 #define LogString(msg) DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeLog)
 #define AssertString(msg) DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeAssert)
 #define FatalErrorString(msg) DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeFatal)
-#define ErrorStringObject(msg, obj) \
+#define ErrorStringObject(msg, obj)                                                                          \
     DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeError, (obj) ? (obj)->GetInstanceID() : 0)
-#define WarningStringObject(msg, obj) \
+#define WarningStringObject(msg, obj)                                                                        \
     DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeWarning, (obj) ? (obj)->GetInstanceID() : 0)
-#define LogStringObject(msg, obj) \
+#define LogStringObject(msg, obj)                                                                            \
     DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeLog, (obj) ? (obj)->GetInstanceID() : 0)
-#define AssertStringObject(msg, obj) \
+#define AssertStringObject(msg, obj)                                                                         \
     DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeAssert, (obj) ? (obj)->GetInstanceID() : 0)
-#define FatalErrorStringObject(msg, obj) \
+#define FatalErrorStringObject(msg, obj)                                                                     \
     DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeFatal, (obj) ? (obj)->GetInstanceID() : 0)
 
 // Assertions log the condition's text and execution goes on.
-#define Assert(x)                                                   \
-    do                                                              \
-    {                                                               \
-        if (!(x))                                                   \
-            __msl_assertion_failed(#x, __FILE__, __func__, __LINE__); \
+#define Assert(x)                                                                                            \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(x))                                                                                            \
+            __msl_assertion_failed(#x, __FILE__, __func__, __LINE__);                                        \
     } while (0)
-#define AssertMsg(x, msg)                                                  \
-    do                                                                     \
-    {                                                                      \
-        if (!(x))                                                          \
-            DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeAssert); \
+#define AssertMsg(x, msg)                                                                                    \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(x))                                                                                            \
+            DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeAssert);                                   \
     } while (0)

@@ -165,13 +165,9 @@ void ConvertSeparatorsToOrvex(char* path)
     }
 }
 
-void ConvertSeparatorsToPlatform(char*)
-{
-}
+void ConvertSeparatorsToPlatform(char*) {}
 
-void ConvertSeparatorsToPlatform(std::string&)
-{
-}
+void ConvertSeparatorsToPlatform(std::string&) {}
 
 bool StartsWithPath(const std::string& path, const std::string& prefix)
 {

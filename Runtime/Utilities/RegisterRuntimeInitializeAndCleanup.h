@@ -11,7 +11,7 @@
 // initialisation and both runs on the main thread, so the table takes no lock.
 class RegisterRuntimeInitializeAndCleanup
 {
-public:
+  public:
     typedef void (*CallbackFunction)();
 
     // Appends one entry. The table holds 100; the 101st registration ends the process with exit
@@ -32,10 +32,10 @@ enum
 
 struct OrderedCallback
 {
-    int order;                                              // lower runs earlier
+    int order;                                                        // lower runs earlier
     RegisterRuntimeInitializeAndCleanup::CallbackFunction initialise; // may be null
     RegisterRuntimeInitializeAndCleanup::CallbackFunction cleanup;    // may be null
-    bool initialised;                                       // set once initialise has run
+    bool initialised;                                                 // set once initialise has run
 
     bool operator<(const OrderedCallback& other) const { return order < other.order; }
 };

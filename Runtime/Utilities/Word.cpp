@@ -155,8 +155,7 @@ namespace
 const int kNumberBufferSize = 255;
 const int kFormatBufferSize = 10240;
 
-template<class T>
-std::string PrintNumber(const char* format, T value)
+template <class T> std::string PrintNumber(const char* format, T value)
 {
     char buffer[kNumberBufferSize];
     snprintf(buffer, sizeof(buffer), format, value);
@@ -174,11 +173,22 @@ UInt32 ReleaseType(char c)
 {
     switch (c)
     {
-        case 'd': case 'D': return 1;
-        case 'a': case 'A': return 2;
-        case 'b': case 'B': return 3;
-        case 'f': case 'F': case 'r': case 'R': return 4;
-        default: return 0;
+    case 'd':
+    case 'D':
+        return 1;
+    case 'a':
+    case 'A':
+        return 2;
+    case 'b':
+    case 'B':
+        return 3;
+    case 'f':
+    case 'F':
+    case 'r':
+    case 'R':
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -235,6 +245,7 @@ std::string FloatToString(float value, const char* format)
 std::string VFormat(const char* format, va_list args)
 {
     char buffer[kFormatBufferSize];
+    buffer[0] = '\0'; // stays empty when formatting fails
     vsnprintf(buffer, sizeof(buffer), format, args);
     return buffer;
 }
@@ -406,7 +417,7 @@ std::string Trim(const std::string& text, const std::string& characters)
 
 namespace
 {
-template<class FindSeparator>
+template <class FindSeparator>
 void SplitImpl(const std::string& text, FindSeparator find, std::vector<std::string>& out, int maxCount)
 {
     int remaining = maxCount;
@@ -430,12 +441,14 @@ void SplitImpl(const std::string& text, FindSeparator find, std::vector<std::str
 
 void Split(const std::string& text, char separator, std::vector<std::string>& out, int maxCount)
 {
-    SplitImpl(text, [&](size_t from) { return text.find(separator, from); }, out, maxCount);
+    SplitImpl(
+        text, [&](size_t from) { return text.find(separator, from); }, out, maxCount);
 }
 
 void Split(const std::string& text, const char* separators, std::vector<std::string>& out, int maxCount)
 {
-    SplitImpl(text, [&](size_t from) { return text.find_first_of(separators, from); }, out, maxCount);
+    SplitImpl(
+        text, [&](size_t from) { return text.find_first_of(separators, from); }, out, maxCount);
 }
 
 void EncodeStringWithNewlines(std::string& text)

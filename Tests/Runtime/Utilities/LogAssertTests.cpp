@@ -58,8 +58,8 @@ bool RecordConsole(LogType type, const char* format, va_list args)
     return !s_SuppressConsole;
 }
 
-void RecordFunction(const std::string& text, int errorNum, const char* file, int line, int mode, int instanceID,
-                    int identifier, void (*)(const CppLogEntry&))
+void RecordFunction(const std::string& text, int errorNum, const char* file, int line, int mode,
+                    int instanceID, int identifier, void (*)(const CppLogEntry&))
 {
     s_Deliveries.push_back({"function", mode, text, file, line, instanceID, identifier});
 }
@@ -67,7 +67,7 @@ void RecordFunction(const std::string& text, int errorNum, const char* file, int
 // Every output captured; the console write itself suppressed so the test's stdout stays clean.
 class LogAssertTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         s_Deliveries.clear();
@@ -111,9 +111,9 @@ bool FileExists(const std::string& path)
 }
 
 // Runs body in a forked child so that descriptor redirections and the console choice stay there.
-// The child's stdout goes to stdoutPath, its stderr beside it. Returns the child's exit code (body's result), -1 on a crash.
-template<class Body>
-int RunInChild(const std::string& stdoutPath, Body body)
+// The child's stdout goes to stdoutPath, its stderr beside it. Returns the child's exit code (body's result),
+// -1 on a crash.
+template <class Body> int RunInChild(const std::string& stdoutPath, Body body)
 {
     fflush(stdout);
     fflush(stderr);
@@ -138,7 +138,7 @@ int RunInChild(const std::string& stdoutPath, Body body)
 
 class TempFolder
 {
-public:
+  public:
     TempFolder()
     {
         char name[] = "/tmp/orvex-log-test-XXXXXX";
@@ -148,7 +148,7 @@ public:
     std::string operator/(const char* name) const { return m_Path + "/" + name; }
     const std::string& Path() const { return m_Path; }
 
-private:
+  private:
     std::string m_Path;
 };
 
@@ -185,15 +185,15 @@ TEST_F(LogAssertTest, ModeBitsChooseCallbackAndConsoleTypesSeparately)
         LogType callbackType; // handed to the log callback and the clean-log handlers
         LogType consoleType;  // handed to the console writer
     } cases[] = {
-        {0x1, kLogTypeError, kLogTypeError},         // ErrorString
-        {0x2, kLogTypeAssert, kLogTypeAssert},       // AssertString
-        {0x200, kLogTypeWarning, kLogTypeWarning},   // WarningString
-        {0x4, kLogTypeLog, kLogTypeLog},             // LogString
-        {0x8011, kLogTypeError, kLogTypeError},      // FatalErrorString
+        {0x1, kLogTypeError, kLogTypeError},       // ErrorString
+        {0x2, kLogTypeAssert, kLogTypeAssert},     // AssertString
+        {0x200, kLogTypeWarning, kLogTypeWarning}, // WarningString
+        {0x4, kLogTypeLog, kLogTypeLog},           // LogString
+        {0x8011, kLogTypeError, kLogTypeError},    // FatalErrorString
         {0x40001, kLogTypeError, kLogTypeError},
         {0x804, kLogTypeError, kLogTypeLog},
         {0x44, kLogTypeError, kLogTypeLog},
-        {0x20104, kLogTypeException, kLogTypeLog},   // managed exceptions
+        {0x20104, kLogTypeException, kLogTypeLog}, // managed exceptions
         {0x20000, kLogTypeException, kLogTypeError},
         {0x1000, kLogTypeWarning, kLogTypeError},
         {0x80, kLogTypeWarning, kLogTypeWarning},
@@ -254,8 +254,8 @@ TEST_F(LogAssertTest, ConsoleAndCleanFormsByErrorNumberAndStackTrace)
     for (const Case& c : cases)
     {
         s_Deliveries.clear();
-        DebugStringToFilePostprocessedStacktrace("msg", c.stripped, c.stack, c.errorNum, "f.cpp", 3, kLogModeError, 0,
-                                                 0, nullptr);
+        DebugStringToFilePostprocessedStacktrace("msg", c.stripped, c.stack, c.errorNum, "f.cpp", 3,
+                                                 kLogModeError, 0, 0, nullptr);
         ASSERT_EQ(4u, s_Deliveries.size());
         EXPECT_EQ(c.stripped ? c.stripped : "", s_Deliveries[0].extra);
         EXPECT_EQ(c.clean, s_Deliveries[1].text);
@@ -283,8 +283,8 @@ TEST_F(LogAssertTest, ConvenienceCallsAndAssertions)
     Assert(h > 0); // holds: nothing logged
     std::vector<const Delivery*> callbacks = Of("callback");
     ASSERT_EQ(6u, callbacks.size());
-    const int expected[] = {kLogTypeError, kLogTypeWarning, kLogTypeLog, kLogTypeAssert, kLogTypeError,
-                            kLogTypeAssert};
+    const int expected[] = {kLogTypeError,  kLogTypeWarning, kLogTypeLog,
+                            kLogTypeAssert, kLogTypeError,   kLogTypeAssert};
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(expected[i], callbacks[i]->type) << i;
     EXPECT_EQ("w > 0 && h > 0", callbacks[5]->text);
@@ -389,30 +389,33 @@ TEST_F(LogAssertTest, RepeatingMessagesLogOncePerTriple)
 
     // With it: run the registered start-up in a child, since it starts every registered facility.
     const TempFolder folder;
-    const int code = RunInChild(folder / "out", [this] {
-        RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
-        struct Step
-        {
-            const char* message;
-            int mode;
-            int instanceID;
-            bool logs;
-        } steps[] = {
-            {"x", 1, 5, true}, {"x", 1, 5, false}, {"x", 1, 6, true},  {"x", 2, 5, true},
-            {"y", 1, 5, true}, {"x", 1, 6, false}, {"xy", 1, 5, true}, {"x", 2, 5, false},
-        };
-        for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i)
-        {
-            s_Deliveries.clear();
-            LogRepeatingStringWithFlags(steps[i].message, steps[i].mode, steps[i].instanceID);
-            if (Of("callback").size() != (steps[i].logs ? 1u : 0u))
-                return 1 + int(i);
-        }
-        ClearRepeatingLogMessageState();
-        s_Deliveries.clear();
-        LogRepeatingStringWithFlags("x", 1, 5);
-        return Of("callback").size() == 1 ? 0 : 50;
-    });
+    const int code =
+        RunInChild(folder / "out",
+                   [this]
+                   {
+                       RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+                       struct Step
+                       {
+                           const char* message;
+                           int mode;
+                           int instanceID;
+                           bool logs;
+                       } steps[] = {
+                           {"x", 1, 5, true}, {"x", 1, 5, false}, {"x", 1, 6, true},  {"x", 2, 5, true},
+                           {"y", 1, 5, true}, {"x", 1, 6, false}, {"xy", 1, 5, true}, {"x", 2, 5, false},
+                       };
+                       for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i)
+                       {
+                           s_Deliveries.clear();
+                           LogRepeatingStringWithFlags(steps[i].message, steps[i].mode, steps[i].instanceID);
+                           if (Of("callback").size() != (steps[i].logs ? 1u : 0u))
+                               return 1 + int(i);
+                       }
+                       ClearRepeatingLogMessageState();
+                       s_Deliveries.clear();
+                       LogRepeatingStringWithFlags("x", 1, 5);
+                       return Of("callback").size() == 1 ? 0 : 50;
+                   });
     EXPECT_EQ(0, code); // otherwise 1 + the failing step, or 50 when clearing did not forget
 }
 
@@ -443,13 +446,15 @@ TEST(LogAssertFiles, ConsoleLineOnStdoutAndBareMessageInCleanedLog)
 {
     const TempFolder folder;
     const std::string cleaned = folder / "cleaned.log";
-    const int code = RunInChild(folder / "stdout", [&] {
-        InitializeCleanedLogFile(fopen(cleaned.c_str(), "w"));
-        DebugStringToFile("Hello", 0, "", 152, kLogModeError);
-        DebugStringToFile("Hello", 7, "", 152, kLogModeError);
-        printf_console("plain %d\n", 3);
-        return 0;
-    });
+    const int code = RunInChild(folder / "stdout",
+                                [&]
+                                {
+                                    InitializeCleanedLogFile(fopen(cleaned.c_str(), "w"));
+                                    DebugStringToFile("Hello", 0, "", 152, kLogModeError);
+                                    DebugStringToFile("Hello", 7, "", 152, kLogModeError);
+                                    printf_console("plain %d\n", 3);
+                                    return 0;
+                                });
     ASSERT_EQ(0, code);
     EXPECT_EQ("Hello\n \n(Filename:  Line: 152)\n\n"
               "Hello\n \n(Error: 7 Filename:  Line: 152)\n\n"
@@ -462,25 +467,28 @@ TEST(LogAssertFiles, PlayerLogHoldsConsoleTextAndRawStderrInOrder)
 {
     const TempFolder home;
     const std::string log = home / "Library/Logs/Orvex/Player.log";
-    const int code = RunInChild(home / "stdout", [&] {
-        setenv("HOME", home.Path().c_str(), 1);
-        unsetenv("ORVEX_LOG_FILE");
-        setenv("ORVEX_CLEANED_LOG_FILE", (home / "ignored.log").c_str(), 1);
-        // Before the player settings exist, text goes to stdout and nothing is chosen yet.
-        RegisterUsePlayerLogFunc(PlayerSettingsNotLoaded);
-        printf_console("early\n");
-        if (!GetConsoleLogPath().empty())
-            return 1;
-        RegisterUsePlayerLogFunc(UsePlayerLogOn);
-        printf_console("first %s\n", "line");
-        if (write(STDERR_FILENO, "raw stderr\n", 11) != 11)
-            return 2;
-        fprintf(stdout, "stdio stdout\n");
-        fflush(stdout);
-        ErrorString("Hello");
-        printf_console("last\n");
-        return GetConsoleLogPath() == log ? 0 : 3;
-    });
+    const int code = RunInChild(home / "stdout",
+                                [&]
+                                {
+                                    setenv("HOME", home.Path().c_str(), 1);
+                                    unsetenv("ORVEX_LOG_FILE");
+                                    setenv("ORVEX_CLEANED_LOG_FILE", (home / "ignored.log").c_str(), 1);
+                                    // Before the player settings exist, text goes to stdout and nothing is
+                                    // chosen yet.
+                                    RegisterUsePlayerLogFunc(PlayerSettingsNotLoaded);
+                                    printf_console("early\n");
+                                    if (!GetConsoleLogPath().empty())
+                                        return 1;
+                                    RegisterUsePlayerLogFunc(UsePlayerLogOn);
+                                    printf_console("first %s\n", "line");
+                                    if (write(STDERR_FILENO, "raw stderr\n", 11) != 11)
+                                        return 2;
+                                    fprintf(stdout, "stdio stdout\n");
+                                    fflush(stdout);
+                                    ErrorString("Hello");
+                                    printf_console("last\n");
+                                    return GetConsoleLogPath() == log ? 0 : 3;
+                                });
     ASSERT_EQ(0, code);
     EXPECT_EQ("early\n", ReadFile(home / "stdout"));
     const std::string text = ReadFile(log);
@@ -500,13 +508,15 @@ TEST(LogAssertFiles, PlayerLogIsTruncatedAtStart)
         std::ofstream old(log);
         old << "a much longer log from the previous run\n";
     }
-    const int code = RunInChild(home / "stdout", [&] {
-        setenv("HOME", home.Path().c_str(), 1);
-        unsetenv("ORVEX_LOG_FILE");
-        RegisterUsePlayerLogFunc(UsePlayerLogOn);
-        printf_console("new\n");
-        return 0;
-    });
+    const int code = RunInChild(home / "stdout",
+                                [&]
+                                {
+                                    setenv("HOME", home.Path().c_str(), 1);
+                                    unsetenv("ORVEX_LOG_FILE");
+                                    RegisterUsePlayerLogFunc(UsePlayerLogOn);
+                                    printf_console("new\n");
+                                    return 0;
+                                });
     ASSERT_EQ(0, code);
     EXPECT_EQ("new\n", ReadFile(log));
 }
@@ -517,10 +527,10 @@ TEST(LogAssertFiles, ChoiceOfTheConsoleStream)
     {
         const char* name;
         bool usePlayerLog;
-        bool setHome;          // HOME set to the temporary folder, else empty
-        bool setCustomLog;     // ORVEX_LOG_FILE set to "custom.log"
-        const char* logfile;   // the "logfile" option's value; null: option absent
-        const char* receiver;  // the file holding the text ("stdout" for standard output, "" for nowhere)
+        bool setHome;         // HOME set to the temporary folder, else empty
+        bool setCustomLog;    // ORVEX_LOG_FILE set to "custom.log"
+        const char* logfile;  // the "logfile" option's value; null: option absent
+        const char* receiver; // the file holding the text ("stdout" for standard output, "" for nowhere)
     } cases[] = {
         {"player log off", false, true, true, nullptr, "stdout"},
         {"player log", true, true, false, nullptr, "Library/Logs/Orvex/Player.log"},
@@ -534,19 +544,22 @@ TEST(LogAssertFiles, ChoiceOfTheConsoleStream)
     for (const Case& c : cases)
     {
         const TempFolder home;
-        const int code = RunInChild(home / "stdout", [&] {
-            setenv("HOME", c.setHome ? home.Path().c_str() : "", 1);
-            if (c.setCustomLog)
-                setenv("ORVEX_LOG_FILE", (home / "custom.log").c_str(), 1);
-            else
-                unsetenv("ORVEX_LOG_FILE");
-            if (c.logfile != nullptr)
-                LogOutputToSpecificFile(c.logfile[0] != '\0' ? (home / c.logfile).c_str() : "");
-            RegisterUsePlayerLogFunc(c.usePlayerLog ? UsePlayerLogOn : UsePlayerLogOff);
-            printf_console("text\n");
-            fprintf(stderr, "err\n");
-            return 0;
-        });
+        const int code = RunInChild(
+            home / "stdout",
+            [&]
+            {
+                setenv("HOME", c.setHome ? home.Path().c_str() : "", 1);
+                if (c.setCustomLog)
+                    setenv("ORVEX_LOG_FILE", (home / "custom.log").c_str(), 1);
+                else
+                    unsetenv("ORVEX_LOG_FILE");
+                if (c.logfile != nullptr)
+                    LogOutputToSpecificFile(c.logfile[0] != '\0' ? (home / c.logfile).c_str() : "");
+                RegisterUsePlayerLogFunc(c.usePlayerLog ? UsePlayerLogOn : UsePlayerLogOff);
+                printf_console("text\n");
+                fprintf(stderr, "err\n");
+                return 0;
+            });
         ASSERT_EQ(0, code) << c.name;
         for (const char* candidate : candidates)
         {
@@ -575,18 +588,20 @@ TEST(LogAssertFiles, ResetStdoutGivesStdoutBackButConsoleStaysInTheLog)
 {
     const TempFolder folder;
     const std::string log = folder / "option.log";
-    const int code = RunInChild(folder / "stdout", [&] {
-        printf("before\n");
-        LogOutputToSpecificFile(log.c_str());
-        printf("redirected\n");
-        fflush(stdout);
-        ResetStdout();
-        printf("after\n");
-        fflush(stdout);
-        printf_console("console\n");
-        ResetStdout(); // nothing saved any more: no effect
-        return 0;
-    });
+    const int code = RunInChild(folder / "stdout",
+                                [&]
+                                {
+                                    printf("before\n");
+                                    LogOutputToSpecificFile(log.c_str());
+                                    printf("redirected\n");
+                                    fflush(stdout);
+                                    ResetStdout();
+                                    printf("after\n");
+                                    fflush(stdout);
+                                    printf_console("console\n");
+                                    ResetStdout(); // nothing saved any more: no effect
+                                    return 0;
+                                });
     ASSERT_EQ(0, code);
     EXPECT_EQ("before\nafter\n", ReadFile(folder / "stdout"));
     EXPECT_EQ("redirected\nconsole\n", ReadFile(log));

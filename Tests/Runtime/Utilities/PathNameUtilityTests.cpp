@@ -11,9 +11,9 @@ TEST(PathNameUtility, AppendPathNameExaminesOneCharacterAtTheSeam)
         const char* part;
         const char* joined;
     } cases[] = {
-        {"a", "b", "a/b"},   {"a/", "b", "a/b"},     {"a", "/b", "a/b"},  {"a/", "/b", "a/b"},
-        {"", "b", "b"},      {"a", "", "a"},         {"", "", ""},        {"a//", "//b", "a///b"},
-        {"/", "/", "/"},     {"", "/b", "/b"},       {"a", "b/", "a/b/"}, {"/root", "x/y", "/root/x/y"},
+        {"a", "b", "a/b"}, {"a/", "b", "a/b"}, {"a", "/b", "a/b"},  {"a/", "/b", "a/b"},
+        {"", "b", "b"},    {"a", "", "a"},     {"", "", ""},        {"a//", "//b", "a///b"},
+        {"/", "/", "/"},   {"", "/b", "/b"},   {"a", "b/", "a/b/"}, {"/root", "x/y", "/root/x/y"},
     };
     for (const Case& c : cases)
     {
@@ -63,8 +63,8 @@ TEST(PathNameUtility, ComponentsSplitAtSeparators)
     struct Case
     {
         const char* path;
-        const char* withoutLast; // DeleteLastPathNameComponent
-        const char* last;        // GetLastPathNameComponent
+        const char* withoutLast;  // DeleteLastPathNameComponent
+        const char* last;         // GetLastPathNameComponent
         const char* withoutFirst; // DeleteFirstPathNameComponent
     } cases[] = {
         {"a/b/c", "a/b", "c", "b/c"},
@@ -86,8 +86,10 @@ TEST(PathNameUtility, ComponentsSplitAtSeparators)
     }
 
     const char path[] = "//a///bb/c//";
-    EXPECT_EQ((std::vector<std::string>{"a", "bb", "c"}), FindSeparatedPathComponents(path, strlen(path), '/'));
-    EXPECT_EQ((std::vector<std::string>{"a"}), FindSeparatedPathComponents(path, 3, '/')); // length bounds the scan
+    EXPECT_EQ((std::vector<std::string>{"a", "bb", "c"}),
+              FindSeparatedPathComponents(path, strlen(path), '/'));
+    EXPECT_EQ((std::vector<std::string>{"a"}),
+              FindSeparatedPathComponents(path, 3, '/')); // length bounds the scan
     EXPECT_TRUE(FindSeparatedPathComponents("", 0, '/').empty());
     EXPECT_EQ((std::vector<std::string>{"x", "y"}), FindSeparatedPathComponents("x:y", 3, ':'));
 }
@@ -100,10 +102,11 @@ TEST(PathNameUtility, StandardizeVisibleAndSeparators)
         const char* standardized;
         bool visible;
     } cases[] = {
-        {"/", "/", true},        {"//x", "//x", true},       {"/x", "x", true},
-        {"x", "x", true},        {"", "", false},             {"a/.svn/b", "a/.svn/b", false},
-        {".x", ".x", false},     {"a/b.c/", "a/b.c/", true}, {"/.x", ".x", false},
-        {"a/b/.", "a/b/.", false},
+        {"/", "/", true},     {"//x", "//x", true},
+        {"/x", "x", true},    {"x", "x", true},
+        {"", "", false},      {"a/.svn/b", "a/.svn/b", false},
+        {".x", ".x", false},  {"a/b.c/", "a/b.c/", true},
+        {"/.x", ".x", false}, {"a/b/.", "a/b/.", false},
     };
     for (const Case& c : cases)
     {
@@ -127,9 +130,15 @@ TEST(PathNameUtility, StartsWithPathMatchesWholeComponents)
         const char* prefix;
         bool starts;
     } cases[] = {
-        {"Assets/Foo", "assets", true},  {"Assets/Foo", "Assets/Fo", false}, {"Assets/Foo", "Assets/", true},
-        {"Assets", "Assets", true},      {"As", "Assets", false},            {"anything", "", true},
-        {"/a/bc", "/a/b", false},        {"/a/b/c", "/A/B", true},           {"", "", true},
+        {"Assets/Foo", "assets", true},
+        {"Assets/Foo", "Assets/Fo", false},
+        {"Assets/Foo", "Assets/", true},
+        {"Assets", "Assets", true},
+        {"As", "Assets", false},
+        {"anything", "", true},
+        {"/a/bc", "/a/b", false},
+        {"/a/b/c", "/A/B", true},
+        {"", "", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.starts, StartsWithPath(c.path, c.prefix)) << c.path << " / " << c.prefix;
@@ -145,11 +154,11 @@ TEST(PathNameUtility, EncodePathMakesFlatTokensAndDecodePathUndoesEscapes)
         {"Data:Main//Path?x=1", "data_3amain-path"},
         {"a%2Fb%41", "a-ba"},
         {"a%", "a_25"},
-        {"a%4", "a_254"},        // fewer than two characters after '%': escaped as a byte
-        {"%zz", "_00"},          // non-hex digits count as 0
+        {"a%4", "a_254"}, // fewer than two characters after '%': escaped as a byte
+        {"%zz", "_00"},   // non-hex digits count as 0
         {"%2e", "_2e"},
         {"A B_c-d", "a b_5fc_2dd"},
-        {"\xC3\xA9", "_c3_a9"},  // bytes above 0x7F as two lower-case digits
+        {"\xC3\xA9", "_c3_a9"}, // bytes above 0x7F as two lower-case digits
         {"", ""},
         {"?ignored", ""},
         {"///", "-"},
@@ -166,7 +175,7 @@ TEST(PathNameUtility, EncodePathMakesFlatTokensAndDecodePathUndoesEscapes)
         {"x_", "x "},
         {"data_3amain-path", "data:main-path"}, // '-' stays
         {"_c3_a9", "\xC3\xA9"},
-        {"_g1z", " z"},                          // no digit: a space, three characters consumed
+        {"_g1z", " z"}, // no digit: a space, three characters consumed
         {"_1", std::string("\x01", 1)},
         {"", ""},
     };

@@ -1,21 +1,49 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
+#include "Runtime/Misc/RuntimeInitialize.h"
+
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
 std::string s_Calls; // one letter per call: upper case initialise, lower case clean-up
 
-void InitA() { s_Calls += 'A'; }
-void CleanA() { s_Calls += 'a'; }
-void InitB() { s_Calls += 'B'; }
-void CleanB() { s_Calls += 'b'; }
-void InitC() { s_Calls += 'C'; }
-void CleanC() { s_Calls += 'c'; }
-void InitLate() { s_Calls += 'L'; }
-void CleanLate() { s_Calls += 'l'; }
+void InitA()
+{
+    s_Calls += 'A';
+}
+void CleanA()
+{
+    s_Calls += 'a';
+}
+void InitB()
+{
+    s_Calls += 'B';
+}
+void CleanB()
+{
+    s_Calls += 'b';
+}
+void InitC()
+{
+    s_Calls += 'C';
+}
+void CleanC()
+{
+    s_Calls += 'c';
+}
+void InitLate()
+{
+    s_Calls += 'L';
+}
+void CleanLate()
+{
+    s_Calls += 'l';
+}
 void InitRegistering()
 {
     s_Calls += 'R';
@@ -25,7 +53,7 @@ void InitRegistering()
 // Each test works on an empty table and gives the process's registrations back afterwards.
 class RuntimeInitializeRegistry : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         memcpy(m_Saved, gCallbacks, sizeof(m_Saved));
@@ -104,5 +132,43 @@ TEST_F(RuntimeInitializeRegistry, TheHundredFirstRegistrationEndsTheProcess)
     for (int i = 0; i < kMaxRuntimeInitializeCallbacks; ++i)
         RegisterRuntimeInitializeAndCleanup fill(InitA, CleanA, 0);
     EXPECT_EQ(100, gNumRegisteredCallbacks); // the 100th succeeded
-    EXPECT_EXIT(RegisterRuntimeInitializeAndCleanup overflow(InitB, CleanB, 0), testing::ExitedWithCode(255), "");
+    EXPECT_EXIT(RegisterRuntimeInitializeAndCleanup overflow(InitB, CleanB, 0), testing::ExitedWithCode(255),
+                "");
+}
+
+namespace
+{
+ThreadID s_ThreadSeenByInit;
+void InitRecordingMainThread()
+{
+    s_Calls += 'M';
+    s_ThreadSeenByInit = Thread::mainThreadId;
+}
+} // namespace
+
+TEST_F(RuntimeInitializeRegistry, RuntimeInitializeAndCleanupRunTheRegistryOnce)
+{
+    // In a child: it records the calling thread as the main thread and destroys the memory manager.
+    EXPECT_EXIT(
+        {
+            int status = 0;
+            std::thread(
+                [&]
+                {
+                    RegisterRuntimeInitializeAndCleanup later(InitA, CleanA, 1);
+                    RegisterRuntimeInitializeAndCleanup first(InitRecordingMainThread, CleanB, 0);
+                    RuntimeInitialize();
+                    RuntimeInitialize(); // already ran: nothing
+                    if (s_Calls != "MA" || !Thread::EqualsCurrentThreadID(s_ThreadSeenByInit))
+                        status = 1;
+                    RuntimeCleanup();
+                    RuntimeCleanup(); // already cleaned up: nothing
+                    if (s_Calls != "MAab")
+                        status = 2;
+                })
+                .join();
+            fflush(nullptr);
+            _exit(status);
+        },
+        testing::ExitedWithCode(0), "");
 }

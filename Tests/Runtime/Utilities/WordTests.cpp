@@ -49,9 +49,9 @@ TEST(Word, NumberParsing)
         const char* text;
         bool isNumber;
     } numbers[] = {
-        {"12", true}, {"-1.5", true}, {"1,5", true}, {".5", true}, {"+7", true},
-        {"", false}, {"+", false}, {"1.2.3", false}, {"1,5.0", false}, {"1-", false},
-        {" 1", false}, {"1e5", false}, {"--1", false}, {".", false},
+        {"12", true},  {"-1.5", true}, {"1,5", true},    {".5", true},     {"+7", true},
+        {"", false},   {"+", false},   {"1.2.3", false}, {"1,5.0", false}, {"1-", false},
+        {" 1", false}, {"1e5", false}, {"--1", false},   {".", false},
     };
     for (const Case& c : numbers)
     {
@@ -70,7 +70,7 @@ TEST(Word, NumberParsing)
         int used; // characters consumed
     } floats[] = {
         {"-12.5x", -12.5f, 5}, {"5.", 5.0f, 2}, {"+0.25", 0.25f, 5}, {"x", 0.0f, 0},
-        {"1e5", 1.0f, 1},     {" 1", 0.0f, 0}, {".5", 0.5f, 2},
+        {"1e5", 1.0f, 1},      {" 1", 0.0f, 0}, {".5", 0.5f, 2},
     };
     for (const FloatCase& c : floats)
     {
@@ -107,14 +107,14 @@ TEST(Word, NumericVersionPacksFieldsInReleaseOrder)
         {"5.0", 0x05008000u},
         {"", 0u},
         {"5", 0x05008000u},
-        {"5.", 0x05008000u},         // a trailing '.' ends the version
+        {"5.", 0x05008000u}, // a trailing '.' ends the version
         {"5.1.", 0x05108000u},
         {"12.3.4a123", 0x12344123u}, // two-digit major, full three-digit number
         {"19", 0x01000000u},         // '9' is never a second major digit: it is read as the type letter
         {"4.6.1d5", 0x04612005u},
         {"4.6.1r2", 0x04618002u},
-        {"4.6.1x2", 0x04610002u},    // unknown letter gives type 0
-        {"4b1", 0x04006001u},        // letter straight after the major
+        {"4.6.1x2", 0x04610002u}, // unknown letter gives type 0
+        {"4b1", 0x04006001u},     // letter straight after the major
         {"4.6b12", 0x04606012u},
     };
     for (const Case& c : cases)
@@ -137,11 +137,11 @@ TEST(Word, FormatCutsAtItsBufferAndFormatBytesChoosesUnits)
         long long bytes;
         const char* text;
     } cases[] = {
-        {-1, "Unknown"},           {0, "0 B"},
-        {511, "511 B"},            {512, "0.5 KB"},
-        {1536, "1.5 KB"},          {524287, "512.0 KB"},
-        {524288, "0.5 MB"},        {536870911, "512.0 MB"},
-        {536870912, "0.50 GB"},    {3LL * 1024 * 1024 * 1024, "3.00 GB"},
+        {-1, "Unknown"},        {0, "0 B"},
+        {511, "511 B"},         {512, "0.5 KB"},
+        {1536, "1.5 KB"},       {524287, "512.0 KB"},
+        {524288, "0.5 MB"},     {536870911, "512.0 MB"},
+        {536870912, "0.50 GB"}, {3LL * 1024 * 1024 * 1024, "3.00 GB"},
         {1048575, "1.0 MB"}, // (1048575 / 1024 = 1023) / 1024.0, rounded by printf
     };
     for (const Case& c : cases)
