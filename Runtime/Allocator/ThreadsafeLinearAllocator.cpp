@@ -61,6 +61,9 @@ ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int blockSize, int maxBlock
         else
             m_MaxBlocks = 0;
     }
+    // The first block is taken up front; later ones when the current block runs full.
+    AutoLock lock(m_Mutex);
+    SelectFreeBlock();
 }
 
 ThreadsafeLinearAllocator::~ThreadsafeLinearAllocator()

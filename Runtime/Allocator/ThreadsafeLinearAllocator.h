@@ -36,8 +36,8 @@ public:
         kHeaderSize = 16,
         kMaxBlockCount = 256, // block index has 8 bits in the header
     };
-    static const uint32_t kLiveTag = 0xCACEF00Du;
-    static const uint32_t kFreedTag = 0xCDCDCDCDu;
+    static constexpr uint32_t kLiveTag = 0xCACEF00Du;
+    static constexpr uint32_t kFreedTag = 0xCDCDCDCDu;
 
     int GetOverflowCount() const { return m_OverflowAllocationCount; }
     int GetBlockCount() const { return m_NumBlocks; }
