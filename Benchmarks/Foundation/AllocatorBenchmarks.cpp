@@ -9,7 +9,10 @@
 
 namespace
 {
-enum { kBatch = 64 };
+enum
+{
+    kBatch = 64
+};
 
 // Sizes 16, 32, ... 256 in turn; blocks are freed newest first, as scratch memory usually is.
 inline size_t BlockSize(int i)
@@ -20,8 +23,9 @@ inline size_t BlockSize(int i)
 // Benchmark threads are not engine threads: give each its own temporary stack for the run.
 class ThreadTempScope
 {
-public:
-    ThreadTempScope() : m_Owned(false)
+  public:
+    ThreadTempScope()
+        : m_Owned(false)
     {
         TLSAllocator<StackAllocator>* tls = GetMemoryManager().GetTempAllocator();
         if (tls != nullptr && !tls->IsAssigned())
@@ -36,7 +40,7 @@ public:
             GetMemoryManager().ThreadCleanup();
     }
 
-private:
+  private:
     bool m_Owned;
 };
 

@@ -12,7 +12,7 @@
 // overruns). Freed mappings stay reserved and inaccessible, so any later access faults.
 class DebugAllocator : public BaseAllocator
 {
-public:
+  public:
     explicit DebugAllocator(const char* name);
 
     void* Allocate(size_t size, int align) override;
@@ -22,7 +22,10 @@ public:
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
 
-    enum : uint32_t { kTag = 0xD09F00D0 };
+    enum : uint32_t
+    {
+        kTag = 0xD09F00D0
+    };
 
     // Directly before the payload; the tag is the last word so Contains reads only p - 4.
     struct Header
@@ -31,10 +34,10 @@ public:
         uint64_t offset;   // mapping start to payload
         uint64_t overhead; // mapping bytes minus size
         uint32_t reserved;
-        uint32_t tag;      // kTag | placement bit
+        uint32_t tag; // kTag | placement bit
     };
 
-private:
+  private:
     size_t m_PageSize;
     Mutex m_Lock;            // statistics
     int m_AllocationCounter; // atomic; its low bit picks the placement

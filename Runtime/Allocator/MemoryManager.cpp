@@ -25,7 +25,10 @@ typedef DualThreadAllocator<HeapAllocator> DualHeapAllocator;
 // ---------------------------------------------------------------------------------------------
 // Bootstrap block: the manager and every allocator object of the start-up set.
 
-static constexpr size_t PadTo16(size_t size) { return (size + 15) & ~(size_t)15; }
+static constexpr size_t PadTo16(size_t size)
+{
+    return (size + 15) & ~(size_t)15;
+}
 
 enum
 {
@@ -34,7 +37,8 @@ enum
 };
 
 static constexpr size_t kBootstrapBlockSize =
-    PadTo16(sizeof(MemoryManager)) + PadTo16(sizeof(Mutex)) + kStartupHeapCount * PadTo16(sizeof(HeapAllocator)) +
+    PadTo16(sizeof(MemoryManager)) + PadTo16(sizeof(Mutex)) +
+    kStartupHeapCount * PadTo16(sizeof(HeapAllocator)) +
     kStartupDualThreadCount * PadTo16(sizeof(DualHeapAllocator)) + PadTo16(sizeof(BucketAllocator)) +
     PadTo16(sizeof(TLSAllocator<StackAllocator>)) + PadTo16(sizeof(ThreadsafeLinearAllocator));
 
@@ -51,14 +55,12 @@ void* GetPreallocatedMemory(size_t size)
     return p;
 }
 
-template<class T, class... Args>
-static T* NewPreallocated(Args... args)
+template <class T, class... Args> static T* NewPreallocated(Args... args)
 {
     return new (GetPreallocatedMemory(sizeof(T))) T(args...);
 }
 
-template<class T>
-static void DestroyInPlace(T*& p)
+template <class T> static void DestroyInPlace(T*& p)
 {
     if (p != nullptr)
         p->~T();
@@ -109,8 +111,8 @@ MemoryManager::MemoryManager()
     memset(m_MainAllocators, 0, sizeof(m_MainAllocators));
     memset(m_ThreadAllocators, 0, sizeof(m_ThreadAllocators));
     m_CustomAllocatorMutex = NewPreallocated<Mutex>();
-    m_InitialFallbackAllocator =
-        NewPreallocated<HeapAllocator>(1024u * 1024u, (size_t)0, true, (BucketAllocator*)nullptr, "ALLOC_FALLBACK");
+    m_InitialFallbackAllocator = NewPreallocated<HeapAllocator>(1024u * 1024u, (size_t)0, true,
+                                                                (BucketAllocator*)nullptr, "ALLOC_FALLBACK");
     for (int i = 0; i < kMaxCustomAllocators; i++)
         m_CustomAllocators[i] = (uintptr_t)(i + 1);
     for (int i = 0; i < kMemLabelCount; i++)
@@ -141,9 +143,7 @@ void MemoryManager::StaticInitialize()
     GetMemoryManager().ThreadInitialize(0);
 }
 
-void MemoryManager::StaticDestroy()
-{
-}
+void MemoryManager::StaticDestroy() {}
 
 void MemoryManager::InitializeMainThreadAllocators()
 {
@@ -163,7 +163,8 @@ void MemoryManager::InitializeMainThreadAllocators()
     };
     const unsigned MiB = 1024 * 1024;
 
-    auto makeDual = [this](int slot, const DualSetup& s) {
+    auto makeDual = [this](int slot, const DualSetup& s)
+    {
         HeapAllocator* mainHeap = NewPreallocated<HeapAllocator>(s.mainPool, s.splitLimit, false,
                                                                  (BucketAllocator*)nullptr, s.mainName);
         HeapAllocator* threadHeap = NewPreallocated<HeapAllocator>(s.threadPool, s.splitLimit, true,
@@ -174,7 +175,8 @@ void MemoryManager::InitializeMainThreadAllocators()
         m_ThreadAllocators[slot] = threadHeap;
     };
 
-    makeDual(0, {"ALLOC_DEFAULT", "ALLOC_DEFAULT_MAIN", "ALLOC_DEFAULT_THREAD", 4 * MiB, 1 * MiB, 1024, m_BucketAllocator});
+    makeDual(0, {"ALLOC_DEFAULT", "ALLOC_DEFAULT_MAIN", "ALLOC_DEFAULT_THREAD", 4 * MiB, 1 * MiB, 1024,
+                 m_BucketAllocator});
     for (int i = 0; i < kMemLabelCount; i++)
         m_AllocatorMap[i].alloc = m_Allocators[0];
 
@@ -188,14 +190,17 @@ void MemoryManager::InitializeMainThreadAllocators()
     m_AllocatorMap[kMemTempOverflowId].flags |= kLabelFlagTemporary;
 
     makeDual(2, {"ALLOC_GFX", "ALLOC_GFX_MAIN", "ALLOC_GFX_THREAD", 4 * MiB, 1 * MiB, 0, m_BucketAllocator});
-    makeDual(3, {"ALLOC_CACHEOBJECTS", "ALLOC_CACHEOBJECTS_MAIN", "ALLOC_CACHEOBJECTS_THREAD", 8 * MiB, 2 * MiB, 0,
+    makeDual(3, {"ALLOC_CACHEOBJECTS", "ALLOC_CACHEOBJECTS_MAIN", "ALLOC_CACHEOBJECTS_THREAD", 8 * MiB,
+                 2 * MiB, 0, m_BucketAllocator});
+    makeDual(4, {"ALLOC_TYPETREE", "ALLOC_TYPETREE_MAIN", "ALLOC_TYPETREE_THREAD", 4 * MiB, 1 * MiB, 0,
                  m_BucketAllocator});
-    makeDual(4, {"ALLOC_TYPETREE", "ALLOC_TYPETREE_MAIN", "ALLOC_TYPETREE_THREAD", 4 * MiB, 1 * MiB, 0, m_BucketAllocator});
-    makeDual(5, {"ALLOC_PROFILER", "ALLOC_PROFILER_MAIN", "ALLOC_PROFILER_THREAD", 4 * MiB, 4 * MiB, 0, m_BucketAllocator});
+    makeDual(5, {"ALLOC_PROFILER", "ALLOC_PROFILER_MAIN", "ALLOC_PROFILER_THREAD", 4 * MiB, 4 * MiB, 0,
+                 m_BucketAllocator});
     m_NumAllocators = 6;
 
-    static const MemLabelIdentifier kGfxLabels[] = {kMemDynamicGeometryId, kMemVertexDataId, kMemImmediateGeometryId,
-                                                   kMemGeometryId, kMemBatchedGeometryId, kMemTextureId};
+    static const MemLabelIdentifier kGfxLabels[] = {kMemDynamicGeometryId,   kMemVertexDataId,
+                                                    kMemImmediateGeometryId, kMemGeometryId,
+                                                    kMemBatchedGeometryId,   kMemTextureId};
     for (MemLabelIdentifier l : kGfxLabels)
         m_AllocatorMap[l].alloc = m_Allocators[2];
     m_AllocatorMap[kMemGfxThreadId].alloc = m_ThreadAllocators[2];
@@ -204,7 +209,8 @@ void MemoryManager::InitializeMainThreadAllocators()
     for (MemLabelIdentifier l : kCacheLabels)
         m_AllocatorMap[l].alloc = m_Allocators[3];
     m_AllocatorMap[kMemTypeTreeId].alloc = m_Allocators[4];
-    static const MemLabelIdentifier kProfilerLabels[] = {kMemProfilerId, kMemMemoryProfilerId, kMemMemoryProfilerStringId};
+    static const MemLabelIdentifier kProfilerLabels[] = {kMemProfilerId, kMemMemoryProfilerId,
+                                                         kMemMemoryProfilerStringId};
     for (MemLabelIdentifier l : kProfilerLabels)
         m_AllocatorMap[l].alloc = m_Allocators[5];
 
@@ -300,7 +306,8 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label)
     return nullptr;
 }
 
-void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int options, const char* file, int line)
+void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int options, const char* file,
+                              int line)
 {
     if (size == 0)
         size = 1;
@@ -359,8 +366,8 @@ void MemoryManager::Deallocate(void* ptr)
         free(ptr);
 }
 
-void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelId label, int options, const char* file,
-                                int line)
+void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelId label, int options,
+                                const char* file, int line)
 {
     if (ptr == nullptr)
         return Allocate(size, align, label, options, file, line);
@@ -375,8 +382,9 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int align, MemLabelId la
 
     if (GetLabelFlags(label) & kLabelFlagTemporary)
     {
-        void* p = label.label == kMemTempAllocId ? m_FrameTempAllocator->Reallocate(ptr, size, align)
-                                                 : m_AllocatorMap[label.label].alloc->Reallocate(ptr, size, align);
+        void* p = label.label == kMemTempAllocId
+                      ? m_FrameTempAllocator->Reallocate(ptr, size, align)
+                      : m_AllocatorMap[label.label].alloc->Reallocate(ptr, size, align);
         if (p == nullptr)
             return Reallocate(ptr, size, align, kMemDefault, options, file, line);
         return p;
@@ -542,7 +550,8 @@ int MemoryManager::GetAllocatorIndex(BaseAllocator* allocator)
 
 const char* MemoryManager::GetAllocatorName(int index)
 {
-    return index >= 0 && index < m_NumAllocators && m_Allocators[index] ? m_Allocators[index]->GetName() : "Custom";
+    return index >= 0 && index < m_NumAllocators && m_Allocators[index] ? m_Allocators[index]->GetName()
+                                                                        : "Custom";
 }
 
 const char* MemoryManager::GetMemcatName(MemLabelId label)
@@ -581,8 +590,7 @@ struct ReportText
     }
 };
 
-template<class Sink>
-void AppendShortMemoryStats(MemoryManager& mm, Sink& sink)
+template <class Sink> void AppendShortMemoryStats(MemoryManager& mm, Sink& sink)
 {
     sink.Append("Memory overview\n\n");
     for (int i = 0; i < kMaxAllocators; i++)
@@ -590,8 +598,8 @@ void AppendShortMemoryStats(MemoryManager& mm, Sink& sink)
         BaseAllocator* a = mm.GetAllocatorAtIndex(i);
         if (a == nullptr)
             continue;
-        sink.Append("[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", a->GetName(), a->GetAllocatedMemorySize(),
-                    a->GetPeakAllocatedMemorySize(), a->GetReservedMemorySize());
+        sink.Append("[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", a->GetName(),
+                    a->GetAllocatedMemorySize(), a->GetPeakAllocatedMemorySize(), a->GetReservedMemorySize());
     }
 }
 
@@ -627,10 +635,14 @@ void OutOfMemoryError(size_t size, int align, MemLabelId label, int line, const 
     t_OutOfMemoryReportDepth++;
 
     MemoryManager& mm = GetMemoryManager();
-    enum { kReportCapacity = 30720, kEmergencyCapacity = 4096 };
+    enum
+    {
+        kReportCapacity = 30720,
+        kEmergencyCapacity = 4096
+    };
     // The text goes into temporary memory; when even that is exhausted, into a stack buffer.
-    char* buffer = (char*)mm.Allocate(kReportCapacity + 1, 16, kMemTempAlloc, kAllocateOptionReturnNullIfOutOfMemory,
-                                      __FILE__, __LINE__);
+    char* buffer = (char*)mm.Allocate(kReportCapacity + 1, 16, kMemTempAlloc,
+                                      kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__);
     char emergency[kEmergencyCapacity];
     ReportText text{buffer ? buffer : emergency, buffer ? (size_t)kReportCapacity + 1 : sizeof(emergency), 0};
     text.data[0] = '\0';
@@ -657,7 +669,8 @@ void* malloc_internal(size_t size, int align, MemLabelId label, int options, con
     return GetMemoryManager().Allocate(size, align, label, options, file, line);
 }
 
-void* calloc_internal(size_t count, size_t size, int align, MemLabelId label, int options, const char* file, int line)
+void* calloc_internal(size_t count, size_t size, int align, MemLabelId label, int options, const char* file,
+                      int line)
 {
     if (size != 0 && count > SIZE_MAX / size)
     {
@@ -671,7 +684,8 @@ void* calloc_internal(size_t count, size_t size, int align, MemLabelId label, in
     return p;
 }
 
-void* realloc_internal(void* ptr, size_t size, int align, MemLabelId label, int options, const char* file, int line)
+void* realloc_internal(void* ptr, size_t size, int align, MemLabelId label, int options, const char* file,
+                       int line)
 {
     return GetMemoryManager().Reallocate(ptr, size, align, label, options, file, line);
 }

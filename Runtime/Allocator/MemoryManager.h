@@ -6,7 +6,7 @@
 
 class BaseAllocator;
 class StackAllocator;
-template<class T> class TLSAllocator;
+template <class T> class TLSAllocator;
 class BucketAllocator;
 class Mutex;
 
@@ -37,14 +37,14 @@ enum MemLabelFlags
 // main thread's ThreadCleanup, every request goes to the fallback heap "ALLOC_FALLBACK".
 class MemoryManager
 {
-public:
+  public:
     MemoryManager();
     ~MemoryManager();
 
     void* Allocate(size_t size, int align, MemLabelId label, int options = kAllocateOptionNone,
                    const char* file = nullptr, int line = 0);
-    void* Reallocate(void* ptr, size_t size, int align, MemLabelId label,
-                     int options = kAllocateOptionNone, const char* file = nullptr, int line = 0);
+    void* Reallocate(void* ptr, size_t size, int align, MemLabelId label, int options = kAllocateOptionNone,
+                     const char* file = nullptr, int line = 0);
     void Deallocate(void* ptr, MemLabelId label);
     void Deallocate(void* ptr);
 
@@ -106,12 +106,12 @@ public:
     static void* LowLevelReallocate(void* ptr, size_t size, size_t oldSize);
     static void LowLevelFree(void* ptr, size_t size);
 
-private:
+  private:
     void InitializeMainThreadAllocators();
 
     int m_NumAllocators;
-    bool m_IsInitialized;   // the start-up set of allocators exists
-    bool m_IsActive;        // route by label; when clear everything goes to the fallback
+    bool m_IsInitialized; // the start-up set of allocators exists
+    bool m_IsActive;      // route by label; when clear everything goes to the fallback
     TLSAllocator<StackAllocator>* m_FrameTempAllocator;
     BucketAllocator* m_BucketAllocator;
     BaseAllocator* m_InitialFallbackAllocator;
@@ -142,8 +142,10 @@ void* GetPreallocatedMemory(size_t size);
 
 // C-style entry points; all end in GetMemoryManager().
 void* malloc_internal(size_t size, int align, MemLabelId label, int options, const char* file, int line);
-void* calloc_internal(size_t count, size_t size, int align, MemLabelId label, int options, const char* file, int line);
-void* realloc_internal(void* ptr, size_t size, int align, MemLabelId label, int options, const char* file, int line);
+void* calloc_internal(size_t count, size_t size, int align, MemLabelId label, int options, const char* file,
+                      int line);
+void* realloc_internal(void* ptr, size_t size, int align, MemLabelId label, int options, const char* file,
+                       int line);
 void free_alloc_internal(void* ptr, MemLabelId label);
 void free_internal(void* ptr);
 

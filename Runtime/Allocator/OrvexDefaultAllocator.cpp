@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-template<class LLAlloc>
+template <class LLAlloc>
 OrvexDefaultAllocator<LLAlloc>::OrvexDefaultAllocator(const char* name)
     : BaseAllocator(name)
     , m_ExtraElements(nullptr)
@@ -17,8 +17,7 @@ OrvexDefaultAllocator<LLAlloc>::OrvexDefaultAllocator(const char* name)
     memset(m_SpareNodes, 0, sizeof(m_SpareNodes));
 }
 
-template<class LLAlloc>
-OrvexDefaultAllocator<LLAlloc>::~OrvexDefaultAllocator()
+template <class LLAlloc> OrvexDefaultAllocator<LLAlloc>::~OrvexDefaultAllocator()
 {
     // Live blocks belong to their owners; only the table's own memory goes back.
     for (int k = 0; k < kNodeKindCount; k++)
@@ -26,20 +25,22 @@ OrvexDefaultAllocator<LLAlloc>::~OrvexDefaultAllocator()
     MemoryManager::LowLevelFree(m_ExtraElements, 0);
 }
 
-template<class LLAlloc>
-size_t OrvexDefaultAllocator<LLAlloc>::NodeBytes(NodeKind kind)
+template <class LLAlloc> size_t OrvexDefaultAllocator<LLAlloc>::NodeBytes(NodeKind kind)
 {
     switch (kind)
     {
-    case kNodeRoot: return (kRootEntries + 1) * sizeof(uintptr_t);
-    case kNodeSecond: return (kSecondEntries + 1) * sizeof(uintptr_t);
-    case kNodeThird: return (kThirdEntries + 1) * sizeof(uintptr_t);
-    default: return (kLeafWords + 1) * sizeof(uint32_t);
+    case kNodeRoot:
+        return (kRootEntries + 1) * sizeof(uintptr_t);
+    case kNodeSecond:
+        return (kSecondEntries + 1) * sizeof(uintptr_t);
+    case kNodeThird:
+        return (kThirdEntries + 1) * sizeof(uintptr_t);
+    default:
+        return (kLeafWords + 1) * sizeof(uint32_t);
     }
 }
 
-template<class LLAlloc>
-void* OrvexDefaultAllocator<LLAlloc>::TakeNode(NodeKind kind, void** reserve)
+template <class LLAlloc> void* OrvexDefaultAllocator<LLAlloc>::TakeNode(NodeKind kind, void** reserve)
 {
     if (reserve != nullptr && reserve[kind] != nullptr)
     {
@@ -54,18 +55,17 @@ void* OrvexDefaultAllocator<LLAlloc>::TakeNode(NodeKind kind, void** reserve)
     return node;
 }
 
-template<class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::ReleaseNode(NodeKind kind, void* node)
+template <class LLAlloc> void OrvexDefaultAllocator<LLAlloc>::ReleaseNode(NodeKind kind, void* node)
 {
     MemoryManager::LowLevelFree(node, NodeBytes(kind));
     m_BookKeepingMemoryUsage -= NodeBytes(kind);
 }
 
-template<class LLAlloc>
-bool OrvexDefaultAllocator<LLAlloc>::GrowExtraElements()
+template <class LLAlloc> bool OrvexDefaultAllocator<LLAlloc>::GrowExtraElements()
 {
     int capacity = m_ExtraElementCapacity == 0 ? 4 : m_ExtraElementCapacity * 2;
-    void* grown = MemoryManager::LowLevelReallocate(m_ExtraElements, capacity * sizeof(PageAllocationElement), 0);
+    void* grown =
+        MemoryManager::LowLevelReallocate(m_ExtraElements, capacity * sizeof(PageAllocationElement), 0);
     if (grown == nullptr)
         return false;
     m_ExtraElements = (PageAllocationElement*)grown;
@@ -73,8 +73,7 @@ bool OrvexDefaultAllocator<LLAlloc>::GrowExtraElements()
     return true;
 }
 
-template<class LLAlloc>
-bool OrvexDefaultAllocator<LLAlloc>::FillReserve(void** reserve)
+template <class LLAlloc> bool OrvexDefaultAllocator<LLAlloc>::FillReserve(void** reserve)
 {
     for (int k = 0; k < kNodeKindCount; k++)
     {
@@ -98,8 +97,7 @@ bool OrvexDefaultAllocator<LLAlloc>::FillReserve(void** reserve)
     return true;
 }
 
-template<class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::ReturnReserve(void** reserve)
+template <class LLAlloc> void OrvexDefaultAllocator<LLAlloc>::ReturnReserve(void** reserve)
 {
     for (int k = 0; k < kNodeKindCount; k++)
     {
@@ -113,7 +111,7 @@ void OrvexDefaultAllocator<LLAlloc>::ReturnReserve(void** reserve)
     }
 }
 
-template<class LLAlloc>
+template <class LLAlloc>
 typename OrvexDefaultAllocator<LLAlloc>::PageAllocationElement*
 OrvexDefaultAllocator<LLAlloc>::FindElement(uint32_t highBits) const
 {
@@ -132,7 +130,7 @@ OrvexDefaultAllocator<LLAlloc>::FindElement(uint32_t highBits) const
     return nullptr;
 }
 
-template<class LLAlloc>
+template <class LLAlloc>
 typename OrvexDefaultAllocator<LLAlloc>::PageAllocationElement*
 OrvexDefaultAllocator<LLAlloc>::AcquireElement(uint32_t highBits)
 {
@@ -152,7 +150,7 @@ OrvexDefaultAllocator<LLAlloc>::AcquireElement(uint32_t highBits)
     return e;
 }
 
-template<class LLAlloc>
+template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::AllocationPage(const void* p, bool set, void** reserve)
 {
     const uintptr_t address = (uintptr_t)p;
@@ -242,7 +240,7 @@ bool OrvexDefaultAllocator<LLAlloc>::AllocationPage(const void* p, bool set, voi
     return true;
 }
 
-template<class LLAlloc>
+template <class LLAlloc>
 void* OrvexDefaultAllocator<LLAlloc>::AddHeaderAndFooter(void* raw, size_t size, int align) const
 {
     const size_t pad = (size_t)(-(intptr_t)raw - 4) & (size_t)(align - 1);
@@ -258,8 +256,7 @@ void* OrvexDefaultAllocator<LLAlloc>::AddHeaderAndFooter(void* raw, size_t size,
     return p;
 }
 
-template<class LLAlloc>
-size_t OrvexDefaultAllocator<LLAlloc>::GetPad(const void* p)
+template <class LLAlloc> size_t OrvexDefaultAllocator<LLAlloc>::GetPad(const void* p)
 {
     uint32_t header;
     memcpy(&header, (const char*)p - 4, 4);
@@ -270,7 +267,7 @@ size_t OrvexDefaultAllocator<LLAlloc>::GetPad(const void* p)
     return pad;
 }
 
-template<class LLAlloc>
+template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocation(const void* p, void** reserve)
 {
     AutoLock lock(m_AllocLock);
@@ -280,8 +277,7 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocation(const void* p, void** re
     return true;
 }
 
-template<class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::RegisterDeallocation(const void* p)
+template <class LLAlloc> void OrvexDefaultAllocator<LLAlloc>::RegisterDeallocation(const void* p)
 {
     AutoLock lock(m_AllocLock);
     bool wasSet = AllocationPage(p, false, nullptr);
@@ -289,8 +285,7 @@ void OrvexDefaultAllocator<LLAlloc>::RegisterDeallocation(const void* p)
     RegisterDeallocationData(GetPtrSize(p), GetOverheadSize(p));
 }
 
-template<class LLAlloc>
-void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t size, int align)
+template <class LLAlloc> void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t size, int align)
 {
     if (size > kMaxBlockSize)
         return nullptr;
@@ -306,8 +301,7 @@ void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t size, int align)
     return p;
 }
 
-template<class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::Deallocate(void* p)
+template <class LLAlloc> void OrvexDefaultAllocator<LLAlloc>::Deallocate(void* p)
 {
     if (p == nullptr)
         return;
@@ -317,8 +311,7 @@ void OrvexDefaultAllocator<LLAlloc>::Deallocate(void* p)
     LLAlloc::Free((char*)p - pad - 4, size);
 }
 
-template<class LLAlloc>
-void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align)
+template <class LLAlloc> void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align)
 {
     if (p == nullptr)
         return Allocate(size, align);
@@ -353,8 +346,7 @@ void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align
     return result;
 }
 
-template<class LLAlloc>
-bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* p) const
+template <class LLAlloc> bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* p) const
 {
     const uintptr_t address = (uintptr_t)p;
     const uint32_t low = (uint32_t)address;
@@ -374,8 +366,7 @@ bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* p) const
     return (leaf[(low >> 9) & 15] & (1u << ((low >> 4) & 31))) != 0;
 }
 
-template<class LLAlloc>
-size_t OrvexDefaultAllocator<LLAlloc>::GetPtrSize(const void* p) const
+template <class LLAlloc> size_t OrvexDefaultAllocator<LLAlloc>::GetPtrSize(const void* p) const
 {
     uint32_t header;
     memcpy(&header, (const char*)p - 4, 4);

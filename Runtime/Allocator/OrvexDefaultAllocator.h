@@ -15,10 +15,9 @@
 // The page table covers one 4 GiB region per root element, keyed by the high 32 address bits;
 // below a root the table is four levels over the low 32 bits. Five elements live in the object;
 // further regions get elements from a growable side array.
-template<class LLAlloc>
-class OrvexDefaultAllocator : public BaseAllocator
+template <class LLAlloc> class OrvexDefaultAllocator : public BaseAllocator
 {
-public:
+  public:
     explicit OrvexDefaultAllocator(const char* name);
     ~OrvexDefaultAllocator() override;
 
@@ -35,18 +34,18 @@ public:
 
     struct PageAllocationElement
     {
-        uint32_t m_HighBits; // address bits 32-63 of the region; meaningful only with a root
+        uint32_t m_HighBits;          // address bits 32-63 of the region; meaningful only with a root
         uintptr_t* m_PageAllocations; // root node, null when the element is free
     };
 
-private:
+  private:
     enum
     {
         kRootElements = 5,
-        kRootEntries = 128,  // address bits 25-31
+        kRootEntries = 128,   // address bits 25-31
         kSecondEntries = 128, // bits 18-24
-        kThirdEntries = 32,  // bits 13-17
-        kLeafWords = 16,     // bits 9-12 pick the word, 4-8 the bit
+        kThirdEntries = 32,   // bits 13-17
+        kLeafWords = 16,      // bits 9-12 pick the word, 4-8 the bit
     };
     enum NodeKind
     {

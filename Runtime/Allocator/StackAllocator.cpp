@@ -125,7 +125,8 @@ void* StackAllocator::Reallocate(void* p, size_t size, int align)
     if (InBlock(p))
     {
         const size_t oldSize = GetSize(p);
-        const int64_t room = (int64_t)((uintptr_t)m_Block + m_BlockSize) - (int64_t)AlignUp((uintptr_t)FreeStart(), align);
+        const int64_t room =
+            (int64_t)((uintptr_t)m_Block + m_BlockSize) - (int64_t)AlignUp((uintptr_t)FreeStart(), align);
         if (((uintptr_t)p & (uintptr_t)(align - 1)) == 0 && (p == m_LastAlloc || size <= oldSize) &&
             (int64_t)oldSize + room > (int64_t)size)
         {

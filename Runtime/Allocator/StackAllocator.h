@@ -13,7 +13,7 @@
 // inside a header area of 16 bytes raised to the alignment.
 class StackAllocator : public BaseAllocator
 {
-public:
+  public:
     StackAllocator(size_t blockSize, const char* name);
     ~StackAllocator() override;
 
@@ -41,12 +41,16 @@ public:
     // True when p lies in the block's used part while the stack holds anything.
     bool InBlock(const void* p) const
     {
-        return m_LastAlloc != nullptr && (const char*)p >= m_Block + kHeaderSize && (const char*)p <= m_LastAlloc;
+        return m_LastAlloc != nullptr && (const char*)p >= m_Block + kHeaderSize &&
+               (const char*)p <= m_LastAlloc;
     }
 
-    enum { kHeaderSize = 16 };
+    enum
+    {
+        kHeaderSize = 16
+    };
 
-private:
+  private:
     struct Header
     {
         char* previous;

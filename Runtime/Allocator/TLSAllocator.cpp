@@ -13,19 +13,20 @@ alignas(ThreadSpecificValue<void*>) static char s_ThreadKeyStorage[sizeof(Thread
 alignas(Mutex) static char s_TableLockStorage[sizeof(Mutex)];
 static Mutex* g_AllocatorTableLock = nullptr;
 
-template<class UnderlyingAllocator>
-ThreadSpecificValue<UnderlyingAllocator*>* TLSAllocator<UnderlyingAllocator>::m_UniqueThreadAllocator = nullptr;
-template<class UnderlyingAllocator>
-int TLSAllocator<UnderlyingAllocator>::s_NumberOfInstances = 0;
+template <class UnderlyingAllocator>
+ThreadSpecificValue<UnderlyingAllocator*>* TLSAllocator<UnderlyingAllocator>::m_UniqueThreadAllocator =
+    nullptr;
+template <class UnderlyingAllocator> int TLSAllocator<UnderlyingAllocator>::s_NumberOfInstances = 0;
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 TLSAllocator<UnderlyingAllocator>::TLSAllocator(const char* name)
     : BaseAllocator(name)
 {
     if (s_NumberOfInstances != 0)
         ErrorString("Only one instance of the TLS allocator is allowed because of TLS implementation");
     s_NumberOfInstances++;
-    static_assert(sizeof(ThreadSpecificValue<UnderlyingAllocator*>) == sizeof(s_ThreadKeyStorage), "one key layout");
+    static_assert(sizeof(ThreadSpecificValue<UnderlyingAllocator*>) == sizeof(s_ThreadKeyStorage),
+                  "one key layout");
     if (m_UniqueThreadAllocator == nullptr)
         m_UniqueThreadAllocator = new (s_ThreadKeyStorage) ThreadSpecificValue<UnderlyingAllocator*>();
     if (g_AllocatorTableLock == nullptr)
@@ -34,63 +35,56 @@ TLSAllocator<UnderlyingAllocator>::TLSAllocator(const char* name)
         m_ThreadTempAllocators[i] = nullptr;
 }
 
-template<class UnderlyingAllocator>
-TLSAllocator<UnderlyingAllocator>::~TLSAllocator()
+template <class UnderlyingAllocator> TLSAllocator<UnderlyingAllocator>::~TLSAllocator()
 {
     s_NumberOfInstances--;
 }
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 UnderlyingAllocator* TLSAllocator<UnderlyingAllocator>::GetCurrentAllocator() const
 {
     return m_UniqueThreadAllocator->Get();
 }
 
-template<class UnderlyingAllocator>
-void* TLSAllocator<UnderlyingAllocator>::Allocate(size_t size, int align)
+template <class UnderlyingAllocator> void* TLSAllocator<UnderlyingAllocator>::Allocate(size_t size, int align)
 {
     UnderlyingAllocator* a = GetCurrentAllocator();
     return a ? a->Allocate(size, align) : nullptr;
 }
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 void* TLSAllocator<UnderlyingAllocator>::Reallocate(void* p, size_t size, int align)
 {
     UnderlyingAllocator* a = GetCurrentAllocator();
     return a ? a->Reallocate(p, size, align) : nullptr;
 }
 
-template<class UnderlyingAllocator>
-void TLSAllocator<UnderlyingAllocator>::Deallocate(void* p)
+template <class UnderlyingAllocator> void TLSAllocator<UnderlyingAllocator>::Deallocate(void* p)
 {
     UnderlyingAllocator* a = GetCurrentAllocator();
     if (a)
         a->TryDeallocate(p);
 }
 
-template<class UnderlyingAllocator>
-bool TLSAllocator<UnderlyingAllocator>::TryDeallocate(void* p)
+template <class UnderlyingAllocator> bool TLSAllocator<UnderlyingAllocator>::TryDeallocate(void* p)
 {
     UnderlyingAllocator* a = GetCurrentAllocator();
     return a ? a->TryDeallocate(p) : false;
 }
 
-template<class UnderlyingAllocator>
-bool TLSAllocator<UnderlyingAllocator>::Contains(const void* p) const
+template <class UnderlyingAllocator> bool TLSAllocator<UnderlyingAllocator>::Contains(const void* p) const
 {
     UnderlyingAllocator* a = GetCurrentAllocator();
     return a ? a->Contains(p) : false;
 }
 
-template<class UnderlyingAllocator>
-size_t TLSAllocator<UnderlyingAllocator>::GetPtrSize(const void* p) const
+template <class UnderlyingAllocator> size_t TLSAllocator<UnderlyingAllocator>::GetPtrSize(const void* p) const
 {
     UnderlyingAllocator* a = GetCurrentAllocator();
     return a ? a->GetPtrSize(p) : 0;
 }
 
-template<class UnderlyingAllocator>
-size_t TLSAllocator<UnderlyingAllocator>::GetAllocatedMemorySize() const
+template <class UnderlyingAllocator> size_t TLSAllocator<UnderlyingAllocator>::GetAllocatedMemorySize() const
 {
     AutoLock lock(*g_AllocatorTableLock); // a thread may be destroying its allocator
     size_t total = 0;
@@ -100,8 +94,7 @@ size_t TLSAllocator<UnderlyingAllocator>::GetAllocatedMemorySize() const
     return total;
 }
 
-template<class UnderlyingAllocator>
-size_t TLSAllocator<UnderlyingAllocator>::GetReservedMemorySize() const
+template <class UnderlyingAllocator> size_t TLSAllocator<UnderlyingAllocator>::GetReservedMemorySize() const
 {
     AutoLock lock(*g_AllocatorTableLock); // a thread may be destroying its allocator
     size_t total = 0;
@@ -111,7 +104,7 @@ size_t TLSAllocator<UnderlyingAllocator>::GetReservedMemorySize() const
     return total;
 }
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 size_t TLSAllocator<UnderlyingAllocator>::GetBookKeepingMemorySize() const
 {
     AutoLock lock(*g_AllocatorTableLock); // a thread may be destroying its allocator
@@ -122,7 +115,7 @@ size_t TLSAllocator<UnderlyingAllocator>::GetBookKeepingMemorySize() const
     return total;
 }
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 void TLSAllocator<UnderlyingAllocator>::ThreadInitialize(BaseAllocator* allocator)
 {
     UnderlyingAllocator* a = static_cast<UnderlyingAllocator*>(allocator);
@@ -138,8 +131,7 @@ void TLSAllocator<UnderlyingAllocator>::ThreadInitialize(BaseAllocator* allocato
     }
 }
 
-template<class UnderlyingAllocator>
-void TLSAllocator<UnderlyingAllocator>::ThreadCleanup()
+template <class UnderlyingAllocator> void TLSAllocator<UnderlyingAllocator>::ThreadCleanup()
 {
     UnderlyingAllocator* a = GetCurrentAllocator();
     m_UniqueThreadAllocator->Set(nullptr);
@@ -157,8 +149,7 @@ void TLSAllocator<UnderlyingAllocator>::ThreadCleanup()
     ORVEX_DELETE(a, kMemManager);
 }
 
-template<class UnderlyingAllocator>
-void TLSAllocator<UnderlyingAllocator>::FrameMaintenance(bool cleanup)
+template <class UnderlyingAllocator> void TLSAllocator<UnderlyingAllocator>::FrameMaintenance(bool cleanup)
 {
     if (UnderlyingAllocator* a = GetCurrentAllocator())
         a->FrameMaintenance(cleanup);

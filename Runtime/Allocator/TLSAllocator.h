@@ -8,11 +8,13 @@ class Mutex;
 // The one allocator behind TempAlloc: forwards every request to the calling thread's own
 // allocator, found through thread-specific storage, so no lock is taken on the request path.
 // Only one instance may exist (the thread key is shared).
-template<class UnderlyingAllocator>
-class TLSAllocator : public BaseAllocator
+template <class UnderlyingAllocator> class TLSAllocator : public BaseAllocator
 {
-public:
-    enum { kMaxThreadTempAllocators = 128 };
+  public:
+    enum
+    {
+        kMaxThreadTempAllocators = 128
+    };
 
     explicit TLSAllocator(const char* name);
     ~TLSAllocator() override;
@@ -38,7 +40,7 @@ public:
 
     UnderlyingAllocator* GetCurrentAllocator() const;
 
-private:
+  private:
     // Guarded by g_AllocatorTableLock (the statistics sums take it too).
     UnderlyingAllocator* volatile m_ThreadTempAllocators[kMaxThreadTempAllocators];
 

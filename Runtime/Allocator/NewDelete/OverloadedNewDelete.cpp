@@ -24,22 +24,42 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept
     return GetMemoryManager().Allocate(size, 16, kMemNewDelete, 0, "Overloaded New[]", 0);
 }
 
-void operator delete(void* p) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
-void operator delete[](void* p) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
-void operator delete(void* p, size_t) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
-void operator delete[](void* p, size_t) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
+void operator delete(void* p) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete[](void* p) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
 
 // Over-aligned types: the same label with the type's alignment.
 void* operator new(size_t size, std::align_val_t align)
 {
-    return GetMemoryManager().Allocate(size == 0 ? 4 : size, (int)align, kMemNewDelete, 0, "Overloaded New", 0);
+    return GetMemoryManager().Allocate(size == 0 ? 4 : size, (int)align, kMemNewDelete, 0, "Overloaded New",
+                                       0);
 }
 
 void* operator new[](size_t size, std::align_val_t align)
 {
-    return GetMemoryManager().Allocate(size == 0 ? 4 : size, (int)align, kMemNewDelete, 0, "Overloaded New[]", 0);
+    return GetMemoryManager().Allocate(size == 0 ? 4 : size, (int)align, kMemNewDelete, 0, "Overloaded New[]",
+                                       0);
 }
 
 void* operator new(size_t size, std::align_val_t align, const std::nothrow_t&) noexcept
@@ -52,9 +72,27 @@ void* operator new[](size_t size, std::align_val_t align, const std::nothrow_t&)
     return GetMemoryManager().Allocate(size, (int)align, kMemNewDelete, 0, "Overloaded New[]", 0);
 }
 
-void operator delete(void* p, std::align_val_t) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
-void operator delete[](void* p, std::align_val_t) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { GetMemoryManager().Deallocate(p, kMemNewDelete); }
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete[](void* p, size_t, std::align_val_t) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    GetMemoryManager().Deallocate(p, kMemNewDelete);
+}

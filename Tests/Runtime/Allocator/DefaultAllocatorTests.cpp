@@ -163,7 +163,8 @@ TEST(DebugAllocator, ContainsReadsTheTagWord)
         uint32_t word; // the word before the pointer
         bool contained;
     };
-    const Case cases[] = {{0xD09F00D0, true}, {0xD09F00DF, true}, {0xD09F00E0, false}, {0xD09F00CF, false}, {0, false}};
+    const Case cases[] = {
+        {0xD09F00D0, true}, {0xD09F00DF, true}, {0xD09F00E0, false}, {0xD09F00CF, false}, {0, false}};
     for (const Case& c : cases)
     {
         alignas(16) uint32_t buffer[4] = {0, 0, 0, c.word};
@@ -174,7 +175,7 @@ TEST(DebugAllocator, ContainsReadsTheTagWord)
 TEST(DebugAllocatorDeathTest, OverrunAndUseAfterFreeFault)
 {
     DebugAllocator a("debug");
-    a.Deallocate(a.Allocate(64, 16));                // the underrun-catching placement
+    a.Deallocate(a.Allocate(64, 16));                   // the underrun-catching placement
     volatile char* overrun = (char*)a.Allocate(64, 16); // ends against the trailing page
     EXPECT_DEATH(overrun[64] = 1, "");
     volatile char* freed = (char*)a.Allocate(64, 16);

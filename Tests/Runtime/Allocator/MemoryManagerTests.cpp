@@ -99,12 +99,14 @@ TEST(MemoryManager, EveryLabelRoutesToItsAllocator)
             if (c.label == label)
                 expected = c.allocator;
         EXPECT_STREQ(expected, NameOf(mm.GetAllocator(MemLabelId(label)))) << MemLabelName[label];
-        const bool temporary = label == kMemTempAllocId || label == kMemTempJobAllocId || label == kMemTempOverflowId;
-        EXPECT_EQ(temporary ? kLabelFlagTemporary : 0, mm.GetLabelFlags(MemLabelId(label))) << MemLabelName[label];
+        const bool temporary =
+            label == kMemTempAllocId || label == kMemTempJobAllocId || label == kMemTempOverflowId;
+        EXPECT_EQ(temporary ? kLabelFlagTemporary : 0, mm.GetLabelFlags(MemLabelId(label)))
+            << MemLabelName[label];
     }
 
-    const char* const list[] = {"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "ALLOC_GFX", "ALLOC_CACHEOBJECTS", "ALLOC_TYPETREE",
-                                "ALLOC_PROFILER"};
+    const char* const list[] = {"ALLOC_DEFAULT",      "ALLOC_TEMP_JOB", "ALLOC_GFX",
+                                "ALLOC_CACHEOBJECTS", "ALLOC_TYPETREE", "ALLOC_PROFILER"};
     ASSERT_EQ(6, mm.GetAllocatorCount());
     for (int i = 0; i < 6; i++)
     {
@@ -128,7 +130,8 @@ TEST(MemoryManager, SizesAndAlignmentsAreAdjusted)
         int align;
         size_t expectedAlign; // at least 16
     };
-    const Case cases[] = {{0, 16, 16}, {1, 4, 16}, {24, 8, 16}, {100, 32, 32}, {5000, 64, 64}, {70000, 4096, 4096}};
+    const Case cases[] = {{0, 16, 16},   {1, 4, 16},     {24, 8, 16},
+                          {100, 32, 32}, {5000, 64, 64}, {70000, 4096, 4096}};
     for (const Case& c : cases)
     {
         void* p = mm.Allocate(c.size, c.align, kMemDefault);
@@ -157,7 +160,8 @@ TEST(MemoryManager, ReallocateMovesBlocksBetweenAllocators)
         MemLabelIdentifier owner; // whose allocator holds the result
     };
     const Case cases[] = {
-        {kMemTextureId, kMemDefaultId, 1000, 500, kMemDefaultId},  // shrinks on the way: the new size is copied
+        {kMemTextureId, kMemDefaultId, 1000, 500,
+         kMemDefaultId}, // shrinks on the way: the new size is copied
         {kMemDefaultId, kMemTypeTreeId, 300, 4000, kMemTypeTreeId}, // grows: the old size is copied
         {kMemTempAllocId, kMemProfilerId, 2000, 3000, kMemProfilerId},
         // The stack declines a foreign block; the retry under Default reallocates it where it is.
@@ -170,7 +174,8 @@ TEST(MemoryManager, ReallocateMovesBlocksBetweenAllocators)
             p[i] = (unsigned char)(i * 7);
         unsigned char* q = (unsigned char*)mm.Reallocate(p, c.newSize, 16, MemLabelId(c.to));
         ASSERT_NE(nullptr, q);
-        EXPECT_EQ(mm.GetAllocator(MemLabelId(c.owner)), mm.GetAllocatorContainingPtr(q)) << MemLabelName[c.to];
+        EXPECT_EQ(mm.GetAllocator(MemLabelId(c.owner)), mm.GetAllocatorContainingPtr(q))
+            << MemLabelName[c.to];
         const size_t kept = c.oldSize < c.newSize ? c.oldSize : c.newSize;
         for (size_t i = 0; i < kept; i++)
             ASSERT_EQ((unsigned char)(i * 7), q[i]) << MemLabelName[c.from] << " byte " << i;
@@ -226,8 +231,11 @@ namespace
 {
 class FailingAllocator : public BaseAllocator
 {
-public:
-    FailingAllocator() : BaseAllocator("ALLOC_FAILING") {}
+  public:
+    FailingAllocator()
+        : BaseAllocator("ALLOC_FAILING")
+    {
+    }
     void* Allocate(size_t, int) override { return nullptr; }
     void* Reallocate(void*, size_t, int) override { return nullptr; }
     void Deallocate(void*) override {}
@@ -285,8 +293,8 @@ TEST(MemoryManager, FailedAllocationIsReportedOnceAndReturnsNull)
     std::string expected;
     expected.reserve(4096); // so that building it does not change the statistics it shows
     expected += "Could not allocate memory: System out of memory!\n"
-                           "Trying to allocate: 4096B with 16 alignment. MemoryLabel: Custom\n"
-                           "Allocation happend at: Line:77 in Game.cpp\n";
+                "Trying to allocate: 4096B with 16 alignment. MemoryLabel: Custom\n"
+                "Allocation happend at: Line:77 in Game.cpp\n";
     PrintShortMemoryStats(expected);
     ASSERT_NE(std::string::npos, expected.find("[ ALLOC_PROFILER ] used: "));
 
@@ -308,7 +316,8 @@ TEST(MemoryManager, FailedAllocationIsReportedOnceAndReturnsNull)
     LogCapture::logCount = 0;
     {
         LogCapture capture;
-        EXPECT_EQ(nullptr, mm.Allocate(4096, 16, label, kAllocateOptionReturnNullIfOutOfMemory, "Game.cpp", 78));
+        EXPECT_EQ(nullptr,
+                  mm.Allocate(4096, 16, label, kAllocateOptionReturnNullIfOutOfMemory, "Game.cpp", 78));
         EXPECT_EQ(nullptr, ORVEX_MALLOC_NULL(label, 10));
         void* live = mm.Allocate(100, 16, kMemDefault);
         EXPECT_EQ(nullptr, mm.Reallocate(live, 200, 16, label, kAllocateOptionReturnNullIfOutOfMemory));
@@ -324,18 +333,21 @@ TEST(MemoryManager, TempAllocOnAWorkerOverflowsAndTheBlockGrows)
     MemoryManager& mm = GetMemoryManager();
     size_t initial = 0, grown = 0;
     bool overflowed = false, ownedByStack = true;
-    std::thread([&] {
-        mm.ThreadInitialize(0);
-        StackAllocator* stack = mm.GetTempAllocator()->GetCurrentAllocator();
-        initial = stack->GetBlockSize();
-        void* p = mm.Allocate(100 * 1024, 16, kMemTempAlloc);
-        overflowed = stack->GetOverflowBytes() >= 100 * 1024;
-        ownedByStack = stack->InBlock(p);
-        mm.Deallocate(p, kMemTempAlloc);
-        mm.ThreadTempAllocFrameMaintenance();
-        grown = stack->GetBlockSize();
-        mm.ThreadCleanup();
-    }).join();
+    std::thread(
+        [&]
+        {
+            mm.ThreadInitialize(0);
+            StackAllocator* stack = mm.GetTempAllocator()->GetCurrentAllocator();
+            initial = stack->GetBlockSize();
+            void* p = mm.Allocate(100 * 1024, 16, kMemTempAlloc);
+            overflowed = stack->GetOverflowBytes() >= 100 * 1024;
+            ownedByStack = stack->InBlock(p);
+            mm.Deallocate(p, kMemTempAlloc);
+            mm.ThreadTempAllocFrameMaintenance();
+            grown = stack->GetBlockSize();
+            mm.ThreadCleanup();
+        })
+        .join();
     EXPECT_EQ(0x10000u, initial);
     EXPECT_TRUE(overflowed);
     EXPECT_FALSE(ownedByStack);
@@ -346,14 +358,17 @@ TEST(MemoryManager, TempAllocWithoutAStackFallsBackToDefault)
 {
     MemoryManager& mm = GetMemoryManager();
     const char* owner = nullptr;
-    std::thread([&] {
-        void* p = mm.Allocate(64, 16, kMemTempAlloc); // this thread never got a stack
-        owner = NameOf(mm.GetAllocatorContainingPtr(p));
-        mm.Deallocate(p, kMemTempAlloc);
-        void* q = mm.Reallocate(nullptr, 2000, 16, kMemTempAlloc);
-        q = mm.Reallocate(q, 4000, 16, kMemTempAlloc);
-        mm.Deallocate(q, kMemTempAlloc);
-    }).join();
+    std::thread(
+        [&]
+        {
+            void* p = mm.Allocate(64, 16, kMemTempAlloc); // this thread never got a stack
+            owner = NameOf(mm.GetAllocatorContainingPtr(p));
+            mm.Deallocate(p, kMemTempAlloc);
+            void* q = mm.Reallocate(nullptr, 2000, 16, kMemTempAlloc);
+            q = mm.Reallocate(q, 4000, 16, kMemTempAlloc);
+            mm.Deallocate(q, kMemTempAlloc);
+        })
+        .join();
     EXPECT_STREQ("ALLOC_DEFAULT", owner);
 }
 

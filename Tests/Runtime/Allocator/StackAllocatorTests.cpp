@@ -18,8 +18,11 @@ const size_t MiB = 1024 * 1024;
 // A 64 KiB stack whose overflow goes to the TempOverflow label's allocator.
 class StackAllocatorTest : public testing::Test
 {
-protected:
-    StackAllocatorTest() : stack(64 * KiB, "ALLOC_TEMP_THREAD") {}
+  protected:
+    StackAllocatorTest()
+        : stack(64 * KiB, "ALLOC_TEMP_THREAD")
+    {
+    }
     StackAllocator stack;
 };
 } // namespace
@@ -160,11 +163,14 @@ TEST(TLSAllocator, ThreadsWithoutAStackGetNothing)
 
     bool assigned = true, declined = false;
     void* allocated = &assigned;
-    std::thread([&] {
-        assigned = tls->IsAssigned();
-        allocated = tls->Allocate(32, 16);
-        declined = !tls->TryDeallocate(&assigned) && !tls->Contains(&assigned);
-    }).join();
+    std::thread(
+        [&]
+        {
+            assigned = tls->IsAssigned();
+            allocated = tls->Allocate(32, 16);
+            declined = !tls->TryDeallocate(&assigned) && !tls->Contains(&assigned);
+        })
+        .join();
     EXPECT_FALSE(assigned);
     EXPECT_EQ(nullptr, allocated);
     EXPECT_TRUE(declined);
@@ -177,14 +183,17 @@ TEST(TLSAllocator, StatisticsSumEveryThreadsStack)
     const size_t before = tls->GetReservedMemorySize();
     EXPECT_EQ(0x80000u, before); // the main thread's 512 KiB
     size_t during = 0;
-    std::thread([&] {
-        mm.ThreadInitialize(0);
-        void* p = mm.Allocate(1000, 16, kMemTempAlloc);
-        during = tls->GetReservedMemorySize();
-        EXPECT_GE(tls->GetAllocatedMemorySize(), 1000u);
-        mm.Deallocate(p, kMemTempAlloc);
-        mm.ThreadCleanup();
-    }).join();
+    std::thread(
+        [&]
+        {
+            mm.ThreadInitialize(0);
+            void* p = mm.Allocate(1000, 16, kMemTempAlloc);
+            during = tls->GetReservedMemorySize();
+            EXPECT_GE(tls->GetAllocatedMemorySize(), 1000u);
+            mm.Deallocate(p, kMemTempAlloc);
+            mm.ThreadCleanup();
+        })
+        .join();
     EXPECT_EQ(before + 0x10000, during);
     EXPECT_EQ(before, tls->GetReservedMemorySize());
 }
@@ -202,5 +211,6 @@ TEST(TLSAllocator, ASecondInstanceIsReported)
         TLSAllocator<StackAllocator> second("second");
     }
     RegisterLogCallback(nullptr, true);
-    EXPECT_EQ("Only one instance of the TLS allocator is allowed because of TLS implementation", s_LoggedMessage);
+    EXPECT_EQ("Only one instance of the TLS allocator is allowed because of TLS implementation",
+              s_LoggedMessage);
 }
