@@ -1,5 +1,8 @@
 #include "Runtime/Utilities/Word.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "PlatformDependent/Linux/CFString/CFString.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -524,4 +527,26 @@ void XORDecryptFromHexString(const std::string& key, std::string hex, std::strin
     out.assign(count, '\0');
     if (count != 0)
         XORCrypt(key.data(), key.size(), bytes.data(), count, &out[0]);
+}
+
+CFStringRef StringToCFString(const std::string& text)
+{
+    return CFStringCreateWithUTF8(text.data(), text.size());
+}
+
+std::string CFStringToString(CFStringRef string)
+{
+    if (string == nullptr)
+        return std::string();
+    const size_t size = CFStringGetMaximumUTF8Size(string) + 1;
+    // Small strings convert on the stack; larger ones in temporary memory.
+    char stackBuffer[2048];
+    char* buffer =
+        size <= sizeof(stackBuffer) ? stackBuffer : static_cast<char*>(ORVEX_MALLOC(kMemTempAlloc, size));
+    std::string result;
+    if (buffer != nullptr && CFStringGetUTF8(string, buffer, size))
+        result = buffer;
+    if (buffer != stackBuffer)
+        ORVEX_FREE(kMemTempAlloc, buffer);
+    return result;
 }

@@ -82,6 +82,13 @@ void Split(const std::string& text, const char* separators, std::vector<std::str
 void EncodeStringWithNewlines(std::string& text);
 void DecodeStringWithNewlines(std::string& text);
 
+// Conversion to and from the platform string object (the caller releases the new string with
+// CFStringRelease). CFStringToString gives "" for null or when the conversion fails.
+struct PlatformCFString;
+typedef const PlatformCFString* CFStringRef;
+CFStringRef StringToCFString(const std::string& text);
+std::string CFStringToString(CFStringRef string);
+
 // out[i] = (key[i % keyLength] + i) ^ data[i] in 8-bit arithmetic; its own inverse.
 size_t XORCrypt(const void* key, size_t keyLength, const void* data, size_t dataLength, void* out);
 void XOREncryptToHexString(const std::string& key, const std::string& plain, std::string& out);
