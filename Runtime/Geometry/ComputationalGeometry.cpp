@@ -29,7 +29,7 @@ void ProjectRadial(Vector3f& p, float a, float b, float c)
     p.x *= s;
     p.y *= s;
 }
-}
+} // namespace
 
 float SignedTriangleArea2D(const Vector2f& a, const Vector2f& b, const Vector2f& c)
 {
@@ -48,7 +48,8 @@ float TriangleArea3D(const Vector3f& a, const Vector3f& b, const Vector3f& c)
 
 float CalculateProjectedBoxArea2D(const Vector3f* p)
 {
-    static const int kFaces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
+    static const int kFaces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                     {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};
     float total = 0.0f;
     for (const int* face : kFaces)
     {
@@ -64,7 +65,8 @@ float CalculateProjectedBoxArea2D(const Vector3f* p)
     return 0.5f * total;
 }
 
-float CalculateBoxAreaRadialFrustum(Vector3f* corners, float fov, float nearPlane, float farPlane, float screenSize)
+float CalculateBoxAreaRadialFrustum(Vector3f* corners, float fov, float nearPlane, float farPlane,
+                                    float screenSize)
 {
     RadialCoefficients k = MakeRadialCoefficients(fov, nearPlane, farPlane, screenSize);
     return CalculateBoxAreaRadialFrustum2(corners, k.a, k.b, k.c);
@@ -81,7 +83,8 @@ float CalculateBoxAreaRadialFrustum2(Vector3f* corners, float a, float b, float 
     return CalculateProjectedBoxArea2D(projected);
 }
 
-float CalculateTriangleAreaRadialFrustum(Vector3f* p, float fov, float nearPlane, float farPlane, float screenSize)
+float CalculateTriangleAreaRadialFrustum(Vector3f* p, float fov, float nearPlane, float farPlane,
+                                         float screenSize)
 {
     RadialCoefficients k = MakeRadialCoefficients(fov, nearPlane, farPlane, screenSize);
     return CalculateTriangleAreaRadialFrustum2(p, k.a, k.b, k.c);
@@ -110,7 +113,8 @@ float CalculateTriangleAreaRotationless(Vector3f* p, float fov, float c, float d
     return area * s * s * c * d * std::fabs(Dot(v / dist, n)) / dist;
 }
 
-int ClipPolygonAgainstPlane(int count, const Vector3f* in, const Plane& plane, signed char* classes, Vector3f* out)
+int ClipPolygonAgainstPlane(int count, const Vector3f* in, const Plane& plane, signed char* classes,
+                            Vector3f* out)
 {
     if (count <= 0)
         return 0;
@@ -138,7 +142,8 @@ int ClipPolygonAgainstPlane(int count, const Vector3f* in, const Plane& plane, s
     for (int cur = 0; cur < count; prev = cur, ++cur)
     {
         // Only an edge from front to back (or back to front) crosses; an on-plane end adds nothing.
-        bool crosses = (classes[cur] == 1 && classes[prev] == -1) || (classes[cur] == -1 && classes[prev] == 1);
+        bool crosses =
+            (classes[cur] == 1 && classes[prev] == -1) || (classes[cur] == -1 && classes[prev] == 1);
         if (crosses)
         {
             float dp = plane.GetDistanceToPoint(in[prev]);

@@ -16,9 +16,11 @@ float CalculateProjectedBoxArea2D(const Vector3f* corners);
 // Projected areas for a perspective view; positions are relative to the viewer. fov in degrees.
 // The "2" forms take the precomputed coefficients: each point's x and y are scaled by
 // c / (|p| * a + b).
-float CalculateBoxAreaRadialFrustum(Vector3f* corners, float fov, float nearPlane, float farPlane, float screenSize);
+float CalculateBoxAreaRadialFrustum(Vector3f* corners, float fov, float nearPlane, float farPlane,
+                                    float screenSize);
 float CalculateBoxAreaRadialFrustum2(Vector3f* corners, float a, float b, float c);
-float CalculateTriangleAreaRadialFrustum(Vector3f* p, float fov, float nearPlane, float farPlane, float screenSize);
+float CalculateTriangleAreaRadialFrustum(Vector3f* p, float fov, float nearPlane, float farPlane,
+                                         float screenSize);
 float CalculateTriangleAreaRadialFrustum2(Vector3f* p, float a, float b, float c);
 
 // An area estimate weighted by how squarely the triangle faces the viewer; 0 for a degenerate
@@ -28,4 +30,5 @@ float CalculateTriangleAreaRotationless(Vector3f* p, float fov, float c, float d
 // Clips a convex polygon to the front of a plane, with a band of 0.001 on either side counting as
 // on the plane. classes receives each input vertex's side (1 front, -1 back, 0 on); out must hold
 // 2 * count vertices. Returns the number of vertices written.
-int ClipPolygonAgainstPlane(int count, const Vector3f* in, const Plane& plane, signed char* classes, Vector3f* out);
+int ClipPolygonAgainstPlane(int count, const Vector3f* in, const Plane& plane, signed char* classes,
+                            Vector3f* out);

@@ -17,7 +17,7 @@ SInt32 FloorToCell(float v)
         return std::numeric_limits<SInt32>::min();
     return (SInt32)f;
 }
-}
+} // namespace
 
 UInt64 PlaneColliderCache_dense_hashmap::HashCell(SInt32 x, SInt32 y, SInt32 z)
 {
@@ -41,10 +41,12 @@ int PlaneColliderCache_dense_hashmap::CalculateDirectionClass(const Vector3f& d)
     return axis * 2 + (component > 0.0f ? 0 : 1);
 }
 
-UInt64 PlaneColliderCache_dense_hashmap::CalculateKey(const Vector3f& p, const Vector3f& direction, float cellSize)
+UInt64 PlaneColliderCache_dense_hashmap::CalculateKey(const Vector3f& p, const Vector3f& direction,
+                                                      float cellSize)
 {
     // Cells four times taller than wide.
-    UInt64 hash = HashCell(FloorToCell(p.x / cellSize), FloorToCell(p.y / (4.0f * cellSize)), FloorToCell(p.z / cellSize));
+    UInt64 hash = HashCell(FloorToCell(p.x / cellSize), FloorToCell(p.y / (4.0f * cellSize)),
+                           FloorToCell(p.z / cellSize));
     return hash ^ (UInt64)CalculateDirectionClass(direction);
 }
 
@@ -55,8 +57,8 @@ PlaneColliderCache_dense_hashmap::PlaneColliderCache_dense_hashmap()
     m_Map.set_empty_key(m_EmptyKey);
 }
 
-bool PlaneColliderCache_dense_hashmap::Replace(const Vector3f& position, const Vector3f& direction, const Plane& plane,
-                                               int value1, int value2, float cellSize)
+bool PlaneColliderCache_dense_hashmap::Replace(const Vector3f& position, const Vector3f& direction,
+                                               const Plane& plane, int value1, int value2, float cellSize)
 {
     UInt64 key = CalculateKey(position, direction, cellSize);
     if (key == m_EmptyKey)

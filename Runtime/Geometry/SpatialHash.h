@@ -28,15 +28,17 @@ struct UInt64HashFunctor
 // One owner, one thread; every call on one cache must use the same cell size.
 class PlaneColliderCache_dense_hashmap
 {
-public:
+  public:
     PlaneColliderCache_dense_hashmap();
 
     // Stores or overwrites the entry of the position's cell and the direction's class. Returns
     // false, storing nothing, for a position whose cell key cannot be stored (a cell coordinate
     // outside the 32-bit range or not a number can produce the table's reserved key).
-    bool Replace(const Vector3f& position, const Vector3f& direction, const Plane& plane, int value1, int value2, float cellSize);
+    bool Replace(const Vector3f& position, const Vector3f& direction, const Plane& plane, int value1,
+                 int value2, float cellSize);
     // Copies the entry out and returns true when there is one; otherwise leaves the outputs alone.
-    bool Find(const Vector3f& position, const Vector3f& direction, Plane& plane, int& value1, int& value2, float cellSize) const;
+    bool Find(const Vector3f& position, const Vector3f& direction, Plane& plane, int& value1, int& value2,
+              float cellSize) const;
 
     size_t GetEntryCount() const { return m_Map.size(); }
 
@@ -46,9 +48,10 @@ public:
     static int CalculateDirectionClass(const Vector3f& direction);
     static UInt64 HashCell(SInt32 x, SInt32 y, SInt32 z);
 
-private:
+  private:
     typedef google::dense_hash_map<UInt64, PlaneData, UInt64HashFunctor, std::equal_to<UInt64>,
-                                   stl_allocator<std::pair<const UInt64, PlaneData>, kMemSTLId>> Map;
+                                   stl_allocator<std::pair<const UInt64, PlaneData>, kMemSTLId>>
+        Map;
     Map m_Map;
     UInt64 m_EmptyKey;
 };

@@ -45,7 +45,8 @@ void CreateTangentSpaceTangents(const Vector3f* positions, const Vector2f* uvs, 
             continue;
 
         // Position in the triangle's plane at texture point (u, v).
-        auto positionAt = [&](float u, float v) {
+        auto positionAt = [&](float u, float v)
+        {
             float s = ((u - u0) * dv2 - (v - v0) * du2) / det;
             float t = ((v - v0) * du1 - (u - u0) * dv1) / det;
             return p0 + e1 * s + e2 * t;

@@ -9,4 +9,5 @@ class Matrix3x3f;
 // orthogonalised; every triangle around a vertex counts the same. Triangles with degenerate
 // texture coordinates or edges, or with an index outside the vertices, contribute nothing.
 void CreateTangentSpaceTangents(const Vector3f* positions, const Vector2f* uvs, const Vector3f* normals,
-                                Matrix3x3f* outFrames, int vertexCount, const int* indices, int triangleCount);
+                                Matrix3x3f* outFrames, int vertexCount, const int* indices,
+                                int triangleCount);

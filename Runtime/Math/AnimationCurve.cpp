@@ -12,35 +12,42 @@ const float kInfinity = std::numeric_limits<float>::infinity();
 
 // Component access for the curve's value types. kStepAllOrNothing: a stepped component makes
 // the whole value hold (quaternions, whose components only mean something together).
-template<class T>
-struct CurveValueTraits;
+template <class T> struct CurveValueTraits;
 
-template<>
-struct CurveValueTraits<float>
+template <> struct CurveValueTraits<float>
 {
-    enum { kCount = 1, kStepAllOrNothing = 0 };
+    enum
+    {
+        kCount = 1,
+        kStepAllOrNothing = 0
+    };
     static float& At(float& v, int) { return v; }
     static float At(const float& v, int) { return v; }
 };
 
-template<>
-struct CurveValueTraits<Vector3f>
+template <> struct CurveValueTraits<Vector3f>
 {
-    enum { kCount = 3, kStepAllOrNothing = 0 };
+    enum
+    {
+        kCount = 3,
+        kStepAllOrNothing = 0
+    };
     static float& At(Vector3f& v, int i) { return v[i]; }
     static float At(const Vector3f& v, int i) { return v[i]; }
 };
 
-template<>
-struct CurveValueTraits<Quaternionf>
+template <> struct CurveValueTraits<Quaternionf>
 {
-    enum { kCount = 4, kStepAllOrNothing = 1 };
+    enum
+    {
+        kCount = 4,
+        kStepAllOrNothing = 1
+    };
     static float& At(Quaternionf& v, int i) { return v[i]; }
     static float At(const Quaternionf& v, int i) { return v[i]; }
 };
 
-template<class T>
-T ZeroValue()
+template <class T> T ZeroValue()
 {
     T v;
     for (int i = 0; i < CurveValueTraits<T>::kCount; ++i)
@@ -48,26 +55,22 @@ T ZeroValue()
     return v;
 }
 
-template<class T>
-inline float Comp(const T& v, int i)
+template <class T> inline float Comp(const T& v, int i)
 {
     return CurveValueTraits<T>::At(v, i);
 }
-template<class T>
-inline float& Comp(T& v, int i)
+template <class T> inline float& Comp(T& v, int i)
 {
     return CurveValueTraits<T>::At(v, i);
 }
 
 // Only +infinity steps; -infinity is an ordinary (if extreme) slope.
-template<class T>
-inline bool IsComponentStepped(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, int i)
+template <class T> inline bool IsComponentStepped(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, int i)
 {
     return Comp(lhs.outSlope, i) == kInfinity || Comp(rhs.inSlope, i) == kInfinity;
 }
 
-template<class T>
-inline bool IsAnyComponentStepped(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs)
+template <class T> inline bool IsAnyComponentStepped(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs)
 {
     for (int i = 0; i < CurveValueTraits<T>::kCount; ++i)
         if (IsComponentStepped(lhs, rhs, i))
@@ -76,14 +79,13 @@ inline bool IsAnyComponentStepped(const KeyframeTpl<T>& lhs, const KeyframeTpl<T
 }
 
 // Component i follows the stepped rule of its type.
-template<class T>
+template <class T>
 inline bool HoldsComponent(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, int i, bool anyStepped)
 {
     return CurveValueTraits<T>::kStepAllOrNothing ? anyStepped : IsComponentStepped(lhs, rhs, i);
 }
 
-template<class T>
-void SetupSteppedTpl(T* coeff, const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs)
+template <class T> void SetupSteppedTpl(T* coeff, const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs)
 {
     bool anyStepped = IsAnyComponentStepped(lhs, rhs);
     if (!anyStepped)
@@ -99,8 +101,7 @@ void SetupSteppedTpl(T* coeff, const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& 
     }
 }
 
-template<class T>
-void HandleSteppedCurveTpl(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, T& value)
+template <class T> void HandleSteppedCurveTpl(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, T& value)
 {
     bool anyStepped = IsAnyComponentStepped(lhs, rhs);
     if (!anyStepped)
@@ -110,7 +111,7 @@ void HandleSteppedCurveTpl(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs,
             Comp(value, i) = Comp(lhs.value, i);
 }
 
-template<class T>
+template <class T>
 void HandleSteppedTangentTpl(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, T& tangent)
 {
     for (int i = 0; i < CurveValueTraits<T>::kCount; ++i)
@@ -129,25 +130,23 @@ inline float ClampIntoRange(float v, float lo, float hi)
 }
 
 // First key whose time is > t.
-template<class T>
-int UpperBoundKey(const dynamic_array<KeyframeTpl<T>>& keys, float t)
+template <class T> int UpperBoundKey(const dynamic_array<KeyframeTpl<T>>& keys, float t)
 {
-    const KeyframeTpl<T>* it = std::upper_bound(keys.begin(), keys.end(), t,
-        [](float value, const KeyframeTpl<T>& key) { return value < key.time; });
+    const KeyframeTpl<T>* it = std::upper_bound(
+        keys.begin(), keys.end(), t, [](float value, const KeyframeTpl<T>& key) { return value < key.time; });
     return (int)(it - keys.begin());
 }
 
 // First key whose time is >= t.
-template<class T>
-int LowerBoundKey(const dynamic_array<KeyframeTpl<T>>& keys, float t)
+template <class T> int LowerBoundKey(const dynamic_array<KeyframeTpl<T>>& keys, float t)
 {
-    const KeyframeTpl<T>* it = std::lower_bound(keys.begin(), keys.end(), t,
-        [](const KeyframeTpl<T>& key, float value) { return key.time < value; });
+    const KeyframeTpl<T>* it = std::lower_bound(
+        keys.begin(), keys.end(), t, [](const KeyframeTpl<T>& key, float value) { return key.time < value; });
     return (int)(it - keys.begin());
 }
-}
+} // namespace
 
-template<class T>
+template <class T>
 KeyframeTpl<T>::KeyframeTpl(float t, const T& v)
     : time(t)
     , value(v)
@@ -156,7 +155,7 @@ KeyframeTpl<T>::KeyframeTpl(float t, const T& v)
 {
 }
 
-template<class T>
+template <class T>
 AnimationCurveTpl<T>::Cache::Cache()
     : index(0)
     , time(kInfinity)
@@ -166,7 +165,7 @@ AnimationCurveTpl<T>::Cache::Cache()
         coeff[i] = ZeroValue<T>();
 }
 
-template<class T>
+template <class T>
 AnimationCurveTpl<T>::AnimationCurveTpl(MemLabelId label)
     : m_Curve(label)
     , m_PreInfinity(kInternalClamp)
@@ -174,19 +173,20 @@ AnimationCurveTpl<T>::AnimationCurveTpl(MemLabelId label)
 {
 }
 
-template<class T>
-T AnimationCurveTpl<T>::EvaluateCache(const Cache& cache, float t) const
+template <class T> T AnimationCurveTpl<T>::EvaluateCache(const Cache& cache, float t) const
 {
     float d = t - cache.time;
     T result;
     for (int i = 0; i < CurveValueTraits<T>::kCount; ++i)
-        Comp(result, i) = ((Comp(cache.coeff[0], i) * d + Comp(cache.coeff[1], i)) * d + Comp(cache.coeff[2], i)) * d
-            + Comp(cache.coeff[3], i);
+        Comp(result, i) =
+            ((Comp(cache.coeff[0], i) * d + Comp(cache.coeff[1], i)) * d + Comp(cache.coeff[2], i)) * d +
+            Comp(cache.coeff[3], i);
     return result;
 }
 
-template<class T>
-void AnimationCurveTpl<T>::SetConstantCache(Cache& cache, float start, float end, int index, const T& value) const
+template <class T>
+void AnimationCurveTpl<T>::SetConstantCache(Cache& cache, float start, float end, int index,
+                                            const T& value) const
 {
     cache.index = index;
     cache.time = start;
@@ -196,16 +196,14 @@ void AnimationCurveTpl<T>::SetConstantCache(Cache& cache, float start, float end
 }
 
 // The loop-wrapped time in [begin, end].
-template<class T>
-float AnimationCurveTpl<T>::RepeatTime(float t, float begin, float end) const
+template <class T> float AnimationCurveTpl<T>::RepeatTime(float t, float begin, float end) const
 {
     float length = end - begin;
     float w = (t - begin) - length * std::floor((t - begin) / length) + begin;
     return ClampIntoRange(w, begin, end);
 }
 
-template<class T>
-T AnimationCurveTpl<T>::Evaluate(float t) const
+template <class T> T AnimationCurveTpl<T>::Evaluate(float t) const
 {
     int count = GetKeyCount();
     if (count == 1)
@@ -248,8 +246,7 @@ T AnimationCurveTpl<T>::Evaluate(float t) const
     return EvaluateCache(m_Cache, t);
 }
 
-template<class T>
-T AnimationCurveTpl<T>::EvaluateClamp(float t) const
+template <class T> T AnimationCurveTpl<T>::EvaluateClamp(float t) const
 {
     int count = GetKeyCount();
     if (count == 1)
@@ -274,8 +271,7 @@ T AnimationCurveTpl<T>::EvaluateClamp(float t) const
     return EvaluateCache(m_ClampCache, t);
 }
 
-template<class T>
-void AnimationCurveTpl<T>::EvaluateWithoutCache(float t, T& output) const
+template <class T> void AnimationCurveTpl<T>::EvaluateWithoutCache(float t, T& output) const
 {
     int count = GetKeyCount();
     if (count == 0)
@@ -318,8 +314,7 @@ void AnimationCurveTpl<T>::EvaluateWithoutCache(float t, T& output) const
     HandleSteppedCurveTpl(lhs, rhs, output);
 }
 
-template<class T>
-float AnimationCurveTpl<T>::WrapTime(float t) const
+template <class T> float AnimationCurveTpl<T>::WrapTime(float t) const
 {
     int count = GetKeyCount();
     if (count == 0)
@@ -347,7 +342,7 @@ float AnimationCurveTpl<T>::WrapTime(float t) const
     return t < begin ? begin : end;
 }
 
-template<class T>
+template <class T>
 void AnimationCurveTpl<T>::FindIndexForSampling(const Cache& cache, float t, int& lhs, int& rhs) const
 {
     int count = GetKeyCount();
@@ -393,8 +388,9 @@ void AnimationCurveTpl<T>::FindIndexForSampling(const Cache& cache, float t, int
     rhs = std::min(i, last);
 }
 
-template<class T>
-void AnimationCurveTpl<T>::CalculateCacheData(Cache& cache, int lhsIndex, int rhsIndex, float timeOffset) const
+template <class T>
+void AnimationCurveTpl<T>::CalculateCacheData(Cache& cache, int lhsIndex, int rhsIndex,
+                                              float timeOffset) const
 {
     const Keyframe& lhs = m_Curve[lhsIndex];
     const Keyframe& rhs = m_Curve[rhsIndex];
@@ -417,8 +413,7 @@ void AnimationCurveTpl<T>::CalculateCacheData(Cache& cache, int lhsIndex, int rh
     SetupSteppedTpl(cache.coeff, lhs, rhs);
 }
 
-template<class T>
-int AnimationCurveTpl<T>::FindIndex(float t) const
+template <class T> int AnimationCurveTpl<T>::FindIndex(float t) const
 {
     int count = GetKeyCount();
     if (count == 0 || t <= m_Curve[0].time || t >= m_Curve[count - 1].time)
@@ -427,8 +422,7 @@ int AnimationCurveTpl<T>::FindIndex(float t) const
     return std::max(0, std::min(count - 2, i - 1));
 }
 
-template<class T>
-int AnimationCurveTpl<T>::FindIndex(const Cache& cache, float t) const
+template <class T> int AnimationCurveTpl<T>::FindIndex(const Cache& cache, float t) const
 {
     int count = GetKeyCount();
     int c = cache.index;
@@ -452,8 +446,7 @@ int AnimationCurveTpl<T>::FindIndex(const Cache& cache, float t) const
     return std::max(0, std::min(count - 2, i - 1));
 }
 
-template<class T>
-int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
+template <class T> int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
 {
     InvalidateCache();
     int count = GetKeyCount();
@@ -474,30 +467,26 @@ int AnimationCurveTpl<T>::AddKey(const Keyframe& key)
     return i;
 }
 
-template<class T>
-void AnimationCurveTpl<T>::RemoveKeys(iterator first, iterator last)
+template <class T> void AnimationCurveTpl<T>::RemoveKeys(iterator first, iterator last)
 {
     InvalidateCache();
     m_Curve.erase(first, last);
 }
 
-template<class T>
-std::pair<float, float> AnimationCurveTpl<T>::GetRange() const
+template <class T> std::pair<float, float> AnimationCurveTpl<T>::GetRange() const
 {
     if (m_Curve.empty())
         return std::make_pair(kInfinity, -kInfinity);
     return std::make_pair(m_Curve.front().time, m_Curve.back().time);
 }
 
-template<class T>
-void AnimationCurveTpl<T>::SetPreInfinity(int wrapMode)
+template <class T> void AnimationCurveTpl<T>::SetPreInfinity(int wrapMode)
 {
     m_PreInfinity = ToInternalInfinity(wrapMode);
     InvalidateCache();
 }
 
-template<class T>
-void AnimationCurveTpl<T>::SetPostInfinity(int wrapMode)
+template <class T> void AnimationCurveTpl<T>::SetPostInfinity(int wrapMode)
 {
     m_PostInfinity = ToInternalInfinity(wrapMode);
     InvalidateCache();
@@ -539,20 +528,20 @@ void OffsetCurveTime(AnimationCurveTpl<float>& curve, float offset)
     curve.InvalidateCache();
 }
 
-#define DEFINE_STEPPED_FUNCTIONS(T)                                                                 \
-    void SetupStepped(T* coeff, const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs)               \
-    {                                                                                               \
-        SetupSteppedTpl(coeff, lhs, rhs);                                                           \
-    }                                                                                               \
-    void HandleSteppedCurve(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, T& value)         \
-    {                                                                                               \
-        HandleSteppedCurveTpl(lhs, rhs, value);                                                     \
-    }                                                                                               \
-    void HandleSteppedTangent(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, T& tangent)     \
-    {                                                                                               \
-        HandleSteppedTangentTpl(lhs, rhs, tangent);                                                 \
-    }                                                                                               \
-    template struct KeyframeTpl<T>;                                                                 \
+#define DEFINE_STEPPED_FUNCTIONS(T)                                                                          \
+    void SetupStepped(T* coeff, const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs)                        \
+    {                                                                                                        \
+        SetupSteppedTpl(coeff, lhs, rhs);                                                                    \
+    }                                                                                                        \
+    void HandleSteppedCurve(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, T& value)                  \
+    {                                                                                                        \
+        HandleSteppedCurveTpl(lhs, rhs, value);                                                              \
+    }                                                                                                        \
+    void HandleSteppedTangent(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, T& tangent)              \
+    {                                                                                                        \
+        HandleSteppedTangentTpl(lhs, rhs, tangent);                                                          \
+    }                                                                                                        \
+    template struct KeyframeTpl<T>;                                                                          \
     template class AnimationCurveTpl<T>;
 
 DEFINE_STEPPED_FUNCTIONS(float)

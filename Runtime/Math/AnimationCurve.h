@@ -37,8 +37,7 @@ inline int FromInternalInfinity(int internalMode)
 }
 
 // One key of a curve. A slope component of +infinity makes the segment it bounds stepped.
-template<class T>
-struct KeyframeTpl
+template <class T> struct KeyframeTpl
 {
     float time;
     T value;
@@ -49,8 +48,7 @@ struct KeyframeTpl
     // Both slopes zero in every component.
     KeyframeTpl(float t, const T& v);
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(time, "time");
         transfer.Transfer(value, "value");
@@ -62,10 +60,9 @@ struct KeyframeTpl
 // Keyframed curve of cubic Hermite segments with pre- and post-infinity wrap modes. Evaluation
 // keeps the cubic of the last segment in a cache, so one curve object must not be evaluated from
 // two threads at once; worker threads use EvaluateWithoutCache or copies.
-template<class T>
-class AnimationCurveTpl
+template <class T> class AnimationCurveTpl
 {
-public:
+  public:
     typedef KeyframeTpl<T> Keyframe;
     typedef dynamic_array<Keyframe> KeyframeContainer;
     typedef Keyframe* iterator;
@@ -133,8 +130,7 @@ public:
     static int GetSerializedVersion() { return 2; }
 
     // Serialized form: the keys, then the internal (unconverted) wrap modes.
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
         transfer.Transfer(m_Curve, "m_Curve");
@@ -144,7 +140,7 @@ public:
             InvalidateCache();
     }
 
-private:
+  private:
     T EvaluateCache(const Cache& cache, float t) const;
     void SetConstantCache(Cache& cache, float start, float end, int index, const T& value) const;
     float RepeatTime(float t, float begin, float end) const;
@@ -171,7 +167,11 @@ void HandleSteppedCurve(const KeyframeTpl<float>& lhs, const KeyframeTpl<float>&
 void HandleSteppedTangent(const KeyframeTpl<float>& lhs, const KeyframeTpl<float>& rhs, float& tangent);
 void SetupStepped(Vector3f* coeff, const KeyframeTpl<Vector3f>& lhs, const KeyframeTpl<Vector3f>& rhs);
 void HandleSteppedCurve(const KeyframeTpl<Vector3f>& lhs, const KeyframeTpl<Vector3f>& rhs, Vector3f& value);
-void HandleSteppedTangent(const KeyframeTpl<Vector3f>& lhs, const KeyframeTpl<Vector3f>& rhs, Vector3f& tangent);
-void SetupStepped(Quaternionf* coeff, const KeyframeTpl<Quaternionf>& lhs, const KeyframeTpl<Quaternionf>& rhs);
-void HandleSteppedCurve(const KeyframeTpl<Quaternionf>& lhs, const KeyframeTpl<Quaternionf>& rhs, Quaternionf& value);
-void HandleSteppedTangent(const KeyframeTpl<Quaternionf>& lhs, const KeyframeTpl<Quaternionf>& rhs, Quaternionf& tangent);
+void HandleSteppedTangent(const KeyframeTpl<Vector3f>& lhs, const KeyframeTpl<Vector3f>& rhs,
+                          Vector3f& tangent);
+void SetupStepped(Quaternionf* coeff, const KeyframeTpl<Quaternionf>& lhs,
+                  const KeyframeTpl<Quaternionf>& rhs);
+void HandleSteppedCurve(const KeyframeTpl<Quaternionf>& lhs, const KeyframeTpl<Quaternionf>& rhs,
+                        Quaternionf& value);
+void HandleSteppedTangent(const KeyframeTpl<Quaternionf>& lhs, const KeyframeTpl<Quaternionf>& rhs,
+                          Quaternionf& tangent);

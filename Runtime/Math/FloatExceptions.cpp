@@ -1,5 +1,3 @@
 #include "Runtime/Math/FloatExceptions.h"
 
-void InitFloatExceptions()
-{
-}
+void InitFloatExceptions() {}

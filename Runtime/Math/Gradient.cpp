@@ -31,8 +31,7 @@ UInt32 ClampToRange(UInt32 q, UInt32 lo, UInt32 hi)
 }
 
 // Sorts by time keeping equal times in their order (gnome sort, as small as the key count).
-template<class Times, class Swap>
-void GnomeSort(Times times, int count, Swap swap)
+template <class Times, class Swap> void GnomeSort(Times times, int count, Swap swap)
 {
     int j = 0;
     while (j + 1 < count)
@@ -49,7 +48,7 @@ void GnomeSort(Times times, int count, Swap swap)
             ++j;
     }
 }
-}
+} // namespace
 
 GradientNEW::GradientNEW()
     : m_NumColorKeys(2)
@@ -65,7 +64,8 @@ GradientNEW::GradientNEW()
     m_ColorTimes[1] = m_AlphaTimes[1] = 65535;
 }
 
-void GradientNEW::SetKeys(const ColorKey* colorKeys, unsigned colorCount, const AlphaKey* alphaKeys, unsigned alphaCount)
+void GradientNEW::SetKeys(const ColorKey* colorKeys, unsigned colorCount, const AlphaKey* alphaKeys,
+                          unsigned alphaCount)
 {
     SetColorKeys(colorKeys, colorCount);
     SetAlphaKeys(alphaKeys, alphaCount);
@@ -83,7 +83,8 @@ void GradientNEW::SetColorKeys(const ColorKey* keys, unsigned count)
     }
     m_NumColorKeys = (UInt8)n;
     if (n > 1)
-        GnomeSort([this](int i) { return m_ColorTimes[i]; }, (int)n, [this](int i, int j) { SwapColorKeys(i, j); });
+        GnomeSort([this](int i) { return m_ColorTimes[i]; }, (int)n,
+                  [this](int i, int j) { SwapColorKeys(i, j); });
     ValidateColorKeys();
 }
 
@@ -97,7 +98,8 @@ void GradientNEW::SetAlphaKeys(const AlphaKey* keys, unsigned count)
     }
     m_NumAlphaKeys = (UInt8)n;
     if (n > 1)
-        GnomeSort([this](int i) { return m_AlphaTimes[i]; }, (int)n, [this](int i, int j) { SwapAlphaKeys(i, j); });
+        GnomeSort([this](int i) { return m_AlphaTimes[i]; }, (int)n,
+                  [this](int i, int j) { SwapAlphaKeys(i, j); });
     ValidateAlphaKeys();
 }
 
@@ -199,7 +201,8 @@ void GradientNEW::InitializeOptimized(OptimizedGradient& out) const
                 ++j;
         }
     }
-    GnomeSort([&out](int i) { return out.times[i]; }, count, [&out](int i, int j) { std::swap(out.times[i], out.times[j]); });
+    GnomeSort([&out](int i) { return out.times[i]; }, count,
+              [&out](int i, int j) { std::swap(out.times[i], out.times[j]); });
 
     for (int k = 0; k < count; ++k)
         out.colors[k] = Evaluate((float)out.times[k] / 65535.0f).GetUInt32();

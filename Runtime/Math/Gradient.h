@@ -56,16 +56,26 @@ struct OptimizedGradient
 // independently, up to eight alpha keys (the a bytes of the same entries).
 class GradientNEW
 {
-public:
-    enum { kMaxNumKeys = 8 };
+  public:
+    enum
+    {
+        kMaxNumKeys = 8
+    };
 
     struct ColorKey
     {
         ColorRGBAf m_Color;
         float m_Time;
 
-        ColorKey() : m_Time(0.0f) {}
-        ColorKey(const ColorRGBAf& color, float time) : m_Color(color), m_Time(time) {}
+        ColorKey()
+            : m_Time(0.0f)
+        {
+        }
+        ColorKey(const ColorRGBAf& color, float time)
+            : m_Color(color)
+            , m_Time(time)
+        {
+        }
     };
 
     struct AlphaKey
@@ -73,14 +83,23 @@ public:
         float m_Alpha;
         float m_Time;
 
-        AlphaKey() : m_Alpha(0.0f), m_Time(0.0f) {}
-        AlphaKey(float alpha, float time) : m_Alpha(alpha), m_Time(time) {}
+        AlphaKey()
+            : m_Alpha(0.0f)
+            , m_Time(0.0f)
+        {
+        }
+        AlphaKey(float alpha, float time)
+            : m_Alpha(alpha)
+            , m_Time(time)
+        {
+        }
     };
 
     // Two opaque white keys of each kind at 0 and 1.
     GradientNEW();
 
-    void SetKeys(const ColorKey* colorKeys, unsigned colorCount, const AlphaKey* alphaKeys, unsigned alphaCount);
+    void SetKeys(const ColorKey* colorKeys, unsigned colorCount, const AlphaKey* alphaKeys,
+                 unsigned alphaCount);
     // Keeps the first eight keys and sorts them by time (stable); fewer than two give a constant.
     void SetColorKeys(const ColorKey* keys, unsigned count);
     void SetAlphaKeys(const AlphaKey* keys, unsigned count);
@@ -105,12 +124,14 @@ public:
     int GetNumColorKeys() const { return m_NumColorKeys; }
     int GetNumAlphaKeys() const { return m_NumAlphaKeys; }
 
-    template<class TransferFunction>
-    void Transfer(TransferFunction& transfer)
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        static const char* const kKeyNames[kMaxNumKeys] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
-        static const char* const kColorTimeNames[kMaxNumKeys] = {"ctime0", "ctime1", "ctime2", "ctime3", "ctime4", "ctime5", "ctime6", "ctime7"};
-        static const char* const kAlphaTimeNames[kMaxNumKeys] = {"atime0", "atime1", "atime2", "atime3", "atime4", "atime5", "atime6", "atime7"};
+        static const char* const kKeyNames[kMaxNumKeys] = {"key0", "key1", "key2", "key3",
+                                                           "key4", "key5", "key6", "key7"};
+        static const char* const kColorTimeNames[kMaxNumKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                                 "ctime4", "ctime5", "ctime6", "ctime7"};
+        static const char* const kAlphaTimeNames[kMaxNumKeys] = {"atime0", "atime1", "atime2", "atime3",
+                                                                 "atime4", "atime5", "atime6", "atime7"};
         for (int i = 0; i < kMaxNumKeys; ++i)
             transfer.Transfer(m_Keys[i], kKeyNames[i]);
         for (int i = 0; i < kMaxNumKeys; ++i)
@@ -127,7 +148,7 @@ public:
         }
     }
 
-private:
+  private:
     ColorRGBA32 m_Keys[kMaxNumKeys];
     UInt16 m_ColorTimes[kMaxNumKeys];
     UInt16 m_AlphaTimes[kMaxNumKeys];

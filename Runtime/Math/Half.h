@@ -9,8 +9,11 @@
 // converters by one unit in the last place.
 class FloatToHalfConverter
 {
-public:
-    FloatToHalfConverter() : m_TablesBuilt(0) {}
+  public:
+    FloatToHalfConverter()
+        : m_TablesBuilt(0)
+    {
+    }
 
     // Builds the tables. Running it twice (even from two threads) writes identical values.
     void InitializePrecomputeTables();
@@ -25,13 +28,14 @@ public:
         memcpy(&bits, &f, sizeof(bits));
         UInt32 exponent = (bits >> 23) & 0xFF;
         UInt32 mantissa = bits & 0x007FFFFF;
-        UInt32 half = ((bits >> 16) & 0x8000) | m_ExponentTable[exponent] | (mantissa >> m_MantissaShift[exponent]);
+        UInt32 half =
+            ((bits >> 16) & 0x8000) | m_ExponentTable[exponent] | (mantissa >> m_MantissaShift[exponent]);
         // A NaN whose payload lies only in the bits shifted out would turn into infinity; keep it a NaN.
         half |= (UInt32)(exponent == 0xFF && mantissa != 0 && (mantissa >> 13) == 0) << 9;
         return (UInt16)half;
     }
 
-private:
+  private:
     UInt16 m_ExponentTable[256];
     UInt8 m_MantissaShift[256];
     UInt8 m_TablesBuilt;

@@ -9,7 +9,7 @@ struct Quaternionf;
 // The scripts' pseudo-random generator: xorshift128 over four 32-bit words.
 class Rand
 {
-public:
+  public:
     explicit Rand(UInt32 seed = 0) { SetSeed(seed); }
 
     // x = seed, each further word = 1812433253 * previous + 1 (32-bit wrap-around).
@@ -38,7 +38,7 @@ public:
 
     UInt32 x, y, z, w;
 
-private:
+  private:
     static const float kInvMantissaMax; // bit pattern 0x34000001
 };
 

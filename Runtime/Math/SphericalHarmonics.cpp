@@ -4,7 +4,8 @@
 #include "Runtime/Math/Vector3.h"
 
 const float SphericalHarmonicsL2::kNormalizationConstants[kCoeffCount] = {
-    0.28209478f, -0.32573497f, 0.32573497f, -0.32573497f, 0.27313709f, -0.27313709f, 0.07884789f, -0.27313709f, 0.13656855f};
+    0.28209478f,  -0.32573497f, 0.32573497f,  -0.32573497f, 0.27313709f,
+    -0.27313709f, 0.07884789f,  -0.27313709f, 0.13656855f};
 
 void SphericalHarmonicsL1::SetZero()
 {

@@ -17,20 +17,31 @@ enum ColorChannel
 // coefficients being constant, x, y, z.
 struct SphericalHarmonicsL1
 {
-    enum { kCoeffCount = 4, kFloatCount = 12 };
+    enum
+    {
+        kCoeffCount = 4,
+        kFloatCount = 12
+    };
 
     float sh[kFloatCount];
 
     void SetZero();
     void AddWeighted(const SphericalHarmonicsL1& other, float weight);
-    float GetCoefficient(SphericalHarmonics::ColorChannel channel, int i) const { return sh[channel * kCoeffCount + i]; }
+    float GetCoefficient(SphericalHarmonics::ColorChannel channel, int i) const
+    {
+        return sh[channel * kCoeffCount + i];
+    }
 };
 
 // Order-2 RGB probe: 27 floats, channel-major (channel c, coefficient i at c * 9 + i), in the
 // basis order constant, -y, z, -x, xy, -yz, 3z^2 - 1, -xz, x^2 - y^2.
 struct SphericalHarmonicsL2
 {
-    enum { kCoeffCount = 9, kFloatCount = 27 };
+    enum
+    {
+        kCoeffCount = 9,
+        kFloatCount = 27
+    };
 
     // Applied per coefficient when a light is added.
     static const float kNormalizationConstants[kCoeffCount];

@@ -12,7 +12,7 @@ typedef UInt32 UniqueSmallID;
 // Destroying an ID twice, or one that was never created, corrupts the free stack.
 class UniqueIDGenerator
 {
-public:
+  public:
     enum
     {
         kIndexMask = 0x00FFFFFF,
@@ -36,7 +36,7 @@ public:
     // Frees the table. The generator must be constructed again before further use.
     void Cleanup();
 
-private:
+  private:
     // An entry in use holds exactly the ID handed out; a free entry holds the next free index
     // in its low bits and keeps its version. Entry 0 is reserved so no valid ID has index 0.
     dynamic_array<UInt32> m_Entries;

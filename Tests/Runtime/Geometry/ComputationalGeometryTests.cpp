@@ -16,7 +16,7 @@ void BoxCorners(const Vector3f& min, const Vector3f& max, Vector3f* out)
     for (int i = 0; i < 8; ++i)
         out[i] = Vector3f(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z);
 }
-}
+} // namespace
 
 TEST(ComputationalGeometry, TriangleAreas)
 {
@@ -68,7 +68,8 @@ TEST(ComputationalGeometry, RotationlessAreaFacesTheViewer)
     float s = sinf(60.0f * 0.5f / 360.0f * 2.0f * (float)M_PI);
     float facing = CalculateTriangleAreaRotationless(tri, 60.0f, 2.0f, 3.0f, centre + Vector3f(0, 0, 4));
     EXPECT_NEAR(0.5f * s * s * 2.0f * 3.0f / 4.0f, facing, 1e-6f);
-    EXPECT_NEAR(0.0f, CalculateTriangleAreaRotationless(tri, 60.0f, 2.0f, 3.0f, centre + Vector3f(4, 0, 0)), 1e-7f);
+    EXPECT_NEAR(0.0f, CalculateTriangleAreaRotationless(tri, 60.0f, 2.0f, 3.0f, centre + Vector3f(4, 0, 0)),
+                1e-7f);
 
     Vector3f flat[3] = {Vector3f(0, 0, 0), Vector3f(1, 1, 1), Vector3f(2, 2, 2)};
     EXPECT_EQ(0.0f, CalculateTriangleAreaRotationless(flat, 60.0f, 1.0f, 1.0f, Vector3f(0, 0, 5)));
@@ -101,7 +102,8 @@ TEST(ComputationalGeometry, ClipPolygonAgainstPlane)
     ASSERT_EQ(4, ClipPolygonAgainstPlane(4, square, plane, classes, out));
     const Vector3f expected[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 0, 1), Vector3f(0, 0, 1)};
     for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(CompareApproximately(expected[i], out[i])) << i << ": " << out[i].x << " " << out[i].y << " " << out[i].z;
+        EXPECT_TRUE(CompareApproximately(expected[i], out[i]))
+            << i << ": " << out[i].x << " " << out[i].y << " " << out[i].z;
     EXPECT_EQ(-1, classes[0]);
     EXPECT_EQ(1, classes[2]);
 

@@ -19,7 +19,7 @@ struct CacheFixture
         return cache.Find(position, direction, plane, value1, value2, 1.0f);
     }
 };
-}
+} // namespace
 
 TEST(SpatialHash, DirectionClasses)
 {
@@ -29,10 +29,11 @@ TEST(SpatialHash, DirectionClasses)
         int expected; // 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z
     };
     const Case cases[] = {
-        {Vector3f(1, 0.5f, 0), 0}, {Vector3f(2, -1, 0.3f), 0}, {Vector3f(-1, 0, 0), 1},
-        {Vector3f(1, 1, 1), 0},    {Vector3f(0, 1, 1), 2},     {Vector3f(0, 0, 0), 1},
-        {Vector3f(0, -3, 1), 3},   {Vector3f(0.1f, 0, 0.2f), 4}, {Vector3f(0, 0, -1), 5},
-        {Vector3f(std::numeric_limits<float>::quiet_NaN(), 0, 0), 1},
+        {Vector3f(1, 0.5f, 0), 0}, {Vector3f(2, -1, 0.3f), 0},
+        {Vector3f(-1, 0, 0), 1},   {Vector3f(1, 1, 1), 0},
+        {Vector3f(0, 1, 1), 2},    {Vector3f(0, 0, 0), 1},
+        {Vector3f(0, -3, 1), 3},   {Vector3f(0.1f, 0, 0.2f), 4},
+        {Vector3f(0, 0, -1), 5},   {Vector3f(std::numeric_limits<float>::quiet_NaN(), 0, 0), 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, PlaneColliderCache_dense_hashmap::CalculateDirectionClass(c.direction))
@@ -44,9 +45,11 @@ TEST(SpatialHash, KeyIsTheCellHashWithTheClass)
     SInt32 cell[3] = {-1, 0, 3};
     UInt64 hash = MurmurHash64A(cell, 12, 0xDEADBEEF186726FEull);
     EXPECT_EQ(hash, PlaneColliderCache_dense_hashmap::HashCell(-1, 0, 3));
-    EXPECT_EQ(hash ^ 5u, PlaneColliderCache_dense_hashmap::CalculateKey(Vector3f(-0.5f, 3.9f, 3.5f), Vector3f(0, 0, -1), 1.0f));
+    EXPECT_EQ(hash ^ 5u, PlaneColliderCache_dense_hashmap::CalculateKey(Vector3f(-0.5f, 3.9f, 3.5f),
+                                                                        Vector3f(0, 0, -1), 1.0f));
     // Cell size 2: x = floor(-0.5 / 2) = -1, y = floor(7.9 / 8) = 0, z = floor(7 / 2) = 3.
-    EXPECT_EQ(hash ^ 2u, PlaneColliderCache_dense_hashmap::CalculateKey(Vector3f(-0.5f, 7.9f, 7.0f), Vector3f(0, 1, 0), 2.0f));
+    EXPECT_EQ(hash ^ 2u, PlaneColliderCache_dense_hashmap::CalculateKey(Vector3f(-0.5f, 7.9f, 7.0f),
+                                                                        Vector3f(0, 1, 0), 2.0f));
 }
 
 TEST(SpatialHash, CellsAndDirectionsShareOrSplitEntries)
@@ -62,9 +65,9 @@ TEST(SpatialHash, CellsAndDirectionsShareOrSplitEntries)
     EXPECT_EQ(floorPlane.normal, f.plane.normal);
     EXPECT_EQ(11, f.value1);
     EXPECT_EQ(22, f.value2);
-    EXPECT_FALSE(f.Find(Vector3f(0.5f, 0.1f, 0.5f), Vector3f(-1, 0, 0)));  // class 1
-    EXPECT_FALSE(f.Find(Vector3f(0.5f, 4.1f, 0.5f), Vector3f(1, 0, 0)));   // the cell above
-    EXPECT_FALSE(f.Find(Vector3f(-0.5f, 0.1f, 0.5f), Vector3f(1, 0, 0)));  // cell x = -1
+    EXPECT_FALSE(f.Find(Vector3f(0.5f, 0.1f, 0.5f), Vector3f(-1, 0, 0))); // class 1
+    EXPECT_FALSE(f.Find(Vector3f(0.5f, 4.1f, 0.5f), Vector3f(1, 0, 0)));  // the cell above
+    EXPECT_FALSE(f.Find(Vector3f(-0.5f, 0.1f, 0.5f), Vector3f(1, 0, 0))); // cell x = -1
 
     // Replacing keeps one entry holding the newest data.
     const Plane wall(Vector3f(1, 0, 0), -3.0f);
@@ -79,7 +82,8 @@ TEST(SpatialHash, GrowsAndRefusesTheReservedKey)
 {
     CacheFixture f;
     for (int i = 0; i < 1000; ++i)
-        EXPECT_TRUE(f.cache.Replace(Vector3f((float)i, 0, (float)-i), Vector3f(0, 1, 0), Plane(), i, -i, 1.0f));
+        EXPECT_TRUE(
+            f.cache.Replace(Vector3f((float)i, 0, (float)-i), Vector3f(0, 1, 0), Plane(), i, -i, 1.0f));
     EXPECT_EQ(1000u, f.cache.GetEntryCount());
     for (int i = 0; i < 1000; i += 37)
     {

@@ -19,7 +19,10 @@ struct SquareMesh
     int indices[6] = {0, 1, 2, 0, 2, 3};
     Matrix3x3f frames[4];
 
-    void Run(int triangleCount = 2) { CreateTangentSpaceTangents(positions, uvs, normals, frames, 4, indices, triangleCount); }
+    void Run(int triangleCount = 2)
+    {
+        CreateTangentSpaceTangents(positions, uvs, normals, frames, 4, indices, triangleCount);
+    }
 };
 
 void ExpectFrame(const Matrix3x3f& m, const Vector3f& t, const Vector3f& b, const Vector3f& n, int vertex)
@@ -28,7 +31,7 @@ void ExpectFrame(const Matrix3x3f& m, const Vector3f& t, const Vector3f& b, cons
     EXPECT_TRUE(CompareApproximately(b, m.GetColumn(1))) << vertex;
     EXPECT_EQ(n, m.GetColumn(2)) << vertex;
 }
-}
+} // namespace
 
 TEST(TangentSpace, PlanarSquareFollowsTheMapping)
 {

@@ -55,8 +55,7 @@ struct RecordingTransfer
         if (reading)
             value = (int)input[next++];
     }
-    template<class T>
-    void Transfer(dynamic_array<T>& array, const char* name)
+    template <class T> void Transfer(dynamic_array<T>& array, const char* name)
     {
         names.push_back(name);
         if (reading)
@@ -65,7 +64,7 @@ struct RecordingTransfer
             element.Transfer(*this);
     }
 };
-}
+} // namespace
 
 TEST(AnimationCurve, WrapModesOutsideTheKeys)
 {
@@ -77,22 +76,23 @@ TEST(AnimationCurve, WrapModesOutsideTheKeys)
     };
     const Case cases[] = {
         {8, 8, 0.5f, 0.5f},
-        {8, 8, 2.0f, 1.0f},                       // clamp after
-        {0, 1, 2.0f, 1.0f},                       // 0 and 1 mean clamp as well
-        {8, 2, 2.0f, 0.0f},                       // repeat: 2 wraps to 0
+        {8, 8, 2.0f, 1.0f}, // clamp after
+        {0, 1, 2.0f, 1.0f}, // 0 and 1 mean clamp as well
+        {8, 2, 2.0f, 0.0f}, // repeat: 2 wraps to 0
         {8, 2, 2.75f, UnitHermite(0.75f)},
-        {8, 4, 1.5f, 0.5f},                       // ping-pong
+        {8, 4, 1.5f, 0.5f}, // ping-pong
         {8, 4, 1.25f, UnitHermite(0.75f)},
-        {8, 4, 2.0f, 0.0f},                       // even multiple of the length: the first key
+        {8, 4, 2.0f, 0.0f}, // even multiple of the length: the first key
         {8, 4, 3.0f, 1.0f},
-        {8, 8, -3.0f, 0.0f},                      // clamp before
-        {2, 8, -0.25f, UnitHermite(0.75f)},       // repeat before
-        {4, 8, -0.25f, UnitHermite(0.25f)},       // ping-pong before
+        {8, 8, -3.0f, 0.0f},                // clamp before
+        {2, 8, -0.25f, UnitHermite(0.75f)}, // repeat before
+        {4, 8, -0.25f, UnitHermite(0.25f)}, // ping-pong before
     };
     for (const Case& c : cases)
     {
         AnimationCurve curve = MakeUnitCurve(c.preWrap, c.postWrap);
-        EXPECT_NEAR(c.expected, curve.Evaluate(c.time), 1e-5f) << c.preWrap << " " << c.postWrap << " " << c.time;
+        EXPECT_NEAR(c.expected, curve.Evaluate(c.time), 1e-5f)
+            << c.preWrap << " " << c.postWrap << " " << c.time;
         float uncached;
         curve.EvaluateWithoutCache(c.time, uncached);
         EXPECT_NEAR(c.expected, uncached, 1e-5f) << c.preWrap << " " << c.postWrap << " " << c.time;
@@ -102,7 +102,8 @@ TEST(AnimationCurve, WrapModesOutsideTheKeys)
 TEST(AnimationCurve, CachedCubicAgreesWithHermiteEverywhere)
 {
     AnimationCurve curve;
-    const float keys[][4] = {{0, 0, 0, 2}, {0.5f, 1, -1, 0.5f}, {1.25f, -2, 3, 3}, {2, 0.5f, 0, -1}, {4, 1, 1, 1}};
+    const float keys[][4] = {
+        {0, 0, 0, 2}, {0.5f, 1, -1, 0.5f}, {1.25f, -2, 3, 3}, {2, 0.5f, 0, -1}, {4, 1, 1, 1}};
     for (const float* k : keys)
     {
         KeyframeTpl<float> key(k[0], k[1]);
@@ -332,8 +333,9 @@ TEST(AnimationCurve, TransferWritesFieldsInOrderAndReadingInvalidates)
     RecordingTransfer writer;
     curve.Transfer(writer);
     EXPECT_EQ(2, writer.version);
-    const std::vector<std::string> expected = {"m_Curve", "time", "value", "inSlope", "outSlope",
-        "time", "value", "inSlope", "outSlope", "m_PreInfinity", "m_PostInfinity"};
+    const std::vector<std::string> expected = {"m_Curve",  "time",          "value",         "inSlope",
+                                               "outSlope", "time",          "value",         "inSlope",
+                                               "outSlope", "m_PreInfinity", "m_PostInfinity"};
     EXPECT_EQ(expected, writer.names);
 
     EXPECT_EQ(0.5f, curve.Evaluate(0.5f)); // fills the cache

@@ -14,12 +14,8 @@ TEST(ColorSpaceConversion, GammaAndLinearCurves)
         float linear; // expected output
     };
     const Case toLinear[] = {
-        {0.0f, 0.0f},
-        {0.04045f, 0.04045f / 12.92f},
-        {0.5f, powf((0.5f + 0.055f) / 1.055f, 2.4f)},
-        {1.0f, 1.0f},
-        {2.0f, powf(2.0f, 2.4f)},
-        {-0.5f, -0.5f / 12.92f},
+        {0.0f, 0.0f}, {0.04045f, 0.04045f / 12.92f}, {0.5f, powf((0.5f + 0.055f) / 1.055f, 2.4f)},
+        {1.0f, 1.0f}, {2.0f, powf(2.0f, 2.4f)},      {-0.5f, -0.5f / 12.92f},
     };
     for (const Case& c : toLinear)
         EXPECT_EQ(c.linear, GammaToLinearSpace(c.gamma)) << c.gamma;
@@ -51,7 +47,7 @@ ColorSpace AnswerLinear()
 {
     return kLinearColorSpace;
 }
-}
+} // namespace
 
 TEST(ColorSpaceConversion, ActiveColorSpaceComesFromTheInstalledQuery)
 {

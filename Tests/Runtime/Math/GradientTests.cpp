@@ -42,7 +42,7 @@ struct RecordingTransfer
             value = countsToRead;
     }
 };
-}
+} // namespace
 
 TEST(Gradient, DefaultIsOpaqueWhite)
 {
@@ -92,13 +92,14 @@ TEST(Gradient, KeySettersQuantiseSortAndLimit)
     GradientNEW gradient;
     // Given out of order, with two keys at the same time: sorted stably.
     ColorKey keys[] = {ColorKey(ColorRGBAf(1, 1, 1, 1), 1.0f), ColorKey(ColorRGBAf(0.5f, 0, 0, 1), 0.25f),
-                       ColorKey(ColorRGBAf(0, 0.5f, 0, 1), 0.25f), ColorKey(ColorRGBAf(-1, 2, 0.2f, 1), 0.0f)};
+                       ColorKey(ColorRGBAf(0, 0.5f, 0, 1), 0.25f),
+                       ColorKey(ColorRGBAf(-1, 2, 0.2f, 1), 0.0f)};
     gradient.SetColorKeys(keys, 4);
     ASSERT_EQ(4, gradient.GetNumColorKeys());
     const struct
     {
-        UInt16 time;     // quantised key time
-        UInt8 r, g, b;   // quantised channels
+        UInt16 time;   // quantised key time
+        UInt8 r, g, b; // quantised channels
     } expected[] = {{0, 0, 255, 51}, {16384, 128, 0, 0}, {16384, 0, 128, 0}, {65535, 255, 255, 255}};
     for (int i = 0; i < 4; ++i)
     {
@@ -144,7 +145,8 @@ TEST(Gradient, PackedBlendIsTheChannelFloor)
         state = state * 1664525u + 1013904223u;
         UInt32 c1 = state;
         UInt32 w = (state >> 7) % 257;
-        ASSERT_EQ(ReferenceBlend(c0, c1, w), BlendPackedColors(c0, c1, w)) << std::hex << c0 << " " << c1 << " " << w;
+        ASSERT_EQ(ReferenceBlend(c0, c1, w), BlendPackedColors(c0, c1, w))
+            << std::hex << c0 << " " << c1 << " " << w;
     }
 }
 
@@ -195,8 +197,8 @@ TEST(Gradient, TransferOrderAndValidatedCounts)
 
     struct Case
     {
-        UInt8 loaded;   // count read from the file
-        int validated;  // count after reading
+        UInt8 loaded;  // count read from the file
+        int validated; // count after reading
     };
     const Case cases[] = {{0, 2}, {1, 2}, {5, 5}, {200, 8}};
     for (const Case& c : cases)

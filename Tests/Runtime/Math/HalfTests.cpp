@@ -21,7 +21,7 @@ UInt32 ToBits(float f)
     memcpy(&bits, &f, sizeof(bits));
     return bits;
 }
-}
+} // namespace
 
 TEST(Half, ConvertGivesTheTablePatterns)
 {
@@ -31,16 +31,16 @@ TEST(Half, ConvertGivesTheTablePatterns)
         UInt16 expected; // half bit pattern
     };
     const Case cases[] = {
-        {65504.0f, 0x7BFF},                          // largest half
-        {65536.0f, 0x7C00},                          // overflows to infinity
-        {65535.0f, 0x7BFF},                          // truncated, not rounded up to infinity
-        {std::ldexp(1.0f, -24), 0x0001},             // smallest denormal
+        {65504.0f, 0x7BFF},                                    // largest half
+        {65536.0f, 0x7C00},                                    // overflows to infinity
+        {65535.0f, 0x7BFF},                                    // truncated, not rounded up to infinity
+        {std::ldexp(1.0f, -24), 0x0001},                       // smallest denormal
         {std::nextafter(std::ldexp(1.0f, -24), 0.0f), 0x0000}, // just below it
-        {std::ldexp(1.0f, -14), 0x0400},             // smallest normal
-        {std::ldexp(1.0f, -15), 0x0200},             // largest exponent of the denormals
+        {std::ldexp(1.0f, -14), 0x0400},                       // smallest normal
+        {std::ldexp(1.0f, -15), 0x0200},                       // largest exponent of the denormals
         {1.0f, 0x3C00},
         {-2.0f, 0xC000},
-        {1.0f + 1.5f / 1024.0f, 0x3C01},             // 1.5 ulp truncates to 1 ulp
+        {1.0f + 1.5f / 1024.0f, 0x3C01}, // 1.5 ulp truncates to 1 ulp
         {0.0f, 0x0000},
         {-0.0f, 0x8000},
         {std::numeric_limits<float>::infinity(), 0x7C00},

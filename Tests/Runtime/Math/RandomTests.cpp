@@ -115,5 +115,4 @@ TEST(Rand, DistributionsDrawInOrderAndStayInShape)
         EXPECT_NEAR(1.0f, Magnitude(u), 1e-5f);
         EXPECT_GE(u.w, 0.0f);
     }
-
 }

@@ -22,7 +22,7 @@ void ReferenceBasis(const Vector3f& d, double* out)
     out[7] = -1.0925485 * d.x * d.z;
     out[8] = 0.54627424 * (d.x * d.x - d.y * d.y);
 }
-}
+} // namespace
 
 TEST(SphericalHarmonics, DirectionalLightAlongZ)
 {
@@ -52,7 +52,9 @@ TEST(SphericalHarmonics, DirectionalLightMatchesTheBasisPerChannel)
     const float channel[3] = {color.r, color.g, color.b};
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 9; ++i)
-            EXPECT_NEAR(channel[c] * 16.0 * M_PI / 17.0 * basis[i] * SphericalHarmonicsL2::kNormalizationConstants[i], sh.sh[c * 9 + i], 1e-6)
+            EXPECT_NEAR(channel[c] * 16.0 * M_PI / 17.0 * basis[i] *
+                            SphericalHarmonicsL2::kNormalizationConstants[i],
+                        sh.sh[c * 9 + i], 1e-6)
                 << c << " " << i;
 }
 
