@@ -23,11 +23,11 @@ struct CStringLess
 };
 
 typedef std::map<int, Object::RTTI, std::less<int>,
-                 labelled_stl_allocator<std::pair<const int, Object::RTTI>, kMemPermanentId> >
+                 labelled_stl_allocator<std::pair<const int, Object::RTTI>, kMemPermanentId>>
     RTTIMap;
 // Keys point at the className strings inside gRTTI.
 typedef std::map<const char*, int, CStringLess,
-                 labelled_stl_allocator<std::pair<const char* const, int>, kMemBaseObjectId> >
+                 labelled_stl_allocator<std::pair<const char* const, int>, kMemBaseObjectId>>
     StringToClassIDMap;
 typedef dynamic_array<RegisterClassCallbackStruct> RegisterClassCallbacks;
 
@@ -55,7 +55,7 @@ const std::string kEmptyClassName;
 const int kInstanceIDMapBuckets = 131072;
 
 RegisterRuntimeInitializeAndCleanup s_BaseObjectManagerCallbacks(BaseObjectManager::StaticInitialize,
-                                                                  BaseObjectManager::StaticDestroy, 0);
+                                                                 BaseObjectManager::StaticDestroy, 0);
 
 uint32_t scripting_gchandle_new(MonoObject* object)
 {
@@ -124,8 +124,7 @@ bool EqualsLowerCase(const char* a, const char* b)
 }
 
 // The walk shared by the three enumerations: every live object whose class derives from classID.
-template<class Visit>
-int ForEachDerivedObject(int classID, Visit visit)
+template <class Visit> int ForEachDerivedObject(int classID, Visit visit)
 {
     InstanceIdToObjectPtrHashMap* map = Object::ms_IDToPointer;
     if (map == nullptr)
@@ -277,7 +276,8 @@ void RegisterInitializeClassCallback(int classID, void (*registerClass)(), void 
     if (entry.registerClass || entry.initializeClass || entry.postInitializeClass || entry.cleanupClass)
     {
         char buffer[512];
-        snprintf(buffer, sizeof(buffer), "ClassID: %d is already registered. ClassID's have to be unique", classID);
+        snprintf(buffer, sizeof(buffer), "ClassID: %d is already registered. ClassID's have to be unique",
+                 classID);
         ErrorString(buffer);
     }
     entry.registerClass = registerClass;
@@ -428,7 +428,8 @@ int Object::StringToClassIDCaseInsensitive(const std::string& name)
 {
     if (gStringToClassID == nullptr)
         return -1;
-    for (StringToClassIDMap::const_iterator it = gStringToClassID->begin(); it != gStringToClassID->end(); ++it)
+    for (StringToClassIDMap::const_iterator it = gStringToClassID->begin(); it != gStringToClassID->end();
+         ++it)
     {
         if (EqualsLowerCase(it->first, name.c_str()))
             return it->second;
@@ -593,10 +594,12 @@ void Object::CheckInstanceIDsLoaded(int* instanceIDs, int count)
 
 int Object::FindAllDerivedObjects(int classID, std::vector<int>* out, bool sorted)
 {
-    const int count = ForEachDerivedObject(classID, [out](Object* object) {
-        if (out)
-            out->push_back(object->GetInstanceID());
-    });
+    const int count = ForEachDerivedObject(classID,
+                                           [out](Object* object)
+                                           {
+                                               if (out)
+                                                   out->push_back(object->GetInstanceID());
+                                           });
     if (sorted && out && count > 0)
         std::sort(out->begin(), out->end());
     return count;
@@ -604,10 +607,12 @@ int Object::FindAllDerivedObjects(int classID, std::vector<int>* out, bool sorte
 
 int Object::FindObjectsOfType(int classID, std::vector<Object*>* out, bool sorted)
 {
-    const int count = ForEachDerivedObject(classID, [out](Object* object) {
-        if (out)
-            out->push_back(object);
-    });
+    const int count = ForEachDerivedObject(classID,
+                                           [out](Object* object)
+                                           {
+                                               if (out)
+                                                   out->push_back(object);
+                                           });
     if (sorted && out && count > 0)
         std::sort(out->begin(), out->end(), CompareInstanceID);
     return count;
@@ -615,10 +620,12 @@ int Object::FindObjectsOfType(int classID, std::vector<Object*>* out, bool sorte
 
 int Object::FindObjectsOfType(int classID, dynamic_array<Object*, 16>* out, bool sorted)
 {
-    const int count = ForEachDerivedObject(classID, [out](Object* object) {
-        if (out)
-            out->push_back(object);
-    });
+    const int count = ForEachDerivedObject(classID,
+                                           [out](Object* object)
+                                           {
+                                               if (out)
+                                                   out->push_back(object);
+                                           });
     if (sorted && out && !out->empty())
         std::sort(out->begin(), out->end(), CompareInstanceID);
     return count;
@@ -667,8 +674,7 @@ void UnlockObjectCreation()
 // ---------------------------------------------------------------------------------------------
 // Lookups through the persistent manager
 
-template<>
-PPtr<Object>::operator Object*() const
+template <> PPtr<Object>::operator Object*() const
 {
     if (m_InstanceID == 0)
         return nullptr;

@@ -11,11 +11,11 @@ class InstanceIdToObjectPtrHashMap;
 struct EventEntry;
 struct MonoObject;
 struct LocalSerializedObjectIdentifier;
-template<class T, size_t Align> class dynamic_array;
+template <class T, size_t Align> class dynamic_array;
 
 // The transfer kinds that reach an object through its VirtualRedirectTransfer slots.
-template<bool kSwap> class StreamedBinaryWrite;
-template<bool kSwap> class StreamedBinaryRead;
+template <bool kSwap> class StreamedBinaryWrite;
+template <bool kSwap> class StreamedBinaryRead;
 class RemapPPtrTransfer;
 class ProxyTransfer;
 class SafeBinaryRead;
@@ -23,9 +23,12 @@ class SafeBinaryRead;
 // Passed to every factory and constructor: how the new object enters the instance-ID map.
 enum ObjectCreationMode
 {
-    kObjectCreationNormal = 0,               // registered under the object-creation lock
-    kObjectCreationDeferredRegistration = 1, // instance ID known; the caller registers it later (loading thread)
-    kObjectCreationLockHeld = 2,             // the caller holds the object-creation lock
+    // Registered under the object-creation lock.
+    kObjectCreationNormal = 0,
+    // The instance ID is known; the caller registers it later (the loading thread).
+    kObjectCreationDeferredRegistration = 1,
+    // The caller holds the object-creation lock.
+    kObjectCreationLockHeld = 2,
 };
 
 // Why AwakeFromLoad runs. The modes loading passes to the objects it reads are its own.
@@ -50,7 +53,7 @@ typedef Object* ObjectFactory(MemLabelId label, ObjectCreationMode mode);
 // class ID) and it lives in the instance-ID map from registration until step 1 of freeing.
 class Object
 {
-public:
+  public:
     // The registry record of one class. Records never move once inserted.
     struct RTTI
     {
@@ -97,8 +100,7 @@ public:
     virtual void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer);
 
     // Object has no serialized fields.
-    template<class TransferFunction>
-    void Transfer(TransferFunction&) {}
+    template <class TransferFunction> void Transfer(TransferFunction&) {}
     // Nothing calls it; part of the class convention.
     void ThreadedCleanup() {}
 
@@ -186,7 +188,7 @@ public:
     // 0 until InitializeAllClasses has built the matrix, then kObjectClassIDCount.
     static int ms_MaxClassID;
 
-private:
+  private:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
@@ -197,27 +199,38 @@ private:
     int32_t m_InstanceID; // 0 while unassigned and after destruction
     // The flag word, from bit 0: label 0-11, temporary flags 12-13, hide flags 14-19,
     // persistent 20, cached class ID 21-31.
-    uint32_t m_MemLabel : 12;       // objects are allocated under label identifiers below 4096
+    uint32_t m_MemLabel : 12; // objects are allocated under label identifiers below 4096
     uint32_t m_TemporaryFlags : 2;
     uint32_t m_HideFlags : 6;
     uint32_t m_IsPersistent : 1;
-    uint32_t m_CachedClassID : 11;  // from GetClassIDVirtualInternal at registration
-    EventEntry* m_EventList;        // per-object listeners; null when none
-    uint32_t m_ScriptingGCHandle;   // 0 none; strong, or weak between SetupWeakHandle and RevertWeakHandle
+    uint32_t m_CachedClassID : 11; // from GetClassIDVirtualInternal at registration
+    EventEntry* m_EventList;       // per-object listeners; null when none
+    uint32_t m_ScriptingGCHandle;  // 0 none; strong, or weak between SetupWeakHandle and RevertWeakHandle
     MonoObject* m_CachedScriptingObject;
 };
 
 // A typed reference by instance ID (0 = null). Dereferencing finds the object in the instance-ID
 // map (main thread, no lock) or, for a positive ID, reads it through the persistent manager.
-template<class T>
-class PPtr
+template <class T> class PPtr
 {
-public:
-    PPtr() : m_InstanceID(0) {}
-    explicit PPtr(int instanceID) : m_InstanceID(instanceID) {}
-    PPtr(const T* object) : m_InstanceID(object ? object->GetInstanceID() : 0) {}
-    template<class U>
-    PPtr(const PPtr<U>& other) : m_InstanceID(other.GetInstanceID()) {}
+  public:
+    PPtr()
+        : m_InstanceID(0)
+    {
+    }
+    explicit PPtr(int instanceID)
+        : m_InstanceID(instanceID)
+    {
+    }
+    PPtr(const T* object)
+        : m_InstanceID(object ? object->GetInstanceID() : 0)
+    {
+    }
+    template <class U>
+    PPtr(const PPtr<U>& other)
+        : m_InstanceID(other.GetInstanceID())
+    {
+    }
 
     int GetInstanceID() const { return m_InstanceID; }
     void SetInstanceID(int instanceID) { m_InstanceID = instanceID; }
@@ -231,15 +244,13 @@ public:
     bool operator!=(const PPtr& o) const { return m_InstanceID != o.m_InstanceID; }
     bool operator<(const PPtr& o) const { return m_InstanceID < o.m_InstanceID; }
 
-private:
+  private:
     int m_InstanceID;
 };
 
-template<>
-PPtr<Object>::operator Object*() const;
+template <> PPtr<Object>::operator Object*() const;
 
-template<class T>
-PPtr<T>::operator T*() const
+template <class T> PPtr<T>::operator T*() const
 {
     return static_cast<T*>(static_cast<Object*>(PPtr<Object>(m_InstanceID)));
 }
@@ -252,14 +263,13 @@ struct RegisterClassCallbackStruct
     void (*postInitializeClass)();
     void (*cleanupClass)();
 };
-void RegisterInitializeClassCallback(int classID, void (*registerClass)(),
-                                     void (*initializeClass)(), void (*postInitializeClass)(),
-                                     void (*cleanupClass)());
+void RegisterInitializeClassCallback(int classID, void (*registerClass)(), void (*initializeClass)(),
+                                     void (*postInitializeClass)(), void (*cleanupClass)());
 
 // Creates and frees the registry and the instance-ID map at runtime initialisation and clean-up.
 class BaseObjectManager
 {
-public:
+  public:
     static void StaticInitialize();
     static void StaticDestroy();
 };

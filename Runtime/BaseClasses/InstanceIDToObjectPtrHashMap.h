@@ -37,14 +37,14 @@ enum
 };
 
 typedef google::dense_hash_map<int, Object*, InstanceIDHashFunctor, std::equal_to<int>,
-                               labelled_stl_allocator<std::pair<const int, Object*>, kMemSTLId> >
+                               labelled_stl_allocator<std::pair<const int, Object*>, kMemSTLId>>
     InstanceIdToObjectPtrHashMapBase;
 
 // Open addressing with quadratic probing over a power-of-two bucket count; grows to stay at
 // most half full and shrinks (not below 32 buckets) when fewer than a fifth are in use.
 class InstanceIdToObjectPtrHashMap : public InstanceIdToObjectPtrHashMapBase
 {
-public:
+  public:
     // Starts with exactly `bucketCount` buckets (a power of two), so that start-up and loading
     // do not rehash. The table's own argument is the expected element count, which it keeps
     // below half the buckets, hence half minus one.

@@ -9,11 +9,20 @@
 // Bits past the count in the last word are always clear.
 class dynamic_bitset
 {
-public:
+  public:
     typedef uint32_t block_type;
-    enum { kBitsPerBlock = 32 };
+    enum
+    {
+        kBitsPerBlock = 32
+    };
 
-    explicit dynamic_bitset(MemLabelId label) : m_Bits(nullptr), m_NumBits(0), m_NumBlocks(0), m_Label(label) {}
+    explicit dynamic_bitset(MemLabelId label)
+        : m_Bits(nullptr)
+        , m_NumBits(0)
+        , m_NumBlocks(0)
+        , m_Label(label)
+    {
+    }
     ~dynamic_bitset()
     {
         if (m_Bits)
@@ -65,7 +74,7 @@ public:
         return true;
     }
 
-private:
+  private:
     dynamic_bitset(const dynamic_bitset&) = delete;
     dynamic_bitset& operator=(const dynamic_bitset&) = delete;
 

@@ -6,7 +6,7 @@ namespace
 {
 PersistentManager s_NoFilesPersistentManager;
 PersistentManager* s_PersistentManager = &s_NoFilesPersistentManager;
-}
+} // namespace
 
 PersistentManager::~PersistentManager() {}
 
@@ -37,12 +37,14 @@ void PersistentManager::MakeObjectUnpersistent(int instanceID, UnpersistMode mod
         object->SetIsPersistent(false);
 }
 
-void PersistentManager::InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID, LocalSerializedObjectIdentifier& out)
+void PersistentManager::InstanceIDToLocalSerializedObjectIdentifierInternal(
+    int instanceID, LocalSerializedObjectIdentifier& out)
 {
     out = LocalSerializedObjectIdentifier();
 }
 
-void PersistentManager::LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& identifier, int& out)
+void PersistentManager::LocalSerializedObjectIdentifierToInstanceIDInternal(
+    const LocalSerializedObjectIdentifier& identifier, int& out)
 {
     out = 0;
 }

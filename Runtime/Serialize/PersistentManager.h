@@ -17,7 +17,11 @@ struct LocalSerializedObjectIdentifier
     int32_t localSerializedFileIndex;
     int64_t localIdentifierInFile;
 
-    LocalSerializedObjectIdentifier() : localSerializedFileIndex(0), localIdentifierInFile(0) {}
+    LocalSerializedObjectIdentifier()
+        : localSerializedFileIndex(0)
+        , localIdentifierInFile(0)
+    {
+    }
 };
 
 enum UnpersistMode
@@ -28,7 +32,7 @@ enum UnpersistMode
 
 class PersistentManager
 {
-public:
+  public:
     virtual ~PersistentManager();
 
     // The object of an instance ID, read from its file when it is not loaded; null when no
@@ -43,8 +47,11 @@ public:
     // Forgets the ID's file mapping (and with kDestroyFromFile its file entry) and clears the
     // loaded object's persistent bit; nothing for a loaded object that is not persistent.
     virtual void MakeObjectUnpersistent(int instanceID, UnpersistMode mode);
-    virtual void InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID, LocalSerializedObjectIdentifier& out);
-    virtual void LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& identifier, int& out);
+    virtual void InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
+                                                                     LocalSerializedObjectIdentifier& out);
+    virtual void
+    LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& identifier,
+                                                        int& out);
 };
 
 // Never null: the installed manager, else the one that knows no files.

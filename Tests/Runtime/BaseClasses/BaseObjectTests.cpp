@@ -31,17 +31,26 @@ Counters gCounters;
 class FakeEditorExtension : public Object
 {
     ORVEX_DECLARE_OBJECT_CLASS(FakeEditorExtension, Object, 18)
-    FakeEditorExtension(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+    FakeEditorExtension(MemLabelId label, ObjectCreationMode mode)
+        : Object(label, mode)
+    {
+    }
 };
 class FakeGameObject : public FakeEditorExtension
 {
     ORVEX_DECLARE_OBJECT_CLASS(FakeGameObject, FakeEditorExtension, 1)
-    FakeGameObject(MemLabelId label, ObjectCreationMode mode) : FakeEditorExtension(label, mode) {}
+    FakeGameObject(MemLabelId label, ObjectCreationMode mode)
+        : FakeEditorExtension(label, mode)
+    {
+    }
 };
 class FakeComponent : public FakeEditorExtension
 {
     ORVEX_DECLARE_OBJECT_CLASS(FakeComponent, FakeEditorExtension, 2)
-    FakeComponent(MemLabelId label, ObjectCreationMode mode) : FakeEditorExtension(label, mode) {}
+    FakeComponent(MemLabelId label, ObjectCreationMode mode)
+        : FakeEditorExtension(label, mode)
+    {
+    }
     ~FakeComponent() override { ++gCounters.destructors; }
     void MainThreadCleanup() override
     {
@@ -54,29 +63,44 @@ class FakeComponent : public FakeEditorExtension
 class FakeBehaviour : public FakeComponent
 {
     ORVEX_DECLARE_OBJECT_CLASS(FakeBehaviour, FakeComponent, 8)
-    FakeBehaviour(MemLabelId label, ObjectCreationMode mode) : FakeComponent(label, mode) {}
+    FakeBehaviour(MemLabelId label, ObjectCreationMode mode)
+        : FakeComponent(label, mode)
+    {
+    }
     virtual void AbstractMarker() = 0;
 };
 class FakeCamera : public FakeBehaviour
 {
     ORVEX_DECLARE_OBJECT_CLASS(FakeCamera, FakeBehaviour, 20)
-    FakeCamera(MemLabelId label, ObjectCreationMode mode) : FakeBehaviour(label, mode) {}
+    FakeCamera(MemLabelId label, ObjectCreationMode mode)
+        : FakeBehaviour(label, mode)
+    {
+    }
     void AbstractMarker() override {}
 };
 class FakeGameManager : public Object
 {
     ORVEX_DECLARE_OBJECT_CLASS(FakeGameManager, Object, 9)
-    FakeGameManager(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
+    FakeGameManager(MemLabelId label, ObjectCreationMode mode)
+        : Object(label, mode)
+    {
+    }
 };
 class FakeGlobalGameManager : public FakeGameManager
 {
     ORVEX_DECLARE_OBJECT_CLASS(FakeGlobalGameManager, FakeGameManager, 6)
-    FakeGlobalGameManager(MemLabelId label, ObjectCreationMode mode) : FakeGameManager(label, mode) {}
+    FakeGlobalGameManager(MemLabelId label, ObjectCreationMode mode)
+        : FakeGameManager(label, mode)
+    {
+    }
 };
 class FakeTimeManager : public FakeGlobalGameManager
 {
     ORVEX_DECLARE_OBJECT_CLASS(FakeTimeManager, FakeGlobalGameManager, 5)
-    FakeTimeManager(MemLabelId label, ObjectCreationMode mode) : FakeGlobalGameManager(label, mode) {}
+    FakeTimeManager(MemLabelId label, ObjectCreationMode mode)
+        : FakeGlobalGameManager(label, mode)
+    {
+    }
 };
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(FakeEditorExtension, "EditorExtension", false)
@@ -100,7 +124,7 @@ void CaptureLog(const std::string& message, const std::string&, int logType)
 // ID), classes registered, matrix built.
 class ObjectRegistryTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         BaseObjectManager::StaticDestroy();
@@ -133,7 +157,10 @@ protected:
         BaseObjectManager::StaticDestroy();
     }
 
-    static Object* ProduceNew(int classID) { return Object::Produce(classID, 0, kMemBaseObject, kObjectCreationNormal); }
+    static Object* ProduceNew(int classID)
+    {
+        return Object::Produce(classID, 0, kMemBaseObject, kObjectCreationNormal);
+    }
 };
 
 TEST_F(ObjectRegistryTest, RegisteredClassesAreFoundByIDAndName)
@@ -148,14 +175,10 @@ TEST_F(ObjectRegistryTest, RegisteredClassesAreFoundByIDAndName)
         bool hasFactory;
     };
     const Case cases[] = {
-        {0, "Object", 0, true, false, false},
-        {1, "GameObject", 18, false, false, true},
-        {2, "Component", 18, false, false, true},
-        {5, "TimeManager", 6, false, false, true},
-        {6, "GlobalGameManager", 9, true, false, true},
-        {8, "Behaviour", 2, true, false, true},
-        {9, "GameManager", 0, true, false, true},
-        {18, "EditorExtension", 0, false, false, true},
+        {0, "Object", 0, true, false, false},           {1, "GameObject", 18, false, false, true},
+        {2, "Component", 18, false, false, true},       {5, "TimeManager", 6, false, false, true},
+        {6, "GlobalGameManager", 9, true, false, true}, {8, "Behaviour", 2, true, false, true},
+        {9, "GameManager", 0, true, false, true},       {18, "EditorExtension", 0, false, false, true},
         {20, "Camera", 8, false, true, true},
     };
     for (const Case& c : cases)
@@ -202,13 +225,8 @@ TEST_F(ObjectRegistryTest, NameLookupIsExactOrCaseInsensitive)
         int caseInsensitive; // StringToClassIDCaseInsensitive
     };
     const Case cases[] = {
-        {"GameObject", 1, 1},
-        {"gameobject", -1, 1},
-        {"GAMEOBJECT", -1, 1},
-        {"gameObjec", -1, -1},
-        {"gameobjectx", -1, -1},
-        {"timemanager", -1, 5},
-        {"", -1, -1},
+        {"GameObject", 1, 1},    {"gameobject", -1, 1},  {"GAMEOBJECT", -1, 1}, {"gameObjec", -1, -1},
+        {"gameobjectx", -1, -1}, {"timemanager", -1, 5}, {"", -1, -1},
     };
     for (const Case& c : cases)
     {
@@ -227,12 +245,31 @@ TEST_F(ObjectRegistryTest, DerivationMatrixFollowsTheBaseChain)
         bool derives;
     };
     const Case cases[] = {
-        {20, 20, true}, {20, 8, true}, {20, 2, true}, {20, 18, true}, {20, 0, true},
-        {20, 1, false}, {20, 9, false}, {8, 20, false}, {2, 8, false},
-        {5, 6, true}, {5, 9, true}, {6, 9, true}, {9, 6, false}, {5, 18, false},
-        {1, 18, true}, {1, 2, false}, {0, 0, true}, {0, 18, false},
+        {20, 20, true},
+        {20, 8, true},
+        {20, 2, true},
+        {20, 18, true},
+        {20, 0, true},
+        {20, 1, false},
+        {20, 9, false},
+        {8, 20, false},
+        {2, 8, false},
+        {5, 6, true},
+        {5, 9, true},
+        {6, 9, true},
+        {9, 6, false},
+        {5, 18, false},
+        {1, 18, true},
+        {1, 2, false},
+        {0, 0, true},
+        {0, 18, false},
         // Unregistered IDs and IDs outside the matrix have no bits.
-        {3, 3, false}, {3, 0, false}, {291, 0, false}, {0, 291, false}, {-1, 0, false}, {2047, 2047, false},
+        {3, 3, false},
+        {3, 0, false},
+        {291, 0, false},
+        {0, 291, false},
+        {-1, 0, false},
+        {2047, 2047, false},
     };
     for (const Case& c : cases)
     {
@@ -312,11 +349,26 @@ void RegisterEarly()
     Object::RegisterClass(200, 0, "Early", 8, nullptr, false, false);
     RegisterInitializeClassCallback(250, RegisterLate, nullptr, nullptr, nullptr);
 }
-void Initialize200() { gCallbackOrder.push_back(200); }
-void Initialize250() { gCallbackOrder.push_back(250); }
-void PostInitialize200() { gCallbackOrder.push_back(1200); }
-void Cleanup200() { gCallbackOrder.push_back(2200); }
-void Cleanup250() { gCallbackOrder.push_back(2250); }
+void Initialize200()
+{
+    gCallbackOrder.push_back(200);
+}
+void Initialize250()
+{
+    gCallbackOrder.push_back(250);
+}
+void PostInitialize200()
+{
+    gCallbackOrder.push_back(1200);
+}
+void Cleanup200()
+{
+    gCallbackOrder.push_back(2200);
+}
+void Cleanup250()
+{
+    gCallbackOrder.push_back(2250);
+}
 
 TEST_F(ObjectRegistryTest, ClassCallbacksRunInClassIDOrder)
 {
@@ -348,7 +400,8 @@ TEST_F(ObjectRegistryTest, ProduceCreatesOnlyConcreteRegisteredClasses)
         int classID;
         bool produced;
     };
-    const Case cases[] = {{1, true}, {2, true}, {5, true}, {20, true}, {0, false}, {8, false}, {9, false}, {6, false}, {3, false}, {291, false}, {-5, false}};
+    const Case cases[] = {{1, true},  {2, true},  {5, true},  {20, true},   {0, false}, {8, false},
+                          {9, false}, {6, false}, {3, false}, {291, false}, {-5, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.classID);
@@ -408,13 +461,15 @@ TEST_F(ObjectRegistryTest, LoadingThreadRegistersUnderTheLock)
     // The loading thread produces with deferred registration and registers under the lock;
     // other threads look up through the locked path.
     Object* fromThread = nullptr;
-    std::thread loader([&fromThread] {
-        Object* object = Object::Produce(2, 4000, kMemBaseObject, kObjectCreationDeferredRegistration);
-        LockObjectCreation();
-        Object::RegisterInstanceIDNoLock(object);
-        UnlockObjectCreation();
-        fromThread = InstanceIDToObjectPartiallyLoadedThreadSafe(4000, true);
-    });
+    std::thread loader(
+        [&fromThread]
+        {
+            Object* object = Object::Produce(2, 4000, kMemBaseObject, kObjectCreationDeferredRegistration);
+            LockObjectCreation();
+            Object::RegisterInstanceIDNoLock(object);
+            UnlockObjectCreation();
+            fromThread = InstanceIDToObjectPartiallyLoadedThreadSafe(4000, true);
+        });
     loader.join();
     ASSERT_NE(fromThread, nullptr);
     EXPECT_EQ(Object::IDToPointer(4000), fromThread);
@@ -426,7 +481,8 @@ TEST_F(ObjectRegistryTest, FlagWordHoldsLabelHideFlagsPersistenceAndClass)
     static_assert(sizeof(void*) == 8, "the word's offset below assumes the 64-bit layout");
     // Virtual-table pointer, then m_InstanceID, then the flag word.
     const size_t kFlagWordOffset = sizeof(void*) + sizeof(int32_t);
-    auto flagWord = [](const Object* object) {
+    auto flagWord = [](const Object* object)
+    {
         uint32_t word;
         memcpy(&word, reinterpret_cast<const char*>(object) + kFlagWordOffset, sizeof(word));
         return word;
@@ -451,12 +507,14 @@ TEST_F(ObjectRegistryTest, FlagWordHoldsLabelHideFlagsPersistenceAndClass)
 // A persistent manager that records what it is asked and holds one loadable object.
 class RecordingPersistentManager : public PersistentManager
 {
-public:
+  public:
     Object* ReadObject(int instanceID, AwakeFromLoadMode mode) override
     {
         reads.push_back(instanceID);
         lastMode = mode;
-        return instanceID == loadableID ? Object::Produce(2, instanceID, kMemBaseObject, kObjectCreationNormal) : nullptr;
+        return instanceID == loadableID
+                   ? Object::Produce(2, instanceID, kMemBaseObject, kObjectCreationNormal)
+                   : nullptr;
     }
     bool IsObjectAvailable(int instanceID) override { return instanceID == loadableID; }
     void MakeObjectUnpersistent(int instanceID, UnpersistMode mode) override
@@ -555,7 +613,8 @@ TEST_F(ObjectRegistryTest, FindObjectsOfTypeIncludesDerivedClasses)
     all.push_back(camera);
     EXPECT_EQ(Object::FindObjectsOfType(0, &all, true), 5);
     ASSERT_EQ(all.size(), 6u);
-    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); }));
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end(),
+                               [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); }));
     EXPECT_EQ(Object::FindObjectsOfType(9, &all, false), 1);
     EXPECT_EQ(all.back(), timeManager);
     EXPECT_EQ(Object::FindAllDerivedObjects(18, nullptr), 4);
@@ -611,12 +670,13 @@ void FakeSetInstanceID(MonoObject* wrapper, int instanceID)
 
 class ObjectWithWrapperTest : public ObjectRegistryTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         ObjectRegistryTest::SetUp();
         gHandles.clear();
-        const ScriptingObjectHooks hooks = {FakeHandleNew, FakeWeakHandleNew, FakeGetTarget, FakeHandleFree, FakeSetCachedPtr, FakeSetInstanceID};
+        const ScriptingObjectHooks hooks = {FakeHandleNew,  FakeWeakHandleNew, FakeGetTarget,
+                                            FakeHandleFree, FakeSetCachedPtr,  FakeSetInstanceID};
         SetScriptingObjectHooks(&hooks);
     }
 
@@ -647,7 +707,7 @@ TEST_F(ObjectWithWrapperTest, DestroyingRunsBothStepsAndUnlinksTheWrapper)
     {
         const char* operation;
         bool persistent;
-        bool unpersisted;  // asked the persistent manager to unpersist
+        bool unpersisted; // asked the persistent manager to unpersist
         UnpersistMode mode;
     };
     const Case cases[] = {
@@ -685,7 +745,8 @@ TEST_F(ObjectWithWrapperTest, DestroyingRunsBothStepsAndUnlinksTheWrapper)
         EXPECT_EQ(wrapper.cachedPtr, nullptr);
         EXPECT_TRUE(gHandles[handle - 1].freed);
         const std::vector<std::pair<int, UnpersistMode>> expected =
-            c.unpersisted ? std::vector<std::pair<int, UnpersistMode>>{{id, c.mode}} : std::vector<std::pair<int, UnpersistMode>>{};
+            c.unpersisted ? std::vector<std::pair<int, UnpersistMode>>{{id, c.mode}}
+                          : std::vector<std::pair<int, UnpersistMode>>{};
         EXPECT_EQ(manager.unpersisted, expected);
     }
 

@@ -8,18 +8,18 @@ TEST(DynamicBitsetTest, ResizeKeepsLowBitsFillsNewWordsAndClearsTheTail)
 {
     struct Case
     {
-        size_t from;    // bits before, all set
-        size_t to;      // bits after
-        bool fillOnes;  // fill of new words
-        size_t blocks;  // words after
-        uint32_t last;  // the last word after
+        size_t from;   // bits before, all set
+        size_t to;     // bits after
+        bool fillOnes; // fill of new words
+        size_t blocks; // words after
+        uint32_t last; // the last word after
     };
     const Case cases[] = {
-        {0, 40, true, 2, 0xffu},             // new words all ones, tail beyond 40 cleared
+        {0, 40, true, 2, 0xffu}, // new words all ones, tail beyond 40 cleared
         {0, 40, false, 2, 0u},
-        {64, 40, false, 2, 0xffu},           // shrinking clears the bits past the count
-        {40, 64, false, 2, 0xffu},           // growing inside a word keeps the cleared tail
-        {40, 96, true, 3, 0xffffffffu},      // a new word of ones after a kept word
+        {64, 40, false, 2, 0xffu},      // shrinking clears the bits past the count
+        {40, 64, false, 2, 0xffu},      // growing inside a word keeps the cleared tail
+        {40, 96, true, 3, 0xffffffffu}, // a new word of ones after a kept word
         {33, 31, false, 1, 0x7fffffffu},
         {32, 0, false, 0, 0u},
     };
