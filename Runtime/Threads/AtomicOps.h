@@ -45,7 +45,13 @@ inline void AtomicStore(volatile T* value, T desired)
 
 inline void AtomicMemoryBarrier()
 {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer does not model fences; a locked no-op add is a full barrier too.
+    static int s_BarrierWord;
+    __atomic_fetch_add(&s_BarrierWord, 0, __ATOMIC_SEQ_CST);
+#else
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
+#endif
 }
 
 // One processor pause, for spin loops.

@@ -11,6 +11,10 @@
 // keep a pointer to their node must take the returned node over. All nodes of one queue must be
 // interchangeable: the same size, allocated under label Thread (DestroyAtomicQueue frees the last
 // dummy that way).
+//
+// A consumer reads the data words of the node after the head before its swap, and discards them
+// when the swap fails; by then the node may have been handed out and reused. Users that reuse
+// nodes while other threads dequeue write the data words with (relaxed) atomic stores.
 class AtomicQueue
 {
 public:

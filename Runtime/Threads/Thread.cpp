@@ -121,9 +121,6 @@ void PlatformThread::Join(const Thread* thread)
         char message[64];
         snprintf(message, sizeof(message), "Error joining threads: %d", error);
         ErrorString(message);
-        // Nobody can join it once the handle is gone: let the system reclaim it when it ends.
-        if (error == EDEADLK)
-            pthread_detach(m_Thread);
     }
     m_Thread = (pthread_t)0;
 }

@@ -142,8 +142,10 @@ void* ProducerEntry(void* userData)
         AtomicNode* node;
         while ((node = stress->pool.Pop()) == nullptr)
             sched_yield();
-        node->data[0] = reinterpret_cast<void*>(args->producer);
-        node->data[1] = reinterpret_cast<void*>(sequence);
+        // Atomic stores: a consumer that lost its swap may still be reading this reused node's
+        // words (it discards them).
+        __atomic_store_n(&node->data[0], reinterpret_cast<void*>(args->producer), __ATOMIC_RELAXED);
+        __atomic_store_n(&node->data[1], reinterpret_cast<void*>(sequence), __ATOMIC_RELAXED);
         stress->queue->Enqueue(node);
     }
     __atomic_add_fetch(&stress->producersDone, 1, __ATOMIC_SEQ_CST);

@@ -166,7 +166,7 @@ TEST(Thread, PriorityIsStoredWhileStoppedAndAppliedWhileRunning)
     probe.thread.Run(PriorityProbeEntry, &probe);
     while (__atomic_load_n(&probe.policy, __ATOMIC_SEQ_CST) < 0)
         Thread::Sleep(0.001);
-    const int policy = probe.policy;
+    const int policy = __atomic_load_n(&probe.policy, __ATOMIC_SEQ_CST);
     EXPECT_EQ(WaitForPriority(probe, sched_get_priority_min(policy)), sched_get_priority_min(policy));
     probe.thread.SetPriority(kHighPriority);
     EXPECT_EQ(probe.thread.GetPriority(), kHighPriority);
@@ -224,9 +224,21 @@ void RecordLog(const std::string& message, const std::string&, int)
         s_Logged->push_back(message);
 }
 
+struct SelfJoin
+{
+    Thread thread;
+    bool go = false;
+    pthread_t handle;
+};
+
 void* JoinSelfEntry(void* userData)
 {
-    static_cast<Thread*>(userData)->WaitForExit(false);
+    SelfJoin* state = static_cast<SelfJoin*>(userData);
+    // Wait until Run has returned, so only this thread touches the handle it clears.
+    while (!__atomic_load_n(&state->go, __ATOMIC_SEQ_CST))
+        Thread::Sleep(0.0005);
+    state->handle = pthread_self();
+    state->thread.WaitForExit(false);
     return nullptr;
 }
 }
@@ -237,12 +249,19 @@ TEST(Thread, JoiningItselfIsLoggedAndExecutionGoesOn)
     s_Logged = &logged;
     RegisterLogCallback(RecordLog, true);
 
-    static Thread s_Thread; // outlives the detached thread's last steps
-    s_Thread.SetName("SelfJoiner");
-    s_Thread.Run(JoinSelfEntry, &s_Thread);
-    while (s_Thread.IsRunning())
+    SelfJoin state;
+    state.thread.SetName("SelfJoiner");
+    state.thread.Run(JoinSelfEntry, &state);
+    __atomic_store_n(&state.go, true, __ATOMIC_SEQ_CST);
+    while (state.thread.IsRunning())
         Thread::Sleep(0.001);
-    s_Thread.WaitForExit(); // nothing left to join
+    // The object has dropped its handle: nothing left for it to join.
+    state.thread.WaitForExit();
+#if !defined(__SANITIZE_THREAD__)
+    // Reclaim the thread. (The thread sanitizer forgets a thread after its failed self-join and
+    // aborts on a second join, so there it reports the thread as leaked instead.)
+    pthread_join(state.handle, nullptr);
+#endif
 
     RegisterLogCallback(nullptr, true);
     AutoLock lock(s_LoggedMutex);

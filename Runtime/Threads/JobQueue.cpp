@@ -1,0 +1,662 @@
+#include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "PlatformDependent/Linux/SystemInfo/SystemInfo.h"
+
+#include <new>
+
+AtomicStack* JobQueue::g_GroupPool = nullptr;
+AtomicStack* JobQueue::g_JobPool = nullptr;
+
+namespace
+{
+JobQueue* g_Queue = nullptr;
+
+const int kMaxWorkerThreads = 128;
+// Checks of the stack and the queue before an idle worker sleeps on the semaphore.
+const int kIdleChecksBeforeSleep = 200;
+
+// Tags compare modulo 2^32.
+inline int TagPlus(int tag, int n)
+{
+    return (int)((UInt32)tag + (UInt32)n);
+}
+
+inline JobGroup* GroupOfNode(AtomicNode* node)
+{
+    return static_cast<JobGroup*>(node->data[0]);
+}
+
+// A group record with its pool node: recycled, or new with tag 0. Node and group are separate
+// blocks: the group queue hands nodes from one group to another, so a node cannot share a block
+// with the group it happens to carry.
+JobGroup* AllocateGroup()
+{
+    AtomicNode* node = JobQueue::g_GroupPool->Pop();
+    JobGroup* group = nullptr;
+    if (node != nullptr)
+    {
+        group = GroupOfNode(node);
+        node->data[1] = nullptr;
+        node->data[2] = nullptr;
+    }
+    else
+    {
+        void* nodeMemory = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(AtomicNode), 16);
+        void* groupMemory = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), 16);
+        if (nodeMemory == nullptr || groupMemory == nullptr)
+        {
+            ORVEX_FREE(kMemThread, nodeMemory);
+            ORVEX_FREE(kMemThread, groupMemory);
+            return nullptr;
+        }
+        node = new (nodeMemory) AtomicNode();
+        group = new (groupMemory) JobGroup();
+        group->m_List.Init();
+        node->data[0] = group;
+    }
+    group->m_PoolNode = node;
+    node->Link(nullptr);
+    return group;
+}
+
+JobInfo* AllocateJob()
+{
+    if (AtomicNode* node = JobQueue::g_JobPool->Pop())
+        return static_cast<JobInfo*>(node);
+    void* memory = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(JobInfo), 16);
+    if (memory == nullptr)
+        return nullptr;
+    return new (memory) JobInfo();
+}
+}
+
+void JobQueue::RecycleGroup(JobGroup* group)
+{
+    g_GroupPool->Push(group->m_PoolNode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags flags, const char* threadName)
+    : m_JobStack(nullptr)
+    , m_GroupQueue(nullptr)
+    , m_WorkerCount(workerCount)
+    , m_Threads(nullptr)
+    , m_Quit(false)
+    , m_Flags((UInt8)(flags & 2))
+{
+    if (g_GroupPool == nullptr)
+        g_GroupPool = CreateAtomicStack();
+    if (g_JobPool == nullptr)
+        g_JobPool = CreateAtomicStack();
+
+    m_Semaphore.Create();
+    m_JobStack = CreateAtomicStack();
+    m_GroupQueue = CreateAtomicQueue();
+    m_InitialGroupID = GetJobGroupID(CreateGroup(0, JobGroupID()));
+
+    if (m_WorkerCount == 0)
+        return;
+    void* memory = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(Thread) * m_WorkerCount, alignof(Thread));
+    if (memory == nullptr)
+    {
+        m_WorkerCount = 0; // the waiters run everything
+        return;
+    }
+    m_Threads = static_cast<Thread*>(memory);
+    for (unsigned int i = 0; i < m_WorkerCount; ++i)
+        new (&m_Threads[i]) Thread();
+    for (unsigned int i = 0; i < m_WorkerCount; ++i)
+    {
+        // One distinct affinity per worker, after the main thread's processor 0. (A bit per
+        // worker, as a mask, would fold several workers onto one processor where affinities are
+        // processor numbers.)
+        const int processor = firstProcessor >= 0 ? (int)(((unsigned int)firstProcessor + i) % 32u) : -1;
+        m_Threads[i].SetName(threadName);
+        m_Threads[i].Run(WorkLoop, this, 0, processor);
+    }
+}
+
+JobQueue::~JobQueue()
+{
+    __atomic_store_n(&m_Quit, true, __ATOMIC_SEQ_CST);
+    for (unsigned int i = 0; i < m_WorkerCount; ++i)
+        m_Semaphore.Signal();
+    for (unsigned int i = 0; i < m_WorkerCount; ++i)
+        m_Threads[i].WaitForExit(true);
+    for (unsigned int i = 0; i < m_WorkerCount; ++i)
+        m_Threads[i].~Thread();
+    ORVEX_FREE(kMemThread, m_Threads);
+    m_Threads = nullptr;
+
+    // Work nobody waited for is dropped, not run (its data may be gone); the records go back to
+    // the pools so that they are freed below.
+    while (AtomicNode* node = m_JobStack->Pop())
+        DropJob(static_cast<JobInfo*>(node));
+    while (AtomicNode* node = m_GroupQueue->Dequeue())
+    {
+        JobGroup* group = GroupOfNode(node);
+        group->m_PoolNode = node;
+        int tag = 0;
+        JobInfo* first = static_cast<JobInfo*>(group->m_List.Load(tag));
+        if (first != nullptr && group->m_List.Clear(first, tag) == first)
+        {
+            JobInfo* last = group->m_LastJob;
+            for (JobInfo* job = first; job != nullptr;)
+            {
+                JobInfo* next = job == last ? nullptr : job->NextJob();
+                DropJob(job);
+                job = next;
+            }
+        }
+        ReleaseQueuedGroup(group);
+    }
+
+    if (m_InitialGroupID.group != nullptr)
+        RecycleGroup(m_InitialGroupID.group);
+    while (AtomicNode* node = g_GroupPool->Pop())
+    {
+        JobGroup* group = GroupOfNode(node);
+        group->~JobGroup();
+        ORVEX_FREE(kMemThread, group);
+        ORVEX_FREE(kMemThread, node);
+    }
+    while (AtomicNode* node = g_JobPool->Pop())
+        ORVEX_FREE(kMemThread, node);
+
+    DestroyAtomicQueue(m_GroupQueue);
+    DestroyAtomicStack(m_JobStack);
+    m_Semaphore.Destroy();
+}
+
+void JobQueue::DropJob(JobInfo* job)
+{
+    JobGroup* group = job->GetGroup();
+    const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - 1u);
+    if ((remaining & JobGroup::kCountMask) == 0)
+    {
+        group->m_List.Touch(TagPlus(group->m_List.Tag(), 1)); // running (odd) to idle (even)
+        if (remaining == 0)
+            RecycleGroup(group);
+    }
+    g_JobPool->Push(job);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Groups
+
+JobGroup* JobQueue::CreateGroup(unsigned int jobCount, JobGroupID dependency, JobGroup* previous)
+{
+    if (jobCount > JobGroup::kCountMask)
+    {
+        AssertString("A job group holds at most 2^31 - 1 jobs");
+        return nullptr;
+    }
+    JobGroup* group = AllocateGroup();
+    if (group == nullptr)
+        return nullptr;
+
+    const int tag = group->m_List.Tag();
+    group->m_CompletionFunction = nullptr;
+    group->m_CompletionData = nullptr;
+    group->m_Dependency = dependency;
+    if (jobCount == 0)
+    {
+        group->m_LastJob = nullptr;
+        group->m_ActiveCount = 0;
+    }
+    else
+    {
+        JobInfo* first = nullptr;
+        JobInfo* last = nullptr;
+        for (unsigned int i = 0; i < jobCount; ++i)
+        {
+            JobInfo* job = AllocateJob();
+            if (job == nullptr)
+            {
+                // The memory manager has reported it; give back what was taken.
+                while (first != nullptr)
+                {
+                    JobInfo* next = first == last ? nullptr : first->NextJob();
+                    g_JobPool->Push(first);
+                    first = next;
+                }
+                group->m_ActiveCount = 0;
+                RecycleGroup(group);
+                return nullptr;
+            }
+            job->SetPlain(nullptr, nullptr);
+            job->SetGroup(group);
+            job->Link(nullptr);
+            if (last != nullptr)
+                last->Link(job);
+            else
+                first = job;
+            last = job;
+        }
+        group->m_LastJob = last;
+        group->m_ActiveCount = jobCount;
+        group->m_List.Reset(first, tag);
+    }
+    if (previous != nullptr)
+        previous->m_PoolNode->Link(group->m_PoolNode);
+    return group;
+}
+
+JobGroup* JobQueue::CreateJob(JobFunc* function, void* userData, JobGroupID dependency, JobGroup* previous)
+{
+    JobGroup* group = CreateGroup(1, dependency, previous);
+    if (group != nullptr)
+        group->FirstJob()->SetPlain(function, userData);
+    return group;
+}
+
+JobGroup* JobQueue::CreateJobBatch(JobFunc* function, void* userData, JobGroupID dependency, JobGroup* previous)
+{
+    JobGroup* group = CreateJob(function, userData, dependency, previous);
+    if (group != nullptr)
+        AtomicAdd(&group->m_ActiveCount, JobGroup::kQueuedFlag);
+    return group;
+}
+
+JobGroup* JobQueue::CreateJobsForEach(JobForEachFunc* function, void* userData, unsigned int count, JobFunc* completion,
+                                      JobGroupID dependency, JobGroup* previous)
+{
+    JobGroup* group = CreateGroup(count, dependency, previous);
+    if (group == nullptr)
+        return nullptr;
+    UInt32 index = 0;
+    for (JobInfo* job = group->FirstJob(); job != nullptr; job = job == group->m_LastJob ? nullptr : job->NextJob())
+        job->SetForEach(function, userData, index++);
+    group->SetCompletionFunction(completion, userData);
+    return group;
+}
+
+JobGroupID JobQueue::GetJobGroupID(JobGroup* group)
+{
+    if (group == nullptr)
+        return JobGroupID();
+    return JobGroupID(group, TagPlus(group->m_List.Tag(), 2));
+}
+
+int JobQueue::CountGroup(JobGroup* group)
+{
+    int count = 0;
+    for (JobInfo* job = group->FirstJob(); job != nullptr; job = job == group->m_LastJob ? nullptr : job->NextJob())
+        ++count;
+    return count;
+}
+
+int JobQueue::CountGroups(JobGroup* first, JobGroup* last)
+{
+    if (first == nullptr)
+        return 0;
+    int count = 1;
+    for (AtomicNode* node = first->m_PoolNode; GroupOfNode(node) != last && node->Next() != nullptr; node = node->Next())
+        ++count;
+    return count;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scheduling
+
+void JobQueue::Signal(unsigned int n)
+{
+    const unsigned int count = n < m_WorkerCount ? n : m_WorkerCount;
+    for (unsigned int i = 0; i < count; ++i)
+        m_Semaphore.Signal();
+}
+
+void JobQueue::Wake(unsigned int n)
+{
+    Signal(n);
+}
+
+void JobQueue::PushJobs(JobInfo* first, JobInfo* last)
+{
+    m_JobStack->PushAll(first, last);
+}
+
+JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
+{
+    if (group == nullptr)
+        return JobGroupID();
+    int tag = 0;
+    JobInfo* first = static_cast<JobInfo*>(group->m_List.Load(tag));
+    if (first == nullptr)
+        return JobGroupID();
+
+    // Read before publishing: from then on other threads may finish and recycle the group.
+    const JobGroupID id(group, TagPlus(tag, 2));
+    const UInt32 count = group->m_ActiveCount & JobGroup::kCountMask;
+    if (priority == kHighQueuePriority)
+    {
+        JobInfo* last = group->m_LastJob;
+        group->m_List.Touch(TagPlus(tag, 1));
+        PushJobs(first, last);
+    }
+    else
+    {
+        if ((group->m_ActiveCount & JobGroup::kQueuedFlag) == 0)
+            AtomicAdd(&group->m_ActiveCount, JobGroup::kQueuedFlag);
+        m_GroupQueue->Enqueue(group->m_PoolNode);
+    }
+    Signal(count);
+    return id;
+}
+
+void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last, int count, JobQueuePriority priority)
+{
+    if (first == nullptr || last == nullptr)
+        return;
+    UInt32 sum = 0;
+    if (priority == kHighQueuePriority)
+    {
+        JobInfo* chainFirst = nullptr;
+        JobInfo* chainLast = nullptr;
+        for (AtomicNode* node = first->m_PoolNode; node != nullptr;)
+        {
+            JobGroup* group = GroupOfNode(node);
+            AtomicNode* next = group == last ? nullptr : node->Next();
+            int tag = 0;
+            JobInfo* jobs = static_cast<JobInfo*>(group->m_List.Load(tag));
+            if (jobs != nullptr)
+            {
+                if (chainLast != nullptr)
+                    chainLast->Link(jobs);
+                else
+                    chainFirst = jobs;
+                chainLast = group->m_LastJob;
+                sum += group->m_ActiveCount & JobGroup::kCountMask;
+                group->m_List.Touch(TagPlus(tag, 1));
+            }
+            node = next;
+        }
+        if (chainFirst != nullptr)
+            PushJobs(chainFirst, chainLast);
+    }
+    else
+    {
+        for (AtomicNode* node = first->m_PoolNode; node != nullptr;)
+        {
+            JobGroup* group = GroupOfNode(node);
+            AtomicNode* next = group == last ? nullptr : node->Next();
+            const UInt32 active = group->m_ActiveCount;
+            Assert((active & JobGroup::kQueuedFlag) != 0);
+            sum += active & JobGroup::kCountMask;
+            node = next;
+        }
+        m_GroupQueue->EnqueueAll(first->m_PoolNode, last->m_PoolNode);
+    }
+    Signal(sum);
+}
+
+JobGroupID JobQueue::ScheduleJob(JobFunc* function, void* userData, JobGroupID dependency, JobQueuePriority priority)
+{
+    return ScheduleGroup(CreateJob(function, userData, dependency), priority);
+}
+
+JobGroupID JobQueue::ScheduleJobsForEach(JobForEachFunc* function, void* userData, unsigned int count,
+                                         JobFunc* completion, JobGroupID dependency, JobQueuePriority priority)
+{
+    JobGroup* group = CreateJobsForEach(function, userData, count, completion, dependency);
+    if (group != nullptr && count == 0)
+    {
+        // Nothing to run: the record goes straight back instead of being lost to the pool.
+        RecycleGroup(group);
+        return JobGroupID();
+    }
+    return ScheduleGroup(group, priority);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running
+
+int JobQueue::Exec(JobInfo* job, int doneTag, UInt32 count)
+{
+    JobGroup* group = job->GetGroup();
+    const JobGroupID dependency = group->m_Dependency;
+    if (dependency.group != nullptr && dependency != m_InitialGroupID)
+        ResolveDependency(dependency);
+
+    const UInt32 index = job->GetIndex();
+    if ((index & JobInfo::kForEachBit) != 0)
+        job->GetForEachFunction()(job->GetUserData(), index & ~JobInfo::kForEachBit);
+    else
+        job->GetFunction()(job->GetUserData());
+
+    int completed = 0;
+    const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - count);
+    if ((remaining & JobGroup::kCountMask) == 0)
+    {
+        // The completion runs before the tag says "complete", so waiters see its effects.
+        if (group->m_CompletionFunction != nullptr)
+            group->m_CompletionFunction(group->m_CompletionData);
+        group->m_List.Touch(doneTag);
+        if (remaining == 0)
+            RecycleGroup(group);
+        completed = 1;
+    }
+    g_JobPool->Push(job);
+    return completed;
+}
+
+bool JobQueue::HelpGroup(JobGroupID id)
+{
+    JobGroup* group = id.group;
+    const int notStarted = TagPlus(id.tag, -2);
+    const int running = TagPlus(id.tag, -1);
+
+    if (group->m_List.Tag() == notStarted)
+    {
+        int tag = 0;
+        JobInfo* first = static_cast<JobInfo*>(group->m_List.Load(tag));
+        if (tag == notStarted && first != nullptr && group->m_List.Clear(first, tag) == first)
+        {
+            JobInfo* last = group->m_LastJob;
+            if (first != last)
+                PushJobs(first->NextJob(), last);
+            if (Exec(first, id.tag, 1))
+                return true;
+        }
+    }
+    while (group->m_List.Tag() == running)
+    {
+        if (JobInfo* job = Pop(id))
+        {
+            if (Exec(job, id.tag, 1))
+                return true;
+        }
+        else
+            AtomicPause();
+    }
+    return false;
+}
+
+void JobQueue::ResolveDependency(JobGroupID id)
+{
+    HelpGroup(id);
+}
+
+JobInfo* JobQueue::Pop(JobGroupID id)
+{
+    const int running = TagPlus(id.tag, -1);
+    JobInfo* found = nullptr;
+    JobInfo* first = nullptr;
+    JobInfo* last = nullptr;
+    unsigned int skipped = 0;
+    while (AtomicNode* node = m_JobStack->Pop())
+    {
+        JobInfo* job = static_cast<JobInfo*>(node);
+        if (job->GetGroup() == id.group && id.group->m_List.Tag() == running)
+        {
+            found = job;
+            break;
+        }
+        // Kept in order, so that pushing the chain back restores the stack.
+        job->Link(nullptr);
+        if (last != nullptr)
+            last->Link(job);
+        else
+            first = job;
+        last = job;
+        ++skipped;
+    }
+    if (first != nullptr)
+    {
+        PushJobs(first, last);
+        Signal(skipped);
+    }
+    return found;
+}
+
+void JobQueue::WaitForJobGroup(JobGroupID id)
+{
+    if (id.group != nullptr)
+        HelpGroup(id);
+    if (m_WorkerCount == 0)
+        Cleanup();
+}
+
+bool JobQueue::HasJobGroupCompleted(JobGroupID id)
+{
+    if (id.group == nullptr)
+        return true;
+    const int tag = id.group->m_List.Tag();
+    return tag != TagPlus(id.tag, -2) && tag != TagPlus(id.tag, -1);
+}
+
+bool JobQueue::ExecuteJobFromHighPriorityStack()
+{
+    AtomicNode* node = m_JobStack->Pop();
+    if (node == nullptr)
+        return false;
+    JobInfo* job = static_cast<JobInfo*>(node);
+    // The group cannot complete while this job is unfinished, so its tag is still "running".
+    Exec(job, TagPlus(job->GetGroup()->m_List.Tag(), 1), 1);
+    return true;
+}
+
+void JobQueue::ReleaseQueuedGroup(JobGroup* group)
+{
+    // Adding the flag's bit clears it.
+    if (AtomicAdd(&group->m_ActiveCount, JobGroup::kQueuedFlag) != 0)
+        return;
+    // The last job ran elsewhere: wait until that thread has stopped touching the record.
+    while ((group->m_List.Tag() & 1) != 0)
+        AtomicPause();
+    RecycleGroup(group);
+}
+
+bool JobQueue::ExecuteJobFromQueue()
+{
+    AtomicNode* node = m_GroupQueue->Dequeue();
+    if (node == nullptr)
+        return false;
+    // The queue hands back another node carrying the group; it becomes the group's node. Nobody
+    // else uses the group's node while the queued flag is set.
+    JobGroup* group = GroupOfNode(node);
+    group->m_PoolNode = node;
+
+    int tag = 0;
+    JobInfo* first = static_cast<JobInfo*>(group->m_List.Load(tag));
+    if (first != nullptr && group->m_List.Clear(first, tag) == first)
+    {
+        JobInfo* last = group->m_LastJob;
+        if (first != last)
+            PushJobs(first->NextJob(), last);
+        Exec(first, TagPlus(tag, 2), JobGroup::kQueuedFlag | 1u);
+    }
+    else
+        ReleaseQueuedGroup(group);
+    return true;
+}
+
+bool JobQueue::ExecuteOneJob()
+{
+    return ExecuteJobFromHighPriorityStack() || ExecuteJobFromQueue();
+}
+
+void JobQueue::Cleanup()
+{
+    AtomicNode* node = m_GroupQueue->Dequeue();
+    if (node == nullptr)
+        return;
+    JobGroup* group = GroupOfNode(node);
+    group->m_PoolNode = node;
+    int tag = 0;
+    JobInfo* first = static_cast<JobInfo*>(group->m_List.Load(tag));
+    if (first != nullptr && group->m_List.Clear(first, tag) == first)
+        PushJobs(first, group->m_LastJob);
+    ReleaseQueuedGroup(group);
+}
+
+void* JobQueue::WorkLoop(void* data)
+{
+    JobQueue* queue = static_cast<JobQueue*>(data);
+    while (!__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE))
+    {
+        if (queue->ExecuteJobFromHighPriorityStack())
+            continue;
+        if (queue->ExecuteJobFromQueue())
+            continue;
+        bool hasWork = false;
+        for (int i = 0; i < kIdleChecksBeforeSleep && !hasWork; ++i)
+        {
+            hasWork = !queue->m_JobStack->IsEmpty() || !queue->m_GroupQueue->IsEmpty();
+            if (!hasWork)
+                AtomicPause();
+        }
+        if (!hasWork)
+            queue->m_Semaphore.WaitForSignal();
+    }
+    return nullptr;
+}
+
+void JobQueue::SetThreadPriority(ThreadPriority priority)
+{
+    for (unsigned int i = 0; i < m_WorkerCount; ++i)
+        m_Threads[i].SetPriority(priority);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The global queue
+
+void CreateJobQueue()
+{
+    if (g_Queue != nullptr)
+    {
+        AssertString("The job queue exists already");
+        return;
+    }
+    if (JobQueue::g_GroupPool == nullptr)
+        JobQueue::g_GroupPool = CreateAtomicStack();
+    if (JobQueue::g_JobPool == nullptr)
+        JobQueue::g_JobPool = CreateAtomicStack();
+
+    int workers = systeminfo::GetNumberOfCores() - 1;
+    if (workers < 0)
+        workers = 0;
+    if (workers > kMaxWorkerThreads)
+        workers = kMaxWorkerThreads;
+
+    Thread::SetCurrentThreadProcessor(0);
+    g_Queue = ORVEX_NEW(JobQueue, kMemThread)((unsigned int)workers, 1, 3, "OrvexWorker");
+}
+
+void DestroyJobQueue()
+{
+    if (g_Queue != nullptr)
+        ORVEX_DELETE(g_Queue, kMemThread);
+    DestroyAtomicStack(JobQueue::g_GroupPool);
+    JobQueue::g_GroupPool = nullptr;
+    DestroyAtomicStack(JobQueue::g_JobPool);
+    JobQueue::g_JobPool = nullptr;
+}
+
+JobQueue* GetJobQueue()
+{
+    return g_Queue;
+}

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "Runtime/Threads/AtomicQueue.h"
+#include "Runtime/Threads/JobFence.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/Types.h"
+#include "PlatformDependent/Linux/Semaphore/PlatformSemaphore.h"
+
+// The job queue: small units of work (a function and a data pointer) run by a pool of worker
+// threads. Jobs live in groups; a group completes when all its jobs have run and may name a
+// completion function and a group it depends on. Waiting never just blocks: the waiter claims
+// and runs the group's jobs itself. Every shared structure is lock-free.
+
+// A job record, pooled. The job stack and the group's chain link it through the node's next;
+// the node's data words hold the function, its data and the group.
+class JobInfo : public AtomicNode
+{
+public:
+    enum : UInt32 { kForEachBit = 0x80000000u };
+
+    JobFunc* GetFunction() const { return reinterpret_cast<JobFunc*>(data[0]); }
+    JobForEachFunc* GetForEachFunction() const { return reinterpret_cast<JobForEachFunc*>(data[0]); }
+    void* GetUserData() const { return data[1]; }
+    JobGroup* GetGroup() const { return static_cast<JobGroup*>(data[2]); }
+    UInt32 GetIndex() const { return m_Index; }
+    JobInfo* NextJob() const { return static_cast<JobInfo*>(Next()); }
+
+    void SetPlain(JobFunc* function, void* userData)
+    {
+        data[0] = reinterpret_cast<void*>(function);
+        data[1] = userData;
+        m_Index = 0;
+    }
+    // Called as function(userData, index); index below 2^31.
+    void SetForEach(JobForEachFunc* function, void* userData, UInt32 index)
+    {
+        data[0] = reinterpret_cast<void*>(function);
+        data[1] = userData;
+        m_Index = index | kForEachBit;
+    }
+    void SetGroup(JobGroup* group) { data[2] = group; }
+
+private:
+    UInt32 m_Index; // bit 31: a for-each job called with bits 0 to 30
+};
+
+// A group record, pooled together with its pool node.
+struct JobGroup
+{
+    enum : UInt32 { kQueuedFlag = 0x80000000u, kCountMask = 0x7FFFFFFFu };
+
+    JobInfo* FirstJob() { return static_cast<JobInfo*>(m_List.Peek()); }
+    JobInfo* LastJob() { return m_LastJob; }
+    void SetCompletionFunction(JobFunc* function, void* userData)
+    {
+        m_CompletionFunction = function;
+        m_CompletionData = userData;
+    }
+    void SetDependency(JobGroupID dependency) { m_Dependency = dependency; }
+
+    AtomicList m_List;                   // (first unclaimed job, tag); changed only as one cell
+    volatile UInt32 m_ActiveCount;       // unfinished jobs, plus kQueuedFlag while the node is queued
+    JobInfo* m_LastJob;                  // end of the job chain
+    JobFunc* m_CompletionFunction;       // called once by the thread finishing the last job
+    void* m_CompletionData;
+    AtomicNode* m_PoolNode;              // data[0] points back here; pooled, queued and chained through it
+    JobGroupID m_Dependency;             // completes before any job of this group runs
+};
+
+class JobQueue
+{
+public:
+    enum JobQueuePriority
+    {
+        kNormalQueuePriority = 0, // the group is queued: first in, first out
+        kHighQueuePriority = 1,   // the jobs go straight onto the job stack
+    };
+    typedef int JobQueueFlags; // bit 1 is kept; no other bit is used
+
+    JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags flags, const char* threadName);
+    ~JobQueue();
+
+    // A group of jobCount job records whose functions the caller sets. When previous is given,
+    // its pool node is linked to the new group's (a chain for ScheduleGroups).
+    JobGroup* CreateGroup(unsigned int jobCount, JobGroupID dependency, JobGroup* previous = nullptr);
+    JobGroup* CreateJob(JobFunc* function, void* userData, JobGroupID dependency, JobGroup* previous = nullptr);
+    // CreateJob with the queued flag already set: for ScheduleGroups at normal priority.
+    JobGroup* CreateJobBatch(JobFunc* function, void* userData, JobGroupID dependency, JobGroup* previous = nullptr);
+    // count for-each jobs with indices 0 to count - 1; completion(userData) after the last.
+    JobGroup* CreateJobsForEach(JobForEachFunc* function, void* userData, unsigned int count, JobFunc* completion,
+                                JobGroupID dependency, JobGroup* previous = nullptr);
+
+    // A group without jobs is not scheduled and yields the null ID.
+    JobGroupID ScheduleGroup(JobGroup* group, JobQueuePriority priority);
+    // The chain first..last at once. At normal priority every group must carry the queued flag.
+    void ScheduleGroups(JobGroup* first, JobGroup* last, int count, JobQueuePriority priority);
+    JobGroupID ScheduleJob(JobFunc* function, void* userData, JobGroupID dependency, JobQueuePriority priority);
+    JobGroupID ScheduleJobsForEach(JobForEachFunc* function, void* userData, unsigned int count, JobFunc* completion,
+                                   JobGroupID dependency, JobQueuePriority priority);
+
+    // Runs the group's jobs (and its dependency's) on the calling thread as far as it can, then
+    // waits for the rest. Never wait for the initial group's ID.
+    void WaitForJobGroup(JobGroupID id);
+    bool HasJobGroupCompleted(JobGroupID id);
+
+    // A job from the stack, else a group from the queue; true when one ran.
+    bool ExecuteOneJob();
+    bool ExecuteJobFromHighPriorityStack();
+    bool ExecuteJobFromQueue();
+
+    JobGroupID GetJobGroupID(JobGroup* group);
+    // Jobs in the group's unclaimed list.
+    int CountGroup(JobGroup* group);
+    // Groups in the chain first..last.
+    int CountGroups(JobGroup* first, JobGroup* last);
+    // Signals min(n, worker count) sleeping workers.
+    void Wake(unsigned int n);
+    void SetThreadPriority(ThreadPriority priority);
+    // With no workers: takes one group off the queue, publishes its unclaimed jobs on the stack
+    // and drops the queue's hold on the group.
+    void Cleanup();
+
+    unsigned int GetWorkerCount() const { return m_WorkerCount; }
+    JobGroupID GetInitialGroupID() const { return m_InitialGroupID; }
+
+    static AtomicStack* g_GroupPool; // recycled group nodes; data[0] is the group
+    static AtomicStack* g_JobPool;   // recycled job records
+
+private:
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+
+    static void* WorkLoop(void* queue);
+    int Exec(JobInfo* job, int doneTag, UInt32 count);
+    void ResolveDependency(JobGroupID id);
+    // Claims and runs id's group on this thread; true when a run here completed it.
+    bool HelpGroup(JobGroupID id);
+    JobInfo* Pop(JobGroupID id);
+    void PushJobs(JobInfo* first, JobInfo* last);
+    void Signal(unsigned int n);
+    // Drops the queue's hold on a group whose node was dequeued; recycles it when nothing else holds it.
+    void ReleaseQueuedGroup(JobGroup* group);
+    static void RecycleGroup(JobGroup* group);
+    // At destruction: gives back a job that will never run, completing its group's count.
+    void DropJob(JobInfo* job);
+
+    AtomicStack* m_JobStack;        // claimed jobs, last in first out
+    AtomicQueue* m_GroupQueue;      // pool nodes of groups scheduled at normal priority
+    JobGroupID m_InitialGroupID;    // a jobless group: the default "no dependency", never waited for
+    unsigned int m_WorkerCount;
+    Thread* m_Threads;              // m_WorkerCount workers
+    PlatformSemaphore m_Semaphore;  // sleeping workers wait here
+    volatile bool m_Quit;
+    UInt8 m_Flags;                  // bit 1 of the construction flags
+};
+
+// The global queue, built during graphics start-up: one worker fewer than the physical cores, at
+// most 128; the calling (main) thread is pinned to processor 0.
+void CreateJobQueue();
+void DestroyJobQueue();
+JobQueue* GetJobQueue();
