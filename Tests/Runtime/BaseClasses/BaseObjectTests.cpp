@@ -837,6 +837,20 @@ TEST(InstanceIDMapTest, StartsWithItsBucketsAndFollowsTheDefaultPolicy)
     EXPECT_EQ(map.size(), 1u);
 }
 
+TEST(InstanceIDMapTest, HashIsJenkinsThirtyTwoBitIntegerHash)
+{
+    // Reference values computed independently from the published steps.
+    struct Case
+    {
+        int key;
+        uint32_t hash;
+    };
+    const Case cases[] = {
+        {0, 0x6b4ed927u}, {1, 0xb48681b6u}, {-12, 0x8a5e3b9bu}, {1234, 0xa5a3da8au}, {-10002, 0xcbd28c1fu}};
+    for (const Case& c : cases)
+        EXPECT_EQ(InstanceIDHashFunctor()(c.key), (size_t)c.hash) << c.key;
+}
+
 TEST(BitsRequiredTest, CountsSignificantBits)
 {
     struct Case
