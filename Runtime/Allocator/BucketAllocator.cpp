@@ -17,12 +17,16 @@ struct BucketAllocator::Buckets
     volatile int maxUsedBucketsCount; // peak of usedBucketsCount
     volatile int canGrow;             // cleared when no page can be had any more
     int bucketsSize;
-    int realBucketsSize;              // bucketsSize raised to a multiple of 16
+    int realBucketsSize; // bucketsSize raised to a multiple of 16
     Mutex growMutex;
 
     explicit Buckets(int size)
-        : usedBucketsCount(0), usedBlocksCount(0), maxUsedBucketsCount(0), canGrow(1), bucketsSize(size),
-          realBucketsSize(int(GetRealBucketSize(size)))
+        : usedBucketsCount(0)
+        , usedBlocksCount(0)
+        , maxUsedBucketsCount(0)
+        , canGrow(1)
+        , bucketsSize(size)
+        , realBucketsSize(int(GetRealBucketSize(size)))
     {
     }
 };
@@ -34,11 +38,14 @@ const uint32_t kPageCursorIndexMask = 0xFF;
 // Keeps the page cursor's offset part far from wrapping even with every class overshooting.
 const size_t kLargestLargeBlock = 0x80000000u;
 
-inline char* PageOf(const void* p) { return (char*)((uintptr_t)p & ~uintptr_t(BucketAllocator::kPageSize - 1)); }
+inline char* PageOf(const void* p)
+{
+    return (char*)((uintptr_t)p & ~uintptr_t(BucketAllocator::kPageSize - 1));
+}
 } // namespace
 
-BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bucketCount, size_t largeBlockSize,
-                                 size_t maxLargeBlocks)
+BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bucketCount,
+                                 size_t largeBlockSize, size_t maxLargeBlocks)
     : BaseAllocator(name)
     , m_BucketGranularity(granularity)
     , m_BucketGranularityBits(0)
@@ -55,7 +62,8 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
         ++m_BucketGranularityBits;
     m_BucketGranularity = size_t(1) << m_BucketGranularityBits;
     m_MaxBucketSize = m_BucketGranularity * bucketCount;
-    AssertMsg(GetRealBucketSize(m_MaxBucketSize) + kPageHeaderSize <= kPageSize, "BucketAllocator: buckets must fit a page");
+    AssertMsg(GetRealBucketSize(m_MaxBucketSize) + kPageHeaderSize <= kPageSize,
+              "BucketAllocator: buckets must fit a page");
     if (m_MaxLargeBlocks > kMaxLargeBlockCount)
     {
         AssertString("BucketAllocator: at most 256 large blocks");
@@ -71,7 +79,8 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
     for (size_t i = 0; i < bucketCount; ++i)
         m_Buckets.push_back(ORVEX_NEW(Buckets, kMemDefault)(int((i + 1) * m_BucketGranularity)));
 
-    m_LargeBlocks = (LargeBlock*)ORVEX_MALLOC(kMemDefault, sizeof(LargeBlock) * (m_MaxLargeBlocks ? m_MaxLargeBlocks : 1));
+    m_LargeBlocks = (LargeBlock*)ORVEX_MALLOC(kMemDefault,
+                                              sizeof(LargeBlock) * (m_MaxLargeBlocks ? m_MaxLargeBlocks : 1));
     bool haveBlock = false;
     if (m_LargeBlocks != nullptr && m_MaxLargeBlocks > 0)
     {

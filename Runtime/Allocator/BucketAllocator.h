@@ -13,7 +13,7 @@
 // a block's class is found from its address alone. Blocks are never returned to the system.
 class BucketAllocator : public BaseAllocator
 {
-public:
+  public:
     BucketAllocator(const char* name, size_t granularity, size_t bucketCount, size_t largeBlockSize,
                     size_t maxLargeBlocks);
     ~BucketAllocator() override;
@@ -52,7 +52,7 @@ public:
         char* firstPage; // start raised to a multiple of kPageSize
     };
 
-private:
+  private:
     bool AddLargeBlock();
     bool AddMoreBuckets(Buckets* buckets);
     void AddBlockToBuckets(Buckets* buckets, char* page, size_t size);
@@ -62,10 +62,10 @@ private:
     int m_BucketGranularityBits;
     size_t m_MaxBucketSize;
     size_t m_LargeBlockSize;
-    LargeBlock* m_LargeBlocks;        // m_MaxLargeBlocks entries, label Default
-    volatile int m_LargeBlockCount;   // read atomically; written under m_NewLargeBlockMutex
-    volatile uint32_t m_PageCursor;   // bits 0-7 block index, the rest the offset handed out
+    LargeBlock* m_LargeBlocks;      // m_MaxLargeBlocks entries, label Default
+    volatile int m_LargeBlockCount; // read atomically; written under m_NewLargeBlockMutex
+    volatile uint32_t m_PageCursor; // bits 0-7 block index, the rest the offset handed out
     size_t m_MaxLargeBlocks;
     dynamic_array<Buckets*> m_Buckets; // one per size class
-    Mutex m_NewLargeBlockMutex;       // serialises large-block additions
+    Mutex m_NewLargeBlockMutex;        // serialises large-block additions
 };

@@ -13,7 +13,8 @@
 // Serialises the creation of delayed-deletion managers so that each allocator gets one.
 static Mutex g_CreateDelayedDeletionManagerLock;
 
-DelayedPointerDeletionManager::DelayedPointerDeletionManager(BaseAllocator* mainAlloc, BaseAllocator* threadAlloc)
+DelayedPointerDeletionManager::DelayedPointerDeletionManager(BaseAllocator* mainAlloc,
+                                                             BaseAllocator* threadAlloc)
     : m_MainThreadPendingPointers(nullptr)
     , m_MainThreadPendingCount(0)
     , m_MainThreadPendingReserved(0)
@@ -34,7 +35,8 @@ void DelayedPointerDeletionManager::GrowPendingBuffer()
     size_t capacity = m_MainThreadPendingReserved * 2;
     if (capacity < 128)
         capacity = 128;
-    void** grown = (void**)m_ThreadAlloc->Reallocate(m_MainThreadPendingPointers, capacity * sizeof(void*), 16);
+    void** grown =
+        (void**)m_ThreadAlloc->Reallocate(m_MainThreadPendingPointers, capacity * sizeof(void*), 16);
     if (grown == nullptr)
         return; // the caller finds no room and frees nothing rather than lose a pointer
     m_MainThreadPendingPointers = grown;
@@ -74,9 +76,10 @@ void DelayedPointerDeletionManager::DeallocateLocalMemory()
     m_MainThreadPendingReserved = 0;
 }
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 DualThreadAllocator<UnderlyingAllocator>::DualThreadAllocator(const char* name, BucketAllocator* buckets,
-                                                              BaseAllocator* mainHeap, BaseAllocator* otherHeap)
+                                                              BaseAllocator* mainHeap,
+                                                              BaseAllocator* otherHeap)
     : BaseAllocator(name)
     , m_BucketAllocator(buckets)
     , m_MainAllocator(static_cast<UnderlyingAllocator*>(mainHeap))
@@ -85,8 +88,7 @@ DualThreadAllocator<UnderlyingAllocator>::DualThreadAllocator(const char* name, 
 {
 }
 
-template<class UnderlyingAllocator>
-DualThreadAllocator<UnderlyingAllocator>::~DualThreadAllocator()
+template <class UnderlyingAllocator> DualThreadAllocator<UnderlyingAllocator>::~DualThreadAllocator()
 {
     if (m_DelayedDeletion != nullptr)
     {
@@ -96,7 +98,7 @@ DualThreadAllocator<UnderlyingAllocator>::~DualThreadAllocator()
     }
 }
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 UnderlyingAllocator* DualThreadAllocator<UnderlyingAllocator>::GetCurrentAllocator() const
 {
     if (m_ThreadAllocator == nullptr || Thread::CurrentThreadIsMainThread())
@@ -104,7 +106,7 @@ UnderlyingAllocator* DualThreadAllocator<UnderlyingAllocator>::GetCurrentAllocat
     return m_ThreadAllocator;
 }
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 DelayedPointerDeletionManager* DualThreadAllocator<UnderlyingAllocator>::CreateDelayedDeletionManager()
 {
     AutoLock lock(g_CreateDelayedDeletionManagerLock);
@@ -112,21 +114,19 @@ DelayedPointerDeletionManager* DualThreadAllocator<UnderlyingAllocator>::CreateD
     {
         DelayedPointerDeletionManager* manager =
             ORVEX_NEW(DelayedPointerDeletionManager, kMemManager)(m_MainAllocator, m_ThreadAllocator);
-        AtomicMemoryBarrier();
-        m_DelayedDeletion = manager;
+        AtomicStore(&m_DelayedDeletion, manager); // published complete
     }
     return m_DelayedDeletion;
 }
 
-template<class UnderlyingAllocator>
-void DualThreadAllocator<UnderlyingAllocator>::FreePendingPointers()
+template <class UnderlyingAllocator> void DualThreadAllocator<UnderlyingAllocator>::FreePendingPointers()
 {
-    DelayedPointerDeletionManager* manager = m_DelayedDeletion;
+    DelayedPointerDeletionManager* manager = AtomicLoad(&m_DelayedDeletion);
     if (manager != nullptr && manager->HasPending())
         manager->CleanupPendingMainThreadPointers();
 }
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 void* DualThreadAllocator<UnderlyingAllocator>::Allocate(size_t size, int align)
 {
     if (m_BucketAllocator != nullptr && align <= 16 && size <= m_BucketAllocator->GetMaxSize())
@@ -140,15 +140,13 @@ void* DualThreadAllocator<UnderlyingAllocator>::Allocate(size_t size, int align)
     return current->Allocate(size, align);
 }
 
-template<class UnderlyingAllocator>
-void DualThreadAllocator<UnderlyingAllocator>::Deallocate(void* p)
+template <class UnderlyingAllocator> void DualThreadAllocator<UnderlyingAllocator>::Deallocate(void* p)
 {
     const bool freed = TryDeallocate(p);
     AssertMsg(freed, "DualThreadAllocator: pointer to free is not owned by this allocator");
 }
 
-template<class UnderlyingAllocator>
-bool DualThreadAllocator<UnderlyingAllocator>::TryDeallocate(void* p)
+template <class UnderlyingAllocator> bool DualThreadAllocator<UnderlyingAllocator>::TryDeallocate(void* p)
 {
     if (p == nullptr)
         return true;
@@ -165,14 +163,14 @@ bool DualThreadAllocator<UnderlyingAllocator>::TryDeallocate(void* p)
     // block waits for the main thread. Only blocks that heap really owns are queued.
     if (!m_MainAllocator->Contains(p))
         return false;
-    DelayedPointerDeletionManager* manager = m_DelayedDeletion;
+    DelayedPointerDeletionManager* manager = AtomicLoad(&m_DelayedDeletion);
     if (manager == nullptr)
         manager = CreateDelayedDeletionManager();
     manager->AddPointerToMainThreadDealloc(p);
     return true;
 }
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 void* DualThreadAllocator<UnderlyingAllocator>::Reallocate(void* p, size_t size, int align)
 {
     if (p == nullptr)
@@ -218,7 +216,7 @@ void* DualThreadAllocator<UnderlyingAllocator>::Reallocate(void* p, size_t size,
     return q;
 }
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 bool DualThreadAllocator<UnderlyingAllocator>::Contains(const void* p) const
 {
     if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(p))
@@ -230,7 +228,7 @@ bool DualThreadAllocator<UnderlyingAllocator>::Contains(const void* p) const
     return other != nullptr && other != current && other->Contains(p);
 }
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 size_t DualThreadAllocator<UnderlyingAllocator>::GetPtrSize(const void* p) const
 {
     if (m_BucketAllocator != nullptr)
@@ -248,8 +246,7 @@ size_t DualThreadAllocator<UnderlyingAllocator>::GetPtrSize(const void* p) const
     return 0;
 }
 
-template<class UnderlyingAllocator>
-bool DualThreadAllocator<UnderlyingAllocator>::CheckIntegrity()
+template <class UnderlyingAllocator> bool DualThreadAllocator<UnderlyingAllocator>::CheckIntegrity()
 {
     bool ok = m_ThreadAllocator == nullptr || m_ThreadAllocator->CheckIntegrity();
     if (Thread::CurrentThreadIsMainThread())
@@ -257,28 +254,31 @@ bool DualThreadAllocator<UnderlyingAllocator>::CheckIntegrity()
     return ok;
 }
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 size_t DualThreadAllocator<UnderlyingAllocator>::GetAllocatedMemorySize() const
 {
-    return m_MainAllocator->GetAllocatedMemorySize() + (m_ThreadAllocator ? m_ThreadAllocator->GetAllocatedMemorySize() : 0);
+    return m_MainAllocator->GetAllocatedMemorySize() +
+           (m_ThreadAllocator ? m_ThreadAllocator->GetAllocatedMemorySize() : 0);
 }
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 size_t DualThreadAllocator<UnderlyingAllocator>::GetReservedMemorySize() const
 {
-    return m_MainAllocator->GetReservedMemorySize() + (m_ThreadAllocator ? m_ThreadAllocator->GetReservedMemorySize() : 0);
+    return m_MainAllocator->GetReservedMemorySize() +
+           (m_ThreadAllocator ? m_ThreadAllocator->GetReservedMemorySize() : 0);
 }
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 size_t DualThreadAllocator<UnderlyingAllocator>::GetBookKeepingMemorySize() const
 {
-    return m_MainAllocator->GetBookKeepingMemorySize() + (m_ThreadAllocator ? m_ThreadAllocator->GetBookKeepingMemorySize() : 0);
+    return m_MainAllocator->GetBookKeepingMemorySize() +
+           (m_ThreadAllocator ? m_ThreadAllocator->GetBookKeepingMemorySize() : 0);
 }
 
-template<class UnderlyingAllocator>
+template <class UnderlyingAllocator>
 void DualThreadAllocator<UnderlyingAllocator>::FrameMaintenance(bool cleanup)
 {
-    DelayedPointerDeletionManager* manager = m_DelayedDeletion;
+    DelayedPointerDeletionManager* manager = AtomicLoad(&m_DelayedDeletion);
     if (manager == nullptr)
         return;
     manager->CleanupPendingMainThreadPointers();
@@ -286,15 +286,14 @@ void DualThreadAllocator<UnderlyingAllocator>::FrameMaintenance(bool cleanup)
         manager->DeallocateLocalMemory();
 }
 
-template<class UnderlyingAllocator>
-void DualThreadAllocator<UnderlyingAllocator>::ThreadCleanup()
+template <class UnderlyingAllocator> void DualThreadAllocator<UnderlyingAllocator>::ThreadCleanup()
 {
     if (!Thread::CurrentThreadIsMainThread())
         return;
-    DelayedPointerDeletionManager* manager = m_DelayedDeletion;
+    DelayedPointerDeletionManager* manager = AtomicLoad(&m_DelayedDeletion);
     if (manager == nullptr)
         return;
-    m_DelayedDeletion = nullptr;
+    AtomicStore(&m_DelayedDeletion, (DelayedPointerDeletionManager*)nullptr);
     ORVEX_DELETE(manager, kMemManager); // frees the pending pointers and the array first
 }
 

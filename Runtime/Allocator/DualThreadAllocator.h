@@ -10,11 +10,11 @@ class BucketAllocator;
 // Frees, on the main thread, blocks of the main-thread heap that other threads released.
 class DelayedPointerDeletionManager
 {
-public:
+  public:
     DelayedPointerDeletionManager(BaseAllocator* mainAlloc, BaseAllocator* threadAlloc);
     ~DelayedPointerDeletionManager();
 
-    bool HasPending() const { return m_HasPendingDeletes != 0; }
+    bool HasPending() const { return __atomic_load_n(&m_HasPendingDeletes, __ATOMIC_ACQUIRE) != 0; }
     // Any thread: queue p for the main thread.
     void AddPointerToMainThreadDealloc(void* p);
     // Main thread: free every queued pointer through the main-thread heap.
@@ -22,13 +22,13 @@ public:
     // Frees the pending array (through the other-thread heap).
     void DeallocateLocalMemory();
 
-private:
+  private:
     void GrowPendingBuffer();
 
     void** m_MainThreadPendingPointers; // from m_ThreadAlloc; guarded by m_MainThreadPendingPointersMutex
     size_t m_MainThreadPendingCount;
     size_t m_MainThreadPendingReserved;
-    volatile int m_HasPendingDeletes;   // read without the lock as a hint
+    volatile int m_HasPendingDeletes; // read without the lock as a hint
     BaseAllocator* m_MainAlloc;
     BaseAllocator* m_ThreadAlloc;
     Mutex m_MainThreadPendingPointersMutex;
@@ -38,10 +38,9 @@ private:
 // small blocks come from a shared lock-free bucket allocator first. A main-thread block freed on
 // another thread is queued and freed by the main thread at its next allocation, at frame
 // maintenance or at its clean-up.
-template<class UnderlyingAllocator>
-class DualThreadAllocator : public BaseAllocator
+template <class UnderlyingAllocator> class DualThreadAllocator : public BaseAllocator
 {
-public:
+  public:
     DualThreadAllocator(const char* name, BucketAllocator* buckets, BaseAllocator* mainHeap,
                         BaseAllocator* otherHeap);
     ~DualThreadAllocator() override;
@@ -68,12 +67,12 @@ public:
     UnderlyingAllocator* GetThreadAllocator() const { return m_ThreadAllocator; }
     DelayedPointerDeletionManager* GetDelayedDeletionManager() const { return m_DelayedDeletion; }
 
-private:
+  private:
     DelayedPointerDeletionManager* CreateDelayedDeletionManager();
     void FreePendingPointers();
 
-    BucketAllocator* m_BucketAllocator;         // optional, shared, not owned
-    UnderlyingAllocator* m_MainAllocator;       // used by the main thread only
-    UnderlyingAllocator* m_ThreadAllocator;     // locking; may be null
+    BucketAllocator* m_BucketAllocator;                        // optional, shared, not owned
+    UnderlyingAllocator* m_MainAllocator;                      // used by the main thread only
+    UnderlyingAllocator* m_ThreadAllocator;                    // locking; may be null
     DelayedPointerDeletionManager* volatile m_DelayedDeletion; // created once, on first use
 };

@@ -18,10 +18,9 @@ class BucketAllocator;
 //
 // The constructor takes no memory, so a heap can be built in static storage before the memory
 // manager exists; all of its own memory comes from LLAlloc.
-template<class LLAlloc>
-class DynamicHeapAllocator : public BaseAllocator
+template <class LLAlloc> class DynamicHeapAllocator : public BaseAllocator
 {
-public:
+  public:
     DynamicHeapAllocator(unsigned poolSize, size_t splitLimit, bool useLocking,
                          BucketAllocator* bucketAllocator, const char* name);
     ~DynamicHeapAllocator() override;
@@ -42,7 +41,7 @@ public:
     {
         PoolElement* prev;
         PoolElement* next;
-        void* tlsfPool;     // TLSF handle (== memory)
+        void* tlsfPool; // TLSF handle (== memory)
         void* memory;
         size_t size;
         int allocationCount; // live blocks in the pool
@@ -53,7 +52,7 @@ public:
     struct LargeAllocations
     {
         LargeAllocations* next;
-        char* allocation;   // raw system block
+        char* allocation; // raw system block
         void* returnedPtr;
         size_t allocationSize; // request + align + header - 1
         size_t size;           // requested size
@@ -70,7 +69,7 @@ public:
     int GetPoolCount() const;
     int GetLargeAllocationCount() const;
 
-private:
+  private:
     void* AllocateInPools(size_t size, size_t adjustedSize, int align);
     PoolElement* CreatePool(PoolList& list, size_t size);
     void ReleasePool(PoolList& list, PoolElement* pool);
@@ -80,15 +79,23 @@ private:
     void MoveToFront(PoolList& list, PoolElement* pool);
     void UnlinkPool(PoolList& list, PoolElement* pool);
     void RegisterPoolAllocation(size_t usable);
-    void Lock() const { if (m_UseLocking) m_DHAMutex.Lock(); }
-    void Unlock() const { if (m_UseLocking) m_DHAMutex.Unlock(); }
+    void Lock() const
+    {
+        if (m_UseLocking)
+            m_DHAMutex.Lock();
+    }
+    void Unlock() const
+    {
+        if (m_UseLocking)
+            m_DHAMutex.Unlock();
+    }
     // Readers on other threads of a non-locking heap take the mutex too.
     bool NeedsReaderLock() const;
 
     BucketAllocator* m_BucketAllocator; // optional, not owned
     size_t m_SplitLimit;
-    PoolList m_SmallTLSFPools;          // guarded by m_DHAMutex
-    PoolList m_LargeTLSFPools;          // guarded by m_DHAMutex
+    PoolList m_SmallTLSFPools; // guarded by m_DHAMutex
+    PoolList m_LargeTLSFPools; // guarded by m_DHAMutex
     mutable Mutex m_DHAMutex;
     bool m_UseLocking;
     size_t m_RequestedPoolSize;

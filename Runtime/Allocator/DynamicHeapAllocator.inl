@@ -19,9 +19,15 @@ typedef uint64_t LargeHeader;
 const size_t kLargeHeaderSize = sizeof(LargeHeader);
 const unsigned char kPadFill = 0xAA;
 
-inline size_t AlignUp(size_t x, size_t align) { return (x + (align - 1)) & ~(align - 1); }
+inline size_t AlignUp(size_t x, size_t align)
+{
+    return (x + (align - 1)) & ~(align - 1);
+}
 
-inline int FloorLog2(size_t x) { return 63 - __builtin_clzll(x); }
+inline int FloorLog2(size_t x)
+{
+    return 63 - __builtin_clzll(x);
+}
 
 // The request raised to its alignment and then to the TLSF second-level granule of its size, so
 // that the first free list searched surely holds a big enough block.
@@ -39,7 +45,7 @@ inline bool InRange(const void* p, const void* start, size_t size)
 }
 } // namespace DynamicHeapDetail
 
-template<class LLAlloc>
+template <class LLAlloc>
 DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(unsigned poolSize, size_t splitLimit, bool useLocking,
                                                     BucketAllocator* bucketAllocator, const char* name)
     : BaseAllocator(name)
@@ -53,8 +59,7 @@ DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(unsigned poolSize, size_t sp
 {
 }
 
-template<class LLAlloc>
-DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
+template <class LLAlloc> DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
 {
     AutoLock lock(m_DHAMutex);
     PoolList* lists[2] = {&m_SmallTLSFPools, &m_LargeTLSFPools};
@@ -79,14 +84,12 @@ DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
     }
 }
 
-template<class LLAlloc>
-bool DynamicHeapAllocator<LLAlloc>::NeedsReaderLock() const
+template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::NeedsReaderLock() const
 {
     return m_UseLocking || !Thread::CurrentThreadIsMainThread();
 }
 
-template<class LLAlloc>
-void DynamicHeapAllocator<LLAlloc>::UnlinkPool(PoolList& list, PoolElement* pool)
+template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::UnlinkPool(PoolList& list, PoolElement* pool)
 {
     if (pool->next == pool)
         list = nullptr;
@@ -100,8 +103,7 @@ void DynamicHeapAllocator<LLAlloc>::UnlinkPool(PoolList& list, PoolElement* pool
     pool->next = pool->prev = pool;
 }
 
-template<class LLAlloc>
-void DynamicHeapAllocator<LLAlloc>::MoveToFront(PoolList& list, PoolElement* pool)
+template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::MoveToFront(PoolList& list, PoolElement* pool)
 {
     AutoLock lock(m_DHAMutex);
     if (list == pool)
@@ -120,8 +122,9 @@ void DynamicHeapAllocator<LLAlloc>::MoveToFront(PoolList& list, PoolElement* poo
     list = pool;
 }
 
-template<class LLAlloc>
-typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAlloc>::CreatePool(PoolList& list, size_t size)
+template <class LLAlloc>
+typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAlloc>::CreatePool(PoolList& list,
+                                                                                               size_t size)
 {
     // Halve the request while the system refuses and a pool would still be worth having.
     size_t poolBytes = m_RequestedPoolSize;
@@ -157,8 +160,7 @@ typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAllo
     return pool;
 }
 
-template<class LLAlloc>
-void DynamicHeapAllocator<LLAlloc>::ReleasePool(PoolList& list, PoolElement* pool)
+template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::ReleasePool(PoolList& list, PoolElement* pool)
 {
     {
         AutoLock lock(m_DHAMutex);
@@ -170,7 +172,7 @@ void DynamicHeapAllocator<LLAlloc>::ReleasePool(PoolList& list, PoolElement* poo
     LLAlloc::Free(pool, sizeof(PoolElement));
 }
 
-template<class LLAlloc>
+template <class LLAlloc>
 void* DynamicHeapAllocator<LLAlloc>::AllocateInPools(size_t size, size_t adjustedSize, int align)
 {
     PoolList& list = GetPoolList(adjustedSize);
@@ -214,8 +216,7 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateInPools(size_t size, size_t adjuste
     return p;
 }
 
-template<class LLAlloc>
-void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, int align)
+template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, int align)
 {
     using namespace DynamicHeapDetail;
     LargeAllocations* large = (LargeAllocations*)LLAlloc::Malloc(sizeof(LargeAllocations));
@@ -257,8 +258,7 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, int align)
     return p;
 }
 
-template<class LLAlloc>
-void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int align)
+template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int align)
 {
     using namespace DynamicHeapDetail;
     if (align <= 0 || (align & (align - 1)) != 0)
@@ -294,8 +294,9 @@ void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int align)
     return p;
 }
 
-template<class LLAlloc>
-typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAlloc>::FindPoolFromPtr(const void* p) const
+template <class LLAlloc>
+typename DynamicHeapAllocator<LLAlloc>::PoolElement*
+DynamicHeapAllocator<LLAlloc>::FindPoolFromPtr(const void* p) const
 {
     const PoolList lists[2] = {m_SmallTLSFPools, m_LargeTLSFPools};
     for (PoolElement* first : lists)
@@ -313,11 +314,13 @@ typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAllo
     return nullptr;
 }
 
-template<class LLAlloc>
-typename DynamicHeapAllocator<LLAlloc>::LargeAllocations* DynamicHeapAllocator<LLAlloc>::FindLarge(const void* p, LargeAllocations** previous) const
+template <class LLAlloc>
+typename DynamicHeapAllocator<LLAlloc>::LargeAllocations*
+DynamicHeapAllocator<LLAlloc>::FindLarge(const void* p, LargeAllocations** previous) const
 {
     LargeAllocations* prev = nullptr;
-    for (LargeAllocations* large = m_FirstLargeAllocation; large != nullptr; prev = large, large = large->next)
+    for (LargeAllocations* large = m_FirstLargeAllocation; large != nullptr;
+         prev = large, large = large->next)
     {
         if (large->returnedPtr == p)
         {
@@ -329,15 +332,13 @@ typename DynamicHeapAllocator<LLAlloc>::LargeAllocations* DynamicHeapAllocator<L
     return nullptr;
 }
 
-template<class LLAlloc>
-void DynamicHeapAllocator<LLAlloc>::Deallocate(void* p)
+template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::Deallocate(void* p)
 {
     const bool freed = TryDeallocate(p);
     AssertMsg(freed, "DynamicHeapAllocator: pointer to free is not owned by this heap");
 }
 
-template<class LLAlloc>
-bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void* p)
+template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void* p)
 {
     if (p == nullptr)
         return true;
@@ -383,8 +384,7 @@ bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void* p)
     return false;
 }
 
-template<class LLAlloc>
-bool DynamicHeapAllocator<LLAlloc>::InSmallList(const PoolElement* pool) const
+template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::InSmallList(const PoolElement* pool) const
 {
     const PoolElement* first = m_SmallTLSFPools;
     if (first == nullptr)
@@ -399,8 +399,7 @@ bool DynamicHeapAllocator<LLAlloc>::InSmallList(const PoolElement* pool) const
     return false;
 }
 
-template<class LLAlloc>
-void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align)
+template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align)
 {
     if (p == nullptr)
         return Allocate(size, align);
@@ -473,8 +472,7 @@ void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align)
     return q;
 }
 
-template<class LLAlloc>
-bool DynamicHeapAllocator<LLAlloc>::Contains(const void* p) const
+template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::Contains(const void* p) const
 {
     if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(p))
         return true;
@@ -487,8 +485,7 @@ bool DynamicHeapAllocator<LLAlloc>::Contains(const void* p) const
     return found;
 }
 
-template<class LLAlloc>
-size_t DynamicHeapAllocator<LLAlloc>::GetPtrSize(const void* p) const
+template <class LLAlloc> size_t DynamicHeapAllocator<LLAlloc>::GetPtrSize(const void* p) const
 {
     if (m_BucketAllocator != nullptr)
     {
@@ -518,8 +515,7 @@ namespace DynamicHeapDetail
 inline void ValidateTlsfAllocation(void*, size_t, int, void*) {}
 } // namespace DynamicHeapDetail
 
-template<class LLAlloc>
-bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity()
+template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity()
 {
     AutoLock lock(m_DHAMutex);
     bool ok = true;
@@ -540,8 +536,7 @@ bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity()
     return ok;
 }
 
-template<class LLAlloc>
-int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const
+template <class LLAlloc> int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const
 {
     AutoLock lock(m_DHAMutex);
     int count = 0;
@@ -560,8 +555,7 @@ int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const
     return count;
 }
 
-template<class LLAlloc>
-int DynamicHeapAllocator<LLAlloc>::GetLargeAllocationCount() const
+template <class LLAlloc> int DynamicHeapAllocator<LLAlloc>::GetLargeAllocationCount() const
 {
     AutoLock lock(m_DHAMutex);
     int count = 0;

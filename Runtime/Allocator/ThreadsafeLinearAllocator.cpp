@@ -17,7 +17,10 @@ const uint32_t kOverflowBit = 1;
 const int kDistanceShift = 9;
 const size_t kMaxDistance = (size_t(1) << (32 - kDistanceShift)) - 1;
 
-inline size_t AtomicAddSize(volatile size_t* value, size_t addend) { return __atomic_add_fetch(value, addend, __ATOMIC_SEQ_CST); }
+inline size_t AtomicAddSize(volatile size_t* value, size_t addend)
+{
+    return __atomic_add_fetch(value, addend, __ATOMIC_SEQ_CST);
+}
 
 inline uint32_t ReadWord(const void* p, size_t offset)
 {
@@ -25,12 +28,16 @@ inline uint32_t ReadWord(const void* p, size_t offset)
     memcpy(&word, (const char*)p - offset, sizeof(word));
     return word;
 }
-inline void WriteWord(void* p, size_t offset, uint32_t word) { memcpy((char*)p - offset, &word, sizeof(word)); }
+inline void WriteWord(void* p, size_t offset, uint32_t word)
+{
+    memcpy((char*)p - offset, &word, sizeof(word));
+}
 
 // The pointer inside the reservation and its header.
 void* WriteHeader(char* reservation, size_t size, int align, uint32_t where)
 {
-    char* p = (char*)(((uintptr_t)reservation + ThreadsafeLinearAllocator::kHeaderSize + (align - 1)) & ~uintptr_t(align - 1));
+    char* p = (char*)(((uintptr_t)reservation + ThreadsafeLinearAllocator::kHeaderSize + (align - 1)) &
+                      ~uintptr_t(align - 1));
     const uint64_t size64 = size;
     memcpy(p - kSizeOffset, &size64, sizeof(size64));
     WriteWord(p, kInfoOffset, uint32_t(p - reservation) << kDistanceShift | where);
@@ -127,7 +134,8 @@ void ThreadsafeLinearAllocator::ReleaseBlock(int index)
 
 void* ThreadsafeLinearAllocator::AllocateOverflow(size_t need, size_t size, int align)
 {
-    char* reservation = (char*)malloc_internal(need, 16, kMemTempOverflow, kAllocateOptionNone, __FILE__, __LINE__);
+    char* reservation =
+        (char*)malloc_internal(need, 16, kMemTempOverflow, kAllocateOptionNone, __FILE__, __LINE__);
     if (reservation == nullptr)
         return nullptr;
     AtomicIncrement(&m_OverflowAllocationCount);
@@ -210,8 +218,8 @@ bool ThreadsafeLinearAllocator::TryDeallocate(void* p)
     if (p == nullptr)
         return true;
     // Only our own live blocks: a foreign pointer must not get our tag written over it.
-    const bool ours = InBlocks(p) ||
-        (Contains(p) && ReadWord(p, kTagOffset) == kLiveTag && (ReadWord(p, kInfoOffset) & kOverflowBit));
+    const bool ours = InBlocks(p) || (Contains(p) && ReadWord(p, kTagOffset) == kLiveTag &&
+                                      (ReadWord(p, kInfoOffset) & kOverflowBit));
     if (!ours)
         return false;
     Deallocate(p);

@@ -15,7 +15,7 @@
 // or the block index in bits 1-8, and a tag.
 class ThreadsafeLinearAllocator : public BaseAllocator
 {
-public:
+  public:
     ThreadsafeLinearAllocator(int blockSize, int maxBlocks, const char* name);
     ~ThreadsafeLinearAllocator() override;
 
@@ -42,11 +42,11 @@ public:
     int GetOverflowCount() const { return m_OverflowAllocationCount; }
     int GetBlockCount() const { return m_NumBlocks; }
 
-private:
+  private:
     struct Block
     {
         char* memory;
-        volatile size_t usedSize;    // may run past the block size after a failed reservation
+        volatile size_t usedSize; // may run past the block size after a failed reservation
         volatile int allocationCount;
     };
 
@@ -55,11 +55,11 @@ private:
     bool InBlocks(const void* p) const;
     void* AllocateOverflow(size_t need, size_t size, int align);
 
-    Block* m_Blocks;                      // m_MaxBlocks entries from the system heap
-    volatile int m_CurrentBlock;          // -1 when none; changed under m_Mutex
-    volatile int m_NumBlocks;             // changed under m_Mutex
+    Block* m_Blocks;             // m_MaxBlocks entries from the system heap
+    volatile int m_CurrentBlock; // -1 when none; changed under m_Mutex
+    volatile int m_NumBlocks;    // changed under m_Mutex
     volatile int m_OverflowAllocationCount;
     size_t m_BlockSize;
     int m_MaxBlocks;
-    Mutex m_Mutex;                        // taken only to switch blocks
+    Mutex m_Mutex; // taken only to switch blocks
 };

@@ -53,26 +53,68 @@ struct Control
     BlockHeader blockNull; // terminates every free list
     unsigned flBitmap;
     unsigned slBitmap[kFLIndexCount];
-    size_t poolBytes;      // payload bytes of the first block, bounds the heap walk
+    size_t poolBytes; // payload bytes of the first block, bounds the heap walk
     BlockHeader* blocks[kFLIndexCount][kSLIndexCount];
 };
 
-inline int BitScanForward(unsigned word) { return __builtin_ctz(word); }
-inline int BitScanReverse64(size_t word) { return 63 - __builtin_clzll(word); }
+inline int BitScanForward(unsigned word)
+{
+    return __builtin_ctz(word);
+}
+inline int BitScanReverse64(size_t word)
+{
+    return 63 - __builtin_clzll(word);
+}
 
-inline size_t BlockSize(const BlockHeader* b) { return b->size & ~(kBlockFreeBit | kBlockPrevFreeBit); }
-inline void BlockSetSize(BlockHeader* b, size_t size) { b->size = size | (b->size & (kBlockFreeBit | kBlockPrevFreeBit)); }
-inline bool BlockIsLast(const BlockHeader* b) { return BlockSize(b) == 0; }
-inline bool BlockIsFree(const BlockHeader* b) { return (b->size & kBlockFreeBit) != 0; }
-inline void BlockSetFree(BlockHeader* b) { b->size |= kBlockFreeBit; }
-inline void BlockSetUsed(BlockHeader* b) { b->size &= ~kBlockFreeBit; }
-inline bool BlockIsPrevFree(const BlockHeader* b) { return (b->size & kBlockPrevFreeBit) != 0; }
-inline void BlockSetPrevFree(BlockHeader* b) { b->size |= kBlockPrevFreeBit; }
-inline void BlockSetPrevUsed(BlockHeader* b) { b->size &= ~kBlockPrevFreeBit; }
+inline size_t BlockSize(const BlockHeader* b)
+{
+    return b->size & ~(kBlockFreeBit | kBlockPrevFreeBit);
+}
+inline void BlockSetSize(BlockHeader* b, size_t size)
+{
+    b->size = size | (b->size & (kBlockFreeBit | kBlockPrevFreeBit));
+}
+inline bool BlockIsLast(const BlockHeader* b)
+{
+    return BlockSize(b) == 0;
+}
+inline bool BlockIsFree(const BlockHeader* b)
+{
+    return (b->size & kBlockFreeBit) != 0;
+}
+inline void BlockSetFree(BlockHeader* b)
+{
+    b->size |= kBlockFreeBit;
+}
+inline void BlockSetUsed(BlockHeader* b)
+{
+    b->size &= ~kBlockFreeBit;
+}
+inline bool BlockIsPrevFree(const BlockHeader* b)
+{
+    return (b->size & kBlockPrevFreeBit) != 0;
+}
+inline void BlockSetPrevFree(BlockHeader* b)
+{
+    b->size |= kBlockPrevFreeBit;
+}
+inline void BlockSetPrevUsed(BlockHeader* b)
+{
+    b->size &= ~kBlockPrevFreeBit;
+}
 
-inline BlockHeader* BlockFromPtr(const void* p) { return (BlockHeader*)((char*)p - kBlockStartOffset); }
-inline void* BlockToPtr(const BlockHeader* b) { return (char*)b + kBlockStartOffset; }
-inline BlockHeader* OffsetToBlock(const void* p, size_t offset) { return (BlockHeader*)((char*)p + offset); }
+inline BlockHeader* BlockFromPtr(const void* p)
+{
+    return (BlockHeader*)((char*)p - kBlockStartOffset);
+}
+inline void* BlockToPtr(const BlockHeader* b)
+{
+    return (char*)b + kBlockStartOffset;
+}
+inline BlockHeader* OffsetToBlock(const void* p, size_t offset)
+{
+    return (BlockHeader*)((char*)p + offset);
+}
 
 inline BlockHeader* BlockNext(const BlockHeader* b)
 {
@@ -100,9 +142,18 @@ inline void BlockMarkAsUsed(BlockHeader* b)
     BlockSetUsed(b);
 }
 
-inline size_t AlignUp(size_t x, size_t align) { return (x + (align - 1)) & ~(align - 1); }
-inline size_t AlignDown(size_t x, size_t align) { return x - (x & (align - 1)); }
-inline char* AlignPtr(const void* p, size_t align) { return (char*)(((uintptr_t)p + (align - 1)) & ~(uintptr_t)(align - 1)); }
+inline size_t AlignUp(size_t x, size_t align)
+{
+    return (x + (align - 1)) & ~(align - 1);
+}
+inline size_t AlignDown(size_t x, size_t align)
+{
+    return x - (x & (align - 1));
+}
+inline char* AlignPtr(const void* p, size_t align)
+{
+    return (char*)(((uintptr_t)p + (align - 1)) & ~(uintptr_t)(align - 1));
+}
 
 // Request size raised to the alignment and the minimum block size; 0 when it cannot be served.
 inline size_t AdjustRequestSize(size_t size, size_t align)
@@ -203,7 +254,10 @@ void BlockInsert(Control* control, BlockHeader* b)
     InsertFreeBlock(control, b, fl, sl);
 }
 
-inline bool BlockCanSplit(const BlockHeader* b, size_t size) { return BlockSize(b) >= sizeof(BlockHeader) + size; }
+inline bool BlockCanSplit(const BlockHeader* b, size_t size)
+{
+    return BlockSize(b) >= sizeof(BlockHeader) + size;
+}
 
 // Splits b after size payload bytes; returns the free remainder (not yet in a list).
 BlockHeader* BlockSplit(BlockHeader* b, size_t size)
@@ -332,258 +386,275 @@ inline BlockHeader* FirstBlock(tlsf_t tlsf)
     return OffsetToBlock(tlsf, sizeof(Control) - kBlockHeaderOverhead);
 }
 
-inline bool IsPowerOfTwo(size_t x) { return x != 0 && (x & (x - 1)) == 0; }
+inline bool IsPowerOfTwo(size_t x)
+{
+    return x != 0 && (x & (x - 1)) == 0;
+}
 
 void DefaultWalker(void* ptr, size_t size, int used, void* /*user*/)
 {
-    printf_console("\t%p %s size: %x (%p)\n", ptr, used ? "used" : "free", (unsigned)size, (void*)BlockFromPtr(ptr));
+    printf_console("\t%p %s size: %x (%p)\n", ptr, used ? "used" : "free", (unsigned)size,
+                   (void*)BlockFromPtr(ptr));
 }
 } // namespace
 
-extern "C" {
-
-size_t tlsf_overhead(void) { return sizeof(Control) + 2 * kBlockHeaderOverhead; }
-size_t tlsf_block_size_min(void) { return kBlockSizeMin; }
-// The largest block a pool can hold: one alignment unit short of 2^kFLIndexMax, since a block of
-// exactly that size would map to a first level past the table.
-size_t tlsf_block_size_max(void) { return kBlockSizeMax - kAlignSize; }
-size_t tlsf_alloc_overhead(void) { return kBlockHeaderOverhead; }
-
-tlsf_t tlsf_create(void* mem, size_t bytes)
+extern "C"
 {
-    if (mem == nullptr || ((uintptr_t)mem % kAlignSize) != 0)
+
+    size_t tlsf_overhead(void)
     {
-        printf_console("tlsf_create: Memory must be aligned to %u bytes.\n", (unsigned)kAlignSize);
-        return nullptr;
+        return sizeof(Control) + 2 * kBlockHeaderOverhead;
     }
-    const size_t poolBytes = bytes > tlsf_overhead() ? AlignDown(bytes - tlsf_overhead(), kAlignSize) : 0;
-    if (poolBytes < kBlockSizeMin || poolBytes > tlsf_block_size_max())
+    size_t tlsf_block_size_min(void)
     {
-        printf_console("tlsf_create: Pool size must be between %zu and %zu bytes.\n",
-                       tlsf_overhead() + kBlockSizeMin, tlsf_overhead() + tlsf_block_size_max());
-        return nullptr;
+        return kBlockSizeMin;
+    }
+    // The largest block a pool can hold: one alignment unit short of 2^kFLIndexMax, since a block of
+    // exactly that size would map to a first level past the table.
+    size_t tlsf_block_size_max(void)
+    {
+        return kBlockSizeMax - kAlignSize;
+    }
+    size_t tlsf_alloc_overhead(void)
+    {
+        return kBlockHeaderOverhead;
     }
 
-    Control* control = (Control*)mem;
-    ControlConstruct(control);
-    control->poolBytes = poolBytes;
-
-    // One free block over the whole pool, followed by a zero-sized used sentinel.
-    BlockHeader* b = FirstBlock(mem);
-    b->size = poolBytes;
-    BlockSetFree(b);
-    BlockSetPrevUsed(b);
-    BlockInsert(control, b);
-
-    BlockHeader* next = BlockLinkNext(b);
-    next->size = 0;
-    BlockSetUsed(next);
-    BlockSetPrevFree(next);
-    return mem;
-}
-
-void tlsf_destroy(tlsf_t /*tlsf*/) {}
-
-void* tlsf_malloc(tlsf_t tlsf, size_t size)
-{
-    Control* control = (Control*)tlsf;
-    const size_t adjust = AdjustRequestSize(size, kAlignSize);
-    BlockHeader* b = BlockLocateFree(control, adjust);
-    return BlockPrepareUsed(control, b, adjust);
-}
-
-void* tlsf_memalign(tlsf_t tlsf, size_t align, size_t size)
-{
-    Control* control = (Control*)tlsf;
-    if (!IsPowerOfTwo(align) || align >= kBlockSizeMax)
-        return nullptr;
-    const size_t adjust = AdjustRequestSize(size, kAlignSize);
-    if (adjust == 0)
-        return nullptr;
-    if (align <= kAlignSize)
-        return BlockPrepareUsed(control, BlockLocateFree(control, adjust), adjust);
-
-    // Room for the request, the worst alignment shift and a leading gap big enough to be a free
-    // block of its own.
-    const size_t gapMinimum = sizeof(BlockHeader);
-    const size_t sizeWithGap = AdjustRequestSize(adjust + align + gapMinimum, align);
-    BlockHeader* b = BlockLocateFree(control, sizeWithGap);
-    if (b == nullptr)
-        return nullptr;
-
-    char* ptr = (char*)BlockToPtr(b);
-    char* aligned = AlignPtr(ptr, align);
-    size_t gap = size_t(aligned - ptr);
-    if (gap && gap < gapMinimum)
+    tlsf_t tlsf_create(void* mem, size_t bytes)
     {
-        const size_t gapRemain = gapMinimum - gap;
-        const size_t offset = gapRemain > align ? gapRemain : align;
-        aligned = AlignPtr(aligned + offset, align);
-        gap = size_t(aligned - ptr);
-    }
-    if (gap)
-    {
-        Assert(gap >= gapMinimum);
-        b = BlockTrimFreeLeading(control, b, gap);
-    }
-    return BlockPrepareUsed(control, b, adjust);
-}
-
-void tlsf_free(tlsf_t tlsf, void* ptr)
-{
-    if (ptr == nullptr)
-        return;
-    Control* control = (Control*)tlsf;
-    BlockHeader* b = BlockFromPtr(ptr);
-    if (BlockIsFree(b))
-    {
-        AssertString("tlsf_free: block already marked as free");
-        return;
-    }
-    BlockMarkAsFree(b);
-    b = BlockMergePrev(control, b);
-    b = BlockMergeNext(control, b);
-    BlockInsert(control, b);
-}
-
-void* tlsf_realloc(tlsf_t tlsf, void* ptr, size_t size)
-{
-    return tlsf_realloc_align(tlsf, ptr, kAlignSize, size);
-}
-
-void* tlsf_realloc_align(tlsf_t tlsf, void* ptr, size_t align, size_t size)
-{
-    Control* control = (Control*)tlsf;
-    if (ptr == nullptr)
-        return tlsf_memalign(tlsf, align, size);
-    if (size == 0)
-    {
-        tlsf_free(tlsf, ptr);
-        return nullptr;
-    }
-    if (!IsPowerOfTwo(align))
-        return nullptr;
-
-    BlockHeader* b = BlockFromPtr(ptr);
-    BlockHeader* next = BlockNext(b);
-    const size_t curSize = BlockSize(b);
-    const size_t combined = curSize + BlockSize(next) + kBlockHeaderOverhead;
-    const size_t adjust = AdjustRequestSize(size, kAlignSize);
-    if (adjust == 0)
-        return nullptr;
-
-    const bool aligned = ((uintptr_t)ptr & (align - 1)) == 0;
-    if (aligned && (adjust <= curSize || (BlockIsFree(next) && adjust <= combined)))
-    {
-        if (adjust > curSize)
+        if (mem == nullptr || ((uintptr_t)mem % kAlignSize) != 0)
         {
-            BlockMergeNext(control, b);
-            BlockMarkAsUsed(b);
+            printf_console("tlsf_create: Memory must be aligned to %u bytes.\n", (unsigned)kAlignSize);
+            return nullptr;
         }
-        BlockTrimUsed(control, b, adjust);
-        return ptr;
-    }
-
-    void* p = tlsf_memalign(tlsf, align, size);
-    if (p != nullptr)
-    {
-        memcpy(p, ptr, curSize < size ? curSize : size);
-        tlsf_free(tlsf, ptr);
-    }
-    return p;
-}
-
-size_t tlsf_block_size(void* ptr)
-{
-    return ptr ? BlockSize(BlockFromPtr(ptr)) : 0;
-}
-
-int tlsf_check_heap(tlsf_t tlsf)
-{
-    Control* control = (Control*)tlsf;
-    int status = 0;
-    size_t freeInLists = 0;
-
-    for (int i = 0; i < kFLIndexCount; ++i)
-    {
-        const bool flSet = (control->flBitmap & (1u << i)) != 0;
-        const unsigned slList = control->slBitmap[i];
-        if (flSet != (slList != 0))
-            --status; // first-level bit disagrees with its second-level map
-        for (int j = 0; j < kSLIndexCount; ++j)
+        const size_t poolBytes = bytes > tlsf_overhead() ? AlignDown(bytes - tlsf_overhead(), kAlignSize) : 0;
+        if (poolBytes < kBlockSizeMin || poolBytes > tlsf_block_size_max())
         {
-            const bool slSet = (slList & (1u << j)) != 0;
-            BlockHeader* b = control->blocks[i][j];
-            if (!slSet)
+            printf_console("tlsf_create: Pool size must be between %zu and %zu bytes.\n",
+                           tlsf_overhead() + kBlockSizeMin, tlsf_overhead() + tlsf_block_size_max());
+            return nullptr;
+        }
+
+        Control* control = (Control*)mem;
+        ControlConstruct(control);
+        control->poolBytes = poolBytes;
+
+        // One free block over the whole pool, followed by a zero-sized used sentinel.
+        BlockHeader* b = FirstBlock(mem);
+        b->size = poolBytes;
+        BlockSetFree(b);
+        BlockSetPrevUsed(b);
+        BlockInsert(control, b);
+
+        BlockHeader* next = BlockLinkNext(b);
+        next->size = 0;
+        BlockSetUsed(next);
+        BlockSetPrevFree(next);
+        return mem;
+    }
+
+    void tlsf_destroy(tlsf_t /*tlsf*/) {}
+
+    void* tlsf_malloc(tlsf_t tlsf, size_t size)
+    {
+        Control* control = (Control*)tlsf;
+        const size_t adjust = AdjustRequestSize(size, kAlignSize);
+        BlockHeader* b = BlockLocateFree(control, adjust);
+        return BlockPrepareUsed(control, b, adjust);
+    }
+
+    void* tlsf_memalign(tlsf_t tlsf, size_t align, size_t size)
+    {
+        Control* control = (Control*)tlsf;
+        if (!IsPowerOfTwo(align) || align >= kBlockSizeMax)
+            return nullptr;
+        const size_t adjust = AdjustRequestSize(size, kAlignSize);
+        if (adjust == 0)
+            return nullptr;
+        if (align <= kAlignSize)
+            return BlockPrepareUsed(control, BlockLocateFree(control, adjust), adjust);
+
+        // Room for the request, the worst alignment shift and a leading gap big enough to be a free
+        // block of its own.
+        const size_t gapMinimum = sizeof(BlockHeader);
+        const size_t sizeWithGap = AdjustRequestSize(adjust + align + gapMinimum, align);
+        BlockHeader* b = BlockLocateFree(control, sizeWithGap);
+        if (b == nullptr)
+            return nullptr;
+
+        char* ptr = (char*)BlockToPtr(b);
+        char* aligned = AlignPtr(ptr, align);
+        size_t gap = size_t(aligned - ptr);
+        if (gap && gap < gapMinimum)
+        {
+            const size_t gapRemain = gapMinimum - gap;
+            const size_t offset = gapRemain > align ? gapRemain : align;
+            aligned = AlignPtr(aligned + offset, align);
+            gap = size_t(aligned - ptr);
+        }
+        if (gap)
+        {
+            Assert(gap >= gapMinimum);
+            b = BlockTrimFreeLeading(control, b, gap);
+        }
+        return BlockPrepareUsed(control, b, adjust);
+    }
+
+    void tlsf_free(tlsf_t tlsf, void* ptr)
+    {
+        if (ptr == nullptr)
+            return;
+        Control* control = (Control*)tlsf;
+        BlockHeader* b = BlockFromPtr(ptr);
+        if (BlockIsFree(b))
+        {
+            AssertString("tlsf_free: block already marked as free");
+            return;
+        }
+        BlockMarkAsFree(b);
+        b = BlockMergePrev(control, b);
+        b = BlockMergeNext(control, b);
+        BlockInsert(control, b);
+    }
+
+    void* tlsf_realloc(tlsf_t tlsf, void* ptr, size_t size)
+    {
+        return tlsf_realloc_align(tlsf, ptr, kAlignSize, size);
+    }
+
+    void* tlsf_realloc_align(tlsf_t tlsf, void* ptr, size_t align, size_t size)
+    {
+        Control* control = (Control*)tlsf;
+        if (ptr == nullptr)
+            return tlsf_memalign(tlsf, align, size);
+        if (size == 0)
+        {
+            tlsf_free(tlsf, ptr);
+            return nullptr;
+        }
+        if (!IsPowerOfTwo(align))
+            return nullptr;
+
+        BlockHeader* b = BlockFromPtr(ptr);
+        BlockHeader* next = BlockNext(b);
+        const size_t curSize = BlockSize(b);
+        const size_t combined = curSize + BlockSize(next) + kBlockHeaderOverhead;
+        const size_t adjust = AdjustRequestSize(size, kAlignSize);
+        if (adjust == 0)
+            return nullptr;
+
+        const bool aligned = ((uintptr_t)ptr & (align - 1)) == 0;
+        if (aligned && (adjust <= curSize || (BlockIsFree(next) && adjust <= combined)))
+        {
+            if (adjust > curSize)
             {
-                if (b != &control->blockNull)
-                    --status; // list without its bit
-                continue;
+                BlockMergeNext(control, b);
+                BlockMarkAsUsed(b);
             }
-            if (b == &control->blockNull)
+            BlockTrimUsed(control, b, adjust);
+            return ptr;
+        }
+
+        void* p = tlsf_memalign(tlsf, align, size);
+        if (p != nullptr)
+        {
+            memcpy(p, ptr, curSize < size ? curSize : size);
+            tlsf_free(tlsf, ptr);
+        }
+        return p;
+    }
+
+    size_t tlsf_block_size(void* ptr)
+    {
+        return ptr ? BlockSize(BlockFromPtr(ptr)) : 0;
+    }
+
+    int tlsf_check_heap(tlsf_t tlsf)
+    {
+        Control* control = (Control*)tlsf;
+        int status = 0;
+        size_t freeInLists = 0;
+
+        for (int i = 0; i < kFLIndexCount; ++i)
+        {
+            const bool flSet = (control->flBitmap & (1u << i)) != 0;
+            const unsigned slList = control->slBitmap[i];
+            if (flSet != (slList != 0))
+                --status; // first-level bit disagrees with its second-level map
+            for (int j = 0; j < kSLIndexCount; ++j)
             {
-                --status; // bit without a list
-                continue;
-            }
-            for (; b != &control->blockNull; b = b->nextFree)
-            {
-                ++freeInLists;
-                if (!BlockIsFree(b))
-                    --status;
-                if (BlockIsPrevFree(b))
-                    --status; // two free neighbours were not merged
-                BlockHeader* next = BlockNext(b);
-                if (BlockIsFree(next) || !BlockIsPrevFree(next))
-                    --status;
-                if (BlockSize(b) < kBlockSizeMin)
-                    --status;
-                int fli, sli;
-                MappingInsert(BlockSize(b), &fli, &sli);
-                if (fli != i || sli != j)
-                    --status; // block in the wrong list
-                if (freeInLists > control->poolBytes / kBlockSizeMin)
-                    return status - 1; // the list loops
+                const bool slSet = (slList & (1u << j)) != 0;
+                BlockHeader* b = control->blocks[i][j];
+                if (!slSet)
+                {
+                    if (b != &control->blockNull)
+                        --status; // list without its bit
+                    continue;
+                }
+                if (b == &control->blockNull)
+                {
+                    --status; // bit without a list
+                    continue;
+                }
+                for (; b != &control->blockNull; b = b->nextFree)
+                {
+                    ++freeInLists;
+                    if (!BlockIsFree(b))
+                        --status;
+                    if (BlockIsPrevFree(b))
+                        --status; // two free neighbours were not merged
+                    BlockHeader* next = BlockNext(b);
+                    if (BlockIsFree(next) || !BlockIsPrevFree(next))
+                        --status;
+                    if (BlockSize(b) < kBlockSizeMin)
+                        --status;
+                    int fli, sli;
+                    MappingInsert(BlockSize(b), &fli, &sli);
+                    if (fli != i || sli != j)
+                        --status; // block in the wrong list
+                    if (freeInLists > control->poolBytes / kBlockSizeMin)
+                        return status - 1; // the list loops
+                }
             }
         }
+
+        // Physical walk: flags and back links agree, sizes stay inside the pool.
+        const char* poolEnd = (const char*)BlockToPtr(FirstBlock(tlsf)) + control->poolBytes;
+        size_t freePhysical = 0;
+        bool prevFree = false;
+        BlockHeader* prev = nullptr;
+        for (BlockHeader* b = FirstBlock(tlsf);; b = BlockNext(b))
+        {
+            if (BlockIsPrevFree(b) != prevFree)
+                --status;
+            if (prevFree && b->prevPhys != prev)
+                --status;
+            if (BlockIsLast(b))
+                break;
+            if ((const char*)BlockToPtr(b) + BlockSize(b) > poolEnd)
+                return status - 1; // size runs past the pool
+            prevFree = BlockIsFree(b);
+            if (prevFree)
+                ++freePhysical;
+            prev = b;
+        }
+        if (freePhysical != freeInLists)
+            --status;
+        return status;
     }
 
-    // Physical walk: flags and back links agree, sizes stay inside the pool.
-    const char* poolEnd = (const char*)BlockToPtr(FirstBlock(tlsf)) + control->poolBytes;
-    size_t freePhysical = 0;
-    bool prevFree = false;
-    BlockHeader* prev = nullptr;
-    for (BlockHeader* b = FirstBlock(tlsf);; b = BlockNext(b))
+    void tlsf_walk_heap(tlsf_t tlsf, tlsf_walker walker, void* user)
     {
-        if (BlockIsPrevFree(b) != prevFree)
-            --status;
-        if (prevFree && b->prevPhys != prev)
-            --status;
-        if (BlockIsLast(b))
-            break;
-        if ((const char*)BlockToPtr(b) + BlockSize(b) > poolEnd)
-            return status - 1; // size runs past the pool
-        prevFree = BlockIsFree(b);
-        if (prevFree)
-            ++freePhysical;
-        prev = b;
+        if (walker == nullptr)
+            walker = DefaultWalker;
+        Control* control = (Control*)tlsf;
+        const char* poolEnd = (const char*)BlockToPtr(FirstBlock(tlsf)) + control->poolBytes;
+        for (BlockHeader* b = FirstBlock(tlsf); !BlockIsLast(b); b = BlockNext(b))
+        {
+            if ((const char*)BlockToPtr(b) + BlockSize(b) > poolEnd)
+                break;
+            walker(BlockToPtr(b), BlockSize(b), !BlockIsFree(b), user);
+        }
     }
-    if (freePhysical != freeInLists)
-        --status;
-    return status;
-}
-
-void tlsf_walk_heap(tlsf_t tlsf, tlsf_walker walker, void* user)
-{
-    if (walker == nullptr)
-        walker = DefaultWalker;
-    Control* control = (Control*)tlsf;
-    const char* poolEnd = (const char*)BlockToPtr(FirstBlock(tlsf)) + control->poolBytes;
-    for (BlockHeader* b = FirstBlock(tlsf); !BlockIsLast(b); b = BlockNext(b))
-    {
-        if ((const char*)BlockToPtr(b) + BlockSize(b) > poolEnd)
-            break;
-        walker(BlockToPtr(b), BlockSize(b), !BlockIsFree(b), user);
-    }
-}
 
 } // extern "C"

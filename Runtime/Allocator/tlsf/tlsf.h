@@ -10,37 +10,38 @@
 #include <cstddef>
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-typedef void* tlsf_t;
-typedef void (*tlsf_walker)(void* ptr, size_t size, int used, void* user);
+    typedef void* tlsf_t;
+    typedef void (*tlsf_walker)(void* ptr, size_t size, int used, void* user);
 
-// Builds the control structure and one free block in mem; mem must be 8-byte aligned. Prints
-// a console message and returns null when the usable size is out of range.
-tlsf_t tlsf_create(void* mem, size_t bytes);
-void tlsf_destroy(tlsf_t tlsf);
+    // Builds the control structure and one free block in mem; mem must be 8-byte aligned. Prints
+    // a console message and returns null when the usable size is out of range.
+    tlsf_t tlsf_create(void* mem, size_t bytes);
+    void tlsf_destroy(tlsf_t tlsf);
 
-void* tlsf_malloc(tlsf_t tlsf, size_t bytes);
-void* tlsf_memalign(tlsf_t tlsf, size_t align, size_t bytes);
-void* tlsf_realloc(tlsf_t tlsf, void* ptr, size_t size);
-// Like tlsf_realloc, but the result is aligned to align; grows in place when ptr already is.
-void* tlsf_realloc_align(tlsf_t tlsf, void* ptr, size_t align, size_t size);
-void tlsf_free(tlsf_t tlsf, void* ptr);
+    void* tlsf_malloc(tlsf_t tlsf, size_t bytes);
+    void* tlsf_memalign(tlsf_t tlsf, size_t align, size_t bytes);
+    void* tlsf_realloc(tlsf_t tlsf, void* ptr, size_t size);
+    // Like tlsf_realloc, but the result is aligned to align; grows in place when ptr already is.
+    void* tlsf_realloc_align(tlsf_t tlsf, void* ptr, size_t align, size_t size);
+    void tlsf_free(tlsf_t tlsf, void* ptr);
 
-// Usable size of a block (at least the requested size); 0 for null.
-size_t tlsf_block_size(void* ptr);
-// Bytes of a pool spent on the control structure and the pool's sentinel words.
-size_t tlsf_overhead(void);
-size_t tlsf_block_size_min(void);
-size_t tlsf_block_size_max(void);
-// Bytes each block spends on its header.
-size_t tlsf_alloc_overhead(void);
+    // Usable size of a block (at least the requested size); 0 for null.
+    size_t tlsf_block_size(void* ptr);
+    // Bytes of a pool spent on the control structure and the pool's sentinel words.
+    size_t tlsf_overhead(void);
+    size_t tlsf_block_size_min(void);
+    size_t tlsf_block_size_max(void);
+    // Bytes each block spends on its header.
+    size_t tlsf_alloc_overhead(void);
 
-// 0 when the blocks and free lists are consistent, else minus the number of problems found.
-int tlsf_check_heap(tlsf_t tlsf);
-// Calls walker for every block in address order; a null walker prints each block.
-void tlsf_walk_heap(tlsf_t tlsf, tlsf_walker walker, void* user);
+    // 0 when the blocks and free lists are consistent, else minus the number of problems found.
+    int tlsf_check_heap(tlsf_t tlsf);
+    // Calls walker for every block in address order; a null walker prints each block.
+    void tlsf_walk_heap(tlsf_t tlsf, tlsf_walker walker, void* user);
 
 #ifdef __cplusplus
 }

@@ -33,15 +33,14 @@ TEST(BucketAllocator, RequestsMapToSizeClasses)
         size_t classSize; // expected class size, 0: not served
     };
     const Case cases[] = {
-        {0, 16, 16},   // size 0 uses class 0
-        {1, 16, 16},   //
-        {16, 16, 16},  // class 0
-        {17, 16, 32},  //
-        {24, 16, 32},  // (24 - 1) >> 4 = class 1
-        {100, 8, 112}, // small alignments are fine
-        {128, 16, 128},
-        {129, 16, 0}, // above the largest class
-        {16, 32, 0},  // alignment above 16
+        {0, 16, 16},                  // size 0 uses class 0
+        {1, 16, 16},                  //
+        {16, 16, 16},                 // class 0
+        {17, 16, 32},                 //
+        {24, 16, 32},                 // (24 - 1) >> 4 = class 1
+        {100, 8, 112},                // small alignments are fine
+        {128, 16, 128}, {129, 16, 0}, // above the largest class
+        {16, 32, 0},                  // alignment above 16
     };
     std::vector<void*> live;
     for (const Case& c : cases)
@@ -143,7 +142,8 @@ TEST(BucketAllocator, ThreadsNeverShareABlock)
     BucketAllocator buckets("ALLOC_BUCKET", 16, 8, 256 * KiB, 2);
     const int kThreads = 8;
     std::atomic<int> errors(0);
-    auto worker = [&](int id) {
+    auto worker = [&](int id)
+    {
         std::mt19937 rng(id);
         struct Mine
         {

@@ -19,8 +19,7 @@ const size_t MiB = 1024 * 1024;
 typedef DynamicHeapAllocator<LowLevelAllocator> Heap;
 typedef DualThreadAllocator<Heap> DualHeap;
 
-template<class F>
-void OnWorker(F f)
+template <class F> void OnWorker(F f)
 {
     std::thread worker(f);
     worker.join();
@@ -30,7 +29,7 @@ void OnWorker(F f)
 // memory so that small blocks reach the heaps.
 class DualThreadFixture : public ::testing::Test
 {
-protected:
+  protected:
     explicit DualThreadFixture(size_t bucketLargeBlocks = 1)
         : m_Buckets("ALLOC_BUCKET", 16, 8, 4 * MiB, bucketLargeBlocks)
         , m_Main(4 * MiB, 1024, false, nullptr, "ALLOC_DEFAULT_MAIN")
@@ -48,8 +47,11 @@ protected:
 
 class DualThreadWithoutBuckets : public DualThreadFixture
 {
-protected:
-    DualThreadWithoutBuckets() : DualThreadFixture(0) {}
+  protected:
+    DualThreadWithoutBuckets()
+        : DualThreadFixture(0)
+    {
+    }
 };
 } // namespace
 
@@ -59,10 +61,12 @@ TEST_F(DualThreadFixture, RequestsGoToBucketsThenToTheCallingThreadsHeap)
     void* mainBlock = m_Dual.Allocate(200, 16);
     void* aligned = m_Dual.Allocate(64, 32); // alignment above 16 skips the buckets
     void* threadBlock = nullptr;
-    OnWorker([&] {
-        threadBlock = m_Dual.Allocate(200, 16);
-        EXPECT_EQ(&m_Thread, m_Dual.GetCurrentAllocator());
-    });
+    OnWorker(
+        [&]
+        {
+            threadBlock = m_Dual.Allocate(200, 16);
+            EXPECT_EQ(&m_Thread, m_Dual.GetCurrentAllocator());
+        });
     EXPECT_EQ(&m_Main, m_Dual.GetCurrentAllocator());
     EXPECT_TRUE(m_Buckets.Contains(small));
     EXPECT_TRUE(m_Main.Contains(mainBlock));
@@ -74,8 +78,10 @@ TEST_F(DualThreadFixture, RequestsGoToBucketsThenToTheCallingThreadsHeap)
     EXPECT_EQ(m_Thread.GetPtrSize(threadBlock), m_Dual.GetPtrSize(threadBlock));
 
     // The buckets are counted by the memory manager, not here.
-    EXPECT_EQ(m_Main.GetAllocatedMemorySize() + m_Thread.GetAllocatedMemorySize(), m_Dual.GetAllocatedMemorySize());
-    EXPECT_EQ(m_Main.GetReservedMemorySize() + m_Thread.GetReservedMemorySize(), m_Dual.GetReservedMemorySize());
+    EXPECT_EQ(m_Main.GetAllocatedMemorySize() + m_Thread.GetAllocatedMemorySize(),
+              m_Dual.GetAllocatedMemorySize());
+    EXPECT_EQ(m_Main.GetReservedMemorySize() + m_Thread.GetReservedMemorySize(),
+              m_Dual.GetReservedMemorySize());
     EXPECT_TRUE(m_Dual.CheckIntegrity());
 
     // The main thread frees a thread-heap block directly (that heap locks).
@@ -111,11 +117,13 @@ TEST_F(DualThreadWithoutBuckets, MainThreadBlockFreedOnWorkerWaitsForTheMainThre
 
     // Allocating on a worker does not free the main thread's queue.
     void* r = m_Dual.Allocate(100, 16);
-    OnWorker([&] {
-        m_Dual.Deallocate(r);
-        void* w = m_Dual.Allocate(100, 16);
-        m_Dual.Deallocate(w);
-    });
+    OnWorker(
+        [&]
+        {
+            m_Dual.Deallocate(r);
+            void* w = m_Dual.Allocate(100, 16);
+            m_Dual.Deallocate(w);
+        });
     EXPECT_EQ(1u, m_Main.GetNumberOfAllocations());
 
     // Clean-up on the main thread frees what is queued and forgets the manager; the pending
@@ -190,16 +198,18 @@ TEST_F(DualThreadWithoutBuckets, WorkersFreeingMainThreadBlocksConcurrently)
     std::atomic<bool> go(false);
     std::vector<std::thread> workers;
     for (int t = 0; t < kThreads; ++t)
-        workers.emplace_back([&, t] {
-            while (!go)
-                std::this_thread::yield();
-            for (int i = 0; i < kPerThread; ++i)
+        workers.emplace_back(
+            [&, t]
             {
-                m_Dual.Deallocate(blocks[t * kPerThread + i]);
-                void* own = m_Dual.Allocate(48, 16); // thread-heap traffic alongside
-                m_Dual.Deallocate(own);
-            }
-        });
+                while (!go)
+                    std::this_thread::yield();
+                for (int i = 0; i < kPerThread; ++i)
+                {
+                    m_Dual.Deallocate(blocks[t * kPerThread + i]);
+                    void* own = m_Dual.Allocate(48, 16); // thread-heap traffic alongside
+                    m_Dual.Deallocate(own);
+                }
+            });
     go = true;
     // The main thread keeps allocating meanwhile, which drains the queue as it goes.
     for (int i = 0; i < 2000; ++i)

@@ -32,7 +32,10 @@ struct LimitedLowLevel
             s_Requests->push_back(size);
         return size > s_Limit ? nullptr : std::malloc(size);
     }
-    static void* Realloc(void* p, size_t size, size_t) { return size > s_Limit ? nullptr : std::realloc(p, size); }
+    static void* Realloc(void* p, size_t size, size_t)
+    {
+        return size > s_Limit ? nullptr : std::realloc(p, size);
+    }
     static void Free(void* p, size_t) { std::free(p); }
 };
 size_t LimitedLowLevel::s_Limit = ~size_t(0);
@@ -40,7 +43,7 @@ std::vector<size_t>* LimitedLowLevel::s_Requests = nullptr;
 
 class LimitedSystemHeap : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { LimitedLowLevel::s_Requests = &m_Requests; }
     void TearDown() override
     {
@@ -254,12 +257,12 @@ TEST(DynamicHeapAllocator, ReallocateKeepsContentsAcrossPoolsAndLargeBlocks)
         bool large;  // expected to end up in a large block
     };
     const Step steps[] = {
-        {5000, 16, false},     // grows within the pool
-        {40, 16, false},       // shrinks in place
+        {5000, 16, false},      // grows within the pool
+        {40, 16, false},        // shrinks in place
         {600 * KiB, 16, false}, // a quarter of the pool or more, but it grows in place
         {2 * MiB, 16, true},    // pool to large
         {3 * MiB, 32, true},    // large to large
-        {80, 64, false},       // large back to a pool
+        {80, 64, false},        // large back to a pool
     };
     size_t kept = 100;
     for (const Step& s : steps)
@@ -365,7 +368,8 @@ TEST(DynamicHeapAllocator, LockingHeapIsSafeUnderContention)
 {
     Heap heap(256 * KiB, 1024, true, nullptr, "TestHeap");
     std::atomic<bool> failed(false);
-    auto worker = [&](unsigned seed) {
+    auto worker = [&](unsigned seed)
+    {
         std::mt19937 rng(seed);
         std::vector<std::pair<unsigned char*, size_t>> mine;
         for (int i = 0; i < 4000; ++i)

@@ -14,8 +14,10 @@ namespace
 // A TLSF heap over a private, 16-byte-aligned buffer.
 class TLSFHeap
 {
-public:
-    explicit TLSFHeap(size_t bytes) : m_Memory(std::aligned_alloc(16, (bytes + 15) & ~size_t(15))), m_Bytes(bytes)
+  public:
+    explicit TLSFHeap(size_t bytes)
+        : m_Memory(std::aligned_alloc(16, (bytes + 15) & ~size_t(15)))
+        , m_Bytes(bytes)
     {
         m_Tlsf = tlsf_create(m_Memory, bytes);
     }
@@ -33,20 +35,24 @@ public:
     WalkTotals Walk() const
     {
         WalkTotals totals;
-        tlsf_walk_heap(m_Tlsf, [](void*, size_t size, int used, void* user) {
-            WalkTotals* t = (WalkTotals*)user;
-            if (used)
-                ++t->used;
-            else
+        tlsf_walk_heap(
+            m_Tlsf,
+            [](void*, size_t size, int used, void* user)
             {
-                ++t->freeBlocks;
-                t->freeBytes += size;
-            }
-        }, &totals);
+                WalkTotals* t = (WalkTotals*)user;
+                if (used)
+                    ++t->used;
+                else
+                {
+                    ++t->freeBlocks;
+                    t->freeBytes += size;
+                }
+            },
+            &totals);
         return totals;
     }
 
-private:
+  private:
     void* m_Memory;
     size_t m_Bytes;
     tlsf_t m_Tlsf;

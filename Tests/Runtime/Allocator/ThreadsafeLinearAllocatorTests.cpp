@@ -171,7 +171,8 @@ TEST(ThreadsafeLinearAllocator, ThreadsGetDisjointMemory)
     ThreadsafeLinearAllocator linear(16 * KiB, 8, "ALLOC_TEMP_JOB");
     const int kThreads = 8;
     std::atomic<int> errors(0);
-    auto worker = [&](int id) {
+    auto worker = [&](int id)
+    {
         std::mt19937 rng(id);
         struct Mine
         {
