@@ -32,10 +32,6 @@ void ReadIntArray(const int*& cursor, int* out, int count)
     cursor += count;
 }
 
-void SharkBeginRemoteProfiling()
-{
-}
+void SharkBeginRemoteProfiling() {}
 
-void SharkEndRemoteProfiling()
-{
-}
+void SharkEndRemoteProfiling() {}

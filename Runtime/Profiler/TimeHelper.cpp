@@ -4,7 +4,7 @@
 
 namespace
 {
-UInt64 s_Numerator = 1;   // published by s_TimebaseRead
+UInt64 s_Numerator = 1; // published by s_TimebaseRead
 UInt64 s_Denominator = 1;
 bool s_TimebaseRead = false;
 
@@ -25,7 +25,7 @@ void GetTimebase(UInt64& numerator, UInt64& denominator)
     numerator = __atomic_load_n(&s_Numerator, __ATOMIC_RELAXED);
     denominator = __atomic_load_n(&s_Denominator, __ATOMIC_RELAXED);
 }
-}
+} // namespace
 
 void SetProfileTimebase(UInt64 numerator, UInt64 denominator)
 {

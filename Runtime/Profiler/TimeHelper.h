@@ -2,8 +2,8 @@
 
 #include "Runtime/Utilities/Types.h"
 
-// Conversions between the absolute time counter (ticks, machtime::GetAbsoluteTime) and nanoseconds. The timebase is read
-// from the platform on first use and cached.
+// Conversions between the absolute time counter (ticks, machtime::GetAbsoluteTime) and nanoseconds. The
+// timebase is read from the platform on first use and cached.
 
 // Nanoseconds of ticks: ticks * numerator / denominator (64-bit product).
 UInt64 GetProfileTime(UInt64 ticks);

@@ -24,7 +24,7 @@ inline uint32_t ReadLengthWord(const char* at)
     memcpy(&length, at, sizeof(length));
     return length;
 }
-}
+} // namespace
 
 MultiWriterSingleReaderAtomicCircularBuffer::MultiWriterSingleReaderAtomicCircularBuffer(unsigned int size)
     : m_BufferStart(nullptr)
@@ -84,7 +84,8 @@ void* MultiWriterSingleReaderAtomicCircularBuffer::ReserveSpaceForData(unsigned 
     return handle;
 }
 
-void MultiWriterSingleReaderAtomicCircularBuffer::CopyIn(unsigned int position, const void* source, unsigned int size)
+void MultiWriterSingleReaderAtomicCircularBuffer::CopyIn(unsigned int position, const void* source,
+                                                         unsigned int size)
 {
     position &= m_Size - 1;
     const unsigned int first = size < m_Size - position ? size : m_Size - position;
@@ -92,7 +93,8 @@ void MultiWriterSingleReaderAtomicCircularBuffer::CopyIn(unsigned int position, 
     memcpy(m_BufferStart, static_cast<const char*>(source) + first, size - first);
 }
 
-void MultiWriterSingleReaderAtomicCircularBuffer::CopyOut(unsigned int position, void* destination, unsigned int size) const
+void MultiWriterSingleReaderAtomicCircularBuffer::CopyOut(unsigned int position, void* destination,
+                                                          unsigned int size) const
 {
     position &= m_Size - 1;
     const unsigned int first = size < m_Size - position ? size : m_Size - position;
@@ -100,7 +102,8 @@ void MultiWriterSingleReaderAtomicCircularBuffer::CopyOut(unsigned int position,
     memcpy(static_cast<char*>(destination) + first, m_BufferStart, size - first);
 }
 
-void MultiWriterSingleReaderAtomicCircularBuffer::CopyDataToBuffer(void* handle, const void* source, unsigned int offset, unsigned int size)
+void MultiWriterSingleReaderAtomicCircularBuffer::CopyDataToBuffer(void* handle, const void* source,
+                                                                   unsigned int offset, unsigned int size)
 {
     const char* at = static_cast<const char*>(handle);
     Assert(at >= m_BufferStart && at < m_BufferEnd);
@@ -112,7 +115,10 @@ void MultiWriterSingleReaderAtomicCircularBuffer::CopyDataToBuffer(void* handle,
     CopyIn((unsigned int)(at - m_BufferStart) + 4 + offset, source, size);
 }
 
-void MultiWriterSingleReaderAtomicCircularBuffer::CopyDataAndMakeAvailableForRead(void* handle, const void* source, unsigned int offset, unsigned int size)
+void MultiWriterSingleReaderAtomicCircularBuffer::CopyDataAndMakeAvailableForRead(void* handle,
+                                                                                  const void* source,
+                                                                                  unsigned int offset,
+                                                                                  unsigned int size)
 {
     if (source != nullptr && size > 0)
         CopyDataToBuffer(handle, source, offset, size);

@@ -9,8 +9,14 @@ inline int AtomicAdd(volatile int* value, int addend)
     return __atomic_add_fetch(value, addend, __ATOMIC_SEQ_CST); // the new value
 }
 
-inline int AtomicIncrement(volatile int* value) { return AtomicAdd(value, 1); }
-inline int AtomicDecrement(volatile int* value) { return AtomicAdd(value, -1); }
+inline int AtomicIncrement(volatile int* value)
+{
+    return AtomicAdd(value, 1);
+}
+inline int AtomicDecrement(volatile int* value)
+{
+    return AtomicAdd(value, -1);
+}
 
 inline unsigned int AtomicAdd(volatile unsigned int* value, unsigned int addend)
 {
@@ -18,27 +24,23 @@ inline unsigned int AtomicAdd(volatile unsigned int* value, unsigned int addend)
 }
 
 // True when *value held expected and now holds desired.
-template<class T>
-inline bool AtomicCompareAndSwap(volatile T* value, T expected, T desired)
+template <class T> inline bool AtomicCompareAndSwap(volatile T* value, T expected, T desired)
 {
     static_assert(sizeof(T) == 4 || sizeof(T) == 8, "32-bit or 64-bit words, pointers");
     return __atomic_compare_exchange_n(value, &expected, desired, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
 }
 
-template<class T>
-inline T AtomicExchange(volatile T* value, T desired)
+template <class T> inline T AtomicExchange(volatile T* value, T desired)
 {
     return __atomic_exchange_n(value, desired, __ATOMIC_SEQ_CST);
 }
 
-template<class T>
-inline T AtomicLoad(const volatile T* value)
+template <class T> inline T AtomicLoad(const volatile T* value)
 {
     return __atomic_load_n(value, __ATOMIC_ACQUIRE);
 }
 
-template<class T>
-inline void AtomicStore(volatile T* value, T desired)
+template <class T> inline void AtomicStore(volatile T* value, T desired)
 {
     __atomic_store_n(value, desired, __ATOMIC_SEQ_CST);
 }
@@ -79,7 +81,8 @@ union alignas(2 * sizeof(void*)) AtomicTaggedCell
 static_assert(sizeof(AtomicTaggedCell) == 16, "the tagged cell is one 16-byte word");
 
 // On failure expected receives the cell's current value (read atomically).
-inline bool AtomicCompareAndSwapCell(AtomicTaggedCell* cell, AtomicTaggedCell& expected, AtomicTaggedCell desired)
+inline bool AtomicCompareAndSwapCell(AtomicTaggedCell* cell, AtomicTaggedCell& expected,
+                                     AtomicTaggedCell desired)
 {
     const unsigned __int128 seen = __sync_val_compare_and_swap(&cell->whole, expected.whole, desired.whole);
     if (seen == expected.whole)

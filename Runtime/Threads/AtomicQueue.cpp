@@ -17,7 +17,8 @@ AtomicQueue::AtomicQueue(AtomicNode* dummy)
 
 bool AtomicQueue::IsEmpty() const
 {
-    const AtomicNode* head = static_cast<const AtomicNode*>(__atomic_load_n(&m_Head.parts.ptr, __ATOMIC_ACQUIRE));
+    const AtomicNode* head =
+        static_cast<const AtomicNode*>(__atomic_load_n(&m_Head.parts.ptr, __ATOMIC_ACQUIRE));
     return head->Next() == nullptr;
 }
 
@@ -106,7 +107,7 @@ inline AtomicTaggedCell MakeCell(void* pointer, int tag)
     cell.parts.tag = (uint32_t)tag;
     return cell;
 }
-}
+} // namespace
 
 void AtomicList::Init()
 {

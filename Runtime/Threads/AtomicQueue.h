@@ -17,7 +17,7 @@
 // nodes while other threads dequeue write the data words with (relaxed) atomic stores.
 class AtomicQueue
 {
-public:
+  public:
     explicit AtomicQueue(AtomicNode* dummy);
 
     bool IsEmpty() const;
@@ -27,7 +27,7 @@ public:
     // A node carrying the oldest element's data words, or null when empty.
     AtomicNode* Dequeue();
 
-private:
+  private:
     friend void DestroyAtomicQueue(AtomicQueue* queue);
 
     AtomicTaggedCell m_Head; // dummy node and change counter; swapped by consumers
@@ -43,7 +43,7 @@ void DestroyAtomicQueue(AtomicQueue* queue);
 // list may store with Touch and Reset; anyone may Load and Clear.
 class AtomicList
 {
-public:
+  public:
     void Init();
     int Tag();
     void* Peek();
@@ -58,7 +58,7 @@ public:
     // One processor pause, for spin loops.
     static void Relax() { AtomicPause(); }
 
-private:
+  private:
     AtomicTaggedCell m_Cell; // the tag is kept as an unsigned 32-bit value in the tag word
 };
 
@@ -66,7 +66,7 @@ private:
 // the bytes, padded to 4. Writers reserve space concurrently and commit in reservation order.
 class MultiWriterSingleReaderAtomicCircularBuffer
 {
-public:
+  public:
     explicit MultiWriterSingleReaderAtomicCircularBuffer(unsigned int size);
     ~MultiWriterSingleReaderAtomicCircularBuffer();
 
@@ -75,7 +75,8 @@ public:
     void CopyDataToBuffer(void* handle, const void* source, unsigned int offset, unsigned int size);
     // Copies (when source is set and size > 0), then waits for earlier reservations to commit
     // and commits this one.
-    void CopyDataAndMakeAvailableForRead(void* handle, const void* source, unsigned int offset, unsigned int size);
+    void CopyDataAndMakeAvailableForRead(void* handle, const void* source, unsigned int offset,
+                                         unsigned int size);
 
     // Reader only. The length of the next committed payload; 0 when none.
     unsigned int GetNextPayloadSize();
@@ -83,17 +84,18 @@ public:
     // next multiple of 4; false when nothing is committed.
     bool ReadNextPayload(void* destination);
 
-private:
+  private:
     MultiWriterSingleReaderAtomicCircularBuffer(const MultiWriterSingleReaderAtomicCircularBuffer&) = delete;
-    MultiWriterSingleReaderAtomicCircularBuffer& operator=(const MultiWriterSingleReaderAtomicCircularBuffer&) = delete;
+    MultiWriterSingleReaderAtomicCircularBuffer&
+    operator=(const MultiWriterSingleReaderAtomicCircularBuffer&) = delete;
 
     void CopyIn(unsigned int position, const void* source, unsigned int size);
     void CopyOut(unsigned int position, void* destination, unsigned int size) const;
 
     char* m_BufferStart;
     char* m_BufferEnd;
-    unsigned int m_Size;               // a power of two
-    unsigned int m_ReadOffset;         // written by the reader only
-    unsigned int m_CommittedOffset;    // advanced by writers, in reservation order
-    unsigned int m_ReservedOffset;     // advanced by writers with compare-and-swap
+    unsigned int m_Size;            // a power of two
+    unsigned int m_ReadOffset;      // written by the reader only
+    unsigned int m_CommittedOffset; // advanced by writers, in reservation order
+    unsigned int m_ReservedOffset;  // advanced by writers with compare-and-swap
 };

@@ -33,12 +33,13 @@ struct TaggedCellCheck
     {
         if (!IsTaggedCellSwapLockFree())
         {
-            fputs("This processor has no 16-byte compare-and-swap; the lock-free containers cannot run.\n", stderr);
+            fputs("This processor has no 16-byte compare-and-swap; the lock-free containers cannot run.\n",
+                  stderr);
             abort();
         }
     }
 } s_TaggedCellCheck;
-}
+} // namespace
 
 AtomicStack::AtomicStack()
 {

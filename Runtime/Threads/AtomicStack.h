@@ -6,7 +6,7 @@
 // containers only link them. The data words are pointer-sized so that they can carry pointers.
 class AtomicNode
 {
-public:
+  public:
     AtomicNode* Next() const { return __atomic_load_n(&_next, __ATOMIC_ACQUIRE); }
 
     // Sets next and returns the previous next.
@@ -26,7 +26,7 @@ public:
 // stack is in use (pop may read the next link of a node another thread has just taken).
 class AtomicStack
 {
-public:
+  public:
     AtomicStack();
 
     bool IsEmpty() const;
@@ -37,7 +37,7 @@ public:
     // Takes the whole chain, top first; null when empty.
     AtomicNode* PopAll();
 
-private:
+  private:
     AtomicTaggedCell m_Top; // top node and change counter
 };
 

@@ -5,14 +5,14 @@
 // POSIX mutex of the recursive type: the holder may lock it again and must unlock it as often.
 class PlatformMutex
 {
-public:
+  public:
     PlatformMutex();
     ~PlatformMutex();
     void Lock();
     void Unlock();
     bool TryLock();
 
-private:
+  private:
     PlatformMutex(const PlatformMutex&) = delete;
     PlatformMutex& operator=(const PlatformMutex&) = delete;
     pthread_mutex_t m_Mutex;
@@ -21,7 +21,7 @@ private:
 // The engine's recursive lock, owned by value inside the object it guards.
 class Mutex
 {
-public:
+  public:
     void Lock() { m_Mutex.Lock(); }
     void Unlock() { m_Mutex.Unlock(); }
     // True when it took the lock.
@@ -30,19 +30,22 @@ public:
     bool IsLocked();
     void BlockUntilUnlocked();
 
-private:
+  private:
     PlatformMutex m_Mutex;
 };
-
 
 // Scoped lock.
 class AutoLock
 {
-public:
-    explicit AutoLock(Mutex& mutex) : m_Mutex(mutex) { m_Mutex.Lock(); }
+  public:
+    explicit AutoLock(Mutex& mutex)
+        : m_Mutex(mutex)
+    {
+        m_Mutex.Lock();
+    }
     ~AutoLock() { m_Mutex.Unlock(); }
 
-private:
+  private:
     AutoLock(const AutoLock&) = delete;
     AutoLock& operator=(const AutoLock&) = delete;
     Mutex& m_Mutex;

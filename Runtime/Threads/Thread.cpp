@@ -25,11 +25,16 @@ int PlatformThread::GetSchedulingPriority(int priority, int minimum, int maximum
 {
     switch (priority)
     {
-        case kLowPriority: return minimum;
-        case kBelowNormalPriority: return minimum + (initial - minimum) / 2;
-        case kNormalPriority: return initial;
-        case kHighPriority: return maximum;
-        default: return minimum;
+    case kLowPriority:
+        return minimum;
+    case kBelowNormalPriority:
+        return minimum + (initial - minimum) / 2;
+    case kNormalPriority:
+        return initial;
+    case kHighPriority:
+        return maximum;
+    default:
+        return minimum;
     }
 }
 
@@ -48,7 +53,7 @@ void ApplyPriority(pthread_t thread, int priority, int initial)
     param.sched_priority = target;
     pthread_setschedparam(thread, policy, &param);
 }
-}
+} // namespace
 
 void PlatformThread::Create(const Thread* thread, unsigned int stackSize, int processor)
 {
@@ -100,9 +105,7 @@ void PlatformThread::Enter(const Thread* thread)
         ThreadHelper::SetThreadProcessor(nullptr, m_Processor); // already on the new thread
 }
 
-void PlatformThread::Exit(const Thread*, void*)
-{
-}
+void PlatformThread::Exit(const Thread*, void*) {}
 
 void PlatformThread::Join(const Thread* thread)
 {

@@ -19,7 +19,7 @@ class Thread;
 // The POSIX layer under Thread.
 class PlatformThread
 {
-public:
+  public:
     PlatformThread();
     // Starts the thread running Thread::RunThreadWrapper. stackSize 0: the system default;
     // processor -1: no affinity.
@@ -37,9 +37,9 @@ public:
     // maximum, given the thread's priority right after creation.
     static int GetSchedulingPriority(int priority, int minimum, int maximum, int initial);
 
-    pthread_t m_Thread;         // null when not started or joined
-    int m_DefaultPriority;      // the thread's scheduling priority right after creation
-    int m_Processor;            // -1: no affinity
+    pthread_t m_Thread;    // null when not started or joined
+    int m_DefaultPriority; // the thread's scheduling priority right after creation
+    int m_Processor;       // -1: no affinity
 };
 
 // The engine's thread: a platform thread that gets its per-thread memory set-up, a name, an
@@ -47,7 +47,7 @@ public:
 // not join: owners call WaitForExit first. After WaitForExit the object may Run again.
 class Thread
 {
-public:
+  public:
     typedef void* (*EntryFunction)(void*);
 
     Thread();
@@ -83,7 +83,7 @@ public:
     // again by the runtime's initialisation.
     static ThreadID mainThreadId;
 
-private:
+  private:
     friend class PlatformThread;
     static void* RunThreadWrapper(void* thread);
 
@@ -93,16 +93,16 @@ private:
     PlatformThread m_Thread;
     void* m_UserData;
     EntryFunction m_EntryPoint;
-    bool m_Running;             // written with a full barrier, polled by others
-    bool m_ShouldQuit;          // written with a full barrier, polled by the entry function
+    bool m_Running;    // written with a full barrier, polled by others
+    bool m_ShouldQuit; // written with a full barrier, polled by the entry function
     ThreadPriority m_Priority;
-    const char* m_Name;         // not owned; null means unnamed
+    const char* m_Name; // not owned; null means unnamed
 };
 
 // Operations that talk to the operating system directly.
 class ThreadHelper
 {
-public:
+  public:
     // Precision one microsecond; values below that, negative values and NaN do not sleep.
     static void Sleep(double seconds);
     // Whole seconds and microseconds of a sleep; split in double so long waits stay exact.
@@ -113,7 +113,7 @@ public:
     static void SetThreadProcessor(const Thread* thread, int processor);
     static double GetThreadRunningTime(ThreadID thread);
 
-private:
+  private:
     friend class Thread;
     static void SetThreadNameInternal(ThreadID id, const char* name);
 };

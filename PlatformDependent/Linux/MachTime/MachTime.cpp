@@ -16,4 +16,4 @@ Timebase GetTimebase()
     Timebase timebase = {1, 1};
     return timebase;
 }
-}
+} // namespace machtime

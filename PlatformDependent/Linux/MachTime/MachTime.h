@@ -14,4 +14,4 @@ struct Timebase
 
 uint64_t GetAbsoluteTime();
 Timebase GetTimebase();
-}
+} // namespace machtime

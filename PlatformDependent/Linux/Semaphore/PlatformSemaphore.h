@@ -6,8 +6,11 @@
 // wait is not lost. No operation reports failure.
 class PlatformSemaphore
 {
-public:
-    PlatformSemaphore() : m_Created(false) {}
+  public:
+    PlatformSemaphore()
+        : m_Created(false)
+    {
+    }
     ~PlatformSemaphore() { Destroy(); }
 
     // A semaphore with count 0.
@@ -21,7 +24,7 @@ public:
     // A fresh semaphore with count 0.
     void Reset();
 
-private:
+  private:
     PlatformSemaphore(const PlatformSemaphore&) = delete;
     PlatformSemaphore& operator=(const PlatformSemaphore&) = delete;
 

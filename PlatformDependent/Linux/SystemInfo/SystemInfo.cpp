@@ -49,7 +49,7 @@ int ReadNumberOfCores()
 
 // Read during static initialisation, before any thread narrows its own affinity.
 const int s_NumberOfCores = ReadNumberOfCores();
-}
+} // namespace
 
 namespace systeminfo
 {
@@ -90,4 +90,4 @@ void OverrideNumberOfCores(int count)
 {
     s_CoreCountOverride = count > 0 ? count : 0;
 }
-}
+} // namespace systeminfo

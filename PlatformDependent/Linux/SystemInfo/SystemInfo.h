@@ -14,4 +14,4 @@ void OverrideNumberOfCores(int count);
 // The counting behind GetNumberOfCores: cpus lists processor numbers; cpuRoot is the folder that
 // holds "cpu<N>/topology/physical_package_id" and "core_id". 0 when a file is missing or bad.
 int CountPhysicalCores(const char* cpuRoot, const int* cpus, int cpuCount);
-}
+} // namespace systeminfo

@@ -47,7 +47,7 @@ const StartupAffinity& s_StartupAffinityAtLoad = GetStartupAffinity();
 
 typedef int (*SetNameFunction)(pthread_t, const char*);
 typedef int (*GetNameFunction)(pthread_t, char*, size_t);
-}
+} // namespace
 
 namespace threadpolicy
 {
@@ -72,7 +72,8 @@ int GetStartupProcessorCount()
 
 void SetCurrentThreadName(const char* name)
 {
-    static SetNameFunction s_SetName = reinterpret_cast<SetNameFunction>(dlsym(RTLD_DEFAULT, "pthread_setname_np"));
+    static SetNameFunction s_SetName =
+        reinterpret_cast<SetNameFunction>(dlsym(RTLD_DEFAULT, "pthread_setname_np"));
     if (s_SetName == nullptr || name == nullptr)
         return;
     char shortName[kMaxSystemThreadNameLength + 1];
@@ -83,7 +84,8 @@ void SetCurrentThreadName(const char* name)
 
 bool GetCurrentThreadName(char* buffer, int bufferSize)
 {
-    static GetNameFunction s_GetName = reinterpret_cast<GetNameFunction>(dlsym(RTLD_DEFAULT, "pthread_getname_np"));
+    static GetNameFunction s_GetName =
+        reinterpret_cast<GetNameFunction>(dlsym(RTLD_DEFAULT, "pthread_getname_np"));
     if (buffer == nullptr || bufferSize <= 0)
         return false;
     buffer[0] = '\0';
@@ -91,4 +93,4 @@ bool GetCurrentThreadName(char* buffer, int bufferSize)
         return false;
     return s_GetName(pthread_self(), buffer, (size_t)bufferSize) == 0;
 }
-}
+} // namespace threadpolicy

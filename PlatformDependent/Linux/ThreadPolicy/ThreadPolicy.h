@@ -22,5 +22,8 @@ void SetCurrentThreadName(const char* name);
 // The name the system holds for the calling thread (empty when unknown); for diagnostics.
 bool GetCurrentThreadName(char* buffer, int bufferSize);
 
-enum { kMaxSystemThreadNameLength = 15 };
-}
+enum
+{
+    kMaxSystemThreadNameLength = 15
+};
+} // namespace threadpolicy

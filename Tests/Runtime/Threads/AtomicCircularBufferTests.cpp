@@ -89,7 +89,11 @@ namespace
 // and each writer's order.
 struct BufferStress
 {
-    enum { kWriters = 4, kPayloadsPerWriter = 5000 };
+    enum
+    {
+        kWriters = 4,
+        kPayloadsPerWriter = 5000
+    };
     MultiWriterSingleReaderAtomicCircularBuffer buffer{1024};
 };
 
@@ -124,7 +128,7 @@ void* WriterEntry(void* userData)
     }
     return nullptr;
 }
-}
+} // namespace
 
 TEST(MultiWriterSingleReaderAtomicCircularBuffer, ConcurrentWritersReachTheReaderIntactAndInOrder)
 {

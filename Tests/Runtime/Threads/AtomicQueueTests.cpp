@@ -23,7 +23,7 @@ uintptr_t Word(const AtomicNode* node, int index)
 {
     return reinterpret_cast<uintptr_t>(node->data[index]);
 }
-}
+} // namespace
 
 TEST(AtomicQueue, DequeueHandsBackThePreviousDummyWithTheEnqueuedData)
 {
@@ -118,7 +118,13 @@ namespace
 // dequeue, record and give the node back to the pool.
 struct QueueStress
 {
-    enum { kProducers = 8, kConsumers = 4, kItemsPerProducer = 100000, kPoolNodes = 4096 };
+    enum
+    {
+        kProducers = 8,
+        kConsumers = 4,
+        kItemsPerProducer = 100000,
+        kPoolNodes = 4096
+    };
 
     AtomicQueue* queue;
     AtomicStack pool;
@@ -181,11 +187,12 @@ void* ConsumerEntry(void* userData)
         if (sequence <= last[producer])
             __atomic_store_n(&stress->orderBroken, true, __ATOMIC_SEQ_CST);
         last[producer] = sequence;
-        __atomic_add_fetch(&stress->seen[producer * QueueStress::kItemsPerProducer + sequence], 1, __ATOMIC_RELAXED);
+        __atomic_add_fetch(&stress->seen[producer * QueueStress::kItemsPerProducer + sequence], 1,
+                           __ATOMIC_RELAXED);
     }
     return nullptr;
 }
-}
+} // namespace
 
 TEST(AtomicQueue, ManyProducersAndConsumersLoseNothingAndKeepEachProducersOrder)
 {

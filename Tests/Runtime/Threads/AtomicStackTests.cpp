@@ -69,7 +69,7 @@ void* StackStressEntry(void* userData)
     }
     return nullptr;
 }
-}
+} // namespace
 
 TEST(AtomicStack, ConcurrentPopAndPushLoseNothing)
 {

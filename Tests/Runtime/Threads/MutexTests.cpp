@@ -39,7 +39,7 @@ void* CountEntry(void* userData)
     }
     return nullptr;
 }
-}
+} // namespace
 
 TEST(Mutex, IsRecursiveAndIsLockedAnswersForOtherThreads)
 {

@@ -19,23 +19,23 @@ double Now()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return now.tv_sec + now.tv_nsec / 1e9;
 }
-}
+} // namespace
 
 TEST(ThreadHelper, SleepSplitsIntoWholeSecondsAndMicroseconds)
 {
     struct Case
     {
-        double seconds;        // the request
-        int64_t wholeSeconds;  // expected nanosleep seconds
-        int64_t microseconds;  // expected remainder
+        double seconds;       // the request
+        int64_t wholeSeconds; // expected nanosleep seconds
+        int64_t microseconds; // expected remainder
     };
     const Case cases[] = {
         {1.5, 1, 500000},
-        {0.0000004, 0, 0},           // below one microsecond
+        {0.0000004, 0, 0}, // below one microsecond
         {0.25, 0, 250000},
-        {86400.125, 86400, 125000},  // a day: exact in double
-        {16777217.0, 16777217, 0},   // not a float: through a float the remainder was a whole second
-        {3.99999999, 3, 999999},     // a float rounds this up to 4 and leaves a negative remainder
+        {86400.125, 86400, 125000}, // a day: exact in double
+        {16777217.0, 16777217, 0},  // not a float: through a float the remainder was a whole second
+        {3.99999999, 3, 999999},    // a float rounds this up to 4 and leaves a negative remainder
         {-1.0, 0, 0},
         {NAN, 0, 0},
     };
@@ -80,7 +80,7 @@ void* SelfReturningEntry(void* userData)
     state->finished = true;
     return nullptr;
 }
-}
+} // namespace
 
 TEST(Thread, WaitForExitSignalsQuitJoinsAndLeavesTheThreadReusable)
 {
@@ -113,11 +113,16 @@ TEST(Thread, PriorityTableMapsOntoThePolicyRange)
 {
     struct Case
     {
-        int priority;  // ThreadPriority value
-        int expected;  // with minimum 1, maximum 99 and an initial priority of 50
+        int priority; // ThreadPriority value
+        int expected; // with minimum 1, maximum 99 and an initial priority of 50
     };
-    const Case cases[] = {{kLowPriority, 1}, {kBelowNormalPriority, 25}, {kNormalPriority, 50},
-                          {3, 1}, {kHighPriority, 99}, {7, 1}, {-1, 1}};
+    const Case cases[] = {{kLowPriority, 1},
+                          {kBelowNormalPriority, 25},
+                          {kNormalPriority, 50},
+                          {3, 1},
+                          {kHighPriority, 99},
+                          {7, 1},
+                          {-1, 1}};
     for (const Case& c : cases)
         EXPECT_EQ(PlatformThread::GetSchedulingPriority(c.priority, 1, 99, 50), c.expected) << c.priority;
 }
@@ -152,7 +157,7 @@ int WaitForPriority(PriorityProbe& probe, int expected)
         Thread::Sleep(0.001);
     return __atomic_load_n(&probe.priority, __ATOMIC_SEQ_CST);
 }
-}
+} // namespace
 
 TEST(Thread, PriorityIsStoredWhileStoppedAndAppliedWhileRunning)
 {
@@ -196,7 +201,7 @@ void* NameProbeEntry(void* userData)
     probe->runningTime = Thread::GetThreadRunningTime(Thread::GetCurrentThreadID());
     return nullptr;
 }
-}
+} // namespace
 
 TEST(Thread, LongNamesAreKeptWholeAndCutOnlyForTheSystem)
 {
@@ -241,7 +246,7 @@ void* JoinSelfEntry(void* userData)
     state->thread.WaitForExit(false);
     return nullptr;
 }
-}
+} // namespace
 
 TEST(Thread, JoiningItselfIsLoggedAndExecutionGoesOn)
 {
@@ -311,7 +316,7 @@ void* AffinityEntry(void* userData)
     child.WaitForExit(false);
     return nullptr;
 }
-}
+} // namespace
 
 TEST(Thread, ProcessorAffinityActsOnlyOnTheCallingThread)
 {

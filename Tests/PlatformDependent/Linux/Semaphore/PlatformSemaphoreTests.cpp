@@ -22,7 +22,7 @@ void* WaitEntry(void* userData)
     }
     return nullptr;
 }
-}
+} // namespace
 
 TEST(PlatformSemaphore, SignalsAreCountedAndNotLostBeforeTheWait)
 {

@@ -14,7 +14,7 @@ namespace
 // A small copy of the sysfs cpu topology in a temporary folder.
 class FakeCpuTree
 {
-public:
+  public:
     FakeCpuTree()
     {
         char pattern[] = "/tmp/orvex-cpus-XXXXXX";
@@ -36,7 +36,7 @@ public:
     }
     const char* Root() const { return m_Root.c_str(); }
 
-private:
+  private:
     static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
     static void Write(const std::string& path, const char* text)
     {
@@ -47,7 +47,7 @@ private:
     }
     std::string m_Root;
 };
-}
+} // namespace
 
 TEST(SystemInfo, CoresAreDistinctPackageAndCorePairsOfTheAllowedCpus)
 {
@@ -62,20 +62,20 @@ TEST(SystemInfo, CoresAreDistinctPackageAndCorePairsOfTheAllowedCpus)
 
     struct Case
     {
-        int cpus[6];  // the processors the process may use
+        int cpus[6]; // the processors the process may use
         int count;
-        int cores;    // expected; 0 means the topology could not be read
+        int cores; // expected; 0 means the topology could not be read
     };
     const Case cases[] = {
-        {{0, 1, 2, 3}, 4, 3},
-        {{0, 1}, 2, 1},
-        {{1, 3}, 2, 2},    // the same core id in another package is another core
-        {{0, 4}, 2, 0},    // unreadable core id
-        {{0, 5}, 2, 0},    // missing core id
-        {{0, 9}, 2, 0},    // missing processor
+        {{0, 1, 2, 3}, 4, 3}, {{0, 1}, 2, 1},
+        {{1, 3}, 2, 2}, // the same core id in another package is another core
+        {{0, 4}, 2, 0}, // unreadable core id
+        {{0, 5}, 2, 0}, // missing core id
+        {{0, 9}, 2, 0}, // missing processor
     };
     for (const Case& c : cases)
-        EXPECT_EQ(systeminfo::CountPhysicalCores(tree.Root(), c.cpus, c.count), c.cores) << c.cpus[0] << "," << c.cpus[1];
+        EXPECT_EQ(systeminfo::CountPhysicalCores(tree.Root(), c.cpus, c.count), c.cores)
+            << c.cpus[0] << "," << c.cpus[1];
 }
 
 TEST(SystemInfo, NumberOfCoresIsPositiveAndCanBeOverridden)
