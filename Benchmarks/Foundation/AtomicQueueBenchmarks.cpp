@@ -7,7 +7,10 @@
 
 namespace
 {
-enum { kPoolNodes = 1024 };
+enum
+{
+    kPoolNodes = 1024
+};
 
 alignas(AtomicQueue) unsigned char s_QueueStorage[sizeof(AtomicQueue)];
 AtomicQueue* s_Queue;
@@ -63,8 +66,13 @@ void BM_AtomicQueue_EnqueueDequeue(benchmark::State& state)
     s_Pool.Push(node);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_AtomicQueue_EnqueueDequeue)->Setup(SetUpQueue)->Teardown(TearDownQueue)
-    ->Threads(1)->Threads(2)->Threads(8)->UseRealTime();
+BENCHMARK(BM_AtomicQueue_EnqueueDequeue)
+    ->Setup(SetUpQueue)
+    ->Teardown(TearDownQueue)
+    ->Threads(1)
+    ->Threads(2)
+    ->Threads(8)
+    ->UseRealTime();
 
 // Thread 0 consumes; the other threads produce, so Threads(2), (3), (9) are 1, 2 and 8 producers.
 void BM_AtomicQueue_ProducersToOneConsumer(benchmark::State& state)
@@ -85,9 +93,14 @@ void BM_AtomicQueue_ProducersToOneConsumer(benchmark::State& state)
             s_Queue->Enqueue(TakeFromPool());
     }
 }
-BENCHMARK(BM_AtomicQueue_ProducersToOneConsumer)->Setup(SetUpQueue)->Teardown(TearDownQueue)
-    ->Threads(2)->Threads(3)->Threads(9)->UseRealTime();
-}
+BENCHMARK(BM_AtomicQueue_ProducersToOneConsumer)
+    ->Setup(SetUpQueue)
+    ->Teardown(TearDownQueue)
+    ->Threads(2)
+    ->Threads(3)
+    ->Threads(9)
+    ->UseRealTime();
+} // namespace
 
 // Weak, so that a benchmark file that needs its own start-up may define main instead.
 __attribute__((weak)) int main(int argc, char** argv)
