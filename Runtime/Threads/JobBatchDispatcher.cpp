@@ -29,7 +29,8 @@ JobBatchDispatcher::~JobBatchDispatcher()
     KickJobs();
 }
 
-void JobBatchDispatcher::ScheduleJobDepends(JobFence& fence, JobFunc* function, void* userData, const JobFence& dependsOn)
+void JobBatchDispatcher::ScheduleJobDepends(JobFence& fence, JobFunc* function, void* userData,
+                                            const JobFence& dependsOn)
 {
     SyncFence(fence);
     JobQueue* queue = GetJobQueue();
@@ -89,7 +90,8 @@ int CalculateJobCountWithMinIndicesPerJob(int count, int minIndicesPerJob)
 
 int ConfigureBlockRangesWithMinIndicesPerJob(BlockRange* ranges, int count, int minIndicesPerJob)
 {
-    return ConfigureBlockRanges(ranges, count, CalculateJobCountWithMinIndicesPerJob(count, minIndicesPerJob));
+    return ConfigureBlockRanges(ranges, count,
+                                CalculateJobCountWithMinIndicesPerJob(count, minIndicesPerJob));
 }
 
 int ConfigureBlockRanges(BlockRange* ranges, int count, int jobs)

@@ -8,8 +8,12 @@
 // Belongs to the thread that fills it.
 class JobBatchDispatcher
 {
-public:
-    enum { kUnlimitedJobs = -1, kWorkerCountJobs = -2 };
+  public:
+    enum
+    {
+        kUnlimitedJobs = -1,
+        kWorkerCountJobs = -2
+    };
 
     // maxJobs: kick after that many jobs; kUnlimitedJobs only on KickJobs or destruction;
     // kWorkerCountJobs the queue's worker count, at least 1. Priority bit 1 makes jobs without a
@@ -22,15 +26,15 @@ public:
     void ScheduleJobDepends(JobFence& fence, JobFunc* function, void* userData, const JobFence& dependsOn);
     void KickJobs();
 
-private:
+  private:
     JobBatchDispatcher(const JobBatchDispatcher&) = delete;
     JobBatchDispatcher& operator=(const JobBatchDispatcher&) = delete;
 
-    JobGroup* m_FirstGroup;          // the held-back chain
+    JobGroup* m_FirstGroup; // the held-back chain
     JobGroup* m_LastGroup;
-    JobGroupID m_DefaultDependency;  // the queue's initial group, or null
-    int m_MaxJobs;                   // kUnlimitedJobs: no limit
-    int m_JobCount;                  // held back
+    JobGroupID m_DefaultDependency; // the queue's initial group, or null
+    int m_MaxJobs;                  // kUnlimitedJobs: no limit
+    int m_JobCount;                 // held back
 };
 
 // One slice of an index range split into jobs.

@@ -48,7 +48,8 @@ void ScheduleJobInternal(JobFence& fence, JobFunc* function, void* userData, con
         function(userData);
         return;
     }
-    fence.id = queue->ScheduleJob(function, userData, DependencyFor(*queue, dependsOn, priority), QueuePriority(priority));
+    fence.id = queue->ScheduleJob(function, userData, DependencyFor(*queue, dependsOn, priority),
+                                  QueuePriority(priority));
 }
 
 void ScheduleDifferentJobsInternal(JobFence& fence, const Job* jobs, int count, const JobFence* dependsOn,
@@ -68,7 +69,8 @@ void ScheduleDifferentJobsInternal(JobFence& fence, const Job* jobs, int count, 
     if (group == nullptr)
         return;
     int i = 0;
-    for (JobInfo* job = group->FirstJob(); job != nullptr; job = job == group->LastJob() ? nullptr : job->NextJob())
+    for (JobInfo* job = group->FirstJob(); job != nullptr;
+         job = job == group->LastJob() ? nullptr : job->NextJob())
     {
         job->SetPlain(jobs[i].function, jobs[i].userData);
         ++i;
@@ -91,10 +93,11 @@ void ScheduleForEachInternal(JobFence& fence, JobForEachFunc* function, void* us
             combine(userData);
         return;
     }
-    fence.id = queue->ScheduleJobsForEach(function, userData, (unsigned int)count, combine,
-                                          DependencyFor(*queue, dependsOn, priority), QueuePriority(priority));
+    fence.id =
+        queue->ScheduleJobsForEach(function, userData, (unsigned int)count, combine,
+                                   DependencyFor(*queue, dependsOn, priority), QueuePriority(priority));
 }
-}
+} // namespace
 
 void ClearFenceWithoutSync(JobFence& fence)
 {
@@ -132,8 +135,8 @@ void ScheduleDifferentJobsConcurrent(JobFence& fence, const Job* jobs, int count
     ScheduleDifferentJobsInternal(fence, jobs, count, nullptr, priority);
 }
 
-void ScheduleDifferentJobsConcurrentDepends(JobFence& fence, const Job* jobs, int count, const JobFence& dependsOn,
-                                            JobPriority priority)
+void ScheduleDifferentJobsConcurrentDepends(JobFence& fence, const Job* jobs, int count,
+                                            const JobFence& dependsOn, JobPriority priority)
 {
     ScheduleDifferentJobsInternal(fence, jobs, count, &dependsOn, priority);
 }
@@ -175,8 +178,8 @@ void BeginJobSet(JobFence& setFence, int capacity)
     setFence.id = JobGroupID(reinterpret_cast<JobGroup*>(record), 0);
 }
 
-void ScheduleForEachJobSet(JobFence& setFence, JobForEachFunc* function, void* userData, int count, JobFunc* combine,
-                           const JobFence& dependsOn, JobPriority priority)
+void ScheduleForEachJobSet(JobFence& setFence, JobForEachFunc* function, void* userData, int count,
+                           JobFunc* combine, const JobFence& dependsOn, JobPriority priority)
 {
     JobSetRecord* record = reinterpret_cast<JobSetRecord*>(setFence.id.group);
     JobFence member;

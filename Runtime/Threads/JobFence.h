@@ -16,8 +16,16 @@ struct JobGroupID
     JobGroup* group;
     int tag;
 
-    JobGroupID() : group(nullptr), tag(0) {}
-    JobGroupID(JobGroup* g, int t) : group(g), tag(t) {}
+    JobGroupID()
+        : group(nullptr)
+        , tag(0)
+    {
+    }
+    JobGroupID(JobGroup* g, int t)
+        : group(g)
+        , tag(t)
+    {
+    }
     bool operator==(const JobGroupID& o) const { return group == o.group && tag == o.tag; }
     bool operator!=(const JobGroupID& o) const { return !(*this == o); }
 };
@@ -55,28 +63,32 @@ inline void SyncFence(JobFence& fence)
 // True for an empty fence.
 bool IsFenceDone(const JobFence& fence);
 
-void ScheduleJob(JobFence& fence, JobFunc* function, void* userData, JobPriority priority = kNormalJobPriority);
+void ScheduleJob(JobFence& fence, JobFunc* function, void* userData,
+                 JobPriority priority = kNormalJobPriority);
 // No dependency when dependsOn is empty.
 void ScheduleJobDepends(JobFence& fence, JobFunc* function, void* userData, const JobFence& dependsOn,
                         JobPriority priority = kNormalJobPriority);
 // One group of count plain jobs, job i running jobs[i]. A count of 0 leaves the fence alone.
 void ScheduleDifferentJobsConcurrent(JobFence& fence, const Job* jobs, int count,
                                      JobPriority priority = kNormalJobPriority);
-void ScheduleDifferentJobsConcurrentDepends(JobFence& fence, const Job* jobs, int count, const JobFence& dependsOn,
+void ScheduleDifferentJobsConcurrentDepends(JobFence& fence, const Job* jobs, int count,
+                                            const JobFence& dependsOn,
                                             JobPriority priority = kNormalJobPriority);
 // function(userData, i) for i in 0..count - 1, then combine(userData) once (combine may be null).
 void ScheduleForEach(JobFence& fence, JobForEachFunc* function, void* userData, int count, JobFunc* combine,
                      JobPriority priority = kNormalJobPriority);
 void ScheduleForEachDepends(JobFence& fence, JobForEachFunc* function, void* userData, int count,
-                            const JobFence& dependsOn, JobFunc* combine, JobPriority priority = kNormalJobPriority);
+                            const JobFence& dependsOn, JobFunc* combine,
+                            JobPriority priority = kNormalJobPriority);
 // The job queue's worker count (0 without a queue).
 int GetJobQueueThreadCount();
 
 // Job sets: between BeginJobSet and EndJobSet the fence stands for an open set of at most
 // capacity for-each schedules; after EndJobSet it stands for all of them.
 void BeginJobSet(JobFence& setFence, int capacity);
-void ScheduleForEachJobSet(JobFence& setFence, JobForEachFunc* function, void* userData, int count, JobFunc* combine,
-                           const JobFence& dependsOn, JobPriority priority = kNormalJobPriority);
+void ScheduleForEachJobSet(JobFence& setFence, JobForEachFunc* function, void* userData, int count,
+                           JobFunc* combine, const JobFence& dependsOn,
+                           JobPriority priority = kNormalJobPriority);
 void EndJobSet(JobFence& setFence, JobPriority priority = kNormalJobPriority);
 // The set's final job: waits for every member, then frees the record.
 void WaitForJobSetJob(void* record);

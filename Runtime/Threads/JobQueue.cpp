@@ -69,7 +69,7 @@ JobInfo* AllocateJob()
         return nullptr;
     return new (memory) JobInfo();
 }
-}
+} // namespace
 
 void JobQueue::RecycleGroup(JobGroup* group)
 {
@@ -253,7 +253,8 @@ JobGroup* JobQueue::CreateJob(JobFunc* function, void* userData, JobGroupID depe
     return group;
 }
 
-JobGroup* JobQueue::CreateJobBatch(JobFunc* function, void* userData, JobGroupID dependency, JobGroup* previous)
+JobGroup* JobQueue::CreateJobBatch(JobFunc* function, void* userData, JobGroupID dependency,
+                                   JobGroup* previous)
 {
     JobGroup* group = CreateJob(function, userData, dependency, previous);
     if (group != nullptr)
@@ -261,14 +262,15 @@ JobGroup* JobQueue::CreateJobBatch(JobFunc* function, void* userData, JobGroupID
     return group;
 }
 
-JobGroup* JobQueue::CreateJobsForEach(JobForEachFunc* function, void* userData, unsigned int count, JobFunc* completion,
-                                      JobGroupID dependency, JobGroup* previous)
+JobGroup* JobQueue::CreateJobsForEach(JobForEachFunc* function, void* userData, unsigned int count,
+                                      JobFunc* completion, JobGroupID dependency, JobGroup* previous)
 {
     JobGroup* group = CreateGroup(count, dependency, previous);
     if (group == nullptr)
         return nullptr;
     UInt32 index = 0;
-    for (JobInfo* job = group->FirstJob(); job != nullptr; job = job == group->m_LastJob ? nullptr : job->NextJob())
+    for (JobInfo* job = group->FirstJob(); job != nullptr;
+         job = job == group->m_LastJob ? nullptr : job->NextJob())
         job->SetForEach(function, userData, index++);
     group->SetCompletionFunction(completion, userData);
     return group;
@@ -284,7 +286,8 @@ JobGroupID JobQueue::GetJobGroupID(JobGroup* group)
 int JobQueue::CountGroup(JobGroup* group)
 {
     int count = 0;
-    for (JobInfo* job = group->FirstJob(); job != nullptr; job = job == group->m_LastJob ? nullptr : job->NextJob())
+    for (JobInfo* job = group->FirstJob(); job != nullptr;
+         job = job == group->m_LastJob ? nullptr : job->NextJob())
         ++count;
     return count;
 }
@@ -294,7 +297,8 @@ int JobQueue::CountGroups(JobGroup* first, JobGroup* last)
     if (first == nullptr)
         return 0;
     int count = 1;
-    for (AtomicNode* node = first->m_PoolNode; GroupOfNode(node) != last && node->Next() != nullptr; node = node->Next())
+    for (AtomicNode* node = first->m_PoolNode; GroupOfNode(node) != last && node->Next() != nullptr;
+         node = node->Next())
         ++count;
     return count;
 }
@@ -393,13 +397,15 @@ void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last, int count, JobQue
     Signal(sum);
 }
 
-JobGroupID JobQueue::ScheduleJob(JobFunc* function, void* userData, JobGroupID dependency, JobQueuePriority priority)
+JobGroupID JobQueue::ScheduleJob(JobFunc* function, void* userData, JobGroupID dependency,
+                                 JobQueuePriority priority)
 {
     return ScheduleGroup(CreateJob(function, userData, dependency), priority);
 }
 
 JobGroupID JobQueue::ScheduleJobsForEach(JobForEachFunc* function, void* userData, unsigned int count,
-                                         JobFunc* completion, JobGroupID dependency, JobQueuePriority priority)
+                                         JobFunc* completion, JobGroupID dependency,
+                                         JobQueuePriority priority)
 {
     JobGroup* group = CreateJobsForEach(function, userData, count, completion, dependency);
     if (group != nullptr && count == 0)

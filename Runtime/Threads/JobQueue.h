@@ -15,8 +15,11 @@
 // the node's data words hold the function, its data and the group.
 class JobInfo : public AtomicNode
 {
-public:
-    enum : UInt32 { kForEachBit = 0x80000000u };
+  public:
+    enum : UInt32
+    {
+        kForEachBit = 0x80000000u
+    };
 
     JobFunc* GetFunction() const { return reinterpret_cast<JobFunc*>(data[0]); }
     JobForEachFunc* GetForEachFunction() const { return reinterpret_cast<JobForEachFunc*>(data[0]); }
@@ -40,14 +43,18 @@ public:
     }
     void SetGroup(JobGroup* group) { data[2] = group; }
 
-private:
+  private:
     UInt32 m_Index; // bit 31: a for-each job called with bits 0 to 30
 };
 
 // A group record, pooled together with its pool node.
 struct JobGroup
 {
-    enum : UInt32 { kQueuedFlag = 0x80000000u, kCountMask = 0x7FFFFFFFu };
+    enum : UInt32
+    {
+        kQueuedFlag = 0x80000000u,
+        kCountMask = 0x7FFFFFFFu
+    };
 
     JobInfo* FirstJob() { return static_cast<JobInfo*>(m_List.Peek()); }
     JobInfo* LastJob() { return m_LastJob; }
@@ -58,18 +65,18 @@ struct JobGroup
     }
     void SetDependency(JobGroupID dependency) { m_Dependency = dependency; }
 
-    AtomicList m_List;                   // (first unclaimed job, tag); changed only as one cell
-    volatile UInt32 m_ActiveCount;       // unfinished jobs, plus kQueuedFlag while the node is queued
-    JobInfo* m_LastJob;                  // end of the job chain
-    JobFunc* m_CompletionFunction;       // called once by the thread finishing the last job
+    AtomicList m_List;             // (first unclaimed job, tag); changed only as one cell
+    volatile UInt32 m_ActiveCount; // unfinished jobs, plus kQueuedFlag while the node is queued
+    JobInfo* m_LastJob;            // end of the job chain
+    JobFunc* m_CompletionFunction; // called once by the thread finishing the last job
     void* m_CompletionData;
-    AtomicNode* m_PoolNode;              // data[0] points back here; pooled, queued and chained through it
-    JobGroupID m_Dependency;             // completes before any job of this group runs
+    AtomicNode* m_PoolNode;  // data[0] points back here; pooled, queued and chained through it
+    JobGroupID m_Dependency; // completes before any job of this group runs
 };
 
 class JobQueue
 {
-public:
+  public:
     enum JobQueuePriority
     {
         kNormalQueuePriority = 0, // the group is queued: first in, first out
@@ -83,20 +90,23 @@ public:
     // A group of jobCount job records whose functions the caller sets. When previous is given,
     // its pool node is linked to the new group's (a chain for ScheduleGroups).
     JobGroup* CreateGroup(unsigned int jobCount, JobGroupID dependency, JobGroup* previous = nullptr);
-    JobGroup* CreateJob(JobFunc* function, void* userData, JobGroupID dependency, JobGroup* previous = nullptr);
+    JobGroup* CreateJob(JobFunc* function, void* userData, JobGroupID dependency,
+                        JobGroup* previous = nullptr);
     // CreateJob with the queued flag already set: for ScheduleGroups at normal priority.
-    JobGroup* CreateJobBatch(JobFunc* function, void* userData, JobGroupID dependency, JobGroup* previous = nullptr);
+    JobGroup* CreateJobBatch(JobFunc* function, void* userData, JobGroupID dependency,
+                             JobGroup* previous = nullptr);
     // count for-each jobs with indices 0 to count - 1; completion(userData) after the last.
-    JobGroup* CreateJobsForEach(JobForEachFunc* function, void* userData, unsigned int count, JobFunc* completion,
-                                JobGroupID dependency, JobGroup* previous = nullptr);
+    JobGroup* CreateJobsForEach(JobForEachFunc* function, void* userData, unsigned int count,
+                                JobFunc* completion, JobGroupID dependency, JobGroup* previous = nullptr);
 
     // A group without jobs is not scheduled and yields the null ID.
     JobGroupID ScheduleGroup(JobGroup* group, JobQueuePriority priority);
     // The chain first..last at once. At normal priority every group must carry the queued flag.
     void ScheduleGroups(JobGroup* first, JobGroup* last, int count, JobQueuePriority priority);
-    JobGroupID ScheduleJob(JobFunc* function, void* userData, JobGroupID dependency, JobQueuePriority priority);
-    JobGroupID ScheduleJobsForEach(JobForEachFunc* function, void* userData, unsigned int count, JobFunc* completion,
-                                   JobGroupID dependency, JobQueuePriority priority);
+    JobGroupID ScheduleJob(JobFunc* function, void* userData, JobGroupID dependency,
+                           JobQueuePriority priority);
+    JobGroupID ScheduleJobsForEach(JobForEachFunc* function, void* userData, unsigned int count,
+                                   JobFunc* completion, JobGroupID dependency, JobQueuePriority priority);
 
     // Runs the group's jobs (and its dependency's) on the calling thread as far as it can, then
     // waits for the rest. Never wait for the initial group's ID.
@@ -126,7 +136,7 @@ public:
     static AtomicStack* g_GroupPool; // recycled group nodes; data[0] is the group
     static AtomicStack* g_JobPool;   // recycled job records
 
-private:
+  private:
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
 
@@ -144,14 +154,14 @@ private:
     // At destruction: gives back a job that will never run, completing its group's count.
     void DropJob(JobInfo* job);
 
-    AtomicStack* m_JobStack;        // claimed jobs, last in first out
-    AtomicQueue* m_GroupQueue;      // pool nodes of groups scheduled at normal priority
-    JobGroupID m_InitialGroupID;    // a jobless group: the default "no dependency", never waited for
+    AtomicStack* m_JobStack;     // claimed jobs, last in first out
+    AtomicQueue* m_GroupQueue;   // pool nodes of groups scheduled at normal priority
+    JobGroupID m_InitialGroupID; // a jobless group: the default "no dependency", never waited for
     unsigned int m_WorkerCount;
-    Thread* m_Threads;              // m_WorkerCount workers
-    PlatformSemaphore m_Semaphore;  // sleeping workers wait here
+    Thread* m_Threads;             // m_WorkerCount workers
+    PlatformSemaphore m_Semaphore; // sleeping workers wait here
     volatile bool m_Quit;
-    UInt8 m_Flags;                  // bit 1 of the construction flags
+    UInt8 m_Flags; // bit 1 of the construction flags
 };
 
 // The global queue, built during graphics start-up: one worker fewer than the physical cores, at

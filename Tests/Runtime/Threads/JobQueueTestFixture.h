@@ -16,18 +16,21 @@
 // fails the test instead of hanging the run.
 class TestWatchdog
 {
-public:
-    explicit TestWatchdog(int seconds) : m_Done(false)
+  public:
+    explicit TestWatchdog(int seconds)
+        : m_Done(false)
     {
-        m_Thread = std::thread([this, seconds] {
-            std::unique_lock<std::mutex> lock(m_Mutex);
-            if (!m_Condition.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_Done; }))
+        m_Thread = std::thread(
+            [this, seconds]
             {
-                fprintf(stderr, "Test did not finish within %d seconds\n", seconds);
-                fflush(stderr);
-                std::_Exit(3);
-            }
-        });
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                if (!m_Condition.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_Done; }))
+                {
+                    fprintf(stderr, "Test did not finish within %d seconds\n", seconds);
+                    fflush(stderr);
+                    std::_Exit(3);
+                }
+            });
     }
     ~TestWatchdog()
     {
@@ -39,7 +42,7 @@ public:
         m_Thread.join();
     }
 
-private:
+  private:
     std::mutex m_Mutex;
     std::condition_variable m_Condition;
     bool m_Done;
@@ -49,7 +52,7 @@ private:
 // The global job queue with a chosen number of workers (through the core count it is built from).
 class JobQueueWithWorkers
 {
-public:
+  public:
     explicit JobQueueWithWorkers(int workers)
     {
         systeminfo::OverrideNumberOfCores(workers + 1);
@@ -66,12 +69,16 @@ public:
 // A test run once per worker count: 0 (a one- or two-core machine, waiters run everything) and 7.
 class JobTest : public ::testing::TestWithParam<int>
 {
-protected:
-    JobTest() : m_Watchdog(60), m_Queue(GetParam()) {}
+  protected:
+    JobTest()
+        : m_Watchdog(60)
+        , m_Queue(GetParam())
+    {
+    }
     JobQueue& Queue() { return m_Queue.Queue(); }
     int Workers() const { return GetParam(); }
 
-private:
+  private:
     TestWatchdog m_Watchdog; // constructed first, destroyed last: covers the queue's destruction
     JobQueueWithWorkers m_Queue;
 };

@@ -1,0 +1,297 @@
+#include "Runtime/Threads/JobQueue.h"
+#include "Tests/Runtime/Threads/JobQueueTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct ForEachData
+{
+    std::vector<std::atomic<int>> bumps;
+    std::atomic<int> completions{0};
+    std::atomic<int> bumpsSeenByCompletion{-1};
+    std::atomic<int> total{0};
+
+    explicit ForEachData(unsigned int count)
+        : bumps(count)
+    {
+    }
+};
+
+void BumpIndex(void* data, unsigned int index)
+{
+    ForEachData* d = static_cast<ForEachData*>(data);
+    d->bumps[index].fetch_add(1);
+    d->total.fetch_add(1);
+}
+
+void CountCompletion(void* data)
+{
+    ForEachData* d = static_cast<ForEachData*>(data);
+    d->bumpsSeenByCompletion.store(d->total.load());
+    d->completions.fetch_add(1);
+}
+
+void Increment(void* data)
+{
+    static_cast<std::atomic<int>*>(data)->fetch_add(1);
+}
+
+// Appends the job's letter to a shared order record.
+struct OrderLog
+{
+    std::atomic<int> next{0};
+    char order[16] = {};
+};
+struct OrderedJob
+{
+    OrderLog* log;
+    char name;
+};
+void RecordOrder(void* data)
+{
+    OrderedJob* job = static_cast<OrderedJob*>(data);
+    job->log->order[job->log->next.fetch_add(1)] = job->name;
+}
+
+void RecordThread(void* data)
+{
+    *static_cast<std::thread::id*>(data) = std::this_thread::get_id();
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(JobQueue, JobTest, ::testing::Values(0, 7), WorkerCountName);
+
+TEST_P(JobTest, QueueHasTheChosenWorkerCountAndPinsNothingElse)
+{
+    EXPECT_EQ(Queue().GetWorkerCount(), (unsigned int)Workers());
+    EXPECT_EQ(GetJobQueue(), &Queue());
+}
+
+TEST_P(JobTest, ForEachBumpsEveryIndexOnceAndCompletesOnceAfterAll)
+{
+    const unsigned int kCount = 100000;
+    for (JobQueue::JobQueuePriority priority : {JobQueue::kNormalQueuePriority, JobQueue::kHighQueuePriority})
+    {
+        ForEachData data(kCount);
+        const JobGroupID id = Queue().ScheduleJobsForEach(BumpIndex, &data, kCount, CountCompletion,
+                                                          Queue().GetInitialGroupID(), priority);
+        Queue().WaitForJobGroup(id);
+        EXPECT_TRUE(Queue().HasJobGroupCompleted(id));
+        // The completion runs before the group reads as complete, after the last index.
+        EXPECT_EQ(data.completions.load(), 1);
+        EXPECT_EQ(data.bumpsSeenByCompletion.load(), (int)kCount);
+        int wrong = 0;
+        for (unsigned int i = 0; i < kCount; ++i)
+            wrong += data.bumps[i].load() != 1;
+        EXPECT_EQ(wrong, 0) << "priority " << priority;
+    }
+}
+
+TEST_P(JobTest, CompletedIDsStayCompletedAfterTheRecordIsReused)
+{
+    EXPECT_TRUE(Queue().HasJobGroupCompleted(JobGroupID()));
+
+    std::atomic<int> runs{0};
+    const JobGroupID first =
+        Queue().ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
+    if (Workers() == 0)
+    {
+        EXPECT_FALSE(Queue().HasJobGroupCompleted(first)); // nobody has run it yet
+    }
+    Queue().WaitForJobGroup(first);
+    EXPECT_TRUE(Queue().HasJobGroupCompleted(first));
+    EXPECT_EQ(runs.load(), 1);
+
+    // Reuse the pooled records many times; the old ID keeps reading as completed.
+    bool reused = false;
+    for (int i = 0; i < 100; ++i)
+    {
+        const JobGroupID id =
+            Queue().ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
+        reused |= id.group == first.group;
+        EXPECT_NE(id, first);
+        Queue().WaitForJobGroup(id);
+        EXPECT_TRUE(Queue().HasJobGroupCompleted(first));
+    }
+    EXPECT_EQ(runs.load(), 101);
+    if (Workers() == 0)
+    {
+        EXPECT_TRUE(reused); // recycled once the waiter dropped the queue's hold
+    }
+}
+
+TEST_P(JobTest, DependencyRunsBeforeTheDependentGroup)
+{
+    OrderLog log;
+    OrderedJob a = {&log, 'A'}, b = {&log, 'B'}, c = {&log, 'C'};
+    // A is only created, never scheduled: the thread that runs B's job claims and runs it first.
+    JobGroup* groupA = Queue().CreateJob(RecordOrder, &a, JobGroupID());
+    const JobGroupID idA = Queue().GetJobGroupID(groupA);
+    const JobGroupID idB = Queue().ScheduleJob(RecordOrder, &b, idA, JobQueue::kHighQueuePriority);
+    const JobGroupID idC = Queue().ScheduleJob(RecordOrder, &c, idB, JobQueue::kNormalQueuePriority);
+    Queue().WaitForJobGroup(idC);
+    EXPECT_TRUE(Queue().HasJobGroupCompleted(idA));
+    EXPECT_TRUE(Queue().HasJobGroupCompleted(idB));
+    EXPECT_STREQ(log.order, "ABC");
+}
+
+TEST_P(JobTest, GroupWithoutJobsIsNotScheduled)
+{
+    JobGroup* group = Queue().CreateGroup(0, JobGroupID());
+    const JobGroupID before = Queue().GetJobGroupID(group);
+    EXPECT_EQ(Queue().ScheduleGroup(group, JobQueue::kNormalQueuePriority), JobGroupID());
+    EXPECT_EQ(Queue().ScheduleGroup(group, JobQueue::kHighQueuePriority), JobGroupID());
+    EXPECT_EQ(Queue().GetJobGroupID(group), before);
+    EXPECT_EQ(group->m_ActiveCount, 0u);
+    EXPECT_EQ(Queue().CountGroup(group), 0);
+}
+
+TEST_P(JobTest, ChainsOfGroupsScheduleAtOnce)
+{
+    for (JobQueue::JobQueuePriority priority : {JobQueue::kNormalQueuePriority, JobQueue::kHighQueuePriority})
+    {
+        std::atomic<int> runs{0};
+        JobGroup* groups[5];
+        JobGroup* previous = nullptr;
+        for (int i = 0; i < 5; ++i)
+        {
+            // The queued flag is what a normal-priority chain needs; a high-priority chain takes
+            // plain groups.
+            groups[i] = priority == JobQueue::kNormalQueuePriority
+                            ? Queue().CreateJobBatch(Increment, &runs, JobGroupID(), previous)
+                            : Queue().CreateJob(Increment, &runs, JobGroupID(), previous);
+            previous = groups[i];
+        }
+        EXPECT_EQ(Queue().CountGroups(groups[0], groups[4]), 5);
+        EXPECT_EQ(Queue().CountGroup(groups[2]), 1);
+        JobGroupID ids[5];
+        for (int i = 0; i < 5; ++i)
+            ids[i] = Queue().GetJobGroupID(groups[i]);
+        Queue().ScheduleGroups(groups[0], groups[4], 5, priority);
+        for (int i = 4; i >= 0; --i)
+            Queue().WaitForJobGroup(ids[i]);
+        EXPECT_EQ(runs.load(), 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(Queue().HasJobGroupCompleted(ids[i]));
+    }
+}
+
+TEST_P(JobTest, ManyThreadsScheduleAndWaitAtOnce)
+{
+    const int kThreads = 4;
+    const int kRounds = 300;
+    std::atomic<int> runs{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    ForEachData data(17);
+                    const JobQueue::JobQueuePriority priority =
+                        (round + t) % 2 == 0 ? JobQueue::kNormalQueuePriority : JobQueue::kHighQueuePriority;
+                    const JobGroupID single = Queue().ScheduleJob(Increment, &runs, JobGroupID(), priority);
+                    const JobGroupID forEach =
+                        Queue().ScheduleJobsForEach(BumpIndex, &data, 17, CountCompletion, single, priority);
+                    Queue().WaitForJobGroup(forEach);
+                    if (!Queue().HasJobGroupCompleted(single) || data.completions.load() != 1 ||
+                        data.total.load() != 17)
+                        failures.fetch_add(1);
+                    Queue().WaitForJobGroup(single);
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(runs.load(), kThreads * kRounds);
+}
+
+// Without workers the order of the two structures shows directly.
+TEST(JobQueueNoWorkers, HighPriorityIsLastInFirstOutAndNormalIsFirstInFirstOut)
+{
+    TestWatchdog watchdog(30);
+    JobQueueWithWorkers queue(0);
+    JobQueue& q = queue.Queue();
+
+    OrderLog log;
+    OrderedJob a = {&log, 'a'}, b = {&log, 'b'}, c = {&log, 'c'}, d = {&log, 'd'};
+    q.ScheduleJob(RecordOrder, &a, JobGroupID(), JobQueue::kNormalQueuePriority);
+    q.ScheduleJob(RecordOrder, &b, JobGroupID(), JobQueue::kNormalQueuePriority);
+    q.ScheduleJob(RecordOrder, &c, JobGroupID(), JobQueue::kHighQueuePriority);
+    q.ScheduleJob(RecordOrder, &d, JobGroupID(), JobQueue::kHighQueuePriority);
+    EXPECT_TRUE(q.ExecuteJobFromHighPriorityStack());
+    EXPECT_TRUE(q.ExecuteJobFromHighPriorityStack());
+    EXPECT_FALSE(q.ExecuteJobFromHighPriorityStack());
+    EXPECT_TRUE(q.ExecuteJobFromQueue());
+    EXPECT_TRUE(q.ExecuteOneJob());
+    EXPECT_FALSE(q.ExecuteOneJob());
+    EXPECT_STREQ(log.order, "dcab");
+}
+
+TEST(JobQueueNoWorkers, WaiterRunsTheGroupAndDropsTheQueueHold)
+{
+    TestWatchdog watchdog(30);
+    JobQueueWithWorkers queue(0);
+    JobQueue& q = queue.Queue();
+
+    std::thread::id ranOn;
+    const JobGroupID id = q.ScheduleJob(RecordThread, &ranOn, JobGroupID(), JobQueue::kNormalQueuePriority);
+    EXPECT_FALSE(q.HasJobGroupCompleted(id));
+    EXPECT_EQ((id.group->m_ActiveCount & JobGroup::kQueuedFlag), JobGroup::kQueuedFlag);
+    q.WaitForJobGroup(id);
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+    // The wait also took the node off the queue and recycled the record.
+    EXPECT_FALSE(q.ExecuteJobFromQueue());
+    EXPECT_EQ(id.group->m_ActiveCount, 0u);
+    const JobGroupID next = q.ScheduleJob(RecordThread, &ranOn, JobGroupID(), JobQueue::kNormalQueuePriority);
+    EXPECT_EQ(next.group, id.group);
+    EXPECT_EQ(next.tag, id.tag + 2);
+    q.WaitForJobGroup(next);
+}
+
+TEST(JobQueueNoWorkers, WorkerThatDequeuesAClaimedGroupOnlyReleasesIt)
+{
+    TestWatchdog watchdog(30);
+    JobQueueWithWorkers queue(0);
+    JobQueue& q = queue.Queue();
+
+    std::atomic<int> runs{0};
+    const JobGroupID id = q.ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
+    // Claimed through a dependency rather than a wait, so the node stays queued.
+    const JobGroupID dependent = q.ScheduleJob(Increment, &runs, id, JobQueue::kHighQueuePriority);
+    EXPECT_TRUE(q.ExecuteJobFromHighPriorityStack());
+    EXPECT_EQ(runs.load(), 2);
+    EXPECT_TRUE(q.HasJobGroupCompleted(id));
+    EXPECT_TRUE(q.HasJobGroupCompleted(dependent));
+    EXPECT_EQ(id.group->m_ActiveCount, JobGroup::kQueuedFlag);
+    // Taking the node runs nothing more; it releases and recycles the record.
+    EXPECT_TRUE(q.ExecuteJobFromQueue());
+    EXPECT_EQ(runs.load(), 2);
+    EXPECT_EQ(id.group->m_ActiveCount, 0u);
+}
+
+TEST(JobQueueNoWorkers, DestroyingWithWorkNobodyWaitedForRunsNothing)
+{
+    TestWatchdog watchdog(30);
+    std::atomic<int> runs{0};
+    {
+        JobQueueWithWorkers queue(0);
+        queue.Queue().ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority);
+        queue.Queue().ScheduleJobsForEach(BumpIndex, nullptr, 3, nullptr, JobGroupID(),
+                                          JobQueue::kHighQueuePriority);
+        // A wait on another group moves the first one's jobs onto the stack (Cleanup).
+        queue.Queue().WaitForJobGroup(
+            queue.Queue().ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority));
+    }
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(GetJobQueue(), nullptr);
+}
