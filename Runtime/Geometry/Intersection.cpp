@@ -218,17 +218,17 @@ bool IntersectTransformedAABBSphere(const AABB& box, const Matrix4x4f& m, Transf
 
     if (skew > 0.0001f)
     {
-        // Sheared box: separate along the face normals, the rows of the inverse basis.
+        // Sheared box: separate along the face normals. Normal i is row i of the inverse basis
+        // (perpendicular to the other two axes), i.e. column i of the inverse transposed.
         Matrix4x4f basis, inverse;
         basis.SetBasis(axes[0], axes[1], axes[2]);
         InvertMatrix4x4_General3D(basis.GetPtr(), inverse.GetPtr());
         inverse.Transpose();
-        Vector3f normals[3];
+        Vector3f normals[3] = {inverse.GetAxisX(), inverse.GetAxisY(), inverse.GetAxisZ()};
         for (int i = 0; i < 3; ++i)
         {
-            Vector3f row(inverse.Get(i, 0), inverse.Get(i, 1), inverse.Get(i, 2));
-            float len = Magnitude(row);
-            normals[i] = len > Vector3f::epsilon ? row / len : Vector3f::zero;
+            float len = Magnitude(normals[i]);
+            normals[i] = len > Vector3f::epsilon ? normals[i] / len : Vector3f::zero;
         }
         float maxGap = 0.0f;
         for (int i = 0; i < 3; ++i)
