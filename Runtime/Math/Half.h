@@ -10,10 +10,9 @@
 class FloatToHalfConverter
 {
   public:
-    FloatToHalfConverter()
-        : m_TablesBuilt(0)
-    {
-    }
+    // Builds the tables at once, so that the global converter is ready before any job thread
+    // converts (a lazy build from two threads would race on the flag).
+    FloatToHalfConverter() { InitializePrecomputeTables(); }
 
     // Builds the tables. Running it twice (even from two threads) writes identical values.
     void InitializePrecomputeTables();
