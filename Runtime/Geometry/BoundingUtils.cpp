@@ -264,21 +264,6 @@ void CalculateBoundingSphereFromFrustumPoints(const Vector3f points[8], Vector3f
     }
 
     CalculateSphereFrom4Points(q, outCenter, outRadius);
-    if (IsFinite(outCenter) && IsFinite(outRadius))
-        return;
-
-    // The four corners are coplanar (always so for an undistorted box-shaped frustum), so no
-    // single sphere passes through them: fall back to the centroid of all eight corners and the
-    // farthest of them, which still contains every corner.
-    center = Vector3f::zero;
-    for (int i = 0; i < 8; ++i)
-        center += points[i];
-    center *= 0.125f;
-    sqrRadius = 0.0f;
-    for (int i = 0; i < 8; ++i)
-        sqrRadius = FloatMax(sqrRadius, SqrMagnitude(points[i] - center));
-    outCenter = center;
-    outRadius = std::sqrt(sqrRadius);
 }
 
 namespace
