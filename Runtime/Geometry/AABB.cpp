@@ -168,7 +168,8 @@ void TransformAABBSlow(const AABB& aabb, const Matrix4x4f& mat, AABB& result)
     result.FromMinMaxAABB(range);
 }
 
-void InverseTransformAABB(const AABB& aabb, const Vector3f& position, const Quaternionf& rotation, AABB& result)
+void InverseTransformAABB(const AABB& aabb, const Vector3f& position, const Quaternionf& rotation,
+                          AABB& result)
 {
     Matrix3x3f m;
     QuaternionToMatrix(Conjugate(rotation), m);

@@ -9,12 +9,16 @@ class MinMaxAABB;
 // Axis-aligned box as centre and half sizes (extent, non-negative for a valid box).
 class AABB
 {
-public:
+  public:
     Vector3f m_Center;
     Vector3f m_Extent;
 
     AABB() {}
-    AABB(const Vector3f& c, const Vector3f& e) : m_Center(c), m_Extent(e) {}
+    AABB(const Vector3f& c, const Vector3f& e)
+        : m_Center(c)
+        , m_Extent(e)
+    {
+    }
     explicit AABB(const MinMaxAABB& box) { FromMinMaxAABB(box); }
 
     void SetCenterAndExtent(const Vector3f& c, const Vector3f& e)
@@ -47,12 +51,16 @@ public:
 // is what Init sets and what grows by per-axis minima and maxima.
 class MinMaxAABB
 {
-public:
+  public:
     Vector3f m_Min;
     Vector3f m_Max;
 
     MinMaxAABB() { Init(); }
-    MinMaxAABB(const Vector3f& min, const Vector3f& max) : m_Min(min), m_Max(max) {}
+    MinMaxAABB(const Vector3f& min, const Vector3f& max)
+        : m_Min(min)
+        , m_Max(max)
+    {
+    }
     explicit MinMaxAABB(const AABB& box) { FromAABB(box); }
 
     void Init()
@@ -118,7 +126,8 @@ void TransformAABB(const AABB& aabb, const Matrix4x4f& mat, AABB& result);
 // The same through the eight corners.
 void TransformAABBSlow(const AABB& aabb, const Matrix4x4f& mat, AABB& result);
 // The box in the local space of a position and (unit) rotation.
-void InverseTransformAABB(const AABB& aabb, const Vector3f& position, const Quaternionf& rotation, AABB& result);
+void InverseTransformAABB(const AABB& aabb, const Vector3f& position, const Quaternionf& rotation,
+                          AABB& result);
 
 // Faces included.
 bool IsContainedInAABB(const AABB& inner, const AABB& outer);

@@ -85,7 +85,8 @@ void CalcHullBounds(const Vector3f* points, const UInt8* counts, UInt8 polygonCo
     {
         int count = counts[i];
         // A polygon can gain at most one vertex per edge; refuse what would overrun the buffers.
-        if (clippedPolygons == kMaxPolygons || usedVertices + 2 * count > kMaxVertices || cutCount + count > kMaxVertices)
+        if (clippedPolygons == kMaxPolygons || usedVertices + 2 * count > kMaxVertices ||
+            cutCount + count > kMaxVertices)
         {
             AssertString("CalcHullBounds: too many polygons or vertices");
             break;
@@ -156,8 +157,9 @@ void CalculateFocusedLightHull(const Vector3f frustum[8], const Vector3f& lightD
     const Vector3f& bmin = sceneBounds.m_Min;
     const Vector3f& bmax = sceneBounds.m_Max;
     const Plane planes[6] = {
-        Plane(Vector3f(0, 1, 0), -bmin.y), Plane(Vector3f(0, -1, 0), bmax.y), Plane(Vector3f(1, 0, 0), -bmin.x),
-        Plane(Vector3f(-1, 0, 0), bmax.x), Plane(Vector3f(0, 0, 1), -bmin.z), Plane(Vector3f(0, 0, -1), bmax.z),
+        Plane(Vector3f(0, 1, 0), -bmin.y), Plane(Vector3f(0, -1, 0), bmax.y),
+        Plane(Vector3f(1, 0, 0), -bmin.x), Plane(Vector3f(-1, 0, 0), bmax.x),
+        Plane(Vector3f(0, 0, 1), -bmin.z), Plane(Vector3f(0, 0, -1), bmax.z),
     };
     static const int kFaces[6][4] = {
         {0, 1, 2, 3}, {7, 6, 5, 4}, {0, 3, 7, 4}, {1, 5, 6, 2}, {4, 5, 1, 0}, {6, 7, 3, 2},
@@ -195,8 +197,8 @@ void CalculateFocusedLightHull(const Vector3f frustum[8], const Vector3f& lightD
                 break;
             }
             UInt8 outCount = 0;
-            if (ClipPolysByPlane((UInt8)count, polygon, planes[p], &outCount, dst->vertices + dst->vertexCount,
-                                 &cutCount, cutPoints))
+            if (ClipPolysByPlane((UInt8)count, polygon, planes[p], &outCount,
+                                 dst->vertices + dst->vertexCount, &cutCount, cutPoints))
             {
                 dst->counts[dst->polygonCount++] = outCount;
                 dst->vertexCount += outCount;

@@ -44,7 +44,8 @@ void CalculateFocusedLightHull(const Vector3f frustum[8], const Vector3f& lightD
                                const MinMaxAABB& sceneBounds, std::vector<Vector3f>& out);
 
 // A sphere containing the eight corners.
-void CalculateBoundingSphereFromFrustumPoints(const Vector3f points[8], Vector3f& outCenter, float& outRadius);
+void CalculateBoundingSphereFromFrustumPoints(const Vector3f points[8], Vector3f& outCenter,
+                                              float& outRadius);
 // The sphere through four points; four coplanar points give non-finite results.
 void CalculateSphereFrom4Points(const Vector3f points[4], Vector3f& outCenter, float& outRadius);
 

@@ -184,7 +184,8 @@ bool IntersectAABBSphereInclusive(const AABB& box, const Sphere& sphere)
     return sphere.m_Radius * sphere.m_Radius >= CalculateSqrDistance(sphere.m_Center, box);
 }
 
-bool IntersectTransformedAABBSphere(const AABB& box, const Matrix4x4f& m, TransformType type, const Sphere& sphere)
+bool IntersectTransformedAABBSphere(const AABB& box, const Matrix4x4f& m, TransformType type,
+                                    const Sphere& sphere)
 {
     float r = sphere.m_Radius;
     if ((type & kTransformTypeNonUniformScale) == 0)
@@ -233,7 +234,8 @@ bool IntersectTransformedAABBSphere(const AABB& box, const Matrix4x4f& m, Transf
         float maxGap = 0.0f;
         for (int i = 0; i < 3; ++i)
         {
-            float gap = FloatMax(0.0f, Abs(Dot(normals[i], d)) - Abs(box.m_Extent[i] * Dot(columns[i], normals[i])));
+            float gap =
+                FloatMax(0.0f, Abs(Dot(normals[i], d)) - Abs(box.m_Extent[i] * Dot(columns[i], normals[i])));
             maxGap = FloatMax(maxGap, gap);
         }
         return r > maxGap;
@@ -254,7 +256,8 @@ namespace
 inline bool IsBehindPlane(const AABB& box, const Plane& p)
 {
     float dist = Dot(p.normal, box.m_Center) + p.distance;
-    float radius = Abs(p.normal.x) * box.m_Extent.x + Abs(p.normal.y) * box.m_Extent.y + Abs(p.normal.z) * box.m_Extent.z;
+    float radius = Abs(p.normal.x) * box.m_Extent.x + Abs(p.normal.y) * box.m_Extent.y +
+                   Abs(p.normal.z) * box.m_Extent.z;
     return dist + radius < 0.0f;
 }
 } // namespace
@@ -321,15 +324,18 @@ bool IntersectAABBPlaneBoundsOptimized(const AABB& box, const float* preparedPla
 #if defined(__SSE__)
     const __m128 signMask = _mm_set1_ps(-0.0f);
     const __m128 zero = _mm_setzero_ps();
-    __m128 cx = _mm_set1_ps(box.m_Center.x), cy = _mm_set1_ps(box.m_Center.y), cz = _mm_set1_ps(box.m_Center.z);
-    __m128 ex = _mm_set1_ps(box.m_Extent.x), ey = _mm_set1_ps(box.m_Extent.y), ez = _mm_set1_ps(box.m_Extent.z);
+    __m128 cx = _mm_set1_ps(box.m_Center.x), cy = _mm_set1_ps(box.m_Center.y),
+           cz = _mm_set1_ps(box.m_Center.z);
+    __m128 ex = _mm_set1_ps(box.m_Extent.x), ey = _mm_set1_ps(box.m_Extent.y),
+           ez = _mm_set1_ps(box.m_Extent.z);
     for (int i = 0; i + 4 <= count; i += 4)
     {
         const float* set = preparedPlanes + i * 4;
         __m128 nx = _mm_loadu_ps(set), ny = _mm_loadu_ps(set + 4), nz = _mm_loadu_ps(set + 8);
         __m128 d = _mm_loadu_ps(set + 12);
         // Same operation order as the scalar rule, so both agree bit for bit.
-        __m128 dist = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, cx), _mm_mul_ps(ny, cy)), _mm_mul_ps(nz, cz)), d);
+        __m128 dist =
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, cx), _mm_mul_ps(ny, cy)), _mm_mul_ps(nz, cz)), d);
         __m128 radius = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_andnot_ps(signMask, nx), ex),
                                               _mm_mul_ps(_mm_andnot_ps(signMask, ny), ey)),
                                    _mm_mul_ps(_mm_andnot_ps(signMask, nz), ez));
@@ -370,8 +376,9 @@ bool IntersectTriTri(const Vector3f& a0, const Vector3f& a1, const Vector3f& a2,
                      const Vector3f& b1, const Vector3f& b2, Vector3f* p, Vector3f* q, bool* coplanar)
 {
     int isCoplanar = 0;
-    int hit = tri_tri_intersect_with_isectline(a0.GetPtr(), a1.GetPtr(), a2.GetPtr(), b0.GetPtr(), b1.GetPtr(),
-                                               b2.GetPtr(), &isCoplanar, p->GetPtr(), q->GetPtr());
+    int hit =
+        tri_tri_intersect_with_isectline(a0.GetPtr(), a1.GetPtr(), a2.GetPtr(), b0.GetPtr(), b1.GetPtr(),
+                                         b2.GetPtr(), &isCoplanar, p->GetPtr(), q->GetPtr());
     *coplanar = isCoplanar != 0;
     return hit != 0;
 }
@@ -463,7 +470,8 @@ float SqrDistancePointTriangle(const Vector3f& point, const Vector3f& base, cons
                 {
                     s = numer / denom;
                     t = 1.0f - s;
-                    sqrDistance = s * (a00 * s + a01 * t + 2.0f * b0) + t * (a01 * s + a11 * t + 2.0f * b1) + c;
+                    sqrDistance =
+                        s * (a00 * s + a01 * t + 2.0f * b0) + t * (a01 * s + a11 * t + 2.0f * b1) + c;
                 }
             }
             else
@@ -490,7 +498,8 @@ float SqrDistancePointTriangle(const Vector3f& point, const Vector3f& base, cons
                 {
                     t = numer / denom;
                     s = 1.0f - t;
-                    sqrDistance = s * (a00 * s + a01 * t + 2.0f * b0) + t * (a01 * s + a11 * t + 2.0f * b1) + c;
+                    sqrDistance =
+                        s * (a00 * s + a01 * t + 2.0f * b0) + t * (a01 * s + a11 * t + 2.0f * b1) + c;
                 }
             }
             else
@@ -517,7 +526,8 @@ float SqrDistancePointTriangle(const Vector3f& point, const Vector3f& base, cons
                 {
                     s = numer / denom;
                     t = 1.0f - s;
-                    sqrDistance = s * (a00 * s + a01 * t + 2.0f * b0) + t * (a01 * s + a11 * t + 2.0f * b1) + c;
+                    sqrDistance =
+                        s * (a00 * s + a01 * t + 2.0f * b0) + t * (a01 * s + a11 * t + 2.0f * b1) + c;
                 }
             }
         }

@@ -48,7 +48,8 @@ bool IntersectAABBAABB(const MinMaxAABB& a, const MinMaxAABB& b, MinMaxAABB* out
 bool IntersectAABBSphere(const AABB& box, const Sphere& sphere);
 bool IntersectAABBSphereInclusive(const AABB& box, const Sphere& sphere);
 // Box transformed by m (of the given scale type) against a world-space sphere.
-bool IntersectTransformedAABBSphere(const AABB& box, const Matrix4x4f& m, TransformType type, const Sphere& sphere);
+bool IntersectTransformedAABBSphere(const AABB& box, const Matrix4x4f& m, TransformType type,
+                                    const Sphere& sphere);
 
 // False when the box lies wholly behind one of the planes (a box touching a plane from behind
 // is kept). Plane i is tried when bit i of mask is set.

@@ -6,13 +6,24 @@
 // Four floats, so arrays of planes are contiguous (normal x, y, z, distance).
 class Plane
 {
-public:
+  public:
     Vector3f normal;
     float distance;
 
-    Plane() : distance(0.0f) {}
-    Plane(const Vector3f& n, float d) : normal(n), distance(d) {}
-    Plane(float a, float b, float c, float d) : normal(a, b, c), distance(d) {}
+    Plane()
+        : distance(0.0f)
+    {
+    }
+    Plane(const Vector3f& n, float d)
+        : normal(n)
+        , distance(d)
+    {
+    }
+    Plane(float a, float b, float c, float d)
+        : normal(a, b, c)
+        , distance(d)
+    {
+    }
 
     const Vector3f& GetNormal() const { return normal; }
     void SetNormalAndPosition(const Vector3f& inNormal, const Vector3f& point)
@@ -35,3 +46,5 @@ public:
         distance *= invMag;
     }
 };
+
+static_assert(sizeof(Plane) == 16, "planes are stored as four floats each");

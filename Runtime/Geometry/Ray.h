@@ -6,12 +6,16 @@
 // units of its length.
 class Ray
 {
-public:
+  public:
     Vector3f m_Origin;
     Vector3f m_Direction;
 
     Ray() {}
-    Ray(const Vector3f& origin, const Vector3f& direction) : m_Origin(origin), m_Direction(direction) {}
+    Ray(const Vector3f& origin, const Vector3f& direction)
+        : m_Origin(origin)
+        , m_Direction(direction)
+    {
+    }
 
     const Vector3f& GetOrigin() const { return m_Origin; }
     const Vector3f& GetDirection() const { return m_Direction; }

@@ -4,12 +4,19 @@
 
 class Sphere
 {
-public:
+  public:
     Vector3f m_Center;
     float m_Radius;
 
-    Sphere() : m_Radius(0.0f) {}
-    Sphere(const Vector3f& center, float radius) : m_Center(center), m_Radius(radius) {}
+    Sphere()
+        : m_Radius(0.0f)
+    {
+    }
+    Sphere(const Vector3f& center, float radius)
+        : m_Center(center)
+        , m_Radius(radius)
+    {
+    }
 
     const Vector3f& GetCenter() const { return m_Center; }
     float GetRadius() const { return m_Radius; }

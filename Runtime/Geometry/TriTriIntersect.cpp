@@ -13,7 +13,10 @@ inline void Cross(float dest[3], const float a[3], const float b[3])
     dest[1] = a[2] * b[0] - a[0] * b[2];
     dest[2] = a[0] * b[1] - a[1] * b[0];
 }
-inline float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline float Dot(const float a[3], const float b[3])
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 inline void Sub(float dest[3], const float a[3], const float b[3])
 {
     dest[0] = a[0] - b[0];
@@ -28,8 +31,9 @@ inline void Copy(float dest[3], const float src[3])
 }
 
 // Interval ends for lone vertex VTX0 (distance D0) and the other two vertices.
-void Isect2(const float VTX0[3], const float VTX1[3], const float VTX2[3], float VV0, float VV1, float VV2, float D0,
-            float D1, float D2, float* isect0, float* isect1, float isectpoint0[3], float isectpoint1[3])
+void Isect2(const float VTX0[3], const float VTX1[3], const float VTX2[3], float VV0, float VV1, float VV2,
+            float D0, float D1, float D2, float* isect0, float* isect1, float isectpoint0[3],
+            float isectpoint1[3])
 {
     float diff[3];
     float t = D0 / (D0 - D1);
@@ -94,8 +98,8 @@ bool PointInTri(const float V0[3], const float U0[3], const float U1[3], const f
     return d0 * d1 > 0.0f && d0 * d2 > 0.0f;
 }
 
-int CoplanarTriTri(const float N[3], const float V0[3], const float V1[3], const float V2[3], const float U0[3],
-                   const float U1[3], const float U2[3])
+int CoplanarTriTri(const float N[3], const float V0[3], const float V1[3], const float V2[3],
+                   const float U0[3], const float U1[3], const float U2[3])
 {
     // Project onto the axis plane in which the triangles have the largest area.
     float A[3] = {std::fabs(N[0]), std::fabs(N[1]), std::fabs(N[2])};
@@ -152,12 +156,15 @@ inline void Sort2(float& a, float& b, int& smallest)
     }
 }
 
-inline float SnapToPlane(float d) { return std::fabs((double)d) < kEpsilon ? 0.0f : d; }
+inline float SnapToPlane(float d)
+{
+    return std::fabs((double)d) < kEpsilon ? 0.0f : d;
+}
 } // namespace
 
-int compute_intervals_isectline(const float VTX0[3], const float VTX1[3], const float VTX2[3], float VV0, float VV1,
-                                float VV2, float D0, float D1, float D2, float D0D1, float D0D2, float* isect0,
-                                float* isect1, float isectpoint0[3], float isectpoint1[3])
+int compute_intervals_isectline(const float VTX0[3], const float VTX1[3], const float VTX2[3], float VV0,
+                                float VV1, float VV2, float D0, float D1, float D2, float D0D1, float D0D2,
+                                float* isect0, float* isect1, float isectpoint0[3], float isectpoint1[3])
 {
     if (D0D1 > 0.0f)
         // V0 and V1 on one side: V2 is the lone vertex.
@@ -175,9 +182,9 @@ int compute_intervals_isectline(const float VTX0[3], const float VTX1[3], const 
     return 0;
 }
 
-int tri_tri_intersect_with_isectline(const float V0[3], const float V1[3], const float V2[3], const float U0[3],
-                                     const float U1[3], const float U2[3], int* coplanar, float isectpt1[3],
-                                     float isectpt2[3])
+int tri_tri_intersect_with_isectline(const float V0[3], const float V1[3], const float V2[3],
+                                     const float U0[3], const float U1[3], const float U2[3], int* coplanar,
+                                     float isectpt1[3], float isectpt2[3])
 {
     float E1[3], E2[3], N1[3], N2[3];
 
@@ -224,13 +231,13 @@ int tri_tri_intersect_with_isectline(const float V0[3], const float V1[3], const
 
     float isect1[2], isect2[2];
     float isectpointA1[3], isectpointA2[3], isectpointB1[3], isectpointB2[3];
-    *coplanar = compute_intervals_isectline(V0, V1, V2, vp0, vp1, vp2, dv0, dv1, dv2, dv0dv1, dv0dv2, &isect1[0],
-                                            &isect1[1], isectpointA1, isectpointA2);
+    *coplanar = compute_intervals_isectline(V0, V1, V2, vp0, vp1, vp2, dv0, dv1, dv2, dv0dv1, dv0dv2,
+                                            &isect1[0], &isect1[1], isectpointA1, isectpointA2);
     if (*coplanar)
         return CoplanarTriTri(N1, V0, V1, V2, U0, U1, U2);
 
-    compute_intervals_isectline(U0, U1, U2, up0, up1, up2, du0, du1, du2, du0du1, du0du2, &isect2[0], &isect2[1],
-                                isectpointB1, isectpointB2);
+    compute_intervals_isectline(U0, U1, U2, up0, up1, up2, du0, du1, du2, du0du1, du0du2, &isect2[0],
+                                &isect2[1], isectpointB1, isectpointB2);
 
     int smallest1, smallest2;
     Sort2(isect1[0], isect1[1], smallest1);

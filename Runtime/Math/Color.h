@@ -7,25 +7,75 @@ struct ColorRGBAf
 {
     float r, g, b, a;
 
-    constexpr ColorRGBAf() : r(0.0f), g(0.0f), b(0.0f), a(0.0f) {}
-    constexpr ColorRGBAf(float inR, float inG, float inB, float inA = 1.0f) : r(inR), g(inG), b(inB), a(inA) {}
+    constexpr ColorRGBAf()
+        : r(0.0f)
+        , g(0.0f)
+        , b(0.0f)
+        , a(0.0f)
+    {
+    }
+    constexpr ColorRGBAf(float inR, float inG, float inB, float inA = 1.0f)
+        : r(inR)
+        , g(inG)
+        , b(inB)
+        , a(inA)
+    {
+    }
 
-    void Set(float inR, float inG, float inB, float inA) { r = inR; g = inG; b = inB; a = inA; }
+    void Set(float inR, float inG, float inB, float inA)
+    {
+        r = inR;
+        g = inG;
+        b = inB;
+        a = inA;
+    }
     float* GetPtr() { return &r; }
     const float* GetPtr() const { return &r; }
 
-    ColorRGBAf& operator+=(const ColorRGBAf& c) { r += c.r; g += c.g; b += c.b; a += c.a; return *this; }
-    ColorRGBAf& operator*=(float s) { r *= s; g *= s; b *= s; a *= s; return *this; }
+    ColorRGBAf& operator+=(const ColorRGBAf& c)
+    {
+        r += c.r;
+        g += c.g;
+        b += c.b;
+        a += c.a;
+        return *this;
+    }
+    ColorRGBAf& operator*=(float s)
+    {
+        r *= s;
+        g *= s;
+        b *= s;
+        a *= s;
+        return *this;
+    }
     bool operator==(const ColorRGBAf& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
     bool operator!=(const ColorRGBAf& c) const { return !(*this == c); }
 };
 
-inline ColorRGBAf operator+(const ColorRGBAf& x, const ColorRGBAf& y) { return ColorRGBAf(x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a); }
-inline ColorRGBAf operator-(const ColorRGBAf& x, const ColorRGBAf& y) { return ColorRGBAf(x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a); }
-inline ColorRGBAf operator*(const ColorRGBAf& x, const ColorRGBAf& y) { return ColorRGBAf(x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a); }
-inline ColorRGBAf operator*(const ColorRGBAf& c, float s) { return ColorRGBAf(c.r * s, c.g * s, c.b * s, c.a * s); }
-inline ColorRGBAf operator*(float s, const ColorRGBAf& c) { return ColorRGBAf(c.r * s, c.g * s, c.b * s, c.a * s); }
-inline ColorRGBAf Lerp(const ColorRGBAf& x, const ColorRGBAf& y, float t) { return x + (y - x) * t; }
+inline ColorRGBAf operator+(const ColorRGBAf& x, const ColorRGBAf& y)
+{
+    return ColorRGBAf(x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a);
+}
+inline ColorRGBAf operator-(const ColorRGBAf& x, const ColorRGBAf& y)
+{
+    return ColorRGBAf(x.r - y.r, x.g - y.g, x.b - y.b, x.a - y.a);
+}
+inline ColorRGBAf operator*(const ColorRGBAf& x, const ColorRGBAf& y)
+{
+    return ColorRGBAf(x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a);
+}
+inline ColorRGBAf operator*(const ColorRGBAf& c, float s)
+{
+    return ColorRGBAf(c.r * s, c.g * s, c.b * s, c.a * s);
+}
+inline ColorRGBAf operator*(float s, const ColorRGBAf& c)
+{
+    return ColorRGBAf(c.r * s, c.g * s, c.b * s, c.a * s);
+}
+inline ColorRGBAf Lerp(const ColorRGBAf& x, const ColorRGBAf& y, float t)
+{
+    return x + (y - x) * t;
+}
 
 // Colour as four bytes r, g, b, a in that memory order. Read as one little-endian 32-bit word
 // (GetUInt32), r is bits 0 to 7 and a is bits 24 to 31 whatever the host byte order.
@@ -33,8 +83,20 @@ struct ColorRGBA32
 {
     UInt8 r, g, b, a;
 
-    constexpr ColorRGBA32() : r(0), g(0), b(0), a(0) {}
-    constexpr ColorRGBA32(UInt8 inR, UInt8 inG, UInt8 inB, UInt8 inA) : r(inR), g(inG), b(inB), a(inA) {}
+    constexpr ColorRGBA32()
+        : r(0)
+        , g(0)
+        , b(0)
+        , a(0)
+    {
+    }
+    constexpr ColorRGBA32(UInt8 inR, UInt8 inG, UInt8 inB, UInt8 inA)
+        : r(inR)
+        , g(inG)
+        , b(inB)
+        , a(inA)
+    {
+    }
     explicit ColorRGBA32(UInt32 word) { SetUInt32(word); }
     // Rounds each channel, clamped to [0, 1], to the nearest byte.
     explicit ColorRGBA32(const ColorRGBAf& c) { Set(c); }
@@ -61,7 +123,7 @@ struct ColorRGBA32
 
     operator ColorRGBAf() const { return ColorRGBAf(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f); }
 
-private:
+  private:
     static UInt8 ToByte(float v)
     {
         // Written so that NaN takes the low branch.

@@ -88,17 +88,23 @@ bool Matrix3x3f::IsIdentity(float eps) const
 float Matrix3x3f::GetDeterminant() const
 {
     const Matrix3x3f& m = *this;
-    return m.Get(0, 0) * (m.Get(1, 1) * m.Get(2, 2) - m.Get(1, 2) * m.Get(2, 1))
-         - m.Get(0, 1) * (m.Get(1, 0) * m.Get(2, 2) - m.Get(1, 2) * m.Get(2, 0))
-         + m.Get(0, 2) * (m.Get(1, 0) * m.Get(2, 1) - m.Get(1, 1) * m.Get(2, 0));
+    return m.Get(0, 0) * (m.Get(1, 1) * m.Get(2, 2) - m.Get(1, 2) * m.Get(2, 1)) -
+           m.Get(0, 1) * (m.Get(1, 0) * m.Get(2, 2) - m.Get(1, 2) * m.Get(2, 0)) +
+           m.Get(0, 2) * (m.Get(1, 0) * m.Get(2, 1) - m.Get(1, 1) * m.Get(2, 0));
 }
 
 Matrix3x3f& Matrix3x3f::Transpose()
 {
     float t;
-    t = Get(0, 1); Get(0, 1) = Get(1, 0); Get(1, 0) = t;
-    t = Get(0, 2); Get(0, 2) = Get(2, 0); Get(2, 0) = t;
-    t = Get(1, 2); Get(1, 2) = Get(2, 1); Get(2, 1) = t;
+    t = Get(0, 1);
+    Get(0, 1) = Get(1, 0);
+    Get(1, 0) = t;
+    t = Get(0, 2);
+    Get(0, 2) = Get(2, 0);
+    Get(2, 0) = t;
+    t = Get(1, 2);
+    Get(1, 2) = Get(2, 1);
+    Get(2, 1) = t;
     return *this;
 }
 
@@ -130,7 +136,8 @@ Matrix3x3f& Matrix3x3f::operator*=(const Matrix3x3f& inM)
     Matrix3x3f a = *this;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
-            Get(r, c) = a.Get(r, 0) * inM.Get(0, c) + a.Get(r, 1) * inM.Get(1, c) + a.Get(r, 2) * inM.Get(2, c);
+            Get(r, c) =
+                a.Get(r, 0) * inM.Get(0, c) + a.Get(r, 1) * inM.Get(1, c) + a.Get(r, 2) * inM.Get(2, c);
     return *this;
 }
 

@@ -9,15 +9,22 @@ class Matrix4x4f;
 // leaves the elements unset.
 class Matrix3x3f
 {
-public:
+  public:
     float m_Data[9];
 
     Matrix3x3f() {}
-    Matrix3x3f(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21, float m22)
+    Matrix3x3f(float m00, float m01, float m02, float m10, float m11, float m12, float m20, float m21,
+               float m22)
     {
-        Get(0, 0) = m00; Get(0, 1) = m01; Get(0, 2) = m02;
-        Get(1, 0) = m10; Get(1, 1) = m11; Get(1, 2) = m12;
-        Get(2, 0) = m20; Get(2, 1) = m21; Get(2, 2) = m22;
+        Get(0, 0) = m00;
+        Get(0, 1) = m01;
+        Get(0, 2) = m02;
+        Get(1, 0) = m10;
+        Get(1, 1) = m11;
+        Get(1, 2) = m12;
+        Get(2, 0) = m20;
+        Get(2, 1) = m21;
+        Get(2, 2) = m22;
     }
     // Upper-left 3x3 of the 4x4 matrix.
     explicit Matrix3x3f(const Matrix4x4f& m);

@@ -186,8 +186,8 @@ Matrix4x4f& Matrix4x4f::SetBasisTransposed(const Vector3f& inX, const Vector3f& 
     return *this;
 }
 
-Matrix4x4f& Matrix4x4f::SetPositionAndOrthoNormalBasis(const Vector3f& pos, const Vector3f& inX, const Vector3f& inY,
-                                                       const Vector3f& inZ)
+Matrix4x4f& Matrix4x4f::SetPositionAndOrthoNormalBasis(const Vector3f& pos, const Vector3f& inX,
+                                                       const Vector3f& inY, const Vector3f& inZ)
 {
     SetBasis(inX, inY, inZ);
     SetPosition(pos);
@@ -278,7 +278,8 @@ Matrix4x4f& Matrix4x4f::SetPerspectiveCotan(float cotangent, float zNear, float 
     return *this;
 }
 
-Matrix4x4f& Matrix4x4f::SetPerspective(float left, float right, float top, float bottom, float zNear, float zFar)
+Matrix4x4f& Matrix4x4f::SetPerspective(float left, float right, float top, float bottom, float zNear,
+                                       float zFar)
 {
     return SetFrustum(left, right, bottom, top, zNear, zFar);
 }
@@ -315,9 +316,10 @@ void MultiplyMatrices3x4(const Matrix4x4f& lhs, const Matrix4x4f& rhs, Matrix4x4
     for (int r = 0; r < 3; ++r)
     {
         for (int c = 0; c < 3; ++c)
-            tmp.Get(r, c) = lhs.Get(r, 0) * rhs.Get(0, c) + lhs.Get(r, 1) * rhs.Get(1, c) + lhs.Get(r, 2) * rhs.Get(2, c);
-        tmp.Get(r, 3) = lhs.Get(r, 0) * rhs.Get(0, 3) + lhs.Get(r, 1) * rhs.Get(1, 3) + lhs.Get(r, 2) * rhs.Get(2, 3) +
-                        lhs.Get(r, 3);
+            tmp.Get(r, c) =
+                lhs.Get(r, 0) * rhs.Get(0, c) + lhs.Get(r, 1) * rhs.Get(1, c) + lhs.Get(r, 2) * rhs.Get(2, c);
+        tmp.Get(r, 3) = lhs.Get(r, 0) * rhs.Get(0, 3) + lhs.Get(r, 1) * rhs.Get(1, 3) +
+                        lhs.Get(r, 2) * rhs.Get(2, 3) + lhs.Get(r, 3);
     }
     tmp.Get(3, 0) = 0.0f;
     tmp.Get(3, 1) = 0.0f;
@@ -333,7 +335,8 @@ void MultiplyMatrices4x4REF(const Matrix4x4f* lhs, const Matrix4x4f* rhs, Matrix
     const float* b = rhs->m_Data;
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)
-            tmp[r + c * 4] = a[r] * b[c * 4] + a[r + 4] * b[c * 4 + 1] + a[r + 8] * b[c * 4 + 2] + a[r + 12] * b[c * 4 + 3];
+            tmp[r + c * 4] = a[r] * b[c * 4] + a[r + 4] * b[c * 4 + 1] + a[r + 8] * b[c * 4 + 2] +
+                             a[r + 12] * b[c * 4 + 3];
     memcpy(res->m_Data, tmp, sizeof(tmp));
 }
 
@@ -439,21 +442,39 @@ bool InvertMatrix4x4_Full(const float* in, float* out)
 
 bool InvertMatrix4x4_General3D(const float* in, float* out)
 {
-#define MAT(m, row, col) m[(col) * 4 + (row)]
+#define MAT(m, row, col) m[(col)*4 + (row)]
     // The six products of the determinant summed by sign keep cancellation visible in the test.
     float pos = 0.0f, neg = 0.0f, t;
     t = MAT(in, 0, 0) * MAT(in, 1, 1) * MAT(in, 2, 2);
-    if (t >= 0.0f) pos += t; else neg += t;
+    if (t >= 0.0f)
+        pos += t;
+    else
+        neg += t;
     t = MAT(in, 1, 0) * MAT(in, 2, 1) * MAT(in, 0, 2);
-    if (t >= 0.0f) pos += t; else neg += t;
+    if (t >= 0.0f)
+        pos += t;
+    else
+        neg += t;
     t = MAT(in, 2, 0) * MAT(in, 0, 1) * MAT(in, 1, 2);
-    if (t >= 0.0f) pos += t; else neg += t;
+    if (t >= 0.0f)
+        pos += t;
+    else
+        neg += t;
     t = -MAT(in, 2, 0) * MAT(in, 1, 1) * MAT(in, 0, 2);
-    if (t >= 0.0f) pos += t; else neg += t;
+    if (t >= 0.0f)
+        pos += t;
+    else
+        neg += t;
     t = -MAT(in, 1, 0) * MAT(in, 0, 1) * MAT(in, 2, 2);
-    if (t >= 0.0f) pos += t; else neg += t;
+    if (t >= 0.0f)
+        pos += t;
+    else
+        neg += t;
     t = -MAT(in, 0, 0) * MAT(in, 2, 1) * MAT(in, 1, 2);
-    if (t >= 0.0f) pos += t; else neg += t;
+    if (t >= 0.0f)
+        pos += t;
+    else
+        neg += t;
 
     float det = pos + neg;
     if ((double)(det * det) < 1e-25)
@@ -472,9 +493,12 @@ bool InvertMatrix4x4_General3D(const float* in, float* out)
     MAT(out, 2, 1) = -(MAT(in, 0, 0) * MAT(in, 2, 1) - MAT(in, 2, 0) * MAT(in, 0, 1)) / det;
     MAT(out, 2, 2) = (MAT(in, 0, 0) * MAT(in, 1, 1) - MAT(in, 1, 0) * MAT(in, 0, 1)) / det;
 
-    MAT(out, 0, 3) = -(MAT(in, 0, 3) * MAT(out, 0, 0) + MAT(in, 1, 3) * MAT(out, 0, 1) + MAT(in, 2, 3) * MAT(out, 0, 2));
-    MAT(out, 1, 3) = -(MAT(in, 0, 3) * MAT(out, 1, 0) + MAT(in, 1, 3) * MAT(out, 1, 1) + MAT(in, 2, 3) * MAT(out, 1, 2));
-    MAT(out, 2, 3) = -(MAT(in, 0, 3) * MAT(out, 2, 0) + MAT(in, 1, 3) * MAT(out, 2, 1) + MAT(in, 2, 3) * MAT(out, 2, 2));
+    MAT(out, 0, 3) =
+        -(MAT(in, 0, 3) * MAT(out, 0, 0) + MAT(in, 1, 3) * MAT(out, 0, 1) + MAT(in, 2, 3) * MAT(out, 0, 2));
+    MAT(out, 1, 3) =
+        -(MAT(in, 0, 3) * MAT(out, 1, 0) + MAT(in, 1, 3) * MAT(out, 1, 1) + MAT(in, 2, 3) * MAT(out, 1, 2));
+    MAT(out, 2, 3) =
+        -(MAT(in, 0, 3) * MAT(out, 2, 0) + MAT(in, 1, 3) * MAT(out, 2, 1) + MAT(in, 2, 3) * MAT(out, 2, 2));
 
     MAT(out, 3, 0) = 0.0f;
     MAT(out, 3, 1) = 0.0f;

@@ -24,7 +24,7 @@ enum TransformType : UInt8
 // space looking down -z. The default constructor leaves the elements unset.
 class Matrix4x4f
 {
-public:
+  public:
     float m_Data[16];
 
     Matrix4x4f() {}
@@ -45,11 +45,28 @@ public:
     Vector3f GetAxisY() const { return Vector3f(m_Data[4], m_Data[5], m_Data[6]); }
     Vector3f GetAxisZ() const { return Vector3f(m_Data[8], m_Data[9], m_Data[10]); }
     Vector3f GetPosition() const { return Vector3f(m_Data[12], m_Data[13], m_Data[14]); }
-    void SetPosition(const Vector3f& v) { m_Data[12] = v.x; m_Data[13] = v.y; m_Data[14] = v.z; }
+    void SetPosition(const Vector3f& v)
+    {
+        m_Data[12] = v.x;
+        m_Data[13] = v.y;
+        m_Data[14] = v.z;
+    }
     Vector4f GetRow(int row) const { return Vector4f(Get(row, 0), Get(row, 1), Get(row, 2), Get(row, 3)); }
     Vector4f GetColumn(int col) const { return Vector4f(Get(0, col), Get(1, col), Get(2, col), Get(3, col)); }
-    void SetRow(int row, const Vector4f& v) { Get(row, 0) = v.x; Get(row, 1) = v.y; Get(row, 2) = v.z; Get(row, 3) = v.w; }
-    void SetColumn(int col, const Vector4f& v) { Get(0, col) = v.x; Get(1, col) = v.y; Get(2, col) = v.z; Get(3, col) = v.w; }
+    void SetRow(int row, const Vector4f& v)
+    {
+        Get(row, 0) = v.x;
+        Get(row, 1) = v.y;
+        Get(row, 2) = v.z;
+        Get(row, 3) = v.w;
+    }
+    void SetColumn(int col, const Vector4f& v)
+    {
+        Get(0, col) = v.x;
+        Get(1, col) = v.y;
+        Get(2, col) = v.z;
+        Get(3, col) = v.w;
+    }
 
     static Matrix4x4f CreateIdentity();
     Matrix4x4f& SetIdentity();

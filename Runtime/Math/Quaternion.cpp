@@ -8,9 +8,7 @@ Quaternionf EulerToQuaternion(const Vector3f& euler)
     float cy = std::cos(euler.y * 0.5f), sy = std::sin(euler.y * 0.5f);
     float cz = std::cos(euler.z * 0.5f), sz = std::sin(euler.z * 0.5f);
     // qy * qx * qz expanded.
-    return Quaternionf(cx * sy * sz + sx * cy * cz,
-                       cx * sy * cz - sx * cy * sz,
-                       cx * cy * sz - sx * sy * cz,
+    return Quaternionf(cx * sy * sz + sx * cy * cz, cx * sy * cz - sx * cy * sz, cx * cy * sz - sx * sy * cz,
                        cx * cy * cz + sx * sy * sz);
 }
 
@@ -44,8 +42,7 @@ void WriteRotation(const Quaternionf& q, float* m, int stride)
     m[2 * stride + 2] = 1.0f - (xx + yy);
 }
 
-template<class M>
-void MatrixToQuaternionImpl(const M& m, Quaternionf& q)
+template <class M> void MatrixToQuaternionImpl(const M& m, Quaternionf& q)
 {
     float trace = m.Get(0, 0) + m.Get(1, 1) + m.Get(2, 2);
     if (trace > 0.0f)

@@ -9,7 +9,8 @@
 // their own static initialisers.
 const float Vector2f::epsilon = 0.00001f;
 const float Vector2f::infinity = std::numeric_limits<float>::infinity();
-const Vector2f Vector2f::infinityVec(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity());
+const Vector2f Vector2f::infinityVec(std::numeric_limits<float>::infinity(),
+                                     std::numeric_limits<float>::infinity());
 const Vector2f Vector2f::zero(0.0f, 0.0f);
 const Vector2f Vector2f::one(1.0f, 1.0f);
 const Vector2f Vector2f::xAxis(1.0f, 0.0f);
@@ -17,7 +18,8 @@ const Vector2f Vector2f::yAxis(0.0f, 1.0f);
 
 const float Vector3f::epsilon = 0.00001f;
 const float Vector3f::infinity = std::numeric_limits<float>::infinity();
-const Vector3f Vector3f::infinityVec(std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+const Vector3f Vector3f::infinityVec(std::numeric_limits<float>::infinity(),
+                                     std::numeric_limits<float>::infinity(),
                                      std::numeric_limits<float>::infinity());
 const Vector3f Vector3f::zero(0.0f, 0.0f, 0.0f);
 const Vector3f Vector3f::one(1.0f, 1.0f, 1.0f);
@@ -119,7 +121,8 @@ Vector3f MoveTowards(const Vector3f& current, const Vector3f& target, float maxD
     return target;
 }
 
-Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float maxRadiansDelta, float maxMagnitudeDelta)
+Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float maxRadiansDelta,
+                       float maxMagnitudeDelta)
 {
     float lc = Magnitude(current);
     float lt = Magnitude(target);
@@ -140,7 +143,8 @@ Vector3f RotateTowards(const Vector3f& current, const Vector3f& target, float ma
                 float angle = std::acos(c);
                 r = RotateAbout(u, Normalize(Cross(u, v)), FloatMin(angle, maxRadiansDelta));
             }
-            float l = lt > lc ? lc + FloatMin(maxMagnitudeDelta, lt - lc) : lc - FloatMin(maxMagnitudeDelta, lc - lt);
+            float l = lt > lc ? lc + FloatMin(maxMagnitudeDelta, lt - lc)
+                              : lc - FloatMin(maxMagnitudeDelta, lc - lt);
             return r * l;
         }
     }

@@ -135,7 +135,8 @@ TEST(BoundingUtils, FocusedLightHull)
 TEST(BoundingUtils, BoundingSpheres)
 {
     // Four points of the sphere around (1, 2, 3) with radius 2, in general position.
-    const Vector3f onSphere[4] = {Vector3f(3, 2, 3), Vector3f(1, 4, 3), Vector3f(1, 2, 1), Vector3f(-1, 2, 3)};
+    const Vector3f onSphere[4] = {Vector3f(3, 2, 3), Vector3f(1, 4, 3), Vector3f(1, 2, 1),
+                                  Vector3f(-1, 2, 3)};
     Vector3f center;
     float radius;
     CalculateSphereFrom4Points(onSphere, center, radius);
@@ -152,8 +153,9 @@ TEST(BoundingUtils, BoundingSpheres)
 
     // A wide far plane: the sphere on the far diagonal (corners 5 and 7) holds the near corners.
     Vector3f wide[8] = {
-        Vector3f(-0.1f, -0.1f, 0), Vector3f(0.1f, -0.1f, 0), Vector3f(0.1f, 0.1f, 0), Vector3f(-0.1f, 0.1f, 0),
-        Vector3f(-10, -10, 1),     Vector3f(10, -10, 1),     Vector3f(10, 10, 1),     Vector3f(-10, 10, 1),
+        Vector3f(-0.1f, -0.1f, 0), Vector3f(0.1f, -0.1f, 0), Vector3f(0.1f, 0.1f, 0),
+        Vector3f(-0.1f, 0.1f, 0),  Vector3f(-10, -10, 1),    Vector3f(10, -10, 1),
+        Vector3f(10, 10, 1),       Vector3f(-10, 10, 1),
     };
     CalculateBoundingSphereFromFrustumPoints(wide, center, radius);
     EXPECT_EQ(Vector3f(0, 0, 1), center);

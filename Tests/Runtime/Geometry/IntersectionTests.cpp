@@ -24,9 +24,9 @@ TEST(Intersection, RayTriangle)
     } cases[] = {
         {Ray(Vector3f(0.5f, 0.5f, 3), Vector3f(0, 0, -1)), true, 3.0f},
         {Ray(Vector3f(0.5f, 0.5f, -3), Vector3f(0, 0, 1)), true, 3.0f},  // back face counts
-        {Ray(Vector3f(1, 0, 2), Vector3f(0, 0, -1)), true, 2.0f},       // on the edge v = 0
-        {Ray(Vector3f(0, 0, 1), Vector3f(0, 0, -1)), true, 1.0f},       // on a vertex
-        {Ray(Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 1)), true, 0.0f},  // t = 0 counts
+        {Ray(Vector3f(1, 0, 2), Vector3f(0, 0, -1)), true, 2.0f},        // on the edge v = 0
+        {Ray(Vector3f(0, 0, 1), Vector3f(0, 0, -1)), true, 1.0f},        // on a vertex
+        {Ray(Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 1)), true, 0.0f},   // t = 0 counts
         {Ray(Vector3f(1.5f, 1.5f, 1), Vector3f(0, 0, -1)), false, 0.0f}, // u + v > 1
         {Ray(Vector3f(0.5f, 0.5f, 1), Vector3f(0, 0, 1)), false, 0.0f},  // behind the origin
         {Ray(Vector3f(-1, 0.5f, 0), Vector3f(1, 0, 0)), false, 0.0f},    // parallel to the plane
@@ -34,7 +34,8 @@ TEST(Intersection, RayTriangle)
     for (const Case& c0 : cases)
     {
         float t = -1.0f;
-        EXPECT_EQ(c0.hit, IntersectRayTriangle(c0.ray, a, b, c, &t)) << c0.ray.m_Origin.x << " " << c0.ray.m_Origin.z;
+        EXPECT_EQ(c0.hit, IntersectRayTriangle(c0.ray, a, b, c, &t))
+            << c0.ray.m_Origin.x << " " << c0.ray.m_Origin.z;
         EXPECT_EQ(c0.hit, IntersectRayTriangle(c0.ray, a, b, c));
         if (c0.hit)
         {
@@ -66,11 +67,11 @@ TEST(Intersection, RayAABB)
         float tNear, tFar;
     } cases[] = {
         {Ray(Vector3f(-5, 0, 0), Vector3f(1, 0, 0)), true, 4.0f, 6.0f},
-        {Ray(Vector3f(0, 0, 0), Vector3f(0, 1, 0)), true, -1.0f, 1.0f},   // inside
-        {Ray(Vector3f(-5, 0, 0), Vector3f(-1, 0, 0)), false, 0, 0},       // box behind
-        {Ray(Vector3f(-5, 2, 0), Vector3f(1, 0, 0)), false, 0, 0},        // parallel, outside the slab
-        {Ray(Vector3f(-5, 1, 0), Vector3f(1, 0, 0)), true, 4.0f, 6.0f},   // along the top face
-        {Ray(Vector3f(-5, -1, 0), Vector3f(1, 0, 0)), true, 4.0f, 6.0f},  // along the bottom face
+        {Ray(Vector3f(0, 0, 0), Vector3f(0, 1, 0)), true, -1.0f, 1.0f},  // inside
+        {Ray(Vector3f(-5, 0, 0), Vector3f(-1, 0, 0)), false, 0, 0},      // box behind
+        {Ray(Vector3f(-5, 2, 0), Vector3f(1, 0, 0)), false, 0, 0},       // parallel, outside the slab
+        {Ray(Vector3f(-5, 1, 0), Vector3f(1, 0, 0)), true, 4.0f, 6.0f},  // along the top face
+        {Ray(Vector3f(-5, -1, 0), Vector3f(1, 0, 0)), true, 4.0f, 6.0f}, // along the bottom face
         {Ray(Vector3f(-2, -2, 0), Vector3f(1, 1, 0)), true, 1.0f, 3.0f},
     };
     for (const Case& c : cases)
@@ -156,9 +157,9 @@ TEST(Intersection, TransformedAABBSphere)
     } cases[] = {
         {Vector3f(1, 1, 1), Vector3f(2.5f, 0, 0), 1.0f, false},
         {Vector3f(1, 1, 1), Vector3f(1.5f, 0, 0), 1.0f, true},
-        {Vector3f(2, 2, 2), Vector3f(2.5f, 0, 0), 1.0f, true},   // uniform: box reaches 2
+        {Vector3f(2, 2, 2), Vector3f(2.5f, 0, 0), 1.0f, true}, // uniform: box reaches 2
         {Vector3f(2, 2, 2), Vector3f(3.5f, 0, 0), 1.0f, false},
-        {Vector3f(3, 1, 1), Vector3f(3.5f, 0, 0), 1.0f, true},   // non-uniform: x reaches 3
+        {Vector3f(3, 1, 1), Vector3f(3.5f, 0, 0), 1.0f, true}, // non-uniform: x reaches 3
         {Vector3f(3, 1, 1), Vector3f(0, 2.5f, 0), 1.0f, false},
         {Vector3f(3, 1, 1), Vector3f(0, 1.5f, 0), 1.0f, true},
         {Vector3f(-3, 1, 1), Vector3f(-3.5f, 0, 0), 1.0f, true}, // mirrored
@@ -194,8 +195,8 @@ TEST(Intersection, FrustumPlanes)
 {
     // Six planes of the box [-2, 2]^3 facing inwards.
     Plane planes[6] = {
-        Plane(Vector3f(1, 0, 0), 2), Plane(Vector3f(-1, 0, 0), 2), Plane(Vector3f(0, 1, 0), 2),
-        Plane(Vector3f(0, -1, 0), 2), Plane(Vector3f(0, 0, 1), 2), Plane(Vector3f(0, 0, -1), 2),
+        Plane(Vector3f(1, 0, 0), 2),  Plane(Vector3f(-1, 0, 0), 2), Plane(Vector3f(0, 1, 0), 2),
+        Plane(Vector3f(0, -1, 0), 2), Plane(Vector3f(0, 0, 1), 2),  Plane(Vector3f(0, 0, -1), 2),
     };
     float prepared[32];
     ASSERT_EQ(8, PrepareOptimizedPlanes(planes, 6, prepared));
@@ -210,11 +211,9 @@ TEST(Intersection, FrustumPlanes)
         Vector3f center;
         bool visible;
     } cases[] = {
-        {Vector3f(0, 0, 0), true},
-        {Vector3f(3, 0, 0), true},      // straddles
-        {Vector3f(-3, 0, 0), true},     // touches the plane from behind: value 0, kept
-        {Vector3f(-3.01f, 0, 0), false},
-        {Vector3f(0, 0, 3.5f), false},
+        {Vector3f(0, 0, 0), true},       {Vector3f(3, 0, 0), true}, // straddles
+        {Vector3f(-3, 0, 0), true}, // touches the plane from behind: value 0, kept
+        {Vector3f(-3.01f, 0, 0), false}, {Vector3f(0, 0, 3.5f), false},
     };
     for (const Case& c : cases)
     {
@@ -253,14 +252,14 @@ TEST(Intersection, SphereTriangle)
         float radius;
         bool expected;
     } cases[] = {
-        {Vector3f(1, 1, 0.5f), 0.5f, true},    // above the interior, touching
+        {Vector3f(1, 1, 0.5f), 0.5f, true}, // above the interior, touching
         {Vector3f(1, 1, 0.5f), 0.49f, false},
-        {Vector3f(2, -1, 0), 1.0f, true},      // edge region, touching
+        {Vector3f(2, -1, 0), 1.0f, true}, // edge region, touching
         {Vector3f(2, -1, 0), 0.99f, false},
-        {Vector3f(3, 3, 0), 0.7f, false},      // beyond the hypotenuse (distance 1.414)
+        {Vector3f(3, 3, 0), 0.7f, false}, // beyond the hypotenuse (distance 1.414)
         {Vector3f(3, 3, 0), 1.5f, true},
-        {Vector3f(-1, -1, 0), 1.5f, true},     // vertex region
-        {Vector3f(5, 0, 0), 1.0f, true},       // a vertex within the radius
+        {Vector3f(-1, -1, 0), 1.5f, true}, // vertex region
+        {Vector3f(5, 0, 0), 1.0f, true},   // a vertex within the radius
     };
     for (const Case& k : cases)
     {

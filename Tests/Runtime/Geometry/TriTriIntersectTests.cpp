@@ -22,8 +22,9 @@ const Triangle kGround = {{Vector3f(0, 0, 0), Vector3f(4, 0, 0), Vector3f(0, 4, 
 
 int TriTri(const Triangle& a, const Triangle& b, int* coplanar, Vector3f* p, Vector3f* q)
 {
-    return tri_tri_intersect_with_isectline(a.v[0].GetPtr(), a.v[1].GetPtr(), a.v[2].GetPtr(), b.v[0].GetPtr(),
-                                            b.v[1].GetPtr(), b.v[2].GetPtr(), coplanar, p->GetPtr(), q->GetPtr());
+    return tri_tri_intersect_with_isectline(a.v[0].GetPtr(), a.v[1].GetPtr(), a.v[2].GetPtr(),
+                                            b.v[0].GetPtr(), b.v[1].GetPtr(), b.v[2].GetPtr(), coplanar,
+                                            p->GetPtr(), q->GetPtr());
 }
 } // namespace
 
@@ -46,10 +47,12 @@ TEST(TriTriIntersect, CrossingTrianglesGiveTheInnerInterval)
         Vector3f p, q; // expected segment (either order)
     } cases[] = {
         // Pierces the ground triangle wholly: the segment is the other's interval.
-        {{{Vector3f(1, 1, -1), Vector3f(3, 1, -1), Vector3f(2, 1, 2)}}, Vector3f(4.0f / 3.0f, 1, 0),
+        {{{Vector3f(1, 1, -1), Vector3f(3, 1, -1), Vector3f(2, 1, 2)}},
+         Vector3f(4.0f / 3.0f, 1, 0),
          Vector3f(8.0f / 3.0f, 1, 0)},
         // Chain links: each reaches past the other's edge, so one end comes from each triangle.
-        {{{Vector3f(1, 1, -1), Vector3f(5, 1, -1), Vector3f(3, 1, 2)}}, Vector3f(5.0f / 3.0f, 1, 0),
+        {{{Vector3f(1, 1, -1), Vector3f(5, 1, -1), Vector3f(3, 1, 2)}},
+         Vector3f(5.0f / 3.0f, 1, 0),
          Vector3f(3, 1, 0)},
     };
     for (const Case& c : cases)
@@ -105,10 +108,10 @@ TEST(TriTriIntersect, Coplanar)
         Triangle other;
         int expected;
     } cases[] = {
-        {{{Vector3f(1, -1, 0), Vector3f(3, -1, 0), Vector3f(1, 2, 0)}}, 1},     // edges cross
+        {{{Vector3f(1, -1, 0), Vector3f(3, -1, 0), Vector3f(1, 2, 0)}}, 1},           // edges cross
         {{{Vector3f(0.5f, 0.5f, 0), Vector3f(1, 0.5f, 0), Vector3f(0.5f, 1, 0)}}, 1}, // inside the larger
-        {{{Vector3f(-10, -10, 0), Vector3f(10, -10, 0), Vector3f(0, 10, 0)}}, 1}, // contains it
-        {{{Vector3f(5, 5, 0), Vector3f(6, 5, 0), Vector3f(5, 6, 0)}}, 0},       // disjoint
+        {{{Vector3f(-10, -10, 0), Vector3f(10, -10, 0), Vector3f(0, 10, 0)}}, 1},     // contains it
+        {{{Vector3f(5, 5, 0), Vector3f(6, 5, 0), Vector3f(5, 6, 0)}}, 0},             // disjoint
     };
     for (const Case& c : cases)
     {
@@ -125,7 +128,7 @@ TEST(TriTriIntersect, Coplanar)
     Triangle tiltedB = {{Vector3f(1, 1, 1), Vector3f(1.5f, 1, 1), Vector3f(1, 1.5f, 1.5f)}};
     bool flag = false;
     Vector3f p, q;
-    EXPECT_TRUE(IntersectTriTri(tiltedA.v[0], tiltedA.v[1], tiltedA.v[2], tiltedB.v[0], tiltedB.v[1], tiltedB.v[2],
-                                &p, &q, &flag));
+    EXPECT_TRUE(IntersectTriTri(tiltedA.v[0], tiltedA.v[1], tiltedA.v[2], tiltedB.v[0], tiltedB.v[1],
+                                tiltedB.v[2], &p, &q, &flag));
     EXPECT_TRUE(flag);
 }

@@ -13,7 +13,10 @@
 
 namespace
 {
-Matrix4x4f FromGlm(const glm::mat4& m) { return Matrix4x4f(glm::value_ptr(m)); }
+Matrix4x4f FromGlm(const glm::mat4& m)
+{
+    return Matrix4x4f(glm::value_ptr(m));
+}
 
 void ExpectMatrixNear(const float* expected, const float* actual, int count, float eps)
 {
@@ -62,7 +65,8 @@ TEST(Matrix4x4, StorageIsColumnMajorWithTranslationAt12)
 
 TEST(Matrix4x4, MultiplyMatchesGlmAndTheReference)
 {
-    glm::mat4 a = glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(1, -2, 3)), 0.7f, glm::vec3(0.6f, 0.8f, 0));
+    glm::mat4 a =
+        glm::rotate(glm::translate(glm::mat4(1.0f), glm::vec3(1, -2, 3)), 0.7f, glm::vec3(0.6f, 0.8f, 0));
     a[0][3] = 0.25f; // a non-affine row, so all sixteen terms count
     glm::mat4 b = glm::scale(glm::rotate(glm::mat4(1.0f), -1.2f, glm::vec3(0, 0, 1)), glm::vec3(2, 3, 0.5f));
     b[3] = glm::vec4(4, 5, 6, 1);
@@ -110,11 +114,8 @@ TEST(Matrix4x4, InvertFull)
     general[7] = -0.3f;
 
     const Case cases[] = {
-        {Diagonal(2, 4, 8, 1), true},
-        {firstColumnW, true},
-        {general, true},
-        {zeroColumn, false},
-        {Diagonal(1, 1, 0, 1), false},
+        {Diagonal(2, 4, 8, 1), true}, {firstColumnW, true},          {general, true},
+        {zeroColumn, false},          {Diagonal(1, 1, 0, 1), false},
     };
     for (const Case& c : cases)
     {
@@ -164,10 +165,12 @@ TEST(Matrix4x4, Projections)
     EXPECT_NEAR(1.0f, ClipDepth(p, -1000.0f), 1e-5f);
     EXPECT_EQ(-1.0f, p[11]);
     EXPECT_EQ(0.0f, p[15]);
-    ExpectMatrixNear(glm::value_ptr(glm::perspective(glm::radians(60.0f), 1.0f, 0.3f, 1000.0f)), p.m_Data, 16, 1e-5f);
+    ExpectMatrixNear(glm::value_ptr(glm::perspective(glm::radians(60.0f), 1.0f, 0.3f, 1000.0f)), p.m_Data, 16,
+                     1e-5f);
 
     p.SetPerspective(90.0f, 2.0f, 1.0f, 10.0f);
-    ExpectMatrixNear(glm::value_ptr(glm::perspective(glm::radians(90.0f), 2.0f, 1.0f, 10.0f)), p.m_Data, 16, 1e-5f);
+    ExpectMatrixNear(glm::value_ptr(glm::perspective(glm::radians(90.0f), 2.0f, 1.0f, 10.0f)), p.m_Data, 16,
+                     1e-5f);
 
     Matrix4x4f cotan;
     cotan.SetPerspectiveCotan(1.0f, 1.0f, 10.0f);
@@ -177,12 +180,14 @@ TEST(Matrix4x4, Projections)
     Matrix4x4f frustum, offCentre;
     frustum.SetFrustum(-1, 2, -0.5f, 1.5f, 0.5f, 50);
     offCentre.SetPerspective(-1, 2, 1.5f, -0.5f, 0.5f, 50); // top before bottom
-    ExpectMatrixNear(glm::value_ptr(glm::frustum(-1.0f, 2.0f, -0.5f, 1.5f, 0.5f, 50.0f)), frustum.m_Data, 16, 1e-5f);
+    ExpectMatrixNear(glm::value_ptr(glm::frustum(-1.0f, 2.0f, -0.5f, 1.5f, 0.5f, 50.0f)), frustum.m_Data, 16,
+                     1e-5f);
     EXPECT_EQ(0, memcmp(frustum.m_Data, offCentre.m_Data, sizeof(frustum.m_Data)));
 
     Matrix4x4f ortho;
     ortho.SetOrtho(-2, 4, -1, 3, 0.1f, 100);
-    ExpectMatrixNear(glm::value_ptr(glm::ortho(-2.0f, 4.0f, -1.0f, 3.0f, 0.1f, 100.0f)), ortho.m_Data, 16, 1e-6f);
+    ExpectMatrixNear(glm::value_ptr(glm::ortho(-2.0f, 4.0f, -1.0f, 3.0f, 0.1f, 100.0f)), ortho.m_Data, 16,
+                     1e-6f);
     EXPECT_NEAR(-1.0f, ClipDepth(ortho, -0.1f), 1e-6f);
     EXPECT_NEAR(1.0f, ClipDepth(ortho, -100.0f), 1e-6f);
 }
@@ -205,7 +210,8 @@ TEST(Matrix4x4, TransformType)
     {
         Matrix4x4f m;
         m.SetTRS(Vector3f(5, 6, 7), AxisAngleToQuaternionSafe(Vector3f(1, 1, 0), 0.8f), c.scale);
-        EXPECT_EQ(c.expected, ComputeTransformType(m, 0.00001f)) << c.scale.x << " " << c.scale.y << " " << c.scale.z;
+        EXPECT_EQ(c.expected, ComputeTransformType(m, 0.00001f))
+            << c.scale.x << " " << c.scale.y << " " << c.scale.z;
     }
     Matrix4x4f m;
     m.SetScale(Vector3f(3, 1, 1));

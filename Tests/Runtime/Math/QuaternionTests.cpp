@@ -22,8 +22,8 @@ void ExpectNear(const Vector3f& expected, const Vector3f& actual, float eps)
 // Same rotation when q and -q are identified.
 void ExpectSameRotation(const Quaternionf& expected, const Quaternionf& actual, float eps)
 {
-    EXPECT_NEAR(1.0f, Abs(Dot(expected, actual)), eps) << "(" << actual.x << ", " << actual.y << ", " << actual.z
-                                                       << ", " << actual.w << ")";
+    EXPECT_NEAR(1.0f, Abs(Dot(expected, actual)), eps)
+        << "(" << actual.x << ", " << actual.y << ", " << actual.z << ", " << actual.w << ")";
 }
 
 void ExpectMatrixNear(const Matrix3x3f& a, const Matrix3x3f& b, float eps)
@@ -32,7 +32,10 @@ void ExpectMatrixNear(const Matrix3x3f& a, const Matrix3x3f& b, float eps)
         EXPECT_NEAR(a[i], b[i], eps) << "element " << i;
 }
 
-Quaternionf FromGlm(const glm::quat& q) { return Quaternionf(q.x, q.y, q.z, q.w); }
+Quaternionf FromGlm(const glm::quat& q)
+{
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
 } // namespace
 
 TEST(Quaternion, KnownRotations)
@@ -51,10 +54,11 @@ TEST(Quaternion, KnownRotations)
     for (const Case& c : cases)
     {
         ExpectSameRotation(c.expected, EulerToQuaternion(c.euler), 1e-6f);
-        ExpectSameRotation(c.expected, AxisAngleToQuaternionSafe(Normalize(Vector3f(c.expected.x, c.expected.y,
-                                                                                     c.expected.z)),
-                                                                 2.0f * std::acos(c.expected.w)),
-                           1e-6f);
+        ExpectSameRotation(
+            c.expected,
+            AxisAngleToQuaternionSafe(Normalize(Vector3f(c.expected.x, c.expected.y, c.expected.z)),
+                                      2.0f * std::acos(c.expected.w)),
+            1e-6f);
     }
 }
 
@@ -170,7 +174,8 @@ TEST(Quaternion, QuaternionToMatrixMatchesGlm)
         EXPECT_NEAR(prodRef.x, prod.x, 1e-6f);
         EXPECT_NEAR(prodRef.w, prod.w, 1e-6f);
         glm::vec3 rotated = g * glm::vec3(0.5f, -2, 1);
-        ExpectNear(Vector3f(rotated.x, rotated.y, rotated.z), RotateVectorByQuat(q, Vector3f(0.5f, -2, 1)), 1e-5f);
+        ExpectNear(Vector3f(rotated.x, rotated.y, rotated.z), RotateVectorByQuat(q, Vector3f(0.5f, -2, 1)),
+                   1e-5f);
     }
 }
 
@@ -229,10 +234,8 @@ TEST(Quaternion, FromToRotation)
     {
         Vector3f from, to;
     } cases[] = {
-        {Vector3f(1, 0, 0), Vector3f(0, 1, 0)},
-        {Vector3f(0, 0, 3), Vector3f(0, -2, 0)},
-        {Vector3f(1, 0, 0), Vector3f(-1, 0, 0)},
-        {Vector3f(0, 1, 0), Vector3f(0, -1, 0)},
+        {Vector3f(1, 0, 0), Vector3f(0, 1, 0)},  {Vector3f(0, 0, 3), Vector3f(0, -2, 0)},
+        {Vector3f(1, 0, 0), Vector3f(-1, 0, 0)}, {Vector3f(0, 1, 0), Vector3f(0, -1, 0)},
         {Vector3f(1, 2, 3), Vector3f(1, 2, 3)},
     };
     for (const Case& c : cases)
