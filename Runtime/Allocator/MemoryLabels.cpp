@@ -1,6 +1,8 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 
-#define ORVEX_LABEL_DEFINE(name) MemLabelId kMem##name;
+// Constant-initialised with their numbers as well, so a label copied during static initialisation,
+// before the manager first runs InitializeMemoryLabels, already holds the right value.
+#define ORVEX_LABEL_DEFINE(name) MemLabelId kMem##name(kMem##name##Id);
 ORVEX_MEMORY_LABELS(ORVEX_LABEL_DEFINE)
 #undef ORVEX_LABEL_DEFINE
 

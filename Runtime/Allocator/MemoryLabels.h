@@ -41,8 +41,8 @@ struct MemLabelId
     bool operator!=(MemLabelId o) const { return label != o.label; }
 };
 
-// kMemDefault, kMemNewDelete, ... Zero-initialised storage that InitializeMemoryLabels fills,
-// so they are valid for allocations made during static initialisation.
+// kMemDefault, kMemNewDelete, ... InitializeMemoryLabels stores each label's number (they are also
+// constant-initialised), so they are valid for allocations made during static initialisation.
 #define ORVEX_LABEL_EXTERN(name) extern MemLabelId kMem##name;
 ORVEX_MEMORY_LABELS(ORVEX_LABEL_EXTERN)
 #undef ORVEX_LABEL_EXTERN
