@@ -1,0 +1,177 @@
+// Per-job overhead and scaling of the job queue, beside oneTBB doing the same work with as many
+// threads (the queue's workers plus the waiting thread).
+#include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Threads/JobFence.h"
+#include "Runtime/Threads/JobBatchDispatcher.h"
+
+#include <benchmark/benchmark.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
+
+#include <vector>
+
+namespace
+{
+const int kEmptyJobs = 100000;
+const int kForEachIndices = 1000000;
+
+// The global queue for the whole run (one worker fewer than the physical cores).
+JobQueue& Queue()
+{
+    static bool created = (CreateJobQueue(), true);
+    (void)created;
+    return *GetJobQueue();
+}
+
+int ThreadCount()
+{
+    return (int)Queue().GetWorkerCount() + 1;
+}
+
+void EmptyJob(void*) {}
+
+void EmptyForEach(void*, unsigned int) {}
+
+struct Scale
+{
+    float* values;
+};
+
+inline void ScaleOne(float* values, unsigned int i)
+{
+    values[i] = values[i] * 1.0001f + 0.5f;
+}
+
+void ScaleIndex(void* data, unsigned int index)
+{
+    ScaleOne(static_cast<Scale*>(data)->values, index);
+}
+
+struct ScaleRanges
+{
+    float* values;
+    BlockRange ranges[16];
+};
+
+void ScaleRange(void* data, unsigned int index)
+{
+    ScaleRanges* job = static_cast<ScaleRanges*>(data);
+    const BlockRange& range = job->ranges[index];
+    for (int i = range.startIndex; i < range.startIndex + range.rangeSize; ++i)
+        ScaleOne(job->values, (unsigned int)i);
+}
+} // namespace
+
+// 10^5 one-job groups scheduled one by one, then waited for.
+static void BM_JobQueue_EmptyJobs(benchmark::State& state)
+{
+    JobQueue& queue = Queue();
+    const JobQueue::JobQueuePriority priority =
+        state.range(0) ? JobQueue::kHighQueuePriority : JobQueue::kNormalQueuePriority;
+    std::vector<JobGroupID> ids(kEmptyJobs);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kEmptyJobs; ++i)
+            ids[i] = queue.ScheduleJob(EmptyJob, nullptr, JobGroupID(), priority);
+        for (int i = 0; i < kEmptyJobs; ++i)
+            queue.WaitForJobGroup(ids[i]);
+    }
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+    state.SetLabel(priority == JobQueue::kHighQueuePriority ? "high" : "normal");
+}
+BENCHMARK(BM_JobQueue_EmptyJobs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 10^5 empty jobs as one for-each group.
+static void BM_JobQueue_EmptyForEach(benchmark::State& state)
+{
+    JobQueue& queue = Queue();
+    for (auto _ : state)
+        queue.WaitForJobGroup(queue.ScheduleJobsForEach(EmptyForEach, nullptr, kEmptyJobs, nullptr,
+                                                        JobGroupID(), JobQueue::kNormalQueuePriority));
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+}
+BENCHMARK(BM_JobQueue_EmptyForEach)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_TBB_EmptyTasks(benchmark::State& state)
+{
+    oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, ThreadCount());
+    for (auto _ : state)
+    {
+        oneapi::tbb::task_group group;
+        for (int i = 0; i < kEmptyJobs; ++i)
+            group.run([] {});
+        group.wait();
+    }
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+}
+BENCHMARK(BM_TBB_EmptyTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A for-each over 10^6 indices: one job per index, and one job per block range.
+static void BM_JobQueue_ForEachPerIndex(benchmark::State& state)
+{
+    JobQueue& queue = Queue();
+    std::vector<float> values(kForEachIndices, 1.0f);
+    Scale scale = {values.data()};
+    for (auto _ : state)
+    {
+        JobFence fence;
+        ScheduleForEach(fence, ScaleIndex, &scale, kForEachIndices, nullptr);
+        SyncFence(fence);
+    }
+    (void)queue;
+    benchmark::DoNotOptimize(values.data());
+    state.SetItemsProcessed(state.iterations() * kForEachIndices);
+}
+BENCHMARK(BM_JobQueue_ForEachPerIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_JobQueue_ForEachBlockRanges(benchmark::State& state)
+{
+    Queue();
+    std::vector<float> values(kForEachIndices, 1.0f);
+    ScaleRanges job;
+    job.values = values.data();
+    for (auto _ : state)
+    {
+        const int jobs = ConfigureBlockRangesWithMinIndicesPerJob(job.ranges, kForEachIndices, 1024);
+        JobFence fence;
+        ScheduleForEach(fence, ScaleRange, &job, jobs, nullptr);
+        SyncFence(fence);
+    }
+    benchmark::DoNotOptimize(values.data());
+    state.SetItemsProcessed(state.iterations() * kForEachIndices);
+}
+BENCHMARK(BM_JobQueue_ForEachBlockRanges)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_TBB_ParallelFor(benchmark::State& state)
+{
+    oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, ThreadCount());
+    std::vector<float> values(kForEachIndices, 1.0f);
+    float* data = values.data();
+    for (auto _ : state)
+    {
+        oneapi::tbb::parallel_for(oneapi::tbb::blocked_range<int>(0, kForEachIndices),
+                                  [data](const oneapi::tbb::blocked_range<int>& range)
+                                  {
+                                      for (int i = range.begin(); i != range.end(); ++i)
+                                          ScaleOne(data, (unsigned int)i);
+                                  });
+    }
+    benchmark::DoNotOptimize(values.data());
+    state.SetItemsProcessed(state.iterations() * kForEachIndices);
+}
+BENCHMARK(BM_TBB_ParallelFor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same work on one thread, for the scaling factor.
+static void BM_SingleThread_ForEach(benchmark::State& state)
+{
+    std::vector<float> values(kForEachIndices, 1.0f);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kForEachIndices; ++i)
+            ScaleOne(values.data(), (unsigned int)i);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kForEachIndices);
+}
+BENCHMARK(BM_SingleThread_ForEach)->Unit(benchmark::kMillisecond)->UseRealTime();

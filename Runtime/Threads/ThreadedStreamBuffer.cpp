@@ -1,0 +1,388 @@
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Threads/AtomicOps.h"
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const UInt32 kBufferAlignment = 64; // whole cache lines: the two threads share none in steady state
+const UInt32 kDefaultGrowStep = 8192;
+const int kDefaultSpinCount = 10000;
+// Positions and padded items stay below 2^32 while the buffer stays below 2^31.
+const UInt64 kMaxBufferSize = 0x7FFFFFFFu;
+
+inline UInt64 LoadTotal(const volatile UInt64* total)
+{
+    return __atomic_load_n(total, __ATOMIC_SEQ_CST);
+}
+
+inline void StoreTotal(volatile UInt64* total, UInt64 value)
+{
+    __atomic_store_n(total, value, __ATOMIC_SEQ_CST);
+}
+
+inline bool ClearFlag(volatile UInt32* flag)
+{
+    return AtomicCompareAndSwap<UInt32>(flag, 1u, 0u);
+}
+
+// min(size, max(0, value)) for a difference of absolute totals.
+inline UInt32 ClampEnd(SInt64 value, UInt32 size)
+{
+    if (value <= 0)
+        return 0;
+    return (UInt64)value < size ? (UInt32)value : size;
+}
+} // namespace
+
+ThreadedStreamBuffer::ThreadedStreamBuffer()
+{
+    SetDefaults();
+}
+
+ThreadedStreamBuffer::ThreadedStreamBuffer(Mode mode, UInt32 size)
+{
+    SetDefaults();
+    Create(mode, size);
+}
+
+ThreadedStreamBuffer::~ThreadedStreamBuffer()
+{
+    Destroy();
+}
+
+void ThreadedStreamBuffer::SetDefaults()
+{
+    m_Mode = kModeReadOnly;
+    m_Buffer = nullptr;
+    m_Size = 0;
+    m_GrowStep = kDefaultGrowStep;
+    m_SpinCount = kDefaultSpinCount;
+    m_WriterSleeping = 0;
+    m_ReaderSleeping = 0;
+    m_Shared.readerTotal = 0;
+    m_Shared.writerTotal = 0;
+    m_Reader.pos = m_Reader.end = 0;
+    m_Reader.base = 0;
+    m_Writer.pos = m_Writer.end = 0;
+    m_Writer.base = 0;
+}
+
+void ThreadedStreamBuffer::Create(Mode mode, UInt32 size)
+{
+    Destroy();
+    if (size > kMaxBufferSize)
+    {
+        ErrorString("ThreadedStreamBuffer: the buffer size must be below 2 GiB");
+        size = 0;
+    }
+    m_Mode = mode;
+    if (size != 0)
+    {
+        m_Buffer = static_cast<char*>(ORVEX_MALLOC_ALIGNED(kMemUtility, size, kBufferAlignment));
+        m_Size = m_Buffer != nullptr ? size : 0;
+    }
+    m_Shared.readerTotal = 0;
+    m_Shared.writerTotal = 0;
+    m_Reader.pos = m_Reader.end = 0;
+    m_Reader.base = 0;
+    m_Writer.pos = 0;
+    m_Writer.end = m_Size;
+    m_Writer.base = 0;
+    if (mode == kModeThreaded)
+    {
+        m_WriterSemaphore.Create();
+        m_ReaderSemaphore.Create();
+    }
+}
+
+void ThreadedStreamBuffer::CreateReadOnly(const void* data, UInt32 size)
+{
+    Destroy();
+    m_Mode = kModeReadOnly;
+    m_Buffer = static_cast<char*>(const_cast<void*>(data));
+    m_Size = size;
+    m_Shared.writerTotal = size;
+    m_Shared.readerTotal = 0;
+    m_Reader.pos = 0;
+    m_Reader.end = size;
+    m_Reader.base = 0;
+    m_Writer.pos = m_Writer.end = 0;
+    m_Writer.base = 0;
+}
+
+void ThreadedStreamBuffer::Destroy()
+{
+    if (m_Buffer != nullptr && m_Mode != kModeReadOnly)
+        ORVEX_FREE(kMemUtility, m_Buffer);
+    if (m_Mode == kModeThreaded)
+    {
+        m_WriterSemaphore.Destroy();
+        m_ReaderSemaphore.Destroy();
+    }
+    SetDefaults();
+}
+
+void ThreadedStreamBuffer::ResetGrowable()
+{
+    // The totals go too, so that an emptied buffer has nothing to read.
+    m_Shared.readerTotal = 0;
+    m_Shared.writerTotal = 0;
+    m_Reader.pos = m_Reader.end = 0;
+    m_Reader.base = 0;
+    m_Writer.pos = 0;
+    m_Writer.end = m_Size;
+    m_Writer.base = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Publishing and waking
+
+void ThreadedStreamBuffer::WriteSubmitData()
+{
+    AtomicMemoryBarrier();
+    StoreTotal(&m_Shared.writerTotal, m_Writer.base + m_Writer.pos);
+    AtomicMemoryBarrier();
+    SendWriteSignal();
+}
+
+void ThreadedStreamBuffer::SendWriteSignal()
+{
+    if (ClearFlag(&m_ReaderSleeping))
+        m_ReaderSemaphore.Signal();
+}
+
+void ThreadedStreamBuffer::ReadReleaseData()
+{
+    AtomicMemoryBarrier();
+    StoreTotal(&m_Shared.readerTotal, m_Reader.base + m_Reader.pos);
+    AtomicMemoryBarrier();
+    SendReadSignal();
+}
+
+void ThreadedStreamBuffer::SendReadSignal()
+{
+    if (ClearFlag(&m_WriterSleeping))
+        m_WriterSemaphore.Signal();
+}
+
+bool ThreadedStreamBuffer::HasDataToRead() const
+{
+    AtomicMemoryBarrier();
+    return (SInt64)(LoadTotal(&m_Shared.writerTotal) - (m_Reader.base + m_Reader.pos)) > 0;
+}
+
+UInt32 ThreadedStreamBuffer::WritableEnd() const
+{
+    return ClampEnd((SInt64)(LoadTotal(&m_Shared.readerTotal) + m_Size - m_Writer.base), m_Size);
+}
+
+UInt32 ThreadedStreamBuffer::ReadableEnd() const
+{
+    return ClampEnd((SInt64)(LoadTotal(&m_Shared.writerTotal) - m_Reader.base), m_Size);
+}
+
+void ThreadedStreamBuffer::Sleep(volatile UInt32* ownFlag, PlatformSemaphore& ownSemaphore,
+                                 volatile UInt32* otherFlag, PlatformSemaphore& otherSemaphore,
+                                 const volatile UInt64* watched, UInt64 lastSeen)
+{
+    // The other side signals only when it can clear our flag itself, after publishing; so either
+    // it sees the flag and signals, or we see its new total here and do not wait.
+    AtomicAdd(ownFlag, 1u);
+    AtomicMemoryBarrier();
+    if (LoadTotal(watched) != lastSeen && ClearFlag(ownFlag))
+        ownSemaphore.Signal();
+    // Never sleep while the other side sleeps.
+    if (ClearFlag(otherFlag))
+        otherSemaphore.Signal();
+    ownSemaphore.WaitForSignal();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Overflow
+
+void ThreadedStreamBuffer::HandleWriteOverflow(UInt32& pos, UInt32& end)
+{
+    if (m_Mode == kModeGrowable)
+    {
+        const UInt32 item = end - pos;
+        UInt64 newSize = (UInt64)m_Size + (item > m_GrowStep ? item : m_GrowStep);
+        // An aligned item can start past the old end; the new size must still reach its end.
+        if (newSize < end)
+            newSize = end;
+        if (newSize > kMaxBufferSize)
+        {
+            ErrorString("ThreadedStreamBuffer: a growable buffer cannot grow beyond 2 GiB");
+            return;
+        }
+        char* buffer = static_cast<char*>(
+            ORVEX_REALLOC_ALIGNED(kMemUtility, m_Buffer, (size_t)newSize, kBufferAlignment));
+        if (buffer == nullptr)
+            return; // reported by the memory manager
+        m_Buffer = buffer;
+        m_Size = (UInt32)newSize;
+        m_Writer.end = m_Size;
+        return;
+    }
+
+    if (end > m_Size)
+    {
+        // The rest of this lap is abandoned; the reader skips it the same way.
+        end -= pos;
+        pos = 0;
+        m_Writer.pos = 0;
+        m_Writer.base += m_Size;
+    }
+    AssertMsg(end <= m_Size, "ThreadedStreamBuffer: an item larger than the buffer never fits");
+
+    UInt64 seen = LoadTotal(&m_Shared.readerTotal);
+    UInt32 writable = WritableEnd();
+    if (end > writable && m_Mode != kModeThreaded)
+    {
+        AssertString("ThreadedStreamBuffer: no room to write, and no reader to wait for");
+        return;
+    }
+    int checks = 0;
+    bool slept = false;
+    while (end > writable)
+    {
+        if (!slept && checks < m_SpinCount)
+            ++checks;
+        else
+        {
+            Sleep(&m_WriterSleeping, m_WriterSemaphore, &m_ReaderSleeping, m_ReaderSemaphore,
+                  &m_Shared.readerTotal, seen);
+            slept = true;
+        }
+        seen = LoadTotal(&m_Shared.readerTotal);
+        writable = WritableEnd();
+    }
+    m_Writer.end = writable;
+}
+
+void ThreadedStreamBuffer::HandleReadOverflow(UInt32& pos, UInt32& end)
+{
+    if (end > m_Size)
+    {
+        end -= pos;
+        pos = 0;
+        m_Reader.pos = 0;
+        m_Reader.base += m_Size;
+    }
+
+    UInt64 seen = LoadTotal(&m_Shared.writerTotal);
+    UInt32 readable = ReadableEnd();
+    if (end > readable && m_Mode != kModeThreaded)
+    {
+        AssertString("ThreadedStreamBuffer: reading past the end, and no writer to wait for");
+        return;
+    }
+    int checks = 0;
+    bool slept = false;
+    while (end > readable)
+    {
+        if (!slept && checks < m_SpinCount)
+            ++checks;
+        else
+        {
+            Sleep(&m_ReaderSleeping, m_ReaderSemaphore, &m_WriterSleeping, m_WriterSemaphore,
+                  &m_Shared.writerTotal, seen);
+            slept = true;
+        }
+        seen = LoadTotal(&m_Shared.writerTotal);
+        readable = ReadableEnd();
+    }
+    m_Reader.end = readable;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Streaming blocks
+
+namespace
+{
+// Both sides must split alike; a chunk size of 0 would never advance.
+inline UInt32 UsableChunkSize(UInt32 chunkSize)
+{
+    AssertMsg(chunkSize != 0, "ThreadedStreamBuffer: streaming needs a chunk size above 0");
+    return chunkSize != 0 ? chunkSize : 4096;
+}
+} // namespace
+
+void ThreadedStreamBuffer::WriteStreamingData(const void* data, UInt32 size, UInt32 alignment,
+                                              UInt32 chunkSize)
+{
+    chunkSize = UsableChunkSize(chunkSize);
+    const char* source = static_cast<const char*>(data);
+    WriteValueType<UInt32>(size);
+    for (UInt32 done = 0; done < size;)
+    {
+        const UInt32 chunk = size - done < chunkSize ? size - done : chunkSize;
+        memcpy(GetWriteDataPointer(chunk, alignment), source + done, chunk);
+        WriteValueType<UInt32>(kStreamFrameWord);
+        WriteSubmitData(); // the reader may start on this chunk while the next is written
+        done += chunk;
+    }
+    WriteSubmitData();
+}
+
+void ThreadedStreamBuffer::ReadStreamingData(void* data, UInt32 size, UInt32 alignment, UInt32 chunkSize)
+{
+    chunkSize = UsableChunkSize(chunkSize);
+    char* destination = static_cast<char*>(data);
+    ReadValueType<UInt32>(); // the size word
+    for (UInt32 done = 0; done < size;)
+    {
+        const UInt32 chunk = size - done < chunkSize ? size - done : chunkSize;
+        const void* source = GetReadDataPointer(chunk, alignment);
+        if (destination != nullptr)
+            memcpy(destination + done, source, chunk);
+        ReadValueType<UInt32>(); // the frame word
+        ReadReleaseData();
+        done += chunk;
+    }
+}
+
+void ThreadedStreamBuffer::WriteStreamingData(WriteCallback callback, void* userData, UInt32 alignment,
+                                              UInt32 chunkSize)
+{
+    chunkSize = UsableChunkSize(chunkSize);
+    bool more = true;
+    while (more)
+    {
+        char* start = static_cast<char*>(GetWriteDataPointer(chunkSize + 4, alignment));
+        UInt32 written = 0;
+        more = callback(start + 4, chunkSize, &written, userData);
+        if (written > chunkSize)
+        {
+            AssertString("ThreadedStreamBuffer: a streaming callback wrote more than its chunk");
+            written = chunkSize;
+        }
+        memcpy(start, &written, sizeof(written));
+        WriteValueType<UInt32>(kStreamFrameWord);
+        WriteValueType<UInt8>(more ? 1 : 0);
+        WriteSubmitData();
+    }
+    WriteSubmitData();
+}
+
+UInt32 ThreadedStreamBuffer::ReadStreamingData(ReadCallback callback, void* userData, UInt32 alignment,
+                                               UInt32 chunkSize)
+{
+    chunkSize = UsableChunkSize(chunkSize);
+    UInt32 total = 0;
+    bool more = true;
+    while (more)
+    {
+        const char* start = static_cast<const char*>(GetReadDataPointer(chunkSize + 4, alignment));
+        UInt32 written = 0;
+        memcpy(&written, start, sizeof(written));
+        if (written > chunkSize)
+            written = chunkSize; // the count cannot reach past its chunk
+        callback(start + 4, written, userData);
+        ReadValueType<UInt32>(); // the frame word
+        more = ReadValueType<UInt8>() != 0;
+        ReadReleaseData();
+        total += written;
+    }
+    return total;
+}
