@@ -158,7 +158,6 @@ bool Matrix4x4f::Invert_Full(const Matrix4x4f& in, Matrix4x4f& out)
 
 bool Matrix4x4f::Invert_General3D(const Matrix4x4f& in, Matrix4x4f& out)
 {
-    Assert(&in != &out);
     return InvertMatrix4x4_General3D(in.m_Data, out.m_Data);
 }
 
@@ -442,6 +441,8 @@ bool InvertMatrix4x4_Full(const float* in, float* out)
 
 bool InvertMatrix4x4_General3D(const float* in, float* out)
 {
+    // The output is written while the input is still being read.
+    Assert(in != out);
 #define MAT(m, row, col) m[(col)*4 + (row)]
     // The six products of the determinant summed by sign keep cancellation visible in the test.
     float pos = 0.0f, neg = 0.0f, t;
