@@ -1,0 +1,345 @@
+#include "Runtime/VirtualFileSystem/LocalFileSystem/LocalFileSystemPosix.h"
+
+#include "PlatformDependent/Linux/LocalFileSystem/LocalFileSystemLinux.h"
+#include "Tests/Runtime/VirtualFileSystem/FileSystemTestFixture.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
+
+class LocalFileSystemTest : public FileSystemTest
+{
+  protected:
+    LocalFileSystemPosix posix;
+    LocalFileSystemLinux& linux_() { return *static_cast<LocalFileSystemLinux*>(GetFileSystem().LocalFileSystem()); }
+};
+
+TEST_F(LocalFileSystemTest, OpenModesCreateAndAppendAsTheirPermissionSays)
+{
+    struct Case
+    {
+        FilePermission permission;
+        bool opensMissing; // a missing file opens (and is created)
+    };
+    const Case cases[] = {
+        {kReadPermission, false},
+        {kWritePermission, true},
+        {kReadWritePermission, true},
+        {kAppendPermission, true},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = Path("missing" + std::to_string(c.permission));
+        FileSystemEntry entry(path.c_str(), &posix);
+        EXPECT_EQ(posix.Open(entry, c.permission, kNoAutoBehavior), c.opensMissing) << c.permission;
+        EXPECT_EQ(PathExists(path), c.opensMissing);
+        EXPECT_TRUE(posix.Close(entry));
+        EXPECT_TRUE(posix.Close(entry)); // closing a closed entry succeeds
+    }
+
+    WriteText(Path("log"), "abc");
+    FileSystemEntry log(Path("log").c_str(), &posix);
+    ASSERT_TRUE(posix.Open(log, kAppendPermission, kNoAutoBehavior));
+    UInt64 written = 0;
+    EXPECT_TRUE(posix.Write(log, 2, "de", &written));
+    EXPECT_EQ(written, 2u);
+    EXPECT_EQ(posix.Size(log), 5u); // buffered bytes count while open
+    posix.Close(log);
+    EXPECT_EQ(ReadText(Path("log")), "abcde");
+}
+
+TEST_F(LocalFileSystemTest, ReadsAtAndBeyondTheEnd)
+{
+    WriteText(Path("f"), "0123456789");
+    FileSystemEntry entry(Path("f").c_str(), &posix);
+    ASSERT_TRUE(posix.Open(entry, kReadWritePermission, kNoAutoBehavior));
+    char buffer[16];
+    UInt64 read = 99;
+    EXPECT_TRUE(posix.Read(entry, 4, 3, buffer, &read));
+    EXPECT_EQ(std::string(buffer, 3), "456");
+    EXPECT_EQ(posix.Position(entry), 7u);
+
+    ASSERT_TRUE(posix.Seek(entry, 0, kEnd));
+    EXPECT_FALSE(posix.Read(entry, 4, buffer, &read));
+    EXPECT_EQ(read, 0u);
+    EXPECT_TRUE(posix.Read(entry, 10, 4, buffer, &read));
+    EXPECT_EQ(read, 0u);
+    EXPECT_TRUE(posix.Read(entry, 50, 4, buffer, &read));
+    EXPECT_EQ(read, 0u);
+
+    // A position no seek can reach fails instead of reading or writing wherever the stream is.
+    ASSERT_TRUE(posix.Seek(entry, 0, kBeginning));
+    EXPECT_FALSE(posix.Read(entry, UINT64_MAX, 4, buffer, &read));
+    EXPECT_FALSE(posix.Read(entry, (UInt64)INT64_MAX + 1, 4, buffer, &read));
+    UInt64 written = 0;
+    EXPECT_FALSE(posix.Write(entry, UINT64_MAX, 2, "xx", &written));
+    posix.Close(entry);
+    EXPECT_EQ(ReadText(Path("f")), "0123456789");
+}
+
+TEST_F(LocalFileSystemTest, SeekSetLengthAndPositionalWrite)
+{
+    FileSystemEntry entry(Path("f").c_str(), &posix);
+    ASSERT_TRUE(posix.Open(entry, kReadWritePermission, kNoAutoBehavior));
+    UInt64 written = 0;
+    EXPECT_TRUE(posix.Write(entry, 0, 6, "abcdef", &written));
+    EXPECT_TRUE(posix.Write(entry, 2, 2, "XY", &written));
+    EXPECT_TRUE(posix.Seek(entry, -1, kEnd));
+    EXPECT_EQ(posix.Position(entry), 5u);
+    EXPECT_TRUE(posix.Seek(entry, -2, kCurrent));
+    EXPECT_EQ(posix.Position(entry), 3u);
+    EXPECT_TRUE(posix.SetLength(entry, 4));
+    EXPECT_EQ(posix.Size(entry), 4u);
+    posix.Close(entry);
+    EXPECT_EQ(ReadText(Path("f")), "abXY");
+    EXPECT_FALSE(posix.Seek(entry, 0, kBeginning));
+}
+
+TEST_F(LocalFileSystemTest, ParentOfPaths)
+{
+    struct Case
+    {
+        const char* path;
+        bool found;         // Parent's result
+        const char* parent; // the parent when found
+    };
+    const Case cases[] = {
+        {"/a/b/c", true, "/a/b"},
+        {"/a/b//", true, "/a"},
+        {"a\\b", true, "a"},
+        {"/top", true, ""},
+        {"bare", false, ""},
+        {"///", false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        FileEntryData data = {};
+        strcpy(data.path, c.path);
+        std::string parent;
+        EXPECT_EQ(posix.Parent(data, parent), c.found) << c.path;
+        if (c.found)
+        {
+            EXPECT_EQ(parent, c.parent) << c.path;
+        }
+    }
+}
+
+TEST_F(LocalFileSystemTest, KindsTimesAndTargets)
+{
+    WriteText(Path("file"), "x");
+    MakeDir(Path("dir"));
+    ASSERT_EQ(symlink("dir", Path("rel").c_str()), 0);
+    FileSystemEntry file(Path("file").c_str()), dir(Path("dir").c_str()), link(Path("rel").c_str()),
+        missing(Path("missing").c_str());
+
+    EXPECT_FALSE(posix.IsDir(file));
+    EXPECT_TRUE(posix.IsDir(dir));
+    EXPECT_TRUE(posix.IsDir(link));
+    EXPECT_TRUE(posix.IsSymLink(link));
+    EXPECT_FALSE(posix.IsSymLink(dir));
+    EXPECT_FALSE(posix.Exists(missing));
+    EXPECT_EQ(posix.LastModified(missing), DateTime());
+
+    struct stat st;
+    ASSERT_EQ(stat(Path("file").c_str(), &st), 0);
+    EXPECT_EQ(posix.LastModified(file), DateTimeFromFileTime(st.st_mtime));
+
+    // The POSIX handler gives the link's text as stored; the platform handler resolves it.
+    FileSystemEntry target;
+    ASSERT_TRUE(posix.Target(link, target));
+    EXPECT_STREQ(target.Path(), "dir");
+    ASSERT_TRUE(posix.Target(file, target));
+    EXPECT_STREQ(target.Path(), file.Path());
+    char* real = realpath(Path("dir").c_str(), nullptr);
+    ASSERT_TRUE(link.Target(target));
+    EXPECT_STREQ(target.Path(), real);
+    free(real);
+}
+
+TEST_F(LocalFileSystemTest, FileTimeEpochArithmetic)
+{
+    struct Case
+    {
+        SInt64 seconds; // since 1970
+        UInt16 high;
+        UInt32 low;
+    };
+    const Case cases[] = {
+        {2082844800, 0, 0},
+        {2082844800 + 5, 0, 5},
+        {0, 0xFFFF, (UInt32)(0x100000000LL - 2082844800)},
+        {2082844800 + 0x80000000LL, 0xFFFF, 0x80000000u},
+        {2082844800 + 0x7FFFFFFFLL, 0, 0x7FFFFFFFu},
+    };
+    for (const Case& c : cases)
+    {
+        const DateTime date = DateTimeFromFileTime(c.seconds);
+        EXPECT_EQ(date.highSeconds, c.high) << c.seconds;
+        EXPECT_EQ(date.lowSeconds, c.low) << c.seconds;
+        EXPECT_EQ(date.fraction, 0);
+    }
+}
+
+TEST_F(LocalFileSystemTest, EnumerationFlags)
+{
+    MakeDir(Path("l"));
+    WriteText(Path("l/file"), "");
+    WriteText(Path("l/.hiddenfile"), "");
+    MakeDir(Path("l/dir"));
+    WriteText(Path("l/dir/inner"), "");
+    MakeDir(Path("l/.hiddendir"));
+    WriteText(Path("l/.hiddendir/secret"), "");
+
+    struct Case
+    {
+        UInt32 flags;
+        std::vector<std::string> expected; // relative to l/, sorted, recursive listing
+    };
+    const Case cases[] = {
+        {0, {".hiddendir", ".hiddendir/secret", ".hiddenfile", "dir", "dir/inner", "file"}},
+        {kSkipHiddenDirectories, {".hiddenfile", "dir", "dir/inner", "file"}},
+        {kSkipHiddenFiles, {".hiddendir", ".hiddendir/secret", "dir", "dir/inner", "file"}},
+        {kSkipVisibleFiles, {".hiddendir", ".hiddenfile", "dir"}},
+        {kSkipVisibleDirectories, {".hiddendir", ".hiddendir/secret", ".hiddenfile", "file"}},
+        {kSkipDotNames, {"dir", "dir/inner", "file"}},
+    };
+    const std::string prefix = Path("l/");
+    for (const Case& c : cases)
+    {
+        dynamic_array<FileEntryInfo> entries;
+        EXPECT_TRUE(GetFileSystem().Enumerate(Path("l").c_str(), &entries, true, c.flags)) << c.flags;
+        std::vector<std::string> names;
+        for (size_t i = 0; i < entries.size(); ++i)
+            names.push_back(std::string(entries[i].path).substr(prefix.size()));
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.expected) << c.flags;
+    }
+
+    dynamic_array<FileEntryInfo> entries;
+    EXPECT_FALSE(GetFileSystem().Enumerate(Path("nothing").c_str(), &entries, false, 0));
+    EXPECT_TRUE(GetFileSystem().Enumerate((Path("l") + "/").c_str(), &entries, false, 0));
+    ASSERT_EQ(entries.size(), 4u);
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const std::string name = std::string(entries[i].path).substr(prefix.size());
+        EXPECT_EQ(entries[i].isHidden, name[0] == '.') << name;
+        EXPECT_EQ(entries[i].isDirectory, name == "dir" || name == ".hiddendir") << name;
+    }
+}
+
+TEST_F(LocalFileSystemTest, LocksAreSeenByIsLocked)
+{
+    WriteText(Path("f"), "x");
+    FileSystemEntry holder(Path("f").c_str());
+    FileSystemEntry probe(Path("f").c_str());
+    EXPECT_FALSE(probe.IsLocked());
+    ASSERT_TRUE(holder.Lock(kFileLockExclusive));
+    EXPECT_TRUE(probe.IsLocked());
+    FileSystemEntry second(Path("f").c_str());
+    EXPECT_FALSE(second.Lock(kFileLockExclusive));
+    EXPECT_EQ(second.file, nullptr);
+
+    // A folder is in use when anything in it is.
+    EXPECT_FALSE(FileSystemEntry(Path("home").c_str()).IsLocked());
+    EXPECT_TRUE(FileSystemEntry(m_Root.c_str()).IsLocked());
+
+    EXPECT_TRUE(holder.Lock(kFileLockUnlock));
+    EXPECT_EQ(holder.file, nullptr);
+    EXPECT_FALSE(probe.IsLocked());
+
+    // The POSIX base locks nothing.
+    EXPECT_TRUE(posix.Lock(probe, kFileLockExclusive));
+    EXPECT_EQ(probe.file, nullptr);
+
+    if (geteuid() != 0)
+    {
+        chmod(Path("f").c_str(), 0);
+        EXPECT_TRUE(probe.IsLocked()); // cannot be opened for reading
+    }
+}
+
+TEST_F(LocalFileSystemTest, TouchHiddenAndTrash)
+{
+    WriteText(Path(".dot"), "");
+    WriteText(Path("plain"), "");
+    const struct timespec old[2] = {{1000000, 0}, {1000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("plain").c_str(), old, 0), 0);
+    FileSystemEntry dot(Path(".dot").c_str()), plain(Path("plain").c_str());
+    EXPECT_TRUE(dot.isHidden());
+    EXPECT_FALSE(plain.isHidden());
+    EXPECT_FALSE(posix.IsHidden(dot));
+
+    const DateTime before = plain.LastModified();
+    EXPECT_TRUE(plain.Touch());
+    EXPECT_TRUE(before < plain.LastModified());
+    FileSystemEntry missing(Path("missing").c_str());
+    EXPECT_FALSE(missing.Touch());
+
+    MakeDir(Path("full"));
+    WriteText(Path("full/x"), "");
+    EXPECT_FALSE(GetFileSystem().MoveToTrash(Path("full").c_str())); // not recursive
+    EXPECT_FALSE(GetFileSystem().MoveToTrash(Path("missing").c_str()));
+    EXPECT_TRUE(GetFileSystem().MoveToTrash(Path("plain").c_str()));
+    EXPECT_FALSE(PathExists(Path("plain")));
+}
+
+TEST_F(LocalFileSystemTest, UserConfigFolder)
+{
+    // HOME has no ".config": the one-step creation fails and there is no folder to give.
+    EXPECT_EQ(posix.GetUserConfigFolder(), "");
+    EXPECT_FALSE(PathExists(Path("home/.config/orvex3d")));
+
+    MakeDir(Path("home/.config"));
+    const std::string folder = Path("home/.config/orvex3d");
+    EXPECT_EQ(posix.GetUserConfigFolder(), folder);
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(posix.GetUserAppDataFolder(), folder);
+    EXPECT_EQ(posix.GetUserAppCacheFolder(), folder + "/Caches");
+    EXPECT_TRUE(PathExists(folder + "/Caches"));
+
+    unsetenv("HOME");
+    EXPECT_EQ(posix.GetUserConfigFolder(), "");
+    EXPECT_EQ(posix.GetUserAppCacheFolder(), "");
+    setenv("HOME", "", 1);
+    EXPECT_EQ(posix.GetUserConfigFolder(), "");
+}
+
+TEST_F(LocalFileSystemTest, ApplicationFolders)
+{
+    // The platform handler falls back to the running executable.
+    const std::string executable = linux_().GetApplicationPath();
+    EXPECT_FALSE(executable.empty());
+    EXPECT_TRUE(PathExists(executable));
+
+    LocalFileSystemHandler::SetApplicationPath("/games/Title/player");
+    EXPECT_EQ(GetFileSystem().GetApplicationPath(), "/games/Title/player");
+    EXPECT_EQ(GetFileSystem().GetApplicationFolder(), "/games/Title");
+    EXPECT_EQ(GetFileSystem().GetApplicationContentsPath(), "/games/Title/Data");
+    EXPECT_EQ(GetFileSystem().GetApplicationManagedPath(), "/games/Title/Data/Managed");
+    LocalFileSystemHandler::SetApplicationPath("");
+}
+
+TEST_F(LocalFileSystemTest, CreateAndCopyThroughTheHandler)
+{
+    FileSystemEntry file(Path("made").c_str()), dir(Path("folder").c_str()), orphan(Path("no/file").c_str());
+    EXPECT_TRUE(file.CreateAsFile());
+    EXPECT_TRUE(dir.CreateAsDir());
+    EXPECT_FALSE(dir.CreateAsDir());
+    EXPECT_FALSE(orphan.CreateAsFile());
+    struct stat st;
+    ASSERT_EQ(stat(Path("folder").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+
+    std::string data(65536 + 1, 'a');
+    WriteText(Path("src"), data);
+    FileSystemEntry src(Path("src").c_str()), dst(Path("dst").c_str());
+    EXPECT_TRUE(posix.Copy(src, dst));
+    EXPECT_EQ(ReadText(Path("dst")), data);
+    EXPECT_TRUE(posix.AtomicMove(dst, file));
+    EXPECT_EQ(ReadText(Path("made")), data);
+    EXPECT_FALSE(posix.Copy(orphan, dst));
+}
