@@ -1,0 +1,71 @@
+#pragma once
+
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+
+// The built-in messages. Their IDs are their positions when the listed messages are sorted by
+// name; kDestroyedComponentNotification is unlisted and has none.
+extern MessageIdentifier kForceRecreateCollider;
+extern MessageIdentifier kAnimatorIK;
+extern MessageIdentifier kAnimatorMove;
+extern MessageIdentifier kAnimatorMoveBuiltin;
+extern MessageIdentifier kPlayerFocus;
+extern MessageIdentifier kPlayerPause;
+extern MessageIdentifier kPlayerQuit;
+extern MessageIdentifier kBecameInvisible;
+extern MessageIdentifier kBecameVisible;
+extern MessageIdentifier kBeforeTransformParentChanged;
+extern MessageIdentifier kCanvasGroupChanged;
+extern MessageIdentifier kChangeAudioMixerBypassGroupEffects;
+extern MessageIdentifier kChangeAudioMixerBypassSingleEffect;
+extern MessageIdentifier kChangeAudioMixerFloat;
+extern MessageIdentifier kChangeAudioMixerMute;
+extern MessageIdentifier kChangeAudioMixerSolo;
+extern MessageIdentifier kEnterContact;
+extern MessageIdentifier kCollisionEnter2D;
+extern MessageIdentifier kExitContact;
+extern MessageIdentifier kCollisionExit2D;
+extern MessageIdentifier kStayContact;
+extern MessageIdentifier kCollisionStay2D;
+extern MessageIdentifier kConnectedToServer;
+extern MessageIdentifier kControllerColliderHit;
+extern MessageIdentifier kDidAddComponent;
+extern MessageIdentifier kDidModifyAnimatorController;
+extern MessageIdentifier kDidModifyAudioMixer;
+extern MessageIdentifier kDidModifyAvatar;
+extern MessageIdentifier kDidModifyMesh;
+extern MessageIdentifier kDidModifyBounds;
+extern MessageIdentifier kDidDeleteMesh;
+extern MessageIdentifier kDidModifyValidity;
+extern MessageIdentifier kDidModifyMotion;
+extern MessageIdentifier kDidRemoveComponent;
+extern MessageIdentifier kDidVelocityChange;
+extern MessageIdentifier kDisconnectedFromMasterServer;
+extern MessageIdentifier kDisconnectedFromServer;
+extern MessageIdentifier kConnectionAttemptFailed;
+extern MessageIdentifier kMasterServerConnectionAttemptFailed;
+extern MessageIdentifier kJointBreak;
+extern MessageIdentifier kLayerChanged;
+extern MessageIdentifier kLevelWasLoaded;
+extern MessageIdentifier kMasterServerEvent;
+extern MessageIdentifier kMovieEvent;
+extern MessageIdentifier kParticleCollisionEvent;
+extern MessageIdentifier kPlayerConnected;
+extern MessageIdentifier kPlayerDisconnected;
+extern MessageIdentifier kPostRender;
+extern MessageIdentifier kPreCull;
+extern MessageIdentifier kPreRender;
+extern MessageIdentifier kOnRectTransformDimensionsChange;
+extern MessageIdentifier kOnRectTransformRemoved;
+extern MessageIdentifier kServerInitialized;
+extern MessageIdentifier kTerrainChanged;
+extern MessageIdentifier kTransformChanged;
+extern MessageIdentifier kTransformChildrenChanged;
+extern MessageIdentifier kTransformParentChanged;
+extern MessageIdentifier kEnterTrigger;
+extern MessageIdentifier kTriggerEnter2D;
+extern MessageIdentifier kExitTrigger;
+extern MessageIdentifier kTriggerExit2D;
+extern MessageIdentifier kStayTrigger;
+extern MessageIdentifier kTriggerStay2D;
+extern MessageIdentifier kOnWillRenderObject;
+extern MessageIdentifier kDestroyedComponentNotification;
