@@ -387,6 +387,7 @@ TEST(MemoryManager, MainThreadTempAllocUsesItsHalfMegabyteStack)
     EXPECT_TRUE(stack->IsEmpty());
     mm.SetTempAllocatorSize(256 * 1024);
     EXPECT_EQ(256u * 1024, stack->GetBlockSize());
+    mm.SetTempAllocatorSize(0x80000);
 }
 
 TEST(MemoryManager, CallocAndOperatorNewGoThroughTheManager)

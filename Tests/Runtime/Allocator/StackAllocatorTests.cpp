@@ -181,7 +181,7 @@ TEST(TLSAllocator, StatisticsSumEveryThreadsStack)
     MemoryManager& mm = GetMemoryManager();
     TLSAllocator<StackAllocator>* tls = mm.GetTempAllocator();
     const size_t before = tls->GetReservedMemorySize();
-    EXPECT_EQ(0x80000u, before); // the main thread's 512 KiB
+    EXPECT_EQ(tls->GetCurrentAllocator()->GetBlockSize(), before); // only the main thread's stack
     size_t during = 0;
     std::thread(
         [&]
