@@ -7,14 +7,9 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
 #include "PlatformDependent/Linux/LocalFileSystem/LocalFileSystemLinux.h"
 
-#if __has_include("Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h")
-#include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
-#define ORVEX_HAS_MEMORY_FILE_SYSTEM 1
-#else
-#define ORVEX_HAS_MEMORY_FILE_SYSTEM 0
-#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -607,17 +602,13 @@ FileSystem::FileSystem()
 {
     m_Mutex = ORVEX_NEW(Mutex, kMemFile)();
     m_LocalFileSystem = ORVEX_NEW(LocalFileSystemLinux, kMemFile)();
-#if ORVEX_HAS_MEMORY_FILE_SYSTEM
     m_MemoryFileSystem = ORVEX_NEW(MemoryFileSystem, kMemFile)(kMemoryFileSystemMountPoint);
-#endif
 }
 
 FileSystem::~FileSystem()
 {
     ORVEX_DELETE(m_LocalFileSystem, kMemFile);
-#if ORVEX_HAS_MEMORY_FILE_SYSTEM
     ORVEX_DELETE(m_MemoryFileSystem, kMemFile);
-#endif
     m_Handlers.clear_dealloc();
     ORVEX_DELETE(m_Mutex, kMemFile);
 }
@@ -644,7 +635,6 @@ void FileSystem::UnmountHandler(FileSystemHandler* handler)
 
 void FileSystem::MountMemoryFileSystem()
 {
-#if ORVEX_HAS_MEMORY_FILE_SYSTEM
     FileSystemHandler* memory = m_MemoryFileSystem;
     AutoLock lock(*m_Mutex);
     for (size_t i = 0; i < m_Handlers.size(); ++i)
@@ -653,18 +643,13 @@ void FileSystem::MountMemoryFileSystem()
             return;
     }
     MountHandler(memory);
-#endif
 }
 
 void FileSystem::UnmountMemoryFileSystemIfEmpty(FileSystemHandler* handler)
 {
-#if ORVEX_HAS_MEMORY_FILE_SYSTEM
     FileSystemHandler* memory = m_MemoryFileSystem;
     if (handler != nullptr && handler == memory && m_MemoryFileSystem->IsEmpty())
         UnmountHandler(memory);
-#else
-    (void)handler;
-#endif
 }
 
 FileSystemHandler* FileSystem::GetHandlerForPath(const char* path)

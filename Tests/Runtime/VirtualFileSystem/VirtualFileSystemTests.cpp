@@ -391,3 +391,33 @@ TEST_F(VirtualFileSystemTest, DefaultInterfaceAnswers)
     EXPECT_EQ(handler.Filename(entry), nullptr);
     EXPECT_EQ(GetFileSystem().GetErrorMessage(5), "");
 }
+
+TEST_F(VirtualFileSystemTest, MemoryFileSystemMountsOnDemandAndUnmountsWhenEmptied)
+{
+    FileSystem& fs = GetFileSystem();
+    EXPECT_EQ(fs.GetHandlerForPath("mem:/x"), fs.LocalFileSystem());
+
+    fs.MountMemoryFileSystem();
+    fs.MountMemoryFileSystem(); // once only
+    FileSystemHandler* memory = fs.GetHandlerForPath("mem:/x");
+    ASSERT_STREQ(memory->Name(), "Memory");
+    // Chosen by its root as a prefix, also when written with backslashes.
+    EXPECT_EQ(FileSystemEntry("mem:\\y").handler, memory);
+    EXPECT_EQ(fs.GetHandlerForPath((m_Root + "/mem:/x").c_str()), fs.LocalFileSystem());
+
+    FileAccessor writer;
+    ASSERT_TRUE(writer.Open("mem:/A.txt", kWritePermission, kNoAutoBehavior));
+    UInt64 written = 0;
+    EXPECT_TRUE(writer.Write(3, "abc", &written));
+    EXPECT_TRUE(writer.Close());
+
+    dynamic_array<FileEntryInfo> entries;
+    EXPECT_TRUE(fs.Enumerate("mem:/", &entries, false, 0));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_STREQ(entries[0].path, "mem:/a.txt");
+
+    EXPECT_TRUE(fs.Delete("mem:/a.txt", false));
+    EXPECT_EQ(fs.GetHandlerForPath("mem:/x"), fs.LocalFileSystem());
+    fs.MountMemoryFileSystem();
+    EXPECT_EQ(fs.GetHandlerForPath("mem:/x"), memory);
+}
