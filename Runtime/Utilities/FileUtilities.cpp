@@ -17,7 +17,8 @@ namespace
 bool IsServedLocally(const std::string& path)
 {
     FileSystemEntry entry(path.c_str());
-    return entry.handler != nullptr && entry.handler == static_cast<FileSystemHandler*>(GetFileSystem().LocalFileSystem());
+    return entry.handler != nullptr &&
+           entry.handler == static_cast<FileSystemHandler*>(GetFileSystem().LocalFileSystem());
 }
 
 // Whether two local paths name one file or folder (a case-only rename on a volume that ignores
@@ -27,8 +28,9 @@ bool IsSameLocalObject(const std::string& a, const std::string& b)
     if (!IsServedLocally(a) || !IsServedLocally(b))
         return false;
     struct stat first, second;
-    return lstat(PathToAbsolutePath(a).c_str(), &first) == 0 && lstat(PathToAbsolutePath(b).c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return lstat(PathToAbsolutePath(a).c_str(), &first) == 0 &&
+           lstat(PathToAbsolutePath(b).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 } // namespace
 

@@ -20,7 +20,8 @@ bool FileSystemEnumerator::Enumerate(Callback callback, void* userData, UInt32 f
     return true;
 }
 
-bool FileSystemEnumerator::EnumerateDirectory(const char* path, Callback callback, void* userData, UInt32 flags)
+bool FileSystemEnumerator::EnumerateDirectory(const char* path, Callback callback, void* userData,
+                                              UInt32 flags)
 {
     if (!FileSystemIsMounted())
         return false;

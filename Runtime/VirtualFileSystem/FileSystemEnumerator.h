@@ -19,7 +19,10 @@ class FileSystemEnumerator
     };
 
     void Mount(const char* path, FileSystemHandler* handler = nullptr);
-    void Mount(const std::string& path, FileSystemHandler* handler = nullptr) { Mount(path.c_str(), handler); }
+    void Mount(const std::string& path, FileSystemHandler* handler = nullptr)
+    {
+        Mount(path.c_str(), handler);
+    }
     void Clear() { m_MountPoints.clear(); }
     // Every mount point in mounting order; always true.
     bool Enumerate(Callback callback, void* userData, UInt32 flags);

@@ -23,9 +23,9 @@ enum
 enum FilePermission
 {
     kReadPermission = 0,
-    kWritePermission = 1,      // create or truncate
-    kReadWritePermission = 2,  // create when missing
-    kAppendPermission = 3      // create when missing, positioned at the end
+    kWritePermission = 1,     // create or truncate
+    kReadWritePermission = 2, // create when missing
+    kAppendPermission = 3     // create when missing, positioned at the end
 };
 
 // Extra open flags a caller may pass; the handlers here ignore them.
@@ -92,10 +92,12 @@ class FileAccessorHandler
     virtual ~FileAccessorHandler() {}
 
     virtual bool Open(FileEntryData& entry, FilePermission permission, FileAutoBehavior behavior) = 0;
-    virtual bool Read(FileEntryData& entry, UInt64 position, UInt64 size, void* destination, UInt64* read) = 0;
+    virtual bool Read(FileEntryData& entry, UInt64 position, UInt64 size, void* destination,
+                      UInt64* read) = 0;
     // From the current position.
     virtual bool Read(FileEntryData& entry, UInt64 size, void* destination, UInt64* read) = 0;
-    virtual bool Write(FileEntryData& entry, UInt64 position, UInt64 size, const void* source, UInt64* written) = 0;
+    virtual bool Write(FileEntryData& entry, UInt64 position, UInt64 size, const void* source,
+                       UInt64* written) = 0;
     // At the current position.
     virtual bool Write(FileEntryData& entry, UInt64 size, const void* source, UInt64* written) = 0;
     virtual bool Close(FileEntryData& entry) = 0;
@@ -138,8 +140,8 @@ class FileSystemHandler : public FileAccessorHandler
     virtual bool MakeLocal(FileEntryData& entry, bool flag) { return false; }
     // Appends one record per entry of the folder (full paths), leaving out what the flags say.
     // False when the folder cannot be listed. The cookie is passed on unchanged.
-    virtual bool Enumerate(const char* path, dynamic_array<FileEntryInfo>* entries, bool recursive, void** cookie,
-                           UInt32 flags) = 0;
+    virtual bool Enumerate(const char* path, dynamic_array<FileEntryInfo>* entries, bool recursive,
+                           void** cookie, UInt32 flags) = 0;
     virtual bool Touch(FileEntryData& entry) { return false; }
     virtual bool Exists(const FileEntryData& entry) = 0;
 };

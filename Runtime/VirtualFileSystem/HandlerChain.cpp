@@ -8,8 +8,8 @@
 
 // Every dispatch walks the links from the last added to the first.
 #define FOR_EACH_LINK(link)                                                                                  \
-    for (std::vector<FileSystemHandler*>::const_reverse_iterator it_ = m_Links.rbegin(); it_ != m_Links.rend(); \
-         ++it_)                                                                                              \
+    for (std::vector<FileSystemHandler*>::const_reverse_iterator it_ = m_Links.rbegin();                     \
+         it_ != m_Links.rend(); ++it_)                                                                       \
         if (FileSystemHandler* link = *it_)
 
 void HandlerChain::First(FileSystemHandler* handler)
@@ -272,8 +272,8 @@ bool HandlerChain::MakeLocal(FileEntryData& entry, bool flag)
     return false;
 }
 
-bool HandlerChain::Enumerate(const char* path, dynamic_array<FileEntryInfo>* entries, bool recursive, void** cookie,
-                             UInt32 flags)
+bool HandlerChain::Enumerate(const char* path, dynamic_array<FileEntryInfo>* entries, bool recursive,
+                             void** cookie, UInt32 flags)
 {
     FOR_EACH_LINK(link)
     {

@@ -23,7 +23,8 @@ class HandlerChain : public FileSystemHandler
     bool Open(FileEntryData& entry, FilePermission permission, FileAutoBehavior behavior) override;
     bool Read(FileEntryData& entry, UInt64 position, UInt64 size, void* destination, UInt64* read) override;
     bool Read(FileEntryData& entry, UInt64 size, void* destination, UInt64* read) override;
-    bool Write(FileEntryData& entry, UInt64 position, UInt64 size, const void* source, UInt64* written) override;
+    bool Write(FileEntryData& entry, UInt64 position, UInt64 size, const void* source,
+               UInt64* written) override;
     bool Write(FileEntryData& entry, UInt64 size, const void* source, UInt64* written) override;
     bool Close(FileEntryData& entry) override { return true; }
     bool Seek(FileEntryData& entry, SInt64 offset, FileOrigin origin) override { return false; }

@@ -10,7 +10,6 @@
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
 #include "PlatformDependent/Linux/LocalFileSystem/LocalFileSystemLinux.h"
 
-
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -675,7 +674,8 @@ bool FileSystem::MoveToTrash(const char* path)
     return entry.MoveToTrash();
 }
 
-bool FileSystem::Enumerate(const char* path, dynamic_array<FileEntryInfo>* entries, bool recursive, UInt32 flags)
+bool FileSystem::Enumerate(const char* path, dynamic_array<FileEntryInfo>* entries, bool recursive,
+                           UInt32 flags)
 {
     FileSystemHandler* handler = ResolveHandler(path);
     if (handler == nullptr)

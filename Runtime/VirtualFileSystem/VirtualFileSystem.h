@@ -167,8 +167,8 @@ class FileSystem
     FileSystem(const FileSystem&) = delete;
     FileSystem& operator=(const FileSystem&) = delete;
 
-    LocalFileSystemHandler* m_LocalFileSystem; // owned
-    MemoryFileSystem* m_MemoryFileSystem;      // owned, mounted on demand
+    LocalFileSystemHandler* m_LocalFileSystem;    // owned
+    MemoryFileSystem* m_MemoryFileSystem;         // owned, mounted on demand
     dynamic_array<FileSystemHandler*> m_Handlers; // mounting order, not owned; m_Mutex
     Mutex* m_Mutex; // guards m_Handlers against the loading and read threads resolving paths
 };

@@ -25,4 +25,3 @@ class LocalFileSystemLinux : public LocalFileSystemPosix
     std::string GetApplicationPath() override;
     std::string LastErrorMessage() override;
 };
-

@@ -86,7 +86,8 @@ bool LocalFileSystemPosix::Open(FileEntryData& entry, FilePermission permission,
     return stream != nullptr;
 }
 
-bool LocalFileSystemPosix::Read(FileEntryData& entry, UInt64 position, UInt64 size, void* destination, UInt64* read)
+bool LocalFileSystemPosix::Read(FileEntryData& entry, UInt64 position, UInt64 size, void* destination,
+                                UInt64* read)
 {
     FILE* stream = StreamOf(entry);
     if (stream == nullptr)

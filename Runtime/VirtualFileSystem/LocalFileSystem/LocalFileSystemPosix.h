@@ -11,7 +11,8 @@ class LocalFileSystemPosix : public LocalFileSystemHandler
     // Fails when the seek to the position fails.
     bool Read(FileEntryData& entry, UInt64 position, UInt64 size, void* destination, UInt64* read) override;
     bool Read(FileEntryData& entry, UInt64 size, void* destination, UInt64* read) override;
-    bool Write(FileEntryData& entry, UInt64 position, UInt64 size, const void* source, UInt64* written) override;
+    bool Write(FileEntryData& entry, UInt64 position, UInt64 size, const void* source,
+               UInt64* written) override;
     bool Write(FileEntryData& entry, UInt64 size, const void* source, UInt64* written) override;
     bool Close(FileEntryData& entry) override;
     bool Seek(FileEntryData& entry, SInt64 offset, FileOrigin origin) override;

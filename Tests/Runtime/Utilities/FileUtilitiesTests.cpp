@@ -100,8 +100,8 @@ TEST_F(FileUtilitiesTest, ShouldIgnoreFile)
         bool ignored;
     };
     const Case cases[] = {
-        {".DS_Store", true}, {"CVS", true},  {"a.TMP", true},   {"backup~", true}, {"", true},
-        {"tmp", false},      {"cvs2", false}, {"file.txt", false}, {".tmp", true},   {"x.tmpl", false},
+        {".DS_Store", true}, {"CVS", true},   {"a.TMP", true},     {"backup~", true}, {"", true},
+        {"tmp", false},      {"cvs2", false}, {"file.txt", false}, {".tmp", true},    {"x.tmpl", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShouldIgnoreFile(c.name, strlen(c.name)), c.ignored) << c.name;

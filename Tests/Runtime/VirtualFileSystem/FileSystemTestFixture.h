@@ -21,7 +21,8 @@ class FileSystemTest : public ::testing::Test
     void SetUp() override
     {
         const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/orvex-fs-XXXXXX";
+        std::string pattern =
+            std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/orvex-fs-XXXXXX";
         ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
         m_Root = pattern;
         const std::string home = Path("home");

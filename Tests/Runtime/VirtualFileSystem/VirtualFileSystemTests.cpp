@@ -46,7 +46,10 @@ class PrefixHandler : public FileSystemHandler
     bool IsDir(const FileEntryData& entry) override { return directories.count(entry.path) != 0; }
     bool CreateAsDir(FileEntryData&) override { return false; }
     bool Delete(FileEntryData&, bool) override { return m_DeleteSucceeds; }
-    bool Enumerate(const char*, dynamic_array<FileEntryInfo>*, bool, void**, UInt32) override { return false; }
+    bool Enumerate(const char*, dynamic_array<FileEntryInfo>*, bool, void**, UInt32) override
+    {
+        return false;
+    }
     bool Exists(const FileEntryData& entry) override { return existing.count(entry.path) != 0; }
 
   private:
@@ -154,12 +157,8 @@ TEST_F(VirtualFileSystemTest, CopyToRefusesOverlappingDestinations)
         std::string to;   // destination that overlaps it
     };
     const Case cases[] = {
-        {file, file},
-        {file, Path("./x")},
-        {dir, dir + "/sub/copy"},
-        {dir + "/sub", dir},
-        {dir, Path("link/sub/copy")},
-        {dir, Path("dir/../dir")},
+        {file, file},        {file, Path("./x")},          {dir, dir + "/sub/copy"},
+        {dir + "/sub", dir}, {dir, Path("link/sub/copy")}, {dir, Path("dir/../dir")},
     };
     for (const Case& c : cases)
     {

@@ -13,7 +13,10 @@ class LocalFileSystemTest : public FileSystemTest
 {
   protected:
     LocalFileSystemPosix posix;
-    LocalFileSystemLinux& linux_() { return *static_cast<LocalFileSystemLinux*>(GetFileSystem().LocalFileSystem()); }
+    LocalFileSystemLinux& linux_()
+    {
+        return *static_cast<LocalFileSystemLinux*>(GetFileSystem().LocalFileSystem());
+    }
 };
 
 TEST_F(LocalFileSystemTest, OpenModesCreateAndAppendAsTheirPermissionSays)
@@ -106,12 +109,8 @@ TEST_F(LocalFileSystemTest, ParentOfPaths)
         const char* parent; // the parent when found
     };
     const Case cases[] = {
-        {"/a/b/c", true, "/a/b"},
-        {"/a/b//", true, "/a"},
-        {"a\\b", true, "a"},
-        {"/top", true, ""},
-        {"bare", false, ""},
-        {"///", false, ""},
+        {"/a/b/c", true, "/a/b"}, {"/a/b//", true, "/a"}, {"a\\b", true, "a"},
+        {"/top", true, ""},       {"bare", false, ""},    {"///", false, ""},
     };
     for (const Case& c : cases)
     {
