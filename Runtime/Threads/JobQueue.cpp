@@ -37,8 +37,10 @@ JobGroup* AllocateGroup()
     if (node != nullptr)
     {
         group = GroupOfNode(node);
-        node->data[1] = nullptr;
-        node->data[2] = nullptr;
+        // Atomic: a consumer of the group queue may still read a former dummy's words, and
+        // discards what it read.
+        __atomic_store_n(&node->data[1], nullptr, __ATOMIC_RELAXED);
+        __atomic_store_n(&node->data[2], nullptr, __ATOMIC_RELAXED);
     }
     else
     {

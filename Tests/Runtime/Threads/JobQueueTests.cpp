@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -58,6 +64,55 @@ void RecordOrder(void* data)
     job->log->order[job->log->next.fetch_add(1)] = job->name;
 }
 
+// Threads of this process whose system name is name. Workers name themselves once running, so
+// the count is retried for a while until it reaches expected.
+int CountThreadsNamed(const char* name, int expected)
+{
+    int count = 0;
+    for (int attempt = 0; attempt < 1000 && count != expected; ++attempt)
+    {
+        count = 0;
+        DIR* tasks = opendir("/proc/self/task");
+        if (tasks == nullptr)
+            return -1;
+        while (dirent* entry = readdir(tasks))
+        {
+            if (entry->d_name[0] == '.')
+                continue;
+            const std::string path = std::string("/proc/self/task/") + entry->d_name + "/comm";
+            if (FILE* file = fopen(path.c_str(), "r"))
+            {
+                char text[64] = {};
+                if (fgets(text, sizeof(text), file) != nullptr && strncmp(text, name, strlen(name)) == 0)
+                    ++count;
+                fclose(file);
+            }
+        }
+        closedir(tasks);
+        if (count != expected)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return count;
+}
+
+std::string CurrentThreadStatusField(const char* field)
+{
+    std::string value;
+    if (FILE* file = fopen("/proc/thread-self/status", "r"))
+    {
+        char line[256];
+        while (fgets(line, sizeof(line), file) != nullptr)
+            if (strncmp(line, field, strlen(field)) == 0)
+            {
+                value = line + strlen(field);
+                value.erase(0, value.find_first_not_of(" \t"));
+                value.erase(value.find_last_not_of(" \t\n") + 1);
+            }
+        fclose(file);
+    }
+    return value;
+}
+
 void RecordThread(void* data)
 {
     *static_cast<std::thread::id*>(data) = std::this_thread::get_id();
@@ -66,10 +121,15 @@ void RecordThread(void* data)
 
 INSTANTIATE_TEST_SUITE_P(JobQueue, JobTest, ::testing::Values(0, 7), WorkerCountName);
 
-TEST_P(JobTest, QueueHasTheChosenWorkerCountAndPinsNothingElse)
+TEST_P(JobTest, StartsNamedWorkersAndPinsTheCreatingThread)
 {
     EXPECT_EQ(Queue().GetWorkerCount(), (unsigned int)Workers());
     EXPECT_EQ(GetJobQueue(), &Queue());
+    EXPECT_EQ(CountThreadsNamed("OrvexWorker", Workers()), Workers());
+    // The creating (main) thread runs on one processor only.
+    const std::string allowed = CurrentThreadStatusField("Cpus_allowed_list:");
+    EXPECT_FALSE(allowed.empty());
+    EXPECT_EQ(allowed.find_first_of(",-"), std::string::npos) << allowed;
 }
 
 TEST_P(JobTest, ForEachBumpsEveryIndexOnceAndCompletesOnceAfterAll)
