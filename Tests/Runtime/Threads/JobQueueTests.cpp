@@ -355,3 +355,23 @@ TEST(JobQueueNoWorkers, DestroyingWithWorkNobodyWaitedForRunsNothing)
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(GetJobQueue(), nullptr);
 }
+
+TEST(JobQueueNoWorkers, ForEachOverNothingGivesTheRecordBack)
+{
+    TestWatchdog watchdog(30);
+    JobQueueWithWorkers queue(0);
+    ForEachData data(1);
+    // The pooled group the next creation takes.
+    JobGroup* next = queue.Queue().CreateGroup(0, JobGroupID());
+    JobQueue::g_GroupPool->Push(next->m_PoolNode);
+
+    const JobGroupID id = queue.Queue().ScheduleJobsForEach(BumpIndex, &data, 0, CountCompletion,
+                                                            JobGroupID(), JobQueue::kNormalQueuePriority);
+    EXPECT_EQ(id, JobGroupID());
+    EXPECT_TRUE(queue.Queue().HasJobGroupCompleted(id));
+    EXPECT_EQ(data.total.load(), 0);
+    // Back in the pool: the next group is the same record.
+    JobGroup* again = queue.Queue().CreateGroup(0, JobGroupID());
+    EXPECT_EQ(again, next);
+    JobQueue::g_GroupPool->Push(again->m_PoolNode);
+}
