@@ -63,6 +63,9 @@ class EventManagerTest : public testing::Test
         EventManager::StaticDestroy();
         BaseObjectManager::StaticDestroy();
     }
+    // Alive until TearDown frees the objects they still listen to.
+    Listener a{"A"}, b{"B"}, c{"C"};
+
     static Object* NewObject()
     {
         return Object::Produce(EditorExtension::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal);
@@ -86,7 +89,6 @@ TEST_F(EventManagerTest, EditorExtensionIsRegisteredAsClass18UnderObject)
 TEST_F(EventManagerTest, NewestListenerRunsFirstWithTheObjectAsSender)
 {
     Object* object = NewObject();
-    Listener a{"A"}, b{"B"};
     EventManager::AddEvent(*object, Record, &a);
     EventManager::AddEvent(*object, Record, &b);
     EventManager::InvokeEvent(*object, kObjectEventBecameVisible);
@@ -103,7 +105,7 @@ TEST_F(EventManagerTest, NewestListenerRunsFirstWithTheObjectAsSender)
 TEST_F(EventManagerTest, ListenerRemovingItselfDoesNotStopTheOthers)
 {
     Object* object = NewObject();
-    Listener a{"A"}, b{"B", true}, c{"C"};
+    b.removeSelf = true;
     EventManager::AddEvent(*object, Record, &a);
     EventManager::AddEvent(*object, Record, &b);
     EventManager::AddEvent(*object, Record, &c);
@@ -122,7 +124,6 @@ TEST_F(EventManagerTest, ListenerRemovingItselfDoesNotStopTheOthers)
 TEST_F(EventManagerTest, RemovalMatchesBothCallbackAndUserData)
 {
     Object* object = NewObject();
-    Listener a{"A"}, b{"B"};
     EventManager::AddEvent(*object, Record, &a);
     EventManager::AddEvent(*object, Record, &a); // no duplicate check
     EventManager::RemoveEvent(*object, Record, &b);
@@ -143,7 +144,7 @@ TEST_F(EventManagerTest, DestroyingAnObjectTellsEachListenerOnceWhileItIsStillRe
 {
     Object* object = NewObject();
     const int instanceID = object->GetInstanceID();
-    Listener a{"A"}, b{"B", false, true}; // B adds a listener to the dying object
+    b.addDuringDestroy = true; // B adds a listener to the dying object
     EventManager::AddEvent(*object, Record, &a);
     EventManager::AddEvent(*object, Record, &b);
     DestroySingleObject(object);
@@ -174,7 +175,6 @@ TEST_F(EventManagerTest, DestroyingAnObjectTellsEachListenerOnceWhileItIsStillRe
 TEST_F(EventManagerTest, ListOperationsOnHeads)
 {
     EventManager& manager = GetEventManager();
-    Listener a{"A"}, b{"B"};
     EventEntry* head = manager.AddEvent(Record, &a, nullptr);
     EventEntry* first = head;
     head = manager.AddEvent(Record, &b, head);
