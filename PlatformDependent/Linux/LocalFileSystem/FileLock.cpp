@@ -4,7 +4,13 @@
 
 bool TryLockFileDescriptor(int fd, int mode)
 {
-    const int operation = (mode & LOCK_SH) ? LOCK_SH : LOCK_EX;
+    int operation;
+    if (mode & LOCK_EX)
+        operation = LOCK_EX;
+    else if (mode & LOCK_SH)
+        operation = LOCK_SH;
+    else
+        return false; // no lock kind asked for
     return flock(fd, operation | LOCK_NB) == 0;
 }
 

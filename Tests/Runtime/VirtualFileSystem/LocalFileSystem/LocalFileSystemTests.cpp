@@ -248,6 +248,15 @@ TEST_F(LocalFileSystemTest, LocksAreSeenByIsLocked)
     EXPECT_EQ(holder.file, nullptr);
     EXPECT_FALSE(probe.IsLocked());
 
+    // Shared locks admit each other but not an exclusive one; a mode without a kind locks nothing.
+    FileSystemEntry readerA(Path("f").c_str()), readerB(Path("f").c_str()), writer(Path("f").c_str());
+    EXPECT_TRUE(readerA.Lock(kFileLockShared));
+    EXPECT_TRUE(readerB.Lock(kFileLockShared));
+    EXPECT_FALSE(writer.Lock(kFileLockExclusive));
+    EXPECT_FALSE(writer.Lock((FileLockMode)0));
+    readerA.Lock(kFileLockUnlock);
+    readerB.Lock(kFileLockUnlock);
+
     // The POSIX base locks nothing.
     EXPECT_TRUE(posix.Lock(probe, kFileLockExclusive));
     EXPECT_EQ(probe.file, nullptr);
