@@ -2,7 +2,10 @@
 // use temporary and heap memory, print the allocator overview and leave.
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/File/File.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
@@ -45,10 +48,15 @@ void* WorkerMain(void* data)
 }
 } // namespace
 
-int main(int /*argc*/, char** /*argv*/)
+int main(int argc, char** argv)
 {
-    Thread::mainThreadId = Thread::GetCurrentThreadID();
-    MemoryManager::StaticInitialize();
+    SetupFileLimits();
+    RuntimeInitialize();
+    SetupArgv(argc, (const char**)argv);
+    if (HasARGV("logfile"))
+        LogOutputToSpecificFile(GetFirstValueForARGV("logfile").c_str());
+    if (HasARGV("cleanedLogFile"))
+        InitializeCleanedLogFile(fopen(GetFirstValueForARGV("cleanedLogFile").c_str(), "w"));
 
     WorkerJob jobs[] = {
         {"Loading.PreloadManager", 256 * 1024, 200 * 1024, 64 * 1024, false},
@@ -76,7 +84,6 @@ int main(int /*argc*/, char** /*argv*/)
     std::string overview;
     PrintShortMemoryStats(overview);
     printf_console("%s", overview.c_str());
-    GetMemoryManager().FrameMaintenance(true);
-    MemoryManager::StaticDestroy();
+    RuntimeCleanup();
     return succeeded ? 0 : 1;
 }
