@@ -9,6 +9,7 @@
 class Object;
 class InstanceIdToObjectPtrHashMap;
 struct EventEntry;
+typedef void ObjectEventCallback(void* userData, void* sender, int eventKind);
 struct MonoObject;
 struct LocalSerializedObjectIdentifier;
 template <class T, size_t Align> class dynamic_array;
@@ -187,6 +188,12 @@ class Object
     static uint32_t* ms_IsDerivedFromBitMap;
     // 0 until InitializeAllClasses has built the matrix, then kObjectClassIDCount.
     static int ms_MaxClassID;
+
+    // Per-object listeners, newest first; the event pool keeps them.
+    void AddEvent(ObjectEventCallback* callback, void* userData);
+    void RemoveEvent(ObjectEventCallback* callback, void* userData);
+    bool HasEvent(ObjectEventCallback* callback, const void* userData) const;
+    void InvokeEvent(int eventKind);
 
   private:
     Object(const Object&) = delete;

@@ -127,3 +127,23 @@ EventManager& GetEventManager()
     Assert(s_EventManager != nullptr);
     return *s_EventManager;
 }
+
+void Object::AddEvent(ObjectEventCallback* callback, void* userData)
+{
+    EventManager::AddEvent(*this, callback, userData);
+}
+
+void Object::RemoveEvent(ObjectEventCallback* callback, void* userData)
+{
+    EventManager::RemoveEvent(*this, callback, userData);
+}
+
+bool Object::HasEvent(ObjectEventCallback* callback, const void* userData) const
+{
+    return EventManager::HasEvent(*this, callback, userData);
+}
+
+void Object::InvokeEvent(int eventKind)
+{
+    EventManager::InvokeEvent(*this, eventKind);
+}
