@@ -78,6 +78,8 @@ template <bool kSwap> class StreamedBinaryWrite : public TransferFunctionBase
             m_Data.push_back(bytes[i]);
     }
 
+    // Writing into memory does not fail; present so that transfers can ask either direction.
+    bool HasFailed() const { return false; }
     size_t GetPosition() const { return m_Data.size(); }
     const dynamic_array<UInt8>& GetData() const { return m_Data; }
 
