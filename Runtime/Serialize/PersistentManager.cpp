@@ -49,6 +49,25 @@ void PersistentManager::LocalSerializedObjectIdentifierToInstanceIDInternal(
     out = 0;
 }
 
+// Nothing to guard while no files are known.
+void PersistentManager::Lock() {}
+void PersistentManager::Unlock() {}
+
+void PersistentManager::GetAllFileIDsAndClassIDsFromPath(const std::string& path, dynamic_array<int64_t, 16>& fileIDs,
+                                                         dynamic_array<int, 16>& classIDs)
+{
+}
+
+int PersistentManager::GetInstanceIDFromPathAndFileID(const std::string& path, int64_t fileID)
+{
+    return 0;
+}
+
+void PersistentManager::DoneLoadingManagers()
+{
+    Object::DoneLoadingManagers();
+}
+
 PersistentManager& GetPersistentManager()
 {
     return *s_PersistentManager;

@@ -5,10 +5,13 @@
 // layer installs its manager with SetPersistentManager when it starts. Until then a manager
 // that knows no files answers: nothing can be read or loaded.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 class Object;
 enum AwakeFromLoadMode : int;
+template <class T, size_t Align> class dynamic_array;
 
 // A reference as stored in a file: an index into the referencing file's external references
 // (0 for the file itself) and the object's local ID within that file.
@@ -52,6 +55,19 @@ class PersistentManager
     virtual void
     LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& identifier,
                                                         int& out);
+
+    // The manager's recursive lock; taken before the object-creation lock where both are held.
+    virtual void Lock();
+    virtual void Unlock();
+    // Appends the local file ID and class ID of every object of the serialized file at path, in
+    // the file's order; nothing when the path is not a known file.
+    virtual void GetAllFileIDsAndClassIDsFromPath(const std::string& path, dynamic_array<int64_t, 16>& fileIDs,
+                                                  dynamic_array<int, 16>& classIDs);
+    // The instance ID of an object of a file, assigned when it has none yet; 0 for an unknown path.
+    virtual int GetInstanceIDFromPathAndFileID(const std::string& path, int64_t fileID);
+    // The global managers are loaded: new positive instance IDs start at 10000 at the earliest,
+    // and the object model is told (Object::DoneLoadingManagers).
+    virtual void DoneLoadingManagers();
 };
 
 // Never null: the installed manager, else the one that knows no files.

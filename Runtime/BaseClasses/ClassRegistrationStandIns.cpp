@@ -1,0 +1,367 @@
+// Stand-in registrations for the classes whose subsystems are not built yet, one row per class
+// with the class table's ID, name, base, flags and recorded callbacks. Each row defines the
+// class's RegisterClass_ function, which records the row's callbacks; its register callback
+// registers the base first when needed, then the class. An instantiable stand-in is produced as
+// an object of its nearest built ancestor reporting the row's class ID, so loading and the
+// manager slots can work with it; its class callbacks do nothing.
+//
+// When a class's subsystem lands, its row goes from ORVEX_STAND_IN_CLASSES; a class that others
+// derive from is added to kBuiltBases as well.
+
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstdio>
+
+namespace
+{
+enum
+{
+    kStandInAbstract = 1,
+    kStandInSealed = 2,
+};
+enum
+{
+    kInit = 1,
+    kPost = 2,
+    kCleanup = 4,
+};
+
+// X(class ID, name, base class ID, flags, class callbacks)
+#define ORVEX_STAND_IN_CLASSES(X)                                                                            \
+    X(4, Transform, 2, 0, 0)                                                                                 \
+    X(224, RectTransform, 4, kStandInSealed, kInit | kCleanup)                                               \
+    X(5, TimeManager, 6, 0, 0)                                                                               \
+    X(8, Behaviour, 2, kStandInAbstract, kInit | kCleanup)                                                   \
+    X(13, InputManager, 6, 0, kInit | kCleanup)                                                              \
+    X(20, Camera, 8, kStandInSealed, kInit | kCleanup)                                                       \
+    X(21, Material, 130, 0, kInit | kCleanup)                                                                \
+    X(43, Mesh, 130, 0, 0)                                                                                   \
+    X(23, MeshRenderer, 25, kStandInSealed, kInit)                                                           \
+    X(33, MeshFilter, 2, 0, kInit | kCleanup)                                                                \
+    X(25, Renderer, 2, kStandInAbstract, kInit | kPost | kCleanup)                                           \
+    X(27, Texture, 130, kStandInAbstract, 0)                                                                 \
+    X(28, Texture2D, 27, 0, kInit | kCleanup)                                                                \
+    X(41, OcclusionPortal, 2, 0, 0)                                                                          \
+    X(45, Skybox, 8, 0, 0)                                                                                   \
+    X(47, QualitySettings, 6, 0, kInit | kCleanup)                                                           \
+    X(48, Shader, 49, 0, 0)                                                                                  \
+    X(49, TextAsset, 130, 0, 0)                                                                              \
+    X(72, ComputeShader, 130, 0, 0)                                                                          \
+    X(78, TagManager, 6, 0, 0)                                                                               \
+    X(84, RenderTexture, 27, 0, 0)                                                                           \
+    X(89, Cubemap, 28, 0, 0)                                                                                 \
+    X(92, GUILayer, 8, 0, kInit | kCleanup)                                                                  \
+    X(94, ScriptMapper, 6, 0, 0)                                                                             \
+    X(96, TrailRenderer, 25, 0, kInit)                                                                       \
+    X(98, DelayedCallManager, 6, 0, 0)                                                                       \
+    X(108, Light, 8, kStandInSealed, kInit | kCleanup)                                                       \
+    X(109, CGProgram, 49, 0, 0)                                                                              \
+    X(200, ShaderVariantCollection, 130, 0, 0)                                                               \
+    X(197, LightProbesLegacy, 130, 0, kInit | kCleanup)                                                      \
+    X(147, ResourceManager, 6, 0, 0)                                                                         \
+    X(117, Texture3D, 27, 0, 0)                                                                              \
+    X(119, Projector, 8, 0, kInit | kCleanup)                                                                \
+    X(120, LineRenderer, 25, 0, kInit)                                                                       \
+    X(121, Flare, 130, 0, 0)                                                                                 \
+    X(122, Halo, 8, 0, kInit | kCleanup)                                                                     \
+    X(123, LensFlare, 8, 0, kInit | kCleanup)                                                                \
+    X(124, FlareLayer, 8, 0, 0)                                                                              \
+    X(125, HaloLayer, 8, 0, 0)                                                                               \
+    X(127, HaloManager, 3, 0, 0)                                                                             \
+    X(150, PreloadData, 130, 0, 0)                                                                           \
+    X(157, LightmapSettings, 3, 0, 0)                                                                        \
+    X(104, RenderSettings, 3, 0, kInit | kPost | kCleanup)                                                   \
+    X(131, GUITexture, 133, 0, kInit | kCleanup)                                                             \
+    X(133, GUIElement, 8, kStandInAbstract, 0)                                                               \
+    X(137, SkinnedMeshRenderer, 25, 0, kInit | kCleanup)                                                     \
+    X(141, BuildSettings, 6, 0, 0)                                                                           \
+    X(142, AssetBundle, 130, 0, 0)                                                                           \
+    X(290, AssetBundleManifest, 130, 0, 0)                                                                   \
+    X(192, OcclusionArea, 2, 0, kInit | kCleanup)                                                            \
+    X(30, GraphicsSettings, 6, 0, kInit | kCleanup)                                                          \
+    X(129, PlayerSettings, 6, 0, kInit | kPost | kCleanup)                                                   \
+    X(184, SubstanceArchive, 130, 0, kInit | kPost | kCleanup)                                               \
+    X(185, ProceduralMaterial, 21, 0, 0)                                                                     \
+    X(186, ProceduralTexture, 27, 0, 0)                                                                      \
+    X(205, LODGroup, 2, 0, kInit | kCleanup)                                                                 \
+    X(220, LightProbeGroup, 8, 0, 0)                                                                         \
+    X(182, WindZone, 8, 0, 0)                                                                                \
+    X(215, ReflectionProbe, 8, kStandInSealed, kInit | kCleanup)                                             \
+    X(228, SpeedTreeWindAsset, 130, 0, kInit | kCleanup)                                                     \
+    X(226, BillboardAsset, 130, 0, 0)                                                                        \
+    X(227, BillboardRenderer, 25, kStandInSealed, 0)                                                         \
+    X(115, MonoScript, 49, 0, 0)                                                                             \
+    X(116, MonoManager, 6, 0, 0)                                                                             \
+    X(114, VudiDoverezor, 8, kStandInSealed, kInit | kCleanup)                                               \
+    X(148, NetworkView, 8, 0, kInit | kCleanup)                                                              \
+    X(149, NetworkManager, 6, 0, kInit | kCleanup)                                                           \
+    X(155, MasterServerInterface, 6, 0, 0)                                                                   \
+    X(212, SpriteRenderer, 25, kStandInSealed, kInit | kCleanup)                                             \
+    X(213, Sprite, 130, 0, 0)                                                                                \
+    X(171, SparseTexture, 27, 0, 0)                                                                          \
+    X(258, LightProbes, 130, 0, kInit | kCleanup)                                                            \
+    X(222, CanvasRenderer, 2, kStandInSealed, kInit | kCleanup)                                              \
+    X(225, CanvasGroup, 8, kStandInSealed, kInit | kCleanup)                                                 \
+    X(223, Canvas, 8, kStandInSealed, kInit | kCleanup)                                                      \
+    X(280, NScreenBridge, 0, 0, 0)                                                                           \
+    X(111, Animation, 8, kStandInSealed, kInit | kCleanup)                                                   \
+    X(74, AnimationClip, 207, 0, kInit | kCleanup)                                                           \
+    X(93, RuntimeAnimatorController, 130, kStandInAbstract, 0)                                               \
+    X(91, AnimatorController, 93, 0, kInit | kCleanup)                                                       \
+    X(95, Animator, 8, 0, kInit | kCleanup)                                                                  \
+    X(90, Avatar, 130, 0, 0)                                                                                 \
+    X(207, Motion, 130, kStandInAbstract, 0)                                                                 \
+    X(221, AnimatorOverrideController, 93, 0, kInit | kCleanup)                                              \
+    X(198, ParticleSystem, 2, 0, kInit | kCleanup)                                                           \
+    X(199, ParticleSystemRenderer, 25, 0, kInit)                                                             \
+    X(12, ParticleAnimator, 2, 0, kInit | kCleanup)                                                          \
+    X(15, EllipsoidParticleEmitter, 88, 0, kInit | kCleanup)                                                 \
+    X(26, ParticleRenderer, 25, 0, 0)                                                                        \
+    X(76, WorldParticleCollider, 2, 0, 0)                                                                    \
+    X(87, MeshParticleEmitter, 88, 0, kInit | kCleanup)                                                      \
+    X(88, ParticleEmitter, 2, kStandInAbstract, kInit | kCleanup)                                            \
+    X(156, TerrainData, 130, 0, kInit | kCleanup)                                                            \
+    X(218, Terrain, 8, 0, kInit | kCleanup)                                                                  \
+    X(193, Tree, 2, kStandInSealed, kInit | kCleanup)                                                        \
+    X(126, NavMeshAreas, 6, 0, 0)                                                                            \
+    X(238, NavMeshData, 130, 0, 0)                                                                           \
+    X(194, NavMeshObsolete, 130, 0, 0)                                                                       \
+    X(195, NavMeshAgent, 8, 0, kInit | kCleanup)                                                             \
+    X(196, NavMeshSettings, 3, 0, kInit | kCleanup)                                                          \
+    X(191, OffMeshLink, 8, 0, 0)                                                                             \
+    X(208, NavMeshObstacle, 8, 0, kInit | kCleanup)                                                          \
+    X(154, TerrainCollider, 56, 0, kInit | kCleanup)                                                         \
+    X(54, Rigidbody, 2, kStandInSealed, kInit | kCleanup)                                                    \
+    X(55, PhysicsManager, 6, 0, kInit | kCleanup)                                                            \
+    X(56, Collider, 2, kStandInAbstract, kInit | kCleanup)                                                   \
+    X(57, Joint, 2, kStandInAbstract, 0)                                                                     \
+    X(59, HingeJoint, 57, kStandInSealed, 0)                                                                 \
+    X(64, MeshCollider, 56, kStandInSealed, kInit | kCleanup)                                                \
+    X(65, BoxCollider, 56, kStandInSealed, 0)                                                                \
+    X(75, ConstantForce, 8, 0, 0)                                                                            \
+    X(134, PhysicMaterial, 130, 0, kInit | kCleanup)                                                         \
+    X(135, SphereCollider, 56, kStandInSealed, 0)                                                            \
+    X(136, CapsuleCollider, 56, kStandInSealed, 0)                                                           \
+    X(138, FixedJoint, 57, kStandInSealed, 0)                                                                \
+    X(143, CharacterController, 56, kStandInSealed, kInit | kCleanup)                                        \
+    X(144, CharacterJoint, 57, kStandInSealed, 0)                                                            \
+    X(145, SpringJoint, 57, kStandInSealed, 0)                                                               \
+    X(146, WheelCollider, 56, kStandInSealed, kInit | kCleanup)                                              \
+    X(153, ConfigurableJoint, 57, kStandInSealed, kInit | kCleanup)                                          \
+    X(183, Cloth, 8, kStandInSealed, 0)                                                                      \
+    X(19, Physics2DSettings, 6, 0, kInit | kCleanup)                                                         \
+    X(50, Rigidbody2D, 2, kStandInSealed, kInit | kCleanup)                                                  \
+    X(62, PhysicsMaterial2D, 130, 0, 0)                                                                      \
+    X(53, Collider2D, 8, kStandInAbstract, kInit | kCleanup)                                                 \
+    X(58, CircleCollider2D, 53, kStandInSealed, 0)                                                           \
+    X(60, PolygonCollider2D, 53, kStandInSealed, kInit | kCleanup)                                           \
+    X(61, BoxCollider2D, 53, kStandInSealed, 0)                                                              \
+    X(68, EdgeCollider2D, 53, kStandInSealed, 0)                                                             \
+    X(230, Joint2D, 8, kStandInAbstract, 0)                                                                  \
+    X(229, AnchoredJoint2D, 230, kStandInAbstract, 0)                                                        \
+    X(231, SpringJoint2D, 229, kStandInSealed, 0)                                                            \
+    X(232, DistanceJoint2D, 229, kStandInSealed, 0)                                                          \
+    X(233, HingeJoint2D, 229, kStandInSealed, 0)                                                             \
+    X(234, SliderJoint2D, 229, kStandInSealed, 0)                                                            \
+    X(235, WheelJoint2D, 229, kStandInSealed, 0)                                                             \
+    X(246, PhysicsUpdateBehaviour2D, 8, kStandInAbstract, 0)                                                 \
+    X(247, ConstantForce2D, 246, kStandInSealed, 0)                                                          \
+    X(248, Effector2D, 8, kStandInAbstract, 0)                                                               \
+    X(249, AreaEffector2D, 248, kStandInSealed, 0)                                                           \
+    X(250, PointEffector2D, 248, kStandInSealed, 0)                                                          \
+    X(251, PlatformEffector2D, 248, kStandInSealed, 0)                                                       \
+    X(252, SurfaceEffector2D, 248, kStandInSealed, 0)                                                        \
+    X(11, AudioManager, 6, 0, kInit | kCleanup)                                                              \
+    X(81, AudioListener, 180, 0, kInit | kCleanup)                                                           \
+    X(82, AudioSource, 180, 0, kInit | kCleanup)                                                             \
+    X(83, AudioClip, 271, 0, kInit | kCleanup)                                                               \
+    X(180, AudioBehaviour, 8, kStandInAbstract, 0)                                                           \
+    X(271, SampleClip, 130, 0, kInit | kCleanup)                                                             \
+    X(164, AudioReverbFilter, 181, 0, 0)                                                                     \
+    X(165, AudioHighPassFilter, 181, 0, 0)                                                                   \
+    X(166, AudioChorusFilter, 181, 0, 0)                                                                     \
+    X(167, AudioReverbZone, 8, 0, 0)                                                                         \
+    X(168, AudioEchoFilter, 181, 0, 0)                                                                       \
+    X(169, AudioLowPassFilter, 181, 0, 0)                                                                    \
+    X(170, AudioDistortionFilter, 181, 0, 0)                                                                 \
+    X(181, AudioFilter, 8, kStandInAbstract, 0)                                                              \
+    X(240, AudioMixer, 130, 0, 0)                                                                            \
+    X(273, AudioMixerGroup, 130, 0, 0)                                                                       \
+    X(272, AudioMixerSnapshot, 130, 0, 0)                                                                    \
+    X(237, BaseVideoTexture, 27, kStandInAbstract, 0)                                                        \
+    X(152, MovieTexture, 237, 0, 0)                                                                          \
+    X(158, WebCamTexture, 27, 0, 0)                                                                          \
+    X(128, Font, 130, 0, kInit | kCleanup)                                                                   \
+    X(132, GUIText, 133, 0, 0)                                                                               \
+    X(102, TextMesh, 2, 0, kInit | kCleanup)                                                                 \
+    X(29, SceneSettings, 3, 0, 0)
+
+struct StandInRow
+{
+    int classID;
+    const char* name;
+    int baseClassID;
+    int flags;
+    int callbacks;
+    void (*registerClass)();
+    ObjectFactory* produce;
+};
+
+// An object of a built class that reports another class ID. Every object reads its class ID once,
+// at registration, through GetClassIDVirtualInternal.
+template <class Base> class ClassStandIn : public Base
+{
+  public:
+    ClassStandIn(MemLabelId label, ObjectCreationMode mode, int classID)
+        : Base(label, mode)
+        , m_ClassID(classID)
+    {
+    }
+    int GetClassIDVirtualInternal() const override { return m_ClassID; }
+
+  private:
+    int m_ClassID;
+};
+
+template <class Base> Object* CreateStandIn(MemLabelId label, ObjectCreationMode mode, int classID)
+{
+    return ORVEX_NEW(ClassStandIn<Base>, label)(label, mode, classID);
+}
+
+// The built classes a stand-in may derive from.
+struct BuiltBase
+{
+    int classID;
+    void (*registerClass)();
+    Object* (*create)(MemLabelId label, ObjectCreationMode mode, int classID);
+    int size;
+};
+
+void RegisterObjectClass()
+{
+    Object::RegisterClass();
+}
+
+const BuiltBase kBuiltBases[] = {
+    {0, RegisterObjectClass, CreateStandIn<Object>, (int)sizeof(ClassStandIn<Object>)},
+    {18, EditorExtension::RegisterClass, CreateStandIn<EditorExtension>,
+     (int)sizeof(ClassStandIn<EditorExtension>)},
+    {2, Orvex::Component::RegisterClass, CreateStandIn<Orvex::Component>,
+     (int)sizeof(ClassStandIn<Orvex::Component>)},
+    {9, GameManager::RegisterClass, CreateStandIn<GameManager>, (int)sizeof(ClassStandIn<GameManager>)},
+    {6, GlobalGameManager::RegisterClass, CreateStandIn<GlobalGameManager>,
+     (int)sizeof(ClassStandIn<GlobalGameManager>)},
+    {3, LevelGameManager::RegisterClass, CreateStandIn<LevelGameManager>,
+     (int)sizeof(ClassStandIn<LevelGameManager>)},
+    {130, NamedObject::RegisterClass, CreateStandIn<NamedObject>, (int)sizeof(ClassStandIn<NamedObject>)},
+};
+
+const StandInRow* FindStandInRow(int classID);
+
+const BuiltBase* FindBuiltBase(int classID)
+{
+    for (const BuiltBase& base : kBuiltBases)
+    {
+        if (base.classID == classID)
+            return &base;
+    }
+    return nullptr;
+}
+
+// The nearest ancestor of a stand-in that is a built class; null when the chain ends elsewhere.
+const BuiltBase* FindNearestBuiltBase(const StandInRow& row)
+{
+    int classID = row.baseClassID;
+    for (const StandInRow* base = FindStandInRow(classID); base != nullptr; base = FindStandInRow(classID))
+        classID = base->baseClassID;
+    return FindBuiltBase(classID);
+}
+
+void RegisterStandInRow(const StandInRow& row)
+{
+    if (Object::ClassIDToRTTI(row.baseClassID) == nullptr)
+    {
+        if (const StandInRow* base = FindStandInRow(row.baseClassID))
+            RegisterStandInRow(*base);
+        else if (const BuiltBase* built = FindBuiltBase(row.baseClassID))
+            built->registerClass();
+    }
+    const BuiltBase* built = FindNearestBuiltBase(row);
+    if (built == nullptr)
+    {
+        char buffer[256];
+        snprintf(buffer, sizeof(buffer), "Stand-in class %s derives from no built class", row.name);
+        AssertString(buffer);
+        return;
+    }
+    const bool isAbstract = (row.flags & kStandInAbstract) != 0;
+    Object::RegisterClass(row.classID, row.baseClassID, row.name, built->size,
+                          isAbstract ? nullptr : row.produce, isAbstract, (row.flags & kStandInSealed) != 0);
+}
+
+Object* ProduceStandIn(int classID, MemLabelId label, ObjectCreationMode mode)
+{
+    const StandInRow* row = FindStandInRow(classID);
+    const BuiltBase* built = row ? FindNearestBuiltBase(*row) : nullptr;
+    return built ? built->create(label, mode, classID) : nullptr;
+}
+
+// Callbacks are plain function pointers, so each row gets its own pair by class ID.
+template <int kClassID> void RegisterStandInClass()
+{
+    if (const StandInRow* row = FindStandInRow(kClassID))
+        RegisterStandInRow(*row);
+}
+
+template <int kClassID> Object* ProduceStandInClass(MemLabelId label, ObjectCreationMode mode)
+{
+    return ProduceStandIn(kClassID, label, mode);
+}
+
+void StandInClassCallback() {}
+
+#define ORVEX_STAND_IN_ROW(classID, Name, baseClassID, flags, callbacks)                                     \
+    {classID,                                                                                                \
+     #Name,                                                                                                  \
+     baseClassID,                                                                                            \
+     flags,                                                                                                  \
+     callbacks,                                                                                              \
+     RegisterStandInClass<classID>,                                                                          \
+     ProduceStandInClass<classID>},
+const StandInRow kStandInRows[] = {ORVEX_STAND_IN_CLASSES(ORVEX_STAND_IN_ROW)};
+#undef ORVEX_STAND_IN_ROW
+
+const StandInRow* FindStandInRow(int classID)
+{
+    for (const StandInRow& row : kStandInRows)
+    {
+        if (row.classID == classID)
+            return &row;
+    }
+    return nullptr;
+}
+
+void RecordStandInCallbacks(int classID)
+{
+    const StandInRow* row = FindStandInRow(classID);
+    if (row == nullptr)
+        return;
+    RegisterInitializeClassCallback(classID, row->registerClass,
+                                    (row->callbacks & kInit) ? StandInClassCallback : nullptr,
+                                    (row->callbacks & kPost) ? StandInClassCallback : nullptr,
+                                    (row->callbacks & kCleanup) ? StandInClassCallback : nullptr);
+}
+} // namespace
+
+#define ORVEX_STAND_IN_REGISTRAR(classID, Name, baseClassID, flags, callbacks)                               \
+    void RegisterClass_##Name();                                                                             \
+    void RegisterClass_##Name()                                                                              \
+    {                                                                                                        \
+        RecordStandInCallbacks(classID);                                                                     \
+    }
+ORVEX_STAND_IN_CLASSES(ORVEX_STAND_IN_REGISTRAR)
+#undef ORVEX_STAND_IN_REGISTRAR

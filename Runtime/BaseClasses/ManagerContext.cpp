@@ -1,0 +1,94 @@
+#include "Runtime/BaseClasses/ManagerContext.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+namespace
+{
+// Zeroed at static construction: every pointer null.
+ManagerContext gContext;
+
+const char* const kManagerClassNames[ManagerContext::kManagerCount] = {
+    "PlayerSettings",   "InputManager",      "TagManager",      "AudioManager",       "ScriptMapper",
+    "MonoManager",      "GraphicsSettings",  "TimeManager",     "DelayedCallManager", "PhysicsManager",
+    "BuildSettings",    "QualitySettings",   "ResourceManager", "NetworkManager",     "MasterServerInterface",
+    "NavMeshAreas",     "Physics2DSettings", "SceneSettings",   "RenderSettings",     "HaloManager",
+    "LightmapSettings", "NavMeshSettings",
+};
+} // namespace
+
+void ManagerContext::InitializeClasses()
+{
+    for (int slot = 0; slot < kManagerCount; ++slot)
+        m_ManagerClassIDs[slot] = -1;
+    for (int slot = 0; slot < kManagerCount; ++slot)
+        m_ManagerClassIDs[slot] = Object::StringToClassID(kManagerClassNames[slot]);
+}
+
+const char* ManagerContext::GetSlotClassName(int slot)
+{
+    return kManagerClassNames[slot];
+}
+
+void ManagerContextInitializeClasses()
+{
+    gContext.InitializeClasses();
+}
+
+ManagerContext& GetManagerContext()
+{
+    return gContext;
+}
+
+Object* GetManagerFromContext(int slot)
+{
+    return gContext.m_Managers[slot];
+}
+
+Object* GetManagerPtrFromContext(int slot)
+{
+    return gContext.m_Managers[slot];
+}
+
+Object* GetGameManagerIfExists(int slot)
+{
+    return gContext.m_Managers[slot];
+}
+
+void SetManagerPtrInContext(int slot, Object* manager)
+{
+    gContext.m_Managers[slot] = manager;
+}
+
+bool IsManagerContextAvailable(int slot)
+{
+    return gContext.m_Managers[slot] != nullptr;
+}
+
+void CollectLevelGameManagers(dynamic_array<int, 16>& out, bool onlyThoseWrittenForBuild)
+{
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+    {
+        Object* manager = gContext.m_Managers[slot];
+        if (manager == nullptr ||
+            !Object::IsDerivedFromClassID(manager->GetClassID(), LevelGameManager::GetClassIDStatic()))
+            continue;
+        if (onlyThoseWrittenForBuild && !static_cast<LevelGameManager*>(manager)->ShouldWriteForBuild())
+            continue;
+        out.push_back(manager->GetInstanceID());
+    }
+}
+
+void DestroyLevelManagers()
+{
+    dynamic_array<int> managers(kMemDynamicArray);
+    CollectLevelGameManagers(managers, false);
+    for (size_t i = 0; i < managers.size(); ++i)
+    {
+        // The map only: a manager that is not loaded is not read in to be destroyed. A manager is
+        // neither a component, a game object nor an asset bundle, so the high-level destroy comes
+        // down to destroying the single object.
+        DestroySingleObject(Object::IDToPointer(managers[i]));
+    }
+}

@@ -1,0 +1,49 @@
+#include "Runtime/Modules/ModuleManager.h"
+
+#include "Runtime/Modules/ModuleRegistration.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+namespace
+{
+// Constant-initialised, so it exists before any static constructor asks for it.
+ModuleManager s_ModuleManager;
+} // namespace
+
+void ValidateRegisteredClassID(ClassRegistrationContext&, int, const char*) {}
+
+ModuleManager& ModuleManager::Get()
+{
+    return s_ModuleManager;
+}
+
+void ModuleManager::Load()
+{
+    if (m_Loaded)
+        return;
+    RegisterStaticallyLinkedModules();
+    RegisterRuntimeInitializeAndCleanup::ExecuteInitializations();
+    m_InitCallbacks.Invoke(*this);
+    m_Loaded = true;
+}
+
+void ModuleManager::AddInitCallback(InitCallback callback)
+{
+    m_InitCallbacks.Register(callback);
+}
+
+void RegisterStaticallyLinkedModules()
+{
+    RegisterModule_UI();
+    RegisterModule_NScreen();
+    RegisterModule_Animation();
+    RegisterModule_ParticleSystem();
+    RegisterModule_ParticlesLegacy();
+    RegisterModule_Terrain();
+    RegisterModule_NavMesh();
+    RegisterModule_TerrainPhysics();
+    RegisterModule_Physics();
+    RegisterModule_Physics2D();
+    RegisterModule_Audio();
+    RegisterModule_TextRendering();
+    RegisterModule_Umbra();
+}

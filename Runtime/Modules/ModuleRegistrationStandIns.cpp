@@ -1,0 +1,88 @@
+// Stand-ins for the modules whose subsystems are not built yet. Each registers like the real
+// module (its four functions at the first free slots) and records the callbacks of its classes in
+// the order of the class table; its initialise, internal-call and clean-up functions do nothing.
+// When a module's subsystem lands, it provides RegisterModule_X and the module's line goes.
+
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Modules/ModuleRegistration.h"
+
+#define ORVEX_DECLARE_CLASS_REGISTRAR(Name) void RegisterClass_##Name();
+#define ORVEX_CALL_CLASS_REGISTRAR(Name) RegisterClass_##Name();
+
+#define ORVEX_STAND_IN_MODULE(Module, CLASSES)                                                               \
+    CLASSES(ORVEX_DECLARE_CLASS_REGISTRAR)                                                                   \
+    void RegisterModuleClasses_##Module(ClassRegistrationContext&)                                           \
+    {                                                                                                        \
+        CLASSES(ORVEX_CALL_CLASS_REGISTRAR)                                                                  \
+    }                                                                                                        \
+    void RegisterModuleICalls_##Module() {}                                                                  \
+    void InitializeModule_##Module() {}                                                                      \
+    void CleanupModule_##Module() {}                                                                         \
+    void RegisterModule_##Module()                                                                           \
+    {                                                                                                        \
+        ModuleManager& manager = ModuleManager::Get();                                                       \
+        manager.m_ModuleRegisterClasses.Register(RegisterModuleClasses_##Module);                            \
+        manager.m_ModuleRegisterICalls.Register(RegisterModuleICalls_##Module);                              \
+        manager.m_ModuleInitialize.Register(InitializeModule_##Module);                                      \
+        manager.m_ModuleCleanup.Register(CleanupModule_##Module);                                            \
+    }
+
+// The classes of each module, in table order.
+#define ORVEX_UI_CLASSES(X) X(CanvasRenderer) X(CanvasGroup) X(Canvas)
+#define ORVEX_NSCREEN_CLASSES(X) X(NScreenBridge)
+#define ORVEX_ANIMATION_CLASSES(X)                                                                           \
+    X(Animation)                                                                                             \
+    X(AnimationClip) X(RuntimeAnimatorController) X(AnimatorController) X(Animator) X(Avatar) X(Motion)      \
+        X(AnimatorOverrideController)
+#define ORVEX_PARTICLESYSTEM_CLASSES(X) X(ParticleSystem) X(ParticleSystemRenderer)
+#define ORVEX_PARTICLESLEGACY_CLASSES(X)                                                                     \
+    X(ParticleAnimator)                                                                                      \
+    X(EllipsoidParticleEmitter) X(ParticleRenderer) X(WorldParticleCollider) X(MeshParticleEmitter)          \
+        X(ParticleEmitter)
+#define ORVEX_TERRAIN_CLASSES(X) X(TerrainData) X(Terrain) X(Tree)
+#define ORVEX_NAVMESH_CLASSES(X)                                                                             \
+    X(NavMeshAreas)                                                                                          \
+    X(NavMeshData) X(NavMeshObsolete) X(NavMeshAgent) X(NavMeshSettings) X(OffMeshLink) X(NavMeshObstacle)
+#define ORVEX_TERRAINPHYSICS_CLASSES(X) X(TerrainCollider)
+#define ORVEX_PHYSICS_CLASSES(X)                                                                             \
+    X(Rigidbody)                                                                                             \
+    X(PhysicsManager) X(Collider) X(Joint) X(HingeJoint) X(MeshCollider) X(BoxCollider) X(ConstantForce)     \
+        X(PhysicMaterial) X(SphereCollider) X(CapsuleCollider) X(FixedJoint) X(CharacterController)          \
+            X(CharacterJoint) X(SpringJoint) X(WheelCollider) X(ConfigurableJoint) X(Cloth)
+#define ORVEX_PHYSICS2D_CLASSES(X)                                                                           \
+    X(Physics2DSettings)                                                                                     \
+    X(Rigidbody2D) X(PhysicsMaterial2D) X(Collider2D) X(CircleCollider2D) X(PolygonCollider2D)               \
+        X(BoxCollider2D) X(EdgeCollider2D) X(Joint2D) X(AnchoredJoint2D) X(SpringJoint2D) X(DistanceJoint2D) \
+            X(HingeJoint2D) X(SliderJoint2D) X(WheelJoint2D) X(PhysicsUpdateBehaviour2D) X(ConstantForce2D)  \
+                X(Effector2D) X(AreaEffector2D) X(PointEffector2D) X(PlatformEffector2D)                     \
+                    X(SurfaceEffector2D)
+#define ORVEX_AUDIO_CLASSES(X)                                                                               \
+    X(AudioManager)                                                                                          \
+    X(AudioListener) X(AudioSource) X(AudioClip) X(AudioBehaviour) X(SampleClip) X(AudioReverbFilter)        \
+        X(AudioHighPassFilter) X(AudioChorusFilter) X(AudioReverbZone) X(AudioEchoFilter)                    \
+            X(AudioLowPassFilter) X(AudioDistortionFilter) X(AudioFilter) X(AudioMixer) X(AudioMixerGroup)   \
+                X(AudioMixerSnapshot) X(BaseVideoTexture) X(MovieTexture) X(WebCamTexture)
+#define ORVEX_TEXTRENDERING_CLASSES(X) X(Font) X(GUIText) X(TextMesh)
+#define ORVEX_UMBRA_CLASSES(X) X(SceneSettings)
+
+ORVEX_STAND_IN_MODULE(UI, ORVEX_UI_CLASSES)
+ORVEX_STAND_IN_MODULE(NScreen, ORVEX_NSCREEN_CLASSES)
+ORVEX_STAND_IN_MODULE(Animation, ORVEX_ANIMATION_CLASSES)
+ORVEX_STAND_IN_MODULE(ParticleSystem, ORVEX_PARTICLESYSTEM_CLASSES)
+ORVEX_STAND_IN_MODULE(ParticlesLegacy, ORVEX_PARTICLESLEGACY_CLASSES)
+ORVEX_STAND_IN_MODULE(Terrain, ORVEX_TERRAIN_CLASSES)
+ORVEX_STAND_IN_MODULE(NavMesh, ORVEX_NAVMESH_CLASSES)
+ORVEX_STAND_IN_MODULE(TerrainPhysics, ORVEX_TERRAINPHYSICS_CLASSES)
+ORVEX_STAND_IN_MODULE(Physics, ORVEX_PHYSICS_CLASSES)
+ORVEX_STAND_IN_MODULE(Physics2D, ORVEX_PHYSICS2D_CLASSES)
+ORVEX_STAND_IN_MODULE(Audio, ORVEX_AUDIO_CLASSES)
+ORVEX_STAND_IN_MODULE(TextRendering, ORVEX_TEXTRENDERING_CLASSES)
+ORVEX_STAND_IN_MODULE(Umbra, ORVEX_UMBRA_CLASSES)
+
+// Without the scripting host there are no core internal calls to register.
+void RegisterAllInternalCalls()
+{
+    ModuleManager& manager = ModuleManager::Get();
+    manager.Load();
+    manager.m_ModuleRegisterICalls.Invoke();
+}
