@@ -1,0 +1,148 @@
+#pragma once
+
+// Stand-ins for what primitive creation, the property-name conversion and the game-object bounds
+// use of subsystems that are not built yet: the shader system's interned property names, the
+// scripting host's internal-call strings, the built-in resources, the default material, the mesh
+// filter and renderer setters, and the renderer's cached bounds. Each block says what it stands
+// for; when that subsystem lands, its block goes and the callers include the real header.
+//
+// The object-side services are slots that the owning subsystem fills when it starts
+// (SetPrimitiveServiceHooks). While a slot is empty the service answers "nothing there": no
+// resource, no default material, setters that store nothing, no renderer part.
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Utilities/Types.h"
+
+#include <string>
+
+namespace Orvex
+{
+class Component;
+}
+
+// Shader system: Glintwork::FastPropertyName.
+namespace Glintwork
+{
+// A shader property name as its interned index; -1 until Init. Ordinary names only: the device
+// layer's built-in parameter names are not tagged here.
+struct FastPropertyName
+{
+    int index = -1;
+
+    // Interns name: every distinct text gets the next index, in order of first interning, and
+    // keeps it for the life of the process. Main thread.
+    void Init(const char* name);
+};
+} // namespace Glintwork
+
+// Scripting host: the managed string of an internal call.
+// Without a managed runtime a string is a view of UTF-16 code units owned by the caller.
+struct MonoString
+{
+    const UInt16* chars;
+    int length; // UTF-16 code units
+};
+inline int mono_string_length(MonoString* s)
+{
+    return s->length;
+}
+inline const UInt16* mono_string_chars(MonoString* s)
+{
+    return s->chars;
+}
+// A newly allocated, terminated UTF-8 copy (released with g_free); null when out of memory.
+char* mono_string_to_utf8(MonoString* s);
+void g_free(void* memory);
+
+// A string argument of an internal call; null when the script passed null.
+struct ICallString
+{
+    MonoString* str;
+
+    bool IsNull() const { return str == nullptr; }
+    MonoString* GetScriptingString() const { return str; }
+};
+
+// True, with length ASCII bytes written to out, when every code unit is below 128; else false
+// (out is then partly written).
+bool FastTestAndConvertUtf16ToAscii(char* out, const unsigned short* in, int length);
+
+// Cameras and culling: the renderer part whose cached placement the bounds functions read.
+class BaseRenderer
+{
+  public:
+    // Filled by UpdateTransformInfo.
+    struct TransformInfo
+    {
+        Matrix4x4f worldMatrix; // the renderer's own, which may differ from its transform's
+        AABB worldAABB;
+        AABB localAABB;
+    };
+
+    virtual ~BaseRenderer() {}
+    // Recomputes m_TransformInfo from the renderer's current state.
+    virtual void UpdateTransformInfo() = 0;
+
+    // Both refresh the transform information first when either change flag is set.
+    void GetWorldAABB(AABB& out)
+    {
+        RefreshTransformInfo();
+        out = m_TransformInfo.worldAABB;
+    }
+    void GetLocalAABB(AABB& out)
+    {
+        RefreshTransformInfo();
+        out = m_TransformInfo.localAABB;
+    }
+    const TransformInfo& GetTransformInfo() const { return m_TransformInfo; }
+
+    UInt8 m_TransformDirty = 1; // the transform moved since the last refresh
+    UInt8 m_BoundsDirty = 1;    // the local bounds changed since the last refresh
+    TransformInfo m_TransformInfo;
+
+  private:
+    void RefreshTransformInfo()
+    {
+        if (m_TransformDirty || m_BoundsDirty)
+        {
+            UpdateTransformInfo();
+            m_TransformDirty = 0;
+            m_BoundsDirty = 0;
+        }
+    }
+};
+
+// Serialization and loading: the built-in resources.
+class BuiltinResourceManager
+{
+  public:
+    // The built-in object of that class and name, or null.
+    Object* GetResource(int classID, const std::string& name);
+};
+BuiltinResourceManager& GetBuiltinResourceManager();
+
+// Meshes and renderers, and the shader system's default material: the slots their subsystems fill.
+struct PrimitiveServiceHooks
+{
+    // BuiltinResourceManager::GetResource.
+    Object* (*getBuiltinResource)(int classID, const std::string& name);
+    // Orvex::Material::GetDefaultDiffuseMaterial: the shared material for new primitives.
+    Object* (*getDefaultDiffuseMaterial)();
+    // MeshFilter::SetSharedMesh on a component of class MeshFilter (33); instance ID 0 is null.
+    void (*meshFilterSetSharedMesh)(Orvex::Component& meshFilter, int meshInstanceID);
+    // Renderer::SetMaterial on a component derived from Renderer (25).
+    void (*rendererSetMaterial)(Orvex::Component& renderer, int materialInstanceID, int index);
+    // The BaseRenderer part of a component derived from Renderer (25).
+    BaseRenderer* (*getBaseRenderer)(Orvex::Component& renderer);
+};
+// Copies the slots; null empties them all.
+void SetPrimitiveServiceHooks(const PrimitiveServiceHooks* hooks);
+
+// The services through the slots.
+Object* GetDefaultDiffuseMaterial();
+void MeshFilterSetSharedMesh(Orvex::Component& meshFilter, PPtr<Object> mesh);
+void RendererSetMaterial(Orvex::Component& renderer, PPtr<Object> material, int index);
+// Null while the renderers are not built.
+BaseRenderer* GetBaseRenderer(Orvex::Component& renderer);
