@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Utilities/ConstantString.h"
 #include "Runtime/Utilities/Types.h"
@@ -7,6 +8,7 @@
 
 #include <vector>
 
+class AwakeFromLoadQueue;
 class MessageHandler;
 class MessageForwarder;
 class MessageIdentifier;
@@ -121,6 +123,8 @@ class GameObject : public EditorExtension
     void SetComponentAtIndexInternal(PPtr<Component> component, int index);
     // Swaps two entries; an enabled behaviour among them is disabled and enabled again.
     void SwapComponents(int index1, int index2);
+    // Leaves exactly one Transform or RectTransform, first in the list; true when there was one.
+    bool EnsureUniqueTransform(bool laterTransformWins, bool evenIfPersistent);
     // Behaviour's enabled flag as SwapComponents needs it; installed by the Behaviour class.
     struct BehaviourEnabledHooks
     {
@@ -190,6 +194,23 @@ class GameObject : public EditorExtension
     void Activate();
     // Relinks the node into the manager's tagged or untagged list, or leaves it unlinked.
     void UpdateActiveGONode();
+    // The own flags up the parent chain, without the asset rule and without the cache.
+    bool IsActiveIgnoreImplicitPrefab() const;
+    // Clears the own flag; when that deactivates, the components hear `operation`.
+    void Deactivate(DeactivateOperation operation);
+    // The scripting API's active setter.
+    void SetSelfActive(bool active);
+    void SetActiveRecursivelyDeprecated(bool active);
+    // Sets the own flag of this game object and of every descendant: no pass, no messages.
+    void MarkActiveRecursively(bool active);
+    // Re-evaluates the activity under a new parent, once it has been computed at all.
+    void TransformParentHasChanged();
+    // The activation pass over the hierarchy: newly active components are woken in the queue's
+    // order, newly inactive ones are told, deepest game objects first.
+    void ActivateAwakeRecursively(DeactivateOperation operation = kDeactivateSetInactive);
+    void ActivateAwakeRecursivelyInternal(DeactivateOperation operation, AwakeFromLoadQueue& queue);
+    // Inside a pass; the hierarchy must not change meanwhile.
+    bool IsActivating() const { return m_IsActivating; }
 
   private:
     Container m_Component;

@@ -1,0 +1,200 @@
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+// Class IDs that choose a list.
+enum
+{
+    kClassGameObject = 1,
+    kClassComponent = 2,
+    kClassGameManager = 9,
+    kClassRigidbody2D = 50,
+    kClassCollider2D = 53,
+    kClassRigidbody = 54,
+    kClassAnimator = 95,
+    kClassVudiDoverezor = 114,
+    kClassTerrainData = 156,
+    kClassCanvas = 223,
+};
+
+int DefaultScriptExecutionOrder(Object&)
+{
+    return 0;
+}
+
+AwakeFromLoadQueue::ScriptExecutionOrderFunc* s_ScriptExecutionOrderFunc = &DefaultScriptExecutionOrder;
+
+bool IsDerived(int classID, int baseClassID)
+{
+    return classID == baseClassID || Object::IsDerivedFromClassID(classID, baseClassID);
+}
+} // namespace
+
+AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelId label)
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+        m_ItemArrays[i].set_memory_label(label);
+}
+
+AwakeFromLoadQueue::~AwakeFromLoadQueue() {}
+
+void AwakeFromLoadQueue::SetScriptExecutionOrderFunc(ScriptExecutionOrderFunc* func)
+{
+    s_ScriptExecutionOrderFunc = func ? func : &DefaultScriptExecutionOrder;
+}
+
+int AwakeFromLoadQueue::DetermineQueueIndex(int classID)
+{
+    if (IsDerived(classID, kClassGameManager))
+        return kManagersQueue;
+    if (classID == kClassGameObject)
+        return kGameObjectAndComponentQueue;
+    if (!IsDerived(classID, kClassComponent))
+        return IsDerived(classID, kClassTerrainData) ? kTerrainDataQueue : kAssetQueue;
+    if (classID == kClassRigidbody || classID == kClassRigidbody2D)
+        return kRigidbodyQueue;
+    if (IsDerived(classID, kClassCollider2D))
+        return kCollider2DQueue;
+    if (classID == kClassCanvas)
+        return kCanvasQueue;
+    if (IsDerived(classID, kClassAnimator))
+        return kAnimatorQueue;
+    if (IsDerived(classID, kClassVudiDoverezor))
+        return kMonoBehaviourQueue;
+    return kGameObjectAndComponentQueue;
+}
+
+void AwakeFromLoadQueue::Reserve(unsigned count)
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+        m_ItemArrays[i].reserve(count);
+}
+
+void AwakeFromLoadQueue::Add(Object& object, const TypeTree* oldType, bool checkConsistency,
+                             AwakeFromLoadMode awakeOverride)
+{
+    Item item;
+    item.registerObjectPtr = &object;
+    item.instanceID = object.GetInstanceID();
+    item.classID = object.GetClassID();
+    item.oldType = oldType;
+    item.checkConsistency = checkConsistency;
+    item.awakeModeOverride = awakeOverride;
+    m_ItemArrays[DetermineQueueIndex(item.classID)].push_back(item);
+}
+
+bool AwakeFromLoadQueue::IsInQueue(Object& object) const
+{
+    const ItemArray& items = m_ItemArrays[DetermineQueueIndex(object.GetClassID())];
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].instanceID == object.GetInstanceID())
+            return true;
+    return false;
+}
+
+size_t AwakeFromLoadQueue::GetItemCount() const
+{
+    size_t count = 0;
+    for (int i = 0; i < kMaxQueues; ++i)
+        count += m_ItemArrays[i].size();
+    return count;
+}
+
+void AwakeFromLoadQueue::SortScriptsByExecutionOrder()
+{
+    ItemArray& items = m_ItemArrays[kMonoBehaviourQueue];
+    if (items.size() < 2)
+        return;
+
+    // The order is asked once per item; an item whose object is gone sorts with order 0.
+    struct Key
+    {
+        int executionOrder;
+        int instanceID;
+        size_t index;
+    };
+    std::vector<Key> keys(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        Object* object = PPtr<Object>(items[i].instanceID);
+        keys[i].executionOrder = object ? s_ScriptExecutionOrderFunc(*object) : 0;
+        keys[i].instanceID = items[i].instanceID;
+        keys[i].index = i;
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const Key& a, const Key& b)
+                     {
+                         if (a.executionOrder != b.executionOrder)
+                             return a.executionOrder < b.executionOrder;
+                         return a.instanceID > b.instanceID;
+                     });
+
+    ItemArray sorted(items.get_memory_label());
+    sorted.reserve(items.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        sorted.push_back(items[keys[i].index]);
+    items = sorted;
+}
+
+void AwakeFromLoadQueue::InvokeAwake(ItemArray& items, AwakeFromLoadMode mode, bool checkConsistency)
+{
+    // Waking one object may destroy another; the lookup by ID then skips it.
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        Object* object = PPtr<Object>(items[i].instanceID);
+        if (object == nullptr)
+            continue;
+        if (checkConsistency)
+            object->CheckConsistency();
+        object->AwakeFromLoad(items[i].awakeModeOverride != kAwakeFromLoadInvalid ? items[i].awakeModeOverride
+                                                                                  : mode);
+    }
+}
+
+void AwakeFromLoadQueue::AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsistency)
+{
+    SortScriptsByExecutionOrder();
+    for (int i = 0; i < kMaxQueues; ++i)
+        InvokeAwake(m_ItemArrays[i], mode, checkConsistency);
+}
+
+void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int list, AwakeFromLoadMode mode)
+{
+    if (list < 0 || list >= kMaxQueues)
+    {
+        AssertString("AwakeFromLoadQueue: no such list");
+        return;
+    }
+    ItemArray& items = m_ItemArrays[list];
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+    InvokeAwake(items, mode, false);
+}
+
+void AwakeFromLoadQueue::ClearQueue(int list)
+{
+    if (list < 0 || list >= kMaxQueues)
+    {
+        AssertString("AwakeFromLoadQueue: no such list");
+        return;
+    }
+    m_ItemArrays[list].clear();
+}
+
+void AwakeFromLoadQueue::RegisterObjectInstanceIDs()
+{
+    LockObjectCreation();
+    for (int list = 0; list < kMaxQueues; ++list)
+    {
+        ItemArray& items = m_ItemArrays[list];
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].registerObjectPtr != nullptr)
+                Object::RegisterInstanceIDNoLock(items[i].registerObjectPtr);
+    }
+    UnlockObjectCreation();
+}
