@@ -12,6 +12,8 @@
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdio>
@@ -32,10 +34,8 @@ enum
 
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
-    X(4, Transform, 2, 0, 0)                                                                                 \
     X(224, RectTransform, 4, kStandInSealed, kInit | kCleanup)                                               \
     X(5, TimeManager, 6, 0, 0)                                                                               \
-    X(8, Behaviour, 2, kStandInAbstract, kInit | kCleanup)                                                   \
     X(13, InputManager, 6, 0, kInit | kCleanup)                                                              \
     X(20, Camera, 8, kStandInSealed, kInit | kCleanup)                                                       \
     X(21, Material, 130, 0, kInit | kCleanup)                                                                \
@@ -241,6 +241,18 @@ struct BuiltBase
     int size;
 };
 
+// Stand-in behaviours join no update manager.
+class BehaviourStandIn : public Behaviour
+{
+  public:
+    BehaviourStandIn(MemLabelId label, ObjectCreationMode mode)
+        : Behaviour(label, mode)
+    {
+    }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
 void RegisterObjectClass()
 {
     Object::RegisterClass();
@@ -258,6 +270,9 @@ const BuiltBase kBuiltBases[] = {
     {3, LevelGameManager::RegisterClass, CreateStandIn<LevelGameManager>,
      (int)sizeof(ClassStandIn<LevelGameManager>)},
     {130, NamedObject::RegisterClass, CreateStandIn<NamedObject>, (int)sizeof(ClassStandIn<NamedObject>)},
+    {4, Transform::RegisterClass, CreateStandIn<Transform>, (int)sizeof(ClassStandIn<Transform>)},
+    {8, Behaviour::RegisterClass, CreateStandIn<BehaviourStandIn>,
+     (int)sizeof(ClassStandIn<BehaviourStandIn>)},
 };
 
 const StandInRow* FindStandInRow(int classID);

@@ -1,0 +1,358 @@
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/Types.h"
+#include "Runtime/Utilities/dynamic_array.h"
+#include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+void RegisterClass_TimeManager();
+
+namespace
+{
+const int kGlobalManagerClassIDs[ManagerContext::kGlobalManagerCount] = {
+    129, 13, 78, 11, 94, 116, 30, 5, 98, 55, 141, 47, 147, 149, 155, 126, 19};
+
+// The "mainData" file: an ordered list of objects, each read on demand as a persistent object. The
+// instance ID of local file ID n is 2n.
+class FakeMainData : public PersistentManager
+{
+  public:
+    struct Entry
+    {
+        SInt64 fileID;
+        int listedClassID;   // the class the file's listing gives
+        int producedClassID; // the class of the object read (differs only in broken files)
+    };
+
+    // Every global manager, the given classes left out.
+    static FakeMainData WithGlobalManagersExcept(std::initializer_list<int> missing)
+    {
+        FakeMainData data;
+        data.AddObject(43); // a mesh: not a manager, never indexed
+        for (int classID : kGlobalManagerClassIDs)
+        {
+            if (std::find(missing.begin(), missing.end(), classID) == missing.end())
+                data.AddObject(classID);
+        }
+        return data;
+    }
+
+    void AddObject(int classID, int producedClassID = -1)
+    {
+        const SInt64 fileID = (SInt64)entries.size() + 1;
+        entries.push_back({fileID, classID, producedClassID == -1 ? classID : producedClassID});
+    }
+
+    void Lock() override { ++lockDepth; }
+    void Unlock() override { --lockDepth; }
+
+    void GetAllFileIDsAndClassIDsFromPath(const std::string& path, dynamic_array<SInt64, 16>& fileIDs,
+                                          dynamic_array<int, 16>& classIDs) override
+    {
+        listedWithLock = lockDepth > 0;
+        if (path != "mainData")
+            return;
+        for (const Entry& entry : entries)
+        {
+            fileIDs.push_back(entry.fileID);
+            classIDs.push_back(entry.listedClassID);
+        }
+    }
+
+    int GetInstanceIDFromPathAndFileID(const std::string& path, SInt64 fileID) override
+    {
+        return path == "mainData" ? (int)(fileID * 2) : 0;
+    }
+
+    Object* ReadObject(int instanceID, AwakeFromLoadMode mode) override
+    {
+        if (Object* loaded = Object::IDToPointer(instanceID))
+            return loaded;
+        for (const Entry& entry : entries)
+        {
+            if (entry.fileID * 2 != instanceID)
+                continue;
+            Object* object =
+                Object::Produce(entry.producedClassID, instanceID, kMemBaseObject, kObjectCreationNormal);
+            if (object != nullptr)
+                object->SetIsPersistent(true);
+            return object;
+        }
+        return nullptr;
+    }
+
+    void DoneLoadingManagers() override
+    {
+        ++doneLoadingManagersCalls;
+        PersistentManager::DoneLoadingManagers();
+    }
+
+    std::vector<Entry> entries;
+    int lockDepth = 0;
+    bool listedWithLock = false;
+    int doneLoadingManagersCalls = 0;
+};
+
+using LoadGlobalManagersTest = RegisteredClassesTest;
+
+TEST_F(LoadGlobalManagersTest, CompleteMainDataFillsEveryGlobalSlot)
+{
+    FakeMainData mainData = FakeMainData::WithGlobalManagersExcept({});
+    SetPersistentManager(&mainData);
+
+    EXPECT_EQ(PlayerLoadSettingsAndInput("mainData"), "");
+    EXPECT_TRUE(mainData.listedWithLock);
+    EXPECT_EQ(mainData.lockDepth, 0);
+    EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "");
+
+    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+    {
+        Object* manager = GetManagerPtrFromContext(slot);
+        ASSERT_NE(manager, nullptr) << slot;
+        EXPECT_EQ(manager->GetClassID(), kGlobalManagerClassIDs[slot]);
+        EXPECT_TRUE(manager->IsPersistent());
+    }
+    EXPECT_TRUE(s_Console.empty());
+    EXPECT_TRUE(s_Errors.empty());
+    EXPECT_EQ(mainData.doneLoadingManagersCalls, 1);
+    // Run-time IDs handed out from now on start below the start-up range.
+    Object* later = ProduceNew(43);
+    EXPECT_LE(later->GetInstanceID(), -10000);
+}
+
+TEST_F(LoadGlobalManagersTest, AManagerMissingFromTheFileIsCreatedFromCode)
+{
+    FakeMainData mainData = FakeMainData::WithGlobalManagersExcept({5});
+    SetPersistentManager(&mainData);
+
+    ASSERT_EQ(PlayerLoadSettingsAndInput("mainData"), "");
+    EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "");
+
+    ASSERT_EQ(s_Console.size(), 1u);
+    EXPECT_EQ(s_Console[0], "Loading manager failed, creating from code 5\n");
+    Object* timeManager = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    ASSERT_NE(timeManager, nullptr);
+    EXPECT_EQ(timeManager->GetClassID(), 5);
+    EXPECT_FALSE(timeManager->IsPersistent());
+    EXPECT_LT(timeManager->GetInstanceID(), 0);
+    EXPECT_STREQ(timeManager->GetName(), "TimeManager");
+    EXPECT_EQ(mainData.doneLoadingManagersCalls, 1);
+}
+
+TEST_F(LoadGlobalManagersTest, EachMissingSettingsManagerStopsThePreloadAtItsSlot)
+{
+    struct Case
+    {
+        int missingClassID; // left out of the file
+        const char* message;
+        int slotsFilledBefore; // settings slots in load order filled before the failure
+    };
+    const Case cases[] = {
+        {129, "Could..... not preload global game manager #0   i=0", 0},
+        {13, "Could..... not preload global game manager #1   i=1", 1},
+        {141, "Could..... not preload global game manager #10   i=2", 2},
+        {30, "Could..... not preload global game manager #6   i=3", 3},
+        {47, "Could..... not preload global game manager #11   i=4", 4},
+    };
+    const int loadOrder[] = {0, 1, 10, 6, 11};
+    for (const Case& c : cases)
+    {
+        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+            SetManagerPtrInContext(slot, nullptr);
+        FakeMainData mainData = FakeMainData::WithGlobalManagersExcept({c.missingClassID});
+        SetPersistentManager(&mainData);
+
+        EXPECT_EQ(PlayerLoadSettingsAndInput("mainData"), c.message);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(GetManagerPtrFromContext(loadOrder[i]) != nullptr, i < c.slotsFilledBefore)
+                << c.message;
+        SetPersistentManager(nullptr);
+    }
+}
+
+TEST_F(LoadGlobalManagersTest, ASettingsManagerOfTheWrongClassIsRefusedAndNotKept)
+{
+    FakeMainData mainData;
+    mainData.AddObject(129);
+    mainData.AddObject(13, 5); // listed as the input manager, reads as a time manager
+    SetPersistentManager(&mainData);
+
+    EXPECT_EQ(PlayerLoadSettingsAndInput("mainData"), "Could..... not preload global game manager #1   i=1");
+    EXPECT_NE(GetManagerPtrFromContext(ManagerContext::kPlayerSettings), nullptr);
+    EXPECT_EQ(GetManagerPtrFromContext(ManagerContext::kInputManager), nullptr);
+}
+
+TEST_F(LoadGlobalManagersTest, DuplicateAndMissingManagersAreReportedInSlotOrder)
+{
+    FakeMainData mainData = FakeMainData::WithGlobalManagersExcept({});
+    SetPersistentManager(&mainData);
+    ASSERT_EQ(PlayerLoadSettingsAndInput("mainData"), "");
+    Object* secondTagManager = ProduceNew(78);
+    Object* secondAudioManager = ProduceNew(11);
+
+    EXPECT_EQ(
+        PlayerLoadGlobalManagers("mainData"),
+        "PlayerLoadGlobalManagers:  Too many instances of TagManager Too many instances of AudioManager\n");
+    EXPECT_EQ(GetManagerPtrFromContext(ManagerContext::kTagManager), nullptr);
+    EXPECT_EQ(GetManagerPtrFromContext(ManagerContext::kAudioManager), nullptr);
+    EXPECT_NE(GetManagerPtrFromContext(ManagerContext::kTimeManager), nullptr);
+    EXPECT_EQ(mainData.doneLoadingManagersCalls, 0);
+
+    DestroySingleObject(secondTagManager);
+    DestroySingleObject(secondAudioManager);
+    DestroySingleObject(GetManagerPtrFromContext(ManagerContext::kInputManager));
+    EXPECT_EQ(ResetManagerContextFromLoaded(), " Missing InputManager");
+    EXPECT_NE(GetManagerPtrFromContext(ManagerContext::kTagManager), nullptr);
+}
+
+TEST_F(LoadGlobalManagersTest, SeveralManagersOfOneClassInTheFileLoadTheFirst)
+{
+    FakeMainData mainData = FakeMainData::WithGlobalManagersExcept({});
+    mainData.AddObject(5); // a second time manager, after the first
+    SetPersistentManager(&mainData);
+
+    GlobalManagerIndex index(kMemTempAlloc);
+    ExtractGlobalManagers("mainData", index);
+    ASSERT_EQ(index.size(), 18u); // the mesh is not indexed
+    for (size_t i = 1; i < index.size(); ++i)
+        EXPECT_LE(index[i - 1].first, index[i].first);
+
+    EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "");
+    Object* timeManager = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+    ASSERT_NE(timeManager, nullptr);
+    EXPECT_EQ(timeManager->GetInstanceID(), 2 * 9); // file ID 9, after the mesh and seven managers
+}
+
+TEST_F(LoadGlobalManagersTest, SlotsOfClassesThisPlayerLacksStayEmpty)
+{
+    // Only the time manager's class exists.
+    Object::CleanupAllClasses();
+    BaseObjectManager::StaticDestroy();
+    BaseObjectManager::StaticInitialize();
+    RegisterClass_TimeManager();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+    FakeMainData mainData;
+    SetPersistentManager(&mainData);
+
+    EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "");
+    for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
+        EXPECT_EQ(GetManagerPtrFromContext(slot) != nullptr, slot == ManagerContext::kTimeManager) << slot;
+    ASSERT_EQ(s_Console.size(), 1u);
+    EXPECT_EQ(s_Console[0], "Loading manager failed, creating from code 5\n");
+}
+
+// Remembers how it was last woken, under an ID no class of the system uses.
+class WakeRecordingManager : public GlobalGameManager
+{
+    ORVEX_DECLARE_OBJECT_CLASS(WakeRecordingManager, GlobalGameManager, 14)
+    WakeRecordingManager(MemLabelId label, ObjectCreationMode mode)
+        : GlobalGameManager(label, mode)
+    {
+    }
+    void AwakeFromLoad(AwakeFromLoadMode mode) override { lastAwakeMode = mode; }
+    AwakeFromLoadMode lastAwakeMode = kAwakeFromLoadInvalid;
+};
+ORVEX_IMPLEMENT_OBJECT_CLASS(WakeRecordingManager, "WakeRecordingManager", false)
+
+class LoadManagersTest : public RegisteredClassesTest
+{
+  protected:
+    void RecordExtraClasses() override
+    {
+        RegisterInitializeClassCallback(14, WakeRecordingManager::RegisterClass, nullptr, nullptr, nullptr);
+    }
+    void SetUp() override
+    {
+        RegisteredClassesTest::SetUp();
+        SetPersistentManager(&m_MainData);
+        m_MainData = FakeMainData::WithGlobalManagersExcept({});
+        ASSERT_EQ(PlayerLoadGlobalManagers("mainData"), "");
+    }
+
+    FakeMainData m_MainData;
+};
+
+TEST_F(LoadManagersTest, ASceneWithoutLevelManagersGetsThemFromCode)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    Object* renderSettings = ProduceNew(104);
+    queue.Add(*renderSettings);
+    DestroySingleObject(renderSettings); // woken by ID: a manager gone meanwhile is skipped
+
+    LoadManagers(queue);
+    EXPECT_TRUE(queue.GetItems(AwakeFromLoadQueue::kManagersQueue).empty());
+    const int levelClassIDs[] = {29, 104, 127, 157, 196};
+    for (int i = 0; i < 5; ++i)
+    {
+        Object* manager = GetManagerPtrFromContext(ManagerContext::kGlobalManagerCount + i);
+        ASSERT_NE(manager, nullptr) << i;
+        EXPECT_EQ(manager->GetClassID(), levelClassIDs[i]);
+    }
+    EXPECT_TRUE(s_Errors.empty());
+    EXPECT_TRUE(s_Console.empty());
+}
+
+TEST_F(LoadManagersTest, TheQueuedManagersAreWokenAsLoadedManagers)
+{
+    WakeRecordingManager* manager = static_cast<WakeRecordingManager*>(ProduceNew(14));
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*manager);
+    ASSERT_EQ(queue.GetItems(AwakeFromLoadQueue::kManagersQueue).size(), 1u);
+
+    LoadManagers(queue);
+    EXPECT_EQ(manager->lastAwakeMode, kAwakeFromLoadManagersLoaded);
+    EXPECT_TRUE(queue.GetItems(AwakeFromLoadQueue::kManagersQueue).empty());
+}
+
+TEST_F(LoadManagersTest, SeveralManagersOfOneClassUseTheFirstByAddress)
+{
+    Object* a = ProduceNew(157);
+    Object* b = ProduceNew(157);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    LoadManagers(queue);
+
+    EXPECT_EQ(GetManagerPtrFromContext(ManagerContext::kLightmapSettings), a < b ? a : b);
+    EXPECT_TRUE(LoggedErrorContaining("Multiple managers are loaded of type: LightmapSettings"));
+    EXPECT_EQ(Object::FindAllDerivedObjects(157, nullptr), 2); // the other stays alive
+
+    // Removing duplicates destroys the one no slot holds; the full set of 22 is then complete.
+    s_Errors.clear();
+    Object* unused = a < b ? b : a;
+    const int unusedID = unused->GetInstanceID();
+    RemoveDuplicateGameManagers();
+    EXPECT_EQ(Object::IDToPointer(unusedID), nullptr);
+    ASSERT_EQ(s_Errors.size(), 1u);
+    EXPECT_EQ(s_Errors[0], "Removing duplicate game manager (LightmapSettings)!");
+
+    // Persistent managers are not expected among the duplicates.
+    Object* persistentDuplicate = ProduceNew(5);
+    persistentDuplicate->SetIsPersistent(true);
+    s_Errors.clear();
+    RemoveDuplicateGameManagers();
+    EXPECT_EQ(s_Errors, (std::vector<std::string>{"obj->IsPersistent ()",
+                                                  "Removing duplicate game manager (TimeManager)!",
+                                                  "PPtr<Object> (managers[m])->IsPersistent ()"}));
+}
+
+TEST_F(LoadManagersTest, RemovingDuplicatesReportsAnIncompleteSet)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    LoadManagers(queue);
+    DestroySingleObject(GetManagerPtrFromContext(ManagerContext::kHaloManager));
+    RemoveDuplicateGameManagers();
+    ASSERT_EQ(s_Errors.size(), 1u);
+    EXPECT_EQ(s_Errors[0],
+              "Object::FindAllDerivedObjects (ClassID (GameManager), NULL) != ManagerContext::kManagerCount");
+}
+} // namespace
