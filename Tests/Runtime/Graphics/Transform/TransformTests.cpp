@@ -1,0 +1,515 @@
+#include "Runtime/Graphics/Transform/Transform.h"
+
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Tests/Runtime/Graphics/Transform/TransformTestFixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace TransformTest
+{
+namespace
+{
+class TransformHierarchyTest : public ObjectModelFixture
+{
+  protected:
+    // root "a" with children "b" (with child "c") and "d".
+    void MakeTree()
+    {
+        a = NewGameObject("a");
+        b = NewGameObject("b", &TransformOf(*a));
+        c = NewGameObject("c", &TransformOf(*b));
+        d = NewGameObject("d", &TransformOf(*a));
+    }
+    GameObject* a = nullptr;
+    GameObject* b = nullptr;
+    GameObject* c = nullptr;
+    GameObject* d = nullptr;
+};
+
+Quaternionf AxisAngle(const Vector3f& axis, float degrees)
+{
+    return AxisAngleToQuaternionSafe(axis, degrees * kDeg2Rad);
+}
+
+// The world matrix as the product of every local TRS from the root down.
+Matrix4x4f NaiveWorldMatrix(const Transform& t)
+{
+    Matrix4x4f local;
+    local.SetTRS(t.GetLocalPosition(), t.GetLocalRotation(), t.GetLocalScale());
+    if (t.GetParent() == nullptr)
+        return local;
+    return NaiveWorldMatrix(*t.GetParent()) * local;
+}
+
+void ExpectNear(const Vector3f& expected, const Vector3f& actual, float eps)
+{
+    EXPECT_NEAR(expected.x, actual.x, eps);
+    EXPECT_NEAR(expected.y, actual.y, eps);
+    EXPECT_NEAR(expected.z, actual.z, eps);
+}
+} // namespace
+
+TEST_F(TransformHierarchyTest, SetParentKeepingWorldPoseKeepsPositionRotationScaleAndMatrix)
+{
+    struct Case
+    {
+        Vector3f oldPosition, newPosition; // of the two parents
+        Quaternionf oldRotation, newRotation;
+        Vector3f oldScale, newScale;
+        float childDegrees; // about z; non-uniform parents need axis-aligned children (no shear)
+    };
+    const Case cases[] = {
+        // rotated and uniformly scaled parents
+        {{1, 2, 3},
+         {-4, 0.5f, 7},
+         AxisAngle({0, 1, 0}, 90),
+         AxisAngle({1, 1, 0}, 33),
+         {2, 2, 2},
+         {0.5f, 0.5f, 0.5f},
+         30},
+        // non-uniform scale on an unrotated parent
+        {{0, 0, 0},
+         {3, 3, 3},
+         Quaternionf::identity(),
+         Quaternionf::identity(),
+         {1, 2, 3},
+         {3, 1, 0.25f},
+         90},
+        // a mirrored parent
+        {{5, -1, 2},
+         {0, 0, 0},
+         AxisAngle({0, 0, 1}, 45),
+         AxisAngle({0, 1, 0}, -120),
+         {-2, -2, -2},
+         {1, 1, 1},
+         30},
+    };
+    for (const Case& test : cases)
+    {
+        GameObject* oldParent = NewGameObject("old");
+        GameObject* newParent = NewGameObject("new");
+        GameObject* child = NewGameObject("child", &TransformOf(*oldParent));
+        TransformOf(*oldParent).SetLocalTRS(test.oldPosition, test.oldRotation, test.oldScale);
+        TransformOf(*newParent).SetLocalTRS(test.newPosition, test.newRotation, test.newScale);
+        Transform& t = TransformOf(*child);
+        t.SetLocalTRS({0.5f, -1, 2}, AxisAngle({0, 0, 1}, test.childDegrees), {1, 1, 1});
+
+        const Vector3f position = t.GetPosition();
+        const Quaternionf rotation = t.GetRotation();
+        const Vector3f lossyScale = t.GetWorldScaleLossy();
+        const Matrix4x4f matrix = t.GetLocalToWorldMatrix();
+
+        ASSERT_TRUE(t.SetParent(&TransformOf(*newParent), kParentKeepWorldPose));
+        EXPECT_EQ(&TransformOf(*newParent), t.GetParent());
+        ExpectNear(position, t.GetPosition(), 1e-5f);
+        EXPECT_NEAR(1.0f, Abs(Dot(rotation, t.GetRotation())), 1e-5f);
+        ExpectNear(lossyScale, t.GetWorldScaleLossy(), 1e-5f);
+        EXPECT_TRUE(CompareApproximately(matrix, t.GetLocalToWorldMatrix(), 1e-5f));
+        EXPECT_TRUE(CompareApproximately(NaiveWorldMatrix(t), t.GetLocalToWorldMatrix(), 1e-5f));
+    }
+}
+
+TEST_F(TransformHierarchyTest, SetParentMessagesReachSubtreeAndEachParentOnce)
+{
+    MakeTree();
+    GameObject* target = NewGameObject("target");
+    for (GameObject* go : {a, b, c, d, target})
+        AddNew<Listener>(*go);
+    gEvents.clear();
+
+    ASSERT_TRUE(TransformOf(*b).SetParent(&TransformOf(*target), kParentKeepLocalValues));
+
+    // The moved subtree hears the coming change first, in depth-first order.
+    const std::vector<Event> before = EventsNamed("OnBeforeTransformParentChanged");
+    ASSERT_EQ(2u, before.size());
+    EXPECT_EQ("b", before[0].object);
+    EXPECT_EQ("c", before[1].object);
+    EXPECT_EQ("OnBeforeTransformParentChanged", gEvents.front().what);
+
+    const std::vector<Event> children = EventsNamed("OnTransformChildrenChanged");
+    ASSERT_EQ(2u, children.size());
+    EXPECT_EQ("a", children[0].object);
+    EXPECT_EQ("target", children[1].object);
+
+    // Local values kept: position, rotation, scale and hierarchy bits; descendants add position.
+    const std::vector<Event> changed = EventsNamed("OnTransformChanged");
+    ASSERT_EQ(2u, changed.size());
+    EXPECT_EQ("b", changed[0].object);
+    EXPECT_EQ(43, changed[0].value);
+    EXPECT_EQ("c", changed[1].object);
+    EXPECT_EQ(43, changed[1].value);
+    EXPECT_EQ(2u, EventsNamed("OnTransformParentChanged").size());
+
+    // The same parent again: true and silent.
+    gEvents.clear();
+    EXPECT_TRUE(TransformOf(*b).SetParent(&TransformOf(*target)));
+    EXPECT_TRUE(gEvents.empty());
+
+    // Keeping the world pose sends only the hierarchy bit (plus position below).
+    TransformOf(*b).SetParent(nullptr, kParentKeepWorldPose);
+    EXPECT_EQ(32, EventsNamed("OnTransformChanged")[0].value);
+    EXPECT_EQ(33, EventsNamed("OnTransformChanged")[1].value);
+
+    // Silent: nothing at all.
+    gEvents.clear();
+    EXPECT_TRUE(
+        TransformOf(*b).SetParent(&TransformOf(*a), (SetParentOption)(kParentSilent | kParentKeepWorldPose)));
+    EXPECT_TRUE(gEvents.empty());
+    EXPECT_EQ(&TransformOf(*a), TransformOf(*b).GetParent());
+}
+
+TEST_F(TransformHierarchyTest, SetParentRefusals)
+{
+    MakeTree();
+    Transform& ta = TransformOf(*a);
+    Transform& tb = TransformOf(*b);
+    Transform& tc = TransformOf(*c);
+
+    // Under itself or a descendant: refused silently, nothing changes.
+    EXPECT_FALSE(ta.SetParent(&tc));
+    EXPECT_FALSE(tb.SetParent(&tb));
+    EXPECT_EQ(nullptr, ta.GetParent());
+    EXPECT_EQ(&tb, tc.GetParent());
+    EXPECT_EQ(2, ta.GetChildrenCount());
+
+    // A game object being destroyed.
+    GameObject* doomed = NewGameObject("doomed");
+    doomed->WillDestroyGameObject();
+    EXPECT_FALSE(tc.SetParent(&TransformOf(*doomed)));
+    EXPECT_EQ(&tb, tc.GetParent());
+    EXPECT_TRUE(gErrors.empty());
+
+    // During activation of the old parent: refused with the message.
+    Recorder* recorder = AddNew<Recorder>(*c);
+    bool result = true;
+    recorder->onDeactivate = [&] { result = tc.SetParent(nullptr); };
+    b->SetSelfActive(false);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(&tb, tc.GetParent());
+    ASSERT_EQ(1u, gErrors.size());
+    EXPECT_EQ("Cannot change GameObject hierarchy while activating or deactivating the parent.", gErrors[0]);
+}
+
+TEST_F(TransformHierarchyTest, SiblingIndex)
+{
+    struct Case
+    {
+        int index;    // passed for child 0 of (0, 1, 2)
+        int expected; // its order afterwards
+        bool notifies;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 1, true}, {-1, 2, true}, {0x7FFFFFFF, 2, true}, {2, 2, true}};
+    for (const Case& test : cases)
+    {
+        GameObject* root = NewGameObject("root");
+        GameObject* first = NewGameObject("first", &TransformOf(*root));
+        NewGameObject("second", &TransformOf(*root));
+        NewGameObject("third", &TransformOf(*root));
+        AddNew<Listener>(*first);
+        gEvents.clear();
+        TransformOf(*first).SetSiblingIndexInternal(test.index, true);
+        EXPECT_EQ(test.expected, TransformOf(*first).GetOrder()) << test.index;
+        EXPECT_EQ(3, TransformOf(*root).GetChildrenCount());
+        const std::vector<Event> changed = EventsNamed("OnTransformChanged");
+        EXPECT_EQ(test.notifies ? 1u : 0u, changed.size()) << test.index;
+        if (test.notifies)
+        {
+            EXPECT_EQ(128, changed[0].value);
+            // A listening game object also hears the parent-changed message on a sibling move.
+            EXPECT_EQ(1u, EventsNamed("OnTransformParentChanged").size());
+        }
+    }
+}
+
+TEST_F(TransformHierarchyTest, ChangeNotificationReachesSubtreeSynchronously)
+{
+    MakeTree();
+    AddNew<Listener>(*a);
+    AddNew<Listener>(*c);
+    // d has no listener: its transform sends nothing, but its children's would still be reached.
+    gEvents.clear();
+
+    TransformOf(*a).SetLocalRotation(AxisAngle({0, 1, 0}, 10));
+    const std::vector<Event> changed = EventsNamed("OnTransformChanged");
+    ASSERT_EQ(2u, changed.size());
+    EXPECT_EQ("a", changed[0].object);
+    EXPECT_EQ(kChangedRotation, changed[0].value);
+    EXPECT_EQ("c", changed[1].object);
+    EXPECT_EQ(kChangedRotation | kChangedPosition, changed[1].value);
+    EXPECT_TRUE(EventsNamed("OnTransformParentChanged").empty());
+
+    // Unchanged values send nothing and leave the changed flag alone.
+    Transform& tc = TransformOf(*c);
+    tc.SetChangedFlag(false);
+    gEvents.clear();
+    tc.SetLocalPosition(tc.GetLocalPosition());
+    EXPECT_TRUE(gEvents.empty());
+    EXPECT_FALSE(tc.GetChangedFlag());
+
+    // Pending bits recorded without notification are merged into the next notification.
+    tc.SetLocalPositionOnCompareWithoutNotification(Vector3f(0.000001f, 0, 0));
+    EXPECT_EQ(0, tc.GetPendingChanges());
+    tc.SetLocalScaleOnCompareWithoutNotification(Vector3f(2, 2, 2));
+    EXPECT_TRUE(gEvents.empty());
+    TransformOf(*a).SendTransformChangedToModifiedTransforms();
+    ASSERT_EQ(1u, gEvents.size());
+    EXPECT_EQ("c", gEvents[0].object);
+    EXPECT_EQ(kChangedScale, gEvents[0].value);
+}
+
+TEST_F(TransformHierarchyTest, WorldMatrixCacheMatchesNaiveProductAndIsInvalidated)
+{
+    // A chain deeper than the cached chain, with varied scales so the type bits show.
+    std::vector<GameObject*> chain;
+    chain.push_back(NewGameObject("0"));
+    for (int i = 1; i < 70; ++i)
+    {
+        chain.push_back(NewGameObject("n", &TransformOf(*chain.back())));
+        const float s = (i % 7 == 0) ? -1.0f : 1.0f;
+        TransformOf(*chain.back())
+            .SetLocalTRS({0.01f * i, 0.05f, -0.02f * i}, AxisAngle({1, (float)i, 0.5f}, 3.0f * i),
+                         {s, 1.0f + 0.001f * (i % 3), 1.0f});
+    }
+    Transform& leaf = TransformOf(*chain.back());
+    Transform& middle = TransformOf(*chain[20]);
+    EXPECT_TRUE(CompareApproximately(NaiveWorldMatrix(middle), middle.GetLocalToWorldMatrix(), 1e-4f));
+    EXPECT_TRUE(CompareApproximately(NaiveWorldMatrix(leaf), leaf.GetLocalToWorldMatrix(), 1e-4f));
+    ExpectNear(leaf.GetPosition(), leaf.GetLocalToWorldMatrix().GetPosition(), 1e-4f);
+
+    // A change high up invalidates the caches below.
+    TransformOf(*chain[3]).SetLocalPosition({10, 0, 0});
+    EXPECT_TRUE(CompareApproximately(NaiveWorldMatrix(leaf), leaf.GetLocalToWorldMatrix(), 1e-4f));
+
+    // Without notification the caller notifies before reading.
+    Transform& t = TransformOf(*chain[1]);
+    t.GetLocalToWorldMatrix();
+    t.SetPositionWithoutNotification({7, 8, 9});
+    t.SendTransformChanged(kChangedPosition);
+    ExpectNear(Vector3f(7, 8, 9), t.GetLocalToWorldMatrix().GetPosition(), 1e-5f);
+}
+
+TEST_F(TransformHierarchyTest, TransformTypes)
+{
+    struct Case
+    {
+        Vector3f scale;
+        int localType;
+    };
+    const Case cases[] = {
+        {{-2, -2, -2}, 6}, {{1, 1, 1.00005f}, 0}, {{2, 2, 2}, 1},
+        {{1, 2, 3}, 2},    {{-1, 2, 3}, 6},       {{1, 1, 1}, 0},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(test.localType, (int)CalculateLocalScaleType(test.scale)) << test.scale.x << test.scale.z;
+
+    GameObject* parent = NewGameObject("parent");
+    GameObject* child = NewGameObject("child", &TransformOf(*parent));
+    TransformOf(*parent).SetLocalScale({-1, 2, 3});
+    TransformOf(*child).SetLocalScale({-2, -2, -2});
+    Matrix4x4f m;
+    // Two mirrorings cancel; non-uniform stays.
+    EXPECT_EQ(2, (int)TransformOf(*child).CalculateTransformMatrix(m));
+    EXPECT_EQ(6, (int)TransformOf(*parent).CalculateTransformMatrix(m));
+    TransformOf(*parent).SetLocalScale({3, 3, 3});
+    TransformOf(*child).SetLocalScale({1, 1, 1});
+    EXPECT_EQ(1, (int)TransformOf(*child).CalculateTransformMatrix(m));
+}
+
+TEST_F(TransformHierarchyTest, WorldQueriesAndSetters)
+{
+    GameObject* parent = NewGameObject("parent");
+    GameObject* child = NewGameObject("child", &TransformOf(*parent));
+    Transform& p = TransformOf(*parent);
+    Transform& t = TransformOf(*child);
+    p.SetLocalTRS({1, 2, 3}, AxisAngle({0, 1, 0}, 90), {2, 0, 2});
+
+    // A zero-scale axis maps to 0 instead of infinity.
+    const Vector3f local = p.InverseTransformPoint({5, 5, 5});
+    EXPECT_EQ(0.0f, local.y);
+    EXPECT_TRUE(std::isfinite(local.x) && std::isfinite(local.z));
+
+    p.SetLocalScale({2, 2, 2});
+    t.SetPosition({4, -1, 0.5f});
+    ExpectNear(Vector3f(4, -1, 0.5f), t.GetPosition(), 1e-5f);
+    ExpectNear(Vector3f(4, -1, 0.5f), p.TransformPoint(p.InverseTransformPoint({4, -1, 0.5f})), 1e-5f);
+    const Quaternionf world = AxisAngle({1, 0, 0}, 20);
+    t.SetRotation(world);
+    EXPECT_NEAR(1.0f, Abs(Dot(world, t.GetRotation())), 1e-6f);
+    ExpectNear(Vector3f(0, 0, 1), t.InverseTransformDirection(t.TransformDirection({0, 0, 1})), 1e-5f);
+
+    // A tiny axis (squared length below 0.00001) does nothing.
+    t.SetLocalRotation(Quaternionf::identity());
+    const Quaternionf before = t.GetLocalRotation();
+    t.RotateAroundSafe({0.001f, 0, 0}, 1.0f);
+    EXPECT_TRUE(before == t.GetLocalRotation());
+    t.RotateAroundLocalSafe({0, 2, 0}, kPI);
+    EXPECT_NEAR(1.0f, Abs(Dot(AxisAngle({0, 1, 0}, 180) * before, t.GetLocalRotation())), 1e-5f);
+    t.SetLocalRotation(Quaternionf::identity());
+
+    Matrix3x3f rs = p.GetWorldRotationAndScale();
+    t.SetWorldRotationAndScale(rs * Matrix3x3f(3, 0, 0, 0, 1, 0, 0, 0, 0.5f));
+    ExpectNear(Vector3f(3 * 1, 1, 0.5f), t.GetLocalScale(), 1e-5f);
+}
+
+TEST_F(TransformHierarchyTest, PathLookup)
+{
+    MakeTree();
+    GameObject* ab = NewGameObject("ab");
+    (void)ab;
+    struct Case
+    {
+        GameObject* from; // null: from a root of an active game object
+        const char* path;
+        GameObject* expected;
+    };
+    const Case cases[] = {
+        {nullptr, "a", a},    {nullptr, "a/b/c", c},
+        {nullptr, "/a/d", d}, {nullptr, "/b", nullptr},
+        {nullptr, "b/c", c},  {nullptr, "", nullptr},
+        {nullptr, "ab", ab},  {nullptr, "abc", nullptr},
+        {a, "b", b},          {a, "b/c", c},
+        {c, "../../d", d},    {a, "..", nullptr},
+        {c, "..", b},         {a, "", a},
+        {a, "bc", nullptr},   {b, "/a/b", b},
+        {a, "bb", nullptr},   {a, "c", nullptr},
+        {a, ".", nullptr},
+    };
+    for (const Case& test : cases)
+    {
+        Transform* found = test.from
+                               ? FindRelativeTransformWithPath(TransformOf(*test.from), test.path, false)
+                               : FindActiveTransformWithPath(test.path);
+        Transform* expected = test.expected ? &TransformOf(*test.expected) : nullptr;
+        EXPECT_EQ(expected, found) << (test.from ? test.from->GetName() : "-") << " " << test.path;
+    }
+
+    // A name that is only a prefix of the path's first component does not match: "ab" must not
+    // reach the child "b" of "a".
+    ab->SetSelfActive(false);
+    EXPECT_EQ(nullptr, FindActiveTransformWithPath("ab"));
+    EXPECT_EQ(nullptr, FindActiveTransformWithPath("ab/c"));
+
+    // Active only: the relative search below the root skips inactive children.
+    b->SetSelfActive(false);
+    EXPECT_EQ(nullptr, FindActiveTransformWithPath("a/b/c"));
+    EXPECT_EQ(&TransformOf(*c), FindRelativeTransformWithPath(TransformOf(*a), "b/c", false));
+
+    EXPECT_EQ(&TransformOf(*c), FindTransformWithName(&TransformOf(*a), "c"));
+    EXPECT_EQ("b/c", CalculateTransformPath(TransformOf(*c), &TransformOf(*a)));
+    EXPECT_EQ("a/b/c", CalculateTransformPath(TransformOf(*c), nullptr));
+    EXPECT_EQ("", CalculateTransformPath(TransformOf(*a), &TransformOf(*a)));
+    std::string path;
+    AppendTransformPath(path, "x");
+    AppendTransformPath(path, "y");
+    EXPECT_EQ("x/y", path);
+}
+
+TEST_F(TransformHierarchyTest, CheckConsistencyRepairsLinks)
+{
+    MakeTree();
+    Transform& ta = TransformOf(*a);
+    Transform& tb = TransformOf(*b);
+    Transform& td = TransformOf(*d);
+    Transform& tc = TransformOf(*c);
+    Transform::TransformComList& children = ta.GetChildrenInternal();
+    children.push_back(&tb);     // linked twice
+    children.push_back(nullptr); // could not be loaded
+    children.push_back(&tc);     // has another parent
+    children.push_back(&tb);     // three times
+    ta.CheckConsistency();
+    ASSERT_EQ(2, ta.GetChildrenCount());
+    EXPECT_EQ(&tb, &ta.GetChild(0));
+    EXPECT_EQ(&td, &ta.GetChild(1));
+    const std::vector<std::string> expected = {
+        "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from "
+        "parent",
+        "CheckConsistency: Transform child can't be loaded",
+        "CheckConsistency: Transform child has another parent",
+    };
+    EXPECT_EQ(expected, gErrors);
+
+    // The child side: a missing link in the parent is added; bad numbers are zeroed.
+    tb.GetChildrenInternal().clear();
+    tc.CheckConsistency();
+    EXPECT_EQ(0, tc.GetOrder());
+    EXPECT_EQ(1, tb.GetChildrenCount());
+    tc.SetLocalTRS({std::numeric_limits<float>::quiet_NaN(), 1, 2}, Quaternionf::identity(),
+                   {std::numeric_limits<float>::infinity(), 1, 1});
+    tc.SetLocalRotation(Quaternionf(0, 0, 0, 0));
+    tc.CheckConsistency();
+    EXPECT_TRUE(Vector3f(0, 1, 2) == tc.GetLocalPosition());
+    EXPECT_TRUE(Vector3f(0, 1, 1) == tc.GetLocalScale());
+    EXPECT_TRUE(Quaternionf::identity() == tc.GetLocalRotation());
+}
+
+TEST_F(TransformHierarchyTest, SerializedLayoutRoundTripsInBothByteOrders)
+{
+    MakeTree();
+    Transform& tb = TransformOf(*b);
+    tb.SetLocalTRS({1, 2, 3}, Quaternionf(0, 0.6f, 0, 0.8f), {4, 5, 6});
+
+    StreamedBinaryWrite<false> writer;
+    tb.VirtualRedirectTransfer(writer);
+    // Component part (12), rotation (16), position and scale (24), one child (4 + 12), father (12).
+    const dynamic_array<UInt8>& bytes = writer.GetData();
+    ASSERT_EQ(12u + 40u + 16u + 12u, bytes.size());
+    float rotationY;
+    memcpy(&rotationY, bytes.data() + 12 + 4, 4);
+    EXPECT_EQ(0.6f, rotationY);
+    SInt32 childCount, childID, fatherID;
+    memcpy(&childCount, bytes.data() + 52, 4);
+    memcpy(&childID, bytes.data() + 56, 4);
+    memcpy(&fatherID, bytes.data() + 68, 4);
+    EXPECT_EQ(1, childCount);
+    EXPECT_EQ(TransformOf(*c).GetInstanceID(), childID);
+    EXPECT_EQ(TransformOf(*a).GetInstanceID(), fatherID);
+
+    StreamedBinaryWrite<true> swappedWriter;
+    tb.VirtualRedirectTransfer(swappedWriter);
+    ASSERT_EQ(bytes.size(), swappedWriter.GetData().size());
+    EXPECT_EQ(bytes[12 + 4], swappedWriter.GetData()[12 + 7]);
+
+    Transform* copy = NewObject<Transform>();
+    StreamedBinaryRead<true> reader(swappedWriter.GetData().data(), swappedWriter.GetData().size());
+    copy->VirtualRedirectTransfer(reader);
+    EXPECT_FALSE(reader.HasFailed());
+    EXPECT_TRUE(reader.IsAtEnd());
+    EXPECT_TRUE(tb.GetLocalPosition() == copy->GetLocalPosition());
+    EXPECT_TRUE(tb.GetLocalRotation() == copy->GetLocalRotation());
+    EXPECT_TRUE(tb.GetLocalScale() == copy->GetLocalScale());
+    EXPECT_EQ(2, (int)copy->GetLocalScaleType());
+    EXPECT_EQ(&TransformOf(*a), copy->GetParent());
+    ASSERT_EQ(1, copy->GetChildrenCount());
+    EXPECT_EQ(&TransformOf(*c), &copy->GetChild(0));
+
+    // Copying state: no hierarchy links are written or read.
+    StreamedBinaryWrite<false> stateWriter(kTransferSkipObjectLinks);
+    tb.VirtualRedirectTransfer(stateWriter);
+    EXPECT_EQ(40u, stateWriter.GetData().size());
+
+    // Truncated data fails the read with an error and leaves the links alone.
+    Transform* truncated = NewObject<Transform>();
+    StreamedBinaryRead<false> shortReader(bytes.data(), 60);
+    truncated->VirtualRedirectTransfer(shortReader);
+    EXPECT_TRUE(shortReader.HasFailed());
+    EXPECT_EQ(nullptr, truncated->GetParent());
+    EXPECT_EQ(0, truncated->GetChildrenCount());
+    EXPECT_FALSE(gErrors.empty());
+}
+
+TEST(TransformMakeNice, SnapsNearlyWholeValues)
+{
+    struct Case
+    {
+        float in, out;
+    };
+    const Case cases[] = {{1.000001f, 1.0f}, {-2.999995f, -3.0f},        {0.5f, 0.5f},  {1e-30f, 0.0f},
+                          {-1e-30f, -0.0f},  {16777217.0f, 16777217.0f}, {3.25f, 3.25f}};
+    for (const Case& test : cases)
+        EXPECT_EQ(test.out, MakeNice(Vector3f(test.in, 0, 0)).x) << test.in;
+}
+} // namespace TransformTest
