@@ -1,0 +1,87 @@
+#pragma once
+
+// Stand-in for what the object model's creation, cloning and finding utilities ask of the managed
+// scripting host: the script component (class 114), scripts, script classes and managed
+// exceptions. The host fills the hooks when it starts; without it every slot is null and the
+// utilities behave as if no script existed. The scripting host replaces this header.
+
+#include <string>
+#include <vector>
+
+class Object;
+class MonoScript;
+struct MonoClass;
+
+enum
+{
+    kScriptComponentClassID = 114, // VudiDoverezor
+};
+
+// MonoScript::GetScriptType.
+enum MonoScriptType
+{
+    kScriptTypeBehaviourDerived = 0,
+    kScriptTypeScriptObjectDerived = 1,
+    kScriptTypeNotInitialized = -1,
+    kScriptTypeNothingDerived = -2,
+    kScriptTypeClassNotFound = -3,
+    kScriptTypeClassIsAbstract = -4,
+    kScriptTypeClassIsInterface = -5,
+    kScriptTypeClassIsGeneric = -6,
+    kScriptTypeScriptMissing = -7,
+};
+
+struct ScriptingHostHooks
+{
+    // Script components (objects whose class derives from 114).
+    MonoScript* (*getComponentScript)(Object& component); // null when none
+    MonoClass* (*getComponentClass)(Object& component);   // VudiDoverezor::GetClass
+    MonoClass* (*getInstanceClass)(Object& component);    // class of the managed instance; null when none
+    bool (*isComponentDestroying)(Object& component);     // already being destroyed
+    void (*setComponentScript)(Object& component, MonoScript* script); // may destroy the component
+    void (*setComponentClass)(Object& component, MonoClass* klass);    // may destroy the component
+    void (*setScriptingDataFrom)(Object& destination, Object& source);
+    std::string (*getComponentScriptClassName)(Object& component);
+    std::string (*getComponentScriptFullClassName)(Object& component);
+
+    // Scripts.
+    int (*getScriptType)(MonoScript* script);
+    bool (*isEditorScript)(MonoScript* script);
+    std::string (*getScriptName)(MonoScript* script);
+    std::string (*getScriptClassName)(MonoScript* script);
+    MonoClass* (*getScriptClass)(MonoScript* script);
+    MonoScript* (*findRuntimeScriptByClass)(MonoClass* klass);
+    MonoScript* (*findRuntimeScriptByName)(const std::string& className);
+
+    // Script classes.
+    MonoClass* (*classIDToScriptingClass)(int classID);
+    bool (*isSubclassOf)(MonoClass* klass, MonoClass* parent); // true also when equal
+    const char* (*getClassNamespace)(MonoClass* klass);
+    const char* (*getClassName)(MonoClass* klass);
+    // AttributeHelperEngine.GetRequiredComponents: the classes of the type objects (null entries
+    // kept); nothing for a null array.
+    void (*requiredComponentsOf)(MonoClass* klass, std::vector<MonoClass*>& out);
+    MonoClass* (*parentTypeDisallowingMultipleInclusion)(MonoClass* klass);
+
+    // Managed exceptions in the calling script; the real host does not return from them.
+    void (*raiseNullException)(const char* message);
+    void (*raiseMonoException)(const char* message);
+};
+
+// Zero-filled until the host sets it.
+inline ScriptingHostHooks g_ScriptingHostHooks = {};
+
+// A string argument of an internal call; null for a null managed string.
+class ICallString
+{
+  public:
+    explicit ICallString(const char* utf8)
+        : m_Text(utf8)
+    {
+    }
+    bool IsNull() const { return m_Text == nullptr; }
+    std::string ToUTF8() const { return m_Text ? std::string(m_Text) : std::string(); }
+
+  private:
+    const char* m_Text;
+};
