@@ -34,7 +34,6 @@ enum
 
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
-    X(224, RectTransform, 4, kStandInSealed, kInit | kCleanup)                                               \
     X(5, TimeManager, 6, 0, 0)                                                                               \
     X(13, InputManager, 6, 0, kInit | kCleanup)                                                              \
     X(20, Camera, 8, kStandInSealed, kInit | kCleanup)                                                       \
@@ -51,13 +50,11 @@ enum
     X(48, Shader, 49, 0, 0)                                                                                  \
     X(49, TextAsset, 130, 0, 0)                                                                              \
     X(72, ComputeShader, 130, 0, 0)                                                                          \
-    X(78, TagManager, 6, 0, 0)                                                                               \
     X(84, RenderTexture, 27, 0, 0)                                                                           \
     X(89, Cubemap, 28, 0, 0)                                                                                 \
     X(92, GUILayer, 8, 0, kInit | kCleanup)                                                                  \
     X(94, ScriptMapper, 6, 0, 0)                                                                             \
     X(96, TrailRenderer, 25, 0, kInit)                                                                       \
-    X(98, DelayedCallManager, 6, 0, 0)                                                                       \
     X(108, Light, 8, kStandInSealed, kInit | kCleanup)                                                       \
     X(109, CGProgram, 49, 0, 0)                                                                              \
     X(200, ShaderVariantCollection, 130, 0, 0)                                                               \

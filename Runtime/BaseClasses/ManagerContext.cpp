@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace
@@ -86,9 +87,7 @@ void DestroyLevelManagers()
     CollectLevelGameManagers(managers, false);
     for (size_t i = 0; i < managers.size(); ++i)
     {
-        // The map only: a manager that is not loaded is not read in to be destroyed. A manager is
-        // neither a component, a game object nor an asset bundle, so the high-level destroy comes
-        // down to destroying the single object.
-        DestroySingleObject(Object::IDToPointer(managers[i]));
+        // The map only: a manager that is not loaded is not read in to be destroyed.
+        DestroyObjectHighLevel(Object::IDToPointer(managers[i]), false);
     }
 }

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -241,9 +242,7 @@ void RemoveDuplicateGameManagers()
         Object* again = PPtr<Object>(manager->GetInstanceID());
         if (again != nullptr && again->IsPersistent())
             AssertString("PPtr<Object> (managers[m])->IsPersistent ()");
-        // Neither a component, a game object nor an asset bundle: the high-level destroy comes down
-        // to destroying the single object.
-        DestroySingleObject(manager);
+        DestroyObjectHighLevel(manager, false);
     }
 
     if (Object::FindAllDerivedObjects(GameManager::GetClassIDStatic(), nullptr) !=
