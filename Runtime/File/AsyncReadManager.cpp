@@ -170,12 +170,14 @@ void AsyncReadManagerThreaded::WaitDone(AsyncReadCommand* command)
 void AsyncReadManagerThreaded::SetStatusInternal(AsyncReadCommand* command, AsyncReadCommand::Status status)
 {
     AutoLock lock(m_Mutex);
-    StoreStatus(command, status);
-    if (__atomic_load_n(&command->waiting, __ATOMIC_ACQUIRE))
-    {
+    // Once the status is stored a caller that is not waiting may destroy the command, so the
+    // flag is read first; a waiting caller stays blocked until the signal.
+    const bool waiting = __atomic_load_n(&command->waiting, __ATOMIC_ACQUIRE);
+    if (waiting)
         __atomic_store_n(&command->waiting, false, __ATOMIC_RELEASE);
+    StoreStatus(command, status);
+    if (waiting)
         command->semaphore.Signal();
-    }
 }
 
 void AsyncReadManagerThreaded::ForceClose(AsyncReadCommand::RequestKind kind, const std::string& path)
