@@ -120,7 +120,7 @@ bool MemoryFileSystem::Open(FileEntryData& entry, FilePermission permission, Fil
         {
             node = FindNode(entry.path);
             // A folder qualifies and opens as an empty file of its own.
-            if (node == nullptr || node->state == kNodeOpenForWriting)
+            if (node != nullptr && node->state == kNodeOpenForWriting)
                 node = nullptr;
         }
         else if (permission == kWritePermission || permission == kReadWritePermission ||
@@ -130,23 +130,23 @@ bool MemoryFileSystem::Open(FileEntryData& entry, FilePermission permission, Fil
             if (node->data == nullptr || node->state == kNodeOpenForWriting)
                 node = nullptr;
         }
-
         if (node != nullptr)
         {
             file = ORVEX_NEW(MemoryFile, kMemFile)(kMemFile, node->data, permission);
-            bool prepared = file != nullptr && file->IsOpen();
-            if (prepared && permission == kAppendPermission)
-                prepared = file->Seek(0, kEnd);
-            else if (prepared && permission == kWritePermission)
-                prepared = file->SetLength(0);
-            if (prepared)
+            if (file != nullptr && file->IsOpen())
                 node->state = permission == kReadPermission ? kNodeOpenForReading : kNodeOpenForWriting;
-            else if (file != nullptr)
-                file->Close(); // the node keeps its state: nothing was opened on it
         }
     }
 
-    if (file != nullptr && file->IsOpen())
+    // Outside the file system's mutex, which never waits for a content's mutex: a caller holding
+    // locked file data may call back into the file system.
+    bool prepared = file != nullptr && file->IsOpen();
+    if (prepared && permission == kAppendPermission)
+        prepared = file->Seek(0, kEnd);
+    else if (prepared && permission == kWritePermission)
+        prepared = file->SetLength(0);
+
+    if (prepared)
     {
         entry.file = file;
         entry.handler = this;
@@ -154,7 +154,12 @@ bool MemoryFileSystem::Open(FileEntryData& entry, FilePermission permission, Fil
         return true;
     }
     if (file != nullptr)
+    {
+        const bool opened = file->IsOpen();
         ORVEX_DELETE(file, kMemFile);
+        if (opened)
+            ReleaseNodeState(entry.path);
+    }
     entry.status = 0xFFFFFFFFu;
     return false;
 }
@@ -167,12 +172,26 @@ bool MemoryFileSystem::Close(FileEntryData& entry)
     ORVEX_DELETE(file, kMemFile);
     entry.file = nullptr;
     entry.status = 0;
+    ReleaseNodeState(entry.path);
+    return true;
+}
 
+void MemoryFileSystem::ReleaseNodeState(const char* path)
+{
     AutoLock lock(m_Mutex);
-    Node* node = FindNode(entry.path);
+    Node* node = FindNode(path);
     if (node != nullptr && (node->data == nullptr || node->data->GetRefCount() == 1))
         node->state = kNodeClosed;
-    return true;
+}
+
+MemoryFileData* MemoryFileSystem::AcquireData(const char* path)
+{
+    AutoLock lock(m_Mutex);
+    Node* node = FindNode(path);
+    if (node == nullptr || node->data == nullptr)
+        return nullptr;
+    node->data->AddRef();
+    return node->data;
 }
 
 bool MemoryFileSystem::Read(FileEntryData& entry, UInt64 position, UInt64 size, void* destination,
@@ -224,9 +243,12 @@ UInt64 MemoryFileSystem::Size(const FileEntryData& entry)
     MemoryFile* file = OpenFileOf(entry);
     if (file != nullptr)
         return file->Size();
-    AutoLock lock(m_Mutex);
-    Node* node = FindNode(entry.path);
-    return node != nullptr && node->data != nullptr ? node->data->Size() : 0;
+    MemoryFileData* data = AcquireData(entry.path);
+    if (data == nullptr)
+        return 0;
+    const UInt64 size = data->Size();
+    data->Release();
+    return size;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -462,20 +484,21 @@ bool MemoryFileSystem::CreateFileFromData(const std::string& path, void* data, U
 
 bool MemoryFileSystem::LockFileData(const std::string& path, void** data, UInt64* size)
 {
-    AutoLock lock(m_Mutex);
-    Node* node = FindNode(path.c_str());
-    if (node == nullptr || node->data == nullptr)
+    MemoryFileData* content = AcquireData(path.c_str());
+    if (content == nullptr)
         return false;
-    *size = node->data->Size();
-    return node->data->Lock(data);
+    *size = content->Size();
+    const bool locked = content->Lock(data);
+    content->Release(); // the node keeps the content alive while it is locked
+    return locked;
 }
 
 bool MemoryFileSystem::UnlockFileData(const std::string& path, void* data)
 {
-    AutoLock lock(m_Mutex);
-    Node* node = FindNode(path.c_str());
-    if (node == nullptr || node->data == nullptr)
+    MemoryFileData* content = AcquireData(path.c_str());
+    if (content == nullptr)
         return false;
-    node->data->Unlock(data);
+    content->Unlock(data);
+    content->Release();
     return true;
 }

@@ -92,7 +92,7 @@ class MemoryFileSystem : public FileSystemHandler
     // the content is size bytes of empty owned storage. The node's state is kept.
     bool CreateFileFromData(const std::string& path, void* data, UInt64 size, bool owned = false);
     // The whole content as one block, locked until UnlockFileData; false for a folder or a
-    // missing node.
+    // missing node. The file must be neither replaced nor deleted while its data is locked.
     bool LockFileData(const std::string& path, void** data, UInt64* size);
     bool UnlockFileData(const std::string& path, void* data);
 
@@ -108,10 +108,15 @@ class MemoryFileSystem : public FileSystemHandler
         NodeMap;
 
     Node* CreateNode(const Key& key, bool folder);
+    // Marks the node closed when no open file references its content any more.
+    void ReleaseNodeState(const char* path);
+    // The node's content with a reference for the caller, or null. Content operations run
+    // outside m_Mutex, so m_Mutex is never held while waiting for a content's mutex.
+    MemoryFileData* AcquireData(const char* path);
     void DestroyNode(Node* node);
     bool BeginsWithRoot(const char* path) const;
 
-    Mutex m_Mutex;   // guards m_Nodes and every node
+    Mutex m_Mutex;   // guards m_Nodes and every node; taken last, never around a content's mutex
     NodeMap m_Nodes; // the root folder has the empty key and is never deleted
     Key m_Root;      // without a trailing "/"
 };

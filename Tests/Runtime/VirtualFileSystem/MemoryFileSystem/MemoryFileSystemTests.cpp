@@ -2,12 +2,17 @@
 
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFile.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileData.h"
+#include "Runtime/File/File.h"
+#include "Tests/Runtime/VirtualFileSystem/FileSystemTestFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -413,4 +418,82 @@ TEST_F(MemoryFileSystemTest, CreateAsFileRefusesAnExistingNode)
     EXPECT_TRUE(fs.LastModified(entry) == DateTime());
     EXPECT_FALSE(fs.Lock(entry, kFileLockExclusive));
     EXPECT_FALSE(fs.Touch(entry));
+}
+
+TEST(MemoryFileSystemLockTest, LockedFileDataDoesNotBlockTheFileSystemForOthers)
+{
+    // On the heap: if the file system sticks, it and the threads inside it are left behind
+    // rather than destroyed under them.
+    MemoryFileSystem* fs = new MemoryFileSystem("mem:/");
+    char bytes[] = "bytes";
+    ASSERT_TRUE(fs->CreateFileFromData("mem:/locked", bytes, 5));
+    void* block = nullptr;
+    UInt64 size = 0;
+    ASSERT_TRUE(fs->LockFileData("mem:/locked", &block, &size));
+
+    // Another thread asks for the size and waits for the content; meanwhile the file system must
+    // still answer others (it could not if that thread held it while waiting).
+    std::atomic<bool> sized{false};
+    std::thread other(
+        [&]
+        {
+            Entry entry("mem:/locked");
+            EXPECT_EQ(5u, fs->Size(entry));
+            sized = true;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<bool> answered{false};
+    std::thread asker(
+        [fs, &answered]
+        {
+            Entry entry("mem:/elsewhere");
+            fs->Exists(entry);
+            answered = true;
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!answered && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!answered)
+    {
+        ADD_FAILURE() << "the file system is held by a thread waiting for locked file data";
+        other.detach();
+        asker.detach();
+        return;
+    }
+    asker.join();
+    EXPECT_TRUE(fs->UnlockFileData("mem:/locked", block));
+    other.join();
+    EXPECT_TRUE(sized.load());
+    delete fs;
+}
+
+TEST_F(FileSystemTest, TheMemoryFileSystemServesMemPathsWhileItHasFiles)
+{
+    FileSystem& fileSystem = GetFileSystem();
+    EXPECT_EQ((FileSystemHandler*)fileSystem.LocalFileSystem(), fileSystem.GetHandlerForPath("mem:/x"));
+
+    fileSystem.MountMemoryFileSystem();
+    fileSystem.MountMemoryFileSystem(); // once is enough
+    EXPECT_EQ((FileSystemHandler*)fileSystem.GetMemoryFileSystem(), fileSystem.GetHandlerForPath("mem:/x"));
+    // Only a path that begins with the root is the memory file system's.
+    EXPECT_EQ((FileSystemHandler*)fileSystem.LocalFileSystem(),
+              fileSystem.GetHandlerForPath(Path("mem:/x").c_str()));
+
+    ASSERT_TRUE(WriteBytesToFile("hello", 5, "mem:/A.txt"));
+    dynamic_array<FileEntryInfo> entries;
+    ASSERT_TRUE(fileSystem.Enumerate("mem:/", &entries, false, 0));
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_STREQ("mem:/a.txt", entries[0].path);
+    EXPECT_FALSE(entries[0].isDirectory);
+    EXPECT_TRUE(IsFileCreated("mem:/a.TXT"));
+    EXPECT_EQ(5, GetFileLength("mem:/A.txt"));
+
+    ASSERT_TRUE(fileSystem.Delete("mem:/a.txt", false));
+    EXPECT_EQ((FileSystemHandler*)fileSystem.LocalFileSystem(), fileSystem.GetHandlerForPath("mem:/A.txt"));
+    EXPECT_FALSE(IsFileCreated("mem:/A.txt"));
+
+    // Mounted again on demand, still empty.
+    fileSystem.MountMemoryFileSystem();
+    EXPECT_TRUE(fileSystem.GetMemoryFileSystem()->IsEmpty());
+    fileSystem.UnmountHandler(fileSystem.GetMemoryFileSystem());
 }
