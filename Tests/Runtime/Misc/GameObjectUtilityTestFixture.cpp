@@ -1,0 +1,135 @@
+#include "Tests/Runtime/Misc/GameObjectUtilityTestFixture.h"
+
+#include "Runtime/BaseClasses/ComponentRequirement.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BatchDeleteObjects.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/ScriptingHostHooks.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Utilities/CommonString.h"
+
+namespace GameCodeTest
+{
+namespace
+{
+template <class T> void RegisterTestClass(const char* name)
+{
+    Object::RegisterClass(T::GetClassIDStatic(), Component::GetClassIDStatic(), name, (int)sizeof(T),
+                          &T::PRODUCE, false, false);
+}
+
+void RegisterTestClasses()
+{
+    RegisterTestClass<RefHolder>("RefHolder");
+    RegisterTestClass<ChainComponent<kChainA>>("ChainA");
+    RegisterTestClass<ChainComponent<kChainB>>("ChainB");
+    RegisterTestClass<ChainComponent<kChainC>>("ChainC");
+}
+} // namespace
+
+Object* RefHolder::PRODUCE(MemLabelId label, ObjectCreationMode mode)
+{
+    return ORVEX_NEW(RefHolder, label)(label, mode);
+}
+
+void RefHolder::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Component::AwakeFromLoad(mode);
+    awakeModes.push_back((int)mode);
+}
+
+template <class TransferFunction> void RefHolder::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_Value);
+    TRANSFER(m_Inside);
+    TRANSFER(m_Outside);
+}
+
+void RefHolder::VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer)
+{
+    Transfer(transfer);
+}
+void RefHolder::VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer)
+{
+    Transfer(transfer);
+}
+void RefHolder::VirtualRedirectTransfer(RemapPPtrTransfer& transfer)
+{
+    Transfer(transfer);
+}
+
+void GameObjectUtilityTest::RecordExtraClasses()
+{
+    RegisterInitializeClassCallback(kRefHolder, RegisterTestClasses, InitializeRefHolder, nullptr, nullptr);
+}
+
+void GameObjectUtilityTest::SetUp()
+{
+    ComponentRequirements::StaticDestroy();
+    ComponentRequirements::StaticInitialize();
+    CommonStringTable::StaticInitialize();
+    RegisteredClassesTest::SetUp();
+    GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    Object::CallPostInitializeClass();
+    GameObject::InitializeMessageHandlers();
+
+    InitComponentRequirements();
+    AddRequiredClassIMPL(kChainA, kChainB);
+    AddRequiredClassIMPL(kChainB, kChainC);
+
+    GetTimeManager().ResetTime();
+    g_ScriptingHostHooks = ScriptingHostHooks();
+    s_Batches.clear();
+    s_DestroyedInstanceIDs.clear();
+    SetBatchDeleteCommitCallback([](unsigned long count) { s_Batches.push_back(count); });
+    Object::RegisterDestroyedCallback([](int instanceID) { s_DestroyedInstanceIDs.push_back(instanceID); });
+}
+
+void GameObjectUtilityTest::TearDown()
+{
+    SetBatchDeleteCommitCallback(nullptr);
+    Object::RegisterDestroyedCallback(nullptr);
+    g_ScriptingHostHooks = ScriptingHostHooks();
+    RegisteredClassesTest::TearDown();
+    ComponentRequirements::StaticDestroy();
+}
+
+void GameObjectUtilityTest::InitializeRefHolder()
+{
+    GameObject::RegisterMessageHandler(kRefHolder, kLayerChanged, RefHolderLayerChanged, 0);
+}
+
+void GameObjectUtilityTest::RefHolderLayerChanged(void* receiver, int, MessageData&)
+{
+    GameObject& go = static_cast<RefHolder*>(receiver)->GetGameObject();
+    s_Received.push_back(go.GetName());
+    if (s_DestroyOnLayerChanged != nullptr && s_DestroyOnLayerChanged != &go)
+    {
+        GameObject* victim = s_DestroyOnLayerChanged;
+        s_DestroyOnLayerChanged = nullptr;
+        DestroyObjectHighLevel(victim);
+    }
+}
+
+GameObject& GameObjectUtilityTest::NewGameObject(const char* name, GameObject* parent)
+{
+    GameObject& go = CreateGameObject(name, "Transform", nullptr);
+    if (parent != nullptr)
+        go.QueryComponentTransform<Transform>()->SetParent(parent->QueryComponentTransform<Transform>());
+    return go;
+}
+
+std::vector<std::string> GameObjectUtilityTest::ComponentNames(GameObject& go)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < go.GetComponentCount(); ++i)
+        names.push_back(Object::ClassIDToString(go.GetComponentClassIDAtIndex(i)));
+    return names;
+}
+} // namespace GameCodeTest
