@@ -122,8 +122,9 @@ void TestBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
 void TestBehaviour::Update()
 {
     gEvents.push_back(Event{label, "Update", executionOrder});
-    if (onUpdate)
-        onUpdate();
+    // A copy: the callback may destroy this behaviour.
+    if (std::function<void()> callback = onUpdate)
+        callback();
 }
 
 void TestBehaviour::FixedUpdate()
@@ -181,6 +182,9 @@ void ObjectModelFixture::SetUp()
 
     Object::CallPostInitializeClass();
     GameObject::InitializeMessageHandlers();
+    // The tests look at what they cause themselves.
+    gEvents.clear();
+    gErrors.clear();
 }
 
 void ObjectModelFixture::TearDown()

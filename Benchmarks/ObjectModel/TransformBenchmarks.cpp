@@ -1,0 +1,201 @@
+// World-space queries and change notification over a 10,000-node transform tree, beside the
+// same world matrices computed naively with glm (every node multiplies its chain from the root).
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ComponentRequirement.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Utilities/CommonString.h"
+
+#include <benchmark/benchmark.h>
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <vector>
+
+namespace
+{
+const int kNodeCount = 10000;
+const int kFanOut = 8; // children per node, breadth first: depth 5 for 10,000 nodes
+
+using Orvex::GameObject;
+
+// The object model as engine start leaves it, with the classes a tree needs.
+void StartObjectModel()
+{
+    BaseObjectManager::StaticInitialize();
+    CommonStringTable::StaticInitialize();
+    ComponentRequirements::StaticInitialize();
+    RegisterClass_GameObject();
+    RegisterClass_Component();
+    RegisterClass_Transform();
+    Object::InitializeAllClasses();
+    GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    Object::CallPostInitializeClass();
+    GameObject::InitializeMessageHandlers();
+}
+
+Quaternionf NodeRotation(int i)
+{
+    return AxisAngleToQuaternionSafe(Vector3f(0.3f, 1.0f, 0.2f * (float)(i % 5)), 0.01f * (float)(i % 97));
+}
+
+Vector3f NodePosition(int i)
+{
+    return Vector3f(0.1f * (float)(i % 13), 0.05f * (float)(i % 7), -0.02f * (float)(i % 11));
+}
+
+Vector3f NodeScale(int i)
+{
+    return i % 3 == 0 ? Vector3f(1.0f, 1.0f, 1.0f) : Vector3f(1.01f, 0.99f, 1.0f);
+}
+
+// Parent of node i (breadth first); -1 for the root.
+int ParentIndex(int i)
+{
+    return i == 0 ? -1 : (i - 1) / kFanOut;
+}
+
+struct Tree
+{
+    std::vector<Transform*> nodes;
+
+    Tree()
+    {
+        nodes.reserve(kNodeCount);
+        for (int i = 0; i < kNodeCount; ++i)
+        {
+            GameObject* gameObject = static_cast<GameObject*>(
+                Object::Produce(GameObject::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+            gameObject->Reset();
+            Transform* transform = static_cast<Transform*>(
+                Object::Produce(Transform::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+            transform->Reset();
+            gameObject->AddComponentInternal(transform);
+            if (i != 0)
+                transform->SetParent(nodes[(size_t)ParentIndex(i)], kParentKeepLocalValues);
+            transform->SetLocalTRS(NodePosition(i), NodeRotation(i), NodeScale(i));
+            gameObject->Activate();
+            nodes.push_back(transform);
+        }
+    }
+};
+
+Tree& GetTree()
+{
+    static Tree tree;
+    return tree;
+}
+
+void BM_SetRootPositionReadWorldPositions(benchmark::State& state)
+{
+    Tree& tree = GetTree();
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        x += 0.001f;
+        tree.nodes[0]->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
+        Vector3f sum = Vector3f::zero;
+        for (Transform* node : tree.nodes)
+            sum += node->GetPosition();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kNodeCount);
+}
+BENCHMARK(BM_SetRootPositionReadWorldPositions)->Unit(benchmark::kMicrosecond);
+
+// The same through the matrix cache: each chain is filled top down once.
+void BM_SetRootPositionReadWorldMatrices(benchmark::State& state)
+{
+    Tree& tree = GetTree();
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        x += 0.001f;
+        tree.nodes[0]->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
+        Vector3f sum = Vector3f::zero;
+        Matrix4x4f matrix;
+        for (Transform* node : tree.nodes)
+        {
+            node->CalculateTransformMatrix(matrix);
+            sum += matrix.GetPosition();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kNodeCount);
+}
+BENCHMARK(BM_SetRootPositionReadWorldMatrices)->Unit(benchmark::kMicrosecond);
+
+void BM_SendTransformChanged(benchmark::State& state)
+{
+    Tree& tree = GetTree();
+    for (auto _ : state)
+        tree.nodes[0]->SendTransformChanged(kChangedPosition);
+    state.SetItemsProcessed(state.iterations() * kNodeCount);
+}
+BENCHMARK(BM_SendTransformChanged)->Unit(benchmark::kMicrosecond);
+
+// The comparison: the same tree as plain glm values, every world matrix recomputed from the root
+// down its own chain with T * R * S products.
+struct GlmTree
+{
+    std::vector<int> parent;
+    std::vector<glm::mat4> local;
+
+    GlmTree()
+    {
+        for (int i = 0; i < kNodeCount; ++i)
+        {
+            parent.push_back(ParentIndex(i));
+            local.push_back(LocalMatrix(i, NodePosition(i)));
+        }
+    }
+
+    static glm::mat4 LocalMatrix(int i, const Vector3f& position)
+    {
+        const Quaternionf q = NodeRotation(i);
+        const Vector3f s = NodeScale(i);
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(position.x, position.y, position.z));
+        m = m * glm::mat4_cast(glm::quat(q.w, q.x, q.y, q.z));
+        return glm::scale(m, glm::vec3(s.x, s.y, s.z));
+    }
+
+    glm::mat4 World(int i) const
+    {
+        glm::mat4 m = local[(size_t)i];
+        for (int p = parent[(size_t)i]; p >= 0; p = parent[(size_t)p])
+            m = local[(size_t)p] * m;
+        return m;
+    }
+};
+
+void BM_GlmNaiveWorldMatrices(benchmark::State& state)
+{
+    GlmTree tree;
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        x += 0.001f;
+        tree.local[0] = GlmTree::LocalMatrix(0, Vector3f(x, 0.0f, 0.0f));
+        glm::vec3 sum(0.0f);
+        for (int i = 0; i < kNodeCount; ++i)
+            sum += glm::vec3(tree.World(i)[3]);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kNodeCount);
+}
+BENCHMARK(BM_GlmNaiveWorldMatrices)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    MemoryManager::StaticInitialize();
+    StartObjectModel();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
