@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
 
+#include "Runtime/Mono/ScriptingHostHooks.h"
 #include "Runtime/Utilities/UTF8.h"
 
 #include <cstdlib>
@@ -38,15 +39,21 @@ void FastPropertyName::Init(const char* name)
 }
 } // namespace Glintwork
 
+void GetScriptingString(const ICallString& s, MonoString& out)
+{
+    if (!ConvertUTF8toUTF16(s.ToUTF8(), out.chars))
+        out.chars.clear();
+}
+
 char* mono_string_to_utf8(MonoString* s)
 {
-    const int length = s->length > 0 ? s->length : 0;
-    // Each UTF-16 unit becomes at most three bytes (a surrogate pair four bytes for two units).
-    char* out = static_cast<char*>(malloc((size_t)length * 4 + 1));
+    const size_t length = s->chars.size();
+    // A UTF-16 unit becomes at most three bytes (a surrogate pair four bytes for two units).
+    char* out = static_cast<char*>(malloc(length * 4 + 1));
     if (out == nullptr)
         return nullptr;
     int written = 0;
-    ConvertUTF16toUTF8(s->chars, length, out, written);
+    ConvertUTF16toUTF8(s->chars.data(), (int)length, out, written);
     out[written] = 0;
     return out;
 }

@@ -3,8 +3,9 @@
 // Stand-ins for what primitive creation, the property-name conversion and the game-object bounds
 // use of subsystems that are not built yet: the shader system's interned property names, the
 // scripting host's internal-call strings, the built-in resources, the default material, the mesh
-// filter and renderer setters, and the renderer's cached bounds. Each block says what it stands
-// for; when that subsystem lands, its block goes and the callers include the real header.
+// filter and renderer setters, the renderer's cached bounds and the capsule collider. Each block
+// says what it stands for; when that subsystem lands, its block goes and the callers include the
+// real header.
 //
 // The object-side services are slots that the owning subsystem fills when it starts
 // (SetPrimitiveServiceHooks). While a slot is empty the service answers "nothing there": no
@@ -14,9 +15,12 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/Types.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <string>
 
+class CapsuleCollider;
+class ICallString;
 namespace Orvex
 {
 class Component;
@@ -37,33 +41,26 @@ struct FastPropertyName
 };
 } // namespace Glintwork
 
-// Scripting host: the managed string of an internal call.
-// Without a managed runtime a string is a view of UTF-16 code units owned by the caller.
+// Scripting host: the managed string behind an internal-call string (ICallString, whose own
+// stand-in lives with the scripting host's hooks and carries UTF-8 text).
 struct MonoString
 {
-    const UInt16* chars;
-    int length; // UTF-16 code units
+    dynamic_array<UInt16> chars; // UTF-16 code units
 };
 inline int mono_string_length(MonoString* s)
 {
-    return s->length;
+    return (int)s->chars.size();
 }
 inline const UInt16* mono_string_chars(MonoString* s)
 {
-    return s->chars;
+    return s->chars.data();
 }
+// ICallString::GetScriptingString for a non-null string: its text as UTF-16 code units (none
+// when the text is not well-formed UTF-8).
+void GetScriptingString(const ICallString& s, MonoString& out);
 // A newly allocated, terminated UTF-8 copy (released with g_free); null when out of memory.
 char* mono_string_to_utf8(MonoString* s);
 void g_free(void* memory);
-
-// A string argument of an internal call; null when the script passed null.
-struct ICallString
-{
-    MonoString* str;
-
-    bool IsNull() const { return str == nullptr; }
-    MonoString* GetScriptingString() const { return str; }
-};
 
 // True, with length ASCII bytes written to out, when every code unit is below 128; else false
 // (out is then partly written).
@@ -146,3 +143,11 @@ void MeshFilterSetSharedMesh(Orvex::Component& meshFilter, PPtr<Object> mesh);
 void RendererSetMaterial(Orvex::Component& renderer, PPtr<Object> material, int index);
 // Null while the renderers are not built.
 BaseRenderer* GetBaseRenderer(Orvex::Component& renderer);
+
+// 3D physics: a component of class CapsuleCollider (136) as the physics interface takes it.
+// CapsuleCollider derives from Component alone, so the address is the same; this becomes a
+// static_cast once the class exists.
+inline CapsuleCollider& AsCapsuleCollider(Orvex::Component& collider)
+{
+    return reinterpret_cast<CapsuleCollider&>(collider);
+}

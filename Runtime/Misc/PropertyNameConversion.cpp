@@ -1,13 +1,16 @@
 #include "Runtime/Misc/PropertyNameConversion.h"
 
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
+#include "Runtime/Mono/ScriptingHostHooks.h"
 
 int ScriptingStringToProperty(ICallString& s)
 {
     if (s.IsNull())
         return -1;
 
-    MonoString* str = s.GetScriptingString();
+    MonoString managed;
+    GetScriptingString(s, managed);
+    MonoString* str = &managed;
     const int length = mono_string_length(str);
     Glintwork::FastPropertyName name;
 

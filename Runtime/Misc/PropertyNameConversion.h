@@ -1,6 +1,6 @@
 #pragma once
 
-struct ICallString;
+class ICallString;
 
 // The interned shader property name of a script string: its index, or -1 for a null string.
 // Names of at most 255 ASCII characters are converted on the stack; others go through a UTF-8

@@ -1,7 +1,7 @@
 #include "Runtime/Misc/PropertyNameConversion.h"
 
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
-#include "Runtime/Utilities/UTF8.h"
+#include "Runtime/Mono/ScriptingHostHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,7 @@ namespace
 // The index a script string of this UTF-8 text converts to.
 int PropertyOfScriptString(const std::string& utf8)
 {
-    dynamic_array<UInt16> units;
-    EXPECT_TRUE(ConvertUTF8toUTF16(utf8, units));
-    MonoString managed = {units.data(), (int)units.size()};
-    ICallString s = {&managed};
+    ICallString s(utf8.c_str());
     return ScriptingStringToProperty(s);
 }
 
@@ -29,7 +26,7 @@ int InternedIndex(const std::string& utf8)
 
 TEST(PropertyNameConversion, NullStringGivesMinusOne)
 {
-    ICallString s = {nullptr};
+    ICallString s(nullptr);
     EXPECT_EQ(-1, ScriptingStringToProperty(s));
 }
 

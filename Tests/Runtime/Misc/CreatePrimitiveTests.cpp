@@ -1,0 +1,286 @@
+#include "Runtime/Misc/CreatePrimitive.h"
+
+#include "Runtime/BaseClasses/ComponentRequirement.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Misc/PrimitiveServiceStandIns.h"
+#include "Runtime/Utilities/CommonString.h"
+#include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+using Orvex::Component;
+using Orvex::GameObject;
+
+enum
+{
+    kTransformID = 4,
+    kMaterialID = 21,
+    kMeshRendererID = 23,
+    kMeshFilterID = 33,
+    kMeshID = 43,
+    kMeshColliderID = 64,
+    kBoxColliderID = 65,
+    kSphereColliderID = 135,
+    kCapsuleColliderID = 136,
+};
+
+// A collider that counts how it was reset and woken.
+class RecordingColliderBase : public Component
+{
+  public:
+    RecordingColliderBase(MemLabelId label, ObjectCreationMode mode)
+        : Component(label, mode)
+    {
+    }
+    void SmartReset() override { ++smartResets; }
+    void AwakeFromLoad(AwakeFromLoadMode mode) override { lastAwake = mode; }
+
+    int smartResets = 0;
+    AwakeFromLoadMode lastAwake = kAwakeFromLoadInvalid;
+};
+
+template <int kClassID> class RecordingCollider : public RecordingColliderBase
+{
+  public:
+    RecordingCollider(MemLabelId label, ObjectCreationMode mode)
+        : RecordingColliderBase(label, mode)
+    {
+    }
+    int GetClassIDVirtualInternal() const override { return kClassID; }
+    static Object* PRODUCE(MemLabelId label, ObjectCreationMode mode)
+    {
+        return ORVEX_NEW(RecordingCollider, label)(label, mode);
+    }
+};
+
+// The physics module as far as primitives use it.
+class FakePhysics : public IPhysics
+{
+  public:
+    void SetRigidBodyState(Rigidbody&, const RigidBodyState&) override {}
+    void GetRigidBodyState(const Rigidbody&, RigidBodyState*) override {}
+    Vector3f GetRigidBodyVelocity(const Rigidbody&) override { return Vector3f::zero; }
+    Vector3f GetGravity() override { return Vector3f::zero; }
+    void CapsuleColliderSetHeight(CapsuleCollider& collider, float height) override
+    {
+        heights.push_back({reinterpret_cast<Component*>(&collider)->GetInstanceID(), height});
+    }
+    MonoObject* ConvertContactToMono(Collision*) override { return nullptr; }
+    int GetColliderMaterialInstanceID(Collider&) override { return 0; }
+    int GetColliderSharedMeshInstanceID(MeshCollider&) override { return 0; }
+    PhysicsModuleMesh* CreateNxMeshFromOrvexMesh(Mesh*, bool, const Matrix4x4f&, TransformType) override
+    {
+        return nullptr;
+    }
+    void BakeNxMeshStreamFromOrvexMesh(Mesh*, bool, bool, dynamic_array<unsigned char, 16>&) override {}
+    void SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void*, void*, void*, unsigned long, bool) override
+    {
+    }
+    void ReleaseHeightField(void*) override {}
+    void* CreateNxHeightField(void*) override { return nullptr; }
+    void ReleaseNxTriangleMesh(PhysicsModuleMesh*) override {}
+    void ReleaseNxConvexMesh(PhysicsModuleMesh*) override {}
+    PhysicsModuleMesh* CreateNxMeshFromNxStream(bool, const void*, unsigned long) override { return nullptr; }
+    void DeleteMemoryStream(PhysicsModuleStream*) override {}
+
+    struct Height
+    {
+        int colliderID;
+        float height;
+    };
+    std::vector<Height> heights;
+};
+
+// What the service slots were asked and given.
+struct ServiceLog
+{
+    std::map<std::string, int> meshes; // built-in meshes on offer, by name
+    std::vector<std::string> meshRequests;
+    int defaultMaterial = 0;
+    std::map<int, int> sharedMesh;    // mesh filter -> mesh
+    std::map<int, int> material;      // renderer -> material in slot 0
+    std::vector<int> materialIndices; // every slot set
+};
+ServiceLog* s_Log;
+
+Object* GetResourceLogged(int classID, const std::string& name)
+{
+    EXPECT_EQ(kMeshID, classID);
+    s_Log->meshRequests.push_back(name);
+    auto found = s_Log->meshes.find(name);
+    return found == s_Log->meshes.end() ? nullptr : Object::IDToPointer(found->second);
+}
+Object* GetDefaultMaterialLogged()
+{
+    return Object::IDToPointer(s_Log->defaultMaterial);
+}
+void SetSharedMeshLogged(Component& meshFilter, int mesh)
+{
+    EXPECT_EQ(kMeshFilterID, meshFilter.GetClassID());
+    s_Log->sharedMesh[meshFilter.GetInstanceID()] = mesh;
+}
+void SetMaterialLogged(Component& renderer, int material, int index)
+{
+    EXPECT_EQ(kMeshRendererID, renderer.GetClassID());
+    s_Log->material[renderer.GetInstanceID()] = material;
+    s_Log->materialIndices.push_back(index);
+}
+
+// The classes as engine start registers them, colliders replaced by recording ones, and the
+// service slots logged.
+class CreatePrimitiveTest : public RegisteredClassesTest
+{
+  protected:
+    void SetUp() override
+    {
+        RegisteredClassesTest::SetUp();
+        CommonStringTable::StaticInitialize();
+        ComponentRequirements::StaticInitialize();
+        InitComponentRequirements();
+        GameObject::InitializeMessageIdentifiers();
+        Object::CallInitializeClass();
+        Object::CallPostInitializeClass();
+        GameObject::InitializeMessageHandlers();
+        Object::ClassIDToRTTI(kSphereColliderID)->factory = &RecordingCollider<kSphereColliderID>::PRODUCE;
+        Object::ClassIDToRTTI(kCapsuleColliderID)->factory = &RecordingCollider<kCapsuleColliderID>::PRODUCE;
+        Object::ClassIDToRTTI(kBoxColliderID)->factory = &RecordingCollider<kBoxColliderID>::PRODUCE;
+        Object::ClassIDToRTTI(kMeshColliderID)->factory = &RecordingCollider<kMeshColliderID>::PRODUCE;
+
+        s_Log = &m_Log;
+        PrimitiveServiceHooks hooks = {};
+        hooks.getBuiltinResource = GetResourceLogged;
+        hooks.getDefaultDiffuseMaterial = GetDefaultMaterialLogged;
+        hooks.meshFilterSetSharedMesh = SetSharedMeshLogged;
+        hooks.rendererSetMaterial = SetMaterialLogged;
+        SetPrimitiveServiceHooks(&hooks);
+        SetIPhysics(&m_Physics);
+    }
+
+    void TearDown() override
+    {
+        SetIPhysics(nullptr);
+        SetPrimitiveServiceHooks(nullptr);
+        s_Log = nullptr;
+        RegisteredClassesTest::TearDown();
+        ComponentRequirements::StaticDestroy();
+        CommonStringTable::StaticCleanup();
+    }
+
+    // A built-in mesh or the default material.
+    static int NewAsset(int classID) { return ProduceNew(classID)->GetInstanceID(); }
+
+    static int LiveObjectCount() { return Object::FindAllDerivedObjects(0, nullptr); }
+
+    ServiceLog m_Log;
+    FakePhysics m_Physics;
+};
+
+TEST_F(CreatePrimitiveTest, EachKindHasItsNameMeshColliderAndMaterial)
+{
+    struct Case
+    {
+        int type;
+        const char* name;
+        const char* mesh;
+        int colliderClassID;
+        bool capsuleHeight; // the physics module set the capsule's height to 2
+        bool smartReset;    // the collider was reset once more and woken with mode 0
+    };
+    const Case cases[] = {
+        {kPrimitiveSphere, "Sphere", "New-Sphere.fbx", kSphereColliderID, false, false},
+        {kPrimitiveCapsule, "Capsule", "New-Capsule.fbx", kCapsuleColliderID, true, false},
+        {kPrimitiveCylinder, "Cylinder", "New-Cylinder.fbx", kCapsuleColliderID, true, false},
+        {kPrimitiveCube, "Cube", "Cube.fbx", kBoxColliderID, false, true},
+        {kPrimitivePlane, "Plane", "New-Plane.fbx", kMeshColliderID, false, true},
+        {kPrimitiveQuad, "Quad", "Quad.fbx", kMeshColliderID, false, true},
+    };
+    m_Log.defaultMaterial = NewAsset(kMaterialID);
+    for (const Case& c : cases)
+        m_Log.meshes[c.mesh] = NewAsset(kMeshID);
+
+    for (const Case& c : cases)
+    {
+        m_Physics.heights.clear();
+        GameObject* go = CreatePrimitive(c.type);
+        ASSERT_NE(nullptr, go) << c.name;
+        EXPECT_STREQ(c.name, go->GetName());
+        EXPECT_TRUE(go->IsActive()) << c.name;
+
+        ASSERT_EQ(4, go->GetComponentCount()) << c.name;
+        EXPECT_EQ(kTransformID, go->GetComponentClassIDAtIndex(0)) << c.name;
+        EXPECT_EQ(kMeshFilterID, go->GetComponentClassIDAtIndex(1)) << c.name;
+        EXPECT_EQ(c.colliderClassID, go->GetComponentClassIDAtIndex(2)) << c.name;
+        EXPECT_EQ(kMeshRendererID, go->GetComponentClassIDAtIndex(3)) << c.name;
+
+        EXPECT_EQ(m_Log.meshes[c.mesh], m_Log.sharedMesh[go->GetComponentAtIndex(1).GetInstanceID()])
+            << c.name;
+        EXPECT_EQ(m_Log.defaultMaterial, m_Log.material[go->GetComponentAtIndex(3).GetInstanceID()])
+            << c.name;
+
+        auto& collider = static_cast<RecordingColliderBase&>(go->GetComponentAtIndex(2));
+        EXPECT_EQ(c.smartReset ? 2 : 1, collider.smartResets) << c.name;
+        EXPECT_EQ(c.smartReset ? kAwakeFromLoadDefault : kAwakeFromLoadCreatedFromCode, collider.lastAwake)
+            << c.name;
+
+        if (c.capsuleHeight)
+        {
+            ASSERT_EQ(1u, m_Physics.heights.size()) << c.name;
+            EXPECT_EQ(collider.GetInstanceID(), m_Physics.heights[0].colliderID) << c.name;
+            EXPECT_EQ(2.0f, m_Physics.heights[0].height) << c.name;
+        }
+        else
+        {
+            EXPECT_TRUE(m_Physics.heights.empty()) << c.name;
+        }
+    }
+    for (int index : m_Log.materialIndices)
+        EXPECT_EQ(0, index);
+}
+
+TEST_F(CreatePrimitiveTest, UnknownKindsCreateNothing)
+{
+    const int before = LiveObjectCount();
+    for (int type : {-1, 6, 1000})
+    {
+        EXPECT_EQ(nullptr, CreatePrimitive(type)) << type;
+        EXPECT_EQ(nullptr, CreatePrimitive("Named", type)) << type;
+    }
+    EXPECT_EQ(before, LiveObjectCount());
+    EXPECT_TRUE(m_Log.meshRequests.empty());
+}
+
+TEST_F(CreatePrimitiveTest, CallerNameAndMissingServicesGiveNullReferences)
+{
+    // No built-in meshes, no default material, no physics module.
+    SetIPhysics(nullptr);
+    s_Errors.clear(); // only what creating logs
+    GameObject* go = CreatePrimitive("Pillar", kPrimitiveCylinder);
+    ASSERT_NE(nullptr, go);
+    EXPECT_STREQ("Pillar", go->GetName());
+    ASSERT_EQ(std::vector<std::string>{"New-Cylinder.fbx"}, m_Log.meshRequests);
+
+    const int meshFilter = go->GetComponentAtIndex(1).GetInstanceID();
+    const int renderer = go->GetComponentAtIndex(3).GetInstanceID();
+    ASSERT_EQ(1u, m_Log.sharedMesh.count(meshFilter));
+    EXPECT_EQ(0, m_Log.sharedMesh[meshFilter]);
+    ASSERT_EQ(1u, m_Log.material.count(renderer));
+    EXPECT_EQ(0, m_Log.material[renderer]);
+    EXPECT_TRUE(s_Errors.empty());
+}
+
+TEST_F(CreatePrimitiveTest, WorksWithEveryServiceSlotEmpty)
+{
+    SetPrimitiveServiceHooks(nullptr);
+    SetIPhysics(nullptr);
+    s_Errors.clear();
+    GameObject* go = CreatePrimitive(kPrimitiveCapsule);
+    ASSERT_NE(nullptr, go);
+    EXPECT_EQ(4, go->GetComponentCount());
+    EXPECT_TRUE(s_Errors.empty());
+}
+} // namespace
