@@ -54,13 +54,6 @@ void TagManager::ThreadedCleanup()
         m_LayerNames[i].clear();
 }
 
-template <class TransferFunction> void TagManager::SortingLayerEntry::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(name, "name");
-    transfer.Transfer(uniqueID, "uniqueID");
-    transfer.Align();
-}
-
 template <class TransferFunction> void TagManager::Transfer(TransferFunction& transfer)
 {
     // The global-game-manager part has no fields.

@@ -38,7 +38,12 @@ class TagManager : public GlobalGameManager
         UInt32 uniqueID;
 
         // "name" then "uniqueID", each entry aligned to 4 bytes.
-        template <class TransferFunction> void Transfer(TransferFunction& transfer);
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(name, "name");
+            transfer.Transfer(uniqueID, "uniqueID");
+            transfer.Align();
+        }
     };
 
     typedef std::map<std::string, unsigned, std::less<std::string>,
