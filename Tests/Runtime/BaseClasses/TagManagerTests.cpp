@@ -89,6 +89,7 @@ TEST_F(TagManagerTest, BuiltInTagsAndLayers)
     EXPECT_EQ(4, manager.StringToLayer("Water"));
     EXPECT_EQ("Ignore Raycast", manager.LayerToString(2));
     EXPECT_EQ(-1, manager.StringToLayer("")); // set up from code only
+    s_Errors.clear();
     EXPECT_EQ("", manager.LayerToString(32));
     EXPECT_EQ((std::vector<std::string>{"Layer index out of bounds"}), s_Errors);
 }

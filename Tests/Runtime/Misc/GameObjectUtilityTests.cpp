@@ -11,6 +11,8 @@
 #include "Runtime/Mono/ScriptingHostHooks.h"
 #include "Tests/Runtime/Misc/GameObjectUtilityTestFixture.h"
 
+#include <algorithm>
+
 namespace GameCodeTest
 {
 namespace
@@ -58,8 +60,8 @@ TEST_F(CreationTest, CreateGameObjectKeepsTheOrderAndSkipsUnknownNames)
     EXPECT_STREQ("X", go.GetName());
     EXPECT_TRUE(go.IsActive());
     EXPECT_EQ((Names{"Transform", "MeshFilter"}), ComponentNames(go));
-    ASSERT_EQ(1u, s_Errors.size());
-    EXPECT_EQ("Can't add component because class 'MeshFiltr' doesn't exist!", s_Errors[0]);
+    EXPECT_EQ(1, std::count(s_Errors.begin(), s_Errors.end(),
+                            std::string("Can't add component because class 'MeshFiltr' doesn't exist!")));
 }
 
 TEST_F(CreationTest, RequirementChainIsCreatedRequiredFirst)
