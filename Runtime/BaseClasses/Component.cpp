@@ -22,11 +22,7 @@ void Component::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
 }
 
-// The repair of loaded links comes with the unique-transform rule.
-void Component::CheckConsistency()
-{
-    Super::CheckConsistency();
-}
+// CheckConsistency: GameObjectConsistency.cpp.
 
 const char* Component::GetName() const
 {

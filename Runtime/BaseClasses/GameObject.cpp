@@ -104,11 +104,7 @@ void GameObject::AwakeFromLoad(AwakeFromLoadMode mode)
         s_SetGONameCallback(this);
 }
 
-// The repair of loaded component lists comes with the unique-transform rule.
-void GameObject::CheckConsistency()
-{
-    Super::CheckConsistency();
-}
+// CheckConsistency, with the unique-transform rule: GameObjectConsistency.cpp.
 
 void GameObject::Reset()
 {
