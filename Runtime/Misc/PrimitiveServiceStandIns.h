@@ -2,7 +2,7 @@
 
 // Stand-ins for what primitive creation, the property-name conversion and the game-object bounds
 // use of subsystems that are not built yet: the shader system's interned property names, the
-// scripting host's internal-call strings, the built-in resources, the default material, the mesh
+// scripting host's managed strings, the built-in resources, the default material, the mesh
 // filter and renderer setters, the renderer's cached bounds and the capsule collider. Each block
 // says what it stands for; when that subsystem lands, its block goes and the callers include the
 // real header.
