@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Graphics/RectTransform/RectTransform.h"
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -463,6 +464,14 @@ bool Transform::SetParent(Transform* parent, SetParentOption options)
         GetPositionAndRotation(worldPosition, worldRotation);
         worldRotationAndScale = GetWorldRotationAndScale();
     }
+    // A rect transform also keeps its world rectangle.
+    UI::RectTransform* rectTransform = GetClassID() == UI::RectTransform::GetClassIDStatic()
+                                           ? static_cast<UI::RectTransform*>(this)
+                                           : nullptr;
+    Vector3f rectPosition;
+    Rectf worldRect;
+    if (keepWorldPose && rectTransform != nullptr)
+        rectTransform->GetWorldSpace(rectPosition, worldRect);
 
     Transform* oldParent = m_Father;
     if (oldParent != nullptr)
@@ -478,6 +487,8 @@ bool Transform::SetParent(Transform* parent, SetParentOption options)
         {
             SetPositionAndRotationSafeWithoutNotification(worldPosition, worldRotation);
             SetWorldRotationAndScaleWithoutNotification(worldRotationAndScale);
+            if (rectTransform != nullptr)
+                rectTransform->SetWorldSpace(rectPosition, worldRect);
             mask = kChangedHierarchy;
         }
         SendTransformChanged(mask);

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Graphics/RectTransform/RectTransform.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/CommonString.h"
@@ -166,6 +167,7 @@ void ObjectModelFixture::SetUp()
     RegisterClass_GameObject();
     RegisterClass_Component();
     RegisterClass_Transform();
+    UI::RegisterClass_RectTransform();
     RegisterClass_Behaviour();
     RegisterInitializeClassCallback(Recorder::GetClassIDStatic(), RegisterTestClasses, nullptr, nullptr,
                                     nullptr);

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 
+#include "Runtime/Graphics/RectTransform/RectTransform.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -111,6 +112,40 @@ TEST_F(TransformHierarchyTest, SetParentKeepingWorldPoseKeepsPositionRotationSca
         EXPECT_TRUE(CompareApproximately(matrix, t.GetLocalToWorldMatrix(), 1e-5f));
         EXPECT_TRUE(CompareApproximately(NaiveWorldMatrix(t), t.GetLocalToWorldMatrix(), 1e-5f));
     }
+}
+
+TEST_F(TransformHierarchyTest, SetParentKeepingWorldPoseKeepsARectTransformsWorldCorners)
+{
+    // Two canvas-like parents of different sizes and places; the child's world corners stay.
+    GameObject* parents[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        parents[i] = NewObject<GameObject>();
+        parents[i]->Reset();
+        UI::RectTransform* rect = NewObject<UI::RectTransform>();
+        rect->Reset();
+        parents[i]->AddComponentInternal(rect);
+        parents[i]->Activate();
+        rect->SetSizeDelta(Vector2f(200.0f + 100.0f * i, 100.0f));
+        rect->SetLocalPosition(Vector3f(10.0f * i, -5.0f * i, 0.0f));
+    }
+    GameObject* child = NewObject<GameObject>();
+    child->Reset();
+    UI::RectTransform* rect = NewObject<UI::RectTransform>();
+    rect->Reset();
+    child->AddComponentInternal(rect);
+    child->Activate();
+    ASSERT_TRUE(rect->SetParent(&TransformOf(*parents[0]), kParentKeepLocalValues));
+    rect->SetAnchorMinWithoutNotification(Vector2f(0.1f, 0.2f));
+    rect->SetAnchorMaxWithoutNotification(Vector2f(0.6f, 0.9f));
+    rect->SetSizeDelta(Vector2f(20.0f, 30.0f));
+
+    Vector3f before[4], after[4];
+    rect->GetWorldCorners(before);
+    ASSERT_TRUE(rect->SetParent(&TransformOf(*parents[1]), kParentKeepWorldPose));
+    rect->GetWorldCorners(after);
+    for (int i = 0; i < 4; ++i)
+        ExpectNear(before[i], after[i], 1e-4f);
 }
 
 TEST_F(TransformHierarchyTest, SetParentMessagesReachSubtreeAndEachParentOnce)
