@@ -119,6 +119,7 @@ TEST_F(DelayedCallTest, EqualTimesKeepTheirOrderAndLaterCallsWait)
     m_Manager->Update(2);
     EXPECT_EQ((std::vector<std::string>{"early", "~early", "first", "~first", "second", "~second"}), s_Calls);
     EXPECT_TRUE(m_Manager->HasDelayedCall(PPtr<Object>(m_Owner), Record, nullptr, nullptr));
+    m_Manager->ClearAll(); // while the user data still lives
 }
 
 TEST_F(DelayedCallTest, CallsScheduledDuringAPassRunInTheNext)
@@ -153,6 +154,7 @@ TEST_F(DelayedCallTest, RepeatingCallCatchesUpOneStepPerPass)
     // Due at 0, 0.5, 1.0, 1.5: four runs, then it waits for 2.0.
     EXPECT_EQ(4u, s_Calls.size());
     EXPECT_EQ(1u, m_Manager->GetCallCount());
+    m_Manager->ClearAll(); // while the user data still lives
 }
 
 TEST_F(DelayedCallTest, CancellingFromInsideARepeatingCallCleansUpOnce)
