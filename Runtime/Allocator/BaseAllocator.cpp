@@ -1,6 +1,7 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 
 #include <atomic>
+#include <cstring>
 
 // Identifiers come from one counter shared by all allocators; the first allocator gets 17.
 static std::atomic<int> g_IncrementIdentifier(16);
@@ -22,6 +23,26 @@ bool BaseAllocator::TryDeallocate(void* p)
         return false;
     Deallocate(p);
     return true;
+}
+
+void* BaseAllocator::ReallocateByMoving(void* p, size_t size, int align)
+{
+    if (p == nullptr)
+        return Allocate(size, align);
+    if (size == 0)
+    {
+        Deallocate(p);
+        return nullptr;
+    }
+    const size_t oldSize = GetPtrSize(p);
+    if (oldSize >= size && ((uintptr_t)p & uintptr_t(align - 1)) == 0)
+        return p;
+    void* q = Allocate(size, align);
+    if (q == nullptr)
+        return nullptr;
+    memcpy(q, p, oldSize < size ? oldSize : size);
+    Deallocate(p);
+    return q;
 }
 
 void BaseAllocator::RegisterAllocationData(size_t requestedSize, size_t overhead)

@@ -42,6 +42,10 @@ public:
     int GetAllocatorIdentifier() const { return m_AllocatorIdentifier; }
 
 protected:
+    // Reallocate for allocators that cannot resize in place: keeps p while it is large enough and
+    // aligned, else moves the contents to a new block and frees p.
+    void* ReallocateByMoving(void* p, size_t size, int align);
+
     // Statistics helpers for allocators that keep the base counters.
     void RegisterAllocationData(size_t requestedSize, size_t overhead);
     void RegisterDeallocationData(size_t requestedSize, size_t overhead);

@@ -211,32 +211,9 @@ void BucketAllocator::Deallocate(void* p)
     AtomicDecrement(&buckets->usedBucketsCount);
 }
 
-bool BucketAllocator::TryDeallocate(void* p)
-{
-    if (!Contains(p))
-        return false;
-    Deallocate(p);
-    return true;
-}
-
 void* BucketAllocator::Reallocate(void* p, size_t size, int align)
 {
-    if (p == nullptr)
-        return Allocate(size, align);
-    if (size == 0)
-    {
-        Deallocate(p);
-        return nullptr;
-    }
-    const size_t oldSize = GetPtrSize(p);
-    if (oldSize >= size && ((uintptr_t)p & uintptr_t(align - 1)) == 0)
-        return p;
-    void* q = Allocate(size, align);
-    if (q == nullptr)
-        return nullptr;
-    memcpy(q, p, oldSize);
-    Deallocate(p);
-    return q;
+    return ReallocateByMoving(p, size, align);
 }
 
 bool BucketAllocator::Contains(const void* p) const

@@ -21,7 +21,6 @@ class BucketAllocator : public BaseAllocator
     void* Allocate(size_t size, int align) override;
     void* Reallocate(void* p, size_t size, int align) override;
     void Deallocate(void* p) override;
-    bool TryDeallocate(void* p) override;
     // True for any address inside the large blocks.
     bool Contains(const void* p) const override;
     // The size class's size; 0 for a pointer this allocator does not own.

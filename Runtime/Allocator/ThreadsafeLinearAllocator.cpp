@@ -228,22 +228,7 @@ bool ThreadsafeLinearAllocator::TryDeallocate(void* p)
 
 void* ThreadsafeLinearAllocator::Reallocate(void* p, size_t size, int align)
 {
-    if (p == nullptr)
-        return Allocate(size, align);
-    if (size == 0)
-    {
-        Deallocate(p);
-        return nullptr;
-    }
-    const size_t oldSize = GetPtrSize(p);
-    if (oldSize >= size && ((uintptr_t)p & uintptr_t(align - 1)) == 0)
-        return p;
-    void* q = Allocate(size, align);
-    if (q == nullptr)
-        return nullptr;
-    memcpy(q, p, oldSize < size ? oldSize : size);
-    Deallocate(p);
-    return q;
+    return ReallocateByMoving(p, size, align);
 }
 
 bool ThreadsafeLinearAllocator::Contains(const void* p) const
