@@ -201,6 +201,51 @@ void ThreadedStreamBuffer::Sleep(volatile UInt32* ownFlag, PlatformSemaphore& ow
 // ---------------------------------------------------------------------------------------------
 // Overflow
 
+void ThreadedStreamBuffer::StartNextLapIfPast(BufferState& cursor, UInt32& pos, UInt32& end)
+{
+    if (end > m_Size)
+    {
+        // The rest of this lap is abandoned; the other side skips it the same way.
+        end -= pos;
+        pos = 0;
+        cursor.pos = 0;
+        cursor.base += m_Size;
+    }
+}
+
+void ThreadedStreamBuffer::WaitForOtherSide(bool writer, UInt32 end, const char* noPeerMessage)
+{
+    BufferState& cursor = writer ? m_Writer : m_Reader;
+    const volatile UInt64* watched = writer ? &m_Shared.readerTotal : &m_Shared.writerTotal;
+    UInt64 seen = LoadTotal(watched);
+    UInt32 limit = writer ? WritableEnd() : ReadableEnd();
+    if (end > limit && m_Mode != kModeThreaded)
+    {
+        AssertString(noPeerMessage);
+        return;
+    }
+    int checks = 0;
+    bool slept = false;
+    while (end > limit)
+    {
+        if (!slept && checks < m_SpinCount)
+            ++checks;
+        else
+        {
+            if (writer)
+                Sleep(&m_WriterSleeping, m_WriterSemaphore, &m_ReaderSleeping, m_ReaderSemaphore, watched,
+                      seen);
+            else
+                Sleep(&m_ReaderSleeping, m_ReaderSemaphore, &m_WriterSleeping, m_WriterSemaphore, watched,
+                      seen);
+            slept = true;
+        }
+        seen = LoadTotal(watched);
+        limit = writer ? WritableEnd() : ReadableEnd();
+    }
+    cursor.end = limit;
+}
+
 void ThreadedStreamBuffer::HandleWriteOverflow(UInt32& pos, UInt32& end)
 {
     if (m_Mode == kModeGrowable)
@@ -225,74 +270,15 @@ void ThreadedStreamBuffer::HandleWriteOverflow(UInt32& pos, UInt32& end)
         return;
     }
 
-    if (end > m_Size)
-    {
-        // The rest of this lap is abandoned; the reader skips it the same way.
-        end -= pos;
-        pos = 0;
-        m_Writer.pos = 0;
-        m_Writer.base += m_Size;
-    }
+    StartNextLapIfPast(m_Writer, pos, end);
     AssertMsg(end <= m_Size, "ThreadedStreamBuffer: an item larger than the buffer never fits");
-
-    UInt64 seen = LoadTotal(&m_Shared.readerTotal);
-    UInt32 writable = WritableEnd();
-    if (end > writable && m_Mode != kModeThreaded)
-    {
-        AssertString("ThreadedStreamBuffer: no room to write, and no reader to wait for");
-        return;
-    }
-    int checks = 0;
-    bool slept = false;
-    while (end > writable)
-    {
-        if (!slept && checks < m_SpinCount)
-            ++checks;
-        else
-        {
-            Sleep(&m_WriterSleeping, m_WriterSemaphore, &m_ReaderSleeping, m_ReaderSemaphore,
-                  &m_Shared.readerTotal, seen);
-            slept = true;
-        }
-        seen = LoadTotal(&m_Shared.readerTotal);
-        writable = WritableEnd();
-    }
-    m_Writer.end = writable;
+    WaitForOtherSide(true, end, "ThreadedStreamBuffer: no room to write, and no reader to wait for");
 }
 
 void ThreadedStreamBuffer::HandleReadOverflow(UInt32& pos, UInt32& end)
 {
-    if (end > m_Size)
-    {
-        end -= pos;
-        pos = 0;
-        m_Reader.pos = 0;
-        m_Reader.base += m_Size;
-    }
-
-    UInt64 seen = LoadTotal(&m_Shared.writerTotal);
-    UInt32 readable = ReadableEnd();
-    if (end > readable && m_Mode != kModeThreaded)
-    {
-        AssertString("ThreadedStreamBuffer: reading past the end, and no writer to wait for");
-        return;
-    }
-    int checks = 0;
-    bool slept = false;
-    while (end > readable)
-    {
-        if (!slept && checks < m_SpinCount)
-            ++checks;
-        else
-        {
-            Sleep(&m_ReaderSleeping, m_ReaderSemaphore, &m_WriterSleeping, m_WriterSemaphore,
-                  &m_Shared.writerTotal, seen);
-            slept = true;
-        }
-        seen = LoadTotal(&m_Shared.writerTotal);
-        readable = ReadableEnd();
-    }
-    m_Reader.end = readable;
+    StartNextLapIfPast(m_Reader, pos, end);
+    WaitForOtherSide(false, end, "ThreadedStreamBuffer: reading past the end, and no writer to wait for");
 }
 
 // ---------------------------------------------------------------------------------------------

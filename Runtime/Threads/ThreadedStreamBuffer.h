@@ -136,6 +136,13 @@ class ThreadedStreamBuffer
         UInt64 base; // absolute total at the buffer's start for this lap
     };
 
+    // Moves the cursor to the next lap when pos..end runs past the buffer's end.
+    void StartNextLapIfPast(BufferState& cursor, UInt32& pos, UInt32& end);
+    // Spins, then sleeps, until the other side's published total lets this side reach end, and
+    // makes what it allows the cursor's new end. With no other thread nothing can free room, so
+    // that case asserts noPeerMessage and leaves the cursor as it was.
+    void WaitForOtherSide(bool writer, UInt32 end, const char* noPeerMessage);
+
     Mode m_Mode;
     char* m_Buffer; // owned unless read-only; 64-byte aligned
     UInt32 m_Size;
