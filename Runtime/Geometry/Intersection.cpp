@@ -385,6 +385,17 @@ bool IntersectTriTri(const Vector3f& a0, const Vector3f& a1, const Vector3f& a2,
 
 namespace
 {
+// Minimum of a * u * u + 2 * b * u + c over u in [0, 1], with a >= 0: the squared distance along
+// an edge that starts at the triangle's base corner.
+float SqrDistanceOnEdge(float a, float b, float c)
+{
+    if (b >= 0.0f)
+        return c;
+    if (-b >= a)
+        return a + 2.0f * b + c;
+    return b * (-b / a) + c;
+}
+
 // Squared distance from point to the triangle base + s * edge0 + t * edge1 by regions of the
 // (s, t) parameter plane.
 float SqrDistancePointTriangle(const Vector3f& point, const Vector3f& base, const Vector3f& edge0,
@@ -402,56 +413,36 @@ float SqrDistancePointTriangle(const Vector3f& point, const Vector3f& base, cons
     float t = a01 * b0 - a00 * b1;
     float sqrDistance;
 
+    // The squared distance at parameters (u, v).
+    auto sqrDistanceAt = [&](float u, float v)
+    { return u * (a00 * u + a01 * v + 2.0f * b0) + v * (a01 * u + a11 * v + 2.0f * b1) + c; };
+    // On the edge from (0, 1) to (1, 0), where s = numer / denom runs from 0 to 1.
+    auto sqrDistanceOnFarEdge = [&](float numer)
+    {
+        float denom = a00 - 2.0f * a01 + a11;
+        if (numer >= denom)
+            return a00 + 2.0f * b0 + c;
+        float u = numer / denom;
+        return sqrDistanceAt(u, 1.0f - u);
+    };
+
     if (s + t <= det)
     {
         if (s < 0.0f)
         {
             if (t < 0.0f) // region 4
-            {
-                if (b0 < 0.0f)
-                {
-                    if (-b0 >= a00)
-                        sqrDistance = a00 + 2.0f * b0 + c;
-                    else
-                        sqrDistance = b0 * (-b0 / a00) + c;
-                }
-                else
-                {
-                    if (b1 >= 0.0f)
-                        sqrDistance = c;
-                    else if (-b1 >= a11)
-                        sqrDistance = a11 + 2.0f * b1 + c;
-                    else
-                        sqrDistance = b1 * (-b1 / a11) + c;
-                }
-            }
+                sqrDistance = b0 < 0.0f ? SqrDistanceOnEdge(a00, b0, c) : SqrDistanceOnEdge(a11, b1, c);
             else // region 3
-            {
-                if (b1 >= 0.0f)
-                    sqrDistance = c;
-                else if (-b1 >= a11)
-                    sqrDistance = a11 + 2.0f * b1 + c;
-                else
-                    sqrDistance = b1 * (-b1 / a11) + c;
-            }
+                sqrDistance = SqrDistanceOnEdge(a11, b1, c);
         }
         else if (t < 0.0f) // region 5
-        {
-            if (b0 >= 0.0f)
-                sqrDistance = c;
-            else if (-b0 >= a00)
-                sqrDistance = a00 + 2.0f * b0 + c;
-            else
-                sqrDistance = b0 * (-b0 / a00) + c;
-        }
+            sqrDistance = SqrDistanceOnEdge(a00, b0, c);
         else // region 0: the interior
         {
             if (det == 0.0f)
                 return FLT_MAX;
             float invDet = 1.0f / det;
-            s *= invDet;
-            t *= invDet;
-            sqrDistance = s * (a00 * s + a01 * t + 2.0f * b0) + t * (a01 * s + a11 * t + 2.0f * b1) + c;
+            sqrDistance = sqrDistanceAt(s * invDet, t * invDet);
         }
     }
     else
@@ -461,19 +452,7 @@ float SqrDistancePointTriangle(const Vector3f& point, const Vector3f& base, cons
             float tmp0 = a01 + b0;
             float tmp1 = a11 + b1;
             if (tmp1 > tmp0)
-            {
-                float numer = tmp1 - tmp0;
-                float denom = a00 - 2.0f * a01 + a11;
-                if (numer >= denom)
-                    sqrDistance = a00 + 2.0f * b0 + c;
-                else
-                {
-                    s = numer / denom;
-                    t = 1.0f - s;
-                    sqrDistance =
-                        s * (a00 * s + a01 * t + 2.0f * b0) + t * (a01 * s + a11 * t + 2.0f * b1) + c;
-                }
-            }
+                sqrDistance = sqrDistanceOnFarEdge(tmp1 - tmp0);
             else
             {
                 if (tmp1 <= 0.0f)
@@ -490,16 +469,15 @@ float SqrDistancePointTriangle(const Vector3f& point, const Vector3f& base, cons
             float tmp1 = a00 + b0;
             if (tmp1 > tmp0)
             {
+                // The far edge walked from the other end: t = numer / denom.
                 float numer = tmp1 - tmp0;
                 float denom = a00 - 2.0f * a01 + a11;
                 if (numer >= denom)
                     sqrDistance = a11 + 2.0f * b1 + c;
                 else
                 {
-                    t = numer / denom;
-                    s = 1.0f - t;
-                    sqrDistance =
-                        s * (a00 * s + a01 * t + 2.0f * b0) + t * (a01 * s + a11 * t + 2.0f * b1) + c;
+                    float v = numer / denom;
+                    sqrDistance = sqrDistanceAt(1.0f - v, v);
                 }
             }
             else
@@ -518,18 +496,7 @@ float SqrDistancePointTriangle(const Vector3f& point, const Vector3f& base, cons
             if (numer <= 0.0f)
                 sqrDistance = a11 + 2.0f * b1 + c;
             else
-            {
-                float denom = a00 - 2.0f * a01 + a11;
-                if (numer >= denom)
-                    sqrDistance = a00 + 2.0f * b0 + c;
-                else
-                {
-                    s = numer / denom;
-                    t = 1.0f - s;
-                    sqrDistance =
-                        s * (a00 * s + a01 * t + 2.0f * b0) + t * (a01 * s + a11 * t + 2.0f * b1) + c;
-                }
-            }
+                sqrDistance = sqrDistanceOnFarEdge(numer);
         }
     }
     return sqrDistance;
