@@ -50,6 +50,23 @@ void WriteZero(float* out)
     for (int i = 0; i < 16; ++i)
         out[i] = 0.0f;
 }
+
+// out[i] = transform(in[i]) with byte strides; copied through a local because a stride need not
+// keep the vectors aligned.
+template <class Transform>
+void TransformStrided(const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride, int count,
+                      Transform transform)
+{
+    const char* src = reinterpret_cast<const char*>(in);
+    char* dst = reinterpret_cast<char*>(out);
+    for (int i = 0; i < count; ++i, src += inStride, dst += outStride)
+    {
+        Vector3f v;
+        memcpy(&v, src, sizeof(v));
+        v = transform(v);
+        memcpy(dst, &v, sizeof(v));
+    }
+}
 } // namespace
 
 const Matrix4x4f Matrix4x4f::identity(kIdentityData);
@@ -547,15 +564,8 @@ void TransformPoints3x3(const Matrix4x4f& matrix, const Vector3f* in, Vector3f* 
 void TransformPoints3x3(const Matrix4x4f& matrix, const Vector3f* in, size_t inStride, Vector3f* out,
                         size_t outStride, int count)
 {
-    const char* src = reinterpret_cast<const char*>(in);
-    char* dst = reinterpret_cast<char*>(out);
-    for (int i = 0; i < count; ++i, src += inStride, dst += outStride)
-    {
-        Vector3f v;
-        memcpy(&v, src, sizeof(v));
-        v = matrix.MultiplyVector3(v);
-        memcpy(dst, &v, sizeof(v));
-    }
+    TransformStrided(in, inStride, out, outStride, count,
+                     [&matrix](const Vector3f& v) { return matrix.MultiplyVector3(v); });
 }
 
 void TransformPoints3x4(const Matrix4x4f& matrix, const Vector3f* in, Vector3f* out, int count)
@@ -566,13 +576,6 @@ void TransformPoints3x4(const Matrix4x4f& matrix, const Vector3f* in, Vector3f* 
 void TransformPoints3x4(const Matrix4x4f& matrix, const Vector3f* in, size_t inStride, Vector3f* out,
                         size_t outStride, int count)
 {
-    const char* src = reinterpret_cast<const char*>(in);
-    char* dst = reinterpret_cast<char*>(out);
-    for (int i = 0; i < count; ++i, src += inStride, dst += outStride)
-    {
-        Vector3f v;
-        memcpy(&v, src, sizeof(v));
-        v = matrix.MultiplyPoint3(v);
-        memcpy(dst, &v, sizeof(v));
-    }
+    TransformStrided(in, inStride, out, outStride, count,
+                     [&matrix](const Vector3f& v) { return matrix.MultiplyPoint3(v); });
 }
