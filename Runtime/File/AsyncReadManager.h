@@ -9,14 +9,15 @@
 // destroys its semaphore, and must neither reuse nor destroy it while the status is kStarted.
 struct AsyncReadCommand
 {
-    enum Status
+    enum Status : int
     {
         kCompleted = 0, // every byte arrived
         kStarted = 1,   // queued or being served
         kFailed = 2,    // the file could not be opened, fewer bytes were read, or the manager stopped
         kNotQueued = 3  // any value but kStarted may stand before the command is queued
     };
-    enum RequestKind
+    // Any other value completes as kFailed.
+    enum RequestKind : int
     {
         kReadFile = 0,
         kForceCloseFile = 1,    // close the cached file of path
