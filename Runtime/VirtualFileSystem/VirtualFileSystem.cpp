@@ -191,6 +191,12 @@ bool StreamCopy(FileSystemEntry& source, FileSystemEntry& destination)
         return false;
     if (!writer.Open(destination, kWritePermission, kNoAutoBehavior))
         return false;
+    return CopyOpenedFile(reader, writer);
+}
+} // namespace
+
+bool CopyOpenedFile(FileAccessor& reader, FileAccessor& writer)
+{
     const UInt64 size = reader.Size();
     if (size == 0)
         return true;
@@ -219,7 +225,6 @@ bool StreamCopy(FileSystemEntry& source, FileSystemEntry& destination)
     const bool closed = writer.Close();
     return closed && total == size;
 }
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // FileSystemEntry

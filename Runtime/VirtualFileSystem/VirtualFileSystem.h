@@ -111,6 +111,10 @@ class FileAccessor
     bool m_Opened;
 };
 
+// Copies a freshly opened reader's whole file into writer in chunks and closes writer; true when
+// every byte arrived and the close succeeded. An empty file copies as nothing written.
+bool CopyOpenedFile(FileAccessor& reader, FileAccessor& writer);
+
 // The process-wide virtual file system: the local handler, the memory file system under
 // "mem:/" (created unmounted) and the mounted handlers, which it does not own.
 class FileSystem

@@ -1,6 +1,5 @@
 #include "Runtime/VirtualFileSystem/LocalFileSystem/LocalFileSystemPosix.h"
 
-#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -20,7 +19,6 @@
 namespace
 {
 const char* const kOpenModes[4] = {"rb", "wb", "r+b", "ab"};
-const UInt64 kCopyChunkSize = 65536;
 
 FILE* StreamOf(const FileEntryData& entry)
 {
@@ -329,35 +327,7 @@ bool LocalFileSystemPosix::Copy(FileEntryData& from, FileEntryData& to)
     if (!reader.Open(from.path, kReadPermission, kNoAutoBehavior) ||
         !writer.Open(to.path, kWritePermission, kNoAutoBehavior))
         return false;
-    const UInt64 size = reader.Size();
-    if (size == 0)
-        return true;
-    const UInt64 chunk = size < kCopyChunkSize ? size : kCopyChunkSize;
-    void* buffer = ORVEX_MALLOC(kMemTempAlloc, (size_t)chunk);
-    if (buffer == nullptr)
-        return false;
-    bool result = false;
-    UInt64 total = 0;
-    for (;;)
-    {
-        UInt64 read = 0;
-        if (!reader.Read(chunk, buffer, &read) || read == 0)
-        {
-            result = total == size && writer.Close();
-            break;
-        }
-        UInt64 written = 0;
-        if (!writer.Write(read, buffer, &written) || written != read)
-            break;
-        total += written;
-        if (total >= size)
-        {
-            result = total == size && writer.Close();
-            break;
-        }
-    }
-    ORVEX_FREE(kMemTempAlloc, buffer);
-    return result;
+    return CopyOpenedFile(reader, writer);
 }
 
 bool LocalFileSystemPosix::Enumerate(const char* path, dynamic_array<FileEntryInfo>* entries, bool recursive,
