@@ -190,17 +190,6 @@ bool IsTokenCharacter(unsigned char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ';
 }
 
-int EscapeDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
-
 void AppendByteEscape(std::string& out, unsigned char byte)
 {
     char escape[4];
@@ -233,8 +222,8 @@ std::string EncodePath(const std::string& text)
         }
         else if (c == '%' && i + 2 < length)
         {
-            const unsigned char decoded =
-                (unsigned char)((EscapeDigit(text[i + 1]) << 4) | EscapeDigit(text[i + 2]));
+            unsigned char decoded;
+            HexStringToBytes(text.c_str() + i + 1, 1, &decoded);
             if (IsTokenCharacter(decoded))
                 out += ToLower(char(decoded));
             else if (decoded == '/')
