@@ -95,7 +95,8 @@ bool File::OpenFileSystemEntry(const FileSystemEntry& entry, Permission permissi
         if (m_Accessor->Open(*m_Entry, (FilePermission)permission, kNoAutoBehavior))
             return true;
     }
-    Close();
+    // Nothing is open: closing would only report a failure that did not happen.
+    Release();
     return false;
 }
 

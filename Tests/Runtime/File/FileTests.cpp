@@ -1,4 +1,6 @@
 #include "Runtime/File/File.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 #include "Tests/Runtime/VirtualFileSystem/FileSystemTestFixture.h"
 
@@ -197,4 +199,26 @@ TEST_F(FileTest, LockThroughFile)
     EXPECT_TRUE(IsFileOrDirectoryInUse(Path("lock")));
     EXPECT_TRUE(file.Close());
     EXPECT_FALSE(IsFileOrDirectoryInUse(Path("lock")));
+}
+
+namespace
+{
+int s_LoggedErrors = 0;
+void CountErrors(const std::string&, const std::string&, int logType)
+{
+    if (logType == kLogTypeError)
+        s_LoggedErrors++;
+}
+} // namespace
+
+TEST_F(FileTest, FailedOpenOfAMemoryFileLogsNothing)
+{
+    GetFileSystem().MountMemoryFileSystem();
+    s_LoggedErrors = 0;
+    RegisterLogCallback(CountErrors, true);
+    File file;
+    EXPECT_FALSE(file.Open("mem:/missing.txt", File::kReadPermission));
+    EXPECT_FALSE(file.IsValid());
+    RegisterLogCallback(nullptr, false);
+    EXPECT_EQ(0, s_LoggedErrors);
 }
