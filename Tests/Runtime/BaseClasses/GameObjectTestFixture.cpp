@@ -1,5 +1,8 @@
 #include "Tests/Runtime/BaseClasses/GameObjectTestFixture.h"
 
+#include "Runtime/Graphics/RectTransform/RectTransform.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+
 namespace ObjectModelTest
 {
 std::vector<Event> gEvents;
@@ -36,7 +39,6 @@ struct Row
     }
 // Bases before the classes derived from them.
 const Row kStandInRows[] = {
-    COMPONENT_ROW(kTransform, 2, "Transform", false),
     COMPONENT_ROW(kBehaviour, 2, "Behaviour", true),
     COMPONENT_ROW(kRenderer, 2, "Renderer", true),
     COMPONENT_ROW(kMeshRenderer, kRenderer, "MeshRenderer", false),
@@ -60,7 +62,6 @@ const Row kStandInRows[] = {
     COMPONENT_ROW(kTextMesh, 2, "TextMesh", false),
     COMPONENT_ROW(kCloth, kBehaviour, "Cloth", false),
     COMPONENT_ROW(kScriptComponent, kBehaviour, "VudiDoverezor", false),
-    COMPONENT_ROW(kRectTransform, kTransform, "RectTransform", false),
     COMPONENT_ROW(kPlainComponent, 2, "PlainComponent", false),
     ASSET_ROW(kMesh, 130, "Mesh", false),
     ASSET_ROW(kRuntimeAnimatorController, 130, "RuntimeAnimatorController", true),
@@ -131,7 +132,10 @@ void GameObjectTest::SetUp()
 
     RegisterClass_GameObject();
     RegisterClass_Component();
-    RegisterInitializeClassCallback(kTransform, RegisterStandInClasses, nullptr, nullptr, nullptr);
+    RegisterClass_Transform();
+    RegisterInitializeClassCallback(kRectTransform, UI::RectTransform::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+    RegisterInitializeClassCallback(kPlainComponent, RegisterStandInClasses, nullptr, nullptr, nullptr);
     Object::InitializeAllClasses();
     GameObject::InitializeMessageIdentifiers();
     Object::CallInitializeClass();

@@ -1,8 +1,9 @@
 #pragma once
 
 // The object model as engine start leaves it, for the game-object, message and requirement
-// tests: the real GameObject, Component, EditorExtension and NamedObject, and stand-in rows for the
-// classes of other subsystems (class IDs, names and bases as the system registers them).
+// tests: the real GameObject, Component, EditorExtension, NamedObject, Transform and RectTransform,
+// and stand-in rows for the classes of other subsystems (class IDs, names and bases as the system
+// registers them).
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"

@@ -247,7 +247,9 @@ TEST_F(GameObjectLayoutTest, ReferencesToObjectsOfTheWrongClassAreRefused)
 TEST_F(GameObjectTest, QueriesFollowListOrderAndDerivation)
 {
     GameObject* gameObject = NewGameObject("Queried");
-    Component* transform = AddNew<kRectTransform>(*gameObject);
+    Component* transform =
+        static_cast<Component*>(Object::Produce(kRectTransform, 0, kMemBaseObject, kObjectCreationNormal));
+    gameObject->AddComponentInternal(transform);
     Component* box = AddNew<kBoxCollider>(*gameObject);
     Component* circle = AddNew<kCircleCollider2D>(*gameObject);
     Component* square = AddNew<kBoxCollider2D>(*gameObject);
