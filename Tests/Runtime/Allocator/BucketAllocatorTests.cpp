@@ -1,4 +1,5 @@
 #include "Runtime/Allocator/BucketAllocator.h"
+#include "Tests/Runtime/Allocator/StampedBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -145,51 +146,24 @@ TEST(BucketAllocator, ThreadsNeverShareABlock)
     auto worker = [&](int id)
     {
         std::mt19937 rng(id);
-        struct Mine
-        {
-            uint32_t* p;
-            size_t words;
-            uint32_t stamp;
-        };
-        std::vector<Mine> mine;
+        StampedBlocks mine(buckets);
         for (int i = 0; i < 20000; ++i)
         {
-            if (mine.size() < 200 && rng() % 2 == 0)
+            if (mine.Count() < 200 && rng() % 2 == 0)
             {
                 const size_t size = 4 + rng() % 125;
-                uint32_t* p = (uint32_t*)buckets.Allocate(size, 16);
+                void* p = buckets.Allocate(size, 16);
                 if (p == nullptr)
                     continue; // classes may run out; that is allowed
-                const uint32_t stamp = uint32_t(id << 24 | i);
-                const size_t words = size / 4;
-                for (size_t w = 0; w < words; ++w)
-                    p[w] = stamp;
-                mine.push_back({p, words, stamp});
+                mine.Add(p, size, uint32_t(id << 24 | i));
             }
-            else if (!mine.empty())
-            {
-                const size_t k = rng() % mine.size();
-                for (size_t w = 0; w < mine[k].words; ++w)
-                    if (mine[k].p[w] != mine[k].stamp)
-                        ++errors;
-                buckets.Deallocate(mine[k].p);
-                mine[k] = mine.back();
-                mine.pop_back();
-            }
+            else if (mine.Count() != 0)
+                errors += mine.CheckAndFreeOne(rng);
         }
-        for (const Mine& m : mine)
-        {
-            for (size_t w = 0; w < m.words; ++w)
-                if (m.p[w] != m.stamp)
-                    ++errors;
-            buckets.Deallocate(m.p);
-        }
+        errors += mine.CheckAll();
+        mine.FreeAll();
     };
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back(worker, t + 1);
-    for (std::thread& t : threads)
-        t.join();
+    RunOnThreads(kThreads, worker);
     EXPECT_EQ(0, errors.load());
     EXPECT_EQ(0u, buckets.GetAllocatedMemorySize());
     EXPECT_GT(buckets.GetPeakAllocatedMemorySize(), 0u);

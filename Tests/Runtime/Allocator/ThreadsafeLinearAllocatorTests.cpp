@@ -1,4 +1,5 @@
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
+#include "Tests/Runtime/Allocator/StampedBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -174,48 +175,26 @@ TEST(ThreadsafeLinearAllocator, ThreadsGetDisjointMemory)
     auto worker = [&](int id)
     {
         std::mt19937 rng(id);
-        struct Mine
-        {
-            uint32_t* p;
-            size_t words;
-            uint32_t stamp;
-        };
-        std::vector<Mine> mine;
+        StampedBlocks mine(linear);
         for (int i = 0; i < 20000; ++i)
         {
-            if (mine.size() < 16 && rng() % 2 == 0)
+            if (mine.Count() < 16 && rng() % 2 == 0)
             {
                 const size_t size = 4 + rng() % (rng() % 50 == 0 ? 20000 : 700);
-                uint32_t* p = (uint32_t*)linear.Allocate(size, 16);
+                void* p = linear.Allocate(size, 16);
                 if (p == nullptr)
                 {
                     ++errors;
                     continue;
                 }
-                const uint32_t stamp = uint32_t(id << 24 | i);
-                for (size_t w = 0; w < size / 4; ++w)
-                    p[w] = stamp;
-                mine.push_back({p, size / 4, stamp});
+                mine.Add(p, size, uint32_t(id << 24 | i));
             }
-            else if (!mine.empty())
-            {
-                const size_t k = rng() % mine.size();
-                for (size_t w = 0; w < mine[k].words; ++w)
-                    if (mine[k].p[w] != mine[k].stamp)
-                        ++errors;
-                linear.Deallocate(mine[k].p);
-                mine[k] = mine.back();
-                mine.pop_back();
-            }
+            else if (mine.Count() != 0)
+                errors += mine.CheckAndFreeOne(rng);
         }
-        for (const Mine& m : mine)
-            linear.Deallocate(m.p);
+        mine.FreeAll();
     };
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back(worker, t + 1);
-    for (std::thread& t : threads)
-        t.join();
+    RunOnThreads(kThreads, worker);
     EXPECT_EQ(0, errors.load());
     EXPECT_EQ(0, linear.GetOverflowCount());
     EXPECT_EQ(0u, linear.GetAllocatedMemorySize());
