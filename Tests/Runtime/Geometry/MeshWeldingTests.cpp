@@ -1,6 +1,6 @@
 #include "Runtime/Geometry/MeshWelding.h"
 
-#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +10,6 @@
 
 namespace
 {
-std::vector<std::string> s_Errors;
-void RecordErrors(const std::string& message, const std::string&, int logType)
-{
-    if (logType == kLogTypeError)
-        s_Errors.push_back(message);
-}
-bool SilenceConsole(LogType, const char*, va_list)
-{
-    return false;
-}
-
 template <class T> dynamic_array<T> Array(std::initializer_list<T> values)
 {
     dynamic_array<T> out;
@@ -34,20 +23,8 @@ template <class T> std::vector<T> Vec(const dynamic_array<T>& a)
 }
 typedef std::vector<unsigned short> Shorts;
 
-class MeshWeldingTest : public testing::Test
+class MeshWeldingTest : public ErrorRecordingTest
 {
-  protected:
-    void SetUp() override
-    {
-        s_Errors.clear();
-        RegisterLogCallback(RecordErrors, false);
-        SetLogEntryHandler(SilenceConsole);
-    }
-    void TearDown() override
-    {
-        RegisterLogCallback(nullptr, false);
-        SetLogEntryHandler(nullptr);
-    }
 };
 
 TEST_F(MeshWeldingTest, QuadOfTwoSeparateTrianglesWeldsToFourVertices)

@@ -1,7 +1,7 @@
 #include "Runtime/Utilities/MemoryPool.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,31 +12,8 @@
 
 namespace
 {
-std::vector<std::string> s_Errors;
-void RecordErrors(const std::string& message, const std::string&, int logType)
+class MemoryPoolTest : public ErrorRecordingTest
 {
-    if (logType == kLogTypeError)
-        s_Errors.push_back(message);
-}
-bool SilenceConsole(LogType, const char*, va_list)
-{
-    return false;
-}
-
-class MemoryPoolTest : public testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        s_Errors.clear();
-        RegisterLogCallback(RecordErrors, false);
-        SetLogEntryHandler(SilenceConsole);
-    }
-    void TearDown() override
-    {
-        RegisterLogCallback(nullptr, false);
-        SetLogEntryHandler(nullptr);
-    }
 };
 
 TEST_F(MemoryPoolTest, SmallBlocksAreRaisedToHoldTheFreeListLink)
