@@ -27,6 +27,20 @@ inline JobGroup* GroupOfNode(AtomicNode* node)
     return static_cast<JobGroup*>(node->data[0]);
 }
 
+// The group a node from the group queue carries. The node becomes the group's own: nobody else
+// uses it while the queued flag is set. Takes the group's jobs into first (null when there were
+// none or another thread took them first), with the list's tag at the take.
+inline JobGroup* TakeQueuedGroup(AtomicNode* node, JobInfo*& first, int& tag)
+{
+    JobGroup* group = GroupOfNode(node);
+    group->m_PoolNode = node;
+    tag = 0;
+    first = static_cast<JobInfo*>(group->m_List.Load(tag));
+    if (first != nullptr && group->m_List.Clear(first, tag) != first)
+        first = nullptr;
+    return group;
+}
+
 // A group record with its pool node: recycled, or new with tag 0. Node and group are separate
 // blocks: the group queue hands nodes from one group to another, so a node cannot share a block
 // with the group it happens to carry.
@@ -139,11 +153,10 @@ JobQueue::~JobQueue()
         DropJob(static_cast<JobInfo*>(node));
     while (AtomicNode* node = m_GroupQueue->Dequeue())
     {
-        JobGroup* group = GroupOfNode(node);
-        group->m_PoolNode = node;
-        int tag = 0;
-        JobInfo* first = static_cast<JobInfo*>(group->m_List.Load(tag));
-        if (first != nullptr && group->m_List.Clear(first, tag) == first)
+        JobInfo* first;
+        int tag;
+        JobGroup* group = TakeQueuedGroup(node, first, tag);
+        if (first != nullptr)
         {
             JobInfo* last = group->m_LastJob;
             for (JobInfo* job = first; job != nullptr;)
@@ -563,14 +576,11 @@ bool JobQueue::ExecuteJobFromQueue()
     AtomicNode* node = m_GroupQueue->Dequeue();
     if (node == nullptr)
         return false;
-    // The queue hands back another node carrying the group; it becomes the group's node. Nobody
-    // else uses the group's node while the queued flag is set.
-    JobGroup* group = GroupOfNode(node);
-    group->m_PoolNode = node;
-
-    int tag = 0;
-    JobInfo* first = static_cast<JobInfo*>(group->m_List.Load(tag));
-    if (first != nullptr && group->m_List.Clear(first, tag) == first)
+    // The queue hands back another node carrying the group.
+    JobInfo* first;
+    int tag;
+    JobGroup* group = TakeQueuedGroup(node, first, tag);
+    if (first != nullptr)
     {
         JobInfo* last = group->m_LastJob;
         if (first != last)
@@ -592,11 +602,10 @@ void JobQueue::Cleanup()
     AtomicNode* node = m_GroupQueue->Dequeue();
     if (node == nullptr)
         return;
-    JobGroup* group = GroupOfNode(node);
-    group->m_PoolNode = node;
-    int tag = 0;
-    JobInfo* first = static_cast<JobInfo*>(group->m_List.Load(tag));
-    if (first != nullptr && group->m_List.Clear(first, tag) == first)
+    JobInfo* first;
+    int tag;
+    JobGroup* group = TakeQueuedGroup(node, first, tag);
+    if (first != nullptr)
         PushJobs(first, group->m_LastJob);
     ReleaseQueuedGroup(group);
 }
