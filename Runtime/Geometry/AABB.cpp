@@ -54,13 +54,15 @@ bool MinMaxAABB::IsInside(const Vector3f& point) const
     return true;
 }
 
-void CalculateClosestPoint(const Vector3f& p, const AABB& box, Vector3f& outPoint, float& outSqrDistance)
+namespace
 {
-    Vector3f d = p - box.m_Center;
+// Clamps the offset d from the box's centre into the box; answers the squared distance it moved.
+inline float ClampIntoExtent(Vector3f& d, const Vector3f& extent)
+{
     float sqrDistance = 0.0f;
     for (int i = 0; i < 3; ++i)
     {
-        float e = box.m_Extent[i];
+        float e = extent[i];
         if (d[i] < -e)
         {
             float delta = d[i] + e;
@@ -74,6 +76,14 @@ void CalculateClosestPoint(const Vector3f& p, const AABB& box, Vector3f& outPoin
             d[i] = e;
         }
     }
+    return sqrDistance;
+}
+} // namespace
+
+void CalculateClosestPoint(const Vector3f& p, const AABB& box, Vector3f& outPoint, float& outSqrDistance)
+{
+    Vector3f d = p - box.m_Center;
+    float sqrDistance = ClampIntoExtent(d, box.m_Extent);
 
     if (sqrDistance != 0.0f)
     {
@@ -90,22 +100,7 @@ void CalculateClosestPoint(const Vector3f& p, const AABB& box, Vector3f& outPoin
 float CalculateSqrDistance(const Vector3f& p, const AABB& box)
 {
     Vector3f d = p - box.m_Center;
-    float sqrDistance = 0.0f;
-    for (int i = 0; i < 3; ++i)
-    {
-        float e = box.m_Extent[i];
-        if (d[i] < -e)
-        {
-            float delta = d[i] + e;
-            sqrDistance += delta * delta;
-        }
-        else if (d[i] > e)
-        {
-            float delta = d[i] - e;
-            sqrDistance += delta * delta;
-        }
-    }
-    return sqrDistance;
+    return ClampIntoExtent(d, box.m_Extent);
 }
 
 MinMaxAABB AddAABB(const MinMaxAABB& lhs, const MinMaxAABB& rhs)
