@@ -45,6 +45,17 @@ template <class Container> bool ReadWholeFile(Container& target, const std::stri
     accessor.Close();
     return ok;
 }
+
+// A text that could not be read whole is left empty; one whose file did not open, untouched.
+template <class Text> bool ReadWholeText(Text& text, const std::string& path)
+{
+    bool opened = false;
+    if (ReadWholeFile(text, path, opened))
+        return true;
+    if (opened)
+        text.clear();
+    return false;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -259,22 +270,12 @@ bool ReadBufferFromFile(dynamic_array<UInt8>& buffer, const std::string& path)
 
 bool ReadStringFromFile(TempString* text, const std::string& path)
 {
-    bool opened = false;
-    if (ReadWholeFile(*text, path, opened))
-        return true;
-    if (opened)
-        text->clear();
-    return false;
+    return ReadWholeText(*text, path);
 }
 
 bool ReadStringFromFile(std::string* text, const std::string& path)
 {
-    bool opened = false;
-    if (ReadWholeFile(*text, path, opened))
-        return true;
-    if (opened)
-        text->clear();
-    return false;
+    return ReadWholeText(*text, path);
 }
 
 bool ReadFromFile(const std::string& path, void* destination, int position, int size)
