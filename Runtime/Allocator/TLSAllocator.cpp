@@ -84,35 +84,31 @@ template <class UnderlyingAllocator> size_t TLSAllocator<UnderlyingAllocator>::G
     return a ? a->GetPtrSize(p) : 0;
 }
 
-template <class UnderlyingAllocator> size_t TLSAllocator<UnderlyingAllocator>::GetAllocatedMemorySize() const
+template <class UnderlyingAllocator>
+size_t TLSAllocator<UnderlyingAllocator>::SumOverThreads(Statistic statistic) const
 {
     AutoLock lock(*g_AllocatorTableLock); // a thread may be destroying its allocator
     size_t total = 0;
     for (int i = 0; i < kMaxThreadTempAllocators; i++)
         if (UnderlyingAllocator* a = m_ThreadTempAllocators[i])
-            total += a->GetAllocatedMemorySize();
+            total += (a->*statistic)();
     return total;
+}
+
+template <class UnderlyingAllocator> size_t TLSAllocator<UnderlyingAllocator>::GetAllocatedMemorySize() const
+{
+    return SumOverThreads(&UnderlyingAllocator::GetAllocatedMemorySize);
 }
 
 template <class UnderlyingAllocator> size_t TLSAllocator<UnderlyingAllocator>::GetReservedMemorySize() const
 {
-    AutoLock lock(*g_AllocatorTableLock); // a thread may be destroying its allocator
-    size_t total = 0;
-    for (int i = 0; i < kMaxThreadTempAllocators; i++)
-        if (UnderlyingAllocator* a = m_ThreadTempAllocators[i])
-            total += a->GetReservedMemorySize();
-    return total;
+    return SumOverThreads(&UnderlyingAllocator::GetReservedMemorySize);
 }
 
 template <class UnderlyingAllocator>
 size_t TLSAllocator<UnderlyingAllocator>::GetBookKeepingMemorySize() const
 {
-    AutoLock lock(*g_AllocatorTableLock); // a thread may be destroying its allocator
-    size_t total = 0;
-    for (int i = 0; i < kMaxThreadTempAllocators; i++)
-        if (UnderlyingAllocator* a = m_ThreadTempAllocators[i])
-            total += a->GetBookKeepingMemorySize();
-    return total;
+    return SumOverThreads(&UnderlyingAllocator::GetBookKeepingMemorySize);
 }
 
 template <class UnderlyingAllocator>

@@ -41,6 +41,10 @@ template <class UnderlyingAllocator> class TLSAllocator : public BaseAllocator
     UnderlyingAllocator* GetCurrentAllocator() const;
 
   private:
+    typedef size_t (UnderlyingAllocator::*Statistic)() const;
+    // One statistic summed over the listed thread allocators, under the table lock.
+    size_t SumOverThreads(Statistic statistic) const;
+
     // Guarded by g_AllocatorTableLock (the statistics sums take it too).
     UnderlyingAllocator* volatile m_ThreadTempAllocators[kMaxThreadTempAllocators];
 
