@@ -27,6 +27,17 @@ inline JobGroup* GroupOfNode(AtomicNode* node)
     return static_cast<JobGroup*>(node->data[0]);
 }
 
+// Appends job to the chain first..last, which is empty while first is null.
+inline void AppendJob(JobInfo*& first, JobInfo*& last, JobInfo* job)
+{
+    job->Link(nullptr);
+    if (last != nullptr)
+        last->Link(job);
+    else
+        first = job;
+    last = job;
+}
+
 // The group a node from the group queue carries. The node becomes the group's own: nobody else
 // uses it while the queued flag is set. Takes the group's jobs into first (null when there were
 // none or another thread took them first), with the list's tag at the take.
@@ -244,12 +255,7 @@ JobGroup* JobQueue::CreateGroup(unsigned int jobCount, JobGroupID dependency, Jo
             }
             job->SetPlain(nullptr, nullptr);
             job->SetGroup(group);
-            job->Link(nullptr);
-            if (last != nullptr)
-                last->Link(job);
-            else
-                first = job;
-            last = job;
+            AppendJob(first, last, job);
         }
         group->m_LastJob = last;
         group->m_ActiveCount = jobCount;
@@ -517,12 +523,7 @@ JobInfo* JobQueue::Pop(JobGroupID id)
             break;
         }
         // Kept in order, so that pushing the chain back restores the stack.
-        job->Link(nullptr);
-        if (last != nullptr)
-            last->Link(job);
-        else
-            first = job;
-        last = job;
+        AppendJob(first, last, job);
         ++skipped;
     }
     if (first != nullptr)
