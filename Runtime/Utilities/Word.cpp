@@ -299,7 +299,9 @@ UInt32 GetNumericVersion(const char* version)
         return 0;
 
     const char* p = version;
-    UInt32 major = Digit(*p++);
+    // The major keeps its whole character value: its tens digit is (major / 10) mod 10, so a
+    // non-digit lead such as 'x' (72) gives 7 and 2. Unsigned, so nothing spills into other fields.
+    UInt32 major = UInt32((unsigned char)*p++) - UInt32('0');
     if (*p >= '0' && *p <= '8')
         major = major * 10 + Digit(*p++);
 

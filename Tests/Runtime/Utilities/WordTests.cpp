@@ -116,6 +116,7 @@ TEST(Word, NumericVersionPacksFieldsInReleaseOrder)
         {"4.6.1x2", 0x04610002u}, // unknown letter gives type 0
         {"4b1", 0x04006001u},     // letter straight after the major
         {"4.6b12", 0x04606012u},
+        {"x.1", 0x72108000u}, // an unchecked lead keeps its whole value: 'x' - '0' is 72
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.packed, GetNumericVersion(c.version)) << c.version;
