@@ -118,6 +118,18 @@ struct ColorRGBA32
         a = (UInt8)(word >> 24);
     }
 
+    // Version 2: one "unsigned int" field "rgba" whose bytes are r, g, b, a in that order whatever
+    // the file's byte order, so a byte-swapping transfer is handed the word already swapped.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        const bool swap = transfer.ConvertEndianess();
+        UInt32 word = swap ? __builtin_bswap32(GetUInt32()) : GetUInt32();
+        transfer.Transfer(word, "rgba");
+        if (transfer.IsReading())
+            SetUInt32(swap ? __builtin_bswap32(word) : word);
+    }
+
     bool operator==(const ColorRGBA32& c) const { return r == c.r && g == c.g && b == c.b && a == c.a; }
     bool operator!=(const ColorRGBA32& c) const { return !(*this == c); }
 

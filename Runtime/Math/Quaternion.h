@@ -79,6 +79,15 @@ struct Quaternionf
     }
     Quaternionf operator-() const { return Quaternionf(-x, -y, -z, -w); }
 
+    // Stored as its floats in declaration order.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
+
     bool operator==(const Quaternionf& q) const { return x == q.x && y == q.y && z == q.z && w == q.w; }
     bool operator!=(const Quaternionf& q) const { return !(*this == q); }
 

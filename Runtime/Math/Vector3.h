@@ -81,6 +81,14 @@ struct Vector3f
     }
     Vector3f operator-() const { return Vector3f(-x, -y, -z); }
 
+    // Stored as its floats in declaration order.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
+
     bool operator==(const Vector3f& v) const { return x == v.x && y == v.y && z == v.z; }
     bool operator!=(const Vector3f& v) const { return x != v.x || y != v.y || z != v.z; }
 

@@ -16,28 +16,6 @@
 
 using Orvex::GameObject;
 
-// The math types are stored as their floats in declaration order.
-template <> struct SerializeTraits<Vector3f>
-{
-    template <class TransferFunction> static void Transfer(Vector3f& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.x, "x");
-        transfer.Transfer(data.y, "y");
-        transfer.Transfer(data.z, "z");
-    }
-};
-
-template <> struct SerializeTraits<Quaternionf>
-{
-    template <class TransferFunction> static void Transfer(Quaternionf& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.x, "x");
-        transfer.Transfer(data.y, "y");
-        transfer.Transfer(data.z, "z");
-        transfer.Transfer(data.w, "w");
-    }
-};
-
 namespace
 {
 const float kScaleTypeTolerance = 0.0001f;

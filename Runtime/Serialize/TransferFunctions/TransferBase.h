@@ -54,6 +54,8 @@ class TransferFunctionBase
     bool IsThreadedLoading() const { return (m_Flags & kTransferOnLoadingThread) != 0; }
     bool SkipsObjectLinks() const { return (m_Flags & kTransferSkipObjectLinks) != 0; }
     void SetVersion(int) {}
+    // True for transfers that swap the byte order of the values they move.
+    bool ConvertEndianess() const { return false; }
     bool IsOldVersion(int) const { return false; }
     bool IsVersionSmallerOrEqual(int) const { return false; }
 

@@ -2,6 +2,8 @@
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -384,4 +386,37 @@ TEST(AnimationCurve, VectorsStepPerComponentQuaternionsAsAWhole)
     q = rotation.Evaluate(0.5f);
     EXPECT_NEAR(0.5f, q.x, 1e-5f);
     EXPECT_NEAR(0.5f, q.w, 1e-5f);
+}
+
+// Vector and quaternion curves go through the streamed writer and reader as their floats.
+TEST(AnimationCurve, VectorAndQuaternionCurvesRoundTripThroughTheStreamedTransfer)
+{
+    AnimationCurveTpl<Vector3f> position;
+    KeyframeTpl<Vector3f> p0(0.0f, Vector3f(1, 2, 3));
+    p0.outSlope = Vector3f(0.5f, -1, 2);
+    position.AddKey(p0);
+    position.AddKey(KeyframeTpl<Vector3f>(2.0f, Vector3f(-1, 0, 4)));
+    position.SetPostInfinity(2);
+    StreamedBinaryWrite<false> writer;
+    position.Transfer(writer);
+    // Count, two keys of 1 + 3 * 3 floats, two modes.
+    EXPECT_EQ(4u + 2 * 40u + 8u, writer.GetData().size());
+    AnimationCurveTpl<Vector3f> readPosition;
+    StreamedBinaryRead<false> reader(writer.GetData().data(), writer.GetData().size());
+    readPosition.Transfer(reader);
+    ASSERT_TRUE(reader.IsAtEnd());
+    for (float t : {0.5f, 1.5f, 3.0f})
+        EXPECT_EQ(position.Evaluate(t), readPosition.Evaluate(t)) << t;
+
+    AnimationCurveTpl<Quaternionf> rotation;
+    rotation.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
+    rotation.AddKey(KeyframeTpl<Quaternionf>(1.0f, Quaternionf(0, 1, 0, 0)));
+    StreamedBinaryWrite<true> swappedWriter;
+    rotation.Transfer(swappedWriter);
+    EXPECT_EQ(4u + 2 * 52u + 8u, swappedWriter.GetData().size());
+    AnimationCurveTpl<Quaternionf> readRotation;
+    StreamedBinaryRead<true> swappedReader(swappedWriter.GetData().data(), swappedWriter.GetData().size());
+    readRotation.Transfer(swappedReader);
+    ASSERT_TRUE(swappedReader.IsAtEnd());
+    EXPECT_EQ(rotation.Evaluate(0.25f), readRotation.Evaluate(0.25f));
 }

@@ -1,4 +1,6 @@
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -211,5 +213,46 @@ TEST(Gradient, TransferOrderAndValidatedCounts)
         EXPECT_EQ(c.validated, loaded.GetNumColorKeys()) << (int)c.loaded;
         EXPECT_EQ(c.validated, loaded.GetNumAlphaKeys()) << (int)c.loaded;
         loaded.Evaluate(0.5f);
+    }
+}
+
+// Through the streamed writer and reader, in both byte orders: the colour words keep their
+// memory order r, g, b, a while the times follow the file's byte order.
+TEST(Gradient, StreamedRoundTripKeepsColourBytesInEitherByteOrder)
+{
+    GradientNEW gradient;
+    ColorKey colors[] = {ColorKey(ColorRGBAf(1, 0.5f, 0, 1), 0.0f), ColorKey(ColorRGBAf(0, 0, 1, 1), 0.75f),
+                         ColorKey(ColorRGBAf(0, 1, 0, 1), 1.0f)};
+    AlphaKey alphas[] = {AlphaKey(0.25f, 0.0f), AlphaKey(1.0f, 1.0f)};
+    gradient.SetKeys(colors, 3, alphas, 2);
+    const UInt8 key0[4] = {255, 128, 0, 64};
+
+    StreamedBinaryWrite<false> plain;
+    gradient.Transfer(plain);
+    StreamedBinaryWrite<true> swapped;
+    gradient.Transfer(swapped);
+    // 8 colour words, 16 times, 2 counts, aligned to 4.
+    ASSERT_EQ(68u, plain.GetData().size());
+    ASSERT_EQ(68u, swapped.GetData().size());
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(key0[i], plain.GetData()[i]) << i;
+        EXPECT_EQ(key0[i], swapped.GetData()[i]) << i;
+    }
+    // ctime1 (0.75 -> 49151 = 0xBFFF) is the second time, at byte 34.
+    EXPECT_EQ(0xFF, plain.GetData()[34]);
+    EXPECT_EQ(0xBF, swapped.GetData()[34]);
+
+    GradientNEW fromPlain, fromSwapped;
+    StreamedBinaryRead<false> plainReader(plain.GetData().data(), plain.GetData().size());
+    fromPlain.Transfer(plainReader);
+    StreamedBinaryRead<true> swappedReader(swapped.GetData().data(), swapped.GetData().size());
+    fromSwapped.Transfer(swappedReader);
+    ASSERT_FALSE(plainReader.HasFailed());
+    ASSERT_FALSE(swappedReader.HasFailed());
+    for (float t : {0.0f, 0.3f, 0.75f, 0.9f, 1.0f})
+    {
+        EXPECT_EQ(gradient.Evaluate(t), fromPlain.Evaluate(t)) << t;
+        EXPECT_EQ(gradient.Evaluate(t), fromSwapped.Evaluate(t)) << t;
     }
 }
