@@ -23,6 +23,17 @@ struct Hash128
     // Overwrites the first min(length, 16) bytes; the others keep their values.
     void Set(const UInt8* data, size_t length);
     void Reset();
+
+    // Stored as sixteen "UInt8" fields "bytes[0]" to "bytes[15]" in byte order.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]",
+                                               "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
+                                               "bytes[8]",  "bytes[9]",  "bytes[10]", "bytes[11]",
+                                               "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
+        for (int i = 0; i < 16; ++i)
+            transfer.Transfer(hashData.bytes[i], kNames[i]);
+    }
     // The four words XOR-ed together: a key for 32-bit hash tables.
     UInt32 PackToUInt32() const
     {

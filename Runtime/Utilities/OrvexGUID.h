@@ -25,6 +25,15 @@ struct OrvexGUID
     // the empty GUID if the system has no random source.
     void Init();
 
+    // Stored as four "unsigned int" fields "data[0]" to "data[3]".
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(data[0], "data[0]");
+        transfer.Transfer(data[1], "data[1]");
+        transfer.Transfer(data[2], "data[2]");
+        transfer.Transfer(data[3], "data[3]");
+    }
+
     bool operator==(const OrvexGUID& o) const
     {
         return data[0] == o.data[0] && data[1] == o.data[1] && data[2] == o.data[2] && data[3] == o.data[3];

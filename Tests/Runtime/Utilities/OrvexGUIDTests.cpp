@@ -2,6 +2,8 @@
 #include "Runtime/Utilities/OrvexGUID.h"
 
 #include "PlatformDependent/Linux/Uuid/Uuid.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -157,4 +159,34 @@ TEST(Hash128, OrderIsByUnsignedWords)
     b.hashData.u64[1] = 1;
     EXPECT_TRUE(a < b);
     EXPECT_NE(a, b);
+}
+
+// A GUID is stored as four words (swapped with the file's byte order), a hash as sixteen bytes
+// (never swapped); both read back unchanged.
+TEST(OrvexGUID, GUIDAndHashTransferAsWordsAndBytes)
+{
+    OrvexGUID guid(0x12345678, 0x9ABCDEF0, 0, 1);
+    Hash128 hash("0123456789abcdef", 16);
+
+    StreamedBinaryWrite<false> plain;
+    guid.Transfer(plain);
+    hash.Transfer(plain);
+    StreamedBinaryWrite<true> swapped;
+    guid.Transfer(swapped);
+    hash.Transfer(swapped);
+    ASSERT_EQ(32u, plain.GetData().size());
+    ASSERT_EQ(32u, swapped.GetData().size());
+    EXPECT_EQ(0x78, plain.GetData()[0]);
+    EXPECT_EQ(0x12, swapped.GetData()[0]);
+    EXPECT_EQ(0, memcmp(plain.GetData().data() + 16, "0123456789abcdef", 16));
+    EXPECT_EQ(0, memcmp(swapped.GetData().data() + 16, "0123456789abcdef", 16));
+
+    OrvexGUID readGuid;
+    Hash128 readHash;
+    StreamedBinaryRead<true> reader(swapped.GetData().data(), swapped.GetData().size());
+    readGuid.Transfer(reader);
+    readHash.Transfer(reader);
+    ASSERT_TRUE(reader.IsAtEnd());
+    EXPECT_EQ(guid, readGuid);
+    EXPECT_EQ(hash, readHash);
 }
