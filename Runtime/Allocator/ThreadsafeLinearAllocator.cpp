@@ -167,10 +167,13 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int align)
         if (used <= m_BlockSize)
             return WriteHeader(block.memory + used - need, size, align, uint32_t(index) << 1);
 
-        // Full: move on to another block, once, whoever gets the lock first.
+        // Full: move on to another block, once, whoever gets the lock first. Being current is not
+        // enough: the block may have been reset and made current again meanwhile, and switching
+        // away from (or resetting) a fresh block that others are carving would hand out its bytes
+        // twice. A block that is really full has a used count past its size until it is reset.
         ReleaseBlock(index);
         AutoLock lock(m_Mutex);
-        if (m_CurrentBlock == index && !SelectFreeBlock())
+        if (m_CurrentBlock == index && AtomicLoad(&block.usedSize) > m_BlockSize && !SelectFreeBlock())
         {
             AtomicStore(&m_CurrentBlock, -1);
             return AllocateOverflow(need, size, align);
