@@ -124,10 +124,14 @@ TEST_F(MessageDispatchTest, EveryMessageHasTheIDOfItsPlaceByName)
     };
     const MessageHandler& handler = GameObject::GetMessageHandler();
     EXPECT_EQ(64, handler.GetMessageCount());
+    // Each built-in is listed once; identifiers that other tests construct are listed besides.
     int registered = 0;
     for (MessageIdentifier::RegisteredNode* node = MessageIdentifier::GetRegisteredMessages(); node;
          node = node->next)
-        ++registered;
+    {
+        for (const Case& c : cases)
+            registered += node->identifier == c.identifier ? 1 : 0;
+    }
     EXPECT_EQ(65, registered);
 
     for (const Case& c : cases)
@@ -256,10 +260,24 @@ TEST_F(ParameterMismatchTest, AHandlerExpectingAnotherParameterNeverReceivesTheM
 
 TEST_F(MessageDispatchTest, ConflictingDefinitionsKeepTheFirstAndAreLogged)
 {
+    // Identifiers stay listed for the rest of the process, so the two conflicting ones only
+    // conflict while this test runs; later tests see plain copies of the first definition.
     static MessageIdentifier sameParameter("OnDidModifyMesh", MessageIdentifier::kNoOptions);
-    static MessageIdentifier otherParameter("OnDidModifyMesh", MessageIdentifier::kNoOptions,
-                                            kMessageParameterInt);
-    static MessageIdentifier otherOptions("OnDidModifyMesh", MessageIdentifier::kMessageToScripts);
+    static MessageIdentifier otherParameter("OnDidModifyMesh", MessageIdentifier::kNoOptions);
+    static MessageIdentifier otherOptions("OnDidModifyMesh", MessageIdentifier::kNoOptions);
+    struct ConflictScope
+    {
+        ConflictScope()
+        {
+            otherParameter.parameterClassId = kMessageParameterInt;
+            otherOptions.options = MessageIdentifier::kMessageToScripts;
+        }
+        ~ConflictScope()
+        {
+            otherParameter.parameterClassId = kMessageParameterNone;
+            otherOptions.options = MessageIdentifier::kNoOptions;
+        }
+    } conflicts;
     gErrors.clear();
     const MessageIdentifier::SortedMessages sorted = MessageIdentifier::GetSortedMessages(false);
     EXPECT_EQ(64u, sorted.size());
