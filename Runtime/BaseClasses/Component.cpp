@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -65,7 +66,8 @@ template <class TransferFunction> void Component::Transfer(TransferFunction& tra
 
     PPtr<GameObject> gameObject(m_GameObject);
     transfer.Transfer(gameObject, "m_GameObject", kHideInEditorMask | kMetaHierarchyLink | kStrongPPtrMask);
-    if (!transfer.IsReading())
+    // Reading, or a remapping pass that rewrites references: the link takes the object found.
+    if (!transfer.IsReadingPPtr())
         return;
     Object* object = PreallocateObjectFromPersistentManager(
         gameObject.GetInstanceID(), (transfer.GetFlags() & kTransferOnLoadingThread) != 0);
@@ -89,6 +91,7 @@ template <class TransferFunction> void Component::Transfer(TransferFunction& tra
     template void Component::Transfer<TransferType>(TransferType&);
 ORVEX_COMPONENT_REDIRECT(StreamedBinaryWrite<false>)
 ORVEX_COMPONENT_REDIRECT(StreamedBinaryRead<false>)
+ORVEX_COMPONENT_REDIRECT(RemapPPtrTransfer)
 ORVEX_COMPONENT_REDIRECT(StreamedBinaryRead<true>)
 ORVEX_COMPONENT_REDIRECT(SafeBinaryRead)
 ORVEX_COMPONENT_REDIRECT(StreamedBinaryWrite<true>)

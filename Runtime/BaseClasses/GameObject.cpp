@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -150,7 +151,8 @@ template <class TransferFunction> void GameObject::Transfer(TransferFunction& tr
                 stored.push_back(StoredComponent(pair.classID, PPtr<Component>(pair.component)));
         }
         transfer.Transfer(stored, "m_Component", kHideInEditorMask | kMetaHierarchyLink | kStrongPPtrMask);
-        if (transfer.IsReading())
+        // Reading, or a remapping pass that rewrites references: the entries take the objects found.
+        if (transfer.IsReadingPPtr())
         {
             const bool threaded = (transfer.GetFlags() & kTransferOnLoadingThread) != 0;
             m_Component.clear();
@@ -192,6 +194,7 @@ template <class TransferFunction> void GameObject::Transfer(TransferFunction& tr
     template void GameObject::Transfer<TransferType>(TransferType&);
 ORVEX_GAMEOBJECT_REDIRECT(StreamedBinaryWrite<false>)
 ORVEX_GAMEOBJECT_REDIRECT(StreamedBinaryRead<false>)
+ORVEX_GAMEOBJECT_REDIRECT(RemapPPtrTransfer)
 ORVEX_GAMEOBJECT_REDIRECT(StreamedBinaryRead<true>)
 ORVEX_GAMEOBJECT_REDIRECT(SafeBinaryRead)
 ORVEX_GAMEOBJECT_REDIRECT(StreamedBinaryWrite<true>)

@@ -26,6 +26,7 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
 
     bool IsReading() const { return true; }
     bool IsWriting() const { return false; }
+    bool IsReadingPPtr() const { return true; }
     bool ConvertEndianess() const { return kSwap; }
 
     template <class T> void Transfer(T& data, const char* /*name*/, int /*metaFlags*/ = 0)

@@ -22,6 +22,7 @@ template <bool kSwap> class StreamedBinaryWrite : public TransferFunctionBase
 
     bool IsReading() const { return false; }
     bool IsWriting() const { return true; }
+    bool IsReadingPPtr() const { return false; }
     bool ConvertEndianess() const { return kSwap; }
 
     template <class T> void Transfer(T& data, const char* /*name*/, int /*metaFlags*/ = 0)

@@ -1,5 +1,6 @@
 #include "Tests/Runtime/BaseClasses/GameObjectTestFixture.h"
 
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -142,6 +143,69 @@ TEST_F(GameObjectLayoutTest, CopyingStateSkipsTheLinksBetweenObjects)
     Append<SInt32>(expected, gameObject->GetInstanceID());
     Append<SInt64>(expected, 0);
     EXPECT_EQ(expected, componentBytes);
+}
+
+namespace
+{
+// Maps one instance ID to another and records the meta flags each reference was visited with.
+class SwapIDFunctor : public GenerateIDFunctor
+{
+  public:
+    SwapIDFunctor(int from, int to)
+        : m_From(from)
+        , m_To(to)
+    {
+    }
+    int GenerateInstanceID(int oldInstanceID, TransferMetaFlags metaFlags) override
+    {
+        flags.push_back((int)metaFlags);
+        return oldInstanceID == m_From ? m_To : oldInstanceID;
+    }
+    std::vector<int> flags;
+
+  private:
+    int m_From;
+    int m_To;
+};
+} // namespace
+
+TEST_F(GameObjectLayoutTest, RemappingRewritesComponentLinksOnlyWhenAsked)
+{
+    struct Case
+    {
+        bool readPPtrs;
+        int flags;
+        bool rewritten;
+        size_t visits; // references the functor is asked about, per object
+    };
+    const Case cases[] = {
+        {false, 0, false, 1},
+        {true, 0, true, 1},
+        {true, kTransferSkipObjectLinks, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Component* component = nullptr;
+        GameObject* gameObject = MakeHero("Hero", &component);
+        GameObject* otherObject = NewGameObject("Other");
+        Component* otherComponent = NewObject<StandIn<kBoxCollider>>();
+        RemapPPtrTransfer remap(c.flags, c.readPPtrs);
+
+        SwapIDFunctor toOtherComponent(component->GetInstanceID(), otherComponent->GetInstanceID());
+        remap.SetGenerateIDFunctor(&toOtherComponent);
+        gameObject->VirtualRedirectTransfer(remap);
+        ASSERT_EQ(1, gameObject->GetComponentCount());
+        EXPECT_EQ(c.rewritten ? otherComponent : component, gameObject->GetComponentPtrAtIndex(0));
+        EXPECT_EQ(kBoxCollider, gameObject->GetComponentClassIDAtIndex(0));
+        EXPECT_EQ(std::vector<int>(c.visits, 0x10041), toOtherComponent.flags);
+
+        SwapIDFunctor toOtherObject(gameObject->GetInstanceID(), otherObject->GetInstanceID());
+        remap.SetGenerateIDFunctor(&toOtherObject);
+        component->VirtualRedirectTransfer(remap);
+        EXPECT_EQ(c.rewritten ? otherObject : gameObject, component->GetGameObjectPtr());
+        EXPECT_EQ(std::vector<int>(c.visits, 0x10041), toOtherObject.flags);
+    }
+    EXPECT_TRUE(gErrors.empty());
 }
 
 TEST_F(GameObjectLayoutTest, OldAssetsReadAsActive)
