@@ -1,9 +1,10 @@
 #pragma once
 
 // Stand-in for what the object model's creation, cloning and finding utilities ask of the managed
-// scripting host: the script component (class 114), scripts, script classes and managed
-// exceptions. The host fills the hooks when it starts; without it every slot is null and the
-// utilities behave as if no script existed. The scripting host replaces this header.
+// scripting host: the script component (class 114), scripts, script classes, the managed objects
+// of collision reports and managed exceptions. The host fills the hooks when it starts; without
+// it every slot is null and the utilities behave as if no script existed. The scripting host
+// replaces this header.
 
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 class Object;
 class MonoScript;
 struct MonoClass;
+struct MonoObject;
+struct MonoArray;
 
 enum
 {
@@ -62,6 +65,15 @@ struct ScriptingHostHooks
     // kept); nothing for a null array.
     void (*requiredComponentsOf)(MonoClass* klass, std::vector<MonoClass*>& out);
     MonoClass* (*parentTypeDisallowingMultipleInclusion)(MonoClass* klass);
+
+    // Managed objects and arrays, for the collision reports handed to scripts.
+    MonoClass* (*getCollisionClass)();                  // the managed runtime's Collision class
+    MonoClass* (*getContactPointClass)();               // its ContactPoint value class
+    MonoObject* (*scriptingWrapperFor)(Object* object); // null for null
+    MonoArray* (*arrayNew)(MonoClass* elementClass, int elementSize, int count);
+    void* (*arrayElementPtr)(MonoArray* array, int index, int elementSize);
+    MonoObject* (*objectNew)(MonoClass* klass); // in the current domain
+    void* (*objectData)(MonoObject* object);    // the instance fields, after the object header
 
     // Managed exceptions in the calling script; the real host does not return from them.
     void (*raiseNullException)(const char* message);
