@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/Serialize/GarbageCollectorThreadState.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
@@ -50,6 +51,11 @@ void Component::Deactivate(DeactivateOperation) {}
 int Component::GetGameObjectInstanceID() const
 {
     return m_GameObject ? m_GameObject->GetInstanceID() : 0;
+}
+
+void Component::MarkGameObjectAndComponentDependencies(GarbageCollectorThreadState& state) const
+{
+    MarkInstanceIDAsRoot(GetGameObjectInstanceID(), state);
 }
 
 void Component::SendMessageAny(const MessageIdentifier& message, MessageData& data)

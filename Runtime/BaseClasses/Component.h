@@ -4,6 +4,7 @@
 
 class MessageIdentifier;
 struct MessageData;
+struct GarbageCollectorThreadState;
 
 namespace Orvex
 {
@@ -59,6 +60,9 @@ class Component : public EditorExtension
 
     // To every component of the game object, this one included; nothing while detached.
     void SendMessageAny(const MessageIdentifier& message, MessageData& data);
+
+    // Keeps the owning game object alive through the unused-asset collection.
+    void MarkGameObjectAndComponentDependencies(GarbageCollectorThreadState& state) const;
 
   private:
     friend class GameObject;

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Serialize/GarbageCollectorThreadState.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
@@ -447,6 +448,12 @@ void GameObject::WillDestroyGameObject()
         if (Component* component = GetComponentPtrAtIndex(i))
             component->WillDestroyComponent();
     }
+}
+
+void GameObject::MarkGameObjectAndComponentDependencies(GarbageCollectorThreadState& state) const
+{
+    for (int i = 0; i < GetComponentCount(); ++i)
+        MarkObjectAsRoot(GetComponentPtrAtIndex(i), state);
 }
 
 void GameObject::RegisterSetGONameCallback(SetGONameFunction* callback)

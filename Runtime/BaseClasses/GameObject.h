@@ -158,6 +158,9 @@ class GameObject : public EditorExtension
     // Destruction has begun: each component is told, and the mask stays 0 from now on.
     void WillDestroyGameObject();
 
+    // Keeps every component alive through the unused-asset collection.
+    void MarkGameObjectAndComponentDependencies(GarbageCollectorThreadState& state) const;
+
     typedef void SetGONameFunction(GameObject* gameObject);
     typedef void DestroyedCallbackFunction(GameObject* gameObject);
     static void RegisterSetGONameCallback(SetGONameFunction* callback);

@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -40,6 +41,16 @@ ORVEX_NAMEDOBJECT_REDIRECT(StreamedBinaryRead<true>)
 ORVEX_NAMEDOBJECT_REDIRECT(SafeBinaryRead)
 ORVEX_NAMEDOBJECT_REDIRECT(StreamedBinaryWrite<true>)
 #undef ORVEX_NAMEDOBJECT_REDIRECT
+
+template <> void NamedObject::Transfer(RemapPPtrTransfer& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+void NamedObject::VirtualRedirectTransfer(RemapPPtrTransfer& transfer)
+{
+    Transfer(transfer);
+}
 
 ORVEX_IMPLEMENT_ABSTRACT_OBJECT_CLASS(NamedObject, "NamedObject")
 

@@ -15,6 +15,7 @@ class NamedObject : public EditorExtension
     void SetName(const char* name) override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
@@ -26,5 +27,8 @@ class NamedObject : public EditorExtension
   protected:
     ConstantString m_Name;
 };
+
+// The remapping pass visits only the Object base: the name holds no reference.
+template <> void NamedObject::Transfer(RemapPPtrTransfer& transfer);
 
 void RegisterClass_NamedObject();

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -85,6 +86,7 @@ template <class TransferFunction> void Behaviour::Transfer(TransferFunction& tra
     template void Behaviour::Transfer<TransferType>(TransferType&);
 ORVEX_BEHAVIOUR_REDIRECT(StreamedBinaryWrite<false>)
 ORVEX_BEHAVIOUR_REDIRECT(StreamedBinaryRead<false>)
+ORVEX_BEHAVIOUR_REDIRECT(RemapPPtrTransfer)
 ORVEX_BEHAVIOUR_REDIRECT(StreamedBinaryRead<true>)
 ORVEX_BEHAVIOUR_REDIRECT(SafeBinaryRead)
 ORVEX_BEHAVIOUR_REDIRECT(StreamedBinaryWrite<true>)

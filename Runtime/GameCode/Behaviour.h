@@ -17,6 +17,7 @@ class Behaviour : public Orvex::Component
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;

@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/RectTransform/RectTransform.h"
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -126,6 +127,10 @@ template <bool kSwap> bool TransferFailed(const StreamedBinaryRead<kSwap>& trans
     return transfer.HasFailed();
 }
 template <bool kSwap> bool TransferFailed(const StreamedBinaryWrite<kSwap>&)
+{
+    return false;
+}
+bool TransferFailed(const RemapPPtrTransfer&)
 {
     return false;
 }
@@ -293,7 +298,8 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
     }
     transfer.Transfer(children, "m_Children", kChildrenMetaFlags);
     transfer.Transfer(father, "m_Father", kFatherMetaFlags);
-    if (!transfer.IsReading() || TransferFailed(transfer))
+    // Reading, or a remapping pass that rewrites references: the links take the objects found.
+    if (!transfer.IsReadingPPtr() || TransferFailed(transfer))
         return;
 
     const bool threaded = transfer.IsThreadedLoading();
@@ -312,6 +318,7 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
     template void Transform::Transfer<TransferType>(TransferType&);
 ORVEX_TRANSFORM_REDIRECT(StreamedBinaryWrite<false>)
 ORVEX_TRANSFORM_REDIRECT(StreamedBinaryRead<false>)
+ORVEX_TRANSFORM_REDIRECT(RemapPPtrTransfer)
 ORVEX_TRANSFORM_REDIRECT(StreamedBinaryRead<true>)
 ORVEX_TRANSFORM_REDIRECT(SafeBinaryRead)
 ORVEX_TRANSFORM_REDIRECT(StreamedBinaryWrite<true>)

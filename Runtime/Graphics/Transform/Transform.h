@@ -67,6 +67,7 @@ class Transform : public Orvex::Component
     void Reset() override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;

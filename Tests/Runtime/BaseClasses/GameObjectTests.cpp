@@ -1,9 +1,11 @@
 #include "Tests/Runtime/BaseClasses/GameObjectTestFixture.h"
 
+#include "Runtime/Serialize/GarbageCollectorThreadState.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Tests/Runtime/Serialize/RemapRecorder.h"
 
 #include <cstring>
 
@@ -500,6 +502,23 @@ TEST_F(GameObjectTest, DestructionStopsMaskNotifications)
     EXPECT_TRUE(gEvents.empty());
 }
 
+TEST_F(GameObjectTest, UnusedAssetCollectionReachesComponentsAndTheirGameObject)
+{
+    GameObject* gameObject = NewGameObject("Kept");
+    StandIn<kBoxCollider>* box = AddNew<kBoxCollider>(*gameObject);
+    StandIn<kMeshFilter>* filter = AddNew<kMeshFilter>(*gameObject);
+    StandIn<kBoxCollider>* detached = NewObject<StandIn<kBoxCollider>>();
+
+    GarbageCollectorThreadState fromGameObject;
+    gameObject->MarkGameObjectAndComponentDependencies(fromGameObject);
+    EXPECT_EQ(std::vector<int>({box->GetInstanceID(), filter->GetInstanceID()}), fromGameObject.roots);
+
+    GarbageCollectorThreadState fromComponent;
+    filter->MarkGameObjectAndComponentDependencies(fromComponent);
+    detached->MarkGameObjectAndComponentDependencies(fromComponent); // reports 0, which is ignored
+    EXPECT_EQ(std::vector<int>({gameObject->GetInstanceID()}), fromComponent.roots);
+}
+
 TEST_F(GameObjectTest, ComponentsBorrowTheGameObjectsName)
 {
     StandIn<kBoxCollider>* detached = NewObject<StandIn<kBoxCollider>>();
@@ -590,5 +609,9 @@ TEST_F(GameObjectTest, NamedObjectsStoreTheirName)
     StreamedBinaryRead<false> reader(padded.GetData().data(), padded.GetData().size());
     read->VirtualRedirectTransfer(reader);
     EXPECT_TRUE(reader.IsAtEnd());
+    EXPECT_STREQ("Boulder", read->GetName());
+
+    // The name holds no reference: remapping visits nothing and keeps it.
+    EXPECT_TRUE(Remap(*read, {}, true).empty());
     EXPECT_STREQ("Boulder", read->GetName());
 }

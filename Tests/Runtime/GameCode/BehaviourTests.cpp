@@ -4,6 +4,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Tests/Runtime/Graphics/Transform/TransformTestFixture.h"
+#include "Tests/Runtime/Serialize/RemapRecorder.h"
 
 namespace TransformTest
 {
@@ -142,6 +143,21 @@ TEST_F(BehaviourTest, StoredFormIsOneBytePaddedToFour)
     copy->VirtualRedirectTransfer(flagOnly);
     EXPECT_TRUE(flagOnly.IsAtEnd());
     EXPECT_FALSE(copy->GetEnabled());
+}
+
+TEST_F(BehaviourTest, RemappingVisitsOnlyTheGameObjectLink)
+{
+    GameObject* go = NewGameObject("go");
+    GameObject* other = NewGameObject("other");
+    TestBehaviour* behaviour = NewBehaviour(*go, "b", 0);
+    behaviour->SetEnabled(false);
+    const std::vector<RemapRecorder::Visit> expected = {{go->GetInstanceID(), 0x10041}};
+
+    EXPECT_EQ(expected, Remap(*behaviour, {{go->GetInstanceID(), other->GetInstanceID()}}, true));
+    EXPECT_EQ(other, behaviour->GetGameObjectPtr());
+    EXPECT_FALSE(behaviour->GetEnabled());
+    Remap(*behaviour, {{other->GetInstanceID(), go->GetInstanceID()}}, true);
+    EXPECT_EQ(go, behaviour->GetGameObjectPtr());
 }
 
 TEST(BehaviourManagers, ReleasingClearsTheGlobal)

@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Tests/Runtime/Graphics/Transform/TransformTestFixture.h"
+#include "Tests/Runtime/Serialize/RemapRecorder.h"
 
 #include <cmath>
 #include <cstring>
@@ -534,6 +535,53 @@ TEST_F(TransformHierarchyTest, SerializedLayoutRoundTripsInBothByteOrders)
     EXPECT_EQ(nullptr, truncated->GetParent());
     EXPECT_EQ(0, truncated->GetChildrenCount());
     EXPECT_FALSE(gErrors.empty());
+}
+
+TEST_F(TransformHierarchyTest, RemappingVisitsChildrenAndFatherAndRewritesThemWhenAsked)
+{
+    MakeTree();
+    GameObject* e = NewGameObject("e");
+    GameObject* f = NewGameObject("f");
+    Transform& tb = TransformOf(*b);
+    Transform& ta = TransformOf(*a);
+    Transform& tc = TransformOf(*c);
+    Transform& te = TransformOf(*e);
+    Transform& tf = TransformOf(*f);
+    const std::map<int, int> away = {{tc.GetInstanceID(), te.GetInstanceID()},
+                                     {ta.GetInstanceID(), tf.GetInstanceID()}};
+    typedef RemapRecorder::Visit Visit;
+    // The game-object link first, then the child list and the father.
+    const std::vector<Visit> expected = {
+        {b->GetInstanceID(), 0x10041}, {tc.GetInstanceID(), 0x10041}, {ta.GetInstanceID(), 0x10001}};
+
+    EXPECT_EQ(expected, Remap(tb, away, false));
+    EXPECT_EQ(&ta, tb.GetParent());
+    ASSERT_EQ(1, tb.GetChildrenCount());
+    EXPECT_EQ(&tc, &tb.GetChild(0));
+
+    EXPECT_EQ(expected, Remap(tb, away, true));
+    EXPECT_EQ(&tf, tb.GetParent());
+    ASSERT_EQ(1, tb.GetChildrenCount());
+    EXPECT_EQ(&te, &tb.GetChild(0));
+
+    // Copying state leaves the links alone; mapping back restores the hierarchy.
+    EXPECT_TRUE(Remap(tb, away, true, kTransferSkipObjectLinks).empty());
+    EXPECT_EQ(&tf, tb.GetParent());
+    const std::map<int, int> back = {{te.GetInstanceID(), tc.GetInstanceID()},
+                                     {tf.GetInstanceID(), ta.GetInstanceID()}};
+    Remap(tb, back, true);
+    EXPECT_EQ(&ta, tb.GetParent());
+    EXPECT_EQ(&tc, &tb.GetChild(0));
+
+    // A root has a null father, visited as 0.
+    const std::vector<Visit> rootVisits = {{a->GetInstanceID(), 0x10041},
+                                           {tb.GetInstanceID(), 0x10041},
+                                           {TransformOf(*d).GetInstanceID(), 0x10041},
+                                           {0, 0x10001}};
+    EXPECT_EQ(rootVisits, Remap(ta, {}, true));
+    EXPECT_EQ(nullptr, ta.GetParent());
+    EXPECT_EQ(2, ta.GetChildrenCount());
+    EXPECT_TRUE(gErrors.empty());
 }
 
 TEST(TransformMakeNice, SnapsNearlyWholeValues)
