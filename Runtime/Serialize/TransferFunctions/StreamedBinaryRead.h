@@ -1,28 +1,58 @@
 #pragma once
 
-// Stand-in for the streamed reader (in memory only); the serialization layer's reader with its
-// cached block reader replaces it here.
+// Stand-in for the streamed reader; the serialization layer's reader replaces it here.
 
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Serialize/CachedReader.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
 
-// Reads raw values in declaration order from a byte range; kSwap reads 16-, 32- and 64-bit
-// values byte-swapped. A read past the end, or a count larger than the bytes left, fails the
-// whole read: it is logged once, the value keeps its contents and HasFailed() answers true.
+// Reads raw values in declaration order through a cached reader; kSwap reads 16-, 32- and
+// 64-bit values byte-swapped. A read past the end, or a count larger than the bytes left, fails
+// the whole read: it is logged once, the value keeps its contents and HasFailed() answers true.
+// Besides its flags the reader carries a user word and the memory label for the objects it reads.
 template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
 {
   public:
-    StreamedBinaryRead(const void* data, size_t size, int flags = kNoTransferInstructionFlags)
-        : TransferFunctionBase(flags)
-        , m_Begin((const UInt8*)data)
-        , m_Cursor((const UInt8*)data)
-        , m_End((const UInt8*)data + size)
+    // A reader with nothing to read until Init and InitRead on the returned cached reader.
+    StreamedBinaryRead()
+        : TransferFunctionBase(kNoTransferInstructionFlags)
+        , m_UserData(nullptr)
+        , m_MemLabel(kMemDefault)
         , m_Failed(false)
+        , m_Bytes(nullptr)
+        , m_ByteSource(nullptr, 0, 1)
     {
     }
+    // Reads size bytes at data, which must outlive the reader.
+    StreamedBinaryRead(const void* data, size_t size, int flags = kNoTransferInstructionFlags)
+        : TransferFunctionBase(flags)
+        , m_UserData(nullptr)
+        , m_MemLabel(kMemDefault)
+        , m_Failed(false)
+        , m_Bytes((UInt8*)data)
+        , m_ByteSource(&m_Bytes, size, size == 0 ? 1 : size)
+    {
+        m_Cache.InitRead(m_ByteSource, 0, size);
+    }
+    StreamedBinaryRead(const StreamedBinaryRead&) = delete;
+    StreamedBinaryRead& operator=(const StreamedBinaryRead&) = delete;
+
+    // Sets the record; the caller gives the returned reader its source (InitRead) and ends it.
+    CachedReader& Init(int flags, void* userData, MemLabelId label)
+    {
+        m_Flags = flags;
+        m_UserData = userData;
+        m_MemLabel = label;
+        m_Failed = false;
+        return m_Cache;
+    }
+    CachedReader& GetCachedReader() { return m_Cache; }
+    void* GetUserData() const { return m_UserData; }
+    MemLabelId GetMemLabel() const { return m_MemLabel; }
 
     bool IsReading() const { return true; }
     bool IsWriting() const { return false; }
@@ -60,8 +90,9 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
         SInt32 count = 0;
         if (!ReadCount(count))
             return;
-        text.assign((const char*)m_Cursor, (size_t)count);
-        m_Cursor += count;
+        text.resize((size_t)count);
+        if (count > 0)
+            ReadDirect(&text[0], (size_t)count);
         Align();
     }
 
@@ -87,7 +118,7 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
     // Skips to the next multiple of 4 bytes from the start.
     void Align()
     {
-        const size_t pad = (4 - ((size_t)(m_Cursor - m_Begin) & 3)) & 3;
+        const size_t pad = (4 - (m_Cache.GetPosition() & 3)) & 3;
         UInt8 skipped[3];
         ReadDirect(skipped, pad);
     }
@@ -96,19 +127,17 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
     {
         if (m_Failed)
             return false;
-        if ((size_t)(m_End - m_Cursor) < size)
+        if (BytesLeft() < size || !m_Cache.Read(data, size))
         {
             Fail("The serialized data ends before the object was read completely.");
             return false;
         }
-        memcpy(data, m_Cursor, size);
-        m_Cursor += size;
         return true;
     }
 
     bool HasFailed() const { return m_Failed; }
-    size_t GetPosition() const { return (size_t)(m_Cursor - m_Begin); }
-    bool IsAtEnd() const { return m_Cursor == m_End; }
+    size_t GetPosition() const { return m_Cache.GetPosition(); }
+    bool IsAtEnd() const { return BytesLeft() == 0; }
 
     static void SwapBytes(void* data, size_t size)
     {
@@ -128,7 +157,7 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
         TransferBasicData(count);
         if (m_Failed)
             return false;
-        if (count < 0 || (size_t)count > (size_t)(m_End - m_Cursor))
+        if (count < 0 || (size_t)count > BytesLeft())
         {
             Fail("The serialized data holds an array or string size larger than the data left.");
             return false;
@@ -142,8 +171,12 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
         ErrorString(message);
     }
 
-    const UInt8* m_Begin;
-    const UInt8* m_Cursor;
-    const UInt8* m_End;
+    size_t BytesLeft() const { return m_Cache.GetEnd() - m_Cache.GetPosition(); }
+
+    void* m_UserData;
+    MemLabelId m_MemLabel;
     bool m_Failed;
+    UInt8* m_Bytes; // the one block of the byte-range form
+    MemoryCacherReadBlocks m_ByteSource;
+    CachedReader m_Cache;
 };

@@ -1,24 +1,87 @@
 #pragma once
 
-// Stand-in for the streamed writer (in memory only); the serialization layer's writer with its
-// cached block writer replaces it here.
+// Stand-in for the streamed writer; the serialization layer's writer replaces it here.
 
+#include "Runtime/Serialize/CachedWriter.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstring>
 
-// Writes raw values in declaration order into a growing byte array; kSwap writes 16-, 32- and
-// 64-bit values byte-swapped.
+// The sink a writer uses until Init attaches its cached writer elsewhere: one growing byte
+// array, so that GetData() hands the bytes over in one piece.
+class StreamedBinaryWriteArraySink : public CacheWriterBase
+{
+  public:
+    enum
+    {
+        kBlockSize = 256
+    };
+    explicit StreamedBinaryWriteArraySink(dynamic_array<UInt8>& data)
+        : m_Data(data)
+    {
+    }
+    bool CompleteWriting(size_t length) override
+    {
+        m_Data.resize_uninitialized(length);
+        return true;
+    }
+    // Only one block is locked at a time, so growing the array moves no block in use.
+    void LockCacheBlock(size_t block, UInt8** start, UInt8** end) override
+    {
+        const size_t needed = (block + 1) * kBlockSize;
+        if (m_Data.size() < needed && !GrowTo(needed))
+        {
+            *start = *end = nullptr;
+            return;
+        }
+        *start = m_Data.data() + block * kBlockSize;
+        *end = *start + kBlockSize;
+    }
+    void UnlockCacheBlock(size_t) override {}
+    size_t GetCacheSize() const override { return kBlockSize; }
+    std::string GetPathName() const override { return "MemoryStream"; }
+    size_t GetFileLength() const override { return m_Data.size(); }
+
+  private:
+    bool GrowTo(size_t size)
+    {
+        if (size > m_Data.capacity() && !m_Data.reserve(size > 2 * m_Data.capacity() ? size : 2 * m_Data.capacity()))
+            return false;
+        m_Data.resize_uninitialized(size);
+        return true;
+    }
+    dynamic_array<UInt8>& m_Data;
+};
+
+// Writes raw values in declaration order through a cached writer; kSwap writes 16-, 32- and
+// 64-bit values byte-swapped. Until Init attaches the cached writer to another sink, the bytes
+// go into the writer's own array (GetData()).
 template <bool kSwap> class StreamedBinaryWrite : public TransferFunctionBase
 {
   public:
     explicit StreamedBinaryWrite(int flags = kNoTransferInstructionFlags)
         : TransferFunctionBase(flags)
+        , m_Target(BuildTargetSelection::NoTarget())
         , m_Data(kMemSerialization)
+        , m_ArraySink(m_Data)
     {
+        m_Cache.InitWrite(m_ArraySink);
     }
+    StreamedBinaryWrite(const StreamedBinaryWrite&) = delete;
+    StreamedBinaryWrite& operator=(const StreamedBinaryWrite&) = delete;
+
+    // Sets the flags and the build target; the caller attaches the returned writer to its sink
+    // (InitWrite) and completes it after the transfer.
+    CachedWriter& Init(int flags, BuildTargetSelection target)
+    {
+        m_Flags = flags;
+        m_Target = target;
+        return m_Cache;
+    }
+    CachedWriter& GetCachedWriter() { return m_Cache; }
+    BuildTargetSelection GetBuildTarget() const { return m_Target; }
 
     bool IsReading() const { return false; }
     bool IsWriting() const { return true; }
@@ -69,21 +132,23 @@ template <bool kSwap> class StreamedBinaryWrite : public TransferFunctionBase
     void Align()
     {
         static const UInt8 kZeros[3] = {0, 0, 0};
-        const size_t pad = (4 - (m_Data.size() & 3)) & 3;
+        const size_t pad = (4 - (m_Cache.GetPosition() & 3)) & 3;
         WriteDirect(kZeros, pad);
     }
 
-    void WriteDirect(const void* data, size_t size)
-    {
-        const UInt8* bytes = (const UInt8*)data;
-        for (size_t i = 0; i < size; ++i)
-            m_Data.push_back(bytes[i]);
-    }
+    void WriteDirect(const void* data, size_t size) { m_Cache.Write(data, size); }
 
-    // Writing into memory does not fail; present so that transfers can ask either direction.
-    bool HasFailed() const { return false; }
-    size_t GetPosition() const { return m_Data.size(); }
-    const dynamic_array<UInt8>& GetData() const { return m_Data; }
+    // True when the sink could not take every byte.
+    bool HasFailed() const { return m_Cache.HasFailed(); }
+    size_t GetPosition() const { return m_Cache.GetPosition(); }
+    // The bytes written into the writer's own array so far (empty once Init attached it
+    // elsewhere); writing may go on afterwards.
+    const dynamic_array<UInt8>& GetData()
+    {
+        if (m_Cache.GetCacheWriter() == &m_ArraySink)
+            m_Cache.CompleteWriting();
+        return m_Data;
+    }
 
     static void SwapBytes(void* data, size_t size)
     {
@@ -97,5 +162,8 @@ template <bool kSwap> class StreamedBinaryWrite : public TransferFunctionBase
     }
 
   private:
+    BuildTargetSelection m_Target;
     dynamic_array<UInt8> m_Data;
+    StreamedBinaryWriteArraySink m_ArraySink;
+    CachedWriter m_Cache;
 };

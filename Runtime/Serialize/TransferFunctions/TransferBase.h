@@ -40,6 +40,24 @@ enum TransferMetaFlags
 
 #define TRANSFER(x) transfer.Transfer(x, #x)
 
+// The platform a writer writes for; platform -2 with sub-target 0 is no particular target.
+struct BuildTargetSelection
+{
+    enum
+    {
+        kNoTargetPlatform = -2
+    };
+    BuildTargetSelection(int targetPlatform, int targetSubTarget)
+        : platform(targetPlatform)
+        , subTarget(targetSubTarget)
+    {
+    }
+    static BuildTargetSelection NoTarget() { return BuildTargetSelection(kNoTargetPlatform, 0); }
+
+    int platform;
+    int subTarget;
+};
+
 // What every transfer function shares: its instruction flags and the version queries, which
 // streamed data (always of the current layout) answers with "not old".
 class TransferFunctionBase
