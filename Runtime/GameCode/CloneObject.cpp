@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Mono/ScriptingHostHooks.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -55,6 +56,8 @@ Object* CloneObjectImpl(Object& source, TempRemapTable& remap)
 {
     CollectAndProduceClonedIsland(source, remap);
 
+    // One block writer serves every object: its blocks are reused from one object to the next.
+    BlockMemoryCacheWriter blockWriter(kMemTempAlloc);
     RemapFunctorTempRemapTable functor(remap);
     RemapPPtrTransfer remapTransfer(kTransferSkipObjectLinks, true);
     remapTransfer.SetGenerateIDFunctor(&functor);
@@ -71,10 +74,25 @@ Object* CloneObjectImpl(Object& source, TempRemapTable& remap)
         if (clone == nullptr)
             continue;
 
-        StreamedBinaryWrite<false> writer(kTransferSkipObjectLinks);
+        StreamedBinaryWrite<false> writer;
+        CachedWriter& writeCache = writer.Init(kTransferSkipObjectLinks, BuildTargetSelection::NoTarget());
+        writeCache.InitWrite(blockWriter); // from position 0
         original->VirtualRedirectTransfer(writer);
-        StreamedBinaryRead<false> reader(writer.GetData().data(), writer.GetPosition(), kCloneReaderFlags);
+        if (!writeCache.CompleteWriting())
+        {
+            AssertString("CloneObjectImpl: the state could not be written to memory; the clone keeps "
+                         "its defaults");
+            continue;
+        }
+
+        MemoryCacherReadBlocks blocks(blockWriter.GetCacheBlocks(), blockWriter.GetFileLength(),
+                                      blockWriter.GetCacheSize());
+        StreamedBinaryRead<false> reader;
+        CachedReader& readCache = reader.Init(kCloneReaderFlags, nullptr, clone->GetMemoryLabel());
+        readCache.InitRead(blocks, 0, writeCache.GetPosition());
         clone->VirtualRedirectTransfer(reader);
+        readCache.End();
+
         clone->VirtualRedirectTransfer(remapTransfer);
     }
 

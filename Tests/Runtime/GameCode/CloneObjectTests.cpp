@@ -4,7 +4,12 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Tests/Runtime/Misc/GameObjectUtilityTestFixture.h"
+
+#include <string>
 
 namespace GameCodeTest
 {
@@ -124,6 +129,111 @@ TEST_F(CloneTest, InstantiatePlacesTheCloneInWorldSpace)
     EXPECT_EQ(Vector3f(5.0f, 0.0f, 0.0f), TransformOf(*static_cast<GameObject*>(clone)).GetPosition());
     AwakeAndActivateClonedObjects(remap);
     EXPECT_STREQ("Gun(Clone)", clone->GetName());
+}
+
+// A component whose state spans several 256-byte blocks, with a reference inside the hierarchy;
+// it records what the reader of its copy carried.
+class BulkHolder : public Component
+{
+  public:
+    enum
+    {
+        kClassID = 288
+    };
+    BulkHolder(MemLabelId label, ObjectCreationMode mode)
+        : Component(label, mode)
+    {
+    }
+    static int GetClassIDStatic() { return kClassID; }
+    int GetClassIDVirtualInternal() const override { return kClassID; }
+    static Object* PRODUCE(MemLabelId label, ObjectCreationMode mode)
+    {
+        return ORVEX_NEW(BulkHolder, label)(label, mode);
+    }
+    static void Register()
+    {
+        Object::RegisterClass(kClassID, Component::GetClassIDStatic(), "BulkHolder", (int)sizeof(BulkHolder),
+                              &PRODUCE, false, false);
+    }
+
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(m_Text);
+        TRANSFER(m_Numbers);
+        TRANSFER(m_Inside);
+    }
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override { Transfer(transfer); }
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override
+    {
+        readFlags = transfer.GetFlags();
+        readUserData = transfer.GetUserData();
+        readLabel = transfer.GetMemLabel();
+        Transfer(transfer);
+        readFailed = transfer.HasFailed();
+    }
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override { Transfer(transfer); }
+
+    std::string m_Text;
+    std::vector<SInt32> m_Numbers;
+    PPtr<Object> m_Inside;
+    int readFlags = 0;
+    void* readUserData = this;
+    MemLabelId readLabel;
+    bool readFailed = true;
+};
+
+class BulkCloneTest : public CloneTest
+{
+  protected:
+    void RecordExtraClasses() override
+    {
+        CloneTest::RecordExtraClasses();
+        RegisterInitializeClassCallback(BulkHolder::kClassID, BulkHolder::Register, nullptr, nullptr, nullptr);
+    }
+};
+
+TEST_F(BulkCloneTest, StateAcrossBlocksIsCopiedWithTheReaderRecordOfTheClone)
+{
+    MakeEnemy();
+    // Added after the small RefHolder and before a second one: the blocks grow, then are reused.
+    BulkHolder* bulk = static_cast<BulkHolder*>(AddComponent(*m_Enemy, "BulkHolder", nullptr));
+    ASSERT_NE(nullptr, bulk);
+    for (int i = 0; i < 700; ++i)
+        bulk->m_Text.push_back((char)('A' + i % 26));
+    for (SInt32 i = 0; i < 90; ++i)
+        bulk->m_Numbers.push_back(i * 3 - 100);
+    bulk->m_Inside = PPtr<Object>(m_Gun);
+    RefHolder* second = static_cast<RefHolder*>(AddComponent(*m_Gun, "RefHolder", nullptr));
+    ASSERT_NE(nullptr, second);
+    second->m_Value = 7;
+    second->m_Inside = PPtr<Object>(m_Holder);
+
+    Object* result = CloneObject(*m_Enemy);
+    ASSERT_NE(nullptr, result);
+    GameObject& clone = *static_cast<GameObject*>(result);
+    GameObject* gunClone = TransformOf(clone).GetChild(0).GetGameObjectPtr();
+    ASSERT_NE(nullptr, gunClone);
+
+    BulkHolder* bulkClone =
+        static_cast<BulkHolder*>(clone.QueryComponentExactTypeImplementation(BulkHolder::kClassID));
+    ASSERT_NE(nullptr, bulkClone);
+    EXPECT_FALSE(bulkClone->readFailed);
+    EXPECT_EQ(0x10004000, bulkClone->readFlags);
+    EXPECT_EQ(nullptr, bulkClone->readUserData);
+    EXPECT_EQ(bulkClone->GetMemoryLabel(), bulkClone->readLabel);
+    EXPECT_EQ(bulk->m_Text, bulkClone->m_Text);
+    EXPECT_EQ(bulk->m_Numbers, bulkClone->m_Numbers);
+    EXPECT_EQ(gunClone->GetInstanceID(), bulkClone->m_Inside.GetInstanceID());
+
+    RefHolder* holderClone = static_cast<RefHolder*>(clone.QueryComponentExactTypeImplementation(kRefHolder));
+    RefHolder* secondClone = static_cast<RefHolder*>(gunClone->QueryComponentExactTypeImplementation(kRefHolder));
+    ASSERT_NE(nullptr, holderClone);
+    ASSERT_NE(nullptr, secondClone);
+    EXPECT_EQ(42, holderClone->m_Value);
+    EXPECT_EQ(7, secondClone->m_Value);
+    EXPECT_EQ(holderClone->GetInstanceID(), secondClone->m_Inside.GetInstanceID());
+    EXPECT_EQ(0, secondClone->m_Outside.GetInstanceID());
+    EXPECT_TRUE(s_Errors.empty());
 }
 } // namespace
 } // namespace GameCodeTest
