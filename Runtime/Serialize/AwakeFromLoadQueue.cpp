@@ -65,7 +65,7 @@ int AwakeFromLoadQueue::DetermineQueueIndex(int classID)
     if (IsDerived(classID, kClassAnimator))
         return kAnimatorQueue;
     if (IsDerived(classID, kClassVudiDoverezor))
-        return kMonoBehaviourQueue;
+        return kVudiDoverezorQueue;
     return kGameObjectAndComponentQueue;
 }
 
@@ -107,7 +107,7 @@ size_t AwakeFromLoadQueue::GetItemCount() const
 
 void AwakeFromLoadQueue::SortScriptsByExecutionOrder()
 {
-    ItemArray& items = m_ItemArrays[kMonoBehaviourQueue];
+    ItemArray& items = m_ItemArrays[kVudiDoverezorQueue];
     if (items.size() < 2)
         return;
 

@@ -24,7 +24,7 @@ class AwakeFromLoadQueue
         kGameObjectAndComponentQueue = 5,
         kAnimatorQueue = 6,      // Animator
         kTerrainDataQueue = 7,   // TerrainData
-        kMonoBehaviourQueue = 8, // script components
+        kVudiDoverezorQueue = 8, // script components
         kMaxQueues = 9
     };
 
