@@ -120,6 +120,41 @@ inline AtomicTaggedCell AtomicReadCellForSwap(const AtomicTaggedCell* cell)
     return value;
 }
 
+// The tag alone, with acquire order. The thread sanitizer keys synchronisation by address, so an
+// 8-byte load of the upper half would not acquire what a 16-byte swap of the cell released; there
+// the whole cell is loaded instead. Elsewhere the plain 8-byte load is the cheap equivalent.
+inline uintptr_t AtomicLoadCellTag(const AtomicTaggedCell* cell)
+{
+#if defined(__SANITIZE_THREAD__)
+    AtomicTaggedCell value;
+    value.whole = __atomic_load_n(&cell->whole, __ATOMIC_ACQUIRE);
+    return value.parts.tag;
+#else
+    return __atomic_load_n(&cell->parts.tag, __ATOMIC_ACQUIRE);
+#endif
+}
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+#endif
+
+// An atomic read of a word in memory that another thread may own by now and write without atomics
+// (a node it has just taken); the caller only compares the value through a swap that then fails.
+// The thread sanitizer is told not to record this read, as no ordering can pair it with those
+// writes; it still sees the load's synchronisation.
+template <class T> inline T* AtomicLoadSpeculative(T* const* word)
+{
+#if defined(__SANITIZE_THREAD__)
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+    T* value = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+    return value;
+#else
+    return __atomic_load_n(word, __ATOMIC_ACQUIRE);
+#endif
+}
+
 // True when the processor swaps 16-byte cells without a lock (checked once at start-up by the
 // containers; the process stops with a message otherwise).
 bool IsTaggedCellSwapLockFree();

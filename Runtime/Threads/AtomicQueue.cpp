@@ -46,7 +46,7 @@ AtomicNode* AtomicQueue::Dequeue()
         if (next == nullptr)
         {
             // Empty only if head was still the dummy when its next was read.
-            const uintptr_t tag = __atomic_load_n(&m_Head.parts.tag, __ATOMIC_ACQUIRE);
+            const uintptr_t tag = AtomicLoadCellTag(&m_Head);
             if (tag == current.parts.tag)
                 return nullptr;
             current = AtomicReadCellForSwap(&m_Head);
@@ -116,7 +116,7 @@ void AtomicList::Init()
 
 int AtomicList::Tag()
 {
-    return (int)(uint32_t)__atomic_load_n(&m_Cell.parts.tag, __ATOMIC_ACQUIRE);
+    return (int)(uint32_t)AtomicLoadCellTag(&m_Cell);
 }
 
 void* AtomicList::Peek()

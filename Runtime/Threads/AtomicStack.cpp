@@ -76,7 +76,8 @@ AtomicNode* AtomicStack::Pop()
     {
         AtomicNode* top = static_cast<AtomicNode*>(current.parts.ptr);
         AtomicTaggedCell desired;
-        desired.parts.ptr = top->Next();
+        // top may have been popped and handed out since the cell was read; then the swap fails.
+        desired.parts.ptr = AtomicLoadSpeculative(&top->_next);
         desired.parts.tag = current.parts.tag + 1;
         if (AtomicCompareAndSwapCell(&m_Top, current, desired))
             return top;
