@@ -248,6 +248,15 @@ void* JoinSelfEntry(void* userData)
 }
 } // namespace
 
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer forgets a thread after its failed self-join and aborts on a later join or
+// detach, so the self-joining thread below cannot be reclaimed there and would be reported leaked.
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "thread:Thread_JoiningItselfIsLoggedAndExecutionGoesOn_Test\n";
+}
+#endif
+
 TEST(Thread, JoiningItselfIsLoggedAndExecutionGoesOn)
 {
     std::vector<std::string> logged;
@@ -263,8 +272,7 @@ TEST(Thread, JoiningItselfIsLoggedAndExecutionGoesOn)
     // The object has dropped its handle: nothing left for it to join.
     state.thread.WaitForExit();
 #if !defined(__SANITIZE_THREAD__)
-    // Reclaim the thread. (The thread sanitizer forgets a thread after its failed self-join and
-    // aborts on a second join, so there it reports the thread as leaked instead.)
+    // Reclaim the thread (not possible under the thread sanitizer, see the suppression above).
     pthread_join(state.handle, nullptr);
 #endif
 
