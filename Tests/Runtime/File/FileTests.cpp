@@ -1,7 +1,7 @@
 #include "Runtime/File/File.h"
-#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
+#include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
 #include "Tests/Runtime/VirtualFileSystem/FileSystemTestFixture.h"
 
 #include <chrono>
@@ -201,24 +201,12 @@ TEST_F(FileTest, LockThroughFile)
     EXPECT_FALSE(IsFileOrDirectoryInUse(Path("lock")));
 }
 
-namespace
-{
-int s_LoggedErrors = 0;
-void CountErrors(const std::string&, const std::string&, int logType)
-{
-    if (logType == kLogTypeError)
-        s_LoggedErrors++;
-}
-} // namespace
-
 TEST_F(FileTest, FailedOpenOfAMemoryFileLogsNothing)
 {
     GetFileSystem().MountMemoryFileSystem();
-    s_LoggedErrors = 0;
-    RegisterLogCallback(CountErrors, true);
+    ScopedErrorRecorder recorder;
     File file;
     EXPECT_FALSE(file.Open("mem:/missing.txt", File::kReadPermission));
     EXPECT_FALSE(file.IsValid());
-    RegisterLogCallback(nullptr, false);
-    EXPECT_EQ(0, s_LoggedErrors);
+    EXPECT_TRUE(ScopedErrorRecorder::Errors().empty());
 }

@@ -8,29 +8,54 @@
 #include <string>
 #include <vector>
 
-// A test whose logged errors land in s_Errors, in order, and stay off the console.
-class ErrorRecordingTest : public testing::Test
+// While it lives, logged errors land in Errors(), in order, and stay off the console. For
+// fixtures that already derive from another test base.
+class ScopedErrorRecorder
 {
-  protected:
-    void SetUp() override
+  public:
+    ScopedErrorRecorder()
     {
-        s_Errors.clear();
+        Errors().clear();
         RegisterLogCallback(RecordErrors, false);
         SetLogEntryHandler(SilenceConsole);
     }
-    void TearDown() override
+    ~ScopedErrorRecorder()
     {
         RegisterLogCallback(nullptr, false);
         SetLogEntryHandler(nullptr);
     }
+    ScopedErrorRecorder(const ScopedErrorRecorder&) = delete;
+    ScopedErrorRecorder& operator=(const ScopedErrorRecorder&) = delete;
 
-    inline static std::vector<std::string> s_Errors; // the messages of this test's errors
+    static std::vector<std::string>& Errors()
+    {
+        static std::vector<std::string> s_Errors;
+        return s_Errors;
+    }
 
   private:
     static void RecordErrors(const std::string& message, const std::string&, int logType)
     {
         if (logType == kLogTypeError)
-            s_Errors.push_back(message);
+            Errors().push_back(message);
     }
     static bool SilenceConsole(LogType, const char*, va_list) { return false; }
+};
+
+// A test whose logged errors land in s_Errors, in order, and stay off the console.
+class ErrorRecordingTest : public testing::Test
+{
+  protected:
+    void SetUp() override { m_Recorder = new ScopedErrorRecorder(); }
+    void TearDown() override
+    {
+        delete m_Recorder;
+        m_Recorder = nullptr;
+    }
+
+    // The messages of this test's errors.
+    inline static std::vector<std::string>& s_Errors = ScopedErrorRecorder::Errors();
+
+  private:
+    ScopedErrorRecorder* m_Recorder = nullptr;
 };
