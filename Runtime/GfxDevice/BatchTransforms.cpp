@@ -50,7 +50,8 @@ const UInt8* ChannelStart(const VertexBufferData& source, int channel, unsigned 
 int TransformIndices(UInt16* dest, const void* sourceIndices, unsigned byteOffset, unsigned count,
                      unsigned firstVertex, unsigned batchVertexPosition, bool strip)
 {
-    const UInt16* source = reinterpret_cast<const UInt16*>(static_cast<const UInt8*>(sourceIndices) + byteOffset);
+    const UInt16* source =
+        reinterpret_cast<const UInt16*>(static_cast<const UInt8*>(sourceIndices) + byteOffset);
     const UInt16 offset = (UInt16)(batchVertexPosition - firstVertex);
     UInt16* out = dest;
     if (batchVertexPosition != 0 && strip && count > 0)
@@ -83,8 +84,8 @@ int GetBatchedVertexStride(const VertexBufferData& source, UInt32 channelMask, U
     return stride;
 }
 
-int TransformVertices(UInt8* dest, const Matrix4x4f& matrix, const VertexBufferData& source, unsigned firstVertex,
-                      unsigned count, UInt32 channelMask, UInt32 flags)
+int TransformVertices(UInt8* dest, const Matrix4x4f& matrix, const VertexBufferData& source,
+                      unsigned firstVertex, unsigned count, UInt32 channelMask, UInt32 flags)
 {
     int stride = 0;
     const UInt8* positions = ChannelStart(source, kShaderChannelVertex, firstVertex, stride);
@@ -101,8 +102,9 @@ int TransformVertices(UInt8* dest, const Matrix4x4f& matrix, const VertexBufferD
     int copyStride = 0;
     if (copyBytes > 0)
         copySource = ChannelStart(source, firstCopied, firstVertex, copyStride);
-    TransformVerticesStridedREF(dest, GetBatchedVertexStride(source, channelMask, flags), matrix, positions, normals,
-                                tangents, stride, copySource, copyStride, copyBytes, (int)count, flags);
+    TransformVerticesStridedREF(dest, GetBatchedVertexStride(source, channelMask, flags), matrix, positions,
+                                normals, tangents, stride, copySource, copyStride, copyBytes, (int)count,
+                                flags);
     return (int)count;
 }
 
@@ -117,15 +119,16 @@ int GetSpriteVertexStride(UInt32 channelMask)
 }
 
 void TransformSprite(UInt8* destVertices, UInt16* destIndices, UInt32 channelMask, const Matrix4x4f* matrix,
-                     const SpriteVertex* vertices, unsigned vertexCount, const UInt16* indices, unsigned indexCount,
-                     ColorRGBA32 color, unsigned indexOffset)
+                     const SpriteVertex* vertices, unsigned vertexCount, const UInt16* indices,
+                     unsigned indexCount, ColorRGBA32 color, unsigned indexOffset)
 {
     const Vector3f normal(0.0f, 0.0f, -1.0f);
     const Vector4f tangent(1.0f, 0.0f, 0.0f, -1.0f);
     UInt8* out = destVertices;
     for (unsigned i = 0; i < vertexCount; ++i)
     {
-        const Vector3f position = matrix != nullptr ? matrix->MultiplyPoint3(vertices[i].pos) : vertices[i].pos;
+        const Vector3f position =
+            matrix != nullptr ? matrix->MultiplyPoint3(vertices[i].pos) : vertices[i].pos;
         memcpy(out, &position, sizeof(position));
         out += sizeof(position);
         if (channelMask & kNormalBit)

@@ -22,8 +22,8 @@ int GetBatchedVertexStride(const VertexBufferData& source, UInt32 channelMask, U
 // Writes count transformed vertices from firstVertex on; position, then the normal (mask bit
 // 2), the white colour (flag 1), the colour and texture-coordinate block (bits 4 to 64, one
 // stream), then the tangent (bit 128). Returns count.
-int TransformVertices(UInt8* dest, const Matrix4x4f& matrix, const VertexBufferData& source, unsigned firstVertex,
-                      unsigned count, UInt32 channelMask, UInt32 flags);
+int TransformVertices(UInt8* dest, const Matrix4x4f& matrix, const VertexBufferData& source,
+                      unsigned firstVertex, unsigned count, UInt32 channelMask, UInt32 flags);
 
 // Bytes of one batched sprite vertex for that channel mask.
 int GetSpriteVertexStride(UInt32 channelMask);
@@ -32,5 +32,5 @@ int GetSpriteVertexStride(UInt32 channelMask);
 // normal (0, 0, -1) and a tangent (1, 0, 0, -1) when the mask asks for them; indices copied
 // with the offset added (16-bit wrap-around).
 void TransformSprite(UInt8* destVertices, UInt16* destIndices, UInt32 channelMask, const Matrix4x4f* matrix,
-                     const SpriteVertex* vertices, unsigned vertexCount, const UInt16* indices, unsigned indexCount,
-                     ColorRGBA32 color, unsigned indexOffset);
+                     const SpriteVertex* vertices, unsigned vertexCount, const UInt16* indices,
+                     unsigned indexCount, ColorRGBA32 color, unsigned indexOffset);

@@ -1,6 +1,5 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 
-
 BuiltinShaderParamValues::BuiltinShaderParamValues()
 {
     for (Vector4f& v : m_Vectors)

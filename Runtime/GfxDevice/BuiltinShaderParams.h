@@ -44,7 +44,10 @@ class BuiltinShaderParamValues
 
     const Matrix4x4f& GetMatrixParam(BuiltinShaderMatrixParam param) const { return m_Matrices[param]; }
     Matrix4x4f& GetWritableMatrixParam(BuiltinShaderMatrixParam param) { return m_Matrices[param]; }
-    void SetMatrixParam(BuiltinShaderMatrixParam param, const Matrix4x4f& value) { m_Matrices[param] = value; }
+    void SetMatrixParam(BuiltinShaderMatrixParam param, const Matrix4x4f& value)
+    {
+        m_Matrices[param] = value;
+    }
 
   private:
     Vector4f m_Vectors[kShaderVecCount];

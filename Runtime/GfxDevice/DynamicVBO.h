@@ -11,8 +11,8 @@ class DynamicVBO
 {
   public:
     virtual ~DynamicVBO() {}
-    virtual bool GetChunk(unsigned vertexStride, unsigned maxVertices, unsigned maxIndices, GfxPrimitiveType primitive,
-                          void** outVertices, void** outIndices) = 0;
+    virtual bool GetChunk(unsigned vertexStride, unsigned maxVertices, unsigned maxIndices,
+                          GfxPrimitiveType primitive, void** outVertices, void** outIndices) = 0;
     virtual void ReleaseChunk(unsigned actualVertices, unsigned actualIndices) = 0;
     virtual void DrawChunk(const ChannelAssigns& channels, VertexDeclaration* declaration) = 0;
 };

@@ -12,7 +12,8 @@ GeometryJobTasks::GeometryJobTasks()
 }
 
 void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, void (*jobFunction)(void*),
-                                            const GeometryJobInstruction* instructions, unsigned count, bool threaded)
+                                            const GeometryJobInstruction* instructions, unsigned count,
+                                            bool threaded)
 {
     // The threaded client's buffers arrive with the worker; until then every buffer is the
     // device's own.
@@ -35,7 +36,8 @@ void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, void (*jobFunctio
             m_Slots.resize_initialized(needed, empty);
         }
         Slot& entry = m_Slots[slot];
-        void* mapped = device.BeginWriteVertices(instruction.vertexBuffer, instruction.offset, instruction.size);
+        void* mapped =
+            device.BeginWriteVertices(instruction.vertexBuffer, instruction.offset, instruction.size);
         if (mapped != nullptr)
         {
             entry.buffer = instruction.vertexBuffer;

@@ -14,8 +14,8 @@ class GeometryJobTasks
   public:
     GeometryJobTasks();
 
-    void ScheduleGeometryJobs(GfxDevice& device, void (*jobFunction)(void*), const GeometryJobInstruction* instructions,
-                              unsigned count, bool threaded);
+    void ScheduleGeometryJobs(GfxDevice& device, void (*jobFunction)(void*),
+                              const GeometryJobInstruction* instructions, unsigned count, bool threaded);
     // Waits for the job of that slot and unmaps its range; a slot that holds no job is ignored.
     void SyncGeometryJob(GfxDevice& device, unsigned slot);
     void EndGeometryJobFrame(GfxDevice& device);

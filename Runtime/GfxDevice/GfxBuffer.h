@@ -7,7 +7,11 @@
 class GfxBufferListNode
 {
   public:
-    GfxBufferListNode() : m_Prev(nullptr), m_Next(nullptr) {}
+    GfxBufferListNode()
+        : m_Prev(nullptr)
+        , m_Next(nullptr)
+    {
+    }
 
     bool IsLinked() const { return m_Next != nullptr; }
     void MakeEmptyList() { m_Prev = m_Next = this; }
@@ -28,7 +32,11 @@ class GfxBufferListNode
 class GfxBuffer : public GfxBufferListNode
 {
   public:
-    GfxBuffer() : m_Label(kGfxBufferLabelDefault), m_Size(0) {}
+    GfxBuffer()
+        : m_Label(kGfxBufferLabelDefault)
+        , m_Size(0)
+    {
+    }
     virtual ~GfxBuffer() {}
 
     GfxBufferLabel GetLabel() const { return m_Label; }

@@ -16,9 +16,9 @@
 
 namespace
 {
-GfxDevice* gfxDevice = nullptr;       // written on the main thread only
-GfxDevice* realGfxDevice = nullptr;   // the worker's device when rendering is threaded
-pthread_t realGfxDeviceThreadId;      // the owner of realGfxDevice
+GfxDevice* gfxDevice = nullptr;     // written on the main thread only
+GfxDevice* realGfxDevice = nullptr; // the worker's device when rendering is threaded
+pthread_t realGfxDeviceThreadId;    // the owner of realGfxDevice
 GfxThreadingMode gfxThreadingMode = kGfxThreadingModeDirect;
 GfxPluginCustomMarkerFunc s_CustomMarkerFunc = nullptr;
 
@@ -311,8 +311,8 @@ void GfxDevice::SetFFLightmapScaleOffset(const Vector4f& scaleOffset)
 
 // Recording on a device that cannot record.
 
-void GfxDevice::RecordSetBlendState(const DeviceBlendState*, const Glintwork::FloatVal&, const Glintwork::PropertySheet*,
-                                    const Glintwork::ShaderPassContext&)
+void GfxDevice::RecordSetBlendState(const DeviceBlendState*, const Glintwork::FloatVal&,
+                                    const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&)
 {
     ErrorString("GfxDevice does not support recording");
 }

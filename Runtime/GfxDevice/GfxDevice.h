@@ -81,7 +81,8 @@ class GfxDevice
     virtual void SetMaxBufferedFrames(int frames) { m_MaxBufferedFrames = frames; }
 
     // Clear and projection flip.
-    virtual void Clear(unsigned int clearFlags, const ColorRGBAf& color, float depth, unsigned int stencil) = 0;
+    virtual void Clear(unsigned int clearFlags, const ColorRGBAf& color, float depth,
+                       unsigned int stencil) = 0;
     virtual void SetInvertProjectionMatrix(bool enable);
 
     // Render-state objects: the device owns them and returns one object per distinct description.
@@ -121,16 +122,19 @@ class GfxDevice
     // Fixed function.
     virtual void SetFFLighting(bool on, bool separateSpecular, ColorMaterialMode colorMaterial) {}
     virtual void RecordSetFFMaterial(const Glintwork::VectorVal& ambient, const Glintwork::VectorVal& diffuse,
-                                     const Glintwork::VectorVal& specular, const Glintwork::VectorVal& emissive,
-                                     const Glintwork::FloatVal& shininess, const Glintwork::PropertySheet* sheet,
+                                     const Glintwork::VectorVal& specular,
+                                     const Glintwork::VectorVal& emissive,
+                                     const Glintwork::FloatVal& shininess,
+                                     const Glintwork::PropertySheet* sheet,
                                      const Glintwork::ShaderPassContext& context);
     virtual void SetFFMaterial(const GfxMaterialParams& params) {}
     virtual void RecordSetFFColor(const Glintwork::VectorVal& color, const Glintwork::PropertySheet* sheet,
                                   const Glintwork::ShaderPassContext& context);
     virtual void SetFFColor(const ColorRGBAf& color) {}
-    virtual void RecordEnableFFFog(FogMode mode, const Glintwork::FloatVal& start, const Glintwork::FloatVal& end,
-                                   const Glintwork::FloatVal& density, const Glintwork::VectorVal& color,
-                                   const Glintwork::PropertySheet* sheet, const Glintwork::ShaderPassContext& context);
+    virtual void RecordEnableFFFog(FogMode mode, const Glintwork::FloatVal& start,
+                                   const Glintwork::FloatVal& end, const Glintwork::FloatVal& density,
+                                   const Glintwork::VectorVal& color, const Glintwork::PropertySheet* sheet,
+                                   const Glintwork::ShaderPassContext& context);
     virtual void EnableFFFog(const GfxFogParams& fog) {}
     virtual void DisableFFFog() {}
 
@@ -143,9 +147,10 @@ class GfxDevice
     virtual RectT<int> GetScissorRect() const = 0;
 
     // Texture combiners and textures.
-    virtual TextureCombinersHandle CreateTextureCombiners(int count, const Glintwork::TextureBinding* bindings,
-                                                          const Glintwork::PropertySheet* sheet, bool hasVertexColor,
-                                                          bool usesAddSpecular) = 0;
+    virtual TextureCombinersHandle CreateTextureCombiners(int count,
+                                                          const Glintwork::TextureBinding* bindings,
+                                                          const Glintwork::PropertySheet* sheet,
+                                                          bool hasVertexColor, bool usesAddSpecular) = 0;
     virtual void DeleteTextureCombiners(TextureCombinersHandle& combiners) = 0;
     virtual void SetTextureCombiners(TextureCombinersHandle combiners, const Glintwork::PropertySheet* sheet,
                                      const Glintwork::ShaderPassContext& context)
@@ -174,16 +179,19 @@ class GfxDevice
 
     // Buffers and drawing. Sizes and offsets are in bytes.
     virtual IndexBuffer* CreateIndexBuffer() { return nullptr; }
-    virtual void UpdateIndexBuffer(IndexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, unsigned long size,
-                                   const void* data, unsigned int flags)
+    virtual void UpdateIndexBuffer(IndexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
+                                   unsigned long size, const void* data, unsigned int flags)
     {
     }
-    virtual void* BeginWriteIndices(IndexBuffer* buffer, unsigned long offset, unsigned long size) { return nullptr; }
+    virtual void* BeginWriteIndices(IndexBuffer* buffer, unsigned long offset, unsigned long size)
+    {
+        return nullptr;
+    }
     virtual void EndWriteIndices(IndexBuffer* buffer, unsigned long bytesWritten) {}
     virtual void DeleteIndexBuffer(IndexBuffer* buffer) {}
     virtual VertexBuffer* CreateVertexBuffer() { return nullptr; }
-    virtual void UpdateVertexBuffer(VertexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, unsigned long size,
-                                    const void* data, unsigned int flags)
+    virtual void UpdateVertexBuffer(VertexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
+                                    unsigned long size, const void* data, unsigned int flags)
     {
     }
     virtual void* BeginWriteVertices(VertexBuffer* buffer, unsigned long offset, unsigned long size)
@@ -216,15 +224,19 @@ class GfxDevice
         m_Stats.AddStaticBatchStats(triangles, vertices, drawCalls);
     }
     virtual bool BeginDynamicBatching(const ChannelAssigns& channels, unsigned int availableChannels,
-                                      unsigned int stride, VertexDeclaration* declaration, unsigned long maxVertices,
-                                      unsigned long maxIndices, GfxPrimitiveType topology);
+                                      unsigned int stride, VertexDeclaration* declaration,
+                                      unsigned long maxVertices, unsigned long maxIndices,
+                                      GfxPrimitiveType topology);
     virtual void DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices,
-                                  unsigned int firstVertex, unsigned int vertexCount, const unsigned short* indices,
-                                  unsigned int indexCount, GfxTransformVerticesFlags flags);
+                                  unsigned int firstVertex, unsigned int vertexCount,
+                                  const unsigned short* indices, unsigned int indexCount,
+                                  GfxTransformVerticesFlags flags);
     virtual void EndDynamicBatching(TransformType type);
-    virtual void DynamicBatchBillboards(const Billboard* const* billboards, int count, float* parameters, int flags);
-    virtual void DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex* vertices, unsigned int vertexCount,
-                                    const unsigned short* indices, unsigned int indexCount, ColorRGBA32 color);
+    virtual void DynamicBatchBillboards(const Billboard* const* billboards, int count, float* parameters,
+                                        int flags);
+    virtual void DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex* vertices,
+                                    unsigned int vertexCount, const unsigned short* indices,
+                                    unsigned int indexCount, ColorRGBA32 color);
     virtual void AddBatchingStats(int triangles, int vertices, int drawCalls)
     {
         m_Stats.AddBatchingStats(triangles, vertices, drawCalls);
@@ -237,18 +249,20 @@ class GfxDevice
     virtual GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() { return nullptr; }
     virtual void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) {}
     virtual void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* poses, int boneCount) {}
-    virtual void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* sourceBuffer, GPUSkinPoseBuffer* poses,
-                           VertexBuffer* destination, int vertexCount, int bonesPerVertex, unsigned int channelMask,
-                           bool lastThisFrame)
+    virtual void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* sourceBuffer,
+                           GPUSkinPoseBuffer* poses, VertexBuffer* destination, int vertexCount,
+                           int bonesPerVertex, unsigned int channelMask, bool lastThisFrame)
     {
     }
 
     // Render targets.
-    virtual RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
-                                                         int depth, TextureDimension dimension,
-                                                         RenderTextureFormat format, unsigned int createFlags) = 0;
-    virtual RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
-                                                         TextureDimension dimension, DepthBufferFormat format,
+    virtual RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height,
+                                                         int samples, int depth, TextureDimension dimension,
+                                                         RenderTextureFormat format,
+                                                         unsigned int createFlags) = 0;
+    virtual RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height,
+                                                         int samples, TextureDimension dimension,
+                                                         DepthBufferFormat format,
                                                          unsigned int createFlags) = 0;
     virtual void DestroyRenderSurface(RenderSurfaceHandle& surface) = 0;
     virtual void SetRenderTargets(const GfxRenderTargetSetup& setup) = 0;
@@ -264,8 +278,8 @@ class GfxDevice
     virtual RenderSurfaceHandle GetBackBufferDepthSurface() { return RenderSurfaceHandle(m_BackBufferDepth); }
     virtual void SetBackBufferColorSurface(RenderSurfaceBase* surface) { m_BackBufferColor = surface; }
     virtual void SetBackBufferDepthSurface(RenderSurfaceBase* surface) { m_BackBufferDepth = surface; }
-    virtual bool IsRenderTargetConfigValid(unsigned int width, unsigned int height, RenderTextureFormat format,
-                                           DepthBufferFormat depthFormat);
+    virtual bool IsRenderTargetConfigValid(unsigned int width, unsigned int height,
+                                           RenderTextureFormat format, DepthBufferFormat depthFormat);
     virtual void SetSurfaceFlags(RenderSurfaceHandle surface, unsigned int flags, unsigned int keepFlags) = 0;
 
     // Textures. IDs come from one class-wide atomic counter and are never reused.
@@ -277,14 +291,15 @@ class GfxDevice
                                  int dataSize, int width, int height, TextureFormat format, int mipCount,
                                  unsigned int uploadFlags, TextureUsageMode usageMode,
                                  TextureColorSpace colorSpace) = 0;
-    virtual void UploadTextureSubData2D(TextureID texture, const unsigned char* data, int dataSize, int mipLevel,
-                                        int x, int y, int width, int height, TextureFormat format,
-                                        TextureColorSpace colorSpace) = 0;
-    virtual void UploadTextureCube(TextureID texture, const unsigned char* data, int dataSize, int faceDataSize,
-                                   int size, TextureFormat format, int mipCount, unsigned int uploadFlags,
-                                   TextureColorSpace colorSpace) = 0;
-    virtual void UploadTexture3D(TextureID texture, const unsigned char* data, int dataSize, int width, int height,
-                                 int depth, TextureFormat format, int mipCount, unsigned int uploadFlags) = 0;
+    virtual void UploadTextureSubData2D(TextureID texture, const unsigned char* data, int dataSize,
+                                        int mipLevel, int x, int y, int width, int height,
+                                        TextureFormat format, TextureColorSpace colorSpace) = 0;
+    virtual void UploadTextureCube(TextureID texture, const unsigned char* data, int dataSize,
+                                   int faceDataSize, int size, TextureFormat format, int mipCount,
+                                   unsigned int uploadFlags, TextureColorSpace colorSpace) = 0;
+    virtual void UploadTexture3D(TextureID texture, const unsigned char* data, int dataSize, int width,
+                                 int height, int depth, TextureFormat format, int mipCount,
+                                 unsigned int uploadFlags) = 0;
     virtual void DeleteTexture(TextureID texture) = 0;
     // Answers the tile size; 1 by 1 where sparse textures are not supported.
     virtual RectT<int> CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format,
@@ -292,8 +307,8 @@ class GfxDevice
     {
         return RectT<int>(0, 0, 1, 1);
     }
-    virtual void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const unsigned char* data,
-                                         int dataSize, int rowPitch)
+    virtual void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip,
+                                         const unsigned char* data, int dataSize, int rowPitch)
     {
     }
 
@@ -334,8 +349,8 @@ class GfxDevice
     virtual bool CaptureScreenshot(int left, int bottom, int width, int height, unsigned char* rgba32) = 0;
     virtual bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
                                int destY) = 0;
-    virtual void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
-                                       int height) = 0;
+    virtual void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
+                                       int width, int height) = 0;
     virtual void BeforeDrawCall() = 0;
     virtual void AfterDrawCall() {}
     virtual void SetActiveContext(void* context) {}
@@ -370,7 +385,9 @@ class GfxDevice
     virtual void FreeComputeBufferID(ComputeBufferID buffer) {}
     virtual void SetComputeBufferData(ComputeBufferID buffer, const void* data, unsigned long size) {}
     virtual void GetComputeBufferData(ComputeBufferID buffer, void* dest, unsigned long destSize) {}
-    virtual void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID dest, unsigned int destOffset) {}
+    virtual void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID dest, unsigned int destOffset)
+    {
+    }
     virtual void SetRandomWriteTargetTexture(int index, TextureID texture) {}
     virtual void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) {}
     virtual void ClearRandomWriteTargets() {}
@@ -404,8 +421,8 @@ class GfxDevice
     {
     }
     virtual void SetComputeProgram(ComputeProgramHandle program) {}
-    virtual void DispatchComputeProgram(ComputeProgramHandle program, unsigned int threadsX, unsigned int threadsY,
-                                        unsigned int threadsZ)
+    virtual void DispatchComputeProgram(ComputeProgramHandle program, unsigned int threadsX,
+                                        unsigned int threadsY, unsigned int threadsZ)
     {
     }
     virtual void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) {}
@@ -570,4 +587,3 @@ GfxThreadingMode GetGfxThreadingMode();
 // The player runtime fills it; null ignores markers.
 typedef void (*GfxPluginCustomMarkerFunc)(int eventID);
 void SetGfxPluginCustomMarkerFunc(GfxPluginCustomMarkerFunc function);
-

@@ -63,20 +63,24 @@ template <class F> void ForEachBuffer(const GfxBufferListNode* head, F f)
 int CountBuffers(const GfxBufferListNode* head, const GfxBufferLabel* label)
 {
     int count = 0;
-    ForEachBuffer(head, [&](const GfxBuffer& buffer) {
-        if (label == nullptr || buffer.GetLabel() == *label)
-            ++count;
-    });
+    ForEachBuffer(head,
+                  [&](const GfxBuffer& buffer)
+                  {
+                      if (label == nullptr || buffer.GetLabel() == *label)
+                          ++count;
+                  });
     return count;
 }
 
 UInt64 SumBufferBytes(const GfxBufferListNode* head, const GfxBufferLabel* label)
 {
     UInt64 bytes = 0;
-    ForEachBuffer(head, [&](const GfxBuffer& buffer) {
-        if (label == nullptr || buffer.GetLabel() == *label)
-            bytes += buffer.GetBufferSize();
-    });
+    ForEachBuffer(head,
+                  [&](const GfxBuffer& buffer)
+                  {
+                      if (label == nullptr || buffer.GetLabel() == *label)
+                          bytes += buffer.GetBufferSize();
+                  });
     return bytes;
 }
 
@@ -171,8 +175,8 @@ IndexBuffer* GfxDevice::AcquireCustomIndexBuffer(unsigned long bytes)
         return nullptr;
     }
     if (m_CustomIndexBuffer->GetBufferSize() < size)
-        UpdateIndexBuffer(m_CustomIndexBuffer, kGfxBufferModeDynamic, kGfxBufferLabelInternal, (unsigned long)size,
-                          nullptr, 0);
+        UpdateIndexBuffer(m_CustomIndexBuffer, kGfxBufferModeDynamic, kGfxBufferLabelInternal,
+                          (unsigned long)size, nullptr, 0);
     if (m_CustomIndexBuffer->GetBufferSize() < size)
     {
         ErrorString(Format("Could not create custom index buffer of size %ld", (long)size));
@@ -183,8 +187,9 @@ IndexBuffer* GfxDevice::AcquireCustomIndexBuffer(unsigned long bytes)
 
 void GfxDevice::DrawBuffersCustomIndices(const unsigned short* indices, unsigned int indexCount,
                                          GfxPrimitiveType topology, const VertexStreamSource* streams,
-                                         unsigned long streamCount, unsigned int firstVertex, unsigned int vertexCount,
-                                         VertexDeclaration* declaration, const ChannelAssigns& channels)
+                                         unsigned long streamCount, unsigned int firstVertex,
+                                         unsigned int vertexCount, VertexDeclaration* declaration,
+                                         const ChannelAssigns& channels)
 {
     const unsigned long bytes = (unsigned long)indexCount * sizeof(UInt16);
     IndexBuffer* buffer = AcquireCustomIndexBuffer(bytes);
@@ -236,8 +241,9 @@ VertexStreamSource GfxDevice::GetAllWhiteVertexStream(unsigned long vertexCount)
 // Dynamic batching.
 
 bool GfxDevice::BeginDynamicBatching(const ChannelAssigns& channels, unsigned int availableChannels,
-                                     unsigned int stride, VertexDeclaration* declaration, unsigned long maxVertices,
-                                     unsigned long maxIndices, GfxPrimitiveType topology)
+                                     unsigned int stride, VertexDeclaration* declaration,
+                                     unsigned long maxVertices, unsigned long maxIndices,
+                                     GfxPrimitiveType topology)
 {
     Assert(!s_Batch.active);
     s_Batch.startTime = machtime::GetAbsoluteTime();
@@ -261,8 +267,9 @@ bool GfxDevice::BeginDynamicBatching(const ChannelAssigns& channels, unsigned in
     return s_Batch.active;
 }
 
-void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, unsigned int firstVertex,
-                                 unsigned int vertexCount, const unsigned short* indices, unsigned int indexCount,
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices,
+                                 unsigned int firstVertex, unsigned int vertexCount,
+                                 const unsigned short* indices, unsigned int indexCount,
                                  GfxTransformVerticesFlags flags)
 {
     Assert(s_Batch.active);
@@ -291,11 +298,11 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferDat
     }
     else
     {
-        written = TransformIndices(s_Batch.indexWrite, indices, 0, indexCount, firstVertex, s_Batch.verticesWritten,
-                                   s_Batch.topology == kPrimitiveTriangleStrip);
+        written = TransformIndices(s_Batch.indexWrite, indices, 0, indexCount, firstVertex,
+                                   s_Batch.verticesWritten, s_Batch.topology == kPrimitiveTriangleStrip);
     }
-    TransformVertices(s_Batch.vertexWrite, matrix, vertices, firstVertex, vertexCount, s_Batch.availableChannels,
-                      flags);
+    TransformVertices(s_Batch.vertexWrite, matrix, vertices, firstVertex, vertexCount,
+                      s_Batch.availableChannels, flags);
     s_Batch.vertexWrite += (size_t)vertexCount * s_Batch.stride;
     s_Batch.indexWrite += written;
     s_Batch.verticesWritten += vertexCount;
@@ -303,14 +310,15 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferDat
     ++s_Batch.meshesBatched;
 }
 
-void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex* vertices, unsigned int vertexCount,
-                                   const unsigned short* indices, unsigned int indexCount, ColorRGBA32 color)
+void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex* vertices,
+                                   unsigned int vertexCount, const unsigned short* indices,
+                                   unsigned int indexCount, ColorRGBA32 color)
 {
     Assert(s_Batch.active);
     if (!s_Batch.active)
         return;
-    TransformSprite(s_Batch.vertexWrite, s_Batch.indexWrite, s_Batch.availableChannels, matrix, vertices, vertexCount,
-                    indices, indexCount, color, s_Batch.verticesWritten);
+    TransformSprite(s_Batch.vertexWrite, s_Batch.indexWrite, s_Batch.availableChannels, matrix, vertices,
+                    vertexCount, indices, indexCount, color, s_Batch.verticesWritten);
     s_Batch.vertexWrite += (size_t)vertexCount * s_Batch.stride;
     s_Batch.indexWrite += indexCount;
     s_Batch.verticesWritten += vertexCount;
@@ -318,7 +326,8 @@ void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex*
     ++s_Batch.meshesBatched;
 }
 
-void GfxDevice::DynamicBatchBillboards(const Billboard* const* billboards, int count, float* parameters, int flags)
+void GfxDevice::DynamicBatchBillboards(const Billboard* const* billboards, int count, float* parameters,
+                                       int flags)
 {
     Assert(s_Batch.active);
     const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
@@ -393,18 +402,18 @@ namespace
 {
 // The twenty corners of a regular dodecahedron of unit radius, in rings of five.
 const float kDodecahedronCorners[20][3] = {
-    {0.607f, 0.0f, 0.795f},     {0.188f, 0.577f, 0.795f},   {-0.491f, 0.357f, 0.795f},
-    {-0.491f, -0.357f, 0.795f}, {0.188f, -0.577f, 0.795f},  {0.982f, 0.0f, 0.188f},
-    {0.304f, 0.934f, 0.188f},   {-0.795f, 0.577f, 0.188f},  {-0.795f, -0.577f, 0.188f},
-    {0.304f, -0.934f, 0.188f},  {0.795f, 0.577f, -0.188f},  {-0.304f, 0.934f, -0.188f},
-    {-0.982f, 0.0f, -0.188f},   {-0.304f, -0.934f, -0.188f}, {0.795f, -0.577f, -0.188f},
-    {0.491f, 0.357f, -0.795f},  {-0.188f, 0.577f, -0.795f}, {-0.607f, 0.0f, -0.795f},
+    {0.607f, 0.0f, 0.795f},      {0.188f, 0.577f, 0.795f},    {-0.491f, 0.357f, 0.795f},
+    {-0.491f, -0.357f, 0.795f},  {0.188f, -0.577f, 0.795f},   {0.982f, 0.0f, 0.188f},
+    {0.304f, 0.934f, 0.188f},    {-0.795f, 0.577f, 0.188f},   {-0.795f, -0.577f, 0.188f},
+    {0.304f, -0.934f, 0.188f},   {0.795f, 0.577f, -0.188f},   {-0.304f, 0.934f, -0.188f},
+    {-0.982f, 0.0f, -0.188f},    {-0.304f, -0.934f, -0.188f}, {0.795f, -0.577f, -0.188f},
+    {0.491f, 0.357f, -0.795f},   {-0.188f, 0.577f, -0.795f},  {-0.607f, 0.0f, -0.795f},
     {-0.188f, -0.577f, -0.795f}, {0.491f, -0.357f, -0.795f},
 };
 
 // The twelve pentagonal faces as corner indices, each in order around the face.
 const int kDodecahedronFaces[12][5] = {
-    {0, 1, 2, 3, 4},     {0, 5, 10, 6, 1},    {1, 6, 11, 7, 2},   {2, 7, 12, 8, 3},
+    {0, 1, 2, 3, 4},     {0, 5, 10, 6, 1},    {1, 6, 11, 7, 2},    {2, 7, 12, 8, 3},
     {3, 8, 13, 9, 4},    {4, 9, 14, 5, 0},    {15, 10, 5, 14, 19}, {16, 11, 6, 10, 15},
     {17, 12, 7, 11, 16}, {18, 13, 8, 12, 17}, {19, 14, 9, 13, 18}, {19, 18, 17, 16, 15},
 };

@@ -93,9 +93,10 @@ bool VertexChannelsInfo::operator==(const VertexChannelsInfo& o) const
     return memcmp(channels, o.channels, sizeof(channels)) == 0;
 }
 
-void TransformVerticesStridedREF(UInt8* dest, int destStride, const Matrix4x4f& matrix, const UInt8* positions,
-                                 const UInt8* normals, const UInt8* tangents, int sourceStride, const UInt8* copySource,
-                                 int copyStride, int copyBytes, int count, UInt32 flags)
+void TransformVerticesStridedREF(UInt8* dest, int destStride, const Matrix4x4f& matrix,
+                                 const UInt8* positions, const UInt8* normals, const UInt8* tangents,
+                                 int sourceStride, const UInt8* copySource, int copyStride, int copyBytes,
+                                 int count, UInt32 flags)
 {
     Matrix4x4f normalMatrix = matrix;
     if (flags & kGfxTransformVerticesNormalInverseTranspose)

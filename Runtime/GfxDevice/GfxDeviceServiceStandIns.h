@@ -76,7 +76,10 @@ static_assert(sizeof(TexEnvData) == 12, "TexEnvData is a 12-byte record");
 class SharedGfxPayload
 {
   public:
-    SharedGfxPayload() : m_RefCount(1) {}
+    SharedGfxPayload()
+        : m_RefCount(1)
+    {
+    }
     virtual ~SharedGfxPayload() {}
     void AddRef() { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
     // The new count.
@@ -151,9 +154,10 @@ struct VertexBufferData
 // vertices by the matrix into a packed destination of destStride bytes per vertex; normals by
 // the inverse transpose under flag 2, a white colour word written after the normal under flag
 // 1, then copyBytes of colour and texture-coordinate data from copySource, then the tangent.
-void TransformVerticesStridedREF(UInt8* dest, int destStride, const Matrix4x4f& matrix, const UInt8* positions,
-                                 const UInt8* normals, const UInt8* tangents, int sourceStride, const UInt8* copySource,
-                                 int copyStride, int copyBytes, int count, UInt32 flags);
+void TransformVerticesStridedREF(UInt8* dest, int destStride, const Matrix4x4f& matrix,
+                                 const UInt8* positions, const UInt8* normals, const UInt8* tangents,
+                                 int sourceStride, const UInt8* copySource, int copyStride, int copyBytes,
+                                 int count, UInt32 flags);
 
 // Sprites and UI canvas: one sprite vertex.
 struct SpriteVertex
@@ -168,10 +172,11 @@ struct GfxDeviceServiceHooks
     // Shader system: Glintwork::shaderprops lookups and the texture environment's data.
     const float* (*getFloat)(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int name,
                              Glintwork::PropertyLocation& location);
-    const Vector4f* (*getVector)(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int name,
-                                 Glintwork::PropertyLocation& location);
-    Glintwork::TexEnv* (*getTexEnv)(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int name,
-                                    TextureDimension dimension, Glintwork::PropertyLocation& location);
+    const Vector4f* (*getVector)(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&,
+                                 int name, Glintwork::PropertyLocation& location);
+    Glintwork::TexEnv* (*getTexEnv)(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&,
+                                    int name, TextureDimension dimension,
+                                    Glintwork::PropertyLocation& location);
     // TexEnv::PrepareData.
     void (*prepareTexEnvData)(const Glintwork::TexEnv& texEnv, TexEnvData* out);
     // The environment's scale-and-offset vector and its two texel scale factors.

@@ -105,7 +105,7 @@ enum GfxBufferLabel : int
 enum GfxTransformVerticesFlags : int
 {
     kGfxTransformVerticesNone = 0,
-    kGfxTransformVerticesWhiteColor = 1,         // write an opaque white colour into every vertex
+    kGfxTransformVerticesWhiteColor = 1,             // write an opaque white colour into every vertex
     kGfxTransformVerticesNormalInverseTranspose = 2, // normals by the inverse transpose
 };
 
@@ -129,8 +129,14 @@ struct TextureID
 {
     UInt32 m_ID;
 
-    constexpr TextureID() : m_ID(0) {}
-    constexpr explicit TextureID(UInt32 id) : m_ID(id) {}
+    constexpr TextureID()
+        : m_ID(0)
+    {
+    }
+    constexpr explicit TextureID(UInt32 id)
+        : m_ID(id)
+    {
+    }
     bool IsValid() const { return m_ID != 0; }
     bool operator==(TextureID o) const { return m_ID == o.m_ID; }
     bool operator!=(TextureID o) const { return m_ID != o.m_ID; }
@@ -141,8 +147,14 @@ struct ComputeBufferID
 {
     UInt32 m_ID;
 
-    constexpr ComputeBufferID() : m_ID(0) {}
-    constexpr explicit ComputeBufferID(UInt32 id) : m_ID(id) {}
+    constexpr ComputeBufferID()
+        : m_ID(0)
+    {
+    }
+    constexpr explicit ComputeBufferID(UInt32 id)
+        : m_ID(id)
+    {
+    }
     bool IsValid() const { return m_ID != 0; }
     bool operator==(ComputeBufferID o) const { return m_ID == o.m_ID; }
     bool operator!=(ComputeBufferID o) const { return m_ID != o.m_ID; }
@@ -154,8 +166,14 @@ template <class Tag, class T> struct ObjectHandle
 {
     T object;
 
-    ObjectHandle() : object(nullptr) {}
-    explicit ObjectHandle(T o) : object(o) {}
+    ObjectHandle()
+        : object(nullptr)
+    {
+    }
+    explicit ObjectHandle(T o)
+        : object(o)
+    {
+    }
     bool IsValid() const { return object != nullptr; }
     void Reset() { object = nullptr; }
     bool operator==(const ObjectHandle& o) const { return object == o.object; }
@@ -263,8 +281,8 @@ struct ChannelAssigns
         kVertexCompCount = 28
     };
 
-    UInt32 m_TargetMap;  // bound vertex components, bit n = component n
-    UInt32 m_SourceMap;  // shader channels used, bit n = ShaderChannel n
+    UInt32 m_TargetMap;                 // bound vertex components, bit n = component n
+    UInt32 m_SourceMap;                 // shader channels used, bit n = ShaderChannel n
     SInt8 m_Channels[kVertexCompCount]; // the channel bound to each component, -1 when unbound
 
     ChannelAssigns();

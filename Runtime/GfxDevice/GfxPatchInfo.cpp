@@ -27,8 +27,8 @@ void GfxPatchInfo::AddPatch(PatchType type, FastPropertyName name, const void* s
     m_Patches[type].push_back(patch);
 }
 
-void GfxPatchInfo::AddPatchableFloat(const FloatVal& value, float& out, const void* base, const PropertySheet* sheet,
-                                     const ShaderPassContext& context)
+void GfxPatchInfo::AddPatchableFloat(const FloatVal& value, float& out, const void* base,
+                                     const PropertySheet* sheet, const ShaderPassContext& context)
 {
     if (value.name.index == -1)
     {
@@ -58,9 +58,9 @@ void GfxPatchInfo::AddPatchableVector(const VectorVal& value, Vector4f& out, con
     AddPatch(kTypeVector, value.name, source, &out, base, location);
 }
 
-bool GfxPatchInfo::AddPatchableTexEnv(const FastPropertyName& name, TextureDimension dimension, TexEnvData* out,
-                                      Vector4f* scaleOffset, const void* base, const PropertySheet* sheet,
-                                      const ShaderPassContext& context)
+bool GfxPatchInfo::AddPatchableTexEnv(const FastPropertyName& name, TextureDimension dimension,
+                                      TexEnvData* out, Vector4f* scaleOffset, const void* base,
+                                      const PropertySheet* sheet, const ShaderPassContext& context)
 {
     PropertyLocation location;
     TexEnv* texEnv = shaderprops::GetTexEnv(sheet, context, name, dimension, location);

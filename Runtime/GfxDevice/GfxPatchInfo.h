@@ -38,12 +38,15 @@ class GfxPatchInfo
     void Reset();
 
     void AddPatchableFloat(const Glintwork::FloatVal& value, float& out, const void* base,
-                           const Glintwork::PropertySheet* sheet, const Glintwork::ShaderPassContext& context);
+                           const Glintwork::PropertySheet* sheet,
+                           const Glintwork::ShaderPassContext& context);
     void AddPatchableVector(const Glintwork::VectorVal& value, Vector4f& out, const void* base,
-                            const Glintwork::PropertySheet* sheet, const Glintwork::ShaderPassContext& context);
+                            const Glintwork::PropertySheet* sheet,
+                            const Glintwork::ShaderPassContext& context);
     // False when no texture property was found.
-    bool AddPatchableTexEnv(const Glintwork::FastPropertyName& name, TextureDimension dimension, TexEnvData* out,
-                            Vector4f* scaleOffset, const void* base, const Glintwork::PropertySheet* sheet,
+    bool AddPatchableTexEnv(const Glintwork::FastPropertyName& name, TextureDimension dimension,
+                            TexEnvData* out, Vector4f* scaleOffset, const void* base,
+                            const Glintwork::PropertySheet* sheet,
                             const Glintwork::ShaderPassContext& context);
 
     const dynamic_array<ValuePatch>& GetPatches(PatchType type) const { return m_Patches[type]; }

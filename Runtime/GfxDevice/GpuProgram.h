@@ -11,7 +11,13 @@ class GpuProgramParameters;
 class GpuProgram
 {
   public:
-    GpuProgram() : m_ProgramKind(-1), m_NotSupported(false), m_SecondFlag(false), m_ProgramLevel(0) {}
+    GpuProgram()
+        : m_ProgramKind(-1)
+        , m_NotSupported(false)
+        , m_SecondFlag(false)
+        , m_ProgramLevel(0)
+    {
+    }
     virtual ~GpuProgram() {}
     // Uploads a value buffer prepared for these parameters.
     virtual void ApplyGpuProgram(const GpuProgramParameters& params, const UInt8* buffer) = 0;

@@ -48,6 +48,9 @@ class TextureIdMap
     static TextureMap s_Textures;
 
   private:
-    static bool IsReservedKey(TextureID texture) { return texture.m_ID == kEmptyKey || texture.m_ID == kDeletedKey; }
+    static bool IsReservedKey(TextureID texture)
+    {
+        return texture.m_ID == kEmptyKey || texture.m_ID == kDeletedKey;
+    }
     static bool s_Initialized;
 };

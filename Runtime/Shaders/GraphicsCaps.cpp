@@ -115,8 +115,9 @@ GraphicsCaps::GraphicsCaps()
 void GraphicsCaps::SharedCapsPostInitialize()
 {
     const int memoryMB = systeminfo::GetPhysicalMemoryMB(); // 0: unknown
-    const bool capable = shaderCaps >= 30 && hasRenderToTexture && supportsRenderTextureFormat[kRTFormatDepth] &&
-                         hasRenderTargetStencil && hasTwoSidedStencil;
+    const bool capable = shaderCaps >= 30 && hasRenderToTexture &&
+                         supportsRenderTextureFormat[kRTFormatDepth] && hasRenderTargetStencil &&
+                         hasTwoSidedStencil;
     const bool enoughMemory = memoryMB == 0 || memoryMB >= 450;
     hasPrePassRenderLoop = capable && enoughMemory;
     hasDeferredShading = hasPrePassRenderLoop && maxMRTs > 3;
@@ -129,8 +130,8 @@ std::string GraphicsCaps::CheckGPUSupported() const
     if (rendererString.find("GDI ") != std::string::npos)
         return "OpenGL drivers are required to run Orvex with the OpenGL renderer";
     if (glVersion <= 19)
-        return Format("OpenGL 2.0 is required. Your GPU (%s) only supports OpenGL %i.%i", rendererString.c_str(),
-                      glVersion / 10, glVersion % 10);
+        return Format("OpenGL 2.0 is required. Your GPU (%s) only supports OpenGL %i.%i",
+                      rendererString.c_str(), glVersion / 10, glVersion % 10);
     return std::string();
 }
 

@@ -60,7 +60,8 @@ TEST_F(GfxDeviceBaseServicesTest, CustomIndicesAreCopiedAndDrawnAsOneRange)
 {
     const UInt16 indices[] = {0, 1, 2, 2, 1, 3};
     VertexStreamSource stream = {nullptr, 12};
-    device.DrawBuffersCustomIndices(indices, 6, kPrimitiveTriangles, &stream, 1, 10, 4, nullptr, ChannelAssigns());
+    device.DrawBuffersCustomIndices(indices, 6, kPrimitiveTriangles, &stream, 1, 10, 4, nullptr,
+                                    ChannelAssigns());
     TestIndexBuffer* buffer = static_cast<TestIndexBuffer*>(device.m_CustomIndexBuffer);
     ASSERT_NE(nullptr, buffer);
     EXPECT_EQ(0, memcmp(indices, buffer->data.data(), sizeof(indices)));
@@ -76,7 +77,8 @@ TEST_F(GfxDeviceBaseServicesTest, CustomIndicesAreCopiedAndDrawnAsOneRange)
 
     device.refuseIndexLock = true;
     device.drawnRanges.clear();
-    device.DrawBuffersCustomIndices(indices, 6, kPrimitiveTriangles, &stream, 1, 0, 4, nullptr, ChannelAssigns());
+    device.DrawBuffersCustomIndices(indices, 6, kPrimitiveTriangles, &stream, 1, 0, 4, nullptr,
+                                    ChannelAssigns());
     EXPECT_TRUE(device.drawnRanges.empty());
     ASSERT_EQ(1u, s_Errors.size());
     EXPECT_EQ("Failed to lock custom index buffer", s_Errors[0]);
@@ -156,7 +158,8 @@ TEST_F(GfxDeviceBaseServicesTest, QuadBatchBecomesTrianglesAndCountsOnlyWhileCol
         device.ResetFrameStats();
         if (collecting)
             device.BeginFrameStats();
-        ASSERT_TRUE(device.BeginDynamicBatching(ChannelAssigns(), 1, sizeof(Vector3f), nullptr, 8, 8, kPrimitiveQuads));
+        ASSERT_TRUE(device.BeginDynamicBatching(ChannelAssigns(), 1, sizeof(Vector3f), nullptr, 8, 8,
+                                                kPrimitiveQuads));
         TestDynamicVBO& vbo = device.GetTestDynamicVBO();
         EXPECT_EQ(kPrimitiveTriangles, vbo.chunkPrimitive);
         EXPECT_EQ(12u, vbo.indices.size()); // 8 quad indices become 12
@@ -206,10 +209,12 @@ TEST_F(GfxDeviceBaseServicesTest, SpritesBatchWithColourAndRebasedIndices)
                                       {Vector3f(1, 0, 0), Vector2f(1, 0)},
                                       {Vector3f(0, 1, 0), Vector2f(0, 1)}};
     const UInt16 indices[3] = {0, 1, 2};
-    const UInt32 mask = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
+    const UInt32 mask =
+        (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
     const int stride = GetSpriteVertexStride(mask);
     EXPECT_EQ(24, stride);
-    ASSERT_TRUE(device.BeginDynamicBatching(ChannelAssigns(), mask, stride, nullptr, 6, 6, kPrimitiveTriangles));
+    ASSERT_TRUE(
+        device.BeginDynamicBatching(ChannelAssigns(), mask, stride, nullptr, 6, 6, kPrimitiveTriangles));
     device.DynamicBatchSprite(nullptr, vertices, 3, indices, 3, ColorRGBA32(10, 20, 30, 40));
     device.DynamicBatchSprite(nullptr, vertices, 3, indices, 3, ColorRGBA32(10, 20, 30, 40));
     device.EndDynamicBatching(kTransformTypeNoScale);
@@ -253,7 +258,8 @@ TEST_F(GfxDeviceBaseServicesTest, VertexLightValuesInViewSpace)
     EXPECT_EQ(16.0f, atten.w);
     EXPECT_EQ(0.25f, values.GetVectorParam(BuiltinShaderVectorParam(kShaderVecLightColor0 + 2)).y);
 
-    GfxVertexLight directional = {{0, 1, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, 1.0f, 0.0f, 0.0f, kLightDirectional};
+    GfxVertexLight directional = {{0, 1, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1},     1.0f,
+                                  0.0f,         0.0f,         kLightDirectional};
     device.SetupVertexLightParams(0, directional);
     const Vector4f& toLight = values.GetVectorParam(kShaderVecLightPosition0);
     EXPECT_EQ(0.0f, toLight.x); // directions ignore the translation
@@ -330,7 +336,8 @@ TEST_F(GfxDeviceBaseServicesTest, GeometryJobsFillMappedRangesAndSyncOnce)
     const UniqueSmallID first = device.CreateGeometryJobID();
     const UniqueSmallID second = device.CreateGeometryJobID();
     FillJob jobs[2] = {{nullptr, 1, 32}, {nullptr, 2, 32}};
-    const GeometryJobInstruction instructions[2] = {{first, &jobs[0], buffer, 0, 32}, {second, &jobs[1], buffer, 32, 32}};
+    const GeometryJobInstruction instructions[2] = {{first, &jobs[0], buffer, 0, 32},
+                                                    {second, &jobs[1], buffer, 32, 32}};
     device.ScheduleGeometryJobs(RunFillJob, instructions, 2);
     EXPECT_EQ(2u, CountLogged("BeginWriteVertices"));
 

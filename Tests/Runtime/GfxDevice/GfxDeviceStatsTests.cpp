@@ -19,7 +19,7 @@ TEST(GfxDeviceStats, ScreenParamsKeepNegativeArgumentsAndCountSamplesAtLeastOnce
         int bytes;                       // expected screen bytes
     };
     const Case cases[] = {
-        {4, 4, 4, 0, 100 * 10 * 12},            // 0 samples count as 1
+        {4, 4, 4, 0, 100 * 10 * 12},             // 0 samples count as 1
         {-1, -1, -1, 4, 100 * 10 * (4 * 8 + 4)}, // the stored bytes per pixel stay
         {2, 1, 0, -1, 100 * 10 * (4 * 2 + 1)},   // the stored 4 samples stay
     };

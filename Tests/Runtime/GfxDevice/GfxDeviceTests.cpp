@@ -32,11 +32,13 @@ TEST(GfxDeviceIDs, ConcurrentTextureIDsAreUniqueAndStartAtEleven)
     std::vector<std::vector<UInt32>> ids(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            ids[t].reserve(kPerThread);
-            for (int i = 0; i < kPerThread; ++i)
-                ids[t].push_back(device.CreateTextureID().m_ID);
-        });
+        threads.emplace_back(
+            [&, t]
+            {
+                ids[t].reserve(kPerThread);
+                for (int i = 0; i < kPerThread; ++i)
+                    ids[t].push_back(device.CreateTextureID().m_ID);
+            });
     for (std::thread& thread : threads)
         thread.join();
     std::set<UInt32> all;
@@ -106,8 +108,8 @@ TEST(GfxDeviceAccessors, ThreadingModeIsStored)
 
 TEST(GfxDeviceAccessors, ThreadableRenderers)
 {
-    const bool expected[16] = {true, true, true, false, true, false, true, false,
-                               false, false, false, false, true, true, true, false};
+    const bool expected[16] = {true,  true,  true,  false, true, false, true, false,
+                               false, false, false, false, true, true,  true, false};
     for (int kind = 0; kind < 16; ++kind)
         EXPECT_EQ(expected[kind], IsThreadableGfxDevice((GfxDeviceRenderer)kind)) << kind;
     EXPECT_FALSE(IsThreadableGfxDevice((GfxDeviceRenderer)-1));
@@ -154,7 +156,8 @@ TEST_F(GfxDeviceTest, BaseBodiesAnswerNothing)
     EXPECT_FALSE(device.BeginRecording());
     EXPECT_TRUE(device.HandleInvalidState());
     EXPECT_EQ(0u, device.InsertCPUFence());
-    const RectT<int> tile = device.CreateSparseTexture(TextureID(5), 64, 64, (TextureFormat)4, 1, (TextureColorSpace)0);
+    const RectT<int> tile =
+        device.CreateSparseTexture(TextureID(5), 64, 64, (TextureFormat)4, 1, (TextureColorSpace)0);
     EXPECT_EQ(1, tile.width);
     EXPECT_EQ(1, tile.height);
     EXPECT_FALSE(device.CreateComputeProgram(nullptr, 0).IsValid());
@@ -236,8 +239,8 @@ TEST_F(GfxDeviceTest, LODFadeIsQuantisedInSixteenthsBelowOne)
         float fade;      // argument
         float quantised; // stored y
     };
-    const Case cases[] = {{0.0f, 0.0f}, {0.5f, 0.5f}, {0.3f, 0.25f}, {0.9999f, 0.9375f}, {1.0f, 0.9375f},
-                          {2.0f, 0.9375f}};
+    const Case cases[] = {{0.0f, 0.0f},       {0.5f, 0.5f},    {0.3f, 0.25f},
+                          {0.9999f, 0.9375f}, {1.0f, 0.9375f}, {2.0f, 0.9375f}};
     for (const Case& c : cases)
     {
         device.SetLODFade(c.fade);
@@ -304,7 +307,8 @@ TEST_F(GfxDeviceTest, RecordingOperationsOfADeviceThatCannotRecordLogErrors)
     s_Errors.clear();
     device.SetShadersMainThread(nullptr, nullptr, context);
     ASSERT_EQ(1u, s_Errors.size());
-    EXPECT_EQ("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead", s_Errors[0]);
+    EXPECT_EQ("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead",
+              s_Errors[0]);
 }
 
 TEST_F(GfxDeviceTest, NativeTexturesRegisterOverwriteAndUnregister)
@@ -353,9 +357,8 @@ std::vector<std::string> s_Reloads;
 TEST_F(GfxDeviceTest, CommonReloadResourcesRunsTexturesThenShadersThenRenderTextures)
 {
     GfxDeviceServiceHooks hooks = {};
-    hooks.reloadAllTextures = [](bool unload, bool load, bool, bool) {
-        s_Reloads.push_back(unload && load ? "textures" : "textures-partial");
-    };
+    hooks.reloadAllTextures = [](bool unload, bool load, bool, bool)
+    { s_Reloads.push_back(unload && load ? "textures" : "textures-partial"); };
     hooks.reloadAllShaders = [] { s_Reloads.push_back("shaders"); };
     hooks.releaseAllRenderTextures = [] { s_Reloads.push_back("render textures"); };
     SetGfxDeviceServiceHooks(&hooks);

@@ -117,7 +117,8 @@ TEST(IsShaderParameterArray, ArraySizeOrArrayName)
     for (const Case& c : cases)
     {
         bool isArrayName = !c.isArrayName;
-        EXPECT_EQ(c.result, IsShaderParameterArray(c.name, (unsigned)strlen(c.name), c.arraySize, &isArrayName))
+        EXPECT_EQ(c.result,
+                  IsShaderParameterArray(c.name, (unsigned)strlen(c.name), c.arraySize, &isArrayName))
             << c.name;
         EXPECT_EQ(c.isArrayName, isArrayName) << c.name;
     }
@@ -169,9 +170,9 @@ TEST_F(GfxPatchInfoTest, FloatsFromOutsideTheMaterialGetPatches)
 {
     struct Case
     {
-        int name;          // found at place name % 5
-        bool patched;      // expects an entry
-        bool hasSource;    // the entry keeps the source address
+        int name;       // found at place name % 5
+        bool patched;   // expects an entry
+        bool hasSource; // the entry keeps the source address
     };
     const Case cases[] = {{0, false, false}, {1, true, true}, {2, true, true}, {4, true, false}};
     for (int i = 0; i < 4; ++i)

@@ -37,8 +37,8 @@ class TestVertexBuffer : public VertexBuffer
 class TestDynamicVBO : public DynamicVBO
 {
   public:
-    bool GetChunk(unsigned vertexStride, unsigned maxVertices, unsigned maxIndices, GfxPrimitiveType primitive,
-                  void** outVertices, void** outIndices) override
+    bool GetChunk(unsigned vertexStride, unsigned maxVertices, unsigned maxIndices,
+                  GfxPrimitiveType primitive, void** outVertices, void** outIndices) override
     {
         if (refuseChunks)
             return false;
@@ -153,8 +153,8 @@ class RecordingGfxDevice : public GfxThreadableDevice
     void DisableScissor() override { Log("DisableScissor"); }
     bool IsScissorEnabled() const override { return false; }
     RectT<int> GetScissorRect() const override { return RectT<int>(); }
-    TextureCombinersHandle CreateTextureCombiners(int, const Glintwork::TextureBinding*, const Glintwork::PropertySheet*,
-                                                  bool, bool) override
+    TextureCombinersHandle CreateTextureCombiners(int, const Glintwork::TextureBinding*,
+                                                  const Glintwork::PropertySheet*, bool, bool) override
     {
         Log("CreateTextureCombiners");
         return TextureCombinersHandle();
@@ -232,28 +232,31 @@ class RecordingGfxDevice : public GfxThreadableDevice
         drawnRanges.assign(ranges, ranges + rangeCount);
     }
 
-    RenderSurfaceHandle CreateRenderColorSurface(TextureID, int, int, int, int, TextureDimension, RenderTextureFormat,
-                                                 unsigned) override
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID, int, int, int, int, TextureDimension,
+                                                 RenderTextureFormat, unsigned) override
     {
         Log("CreateRenderColorSurface");
         return RenderSurfaceHandle();
     }
-    RenderSurfaceHandle CreateRenderDepthSurface(TextureID, int, int, int, TextureDimension, DepthBufferFormat,
-                                                 unsigned) override
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID, int, int, int, TextureDimension,
+                                                 DepthBufferFormat, unsigned) override
     {
         Log("CreateRenderDepthSurface");
         return RenderSurfaceHandle();
     }
     void DestroyRenderSurface(RenderSurfaceHandle&) override { Log("DestroyRenderSurface"); }
     void SetRenderTargets(const GfxRenderTargetSetup&) override { Log("SetRenderTargets"); }
-    void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override { Log("ResolveColorSurface"); }
+    void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override
+    {
+        Log("ResolveColorSurface");
+    }
     void DiscardContents(RenderSurfaceHandle&) override { Log("DiscardContents"); }
     RenderSurfaceHandle GetActiveRenderColorSurface(int) override { return RenderSurfaceHandle(); }
     RenderSurfaceHandle GetActiveRenderDepthSurface() override { return RenderSurfaceHandle(); }
     int GetActiveRenderTargetCount() override { return 1; }
     void SetSurfaceFlags(RenderSurfaceHandle, unsigned, unsigned) override { Log("SetSurfaceFlags"); }
-    void UploadTexture2D(TextureID, TextureDimension, const unsigned char*, int, int, int, TextureFormat, int, unsigned,
-                         TextureUsageMode, TextureColorSpace) override
+    void UploadTexture2D(TextureID, TextureDimension, const unsigned char*, int, int, int, TextureFormat, int,
+                         unsigned, TextureUsageMode, TextureColorSpace) override
     {
         Log("UploadTexture2D");
     }
@@ -267,7 +270,8 @@ class RecordingGfxDevice : public GfxThreadableDevice
     {
         Log("UploadTextureCube");
     }
-    void UploadTexture3D(TextureID, const unsigned char*, int, int, int, int, TextureFormat, int, unsigned) override
+    void UploadTexture3D(TextureID, const unsigned char*, int, int, int, int, TextureFormat, int,
+                         unsigned) override
     {
         Log("UploadTexture3D");
     }
@@ -286,8 +290,14 @@ class RecordingGfxDevice : public GfxThreadableDevice
     void PresentFrame() override { Log("PresentFrame"); }
     bool IsValidState() override { return true; }
     void FinishRendering() override { Log("FinishRendering"); }
-    bool CaptureScreenshot(int, int, int, int, unsigned char*) override { return Log("CaptureScreenshot"), false; }
-    bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return Log("ReadbackImage"), false; }
+    bool CaptureScreenshot(int, int, int, int, unsigned char*) override
+    {
+        return Log("CaptureScreenshot"), false;
+    }
+    bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override
+    {
+        return Log("ReadbackImage"), false;
+    }
     void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) override
     {
         Log("GrabIntoRenderTexture");

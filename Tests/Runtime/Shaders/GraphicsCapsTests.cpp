@@ -57,7 +57,10 @@ TEST(GraphicsCaps, DeferredPathsNeedTheFeaturesAndEnoughMemory)
         bool deferred; // expected hasDeferredShading
     };
     const Case cases[] = {
-        {449, 4, false, false}, {450, 4, true, true}, {0, 4, true, true}, {4096, 3, true, false},
+        {449, 4, false, false},
+        {450, 4, true, true},
+        {0, 4, true, true},
+        {4096, 3, true, false},
     };
     for (const Case& c : cases)
     {
