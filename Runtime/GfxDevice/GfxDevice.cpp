@@ -167,34 +167,32 @@ void GfxDevice::OnCreate()
     // Made once per device; a concrete device's repeated OnCreate keeps them.
     if (m_Imm == nullptr)
         m_Imm = ORVEX_NEW(DrawImmediate, kMemGfxDevice)(*this);
-    if (m_IndexBufferList == nullptr)
-    {
-        m_IndexBufferList = ORVEX_NEW(GfxBufferListNode, kMemGfxDevice)();
-        m_IndexBufferList->MakeEmptyList();
-    }
-    if (m_VertexBufferList == nullptr)
-    {
-        m_VertexBufferList = ORVEX_NEW(GfxBufferListNode, kMemGfxDevice)();
-        m_VertexBufferList->MakeEmptyList();
-    }
+    for (GfxBufferListNode** head : {&m_IndexBufferList, &m_VertexBufferList})
+        if (*head == nullptr)
+        {
+            *head = ORVEX_NEW(GfxBufferListNode, kMemGfxDevice)();
+            (*head)->MakeEmptyList();
+        }
 
     TextureIdMap::Initialize();
+}
+
+void GfxDevice::FreeBufferListHeads()
+{
+    // Buffers still linked stay linked to each other; only the heads go.
+    for (GfxBufferListNode** head : {&m_IndexBufferList, &m_VertexBufferList})
+        if (*head != nullptr)
+        {
+            (*head)->Unlink();
+            ORVEX_DELETE(*head, kMemGfxDevice);
+        }
 }
 
 void GfxDevice::OnDelete()
 {
     EndGeometryJobFrame();
     DeleteDynamicVBO();
-    if (m_IndexBufferList != nullptr)
-    {
-        m_IndexBufferList->Unlink();
-        ORVEX_DELETE(m_IndexBufferList, kMemGfxDevice);
-    }
-    if (m_VertexBufferList != nullptr)
-    {
-        m_VertexBufferList->Unlink();
-        ORVEX_DELETE(m_VertexBufferList, kMemGfxDevice);
-    }
+    FreeBufferListHeads();
     TextureIdMap::Uninitialize();
 }
 
@@ -204,16 +202,7 @@ GfxDevice::~GfxDevice()
     // (do-nothing) buffer operations; the concrete devices end the frame in their destructors.
     GfxDevice::EndGeometryJobFrame();
     DeleteDynamicVBO();
-    if (m_IndexBufferList != nullptr)
-    {
-        m_IndexBufferList->Unlink();
-        ORVEX_DELETE(m_IndexBufferList, kMemGfxDevice);
-    }
-    if (m_VertexBufferList != nullptr)
-    {
-        m_VertexBufferList->Unlink();
-        ORVEX_DELETE(m_VertexBufferList, kMemGfxDevice);
-    }
+    FreeBufferListHeads();
     TextureIdMap::Uninitialize();
     m_TextureSizes.clear();
     if (m_Imm != nullptr)

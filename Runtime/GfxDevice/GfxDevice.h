@@ -536,6 +536,8 @@ class GfxDevice
     std::map<TextureID, unsigned> m_TextureSizes;
 
   private:
+    void FreeBufferListHeads();
+
     GfxDevice(const GfxDevice&) = delete;
     GfxDevice& operator=(const GfxDevice&) = delete;
 };

@@ -29,32 +29,36 @@ namespace Glintwork
 {
 namespace shaderprops
 {
-const float* GetFloat(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
-                      PropertyLocation& location)
+namespace
+{
+// A value by name through the shader system's slot; the default when it has no name or there
+// is no shader system.
+template <class T, class Hook>
+const T* LookUpValue(Hook hook, const T& fallback, const PropertySheet* sheet,
+                     const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location)
 {
     if (name.index == -1)
     {
         location = kPropertyLocationNoName;
-        return &s_DefaultFloat;
+        return &fallback;
     }
-    if (s_Hooks.getFloat != nullptr)
-        return s_Hooks.getFloat(sheet, context, name.index, location);
+    if (hook != nullptr)
+        return hook(sheet, context, name.index, location);
     location = kPropertyLocationNotFound;
-    return &s_DefaultFloat;
+    return &fallback;
+}
+} // namespace
+
+const float* GetFloat(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
+                      PropertyLocation& location)
+{
+    return LookUpValue(s_Hooks.getFloat, s_DefaultFloat, sheet, context, name, location);
 }
 
 const Vector4f* GetVector(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
                           PropertyLocation& location)
 {
-    if (name.index == -1)
-    {
-        location = kPropertyLocationNoName;
-        return &s_DefaultVector;
-    }
-    if (s_Hooks.getVector != nullptr)
-        return s_Hooks.getVector(sheet, context, name.index, location);
-    location = kPropertyLocationNotFound;
-    return &s_DefaultVector;
+    return LookUpValue(s_Hooks.getVector, s_DefaultVector, sheet, context, name, location);
 }
 
 TexEnv* GetTexEnv(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,

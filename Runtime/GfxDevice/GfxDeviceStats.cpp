@@ -115,33 +115,37 @@ void GfxDeviceStats::CopyClientStats(const GfxDeviceStats& other)
     m_ClientFrameTime = other.m_ClientFrameTime;
 }
 
+namespace
+{
+void AddBatch(UInt32& batches, UInt32& calls, UInt32& triangles, UInt32& vertices, unsigned addedCalls,
+              unsigned addedTriangles, unsigned addedVertices)
+{
+    ++batches;
+    calls += addedCalls;
+    triangles += addedTriangles;
+    vertices += addedVertices;
+}
+} // namespace
+
 void GfxDeviceStats::AddBatchingStats(int triangles, int vertices, int drawCalls)
 {
-    if (!m_Collecting)
-        return;
-    ++m_Draw.dynamicBatches;
-    m_Draw.dynamicBatchedCalls += drawCalls;
-    m_Draw.dynamicBatchedTris += triangles;
-    m_Draw.dynamicBatchedVerts += vertices;
+    if (m_Collecting)
+        AddBatch(m_Draw.dynamicBatches, m_Draw.dynamicBatchedCalls, m_Draw.dynamicBatchedTris,
+                 m_Draw.dynamicBatchedVerts, drawCalls, triangles, vertices);
 }
 
 void GfxDeviceStats::AddStaticBatchStats(unsigned triangles, unsigned vertices, unsigned drawCalls)
 {
-    if (!m_Collecting)
-        return;
-    ++m_Draw.staticBatches;
-    m_Draw.staticBatchedCalls += drawCalls;
-    m_Draw.staticBatchedTris += triangles;
-    m_Draw.staticBatchedVerts += vertices;
+    if (m_Collecting)
+        AddBatch(m_Draw.staticBatches, m_Draw.staticBatchedCalls, m_Draw.staticBatchedTris,
+                 m_Draw.staticBatchedVerts, drawCalls, triangles, vertices);
 }
 
 void GfxDeviceStats::AddDynamicBatch(unsigned meshes, unsigned primitives, unsigned vertices, UInt64 ticks)
 {
     if (!m_Collecting)
         return;
-    ++m_Draw.dynamicBatches;
-    m_Draw.dynamicBatchedCalls += meshes;
-    m_Draw.dynamicBatchedTris += primitives;
-    m_Draw.dynamicBatchedVerts += vertices;
+    AddBatch(m_Draw.dynamicBatches, m_Draw.dynamicBatchedCalls, m_Draw.dynamicBatchedTris,
+             m_Draw.dynamicBatchedVerts, meshes, primitives, vertices);
     m_Draw.AddDynamicBatchingTicks(ticks);
 }

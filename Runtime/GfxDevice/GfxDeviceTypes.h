@@ -124,42 +124,29 @@ enum ShaderChannel : int
     kShaderChannelCount, // 8
 };
 
-// A texture as the device knows it: handed out by CreateTextureID, never reused; 0 is none.
-struct TextureID
+// A device resource identifier handed out by the device, never reused; 0 is none. The tag
+// keeps the kinds apart.
+template <class Tag> struct GfxResourceID
 {
     UInt32 m_ID;
 
-    constexpr TextureID()
+    constexpr GfxResourceID()
         : m_ID(0)
     {
     }
-    constexpr explicit TextureID(UInt32 id)
+    constexpr explicit GfxResourceID(UInt32 id)
         : m_ID(id)
     {
     }
     bool IsValid() const { return m_ID != 0; }
-    bool operator==(TextureID o) const { return m_ID == o.m_ID; }
-    bool operator!=(TextureID o) const { return m_ID != o.m_ID; }
-    bool operator<(TextureID o) const { return m_ID < o.m_ID; }
+    bool operator==(GfxResourceID o) const { return m_ID == o.m_ID; }
+    bool operator!=(GfxResourceID o) const { return m_ID != o.m_ID; }
+    bool operator<(GfxResourceID o) const { return m_ID < o.m_ID; }
 };
-
-struct ComputeBufferID
-{
-    UInt32 m_ID;
-
-    constexpr ComputeBufferID()
-        : m_ID(0)
-    {
-    }
-    constexpr explicit ComputeBufferID(UInt32 id)
-        : m_ID(id)
-    {
-    }
-    bool IsValid() const { return m_ID != 0; }
-    bool operator==(ComputeBufferID o) const { return m_ID == o.m_ID; }
-    bool operator!=(ComputeBufferID o) const { return m_ID != o.m_ID; }
-    bool operator<(ComputeBufferID o) const { return m_ID < o.m_ID; }
-};
+struct TextureID_Tag;
+struct ComputeBufferID_Tag;
+typedef GfxResourceID<TextureID_Tag> TextureID;
+typedef GfxResourceID<ComputeBufferID_Tag> ComputeBufferID;
 
 // A typed device object; the tag keeps handles of different kinds apart.
 template <class Tag, class T> struct ObjectHandle

@@ -22,17 +22,13 @@ template <class T> T& OpaqueRecord()
 #include <string>
 #include <vector>
 
-class TestIndexBuffer : public IndexBuffer
+template <class Base> class TestBuffer : public Base
 {
   public:
     std::vector<UInt8> data;
 };
-
-class TestVertexBuffer : public VertexBuffer
-{
-  public:
-    std::vector<UInt8> data;
-};
+typedef TestBuffer<IndexBuffer> TestIndexBuffer;
+typedef TestBuffer<VertexBuffer> TestVertexBuffer;
 
 class TestDynamicVBO : public DynamicVBO
 {
@@ -182,10 +178,7 @@ class RecordingGfxDevice : public GfxThreadableDevice
     void UpdateIndexBuffer(IndexBuffer* buffer, GfxBufferMode, GfxBufferLabel label, unsigned long size,
                            const void* data, unsigned) override
     {
-        Log("UpdateIndexBuffer");
-        if (size > maxBufferBytes)
-            return;
-        Store(static_cast<TestIndexBuffer*>(buffer)->data, *buffer, label, size, data);
+        UpdateTestBuffer("UpdateIndexBuffer", buffer, label, size, data);
     }
     void* BeginWriteIndices(IndexBuffer* buffer, unsigned long offset, unsigned long) override
     {
@@ -194,8 +187,7 @@ class RecordingGfxDevice : public GfxThreadableDevice
     void DeleteIndexBuffer(IndexBuffer* buffer) override
     {
         OnDeleteIndexBuffer(buffer);
-        TestIndexBuffer* owned = static_cast<TestIndexBuffer*>(buffer);
-        ORVEX_DELETE(owned, kMemGfxDevice);
+        FreeTestBuffer(buffer);
     }
     VertexBuffer* CreateVertexBuffer() override
     {
@@ -206,10 +198,7 @@ class RecordingGfxDevice : public GfxThreadableDevice
     void UpdateVertexBuffer(VertexBuffer* buffer, GfxBufferMode, GfxBufferLabel label, unsigned long size,
                             const void* data, unsigned) override
     {
-        Log("UpdateVertexBuffer");
-        if (size > maxBufferBytes)
-            return;
-        Store(static_cast<TestVertexBuffer*>(buffer)->data, *buffer, label, size, data);
+        UpdateTestBuffer("UpdateVertexBuffer", buffer, label, size, data);
     }
     void* BeginWriteVertices(VertexBuffer* buffer, unsigned long offset, unsigned long) override
     {
@@ -221,8 +210,7 @@ class RecordingGfxDevice : public GfxThreadableDevice
     void DeleteVertexBuffer(VertexBuffer* buffer) override
     {
         OnDeleteVertexBuffer(buffer);
-        TestVertexBuffer* owned = static_cast<TestVertexBuffer*>(buffer);
-        ORVEX_DELETE(owned, kMemGfxDevice);
+        FreeTestBuffer(buffer);
     }
     void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource*, int, const DrawBuffersRange* ranges,
                      int rangeCount, VertexDeclaration*, const ChannelAssigns&) override
@@ -311,14 +299,23 @@ class RecordingGfxDevice : public GfxThreadableDevice
   private:
     void Log(const char* name) { log.push_back(name); }
 
-    template <class Buffer>
-    static void Store(std::vector<UInt8>& storage, Buffer& buffer, GfxBufferLabel label, unsigned long size,
-                      const void* data)
+    template <class Base>
+    void UpdateTestBuffer(const char* operation, Base* buffer, GfxBufferLabel label, unsigned long size,
+                          const void* data)
     {
+        Log(operation);
+        if (size > maxBufferBytes)
+            return;
+        std::vector<UInt8>& storage = static_cast<TestBuffer<Base>*>(buffer)->data;
         storage.resize(size);
         if (data != nullptr)
             memcpy(storage.data(), data, size);
-        buffer.SetLabelAndSize(label, (UInt32)size);
+        buffer->SetLabelAndSize(label, (UInt32)size);
+    }
+    template <class Base> static void FreeTestBuffer(Base* buffer)
+    {
+        TestBuffer<Base>* owned = static_cast<TestBuffer<Base>*>(buffer);
+        ORVEX_DELETE(owned, kMemGfxDevice);
     }
 
     DeviceStateMap<GfxBlendState, DeviceBlendState> m_BlendStates;
