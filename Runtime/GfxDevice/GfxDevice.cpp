@@ -8,17 +8,17 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
 #include <cstring>
-#include <pthread.h>
 
 namespace
 {
 GfxDevice* gfxDevice = nullptr;     // written on the main thread only
 GfxDevice* realGfxDevice = nullptr; // the worker's device when rendering is threaded
-pthread_t realGfxDeviceThreadId;    // the owner of realGfxDevice
+ThreadID realGfxDeviceThreadId;     // the owner of realGfxDevice
 GfxThreadingMode gfxThreadingMode = kGfxThreadingModeDirect;
 GfxPluginCustomMarkerFunc s_CustomMarkerFunc = nullptr;
 
@@ -87,12 +87,12 @@ void SetRealGfxDevice(GfxDevice* device)
 
 void SetRealGfxDeviceThreadOwnership()
 {
-    realGfxDeviceThreadId = pthread_self();
+    realGfxDeviceThreadId = Thread::GetCurrentThreadID();
 }
 
 bool IsRealGfxDeviceThreadOwner()
 {
-    return realGfxDevice == nullptr || pthread_equal(realGfxDeviceThreadId, pthread_self());
+    return realGfxDevice == nullptr || Thread::EqualsCurrentThreadID(realGfxDeviceThreadId);
 }
 
 void DestroyRealGfxDevice()
