@@ -1,5 +1,5 @@
 // Texture ID map look-ups over 10,000 registered IDs, half hits and half misses, beside
-// std::unordered_map<TextureID, intptr_t> with the same contents and keys. The last benchmark
+// std::unordered_map<TextureID, intptr_t> with the same contents and keys. The first benchmark
 // times both in one run and reports their ratio (goal: at most 1.0).
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -69,6 +69,26 @@ intptr_t LookUpAllReference(const StdTextureMap& map, const std::vector<TextureI
     return sum;
 }
 
+// Both in the same iterations (registered first, so the CSV header has its column); "ratio" is the texture ID
+// map's time over the reference's.
+void BM_TextureIdMapOverUnorderedMap(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    typedef std::chrono::steady_clock Clock;
+    Clock::duration ours(0), reference(0);
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(LookUpAll(fixture.keys));
+        const Clock::time_point middle = Clock::now();
+        benchmark::DoNotOptimize(LookUpAllReference(fixture.reference, fixture.keys));
+        reference += Clock::now() - middle;
+        ours += middle - start;
+    }
+    state.counters["ratio"] = reference.count() > 0 ? (double)ours.count() / (double)reference.count() : 0.0;
+}
+BENCHMARK(BM_TextureIdMapOverUnorderedMap);
+
 void BM_TextureIdMapLookup(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
@@ -87,24 +107,6 @@ void BM_UnorderedMapLookup(benchmark::State& state)
 }
 BENCHMARK(BM_UnorderedMapLookup);
 
-// Both in the same iterations; "ratio" is the texture ID map's time over the reference's.
-void BM_TextureIdMapOverUnorderedMap(benchmark::State& state)
-{
-    Fixture& fixture = GetFixture();
-    typedef std::chrono::steady_clock Clock;
-    Clock::duration ours(0), reference(0);
-    for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        benchmark::DoNotOptimize(LookUpAll(fixture.keys));
-        const Clock::time_point middle = Clock::now();
-        benchmark::DoNotOptimize(LookUpAllReference(fixture.reference, fixture.keys));
-        reference += Clock::now() - middle;
-        ours += middle - start;
-    }
-    state.counters["ratio"] = reference.count() > 0 ? (double)ours.count() / (double)reference.count() : 0.0;
-}
-BENCHMARK(BM_TextureIdMapOverUnorderedMap);
 } // namespace
 
 int main(int argc, char** argv)
