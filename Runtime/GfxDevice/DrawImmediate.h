@@ -45,7 +45,7 @@ class DrawImmediate
   private:
     void ResetCurrentVertex();
 
-    GfxDevice& m_Device;
+    [[maybe_unused]] GfxDevice& m_Device; // draws with it once the buffers are built
     ChannelAssigns m_Channels;
     ImmediateVert m_Current;
     GfxPrimitiveType m_Type;

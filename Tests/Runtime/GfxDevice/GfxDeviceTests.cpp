@@ -144,6 +144,25 @@ TEST_F(GfxDeviceTest, CreationState)
     EXPECT_EQ(32000, device.GetMaxStaticBatchIndices());
 }
 
+TEST_F(GfxDeviceTest, RepeatedCreationKeepsTheBuilderAndListsAndCleanupDropsSharedBuffers)
+{
+    DrawImmediate* builder = &device.GetImmediate();
+    VertexBuffer* buffer = device.CreateVertexBuffer();
+    device.SetGlobalDepthBias(1.0f, 2.0f);
+    device.OnCreate();
+    EXPECT_EQ(builder, &device.GetImmediate());
+    EXPECT_EQ(0.0f, device.GetGlobalDepthBias());
+    EXPECT_EQ(1, device.GetTotalVBOCount()); // the lists are kept
+    device.DeleteVertexBuffer(buffer);
+
+    RecordingGfxDevice other;
+    other.AcquireCustomIndexBuffer(64);
+    other.GetAllWhiteVertexStream(4);
+    other.CleanupSharedBuffers();
+    EXPECT_EQ(0, other.GetTotalVBOCount());
+    other.OnDelete(); // undoes creation; the destructor copes with what is left
+}
+
 TEST_F(GfxDeviceTest, BaseBodiesAnswerNothing)
 {
     EXPECT_EQ(nullptr, device.GetNativeGfxDevice());
