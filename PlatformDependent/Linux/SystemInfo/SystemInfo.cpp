@@ -8,6 +8,7 @@
 namespace
 {
 int s_CoreCountOverride = 0;
+int s_PhysicalMemoryOverride = -1; // below 0: none
 
 bool ReadTopologyValue(const char* cpuRoot, int cpu, const char* name, long& value)
 {
@@ -89,5 +90,26 @@ int GetNumberOfCores()
 void OverrideNumberOfCores(int count)
 {
     s_CoreCountOverride = count > 0 ? count : 0;
+}
+
+int GetPhysicalMemoryMB()
+{
+    if (s_PhysicalMemoryOverride >= 0)
+        return s_PhysicalMemoryOverride;
+    FILE* file = fopen("/proc/meminfo", "r");
+    if (file == nullptr)
+        return 0;
+    long long kilobytes = 0;
+    char line[256];
+    while (fgets(line, sizeof(line), file) != nullptr)
+        if (sscanf(line, "MemTotal: %lld kB", &kilobytes) == 1)
+            break;
+    fclose(file);
+    return kilobytes > 0 ? (int)(kilobytes / 1024) : 0;
+}
+
+void OverridePhysicalMemoryMB(int megabytes)
+{
+    s_PhysicalMemoryOverride = megabytes >= 0 ? megabytes : -1;
 }
 } // namespace systeminfo

@@ -11,6 +11,12 @@ int GetNumberOfCores();
 // Tests: a count > 0 replaces the answer of GetNumberOfCores; 0 removes the override.
 void OverrideNumberOfCores(int count);
 
+// The physical memory in megabytes (the total of /proc/meminfo's "MemTotal"); 0 when unknown.
+int GetPhysicalMemoryMB();
+
+// Tests: a value of 0 or more replaces the answer of GetPhysicalMemoryMB; below 0 removes it.
+void OverridePhysicalMemoryMB(int megabytes);
+
 // The counting behind GetNumberOfCores: cpus lists processor numbers; cpuRoot is the folder that
 // holds "cpu<N>/topology/physical_package_id" and "core_id". 0 when a file is missing or bad.
 int CountPhysicalCores(const char* cpuRoot, const int* cpus, int cpuCount);

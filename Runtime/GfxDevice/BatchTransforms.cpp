@@ -1,0 +1,156 @@
+#include "Runtime/GfxDevice/BatchTransforms.h"
+
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+#include <cstring>
+
+namespace
+{
+const UInt32 kNormalBit = 1u << kShaderChannelNormal;
+const UInt32 kTangentBit = 1u << kShaderChannelTangent;
+const UInt32 kColorBit = 1u << kShaderChannelColor;
+const UInt32 kTexCoordBits = (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1) |
+                             (1u << kShaderChannelTexCoord2) | (1u << kShaderChannelTexCoord3);
+
+// The mask's colour and texture-coordinate channels: they lie together in one stream and are
+// copied unchanged as one block.
+UInt32 CopiedChannels(UInt32 channelMask, UInt32 flags)
+{
+    UInt32 copied = channelMask & (kColorBit | kTexCoordBits);
+    if (flags & kGfxTransformVerticesWhiteColor)
+        copied &= ~kColorBit;
+    return copied;
+}
+
+int CopyBlockBytes(const VertexBufferData& source, UInt32 copied, int& firstChannel)
+{
+    firstChannel = -1;
+    int bytes = 0;
+    for (int c = kShaderChannelColor; c <= kShaderChannelTexCoord3; ++c)
+    {
+        if (!(copied & (1u << c)) || !source.channels[c].IsValid())
+            continue;
+        if (firstChannel < 0)
+            firstChannel = c;
+        bytes += GetChannelFormatSize(source.channels[c].format) * source.channels[c].dimension;
+    }
+    return bytes;
+}
+
+const UInt8* ChannelStart(const VertexBufferData& source, int channel, unsigned firstVertex, int& stride)
+{
+    const ChannelInfo& info = source.channels[channel];
+    const StreamInfo& stream = source.streams[info.stream];
+    stride = stream.stride;
+    return source.buffer + stream.offset + (size_t)firstVertex * stream.stride + info.offset;
+}
+} // namespace
+
+int TransformIndices(UInt16* dest, const void* sourceIndices, unsigned byteOffset, unsigned count,
+                     unsigned firstVertex, unsigned batchVertexPosition, bool strip)
+{
+    const UInt16* source =
+        reinterpret_cast<const UInt16*>(static_cast<const UInt8*>(sourceIndices) + byteOffset);
+    const UInt16 offset = (UInt16)(batchVertexPosition - firstVertex);
+    UInt16* out = dest;
+    if (batchVertexPosition != 0 && strip && count > 0)
+    {
+        out[0] = dest[-1];
+        out[1] = (UInt16)(source[0] + offset);
+        out += 2;
+    }
+    for (unsigned i = 0; i < count; ++i)
+        *out++ = (UInt16)(source[i] + offset);
+    if (strip && (count & 1u) && out != dest)
+    {
+        *out = out[-1];
+        ++out;
+    }
+    return (int)(out - dest);
+}
+
+int GetBatchedVertexStride(const VertexBufferData& source, UInt32 channelMask, UInt32 flags)
+{
+    int firstChannel;
+    int stride = (int)sizeof(Vector3f);
+    if ((channelMask & kNormalBit) && source.channels[kShaderChannelNormal].IsValid())
+        stride += (int)sizeof(Vector3f);
+    if (flags & kGfxTransformVerticesWhiteColor)
+        stride += 4;
+    stride += CopyBlockBytes(source, CopiedChannels(channelMask, flags), firstChannel);
+    if ((channelMask & kTangentBit) && source.channels[kShaderChannelTangent].IsValid())
+        stride += (int)sizeof(Vector4f);
+    return stride;
+}
+
+int TransformVertices(UInt8* dest, const Matrix4x4f& matrix, const VertexBufferData& source,
+                      unsigned firstVertex, unsigned count, UInt32 channelMask, UInt32 flags)
+{
+    int stride = 0;
+    const UInt8* positions = ChannelStart(source, kShaderChannelVertex, firstVertex, stride);
+    const UInt8* normals = nullptr;
+    const UInt8* tangents = nullptr;
+    int ignored;
+    if ((channelMask & kNormalBit) && source.channels[kShaderChannelNormal].IsValid())
+        normals = ChannelStart(source, kShaderChannelNormal, firstVertex, ignored);
+    if ((channelMask & kTangentBit) && source.channels[kShaderChannelTangent].IsValid())
+        tangents = ChannelStart(source, kShaderChannelTangent, firstVertex, ignored);
+    int firstCopied;
+    const int copyBytes = CopyBlockBytes(source, CopiedChannels(channelMask, flags), firstCopied);
+    const UInt8* copySource = nullptr;
+    int copyStride = 0;
+    if (copyBytes > 0)
+        copySource = ChannelStart(source, firstCopied, firstVertex, copyStride);
+    TransformVerticesStridedREF(dest, GetBatchedVertexStride(source, channelMask, flags), matrix, positions,
+                                normals, tangents, stride, copySource, copyStride, copyBytes, (int)count,
+                                flags);
+    return (int)count;
+}
+
+int GetSpriteVertexStride(UInt32 channelMask)
+{
+    int stride = (int)(sizeof(Vector3f) + sizeof(ColorRGBA32) + sizeof(Vector2f));
+    if (channelMask & kNormalBit)
+        stride += (int)sizeof(Vector3f);
+    if (channelMask & kTangentBit)
+        stride += (int)sizeof(Vector4f);
+    return stride;
+}
+
+void TransformSprite(UInt8* destVertices, UInt16* destIndices, UInt32 channelMask, const Matrix4x4f* matrix,
+                     const SpriteVertex* vertices, unsigned vertexCount, const UInt16* indices,
+                     unsigned indexCount, ColorRGBA32 color, unsigned indexOffset)
+{
+    const Vector3f normal(0.0f, 0.0f, -1.0f);
+    const Vector4f tangent(1.0f, 0.0f, 0.0f, -1.0f);
+    UInt8* out = destVertices;
+    for (unsigned i = 0; i < vertexCount; ++i)
+    {
+        const Vector3f position =
+            matrix != nullptr ? matrix->MultiplyPoint3(vertices[i].pos) : vertices[i].pos;
+        memcpy(out, &position, sizeof(position));
+        out += sizeof(position);
+        if (channelMask & kNormalBit)
+        {
+            memcpy(out, &normal, sizeof(normal));
+            out += sizeof(normal);
+        }
+        memcpy(out, &color, sizeof(color));
+        out += sizeof(color);
+        memcpy(out, &vertices[i].uv, sizeof(vertices[i].uv));
+        out += sizeof(vertices[i].uv);
+        if (channelMask & kTangentBit)
+        {
+            memcpy(out, &tangent, sizeof(tangent));
+            out += sizeof(tangent);
+        }
+    }
+    if (indexOffset == 0)
+    {
+        memcpy(destIndices, indices, indexCount * sizeof(UInt16));
+        return;
+    }
+    for (unsigned i = 0; i < indexCount; ++i)
+        destIndices[i] = (UInt16)(indices[i] + indexOffset);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The device's record of the built-in shader values that render loops fill and shaders read.
+// Indices follow the built-in name tables.
+
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Utilities/Types.h"
+
+enum BuiltinShaderVectorParam
+{
+    kShaderVecLightColor0 = 0,     // to 7
+    kShaderVecLightPosition0 = 8,  // to 15
+    kShaderVecSpotDirection0 = 16, // to 23
+    kShaderVecLightAtten0 = 24,    // to 31
+    kShaderVecProjectionParams = 36,
+    kShaderVecLODFade = 59,
+    kShaderVecLightmapST = 60,
+    kShaderVecCount = 153,
+};
+
+enum BuiltinShaderMatrixParam
+{
+    kShaderMatView = 0,       // orvex_MatrixV
+    kShaderMatProjection = 1, // glstate_matrix_projection
+    kShaderMatCount = 16,
+};
+
+enum
+{
+    kShaderInstanceMatCount = 6,
+    kShaderTexEnvCount = 24,
+    kMaxSupportedVertexLights = 8,
+};
+
+class BuiltinShaderParamValues
+{
+  public:
+    // Everything zero except x of the eight light positions, which is 1.
+    BuiltinShaderParamValues();
+
+    const Vector4f& GetVectorParam(BuiltinShaderVectorParam param) const { return m_Vectors[param]; }
+    Vector4f& GetWritableVectorParam(BuiltinShaderVectorParam param) { return m_Vectors[param]; }
+    void SetVectorParam(BuiltinShaderVectorParam param, const Vector4f& value) { m_Vectors[param] = value; }
+
+    const Matrix4x4f& GetMatrixParam(BuiltinShaderMatrixParam param) const { return m_Matrices[param]; }
+    Matrix4x4f& GetWritableMatrixParam(BuiltinShaderMatrixParam param) { return m_Matrices[param]; }
+    void SetMatrixParam(BuiltinShaderMatrixParam param, const Matrix4x4f& value)
+    {
+        m_Matrices[param] = value;
+    }
+
+  private:
+    Vector4f m_Vectors[kShaderVecCount];
+    Matrix4x4f m_Matrices[kShaderMatCount];
+};
+
+// For each per-instance matrix, where a program reads it.
+struct BuiltinShaderParamIndices
+{
+    struct MatrixParamData
+    {
+        SInt32 gpuIndex; // -1: the program has no such parameter
+        SInt16 rows;
+        SInt16 cols;
+    };
+    MatrixParamData mat[kShaderInstanceMatCount];
+};

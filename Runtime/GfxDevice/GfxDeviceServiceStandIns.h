@@ -1,0 +1,199 @@
+#pragma once
+
+// Stand-ins for what the device layer uses of subsystems that are built above it: the shader
+// system's property values and lookups, the textures' and meshes' shared payloads and reload
+// calls, the mesh data layout the dynamic batcher reads, and the sprite vertex. Each block says
+// what it stands for; when that subsystem lands, its block goes and the device includes the real
+// header. The calls into those subsystems are slots they fill when they start
+// (SetGfxDeviceServiceHooks); while a slot is empty its service answers "nothing there".
+
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Misc/PrimitiveServiceStandIns.h"
+
+#include <atomic>
+
+class Matrix4x4f;
+struct Billboard;
+
+// Shader system: constant-or-property values, property lookups and texture environments.
+namespace Glintwork
+{
+class PropertySheet;
+class ShaderPassContext;
+class TexEnv;
+
+// A float constant, or the material property of that name (-1 = use the constant).
+struct FloatVal
+{
+    float val;
+    FastPropertyName name;
+};
+
+// Four (constant, name) components, or the vector property of the whole name (-1 = none).
+struct VectorVal
+{
+    FloatVal val[4];
+    FastPropertyName name;
+};
+
+// Where a lookup found its value.
+enum PropertyLocation : int
+{
+    kPropertyLocationMaterial = 0, // the material's own sheet
+    kPropertyLocationGlobal = 1,   // the pass context's global properties
+    kPropertyLocationBuiltin = 2,  // the device's built-in values
+    kPropertyLocationNoName = 3,   // the name is -1
+    kPropertyLocationNotFound = 4, // nowhere; a default value is returned
+};
+
+namespace shaderprops
+{
+// Each returns the address of the value to use (a default when found nowhere).
+const float* GetFloat(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
+                      PropertyLocation& location);
+const Vector4f* GetVector(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
+                          PropertyLocation& location);
+// Never null.
+TexEnv* GetTexEnv(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
+                  TextureDimension dimension, PropertyLocation& location);
+} // namespace shaderprops
+} // namespace Glintwork
+
+// The 12-byte record a texture environment fills for the device.
+struct TexEnvData
+{
+    TextureID textureID;
+    float mipBias;
+    UInt32 dimension; // low 4 bits
+};
+static_assert(sizeof(TexEnvData) == 12, "TexEnvData is a 12-byte record");
+
+// Textures and images / meshes and renderers: reference-counted payloads handed to the device,
+// which drops one reference when it is done (ReleaseSharedTextureData, ReleaseSharedMeshData).
+class SharedGfxPayload
+{
+  public:
+    SharedGfxPayload()
+        : m_RefCount(1)
+    {
+    }
+    virtual ~SharedGfxPayload() {}
+    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
+    // The new count.
+    int Release() { return m_RefCount.fetch_sub(1, std::memory_order_acq_rel) - 1; }
+    int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
+
+  private:
+    std::atomic<int> m_RefCount;
+};
+class SharedTextureData : public SharedGfxPayload
+{
+};
+class SharedMeshData : public SharedGfxPayload
+{
+};
+
+// Meshes and renderers: the vertex layout and data the batcher transforms.
+enum VertexChannelFormat : UInt8
+{
+    kChannelFormatFloat = 0,   // 4 bytes per component
+    kChannelFormatFloat16 = 1, // 2 bytes per component
+    kChannelFormatColor = 2,   // one 32-bit RGBA word (dimension 1)
+    kChannelFormatByte = 3,    // 1 byte per component
+};
+int GetChannelFormatSize(UInt8 format);
+
+struct ChannelInfo
+{
+    UInt8 stream;
+    UInt8 offset;
+    UInt8 format;
+    UInt8 dimension; // 0: the channel is absent
+
+    bool IsValid() const { return dimension != 0; }
+    bool operator==(const ChannelInfo& o) const
+    {
+        return stream == o.stream && offset == o.offset && format == o.format && dimension == o.dimension;
+    }
+};
+
+// Eight channel descriptions; the ordering key of the vertex declaration cache.
+struct VertexChannelsInfo
+{
+    ChannelInfo channels[kShaderChannelCount];
+    bool operator<(const VertexChannelsInfo& o) const;
+    bool operator==(const VertexChannelsInfo& o) const;
+};
+
+struct StreamInfo
+{
+    UInt32 channelMask;
+    UInt32 offset; // bytes from the start of the data
+    UInt8 stride;
+    UInt8 dividerOp;
+    UInt16 frequency;
+};
+
+struct VertexBufferData
+{
+    enum
+    {
+        kMaxVertexStreams = 4
+    };
+    ChannelInfo channels[kShaderChannelCount];
+    StreamInfo streams[kMaxVertexStreams];
+    UInt8* buffer;
+    int bufferSize;
+    int vertexCount;
+};
+
+// The mesh module's strided transform: positions (and normals, tangents when given) of count
+// vertices by the matrix into a packed destination of destStride bytes per vertex; normals by
+// the inverse transpose under flag 2, a white colour word written after the normal under flag
+// 1, then copyBytes of colour and texture-coordinate data from copySource, then the tangent.
+void TransformVerticesStridedREF(UInt8* dest, int destStride, const Matrix4x4f& matrix,
+                                 const UInt8* positions, const UInt8* normals, const UInt8* tangents,
+                                 int sourceStride, const UInt8* copySource, int copyStride, int copyBytes,
+                                 int count, UInt32 flags);
+
+// Sprites and UI canvas: one sprite vertex.
+struct SpriteVertex
+{
+    Vector3f pos;
+    Vector2f uv;
+};
+
+// The slots of the subsystems above the device.
+struct GfxDeviceServiceHooks
+{
+    // Shader system: Glintwork::shaderprops lookups and the texture environment's data.
+    const float* (*getFloat)(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int name,
+                             Glintwork::PropertyLocation& location);
+    const Vector4f* (*getVector)(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&,
+                                 int name, Glintwork::PropertyLocation& location);
+    Glintwork::TexEnv* (*getTexEnv)(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&,
+                                    int name, TextureDimension dimension,
+                                    Glintwork::PropertyLocation& location);
+    // TexEnv::PrepareData.
+    void (*prepareTexEnvData)(const Glintwork::TexEnv& texEnv, TexEnvData* out);
+    // The environment's scale-and-offset vector and its two texel scale factors.
+    void (*getTexEnvScaleOffset)(const Glintwork::TexEnv& texEnv, Vector4f& scaleOffset, float& texelScaleX,
+                                 float& texelScaleY);
+    // Shader::ReloadAllShaders.
+    void (*reloadAllShaders)();
+    // Textures and images: Texture::ReloadAll(unload, load, forceUnload, flag) and
+    // RenderTexture::ReleaseAll.
+    void (*reloadAllTextures)(bool unload, bool load, bool forceUnload, bool flag);
+    void (*releaseAllRenderTextures)();
+    // Meshes and renderers: the billboard batch manager's TransformBillboards: writes at most
+    // the given room and reports what it wrote and how many billboards it took.
+    void (*transformBillboards)(const Billboard* const* billboards, int count, float* parameters, int flags,
+                                void* vertices, UInt16* indices, int vertexBase, int& verticesWritten,
+                                int& indicesWritten, int& billboardsTaken);
+};
+// Copies the slots; null empties them all.
+void SetGfxDeviceServiceHooks(const GfxDeviceServiceHooks* hooks);
+const GfxDeviceServiceHooks& GetGfxDeviceServiceHooks();
