@@ -21,7 +21,7 @@ typedef std::vector<std::string> Names;
 
 Transform& TransformOf(GameObject& go)
 {
-    return *go.QueryComponentTransform<Transform>();
+    return *go.QueryComponentTransform();
 }
 
 // Three fake script classes for the script paths of adding and removing.
