@@ -5,8 +5,8 @@
 //   RefHolder (281): a value and two object references, serialized and remapped; records its
 //   resets, deactivations and destruction notices and runs a hook in the last two;
 //   ChainA (282) requires ChainB (283), which requires ChainC (284);
-//   ChainBase (285, abstract) with ChainD (286) and ChainE (287, several allowed per game object);
-//   NeedsBase (288) requires ChainBase; NeedsD (289) requires ChainD, which conflicts with it.
+//   ChainBase (274, abstract) with ChainD (275) and ChainE (276, several allowed per game object);
+//   NeedsBase (277) requires ChainBase; NeedsD (278) requires ChainD, which conflicts with it.
 // Committed batch deletes and the order in which objects leave the world are recorded.
 
 #include "Runtime/BaseClasses/Component.h"
@@ -30,11 +30,11 @@ enum
     kChainA = 282,
     kChainB = 283,
     kChainC = 284,
-    kChainBase = 285,
-    kChainD = 286,
-    kChainE = 287,
-    kNeedsBase = 288,
-    kNeedsD = 289,
+    kChainBase = 274,
+    kChainD = 275,
+    kChainE = 276,
+    kNeedsBase = 277,
+    kNeedsD = 278,
 };
 
 class RefHolder : public Component
