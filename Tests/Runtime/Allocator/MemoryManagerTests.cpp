@@ -300,7 +300,8 @@ TEST(MemoryManager, FailedAllocationIsReportedOnceAndReturnsNull)
     BaseAllocator* profiler = mm.GetAllocatorAtIndex(5);
     ASSERT_STREQ("ALLOC_PROFILER", profiler->GetName());
     char profilerLine[160];
-    snprintf(profilerLine, sizeof(profilerLine), "[ ALLOC_PROFILER ] used: %zuB | peak: %zuB | reserved: %zuB \n",
+    snprintf(profilerLine, sizeof(profilerLine),
+             "[ ALLOC_PROFILER ] used: %zuB | peak: %zuB | reserved: %zuB \n",
              profiler->GetAllocatedMemorySize(), profiler->GetPeakAllocatedMemorySize(),
              profiler->GetReservedMemorySize());
 

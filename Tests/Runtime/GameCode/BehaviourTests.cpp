@@ -22,24 +22,18 @@ class BehaviourTest : public ObjectModelFixture
         gameObject.AddComponentInternal(behaviour);
         return behaviour;
     }
-    static std::vector<std::string> UpdatePass()
+    // Who ran, in order, in one pass of the manager.
+    template <class Manager> static std::vector<std::string> Pass(Manager* manager, const char* method)
     {
         gEvents.clear();
-        GetBehaviourManager()->Update();
+        manager->Update();
         std::vector<std::string> names;
-        for (const Event& event : EventsNamed("Update"))
+        for (const Event& event : EventsNamed(method))
             names.push_back(event.object);
         return names;
     }
-    static std::vector<std::string> LateUpdatePass()
-    {
-        gEvents.clear();
-        GetLateBehaviourManager()->Update();
-        std::vector<std::string> names;
-        for (const Event& event : EventsNamed("LateUpdate"))
-            names.push_back(event.object);
-        return names;
-    }
+    static std::vector<std::string> UpdatePass() { return Pass(GetBehaviourManager(), "Update"); }
+    static std::vector<std::string> LateUpdatePass() { return Pass(GetLateBehaviourManager(), "LateUpdate"); }
 };
 } // namespace
 

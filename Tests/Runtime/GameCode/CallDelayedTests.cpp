@@ -221,7 +221,7 @@ TEST_F(DelayedCallTest, CancellingByFunctionPairOrAllOfAnObject)
 {
     struct Case
     {
-        bool all;                 // CancelAllCallDelayed, else CancelCallDelayed2(Record, Other)
+        bool all;                          // CancelAllCallDelayed, else CancelCallDelayed2(Record, Other)
         std::vector<std::string> cleanups; // at the cancellation, in time order
         std::vector<std::string> runs;     // what the pass then makes
     };

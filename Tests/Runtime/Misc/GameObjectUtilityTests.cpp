@@ -175,10 +175,12 @@ TEST_F(CreationTest, RequirementRefusalsNameTheClassesInvolved)
     };
     const Case cases[] = {
         // an abstract requirement lists its concrete subclasses in class-ID order
-        {kNeedsBase, "Adding component failed. Add required component of type 'ChainD' or 'ChainE' to the game "
-                     "object 'G' first."},
+        {kNeedsBase,
+         "Adding component failed. Add required component of type 'ChainD' or 'ChainE' to the game "
+         "object 'G' first."},
         // the requirement conflicts with the class the same addition creates
-        {kNeedsD, "Can't add component 'ChainD' to G because it conflicts with the 'NeedsD' derived component!"},
+        {kNeedsD,
+         "Can't add component 'ChainD' to G because it conflicts with the 'NeedsD' derived component!"},
     };
     GameObject& go = CreateGameObject("G", "Transform", nullptr);
     for (const Case& c : cases)
@@ -220,12 +222,10 @@ TEST_F(CreationTest, QuickChecksBeforeAdding)
         bool expected; // WillAddComponentChangeTransform
     };
     const TransformCase transformCases[] = {
-        {&bare, 4, true},
-        {&bare, 122, true}, // Halo requires a Transform
-        {&bare, kChainA, false},
-        {&go, 223, true},  // Canvas requires a RectTransform
-        {&go, 122, false}, // the transform is there already
-        {&go, 33, false},  // refused: nothing would be created
+        {&bare, 4, true},        {&bare, 122, true}, // Halo requires a Transform
+        {&bare, kChainA, false}, {&go, 223, true},   // Canvas requires a RectTransform
+        {&go, 122, false},                           // the transform is there already
+        {&go, 33, false},                            // refused: nothing would be created
     };
     for (const TransformCase& c : transformCases)
         EXPECT_EQ(c.expected, WillAddComponentChangeTransform(*c.target, c.classID, nullptr))
@@ -244,7 +244,8 @@ TEST_F(CreationTest, CreateGameObjectWithHideFlagsActivatesOnlyWhenAsked)
     const Case cases[] = {{false, {0, 4}}, {true, {8, 4}}};
     for (const Case& c : cases)
     {
-        GameObject& go = CreateGameObjectWithHideFlags("H", c.activate, 0x45, "Transform", "RefHolder", nullptr);
+        GameObject& go =
+            CreateGameObjectWithHideFlags("H", c.activate, 0x45, "Transform", "RefHolder", nullptr);
         EXPECT_EQ(c.activate, go.IsActive());
         EXPECT_EQ(0x05, go.GetHideFlags()); // the low six bits
         ASSERT_EQ((Names{"Transform", "RefHolder"}), ComponentNames(go));
@@ -275,8 +276,9 @@ TEST_F(CreationTest, ReplacementThatMeetsAScriptsRequirement)
     static MonoClass* const kRefHolderClass = reinterpret_cast<MonoClass*>(0x5000);
     static MonoClass* const kChainCClass = reinterpret_cast<MonoClass*>(0x6000);
     InstallScriptHooks();
-    g_ScriptingHostHooks.classIDToScriptingClass = [](int classID)
-    { return classID == kRefHolder ? kRefHolderClass : classID == kChainC ? kChainCClass : nullptr; };
+    g_ScriptingHostHooks.classIDToScriptingClass = [](int classID) {
+        return classID == kRefHolder ? kRefHolderClass : classID == kChainC ? kChainCClass : nullptr;
+    };
     g_ScriptingHostHooks.isSubclassOf = [](MonoClass* klass, MonoClass* parent)
     { return klass == parent || (parent == kBase && (klass == kRefHolderClass || klass == kChainCClass)); };
     g_ScriptingHostHooks.requiredComponentsOf = [](MonoClass* klass, std::vector<MonoClass*>& out)
@@ -296,7 +298,7 @@ TEST_F(CreationTest, ReplacementThatMeetsAScriptsRequirement)
 
     struct Case
     {
-        int replacement;      // -1 for plain removal
+        int replacement; // -1 for plain removal
         bool allowed;
         const char* expected; // the error text afterwards
     };
@@ -355,29 +357,35 @@ TEST_F(DestructionTest, OnTheBatchDeleteThread)
 
 TEST_F(DestructionTest, RefusalsLogTheirMessageAndDestroyNothing)
 {
-    const std::string d1 = "Destroying object multiple times. Don't use DestroyImmediate on the same object in "
-                           "OnDisable or OnDestroy.";
-    const std::string d2 = "Destroying components immediately is not permitted during physics trigger/contact, "
-                           "animation event callbacks or OnValidate. You must use Destroy instead.";
-    const std::string d6 = "Destroying GameObjects immediately is not permitted during physics trigger/contact, "
-                           "animation event callbacks or OnValidate. You must use Destroy instead.";
+    const std::string d1 =
+        "Destroying object multiple times. Don't use DestroyImmediate on the same object in "
+        "OnDisable or OnDestroy.";
+    const std::string d2 =
+        "Destroying components immediately is not permitted during physics trigger/contact, "
+        "animation event callbacks or OnValidate. You must use Destroy instead.";
+    const std::string d6 =
+        "Destroying GameObjects immediately is not permitted during physics trigger/contact, "
+        "animation event callbacks or OnValidate. You must use Destroy instead.";
     const std::string d3 = "Cannot destroy Component while GameObject is being activated or deactivated.";
     const std::string d7 = "Cannot destroy GameObject while it is being activated or deactivated.";
-    const std::string d4 = "Can't destroy RectTransform component of 'UI'. If you want to destroy the game object, "
-                           "please call 'Destroy' on the game object instead. Destroying the RectTransform "
-                           "component is not allowed.";
-    const std::string r1 = "Can't destroy Transform component of 'G'. If you want to destroy the game object, "
-                           "please call 'Destroy' on the game object instead. Destroying the transform "
-                           "component is not allowed.";
+    const std::string d4 =
+        "Can't destroy RectTransform component of 'UI'. If you want to destroy the game object, "
+        "please call 'Destroy' on the game object instead. Destroying the RectTransform "
+        "component is not allowed.";
+    const std::string r1 =
+        "Can't destroy Transform component of 'G'. If you want to destroy the game object, "
+        "please call 'Destroy' on the game object instead. Destroying the transform "
+        "component is not allowed.";
     const std::string d5 = "Component Removing internal failure";
-    const std::string d8 = "Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to "
-                           "destroy an asset bundle.";
+    const std::string d8 =
+        "Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to "
+        "destroy an asset bundle.";
 
     struct Case
     {
         const char* what;
-        std::string expected;    // the one error logged; empty for none
-        bool survives;           // the object whose instance ID the scenario returns
+        std::string expected; // the one error logged; empty for none
+        bool survives;        // the object whose instance ID the scenario returns
         std::function<int()> run;
     };
     const Case cases[] = {
@@ -393,7 +401,8 @@ TEST_F(DestructionTest, RefusalsLogTheirMessageAndDestroyNothing)
         {"component while immediate destruction is forbidden", d2, true,
          []
          {
-             Component* filter = CreateGameObject("G", "Transform", "MeshFilter", nullptr).GetComponentPtrAtIndex(1);
+             Component* filter =
+                 CreateGameObject("G", "Transform", "MeshFilter", nullptr).GetComponentPtrAtIndex(1);
              const int id = filter->GetInstanceID();
              SetDisableImmediateDestruction(true);
              DestroyObjectHighLevel(filter);

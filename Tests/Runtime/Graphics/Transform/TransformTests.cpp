@@ -697,7 +697,8 @@ TEST_F(TransformScriptCallsTest, VectorsAndMatricesMatchGlm)
         const glm::mat4& m = world[2];
         const glm::mat4 inverse = glm::inverse(m);
         const glm::vec3 worldPosition(m[3]);
-        const glm::mat4 noScale = glm::translate(glm::mat4(1.0f), worldPosition) * glm::mat4_cast(worldRotation[2]);
+        const glm::mat4 noScale =
+            glm::translate(glm::mat4(1.0f), worldPosition) * glm::mat4_cast(worldRotation[2]);
 
         for (const glm::vec3 v : {glm::vec3(1, 0, 0), glm::vec3(-2, 0.5f, 3), glm::vec3(0.1f, -4, 0.7f)})
         {
@@ -805,7 +806,7 @@ TEST_F(TransformHierarchyTest, MoveAfter)
     struct Case
     {
         const char* mover;
-        const char* sibling; // null for the front; "qq" is q's child, "y" another root's child
+        const char* sibling;  // null for the front; "qq" is q's child, "y" another root's child
         const char* expected; // r's children afterwards
         bool notifies;
     };
@@ -838,7 +839,8 @@ TEST_F(TransformHierarchyTest, MoveAfter)
         std::string order;
         for (int i = 0; i < TransformOf(*r).GetChildrenCount(); ++i)
             order += TransformOf(*r).GetChild(i).GetGameObjectPtr()->GetName();
-        const std::string label = std::string(test.mover) + " after " + (test.sibling ? test.sibling : "null");
+        const std::string label =
+            std::string(test.mover) + " after " + (test.sibling ? test.sibling : "null");
         EXPECT_EQ(test.expected, order) << label;
         const std::vector<Event> changed = EventsNamed("OnTransformChanged");
         ASSERT_EQ(test.notifies ? 1u : 0u, changed.size()) << label;
