@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -283,6 +282,28 @@ struct LogCapture
 };
 std::string LogCapture::console, LogCapture::logged, LogCapture::loggedFile;
 int LogCapture::loggedLine = 0, LogCapture::loggedMode = 0, LogCapture::logCount = 0;
+// Takes one "[ NAME ] used: <n>B | peak: <n>B | reserved: <n>B \n" line off the front of text.
+bool TakeOverviewLine(std::string& text, std::string& name)
+{
+    if (text.compare(0, 2, "[ ") != 0)
+        return false;
+    const size_t nameEnd = text.find(" ] used: ");
+    if (nameEnd == std::string::npos)
+        return false;
+    name = text.substr(2, nameEnd - 2);
+    size_t at = nameEnd + strlen(" ] used: ");
+    for (const char* after : {"B | peak: ", "B | reserved: ", "B \n"})
+    {
+        const size_t digits = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        if (at == digits || text.compare(at, strlen(after), after) != 0)
+            return false;
+        at += strlen(after);
+    }
+    text.erase(0, at);
+    return true;
+}
 } // namespace
 
 TEST(MemoryManager, FailedAllocationIsReportedOnceAndReturnsNull)
@@ -313,12 +334,10 @@ TEST(MemoryManager, FailedAllocationIsReportedOnceAndReturnsNull)
     EXPECT_EQ(nullptr, result);
     const std::string& report = LogCapture::console;
     ASSERT_EQ(0, report.compare(0, header.size(), header)) << report;
-    const std::regex line("\\[ ([A-Z_]+) \\] used: [0-9]+B \\| peak: [0-9]+B \\| reserved: [0-9]+B \n");
     std::vector<std::string> names;
     std::string rest = report.substr(header.size());
-    for (std::smatch match; std::regex_search(rest, match, line, std::regex_constants::match_continuous);
-         rest = match.suffix().str())
-        names.push_back(match[1]);
+    for (std::string name; TakeOverviewLine(rest, name);)
+        names.push_back(name);
     EXPECT_EQ("", rest); // nothing but allocator lines after the title
     EXPECT_EQ((std::vector<std::string>{"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "ALLOC_GFX", "ALLOC_CACHEOBJECTS",
                                         "ALLOC_TYPETREE", "ALLOC_PROFILER"}),
