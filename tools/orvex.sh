@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and run for a fresh Debian 12 machine (run as root).
-#   tools/orvex.sh run    install what is missing, build, run the player headless on the sample data
+#   tools/orvex.sh run    install what is missing, build, start the player in batch mode (for now it
+#                         starts the memory manager and threads, prints the allocator overview, exits)
 #   tools/orvex.sh test   install what is missing, build, run every test
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Serialize/GarbageCollectorThreadState.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -242,6 +243,11 @@ Component* GameObject::QueryComponentTransformPtr() const
             return pair.component;
     }
     return nullptr;
+}
+
+::Transform* GameObject::QueryComponentTransform() const
+{
+    return static_cast<::Transform*>(QueryComponentTransformPtr());
 }
 
 int GameObject::CountDerivedComponents(int classID) const

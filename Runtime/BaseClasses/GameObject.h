@@ -15,12 +15,12 @@ class MessageIdentifier;
 struct MessageData;
 typedef void (*MessagePtr)(void* receiver, int messageID, MessageData& data);
 typedef bool (*CanHandleMessagePtr)(void* receiver, int messageID, MessageData& data);
+class Transform;
 
 namespace Orvex
 {
 class Component;
 class GameObject;
-class Transform;
 
 // The supported-message mask: which callbacks some component of a game object wants.
 enum SupportedMessages
@@ -103,7 +103,8 @@ class GameObject : public EditorExtension
     }
     // The first Transform (4) or RectTransform (224) entry; null when none.
     Component* QueryComponentTransformPtr() const;
-    template <class T = Transform> T* QueryComponentTransform() const
+    ::Transform* QueryComponentTransform() const;
+    template <class T> T* QueryComponentTransform() const
     {
         return static_cast<T*>(QueryComponentTransformPtr());
     }

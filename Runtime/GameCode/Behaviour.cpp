@@ -92,8 +92,24 @@ ORVEX_BEHAVIOUR_REDIRECT(SafeBinaryRead)
 ORVEX_BEHAVIOUR_REDIRECT(StreamedBinaryWrite<true>)
 #undef ORVEX_BEHAVIOUR_REDIRECT
 
+namespace
+{
+bool GetBehaviourEnabled(Orvex::Component& behaviour)
+{
+    return static_cast<Behaviour&>(behaviour).GetEnabled();
+}
+
+void SetBehaviourEnabled(Orvex::Component& behaviour, bool enabled)
+{
+    static_cast<Behaviour&>(behaviour).SetEnabled(enabled);
+}
+} // namespace
+
 void Behaviour::InitializeClass()
 {
+    // Swapping components restarts enabled behaviours through these, so they rejoin their
+    // update lists in the new order.
+    Orvex::GameObject::SetBehaviourEnabledHooks({GetBehaviourEnabled, SetBehaviourEnabled});
     CreateInstanceBehaviourManager();
     CreateInstanceFixedBehaviourManager();
     CreateInstanceLateBehaviourManager();
@@ -106,6 +122,7 @@ void Behaviour::CleanupClass()
     ReleaseInstanceFixedBehaviourManager();
     ReleaseInstanceLateBehaviourManager();
     ReleaseInstanceUpdateManager();
+    Orvex::GameObject::SetBehaviourEnabledHooks({nullptr, nullptr});
 }
 
 ORVEX_IMPLEMENT_ABSTRACT_OBJECT_CLASS(Behaviour, "Behaviour")

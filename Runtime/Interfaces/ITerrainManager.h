@@ -14,7 +14,7 @@ class LODGroupManager;
 struct SceneNode;
 struct Vector3f;
 template <class T, size_t Align> class dynamic_array;
-namespace ShaderLab
+namespace Glintwork
 {
 struct FastPropertyName;
 }
@@ -44,7 +44,7 @@ class ITerrainManager
     virtual void UnloadTerrainsFromGfxDevice() = 0;
     virtual void ReloadTerrainsToGfxDevice() = 0;
     virtual Material* TryGetSplatBaseMaterial(Terrain* terrain) = 0;
-    virtual ShaderLab::FastPropertyName GetSplatBaseMaterialTextureName() const = 0;
+    virtual Glintwork::FastPropertyName GetSplatBaseMaterialTextureName() const = 0;
     virtual AABB GetWorldAABB(Terrain* terrain) = 0;
     virtual Mesh* GetEnlightenProxyMesh(Terrain* terrain) = 0;
     virtual void CollectTreeRenderers(dynamic_array<SceneNode, 16>& nodes,

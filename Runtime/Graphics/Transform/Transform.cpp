@@ -355,12 +355,12 @@ void Transform::ClearChildrenParentPointer()
             m_Children[i]->m_Father = nullptr;
 }
 
-Transform& Transform::GetRoot()
+Transform* Transform::GetRoot()
 {
     Transform* t = this;
     while (t->m_Father != nullptr)
         t = t->m_Father;
-    return *t;
+    return t;
 }
 
 int GetTransformDepth(const Transform& transform)

@@ -109,7 +109,7 @@ class Transform : public Orvex::Component
     // Removes the first entry equal to child; the child's m_Father is untouched.
     void ClearChild(Transform* child);
     void ClearChildrenParentPointer();
-    Transform& GetRoot();
+    Transform* GetRoot();
     // kBeforeTransformParentChanged to the game object, then depth first to every child.
     void SendBeforeParentingChanged();
     // A message to the game object, then depth first to every child.

@@ -282,6 +282,28 @@ struct LogCapture
 };
 std::string LogCapture::console, LogCapture::logged, LogCapture::loggedFile;
 int LogCapture::loggedLine = 0, LogCapture::loggedMode = 0, LogCapture::logCount = 0;
+// Takes one "[ NAME ] used: <n>B | peak: <n>B | reserved: <n>B \n" line off the front of text.
+bool TakeOverviewLine(std::string& text, std::string& name)
+{
+    if (text.compare(0, 2, "[ ") != 0)
+        return false;
+    const size_t nameEnd = text.find(" ] used: ");
+    if (nameEnd == std::string::npos)
+        return false;
+    name = text.substr(2, nameEnd - 2);
+    size_t at = nameEnd + strlen(" ] used: ");
+    for (const char* after : {"B | peak: ", "B | reserved: ", "B \n"})
+    {
+        const size_t digits = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        if (at == digits || text.compare(at, strlen(after), after) != 0)
+            return false;
+        at += strlen(after);
+    }
+    text.erase(0, at);
+    return true;
+}
 } // namespace
 
 TEST(MemoryManager, FailedAllocationIsReportedOnceAndReturnsNull)
@@ -290,13 +312,19 @@ TEST(MemoryManager, FailedAllocationIsReportedOnceAndReturnsNull)
     FailingAllocator failing;
     const MemLabelId label = mm.AddCustomAllocator(&failing);
 
-    std::string expected;
-    expected.reserve(4096); // so that building it does not change the statistics it shows
-    expected += "Could not allocate memory: System out of memory!\n"
-                "Trying to allocate: 4096B with 16 alignment. MemoryLabel: Custom\n"
-                "Allocation happend at: Line:77 in Game.cpp\n";
-    PrintShortMemoryStats(expected);
-    ASSERT_NE(std::string::npos, expected.find("[ ALLOC_PROFILER ] used: "));
+    // The header, the overview's title, then one line per listed allocator in list order; the
+    // profiler heaps are idle here, so their line is known in full beforehand.
+    const std::string header = "Could not allocate memory: System out of memory!\n"
+                               "Trying to allocate: 4096B with 16 alignment. MemoryLabel: Custom\n"
+                               "Allocation happend at: Line:77 in Game.cpp\n"
+                               "Memory overview\n\n";
+    BaseAllocator* profiler = mm.GetAllocatorAtIndex(5);
+    ASSERT_STREQ("ALLOC_PROFILER", profiler->GetName());
+    char profilerLine[160];
+    snprintf(profilerLine, sizeof(profilerLine),
+             "[ ALLOC_PROFILER ] used: %zuB | peak: %zuB | reserved: %zuB \n",
+             profiler->GetAllocatedMemorySize(), profiler->GetPeakAllocatedMemorySize(),
+             profiler->GetReservedMemorySize());
 
     void* result;
     {
@@ -304,9 +332,19 @@ TEST(MemoryManager, FailedAllocationIsReportedOnceAndReturnsNull)
         result = mm.Allocate(4096, 8, label, 0, "Game.cpp", 77);
     }
     EXPECT_EQ(nullptr, result);
-    EXPECT_EQ(expected, LogCapture::console);
+    const std::string& report = LogCapture::console;
+    ASSERT_EQ(0, report.compare(0, header.size(), header)) << report;
+    std::vector<std::string> names;
+    std::string rest = report.substr(header.size());
+    for (std::string name; TakeOverviewLine(rest, name);)
+        names.push_back(name);
+    EXPECT_EQ("", rest); // nothing but allocator lines after the title
+    EXPECT_EQ((std::vector<std::string>{"ALLOC_DEFAULT", "ALLOC_TEMP_JOB", "ALLOC_GFX", "ALLOC_CACHEOBJECTS",
+                                        "ALLOC_TYPETREE", "ALLOC_PROFILER"}),
+              names);
+    EXPECT_EQ(profilerLine, report.substr(report.size() - strlen(profilerLine)));
     EXPECT_EQ(1, LogCapture::logCount);
-    EXPECT_EQ(0, LogCapture::logged.compare(0, expected.size(), expected));
+    EXPECT_EQ(0, LogCapture::logged.compare(0, report.size(), report));
     EXPECT_EQ("", LogCapture::loggedFile);
     EXPECT_EQ(960, LogCapture::loggedLine);
     EXPECT_EQ(0x8011, LogCapture::loggedMode);

@@ -54,7 +54,6 @@ class TestComponent : public Component
     void WillDestroyComponent() override;
 
     int supportedMessages = 0;
-    bool enabled = true; // read by the behaviour hooks of the swap test
 };
 
 template <int kClassID> class StandIn : public TestComponent

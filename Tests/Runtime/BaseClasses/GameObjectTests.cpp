@@ -554,35 +554,6 @@ TEST_F(GameObjectTest, ComponentsBorrowTheGameObjectsName)
     EXPECT_FALSE(clone->IsSelfActive());
 }
 
-TEST_F(GameObjectTest, SwappingRestartsEnabledBehaviours)
-{
-    GameObject::BehaviourEnabledHooks hooks = {
-        [](Component& c) { return static_cast<TestComponent&>(c).enabled; },
-        [](Component& c, bool enabled)
-        {
-            static_cast<TestComponent&>(c).enabled = enabled;
-            gEvents.push_back(Event{&c, enabled ? "enable" : "disable", 0, 0, 0});
-        }};
-    GameObject::SetBehaviourEnabledHooks(hooks);
-    GameObject* gameObject = NewGameObject("Swapped");
-    Component* box = AddNew<kBoxCollider>(*gameObject);   // not a behaviour
-    StandIn<kCloth>* cloth = AddNew<kCloth>(*gameObject); // an enabled behaviour
-    StandIn<kCircleCollider2D>* circle = AddNew<kCircleCollider2D>(*gameObject);
-    circle->enabled = false;
-    gEvents.clear();
-
-    gameObject->SwapComponents(0, 1);
-    EXPECT_EQ(cloth, gameObject->GetComponentPtrAtIndex(0));
-    EXPECT_EQ(box, gameObject->GetComponentPtrAtIndex(1));
-    ASSERT_EQ(2u, gEvents.size());
-    EXPECT_EQ("disable", gEvents[0].what);
-    EXPECT_EQ("enable", gEvents[1].what);
-    gEvents.clear();
-    gameObject->SwapComponents(1, 2); // the disabled behaviour stays as it is
-    EXPECT_TRUE(gEvents.empty());
-    GameObject::SetBehaviourEnabledHooks(GameObject::BehaviourEnabledHooks{nullptr, nullptr});
-}
-
 TEST_F(GameObjectTest, NamedObjectsStoreTheirName)
 {
     EXPECT_EQ(nullptr, Object::Produce(130, 0, kMemBaseObject, kObjectCreationNormal));

@@ -13,23 +13,27 @@ namespace
 class BehaviourTest : public ObjectModelFixture
 {
   protected:
-    TestBehaviour* NewBehaviour(GameObject& gameObject, const char* label, int executionOrder)
+    template <class T = TestBehaviour>
+    T* NewBehaviour(GameObject& gameObject, const char* label, int executionOrder)
     {
-        TestBehaviour* behaviour = NewObject<TestBehaviour>();
+        T* behaviour = NewObject<T>();
         behaviour->label = label;
         behaviour->executionOrder = executionOrder;
         gameObject.AddComponentInternal(behaviour);
         return behaviour;
     }
-    static std::vector<std::string> UpdatePass()
+    // Who ran, in order, in one pass of the manager.
+    template <class Manager> static std::vector<std::string> Pass(Manager* manager, const char* method)
     {
         gEvents.clear();
-        GetBehaviourManager()->Update();
+        manager->Update();
         std::vector<std::string> names;
-        for (const Event& event : EventsNamed("Update"))
+        for (const Event& event : EventsNamed(method))
             names.push_back(event.object);
         return names;
     }
+    static std::vector<std::string> UpdatePass() { return Pass(GetBehaviourManager(), "Update"); }
+    static std::vector<std::string> LateUpdatePass() { return Pass(GetLateBehaviourManager(), "LateUpdate"); }
 };
 } // namespace
 
@@ -123,6 +127,40 @@ TEST_F(BehaviourTest, RegistrationFollowsEnabledAndActive)
     go->SetSelfActive(true);
     EXPECT_EQ(1, behaviour->addCalls);
     EXPECT_TRUE(UpdatePass().empty());
+}
+
+TEST_F(BehaviourTest, SwappingComponentsMovesEnabledBehavioursToTheEndOfTheirLists)
+{
+    // Script components as the engine registers them; the swap reaches them through the hooks
+    // the Behaviour class installs when it is initialised.
+    GameObject* go = NewGameObject("go");
+    ScriptStandIn* a = NewBehaviour<ScriptStandIn>(*go, "a", 0);
+    ScriptStandIn* b = NewBehaviour<ScriptStandIn>(*go, "b", 0);
+    NewBehaviour<ScriptStandIn>(*go, "c", 0);
+    TestBehaviour* off = NewBehaviour(*go, "off", 0);
+    off->SetEnabled(false);
+    typedef std::vector<std::string> Names;
+    EXPECT_EQ((Names{"a", "b", "c"}), UpdatePass());
+
+    // Each swapped behaviour leaves its lists and rejoins them at the end, the one now at the
+    // first index first.
+    go->SwapComponents(1, 2);
+    EXPECT_EQ(b, go->GetComponentPtrAtIndex(1));
+    EXPECT_EQ(a, go->GetComponentPtrAtIndex(2));
+    EXPECT_EQ((Names{"c", "b", "a"}), UpdatePass());
+    EXPECT_EQ((Names{"c", "b", "a"}), LateUpdatePass());
+    EXPECT_EQ(2, a->addCalls);
+    EXPECT_EQ(1, a->removeCalls);
+    EXPECT_TRUE(a->GetEnabled());
+
+    // A disabled behaviour stays out of its lists; the transform is no behaviour.
+    const int offAdds = off->addCalls;
+    go->SwapComponents(0, 4);
+    EXPECT_EQ(off, go->GetComponentPtrAtIndex(0));
+    EXPECT_EQ((Names{"c", "b", "a"}), UpdatePass());
+    EXPECT_EQ(offAdds, off->addCalls);
+    EXPECT_FALSE(off->IsAddedToManager());
+    go->SwapComponents(0, 4);
 }
 
 TEST_F(BehaviourTest, StoredFormIsOneBytePaddedToFour)

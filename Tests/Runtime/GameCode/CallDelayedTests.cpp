@@ -207,4 +207,51 @@ TEST_F(DelayedCallTest, TheStartUpCallRunsInTheFirstPassOfAnyOfItsModes)
         EXPECT_EQ(2u, s_Calls.size()) << mask;
     }
 }
+void Other(Object* object, void* userData)
+{
+    Record(object, userData);
+}
+
+void Third(Object* object, void* userData)
+{
+    Record(object, userData);
+}
+
+TEST_F(DelayedCallTest, CancellingByFunctionPairOrAllOfAnObject)
+{
+    struct Case
+    {
+        bool all;                          // CancelAllCallDelayed, else CancelCallDelayed2(Record, Other)
+        std::vector<std::string> cleanups; // at the cancellation, in time order
+        std::vector<std::string> runs;     // what the pass then makes
+    };
+    const Case cases[] = {
+        {false, {"~a", "~b", "~d"}, {"c", "~c", "e", "~e"}},
+        {true, {"~a", "~b", "~c", "~d"}, {"e", "~e"}},
+    };
+    for (const Case& test : cases)
+    {
+        Object* bystander = ProduceNew(DCM::GetClassIDStatic());
+        Named a = {"a"}, b = {"b"}, c = {"c"}, d = {"d"}, e = {"e"};
+        m_Manager->CallDelayed(Record, PPtr<Object>(m_Owner), -3.0f, &a, 0.0f, Cleanup, 2);
+        m_Manager->CallDelayed(Other, PPtr<Object>(m_Owner), -2.0f, &b, 0.0f, Cleanup, 2);
+        m_Manager->CallDelayed(Third, PPtr<Object>(m_Owner), -1.0f, &c, 0.0f, Cleanup, 2);
+        m_Manager->CallDelayed(Record, PPtr<Object>(m_Owner), -0.5f, &d, 1.0f, Cleanup, 2); // repeating
+        m_Manager->CallDelayed(Record, PPtr<Object>(bystander), -0.25f, &e, 0.0f, Cleanup, 2);
+        s_Calls.clear();
+
+        if (test.all)
+            m_Manager->CancelAllCallDelayed(PPtr<Object>(m_Owner));
+        else
+            m_Manager->CancelCallDelayed2(PPtr<Object>(m_Owner), Record, Other);
+        EXPECT_EQ(test.cleanups, s_Calls) << test.all;
+        EXPECT_FALSE(m_Manager->HasDelayedCall(PPtr<Object>(m_Owner), Record, nullptr, nullptr));
+        EXPECT_TRUE(m_Manager->HasDelayedCall(PPtr<Object>(bystander), Record, nullptr, nullptr));
+
+        s_Calls.clear();
+        m_Manager->Update(2);
+        EXPECT_EQ(test.runs, s_Calls) << test.all;
+        EXPECT_EQ(0u, m_Manager->GetCallCount());
+    }
+}
 } // namespace

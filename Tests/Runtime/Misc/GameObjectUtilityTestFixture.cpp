@@ -17,10 +17,10 @@ namespace GameCodeTest
 {
 namespace
 {
-template <class T> void RegisterTestClass(const char* name)
+template <class T> void RegisterTestClass(const char* name, int baseClassID = 2, bool isAbstract = false)
 {
-    Object::RegisterClass(T::GetClassIDStatic(), Component::GetClassIDStatic(), name, (int)sizeof(T),
-                          &T::PRODUCE, false, false);
+    Object::RegisterClass(T::GetClassIDStatic(), baseClassID, name, (int)sizeof(T), &T::PRODUCE, isAbstract,
+                          false);
 }
 
 void RegisterTestClasses()
@@ -29,6 +29,11 @@ void RegisterTestClasses()
     RegisterTestClass<ChainComponent<kChainA>>("ChainA");
     RegisterTestClass<ChainComponent<kChainB>>("ChainB");
     RegisterTestClass<ChainComponent<kChainC>>("ChainC");
+    RegisterTestClass<ChainComponent<kChainBase>>("ChainBase", 2, true);
+    RegisterTestClass<ChainComponent<kChainD>>("ChainD", kChainBase);
+    RegisterTestClass<ChainComponent<kChainE>>("ChainE", kChainBase);
+    RegisterTestClass<ChainComponent<kNeedsBase>>("NeedsBase");
+    RegisterTestClass<ChainComponent<kNeedsD>>("NeedsD");
 }
 } // namespace
 
@@ -41,6 +46,35 @@ void RefHolder::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Component::AwakeFromLoad(mode);
     awakeModes.push_back((int)mode);
+}
+
+void RefHolder::Reset()
+{
+    Component::Reset();
+    m_Value = 0;
+    s_Calls.push_back("Reset");
+}
+
+void RefHolder::SmartReset()
+{
+    Component::SmartReset();
+    s_Calls.push_back("SmartReset");
+}
+
+void RefHolder::Deactivate(Orvex::DeactivateOperation operation)
+{
+    Component::Deactivate(operation);
+    s_Calls.push_back("Deactivate");
+    if (s_OnDeactivate)
+        s_OnDeactivate(*this);
+}
+
+void RefHolder::WillDestroyComponent()
+{
+    Component::WillDestroyComponent();
+    s_Calls.push_back("WillDestroy");
+    if (s_OnWillDestroy)
+        s_OnWillDestroy(*this);
 }
 
 template <class TransferFunction> void RefHolder::Transfer(TransferFunction& transfer)
@@ -82,6 +116,13 @@ void GameObjectUtilityTest::SetUp()
     InitComponentRequirements();
     AddRequiredClassIMPL(kChainA, kChainB);
     AddRequiredClassIMPL(kChainB, kChainC);
+    AddRequiredClassIMPL(kNeedsBase, kChainBase);
+    AddRequiredClassIMPL(kNeedsD, kChainD);
+    AddConflictingClassIMPL(kChainD, kNeedsD);
+    AddAllowsMultipleInclusionIMPL(kChainE);
+    RefHolder::s_Calls.clear();
+    RefHolder::s_OnDeactivate = nullptr;
+    RefHolder::s_OnWillDestroy = nullptr;
 
     GetTimeManager().ResetTime();
     g_ScriptingHostHooks = ScriptingHostHooks();
@@ -93,6 +134,9 @@ void GameObjectUtilityTest::SetUp()
 
 void GameObjectUtilityTest::TearDown()
 {
+    RefHolder::s_OnDeactivate = nullptr;
+    RefHolder::s_OnWillDestroy = nullptr;
+    SetDisableImmediateDestruction(false);
     SetBatchDeleteCommitCallback(nullptr);
     Object::RegisterDestroyedCallback(nullptr);
     g_ScriptingHostHooks = ScriptingHostHooks();

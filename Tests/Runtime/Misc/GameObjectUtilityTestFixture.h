@@ -2,8 +2,11 @@
 
 // The object model as engine start leaves it (every class registered, class initialisation run,
 // message handlers built, requirement tables filled), with small test components:
-//   RefHolder (281): a value and two object references, serialized and remapped;
-//   ChainA (282) requires ChainB (283), which requires ChainC (284).
+//   RefHolder (281): a value and two object references, serialized and remapped; records its
+//   resets, deactivations and destruction notices and runs a hook in the last two;
+//   ChainA (282) requires ChainB (283), which requires ChainC (284);
+//   ChainBase (274, abstract) with ChainD (275) and ChainE (276, several allowed per game object);
+//   NeedsBase (277) requires ChainBase; NeedsD (278) requires ChainD, which conflicts with it.
 // Committed batch deletes and the order in which objects leave the world are recorded.
 
 #include "Runtime/BaseClasses/Component.h"
@@ -12,6 +15,7 @@
 
 #include "Runtime/BaseClasses/MessageData.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,11 @@ enum
     kChainA = 282,
     kChainB = 283,
     kChainC = 284,
+    kChainBase = 274,
+    kChainD = 275,
+    kChainE = 276,
+    kNeedsBase = 277,
+    kNeedsD = 278,
 };
 
 class RefHolder : public Component
@@ -40,6 +49,10 @@ class RefHolder : public Component
     static Object* PRODUCE(MemLabelId label, ObjectCreationMode mode);
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    void SmartReset() override;
+    void Deactivate(Orvex::DeactivateOperation operation) override;
+    void WillDestroyComponent() override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
     void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
@@ -49,6 +62,12 @@ class RefHolder : public Component
     PPtr<Object> m_Inside;
     PPtr<Object> m_Outside;
     std::vector<int> awakeModes;
+
+    // "Reset", "SmartReset", "Deactivate", "WillDestroy" of every RefHolder, in order.
+    static inline std::vector<std::string> s_Calls;
+    // Run inside Deactivate and WillDestroyComponent, after recording.
+    static inline std::function<void(RefHolder&)> s_OnDeactivate;
+    static inline std::function<void(RefHolder&)> s_OnWillDestroy;
 };
 
 template <int kClassID> class ChainComponent : public Component

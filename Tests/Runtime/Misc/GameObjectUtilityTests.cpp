@@ -11,7 +11,10 @@
 #include "Runtime/Mono/ScriptingHostHooks.h"
 #include "Tests/Runtime/Misc/GameObjectUtilityTestFixture.h"
 
+#include "Runtime/GameCode/Behaviour.h"
+
 #include <algorithm>
+#include <functional>
 
 namespace GameCodeTest
 {
@@ -21,7 +24,7 @@ typedef std::vector<std::string> Names;
 
 Transform& TransformOf(GameObject& go)
 {
-    return *go.QueryComponentTransform<Transform>();
+    return *go.QueryComponentTransform();
 }
 
 // Three fake script classes for the script paths of adding and removing.
@@ -163,6 +166,155 @@ TEST_F(CreationTest, RemovalCheck)
     EXPECT_EQ((Names{"Transform", "ChainB", "ChainA", "ChainC"}), ComponentNames(go));
 }
 
+TEST_F(CreationTest, RequirementRefusalsNameTheClassesInvolved)
+{
+    struct Case
+    {
+        int classID;          // added to a game object with only a transform
+        const char* expected; // the refusal
+    };
+    const Case cases[] = {
+        // an abstract requirement lists its concrete subclasses in class-ID order
+        {kNeedsBase,
+         "Adding component failed. Add required component of type 'ChainD' or 'ChainE' to the game "
+         "object 'G' first."},
+        // the requirement conflicts with the class the same addition creates
+        {kNeedsD,
+         "Can't add component 'ChainD' to G because it conflicts with the 'NeedsD' derived component!"},
+    };
+    GameObject& go = CreateGameObject("G", "Transform", nullptr);
+    for (const Case& c : cases)
+    {
+        std::string error;
+        EXPECT_EQ(nullptr, AddComponent(go, c.classID, nullptr, &error)) << c.classID;
+        EXPECT_EQ(c.expected, error) << c.classID;
+        EXPECT_EQ((Names{"Transform"}), ComponentNames(go)) << c.classID;
+    }
+}
+
+TEST_F(CreationTest, QuickChecksBeforeAdding)
+{
+    GameObject& go = CreateGameObject("G", "Transform", "MeshFilter", "BoxCollider", "ChainE", nullptr);
+    GameObject& bare = CreateGameObject("Bare", nullptr);
+    ASSERT_EQ(4, go.GetComponentCount());
+
+    struct AddCase
+    {
+        int classID;
+        bool expected; // CanAddComponent(go, classID)
+    };
+    const AddCase addCases[] = {
+        {33, false},     // a second MeshFilter
+        {65, true},      // BoxCollider allows several
+        {102, false},    // TextMesh conflicts with MeshFilter
+        {50, false},     // Rigidbody2D conflicts with the collider
+        {4, false},      // a second Transform
+        {kChainE, true}, // allows several
+        {kChainC, true},
+    };
+    for (const AddCase& c : addCases)
+        EXPECT_EQ(c.expected, CanAddComponent(go, c.classID)) << c.classID;
+
+    struct TransformCase
+    {
+        GameObject* target;
+        int classID;
+        bool expected; // WillAddComponentChangeTransform
+    };
+    const TransformCase transformCases[] = {
+        {&bare, 4, true},        {&bare, 122, true}, // Halo requires a Transform
+        {&bare, kChainA, false}, {&go, 223, true},   // Canvas requires a RectTransform
+        {&go, 122, false},                           // the transform is there already
+        {&go, 33, false},                            // refused: nothing would be created
+    };
+    for (const TransformCase& c : transformCases)
+        EXPECT_EQ(c.expected, WillAddComponentChangeTransform(*c.target, c.classID, nullptr))
+            << c.target->GetName() << " " << c.classID;
+    EXPECT_EQ(4, go.GetComponentCount()); // the checks create nothing
+    EXPECT_EQ(0, bare.GetComponentCount());
+}
+
+TEST_F(CreationTest, CreateGameObjectWithHideFlagsActivatesOnlyWhenAsked)
+{
+    struct Case
+    {
+        bool activate;
+        std::vector<int> awakeModes; // of the RefHolder: attaching, then created from code
+    };
+    const Case cases[] = {{false, {0, 4}}, {true, {8, 4}}};
+    for (const Case& c : cases)
+    {
+        GameObject& go =
+            CreateGameObjectWithHideFlags("H", c.activate, 0x45, "Transform", "RefHolder", nullptr);
+        EXPECT_EQ(c.activate, go.IsActive());
+        EXPECT_EQ(0x05, go.GetHideFlags()); // the low six bits
+        ASSERT_EQ((Names{"Transform", "RefHolder"}), ComponentNames(go));
+        RefHolder& holder = static_cast<RefHolder&>(go.GetComponentAtIndex(1));
+        EXPECT_EQ(0x05, holder.GetHideFlags());
+        EXPECT_EQ(c.awakeModes, holder.awakeModes) << c.activate;
+    }
+}
+
+TEST_F(CreationTest, SmartResetResetsThenWakesWithModeZero)
+{
+    GameObject& go = CreateGameObject("G", "Transform", "RefHolder", nullptr);
+    RefHolder& holder = static_cast<RefHolder&>(go.GetComponentAtIndex(1));
+    holder.m_Value = 5;
+    holder.awakeModes.clear();
+    RefHolder::s_Calls.clear();
+    SmartResetObject(holder);
+    EXPECT_EQ(0, holder.m_Value);
+    EXPECT_EQ((Names{"Reset", "SmartReset"}), RefHolder::s_Calls);
+    EXPECT_EQ((std::vector<int>{0}), holder.awakeModes);
+}
+
+TEST_F(CreationTest, ReplacementThatMeetsAScriptsRequirement)
+{
+    // The script Enemy requires the script class Base; RefHolder's and ChainC's engine classes
+    // are Base subclasses, ChainB's is not.
+    static MonoClass* const kBase = reinterpret_cast<MonoClass*>(0x4000);
+    static MonoClass* const kRefHolderClass = reinterpret_cast<MonoClass*>(0x5000);
+    static MonoClass* const kChainCClass = reinterpret_cast<MonoClass*>(0x6000);
+    InstallScriptHooks();
+    g_ScriptingHostHooks.classIDToScriptingClass = [](int classID) {
+        return classID == kRefHolder ? kRefHolderClass : classID == kChainC ? kChainCClass : nullptr;
+    };
+    g_ScriptingHostHooks.isSubclassOf = [](MonoClass* klass, MonoClass* parent)
+    { return klass == parent || (parent == kBase && (klass == kRefHolderClass || klass == kChainCClass)); };
+    g_ScriptingHostHooks.requiredComponentsOf = [](MonoClass* klass, std::vector<MonoClass*>& out)
+    {
+        out.clear();
+        if (klass == kScriptA)
+            out.push_back(kBase);
+    };
+    s_ScriptType = kScriptTypeBehaviourDerived;
+    s_ComponentClass = nullptr;
+
+    GameObject& go = CreateGameObject("G", "Transform", "RefHolder", nullptr);
+    std::string error;
+    ASSERT_NE(nullptr, AddComponent(go, "Enemy", &error)) << error;
+    EXPECT_EQ((Names{"Transform", "RefHolder", "VudiDoverezor"}), ComponentNames(go)); // met already
+    Component& holder = go.GetComponentAtIndex(1);
+
+    struct Case
+    {
+        int replacement; // -1 for plain removal
+        bool allowed;
+        const char* expected; // the error text afterwards
+    };
+    const Case cases[] = {
+        {-1, false, "Can't remove RefHolder because Enemy (Script) depends on it"},
+        {kChainC, true, ""},
+        {kChainB, false, "Can't remove RefHolder because Enemy (Script) depends on it"},
+    };
+    for (const Case& c : cases)
+    {
+        error = "stale";
+        EXPECT_EQ(c.allowed, CanReplaceComponent(holder, c.replacement, &error)) << c.replacement;
+        EXPECT_EQ(c.expected, error) << c.replacement;
+    }
+}
+
 class DestructionTest : public GameObjectUtilityTest
 {
 };
@@ -201,6 +353,191 @@ TEST_F(DestructionTest, OnTheBatchDeleteThread)
     CleanupBatchDelete();
     EXPECT_EQ((std::vector<unsigned long>{4}), s_Batches);
     EXPECT_EQ(4u, s_DestroyedInstanceIDs.size());
+}
+
+TEST_F(DestructionTest, RefusalsLogTheirMessageAndDestroyNothing)
+{
+    const std::string d1 =
+        "Destroying object multiple times. Don't use DestroyImmediate on the same object in "
+        "OnDisable or OnDestroy.";
+    const std::string d2 =
+        "Destroying components immediately is not permitted during physics trigger/contact, "
+        "animation event callbacks or OnValidate. You must use Destroy instead.";
+    const std::string d6 =
+        "Destroying GameObjects immediately is not permitted during physics trigger/contact, "
+        "animation event callbacks or OnValidate. You must use Destroy instead.";
+    const std::string d3 = "Cannot destroy Component while GameObject is being activated or deactivated.";
+    const std::string d7 = "Cannot destroy GameObject while it is being activated or deactivated.";
+    const std::string d4 =
+        "Can't destroy RectTransform component of 'UI'. If you want to destroy the game object, "
+        "please call 'Destroy' on the game object instead. Destroying the RectTransform "
+        "component is not allowed.";
+    const std::string r1 =
+        "Can't destroy Transform component of 'G'. If you want to destroy the game object, "
+        "please call 'Destroy' on the game object instead. Destroying the transform "
+        "component is not allowed.";
+    const std::string d5 = "Component Removing internal failure";
+    const std::string d8 =
+        "Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to "
+        "destroy an asset bundle.";
+
+    struct Case
+    {
+        const char* what;
+        std::string expected; // the one error logged; empty for none
+        bool survives;        // the object whose instance ID the scenario returns
+        std::function<int()> run;
+    };
+    const Case cases[] = {
+        {"game object destroyed again from its own destruction", d1, false,
+         []
+         {
+             GameObject& go = CreateGameObject("G", "Transform", "RefHolder", nullptr);
+             RefHolder::s_OnWillDestroy = [](RefHolder& h) { DestroyObjectHighLevel(&h.GetGameObject()); };
+             const int id = go.GetInstanceID();
+             DestroyObjectHighLevel(&go);
+             return id;
+         }},
+        {"component while immediate destruction is forbidden", d2, true,
+         []
+         {
+             Component* filter =
+                 CreateGameObject("G", "Transform", "MeshFilter", nullptr).GetComponentPtrAtIndex(1);
+             const int id = filter->GetInstanceID();
+             SetDisableImmediateDestruction(true);
+             DestroyObjectHighLevel(filter);
+             SetDisableImmediateDestruction(false);
+             return id;
+         }},
+        {"game object while immediate destruction is forbidden", d6, true,
+         []
+         {
+             GameObject& go = CreateGameObject("G", "Transform", nullptr);
+             const int id = go.GetInstanceID();
+             SetDisableImmediateDestruction(true);
+             DestroyObjectHighLevel(&go);
+             SetDisableImmediateDestruction(false);
+             return id;
+         }},
+        {"component while its game object deactivates", d3, true,
+         []
+         {
+             GameObject& go = CreateGameObject("G", "Transform", "RefHolder", "MeshFilter", nullptr);
+             Component* filter = go.GetComponentPtrAtIndex(2);
+             RefHolder::s_OnDeactivate = [filter](RefHolder&) { DestroyObjectHighLevel(filter); };
+             const int id = filter->GetInstanceID();
+             go.SetSelfActive(false);
+             return id;
+         }},
+        {"game object while it deactivates", d7, true,
+         []
+         {
+             GameObject& go = CreateGameObject("G", "Transform", "RefHolder", nullptr);
+             RefHolder::s_OnDeactivate = [](RefHolder& h) { DestroyObjectHighLevel(&h.GetGameObject()); };
+             const int id = go.GetInstanceID();
+             go.SetSelfActive(false);
+             return id;
+         }},
+        {"game object while its parent deactivates", d7, true,
+         []
+         {
+             GameObject& parent = NewGameObject("P");
+             GameObject& first = NewGameObject("C1", &parent);
+             GameObject& second = NewGameObject("C2", &parent);
+             AddComponent(first, "RefHolder", nullptr);
+             RefHolder::s_OnDeactivate = [&second](RefHolder&) { DestroyObjectHighLevel(&second); };
+             const int id = second.GetInstanceID();
+             parent.SetSelfActive(false);
+             return id;
+         }},
+        {"transform", r1, true,
+         []
+         {
+             Object* transform = CreateGameObject("G", "Transform", nullptr).QueryComponentTransform();
+             const int id = transform->GetInstanceID();
+             DestroyObjectHighLevel(transform);
+             return id;
+         }},
+        {"rect transform", d4, true,
+         []
+         {
+             Object* rect = CreateGameObject("UI", "RectTransform", nullptr).QueryComponentTransform();
+             const int id = rect->GetInstanceID();
+             DestroyObjectHighLevel(rect);
+             return id;
+         }},
+        {"rect transform, forced", d4, true,
+         []
+         {
+             Object* rect = CreateGameObject("UI", "RectTransform", nullptr).QueryComponentTransform();
+             const int id = rect->GetInstanceID();
+             DestroyObjectHighLevel(rect, true);
+             return id;
+         }},
+        {"forced, a component its game object does not list", d5, false,
+         []
+         {
+             GameObject& go = CreateGameObject("G", "Transform", nullptr);
+             Component* holder = static_cast<Component*>(ProduceNew(kRefHolder));
+             GameObject::AddComponentInternal(go, *holder);
+             go.GetComponentContainerInternal().pop_back();
+             const int id = holder->GetInstanceID();
+             DestroyObjectHighLevel(holder, true);
+             return id;
+         }},
+        {"unforced, a component its game object does not list", "", true,
+         []
+         {
+             GameObject& go = CreateGameObject("G", "Transform", nullptr);
+             Component* holder = static_cast<Component*>(ProduceNew(kRefHolder));
+             GameObject::AddComponentInternal(go, *holder);
+             go.GetComponentContainerInternal().pop_back();
+             const int id = holder->GetInstanceID();
+             DestroyObjectHighLevel(holder);
+             return id;
+         }},
+        {"asset bundle", d8, true,
+         []
+         {
+             Object* bundle = ProduceNew(142);
+             const int id = bundle->GetInstanceID();
+             DestroyObjectHighLevel(bundle);
+             return id;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        s_Errors.clear();
+        const int instanceID = c.run();
+        RefHolder::s_OnDeactivate = nullptr;
+        RefHolder::s_OnWillDestroy = nullptr;
+        EXPECT_EQ(c.expected.empty() ? Names{} : Names{c.expected}, s_Errors) << c.what;
+        EXPECT_EQ(c.survives, Object::IDToPointer(instanceID) != nullptr) << c.what;
+    }
+}
+
+TEST_F(DestructionTest, UnloadingAHierarchyDeletesChildrenFirstWithoutNotice)
+{
+    GameObject& parent = CreateGameObject("P", "Transform", "RefHolder", nullptr);
+    GameObject& child = CreateGameObject("C", "Transform", "RefHolder", nullptr);
+    GameObject& grandChild = CreateGameObject("GC", "Transform", "MeshFilter", nullptr);
+    child.QueryComponentTransform()->SetParent(parent.QueryComponentTransform());
+    grandChild.QueryComponentTransform()->SetParent(child.QueryComponentTransform());
+    const int ids[] = {parent.GetInstanceID(), child.GetInstanceID(), grandChild.GetInstanceID(),
+                       grandChild.GetComponentAtIndex(0).GetInstanceID()};
+    RefHolder::s_Calls.clear();
+    s_DestroyedInstanceIDs.clear();
+
+    UnloadGameObjectHierarchy(parent);
+    for (int id : ids)
+        EXPECT_EQ(nullptr, Object::IDToPointer(id));
+    EXPECT_TRUE(RefHolder::s_Calls.empty()); // no deactivation, no destruction notice
+    EXPECT_TRUE(s_Batches.empty());
+    ASSERT_EQ(9u, s_DestroyedInstanceIDs.size());
+    EXPECT_EQ(ids[3], s_DestroyedInstanceIDs[0]); // the grandchild's components, then itself
+    EXPECT_EQ(ids[2], s_DestroyedInstanceIDs[2]);
+    EXPECT_EQ(ids[1], s_DestroyedInstanceIDs[5]);
+    EXPECT_EQ(ids[0], s_DestroyedInstanceIDs[8]);
 }
 
 TEST_F(DestructionTest, ChildHierarchyOfATransform)
@@ -296,6 +633,71 @@ TEST_F(FindingTest, ComponentsInChildrenAndAncestors)
     EXPECT_EQ(nullptr, FindAncestorComponentExactTypeImpl(child, 2));
     EXPECT_EQ("Root (OrvexEngine.GameObject)", OrvexObjectToString(&root));
     EXPECT_EQ("null", OrvexObjectToString(nullptr));
+}
+
+TEST_F(FindingTest, MainCameraIsTheFirstEnabledOneInTagOrder)
+{
+    CreateGameObject("Untagged camera", "Transform", "Camera", nullptr);
+    GameObject& noCamera = NewGameObject("No camera");
+    GameObject& first = CreateGameObject("First", "Transform", "Camera", nullptr);
+    GameObject& second = CreateGameObject("Second", "Transform", "Camera", nullptr);
+    for (GameObject* go : {&noCamera, &first, &second})
+        go->SetTag(5); // "MainCamera"
+    Behaviour* cameras[] = {static_cast<Behaviour*>(first.GetComponentPtrAtIndex(1)),
+                            static_cast<Behaviour*>(second.GetComponentPtrAtIndex(1))};
+
+    struct Case
+    {
+        bool firstEnabled, secondEnabled;
+        int expected; // index into cameras, -1 for none
+    };
+    const Case cases[] = {{true, true, 0}, {false, true, 1}, {true, false, 0}, {false, false, -1}};
+    for (const Case& c : cases)
+    {
+        cameras[0]->SetEnabled(c.firstEnabled);
+        cameras[1]->SetEnabled(c.secondEnabled);
+        EXPECT_EQ(c.expected < 0 ? nullptr : cameras[c.expected], FindMainCamera())
+            << c.firstEnabled << c.secondEnabled;
+    }
+}
+
+TEST_F(FindingTest, ComponentWithScript)
+{
+    static MonoClass* s_InstanceClass;
+    static bool s_Derives;
+    InstallScriptHooks();
+    g_ScriptingHostHooks.getInstanceClass = [](Object&) { return s_InstanceClass; };
+    g_ScriptingHostHooks.isSubclassOf = [](MonoClass*, MonoClass*) { return s_Derives; };
+    s_ScriptType = kScriptTypeBehaviourDerived;
+    s_ComponentClass = nullptr;
+    GameObject& go = CreateGameObject("G", "Transform", "MeshFilter", nullptr);
+    Component* script = AddComponent(go, "Enemy", nullptr);
+    ASSERT_NE(nullptr, script);
+
+    // Engine classes: the first component derived from the class; the script is not consulted.
+    EXPECT_EQ(go.GetComponentPtrAtIndex(1), GetComponentWithScript(go, 33, kScriptAsset));
+    EXPECT_EQ(go.GetComponentPtrAtIndex(0), GetComponentWithScript(go, 2, nullptr));
+
+    struct Case
+    {
+        MonoScript* script;
+        MonoClass* instanceClass; // of the managed instance; null when there is none
+        bool derives;             // the host's subclass test against the script's class
+        bool found;
+    };
+    const Case cases[] = {
+        {kScriptAsset, kScriptB, true, true},
+        {kScriptAsset, kScriptB, false, false},
+        {kScriptAsset, nullptr, true, false},
+        {nullptr, kScriptB, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        s_InstanceClass = c.instanceClass;
+        s_Derives = c.derives;
+        EXPECT_EQ(c.found ? script : nullptr, GetComponentWithScript(go, kScriptComponentClassID, c.script))
+            << c.instanceClass << " " << c.derives;
+    }
 }
 
 TEST_F(FindingTest, BroadcastSkipsWhatAnEarlierReceiverDestroyed)

@@ -1,7 +1,10 @@
 #include "Runtime/Utilities/Argv.h"
 
+#include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
+
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -148,9 +151,12 @@ TEST_F(ArgvFixture, RelaunchArgumentsAreCopied)
 TEST_F(ArgvFixture, BatchModeErrorReturnsOutsideBatchMode)
 {
     Set({"p"});
+    ScopedErrorRecorder recorder;
     CheckBatchModeErrorString("");
+    EXPECT_TRUE(ScopedErrorRecorder::Errors().empty()); // an empty error is no error
     CheckBatchModeErrorString("something failed");
-    SUCCEED();
+    // Logged once as an error, and the call came back.
+    EXPECT_EQ((std::vector<std::string>{"something failed"}), ScopedErrorRecorder::Errors());
 }
 
 TEST_F(ArgvFixture, BatchModeErrorExitsInBatchMode)

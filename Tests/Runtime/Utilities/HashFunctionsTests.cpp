@@ -131,6 +131,88 @@ TEST(SpookyHash, IncrementalAgreesWithOneCallOnBothPaths)
     }
 }
 
+namespace
+{
+// The long path (192 bytes and more) written again from the algorithm's description, apart from
+// the engine's code: twelve state words; whole 96-byte blocks are mixed in; the tail is padded
+// with zeros to a block whose last byte holds the tail's length, added in, and the state is
+// finished by three rounds of the end mix. Step i of each mix touches the words at i, i + 1,
+// i + 2, i + 10 and i + 11 (mod 12) with its own rotation.
+struct ReferenceSpookyLong
+{
+    static UInt64 Rotate(UInt64 x, int k) { return (x << k) | (x >> (64 - k)); }
+
+    static void MixBlock(const UInt64* data, UInt64* s)
+    {
+        static const int kRotations[12] = {11, 32, 43, 31, 17, 28, 39, 57, 55, 54, 22, 46};
+        for (int i = 0; i < 12; ++i)
+        {
+            s[i] += data[i];
+            s[(i + 2) % 12] ^= s[(i + 10) % 12];
+            s[(i + 11) % 12] ^= s[i];
+            s[i] = Rotate(s[i], kRotations[i]);
+            s[(i + 11) % 12] += s[(i + 1) % 12];
+        }
+    }
+
+    static void EndRound(UInt64* h)
+    {
+        static const int kRotations[12] = {44, 15, 34, 21, 38, 33, 10, 13, 38, 53, 42, 54};
+        for (int i = 0; i < 12; ++i)
+        {
+            h[(i + 11) % 12] += h[(i + 1) % 12];
+            h[(i + 2) % 12] ^= h[(i + 11) % 12];
+            h[(i + 1) % 12] = Rotate(h[(i + 1) % 12], kRotations[i]);
+        }
+    }
+
+    static void Hash(const UInt8* message, size_t length, UInt64& hash1, UInt64& hash2)
+    {
+        UInt64 s[12];
+        for (int i = 0; i < 12; ++i)
+            s[i] = i % 3 == 0 ? hash1 : i % 3 == 1 ? hash2 : 0xDEADBEEFDEADBEEFull;
+        UInt64 block[12];
+        size_t done = 0;
+        for (; done + 96 <= length; done += 96)
+        {
+            memcpy(block, message + done, 96);
+            MixBlock(block, s);
+        }
+        UInt8 tail[96] = {};
+        memcpy(tail, message + done, length - done);
+        tail[95] = UInt8(length - done);
+        memcpy(block, tail, 96);
+        for (int i = 0; i < 12; ++i)
+            s[i] += block[i];
+        for (int round = 0; round < 3; ++round)
+            EndRound(s);
+        hash1 = s[0];
+        hash2 = s[1];
+    }
+};
+} // namespace
+
+TEST(SpookyHash, LongPathMatchesAnIndependentImplementation)
+{
+    std::vector<UInt8> message(1000);
+    for (size_t i = 0; i < message.size(); ++i)
+        message[i] = UInt8(i * 37 + (i >> 3));
+    const size_t lengths[] = {192, 193, 200, 287, 288, 289, 383, 384, 479, 480, 575, 999};
+    const UInt64 seeds[][2] = {{0, 0}, {0x0123456789ABCDEFull, 0xFEDCBA9876543210ull}};
+    for (size_t length : lengths)
+    {
+        for (const auto& seed : seeds)
+        {
+            UInt64 expected1 = seed[0], expected2 = seed[1];
+            ReferenceSpookyLong::Hash(message.data() + 3, length, expected1, expected2);
+            UInt64 h1 = seed[0], h2 = seed[1];
+            SpookyHash::Hash128(message.data() + 3, length, &h1, &h2);
+            EXPECT_EQ(expected1, h1) << length << " seed " << seed[0];
+            EXPECT_EQ(expected2, h2) << length << " seed " << seed[0];
+        }
+    }
+}
+
 TEST(SpookyHash, SeedsAndEveryByteMatter)
 {
     std::vector<UInt8> message(300, 0);

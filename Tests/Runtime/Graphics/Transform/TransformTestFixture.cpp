@@ -220,6 +220,6 @@ GameObject* ObjectModelFixture::NewGameObject(const char* name, Transform* paren
 
 Transform& ObjectModelFixture::TransformOf(GameObject& gameObject)
 {
-    return *gameObject.QueryComponentTransform<Transform>();
+    return *gameObject.QueryComponentTransform();
 }
 } // namespace TransformTest

@@ -7,6 +7,11 @@
 #include "Tests/Runtime/Graphics/Transform/TransformTestFixture.h"
 #include "Tests/Runtime/Serialize/RemapRecorder.h"
 
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -594,5 +599,255 @@ TEST(TransformMakeNice, SnapsNearlyWholeValues)
                           {-1e-30f, -0.0f},  {16777217.0f, 16777217.0f}, {3.25f, 3.25f}};
     for (const Case& test : cases)
         EXPECT_EQ(test.out, MakeNice(Vector3f(test.in, 0, 0)).x) << test.in;
+}
+} // namespace TransformTest
+
+namespace TransformTest
+{
+namespace
+{
+// One level of a chain, as data the test hands to both the transform and glm.
+struct Level
+{
+    glm::vec3 position;
+    glm::quat rotation;
+    glm::vec3 scale;
+};
+
+glm::quat GlmAxisAngle(float degrees, glm::vec3 axis)
+{
+    return glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+}
+
+Vector3f FromGlm(const glm::vec3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+
+Quaternionf FromGlm(const glm::quat& q)
+{
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
+
+Matrix4x4f FromGlm(const glm::mat4& m)
+{
+    return Matrix4x4f(glm::value_ptr(m));
+}
+
+glm::quat ToGlm(const Quaternionf& q)
+{
+    return glm::quat(q.w, q.x, q.y, q.z);
+}
+
+glm::mat4 GlmTRS(const Level& level)
+{
+    return glm::translate(glm::mat4(1.0f), level.position) * glm::mat4_cast(level.rotation) *
+           glm::scale(glm::mat4(1.0f), level.scale);
+}
+
+void ExpectSameRotation(const glm::quat& expected, const Quaternionf& actual, float eps)
+{
+    EXPECT_NEAR(1.0f, std::fabs(glm::dot(expected, ToGlm(actual))), eps);
+}
+
+class TransformScriptCallsTest : public ObjectModelFixture
+{
+  protected:
+    // Builds root, middle and leaf from the levels; the glm world matrices and rotations of
+    // each level go to world[] and worldRotation[].
+    Transform* BuildChain(const Level (&levels)[3])
+    {
+        Transform* parent = nullptr;
+        glm::mat4 parentWorld(1.0f);
+        glm::quat parentRotation(1, 0, 0, 0);
+        for (int i = 0; i < 3; ++i)
+        {
+            GameObject* go = NewGameObject("level", parent);
+            Transform& t = TransformOf(*go);
+            t.SetLocalTRS(FromGlm(levels[i].position), FromGlm(levels[i].rotation), FromGlm(levels[i].scale));
+            world[i] = parentWorld * GlmTRS(levels[i]);
+            worldRotation[i] = parentRotation * levels[i].rotation;
+            parentWorld = world[i];
+            parentRotation = worldRotation[i];
+            parent = &t;
+        }
+        return parent;
+    }
+    glm::mat4 world[3];
+    glm::quat worldRotation[3];
+};
+
+const Level kChains[][3] = {
+    // rotated levels with non-uniform scales (the leaf's world matrix is sheared)
+    {{{1, 2, 3}, GlmAxisAngle(30, {1, 2, 0}), {2, 1, 0.5f}},
+     {{-1, 0.5f, 4}, GlmAxisAngle(-70, {0, 0, 1}), {1, 3, 1}},
+     {{0.25f, -2, 1}, GlmAxisAngle(45, {1, 1, 1}), {1.5f, 1.5f, 1.5f}}},
+    // a mirrored middle level and a uniformly scaled root
+    {{{0, -3, 0}, GlmAxisAngle(120, {0, 1, 0}), {0.5f, 0.5f, 0.5f}},
+     {{2, 2, -2}, GlmAxisAngle(10, {1, 0, 0}), {-1, 2, 1}},
+     {{1, 0, 0}, GlmAxisAngle(-35, {0, 1, 1}), {1, 1, 2}}},
+};
+} // namespace
+
+TEST_F(TransformScriptCallsTest, VectorsAndMatricesMatchGlm)
+{
+    for (const auto& levels : kChains)
+    {
+        Transform& leaf = *BuildChain(levels);
+        const glm::mat4& m = world[2];
+        const glm::mat4 inverse = glm::inverse(m);
+        const glm::vec3 worldPosition(m[3]);
+        const glm::mat4 noScale =
+            glm::translate(glm::mat4(1.0f), worldPosition) * glm::mat4_cast(worldRotation[2]);
+
+        for (const glm::vec3 v : {glm::vec3(1, 0, 0), glm::vec3(-2, 0.5f, 3), glm::vec3(0.1f, -4, 0.7f)})
+        {
+            ExpectNear(FromGlm(glm::vec3(m * glm::vec4(v, 0))), leaf.TransformVector(FromGlm(v)), 1e-4f);
+            ExpectNear(FromGlm(glm::vec3(inverse * glm::vec4(v, 0))), leaf.InverseTransformVector(FromGlm(v)),
+                       1e-4f);
+        }
+        ExpectSameRotation(worldRotation[2], leaf.GetRotation(), 1e-5f);
+        EXPECT_TRUE(CompareApproximately(FromGlm(inverse), leaf.GetWorldToLocalMatrix(), 1e-4f));
+        EXPECT_TRUE(CompareApproximately(FromGlm(noScale), leaf.GetLocalToWorldMatrixNoScale(), 1e-4f));
+        EXPECT_TRUE(
+            CompareApproximately(FromGlm(glm::inverse(noScale)), leaf.GetWorldToLocalMatrixNoScale(), 1e-4f));
+
+        // The world position that puts the local point offset at p.
+        const glm::vec3 p(5, 5, 5), offset(1, 2, -1);
+        const glm::vec3 expected = p - glm::vec3(m * glm::vec4(offset, 1)) + worldPosition;
+        ExpectNear(FromGlm(expected), leaf.TransformPointWithLocalOffset(FromGlm(p), FromGlm(offset)), 1e-4f);
+        leaf.SetPositionWithLocalOffset(FromGlm(p), FromGlm(offset));
+        ExpectNear(FromGlm(p), leaf.TransformPoint(FromGlm(offset)), 1e-4f);
+    }
+}
+
+TEST_F(TransformScriptCallsTest, WorldSettersAndRotateAroundMatchGlm)
+{
+    for (const auto& levels : kChains)
+    {
+        Transform& leaf = *BuildChain(levels);
+        AddNew<Listener>(*leaf.GetGameObjectPtr());
+
+        // Both world values at once: one notification with position and rotation.
+        const glm::vec3 position(3, -1, 2);
+        const glm::quat rotation = GlmAxisAngle(50, {1, 0, 0});
+        gEvents.clear();
+        leaf.SetPositionAndRotation(FromGlm(position), FromGlm(rotation));
+        const std::vector<Event> changed = EventsNamed("OnTransformChanged");
+        ASSERT_EQ(1u, changed.size());
+        EXPECT_EQ(3, changed[0].value);
+        const glm::vec3 expectedLocal(glm::inverse(world[1]) * glm::vec4(position, 1));
+        ExpectNear(FromGlm(expectedLocal), leaf.GetLocalPosition(), 1e-4f);
+        ExpectSameRotation(glm::inverse(worldRotation[1]) * rotation, leaf.GetLocalRotation(), 1e-5f);
+        ExpectNear(FromGlm(position), leaf.GetPosition(), 1e-4f);
+        ExpectSameRotation(rotation, leaf.GetRotation(), 1e-5f);
+
+        // Rotating about a world axis turns the world rotation about that axis.
+        const glm::vec3 axis(0, 0.6f, 0.8f);
+        const float radians = 0.7f;
+        const glm::quat before = ToGlm(leaf.GetRotation());
+        leaf.RotateAround(FromGlm(axis), radians);
+        ExpectSameRotation(glm::angleAxis(radians, axis) * before, leaf.GetRotation(), 1e-5f);
+        ExpectNear(FromGlm(position), leaf.GetPosition(), 1e-4f); // turns in place
+    }
+}
+
+TEST_F(TransformScriptCallsTest, LocalEulerAnglesAreDegreesAppliedZThenXThenY)
+{
+    const Vector3f cases[] = {{10, 20, 30}, {0, 0, 0}, {80, -45, 170}, {-30, 400, 5}, {90, 0, 0}};
+    Transform& t = TransformOf(*NewGameObject("t"));
+    for (const Vector3f& degrees : cases)
+    {
+        const glm::quat expected = glm::angleAxis(glm::radians(degrees.y), glm::vec3(0, 1, 0)) *
+                                   glm::angleAxis(glm::radians(degrees.x), glm::vec3(1, 0, 0)) *
+                                   glm::angleAxis(glm::radians(degrees.z), glm::vec3(0, 0, 1));
+        t.SetLocalEulerAngles(degrees);
+        ExpectSameRotation(expected, t.GetLocalRotation(), 1e-5f);
+        // Read back: some triple that gives the same rotation.
+        const Vector3f back = t.GetLocalEulerAngles();
+        const glm::quat rebuilt = glm::angleAxis(glm::radians(back.y), glm::vec3(0, 1, 0)) *
+                                  glm::angleAxis(glm::radians(back.x), glm::vec3(1, 0, 0)) *
+                                  glm::angleAxis(glm::radians(back.z), glm::vec3(0, 0, 1));
+        EXPECT_NEAR(1.0f, std::fabs(glm::dot(expected, rebuilt)), 1e-5f)
+            << degrees.x << " " << degrees.y << " " << degrees.z;
+    }
+    t.SetLocalEulerAngles({10, 20, 30});
+    ExpectNear(Vector3f(10, 20, 30), t.GetLocalEulerAngles(), 1e-3f);
+}
+
+TEST_F(TransformHierarchyTest, RootDepthAndAncestry)
+{
+    MakeTree();
+    Transform* ta = &TransformOf(*a);
+    Transform* tb = &TransformOf(*b);
+    Transform* tc = &TransformOf(*c);
+    Transform* td = &TransformOf(*d);
+    struct Case
+    {
+        Transform* t;
+        int depth;       // GetTransformDepth(t)
+        Transform* also; // IsChildOrSameTransform(t, also) is true
+        Transform* not_; // and with this one false
+    };
+    const Case cases[] = {{ta, 0, ta, tb}, {tb, 1, ta, td}, {tc, 2, tb, td}, {td, 1, ta, tc}};
+    for (const Case& test : cases)
+    {
+        EXPECT_EQ(ta, test.t->GetRoot());
+        EXPECT_EQ(test.depth, GetTransformDepth(*test.t));
+        EXPECT_TRUE(IsChildOrSameTransform(*test.t, *test.t));
+        EXPECT_TRUE(IsChildOrSameTransform(*test.t, *test.also));
+        EXPECT_FALSE(IsChildOrSameTransform(*test.t, *test.not_));
+    }
+    EXPECT_EQ(ta, a->QueryComponentTransform());
+}
+
+TEST_F(TransformHierarchyTest, MoveAfter)
+{
+    struct Case
+    {
+        const char* mover;
+        const char* sibling;  // null for the front; "qq" is q's child, "y" another root's child
+        const char* expected; // r's children afterwards
+        bool notifies;
+    };
+    const Case cases[] = {
+        {"p", "s", "qspt", true},  {"t", nullptr, "tpqs", true}, {"p", nullptr, "pqst", false},
+        {"p", "t", "qstp", true},  {"q", "qq", "pqst", false},   {"q", "q", "pqst", false},
+        {"p", "y", "qstp", true},  {"y", "p", "pqst", false}, // y is an only child
+        {"r", "p", "pqst", false},                            // a root has no siblings
+    };
+    for (const Case& test : cases)
+    {
+        GameObject* r = NewGameObject("r");
+        std::vector<GameObject*> all = {r};
+        for (const char* name : {"p", "q", "s", "t"})
+            all.push_back(NewGameObject(name, &TransformOf(*r)));
+        all.push_back(NewGameObject("qq", &TransformOf(*all[2])));
+        all.push_back(NewGameObject("y", &TransformOf(*NewGameObject("x"))));
+        auto find = [&](const char* name) -> Transform*
+        {
+            for (GameObject* go : all)
+                if (name != nullptr && std::strcmp(go->GetName(), name) == 0)
+                    return &TransformOf(*go);
+            return nullptr;
+        };
+        Transform* mover = find(test.mover);
+        AddNew<Listener>(*mover->GetGameObjectPtr());
+        gEvents.clear();
+
+        mover->MoveAfter(find(test.sibling));
+        std::string order;
+        for (int i = 0; i < TransformOf(*r).GetChildrenCount(); ++i)
+            order += TransformOf(*r).GetChild(i).GetGameObjectPtr()->GetName();
+        const std::string label =
+            std::string(test.mover) + " after " + (test.sibling ? test.sibling : "null");
+        EXPECT_EQ(test.expected, order) << label;
+        const std::vector<Event> changed = EventsNamed("OnTransformChanged");
+        ASSERT_EQ(test.notifies ? 1u : 0u, changed.size()) << label;
+        if (test.notifies)
+        {
+            EXPECT_EQ(128, changed[0].value) << label;
+        }
+    }
 }
 } // namespace TransformTest
