@@ -73,7 +73,7 @@ void MonoManager::MainThreadCleanup()
 
 template <class TransferFunction> void MonoManager::Transfer(TransferFunction& transfer)
 {
-    Super::Transfer(transfer);
+    // The global-game-manager part has no fields.
     transfer.SetVersion(2);
     transfer.Transfer(m_Scripts, "m_Scripts");
     transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");

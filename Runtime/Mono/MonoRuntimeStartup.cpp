@@ -211,9 +211,13 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     }
     mono_set_commandline_arguments(argc, argv, nullptr);
 
+    // The non-moving collector stops threads by signal; its cooperative mode cannot collect when
+    // native code asks for it.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
     MonoDomain* domain = mono_jit_init_version("Orvex Root Domain", kMonoRuntimeVersion);
     if (domain == nullptr)
         return false;
+    MeasureScriptingObjectLayout();
     mono_apply_commandline_arguments();
     LogChosenRuntimeVersion();
 
@@ -221,7 +225,6 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     mono_orvex_set_embeddinghostname("Orvex");
     mono_runtime_unhandled_exception_policy_set(0);
 
-    MeasureScriptingObjectLayout();
     InstallScriptingHostHooks();
     RegisterAllInternalCalls();
     return true;
