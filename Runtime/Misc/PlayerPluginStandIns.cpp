@@ -13,7 +13,7 @@
 
 namespace
 {
-Mutex s_PluginLock;                             // guards s_PluginPaths
+Mutex s_PluginLock;                               // guards s_PluginPaths
 std::map<std::string, std::string> s_PluginPaths; // imported name -> path, never erased
 
 // The plug-in's library in "Contents/Plugins", or "" when there is none.

@@ -25,18 +25,18 @@ void RegisterStaticallyLinkedModules();
 // core registrars of the scripting host share.
 #define ORVEX_MODULE_BINDING_REGISTRARS(X)                                                                   \
     X(ExportCanvasGroupBindings)                                                                             \
-    X(ExportCanvasRendererBindings) X(ExportUICanvasBindings) X(ExportRectTransformUtilBindings)             \
-        X(ExportRuntimeAnimatorControllerBindings) X(ExportAnimatorBindings)                                 \
-            X(ExportAnimatorControllerParameterBindings) X(ExportAnimations) X(ExportAvatarBuilderBindings)  \
-                X(ExportAvatar) X(ExportAnimatorOverrideControllerBindings) X(ExportParticleSystemBindings)  \
-                    X(ExportParticlesLegacyBindings) X(ExportTerrains) X(ExportTerrainDataBindings)          \
-                        X(ExportNavMeshBindings) X(ExportNavMeshPathBindings) X(ExportNavMeshAgentBindings)  \
-                            X(ExportNavMeshObstacleBindings) X(ExportOffMeshLinkBindings)                    \
-                                X(ExportTerrainPhysics) X(ExportNewDynamics) X(ExportPhysics2DBindings)      \
-                                    X(ExportAudioBindings) X(ExportAudioMixerBindings)                       \
-                                        X(ExportAudioMixerSnapshotBindings) X(ExportAudioMixerGroupBindings) \
-                                            X(ExportOrvexEngineWebCamTexture) X(ExportMovieTextureBindings)  \
-                                                X(ExportTextRenderingBindings)
+    X(ExportCanvasRendererBindings)                                                                          \
+    X(ExportUICanvasBindings) X(ExportRectTransformUtilBindings) X(ExportRuntimeAnimatorControllerBindings)  \
+        X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings) X(ExportAnimations)           \
+            X(ExportAvatarBuilderBindings) X(ExportAvatar) X(ExportAnimatorOverrideControllerBindings)       \
+                X(ExportParticleSystemBindings) X(ExportParticlesLegacyBindings) X(ExportTerrains)           \
+                    X(ExportTerrainDataBindings) X(ExportNavMeshBindings) X(ExportNavMeshPathBindings)       \
+                        X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings)                       \
+                            X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics) X(ExportNewDynamics)        \
+                                X(ExportPhysics2DBindings) X(ExportAudioBindings)                            \
+                                    X(ExportAudioMixerBindings) X(ExportAudioMixerSnapshotBindings)          \
+                                        X(ExportAudioMixerGroupBindings) X(ExportOrvexEngineWebCamTexture)   \
+                                            X(ExportMovieTextureBindings) X(ExportTextRenderingBindings)
 #define ORVEX_DECLARE_BINDING_REGISTRAR(Name) void Name();
 ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DECLARE_BINDING_REGISTRAR)
 #undef ORVEX_DECLARE_BINDING_REGISTRAR

@@ -72,26 +72,28 @@
 
 // The binding registrars each module calls, in order.
 #define ORVEX_UI_REGISTRARS(X)                                                                               \
-    X(ExportCanvasGroupBindings) X(ExportCanvasRendererBindings) X(ExportUICanvasBindings)                   \
-        X(ExportRectTransformUtilBindings)
+    X(ExportCanvasGroupBindings)                                                                             \
+    X(ExportCanvasRendererBindings) X(ExportUICanvasBindings) X(ExportRectTransformUtilBindings)
 #define ORVEX_ANIMATION_REGISTRARS(X)                                                                        \
     X(ExportRuntimeAnimatorControllerBindings)                                                               \
-    X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings) X(ExportAnimations)               \
-        X(ExportAvatarBuilderBindings) X(ExportAvatar) X(ExportAnimatorOverrideControllerBindings)
+    X(ExportAnimatorBindings)                                                                                \
+    X(ExportAnimatorControllerParameterBindings) X(ExportAnimations) X(ExportAvatarBuilderBindings)          \
+        X(ExportAvatar) X(ExportAnimatorOverrideControllerBindings)
 #define ORVEX_PARTICLESYSTEM_REGISTRARS(X) X(ExportParticleSystemBindings)
 #define ORVEX_PARTICLESLEGACY_REGISTRARS(X) X(ExportParticlesLegacyBindings)
 #define ORVEX_TERRAIN_REGISTRARS(X) X(ExportTerrains) X(ExportTerrainDataBindings)
 #define ORVEX_NAVMESH_REGISTRARS(X)                                                                          \
     X(ExportNavMeshBindings)                                                                                 \
-    X(ExportNavMeshPathBindings) X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings)              \
-        X(ExportOffMeshLinkBindings)
+    X(ExportNavMeshPathBindings)                                                                             \
+    X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings) X(ExportOffMeshLinkBindings)
 #define ORVEX_TERRAINPHYSICS_REGISTRARS(X) X(ExportTerrainPhysics)
 #define ORVEX_PHYSICS_REGISTRARS(X) X(ExportNewDynamics)
 #define ORVEX_PHYSICS2D_REGISTRARS(X) X(ExportPhysics2DBindings)
 #define ORVEX_AUDIO_REGISTRARS(X)                                                                            \
     X(ExportAudioBindings)                                                                                   \
-    X(ExportAudioMixerBindings) X(ExportAudioMixerSnapshotBindings) X(ExportAudioMixerGroupBindings)         \
-        X(ExportOrvexEngineWebCamTexture) X(ExportMovieTextureBindings)
+    X(ExportAudioMixerBindings)                                                                              \
+    X(ExportAudioMixerSnapshotBindings) X(ExportAudioMixerGroupBindings) X(ExportOrvexEngineWebCamTexture)   \
+        X(ExportMovieTextureBindings)
 #define ORVEX_TEXTRENDERING_REGISTRARS(X) X(ExportTextRenderingBindings)
 #define ORVEX_NO_REGISTRARS(X)
 

@@ -26,8 +26,8 @@ ORVEX_DEFINE_MANAGER_ACCESSORS(MonoManager, kMonoManager)
 
 void RegisterClass_MonoManagerCallbacks()
 {
-    RegisterInitializeClassCallback(MonoManager::GetClassIDStatic(), MonoManager::RegisterClass, nullptr, nullptr,
-                                    nullptr);
+    RegisterInitializeClassCallback(MonoManager::GetClassIDStatic(), MonoManager::RegisterClass, nullptr,
+                                    nullptr, nullptr);
 }
 
 namespace
@@ -52,7 +52,8 @@ MonoManager::MonoManager(MemLabelId label, ObjectCreationMode mode)
 {
     mono_set_find_plugin_callback(FindAndLoadOrvexPlugin);
     SetNativeLibsPath(GetApplicationNativeLibsPath());
-    mono_dl_fallback_register(mono_fallback_dlopen, mono_fallback_lookup_symbol, mono_fallback_close, nullptr);
+    mono_dl_fallback_register(mono_fallback_dlopen, mono_fallback_lookup_symbol, mono_fallback_close,
+                              nullptr);
     ClearClassTables();
 }
 
@@ -125,7 +126,8 @@ int MonoManager::BeginReloadAssembly(DomainReloadingData& record)
     printf_console("Begin MonoManager ReloadAssembly\n");
     record.startTime = machtime::GetAbsoluteTime();
     RemoveErrorWithIdentifierFromConsole(GetInstanceID());
-    if (std::any_of(m_ScriptImages.begin(), m_ScriptImages.end(), [](MonoImage* image) { return image != nullptr; }))
+    if (std::any_of(m_ScriptImages.begin(), m_ScriptImages.end(),
+                    [](MonoImage* image) { return image != nullptr; }))
         ErrorString("Reload Assembly may not be called multiple times in the player");
 
     Object::FindAllDerivedObjects(kScriptComponentClassID, &record.scriptComponents);
@@ -138,7 +140,8 @@ int MonoManager::BeginReloadAssembly(DomainReloadingData& record)
     ClearCommonScriptingClasses(m_CommonScriptingClasses);
     std::fill(m_ScriptImages.begin(), m_ScriptImages.end(), nullptr);
 
-    mono_security_set_core_clr_platform_callback([](const char* image) -> int { return isPlatformCodeCallback(image); });
+    mono_security_set_core_clr_platform_callback([](const char* image) -> int
+                                                 { return isPlatformCodeCallback(image); });
     mono_security_set_mode(0);
     mono_verifier_set_mode(0);
     mono_orvex_socket_security_enabled_set(false);
@@ -212,10 +215,11 @@ bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
             if (ReadStringFromFile(&bytes, absolute))
             {
                 MonoImageOpenStatus status = MONO_IMAGE_OK;
-                MonoImage* image = bytes.empty() ? nullptr
-                                                 : mono_image_open_from_data_with_name(
-                                                       &bytes[0], (uint32_t)bytes.size(), true, &status, false,
-                                                       absolute.c_str());
+                MonoImage* image =
+                    bytes.empty()
+                        ? nullptr
+                        : mono_image_open_from_data_with_name(&bytes[0], (uint32_t)bytes.size(), true,
+                                                              &status, false, absolute.c_str());
                 if (status != MONO_IMAGE_OK || image == nullptr)
                 {
                     printf_console("Failed loading assembly %s\n", path.c_str());
@@ -223,7 +227,8 @@ bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
                 else
                 {
                     printf_console("Loading %s into Orvex Child Domain\n", absolute.c_str());
-                    MonoAssembly* assembly = mono_assembly_load_from_full(image, absolute.c_str(), &status, false);
+                    MonoAssembly* assembly =
+                        mono_assembly_load_from_full(image, absolute.c_str(), &status, false);
                     mono_image_close(image);
                     if (assembly == nullptr)
                     {
@@ -245,7 +250,8 @@ bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
         }
         else if (i == kEngineAssembly)
         {
-            MeasureScriptingWrapperLayout(mono_class_from_name(m_ScriptImages[i], kEngineNameSpace, "Object"));
+            MeasureScriptingWrapperLayout(
+                mono_class_from_name(m_ScriptImages[i], kEngineNameSpace, "Object"));
         }
     }
 
@@ -270,8 +276,8 @@ void MonoManager::GetAvailableDllAssemblyMask(AssemblyMask& mask) const
     for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
     {
         const bool available =
-            i == kEngineAssembly ||
-            (i >= kSystemAssemblyCount && IsSafeAssemblyName(m_AssemblyNames[i]) && IsFileCreated(GetAssemblyPath((int)i)));
+            i == kEngineAssembly || (i >= kSystemAssemblyCount && IsSafeAssemblyName(m_AssemblyNames[i]) &&
+                                     IsFileCreated(GetAssemblyPath((int)i)));
         mask.set(i, available);
     }
 }
@@ -393,7 +399,8 @@ MonoClass* MonoManager::GetBuiltinMonoClass(const char* name, const char* nameSp
     MonoImage* image = GetEngineImage();
     MonoClass* klass = image ? mono_class_from_name(image, nameSpace, name) : nullptr;
     if (klass == nullptr && !optional)
-        ErrorString(Format("Mono Class %s couldn't be found! This might lead to random crashes later on!", name));
+        ErrorString(
+            Format("Mono Class %s couldn't be found! This might lead to random crashes later on!", name));
     return klass;
 }
 
@@ -422,7 +429,8 @@ MonoMethod* MonoManager::FindStaticMonoMethod(const char* className, const char*
 
 MonoObject* MonoManager::InstantiateScriptingWrapperForClassID(int classID) const
 {
-    if (classID < 0 || (size_t)classID >= m_ClassIDToVTable.size() || m_ClassIDToVTable[(size_t)classID] == nullptr)
+    if (classID < 0 || (size_t)classID >= m_ClassIDToVTable.size() ||
+        m_ClassIDToVTable[(size_t)classID] == nullptr)
         return nullptr;
     return mono_object_new_specific(m_ClassIDToVTable[(size_t)classID]);
 }
@@ -454,8 +462,8 @@ void PostprocessStacktrace(const char* stackTrace, std::string& result)
     bool strip = true;
     void* arguments[] = {MonoStringNew(stackTrace), &strip};
     MonoException* exception = nullptr;
-    MonoObject* processed = scripting_method_invoke(manager->GetCommonClasses().postprocessStacktrace, nullptr,
-                                                    arguments, &exception);
+    MonoObject* processed = scripting_method_invoke(manager->GetCommonClasses().postprocessStacktrace,
+                                                    nullptr, arguments, &exception);
     if (exception != nullptr)
     {
         printf_console("Failed to postprocess stacktrace\n");

@@ -74,7 +74,8 @@ class MonoManager : public ScriptingManager
     MonoClass* GetBuiltinMonoClass(const char* name, const char* nameSpace, bool optional) const;
     MonoMethod* FindStaticMonoMethod(MonoImage* image, const char* className, const char* nameSpace,
                                      const char* methodName) const;
-    MonoMethod* FindStaticMonoMethod(const char* nameSpace, const char* className, const char* methodName) const;
+    MonoMethod* FindStaticMonoMethod(const char* nameSpace, const char* className,
+                                     const char* methodName) const;
     MonoMethod* FindStaticMonoMethod(const char* className, const char* methodName) const;
     MonoObject* InstantiateScriptingWrapperForClassID(int classID) const;
 

@@ -49,10 +49,12 @@ void LogChosenRuntimeVersion()
 {
     MonoClass* environment =
         mono_class_from_name(mono_get_corlib(), "System.Runtime.InteropServices", "RuntimeEnvironment");
-    MonoMethod* version = environment ? mono_class_get_method_from_name(environment, "GetSystemVersion", 0) : nullptr;
+    MonoMethod* version =
+        environment ? mono_class_get_method_from_name(environment, "GetSystemVersion", 0) : nullptr;
     MonoObject* exception = nullptr;
     MonoObject* result = version ? mono_runtime_invoke(version, nullptr, nullptr, &exception) : nullptr;
-    const std::string chosen = exception == nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(result)) : "";
+    const std::string chosen =
+        exception == nullptr ? MonoStringToCpp(reinterpret_cast<MonoString*>(result)) : "";
     printf_console("Mono runtime version = '%s' (asked for '%s')\n", chosen.c_str(), kMonoRuntimeVersion);
 }
 
@@ -117,7 +119,8 @@ void PrintStackTraceOSX(void* context)
                 free(demangled);
             }
         }
-        printf_console("#%-3d%016llx in %s\n", i, (unsigned long long)(uintptr_t)frames[i], description.c_str());
+        printf_console("#%-3d%016llx in %s\n", i, (unsigned long long)(uintptr_t)frames[i],
+                       description.c_str());
     }
 }
 

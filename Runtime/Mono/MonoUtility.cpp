@@ -17,12 +17,14 @@
 
 int MonoStringLength(MonoString* string)
 {
-    return *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(string) + g_ScriptingObjectLayout.stringLength);
+    return *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(string) +
+                                       g_ScriptingObjectLayout.stringLength);
 }
 
 const uint16_t* MonoStringChars(MonoString* string)
 {
-    return reinterpret_cast<const uint16_t*>(reinterpret_cast<char*>(string) + g_ScriptingObjectLayout.stringChars);
+    return reinterpret_cast<const uint16_t*>(reinterpret_cast<char*>(string) +
+                                             g_ScriptingObjectLayout.stringChars);
 }
 
 bool IsUtf16InAsciiRange(const uint16_t* units, int count)
@@ -56,7 +58,8 @@ std::string MonoStringToCpp(MonoString* string)
         return std::string();
     const int length = MonoStringLength(string);
     char buffer[256];
-    if (length <= (int)sizeof(buffer) && FastTestAndConvertUtf16ToAscii(buffer, MonoStringChars(string), length))
+    if (length <= (int)sizeof(buffer) &&
+        FastTestAndConvertUtf16ToAscii(buffer, MonoStringChars(string), length))
         return std::string(buffer, (size_t)length);
     char* utf8 = mono_string_to_utf8(string);
     std::string result = utf8 ? utf8 : "";
@@ -71,7 +74,8 @@ std::string scripting_cpp_string_for(MonoString* string)
 
 std::string MonoStringToCppChecked(MonoObject* object)
 {
-    if (object == nullptr || mono_type_get_type(mono_class_get_type(mono_object_get_class(object))) != MONO_TYPE_STRING)
+    if (object == nullptr ||
+        mono_type_get_type(mono_class_get_type(mono_object_get_class(object))) != MONO_TYPE_STRING)
         return std::string();
     return MonoStringToCpp(reinterpret_cast<MonoString*>(object));
 }
@@ -94,7 +98,8 @@ MonoString* MonoStringNew(const std::string& text)
 }
 MonoString* MonoStringNewUTF16(const uint16_t* text)
 {
-    return OrEmpty(mono_string_from_utf16(const_cast<mono_unichar2*>(reinterpret_cast<const mono_unichar2*>(text))));
+    return OrEmpty(
+        mono_string_from_utf16(const_cast<mono_unichar2*>(reinterpret_cast<const mono_unichar2*>(text))));
 }
 MonoString* MonoStringNewLength(const char* text, int byteCount)
 {
@@ -142,7 +147,7 @@ MonoImage* EngineImage()
 }
 } // namespace
 
-#define ORVEX_FORMAT_SCRIPTING_MESSAGE(buffer, format)                                                        \
+#define ORVEX_FORMAT_SCRIPTING_MESSAGE(buffer, format)                                                       \
     char buffer[kMaxScriptingMessageSize];                                                                   \
     {                                                                                                        \
         va_list args;                                                                                        \
@@ -221,8 +226,8 @@ void LogException(MonoException* exception, int instanceID, const std::string& p
 void scripting_stack_trace_info_for(MonoException* exception, StackTraceInfo& info)
 {
     MonoManager* manager = GetMonoManagerPtr();
-    ScriptingMethodMono extract = manager ? manager->GetCommonClasses().extractStringFromExceptionInternal
-                                          : ScriptingMethodMono::Null;
+    ScriptingMethodMono extract =
+        manager ? manager->GetCommonClasses().extractStringFromExceptionInternal : ScriptingMethodMono::Null;
     if (extract.method == nullptr)
         return;
 
@@ -233,9 +238,10 @@ void scripting_stack_trace_info_for(MonoException* exception, StackTraceInfo& in
     scripting_method_invoke(extract, nullptr, arguments, &thrown);
     if (thrown != nullptr)
     {
-        ErrorString(std::string("Couldn't extract exception string from exception (another exception of class '") +
-                    mono_class_get_name(mono_object_get_class(reinterpret_cast<MonoObject*>(thrown))) +
-                    "' was thrown while processing the stack trace)");
+        ErrorString(
+            std::string("Couldn't extract exception string from exception (another exception of class '") +
+            mono_class_get_name(mono_object_get_class(reinterpret_cast<MonoObject*>(thrown))) +
+            "' was thrown while processing the stack trace)");
         return;
     }
 
@@ -298,7 +304,7 @@ std::string SimpleGetExceptionString(MonoException* exception)
         return std::string();
     }
     MonoObject* virtualToString = nullptr;
-    MonoObject* result = mono_runtime_invoke(mono_object_get_virtual_method(object, toString), object, nullptr,
-                                             &virtualToString);
+    MonoObject* result = mono_runtime_invoke(mono_object_get_virtual_method(object, toString), object,
+                                             nullptr, &virtualToString);
     return result ? MonoStringToCpp(reinterpret_cast<MonoString*>(result)) : std::string();
 }

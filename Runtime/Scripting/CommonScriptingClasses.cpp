@@ -10,7 +10,8 @@ namespace
 {
 ScriptingMethodMono RequireMethod(const char* className, const char* methodName)
 {
-    ScriptingMethodMono method = Scripting::GetMethod(kEngineAssemblyName, kEngineNameSpace, className, methodName);
+    ScriptingMethodMono method =
+        Scripting::GetMethod(kEngineAssemblyName, kEngineNameSpace, className, methodName);
     if (method.method == nullptr)
         ErrorString(Format("Unable to find method %s in [%s]%s.%s", methodName, kEngineAssemblyName,
                            kEngineNameSpace, className));

@@ -12,10 +12,10 @@
 
 struct ICallStringHooks
 {
-    std::string (*toUTF8)(MonoString* string); // MonoStringToCpp
-    int (*length)(MonoString* string);          // length in UTF-16 units
+    std::string (*toUTF8)(MonoString* string);    // MonoStringToCpp
+    int (*length)(MonoString* string);            // length in UTF-16 units
     const uint16_t* (*chars)(MonoString* string); // the UTF-16 units
-    MonoString* (*newEmpty)();                  // a new empty managed string
+    MonoString* (*newEmpty)();                    // a new empty managed string
 };
 inline ICallStringHooks g_ICallStringHooks = {};
 
@@ -30,7 +30,10 @@ class ICallString
     bool IsNull() const { return str == nullptr; }
     // The string must not be null.
     int Length() const { return g_ICallStringHooks.length ? g_ICallStringHooks.length(str) : 0; }
-    const uint16_t* Chars() const { return g_ICallStringHooks.chars ? g_ICallStringHooks.chars(str) : nullptr; }
+    const uint16_t* Chars() const
+    {
+        return g_ICallStringHooks.chars ? g_ICallStringHooks.chars(str) : nullptr;
+    }
     // "" for null.
     std::string AsUTF8() const
     {

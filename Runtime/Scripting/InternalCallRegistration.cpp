@@ -13,9 +13,11 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
 #define ORVEX_CORE_REGISTRAR_ENTRY(Name) Name,
-const InternalCallRegistrar sMonoBindingsRegistration[] = {ORVEX_CORE_BINDING_REGISTRARS(ORVEX_CORE_REGISTRAR_ENTRY)};
+const InternalCallRegistrar sMonoBindingsRegistration[] = {
+    ORVEX_CORE_BINDING_REGISTRARS(ORVEX_CORE_REGISTRAR_ENTRY)};
 #undef ORVEX_CORE_REGISTRAR_ENTRY
-const int kMonoBindingsRegistrationCount = sizeof(sMonoBindingsRegistration) / sizeof(sMonoBindingsRegistration[0]);
+const int kMonoBindingsRegistrationCount =
+    sizeof(sMonoBindingsRegistration) / sizeof(sMonoBindingsRegistration[0]);
 
 void RegisterAllInternalCalls()
 {
@@ -35,7 +37,8 @@ namespace
 {
 MonoObject* WrapperFor(Object* object)
 {
-    return g_ScriptingHostHooks.scriptingWrapperFor ? g_ScriptingHostHooks.scriptingWrapperFor(object) : nullptr;
+    return g_ScriptingHostHooks.scriptingWrapperFor ? g_ScriptingHostHooks.scriptingWrapperFor(object)
+                                                    : nullptr;
 }
 
 MonoObject* AddAndWrap(Orvex::GameObject& gameObject, int classID, MonoClass* klass)

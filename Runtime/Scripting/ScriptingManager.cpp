@@ -34,7 +34,8 @@ MonoClass* EngineClassNamed(const std::string& name, MonoClass* engineObject)
     for (const char* space : spaces)
     {
         MonoClass* klass = scripting_class_from_fullname(kEngineAssemblyName, space, name.c_str());
-        if (klass != nullptr && (klass == engineObject || scripting_class_is_subclass_of(klass, engineObject)))
+        if (klass != nullptr &&
+            (klass == engineObject || scripting_class_is_subclass_of(klass, engineObject)))
             return klass;
     }
     return nullptr;

@@ -167,8 +167,9 @@ MonoException* mono_loader_error_prepare_exception(MonoLoaderError* error)
 {
     LoaderErrorState* state = reinterpret_cast<LoaderErrorState*>(error);
     MonoClass* klass = state && state->method ? mono_method_get_class(state->method) : nullptr;
-    std::string className = klass ? std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass)
-                                  : std::string();
+    std::string className =
+        klass ? std::string(mono_class_get_namespace(klass)) + "." + mono_class_get_name(klass)
+              : std::string();
     const char* image = klass ? mono_image_get_name(mono_class_get_image(klass)) : "";
     if (state)
         state->method = nullptr;

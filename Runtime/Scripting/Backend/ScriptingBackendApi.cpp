@@ -32,7 +32,8 @@ void MeasureScriptingObjectLayout()
     g_ScriptingObjectLayout.stringChars =
         (int)(reinterpret_cast<char*>(mono_string_chars(string)) - reinterpret_cast<char*>(string));
     g_ScriptingObjectLayout.stringLength = g_ScriptingObjectLayout.stringChars - (int)sizeof(int32_t);
-    Assert(*reinterpret_cast<int32_t*>(reinterpret_cast<char*>(string) + g_ScriptingObjectLayout.stringLength) == 2);
+    Assert(*reinterpret_cast<int32_t*>(reinterpret_cast<char*>(string) +
+                                       g_ScriptingObjectLayout.stringLength) == 2);
 
     int32_t value = 0;
     MonoObject* boxed = mono_value_box(domain, mono_get_int32_class(), &value);
@@ -189,7 +190,8 @@ MonoClassField* scripting_class_get_field_from_name(MonoClass* klass, const char
     return mono_class_get_field_from_name(klass, name);
 }
 
-ScriptingMethodMono scripting_class_get_method_from_name(MonoClass* klass, const char* name, int argumentCount)
+ScriptingMethodMono scripting_class_get_method_from_name(MonoClass* klass, const char* name,
+                                                         int argumentCount)
 {
     return scripting_class_get_method_from_name_filter(klass, name, argumentCount, 0);
 }
@@ -213,8 +215,9 @@ ScriptingMethodMono scripting_class_get_method_from_name_filter(MonoClass* klass
                              return true;
                          if (!orvex_mono_method_is_inflated(method) && orvex_mono_method_is_generic(method))
                              return true;
-                         if (filter != 0 && !MethodDescriptionMatchesSearchFilter(
-                                                filter, mono_signature_is_instance(signature) != 0, parameters))
+                         if (filter != 0 &&
+                             !MethodDescriptionMatchesSearchFilter(
+                                 filter, mono_signature_is_instance(signature) != 0, parameters))
                              return true;
                          found = scripting_produce_method_from_backend(method);
                          return false;
@@ -253,8 +256,8 @@ bool scripting_class_get_orvexclassinformation(MonoClass* klass, int& classID, b
 bool scripting_get_orvexclassinformation_from_systemtypeinstance(MonoObject* typeObject, int& classID,
                                                                  bool& isSealed)
 {
-    return scripting_class_get_orvexclassinformation(scripting_class_from_systemtypeinstance(typeObject), classID,
-                                                     isSealed);
+    return scripting_class_get_orvexclassinformation(scripting_class_from_systemtypeinstance(typeObject),
+                                                     classID, isSealed);
 }
 
 // Methods.
@@ -329,7 +332,8 @@ namespace Scripting
 {
 ScriptingMethodMono GetMethod(MonoClass* klass, const char* name)
 {
-    return klass ? scripting_class_get_method_from_name_filter(klass, name, -1, 0) : ScriptingMethodMono::Null;
+    return klass ? scripting_class_get_method_from_name_filter(klass, name, -1, 0)
+                 : ScriptingMethodMono::Null;
 }
 
 ScriptingMethodMono GetMethod(const char* assembly, const char* nameSpace, const char* className,
@@ -458,14 +462,16 @@ void scripting_object_invoke_default_constructor(MonoObject* object, MonoExcepti
 
 bool MonoObjectToBool(MonoObject* object)
 {
-    if (object == nullptr || mono_type_get_type(mono_class_get_type(mono_object_get_class(object))) != MONO_TYPE_BOOLEAN)
+    if (object == nullptr ||
+        mono_type_get_type(mono_class_get_type(mono_object_get_class(object))) != MONO_TYPE_BOOLEAN)
         return false;
     return *static_cast<uint8_t*>(mono_object_unbox(object)) != 0;
 }
 
 int MonoObjectToInt(MonoObject* object)
 {
-    if (object == nullptr || mono_type_get_type(mono_class_get_type(mono_object_get_class(object))) != MONO_TYPE_I4)
+    if (object == nullptr ||
+        mono_type_get_type(mono_class_get_type(mono_object_get_class(object))) != MONO_TYPE_I4)
         return -1;
     return *static_cast<int32_t*>(mono_object_unbox(object));
 }

@@ -41,11 +41,11 @@ struct OrvexEngineObjectMemoryLayout
 // keep the 32-bit layout). The wrapper offsets are known once the engine assembly is loaded.
 struct ScriptingObjectLayout
 {
-    int arrayLength;   // uintptr element count of a one-dimensional array
-    int arrayData;     // its first element
-    int stringLength;  // int32 length in UTF-16 units
-    int stringChars;   // first unit
-    int objectData;    // first instance field of any object (the boxed payload)
+    int arrayLength;       // uintptr element count of a one-dimensional array
+    int arrayData;         // its first element
+    int stringLength;      // int32 length in UTF-16 units
+    int stringChars;       // first unit
+    int objectData;        // first instance field of any object (the boxed payload)
     int wrapperInstanceID; // OrvexEngine.Object.m_InstanceID; 0 until the engine assembly loads
     int wrapperCachedPtr;  // OrvexEngine.Object.m_CachedPtr; 0 until the engine assembly loads
 };
@@ -78,7 +78,8 @@ bool scripting_class_has_attribute(MonoClass* klass, MonoClass* attributeClass);
 void scripting_class_get_methods(MonoClass* klass, std::vector<ScriptingMethodMono>& out);
 void scripting_class_get_fields(MonoClass* klass, std::vector<MonoClassField*>& out);
 MonoClassField* scripting_class_get_field_from_name(MonoClass* klass, const char* name);
-ScriptingMethodMono scripting_class_get_method_from_name(MonoClass* klass, const char* name, int argumentCount);
+ScriptingMethodMono scripting_class_get_method_from_name(MonoClass* klass, const char* name,
+                                                         int argumentCount);
 ScriptingMethodMono scripting_class_get_method_from_name_filter(MonoClass* klass, const char* name,
                                                                 int argumentCount, int filter);
 MonoObject* scripting_class_get_object(MonoClass* klass);

@@ -24,9 +24,11 @@ class MonoManagerTest : public ScriptingRuntimeTest
     {
         std::vector<std::string> lines;
         for (const std::string& line : s_Console)
-            for (const char* prefix : {"Begin MonoManager", "Loading ", "Failed loading", "- Completed reload"})
+            for (const char* prefix :
+                 {"Begin MonoManager", "Loading ", "Failed loading", "- Completed reload"})
                 if (line.compare(0, strlen(prefix), prefix) == 0)
-                    lines.push_back(line.compare(0, 18, "- Completed reload") == 0 ? "- Completed reload" : line);
+                    lines.push_back(line.compare(0, 18, "- Completed reload") == 0 ? "- Completed reload"
+                                                                                   : line);
         return lines;
     }
 
@@ -34,7 +36,8 @@ class MonoManagerTest : public ScriptingRuntimeTest
     {
         MonoClass* initializer =
             scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, "ClassLibraryInitializer");
-        MonoClassField* field = initializer ? mono_class_get_field_from_name(initializer, "s_InitCount") : nullptr;
+        MonoClassField* field =
+            initializer ? mono_class_get_field_from_name(initializer, "s_InitCount") : nullptr;
         int count = -1;
         if (field != nullptr)
             mono_field_static_get_value(mono_class_vtable(mono_domain_get(), initializer), field, &count);
@@ -76,7 +79,8 @@ TEST_F(MonoManagerTest, StartUpAndReloadPrintTheirLinesInOrderAndRunTheInitialis
 TEST_F(MonoManagerTest, ClassTablesMapEngineClassesBothWays)
 {
     MonoManager& manager = LoadedMonoManager();
-    MonoClass* gameObject = scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, "GameObject");
+    MonoClass* gameObject =
+        scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, "GameObject");
     MonoClass* behaviour = scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, "Behaviour");
     ASSERT_NE(nullptr, gameObject);
     EXPECT_EQ(gameObject, manager.ClassIDToScriptingClass(1));
@@ -124,7 +128,10 @@ TEST_F(MonoManagerTest, FailedAssembliesAreResultsNotStops)
          2,
          {"Loading script assembly \"Managed/NoEngine.dll\" failed!"},
          "without the engine assembly nothing else loads"},
-        {{kEngineAssemblyName, "", "../Managed/OrvexTestScripts.dll"}, 0, {}, "a name leaving the folder is never read"},
+        {{kEngineAssemblyName, "", "../Managed/OrvexTestScripts.dll"},
+         0,
+         {},
+         "a name leaving the folder is never read"},
         {{}, 0, {}, "no names load nothing"},
     };
     for (const Case& c : cases)
@@ -141,7 +148,8 @@ TEST_F(MonoManagerTest, FailedAssembliesAreResultsNotStops)
     MonoManager& corrupt = CreateMonoManager({kEngineAssemblyName, "", "Corrupt.dll"});
     corrupt.ReloadAssembly();
     const std::vector<std::string> lines = ReloadLines();
-    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "Failed loading assembly Managed/Corrupt.dll\n"));
+    EXPECT_NE(lines.end(),
+              std::find(lines.begin(), lines.end(), "Failed loading assembly Managed/Corrupt.dll\n"));
     EXPECT_EQ(nullptr, corrupt.GetAssembly(2));
     EXPECT_NE(nullptr, corrupt.GetAssembly(0));
 }
@@ -149,8 +157,8 @@ TEST_F(MonoManagerTest, FailedAssembliesAreResultsNotStops)
 TEST_F(MonoManagerTest, AvailableMaskAndLookupsByAssemblyName)
 {
     MonoManager& manager = LoadedMonoManager();
-    manager.SetAssemblyNames({kEngineAssemblyName, "OrvexTestScripts.dll", "OrvexTestScripts.dll", "Missing.dll",
-                              "../Managed/OrvexTestScripts.dll"});
+    manager.SetAssemblyNames({kEngineAssemblyName, "OrvexTestScripts.dll", "OrvexTestScripts.dll",
+                              "Missing.dll", "../Managed/OrvexTestScripts.dll"});
     MonoManager::AssemblyMask mask(kMemMono);
     manager.GetAvailableDllAssemblyMask(mask);
     ASSERT_EQ(5u, mask.size());

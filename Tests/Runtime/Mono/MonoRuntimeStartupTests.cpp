@@ -32,7 +32,8 @@ TEST_F(MonoRuntimeStartupTest, PlatformCodeIsWhatLiesInAManagedFolder)
     EXPECT_TRUE(isPlatformCodeCallback((managed + "/../Managed/Other.dll").c_str()));
     EXPECT_FALSE(isPlatformCodeCallback("/tmp/Elsewhere.dll"));
     EXPECT_FALSE(isPlatformCodeCallback("/no/such/folder/A.dll"));
-    EXPECT_EQ("Platform assembly: " + managed + "/OrvexEngine.dll (this message is harmless)\n", s_Console[0]);
+    EXPECT_EQ("Platform assembly: " + managed + "/OrvexEngine.dll (this message is harmless)\n",
+              s_Console[0]);
     EXPECT_EQ("Non platform assembly: /tmp/Elsewhere.dll (this message is harmless)\n", s_Console[2]);
 }
 

@@ -29,9 +29,9 @@ TEST_F(MonoUtilityTest, StringsConvertLikeTheRuntimeOnEveryPath)
     const char* cases[] = {
         "",
         "Player",
-        a256.c_str(),          // the longest fast-path string
-        longer.c_str(),        // one unit more goes through the runtime
-        "caf\xC3\xA9",         // U+00E9
+        a256.c_str(),            // the longest fast-path string
+        longer.c_str(),          // one unit more goes through the runtime
+        "caf\xC3\xA9",           // U+00E9
         "\xF0\x9F\x98\x80 pair", // a surrogate pair
     };
     for (const char* text : cases)
@@ -105,8 +105,9 @@ TEST_F(MonoUtilityTest, EveryRaiseArrivesAsItsExceptionClass)
     const std::string cut = CallStaticForString("NativeCalls", "RaiseAndCatch", {&argument});
     EXPECT_EQ("System.ArgumentException|5119|" + std::string(5119, 'm'), cut);
     int empty = 8;
-    EXPECT_EQ(0u, CallStaticForString("NativeCalls", "RaiseAndCatch", {&empty})
-                      .find("System.NullReferenceException|"));
+    EXPECT_EQ(
+        0u,
+        CallStaticForString("NativeCalls", "RaiseAndCatch", {&empty}).find("System.NullReferenceException|"));
 }
 
 TEST_F(MonoUtilityTest, TagsAndPropertyNamesOfScriptStrings)
@@ -138,7 +139,8 @@ TEST_F(MonoUtilityTest, TagsAndPropertyNamesOfScriptStrings)
     // The stack path and the UTF-8 path never merge different texts.
     EXPECT_NE(indices[2], indices[3]);
     EXPECT_NE(indices[3], indices[4]);
-    EXPECT_EQ(-1, *static_cast<int*>(mono_object_unbox(CallStatic("NativeCalls", "PropertyIndexOf", {nullptr}))));
+    EXPECT_EQ(-1,
+              *static_cast<int*>(mono_object_unbox(CallStatic("NativeCalls", "PropertyIndexOf", {nullptr}))));
 }
 
 struct LoggedEntry

@@ -60,16 +60,28 @@ void RaiseKind(int kind)
     const std::string longMessage(6000, 'm');
     switch (kind)
     {
-    case 0: Scripting::RaiseMonoException("engine %d", kind);
-    case 1: Scripting::RaiseNullException("null %d", kind);
-    case 2: Scripting::RaiseArgumentException("%s", longMessage.c_str());
-    case 3: Scripting::RaiseOutOfRangeException("range %d", kind);
-    case 4: Scripting::RaiseInvalidOperationException("operation %d", kind);
-    case 5: Scripting::RaiseSecurityException("security %d", kind);
-    case 6: Scripting::RaiseManagedException("System.IO", "FileNotFoundException", "file %d", kind);
-    case 7: Scripting::RaiseIfNull(nullptr); break;
-    case 8: Scripting::RaiseNullExceptionObject(nullptr);
-    default: Scripting::RaiseIfNull(&kind); break;
+    case 0:
+        Scripting::RaiseMonoException("engine %d", kind);
+    case 1:
+        Scripting::RaiseNullException("null %d", kind);
+    case 2:
+        Scripting::RaiseArgumentException("%s", longMessage.c_str());
+    case 3:
+        Scripting::RaiseOutOfRangeException("range %d", kind);
+    case 4:
+        Scripting::RaiseInvalidOperationException("operation %d", kind);
+    case 5:
+        Scripting::RaiseSecurityException("security %d", kind);
+    case 6:
+        Scripting::RaiseManagedException("System.IO", "FileNotFoundException", "file %d", kind);
+    case 7:
+        Scripting::RaiseIfNull(nullptr);
+        break;
+    case 8:
+        Scripting::RaiseNullExceptionObject(nullptr);
+    default:
+        Scripting::RaiseIfNull(&kind);
+        break;
     }
 }
 
@@ -155,8 +167,8 @@ MonoClass* ScriptingRuntimeTest::TestClass(const char* name)
     return scripting_class_from_fullname("OrvexTestScripts.dll", "OrvexTests", name);
 }
 
-MonoObject* ScriptingRuntimeTest::CallStatic(const char* className, const char* method, std::vector<void*> arguments,
-                                             MonoException** exception)
+MonoObject* ScriptingRuntimeTest::CallStatic(const char* className, const char* method,
+                                             std::vector<void*> arguments, MonoException** exception)
 {
     ScriptingMethodMono found = Scripting::GetMethod(TestClass(className), method);
     EXPECT_NE(nullptr, found.method) << className << "." << method;
@@ -173,5 +185,6 @@ MonoObject* ScriptingRuntimeTest::CallStatic(const char* className, const char* 
 std::string ScriptingRuntimeTest::CallStaticForString(const char* className, const char* method,
                                                       std::vector<void*> arguments)
 {
-    return MonoStringToCpp(reinterpret_cast<MonoString*>(CallStatic(className, method, std::move(arguments))));
+    return MonoStringToCpp(
+        reinterpret_cast<MonoString*>(CallStatic(className, method, std::move(arguments))));
 }

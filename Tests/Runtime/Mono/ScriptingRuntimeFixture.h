@@ -12,9 +12,9 @@
 
 struct ScriptingRuntimeProcess
 {
-    std::string dataFolder;                 // the process's data folder, absolute
-    std::vector<std::string> bootConsole;   // console lines of the runtime's start-up
-    std::vector<std::string> registrars;    // the stand-in binding registrars, in call order
+    std::string dataFolder;               // the process's data folder, absolute
+    std::vector<std::string> bootConsole; // console lines of the runtime's start-up
+    std::vector<std::string> registrars;  // the stand-in binding registrars, in call order
 };
 // Starts the runtime on the first call; later calls return the same record.
 const ScriptingRuntimeProcess& BootScriptingRuntimeOnce();
@@ -38,8 +38,8 @@ class ScriptingRuntimeTest : public RegisteredClassesTest
     static MonoClass* TestClass(const char* name);
     // Calls a static method of a test class with reference arguments; null when it threw (the
     // exception then in *exception when given).
-    static MonoObject* CallStatic(const char* className, const char* method, std::vector<void*> arguments = {},
-                                  MonoException** exception = nullptr);
+    static MonoObject* CallStatic(const char* className, const char* method,
+                                  std::vector<void*> arguments = {}, MonoException** exception = nullptr);
     static std::string CallStaticForString(const char* className, const char* method,
                                            std::vector<void*> arguments = {});
 };

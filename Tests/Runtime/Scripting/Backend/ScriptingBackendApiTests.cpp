@@ -25,8 +25,8 @@ TEST_F(ScriptingBackendTest, MethodSearchSkipsOpenGenericsAndFollowsTheFilter)
     struct Case
     {
         const char* method;
-        int filter;  // ScriptingMethodSearchFilter bits
-        bool found;  // from the derived class
+        int filter; // ScriptingMethodSearchFilter bits
+        bool found; // from the derived class
     };
     const Case cases[] = {
         {"Inherited", kSearchInstanceOnly, true},
@@ -38,7 +38,8 @@ TEST_F(ScriptingBackendTest, MethodSearchSkipsOpenGenericsAndFollowsTheFilter)
     };
     MonoClass* derived = TestClass("SearchDerived");
     for (const Case& c : cases)
-        EXPECT_EQ(c.found, Scripting::GetMethodWithSearchOptions(derived, c.method, c.filter).method != nullptr)
+        EXPECT_EQ(c.found,
+                  Scripting::GetMethodWithSearchOptions(derived, c.method, c.filter).method != nullptr)
             << c.method << " " << c.filter;
     EXPECT_EQ(nullptr, Scripting::GetMethod(derived, "Inherited").method); // own methods only
     EXPECT_EQ(nullptr, Scripting::GetMethodWithSearchOptions(nullptr, "Inherited", 0).method);
@@ -107,7 +108,8 @@ TEST_F(ScriptingBackendTest, ValuesArraysAndClassInformation)
     EXPECT_FALSE(scripting_class_get_orvexclassinformation(TestClass("SearchDerived"), classID, isSealed));
     EXPECT_EQ(klass, scripting_class_from_systemtypeinstance(scripting_class_get_object(klass)));
     EXPECT_FALSE(scripting_class_is_abstract(klass));
-    EXPECT_TRUE(scripting_class_is_interface(mono_class_from_name(mono_get_corlib(), "System", "IDisposable")));
+    EXPECT_TRUE(
+        scripting_class_is_interface(mono_class_from_name(mono_get_corlib(), "System", "IDisposable")));
     EXPECT_TRUE(scripting_class_is_subclass_of(TestClass("SearchDerived"), klass));
     EXPECT_TRUE(scripting_class_is_subclass_of(klass, klass));
 }
