@@ -19,6 +19,7 @@
 // Exported by the runtime without a public declaration.
 extern "C" void* mono_method_get_context(MonoMethod* method);
 extern "C" void* mono_method_get_generic_container(MonoMethod* method);
+extern "C" uint32_t mono_metadata_get_generic_param_row(MonoImage* image, uint32_t token, uint32_t* owner);
 
 namespace
 {
@@ -188,6 +189,15 @@ bool mono_orvex_class_is_abstract(MonoClass* klass)
 {
     return (mono_class_get_flags(klass) & kTypeAttributeAbstract) != 0;
 }
+bool mono_orvex_class_is_generic_definition(MonoClass* klass)
+{
+    if (mono_type_get_type(mono_class_get_type(klass)) == MONO_TYPE_GENERICINST)
+        return false;
+    uint32_t owner = 0;
+    return mono_metadata_get_generic_param_row(mono_class_get_image(klass), mono_class_get_type_token(klass),
+                                               &owner) != 0;
+}
+
 bool mono_orvex_class_is_interface(MonoClass* klass)
 {
     return (mono_class_get_flags(klass) & kTypeAttributeInterface) != 0;

@@ -69,6 +69,8 @@ MonoException* mono_loader_error_prepare_exception(MonoLoaderError* error);
 void* mono_orvex_method_signature(MonoMethod* method);
 
 bool mono_orvex_class_is_abstract(MonoClass* klass);
+// A generic type definition (not one of its instances).
+bool mono_orvex_class_is_generic_definition(MonoClass* klass);
 bool mono_orvex_class_is_interface(MonoClass* klass);
 bool orvex_mono_method_is_inflated(MonoMethod* method);
 bool orvex_mono_method_is_generic(MonoMethod* method);

@@ -135,6 +135,14 @@ int scripting_class_instance_size(MonoClass* klass)
 {
     return mono_class_instance_size(klass);
 }
+MonoType* scripting_class_enum_basetype(MonoClass* klass)
+{
+    return mono_class_enum_basetype(klass);
+}
+bool scripting_class_is_generic(MonoClass* klass)
+{
+    return mono_orvex_class_is_generic_definition(klass);
+}
 bool scripting_class_is_valuetype(MonoClass* klass)
 {
     return mono_class_is_valuetype(klass) != 0;
@@ -237,6 +245,27 @@ int scripting_class_array_element_size(MonoClass* klass)
     return mono_array_element_size(mono_array_class_get(klass, 1));
 }
 
+int scripting_array_element_size(MonoClass* arrayClass)
+{
+    return mono_array_element_size(arrayClass);
+}
+
+MonoClass* FieldTypeOf(MonoClassField* field)
+{
+    return mono_class_from_mono_type(mono_field_get_type(field));
+}
+
+MonoClass* GetBuiltinScriptingClass(const char* name, bool optional)
+{
+    return GetBuiltinScriptingClass(name, kEngineNameSpace, optional);
+}
+
+MonoClass* GetBuiltinScriptingClass(const char* name, const char* nameSpace, bool optional)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager ? manager->GetBuiltinMonoClass(name, nameSpace, optional) : nullptr;
+}
+
 void scripting_class_set_orvexclassinformation(MonoClass* klass, int classID, bool isSealed)
 {
     const uintptr_t word = (uintptr_t)(((intptr_t)classID << 2) | (isSealed ? 2 : 0) | 1);
@@ -317,6 +346,37 @@ MonoObject* scripting_method_invoke(ScriptingMethodMono method, MonoObject* targ
     return result;
 }
 
+bool scripting_method_has_attribute(ScriptingMethodMono method, MonoClass* attributeClass)
+{
+    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(method.method);
+    if (attributes == nullptr)
+        return false;
+    const bool has = mono_custom_attrs_has_attr(attributes, attributeClass) != 0;
+    mono_custom_attrs_free(attributes);
+    return has;
+}
+
+ScriptingMethodMono scripting_object_get_virtual_method(MonoObject* object, ScriptingMethodMono method)
+{
+    return scripting_produce_method_from_backend(mono_object_get_virtual_method(object, method.method));
+}
+
+MonoMethod* mono_orvex_find_method(const char* assembly, const char* nameSpace, const char* className,
+                                   const char* name)
+{
+    MonoAssembly* loaded = mono_load_assembly_from_any_monopath(assembly);
+    MonoManager* manager = GetMonoManagerPtr();
+    if (loaded == nullptr || manager == nullptr)
+        return nullptr;
+    return manager->FindStaticMonoMethod(mono_assembly_get_image(loaded), className, nameSpace, name);
+}
+
+MonoMethod* mono_reflection_method_get_method(MonoObject* methodObject)
+{
+    // The reflection method object's first field is the runtime's method handle.
+    return At<MonoMethod*>(methodObject, g_ScriptingObjectLayout.objectData);
+}
+
 bool MethodDescriptionMatchesSearchFilter(int filter, bool isInstance, int parameterCount)
 {
     if ((filter & kSearchInstanceOnly) && !isInstance)
@@ -385,6 +445,41 @@ bool IsMonoFieldPublic(uint32_t flags)
     return (flags & 0xf) == 6;
 }
 
+bool IsMonoFieldPrivate(MonoClassField* field)
+{
+    return IsMonoFieldPrivate(mono_field_get_flags(field));
+}
+bool IsMonoFieldProtected(MonoClassField* field)
+{
+    return IsMonoFieldProtected(mono_field_get_flags(field));
+}
+bool IsMonoFieldPublic(MonoClassField* field)
+{
+    return IsMonoFieldPublic(mono_field_get_flags(field));
+}
+namespace Scripting
+{
+bool IsFieldFlagsPublic(uint32_t flags)
+{
+    return IsMonoFieldPublic(flags);
+}
+} // namespace Scripting
+
+bool scripting_field_has_attribute(MonoClass* klass, MonoClassField* field, MonoClass* attributeClass)
+{
+    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_field(klass, field);
+    if (attributes == nullptr)
+        return false;
+    const bool has = mono_custom_attrs_has_attr(attributes, attributeClass) != 0;
+    mono_custom_attrs_free(attributes);
+    return has;
+}
+
+MonoClass* scripting_field_get_parent(MonoClassField* field)
+{
+    return mono_field_get_parent(field);
+}
+
 bool MonoSetObjectField(MonoObject* object, const char* name, void* value)
 {
     MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(object), name);
@@ -398,6 +493,18 @@ int scripting_type_get_type(MonoType* type)
 {
     return mono_type_get_type(type);
 }
+char* scripting_type_get_name(MonoType* type)
+{
+    return mono_type_get_name(type);
+}
+MonoClass* scripting_type_get_class_or_element_class(MonoType* type)
+{
+    return mono_type_get_class(type);
+}
+MonoClass* mono_type_get_class_or_element_class(MonoType* type)
+{
+    return mono_type_get_class(type);
+}
 
 // Objects.
 
@@ -405,9 +512,21 @@ MonoObject* scripting_object_new(MonoClass* klass)
 {
     return mono_object_new(mono_domain_get(), klass);
 }
+void scripting_object_init(MonoObject* object)
+{
+    mono_runtime_object_init(object);
+}
 MonoClass* scripting_object_get_class(MonoObject* object)
 {
     return mono_object_get_class(object);
+}
+int scripting_object_get_size(MonoObject* object)
+{
+    return (int)mono_object_get_size(object);
+}
+MonoArray* scripting_cast_object_to_array(MonoObject* object)
+{
+    return reinterpret_cast<MonoArray*>(object);
 }
 void* scripting_object_unbox(MonoObject* object)
 {
@@ -460,6 +579,19 @@ void scripting_object_invoke_default_constructor(MonoObject* object, MonoExcepti
     mono_runtime_object_init_exception(object, exception);
 }
 
+namespace Scripting
+{
+void RuntimeObjectInitLogException(MonoObject* object)
+{
+    if (object == nullptr)
+        return;
+    MonoException* exception = nullptr;
+    mono_runtime_object_init_exception(object, &exception);
+    if (exception != nullptr)
+        LogException(exception, 0, "");
+}
+} // namespace Scripting
+
 bool MonoObjectToBool(MonoObject* object)
 {
     if (object == nullptr ||
@@ -482,6 +614,27 @@ MonoArray* scripting_array_new(MonoClass* elementClass, int elementSize, uintptr
 {
     return mono_array_new(mono_domain_get(), elementClass, length);
 }
+namespace
+{
+MonoArray* NewArrayOfRank(MonoClass* elementClass, uint32_t rank, uintptr_t* lengths)
+{
+    return mono_array_new_full(mono_domain_get(), mono_array_class_get(elementClass, rank), lengths, nullptr);
+}
+} // namespace
+
+MonoArray* scripting_array_new_2d(MonoClass* elementClass, int elementSize, uintptr_t length0, uintptr_t length1)
+{
+    uintptr_t lengths[] = {length0, length1};
+    return NewArrayOfRank(elementClass, 2, lengths);
+}
+
+MonoArray* scripting_array_new_3d(MonoClass* elementClass, int elementSize, uintptr_t length0, uintptr_t length1,
+                                  uintptr_t length2)
+{
+    uintptr_t lengths[] = {length0, length1, length2};
+    return NewArrayOfRank(elementClass, 3, lengths);
+}
+
 MonoClass* scripting_array_class_get(MonoClass* elementClass, int rank)
 {
     return mono_array_class_get(elementClass, (uint32_t)rank);
@@ -500,16 +653,76 @@ uintptr_t scripting_array_length_safe(MonoArray* array)
     return array ? scripting_array_length(array) : 0;
 }
 
+uintptr_t mono_array_length_safe(MonoArray* array)
+{
+    return scripting_array_length_safe(array);
+}
+uintptr_t mono_array_length_safe_wrapper(MonoArray* array)
+{
+    return scripting_array_length_safe(array);
+}
+
 namespace Scripting
 {
+template <class T> T** ReferenceElement(MonoArray* array, int index)
+{
+    return static_cast<T**>(scripting_array_element_ptr(array, index, sizeof(T*)));
+}
+
+MonoObject** GetScriptingArrayObjectElementImpl(MonoArray* array, int index)
+{
+    return ReferenceElement<MonoObject>(array, index);
+}
+MonoString** GetScriptingArrayStringElementImpl(MonoArray* array, int index)
+{
+    return ReferenceElement<MonoString>(array, index);
+}
+MonoObject** GetScriptingArrayObjectStartImpl(MonoArray* array)
+{
+    return ReferenceElement<MonoObject>(array, 0);
+}
+MonoString** GetScriptingArrayStringStartImpl(MonoArray* array)
+{
+    return ReferenceElement<MonoString>(array, 0);
+}
 MonoObject* GetScriptingArrayObjectElementNoRefImpl(MonoArray* array, int index)
 {
-    return *static_cast<MonoObject**>(scripting_array_element_ptr(array, index, sizeof(MonoObject*)));
+    return *ReferenceElement<MonoObject>(array, index);
+}
+MonoString* GetScriptingArrayStringElementNoRefImpl(MonoArray* array, int index)
+{
+    return *ReferenceElement<MonoString>(array, index);
+}
+MonoObject* GetScriptingArrayTypeElementNoRefImpl(MonoArray* array, int index)
+{
+    return *ReferenceElement<MonoObject>(array, index);
 }
 void SetScriptingArrayObjectElementImpl(MonoArray* array, int index, MonoObject* value)
 {
-    // A plain store: the non-moving collector scans arrays conservatively.
-    *static_cast<MonoObject**>(scripting_array_element_ptr(array, index, sizeof(MonoObject*))) = value;
+    *ReferenceElement<MonoObject>(array, index) = value;
+}
+void SetScriptingArrayStringElementImpl(MonoArray* array, int index, MonoString* value)
+{
+    *ReferenceElement<MonoString>(array, index) = value;
+}
+void SetScriptingArrayTypeElementImpl(MonoArray* array, int index, MonoObject* value)
+{
+    *ReferenceElement<MonoObject>(array, index) = value;
+}
+
+bool IsSystemCollectionsGenericList(MonoClass* klass)
+{
+    return klass != nullptr && strcmp(mono_class_get_name(klass), "List`1") == 0 &&
+           mono_class_get_image(klass) == mono_get_corlib();
+}
+
+MonoClassField* BackingArrayFieldForListOfT(MonoClass* klass)
+{
+    if (!IsSystemCollectionsGenericList(klass))
+        return nullptr;
+    void* iterator = nullptr;
+    mono_class_get_fields(klass, &iterator);
+    return mono_class_get_fields(klass, &iterator);
 }
 } // namespace Scripting
 
@@ -605,3 +818,11 @@ void SetReferenceDataOnScriptingWrapper(MonoObject* wrapper, const OrvexEngineOb
     Scripting::SetInstanceIDOnScriptingWrapper(wrapper, data.instanceID);
     Scripting::SetCachedPtrOnScriptingWrapper(wrapper, data.cachedPtr);
 }
+
+namespace Scripting
+{
+MonoObject* InstantiateScriptingWrapperForClassID(int classID)
+{
+    return MonoInstantiateScriptingWrapperForClassID(classID);
+}
+} // namespace Scripting

@@ -112,6 +112,16 @@ TEST_F(ScriptingBackendTest, ValuesArraysAndClassInformation)
         scripting_class_is_interface(mono_class_from_name(mono_get_corlib(), "System", "IDisposable")));
     EXPECT_TRUE(scripting_class_is_subclass_of(TestClass("SearchDerived"), klass));
     EXPECT_TRUE(scripting_class_is_subclass_of(klass, klass));
+
+    MonoClass* list = mono_class_from_name(mono_get_corlib(), "System.Collections.Generic", "List`1");
+    ASSERT_NE(nullptr, list);
+    EXPECT_TRUE(scripting_class_is_generic(list));
+    EXPECT_FALSE(scripting_class_is_generic(klass));
+    EXPECT_TRUE(Scripting::IsSystemCollectionsGenericList(list));
+    MonoClassField* items = Scripting::BackingArrayFieldForListOfT(list);
+    ASSERT_NE(nullptr, items);
+    EXPECT_EQ(MONO_TYPE_SZARRAY, scripting_type_get_type(scripting_field_get_type(items)));
+    EXPECT_EQ(nullptr, Scripting::BackingArrayFieldForListOfT(klass));
 }
 
 TEST_F(ScriptingBackendTest, WrappersFollowTheirObjectsThroughTheObjectModelHooks)
