@@ -24,9 +24,9 @@ bool SetupOrvexPlayer(int argc, const char** argv)
     }
     File::SetCurrentDirectory(dataFolder);
     // The result is not needed: a player without the runtime goes on without scripts.
-    s_MonoStarted = InitializeMonoFromMain({AppendPathName(dataFolder, "Managed")},
-                                           AppendPathName(applicationFolder, "Contents/Data/Managed/etc"), argc,
-                                           argv);
+    s_MonoStarted =
+        InitializeMonoFromMain({AppendPathName(dataFolder, "Managed")},
+                               AppendPathName(applicationFolder, "Contents/Data/Managed/etc"), argc, argv);
     return true;
 }
 

@@ -622,14 +622,15 @@ MonoArray* NewArrayOfRank(MonoClass* elementClass, uint32_t rank, uintptr_t* len
 }
 } // namespace
 
-MonoArray* scripting_array_new_2d(MonoClass* elementClass, int elementSize, uintptr_t length0, uintptr_t length1)
+MonoArray* scripting_array_new_2d(MonoClass* elementClass, int elementSize, uintptr_t length0,
+                                  uintptr_t length1)
 {
     uintptr_t lengths[] = {length0, length1};
     return NewArrayOfRank(elementClass, 2, lengths);
 }
 
-MonoArray* scripting_array_new_3d(MonoClass* elementClass, int elementSize, uintptr_t length0, uintptr_t length1,
-                                  uintptr_t length2)
+MonoArray* scripting_array_new_3d(MonoClass* elementClass, int elementSize, uintptr_t length0,
+                                  uintptr_t length1, uintptr_t length2)
 {
     uintptr_t lengths[] = {length0, length1, length2};
     return NewArrayOfRank(elementClass, 3, lengths);

@@ -163,15 +163,16 @@ namespace Scripting
 {
 // Runs the default constructor and logs what it throws; nothing for null.
 void RuntimeObjectInitLogException(MonoObject* object);
-}
+} // namespace Scripting
 bool MonoObjectToBool(MonoObject* object);
 int MonoObjectToInt(MonoObject* object); // -1 for null or not a boxed int32
 
 // Arrays (one-dimensional).
 MonoArray* scripting_array_new(MonoClass* elementClass, int elementSize, uintptr_t length);
-MonoArray* scripting_array_new_2d(MonoClass* elementClass, int elementSize, uintptr_t length0, uintptr_t length1);
-MonoArray* scripting_array_new_3d(MonoClass* elementClass, int elementSize, uintptr_t length0, uintptr_t length1,
-                                  uintptr_t length2);
+MonoArray* scripting_array_new_2d(MonoClass* elementClass, int elementSize, uintptr_t length0,
+                                  uintptr_t length1);
+MonoArray* scripting_array_new_3d(MonoClass* elementClass, int elementSize, uintptr_t length0,
+                                  uintptr_t length1, uintptr_t length2);
 MonoClass* scripting_array_class_get(MonoClass* elementClass, int rank);
 void* scripting_array_element_ptr(MonoArray* array, int index, int elementSize);
 uintptr_t scripting_array_length(MonoArray* array);
