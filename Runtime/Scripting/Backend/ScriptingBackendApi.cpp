@@ -65,6 +65,16 @@ template <class T> T& At(void* object, int offset)
     return *reinterpret_cast<T*>(static_cast<char*>(object) + offset);
 }
 
+// Whether the attributes hold one of the class; frees them.
+bool HasAttributeAndFree(MonoCustomAttrInfo* attributes, MonoClass* attributeClass)
+{
+    if (attributes == nullptr)
+        return false;
+    const bool has = mono_custom_attrs_has_attr(attributes, attributeClass) != 0;
+    mono_custom_attrs_free(attributes);
+    return has;
+}
+
 // Walks a class's own methods, in the runtime's order.
 template <class Visit> void ForEachOwnMethod(MonoClass* klass, Visit visit)
 {
@@ -166,12 +176,7 @@ bool scripting_class_is_subclass_of(MonoClass* klass, MonoClass* parent)
 
 bool scripting_class_has_attribute(MonoClass* klass, MonoClass* attributeClass)
 {
-    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_class(klass);
-    if (attributes == nullptr)
-        return false;
-    const bool has = mono_custom_attrs_has_attr(attributes, attributeClass) != 0;
-    mono_custom_attrs_free(attributes);
-    return has;
+    return HasAttributeAndFree(mono_custom_attrs_from_class(klass), attributeClass);
 }
 
 void scripting_class_get_methods(MonoClass* klass, std::vector<ScriptingMethodMono>& out)
@@ -348,12 +353,7 @@ MonoObject* scripting_method_invoke(ScriptingMethodMono method, MonoObject* targ
 
 bool scripting_method_has_attribute(ScriptingMethodMono method, MonoClass* attributeClass)
 {
-    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_method(method.method);
-    if (attributes == nullptr)
-        return false;
-    const bool has = mono_custom_attrs_has_attr(attributes, attributeClass) != 0;
-    mono_custom_attrs_free(attributes);
-    return has;
+    return HasAttributeAndFree(mono_custom_attrs_from_method(method.method), attributeClass);
 }
 
 ScriptingMethodMono scripting_object_get_virtual_method(MonoObject* object, ScriptingMethodMono method)
@@ -467,12 +467,7 @@ bool IsFieldFlagsPublic(uint32_t flags)
 
 bool scripting_field_has_attribute(MonoClass* klass, MonoClassField* field, MonoClass* attributeClass)
 {
-    MonoCustomAttrInfo* attributes = mono_custom_attrs_from_field(klass, field);
-    if (attributes == nullptr)
-        return false;
-    const bool has = mono_custom_attrs_has_attr(attributes, attributeClass) != 0;
-    mono_custom_attrs_free(attributes);
-    return has;
+    return HasAttributeAndFree(mono_custom_attrs_from_field(klass, field), attributeClass);
 }
 
 MonoClass* scripting_field_get_parent(MonoClassField* field)
