@@ -1,7 +1,6 @@
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
 
 #include "Runtime/Mono/ScriptingHostHooks.h"
-#include "Runtime/Utilities/UTF8.h"
 
 #include <cstdlib>
 #include <cstring>

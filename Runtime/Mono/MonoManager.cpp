@@ -302,7 +302,7 @@ void MonoManager::RebuildCommonMonoClasses()
     FillCommonScriptingClasses(m_CommonScriptingClasses);
     if (m_CommonScriptingClasses.setProjectFolder.method == nullptr)
         return;
-    if (mono_thread_current() == nullptr)
+    if (scripting_thread_current() == nullptr)
     {
         ErrorString("Thread is not attached to scripting runtime");
         return;
@@ -454,7 +454,7 @@ void PostprocessStacktrace(const char* stackTrace, std::string& result)
     MonoManager* manager = GetMonoManagerPtr();
     if (manager == nullptr || manager->GetCommonClasses().postprocessStacktrace.method == nullptr)
         return;
-    if (mono_thread_current() == nullptr)
+    if (scripting_thread_current() == nullptr)
     {
         ErrorString("Thread is not attached to scripting runtime");
         return;

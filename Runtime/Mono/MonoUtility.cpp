@@ -298,7 +298,7 @@ std::string SimpleGetExceptionString(MonoException* exception)
     MonoMethod* toString = mono_class_get_method_from_name(exceptionClass, "ToString", 0);
     if (toString == nullptr)
         return std::string();
-    if (mono_thread_current() == nullptr)
+    if (scripting_thread_current() == nullptr)
     {
         LogThreadNotAttached();
         return std::string();

@@ -558,7 +558,7 @@ void mono_runtime_object_init_exception(MonoObject* object, MonoException** exce
         *exception = nullptr;
     if (constructor == nullptr)
         return;
-    if (mono_thread_current() == nullptr)
+    if (scripting_thread_current() == nullptr)
     {
         LogThreadNotAttached();
         return;
@@ -761,7 +761,8 @@ MonoImage* scripting_get_corlib()
 }
 MonoThread* scripting_thread_current()
 {
-    return mono_thread_current();
+    // The runtime asserts when asked about a thread it does not know; the thread's domain tells.
+    return mono_domain_get() != nullptr ? mono_thread_current() : nullptr;
 }
 MonoThread* scripting_thread_attach(MonoDomain* domain)
 {

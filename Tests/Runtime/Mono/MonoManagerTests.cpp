@@ -3,6 +3,9 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
 
 #include <gtest/gtest.h>
@@ -180,5 +183,30 @@ TEST_F(MonoManagerTest, AvailableMaskAndLookupsByAssemblyName)
                   "Mono Class NoSuchClass couldn't be found! This might lead to random crashes later on!"}),
               s_Errors);
     EXPECT_NE(nullptr, manager.FindStaticMonoMethod("StackTraceUtility", "ExtractStackTrace"));
+}
+TEST_F(MonoManagerTest, StoredNamesReadBackAndVersionOneGetsTheSystemSlots)
+{
+    MonoManager& written = CreateMonoManager({kEngineAssemblyName, "", "Game.dll"});
+    StreamedBinaryWrite<false> writer;
+    written.VirtualRedirectTransfer(writer);
+    MonoManager& read = CreateMonoManager({});
+    StreamedBinaryRead<false> reader(writer.GetData().data(), writer.GetData().size(), 0);
+    read.VirtualRedirectTransfer(reader);
+    EXPECT_EQ(written.GetAssemblyNames(), read.GetAssemblyNames());
+
+    // Version 1: the first two names become the system slots, then the custom names not yet listed.
+    std::vector<PPtr<Object>> scripts;
+    std::vector<std::string> names = {"Old.dll", "Older.dll", "Game.dll"};
+    std::vector<std::string> customDlls = {"Game.dll", "Plugin.dll"};
+    StreamedBinaryWrite<false> old;
+    old.Transfer(scripts, "m_Scripts");
+    old.Transfer(names, "m_AssemblyNames");
+    old.Transfer(customDlls, "m_CustomDlls");
+    MonoManager& converted = CreateMonoManager({});
+    SafeBinaryRead oldReader(old.GetData().data(), old.GetData().size(), 0, 1);
+    converted.VirtualRedirectTransfer(oldReader);
+    EXPECT_FALSE(oldReader.HasFailed());
+    EXPECT_EQ((std::vector<std::string>{kEngineAssemblyName, "", "Game.dll", "Plugin.dll"}),
+              converted.GetAssemblyNames());
 }
 } // namespace

@@ -1,11 +1,16 @@
 #include "Runtime/Mono/MonoRuntimeStartup.h"
 
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+
 #include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 namespace
 {
@@ -35,6 +40,35 @@ TEST_F(MonoRuntimeStartupTest, PlatformCodeIsWhatLiesInAManagedFolder)
     EXPECT_EQ("Platform assembly: " + managed + "/OrvexEngine.dll (this message is harmless)\n",
               s_Console[0]);
     EXPECT_EQ("Non platform assembly: /tmp/Elsewhere.dll (this message is harmless)\n", s_Console[2]);
+}
+
+TEST_F(MonoRuntimeStartupTest, TheRuntimeSeesOneEmptyArgumentForANullVectorAndOtherThreadsAttach)
+{
+    // The fixture starts the runtime with a null argument vector.
+    MonoClass* environment = mono_class_from_name(mono_get_corlib(), "System", "Environment");
+    MonoMethod* arguments = mono_class_get_method_from_name(environment, "GetCommandLineArgs", 0);
+    MonoObject* exception = nullptr;
+    MonoArray* result = reinterpret_cast<MonoArray*>(mono_runtime_invoke(arguments, nullptr, nullptr, &exception));
+    ASSERT_EQ(nullptr, exception);
+    ASSERT_EQ(1u, scripting_array_length_safe(result));
+    EXPECT_EQ("", MonoStringToCpp(Scripting::GetScriptingArrayStringElementNoRefImpl(result, 0)));
+    EXPECT_STREQ("Orvex", mono_orvex_get_embeddinghostname());
+
+    bool attachedInside = false;
+    bool unattachedBefore = false;
+    MonoDomain* domain = scripting_domain_get(); // a thread the runtime does not know has none
+    std::thread worker(
+        [&]
+        {
+            unattachedBefore = scripting_thread_current() == nullptr && scripting_domain_get() == nullptr;
+            MonoThread* thread = scripting_thread_attach(domain);
+            attachedInside = thread != nullptr && scripting_thread_current() == thread;
+            scripting_thread_detach(thread);
+        });
+    worker.join();
+    EXPECT_TRUE(unattachedBefore);
+    EXPECT_TRUE(attachedInside);
+    EXPECT_NE(nullptr, scripting_thread_current());
 }
 
 // The runtime stops once per process: the shutdown runs in a child of its own.

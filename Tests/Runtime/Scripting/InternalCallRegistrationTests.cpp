@@ -71,5 +71,16 @@ TEST_F(InternalCallRegistrationTest, GameObjectsAndComponentsForScripts)
     EXPECT_EQ(nullptr, MonoAddComponentWithType(*unnamed, type));
     EXPECT_EQ(nullptr, MonoAddComponentWithType(*unnamed, nullptr));
     EXPECT_EQ(1, unnamed->GetComponentCount());
+
+    // By name and by engine type the component is added (its wrapper comes with the wrappers).
+    MonoAddComponent(*unnamed, "MeshFilter");
+    MonoAddComponentWithType(*unnamed, scripting_class_get_object(scripting_class_from_fullname(
+                                           kEngineAssemblyName, kEngineNameSpace, "Camera")));
+    ASSERT_EQ(3, unnamed->GetComponentCount());
+    EXPECT_EQ(33, unnamed->GetComponentClassIDAtIndex(1));
+    EXPECT_EQ(20, unnamed->GetComponentClassIDAtIndex(2));
+    // A refusal is logged against the game object and adds nothing.
+    MonoAddComponent(*unnamed, "Transform");
+    EXPECT_EQ(3, unnamed->GetComponentCount());
 }
 } // namespace
