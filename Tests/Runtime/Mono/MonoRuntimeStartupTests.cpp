@@ -48,7 +48,8 @@ TEST_F(MonoRuntimeStartupTest, TheRuntimeSeesOneEmptyArgumentForANullVectorAndOt
     MonoClass* environment = mono_class_from_name(mono_get_corlib(), "System", "Environment");
     MonoMethod* arguments = mono_class_get_method_from_name(environment, "GetCommandLineArgs", 0);
     MonoObject* exception = nullptr;
-    MonoArray* result = reinterpret_cast<MonoArray*>(mono_runtime_invoke(arguments, nullptr, nullptr, &exception));
+    MonoArray* result =
+        reinterpret_cast<MonoArray*>(mono_runtime_invoke(arguments, nullptr, nullptr, &exception));
     ASSERT_EQ(nullptr, exception);
     ASSERT_EQ(1u, scripting_array_length_safe(result));
     EXPECT_EQ("", MonoStringToCpp(Scripting::GetScriptingArrayStringElementNoRefImpl(result, 0)));
