@@ -308,3 +308,16 @@ std::string SimpleGetExceptionString(MonoException* exception)
                                              nullptr, &virtualToString);
     return result ? MonoStringToCpp(reinterpret_cast<MonoString*>(result)) : std::string();
 }
+
+namespace Scripting
+{
+std::string ErrorMessageForUnsupportedEnumField(MonoClassField* field)
+{
+    char* typeName = mono_type_get_name(mono_field_get_type(field));
+    char message[kMaxScriptingMessageSize];
+    snprintf(message, sizeof(message), "Unsupported enum type '%s' used for field '%s' in class '%s'",
+             typeName ? typeName : "", mono_field_get_name(field), mono_class_get_name(mono_field_get_parent(field)));
+    mono_free(typeName);
+    return message;
+}
+} // namespace Scripting

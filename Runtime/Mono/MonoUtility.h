@@ -75,3 +75,8 @@ void scripting_stack_trace_info_for(MonoException* exception, StackTraceInfo& in
 bool ExtractLineAndPath(const std::string& text, size_t& position, int& line, std::string& path);
 bool ExceptionToLineAndPath(const std::string& text, int& line, std::string& path);
 std::string SimpleGetExceptionString(MonoException* exception);
+namespace Scripting
+{
+// "Unsupported enum type '<type>' used for field '<field>' in class '<class>'".
+std::string ErrorMessageForUnsupportedEnumField(MonoClassField* field);
+}

@@ -185,6 +185,15 @@ TEST_F(MonoUtilityTest, ThrownExceptionIsLoggedWithTheScriptsFileAndLine)
     EXPECT_NE(std::string::npos, SimpleGetExceptionString(exception).find("boom"));
 }
 
+TEST_F(MonoUtilityTest, UnsupportedEnumFieldMessageNamesTypeFieldAndClass)
+{
+    LoadedMonoManager();
+    MonoClassField* field = mono_class_get_field_from_name(TestClass("HasWideEnum"), "value");
+    ASSERT_NE(nullptr, field);
+    EXPECT_EQ("Unsupported enum type 'OrvexTests.WideEnum' used for field 'value' in class 'HasWideEnum'",
+              Scripting::ErrorMessageForUnsupportedEnumField(field));
+}
+
 TEST(ExtractLineAndPath, FindsTheFirstFrameThatNamesAFile)
 {
     struct Case

@@ -28,3 +28,13 @@ namespace OrvexTests
         public ThrowsOnConstruction() { throw new NotSupportedException("no"); }
     }
 }
+
+namespace OrvexTests
+{
+    public enum WideEnum : long { First }
+
+    public class HasWideEnum
+    {
+        public WideEnum value;
+    }
+}
