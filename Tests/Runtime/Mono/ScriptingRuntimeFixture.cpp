@@ -17,6 +17,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The runtime keeps its own memory for the life of the process, reachable only through its
+// collector's heap, which the leak checker cannot scan.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonoboehm-2.0.so\n";
+}
+#endif
+
 namespace
 {
 ScriptingRuntimeProcess* s_Process = nullptr;
