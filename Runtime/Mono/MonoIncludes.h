@@ -19,4 +19,5 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/reflection.h>
 #include <mono/metadata/threads.h>
+#include <mono/metadata/tokentype.h>
 #include <mono/utils/mono-dl-fallback.h>

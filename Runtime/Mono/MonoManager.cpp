@@ -389,6 +389,51 @@ MonoClass* MonoManager::GetMonoClass(const char* className, const char* nameSpac
     return nullptr;
 }
 
+namespace
+{
+// Calls visit with every class an image defines, in table order, until it answers false.
+template <class Visit> void ForEachClassOfImage(MonoImage* image, Visit visit)
+{
+    const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+    for (int row = 1; row <= rows; ++row)
+        if (MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | (uint32_t)row))
+            if (!visit(klass))
+                return;
+}
+} // namespace
+
+MonoClass* MonoManager::GetMonoClassCaseInsensitive(const char* className, const char* nameSpace) const
+{
+    MonoClass* found = nullptr;
+    for (MonoImage* image : m_ScriptImages)
+    {
+        if (image == nullptr || found != nullptr)
+            continue;
+        ForEachClassOfImage(image,
+                            [&](MonoClass* klass)
+                            {
+                                if (strcasecmp(mono_class_get_name(klass), className) == 0 &&
+                                    strcasecmp(mono_class_get_namespace(klass), nameSpace) == 0)
+                                    found = klass;
+                                return found == nullptr;
+                            });
+    }
+    return found;
+}
+
+void MonoManager::GetMonoClassesCaseInsensitive(const char* className, std::vector<MonoClass*>& out) const
+{
+    for (MonoImage* image : m_ScriptImages)
+        if (image != nullptr)
+            ForEachClassOfImage(image,
+                                [&](MonoClass* klass)
+                                {
+                                    if (strcasecmp(mono_class_get_name(klass), className) == 0)
+                                        out.push_back(klass);
+                                    return true;
+                                });
+}
+
 MonoClass* MonoManager::GetBuiltinMonoClass(const char* name, bool optional) const
 {
     return GetBuiltinMonoClass(name, kEngineNameSpace, optional);

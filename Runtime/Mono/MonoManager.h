@@ -70,6 +70,10 @@ class MonoManager : public ScriptingManager
     MonoClass* GetMonoClassWithAssemblyName(const char* className, const char* nameSpace,
                                             const char* assemblyName) const;
     MonoClass* GetMonoClass(const char* className, const char* nameSpace) const;
+    // The first class of the script images whose name and namespace match without regard to case.
+    MonoClass* GetMonoClassCaseInsensitive(const char* className, const char* nameSpace) const;
+    // Every class of that name, any namespace, without regard to case, in image order.
+    void GetMonoClassesCaseInsensitive(const char* className, std::vector<MonoClass*>& out) const;
     MonoClass* GetBuiltinMonoClass(const char* name, bool optional) const;
     MonoClass* GetBuiltinMonoClass(const char* name, const char* nameSpace, bool optional) const;
     MonoMethod* FindStaticMonoMethod(MonoImage* image, const char* className, const char* nameSpace,

@@ -160,6 +160,7 @@ TEST_F(MonoManagerTest, FailedAssembliesAreResultsNotStops)
 TEST_F(MonoManagerTest, AvailableMaskAndLookupsByAssemblyName)
 {
     MonoManager& manager = LoadedMonoManager();
+    MonoClass* searchBase = TestClass("SearchBase");
     manager.SetAssemblyNames({kEngineAssemblyName, "OrvexTestScripts.dll", "OrvexTestScripts.dll",
                               "Missing.dll", "../Managed/OrvexTestScripts.dll"});
     MonoManager::AssemblyMask mask(kMemMono);
@@ -183,6 +184,12 @@ TEST_F(MonoManagerTest, AvailableMaskAndLookupsByAssemblyName)
                   "Mono Class NoSuchClass couldn't be found! This might lead to random crashes later on!"}),
               s_Errors);
     EXPECT_NE(nullptr, manager.FindStaticMonoMethod("StackTraceUtility", "ExtractStackTrace"));
+
+    EXPECT_EQ(searchBase, manager.GetMonoClassCaseInsensitive("searchbase", "orvextests"));
+    EXPECT_EQ(nullptr, manager.GetMonoClassCaseInsensitive("searchbase", "OrvexEngine"));
+    std::vector<MonoClass*> cameras;
+    manager.GetMonoClassesCaseInsensitive("CAMERA", cameras);
+    EXPECT_EQ((std::vector<MonoClass*>{manager.GetBuiltinMonoClass("Camera", false)}), cameras);
 }
 TEST_F(MonoManagerTest, StoredNamesReadBackAndVersionOneGetsTheSystemSlots)
 {
