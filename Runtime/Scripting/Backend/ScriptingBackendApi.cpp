@@ -13,6 +13,7 @@
 
 const ScriptingMethodMono ScriptingMethodMono::Null = {nullptr, false};
 ScriptingObjectLayout g_ScriptingObjectLayout = {};
+int g_MonoClassUserDataOffset = -1;
 
 void MeasureScriptingObjectLayout()
 {

@@ -55,6 +55,11 @@ void MeasureScriptingObjectLayout();
 // Measures the wrapper's two fields from the engine's Object class; false when it lacks them.
 bool MeasureScriptingWrapperLayout(MonoClass* engineObjectClass);
 
+// Where the runtime keeps the engine's word inside a class record, read when the scripting manager
+// is built; -1 on this runtime, whose word lives beside the record (read it through
+// scripting_class_get_orvexclassinformation).
+extern int g_MonoClassUserDataOffset;
+
 // Classes.
 MonoClass* scripting_class_from_name(MonoImage* image, const char* nameSpace, const char* name);
 MonoClass* scripting_class_from_fullname(const char* assembly, const char* nameSpace, const char* name);
