@@ -90,6 +90,7 @@ TEST_F(MonoRuntimeStartupTest, CleanupStopsTheRuntimeAndRestoresTheCrashSignals)
                 failures |= 2;
             if (!MonoPathContainer::GetMonoPaths().empty())
                 failures |= 4;
+            RemoveScriptingDataFolder();
             _exit(failures);
         },
         testing::ExitedWithCode(0), "");

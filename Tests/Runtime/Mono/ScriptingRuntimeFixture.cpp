@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <fstream>
+#include <ftw.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,6 +121,17 @@ void RecordRegistrar(const char* name)
 }
 } // namespace
 
+void RemoveScriptingDataFolder()
+{
+    if (s_Process == nullptr || s_Process->dataFolder.empty())
+        return;
+    nftw(
+        s_Process->dataFolder.c_str(),
+        [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 8,
+        FTW_DEPTH | FTW_PHYS);
+    s_Process->dataFolder.clear();
+}
+
 void WriteManagedFile(const std::string& name, const std::string& bytes)
 {
     std::ofstream out(s_Process->dataFolder + "/Managed/" + name, std::ios::binary | std::ios::trunc);
@@ -135,6 +147,7 @@ const ScriptingRuntimeProcess& BootScriptingRuntimeOnce()
     if (mkdtemp(folder) == nullptr)
         abort();
     s_Process->dataFolder = folder;
+    atexit(RemoveScriptingDataFolder);
     const std::string managed = s_Process->dataFolder + "/Managed";
     if (mkdir(managed.c_str(), 0755) != 0)
         abort();

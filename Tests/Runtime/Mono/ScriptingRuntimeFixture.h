@@ -18,6 +18,8 @@ struct ScriptingRuntimeProcess
 };
 // Starts the runtime on the first call; later calls return the same record.
 const ScriptingRuntimeProcess& BootScriptingRuntimeOnce();
+// Removes the process's data folder; runs at exit by itself.
+void RemoveScriptingDataFolder();
 // Writes a file into the process's data folder's "Managed" folder.
 void WriteManagedFile(const std::string& name, const std::string& bytes);
 
