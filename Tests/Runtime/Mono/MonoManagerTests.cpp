@@ -135,6 +135,7 @@ TEST_F(MonoManagerTest, FailedAssembliesAreResultsNotStops)
          0,
          {},
          "a name leaving the folder is never read"},
+        {{kEngineAssemblyName}, 0, {}, "the engine assembly alone"},
         {{}, 0, {}, "no names load nothing"},
     };
     for (const Case& c : cases)
@@ -155,6 +156,14 @@ TEST_F(MonoManagerTest, FailedAssembliesAreResultsNotStops)
               std::find(lines.begin(), lines.end(), "Failed loading assembly Managed/Corrupt.dll\n"));
     EXPECT_EQ(nullptr, corrupt.GetAssembly(2));
     EXPECT_NE(nullptr, corrupt.GetAssembly(0));
+
+    // A second load is reported and still carried out.
+    s_Errors.clear();
+    MonoManager& twice = CreateMonoManager({kEngineAssemblyName});
+    EXPECT_EQ(0, twice.ReloadAssembly());
+    EXPECT_EQ(0, twice.ReloadAssembly());
+    EXPECT_EQ((std::vector<std::string>{"Reload Assembly may not be called multiple times in the player"}), s_Errors);
+    EXPECT_NE(nullptr, twice.GetCommonClasses().orvexEngineObject);
 }
 
 TEST_F(MonoManagerTest, AvailableMaskAndLookupsByAssemblyName)
