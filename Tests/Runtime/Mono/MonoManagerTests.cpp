@@ -162,7 +162,8 @@ TEST_F(MonoManagerTest, FailedAssembliesAreResultsNotStops)
     MonoManager& twice = CreateMonoManager({kEngineAssemblyName});
     EXPECT_EQ(0, twice.ReloadAssembly());
     EXPECT_EQ(0, twice.ReloadAssembly());
-    EXPECT_EQ((std::vector<std::string>{"Reload Assembly may not be called multiple times in the player"}), s_Errors);
+    EXPECT_EQ((std::vector<std::string>{"Reload Assembly may not be called multiple times in the player"}),
+              s_Errors);
     EXPECT_NE(nullptr, twice.GetCommonClasses().orvexEngineObject);
 }
 
