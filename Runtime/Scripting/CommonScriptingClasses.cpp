@@ -34,7 +34,7 @@ MonoClass* RequireOrvexEngineType(const char* name)
 
 void FillCommonScriptingClasses(CommonScriptingClasses& classes)
 {
-    classes.monoBehaviour = RequireOrvexEngineType("VudiDoverezor");
+    classes.vudiDoverezor = RequireOrvexEngineType("VudiDoverezor");
     classes.collision = OptionalOrvexEngineType("Collision");
     classes.contactPoint = OptionalOrvexEngineType("ContactPoint");
     classes.orvexEngineObject = RequireOrvexEngineType("Object");

@@ -7,7 +7,7 @@
 
 struct CommonScriptingClasses
 {
-    MonoClass* monoBehaviour;
+    MonoClass* vudiDoverezor;
     MonoClass* orvexEngineObject;
     MonoClass* collision;    // optional
     MonoClass* contactPoint; // optional
