@@ -1,5 +1,6 @@
 // The player's main job for now: start the memory manager, run a few named engine threads that
 // use temporary and heap memory, print the allocator overview and leave.
+#include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/File/File.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
         LogOutputToSpecificFile(GetFirstValueForARGV("logfile").c_str());
     if (HasARGV("cleanedLogFile"))
         InitializeCleanedLogFile(fopen(GetFirstValueForARGV("cleanedLogFile").c_str(), "w"));
+    SetupOrvexPlayer(argc, (const char**)argv);
 
     WorkerJob jobs[] = {
         {"Loading.PreloadManager", 256 * 1024, 200 * 1024, 64 * 1024, false},
@@ -84,6 +86,7 @@ int main(int argc, char** argv)
     std::string overview;
     PrintShortMemoryStats(overview);
     printf_console("%s", overview.c_str());
+    CleanupOrvexPlayer();
     RuntimeCleanup();
     return succeeded ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Scripting/Backend/ScriptingTypes.h"
 
 #include <cstdint>
 #include <string>
@@ -10,7 +11,6 @@ class Object;
 class InstanceIdToObjectPtrHashMap;
 struct EventEntry;
 typedef void ObjectEventCallback(void* userData, void* sender, int eventKind);
-struct MonoObject;
 struct LocalSerializedObjectIdentifier;
 template <class T, size_t Align> class dynamic_array;
 

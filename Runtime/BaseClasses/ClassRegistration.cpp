@@ -31,6 +31,12 @@
 
 ORVEX_CORE_CLASSES(ORVEX_DECLARE_CLASS_REGISTRAR)
 
+void RegisterClass_MonoManager()
+{
+    if (g_RegisterClassMonoManager != nullptr)
+        g_RegisterClassMonoManager();
+}
+
 void RegisterAllClasses()
 {
     ORVEX_CORE_CLASSES(ORVEX_CALL_CLASS_REGISTRAR)

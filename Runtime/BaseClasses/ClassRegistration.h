@@ -5,3 +5,7 @@
 // class-registration functions in module order. Only callbacks are recorded here; the classes
 // themselves are registered by Object::InitializeAllClasses. Engine start, main thread.
 void RegisterAllClasses();
+
+// The scripting manager (class 116) belongs to the scripting host, above the object model: the
+// host puts its registration function here when the runtime starts. Empty, the class is left out.
+inline void (*g_RegisterClassMonoManager)() = nullptr;

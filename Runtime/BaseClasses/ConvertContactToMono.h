@@ -1,10 +1,9 @@
 #pragma once
 
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Scripting/Backend/ScriptingTypes.h"
 
 struct Collision;
-struct MonoArray;
-struct MonoObject;
 
 // The instance fields of the scripting API's Collision, in their managed order.
 struct MonoCollision

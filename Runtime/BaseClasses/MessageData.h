@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Runtime/Scripting/Backend/ScriptingTypes.h"
+
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-
-struct MonoObject;
 
 // Parameter types a message may carry besides an engine class ID (an object pointer of that
 // class) and 0 (nothing).

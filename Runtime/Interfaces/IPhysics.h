@@ -2,6 +2,7 @@
 
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Scripting/Backend/ScriptingTypes.h"
 
 #include <cstddef>
 
@@ -12,7 +13,6 @@ class MeshCollider;
 class Mesh;
 class Matrix4x4f;
 struct Collision;
-struct MonoObject;
 enum TransformType : unsigned char;
 template <class T, size_t Align> class dynamic_array;
 namespace Orvex

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "Runtime/Scripting/Backend/ScriptingTypes.h"
+
 class Ray;
 struct Collision2D;
 struct RaycastHit2D;
-struct MonoObject;
 namespace Orvex
 {
 class GameObject;

@@ -10,11 +10,13 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/BatchDeleteObjects.h"
 #include "Runtime/Mono/ScriptingHostHooks.h"
+#include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <strings.h>
 #include <vector>
@@ -136,11 +138,12 @@ std::string ScriptClassNameOf(MonoClass* klass)
     return MonoClassName(klass);
 }
 
-void RaiseMonoException(const std::string& message, bool nullReference)
+// The host's raise does not return: callers release what they own before calling.
+void RaiseMonoException(const char* message, bool nullReference)
 {
     void (*raise)(const char*) = nullReference ? Hooks().raiseNullException : Hooks().raiseMonoException;
     if (raise != nullptr)
-        raise(message.c_str());
+        raise(message);
     else
         ErrorString(message);
 }
@@ -1146,10 +1149,16 @@ int ExtractTagThrowing(ICallString& name)
         RaiseMonoException("Tag: tag name is null.", true);
         return -1;
     }
-    const std::string text = name.ToUTF8();
-    TagManager* tagManager = GetTagManagerPtr();
-    const int tag = tagManager ? tagManager->StringToTag(text) : -1;
-    if (tag == -1)
-        RaiseMonoException(Format("Tag: %s is not defined.", text.c_str()), false);
-    return tag;
+    // The message is made in a stack buffer and the strings released first: a raise never returns.
+    char message[1024];
+    {
+        const std::string text = name.AsUTF8();
+        TagManager* tagManager = GetTagManagerPtr();
+        const int tag = tagManager ? tagManager->StringToTag(text) : -1;
+        if (tag != -1)
+            return tag;
+        snprintf(message, sizeof(message), "Tag: %s is not defined.", text.c_str());
+    }
+    RaiseMonoException(message, false);
+    return -1;
 }

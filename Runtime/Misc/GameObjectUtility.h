@@ -10,6 +10,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Scripting/Backend/ScriptingTypes.h"
 
 #include <cstdarg>
 #include <string>
@@ -19,7 +20,6 @@ class MonoScript;
 class ICallString;
 class MessageIdentifier;
 struct MessageData;
-struct MonoClass;
 
 // One planned addition: an engine component class, or class 114 with a script class.
 struct AddComponentData

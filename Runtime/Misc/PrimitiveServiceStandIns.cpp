@@ -1,7 +1,6 @@
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
 
 #include "Runtime/Mono/ScriptingHostHooks.h"
-#include "Runtime/Utilities/UTF8.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -38,41 +37,6 @@ void FastPropertyName::Init(const char* name)
     registry.indices.emplace(name, index);
 }
 } // namespace Glintwork
-
-void GetScriptingString(const ICallString& s, MonoString& out)
-{
-    if (!ConvertUTF8toUTF16(s.ToUTF8(), out.chars))
-        out.chars.clear();
-}
-
-char* mono_string_to_utf8(MonoString* s)
-{
-    const size_t length = s->chars.size();
-    // A UTF-16 unit becomes at most three bytes (a surrogate pair four bytes for two units).
-    char* out = static_cast<char*>(malloc(length * 4 + 1));
-    if (out == nullptr)
-        return nullptr;
-    int written = 0;
-    ConvertUTF16toUTF8(s->chars.data(), (int)length, out, written);
-    out[written] = 0;
-    return out;
-}
-
-void g_free(void* memory)
-{
-    free(memory);
-}
-
-bool FastTestAndConvertUtf16ToAscii(char* out, const unsigned short* in, int length)
-{
-    for (int i = 0; i < length; ++i)
-    {
-        if (in[i] >= 128)
-            return false;
-        out[i] = (char)in[i];
-    }
-    return true;
-}
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 // Stand-ins for what primitive creation, the property-name conversion and the game-object bounds
 // use of subsystems that are not built yet: the shader system's interned property names, the
-// scripting host's managed strings, the built-in resources, the default material, the mesh
+// built-in resources, the default material, the mesh
 // filter and renderer setters, the renderer's cached bounds and the capsule collider. Each block
 // says what it stands for; when that subsystem lands, its block goes and the callers include the
 // real header.
@@ -20,7 +20,6 @@
 #include <string>
 
 class CapsuleCollider;
-class ICallString;
 namespace Orvex
 {
 class Component;
@@ -40,31 +39,6 @@ struct FastPropertyName
     void Init(const char* name);
 };
 } // namespace Glintwork
-
-// Scripting host: the managed string behind an internal-call string (ICallString, whose own
-// stand-in lives with the scripting host's hooks and carries UTF-8 text).
-struct MonoString
-{
-    dynamic_array<UInt16> chars; // UTF-16 code units
-};
-inline int mono_string_length(MonoString* s)
-{
-    return (int)s->chars.size();
-}
-inline const UInt16* mono_string_chars(MonoString* s)
-{
-    return s->chars.data();
-}
-// ICallString::GetScriptingString for a non-null string: its text as UTF-16 code units (none
-// when the text is not well-formed UTF-8).
-void GetScriptingString(const ICallString& s, MonoString& out);
-// A newly allocated, terminated UTF-8 copy (released with g_free); null when out of memory.
-char* mono_string_to_utf8(MonoString* s);
-void g_free(void* memory);
-
-// True, with length ASCII bytes written to out, when every code unit is below 128; else false
-// (out is then partly written).
-bool FastTestAndConvertUtf16ToAscii(char* out, const unsigned short* in, int length);
 
 // Cameras and culling: the renderer part whose cached placement the bounds functions read.
 class BaseRenderer

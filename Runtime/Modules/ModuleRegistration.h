@@ -20,7 +20,32 @@ void RegisterModule_Umbra();
 // Calls the thirteen RegisterModule_ functions above in that order.
 void RegisterStaticallyLinkedModules();
 
-// The scripting host's registration of internal calls; the first caller of ModuleManager::Load in
-// the player. Until the host exists it has no core registrars: it loads the modules and runs
-// their internal-call registration functions in slot order.
-void RegisterAllInternalCalls();
+// The binding registrars of the modules, in the order their modules call them. Until the binding
+// subsystems exist each registers nothing and only reports its name to the hook below, which the
+// core registrars of the scripting host share.
+#define ORVEX_MODULE_BINDING_REGISTRARS(X)                                                                   \
+    X(ExportCanvasGroupBindings)                                                                             \
+    X(ExportCanvasRendererBindings)                                                                          \
+    X(ExportUICanvasBindings) X(ExportRectTransformUtilBindings) X(ExportRuntimeAnimatorControllerBindings)  \
+        X(ExportAnimatorBindings) X(ExportAnimatorControllerParameterBindings) X(ExportAnimations)           \
+            X(ExportAvatarBuilderBindings) X(ExportAvatar) X(ExportAnimatorOverrideControllerBindings)       \
+                X(ExportParticleSystemBindings) X(ExportParticlesLegacyBindings) X(ExportTerrains)           \
+                    X(ExportTerrainDataBindings) X(ExportNavMeshBindings) X(ExportNavMeshPathBindings)       \
+                        X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings)                       \
+                            X(ExportOffMeshLinkBindings) X(ExportTerrainPhysics) X(ExportNewDynamics)        \
+                                X(ExportPhysics2DBindings) X(ExportAudioBindings)                            \
+                                    X(ExportAudioMixerBindings) X(ExportAudioMixerSnapshotBindings)          \
+                                        X(ExportAudioMixerGroupBindings) X(ExportOrvexEngineWebCamTexture)   \
+                                            X(ExportMovieTextureBindings) X(ExportTextRenderingBindings)
+#define ORVEX_DECLARE_BINDING_REGISTRAR(Name) void Name();
+ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DECLARE_BINDING_REGISTRAR)
+#undef ORVEX_DECLARE_BINDING_REGISTRAR
+
+// Called by every stand-in binding registrar with its own name; null ignores them.
+typedef void StandInBindingRegistrarHook(const char* registrar);
+inline StandInBindingRegistrarHook* g_StandInBindingRegistrarHook = nullptr;
+inline void RunStandInBindingRegistrar(const char* registrar)
+{
+    if (g_StandInBindingRegistrarHook != nullptr)
+        g_StandInBindingRegistrarHook(registrar);
+}

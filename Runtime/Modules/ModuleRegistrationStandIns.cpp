@@ -1,6 +1,7 @@
 // Stand-ins for the modules whose subsystems are not built yet. Each registers like the real
 // module (its four functions at the first free slots) and records the callbacks of its classes in
-// the order of the class table; its initialise, internal-call and clean-up functions do nothing.
+// the order of the class table; its internal-call function calls the module's binding registrars
+// in order (stand-ins themselves, below), its initialise and clean-up functions do nothing.
 // When a module's subsystem lands, it provides RegisterModule_X and the module's line goes.
 
 #include "Runtime/Modules/ModuleManager.h"
@@ -8,14 +9,18 @@
 
 #define ORVEX_DECLARE_CLASS_REGISTRAR(Name) void RegisterClass_##Name();
 #define ORVEX_CALL_CLASS_REGISTRAR(Name) RegisterClass_##Name();
+#define ORVEX_CALL_CLASS_REGISTRAR_PLAIN(Name) Name();
 
-#define ORVEX_STAND_IN_MODULE(Module, CLASSES)                                                               \
+#define ORVEX_STAND_IN_MODULE(Module, CLASSES, REGISTRARS)                                                   \
     CLASSES(ORVEX_DECLARE_CLASS_REGISTRAR)                                                                   \
     void RegisterModuleClasses_##Module(ClassRegistrationContext&)                                           \
     {                                                                                                        \
         CLASSES(ORVEX_CALL_CLASS_REGISTRAR)                                                                  \
     }                                                                                                        \
-    void RegisterModuleICalls_##Module() {}                                                                  \
+    void RegisterModuleICalls_##Module()                                                                     \
+    {                                                                                                        \
+        REGISTRARS(ORVEX_CALL_CLASS_REGISTRAR_PLAIN)                                                         \
+    }                                                                                                        \
     void InitializeModule_##Module() {}                                                                      \
     void CleanupModule_##Module() {}                                                                         \
     void RegisterModule_##Module()                                                                           \
@@ -65,24 +70,51 @@
 #define ORVEX_TEXTRENDERING_CLASSES(X) X(Font) X(GUIText) X(TextMesh)
 #define ORVEX_UMBRA_CLASSES(X) X(SceneSettings)
 
-ORVEX_STAND_IN_MODULE(UI, ORVEX_UI_CLASSES)
-ORVEX_STAND_IN_MODULE(NScreen, ORVEX_NSCREEN_CLASSES)
-ORVEX_STAND_IN_MODULE(Animation, ORVEX_ANIMATION_CLASSES)
-ORVEX_STAND_IN_MODULE(ParticleSystem, ORVEX_PARTICLESYSTEM_CLASSES)
-ORVEX_STAND_IN_MODULE(ParticlesLegacy, ORVEX_PARTICLESLEGACY_CLASSES)
-ORVEX_STAND_IN_MODULE(Terrain, ORVEX_TERRAIN_CLASSES)
-ORVEX_STAND_IN_MODULE(NavMesh, ORVEX_NAVMESH_CLASSES)
-ORVEX_STAND_IN_MODULE(TerrainPhysics, ORVEX_TERRAINPHYSICS_CLASSES)
-ORVEX_STAND_IN_MODULE(Physics, ORVEX_PHYSICS_CLASSES)
-ORVEX_STAND_IN_MODULE(Physics2D, ORVEX_PHYSICS2D_CLASSES)
-ORVEX_STAND_IN_MODULE(Audio, ORVEX_AUDIO_CLASSES)
-ORVEX_STAND_IN_MODULE(TextRendering, ORVEX_TEXTRENDERING_CLASSES)
-ORVEX_STAND_IN_MODULE(Umbra, ORVEX_UMBRA_CLASSES)
+// The binding registrars each module calls, in order.
+#define ORVEX_UI_REGISTRARS(X)                                                                               \
+    X(ExportCanvasGroupBindings)                                                                             \
+    X(ExportCanvasRendererBindings) X(ExportUICanvasBindings) X(ExportRectTransformUtilBindings)
+#define ORVEX_ANIMATION_REGISTRARS(X)                                                                        \
+    X(ExportRuntimeAnimatorControllerBindings)                                                               \
+    X(ExportAnimatorBindings)                                                                                \
+    X(ExportAnimatorControllerParameterBindings) X(ExportAnimations) X(ExportAvatarBuilderBindings)          \
+        X(ExportAvatar) X(ExportAnimatorOverrideControllerBindings)
+#define ORVEX_PARTICLESYSTEM_REGISTRARS(X) X(ExportParticleSystemBindings)
+#define ORVEX_PARTICLESLEGACY_REGISTRARS(X) X(ExportParticlesLegacyBindings)
+#define ORVEX_TERRAIN_REGISTRARS(X) X(ExportTerrains) X(ExportTerrainDataBindings)
+#define ORVEX_NAVMESH_REGISTRARS(X)                                                                          \
+    X(ExportNavMeshBindings)                                                                                 \
+    X(ExportNavMeshPathBindings)                                                                             \
+    X(ExportNavMeshAgentBindings) X(ExportNavMeshObstacleBindings) X(ExportOffMeshLinkBindings)
+#define ORVEX_TERRAINPHYSICS_REGISTRARS(X) X(ExportTerrainPhysics)
+#define ORVEX_PHYSICS_REGISTRARS(X) X(ExportNewDynamics)
+#define ORVEX_PHYSICS2D_REGISTRARS(X) X(ExportPhysics2DBindings)
+#define ORVEX_AUDIO_REGISTRARS(X)                                                                            \
+    X(ExportAudioBindings)                                                                                   \
+    X(ExportAudioMixerBindings)                                                                              \
+    X(ExportAudioMixerSnapshotBindings) X(ExportAudioMixerGroupBindings) X(ExportOrvexEngineWebCamTexture)   \
+        X(ExportMovieTextureBindings)
+#define ORVEX_TEXTRENDERING_REGISTRARS(X) X(ExportTextRenderingBindings)
+#define ORVEX_NO_REGISTRARS(X)
 
-// Without the scripting host there are no core internal calls to register.
-void RegisterAllInternalCalls()
-{
-    ModuleManager& manager = ModuleManager::Get();
-    manager.Load();
-    manager.m_ModuleRegisterICalls.Invoke();
-}
+ORVEX_STAND_IN_MODULE(UI, ORVEX_UI_CLASSES, ORVEX_UI_REGISTRARS)
+ORVEX_STAND_IN_MODULE(NScreen, ORVEX_NSCREEN_CLASSES, ORVEX_NO_REGISTRARS)
+ORVEX_STAND_IN_MODULE(Animation, ORVEX_ANIMATION_CLASSES, ORVEX_ANIMATION_REGISTRARS)
+ORVEX_STAND_IN_MODULE(ParticleSystem, ORVEX_PARTICLESYSTEM_CLASSES, ORVEX_PARTICLESYSTEM_REGISTRARS)
+ORVEX_STAND_IN_MODULE(ParticlesLegacy, ORVEX_PARTICLESLEGACY_CLASSES, ORVEX_PARTICLESLEGACY_REGISTRARS)
+ORVEX_STAND_IN_MODULE(Terrain, ORVEX_TERRAIN_CLASSES, ORVEX_TERRAIN_REGISTRARS)
+ORVEX_STAND_IN_MODULE(NavMesh, ORVEX_NAVMESH_CLASSES, ORVEX_NAVMESH_REGISTRARS)
+ORVEX_STAND_IN_MODULE(TerrainPhysics, ORVEX_TERRAINPHYSICS_CLASSES, ORVEX_TERRAINPHYSICS_REGISTRARS)
+ORVEX_STAND_IN_MODULE(Physics, ORVEX_PHYSICS_CLASSES, ORVEX_PHYSICS_REGISTRARS)
+ORVEX_STAND_IN_MODULE(Physics2D, ORVEX_PHYSICS2D_CLASSES, ORVEX_PHYSICS2D_REGISTRARS)
+ORVEX_STAND_IN_MODULE(Audio, ORVEX_AUDIO_CLASSES, ORVEX_AUDIO_REGISTRARS)
+ORVEX_STAND_IN_MODULE(TextRendering, ORVEX_TEXTRENDERING_CLASSES, ORVEX_TEXTRENDERING_REGISTRARS)
+ORVEX_STAND_IN_MODULE(Umbra, ORVEX_UMBRA_CLASSES, ORVEX_NO_REGISTRARS)
+
+// The modules' binding registrars register nothing until the binding subsystems exist.
+#define ORVEX_DEFINE_STAND_IN_REGISTRAR(Name)                                                                \
+    void Name()                                                                                              \
+    {                                                                                                        \
+        RunStandInBindingRegistrar(#Name);                                                                   \
+    }
+ORVEX_MODULE_BINDING_REGISTRARS(ORVEX_DEFINE_STAND_IN_REGISTRAR)

@@ -1,19 +1,19 @@
 #pragma once
 
-// Stand-in for what the object model's creation, cloning and finding utilities ask of the managed
-// scripting host: the script component (class 114), scripts, script classes, the managed objects
-// of collision reports and managed exceptions. The host fills the hooks when it starts; without
-// it every slot is null and the utilities behave as if no script existed. The scripting host
-// replaces this header.
+// What the object model's creation, cloning and finding utilities ask of the managed scripting
+// host: the script component (class 114), scripts, script classes, the managed objects of
+// collision reports and managed exceptions. Without a host every slot is null and the utilities
+// behave as if no script existed. The host fills the class, array, object and raise slots when
+// the runtime starts; the script-component, script, wrapper and collision-class slots stay empty
+// until the host's script components, wrappers and the physics bindings exist.
+
+#include "Runtime/Scripting/Backend/ScriptingTypes.h"
 
 #include <string>
 #include <vector>
 
 class Object;
 class MonoScript;
-struct MonoClass;
-struct MonoObject;
-struct MonoArray;
 
 enum
 {
@@ -75,25 +75,11 @@ struct ScriptingHostHooks
     MonoObject* (*objectNew)(MonoClass* klass); // in the current domain
     void* (*objectData)(MonoObject* object);    // the instance fields, after the object header
 
-    // Managed exceptions in the calling script; the real host does not return from them.
+    // Managed exceptions in the calling script, with the message as plain text. The host's raise
+    // never returns, so callers release what they own first.
     void (*raiseNullException)(const char* message);
     void (*raiseMonoException)(const char* message);
 };
 
 // Zero-filled until the host sets it.
 inline ScriptingHostHooks g_ScriptingHostHooks = {};
-
-// A string argument of an internal call; null for a null managed string.
-class ICallString
-{
-  public:
-    explicit ICallString(const char* utf8)
-        : m_Text(utf8)
-    {
-    }
-    bool IsNull() const { return m_Text == nullptr; }
-    std::string ToUTF8() const { return m_Text ? std::string(m_Text) : std::string(); }
-
-  private:
-    const char* m_Text;
-};

@@ -5,9 +5,9 @@
 // without it nothing is called and every call returns null. The scripting host replaces this
 // header.
 
-#include <vector>
+#include "Runtime/Scripting/Backend/ScriptingTypes.h"
 
-struct MonoObject;
+#include <vector>
 
 class ScriptingInvocation;
 typedef MonoObject* ScriptingInvokeFunction(const ScriptingInvocation& invocation);

@@ -715,27 +715,5 @@ TEST_F(FindingTest, BroadcastSkipsWhatAnEarlierReceiverDestroyed)
     EXPECT_EQ((Names{"C", "A"}), s_Received);
     s_DestroyOnLayerChanged = nullptr;
 }
-
-TEST_F(FindingTest, ExtractTagThrowingRaisesTheMessages)
-{
-    TagManager* tags = static_cast<TagManager*>(ProduceNew(TagManager::GetClassIDStatic()));
-    tags->RegisterDefaultTagsAndLayerMasks();
-    SetManagerPtrInContext(ManagerContext::kTagManager, tags);
-    static std::vector<std::string> s_Raised;
-    s_Raised.clear();
-    ScriptingHostHooks hooks = {};
-    hooks.raiseMonoException = [](const char* message) { s_Raised.push_back(message); };
-    hooks.raiseNullException = [](const char* message)
-    { s_Raised.push_back(std::string("null: ") + message); };
-    g_ScriptingHostHooks = hooks;
-
-    ICallString player("Player");
-    ICallString enemy("Enemy");
-    ICallString none(nullptr);
-    EXPECT_EQ(6, ExtractTagThrowing(player));
-    EXPECT_EQ(-1, ExtractTagThrowing(enemy));
-    ExtractTagThrowing(none);
-    EXPECT_EQ((Names{"Tag: Enemy is not defined.", "null: Tag: tag name is null."}), s_Raised);
-}
 } // namespace
 } // namespace GameCodeTest

@@ -61,8 +61,8 @@ TEST(ModuleManagerTest, LoadRegistersEveryModuleOnceInModuleOrder)
         EXPECT_EQ(manager.m_ModuleCleanup.GetCallback(slot), module.cleanup) << module.name;
     }
 
-    // Registering internal calls loads too, and changes nothing once loaded.
-    RegisterAllInternalCalls();
+    // Loading again changes nothing.
+    manager.Load();
     EXPECT_EQ(CountSet(manager.m_ModuleRegisterICalls), 13);
 }
 

@@ -1,0 +1,95 @@
+#include "Runtime/Scripting/InternalCallRegistration.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/ScriptingHostHooks.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+
+#define ORVEX_CORE_REGISTRAR_ENTRY(Name) Name,
+const InternalCallRegistrar sMonoBindingsRegistration[] = {
+    ORVEX_CORE_BINDING_REGISTRARS(ORVEX_CORE_REGISTRAR_ENTRY)};
+#undef ORVEX_CORE_REGISTRAR_ENTRY
+const int kMonoBindingsRegistrationCount =
+    sizeof(sMonoBindingsRegistration) / sizeof(sMonoBindingsRegistration[0]);
+
+void RegisterAllInternalCalls()
+{
+    for (int i = 0; i < kMonoBindingsRegistrationCount; ++i)
+        sMonoBindingsRegistration[i]();
+    ModuleManager& modules = ModuleManager::Get();
+    modules.Load();
+    modules.m_ModuleRegisterICalls.Invoke();
+}
+
+void RegisterInternalCall(const char* name, const void* function)
+{
+    mono_add_internal_call(name, function);
+}
+
+namespace
+{
+MonoObject* WrapperFor(Object* object)
+{
+    return g_ScriptingHostHooks.scriptingWrapperFor ? g_ScriptingHostHooks.scriptingWrapperFor(object)
+                                                    : nullptr;
+}
+
+MonoObject* AddAndWrap(Orvex::GameObject& gameObject, int classID, MonoClass* klass)
+{
+    std::string error;
+    Orvex::Component* component = AddComponent(gameObject, classID, klass, &error);
+    if (component == nullptr)
+    {
+        DebugStringToFile(error, 0, __FILE__, __LINE__, kLogModeLog, gameObject.GetInstanceID());
+        return nullptr;
+    }
+    return WrapperFor(component);
+}
+} // namespace
+
+Orvex::GameObject* MonoCreateGameObject(const char* name)
+{
+    return &CreateGameObject(name ? name : "New Game Object", "Transform", nullptr);
+}
+
+MonoObject* MonoAddComponent(Orvex::GameObject& gameObject, const char* className)
+{
+    std::string error;
+    Orvex::Component* component = AddComponent(gameObject, className, &error);
+    if (component == nullptr)
+    {
+        DebugStringToFile(error, 0, __FILE__, __LINE__, kLogModeLog, gameObject.GetInstanceID());
+        return nullptr;
+    }
+    return WrapperFor(component);
+}
+
+MonoObject* MonoAddComponentWithType(Orvex::GameObject& gameObject, MonoObject* systemType)
+{
+    MonoClass* klass = scripting_class_from_systemtypeinstance(systemType);
+    if (klass == nullptr)
+    {
+        WarningString("AddComponent asking for invalid type");
+        return nullptr;
+    }
+    MonoManager* manager = GetMonoManagerPtr();
+    MonoClass* behaviour = manager ? manager->GetBuiltinMonoClass("VudiDoverezor", true) : nullptr;
+    if (behaviour != nullptr && scripting_class_is_subclass_of(klass, behaviour))
+        return AddAndWrap(gameObject, kScriptComponentClassID, klass);
+
+    const int classID = Object::StringToClassID(mono_class_get_name(klass));
+    if (classID == -1)
+    {
+        WarningString(Format("AddComponent asking for \"%s\" which is not a Orvex engine type.",
+                             mono_class_get_name(klass)));
+        return nullptr;
+    }
+    return AddAndWrap(gameObject, classID, nullptr);
+}

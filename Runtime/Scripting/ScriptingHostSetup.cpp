@@ -1,0 +1,115 @@
+#include "Runtime/Scripting/ScriptingHostSetup.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptingHostHooks.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Scripting/ICallString.h"
+
+namespace
+{
+MonoClass* ClassIDToScriptingClass(int classID)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager == nullptr || classID < 0 || classID >= manager->ClassIDToScriptingClassCount())
+        return nullptr;
+    return manager->ClassIDToScriptingClass(classID);
+}
+
+void* ObjectData(MonoObject* object)
+{
+    return reinterpret_cast<char*>(object) + g_ScriptingObjectLayout.objectData;
+}
+
+// The message is plain text, never a format.
+void RaiseNull(const char* message)
+{
+    Scripting::RaiseNullException("%s", message);
+}
+void RaiseEngine(const char* message)
+{
+    Scripting::RaiseMonoException("%s", message);
+}
+
+MonoString* NewEmptyString()
+{
+    return MonoStringNew("");
+}
+
+// A static method found by assembly, namespace, class and name, with reference arguments; an
+// exception it throws is logged and answers null.
+MonoObject* InvokeStatic(const ScriptingInvocation& invocation)
+{
+    ScriptingMethodMono method = Scripting::GetMethod(invocation.GetAssembly(), invocation.GetNamespace(),
+                                                      invocation.GetClassName(), invocation.GetMethodName());
+    if (method.method == nullptr)
+        return nullptr;
+    std::vector<void*> arguments(invocation.arguments.objects.begin(), invocation.arguments.objects.end());
+    MonoException* exception = nullptr;
+    MonoObject* result =
+        scripting_method_invoke(method, nullptr, arguments.empty() ? nullptr : arguments.data(), &exception);
+    if (exception != nullptr)
+    {
+        Scripting::LogException(exception, 0, "");
+        return nullptr;
+    }
+    return result;
+}
+} // namespace
+
+void InstallScriptingHostHooks()
+{
+    ScriptingObjectHooks objects = {};
+    objects.gchandleNew = scripting_gchandle_new;
+    objects.gchandleWeakNew = scripting_gchandle_weak_new;
+    objects.gchandleGetTarget = scripting_gchandle_get_target;
+    objects.gchandleFree = scripting_gchandle_free;
+    objects.setCachedPtrOnWrapper = Scripting::SetCachedPtrOnScriptingWrapper;
+    objects.setInstanceIDOnWrapper = Scripting::SetInstanceIDOnScriptingWrapper;
+    SetScriptingObjectHooks(&objects);
+
+    ScriptingHostHooks& host = g_ScriptingHostHooks;
+    host.classIDToScriptingClass = ClassIDToScriptingClass;
+    host.isSubclassOf = scripting_class_is_subclass_of;
+    host.getClassNamespace = scripting_class_get_namespace;
+    host.getClassName = scripting_class_get_name;
+    host.arrayNew = [](MonoClass* elementClass, int elementSize, int count)
+    { return scripting_array_new(elementClass, elementSize, (uintptr_t)count); };
+    host.arrayElementPtr = scripting_array_element_ptr;
+    host.objectNew = scripting_object_new;
+    host.objectData = ObjectData;
+    host.raiseNullException = RaiseNull;
+    host.raiseMonoException = RaiseEngine;
+
+    g_ICallStringHooks.toUTF8 = MonoStringToCpp;
+    g_ICallStringHooks.length = MonoStringLength;
+    g_ICallStringHooks.chars = MonoStringChars;
+    g_ICallStringHooks.newEmpty = NewEmptyString;
+
+    g_ScriptingInvoke = InvokeStatic;
+    g_RegisterClassMonoManager = RegisterClass_MonoManagerCallbacks;
+}
+
+void UninstallScriptingHostHooks()
+{
+    SetScriptingObjectHooks(nullptr);
+    ScriptingHostHooks& host = g_ScriptingHostHooks;
+    host.classIDToScriptingClass = nullptr;
+    host.isSubclassOf = nullptr;
+    host.getClassNamespace = nullptr;
+    host.getClassName = nullptr;
+    host.arrayNew = nullptr;
+    host.arrayElementPtr = nullptr;
+    host.objectNew = nullptr;
+    host.objectData = nullptr;
+    host.raiseNullException = nullptr;
+    host.raiseMonoException = nullptr;
+    g_ICallStringHooks = ICallStringHooks();
+    g_ScriptingInvoke = nullptr;
+    g_RegisterClassMonoManager = nullptr;
+}

@@ -1,0 +1,86 @@
+#include "Runtime/Scripting/InternalCallRegistration.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class InternalCallRegistrationTest : public ScriptingRuntimeTest
+{
+};
+
+TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCalls)
+{
+    const std::vector<std::string> expected = {
+        // The 53 core registrars.
+        "ExportBaseClass", "ExportCrashReporter", "ExportAssetBundleBindings",
+        "ExportAssetBundleManifestBindings", "ExportGradientBindings", "ExportGraphicsBindings",
+        "ExportReflectionProbeBindings", "ExportTextureBindings", "ExportGUI", "ExportGUIElementBindings",
+        "ExportGUIUtility", "ExportGUILayoutUtility", "ExportGUISkinBindings", "ExportGUIStyleBindings",
+        "ExportEventBindings", "ExportGizmoBindings", "ExportFlareLayerBindings", "ExportMath",
+        "ExportOrvexEngineAsyncOperation", "ExportOrvexEngineObject", "ExportOrvexEngineCamera",
+        "ExportOrvexEngineComponent", "ExportOrvexEngineComputeShader", "ExportOrvexEngineGameObject",
+        "ExportOrvexEngineVudiDoverezor", "ExportOrvexEngineTransform", "ExportLODBindings",
+        "ExportShaderBindings", "ExportOrvexEngineTime", "ExportOrvexEngineBehaviour",
+        "ExportOrvexEngineDebug", "ExportOrvexEngineDisplay", "ExportOrvexEngineLight",
+        "ExportDynamicGIBindings", "ExportGIDebugVisualisationBindings", "ExportOrvexEngineRandom",
+        "ExportOrvexEngineInput", "ExportOrvexEngineApplication", "ExportSpritesBindings",
+        "ExportLightProbeBindings", "ExportCursorBindings", "ExportPlayerPrefsBindings",
+        "ExportBillboardRendererBindings", "ExportRenderingCommandBufferBindings",
+        "ExportRectTransformBindings", "ExportSphericalHarmonicsL2Bindings", "ExportRuntimeUndoBindings",
+        "ExportNetworking", "ExportScriptAssets", "ExportUtils", "ExportSubstanceUtility",
+        "ExportGameCenterServices", "ExportWindZoneBindings",
+        // Then the modules', in module order (NScreen and Umbra have none).
+        "ExportCanvasGroupBindings", "ExportCanvasRendererBindings", "ExportUICanvasBindings",
+        "ExportRectTransformUtilBindings", "ExportRuntimeAnimatorControllerBindings",
+        "ExportAnimatorBindings", "ExportAnimatorControllerParameterBindings", "ExportAnimations",
+        "ExportAvatarBuilderBindings", "ExportAvatar", "ExportAnimatorOverrideControllerBindings",
+        "ExportParticleSystemBindings", "ExportParticlesLegacyBindings", "ExportTerrains",
+        "ExportTerrainDataBindings", "ExportNavMeshBindings", "ExportNavMeshPathBindings",
+        "ExportNavMeshAgentBindings", "ExportNavMeshObstacleBindings", "ExportOffMeshLinkBindings",
+        "ExportTerrainPhysics", "ExportNewDynamics", "ExportPhysics2DBindings", "ExportAudioBindings",
+        "ExportAudioMixerBindings", "ExportAudioMixerSnapshotBindings", "ExportAudioMixerGroupBindings",
+        "ExportOrvexEngineWebCamTexture", "ExportMovieTextureBindings", "ExportTextRenderingBindings"};
+    EXPECT_EQ(expected, BootScriptingRuntimeOnce().registrars);
+    EXPECT_EQ(53, kMonoBindingsRegistrationCount);
+    EXPECT_TRUE(ModuleManager::Get().IsLoaded());
+
+    LoadedMonoManager();
+    MonoObject* value = CallStatic("NativeCalls", "CallNative");
+    ASSERT_NE(nullptr, value);
+    EXPECT_EQ(4711, MonoObjectToInt(value));
+}
+
+TEST_F(InternalCallRegistrationTest, GameObjectsAndComponentsForScripts)
+{
+    LoadedMonoManager();
+    Orvex::GameObject* unnamed = MonoCreateGameObject(nullptr);
+    ASSERT_NE(nullptr, unnamed);
+    EXPECT_STREQ("New Game Object", unnamed->GetName());
+    ASSERT_EQ(1, unnamed->GetComponentCount());
+    EXPECT_EQ(Transform::GetClassIDStatic(), unnamed->GetComponentClassIDAtIndex(0));
+
+    // A managed type that names no engine class adds nothing.
+    MonoObject* type = scripting_class_get_object(TestClass("SearchBase"));
+    EXPECT_EQ(nullptr, MonoAddComponentWithType(*unnamed, type));
+    EXPECT_EQ(nullptr, MonoAddComponentWithType(*unnamed, nullptr));
+    EXPECT_EQ(1, unnamed->GetComponentCount());
+
+    // By name and by engine type the component is added (its wrapper comes with the wrappers).
+    MonoAddComponent(*unnamed, "MeshFilter");
+    MonoAddComponentWithType(*unnamed, scripting_class_get_object(scripting_class_from_fullname(
+                                           kEngineAssemblyName, kEngineNameSpace, "Camera")));
+    ASSERT_EQ(3, unnamed->GetComponentCount());
+    EXPECT_EQ(33, unnamed->GetComponentClassIDAtIndex(1));
+    EXPECT_EQ(20, unnamed->GetComponentClassIDAtIndex(2));
+    // A refusal is logged against the game object and adds nothing.
+    MonoAddComponent(*unnamed, "Transform");
+    EXPECT_EQ(3, unnamed->GetComponentCount());
+}
+} // namespace

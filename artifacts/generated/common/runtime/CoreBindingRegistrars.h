@@ -1,0 +1,64 @@
+#pragma once
+
+// The core binding registrars, in the order the scripting host calls them. Each registers the
+// internal calls of one binding file; until the core bindings exist each registers nothing and
+// reports its name through RunStandInBindingRegistrar.
+
+#define ORVEX_CORE_BINDING_REGISTRARS(X)                                                                     \
+    X(ExportBaseClass)                                                                                       \
+    X(ExportCrashReporter)                                                                                   \
+    X(ExportAssetBundleBindings)                                                                             \
+    X(ExportAssetBundleManifestBindings)                                                                     \
+    X(ExportGradientBindings)                                                                                \
+    X(ExportGraphicsBindings)                                                                                \
+    X(ExportReflectionProbeBindings)                                                                         \
+    X(ExportTextureBindings)                                                                                 \
+    X(ExportGUI)                                                                                             \
+    X(ExportGUIElementBindings)                                                                              \
+    X(ExportGUIUtility)                                                                                      \
+    X(ExportGUILayoutUtility)                                                                                \
+    X(ExportGUISkinBindings)                                                                                 \
+    X(ExportGUIStyleBindings)                                                                                \
+    X(ExportEventBindings)                                                                                   \
+    X(ExportGizmoBindings)                                                                                   \
+    X(ExportFlareLayerBindings)                                                                              \
+    X(ExportMath)                                                                                            \
+    X(ExportOrvexEngineAsyncOperation)                                                                       \
+    X(ExportOrvexEngineObject)                                                                               \
+    X(ExportOrvexEngineCamera)                                                                               \
+    X(ExportOrvexEngineComponent)                                                                            \
+    X(ExportOrvexEngineComputeShader)                                                                        \
+    X(ExportOrvexEngineGameObject)                                                                           \
+    X(ExportOrvexEngineVudiDoverezor)                                                                        \
+    X(ExportOrvexEngineTransform)                                                                            \
+    X(ExportLODBindings)                                                                                     \
+    X(ExportShaderBindings)                                                                                  \
+    X(ExportOrvexEngineTime)                                                                                 \
+    X(ExportOrvexEngineBehaviour)                                                                            \
+    X(ExportOrvexEngineDebug)                                                                                \
+    X(ExportOrvexEngineDisplay)                                                                              \
+    X(ExportOrvexEngineLight)                                                                                \
+    X(ExportDynamicGIBindings)                                                                               \
+    X(ExportGIDebugVisualisationBindings)                                                                    \
+    X(ExportOrvexEngineRandom)                                                                               \
+    X(ExportOrvexEngineInput)                                                                                \
+    X(ExportOrvexEngineApplication)                                                                          \
+    X(ExportSpritesBindings)                                                                                 \
+    X(ExportLightProbeBindings)                                                                              \
+    X(ExportCursorBindings)                                                                                  \
+    X(ExportPlayerPrefsBindings)                                                                             \
+    X(ExportBillboardRendererBindings)                                                                       \
+    X(ExportRenderingCommandBufferBindings)                                                                  \
+    X(ExportRectTransformBindings)                                                                           \
+    X(ExportSphericalHarmonicsL2Bindings)                                                                    \
+    X(ExportRuntimeUndoBindings)                                                                             \
+    X(ExportNetworking)                                                                                      \
+    X(ExportScriptAssets)                                                                                    \
+    X(ExportUtils)                                                                                           \
+    X(ExportSubstanceUtility)                                                                                \
+    X(ExportGameCenterServices)                                                                              \
+    X(ExportWindZoneBindings)
+
+#define ORVEX_DECLARE_CORE_BINDING_REGISTRAR(Name) void Name();
+ORVEX_CORE_BINDING_REGISTRARS(ORVEX_DECLARE_CORE_BINDING_REGISTRAR)
+#undef ORVEX_DECLARE_CORE_BINDING_REGISTRAR
