@@ -1,6 +1,6 @@
 #include "Runtime/VirtualFileSystem/LocalFileSystem/LocalFileSystemPosix.h"
 
-#include "PlatformDependent/Linux/LocalFileSystem/LocalFileSystemLinux.h"
+#include "PlatformDependent/Linux/LocalFileSystem/LocalFileSystemOSX.h"
 #include "Tests/Runtime/VirtualFileSystem/FileSystemTestFixture.h"
 
 #include <algorithm>
@@ -13,9 +13,9 @@ class LocalFileSystemTest : public FileSystemTest
 {
   protected:
     LocalFileSystemPosix posix;
-    LocalFileSystemLinux& linux_()
+    LocalFileSystemOSX& linux_()
     {
-        return *static_cast<LocalFileSystemLinux*>(GetFileSystem().LocalFileSystem());
+        return *static_cast<LocalFileSystemOSX*>(GetFileSystem().LocalFileSystem());
     }
 };
 
