@@ -40,7 +40,8 @@ bool WriteStore(const std::string& path, const PreferenceMap& map)
 {
     std::string contents;
     for (PreferenceMap::const_iterator i = map.begin(); i != map.end(); ++i)
-        contents += EscapePreferenceText(i->first, true) + "=" + EscapePreferenceText(i->second, false) + "\n";
+        contents +=
+            EscapePreferenceText(i->first, true) + "=" + EscapePreferenceText(i->second, false) + "\n";
     return WritePreferencesFile(path, contents);
 }
 } // namespace

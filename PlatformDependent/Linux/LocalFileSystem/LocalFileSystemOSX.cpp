@@ -172,8 +172,8 @@ bool LocalFileSystemOSX::Copy(FileEntryData& from, FileEntryData& to)
 {
     const std::string source = ResolvedPath(ToAbsolute(from.path).c_str());
     const std::string absolute = ToAbsolute(to.path);
-    const std::string destination = AppendPathName(ResolvedPath(DeleteLastPathNameComponent(absolute).c_str()),
-                                                   GetLastPathNameComponent(absolute));
+    const std::string destination = AppendPathName(
+        ResolvedPath(DeleteLastPathNameComponent(absolute).c_str()), GetLastPathNameComponent(absolute));
     // A folder copied into itself would never end.
     if (destination == source || destination.compare(0, source.size() + 1, source + "/") == 0)
         return false;

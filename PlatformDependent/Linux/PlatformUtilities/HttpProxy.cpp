@@ -162,9 +162,9 @@ bool IsExcluded(const std::string& host)
             entry = entry.substr(1);
         if (entry.empty())
             continue;
-        if (host == entry ||
-            (host.size() > entry.size() && host.compare(host.size() - entry.size(), entry.size(), entry) == 0 &&
-             host[host.size() - entry.size() - 1] == '.'))
+        if (host == entry || (host.size() > entry.size() &&
+                              host.compare(host.size() - entry.size(), entry.size(), entry) == 0 &&
+                              host[host.size() - entry.size() - 1] == '.'))
             return true;
     }
     return false;

@@ -10,8 +10,8 @@ std::string FindPluginExecutable(const std::string& pluginName)
     const std::string application = GetApplicationPath();
     if (application.empty() || pluginName.empty())
         return pluginName;
-    const std::string bundle =
-        AppendPathNameExtension(AppendPathName(AppendPathName(application, "Contents/Plugins"), pluginName), "so");
+    const std::string bundle = AppendPathNameExtension(
+        AppendPathName(AppendPathName(application, "Contents/Plugins"), pluginName), "so");
     const std::string executable = BundlePathToExecutablePath(bundle);
     return executable.empty() ? pluginName : executable;
 }

@@ -168,7 +168,8 @@ SystemVersion ReadSystemVersion()
     for (int& part : parts)
         part = part < 0 ? 0 : (part > 99999 ? 99999 : part);
     const bool fitsDigits = parts[0] < 100 && parts[1] < 10 && parts[2] < 10;
-    const int sysv = fitsDigits ? ((parts[0] / 10) << 12 | (parts[0] % 10) << 8 | parts[1] << 4 | parts[2]) : 0xFFFF;
+    const int sysv =
+        fitsDigits ? ((parts[0] / 10) << 12 | (parts[0] % 10) << 8 | parts[1] << 4 | parts[2]) : 0xFFFF;
     SystemVersion version;
     if (sysv < 0x1040)
     {
@@ -210,7 +211,8 @@ std::string ReadDeviceUniqueIdentifier()
     UInt64 hash1 = 0x4f7276657844ull, hash2 = 0x6576696365ull; // seeds: this use only
     SpookyHash::Hash128(id, strlen(id), &hash1, &hash2);
     return Format("%08X-%04X-%04X-%04X-%012llX", (unsigned)(hash1 >> 32), (unsigned)(hash1 >> 16) & 0xFFFF,
-                  (unsigned)hash1 & 0xFFFF, (unsigned)(hash2 >> 48), (unsigned long long)(hash2 & 0xFFFFFFFFFFFFull));
+                  (unsigned)hash1 & 0xFFFF, (unsigned)(hash2 >> 48),
+                  (unsigned long long)(hash2 & 0xFFFFFFFFFFFFull));
 }
 
 std::string ReadDeviceName()
@@ -226,7 +228,7 @@ std::string ReadDeviceModel()
 {
     char model[256];
     return ReadSmallFile("/sys/class/dmi/id/product_name", model, sizeof(model), true) ? std::string(model)
-                                                                                        : std::string();
+                                                                                       : std::string();
 }
 
 // The three identifiers, each computed on first use and kept for the run.
@@ -366,7 +368,8 @@ int GetSystemLanguageCode(const char* language)
 
 int GetSystemLanguage()
 {
-    static const int s_SystemLanguage = [] {
+    static const int s_SystemLanguage = []
+    {
         const std::vector<std::string> languages = CopyGlobalPreferredLanguages();
         return languages.empty() ? kUnknownLanguage : GetSystemLanguageCode(languages[0].c_str());
     }();

@@ -152,6 +152,8 @@ void Load(UserDefaults::Data& data)
     std::string line, key, text;
     while (NextPreferenceLine(contents, position, line))
     {
+        if (line.empty())
+            continue;
         UserDefaultsValue value;
         if (line.size() < 2 || line[1] != ' ' || !ParsePreferenceLine(line.substr(2), key, text) ||
             !ParseValue(line[0], text, value))

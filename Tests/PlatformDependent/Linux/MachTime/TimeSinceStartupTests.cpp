@@ -20,12 +20,10 @@ TEST(TimeSinceStartup, ABackwardStepRepeatsTheLastValueThenContinuesFromIt)
         double expected; // seconds since start-up
     };
     const Case steps[] = {
-        {100.0, 0.0}, {101.0, 1.0}, {102.0, 2.0},
-        {97.0, 2.0},  // back by 5 s: the last value again
-        {98.0, 3.0},  // and on from there
-        {97.5, 2.5},  // a step back under a second is returned as it is
-        {200.0, 105.0},
-        {150.0, 105.0}, // a second jump back later
+        {100.0, 0.0},   {101.0, 1.0},   {102.0, 2.0}, {97.0, 2.0}, // back by 5 s: the last value again
+        {98.0, 3.0},                                               // and on from there
+        {97.5, 2.5},                    // a step back under a second is returned as it is
+        {200.0, 105.0}, {150.0, 105.0}, // a second jump back later
         {151.5, 106.5},
     };
     for (const Case& step : steps)

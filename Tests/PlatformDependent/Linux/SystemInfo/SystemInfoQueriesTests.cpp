@@ -17,10 +17,10 @@ TEST(SystemInfo, OperatingSystemVersionFromTheKernelRelease)
         const char* text;
     };
     const Case cases[] = {
-        {"10.6.8", 1068, "Mac OS X 10.6.8"},        // above the digit form: parts taken whole
-        {"10.3.9", 1039, "Mac OS X 10.3.9"},        // one digit per 4 bits
-        {"6.1.0-18-amd64", 610, "Mac OS X 6.1.0"},  // the distribution's suffix is ignored
-        {"6.12.3", 723, "Mac OS X 6.12.3"},         // a two-digit minor counts ten per unit
+        {"10.6.8", 1068, "Mac OS X 10.6.8"},       // above the digit form: parts taken whole
+        {"10.3.9", 1039, "Mac OS X 10.3.9"},       // one digit per 4 bits
+        {"6.1.0-18-amd64", 610, "Mac OS X 6.1.0"}, // the distribution's suffix is ignored
+        {"6.12.3", 723, "Mac OS X 6.12.3"},        // a two-digit minor counts ten per unit
         {"5.4", 540, "Mac OS X 5.4.0"},
         {"unknown", 0, "Mac OS X 0.0.0"},
     };
@@ -44,12 +44,13 @@ TEST(SystemInfo, LanguageCodesByPrefix)
         int code;
     };
     const Case cases[] = {
-        {"pt-BR", 28}, {"pt", 28}, {"zh", 6}, {"zh_TW.UTF-8", 6}, {"hr", 31}, {"sr", 31}, {"ga", 42},
-        {"iw", 17},    {"he", 17}, {"in", 20}, {"en_GB.UTF-8", 10}, {"vi", 39}, {"C", 42}, {"", 42},
-        {nullptr, 42},
+        {"pt-BR", 28},       {"pt", 28}, {"zh", 6},  {"zh_TW.UTF-8", 6}, {"hr", 31},
+        {"sr", 31},          {"ga", 42}, {"iw", 17}, {"he", 17},         {"in", 20},
+        {"en_GB.UTF-8", 10}, {"vi", 39}, {"C", 42},  {"", 42},           {nullptr, 42},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(systeminfo::GetSystemLanguageCode(c.language), c.code) << (c.language ? c.language : "null");
+        EXPECT_EQ(systeminfo::GetSystemLanguageCode(c.language), c.code)
+            << (c.language ? c.language : "null");
     const int code = systeminfo::GetSystemLanguage();
     EXPECT_TRUE(code >= 0 && code <= 42);
     EXPECT_EQ(systeminfo::GetSystemLanguage(), code); // computed once
@@ -65,7 +66,8 @@ TEST(SystemInfo, ProcessorNameIsReadBoundedAndItsBlanksCollapsed)
         std::string expected;
     };
     const Case cases[] = {
-        {"processor\t: 0\nmodel name\t: Intel(R)  Core(TM)   i7 CPU \nflags\t: sse2\n", "Intel(R) Core(TM) i7 CPU "},
+        {"processor\t: 0\nmodel name\t: Intel(R)  Core(TM)   i7 CPU \nflags\t: sse2\n",
+         "Intel(R) Core(TM) i7 CPU "},
         {"model name\t: A \t B\n", "A B"}, // a run keeps its last blank
         {"processor\t: 0\n", "Unknown"},
         {"model name\t:\n", "Unknown"},
@@ -122,7 +124,8 @@ TEST(SystemInfo, MachineQueriesAreStableAndShaped)
     {
         ASSERT_EQ(mac.size(), 17u);
         for (size_t i = 0; i < mac.size(); ++i)
-            EXPECT_TRUE(i % 3 == 2 ? mac[i] == ':' : (isxdigit((unsigned char)mac[i]) && !isupper((unsigned char)mac[i])))
+            EXPECT_TRUE(i % 3 == 2 ? mac[i] == ':'
+                                   : (isxdigit((unsigned char)mac[i]) && !isupper((unsigned char)mac[i])))
                 << mac;
     }
 }

@@ -15,10 +15,7 @@ class LocalFileSystemTest : public FileSystemTest
 {
   protected:
     LocalFileSystemPosix posix;
-    LocalFileSystemOSX& osx()
-    {
-        return *static_cast<LocalFileSystemOSX*>(GetFileSystem().LocalFileSystem());
-    }
+    LocalFileSystemOSX& osx() { return *static_cast<LocalFileSystemOSX*>(GetFileSystem().LocalFileSystem()); }
 };
 
 TEST_F(LocalFileSystemTest, OpenModesCreateAndAppendAsTheirPermissionSays)
@@ -331,7 +328,8 @@ TEST_F(LocalFileSystemTest, ApplicationFolders)
     EXPECT_EQ(GetFileSystem().GetApplicationPath(), "/Applications/Game.app");
     EXPECT_EQ(GetFileSystem().GetApplicationFolder(), "/Applications");
     EXPECT_EQ(GetFileSystem().GetApplicationContentsPath(), "/Applications/Game.app/Contents");
-    EXPECT_EQ(GetFileSystem().GetApplicationManagedPath(), "/Applications/Game.app/Contents/Frameworks/Managed");
+    EXPECT_EQ(GetFileSystem().GetApplicationManagedPath(),
+              "/Applications/Game.app/Contents/Frameworks/Managed");
     LocalFileSystemHandler::SetApplicationPath("");
 
     EXPECT_EQ(osx().GetUserAppDataFolder(), Path("home/Library/Orvex"));
@@ -344,7 +342,8 @@ TEST_F(LocalFileSystemTest, ApplicationFolders)
 TEST_F(LocalFileSystemTest, HiddenFlagIsAnAttributeBesideDotNames)
 {
     WriteText(Path("plain"), "");
-    FileSystemEntry plain(Path("plain").c_str()), missing(Path("missing").c_str()), dotMissing(Path(".gone").c_str());
+    FileSystemEntry plain(Path("plain").c_str()), missing(Path("missing").c_str()),
+        dotMissing(Path(".gone").c_str());
     EXPECT_FALSE(plain.isHidden());
     EXPECT_FALSE(dotMissing.isHidden()); // cannot be examined
 
@@ -360,7 +359,8 @@ TEST_F(LocalFileSystemTest, HiddenFlagIsAnAttributeBesideDotNames)
     EXPECT_FALSE(plain.isHidden());
     EXPECT_TRUE(osx().SetFlags(plain, LocalFileSystemOSX::kFileFlagHidden, 0)); // already clear
     EXPECT_FALSE(osx().SetFlags(missing, 0, 0));
-    EXPECT_FALSE(osx().SetFlags(missing, LocalFileSystemOSX::kFileFlagHidden, LocalFileSystemOSX::kFileFlagHidden));
+    EXPECT_FALSE(
+        osx().SetFlags(missing, LocalFileSystemOSX::kFileFlagHidden, LocalFileSystemOSX::kFileFlagHidden));
 }
 
 TEST_F(LocalFileSystemTest, CreateAsFileMakesOnlyNewFilesWithShortNames)
