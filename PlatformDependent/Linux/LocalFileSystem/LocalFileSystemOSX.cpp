@@ -67,24 +67,24 @@ std::string BundlePathOfExecutable(const std::string& executable)
 bool LocalFileSystemOSX::IsHidden(const FileEntryData& entry)
 {
     struct stat status;
-    if (lstat(entry.path, &status) != 0)
+    if (stat(entry.path, &status) != 0)
         return false;
     if (Filename(entry)[0] == '.')
         return true;
     char value = 0;
-    return lgetxattr(entry.path, kOrvexHiddenAttribute, &value, 1) == 1 && value == '1';
+    return getxattr(entry.path, kOrvexHiddenAttribute, &value, 1) == 1 && value == '1';
 }
 
 bool LocalFileSystemOSX::SetFlags(FileEntryData& entry, UInt32 mask, UInt32 flags)
 {
     struct stat status;
-    if (lstat(entry.path, &status) != 0)
+    if (stat(entry.path, &status) != 0)
         return false;
     if ((mask & kFileFlagHidden) == 0)
         return true;
     if (flags & kFileFlagHidden)
-        return lsetxattr(entry.path, kOrvexHiddenAttribute, "1", 1, 0) == 0;
-    return lremovexattr(entry.path, kOrvexHiddenAttribute) == 0 || errno == ENODATA;
+        return setxattr(entry.path, kOrvexHiddenAttribute, "1", 1, 0) == 0;
+    return removexattr(entry.path, kOrvexHiddenAttribute) == 0 || errno == ENODATA;
 }
 
 bool LocalFileSystemOSX::CreateAsFile(FileEntryData& entry)

@@ -119,10 +119,15 @@ UserDefaults& UserDefaults::Standard()
 
 std::string UserDefaults::StorePath()
 {
+    return StorePathForIdentifier(GetMainBundleIdentifier());
+}
+
+std::string UserDefaults::StorePathForIdentifier(const std::string& bundleIdentifier)
+{
     const std::string folder = PathUnderHomeFolder("Library/Preferences");
     if (folder.empty())
         return std::string();
-    std::string name = GetMainBundleIdentifier();
+    std::string name = bundleIdentifier;
     if (!IsUsableStoreName(name))
         name = GetLastPathNameComponent(GetApplicationExecutablePath());
     if (!IsUsableStoreName(name))

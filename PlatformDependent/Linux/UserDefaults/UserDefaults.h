@@ -48,6 +48,8 @@ class UserDefaults
     // The store's file for the current HOME and bundle identifier; empty without HOME. A bundle
     // identifier that could name another folder is replaced by the executable's name.
     static std::string StorePath();
+    // The same for a given bundle identifier.
+    static std::string StorePathForIdentifier(const std::string& bundleIdentifier);
 
     struct Data; // the two domains, their state and the lock
 

@@ -32,3 +32,31 @@ TEST(UserDefaults, PreferredLanguagesFromLanguageThenLang)
     savedLanguage ? setenv("LANGUAGE", language.c_str(), 1) : unsetenv("LANGUAGE");
     savedLang ? setenv("LANG", lang.c_str(), 1) : unsetenv("LANG");
 }
+
+TEST(UserDefaults, ABundleIdentifierThatCouldNameAnotherFolderIsReplaced)
+{
+    const char* savedHome = getenv("HOME");
+    const std::string home = savedHome ? savedHome : "";
+    setenv("HOME", "/home/player", 1);
+    struct Case
+    {
+        std::string identifier;
+        const char* file; // in /home/player/Library/Preferences
+    };
+    const Case cases[] = {
+        {"org.example.Game", "org.example.Game.prefs"},
+        {"../../.bashrc", "FoundationTests.prefs"}, // the executable's name instead
+        {"a/b", "FoundationTests.prefs"},
+        {".hidden", "FoundationTests.prefs"},
+        {"a..b", "FoundationTests.prefs"},
+        {std::string("a\0b", 3), "FoundationTests.prefs"},
+        {"", "FoundationTests.prefs"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UserDefaults::StorePathForIdentifier(c.identifier),
+                  std::string("/home/player/Library/Preferences/") + c.file)
+            << c.identifier;
+    unsetenv("HOME");
+    EXPECT_EQ(UserDefaults::StorePathForIdentifier("org.example.Game"), "");
+    savedHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
+}
