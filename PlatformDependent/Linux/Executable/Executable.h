@@ -15,8 +15,8 @@ std::string GetApplicationExecutablePath();
 SInt64 GetApplicationExecutableFileSize();
 // Byte size of a file; -1 when it cannot be examined.
 SInt64 GetFileSize(const std::string& path);
-// Paths of every loaded image in load order, leaving out the main executable (and the nameless
-// entries the loader lists for it and for the kernel's own image).
+// Paths of every loaded image in load order, leaving out the main executable and the entries
+// that are no file path (the main program's nameless one, the kernel's virtual image).
 std::vector<std::string> GetLoadedDylibs();
 // Sum of the sizes of GetLoadedDylibs; an image that cannot be examined adds 0.
 SInt64 GetLoadedDylibFileSize();
