@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev uuid-dev
           libsparsehash-dev libimath-dev libglm-dev libtbb-dev libmono-2.0-dev libmonoboehm-2.0-dev mono-mcs)
 missing=()
+# The digests of the platform shell use the TLS library's libcrypto.
+packages+=(libssl-dev)
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done

@@ -8,7 +8,7 @@
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
-#include "PlatformDependent/Linux/LocalFileSystem/LocalFileSystemLinux.h"
+#include "PlatformDependent/Linux/LocalFileSystem/LocalFileSystemOSX.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -605,7 +605,7 @@ FileSystem::FileSystem()
     , m_Mutex(nullptr)
 {
     m_Mutex = ORVEX_NEW(Mutex, kMemFile)();
-    m_LocalFileSystem = ORVEX_NEW(LocalFileSystemLinux, kMemFile)();
+    m_LocalFileSystem = ORVEX_NEW(LocalFileSystemOSX, kMemFile)();
     m_MemoryFileSystem = ORVEX_NEW(MemoryFileSystem, kMemFile)(kMemoryFileSystemMountPoint);
 }
 

@@ -2,23 +2,51 @@
 
 #include "PlatformDependent/Linux/MachTime/MachTime.h"
 
-#include <atomic>
+#include <pthread.h>
 
 namespace
 {
-std::atomic<uint64_t> s_StartTicks{0}; // 0 until the first call
+double MonotonicSeconds()
+{
+    // Ticks are nanoseconds on this clock.
+    return (double)machtime::GetAbsoluteTime() * 1e-9;
 }
+
+// All guarded by s_ClockLock: the engine's threads read the clock concurrently.
+pthread_mutex_t s_ClockLock = PTHREAD_MUTEX_INITIALIZER;
+TimeSinceStartupClock s_Clock = MonotonicSeconds;
+bool s_Started = false;
+double s_StartDate = 0.0;
+double s_LastValue = 0.0;
+double s_Offset = 0.0;
+} // namespace
 
 double GetTimeSinceStartup()
 {
-    const uint64_t now = machtime::GetAbsoluteTime();
-    uint64_t start = s_StartTicks.load(std::memory_order_relaxed);
-    if (start == 0)
+    pthread_mutex_lock(&s_ClockLock);
+    if (!s_Started)
     {
-        uint64_t expected = 0;
-        s_StartTicks.compare_exchange_strong(expected, now);
-        start = s_StartTicks.load(std::memory_order_relaxed);
+        s_Started = true;
+        s_StartDate = s_Clock();
+        s_Offset = 0.0;
+        s_LastValue = s_Clock() - s_StartDate;
     }
-    // Ticks are nanoseconds on this clock.
-    return now > start ? (double)(now - start) * 1e-9 : 0.0;
+    double current = s_Offset + (s_Clock() - s_StartDate);
+    // A step back of more than a second: carry on from the last value. Smaller steps pass.
+    if (s_LastValue - 1.0 > current)
+    {
+        s_Offset += s_LastValue - current;
+        current = s_LastValue;
+    }
+    s_LastValue = current;
+    pthread_mutex_unlock(&s_ClockLock);
+    return current;
+}
+
+void SetTimeSinceStartupClock(TimeSinceStartupClock clock)
+{
+    pthread_mutex_lock(&s_ClockLock);
+    s_Clock = clock != nullptr ? clock : MonotonicSeconds;
+    s_Started = false;
+    pthread_mutex_unlock(&s_ClockLock);
 }

@@ -4,27 +4,24 @@
 
 #include <cstdlib>
 
-namespace
-{
-std::string UnderHome(const char* folder)
+std::string PathUnderHomeFolder(const char* folder)
 {
     const char* home = getenv("HOME");
     if (home == nullptr || home[0] == '\0')
         return std::string();
     return AppendPathName(home, folder);
 }
-} // namespace
 
 namespace systeminfo
 {
 std::string GetPersistentDataPath()
 {
-    return UnderHome("Library/Application Support");
+    return PathUnderHomeFolder("Library/Application Support");
 }
 
 std::string GetUserCachesPath()
 {
-    return UnderHome("Library/Caches");
+    return PathUnderHomeFolder("Library/Caches");
 }
 
 std::string GetTemporaryCachePath()

@@ -123,16 +123,16 @@ TEST_F(FileUtilitiesTest, LinksDatesAndFolderForwards)
     EXPECT_TRUE(SetContentModificationDateToCurrentTime(Path("target")));
     EXPECT_NE(GetContentModificationDate(Path("target")), DateTime());
 
-    SetApplicationPath("/opt/game/run");
-    EXPECT_EQ(GetApplicationPath(), "/opt/game/run");
+    SetApplicationPath("/opt/game/Run.app");
+    EXPECT_EQ(GetApplicationPath(), "/opt/game/Run.app");
     EXPECT_EQ(GetApplicationFolder(), "/opt/game");
-    EXPECT_EQ(GetApplicationContentsPath(), "/opt/game/Data");
-    EXPECT_EQ(GetApplicationManagedPath(), "/opt/game/Data/Managed");
+    EXPECT_EQ(GetApplicationContentsPath(), "/opt/game/Run.app/Contents");
+    EXPECT_EQ(GetApplicationManagedPath(), "/opt/game/Run.app/Contents/Frameworks/Managed");
     SetApplicationPath("");
     MakeDir(Path("home/.config"));
     EXPECT_EQ(GetUserConfigFolder(), Path("home/.config/orvex3d"));
-    EXPECT_EQ(GetUserAppDataFolder(), GetUserConfigFolder());
-    EXPECT_EQ(GetUserAppCacheFolder(), Path("home/.config/orvex3d/Caches"));
+    EXPECT_EQ(GetUserAppDataFolder(), Path("home/Library/Orvex"));
+    EXPECT_EQ(GetUserAppCacheFolder(), Path("home/Library/Caches/org.orvex3d.OrvexEditor"));
 }
 
 TEST(DateTimeTest, OrderAndByteSwap)

@@ -1,6 +1,8 @@
 #include "Runtime/VirtualFileSystem/LocalFileSystem/LocalFileSystemPosix.h"
 
-#include "PlatformDependent/Linux/LocalFileSystem/LocalFileSystemLinux.h"
+#include "PlatformDependent/Linux/Executable/Executable.h"
+#include "PlatformDependent/Linux/LocalFileSystem/LocalFileSystemOSX.h"
+#include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
 #include "Tests/Runtime/VirtualFileSystem/FileSystemTestFixture.h"
 
 #include <algorithm>
@@ -13,10 +15,7 @@ class LocalFileSystemTest : public FileSystemTest
 {
   protected:
     LocalFileSystemPosix posix;
-    LocalFileSystemLinux& linux_()
-    {
-        return *static_cast<LocalFileSystemLinux*>(GetFileSystem().LocalFileSystem());
-    }
+    LocalFileSystemOSX& osx() { return *static_cast<LocalFileSystemOSX*>(GetFileSystem().LocalFileSystem()); }
 };
 
 TEST_F(LocalFileSystemTest, OpenModesCreateAndAppendAsTheirPermissionSays)
@@ -247,6 +246,7 @@ TEST_F(LocalFileSystemTest, LocksAreSeenByIsLocked)
     EXPECT_TRUE(holder.Lock(kFileLockUnlock));
     EXPECT_EQ(holder.file, nullptr);
     EXPECT_FALSE(probe.IsLocked());
+    EXPECT_FALSE(holder.Lock(kFileLockUnlock)); // nothing open to release
 
     // Shared locks admit each other but not an exclusive one; a mode without a kind locks nothing.
     FileSystemEntry readerA(Path("f").c_str()), readerB(Path("f").c_str()), writer(Path("f").c_str());
@@ -318,17 +318,109 @@ TEST_F(LocalFileSystemTest, UserConfigFolder)
 
 TEST_F(LocalFileSystemTest, ApplicationFolders)
 {
-    // The platform handler falls back to the running executable.
-    const std::string executable = linux_().GetApplicationPath();
-    EXPECT_FALSE(executable.empty());
-    EXPECT_TRUE(PathExists(executable));
+    // Without a stored path the bundle holding the running executable is the application.
+    const std::string executable = GetApplicationExecutablePath();
+    EXPECT_EQ(osx().GetApplicationPath(), BundlePathOfExecutable(executable));
+    EXPECT_EQ(BundlePathOfExecutable("/Applications/Game.app/Contents/MacOS/Game"), "/Applications/Game.app");
+    EXPECT_EQ(BundlePathOfExecutable("/opt/game/player"), "/opt/game");
 
-    LocalFileSystemHandler::SetApplicationPath("/games/Title/player");
-    EXPECT_EQ(GetFileSystem().GetApplicationPath(), "/games/Title/player");
-    EXPECT_EQ(GetFileSystem().GetApplicationFolder(), "/games/Title");
-    EXPECT_EQ(GetFileSystem().GetApplicationContentsPath(), "/games/Title/Data");
-    EXPECT_EQ(GetFileSystem().GetApplicationManagedPath(), "/games/Title/Data/Managed");
+    LocalFileSystemHandler::SetApplicationPath("/Applications/Game.app");
+    EXPECT_EQ(GetFileSystem().GetApplicationPath(), "/Applications/Game.app");
+    EXPECT_EQ(GetFileSystem().GetApplicationFolder(), "/Applications");
+    EXPECT_EQ(GetFileSystem().GetApplicationContentsPath(), "/Applications/Game.app/Contents");
+    EXPECT_EQ(GetFileSystem().GetApplicationManagedPath(),
+              "/Applications/Game.app/Contents/Frameworks/Managed");
     LocalFileSystemHandler::SetApplicationPath("");
+
+    EXPECT_EQ(osx().GetUserAppDataFolder(), Path("home/Library/Orvex"));
+    EXPECT_EQ(osx().GetUserAppCacheFolder(), Path("home/Library/Caches/org.orvex3d.OrvexEditor"));
+    unsetenv("HOME");
+    EXPECT_EQ(osx().GetUserAppDataFolder(), "");
+    EXPECT_EQ(osx().GetUserAppCacheFolder(), "");
+}
+
+TEST_F(LocalFileSystemTest, HiddenFlagIsAnAttributeBesideDotNames)
+{
+    WriteText(Path("plain"), "");
+    FileSystemEntry plain(Path("plain").c_str()), missing(Path("missing").c_str()),
+        dotMissing(Path(".gone").c_str());
+    EXPECT_FALSE(plain.isHidden());
+    EXPECT_FALSE(dotMissing.isHidden()); // cannot be examined
+
+    // A mask without the hidden bit changes nothing and succeeds.
+    EXPECT_TRUE(osx().SetFlags(plain, 1 | 2 | 8, ~0u));
+    EXPECT_FALSE(plain.isHidden());
+    if (!osx().SetFlags(plain, LocalFileSystemOSX::kFileFlagHidden, LocalFileSystemOSX::kFileFlagHidden))
+        GTEST_SKIP() << "no user extended attributes on this file system";
+    EXPECT_TRUE(plain.isHidden());
+    EXPECT_TRUE(osx().SetFlags(plain, 1, 0)); // still hidden
+    EXPECT_TRUE(plain.isHidden());
+    EXPECT_TRUE(osx().SetFlags(plain, LocalFileSystemOSX::kFileFlagHidden, 0));
+    EXPECT_FALSE(plain.isHidden());
+    EXPECT_TRUE(osx().SetFlags(plain, LocalFileSystemOSX::kFileFlagHidden, 0)); // already clear
+    EXPECT_FALSE(osx().SetFlags(missing, 0, 0));
+    EXPECT_FALSE(
+        osx().SetFlags(missing, LocalFileSystemOSX::kFileFlagHidden, LocalFileSystemOSX::kFileFlagHidden));
+}
+
+TEST_F(LocalFileSystemTest, CreateAsFileMakesOnlyNewFilesWithShortNames)
+{
+    struct Case
+    {
+        std::string name; // last path component
+        bool created;
+        bool logsLength; // "str.length >= 255" logged
+    };
+    std::string accented; // 127 two-byte characters: 254 UTF-16 units
+    for (int i = 0; i < 127; ++i)
+        accented += "\xC3\xA9";
+    std::string emoji; // 64 four-byte characters: 128 UTF-16 units, 256 bytes
+    for (int i = 0; i < 64; ++i)
+        emoji += "\xF0\x9F\x98\x80";
+    const Case cases[] = {
+        {std::string(254, 'a'), true, false},
+        {std::string(255, 'b'), false, true},
+        {accented, true, false},
+        {emoji, false, false}, // short in UTF-16, but more bytes than the disk allows
+    };
+    for (const Case& c : cases)
+    {
+        ScopedErrorRecorder recorder;
+        FileSystemEntry entry(Path(c.name).c_str());
+        EXPECT_EQ(osx().CreateAsFile(entry), c.created) << c.name.size();
+        EXPECT_EQ(PathExists(Path(c.name)), c.created);
+        EXPECT_EQ(ScopedErrorRecorder::Errors(),
+                  c.logsLength ? std::vector<std::string>{"str.length >= 255"} : std::vector<std::string>());
+    }
+
+    WriteText(Path("kept"), "data");
+    FileSystemEntry kept(Path("kept").c_str()), orphan(Path("no/file").c_str());
+    EXPECT_FALSE(osx().CreateAsFile(kept)); // an existing file is not replaced
+    EXPECT_EQ(ReadText(Path("kept")), "data");
+    EXPECT_FALSE(osx().CreateAsFile(orphan));
+}
+
+TEST_F(LocalFileSystemTest, CopyTakesFoldersAndResolvesTheSourcesLinks)
+{
+    MakeDir(Path("tree"));
+    MakeDir(Path("tree/sub"));
+    WriteText(Path("tree/a"), "A");
+    WriteText(Path("tree/sub/b"), "B");
+    ASSERT_EQ(symlink(Path("tree").c_str(), Path("link").c_str()), 0);
+
+    FileSystemEntry link(Path("link").c_str()), copy(Path("copy").c_str());
+    EXPECT_TRUE(osx().Copy(link, copy));
+    EXPECT_EQ(ReadText(Path("copy/a")), "A");
+    EXPECT_EQ(ReadText(Path("copy/sub/b")), "B");
+    struct stat st;
+    ASSERT_EQ(lstat(Path("copy").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode)); // the folder, not the link
+
+    FileSystemEntry tree(Path("tree").c_str()), inside(Path("tree/sub/again").c_str());
+    EXPECT_FALSE(osx().Copy(tree, inside));
+    EXPECT_FALSE(PathExists(Path("tree/sub/again")));
+    FileSystemEntry missing(Path("missing").c_str()), target(Path("target").c_str());
+    EXPECT_FALSE(osx().Copy(missing, target));
 }
 
 TEST_F(LocalFileSystemTest, CreateAndCopyThroughTheHandler)
