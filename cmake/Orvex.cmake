@@ -1,9 +1,10 @@
 # Build helpers shared by every subsystem.
 #
-# orvex_add_subsystem(<Name> DIRS <dir>... [DEPS <target>...] [LIBS <lib>...])
+# orvex_add_subsystem(<Name> DIRS <dir>... [DEPS <target>...] [LIBS <lib>...] [ENV <VAR=value>...])
 #   Builds the static library Orvex<Name> from the .cpp/.c files directly in each listed folder.
 #   Tests in Tests/<dir> for the same folders become the test executable <Name>Tests; files in
-#   Benchmarks/<Name> become <Name>Benchmarks (built, not run by the test command).
+#   Benchmarks/<Name> become <Name>Benchmarks (built, not run by the test command). ENV adds
+#   variables to the tests' environment.
 
 include(GoogleTest)
 
@@ -25,7 +26,7 @@ function(orvex_executable target)
 endfunction()
 
 function(orvex_add_subsystem name)
-    cmake_parse_arguments(S "" "" "DIRS;DEPS;LIBS" ${ARGN})
+    cmake_parse_arguments(S "" "" "DIRS;DEPS;LIBS;ENV" ${ARGN})
     orvex_collect(sources "" ${S_DIRS})
     add_library(Orvex${name} STATIC ${sources})
     target_include_directories(Orvex${name} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -40,7 +41,7 @@ function(orvex_add_subsystem name)
         orvex_executable(${name}Tests)
         gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST
             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-            PROPERTIES ENVIRONMENT "ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+            PROPERTIES ENVIRONMENT "ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${S_ENV}")
     endif()
 
     orvex_collect(benchmarks "Benchmarks/" ${name})
