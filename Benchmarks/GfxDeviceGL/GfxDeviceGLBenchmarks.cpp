@@ -118,22 +118,45 @@ void PlayThroughDevice(Fixture& f)
     {
         switch (call.kind)
         {
-        case kBlend: device.SetBlendState(f.blendObjects[call.variant], 0.0f); break;
-        case kDepth: device.SetDepthState(f.depthObjects[call.variant]); break;
-        case kStencil: device.SetStencilState(f.stencilObjects[call.variant], 1); break;
-        case kRaster: device.SetRasterState(f.rasterObjects[call.variant]); break;
-        case kWorld: device.SetWorldMatrix(f.world[call.variant]); break;
-        case kViewport: device.SetViewport(f.viewport[call.variant]); break;
-        case kKindCount: break;
+        case kBlend:
+            device.SetBlendState(f.blendObjects[call.variant], 0.0f);
+            break;
+        case kDepth:
+            device.SetDepthState(f.depthObjects[call.variant]);
+            break;
+        case kStencil:
+            device.SetStencilState(f.stencilObjects[call.variant], 1);
+            break;
+        case kRaster:
+            device.SetRasterState(f.rasterObjects[call.variant]);
+            break;
+        case kWorld:
+            device.SetWorldMatrix(f.world[call.variant]);
+            break;
+        case kViewport:
+            device.SetViewport(f.viewport[call.variant]);
+            break;
+        case kKindCount:
+            break;
         }
     }
 }
 
-const GLenum kBlendFactors[] = {GL_ZERO, GL_ONE, GL_DST_COLOR, GL_SRC_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA,
-                                GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE,
+const GLenum kBlendFactors[] = {GL_ZERO,
+                                GL_ONE,
+                                GL_DST_COLOR,
+                                GL_SRC_COLOR,
+                                GL_ONE_MINUS_DST_COLOR,
+                                GL_SRC_ALPHA,
+                                GL_ONE_MINUS_SRC_COLOR,
+                                GL_DST_ALPHA,
+                                GL_ONE_MINUS_DST_ALPHA,
+                                GL_SRC_ALPHA_SATURATE,
                                 GL_ONE_MINUS_SRC_ALPHA};
-const GLenum kCompare[] = {GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-const GLenum kStencilOps[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+const GLenum kCompare[] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                           GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+const GLenum kStencilOps[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                              GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
 
 // The calls each request makes when nothing is filtered.
 void PlayRaw(Fixture& f)
@@ -176,8 +199,8 @@ void PlayRaw(Fixture& f)
             else
                 glDisable(GL_STENCIL_TEST);
             glStencilFuncSeparate(GL_FRONT, kCompare[s.stencilFuncFront], 1, s.readMask);
-            glStencilOpSeparate(GL_FRONT, kStencilOps[s.stencilFailOpFront], kStencilOps[s.stencilZFailOpFront],
-                                kStencilOps[s.stencilPassOpFront]);
+            glStencilOpSeparate(GL_FRONT, kStencilOps[s.stencilFailOpFront],
+                                kStencilOps[s.stencilZFailOpFront], kStencilOps[s.stencilPassOpFront]);
             glStencilFuncSeparate(GL_BACK, kCompare[s.stencilFuncBack], 1, s.readMask);
             glStencilOpSeparate(GL_BACK, kStencilOps[s.stencilFailOpBack], kStencilOps[s.stencilZFailOpBack],
                                 kStencilOps[s.stencilPassOpBack]);
@@ -211,7 +234,8 @@ void PlayRaw(Fixture& f)
             glViewport(v.x, v.y, v.width, v.height);
             break;
         }
-        case kKindCount: break;
+        case kKindCount:
+            break;
         }
     }
 }

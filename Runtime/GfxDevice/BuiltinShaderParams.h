@@ -21,8 +21,8 @@ enum BuiltinShaderVectorParam
 
 enum BuiltinShaderMatrixParam
 {
-    kShaderMatView = 0,       // orvex_MatrixV
-    kShaderMatProjection = 1, // glstate_matrix_projection
+    kShaderMatView = 0,           // orvex_MatrixV
+    kShaderMatProjection = 1,     // glstate_matrix_projection
     kShaderMatViewProjection = 2, // orvex_MatrixVP
     kShaderMatCount = 16,
 };

@@ -103,7 +103,7 @@ struct RenderSurfaceBase
     int width;
     int height;
     int samples;
-    UInt32 flags; // creation flags
+    UInt32 flags;      // creation flags
     UInt8 loadAction;  // pending; cleared to 0 when taken
     UInt8 storeAction; // pending; cleared to 0 when taken
     bool colorSurface;

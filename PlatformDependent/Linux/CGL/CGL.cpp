@@ -43,19 +43,29 @@ CGLError ErrorFromEGL(EGLint error)
 {
     switch (error)
     {
-    case EGL_SUCCESS: return kCGLNoError;
-    case EGL_BAD_ATTRIBUTE: return kCGLBadAttribute;
-    case EGL_BAD_CONFIG: return kCGLBadPixelFormat;
-    case EGL_BAD_CONTEXT: return kCGLBadContext;
+    case EGL_SUCCESS:
+        return kCGLNoError;
+    case EGL_BAD_ATTRIBUTE:
+        return kCGLBadAttribute;
+    case EGL_BAD_CONFIG:
+        return kCGLBadPixelFormat;
+    case EGL_BAD_CONTEXT:
+        return kCGLBadContext;
     case EGL_BAD_SURFACE:
     case EGL_BAD_NATIVE_WINDOW:
-    case EGL_BAD_NATIVE_PIXMAP: return kCGLBadDrawable;
+    case EGL_BAD_NATIVE_PIXMAP:
+        return kCGLBadDrawable;
     case EGL_NOT_INITIALIZED:
-    case EGL_BAD_DISPLAY: return kCGLBadDisplay;
-    case EGL_BAD_MATCH: return kCGLBadMatch;
-    case EGL_BAD_ALLOC: return kCGLBadAlloc;
-    case EGL_BAD_PARAMETER: return kCGLBadParameter;
-    default: return kCGLBadContext;
+    case EGL_BAD_DISPLAY:
+        return kCGLBadDisplay;
+    case EGL_BAD_MATCH:
+        return kCGLBadMatch;
+    case EGL_BAD_ALLOC:
+        return kCGLBadAlloc;
+    case EGL_BAD_PARAMETER:
+        return kCGLBadParameter;
+    default:
+        return kCGLBadContext;
     }
 }
 
@@ -87,7 +97,8 @@ EGLSurface MakeSurface(EGLDisplay display, EGLConfig config, int width, int heig
 }
 } // namespace
 
-CGLError CGLChoosePixelFormat(const CGLPixelFormatAttribute* attributes, CGLPixelFormatObj* format, int* count)
+CGLError CGLChoosePixelFormat(const CGLPixelFormatAttribute* attributes, CGLPixelFormatObj* format,
+                              int* count)
 {
     if (format == nullptr || attributes == nullptr)
         return kCGLBadParameter;
@@ -119,21 +130,35 @@ CGLError CGLChoosePixelFormat(const CGLPixelFormatAttribute* attributes, CGLPixe
         }
         switch (attribute)
         {
-        case kCGLPFAColorSize: colorBits = value; break;
-        case kCGLPFADepthSize: depthBits = value; break;
-        case kCGLPFAStencilSize: stencilBits = value; break;
-        case kCGLPFASampleBuffers: sampleBuffers = value; break;
-        case kCGLPFASamples: samples = value; break;
+        case kCGLPFAColorSize:
+            colorBits = value;
+            break;
+        case kCGLPFADepthSize:
+            depthBits = value;
+            break;
+        case kCGLPFAStencilSize:
+            stencilBits = value;
+            break;
+        case kCGLPFASampleBuffers:
+            sampleBuffers = value;
+            break;
+        case kCGLPFASamples:
+            samples = value;
+            break;
         case kCGLPFARendererID:
             if (value == kCGLRendererGenericFloatID)
                 s_WantSoftware = true;
             break;
-        case kCGLPFAFullScreen: fullScreen = true; break;
+        case kCGLPFAFullScreen:
+            fullScreen = true;
+            break;
         case kCGLPFADisplayMask:
         case kCGLPFADoubleBuffer:
         case kCGLPFANoRecovery:
-        case kCGLPFAPBuffer: break;
-        default: return kCGLBadAttribute;
+        case kCGLPFAPBuffer:
+            break;
+        default:
+            return kCGLBadAttribute;
         }
     }
 
@@ -201,10 +226,10 @@ CGLError CGLCreateContext(CGLPixelFormatObj format, CGLContextObj share, CGLCont
     if (display == EGL_NO_DISPLAY)
         return kCGLBadDisplay;
     // Fixed-function drawing and client arrays need the compatibility profile.
-    const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                 EGL_NONE};
-    EGLContext eglContext =
-        eglCreateContext(display, format->config, share != nullptr ? share->context : EGL_NO_CONTEXT, attributes);
+    const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                 EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    EGLContext eglContext = eglCreateContext(display, format->config,
+                                             share != nullptr ? share->context : EGL_NO_CONTEXT, attributes);
     if (eglContext == EGL_NO_CONTEXT)
         return ErrorFromEGL(eglGetError());
     EGLSurface surface = MakeSurface(display, format->config, kDefaultWidth, kDefaultHeight);
@@ -307,16 +332,26 @@ const char* CGLErrorString(CGLError error)
 {
     switch (error)
     {
-    case kCGLNoError: return "no error";
-    case kCGLBadAttribute: return "invalid pixel format attribute";
-    case kCGLBadPixelFormat: return "invalid pixel format";
-    case kCGLBadContext: return "invalid context";
-    case kCGLBadDrawable: return "invalid drawable";
-    case kCGLBadDisplay: return "invalid display";
-    case kCGLBadMatch: return "invalid share context";
-    case kCGLBadAlloc: return "out of memory";
-    case kCGLBadParameter: return "invalid parameter";
-    case kCGLBadRendererInfo: return "invalid renderer info";
+    case kCGLNoError:
+        return "no error";
+    case kCGLBadAttribute:
+        return "invalid pixel format attribute";
+    case kCGLBadPixelFormat:
+        return "invalid pixel format";
+    case kCGLBadContext:
+        return "invalid context";
+    case kCGLBadDrawable:
+        return "invalid drawable";
+    case kCGLBadDisplay:
+        return "invalid display";
+    case kCGLBadMatch:
+        return "invalid share context";
+    case kCGLBadAlloc:
+        return "out of memory";
+    case kCGLBadParameter:
+        return "invalid parameter";
+    case kCGLBadRendererInfo:
+        return "invalid renderer info";
     }
     return "unknown error";
 }

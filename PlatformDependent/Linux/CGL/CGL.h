@@ -28,8 +28,8 @@ enum CGLError
 enum
 {
     kCGLPFADoubleBuffer = 5,
-    kCGLPFAColorSize = 8,   // + bits
-    kCGLPFADepthSize = 12,  // + bits
+    kCGLPFAColorSize = 8,    // + bits
+    kCGLPFADepthSize = 12,   // + bits
     kCGLPFAStencilSize = 13, // + bits
     kCGLPFAFullScreen = 54,
     kCGLPFASampleBuffers = 55, // + count
@@ -47,7 +47,8 @@ enum
 };
 
 // Picks the closest configuration; *count is 1 on success, 0 with a null format otherwise.
-CGLError CGLChoosePixelFormat(const CGLPixelFormatAttribute* attributes, CGLPixelFormatObj* format, int* count);
+CGLError CGLChoosePixelFormat(const CGLPixelFormatAttribute* attributes, CGLPixelFormatObj* format,
+                              int* count);
 CGLError CGLDestroyPixelFormat(CGLPixelFormatObj format);
 // A compatibility-profile context sharing objects with share (may be null), with its own surface.
 CGLError CGLCreateContext(CGLPixelFormatObj format, CGLContextObj share, CGLContextObj* context);

@@ -72,8 +72,8 @@ void SetGLContextHooks(const GLContextHooks& hooks)
     s_Hooks = hooks;
 }
 
-void GeneratePixelAttributes(int colorBits, int depthBits, int stencilBits, void* attributes, bool doubleBuffer,
-                             bool fullScreen, int samples, bool pbuffer)
+void GeneratePixelAttributes(int colorBits, int depthBits, int stencilBits, void* attributes,
+                             bool doubleBuffer, bool fullScreen, int samples, bool pbuffer)
 {
     ThreadOwnershipBracket bracket;
     CGLPixelFormatAttribute* out = static_cast<CGLPixelFormatAttribute*>(attributes);
@@ -81,7 +81,8 @@ void GeneratePixelAttributes(int colorBits, int depthBits, int stencilBits, void
     if (fullScreen)
     {
         out[n++] = kCGLPFADisplayMask;
-        out[n++] = (int)CGDisplayIDToOpenGLDisplayMask(gSelectedDisplay != 0 ? gSelectedDisplay : CGMainDisplayID());
+        out[n++] =
+            (int)CGDisplayIDToOpenGLDisplayMask(gSelectedDisplay != 0 ? gSelectedDisplay : CGMainDisplayID());
         out[n++] = kCGLPFAFullScreen;
     }
     out[n++] = kCGLPFAColorSize;
@@ -181,8 +182,8 @@ GraphicsContextGL MakeNewContextGL(int width, int height, int fullScreen, bool d
     }
 
     CGLPixelFormatAttribute attributes[kMaxPixelAttributes];
-    GeneratePixelAttributes(colorBits, depthBits, stencilBits, attributes, doubleBuffer, fullScreen != 0, samples,
-                            pbuffer);
+    GeneratePixelAttributes(colorBits, depthBits, stencilBits, attributes, doubleBuffer, fullScreen != 0,
+                            samples, pbuffer);
     CGLPixelFormatObj format = nullptr;
     int count = 0;
     CGLError error = CGLChoosePixelFormat(attributes, &format, &count);
@@ -215,8 +216,8 @@ GraphicsContextGL MakeNewContextGL(int width, int height, int fullScreen, bool d
 GraphicsContextHandle MakeNewContext(int width, int height, int fullScreen, bool doubleBuffer, bool pbuffer,
                                      DepthBufferFormat depthFormat, int* antiAliasing, bool unused)
 {
-    GraphicsContextGL made =
-        MakeNewContextGL(width, height, fullScreen, doubleBuffer, pbuffer, false, depthFormat, antiAliasing, unused);
+    GraphicsContextGL made = MakeNewContextGL(width, height, fullScreen, doubleBuffer, pbuffer, false,
+                                              depthFormat, antiAliasing, unused);
     if (made.m_Context == nullptr)
         return GraphicsContextHandle();
     GraphicsContextGL* context = ORVEX_NEW(GraphicsContextGL, kMemGfxDevice)(made);
@@ -246,9 +247,7 @@ void SetDisplayID(unsigned display)
     gSelectedDisplay = display;
 }
 
-void SetGraphicsBatchMode(bool)
-{
-}
+void SetGraphicsBatchMode(bool) {}
 
 void CleanupMasterContextOSX(GraphicsContextGL* context)
 {

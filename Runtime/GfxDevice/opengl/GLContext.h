@@ -16,9 +16,9 @@ typedef ObjectHandle<GraphicsContext_Tag, void*> GraphicsContextHandle;
 
 struct GraphicsContextGL
 {
-    CGLContextObj m_Context;     // null when creation failed
-    void* m_PresentSync;         // GL sync object; null when none
-    unsigned m_PresentFence;     // fence pacing presents
+    CGLContextObj m_Context; // null when creation failed
+    void* m_PresentSync;     // GL sync object; null when none
+    unsigned m_PresentFence; // fence pacing presents
     bool m_PresentFenceCreated;
 };
 
@@ -35,11 +35,12 @@ enum
 {
     kMaxPixelAttributes = 18
 };
-void GeneratePixelAttributes(int colorBits, int depthBits, int stencilBits, void* attributes, bool doubleBuffer,
-                             bool fullScreen, int samples, bool pbuffer);
+void GeneratePixelAttributes(int colorBits, int depthBits, int stencilBits, void* attributes,
+                             bool doubleBuffer, bool fullScreen, int samples, bool pbuffer);
 void MakeMasterGLContext();
 GraphicsContextGL MakeNewContextGL(int width, int height, int fullScreen, bool doubleBuffer, bool pbuffer,
-                                   bool color16, DepthBufferFormat depthFormat, int* antiAliasing, bool unused);
+                                   bool color16, DepthBufferFormat depthFormat, int* antiAliasing,
+                                   bool unused);
 GraphicsContextHandle MakeNewContext(int width, int height, int fullScreen, bool doubleBuffer, bool pbuffer,
                                      DepthBufferFormat depthFormat, int* antiAliasing, bool unused);
 void SetupDefaultContextState(GraphicsContextGL& context, bool, int);

@@ -12,9 +12,10 @@
 
 namespace
 {
-const GLenum kCmpFuncGL[] = {GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL,
+const GLenum kCmpFuncGL[] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
                              GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-const GLenum kStencilOpGL[] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+const GLenum kStencilOpGL[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                               GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
 const GLenum kBlendModeGL[] = {GL_ZERO,
                                GL_ONE,
                                GL_DST_COLOR,
@@ -180,7 +181,8 @@ GfxDeviceGL* CreateGLGfxDevice()
     const GLenum glew = glewInit();
     if (glew != GLEW_OK && glew != GLEW_ERROR_NO_GLX_DISPLAY)
     {
-        ErrorString(std::string("Unable to load the OpenGL entry points: ") + (const char*)glewGetErrorString(glew));
+        ErrorString(std::string("Unable to load the OpenGL entry points: ") +
+                    (const char*)glewGetErrorString(glew));
         return nullptr;
     }
     gGraphicsCaps.InitGL();

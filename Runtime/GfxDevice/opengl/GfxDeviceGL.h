@@ -157,8 +157,8 @@ class GfxDeviceGL : public GfxThreadableDevice
     {
         return RenderSurfaceHandle();
     }
-    RenderSurfaceHandle CreateRenderDepthSurface(TextureID, int, int, int, TextureDimension, DepthBufferFormat,
-                                                 unsigned int) override
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID, int, int, int, TextureDimension,
+                                                 DepthBufferFormat, unsigned int) override
     {
         return RenderSurfaceHandle();
     }

@@ -110,7 +110,8 @@ void GraphicsCaps::InitGL()
     int version = ParseGLVersion(driverVersionString.c_str(), &major, &minor);
     rendererString = SafeString(glGetString(GL_RENDERER));
     vendorString = SafeString(glGetString(GL_VENDOR));
-    isNVIDIA = vendorString.find("NVIDIA") != std::string::npos || vendorString.find("Nvidia") != std::string::npos;
+    isNVIDIA =
+        vendorString.find("NVIDIA") != std::string::npos || vendorString.find("Nvidia") != std::string::npos;
     isAMD = vendorString.find("ATI") != std::string::npos ||
             vendorString.find("Advanced Micro Devices") != std::string::npos ||
             vendorString.find("X.Org R300 Project") != std::string::npos;
@@ -237,7 +238,8 @@ void GraphicsCaps::InitGL()
     supportsRenderTextureFormat[8] = true;
     supportsRenderTextureFormat[10] = false;
     if (frameBuffers)
-        supportsRenderTextureFormat[4] = supportsRenderTextureFormat[5] = supportsRenderTextureFormat[6] = true;
+        supportsRenderTextureFormat[4] = supportsRenderTextureFormat[5] = supportsRenderTextureFormat[6] =
+            true;
     const bool half = tf && Has("GL_ARB_half_float_pixel");
     const bool floatPixels = tf && (Has("GL_ARB_color_buffer_float") || Has("GL_APPLE_float_pixels"));
     supportsRenderTextureFormat[2] = frameBuffers && half;
@@ -253,7 +255,9 @@ void GraphicsCaps::InitGL()
     quirkUniformUpload = false;
     hasAutoMipMapGeneration = version >= 14 || Has("GL_SGIS_generate_mipmap");
     hasSparseTextures =
-        Has("GL_ARB_texture_storage") && Has("GL_ARB_sparse_texture") && Has("GL_ARB_internalformat_query") ? 1 : 0;
+        Has("GL_ARB_texture_storage") && Has("GL_ARB_sparse_texture") && Has("GL_ARB_internalformat_query")
+            ? 1
+            : 0;
 
     DetectDriverBugsGL(0);
     shaderCaps = version >= 20 ? 30 : 20;
@@ -284,7 +288,8 @@ void GraphicsCaps::DetectDriverBugsGL(int)
     }
     if (isNVIDIA && hasRenderTargetStencil && maxTextureSize <= 8191)
     {
-        printf_console("GL: disabling deferred lighting (buggy packed depth stencil on pre-DX10 GeForce cards)\n");
+        printf_console(
+            "GL: disabling deferred lighting (buggy packed depth stencil on pre-DX10 GeForce cards)\n");
         hasRenderTargetStencil = false;
         buggyPackedDepthStencil = true;
         buggyPackedDepthStencilGeForce = true;

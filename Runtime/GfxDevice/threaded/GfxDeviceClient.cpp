@@ -287,9 +287,7 @@ UInt32 GfxDeviceClient::GetNextCPUFence()
     return 0;
 }
 
-void GfxDeviceClient::WaitOnCPUFence(UInt32)
-{
-}
+void GfxDeviceClient::WaitOnCPUFence(UInt32) {}
 
 void GfxDeviceClient::AcquireThreadOwnership()
 {
@@ -370,26 +368,32 @@ void GfxDeviceClient::ImmediateEnd()
     m_RealDevice->ImmediateEnd();
 }
 
-void GfxDeviceClient::ScheduleGeometryJobs(void (*jobFunction)(void*), const GeometryJobInstruction* instructions,
-                                           unsigned int count)
+void GfxDeviceClient::ScheduleGeometryJobs(void (*jobFunction)(void*),
+                                           const GeometryJobInstruction* instructions, unsigned int count)
 {
-    m_RealDevice->ScheduleGeometryJobs(jobFunction, instructions, count);
+    m_RealDevice->GetGeometryJobTasks().ScheduleGeometryJobs(*m_RealDevice, jobFunction, instructions, count,
+                                                             false);
 }
 
+// The IDs come from the client's generator; the jobs run on the real device's buffers.
 void GfxDeviceClient::SyncGeometryJob(UniqueSmallID id)
 {
-    m_RealDevice->SyncGeometryJob(id);
+    if (!m_GeometryJobIDs.Exists(id))
+        return;
+    m_GeometryJobIDs.DestroyID(id);
+    m_RealDevice->GetGeometryJobTasks().SyncGeometryJob(*m_RealDevice, id & UniqueIDGenerator::kIndexMask);
 }
 
 void GfxDeviceClient::EndGeometryJobFrame()
 {
     m_GeometryJobIDs.DestroyAllIndices();
-    m_RealDevice->EndGeometryJobFrame();
+    m_RealDevice->GetGeometryJobTasks().EndGeometryJobFrame(*m_RealDevice);
 }
 
 // Forwarded as they are.
 
-void GfxDeviceClient::Clear(unsigned int clearFlags, const ColorRGBAf& color, float depth, unsigned int stencil)
+void GfxDeviceClient::Clear(unsigned int clearFlags, const ColorRGBAf& color, float depth,
+                            unsigned int stencil)
 {
     m_RealDevice->Clear(clearFlags, color, depth, stencil);
 }
@@ -414,7 +418,9 @@ DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& stat
     return m_RealDevice->CreateRasterState(state);
 }
 
-void GfxDeviceClient::RecordSetBlendState(const DeviceBlendState* state, const Glintwork::FloatVal& alphaRef, const Glintwork::PropertySheet* sheet, const Glintwork::ShaderPassContext& context)
+void GfxDeviceClient::RecordSetBlendState(const DeviceBlendState* state, const Glintwork::FloatVal& alphaRef,
+                                          const Glintwork::PropertySheet* sheet,
+                                          const Glintwork::ShaderPassContext& context)
 {
     m_RealDevice->RecordSetBlendState(state, alphaRef, sheet, context);
 }
@@ -459,7 +465,13 @@ void GfxDeviceClient::SetFFLighting(bool on, bool separateSpecular, ColorMateria
     m_RealDevice->SetFFLighting(on, separateSpecular, colorMaterial);
 }
 
-void GfxDeviceClient::RecordSetFFMaterial(const Glintwork::VectorVal& ambient, const Glintwork::VectorVal& diffuse, const Glintwork::VectorVal& specular, const Glintwork::VectorVal& emissive, const Glintwork::FloatVal& shininess, const Glintwork::PropertySheet* sheet, const Glintwork::ShaderPassContext& context)
+void GfxDeviceClient::RecordSetFFMaterial(const Glintwork::VectorVal& ambient,
+                                          const Glintwork::VectorVal& diffuse,
+                                          const Glintwork::VectorVal& specular,
+                                          const Glintwork::VectorVal& emissive,
+                                          const Glintwork::FloatVal& shininess,
+                                          const Glintwork::PropertySheet* sheet,
+                                          const Glintwork::ShaderPassContext& context)
 {
     m_RealDevice->RecordSetFFMaterial(ambient, diffuse, specular, emissive, shininess, sheet, context);
 }
@@ -469,7 +481,9 @@ void GfxDeviceClient::SetFFMaterial(const GfxMaterialParams& params)
     m_RealDevice->SetFFMaterial(params);
 }
 
-void GfxDeviceClient::RecordSetFFColor(const Glintwork::VectorVal& color, const Glintwork::PropertySheet* sheet, const Glintwork::ShaderPassContext& context)
+void GfxDeviceClient::RecordSetFFColor(const Glintwork::VectorVal& color,
+                                       const Glintwork::PropertySheet* sheet,
+                                       const Glintwork::ShaderPassContext& context)
 {
     m_RealDevice->RecordSetFFColor(color, sheet, context);
 }
@@ -479,12 +493,19 @@ void GfxDeviceClient::SetFFColor(const ColorRGBAf& color)
     m_RealDevice->SetFFColor(color);
 }
 
-void GfxDeviceClient::RecordEnableFFFog(FogMode mode, const Glintwork::FloatVal& start, const Glintwork::FloatVal& end, const Glintwork::FloatVal& density, const Glintwork::VectorVal& color, const Glintwork::PropertySheet* sheet, const Glintwork::ShaderPassContext& context)
+void GfxDeviceClient::RecordEnableFFFog(FogMode mode, const Glintwork::FloatVal& start,
+                                        const Glintwork::FloatVal& end, const Glintwork::FloatVal& density,
+                                        const Glintwork::VectorVal& color,
+                                        const Glintwork::PropertySheet* sheet,
+                                        const Glintwork::ShaderPassContext& context)
 {
     m_RealDevice->RecordEnableFFFog(mode, start, end, density, color, sheet, context);
 }
 
-TextureCombinersHandle GfxDeviceClient::CreateTextureCombiners(int count, const Glintwork::TextureBinding* bindings, const Glintwork::PropertySheet* sheet, bool hasVertexColor, bool usesAddSpecular)
+TextureCombinersHandle GfxDeviceClient::CreateTextureCombiners(int count,
+                                                               const Glintwork::TextureBinding* bindings,
+                                                               const Glintwork::PropertySheet* sheet,
+                                                               bool hasVertexColor, bool usesAddSpecular)
 {
     return m_RealDevice->CreateTextureCombiners(count, bindings, sheet, hasVertexColor, usesAddSpecular);
 }
@@ -494,17 +515,22 @@ void GfxDeviceClient::DeleteTextureCombiners(TextureCombinersHandle& combiners)
     m_RealDevice->DeleteTextureCombiners(combiners);
 }
 
-void GfxDeviceClient::SetTextureCombiners(TextureCombinersHandle combiners, const Glintwork::PropertySheet* sheet, const Glintwork::ShaderPassContext& context)
+void GfxDeviceClient::SetTextureCombiners(TextureCombinersHandle combiners,
+                                          const Glintwork::PropertySheet* sheet,
+                                          const Glintwork::ShaderPassContext& context)
 {
     m_RealDevice->SetTextureCombiners(combiners, sheet, context);
 }
 
-void GfxDeviceClient::SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture, TextureDimension dimension, float bias)
+void GfxDeviceClient::SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture,
+                                 TextureDimension dimension, float bias)
 {
     m_RealDevice->SetTexture(shaderType, unit, samplerUnit, texture, dimension, bias);
 }
 
-void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter, TextureWrapMode wrap, int anisoLevel, bool hasMipMap, TextureColorSpace colorSpace)
+void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension dimension,
+                                       TextureFilterMode filter, TextureWrapMode wrap, int anisoLevel,
+                                       bool hasMipMap, TextureColorSpace colorSpace)
 {
     m_RealDevice->SetTextureParams(texture, dimension, filter, wrap, anisoLevel, hasMipMap, colorSpace);
 }
@@ -519,7 +545,9 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(const std::string& source, CreateG
     return m_RealDevice->CreateGpuProgram(source, output);
 }
 
-void GfxDeviceClient::SetShadersMainThread(Glintwork::SubProgram** programs, const Glintwork::PropertySheet* sheet, const Glintwork::ShaderPassContext& context)
+void GfxDeviceClient::SetShadersMainThread(Glintwork::SubProgram** programs,
+                                           const Glintwork::PropertySheet* sheet,
+                                           const Glintwork::ShaderPassContext& context)
 {
     m_RealDevice->SetShadersMainThread(programs, sheet, context);
 }
@@ -544,7 +572,8 @@ IndexBuffer* GfxDeviceClient::CreateIndexBuffer()
     return m_RealDevice->CreateIndexBuffer();
 }
 
-void GfxDeviceClient::UpdateIndexBuffer(IndexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, unsigned long size, const void* data, unsigned int flags)
+void GfxDeviceClient::UpdateIndexBuffer(IndexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
+                                        unsigned long size, const void* data, unsigned int flags)
 {
     m_RealDevice->UpdateIndexBuffer(buffer, mode, label, size, data, flags);
 }
@@ -569,7 +598,8 @@ VertexBuffer* GfxDeviceClient::CreateVertexBuffer()
     return m_RealDevice->CreateVertexBuffer();
 }
 
-void GfxDeviceClient::UpdateVertexBuffer(VertexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, unsigned long size, const void* data, unsigned int flags)
+void GfxDeviceClient::UpdateVertexBuffer(VertexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
+                                         unsigned long size, const void* data, unsigned int flags)
 {
     m_RealDevice->UpdateVertexBuffer(buffer, mode, label, size, data, flags);
 }
@@ -594,22 +624,32 @@ VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInf
     return m_RealDevice->GetVertexDeclaration(channels);
 }
 
-void GfxDeviceClient::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels)
+void GfxDeviceClient::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams,
+                                  int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                                  VertexDeclaration* declaration, const ChannelAssigns& channels)
 {
     m_RealDevice->DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
 }
 
-void GfxDeviceClient::AddStaticBatchStats(unsigned int triangles, unsigned int vertices, unsigned int drawCalls)
+void GfxDeviceClient::AddStaticBatchStats(unsigned int triangles, unsigned int vertices,
+                                          unsigned int drawCalls)
 {
     m_RealDevice->AddStaticBatchStats(triangles, vertices, drawCalls);
 }
 
-bool GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, unsigned int availableChannels, unsigned int stride, VertexDeclaration* declaration, unsigned long maxVertices, unsigned long maxIndices, GfxPrimitiveType topology)
+bool GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, unsigned int availableChannels,
+                                           unsigned int stride, VertexDeclaration* declaration,
+                                           unsigned long maxVertices, unsigned long maxIndices,
+                                           GfxPrimitiveType topology)
 {
-    return m_RealDevice->BeginDynamicBatching(channels, availableChannels, stride, declaration, maxVertices, maxIndices, topology);
+    return m_RealDevice->BeginDynamicBatching(channels, availableChannels, stride, declaration, maxVertices,
+                                              maxIndices, topology);
 }
 
-void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, unsigned int firstVertex, unsigned int vertexCount, const unsigned short* indices, unsigned int indexCount, GfxTransformVerticesFlags flags)
+void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices,
+                                       unsigned int firstVertex, unsigned int vertexCount,
+                                       const unsigned short* indices, unsigned int indexCount,
+                                       GfxTransformVerticesFlags flags)
 {
     m_RealDevice->DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, flags);
 }
@@ -619,12 +659,15 @@ void GfxDeviceClient::EndDynamicBatching(TransformType type)
     m_RealDevice->EndDynamicBatching(type);
 }
 
-void GfxDeviceClient::DynamicBatchBillboards(const Billboard* const* billboards, int count, float* parameters, int flags)
+void GfxDeviceClient::DynamicBatchBillboards(const Billboard* const* billboards, int count, float* parameters,
+                                             int flags)
 {
     m_RealDevice->DynamicBatchBillboards(billboards, count, parameters, flags);
 }
 
-void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex* vertices, unsigned int vertexCount, const unsigned short* indices, unsigned int indexCount, ColorRGBA32 color)
+void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex* vertices,
+                                         unsigned int vertexCount, const unsigned short* indices,
+                                         unsigned int indexCount, ColorRGBA32 color)
 {
     m_RealDevice->DynamicBatchSprite(matrix, vertices, vertexCount, indices, indexCount, color);
 }
@@ -664,19 +707,31 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matr
     m_RealDevice->UpdateSkinPoseBuffer(buffer, poses, boneCount);
 }
 
-void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* sourceBuffer, GPUSkinPoseBuffer* poses, VertexBuffer* destination, int vertexCount, int bonesPerVertex, unsigned int channelMask, bool lastThisFrame)
+void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* sourceBuffer,
+                                GPUSkinPoseBuffer* poses, VertexBuffer* destination, int vertexCount,
+                                int bonesPerVertex, unsigned int channelMask, bool lastThisFrame)
 {
-    m_RealDevice->SkinOnGPU(source, sourceBuffer, poses, destination, vertexCount, bonesPerVertex, channelMask, lastThisFrame);
+    m_RealDevice->SkinOnGPU(source, sourceBuffer, poses, destination, vertexCount, bonesPerVertex,
+                            channelMask, lastThisFrame);
 }
 
-RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height, int samples, int depth, TextureDimension dimension, RenderTextureFormat format, unsigned int createFlags)
+RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height,
+                                                              int samples, int depth,
+                                                              TextureDimension dimension,
+                                                              RenderTextureFormat format,
+                                                              unsigned int createFlags)
 {
-    return m_RealDevice->CreateRenderColorSurface(texture, width, height, samples, depth, dimension, format, createFlags);
+    return m_RealDevice->CreateRenderColorSurface(texture, width, height, samples, depth, dimension, format,
+                                                  createFlags);
 }
 
-RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples, TextureDimension dimension, DepthBufferFormat format, unsigned int createFlags)
+RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, int width, int height,
+                                                              int samples, TextureDimension dimension,
+                                                              DepthBufferFormat format,
+                                                              unsigned int createFlags)
 {
-    return m_RealDevice->CreateRenderDepthSurface(texture, width, height, samples, dimension, format, createFlags);
+    return m_RealDevice->CreateRenderDepthSurface(texture, width, height, samples, dimension, format,
+                                                  createFlags);
 }
 
 void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceHandle& surface)
@@ -729,7 +784,8 @@ int GfxDeviceClient::GetActiveRenderTargetCount()
     return m_RealDevice->GetActiveRenderTargetCount();
 }
 
-bool GfxDeviceClient::IsRenderTargetConfigValid(unsigned int width, unsigned int height, RenderTextureFormat format, DepthBufferFormat depthFormat)
+bool GfxDeviceClient::IsRenderTargetConfigValid(unsigned int width, unsigned int height,
+                                                RenderTextureFormat format, DepthBufferFormat depthFormat)
 {
     return m_RealDevice->IsRenderTargetConfigValid(width, height, format, depthFormat);
 }
@@ -749,24 +805,37 @@ void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
     m_RealDevice->UnregisterNativeTexture(texture);
 }
 
-void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimension, const unsigned char* data, int dataSize, int width, int height, TextureFormat format, int mipCount, unsigned int uploadFlags, TextureUsageMode usageMode, TextureColorSpace colorSpace)
+void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimension,
+                                      const unsigned char* data, int dataSize, int width, int height,
+                                      TextureFormat format, int mipCount, unsigned int uploadFlags,
+                                      TextureUsageMode usageMode, TextureColorSpace colorSpace)
 {
-    m_RealDevice->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags, usageMode, colorSpace);
+    m_RealDevice->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
+                                  uploadFlags, usageMode, colorSpace);
 }
 
-void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const unsigned char* data, int dataSize, int mipLevel, int x, int y, int width, int height, TextureFormat format, TextureColorSpace colorSpace)
+void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const unsigned char* data, int dataSize,
+                                             int mipLevel, int x, int y, int width, int height,
+                                             TextureFormat format, TextureColorSpace colorSpace)
 {
-    m_RealDevice->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format, colorSpace);
+    m_RealDevice->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format,
+                                         colorSpace);
 }
 
-void GfxDeviceClient::UploadTextureCube(TextureID texture, const unsigned char* data, int dataSize, int faceDataSize, int size, TextureFormat format, int mipCount, unsigned int uploadFlags, TextureColorSpace colorSpace)
+void GfxDeviceClient::UploadTextureCube(TextureID texture, const unsigned char* data, int dataSize,
+                                        int faceDataSize, int size, TextureFormat format, int mipCount,
+                                        unsigned int uploadFlags, TextureColorSpace colorSpace)
 {
-    m_RealDevice->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags, colorSpace);
+    m_RealDevice->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount,
+                                    uploadFlags, colorSpace);
 }
 
-void GfxDeviceClient::UploadTexture3D(TextureID texture, const unsigned char* data, int dataSize, int width, int height, int depth, TextureFormat format, int mipCount, unsigned int uploadFlags)
+void GfxDeviceClient::UploadTexture3D(TextureID texture, const unsigned char* data, int dataSize, int width,
+                                      int height, int depth, TextureFormat format, int mipCount,
+                                      unsigned int uploadFlags)
 {
-    m_RealDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount, uploadFlags);
+    m_RealDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount,
+                                  uploadFlags);
 }
 
 void GfxDeviceClient::DeleteTexture(TextureID texture)
@@ -774,12 +843,15 @@ void GfxDeviceClient::DeleteTexture(TextureID texture)
     m_RealDevice->DeleteTexture(texture);
 }
 
-RectT<int> GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount, TextureColorSpace colorSpace)
+RectT<int> GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height,
+                                                TextureFormat format, int mipCount,
+                                                TextureColorSpace colorSpace)
 {
     return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, colorSpace);
 }
 
-void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const unsigned char* data, int dataSize, int rowPitch)
+void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip,
+                                              const unsigned char* data, int dataSize, int rowPitch)
 {
     m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, rowPitch);
 }
@@ -824,7 +896,8 @@ bool GfxDeviceClient::BeginRecording()
     return m_RealDevice->BeginRecording();
 }
 
-bool GfxDeviceClient::EndRecording(GfxDisplayList** outDisplayList, const Glintwork::ShaderPassContext& context)
+bool GfxDeviceClient::EndRecording(GfxDisplayList** outDisplayList,
+                                   const Glintwork::ShaderPassContext& context)
 {
     return m_RealDevice->EndRecording(outDisplayList, context);
 }
@@ -834,12 +907,14 @@ bool GfxDeviceClient::CaptureScreenshot(int left, int bottom, int width, int hei
     return m_RealDevice->CaptureScreenshot(left, bottom, width, height, rgba32);
 }
 
-bool GfxDeviceClient::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY)
+bool GfxDeviceClient::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height,
+                                    int destX, int destY)
 {
     return m_RealDevice->ReadbackImage(image, left, bottom, width, height, destX, destY);
 }
 
-void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height)
+void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x,
+                                            int y, int width, int height)
 {
     m_RealDevice->GrabIntoRenderTexture(color, depth, x, y, width, height);
 }
@@ -894,7 +969,8 @@ void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* dest, u
     m_RealDevice->GetComputeBufferData(buffer, dest, destSize);
 }
 
-void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID dest, unsigned int destOffset)
+void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID dest,
+                                             unsigned int destOffset)
 {
     m_RealDevice->CopyComputeBufferCount(source, dest, destOffset);
 }
@@ -924,7 +1000,8 @@ void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
     m_RealDevice->DestroyComputeProgram(program);
 }
 
-void GfxDeviceClient::CreateComputeConstantBuffers(unsigned int count, const unsigned int* sizes, ConstantBufferHandle* outBuffers)
+void GfxDeviceClient::CreateComputeConstantBuffers(unsigned int count, const unsigned int* sizes,
+                                                   ConstantBufferHandle* outBuffers)
 {
     m_RealDevice->CreateComputeConstantBuffers(count, sizes, outBuffers);
 }
@@ -934,7 +1011,8 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned int count, Constant
     m_RealDevice->DestroyComputeConstantBuffers(count, buffers);
 }
 
-void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, unsigned long count, unsigned long stride, unsigned int flags)
+void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, unsigned long count, unsigned long stride,
+                                          unsigned int flags)
 {
     m_RealDevice->CreateComputeBuffer(id, count, stride, flags);
 }
@@ -944,14 +1022,27 @@ void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID id)
     m_RealDevice->DestroyComputeBuffer(id);
 }
 
-void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned int count, ConstantBufferHandle* buffers, unsigned int dirtyMask, unsigned long dataSize, const unsigned char* data, const unsigned int* sizes, const unsigned int* offsets, const int* bindPoints)
+void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned int count, ConstantBufferHandle* buffers,
+                                                   unsigned int dirtyMask, unsigned long dataSize,
+                                                   const unsigned char* data, const unsigned int* sizes,
+                                                   const unsigned int* offsets, const int* bindPoints)
 {
-    m_RealDevice->UpdateComputeConstantBuffers(count, buffers, dirtyMask, dataSize, data, sizes, offsets, bindPoints);
+    m_RealDevice->UpdateComputeConstantBuffers(count, buffers, dirtyMask, dataSize, data, sizes, offsets,
+                                               bindPoints);
 }
 
-void GfxDeviceClient::UpdateComputeResources(unsigned int textureCount, const TextureID* textures, const int* textureBindPoints, unsigned int samplerCount, const unsigned int* samplers, unsigned int inputBufferCount, const ComputeBufferID* inputBuffers, const int* inputBufferBindPoints, unsigned int outputBufferCount, const ComputeBufferID* outputBuffers, const TextureID* outputTextures, const unsigned int* outputBindPoints)
+void GfxDeviceClient::UpdateComputeResources(unsigned int textureCount, const TextureID* textures,
+                                             const int* textureBindPoints, unsigned int samplerCount,
+                                             const unsigned int* samplers, unsigned int inputBufferCount,
+                                             const ComputeBufferID* inputBuffers,
+                                             const int* inputBufferBindPoints, unsigned int outputBufferCount,
+                                             const ComputeBufferID* outputBuffers,
+                                             const TextureID* outputTextures,
+                                             const unsigned int* outputBindPoints)
 {
-    m_RealDevice->UpdateComputeResources(textureCount, textures, textureBindPoints, samplerCount, samplers, inputBufferCount, inputBuffers, inputBufferBindPoints, outputBufferCount, outputBuffers, outputTextures, outputBindPoints);
+    m_RealDevice->UpdateComputeResources(textureCount, textures, textureBindPoints, samplerCount, samplers,
+                                         inputBufferCount, inputBuffers, inputBufferBindPoints,
+                                         outputBufferCount, outputBuffers, outputTextures, outputBindPoints);
 }
 
 void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
@@ -959,7 +1050,8 @@ void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
     m_RealDevice->SetComputeProgram(program);
 }
 
-void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, unsigned int threadsX, unsigned int threadsY, unsigned int threadsZ)
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, unsigned int threadsX,
+                                             unsigned int threadsY, unsigned int threadsZ)
 {
     m_RealDevice->DispatchComputeProgram(program, threadsX, threadsY, threadsZ);
 }
@@ -969,7 +1061,8 @@ void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCoun
     m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
 }
 
-void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID bufferWithArgs, unsigned int argsOffset)
+void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID bufferWithArgs,
+                                               unsigned int argsOffset)
 {
     m_RealDevice->DrawNullGeometryIndirect(topology, bufferWithArgs, argsOffset);
 }

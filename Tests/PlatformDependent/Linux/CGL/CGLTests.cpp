@@ -14,7 +14,8 @@ class CGLTest : public ::testing::Test
     void SetUp() override
     {
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-        const CGLPixelFormatAttribute attributes[] = {kCGLPFAColorSize, 32, kCGLPFADepthSize, 24, kCGLPFADoubleBuffer, 0};
+        const CGLPixelFormatAttribute attributes[] = {kCGLPFAColorSize,    32, kCGLPFADepthSize, 24,
+                                                      kCGLPFADoubleBuffer, 0};
         int count = 0;
         ASSERT_EQ(CGLChoosePixelFormat(attributes, &m_Format, &count), kCGLNoError);
         EXPECT_EQ(count, 1);
@@ -59,7 +60,8 @@ TEST_F(CGLTest, BadInputGivesErrorsWithTexts)
     EXPECT_EQ(format, nullptr);
     const CGLPixelFormatAttribute truncated[] = {kCGLPFAColorSize, 0};
     EXPECT_EQ(CGLChoosePixelFormat(truncated, &format, nullptr), kCGLBadAttribute);
-    const CGLPixelFormatAttribute impossible[] = {kCGLPFAColorSize, 32, kCGLPFASampleBuffers, 1, kCGLPFASamples, 64, 0};
+    const CGLPixelFormatAttribute impossible[] = {
+        kCGLPFAColorSize, 32, kCGLPFASampleBuffers, 1, kCGLPFASamples, 64, 0};
     EXPECT_EQ(CGLChoosePixelFormat(impossible, &format, nullptr), kCGLBadPixelFormat);
     CGLContextObj context = nullptr;
     EXPECT_EQ(CGLCreateContext(nullptr, nullptr, &context), kCGLBadPixelFormat);

@@ -5,12 +5,14 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
 
+#include <GL/glew.h>
+
 #include <vector>
 
 namespace
 {
-std::vector<int> Attributes(int color, int depth, int stencil, bool doubleBuffer, bool fullScreen, int samples,
-                            bool pbuffer)
+std::vector<int> Attributes(int color, int depth, int stencil, bool doubleBuffer, bool fullScreen,
+                            int samples, bool pbuffer)
 {
     int words[kMaxPixelAttributes];
     GeneratePixelAttributes(color, depth, stencil, words, doubleBuffer, fullScreen, samples, pbuffer);
@@ -40,7 +42,8 @@ TEST_F(GLContextTest, NewContextsShareTheMastersObjectsAndKeepTheCurrentOne)
     ASSERT_NE(MakeDevice(), nullptr);
     CGLContextObj before = CGLGetCurrentContext();
     int antiAliasing = -1;
-    GraphicsContextHandle window = MakeNewContext(32, 16, 0, true, false, kDepthFormat24, &antiAliasing, false);
+    GraphicsContextHandle window =
+        MakeNewContext(32, 16, 0, true, false, kDepthFormat24, &antiAliasing, false);
     ASSERT_TRUE(window.IsValid());
     EXPECT_EQ(antiAliasing, 0); // no quality level asks for more
     EXPECT_EQ(CGLGetCurrentContext(), before);
@@ -61,6 +64,35 @@ TEST_F(GLContextTest, NewContextsShareTheMastersObjectsAndKeepTheCurrentOne)
     DestroyMainContextGL();
     EXPECT_EQ(GetMainGraphicsContext(), GetMasterGraphicsContext());
     EXPECT_TRUE(IsMasterGraphicsContextValid());
+}
+
+TEST_F(GLContextTest, DepthFormatsChooseTheDepthAndStencilBits)
+{
+    struct Case
+    {
+        DepthBufferFormat format;
+        bool color16;
+        int depthBits;
+        int stencilBits;
+    } cases[] = {{kDepthFormatNone, false, 0, 0},
+                 {kDepthFormat16, false, 16, 0},
+                 {kDepthFormat24, false, 24, 8},
+                 {kDepthFormat24, true, 16, 0}};
+    for (const Case& c : cases)
+    {
+        GraphicsContextGL context =
+            MakeNewContextGL(8, 8, 0, true, false, c.color16, c.format, nullptr, false);
+        ASSERT_NE(context.m_Context, nullptr);
+        CGLContextObj previous = CGLGetCurrentContext();
+        CGLSetCurrentContext(context.m_Context);
+        GLint depth = -1, stencil = -1;
+        glGetIntegerv(GL_DEPTH_BITS, &depth);
+        glGetIntegerv(GL_STENCIL_BITS, &stencil);
+        CGLSetCurrentContext(previous);
+        CGLDestroyContext(context.m_Context);
+        EXPECT_EQ(depth, c.depthBits) << c.format << c.color16;
+        EXPECT_EQ(stencil, c.stencilBits) << c.format << c.color16;
+    }
 }
 
 TEST_F(GLContextTest, SwapIntervalIsCappedByTheCapabilities)

@@ -55,8 +55,8 @@ void GLAPIENTRY LoggedStencilOpSeparate(GLenum a, GLenum b, GLenum c, GLenum d)
 
 // Link-time wraps of the entry points the device calls directly (see the test target).
 #define ORVEX_WRAP(name, params, args)                                                                       \
-    extern "C" void __real_##name params;                                                                   \
-    extern "C" void __wrap_##name params                                                                    \
+    extern "C" void __real_##name params;                                                                    \
+    extern "C" void __wrap_##name params                                                                     \
     {                                                                                                        \
         Log(#name);                                                                                          \
         __real_##name args;                                                                                  \

@@ -118,7 +118,8 @@ TEST_F(GfxDeviceGLTest, UnsupportedBlendOperationKeepsThePreviousEquation)
 {
     m_Device->SetBlendState(m_Device->CreateBlendState(Blend(5, 10, 0)), 0.0f);
     gGraphicsCaps.hasBlendMinMax = false;
-    std::vector<std::string> calls = CallsOf([&] { m_Device->SetBlendState(m_Device->CreateBlendState(Blend(5, 10, 3)), 0.0f); });
+    std::vector<std::string> calls =
+        CallsOf([&] { m_Device->SetBlendState(m_Device->CreateBlendState(Blend(5, 10, 3)), 0.0f); });
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "glBlendEquationSeparateEXT") +
                   std::count(calls.begin(), calls.end(), "glBlendEquation"),
               0);

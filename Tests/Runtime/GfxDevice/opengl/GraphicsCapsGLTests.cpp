@@ -35,8 +35,10 @@ TEST(GraphicsCapsGL, ParsesTheLeadingVersion)
     {
         const char* text;
         int version; // major x 10 + minor
-    } cases[] = {{"2.1 NVIDIA-1.2", 21}, {"4.1 Metal", 41}, {"1.4.0", 14}, {"4.5 (Compatibility Profile) Mesa", 45},
-                 {"3 Foo", 30},          {"3.x", 30},        {"OpenGL 4.1", 0}, {"", 0},
+    } cases[] = {{"2.1 NVIDIA-1.2", 21}, {"4.1 Metal", 41},
+                 {"1.4.0", 14},          {"4.5 (Compatibility Profile) Mesa", 45},
+                 {"3 Foo", 30},          {"3.x", 30},
+                 {"OpenGL 4.1", 0},      {"", 0},
                  {nullptr, 0},           {"10.2", 102}};
     for (const Case& c : cases)
     {
@@ -55,12 +57,9 @@ TEST(GraphicsCapsGL, AdjustsTheVersionOfOldSiSDrivers)
         const char* workaroundsOff; // value of the variable, or null for unset
         int expected;
     } cases[] = {
-        {"SiS", "SiS 630/730", 20, nullptr, 11},
-        {"SiS", "Compatible VGA", 21, nullptr, 11},
-        {"SiS", "SiS 630/730", 14, nullptr, 14},
-        {"Intel SiS", "SiS 630/730", 20, nullptr, 20},
-        {"SiS", "SiS 630/730", 20, "YES", 20},
-        {"SiS", "SiS 630/730", 20, "no", 11},
+        {"SiS", "SiS 630/730", 20, nullptr, 11}, {"SiS", "Compatible VGA", 21, nullptr, 11},
+        {"SiS", "SiS 630/730", 14, nullptr, 14}, {"Intel SiS", "SiS 630/730", 20, nullptr, 20},
+        {"SiS", "SiS 630/730", 20, "YES", 20},   {"SiS", "SiS 630/730", 20, "no", 11},
     };
     for (const Case& c : cases)
     {
@@ -85,7 +84,7 @@ TEST(GraphicsCapsGL, DriverWorkarounds)
         const char* renderer;
         int maxTextureSize;
         float vram;
-        bool stencilAfter;   // hasRenderTargetStencil
+        bool stencilAfter; // hasRenderTargetStencil
         int maxTextureAfter;
         float vramAfter;
     } cases[] = {

@@ -45,8 +45,9 @@ TEST_F(GfxDeviceClientTest, ForwardsEveryCallToTheRealDevice)
     m_Client->EndFrame(); // outside a frame: nothing
     m_Client->PresentFrame();
     m_Client->FinishRendering();
-    EXPECT_EQ(m_Real->log, (std::vector<std::string>{"Clear", "SetViewport", "SetScissorRect", "DisableScissor",
-                                                     "BeginFrame", "EndFrame", "PresentFrame", "FinishRendering"}));
+    EXPECT_EQ(m_Real->log,
+              (std::vector<std::string>{"Clear", "SetViewport", "SetScissorRect", "DisableScissor",
+                                        "BeginFrame", "EndFrame", "PresentFrame", "FinishRendering"}));
     // State objects are the real device's.
     GfxDepthState depth = {true, 4};
     EXPECT_EQ(m_Client->CreateDepthState(depth), m_Real->CreateDepthState(depth));
@@ -97,13 +98,19 @@ TEST_F(GfxDeviceClientTest, LightsBeyondTheLastAreIgnoredButDisablingIsForwarded
     m_Client->SetLight(8, light);
     EXPECT_TRUE(m_Real->log.empty());
     m_Client->SetLight(2, light);
-    EXPECT_EQ(m_Client->GetBuiltinParamValues().GetVectorParam((BuiltinShaderVectorParam)(kShaderVecLightColor0 + 2)).x,
+    EXPECT_EQ(m_Client->GetBuiltinParamValues()
+                  .GetVectorParam((BuiltinShaderVectorParam)(kShaderVecLightColor0 + 2))
+                  .x,
               1.0f);
     m_Client->DisableLights(8);
-    EXPECT_EQ(m_Client->GetBuiltinParamValues().GetVectorParam((BuiltinShaderVectorParam)(kShaderVecLightColor0 + 2)).x,
+    EXPECT_EQ(m_Client->GetBuiltinParamValues()
+                  .GetVectorParam((BuiltinShaderVectorParam)(kShaderVecLightColor0 + 2))
+                  .x,
               1.0f);
     m_Client->DisableLights(0);
-    EXPECT_EQ(m_Client->GetBuiltinParamValues().GetVectorParam((BuiltinShaderVectorParam)(kShaderVecLightColor0 + 2)).x,
+    EXPECT_EQ(m_Client->GetBuiltinParamValues()
+                  .GetVectorParam((BuiltinShaderVectorParam)(kShaderVecLightColor0 + 2))
+                  .x,
               0.0f);
     EXPECT_EQ(m_Real->log, (std::vector<std::string>{"SetLight", "DisableLights", "DisableLights"}));
 }

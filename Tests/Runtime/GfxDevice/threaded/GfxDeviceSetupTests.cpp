@@ -59,15 +59,18 @@ TEST_F(GfxDeviceSetupTest, OptionsChooseTheMode)
     {
         std::vector<const char*> options;
         int processors;
-        int forcedMode;       // after parsing
-        bool client;          // a client device results
-        int threadingMode;    // reported afterwards
+        int forcedMode;    // after parsing
+        bool client;       // a client device results
+        int threadingMode; // reported afterwards
     } cases[] = {
         {{"-batchmode"}, 8, 3, true, kGfxThreadingModeNonThreaded},
         {{"-batchmode", "-force-gfx-direct"}, 8, 0, false, kGfxThreadingModeDirect},
         {{"-batchmode", "-force-gfx-direct", "-force-gfx-mt"}, 8, 0, false, kGfxThreadingModeDirect},
         {{"-force-gfx-st"}, 8, 2, true, kGfxThreadingModeNonThreaded},
         {{"-automated", "-FORCE-GFX-ST"}, 1, 2, true, kGfxThreadingModeNonThreaded},
+        // Threaded requests get the client without a render thread.
+        {{"-force-gfx-mt"}, 1, 1, true, kGfxThreadingModeNonThreaded},
+        {{"-window"}, 4, 3, true, kGfxThreadingModeNonThreaded},
     };
     for (const Case& c : cases)
     {
