@@ -142,22 +142,6 @@ void PlayThroughDevice(Fixture& f)
     }
 }
 
-const GLenum kBlendFactors[] = {GL_ZERO,
-                                GL_ONE,
-                                GL_DST_COLOR,
-                                GL_SRC_COLOR,
-                                GL_ONE_MINUS_DST_COLOR,
-                                GL_SRC_ALPHA,
-                                GL_ONE_MINUS_SRC_COLOR,
-                                GL_DST_ALPHA,
-                                GL_ONE_MINUS_DST_ALPHA,
-                                GL_SRC_ALPHA_SATURATE,
-                                GL_ONE_MINUS_SRC_ALPHA};
-const GLenum kCompare[] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
-                           GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-const GLenum kStencilOps[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
-                              GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-
 // The calls each request makes when nothing is filtered.
 void PlayRaw(Fixture& f)
 {
@@ -174,10 +158,9 @@ void PlayRaw(Fixture& f)
                 glDisable(GL_BLEND);
             else
             {
-                glBlendFuncSeparateEXT(kBlendFactors[b.srcBlend], kBlendFactors[b.dstBlend],
-                                       kBlendFactors[b.srcBlendAlpha], kBlendFactors[b.dstBlendAlpha]);
-                glBlendEquationSeparateEXT(b.blendOp ? GL_FUNC_SUBTRACT : GL_FUNC_ADD,
-                                           b.blendOpAlpha ? GL_FUNC_SUBTRACT : GL_FUNC_ADD);
+                glBlendFuncSeparateEXT(kBlendModeGL[b.srcBlend], kBlendModeGL[b.dstBlend],
+                                       kBlendModeGL[b.srcBlendAlpha], kBlendModeGL[b.dstBlendAlpha]);
+                glBlendEquationSeparateEXT(kBlendFuncGL[b.blendOp], kBlendFuncGL[b.blendOpAlpha]);
                 glEnable(GL_BLEND);
             }
             glDisable(GL_ALPHA_TEST);
@@ -186,7 +169,7 @@ void PlayRaw(Fixture& f)
         case kDepth:
         {
             const GfxDepthState& d = f.depth[call.variant];
-            glDepthFunc(kCompare[d.depthFunc]);
+            glDepthFunc(kCmpFuncGL[d.depthFunc]);
             glEnable(GL_DEPTH_TEST);
             glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
             break;
@@ -198,12 +181,12 @@ void PlayRaw(Fixture& f)
                 glEnable(GL_STENCIL_TEST);
             else
                 glDisable(GL_STENCIL_TEST);
-            glStencilFuncSeparate(GL_FRONT, kCompare[s.stencilFuncFront], 1, s.readMask);
-            glStencilOpSeparate(GL_FRONT, kStencilOps[s.stencilFailOpFront],
-                                kStencilOps[s.stencilZFailOpFront], kStencilOps[s.stencilPassOpFront]);
-            glStencilFuncSeparate(GL_BACK, kCompare[s.stencilFuncBack], 1, s.readMask);
-            glStencilOpSeparate(GL_BACK, kStencilOps[s.stencilFailOpBack], kStencilOps[s.stencilZFailOpBack],
-                                kStencilOps[s.stencilPassOpBack]);
+            glStencilFuncSeparate(GL_FRONT, kCmpFuncGL[s.stencilFuncFront], 1, s.readMask);
+            glStencilOpSeparate(GL_FRONT, kStencilOpGL[s.stencilFailOpFront],
+                                kStencilOpGL[s.stencilZFailOpFront], kStencilOpGL[s.stencilPassOpFront]);
+            glStencilFuncSeparate(GL_BACK, kCmpFuncGL[s.stencilFuncBack], 1, s.readMask);
+            glStencilOpSeparate(GL_BACK, kStencilOpGL[s.stencilFailOpBack],
+                                kStencilOpGL[s.stencilZFailOpBack], kStencilOpGL[s.stencilPassOpBack]);
             glStencilMask(s.writeMask);
             break;
         }

@@ -119,11 +119,12 @@ void GeneratePixelAttributes(int colorBits, int depthBits, int stencilBits, void
     Assert(n < kMaxPixelAttributes);
 }
 
-void MakeMasterGLContext()
+namespace
 {
-    GraphicsContextGL* context = ORVEX_NEW(GraphicsContextGL, kMemGfxDevice)(ZeroedContext());
-    CGLPixelFormatAttribute attributes[kMaxPixelAttributes];
-    GeneratePixelAttributes(8, 24, 0, attributes, true, false, 0, false);
+// Chooses the format and creates the context, sharing the master's objects when asked (the
+// master is made first if needed); logs the failure and answers null.
+CGLContextObj CreateCGLContext(const CGLPixelFormatAttribute* attributes, bool shareWithMaster)
+{
     CGLPixelFormatObj format = nullptr;
     int count = 0;
     CGLError error = CGLChoosePixelFormat(attributes, &format, &count);
@@ -131,18 +132,31 @@ void MakeMasterGLContext()
     {
         ErrorString("Unable to create OpenGL context format.");
         PrintCGLError(error != kCGLNoError ? error : kCGLBadPixelFormat);
-        ORVEX_DELETE(context, kMemGfxDevice);
-        return;
+        return nullptr;
     }
-    error = CGLCreateContext(format, nullptr, &context->m_Context);
+    GraphicsContextGL* master = shareWithMaster ? Record(GetMasterGraphicsContext()) : nullptr;
+    CGLContextObj context = nullptr;
+    error = CGLCreateContext(format, master != nullptr ? master->m_Context : nullptr, &context);
     CGLDestroyPixelFormat(format);
     if (error != kCGLNoError)
     {
         ErrorString("Unable to create OpenGL context.");
         PrintCGLError(error);
-        ORVEX_DELETE(context, kMemGfxDevice);
-        return;
+        return nullptr;
     }
+    return context;
+}
+} // namespace
+
+void MakeMasterGLContext()
+{
+    CGLPixelFormatAttribute attributes[kMaxPixelAttributes];
+    GeneratePixelAttributes(8, 24, 0, attributes, true, false, 0, false);
+    CGLContextObj made = CreateCGLContext(attributes, false);
+    if (made == nullptr)
+        return;
+    GraphicsContextGL* context = ORVEX_NEW(GraphicsContextGL, kMemGfxDevice)(ZeroedContext());
+    context->m_Context = made;
     gContexts.insert(context);
     AssignMasterGraphicsContextGL(context);
 }
@@ -184,25 +198,9 @@ GraphicsContextGL MakeNewContextGL(int width, int height, int fullScreen, bool d
     CGLPixelFormatAttribute attributes[kMaxPixelAttributes];
     GeneratePixelAttributes(colorBits, depthBits, stencilBits, attributes, doubleBuffer, fullScreen != 0,
                             samples, pbuffer);
-    CGLPixelFormatObj format = nullptr;
-    int count = 0;
-    CGLError error = CGLChoosePixelFormat(attributes, &format, &count);
-    if (error != kCGLNoError || format == nullptr)
-    {
-        ErrorString("Unable to create OpenGL context format.");
-        PrintCGLError(error != kCGLNoError ? error : kCGLBadPixelFormat);
+    context.m_Context = CreateCGLContext(attributes, true);
+    if (context.m_Context == nullptr)
         return context;
-    }
-    GraphicsContextGL* master = Record(GetMasterGraphicsContext());
-    error = CGLCreateContext(format, master != nullptr ? master->m_Context : nullptr, &context.m_Context);
-    CGLDestroyPixelFormat(format);
-    if (error != kCGLNoError)
-    {
-        ErrorString("Unable to create OpenGL context.");
-        PrintCGLError(error);
-        context.m_Context = nullptr;
-        return context;
-    }
     // Without a window the context draws into an off-screen surface of the requested size.
     if (width > 0 && height > 0)
         CGLSetOffScreenSize(context.m_Context, width, height);

@@ -10,25 +10,25 @@
 
 #include <cstring>
 
+const unsigned kCmpFuncGL[9] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
+                                GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+const unsigned kStencilOpGL[8] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
+                                  GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
+const unsigned kBlendModeGL[11] = {GL_ZERO,
+                                   GL_ONE,
+                                   GL_DST_COLOR,
+                                   GL_SRC_COLOR,
+                                   GL_ONE_MINUS_DST_COLOR,
+                                   GL_SRC_ALPHA,
+                                   GL_ONE_MINUS_SRC_COLOR,
+                                   GL_DST_ALPHA,
+                                   GL_ONE_MINUS_DST_ALPHA,
+                                   GL_SRC_ALPHA_SATURATE,
+                                   GL_ONE_MINUS_SRC_ALPHA};
+const unsigned kBlendFuncGL[5] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
+
 namespace
 {
-const GLenum kCmpFuncGL[] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
-                             GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-const GLenum kStencilOpGL[] = {GL_KEEP, GL_ZERO,   GL_REPLACE,   GL_INCR,
-                               GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP};
-const GLenum kBlendModeGL[] = {GL_ZERO,
-                               GL_ONE,
-                               GL_DST_COLOR,
-                               GL_SRC_COLOR,
-                               GL_ONE_MINUS_DST_COLOR,
-                               GL_SRC_ALPHA,
-                               GL_ONE_MINUS_SRC_COLOR,
-                               GL_DST_ALPHA,
-                               GL_ONE_MINUS_DST_ALPHA,
-                               GL_SRC_ALPHA_SATURATE,
-                               GL_ONE_MINUS_SRC_ALPHA};
-const GLenum kBlendFuncGL[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN, GL_MAX};
-
 enum
 {
     kBlendFactorZero = 0,
@@ -44,7 +44,7 @@ Matrix4x4f s_WorldViewMatrix; // GetWorldViewMatrix's answer; the owning thread 
 
 // Table look-ups of values that come from serialized descriptions: out of range reads the
 // table's first entry instead of past its end.
-template <size_t N> GLenum Lookup(const GLenum (&table)[N], unsigned index)
+template <size_t N> GLenum Lookup(const unsigned (&table)[N], unsigned index)
 {
     return index < N ? table[index] : table[0];
 }

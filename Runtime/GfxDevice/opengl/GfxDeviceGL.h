@@ -10,6 +10,13 @@
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+// Engine values to OpenGL: compare functions 0-8, stencil operations 0-7, blend factors 0-10
+// and blend operations 0-4.
+extern const unsigned kCmpFuncGL[9];
+extern const unsigned kStencilOpGL[8];
+extern const unsigned kBlendModeGL[11];
+extern const unsigned kBlendFuncGL[5];
+
 struct TextureUnitStateGL
 {
     int texID;
