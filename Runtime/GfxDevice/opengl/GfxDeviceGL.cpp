@@ -277,24 +277,24 @@ void GfxDeviceGL::ReapplyRasterState()
     SetRasterState(current);
 }
 
-void GfxDeviceGL::SetBackfaceMode(bool backface)
+void GfxDeviceGL::SetBackfaceFlag(bool& flag, bool value)
 {
-    if (backface == m_State.appBackFaceMode)
+    if (value == flag)
         return;
-    m_State.appBackFaceMode = backface;
+    flag = value;
     ApplyBackfaceMode();
     if (m_State.culling != 0 && m_State.culling != -1 && m_CurrentRasterState != nullptr)
         ReapplyRasterState();
 }
 
+void GfxDeviceGL::SetBackfaceMode(bool backface)
+{
+    SetBackfaceFlag(m_State.appBackFaceMode, backface);
+}
+
 void GfxDeviceGL::SetUserBackfaceMode(bool enable)
 {
-    if (enable == m_UserBackfaceMode)
-        return;
-    m_UserBackfaceMode = enable;
-    ApplyBackfaceMode();
-    if (m_State.culling != 0 && m_State.culling != -1 && m_CurrentRasterState != nullptr)
-        ReapplyRasterState();
+    SetBackfaceFlag(m_UserBackfaceMode, enable);
 }
 
 void GfxDeviceGL::SetForceCullMode(CullMode mode)

@@ -224,6 +224,8 @@ class GfxDeviceGL : public GfxThreadableDevice
   private:
     // Sets the current raster state again, so a changed winding or forced cull mode applies.
     void ReapplyRasterState();
+    // Stores one of the two back-face flags; a change sets the winding and re-applies culling.
+    void SetBackfaceFlag(bool& flag, bool value);
 
     DeviceStateGL m_State;
     DeviceStateMap<GfxBlendState, DeviceBlendStateGL> m_BlendStates;
