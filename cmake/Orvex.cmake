@@ -1,10 +1,9 @@
 # Build helpers shared by every subsystem.
 #
-# orvex_add_subsystem(<Name> DIRS <dir>... [DEPS <target>...] [LIBS <lib>...] [ENV <VAR=value>...])
+# orvex_add_subsystem(<Name> DIRS <dir>... [DEPS <target>...] [LIBS <lib>...])
 #   Builds the static library Orvex<Name> from the .cpp/.c files directly in each listed folder.
 #   Tests in Tests/<dir> for the same folders become the test executable <Name>Tests; files in
-#   Benchmarks/<Name> become <Name>Benchmarks (built, not run by the test command). ENV adds
-#   variables to the tests' environment.
+#   Benchmarks/<Name> become <Name>Benchmarks (built, not run by the test command).
 
 include(GoogleTest)
 
@@ -26,7 +25,7 @@ function(orvex_executable target)
 endfunction()
 
 function(orvex_add_subsystem name)
-    cmake_parse_arguments(S "" "" "DIRS;DEPS;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(S "" "" "DIRS;DEPS;LIBS" ${ARGN})
     orvex_collect(sources "" ${S_DIRS})
     add_library(Orvex${name} STATIC ${sources})
     target_include_directories(Orvex${name} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -41,7 +40,7 @@ function(orvex_add_subsystem name)
         orvex_executable(${name}Tests)
         gtest_discover_tests(${name}Tests DISCOVERY_MODE PRE_TEST
             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-            PROPERTIES ENVIRONMENT "ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR};${S_ENV}")
+            PROPERTIES ENVIRONMENT "ORVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     endif()
 
     orvex_collect(benchmarks "Benchmarks/" ${name})
