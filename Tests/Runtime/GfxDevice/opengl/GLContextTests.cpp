@@ -3,10 +3,13 @@
 #include "PlatformDependent/Linux/CGL/CGL.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
 
 #include <GL/glew.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace
@@ -151,5 +154,54 @@ TEST_F(GLContextTest, PresentingFlushesTheMainContextThroughThePreBlitHook)
     m_Device->PresentFrame();
     EXPECT_EQ(preBlits, 2);
     SetGLContextHooks(GLContextHooks{nullptr, nullptr});
+}
+} // namespace
+
+namespace
+{
+// Counts the ownership and context calls the context layer makes on the current device.
+class OwnershipCountingDevice : public RecordingGfxDevice
+{
+  public:
+    void AcquireThreadOwnership() override { ++acquired; }
+    void ReleaseThreadOwnership() override { ++released; }
+    void SetActiveContext(void*) override { ++activeContextCalls; }
+    std::atomic<int> acquired{0};
+    std::atomic<int> released{0};
+    std::atomic<int> activeContextCalls{0};
+};
+
+TEST_F(GLContextTest, CallsFromAThreadNotOwningTheDeviceBorrowIt)
+{
+    OwnershipCountingDevice* device = ORVEX_NEW(OwnershipCountingDevice, kMemGfxDevice)();
+    SetGfxDevice(device);
+    // Another thread owns the real device.
+    std::thread owner([&] { ::SetRealGfxDevice(device); });
+    owner.join();
+    ASSERT_FALSE(IsRealGfxDeviceThreadOwner());
+
+    SetSyncToVBL(GetMasterGraphicsContext(), 1);
+    EXPECT_EQ(device->acquired, 1);
+    EXPECT_EQ(device->released, 1);
+
+    // From the main thread activation borrows the device and tells it; from another, neither.
+    ActivateGraphicsContext(GetMasterGraphicsContext(), false, 0);
+    EXPECT_EQ(device->acquired, 2);
+    EXPECT_EQ(device->activeContextCalls, 1);
+    CGLSetCurrentContext(nullptr);
+    std::thread other(
+        [&]
+        {
+            ActivateGraphicsContext(GetMasterGraphicsContext(), false, kGLContextKeepState);
+            CGLSetCurrentContext(nullptr);
+        });
+    other.join();
+    EXPECT_EQ(device->acquired, 2);
+    EXPECT_EQ(device->activeContextCalls, 1);
+
+    ::SetRealGfxDevice(nullptr);
+    SetGfxDevice(nullptr);
+    ORVEX_DELETE(device, kMemGfxDevice);
+    ActivateGraphicsContext(GetMasterGraphicsContext(), true, 0);
 }
 } // namespace

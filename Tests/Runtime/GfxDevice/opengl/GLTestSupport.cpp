@@ -165,6 +165,7 @@ std::vector<unsigned char> ReadPixels(int width, int height)
 namespace
 {
 std::string s_Console;
+int s_CaptureDepth = 0; // nested captures share the handler
 bool Capture(LogType, const char* format, va_list args)
 {
     char text[8192];
@@ -177,12 +178,14 @@ bool Capture(LogType, const char* format, va_list args)
 ConsoleCapture::ConsoleCapture()
 {
     s_Console.clear();
-    SetLogEntryHandler(Capture);
+    if (s_CaptureDepth++ == 0)
+        SetLogEntryHandler(Capture);
 }
 
 ConsoleCapture::~ConsoleCapture()
 {
-    SetLogEntryHandler(nullptr);
+    if (--s_CaptureDepth == 0)
+        SetLogEntryHandler(nullptr);
 }
 
 const std::string& ConsoleCapture::Text() const

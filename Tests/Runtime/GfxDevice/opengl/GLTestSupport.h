@@ -27,7 +27,8 @@ void WrapExtensionEntryPoints();
 std::vector<unsigned char> ReadPixels(int width, int height);
 } // namespace gltest
 
-// Collects console output (and keeps it off the console) for its lifetime.
+// Collects console output (and keeps it off the console) for its lifetime; a nested capture
+// starts the text afresh.
 class ConsoleCapture
 {
   public:
@@ -45,4 +46,5 @@ class GLTestFixture : public ::testing::Test
     GfxDeviceGL* MakeDevice();
 
     GfxDeviceGL* m_Device = nullptr;
+    ConsoleCapture m_Quiet; // the capability summary of every device made
 };
