@@ -12,6 +12,7 @@ enum BuiltinShaderVectorParam
     kShaderVecLightPosition0 = 8,  // to 15
     kShaderVecSpotDirection0 = 16, // to 23
     kShaderVecLightAtten0 = 24,    // to 31
+    kShaderVecLightModelAmbient = 32,
     kShaderVecProjectionParams = 36,
     kShaderVecLODFade = 59,
     kShaderVecLightmapST = 60,
@@ -20,8 +21,9 @@ enum BuiltinShaderVectorParam
 
 enum BuiltinShaderMatrixParam
 {
-    kShaderMatView = 0,       // orvex_MatrixV
-    kShaderMatProjection = 1, // glstate_matrix_projection
+    kShaderMatView = 0,           // orvex_MatrixV
+    kShaderMatProjection = 1,     // glstate_matrix_projection
+    kShaderMatViewProjection = 2, // orvex_MatrixVP
     kShaderMatCount = 16,
 };
 

@@ -469,6 +469,8 @@ class GfxDevice
 
     // A new geometry-job ID from the device's generator.
     UniqueSmallID CreateGeometryJobID() { return m_GeometryJobIDs.CreateID(); }
+    // The jobs filling this device's buffers; a client runs its real device's directly.
+    GeometryJobTasks& GetGeometryJobTasks() { return m_GeometryJobs; }
 
     // State the device Parts and their callers read.
     GfxDeviceRenderer GetRenderer() const { return m_Renderer; }

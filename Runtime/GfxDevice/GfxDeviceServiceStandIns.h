@@ -96,6 +96,20 @@ class SharedMeshData : public SharedGfxPayload
 {
 };
 
+// Textures and images: the common head of every render surface record.
+struct RenderSurfaceBase
+{
+    TextureID textureID; // 0 = no texture
+    int width;
+    int height;
+    int samples;
+    UInt32 flags;      // creation flags
+    UInt8 loadAction;  // pending; cleared to 0 when taken
+    UInt8 storeAction; // pending; cleared to 0 when taken
+    bool colorSurface;
+    bool backBuffer;
+};
+
 // Meshes and renderers: the vertex layout and data the batcher transforms.
 enum VertexChannelFormat : UInt8
 {

@@ -22,6 +22,13 @@ struct GraphicsCaps
     // "" when the graphics processor can run the player, otherwise the message to show.
     std::string CheckGPUSupported() const;
 
+    // Filled from the current OpenGL context (the OpenGL device's library defines these).
+    void InitGL();
+    // Corrects the parsed version for drivers known to report it wrongly.
+    void AdjustBuggyVersionGL(int& version, int& major, int& minor) const;
+    // Switches off features that known drivers get wrong.
+    void DetectDriverBugsGL(int);
+
     std::string rendererString;
     std::string vendorString;
     std::string driverVersionString;

@@ -104,6 +104,28 @@ void OverrideNumberOfCores(int count)
     s_CoreCountOverride = count > 0 ? count : 0;
 }
 
+namespace
+{
+int s_ProcessorCountOverride = 0;
+}
+
+int GetProcessorCount()
+{
+    if (s_ProcessorCountOverride > 0)
+        return s_ProcessorCountOverride;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? (int)online : 1;
+}
+
+void OverrideProcessorCount(int count)
+{
+    s_ProcessorCountOverride = count > 0 ? count : 0;
+}
+
 int GetPhysicalMemoryMB()
 {
     if (s_PhysicalMemoryOverride >= 0)

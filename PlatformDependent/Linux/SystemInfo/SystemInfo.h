@@ -63,6 +63,12 @@ int GetNumberOfCores();
 // Tests: a count > 0 replaces the answer of GetNumberOfCores; 0 removes the override.
 void OverrideNumberOfCores(int count);
 
+// The logical processors the process may run on ("hw.logicalcpu"); at least 1.
+int GetProcessorCount();
+
+// Tests: a count > 0 replaces the answer of GetProcessorCount; 0 removes the override.
+void OverrideProcessorCount(int count);
+
 // The physical memory in megabytes (the total of /proc/meminfo's "MemTotal"); 0 when unknown.
 int GetPhysicalMemoryMB();
 

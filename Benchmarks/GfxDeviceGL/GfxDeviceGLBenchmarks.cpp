@@ -1,0 +1,280 @@
+// A recorded list of 10,000 state calls as a frame makes them, per draw the blend, depth,
+// stencil and raster objects and the world matrix, with a viewport every 50 draws; 90% of the
+// calls repeat the state already set. Played through the OpenGL device and, in the same
+// iterations, as the raw OpenGL calls each would make unfiltered. "ratio" is the device's time
+// over the raw calls' (goal: at most 0.5). World matrices and viewports reach OpenGL every time
+// on both sides.
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <GL/glew.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace
+{
+enum Kind
+{
+    kBlend,
+    kDepth,
+    kStencil,
+    kRaster,
+    kWorld,
+    kViewport,
+    kKindCount
+};
+const int kVariants = 4;
+
+struct Call
+{
+    Kind kind;
+    int variant;
+};
+
+struct Fixture
+{
+    GfxDeviceGL* device = nullptr;
+    std::vector<Call> calls;
+    GfxBlendState blend[kVariants];
+    GfxDepthState depth[kVariants];
+    GfxStencilState stencil[kVariants];
+    GfxRasterState raster[kVariants];
+    DeviceBlendState* blendObjects[kVariants];
+    DeviceDepthState* depthObjects[kVariants];
+    DeviceStencilState* stencilObjects[kVariants];
+    DeviceRasterState* rasterObjects[kVariants];
+    Matrix4x4f world[kVariants];
+    RectT<int> viewport[kVariants];
+};
+
+Fixture& GetFixture()
+{
+    static Fixture* fixture = nullptr;
+    if (fixture != nullptr)
+        return *fixture;
+    fixture = new Fixture;
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    fixture->device = CreateGLGfxDevice();
+    if (fixture->device == nullptr)
+        abort();
+    SetGfxDevice(fixture->device);
+    Fixture& f = *fixture;
+    for (int i = 0; i < kVariants; ++i)
+    {
+        memset(&f.blend[i], 0, sizeof(f.blend[i]));
+        f.blend[i].renderTargetWriteMask = 15;
+        f.blend[i].srcBlend = f.blend[i].srcBlendAlpha = (UInt8)(i == 0 ? 1 : 5);
+        f.blend[i].dstBlend = f.blend[i].dstBlendAlpha = (UInt8)(i == 0 ? 0 : 10 - i);
+        f.blend[i].blendOp = f.blend[i].blendOpAlpha = (UInt8)(i % 2);
+        memset(&f.depth[i], 0, sizeof(f.depth[i]));
+        f.depth[i].depthWrite = i % 2 == 0;
+        f.depth[i].depthFunc = (UInt8)(2 + i);
+        memset(&f.stencil[i], 0, sizeof(f.stencil[i]));
+        f.stencil[i].stencilEnable = i != 0;
+        f.stencil[i].readMask = f.stencil[i].writeMask = 255;
+        f.stencil[i].stencilFuncFront = f.stencil[i].stencilFuncBack = (UInt8)(8 - i);
+        f.stencil[i].stencilPassOpFront = f.stencil[i].stencilPassOpBack = (UInt8)i;
+        memset(&f.raster[i], 0, sizeof(f.raster[i]));
+        f.raster[i].cullMode = i % 3;
+        f.raster[i].depthBias = i;
+        f.blendObjects[i] = f.device->CreateBlendState(f.blend[i]);
+        f.depthObjects[i] = f.device->CreateDepthState(f.depth[i]);
+        f.stencilObjects[i] = f.device->CreateStencilState(f.stencil[i]);
+        f.rasterObjects[i] = f.device->CreateRasterState(f.raster[i]);
+        f.world[i] = Matrix4x4f::CreateIdentity();
+        f.world[i].Get(0, 3) = (float)i;
+        f.viewport[i] = RectT<int>(0, 0, 64 + i, 64);
+    }
+    std::mt19937 random(12345);
+    int current[kKindCount] = {};
+    f.calls.reserve(10000);
+    for (int draw = 0; f.calls.size() < 10000; ++draw)
+        for (int k = 0; k < kKindCount && f.calls.size() < 10000; ++k)
+        {
+            const Kind kind = (Kind)k;
+            if (kind == kViewport && draw % 50 != 0)
+                continue;
+            if (random() % 10 == 0)
+                current[kind] = (current[kind] + 1 + (int)(random() % (kVariants - 1))) % kVariants;
+            f.calls.push_back(Call{kind, current[kind]});
+        }
+    return f;
+}
+
+void PlayThroughDevice(Fixture& f)
+{
+    GfxDeviceGL& device = *f.device;
+    for (const Call& call : f.calls)
+    {
+        switch (call.kind)
+        {
+        case kBlend:
+            device.SetBlendState(f.blendObjects[call.variant], 0.0f);
+            break;
+        case kDepth:
+            device.SetDepthState(f.depthObjects[call.variant]);
+            break;
+        case kStencil:
+            device.SetStencilState(f.stencilObjects[call.variant], 1);
+            break;
+        case kRaster:
+            device.SetRasterState(f.rasterObjects[call.variant]);
+            break;
+        case kWorld:
+            device.SetWorldMatrix(f.world[call.variant]);
+            break;
+        case kViewport:
+            device.SetViewport(f.viewport[call.variant]);
+            break;
+        case kKindCount:
+            break;
+        }
+    }
+}
+
+// The calls each request makes when nothing is filtered.
+void PlayRaw(Fixture& f)
+{
+    const Matrix4x4f view = Matrix4x4f::CreateIdentity();
+    for (const Call& call : f.calls)
+    {
+        switch (call.kind)
+        {
+        case kBlend:
+        {
+            const GfxBlendState& b = f.blend[call.variant];
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            if (b.srcBlend == 1 && b.dstBlend == 0)
+                glDisable(GL_BLEND);
+            else
+            {
+                glBlendFuncSeparateEXT(kBlendModeGL[b.srcBlend], kBlendModeGL[b.dstBlend],
+                                       kBlendModeGL[b.srcBlendAlpha], kBlendModeGL[b.dstBlendAlpha]);
+                glBlendEquationSeparateEXT(kBlendFuncGL[b.blendOp], kBlendFuncGL[b.blendOpAlpha]);
+                glEnable(GL_BLEND);
+            }
+            glDisable(GL_ALPHA_TEST);
+            break;
+        }
+        case kDepth:
+        {
+            const GfxDepthState& d = f.depth[call.variant];
+            glDepthFunc(kCmpFuncGL[d.depthFunc]);
+            glEnable(GL_DEPTH_TEST);
+            glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
+            break;
+        }
+        case kStencil:
+        {
+            const GfxStencilState& s = f.stencil[call.variant];
+            if (s.stencilEnable)
+                glEnable(GL_STENCIL_TEST);
+            else
+                glDisable(GL_STENCIL_TEST);
+            glStencilFuncSeparate(GL_FRONT, kCmpFuncGL[s.stencilFuncFront], 1, s.readMask);
+            glStencilOpSeparate(GL_FRONT, kStencilOpGL[s.stencilFailOpFront],
+                                kStencilOpGL[s.stencilZFailOpFront], kStencilOpGL[s.stencilPassOpFront]);
+            glStencilFuncSeparate(GL_BACK, kCmpFuncGL[s.stencilFuncBack], 1, s.readMask);
+            glStencilOpSeparate(GL_BACK, kStencilOpGL[s.stencilFailOpBack],
+                                kStencilOpGL[s.stencilZFailOpBack], kStencilOpGL[s.stencilPassOpBack]);
+            glStencilMask(s.writeMask);
+            break;
+        }
+        case kRaster:
+        {
+            const GfxRasterState& r = f.raster[call.variant];
+            if (r.cullMode == 0)
+                glDisable(GL_CULL_FACE);
+            else
+            {
+                glCullFace(r.cullMode == 2 ? GL_BACK : GL_FRONT);
+                glEnable(GL_CULL_FACE);
+            }
+            glPolygonOffset(r.slopeScaledDepthBias, (float)r.depthBias);
+            if (r.depthBias != 0 || r.slopeScaledDepthBias != 0.0f)
+                glEnable(GL_POLYGON_OFFSET_FILL);
+            else
+                glDisable(GL_POLYGON_OFFSET_FILL);
+            break;
+        }
+        case kWorld:
+            glLoadMatrixf(view.GetPtr());
+            glMultMatrixf(f.world[call.variant].GetPtr());
+            break;
+        case kViewport:
+        {
+            const RectT<int>& v = f.viewport[call.variant];
+            glViewport(v.x, v.y, v.width, v.height);
+            break;
+        }
+        case kKindCount:
+            break;
+        }
+    }
+}
+
+// Both in the same iterations (registered first, so the CSV header has its column).
+void BM_DeviceStateCallsOverRawGL(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    typedef std::chrono::steady_clock Clock;
+    Clock::duration ours(0), reference(0);
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        PlayThroughDevice(fixture);
+        const Clock::time_point middle = Clock::now();
+        PlayRaw(fixture);
+        reference += Clock::now() - middle;
+        ours += middle - start;
+        // The raw calls left OpenGL out of step with the device's mirror.
+        fixture.device->InvalidateState();
+    }
+    state.counters["ratio"] = reference.count() > 0 ? (double)ours.count() / (double)reference.count() : 0.0;
+}
+BENCHMARK(BM_DeviceStateCallsOverRawGL);
+
+void BM_DeviceStateCalls(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    for (auto _ : state)
+        PlayThroughDevice(fixture);
+    state.SetItemsProcessed(state.iterations() * (int64_t)fixture.calls.size());
+}
+BENCHMARK(BM_DeviceStateCalls);
+
+void BM_RawGLStateCalls(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    for (auto _ : state)
+        PlayRaw(fixture);
+    state.SetItemsProcessed(state.iterations() * (int64_t)fixture.calls.size());
+}
+BENCHMARK(BM_RawGLStateCalls);
+} // namespace
+
+// The capability summary would land in the benchmark's own output.
+bool SilenceConsole(LogType, const char*, va_list)
+{
+    return false;
+}
+
+int main(int argc, char** argv)
+{
+    MemoryManager::StaticInitialize();
+    SetLogEntryHandler(SilenceConsole);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,431 @@
+#include "PlatformDependent/Linux/CGL/CGL.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+struct CGLPixelFormatRecord
+{
+    EGLConfig config;
+    bool fullScreen;
+};
+
+struct CGLContextRecord
+{
+    EGLContext context;
+    EGLConfig config;
+    EGLSurface surface;
+    int width;
+    int height;
+    int swapInterval;
+};
+
+namespace
+{
+const int kDefaultWidth = 640;
+const int kDefaultHeight = 480;
+
+std::mutex s_DisplayMutex; // guards the one-time display set-up
+EGLDisplay s_Display = EGL_NO_DISPLAY;
+bool s_DisplayTried = false;
+bool s_WantSoftware = false;
+thread_local CGLContextObj s_Current = nullptr;
+CGLError s_InjectedChooseError = kCGLNoError;
+CGLError s_InjectedCreateError = kCGLNoError;
+
+CGLError ErrorFromEGL(EGLint error)
+{
+    switch (error)
+    {
+    case EGL_SUCCESS:
+        return kCGLNoError;
+    case EGL_BAD_ATTRIBUTE:
+        return kCGLBadAttribute;
+    case EGL_BAD_CONFIG:
+        return kCGLBadPixelFormat;
+    case EGL_BAD_CONTEXT:
+        return kCGLBadContext;
+    case EGL_BAD_SURFACE:
+    case EGL_BAD_NATIVE_WINDOW:
+    case EGL_BAD_NATIVE_PIXMAP:
+        return kCGLBadDrawable;
+    case EGL_NOT_INITIALIZED:
+    case EGL_BAD_DISPLAY:
+        return kCGLBadDisplay;
+    case EGL_BAD_MATCH:
+        return kCGLBadMatch;
+    case EGL_BAD_ALLOC:
+        return kCGLBadAlloc;
+    case EGL_BAD_PARAMETER:
+        return kCGLBadParameter;
+    default:
+        return kCGLBadContext;
+    }
+}
+
+EGLDisplay GetDisplay()
+{
+    std::lock_guard<std::mutex> lock(s_DisplayMutex);
+    if (s_DisplayTried)
+        return s_Display;
+    s_DisplayTried = true;
+    // Mesa reads the software-renderer request when the display starts.
+    if (s_WantSoftware)
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay =
+        (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+    EGLDisplay display = EGL_NO_DISPLAY;
+    if (getPlatformDisplay != nullptr)
+        display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0, minor = 0;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API))
+        return EGL_NO_DISPLAY;
+    s_Display = display;
+    return s_Display;
+}
+
+EGLSurface MakeSurface(EGLDisplay display, EGLConfig config, int width, int height)
+{
+    const EGLint attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    return eglCreatePbufferSurface(display, config, attributes);
+}
+} // namespace
+
+CGLError CGLChoosePixelFormat(const CGLPixelFormatAttribute* attributes, CGLPixelFormatObj* format,
+                              int* count)
+{
+    if (format == nullptr || attributes == nullptr)
+        return kCGLBadParameter;
+    *format = nullptr;
+    if (count != nullptr)
+        *count = 0;
+    if (s_InjectedChooseError != kCGLNoError)
+    {
+        CGLError error = s_InjectedChooseError;
+        s_InjectedChooseError = kCGLNoError;
+        return error;
+    }
+
+    int colorBits = 0, depthBits = 0, stencilBits = 0, sampleBuffers = 0, samples = 0;
+    bool fullScreen = false;
+    for (const CGLPixelFormatAttribute* a = attributes; *a != 0; ++a)
+    {
+        const CGLPixelFormatAttribute attribute = *a;
+        const bool hasValue = attribute == kCGLPFAColorSize || attribute == kCGLPFADepthSize ||
+                              attribute == kCGLPFAStencilSize || attribute == kCGLPFASampleBuffers ||
+                              attribute == kCGLPFASamples || attribute == kCGLPFADisplayMask ||
+                              attribute == kCGLPFARendererID;
+        int value = 0;
+        if (hasValue)
+        {
+            if (a[1] == 0)
+                return kCGLBadAttribute; // the list ends where a value was due
+            value = *++a;
+        }
+        switch (attribute)
+        {
+        case kCGLPFAColorSize:
+            colorBits = value;
+            break;
+        case kCGLPFADepthSize:
+            depthBits = value;
+            break;
+        case kCGLPFAStencilSize:
+            stencilBits = value;
+            break;
+        case kCGLPFASampleBuffers:
+            sampleBuffers = value;
+            break;
+        case kCGLPFASamples:
+            samples = value;
+            break;
+        case kCGLPFARendererID:
+            if (value == kCGLRendererGenericFloatID)
+                s_WantSoftware = true;
+            break;
+        case kCGLPFAFullScreen:
+            fullScreen = true;
+            break;
+        case kCGLPFADisplayMask:
+        case kCGLPFADoubleBuffer:
+        case kCGLPFANoRecovery:
+        case kCGLPFAPBuffer:
+            break;
+        default:
+            return kCGLBadAttribute;
+        }
+    }
+
+    EGLDisplay display = GetDisplay();
+    if (display == EGL_NO_DISPLAY)
+        return kCGLBadDisplay;
+    // Colour sizes are minimums per channel; EGL prefers the deepest match.
+    const EGLint channel = colorBits >= 24 ? 8 : colorBits >= 15 ? 5 : 1;
+    const EGLint config[] = {EGL_SURFACE_TYPE,
+                             EGL_PBUFFER_BIT,
+                             EGL_RENDERABLE_TYPE,
+                             EGL_OPENGL_BIT,
+                             EGL_RED_SIZE,
+                             channel,
+                             EGL_GREEN_SIZE,
+                             channel,
+                             EGL_BLUE_SIZE,
+                             channel,
+                             EGL_DEPTH_SIZE,
+                             depthBits,
+                             EGL_STENCIL_SIZE,
+                             stencilBits,
+                             EGL_SAMPLE_BUFFERS,
+                             samples > 0 ? sampleBuffers : 0,
+                             EGL_SAMPLES,
+                             samples,
+                             EGL_NONE};
+    EGLConfig chosen = nullptr;
+    EGLint found = 0;
+    if (!eglChooseConfig(display, config, &chosen, 1, &found))
+        return ErrorFromEGL(eglGetError());
+    if (found < 1)
+        return kCGLBadPixelFormat;
+    CGLPixelFormatRecord* record = new (std::nothrow) CGLPixelFormatRecord;
+    if (record == nullptr)
+        return kCGLBadAlloc;
+    record->config = chosen;
+    record->fullScreen = fullScreen;
+    *format = record;
+    if (count != nullptr)
+        *count = 1;
+    return kCGLNoError;
+}
+
+CGLError CGLDestroyPixelFormat(CGLPixelFormatObj format)
+{
+    delete format;
+    return kCGLNoError;
+}
+
+CGLError CGLCreateContext(CGLPixelFormatObj format, CGLContextObj share, CGLContextObj* context)
+{
+    if (context == nullptr)
+        return kCGLBadParameter;
+    *context = nullptr;
+    if (s_InjectedCreateError != kCGLNoError)
+    {
+        CGLError error = s_InjectedCreateError;
+        s_InjectedCreateError = kCGLNoError;
+        return error;
+    }
+    if (format == nullptr)
+        return kCGLBadPixelFormat;
+    EGLDisplay display = GetDisplay();
+    if (display == EGL_NO_DISPLAY)
+        return kCGLBadDisplay;
+    // Fixed-function drawing and client arrays need the compatibility profile.
+    const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                 EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+    EGLContext eglContext = eglCreateContext(display, format->config,
+                                             share != nullptr ? share->context : EGL_NO_CONTEXT, attributes);
+    if (eglContext == EGL_NO_CONTEXT)
+        return ErrorFromEGL(eglGetError());
+    EGLSurface surface = MakeSurface(display, format->config, kDefaultWidth, kDefaultHeight);
+    if (surface == EGL_NO_SURFACE)
+    {
+        CGLError error = ErrorFromEGL(eglGetError());
+        eglDestroyContext(display, eglContext);
+        return error;
+    }
+    CGLContextRecord* record = new (std::nothrow) CGLContextRecord;
+    if (record == nullptr)
+    {
+        eglDestroySurface(display, surface);
+        eglDestroyContext(display, eglContext);
+        return kCGLBadAlloc;
+    }
+    record->context = eglContext;
+    record->config = format->config;
+    record->surface = surface;
+    record->width = kDefaultWidth;
+    record->height = kDefaultHeight;
+    record->swapInterval = 1;
+    *context = record;
+    return kCGLNoError;
+}
+
+CGLError CGLDestroyContext(CGLContextObj context)
+{
+    if (context == nullptr)
+        return kCGLBadContext;
+    EGLDisplay display = GetDisplay();
+    if (s_Current == context)
+    {
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        s_Current = nullptr;
+    }
+    const bool surfaceOk = eglDestroySurface(display, context->surface);
+    const bool contextOk = eglDestroyContext(display, context->context);
+    delete context;
+    return surfaceOk && contextOk ? kCGLNoError : ErrorFromEGL(eglGetError());
+}
+
+CGLError CGLSetCurrentContext(CGLContextObj context)
+{
+    EGLDisplay display = GetDisplay();
+    if (display == EGL_NO_DISPLAY)
+        return kCGLBadDisplay;
+    if (context == nullptr)
+    {
+        if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT))
+            return ErrorFromEGL(eglGetError());
+        s_Current = nullptr;
+        return kCGLNoError;
+    }
+    if (!eglMakeCurrent(display, context->surface, context->surface, context->context))
+        return ErrorFromEGL(eglGetError());
+    s_Current = context;
+    eglSwapInterval(display, context->swapInterval);
+    return kCGLNoError;
+}
+
+CGLContextObj CGLGetCurrentContext()
+{
+    return s_Current;
+}
+
+CGLError CGLFlushDrawable(CGLContextObj context)
+{
+    if (context == nullptr)
+        return kCGLBadContext;
+    // Off-screen surfaces have nothing to swap; their frame stays readable.
+    if (s_Current == context)
+        glFlush();
+    return kCGLNoError;
+}
+
+CGLError CGLSetParameter(CGLContextObj context, int parameter, const int* value)
+{
+    if (context == nullptr)
+        return kCGLBadContext;
+    if (parameter != kCGLCPSwapInterval || value == nullptr)
+        return kCGLBadParameter;
+    context->swapInterval = *value;
+    if (s_Current == context)
+        eglSwapInterval(GetDisplay(), *value);
+    return kCGLNoError;
+}
+
+CGLError CGLGetParameter(CGLContextObj context, int parameter, int* value)
+{
+    if (context == nullptr)
+        return kCGLBadContext;
+    if (parameter != kCGLCPSwapInterval || value == nullptr)
+        return kCGLBadParameter;
+    *value = context->swapInterval;
+    return kCGLNoError;
+}
+
+const char* CGLErrorString(CGLError error)
+{
+    switch (error)
+    {
+    case kCGLNoError:
+        return "no error";
+    case kCGLBadAttribute:
+        return "invalid pixel format attribute";
+    case kCGLBadPixelFormat:
+        return "invalid pixel format";
+    case kCGLBadContext:
+        return "invalid context";
+    case kCGLBadDrawable:
+        return "invalid drawable";
+    case kCGLBadDisplay:
+        return "invalid display";
+    case kCGLBadMatch:
+        return "invalid share context";
+    case kCGLBadAlloc:
+        return "out of memory";
+    case kCGLBadParameter:
+        return "invalid parameter";
+    case kCGLBadRendererInfo:
+        return "invalid renderer info";
+    }
+    return "unknown error";
+}
+
+CGLError CGLQueryRendererInfo(unsigned, void** info, int* count)
+{
+    if (info != nullptr)
+        *info = nullptr;
+    if (count != nullptr)
+        *count = 0;
+    return kCGLBadRendererInfo;
+}
+
+unsigned CGDisplayIDToOpenGLDisplayMask(unsigned)
+{
+    return 1;
+}
+
+unsigned CGMainDisplayID()
+{
+    return 1;
+}
+
+CGLError CGLSetOffScreenSize(CGLContextObj context, int width, int height)
+{
+    if (context == nullptr)
+        return kCGLBadContext;
+    if (width <= 0 || height <= 0)
+        return kCGLBadParameter;
+    EGLDisplay display = GetDisplay();
+    EGLSurface surface = MakeSurface(display, context->config, width, height);
+    if (surface == EGL_NO_SURFACE)
+        return ErrorFromEGL(eglGetError());
+    if (s_Current == context)
+        eglMakeCurrent(display, surface, surface, context->context);
+    eglDestroySurface(display, context->surface);
+    context->surface = surface;
+    context->width = width;
+    context->height = height;
+    return kCGLNoError;
+}
+
+void CGLGetOffScreenSize(CGLContextObj context, int* width, int* height)
+{
+    *width = context != nullptr ? context->width : 0;
+    *height = context != nullptr ? context->height : 0;
+}
+
+namespace
+{
+int ReadHexFile(const char* path)
+{
+    FILE* file = fopen(path, "r");
+    if (file == nullptr)
+        return 0;
+    unsigned value = 0;
+    const int read = fscanf(file, "%x", &value);
+    fclose(file);
+    return read == 1 && value <= 0xFFFF ? (int)value : 0;
+}
+} // namespace
+
+void CGLGetDisplayDeviceIDs(int* vendorID, int* deviceID)
+{
+    *vendorID = ReadHexFile("/sys/class/drm/card0/device/vendor");
+    *deviceID = ReadHexFile("/sys/class/drm/card0/device/device");
+}
+
+void CGLInjectNextChooseError(CGLError error)
+{
+    s_InjectedChooseError = error;
+}
+
+void CGLInjectNextCreateError(CGLError error)
+{
+    s_InjectedCreateError = error;
+}

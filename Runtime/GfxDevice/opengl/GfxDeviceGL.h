@@ -1,0 +1,256 @@
+#pragma once
+
+// The real device on OpenGL. Every piece of state it sets is mirrored in DeviceStateGL; a setter
+// calls OpenGL only when the request differs from the mirror, and invalidation writes values no
+// request can equal. All operations run on the thread that owns the device with its context
+// current. No OpenGL header here: GL enums are stored as plain integers.
+
+#include "Runtime/GfxDevice/DeviceStateMap.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+// Engine values to OpenGL: compare functions 0-8, stencil operations 0-7, blend factors 0-10
+// and blend operations 0-4.
+extern const unsigned kCmpFuncGL[9];
+extern const unsigned kStencilOpGL[8];
+extern const unsigned kBlendModeGL[11];
+extern const unsigned kBlendFuncGL[5];
+
+struct TextureUnitStateGL
+{
+    int texID;
+    int texDim;
+    int combColor;
+    int combAlpha;
+    float color[4];
+    float bias;
+
+    void Invalidate();
+};
+
+struct VertexLightStateGL
+{
+    int enabled;
+    float attenQuad;
+    float spotAngle;
+
+    void Invalidate();
+};
+
+struct DeviceStateGL
+{
+    unsigned renderTargetFBO;
+    unsigned blitFBO;
+    int depthFunc;
+    int depthWrite;
+    int blending;
+    int srcBlend, destBlend, srcBlendAlpha, destBlendAlpha;
+    int blendOp, blendOpAlpha;
+    int alphaFunc;
+    float alphaValue;
+    int culling;
+    bool appBackFaceMode;
+    bool wireframe;
+    int scissor;
+    int lighting;
+    float matAmbient[4], matDiffuse[4], matSpecular[4], matEmissive[4];
+    float matShininess;
+    float ambient[4];
+    int colorMaterial;
+    float offsetFactor, offsetUnits;
+    void* activeProgram;
+    void* activeProgramParams;
+    int activeProgramType;
+    int activeProgramID;
+    int separateSpecular;
+    int colorWriteMask;
+    TextureUnitStateGL textures[32];
+    VertexLightStateGL vertexLights[8];
+    int lightTypes[8];
+    int vertexLightCount;
+    RectT<int> viewport;
+    RectT<int> scissorRect;
+
+    // Writes the sentinels; also resets the fixed-function defaults and built-in matrices.
+    void Invalidate(BuiltinShaderParamValues& values);
+};
+
+struct DeviceBlendStateGL : DeviceBlendState
+{
+    int alphaFuncGL;
+};
+struct DeviceDepthStateGL : DeviceDepthState
+{
+    int depthFuncGL;
+};
+struct DeviceStencilStateGL : DeviceStencilState
+{
+    int stencilFuncFrontGL, stencilFailOpFrontGL, depthFailOpFrontGL, depthPassOpFrontGL;
+    int stencilFuncBackGL, stencilFailOpBackGL, depthFailOpBackGL, depthPassOpBackGL;
+};
+
+// The OpenGL surface record: the common head, then the renderbuffer, its format and dimension.
+struct RenderSurfaceGL : RenderSurfaceBase
+{
+    unsigned buffer;
+    int format;
+    int dim;
+};
+
+class GfxDeviceGL : public GfxThreadableDevice
+{
+  public:
+    GfxDeviceGL();
+    ~GfxDeviceGL() override;
+
+    void InvalidateState() override;
+    void Clear(unsigned int clearFlags, const ColorRGBAf& color, float depth, unsigned int stencil) override;
+    void SetInvertProjectionMatrix(bool) override {}
+
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override;
+    void SetUserBackfaceMode(bool enable) override;
+    void SetForceCullMode(CullMode mode) override;
+    void SetWireframe(bool wire) override;
+    bool GetWireframe() const override { return m_State.wireframe; }
+
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    const Matrix4x4f& GetWorldViewMatrix() const override;
+    const Matrix4x4f& GetWorldMatrix() const override { return m_WorldMatrix; }
+    const Matrix4x4f& GetViewMatrix() const override;
+    const Matrix4x4f& GetProjectionMatrix() const override;
+    const Matrix4x4f& GetDeviceProjectionMatrix() const override { return GetProjectionMatrix(); }
+    void SetBackfaceMode(bool backface) override;
+
+    void SetViewport(const RectT<int>& rect) override;
+    RectT<int> GetViewport() const override { return m_State.viewport; }
+    void SetScissorRect(const RectT<int>& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override { return m_State.scissor == 1; }
+    RectT<int> GetScissorRect() const override { return m_State.scissorRect; }
+
+    // Texture combiners, textures, programs, lights and render surfaces are the device's other
+    // parts; until they exist these keep the "not supported" answers.
+    TextureCombinersHandle CreateTextureCombiners(int, const Glintwork::TextureBinding*,
+                                                  const Glintwork::PropertySheet*, bool, bool) override
+    {
+        return TextureCombinersHandle();
+    }
+    void DeleteTextureCombiners(TextureCombinersHandle& combiners) override { combiners.Reset(); }
+    void SetTexture(ShaderType, int, int, TextureID, TextureDimension, float) override {}
+    void SetTextureParams(TextureID, TextureDimension, TextureFilterMode, TextureWrapMode, int, bool,
+                          TextureColorSpace) override
+    {
+    }
+    void SetMaterialProperties(const MaterialPropertyBlock&) override {}
+    bool IsShaderActive(ShaderType) const override { return false; }
+    void DestroySubProgram(Glintwork::SubProgram*) override {}
+    void DisableLights(int) override {}
+    void SetLight(int, const GfxVertexLight&) override {}
+    void SetAmbient(const ColorRGBAf&) override {}
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID, int, int, int, int, TextureDimension,
+                                                 RenderTextureFormat, unsigned int) override
+    {
+        return RenderSurfaceHandle();
+    }
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID, int, int, int, TextureDimension,
+                                                 DepthBufferFormat, unsigned int) override
+    {
+        return RenderSurfaceHandle();
+    }
+    void DestroyRenderSurface(RenderSurfaceHandle& surface) override { surface.Reset(); }
+    void SetRenderTargets(const GfxRenderTargetSetup&) override {}
+    void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
+    void DiscardContents(RenderSurfaceHandle&) override {}
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override
+    {
+        return index == 0 ? GetBackBufferColorSurface() : RenderSurfaceHandle();
+    }
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override { return GetBackBufferDepthSurface(); }
+    int GetActiveRenderTargetCount() override { return 1; }
+    void SetSurfaceFlags(RenderSurfaceHandle, unsigned int, unsigned int) override {}
+    void UploadTexture2D(TextureID, TextureDimension, const unsigned char*, int, int, int, TextureFormat, int,
+                         unsigned int, TextureUsageMode, TextureColorSpace) override
+    {
+    }
+    void UploadTextureSubData2D(TextureID, const unsigned char*, int, int, int, int, int, int, TextureFormat,
+                                TextureColorSpace) override
+    {
+    }
+    void UploadTextureCube(TextureID, const unsigned char*, int, int, int, TextureFormat, int, unsigned int,
+                           TextureColorSpace) override
+    {
+    }
+    void UploadTexture3D(TextureID, const unsigned char*, int, int, int, int, TextureFormat, int,
+                         unsigned int) override
+    {
+    }
+    void DeleteTexture(TextureID) override {}
+    bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
+    void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) override {}
+    void BeforeDrawCall() override {}
+    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+    int IsCombineModeSupported(unsigned int) override { return 0; }
+
+    PresentMode GetPresentMode() override { return kPresentBeforeUpdate; }
+    void BeginFrame() override { m_InsideFrame = true; }
+    void EndFrame() override { m_InsideFrame = false; }
+    void PresentFrame() override;
+    bool IsValidState() override { return true; }
+    void FinishRendering() override;
+    // Reads RGBA bytes, bottom row first.
+    bool CaptureScreenshot(int left, int bottom, int width, int height, unsigned char* rgba32) override;
+    void SetActiveContext(void* context) override;
+    void UnbindObjects() override;
+    RenderTextureFormat GetDefaultRTFormat() const override { return kRTFormatARGB32; }
+    RenderTextureFormat GetDefaultHDRRTFormat() const override { return kRTFormatARGBHalf; }
+    void OnDeviceCreated(bool callingFromRenderThread) override;
+
+    // Re-applies the front-face winding.
+    void ApplyBackfaceMode();
+    const DeviceStateGL& GetState() const { return m_State; }
+
+  private:
+    // Sets the current raster state again, so a changed winding or forced cull mode applies.
+    void ReapplyRasterState();
+    // Stores one of the two back-face flags; a change sets the winding and re-applies culling.
+    void SetBackfaceFlag(bool& flag, bool value);
+
+    DeviceStateGL m_State;
+    DeviceStateMap<GfxBlendState, DeviceBlendStateGL> m_BlendStates;
+    DeviceStateMap<GfxDepthState, DeviceDepthStateGL> m_DepthStates;
+    DeviceStateMap<GfxStencilState, DeviceStencilStateGL> m_StencilStates;
+    DeviceStateMap<GfxRasterState, DeviceRasterState> m_RasterStates;
+    const DeviceBlendStateGL* m_CurrentBlendState;
+    const DeviceDepthStateGL* m_CurrentDepthState;
+    const DeviceStencilStateGL* m_CurrentStencilState;
+    int m_CurrentStencilRef;
+    const DeviceRasterState* m_CurrentRasterState;
+    Matrix4x4f m_WorldMatrix;
+    UInt32 m_LightmapTexMatrixUnits;
+    RenderSurfaceGL m_BackBufferColorGL;
+    RenderSurfaceGL m_BackBufferDepthGL;
+};
+
+// The master context made the main one and current, the capability record filled, and the
+// device made; null without a master context or OpenGL entry points.
+GfxDeviceGL* CreateGLGfxDevice();
+void ActivateTextureUnitGL(int unit);
+// True when colour writes reach the active render target.
+bool IsActiveRenderTargetWithColorGL();
+
+// The native plug-ins' registry: told when the device is made (event 0) and before it goes
+// (event 1). The player runtime fills the slot; null tells nobody.
+typedef void (*PluginsSetGraphicsDeviceFunc)(void* device, int deviceType, int eventType);
+void SetPluginsSetGraphicsDeviceFunc(PluginsSetGraphicsDeviceFunc function);
