@@ -356,12 +356,6 @@ int GetProcessorSpeed()
     return megahertz > 0.0 && megahertz < 1e6 ? (int)megahertz : 0;
 }
 
-int GetProcessorCount()
-{
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online > 0 ? (int)online : 1;
-}
-
 int GetUsedVirtualMemoryMB()
 {
     return 0;

@@ -30,8 +30,6 @@ std::string GetProcessorType();
 std::string ReadProcessorType(const char* cpuinfoPath);
 // The processor's frequency in MHz; 0 when unknown.
 int GetProcessorSpeed();
-// The number of logical processors online.
-int GetProcessorCount();
 // 0: not measured on this platform.
 int GetUsedVirtualMemoryMB();
 // (executable bytes, negative taken as 0, plus loaded library bytes) in MB of 1,048,576 bytes.
