@@ -150,7 +150,7 @@ TEST_F(GameObjectLayoutTest, CopyingStateSkipsTheLinksBetweenObjects)
 namespace
 {
 // Maps one instance ID to another and records the meta flags each reference was visited with.
-class SwapIDFunctor : public GenerateIDFunctor
+class SwapIDFunctor : public InstanceIDRemapFunctor
 {
   public:
     SwapIDFunctor(int from, int to)
