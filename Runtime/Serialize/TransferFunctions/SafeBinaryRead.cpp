@@ -364,6 +364,7 @@ void SafeBinaryRead::TransferString(std::string& text)
     if (size != 0)
     {
         const int result = BeginTransfer(gLiteral_data, gLiteral_char, nullptr, false);
+        RestartArray();
         if (result == kFastPathMatchesType && m_CurrentStackInfo->type->m_ByteSize == 1)
         {
             ReadBasicArray(&text[0], 1, (size_t)size, m_CurrentStackInfo->bytePosition);

@@ -107,6 +107,7 @@ class SafeBinaryRead : public TransferFunctionBase
         {
             const int result =
                 BeginTransfer(Orvex::CommonString::gLiteral_data, Traits::GetTypeString(), nullptr, !Traits::kIsBasicType);
+            RestartArray();
             if (result == kFastPathMatchesType)
             {
                 const SInt64 start = m_CurrentStackInfo->bytePosition;
@@ -193,6 +194,12 @@ class SafeBinaryRead : public TransferFunctionBase
     static void CleanupConverterTable();
 
   private:
+    // After the element lookup: the elements are requested from the first again.
+    void RestartArray()
+    {
+        if (m_CurrentArrayPosition != nullptr)
+            m_CurrentArrayPosition->arrayPosition = 0;
+    }
     void ReadBasicArray(void* data, size_t elementSize, size_t count, SInt64 position);
     void SetFastPathElement(SInt64 position, SInt64 arrayPosition);
     void PushStack(const TypeTreeIterator& type, const char* typeName, SInt64 position);

@@ -7,6 +7,8 @@
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 
 #include <type_traits>
@@ -50,4 +52,58 @@ StreamedReadResult ReadStreamed(T& value, const dynamic_array<UInt8>& bytes, siz
     result.failed = reader.HasFailed();
     result.end = cache.End();
     return result;
+}
+
+// Reads value from a copy of [data, data + size).
+template <bool kSwap, class T>
+StreamedReadResult ReadStreamed(T& value, const UInt8* data, size_t size, int flags = 0)
+{
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    bytes.assign(data, data + size);
+    return ReadStreamed<kSwap>(value, bytes, size, flags);
+}
+
+// The type tree of an object (its class as the root type) or of a value (its type string).
+template <class T> void BuildTypeTree(T& value, TypeTree& tree, int flags = 0)
+{
+    tree = TypeTree();
+    ProxyTransfer proxy(tree, flags, &value, (int)sizeof(T));
+    if constexpr (std::is_base_of<Object, T>::value)
+        value.VirtualRedirectTransfer(proxy);
+    else
+    {
+        proxy.BeginTransfer("Base", T::GetTypeString(), nullptr, kNoTransferMetaFlags);
+        value.Transfer(proxy);
+        proxy.EndTransfer();
+    }
+}
+
+// Reads value through the stored tree from [data, data + size); false when the data was corrupt.
+template <class T> bool ReadSafe(T& value, const TypeTree& tree, const UInt8* data, size_t size, int flags = 0)
+{
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    bytes.assign(data, data + size);
+    MemoryCacheReader source(bytes);
+    SafeBinaryRead reader;
+    reader.Init(tree.Root(), 0, (SInt64)size, flags, kMemTempAlloc).InitRead(source, 0, size);
+    if constexpr (std::is_base_of<Object, T>::value)
+        value.VirtualRedirectTransfer(reader);
+    else
+    {
+        SafeBinaryRead::ConversionFunction* converter = nullptr;
+        if (reader.BeginTransfer("Base", T::GetTypeString(), &converter, true) != SafeBinaryRead::kNotFound)
+        {
+            value.Transfer(reader);
+            reader.EndTransfer();
+        }
+    }
+    const bool failed = reader.HasFailed();
+    reader.GetCachedReader().End();
+    return !failed;
+}
+
+// The message every corrupt read of a memory stream logs once.
+inline const char* MemoryStreamCorruptedMessage()
+{
+    return "The file 'MemoryStream' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]";
 }
