@@ -14,7 +14,11 @@ FileCacherRead::FileCacherRead(const std::string& path, size_t cacheSize, size_t
     const int length = ::GetFileLength(m_Path);
     m_FileSize = length > 0 ? (size_t)length : 0;
     for (int i = 0; i < kCacheCount; ++i)
+    {
         AllocateBlock(i);
+        m_Commands[i].semaphore.Create();
+    }
+    m_DirectCommand.semaphore.Create();
 }
 
 FileCacherRead::~FileCacherRead()
@@ -23,7 +27,9 @@ FileCacherRead::~FileCacherRead()
     {
         AsyncReadWaitDone(&m_Commands[i]);
         DeallocateBlock(i);
+        m_Commands[i].semaphore.Destroy();
     }
+    m_DirectCommand.semaphore.Destroy();
     AsyncReadForceCloseFile(m_Path);
 }
 
