@@ -19,6 +19,7 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t siz
         m_Source->UnlockCacheBlock(m_Block);
     m_Source = &source;
     m_CacheSize = source.GetCacheSize();
+    m_FileLength = source.GetFileLength();
     m_MinimumPosition = position;
     m_MaximumPosition = position + size;
     m_OutOfBounds = false;
@@ -66,7 +67,7 @@ bool CachedReader::OutOfBoundsError(size_t position, size_t size)
     if (m_OutOfBounds)
         return true;
     if (m_Source == nullptr || m_CacheSize == 0 || position + size < position ||
-        position + size > m_Source->GetFileLength() || position + size > m_MaximumPosition ||
+        position + size > m_FileLength || position + size > m_MaximumPosition ||
         position < m_MinimumPosition)
         SetCorrupted();
     return m_OutOfBounds;
@@ -162,8 +163,7 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
     }
 
     // Whole blocks go straight into the caller's memory.
-    const size_t fileLength = m_Source->GetFileLength();
-    const size_t wholeEnd = position + remaining < fileLength ? position + remaining : fileLength;
+    const size_t wholeEnd = position + remaining < m_FileLength ? position + remaining : m_FileLength;
     const size_t wholeBlocks = wholeEnd > position ? (wholeEnd - position) / m_CacheSize : 0;
     if (wholeBlocks > 0 && !m_OutOfBounds)
     {
@@ -188,16 +188,6 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
         return;
     }
     MoveTo(position);
-}
-
-void CachedReader::Skip(size_t count)
-{
-    if (count <= (size_t)(m_CacheEnd - m_Cursor))
-    {
-        m_Cursor += count;
-        return;
-    }
-    SetPosition(GetPosition() + count);
 }
 
 void CachedReader::SetPosition(size_t position)

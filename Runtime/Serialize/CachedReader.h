@@ -32,8 +32,42 @@ class CachedReader
         }
         UpdateReadCache(data, size);
     }
-    template <class T> void Read(T& data) { Read(&data, sizeof(T)); }
-    void Skip(size_t count);
+    // One plain value: a typed store, so that the cursor stays in a register across a run of
+    // values (a byte copy into data could alias the reader's own members).
+    template <class T> void Read(T& data)
+    {
+        if (sizeof(T) <= (size_t)(m_CacheEnd - m_Cursor))
+        {
+            T value;
+            memcpy(&value, m_Cursor, sizeof(T));
+            m_Cursor += sizeof(T);
+            data = value;
+            return;
+        }
+        UpdateReadCache(&data, sizeof(T));
+    }
+    // Reads size bytes at an absolute position: inline when the locked block holds them.
+    void ReadAt(void* data, size_t position, size_t size)
+    {
+        const size_t offset = position - m_BlockBase;
+        const size_t window = (size_t)(m_CacheEnd - m_CacheStart);
+        if (position >= m_BlockBase && offset <= window && size <= window - offset)
+        {
+            m_Cursor = m_CacheStart + offset;
+            memcpy(data, m_Cursor, size);
+            m_Cursor += size;
+            return;
+        }
+        SetPosition(position);
+        Read(data, size);
+    }
+    void Skip(size_t count)
+    {
+        if (count <= (size_t)(m_CacheEnd - m_Cursor))
+            m_Cursor += count;
+        else
+            SetPosition(GetPosition() + count);
+    }
     void SetPosition(size_t position);
     void Align4Read()
     {
@@ -80,6 +114,7 @@ class CachedReader
     size_t m_BlockBase = 0; // absolute position of m_CacheStart
     size_t m_Block = (size_t)-1; // locked block, -1 when none
     size_t m_CacheSize = 0;
+    size_t m_FileLength = 0; // the source's, taken at InitRead
     size_t m_MinimumPosition = 0;
     size_t m_MaximumPosition = 0;
     bool m_OutOfBounds = false;

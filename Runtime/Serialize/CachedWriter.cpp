@@ -83,12 +83,7 @@ void CachedWriter::UpdateWriteCache(const void* data, size_t size)
     m_Active.cursor += size - first;
 }
 
-void CachedWriter::Align4Write()
-{
-    static const UInt8 kZero = 0;
-    while ((GetPosition() & 3) != 0 && !m_Failed && !m_Completed)
-        Write(&kZero, 1);
-}
+
 
 void CachedWriter::SetPosition(size_t position)
 {

@@ -38,8 +38,28 @@ class CachedWriter
         }
         WriteSlow(data, size);
     }
-    template <class T> void Write(const T& data) { Write(&data, sizeof(T)); }
-    void Align4Write();
+    // One plain value, stored as its type (alignment 1) rather than as bytes, so that the cursor
+    // stays in a register across a run of values.
+    template <class T> void Write(const T& data)
+    {
+        if (sizeof(T) <= (size_t)(m_Active.cacheEnd - m_Active.cursor))
+        {
+            struct __attribute__((packed)) Unaligned
+            {
+                T value;
+            };
+            reinterpret_cast<Unaligned*>(m_Active.cursor)->value = data;
+            m_Active.cursor += sizeof(T);
+            return;
+        }
+        WriteSlow(&data, sizeof(T));
+    }
+    // Zero bytes up to the next multiple of 4 from the start of the sink.
+    void Align4Write()
+    {
+        static const UInt8 kZeros[4] = {0, 0, 0, 0};
+        Write(kZeros, (4 - (GetPosition() & 3)) & 3);
+    }
 
     size_t GetPosition() const
     {

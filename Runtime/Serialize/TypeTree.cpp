@@ -232,14 +232,9 @@ TypeTreeIterator TypeTree::Root() const
     return m_Nodes.empty() ? TypeTreeIterator() : TypeTreeIterator(this, 0);
 }
 
-const char* TypeTree::GetString(UInt32 offset) const
+const char* TypeTree::GetCommonString(UInt32 offset)
 {
-    if (offset & kTypeTreeCommonStringBit)
-    {
-        const UInt32 local = offset & ~kTypeTreeCommonStringBit;
-        return local < (UInt32)kBufferSize ? BufferBegin + local : gLiteralEmpty;
-    }
-    return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset : gLiteralEmpty;
+    return offset < (UInt32)kBufferSize ? BufferBegin + offset : gLiteralEmpty;
 }
 
 void TypeTree::AddChild(UInt32 parentIndex)
@@ -394,14 +389,6 @@ void TypeTree::DumpToConsole() const
 
 // ---------------------------------------------------------------------------------------------
 // TypeTreeIterator
-
-TypeTreeIterator TypeTreeIterator::Children() const
-{
-    const UInt32 next = m_NodeIndex + 1;
-    if (next < m_Tree->m_Nodes.size() && m_Tree->m_Nodes[next].m_Level == GetNode().m_Level + 1)
-        return TypeTreeIterator(m_Tree, next);
-    return TypeTreeIterator();
-}
 
 TypeTreeIterator TypeTreeIterator::Next() const
 {

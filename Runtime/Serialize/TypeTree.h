@@ -59,8 +59,22 @@ class TypeTree
 
     TypeTreeNode& GetNode(UInt32 index) { return m_Nodes[index]; }
     const TypeTreeNode& GetNode(UInt32 index) const { return m_Nodes[index]; }
-    const char* GetString(UInt32 offset) const;
+    // Bit 31: an offset into the common strings; else into this tree's buffer ("" outside it).
+    const char* GetString(UInt32 offset) const
+    {
+        if (offset & 0x80000000u)
+            return GetCommonString(offset & 0x7FFFFFFFu);
+        return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset : GetCommonString(kEmptyOffset);
+    }
 
+  private:
+    enum
+    {
+        kEmptyOffset = 1042
+    };
+    static const char* GetCommonString(UInt32 offset);
+
+  public:
     dynamic_array<TypeTreeNode> m_Nodes;
     dynamic_array<char> m_StringBuffer;
     dynamic_array<UInt32> m_ByteOffsets;
@@ -89,7 +103,13 @@ class TypeTreeIterator
     const char* Name() const { return m_Tree->GetString(GetNode().m_NameStrOffset); }
     const char* Type() const { return m_Tree->GetString(GetNode().m_TypeStrOffset); }
     // The first child, the next sibling, the parent, the last sibling; null when there is none.
-    TypeTreeIterator Children() const;
+    TypeTreeIterator Children() const
+    {
+        const UInt32 next = m_NodeIndex + 1;
+        if (next < m_Tree->m_Nodes.size() && m_Tree->m_Nodes[next].m_Level == GetNode().m_Level + 1)
+            return TypeTreeIterator(m_Tree, next);
+        return TypeTreeIterator();
+    }
     TypeTreeIterator Next() const;
     TypeTreeIterator Father() const;
     TypeTreeIterator Last() const;

@@ -2,6 +2,8 @@
 
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cstring>
+
 MemoryCacheWriter::~MemoryCacheWriter()
 {
     Assert(m_LockCount == 0);
@@ -17,7 +19,9 @@ bool MemoryCacheWriter::CompleteWriting(size_t finalSize)
         dynamic_array<UInt8> trimmed(m_Data.get_memory_label());
         if (trimmed.reserve(finalSize))
         {
-            trimmed.assign(m_Data.begin(), m_Data.end());
+            trimmed.resize_uninitialized(finalSize);
+            if (finalSize != 0)
+                memcpy(trimmed.data(), m_Data.data(), finalSize);
             m_Data.swap(trimmed);
         }
     }

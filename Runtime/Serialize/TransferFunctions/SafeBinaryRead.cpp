@@ -5,6 +5,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -24,6 +25,16 @@ ConverterTable* s_Converters = nullptr;
 
 RegisterRuntimeInitializeAndCleanup s_SafeBinaryReadManagerCallbacks(SafeBinaryReadManager::StaticInitialize,
                                                                      SafeBinaryReadManager::StaticDestroy, 0);
+
+// Common strings are equal exactly when they are the same pointer.
+inline bool NamesEqual(const char* a, const char* b)
+{
+    if (a == b)
+        return true;
+    if (a[0] != b[0] || (IsCommonString(a) && IsCommonString(b)))
+        return false;
+    return strcmp(a, b) == 0;
+}
 
 inline bool AlignsOrVaries(const TypeTreeNode& node)
 {
@@ -57,6 +68,11 @@ SafeBinaryRead::SafeBinaryRead()
     , m_ArrayPositionStack(kMemSerialization)
     , m_TypelessDataPosition(0)
     , m_DidReadLastProperty(false)
+    , m_ReplayMode(kReplayOff)
+    , m_ReplayDepth(0)
+    , m_ReplayIndex(0)
+    , m_ReplayElementStart(0)
+    , m_Replay(kMemSerialization)
 {
 }
 
@@ -73,6 +89,7 @@ CachedReader& SafeBinaryRead::Init(const TypeTreeIterator& oldBase, SInt64 byteP
     m_PositionStack.clear();
     m_ArrayPositionStack.clear();
     m_PositionStack.reserve(kMaxStackDepth);
+    m_ReplayMode = kReplayOff;
     m_ArrayPositionStack.reserve(kMaxStackDepth);
     m_CurrentStackInfo = nullptr;
     m_CurrentArrayPosition = nullptr;
@@ -100,32 +117,52 @@ void SafeBinaryRead::Stop()
     m_Cache.SetCorrupted();
 }
 
-void SafeBinaryRead::PushStack(const TypeTreeIterator& type, const char* typeName, SInt64 position)
+int SafeBinaryRead::BeginReplay()
 {
-    if (m_PositionStack.size() >= (size_t)kMaxStackDepth)
-    {
-        Stop();
-        return;
-    }
-    StackedInfo info;
-    info.type = type;
-    info.currentTypeName = typeName;
-    info.bytePosition = position;
-    info.version = 1;
-    info.cachedBytePosition = position;
-    info.cachedIterator = type.Children();
-    m_PositionStack.push_back(info);
-    m_CurrentStackInfo = &m_PositionStack.back();
+    // Fixed-size elements hold no arrays, so replays never nest; an inner request keeps the outer.
+    if (m_ReplayMode != kReplayOff)
+        return -1;
+    m_ReplayMode = kReplayRecording;
+    m_ReplayDepth = m_PositionStack.size();
+    m_Replay.clear();
+    return kReplayOff;
 }
 
-int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter,
-                                  bool ignoreTypeMismatch)
+void SafeBinaryRead::EndReplay(int previousMode)
+{
+    if (previousMode != -1)
+        m_ReplayMode = kReplayOff;
+}
+
+int SafeBinaryRead::BeginTransferRecorded(const char* name, const char* typeName, ConversionFunction** converter,
+                                          bool ignoreTypeMismatch)
 {
     if (converter != nullptr)
         *converter = nullptr;
     m_DidReadLastProperty = false;
     if (HasFailed())
         return kNotFound;
+    const size_t depth = m_PositionStack.size();
+    // Another sequence of fields than the first element's: searched from here on.
+    if (m_ReplayMode == kReplayPlaying && depth >= m_ReplayDepth)
+        m_ReplayMode = kReplayOff;
+    const int result = BeginTransferSearch(name, typeName, converter, ignoreTypeMismatch);
+    if (m_ReplayMode == kReplayRecording && depth >= m_ReplayDepth)
+    {
+        ReplayEntry entry = {name, typeName, 0, 0, result, converter != nullptr ? *converter : nullptr};
+        if (result != kNotFound)
+        {
+            entry.matchIndex = m_CurrentStackInfo->type.GetNodeIndex();
+            entry.offset = m_CurrentStackInfo->bytePosition - m_PositionStack[m_ReplayDepth - 1].bytePosition;
+        }
+        m_Replay.push_back(entry);
+    }
+    return result;
+}
+
+int SafeBinaryRead::BeginTransferSearch(const char* name, const char* typeName, ConversionFunction** converter,
+                                        bool ignoreTypeMismatch)
+{
 
     // The object itself.
     if (m_CurrentStackInfo == nullptr)
@@ -144,7 +181,7 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
     SInt64 position = parent.cachedBytePosition;
     for (TypeTreeIterator it = parent.cachedIterator; !it.IsNull(); it = it.Next())
     {
-        if (AreStringsEqual(it.Name(), name))
+        if (NamesEqual(it.Name(), name))
         {
             match = it;
             break;
@@ -161,7 +198,7 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
         for (TypeTreeIterator it = parent.type.Children(); !it.IsNull(); it = it.Next())
         {
             const char* storedName = it.Name();
-            if (AreStringsEqual(storedName, name) || (oldNames != nullptr && oldNames->count(storedName) != 0))
+            if (NamesEqual(storedName, name) || (oldNames != nullptr && oldNames->count(storedName) != 0))
             {
                 match = it;
                 break;
@@ -174,6 +211,16 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
     }
     parent.cachedIterator = match;
     parent.cachedBytePosition = position;
+    // Fields are asked for in stored order: outside arrays (whose elements are all "data") the
+    // next search starts after this field.
+    if (!parent.type->m_IsArray)
+    {
+        SInt64 after = position;
+        if (!Walk(match, after))
+            return kNotFound;
+        parent.cachedIterator = match.Next();
+        parent.cachedBytePosition = after;
+    }
 
     const TypeTreeNode& node = match.GetNode();
     if (parent.type->m_IsArray && match != parent.type.Children())
@@ -218,19 +265,11 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
     if (HasFailed())
         return kNotFound;
 
-    if (ignoreTypeMismatch || AreStringsEqual(match.Type(), typeName))
+    if (ignoreTypeMismatch || NamesEqual(match.Type(), typeName))
         return AlignsOrVaries(node) ? kMatchesType : kFastPathMatchesType;
     if (converter != nullptr)
         *converter = FindConverter(match.Type(), typeName);
     return kNeedConversion;
-}
-
-void SafeBinaryRead::EndTransfer()
-{
-    if (!m_PositionStack.empty())
-        m_PositionStack.pop_back();
-    m_CurrentStackInfo = m_PositionStack.empty() ? nullptr : &m_PositionStack.back();
-    m_DidReadLastProperty = true;
 }
 
 bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, SInt32& size)
@@ -269,14 +308,6 @@ void SafeBinaryRead::EndArrayTransfer()
     EndTransfer();
 }
 
-void SafeBinaryRead::ReadBasicData(void* data, size_t size)
-{
-    m_Cache.SetPosition((size_t)m_CurrentStackInfo->bytePosition);
-    m_Cache.Read(data, size);
-    if ((m_Flags & kTransferSwapBytes) && size > 1)
-        SwapEndianBytes(data, size);
-}
-
 void SafeBinaryRead::ReadBasicArray(void* data, size_t elementSize, size_t count, SInt64 position)
 {
     m_Cache.SetPosition((size_t)position);
@@ -296,6 +327,11 @@ void SafeBinaryRead::SetFastPathElement(SInt64 position, SInt64 arrayPosition)
     info.cachedBytePosition = position;
     info.cachedIterator = info.type.Children();
     m_CurrentArrayPosition->arrayPosition = arrayPosition;
+    // From the second element on, the first element's requests are replayed.
+    if (m_ReplayMode == kReplayRecording && arrayPosition > 1)
+        m_ReplayMode = kReplayPlaying;
+    m_ReplayIndex = 0;
+    m_ReplayElementStart = position;
 }
 
 bool SafeBinaryRead::Walk(const TypeTreeIterator& node, SInt64& position)

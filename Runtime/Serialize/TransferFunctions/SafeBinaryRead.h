@@ -119,12 +119,14 @@ class SafeBinaryRead : public TransferFunctionBase
                     ReadBasicArray(&data[0], sizeof(T), (size_t)size, start);
                 else
                 {
+                    const int replay = BeginReplay();
                     SInt64 i = 0;
                     for (typename Container::iterator it = data.begin(); it != data.end() && !HasFailed(); ++it, ++i)
                     {
                         SetFastPathElement(start + i * elementSize, i + 1);
                         Traits::Transfer(*it, *this);
                     }
+                    EndReplay(replay);
                 }
                 EndTransfer();
             }
@@ -170,8 +172,34 @@ class SafeBinaryRead : public TransferFunctionBase
 
     // The field protocol.
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction** converter,
-                      bool ignoreTypeMismatch);
-    void EndTransfer();
+                      bool ignoreTypeMismatch)
+    {
+        // The replay of a fixed-size array element, inline.
+        if (m_ReplayMode == kReplayPlaying && m_ReplayIndex < m_Replay.size() &&
+            m_PositionStack.size() >= m_ReplayDepth && !HasFailed())
+        {
+            const ReplayEntry& entry = m_Replay[m_ReplayIndex];
+            if (entry.name == name && entry.typeName == typeName)
+            {
+                ++m_ReplayIndex;
+                m_DidReadLastProperty = false;
+                if (converter != nullptr)
+                    *converter = entry.converter;
+                if (entry.result != kNotFound)
+                    PushStack(TypeTreeIterator(m_OldBaseType.GetTypeTree(), entry.matchIndex), typeName,
+                              m_ReplayElementStart + entry.offset);
+                return entry.result;
+            }
+        }
+        return BeginTransferRecorded(name, typeName, converter, ignoreTypeMismatch);
+    }
+    void EndTransfer()
+    {
+        if (!m_PositionStack.empty())
+            m_PositionStack.pop_back();
+        m_CurrentStackInfo = m_PositionStack.empty() ? nullptr : &m_PositionStack.back();
+        m_DidReadLastProperty = true;
+    }
     bool BeginArrayTransfer(const char* name, const char* typeName, SInt32& size);
     void EndArrayTransfer();
     // Advances position over the stored data of one node; false on corrupt data.
@@ -186,7 +214,12 @@ class SafeBinaryRead : public TransferFunctionBase
 
     StackedInfo* GetCurrentStackInfo() { return m_CurrentStackInfo; }
     // Reads size bytes at the current field's position, byte-reversed when the file asks.
-    void ReadBasicData(void* data, size_t size);
+    void ReadBasicData(void* data, size_t size)
+    {
+        m_Cache.ReadAt(data, (size_t)m_CurrentStackInfo->bytePosition, size);
+        if ((m_Flags & kTransferSwapBytes) && size > 1)
+            SwapEndianBytes(data, size);
+    }
 
     // Registries.
     static void RegisterConverter(const char* storedType, const char* requestedType, ConversionFunction* converter);
@@ -194,6 +227,29 @@ class SafeBinaryRead : public TransferFunctionBase
     static void CleanupConverterTable();
 
   private:
+    // Elements of a fixed-size array share one layout: the field requests of the first element
+    // are recorded and the later elements replay them by position, without searching, for as
+    // long as they ask for the same fields.
+    struct ReplayEntry
+    {
+        const char* name;
+        const char* typeName;
+        UInt32 matchIndex;
+        SInt64 offset; // from the element's start
+        int result;
+        ConversionFunction* converter;
+    };
+    enum
+    {
+        kReplayOff,
+        kReplayRecording,
+        kReplayPlaying
+    };
+    int BeginReplay();
+    void EndReplay(int previousMode);
+    int BeginTransferSearch(const char* name, const char* typeName, ConversionFunction** converter,
+                            bool ignoreTypeMismatch);
+
     // After the element lookup: the elements are requested from the first again.
     void RestartArray()
     {
@@ -202,7 +258,26 @@ class SafeBinaryRead : public TransferFunctionBase
     }
     void ReadBasicArray(void* data, size_t elementSize, size_t count, SInt64 position);
     void SetFastPathElement(SInt64 position, SInt64 arrayPosition);
-    void PushStack(const TypeTreeIterator& type, const char* typeName, SInt64 position);
+    // Entries never move: the stack is reserved to its greatest depth (levels are one byte).
+    void PushStack(const TypeTreeIterator& type, const char* typeName, SInt64 position)
+    {
+        if (m_PositionStack.size() >= m_PositionStack.capacity())
+        {
+            Stop();
+            return;
+        }
+        m_PositionStack.resize_uninitialized(m_PositionStack.size() + 1);
+        StackedInfo& info = m_PositionStack.back();
+        info.type = type;
+        info.currentTypeName = typeName;
+        info.bytePosition = position;
+        info.version = 1;
+        info.cachedBytePosition = position;
+        info.cachedIterator = type.Children();
+        m_CurrentStackInfo = &info;
+    }
+    int BeginTransferRecorded(const char* name, const char* typeName, ConversionFunction** converter,
+                              bool ignoreTypeMismatch);
     // Corrupt data: the message once, then nothing more is read.
     void Stop();
 
@@ -217,6 +292,11 @@ class SafeBinaryRead : public TransferFunctionBase
     dynamic_array<ArrayPositionInfo> m_ArrayPositionStack;
     SInt64 m_TypelessDataPosition;
     bool m_DidReadLastProperty;
+    int m_ReplayMode;
+    size_t m_ReplayDepth;     // stack size of the element entry
+    size_t m_ReplayIndex;     // next entry to replay
+    SInt64 m_ReplayElementStart;
+    dynamic_array<ReplayEntry> m_Replay;
 };
 
 // Standard conversions between plain types; called when the persistent manager is created.

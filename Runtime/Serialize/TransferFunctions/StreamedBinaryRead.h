@@ -64,7 +64,7 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
 
     template <class T> void TransferBasicData(T& data)
     {
-        m_Cache.Read(&data, sizeof(T));
+        m_Cache.Read(data);
         if (kSwap)
             SwapEndianBytes(&data, sizeof(T));
     }

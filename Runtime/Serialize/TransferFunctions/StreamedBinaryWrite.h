@@ -52,10 +52,10 @@ template <bool kSwap> class StreamedBinaryWrite : public TransferFunctionBase
         {
             T value = data;
             SwapEndianBytes(&value, sizeof(T));
-            m_Cache.Write(&value, sizeof(T));
+            m_Cache.Write(value);
         }
         else
-            m_Cache.Write(&data, sizeof(T));
+            m_Cache.Write(data);
     }
 
     template <class Container> void TransferSTLStyleArray(Container& data, int /*metaFlags*/ = 0)

@@ -276,3 +276,54 @@ TEST_F(SafeBinaryReadTest, CorruptCountsAndPositionsStopTheReadWithOneMessage)
     }
 }
 } // namespace
+
+namespace
+{
+// A fixed-size element whose requests depend on its own data.
+struct Shape
+{
+    SInt32 kind = 0;
+    float radius = 0.0f;
+    SInt32 retired = 0;
+    float size = 0.0f;
+    static const char* GetTypeString() { return "Shape"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(kind);
+        if (kind == 1 || transfer.IsWriting() || !transfer.IsReading())
+            TRANSFER(radius);
+        if (transfer.IsWriting() || !transfer.IsReading())
+            TRANSFER(retired);
+        TRANSFER(size);
+    }
+};
+
+TEST_F(SafeBinaryReadTest, FixedSizeElementsReadByPositionEvenWhenTheirRequestsDiffer)
+{
+    for (bool swap : {false, true})
+    {
+        SCOPED_TRACE(swap);
+        Inventory<Shape> stored;
+        for (int i = 0; i < 6; ++i)
+        {
+            Shape shape;
+            shape.kind = i % 3 == 1 ? 1 : 0;
+            shape.radius = 0.5f * (float)i;
+            shape.retired = 99;
+            shape.size = (float)(i + 10);
+            stored.items.push_back(shape);
+        }
+        Inventory<Shape> wanted;
+        ASSERT_TRUE(ReadAs(stored, wanted, swap));
+        ASSERT_EQ(6u, wanted.items.size());
+        for (int i = 0; i < 6; ++i)
+        {
+            EXPECT_EQ(stored.items[i].kind, wanted.items[i].kind);
+            EXPECT_EQ(stored.items[i].kind == 1 ? stored.items[i].radius : 0.0f, wanted.items[i].radius);
+            EXPECT_EQ(0, wanted.items[i].retired);
+            EXPECT_EQ(stored.items[i].size, wanted.items[i].size);
+        }
+    }
+    EXPECT_TRUE(s_Errors.empty());
+}
+} // namespace
