@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/TypeTree.h"
 
+#include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Utilities/CommonString.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -56,15 +57,7 @@ template <class T> bool ReadValue(const UInt8*& cursor, const UInt8* end, bool s
     memcpy(&value, cursor, sizeof(T));
     cursor += sizeof(T);
     if (swap)
-    {
-        UInt8* bytes = (UInt8*)&value;
-        for (size_t i = 0; i < sizeof(T) / 2; ++i)
-        {
-            const UInt8 b = bytes[i];
-            bytes[i] = bytes[sizeof(T) - 1 - i];
-            bytes[sizeof(T) - 1 - i] = b;
-        }
-    }
+        SwapEndianBytes(&value, sizeof(T));
     return true;
 }
 
@@ -73,14 +66,7 @@ template <class T> void AppendValue(dynamic_array<UInt8>& output, T value, bool 
     UInt8 bytes[sizeof(T)];
     memcpy(bytes, &value, sizeof(T));
     if (swap)
-    {
-        for (size_t i = 0; i < sizeof(T) / 2; ++i)
-        {
-            const UInt8 b = bytes[i];
-            bytes[i] = bytes[sizeof(T) - 1 - i];
-            bytes[sizeof(T) - 1 - i] = b;
-        }
-    }
+        SwapEndianBytes(bytes, sizeof(T));
     output.insert(output.end(), bytes, bytes + sizeof(T));
 }
 

@@ -16,8 +16,7 @@ namespace
 {
 enum
 {
-    // Levels are stored in a byte: no field stack grows deeper, so entries never move.
-    kMaxStackDepth = 257,
+    kInitialStackDepth = 32,
 };
 
 typedef std::map<std::pair<std::string, std::string>, SafeBinaryRead::ConversionFunction*> ConverterTable;
@@ -64,15 +63,15 @@ SafeBinaryRead::SafeBinaryRead()
     , m_BaseByteSize(0)
     , m_CurrentStackInfo(nullptr)
     , m_CurrentArrayPosition(nullptr)
-    , m_PositionStack(kMemSerialization)
-    , m_ArrayPositionStack(kMemSerialization)
+    , m_PositionStack(kMemTempAlloc)
+    , m_ArrayPositionStack(kMemTempAlloc)
     , m_TypelessDataPosition(0)
     , m_DidReadLastProperty(false)
     , m_ReplayMode(kReplayOff)
     , m_ReplayDepth(0)
     , m_ReplayIndex(0)
     , m_ReplayElementStart(0)
-    , m_Replay(kMemSerialization)
+    , m_Replay(kMemTempAlloc)
 {
 }
 
@@ -88,9 +87,9 @@ CachedReader& SafeBinaryRead::Init(const TypeTreeIterator& oldBase, SInt64 byteP
     m_DidReadLastProperty = false;
     m_PositionStack.clear();
     m_ArrayPositionStack.clear();
-    m_PositionStack.reserve(kMaxStackDepth);
+    m_PositionStack.reserve(kInitialStackDepth);
     m_ReplayMode = kReplayOff;
-    m_ArrayPositionStack.reserve(kMaxStackDepth);
+    m_ArrayPositionStack.reserve(kInitialStackDepth);
     m_CurrentStackInfo = nullptr;
     m_CurrentArrayPosition = nullptr;
     return m_Cache;

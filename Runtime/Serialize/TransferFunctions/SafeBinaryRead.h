@@ -22,6 +22,10 @@ class SafeBinaryRead : public TransferFunctionBase
     // BeginTransfer results.
     enum
     {
+        kMaxStackDepth = 257,
+    };
+    enum
+    {
         kNeedConversion = -1,
         kNotFound = 0,
         kMatchesType = 1,
@@ -94,6 +98,13 @@ class SafeBinaryRead : public TransferFunctionBase
 
     // A plain value at the current field's position.
     template <class T> void TransferBasicData(T& data) { ReadBasicData(&data, sizeof(T)); }
+    // Any non-zero stored byte reads as true.
+    void TransferBasicData(bool& data)
+    {
+        UInt8 byte = 0;
+        ReadBasicData(&byte, 1);
+        data = byte != 0;
+    }
 
     template <class Container> void TransferSTLStyleArray(Container& data, int /*metaFlags*/ = 0)
     {
@@ -258,15 +269,22 @@ class SafeBinaryRead : public TransferFunctionBase
     }
     void ReadBasicArray(void* data, size_t elementSize, size_t count, SInt64 position);
     void SetFastPathElement(SInt64 position, SInt64 arrayPosition);
-    // Entries never move: the stack is reserved to its greatest depth (levels are one byte).
+    // The current entry is found again after every push: growing the stack moves its entries.
+    // Levels are one byte, so no valid tree nests deeper than kMaxStackDepth.
     void PushStack(const TypeTreeIterator& type, const char* typeName, SInt64 position)
     {
-        if (m_PositionStack.size() >= m_PositionStack.capacity())
+        if (m_PositionStack.size() >= (size_t)kMaxStackDepth)
         {
             Stop();
             return;
         }
-        m_PositionStack.resize_uninitialized(m_PositionStack.size() + 1);
+        const size_t depth = m_PositionStack.size();
+        m_PositionStack.resize_uninitialized(depth + 1);
+        if (m_PositionStack.size() != depth + 1)
+        {
+            Stop();
+            return;
+        }
         StackedInfo& info = m_PositionStack.back();
         info.type = type;
         info.currentTypeName = typeName;

@@ -68,6 +68,13 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
         if (kSwap)
             SwapEndianBytes(&data, sizeof(T));
     }
+    // A stored byte other than 0 or 1 is still a bool: any non-zero byte reads as true.
+    void TransferBasicData(bool& data)
+    {
+        UInt8 byte = 0;
+        m_Cache.Read(byte);
+        data = byte != 0;
+    }
 
     template <class Container> void TransferSTLStyleArray(Container& data, int /*metaFlags*/ = 0)
     {

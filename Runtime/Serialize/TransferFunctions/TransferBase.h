@@ -6,6 +6,7 @@
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Utilities/CommonString.h"
 #include "Runtime/Utilities/ConstantString.h"
 #include "Runtime/Utilities/Types.h"
@@ -298,42 +299,8 @@ template <class T> struct IsContiguousBasicArray<std::vector<T>>
 {
     static const bool value = std::is_arithmetic<T>::value && !std::is_same<T, bool>::value;
 };
+// Not bool: stored bytes other than 0 and 1 must be read one by one.
 template <class T, size_t Align> struct IsContiguousBasicArray<dynamic_array<T, Align>>
 {
-    static const bool value = std::is_arithmetic<T>::value;
+    static const bool value = std::is_arithmetic<T>::value && !std::is_same<T, bool>::value;
 };
-
-// Reverses the bytes of one value of 2, 4 or 8 bytes in place.
-inline void SwapEndianBytes(void* data, size_t size)
-{
-    UInt8* bytes = (UInt8*)data;
-    switch (size)
-    {
-    case 2:
-    {
-        UInt16 v;
-        __builtin_memcpy(&v, bytes, 2);
-        v = __builtin_bswap16(v);
-        __builtin_memcpy(bytes, &v, 2);
-        break;
-    }
-    case 4:
-    {
-        UInt32 v;
-        __builtin_memcpy(&v, bytes, 4);
-        v = __builtin_bswap32(v);
-        __builtin_memcpy(bytes, &v, 4);
-        break;
-    }
-    case 8:
-    {
-        UInt64 v;
-        __builtin_memcpy(&v, bytes, 8);
-        v = __builtin_bswap64(v);
-        __builtin_memcpy(bytes, &v, 8);
-        break;
-    }
-    default:
-        break;
-    }
-}

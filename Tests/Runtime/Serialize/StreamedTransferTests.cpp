@@ -108,6 +108,14 @@ TEST_F(StreamedTransferTest, MixedRecordHasItsExactLayoutAndRoundTripsInBothByte
         EXPECT_EQ(source.list, copy.list);
         EXPECT_EQ(source.table, copy.table);
         EXPECT_EQ(42, copy.reference.GetInstanceID());
+
+        // Any non-zero stored byte is a true bool.
+        dynamic_array<UInt8> odd = bytes;
+        odd[4] = 0xFF;
+        Mixed oddCopy;
+        swap ? ReadStreamed<true>(oddCopy, odd) : ReadStreamed<false>(oddCopy, odd);
+        EXPECT_TRUE(oddCopy.flag);
+        EXPECT_EQ(1, *(const UInt8*)&oddCopy.flag);
     }
     EXPECT_TRUE(s_Errors.empty());
 }
