@@ -196,3 +196,25 @@ void CachedReader::SetPosition(size_t position)
         return;
     MoveTo(position);
 }
+
+UInt8* CachedReader::FetchResourceImageData(UInt32 offset, UInt32 size)
+{
+    if (m_ActiveResourceImage == nullptr || m_ActiveResourceImage->GetData() == nullptr)
+    {
+        const std::string message = "Resource image for '" + GetSerializedFilePathName() + "' couldn't be loaded!";
+        ErrorString(message.c_str());
+        return nullptr;
+    }
+    UInt8* data = m_ActiveResourceImage->Fetch(offset, size);
+    // An offset or size outside the image is corrupt data, not a pointer.
+    if (data == nullptr)
+        SetCorrupted();
+    return data;
+}
+
+void CachedReader::GetStreamingInfo(UInt32 offset, UInt32 size, StreamingInfo& info) const
+{
+    info.offset = offset;
+    info.size = size;
+    info.path = m_ActiveResourceImage != nullptr ? m_ActiveResourceImage->GetPath() : std::string();
+}

@@ -6,6 +6,7 @@
 // the sticky out-of-bounds flag: from then on every read yields zeros and no position moves.
 
 #include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/ResourceImage.h"
 
 #include <cstring>
 #include <string>
@@ -90,6 +91,17 @@ class CachedReader
     CacheReaderBase* GetCacheReader() const { return m_Source; }
     std::string GetSerializedFilePathName() const;
 
+    // Resource images: the serialized file's group, and the image the next container reads from
+    // (cleared by that container).
+    void InitResourceImages(const ResourceImageGroup& group) { m_ResourceImageGroup = group; }
+    const ResourceImageGroup& GetResourceImageGroup() const { return m_ResourceImageGroup; }
+    void SetActiveResourceImage(ResourceImage* image) { m_ActiveResourceImage = image; }
+    ResourceImage* GetActiveResourceImage() const { return m_ActiveResourceImage; }
+    // The active image's data at offset, checked against its size; null (with an error when no
+    // image is loaded) otherwise.
+    UInt8* FetchResourceImageData(UInt32 offset, UInt32 size);
+    void GetStreamingInfo(UInt32 offset, UInt32 size, StreamingInfo& info) const;
+
     // The slow path of Read: bounds check, block switches and whole-block direct reads.
     void UpdateReadCache(void* data, size_t size);
     // Locks the block of the position again and clips its end to the maximum position.
@@ -118,4 +130,6 @@ class CachedReader
     size_t m_MinimumPosition = 0;
     size_t m_MaximumPosition = 0;
     bool m_OutOfBounds = false;
+    ResourceImage* m_ActiveResourceImage = nullptr;
+    ResourceImageGroup m_ResourceImageGroup;
 };

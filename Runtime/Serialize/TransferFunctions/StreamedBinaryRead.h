@@ -79,6 +79,11 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
     template <class Container> void TransferSTLStyleArray(Container& data, int /*metaFlags*/ = 0)
     {
         typedef typename Container::value_type T;
+        if (m_Cache.GetActiveResourceImage() != nullptr)
+        {
+            ReadFromResourceImage(data);
+            return;
+        }
         SInt32 count = 0;
         const size_t elementSize = IsContiguousBasicArray<Container>::value ? sizeof(T) : 1;
         if (!ReadCount(count, elementSize))
@@ -161,6 +166,32 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
     void Align() { m_Cache.Align4Read(); }
 
   private:
+    // The stream holds the count and the data's offset in the active image; a dynamic_array then
+    // refers to the image's memory without owning it, other containers stay as they are.
+    template <class Container> void ReadFromResourceImage(Container& data)
+    {
+        SInt32 count = 0;
+        UInt32 offset = 0;
+        TransferBasicData(count);
+        TransferBasicData(offset);
+        const size_t elementSize = sizeof(typename Container::value_type);
+        UInt8* fetched = nullptr;
+        if (!HasFailed() && count >= 0 && (UInt64)count * elementSize <= 0xFFFFFFFFu)
+            fetched = m_Cache.FetchResourceImageData(offset, (UInt32)(count * elementSize));
+        else if (!HasFailed())
+            m_Cache.SetCorrupted();
+        m_Cache.SetActiveResourceImage(nullptr);
+        if constexpr (IsDynamicArray<Container>::value)
+        {
+            typedef typename Container::value_type T;
+            // Misaligned elements would not be values.
+            if (fetched != nullptr && ((uintptr_t)fetched % alignof(T)) != 0)
+                m_Cache.SetCorrupted();
+            else if (fetched != nullptr)
+                data.assign_external((T*)fetched, (T*)fetched + count);
+        }
+    }
+
     // A negative count, or one the bytes left cannot hold, is corrupt data: refused before any
     // container is resized.
     bool ReadCount(SInt32& count, size_t elementSize)

@@ -290,6 +290,15 @@ struct ContainerElement<std::map<Key, Value, Compare, Allocator>>
     typedef std::pair<Key, Value> Type;
 };
 
+template <class Container> struct IsDynamicArray
+{
+    static const bool value = false;
+};
+template <class T, size_t Align> struct IsDynamicArray<dynamic_array<T, Align>>
+{
+    static const bool value = true;
+};
+
 // Contiguous containers of plain values move as one block of bytes.
 template <class Container> struct IsContiguousBasicArray
 {

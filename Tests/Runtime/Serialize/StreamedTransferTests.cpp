@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/CachedReader.h"
 #include "Runtime/Serialize/FileCacherRead.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/File/AsyncReadManager.h"
@@ -292,5 +293,62 @@ TEST_F(FileCacherReadTest, FileBlocksAreReadAheadThroughTheReadThread)
     }
     CleanupAsyncReadManager();
     EXPECT_EQ(std::vector<std::string>(), ScopedErrorRecorder::Errors());
+}
+
+// Arrays marked as resource-image data hold a count and an offset into the side file.
+struct ImageBacked
+{
+    dynamic_array<float> samples;
+    SInt32 after = 0;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(samples);
+        TRANSFER(after);
+    }
+};
+
+TEST_F(FileCacherReadTest, ArraysFromTheActiveResourceImageReferToItsMemory)
+{
+    ScopedErrorRecorder errors;
+    const float image[4] = {1.0f, 2.0f, 3.0f, 4.0f};
+    WriteText(Path("data.resS"), std::string((const char*)image, sizeof(image)));
+    ResourceImage resource(Path("data.resS"), false);
+    ASSERT_EQ(16u, resource.GetSize());
+
+    struct Case
+    {
+        SInt32 count;
+        UInt32 offset;
+        bool refers; // the array refers to the image
+    };
+    const Case cases[] = {{2, 8, true}, {3, 8, false}, {1, 2, false}};
+    for (const Case& c : cases)
+    {
+        ScopedErrorRecorder::Errors().clear();
+        const SInt32 stream[3] = {c.count, (SInt32)c.offset, 77};
+        dynamic_array<UInt8> bytes(kMemTempAlloc);
+        bytes.assign((const UInt8*)stream, (const UInt8*)stream + sizeof(stream));
+        MemoryCacheReader source(bytes);
+        StreamedBinaryRead<false> reader;
+        CachedReader& cache = reader.Init(0, nullptr, kMemTempAlloc);
+        cache.InitRead(source, 0, bytes.size());
+        cache.SetActiveResourceImage(&resource);
+        ImageBacked value;
+        value.Transfer(reader);
+        cache.End();
+        EXPECT_EQ(nullptr, cache.GetActiveResourceImage()); // one container only
+        if (c.refers)
+        {
+            ASSERT_EQ(2u, value.samples.size());
+            EXPECT_FALSE(value.samples.owns_data());
+            EXPECT_EQ(3.0f, value.samples[0]);
+            EXPECT_EQ(77, value.after);
+        }
+        else
+        {
+            EXPECT_TRUE(value.samples.empty());
+            EXPECT_EQ(1u, ScopedErrorRecorder::Errors().size());
+        }
+    }
 }
 } // namespace
