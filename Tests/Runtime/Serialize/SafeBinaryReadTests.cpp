@@ -327,3 +327,50 @@ TEST_F(SafeBinaryReadTest, FixedSizeElementsReadByPositionEvenWhenTheirRequestsD
     EXPECT_TRUE(s_Errors.empty());
 }
 } // namespace
+
+namespace
+{
+// A raw block whose size is known before its memory.
+struct RawBlock
+{
+    std::vector<UInt8> bytes;
+    SInt32 after = 0;
+    static const char* GetTypeString() { return "RawBlock"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        SInt32 size = (SInt32)bytes.size();
+        transfer.TransferTypeless(&size, "m_Data");
+        if (transfer.IsReading())
+            bytes.resize((size_t)size);
+        transfer.TransferTypelessData(size, bytes.empty() ? nullptr : &bytes[0]);
+        TRANSFER(after);
+    }
+};
+
+TEST_F(SafeBinaryReadTest, TypelessDataIsCountedAlignedAndReadByBothReaders)
+{
+    RawBlock stored;
+    stored.bytes = {1, 2, 3, 4, 5};
+    stored.after = -9;
+    TypeTree tree;
+    BuildTypeTree(stored, tree);
+    const TypeTreeIterator data = tree.Root().Children();
+    EXPECT_STREQ("TypelessData", data.Type());
+    EXPECT_TRUE(data->m_IsArray);
+    EXPECT_EQ((UInt32)kMetaAlignBytes, data->m_MetaFlag & kMetaAlignBytes);
+    for (bool swap : {false, true})
+    {
+        const dynamic_array<UInt8> bytes = swap ? WriteStreamed<true>(stored) : WriteStreamed<false>(stored);
+        EXPECT_EQ(4u + 5u + 3u + 4u, bytes.size());
+        RawBlock streamed;
+        swap ? ReadStreamed<true>(streamed, bytes) : ReadStreamed<false>(streamed, bytes);
+        EXPECT_EQ(stored.bytes, streamed.bytes);
+        EXPECT_EQ(-9, streamed.after);
+        RawBlock safe;
+        ASSERT_TRUE(ReadSafe(safe, tree, bytes.data(), bytes.size(), swap ? kTransferSwapBytes : 0));
+        EXPECT_EQ(stored.bytes, safe.bytes);
+        EXPECT_EQ(-9, safe.after);
+    }
+    EXPECT_TRUE(s_Errors.empty());
+}
+} // namespace
