@@ -1,7 +1,8 @@
 // Streamed writing and reading beside memcpy of the same bytes, and type-tree-driven reading of
-// the same data through a tree that differs from the running layout. Each transfer benchmark
-// also times memcpy of its bytes in the same run and reports the ratio ("of_memcpy", or
-// "of_streamed_read" for the type-tree-driven reader).
+// the same data through a tree that differs from the running layout. Each benchmark also times
+// its peer in the same run and reports "ratio": its speed over memcpy of the same bytes (one
+// memcpy per object for the object benchmarks), or over the streamed read of the same data for
+// the type-tree-driven reader. Times are the thread's CPU time, best of the iterations.
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
@@ -17,13 +18,21 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace
 {
+// The thread's CPU time in seconds: the ratios hold on a machine busy with other work.
+double Now()
+{
+    timespec time;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return (double)time.tv_sec + (double)time.tv_nsec * 1e-9;
+}
+
 const size_t kArrayElements = 1000000;
 const size_t kObjects = 100000;
 
@@ -125,11 +134,11 @@ double MemcpySeconds(size_t size)
     double best = 1e9;
     for (int i = 0; i < 9; ++i)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Now();
         memcpy(to.data(), from.data(), size);
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best, (Now() - start));
     }
     return best;
 }
@@ -143,14 +152,14 @@ double PiecewiseMemcpySeconds(const std::vector<size_t>& offsets)
     double best = 1e9;
     for (int round = 0; round < 9; ++round)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Now();
         for (size_t i = 0; i + 1 < offsets.size(); ++i)
         {
             memcpy(to.data() + offsets[i], from.data() + offsets[i], offsets[i + 1] - offsets[i]);
             benchmark::ClobberMemory();
         }
         benchmark::DoNotOptimize(to.data());
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best, (Now() - start));
     }
     return best;
 }
@@ -165,9 +174,9 @@ template <class T> void ReadStreamed(T& value, const dynamic_array<UInt8>& bytes
     reader.GetCachedReader().End();
 }
 
-double Seconds(std::chrono::steady_clock::time_point start)
+double Seconds(double start)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return Now() - start;
 }
 
 // The writer over the block sink cloning uses, its blocks kept from one writing to the next.
@@ -189,12 +198,12 @@ void BM_StreamedWriteArray(benchmark::State& state)
     double best = 1e9;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Now();
         WriteBlocks(array, blocks);
         best = std::min(best, Seconds(start));
     }
     state.SetBytesProcessed((int64_t)(state.iterations() * size));
-    state.counters["of_memcpy"] = memcpySeconds / best;
+    state.counters["ratio"] = memcpySeconds / best;
 }
 
 void BM_StreamedReadArray(benchmark::State& state)
@@ -207,13 +216,13 @@ void BM_StreamedReadArray(benchmark::State& state)
     double best = 1e9;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Now();
         ReadStreamed(read, bytes);
         best = std::min(best, Seconds(start));
         benchmark::DoNotOptimize(read.elements.data());
     }
     state.SetBytesProcessed((int64_t)(state.iterations() * bytes.size()));
-    state.counters["of_memcpy"] = memcpySeconds / best;
+    state.counters["ratio"] = memcpySeconds / best;
 }
 
 // Every object is its own transfer into one stream, as a file writer writes them; the peer
@@ -244,12 +253,12 @@ void BM_StreamedWriteObjects(benchmark::State& state)
     double best = 1e9;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Now();
         WriteObjects(objects, blocks);
         best = std::min(best, Seconds(start));
     }
     state.SetBytesProcessed((int64_t)(state.iterations() * offsets.back()));
-    state.counters["of_memcpy"] = memcpySeconds / best;
+    state.counters["ratio"] = memcpySeconds / best;
 }
 
 // Every object is read by its own reader over its own byte range, as a file reader reads them.
@@ -267,7 +276,7 @@ void BM_StreamedReadObjects(benchmark::State& state)
     double best = 1e9;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Now();
         MemoryCacheReader source(bytes);
         for (size_t i = 0; i < kObjects; ++i)
         {
@@ -280,7 +289,7 @@ void BM_StreamedReadObjects(benchmark::State& state)
         benchmark::DoNotOptimize(read.data());
     }
     state.SetBytesProcessed((int64_t)(state.iterations() * bytes.size()));
-    state.counters["of_memcpy"] = memcpySeconds / best;
+    state.counters["ratio"] = memcpySeconds / best;
 }
 
 // The array stored with the older element layout, read through its tree into the running one.
@@ -303,7 +312,7 @@ void BM_SafeBinaryReadArrayThroughDifferingTree(benchmark::State& state)
     double streamedSeconds = 1e9;
     for (int i = 0; i < 5; ++i)
     {
-        const auto streamedStart = std::chrono::steady_clock::now();
+        const auto streamedStart = Now();
         ReadStreamed(streamed, bytes);
         streamedSeconds = std::min(streamedSeconds, Seconds(streamedStart));
     }
@@ -312,7 +321,7 @@ void BM_SafeBinaryReadArrayThroughDifferingTree(benchmark::State& state)
     double best = 1e9;
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Now();
         MemoryCacheReader source(bytes);
         SafeBinaryRead reader;
         reader.Init(tree.Root(), 0, (SInt64)bytes.size(), 0, kMemTempAlloc).InitRead(source, 0, bytes.size());
@@ -327,7 +336,7 @@ void BM_SafeBinaryReadArrayThroughDifferingTree(benchmark::State& state)
         benchmark::DoNotOptimize(read.elements.data());
     }
     state.SetBytesProcessed((int64_t)(state.iterations() * bytes.size()));
-    state.counters["of_streamed_read"] = streamedSeconds / best;
+    state.counters["ratio"] = streamedSeconds / best;
 }
 
 void BM_Memcpy(benchmark::State& state)
@@ -341,6 +350,7 @@ void BM_Memcpy(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed((int64_t)(state.iterations() * size));
+    state.counters["ratio"] = 1.0;
 }
 } // namespace
 

@@ -148,10 +148,13 @@ int SafeBinaryRead::BeginTransferRecorded(const char* name, const char* typeName
     const int result = BeginTransferSearch(name, typeName, converter, ignoreTypeMismatch);
     if (m_ReplayMode == kReplayRecording && depth >= m_ReplayDepth)
     {
-        ReplayEntry entry = {name, typeName, 0, 0, result, converter != nullptr ? *converter : nullptr};
+        ReplayEntry entry = {name, typeName, 0, ~0u, 0, result, converter != nullptr ? *converter : nullptr};
         if (result != kNotFound)
         {
             entry.matchIndex = m_CurrentStackInfo->type.GetNodeIndex();
+            const TypeTreeIterator child = m_CurrentStackInfo->type.Children();
+            if (!child.IsNull())
+                entry.childIndex = child.GetNodeIndex();
             entry.offset = m_CurrentStackInfo->bytePosition - m_PositionStack[m_ReplayDepth - 1].bytePosition;
         }
         m_Replay.push_back(entry);

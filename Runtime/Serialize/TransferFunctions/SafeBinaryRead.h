@@ -197,8 +197,7 @@ class SafeBinaryRead : public TransferFunctionBase
                 if (converter != nullptr)
                     *converter = entry.converter;
                 if (entry.result != kNotFound)
-                    PushStack(TypeTreeIterator(m_OldBaseType.GetTypeTree(), entry.matchIndex), typeName,
-                              m_ReplayElementStart + entry.offset);
+                    PushReplayed(entry, typeName);
                 return entry.result;
             }
         }
@@ -246,7 +245,8 @@ class SafeBinaryRead : public TransferFunctionBase
         const char* name;
         const char* typeName;
         UInt32 matchIndex;
-        SInt64 offset; // from the element's start
+        UInt32 childIndex; // the match's first child, ~0 when it has none
+        SInt64 offset;     // from the element's start
         int result;
         ConversionFunction* converter;
     };
@@ -292,6 +292,31 @@ class SafeBinaryRead : public TransferFunctionBase
         info.version = 1;
         info.cachedBytePosition = position;
         info.cachedIterator = type.Children();
+        m_CurrentStackInfo = &info;
+    }
+    __attribute__((always_inline)) void PushReplayed(const ReplayEntry& entry, const char* typeName)
+    {
+        const size_t depth = m_PositionStack.size();
+        if (depth >= (size_t)kMaxStackDepth)
+        {
+            Stop();
+            return;
+        }
+        m_PositionStack.resize_uninitialized(depth + 1);
+        if (m_PositionStack.size() != depth + 1)
+        {
+            Stop();
+            return;
+        }
+        const TypeTree* tree = m_OldBaseType.GetTypeTree();
+        StackedInfo& info = m_PositionStack.back();
+        info.type = TypeTreeIterator(tree, entry.matchIndex);
+        info.currentTypeName = typeName;
+        info.bytePosition = m_ReplayElementStart + entry.offset;
+        info.version = 1;
+        info.cachedBytePosition = info.bytePosition;
+        info.cachedIterator =
+            entry.childIndex != ~0u ? TypeTreeIterator(tree, entry.childIndex) : TypeTreeIterator();
         m_CurrentStackInfo = &info;
     }
     int BeginTransferRecorded(const char* name, const char* typeName, ConversionFunction** converter,
