@@ -8,7 +8,7 @@ namespace
 AllowNameConversions* s_GlobalNameConversions = nullptr;
 
 RegisterRuntimeInitializeAndCleanup s_TranferNameConversionsManagerCallbacks(InitializeGlobalNameConversion,
-                                                                            CleanupGlobalNameConversion, 0);
+                                                                             CleanupGlobalNameConversion, 0);
 } // namespace
 
 AllowNameConversions* CreateAllowNameConversions(bool copyNames)

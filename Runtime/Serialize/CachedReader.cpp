@@ -53,8 +53,9 @@ void CachedReader::SetCorrupted()
 {
     if (!m_OutOfBounds)
     {
-        const std::string message = "The file '" + GetSerializedFilePathName() +
-                                    "' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]";
+        const std::string message =
+            "The file '" + GetSerializedFilePathName() +
+            "' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]";
         ErrorString(message.c_str());
     }
     m_OutOfBounds = true;
@@ -67,8 +68,7 @@ bool CachedReader::OutOfBoundsError(size_t position, size_t size)
     if (m_OutOfBounds)
         return true;
     if (m_Source == nullptr || m_CacheSize == 0 || position + size < position ||
-        position + size > m_FileLength || position + size > m_MaximumPosition ||
-        position < m_MinimumPosition)
+        position + size > m_FileLength || position + size > m_MaximumPosition || position < m_MinimumPosition)
         SetCorrupted();
     return m_OutOfBounds;
 }
@@ -86,7 +86,8 @@ void CachedReader::MoveTo(size_t position)
         m_Block = block;
         if (start == nullptr || end < start)
             end = start;
-        const size_t limit = m_MaximumPosition > block * m_CacheSize ? m_MaximumPosition - block * m_CacheSize : 0;
+        const size_t limit =
+            m_MaximumPosition > block * m_CacheSize ? m_MaximumPosition - block * m_CacheSize : 0;
         m_LockedStart = start;
         m_LockedEnd = (size_t)(end - start) > limit ? start + limit : end;
     }
@@ -201,7 +202,8 @@ UInt8* CachedReader::FetchResourceImageData(UInt32 offset, UInt32 size)
 {
     if (m_ActiveResourceImage == nullptr || m_ActiveResourceImage->GetData() == nullptr)
     {
-        const std::string message = "Resource image for '" + GetSerializedFilePathName() + "' couldn't be loaded!";
+        const std::string message =
+            "Resource image for '" + GetSerializedFilePathName() + "' couldn't be loaded!";
         ErrorString(message.c_str());
         return nullptr;
     }

@@ -123,7 +123,7 @@ class CachedReader
     UInt8* m_Cursor = EmptyWindow();
     UInt8* m_LockedStart = nullptr; // the locked block as the source gave it, end clipped
     UInt8* m_LockedEnd = nullptr;
-    size_t m_BlockBase = 0; // absolute position of m_CacheStart
+    size_t m_BlockBase = 0;      // absolute position of m_CacheStart
     size_t m_Block = (size_t)-1; // locked block, -1 when none
     size_t m_CacheSize = 0;
     size_t m_FileLength = 0; // the source's, taken at InitRead

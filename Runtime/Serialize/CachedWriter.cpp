@@ -83,8 +83,6 @@ void CachedWriter::UpdateWriteCache(const void* data, size_t size)
     m_Active.cursor += size - first;
 }
 
-
-
 void CachedWriter::SetPosition(size_t position)
 {
     if (m_Failed || m_Completed || m_CacheSize == 0)

@@ -20,4 +20,5 @@ void WriteObjectToVector(Object& object, dynamic_array<UInt8, 16>* output, int f
 void ReadObjectFromVector(Object* object, const dynamic_array<UInt8, 16>& data, int flags = 0);
 
 // Registers the rename under every non-abstract class derived from typeName, itself included.
-void RegisterAllowNameConversionInDerivedTypes(const char* typeName, const char* oldName, const char* newName);
+void RegisterAllowNameConversionInDerivedTypes(const char* typeName, const char* oldName,
+                                               const char* newName);

@@ -103,8 +103,8 @@ bool ReadNestedNode(TypeTree& tree, UInt32 nodeIndex, const UInt8*& cursor, cons
     const char* name = nullptr;
     SInt32 byteSize = 0, index = -1, isArray = 0, nodeVersion = 1, skipped = 0, childCount = 0;
     UInt32 metaFlag = 0;
-    bool ok = ReadText(cursor, end, type) && ReadText(cursor, end, name) &&
-              ReadValue(cursor, end, swap, byteSize);
+    bool ok =
+        ReadText(cursor, end, type) && ReadText(cursor, end, name) && ReadValue(cursor, end, swap, byteSize);
     if (ok && version == 2)
         ok = ReadValue(cursor, end, swap, skipped);
     if (ok && version != 3)

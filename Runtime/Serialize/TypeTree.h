@@ -64,7 +64,8 @@ class TypeTree
     {
         if (offset & 0x80000000u)
             return GetCommonString(offset & 0x7FFFFFFFu);
-        return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset : GetCommonString(kEmptyOffset);
+        return offset < m_StringBuffer.size() ? m_StringBuffer.data() + offset
+                                              : GetCommonString(kEmptyOffset);
     }
 
   private:
@@ -117,7 +118,10 @@ class TypeTreeIterator
     SInt64 ByteOffset() const;
     void DebugPrint(std::string& out, int indent) const;
 
-    bool operator==(const TypeTreeIterator& o) const { return m_Tree == o.m_Tree && m_NodeIndex == o.m_NodeIndex; }
+    bool operator==(const TypeTreeIterator& o) const
+    {
+        return m_Tree == o.m_Tree && m_NodeIndex == o.m_NodeIndex;
+    }
     bool operator!=(const TypeTreeIterator& o) const { return !(*this == o); }
 
   private:

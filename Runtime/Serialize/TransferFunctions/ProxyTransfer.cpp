@@ -47,7 +47,8 @@ void ProxyTransfer::BeginTransfer(const char* name, const char* typeName, char* 
     if (m_ObjectData != nullptr && data != nullptr)
     {
         const ptrdiff_t offset = data - m_ObjectData;
-        const ptrdiff_t scriptingOffset = m_ScriptingObjectData != nullptr ? data - m_ScriptingObjectData : -1;
+        const ptrdiff_t scriptingOffset =
+            m_ScriptingObjectData != nullptr ? data - m_ScriptingObjectData : -1;
         if (offset >= 0 && offset < m_ObjectSize)
             m_TypeTree.AssignByteOffset(node, (UInt32)offset);
         else if (scriptingOffset >= 0 && scriptingOffset < m_ScriptingObjectSize)
@@ -65,7 +66,8 @@ void ProxyTransfer::EndTransfer()
         return;
     const TypeTreeNode& child = closed.GetNode();
     TypeTreeNode& parent = m_TypeTree.GetNode(father.GetNodeIndex());
-    parent.m_ByteSize = (child.m_ByteSize == -1 || parent.m_ByteSize == -1) ? -1 : parent.m_ByteSize + child.m_ByteSize;
+    parent.m_ByteSize =
+        (child.m_ByteSize == -1 || parent.m_ByteSize == -1) ? -1 : parent.m_ByteSize + child.m_ByteSize;
     if (child.m_MetaFlag & kMetaAnyChildAligns)
         parent.m_MetaFlag |= kMetaAnyChildAligns;
 }

@@ -35,7 +35,8 @@ class ProxyTransfer : public TransferFunctionBase
             Traits::Transfer(data, *this);
         EndTransfer();
     }
-    template <class T> void TransferWithTypeString(T& data, const char* name, const char* typeName, int metaFlags = 0)
+    template <class T>
+    void TransferWithTypeString(T& data, const char* name, const char* typeName, int metaFlags = 0)
     {
         BeginTransfer(name, typeName, (char*)&data, metaFlags);
         SerializeTraits<T>::Transfer(data, *this);

@@ -133,8 +133,8 @@ void SafeBinaryRead::EndReplay(int previousMode)
         m_ReplayMode = kReplayOff;
 }
 
-int SafeBinaryRead::BeginTransferRecorded(const char* name, const char* typeName, ConversionFunction** converter,
-                                          bool ignoreTypeMismatch)
+int SafeBinaryRead::BeginTransferRecorded(const char* name, const char* typeName,
+                                          ConversionFunction** converter, bool ignoreTypeMismatch)
 {
     if (converter != nullptr)
         *converter = nullptr;
@@ -162,8 +162,8 @@ int SafeBinaryRead::BeginTransferRecorded(const char* name, const char* typeName
     return result;
 }
 
-int SafeBinaryRead::BeginTransferSearch(const char* name, const char* typeName, ConversionFunction** converter,
-                                        bool ignoreTypeMismatch)
+int SafeBinaryRead::BeginTransferSearch(const char* name, const char* typeName,
+                                        ConversionFunction** converter, bool ignoreTypeMismatch)
 {
 
     // The object itself.
@@ -449,11 +449,13 @@ void SafeBinaryRead::RegisterConverter(const char* storedType, const char* reque
     (*s_Converters)[std::make_pair(std::string(storedType), std::string(requestedType))] = converter;
 }
 
-SafeBinaryRead::ConversionFunction* SafeBinaryRead::FindConverter(const char* storedType, const char* requestedType)
+SafeBinaryRead::ConversionFunction* SafeBinaryRead::FindConverter(const char* storedType,
+                                                                  const char* requestedType)
 {
     if (s_Converters == nullptr)
         return nullptr;
-    ConverterTable::const_iterator it = s_Converters->find(std::make_pair(std::string(storedType), std::string(requestedType)));
+    ConverterTable::const_iterator it =
+        s_Converters->find(std::make_pair(std::string(storedType), std::string(requestedType)));
     return it != s_Converters->end() ? it->second : nullptr;
 }
 
@@ -466,7 +468,8 @@ void SafeBinaryRead::CleanupConverterTable()
 namespace
 {
 // Reads the stored value at the field's position and stores it converted by value.
-template <class Stored, class Requested> bool StdTemplateConversionFunction(void* data, SafeBinaryRead& transfer)
+template <class Stored, class Requested>
+bool StdTemplateConversionFunction(void* data, SafeBinaryRead& transfer)
 {
     Stored value;
     transfer.ReadBasicData(&value, sizeof(value));
@@ -505,9 +508,12 @@ template <class Stored> void RegisterIntegerConversions(const char* storedName)
 
 void InitializeStdConverters()
 {
-    SafeBinaryRead::RegisterConverter(gLiteral_float, gLiteral_double, &StdTemplateConversionFunction<float, double>);
-    SafeBinaryRead::RegisterConverter(gLiteral_double, gLiteral_float, &StdTemplateConversionFunction<double, float>);
-    SafeBinaryRead::RegisterConverter(gLiteral_int, gLiteral_float, &StdTemplateConversionFunction<SInt32, float>);
+    SafeBinaryRead::RegisterConverter(gLiteral_float, gLiteral_double,
+                                      &StdTemplateConversionFunction<float, double>);
+    SafeBinaryRead::RegisterConverter(gLiteral_double, gLiteral_float,
+                                      &StdTemplateConversionFunction<double, float>);
+    SafeBinaryRead::RegisterConverter(gLiteral_int, gLiteral_float,
+                                      &StdTemplateConversionFunction<SInt32, float>);
     RegisterIntegerConversions<UInt64>(gLiteral_UInt64);
     RegisterIntegerConversions<SInt32>(gLiteral_int);
     RegisterIntegerConversions<UInt32>(gLiteral_unsigned_int);

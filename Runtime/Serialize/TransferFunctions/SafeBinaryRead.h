@@ -111,13 +111,14 @@ class SafeBinaryRead : public TransferFunctionBase
         typedef typename Container::value_type T;
         typedef SerializeTraits<T> Traits;
         SInt32 size = 0;
-        if (!BeginArrayTransfer(Orvex::CommonString::gLiteral_Array, Orvex::CommonString::gLiteral_Array, size))
+        if (!BeginArrayTransfer(Orvex::CommonString::gLiteral_Array, Orvex::CommonString::gLiteral_Array,
+                                size))
             return;
         data.resize((size_t)size);
         if (size != 0)
         {
-            const int result =
-                BeginTransfer(Orvex::CommonString::gLiteral_data, Traits::GetTypeString(), nullptr, !Traits::kIsBasicType);
+            const int result = BeginTransfer(Orvex::CommonString::gLiteral_data, Traits::GetTypeString(),
+                                             nullptr, !Traits::kIsBasicType);
             RestartArray();
             if (result == kFastPathMatchesType)
             {
@@ -132,7 +133,8 @@ class SafeBinaryRead : public TransferFunctionBase
                 {
                     const int replay = BeginReplay();
                     SInt64 i = 0;
-                    for (typename Container::iterator it = data.begin(); it != data.end() && !HasFailed(); ++it, ++i)
+                    for (typename Container::iterator it = data.begin(); it != data.end() && !HasFailed();
+                         ++it, ++i)
                     {
                         SetFastPathElement(start + i * elementSize, i + 1);
                         Traits::Transfer(*it, *this);
@@ -154,7 +156,8 @@ class SafeBinaryRead : public TransferFunctionBase
     template <class Container> void TransferSTLStyleMap(Container& data, int /*metaFlags*/ = 0)
     {
         SInt32 size = 0;
-        if (!BeginArrayTransfer(Orvex::CommonString::gLiteral_Array, Orvex::CommonString::gLiteral_Array, size))
+        if (!BeginArrayTransfer(Orvex::CommonString::gLiteral_Array, Orvex::CommonString::gLiteral_Array,
+                                size))
             return;
         data.clear();
         for (SInt32 i = 0; i < size && !HasFailed(); ++i)
@@ -218,7 +221,10 @@ class SafeBinaryRead : public TransferFunctionBase
     // Stored positions come from walking the tree, which knows where the data aligns.
     void Align() {}
     void SetVersion(int version) { m_CurrentStackInfo->version = version; }
-    bool IsCurrentVersion() const { return m_CurrentStackInfo->version == m_CurrentStackInfo->type->m_Version; }
+    bool IsCurrentVersion() const
+    {
+        return m_CurrentStackInfo->version == m_CurrentStackInfo->type->m_Version;
+    }
     bool IsOldVersion(int version) const { return m_CurrentStackInfo->type->m_Version == version; }
     bool IsVersionSmallerOrEqual(int version) const { return m_CurrentStackInfo->type->m_Version <= version; }
 
@@ -232,7 +238,8 @@ class SafeBinaryRead : public TransferFunctionBase
     }
 
     // Registries.
-    static void RegisterConverter(const char* storedType, const char* requestedType, ConversionFunction* converter);
+    static void RegisterConverter(const char* storedType, const char* requestedType,
+                                  ConversionFunction* converter);
     static ConversionFunction* FindConverter(const char* storedType, const char* requestedType);
     static void CleanupConverterTable();
 
@@ -336,8 +343,8 @@ class SafeBinaryRead : public TransferFunctionBase
     SInt64 m_TypelessDataPosition;
     bool m_DidReadLastProperty;
     int m_ReplayMode;
-    size_t m_ReplayDepth;     // stack size of the element entry
-    size_t m_ReplayIndex;     // next entry to replay
+    size_t m_ReplayDepth; // stack size of the element entry
+    size_t m_ReplayIndex; // next entry to replay
     SInt64 m_ReplayElementStart;
     dynamic_array<ReplayEntry> m_Replay;
 };

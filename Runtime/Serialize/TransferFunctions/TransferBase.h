@@ -114,18 +114,54 @@ class TransferFunctionBase
 };
 
 // The stored type names of the plain types, all of them common strings.
-inline const char* GetBasicTypeString(const bool*) { return Orvex::CommonString::gLiteral_bool; }
-inline const char* GetBasicTypeString(const char*) { return Orvex::CommonString::gLiteral_char; }
-inline const char* GetBasicTypeString(const SInt8*) { return Orvex::CommonString::gLiteral_SInt8; }
-inline const char* GetBasicTypeString(const UInt8*) { return Orvex::CommonString::gLiteral_UInt8; }
-inline const char* GetBasicTypeString(const SInt16*) { return Orvex::CommonString::gLiteral_SInt16; }
-inline const char* GetBasicTypeString(const UInt16*) { return Orvex::CommonString::gLiteral_UInt16; }
-inline const char* GetBasicTypeString(const SInt32*) { return Orvex::CommonString::gLiteral_int; }
-inline const char* GetBasicTypeString(const UInt32*) { return Orvex::CommonString::gLiteral_unsigned_int; }
-inline const char* GetBasicTypeString(const SInt64*) { return Orvex::CommonString::gLiteral_SInt64; }
-inline const char* GetBasicTypeString(const UInt64*) { return Orvex::CommonString::gLiteral_UInt64; }
-inline const char* GetBasicTypeString(const float*) { return Orvex::CommonString::gLiteral_float; }
-inline const char* GetBasicTypeString(const double*) { return Orvex::CommonString::gLiteral_double; }
+inline const char* GetBasicTypeString(const bool*)
+{
+    return Orvex::CommonString::gLiteral_bool;
+}
+inline const char* GetBasicTypeString(const char*)
+{
+    return Orvex::CommonString::gLiteral_char;
+}
+inline const char* GetBasicTypeString(const SInt8*)
+{
+    return Orvex::CommonString::gLiteral_SInt8;
+}
+inline const char* GetBasicTypeString(const UInt8*)
+{
+    return Orvex::CommonString::gLiteral_UInt8;
+}
+inline const char* GetBasicTypeString(const SInt16*)
+{
+    return Orvex::CommonString::gLiteral_SInt16;
+}
+inline const char* GetBasicTypeString(const UInt16*)
+{
+    return Orvex::CommonString::gLiteral_UInt16;
+}
+inline const char* GetBasicTypeString(const SInt32*)
+{
+    return Orvex::CommonString::gLiteral_int;
+}
+inline const char* GetBasicTypeString(const UInt32*)
+{
+    return Orvex::CommonString::gLiteral_unsigned_int;
+}
+inline const char* GetBasicTypeString(const SInt64*)
+{
+    return Orvex::CommonString::gLiteral_SInt64;
+}
+inline const char* GetBasicTypeString(const UInt64*)
+{
+    return Orvex::CommonString::gLiteral_UInt64;
+}
+inline const char* GetBasicTypeString(const float*)
+{
+    return Orvex::CommonString::gLiteral_float;
+}
+inline const char* GetBasicTypeString(const double*)
+{
+    return Orvex::CommonString::gLiteral_double;
+}
 
 // How a value of type T is transferred. kIsBasicType: a plain value moved as its bytes.
 // kMightContainPPtr: the reference remapper must walk it.

@@ -118,7 +118,8 @@ TEST_F(GameObjectLayoutTest, FileReferencesAreTwelveBytesWithoutPadding)
 
     // Reading resolves the reference back to the component.
     GameObject* copy = NewGameObject();
-    const StreamedReadResult read = ReadStreamed<false>(*copy, bytes.data(), bytes.size(), kTransferLocalFileReferences);
+    const StreamedReadResult read =
+        ReadStreamed<false>(*copy, bytes.data(), bytes.size(), kTransferLocalFileReferences);
     EXPECT_FALSE(read.failed);
     EXPECT_EQ(bytes.size(), read.end);
     ASSERT_EQ(1, copy->GetComponentCount());
@@ -258,14 +259,10 @@ TEST_F(GameObjectLayoutTest, DamagedDataFailsWithAnError)
     Bytes negativeCount = good;
     negativeCount[3] = 0x80;
     const Case cases[] = {
-        {"truncated", Bytes(good.begin(), good.end() - 1),
-         MemoryStreamCorruptedMessage()},
-        {"huge count", hugeCount,
-         MemoryStreamCorruptedMessage()},
-        {"negative count", negativeCount,
-         MemoryStreamCorruptedMessage()},
-        {"huge name", hugeName,
-         MemoryStreamCorruptedMessage()},
+        {"truncated", Bytes(good.begin(), good.end() - 1), MemoryStreamCorruptedMessage()},
+        {"huge count", hugeCount, MemoryStreamCorruptedMessage()},
+        {"negative count", negativeCount, MemoryStreamCorruptedMessage()},
+        {"huge name", hugeName, MemoryStreamCorruptedMessage()},
     };
     for (const Case& c : cases)
     {

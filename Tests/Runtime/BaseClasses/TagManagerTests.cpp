@@ -60,7 +60,8 @@ class TagManagerTest : public RegisteredClassesTest
     static StoredForm Stored(std::vector<std::string> tags, std::vector<std::string> layers,
                              std::vector<Entry> sortingLayers, int version = 2)
     {
-        StoredForm stored{tags, layers, sortingLayers, version, dynamic_array<UInt8>(kMemTempAlloc), TypeTree()};
+        StoredForm stored{tags,      layers, sortingLayers, version, dynamic_array<UInt8>(kMemTempAlloc),
+                          TypeTree()};
         stored.bytes = WriteStreamed<false>(stored);
         BuildTypeTree(stored, stored.tree);
         return stored;
@@ -133,9 +134,8 @@ struct Written
 
 TEST_F(TagManagerTest, StoredUserTagsAndLayers)
 {
-    const StoredForm data =
-        Stored({"Enemy", "", "Boss", "Player"},
-               Layers({{0, "Renamed"}, {4, "Not Water"}, {8, "Water"}, {10, "Sky"}}), {});
+    const StoredForm data = Stored({"Enemy", "", "Boss", "Player"},
+                                   Layers({{0, "Renamed"}, {4, "Not Water"}, {8, "Water"}, {10, "Sky"}}), {});
     TagManager& manager = Load(data);
     EXPECT_EQ(20000, manager.StringToTag("Enemy"));
     EXPECT_EQ(20001, manager.StringToTag("Boss"));

@@ -193,8 +193,9 @@ TEST_F(CachedStreamTest, ReadingPastTheGivenSizeLogsOnceThenReadsZerosAcrossABlo
         EXPECT_TRUE(reader.HasFailed());
         EXPECT_EQ(0.0f, copy.last);
         ASSERT_EQ(1u, s_Errors.size());
-        EXPECT_EQ("The file 'none' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]",
-                  s_Errors[0]);
+        EXPECT_EQ(
+            "The file 'none' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]",
+            s_Errors[0]);
     }
 
     // The cached reader alone: a read that would pass the end gives zeros and stays failed.

@@ -106,11 +106,13 @@ class SafeBinaryReadTest : public RegisteredClassesTest
     }
 
     // Writes stored in the given byte order and reads it into wanted through stored's tree.
-    template <class Stored, class Wanted> static bool ReadAs(Stored& stored, Wanted& wanted, bool swap, int flags = 0)
+    template <class Stored, class Wanted>
+    static bool ReadAs(Stored& stored, Wanted& wanted, bool swap, int flags = 0)
     {
         TypeTree tree;
         BuildTypeTree(stored, tree, flags);
-        const dynamic_array<UInt8> bytes = swap ? WriteStreamed<true>(stored, flags) : WriteStreamed<false>(stored, flags);
+        const dynamic_array<UInt8> bytes =
+            swap ? WriteStreamed<true>(stored, flags) : WriteStreamed<false>(stored, flags);
         return ReadSafe(wanted, tree, bytes.data(), bytes.size(), flags | (swap ? kTransferSwapBytes : 0));
     }
 };
@@ -140,7 +142,8 @@ TEST_F(SafeBinaryReadTest, PlainValuesConvertByValueOrStayWhenNoConversionExists
         tree.AssignTypeString(tree.Root().Children(), "bool");
         const dynamic_array<UInt8> boolBytes = WriteStreamed<false>(storedBool);
         Single<SInt32> fromBool;
-        ASSERT_TRUE(ReadSafe(fromBool, tree, boolBytes.data(), boolBytes.size(), swap ? kTransferSwapBytes : 0));
+        ASSERT_TRUE(
+            ReadSafe(fromBool, tree, boolBytes.data(), boolBytes.size(), swap ? kTransferSwapBytes : 0));
         EXPECT_EQ(2, fromBool.a);
 
         Single<SInt32> big;

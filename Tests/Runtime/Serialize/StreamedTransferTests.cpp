@@ -65,12 +65,12 @@ std::vector<UInt8> MixedBytes(bool swap)
         int width; // 0: one raw byte of value
     };
     const Field fields[] = {
-        {0x01020304, 4}, {1, 0},  {0, 0},   {0, 0},  {0, 0},   // int, bool, three bytes of padding
+        {0x01020304, 4}, {1, 0},   {0, 0},   {0, 0},   {0, 0}, // int, bool, three bytes of padding
         {0x3F800000, 4},                                       // 1.0f
-        {5, 4},          {'h', 0}, {'e', 0}, {'l', 0}, {'l', 0}, {'o', 0}, {0, 0}, {0, 0}, {0, 0},
-        {2, 4},          {7, 4},  {0xFFFFFFFF, 4},            // vector<int>
-        {1, 4},          {1, 4},  {'a', 0}, {0, 0},  {0, 0},   {0, 0}, {1, 4}, // map<string,int>
-        {42, 4},         {0, 8},                               // PPtr: file ID, path ID
+        {5, 4},          {'h', 0}, {'e', 0}, {'l', 0}, {'l', 0},        {'o', 0}, {0, 0},
+        {0, 0},          {0, 0},   {2, 4},   {7, 4},   {0xFFFFFFFF, 4},                   // vector<int>
+        {1, 4},          {1, 4},   {'a', 0}, {0, 0},   {0, 0},          {0, 0},   {1, 4}, // map<string,int>
+        {42, 4},         {0, 8}, // PPtr: file ID, path ID
     };
     std::vector<UInt8> bytes;
     for (const Field& f : fields)
@@ -99,7 +99,8 @@ TEST_F(StreamedTransferTest, MixedRecordHasItsExactLayoutAndRoundTripsInBothByte
         EXPECT_EQ(MixedBytes(swap), std::vector<UInt8>(bytes.begin(), bytes.end()));
 
         Mixed copy;
-        const StreamedReadResult read = swap ? ReadStreamed<true>(copy, bytes) : ReadStreamed<false>(copy, bytes);
+        const StreamedReadResult read =
+            swap ? ReadStreamed<true>(copy, bytes) : ReadStreamed<false>(copy, bytes);
         EXPECT_FALSE(read.failed);
         EXPECT_EQ(bytes.size(), read.end);
         EXPECT_EQ(source.number, copy.number);

@@ -41,7 +41,8 @@ struct StreamedReadResult
 
 // Reads value from the first size bytes (all by default).
 template <bool kSwap, class T>
-StreamedReadResult ReadStreamed(T& value, const dynamic_array<UInt8>& bytes, size_t size = (size_t)-1, int flags = 0)
+StreamedReadResult ReadStreamed(T& value, const dynamic_array<UInt8>& bytes, size_t size = (size_t)-1,
+                                int flags = 0)
 {
     MemoryCacheReader source(bytes);
     StreamedBinaryRead<kSwap> reader;
@@ -79,7 +80,8 @@ template <class T> void BuildTypeTree(T& value, TypeTree& tree, int flags = 0)
 }
 
 // Reads value through the stored tree from [data, data + size); false when the data was corrupt.
-template <class T> bool ReadSafe(T& value, const TypeTree& tree, const UInt8* data, size_t size, int flags = 0)
+template <class T>
+bool ReadSafe(T& value, const TypeTree& tree, const UInt8* data, size_t size, int flags = 0)
 {
     dynamic_array<UInt8> bytes(kMemTempAlloc);
     bytes.assign(data, data + size);
@@ -105,5 +107,6 @@ template <class T> bool ReadSafe(T& value, const TypeTree& tree, const UInt8* da
 // The message every corrupt read of a memory stream logs once.
 inline const char* MemoryStreamCorruptedMessage()
 {
-    return "The file 'MemoryStream' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]";
+    return "The file 'MemoryStream' is corrupted! Remove it and launch orvex again!\n[Position out of "
+           "bounds!]";
 }

@@ -68,7 +68,8 @@ TEST_F(TypeTreeTest, ProxyTransferSumsSizesAndMarksAlignment)
         UInt32 metaFlag;
         SInt64 offset; // inside the value
     };
-    const Case cases[] = {{"a", "int", 4, 0, 0}, {"b", "bool", 1, kMetaAlignBytes, 4}, {"c", "float", 4, 0, 8}};
+    const Case cases[] = {
+        {"a", "int", 4, 0, 0}, {"b", "bool", 1, kMetaAlignBytes, 4}, {"c", "float", 4, 0, 8}};
     TypeTreeIterator child = root.Children();
     for (int i = 0; i < 3; ++i, child = child.Next())
     {
@@ -150,10 +151,22 @@ TEST_F(TypeTreeTest, BlobHoldsTheExampleBytesAndRefusesShortOrInconsistentData)
     const TypeTree tree = MakeSpeedTree();
     dynamic_array<UInt8> blob(kMemTempAlloc);
     WriteTypeTree(tree, blob, false);
-    const UInt32 expected[16] = {2, 8,
-                                 0x00000001, 0x80000000u + 172, 0x80000000u + 55, 4, 0, 0,
-                                 0x00010001, 0x80000000u + 222, 0, 4, 1, 0,
-                                 0, 0};
+    const UInt32 expected[16] = {2,
+                                 8,
+                                 0x00000001,
+                                 0x80000000u + 172,
+                                 0x80000000u + 55,
+                                 4,
+                                 0,
+                                 0,
+                                 0x00010001,
+                                 0x80000000u + 222,
+                                 0,
+                                 4,
+                                 1,
+                                 0,
+                                 0,
+                                 0};
     ASSERT_EQ(64u, blob.size());
     EXPECT_EQ(0, memcmp(expected, blob.data(), 56));
     EXPECT_EQ(0, memcmp("m_Speed", blob.data() + 56, 8));
@@ -212,7 +225,8 @@ TEST_F(TypeTreeTest, BlobHoldsTheExampleBytesAndRefusesShortOrInconsistentData)
 void AppendNested(std::vector<UInt8>& out, const char* type, const char* name, SInt32 size, int childCount,
                   int version = 9, SInt32 index = 0, SInt32 isArray = 0, UInt32 metaFlag = 0)
 {
-    auto word = [&out](UInt32 v) {
+    auto word = [&out](UInt32 v)
+    {
         for (int i = 0; i < 4; ++i)
             out.push_back((UInt8)(v >> (8 * i)));
     };
