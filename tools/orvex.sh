@@ -31,7 +31,7 @@ if [ "${1:-test}" = fuzz ]; then
     cmake --build "$fuzzbuild" -j "$(nproc)" --target TransferFuzzer
     for target in TransferFuzzer; do
         mkdir -p "$fuzzbuild/corpus/$target"
-        "$fuzzbuild/$target" -max_total_time="${ORVEX_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 \
+        "$fuzzbuild/Tests/Fuzz/$target" -max_total_time="${ORVEX_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 \
             -artifact_prefix="$fuzzbuild/" "$fuzzbuild/corpus/$target"
     done
     exit 0
