@@ -11,65 +11,36 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Tests/Runtime/Serialize/TransferTestTypes.h"
 
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <set>
-#include <string>
 #include <vector>
 
 namespace
 {
-struct Item
-{
-    std::string name;
-    SInt16 tag = 0;
-    SInt32 value = 0;
-    static const char* GetTypeString() { return "Item"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        TRANSFER(name);
-        TRANSFER(tag);
-        transfer.Align();
-        TRANSFER(value);
-    }
-};
-
 // Every container and value kind the readers know.
 struct Record
 {
-    SInt32 number = 0;
-    bool flag = false;
-    float value = 0.0f;
-    std::string text;
-    std::vector<SInt32> list;
-    std::map<std::string, SInt32> table;
-    std::vector<Item> items;
+    Mixed mixed;
+    std::vector<OldItem> items;
     std::set<SInt32> keys;
     dynamic_array<UInt8> raw;
     SInt64 wide = 0;
     double precise = 0.0;
-    PPtr<Object> reference;
 
     static const char* GetTypeString() { return "Record"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        TRANSFER(number);
-        TRANSFER(flag);
-        transfer.Align();
-        TRANSFER(value);
-        TRANSFER(text);
-        TRANSFER(list);
-        TRANSFER(table);
+        TRANSFER(mixed);
         TRANSFER(items);
         TRANSFER(keys);
         TRANSFER(raw);
         transfer.Align();
         TRANSFER(wide);
         TRANSFER(precise);
-        TRANSFER(reference);
     }
 };
 

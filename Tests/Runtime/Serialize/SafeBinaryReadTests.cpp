@@ -3,6 +3,7 @@
 #include "Runtime/Graphics/RectTransform/RectTransform.h"
 #include "Runtime/Serialize/AllowNameConversion.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+#include "Tests/Runtime/Serialize/TransferTestTypes.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <string>
@@ -51,21 +52,8 @@ struct WithoutExtra
     }
 };
 
-// Elements of variable size, stored with a field the running code dropped and in another order.
-struct OldItem
-{
-    std::string name;
-    SInt16 tag = 0;
-    SInt32 value = 0;
-    static const char* GetTypeString() { return "Item"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        TRANSFER(name);
-        TRANSFER(tag);
-        transfer.Align();
-        TRANSFER(value);
-    }
-};
+// Elements of variable size (OldItem), stored with a field the running code dropped and in
+// another order.
 struct NewItem
 {
     SInt32 value = 0;

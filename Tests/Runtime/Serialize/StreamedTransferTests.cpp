@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/File/AsyncReadManager.h"
+#include "Tests/Runtime/Serialize/TransferTestTypes.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 #include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
 #include "Tests/Runtime/VirtualFileSystem/FileSystemTestFixture.h"
@@ -18,31 +19,6 @@
 
 namespace
 {
-// One field of each stored kind, in the order the layout example gives.
-struct Mixed
-{
-    SInt32 number = 0;
-    bool flag = false;
-    float value = 0.0f;
-    std::string text;
-    std::vector<SInt32> list;
-    std::map<std::string, SInt32> table;
-    PPtr<Object> reference;
-
-    static const char* GetTypeString() { return "Mixed"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        TRANSFER(number);
-        TRANSFER(flag);
-        transfer.Align();
-        TRANSFER(value);
-        TRANSFER(text);
-        TRANSFER(list);
-        TRANSFER(table);
-        TRANSFER(reference);
-    }
-};
-
 Mixed MakeMixed()
 {
     Mixed m;
