@@ -1,9 +1,11 @@
 # Build helpers shared by every subsystem.
 #
-# orvex_add_subsystem(<Name> DIRS <dir>... [DEPS <target>...] [LIBS <lib>...])
-#   Builds the static library Orvex<Name> from the .cpp/.c files directly in each listed folder.
-#   Tests in Tests/<dir> for the same folders become the test executable <Name>Tests; files in
-#   Benchmarks/<Name> become <Name>Benchmarks (built, not run by the test command).
+# orvex_add_subsystem(<Name> DIRS <dir>... [FILES <file>...] [DEPS <target>...] [LIBS <lib>...])
+#   Builds the static library Orvex<Name> from the .cpp/.c files directly in each listed folder,
+#   plus the single FILES, which a lower subsystem takes from a higher subsystem's folder (the
+#   folder's own library, defined later, leaves them out). Tests in Tests/<dir> for the same
+#   folders become the test executable <Name>Tests; files in Benchmarks/<Name> become
+#   <Name>Benchmarks (built, not run by the test command).
 
 include(GoogleTest)
 
@@ -25,8 +27,16 @@ function(orvex_executable target)
 endfunction()
 
 function(orvex_add_subsystem name)
-    cmake_parse_arguments(S "" "" "DIRS;DEPS;LIBS" ${ARGN})
+    cmake_parse_arguments(S "" "" "DIRS;FILES;DEPS;LIBS" ${ARGN})
     orvex_collect(sources "" ${S_DIRS})
+    get_property(placed GLOBAL PROPERTY ORVEX_PLACED_FILES)
+    if(placed AND sources)
+        list(REMOVE_ITEM sources ${placed})
+    endif()
+    foreach(file ${S_FILES})
+        list(APPEND sources ${CMAKE_SOURCE_DIR}/${file})
+        set_property(GLOBAL APPEND PROPERTY ORVEX_PLACED_FILES ${CMAKE_SOURCE_DIR}/${file})
+    endforeach()
     add_library(Orvex${name} STATIC ${sources})
     target_include_directories(Orvex${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(Orvex${name} PUBLIC ${S_DEPS} ${S_LIBS})

@@ -106,6 +106,7 @@ class Object
     void ThreadedCleanup() {}
 
     static int GetClassIDStatic() { return 0; }
+    static const char* GetClassStringStatic() { return "Object"; }
     int GetInstanceID() const { return m_InstanceID; }
     int GetClassID() const { return (int)m_CachedClassID; }
     MemLabelId GetMemoryLabel() const { return MemLabelId((int32_t)m_MemLabel); }

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/Serialize/GarbageCollectorThreadState.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -92,7 +93,7 @@ template <class TransferFunction> void Component::Transfer(TransferFunction& tra
 #define ORVEX_COMPONENT_REDIRECT(TransferType)                                                               \
     void Component::VirtualRedirectTransfer(TransferType& transfer)                                          \
     {                                                                                                        \
-        Transfer(transfer);                                                                                  \
+        ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
     }                                                                                                        \
     template void Component::Transfer<TransferType>(TransferType&);
 ORVEX_COMPONENT_REDIRECT(StreamedBinaryWrite<false>)
@@ -100,6 +101,7 @@ ORVEX_COMPONENT_REDIRECT(StreamedBinaryRead<false>)
 ORVEX_COMPONENT_REDIRECT(RemapPPtrTransfer)
 ORVEX_COMPONENT_REDIRECT(StreamedBinaryRead<true>)
 ORVEX_COMPONENT_REDIRECT(SafeBinaryRead)
+ORVEX_COMPONENT_REDIRECT(ProxyTransfer)
 ORVEX_COMPONENT_REDIRECT(StreamedBinaryWrite<true>)
 #undef ORVEX_COMPONENT_REDIRECT
 

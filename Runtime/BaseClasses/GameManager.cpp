@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -69,16 +70,18 @@ template <class TransferFunction> void LevelGameManager::Transfer(TransferFuncti
 #define ORVEX_MANAGER_REDIRECT(ClassName, TransferType)                                                      \
     void ClassName::VirtualRedirectTransfer(TransferType& transfer)                                          \
     {                                                                                                        \
-        Transfer(transfer);                                                                                  \
+        ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
     }
 ORVEX_MANAGER_REDIRECT(GlobalGameManager, StreamedBinaryWrite<false>)
 ORVEX_MANAGER_REDIRECT(GlobalGameManager, StreamedBinaryRead<false>)
 ORVEX_MANAGER_REDIRECT(GlobalGameManager, StreamedBinaryRead<true>)
 ORVEX_MANAGER_REDIRECT(GlobalGameManager, SafeBinaryRead)
+ORVEX_MANAGER_REDIRECT(GlobalGameManager, ProxyTransfer)
 ORVEX_MANAGER_REDIRECT(LevelGameManager, StreamedBinaryWrite<false>)
 ORVEX_MANAGER_REDIRECT(LevelGameManager, StreamedBinaryRead<false>)
 ORVEX_MANAGER_REDIRECT(LevelGameManager, StreamedBinaryRead<true>)
 ORVEX_MANAGER_REDIRECT(LevelGameManager, SafeBinaryRead)
+ORVEX_MANAGER_REDIRECT(LevelGameManager, ProxyTransfer)
 #undef ORVEX_MANAGER_REDIRECT
 
 ORVEX_IMPLEMENT_ABSTRACT_OBJECT_CLASS(GameManager, "GameManager")

@@ -31,6 +31,7 @@ class GlobalGameManager : public GameManager
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
 
     // Only the (empty) Object part.
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
@@ -48,6 +49,7 @@ class LevelGameManager : public GameManager
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
 
     // Whether a build writes this manager into the scene; true in the base.
     virtual bool ShouldWriteForBuild() const;

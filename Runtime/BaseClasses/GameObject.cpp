@@ -8,6 +8,7 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Serialize/GarbageCollectorThreadState.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -191,7 +192,7 @@ template <class TransferFunction> void GameObject::Transfer(TransferFunction& tr
 #define ORVEX_GAMEOBJECT_REDIRECT(TransferType)                                                              \
     void GameObject::VirtualRedirectTransfer(TransferType& transfer)                                         \
     {                                                                                                        \
-        Transfer(transfer);                                                                                  \
+        ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
     }                                                                                                        \
     template void GameObject::Transfer<TransferType>(TransferType&);
 ORVEX_GAMEOBJECT_REDIRECT(StreamedBinaryWrite<false>)
@@ -199,6 +200,7 @@ ORVEX_GAMEOBJECT_REDIRECT(StreamedBinaryRead<false>)
 ORVEX_GAMEOBJECT_REDIRECT(RemapPPtrTransfer)
 ORVEX_GAMEOBJECT_REDIRECT(StreamedBinaryRead<true>)
 ORVEX_GAMEOBJECT_REDIRECT(SafeBinaryRead)
+ORVEX_GAMEOBJECT_REDIRECT(ProxyTransfer)
 ORVEX_GAMEOBJECT_REDIRECT(StreamedBinaryWrite<true>)
 #undef ORVEX_GAMEOBJECT_REDIRECT
 

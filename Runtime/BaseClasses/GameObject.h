@@ -80,6 +80,7 @@ class GameObject : public EditorExtension
     void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
 
     // Version 4, after the Object base: "m_Component", "m_Layer", "m_Name", "m_Tag", "m_IsActive".

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -32,13 +33,14 @@ template <class TransferFunction> void NamedObject::Transfer(TransferFunction& t
 #define ORVEX_NAMEDOBJECT_REDIRECT(TransferType)                                                             \
     void NamedObject::VirtualRedirectTransfer(TransferType& transfer)                                        \
     {                                                                                                        \
-        Transfer(transfer);                                                                                  \
+        ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
     }                                                                                                        \
     template void NamedObject::Transfer<TransferType>(TransferType&);
 ORVEX_NAMEDOBJECT_REDIRECT(StreamedBinaryWrite<false>)
 ORVEX_NAMEDOBJECT_REDIRECT(StreamedBinaryRead<false>)
 ORVEX_NAMEDOBJECT_REDIRECT(StreamedBinaryRead<true>)
 ORVEX_NAMEDOBJECT_REDIRECT(SafeBinaryRead)
+ORVEX_NAMEDOBJECT_REDIRECT(ProxyTransfer)
 ORVEX_NAMEDOBJECT_REDIRECT(StreamedBinaryWrite<true>)
 #undef ORVEX_NAMEDOBJECT_REDIRECT
 

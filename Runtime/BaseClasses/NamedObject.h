@@ -18,6 +18,7 @@ class NamedObject : public EditorExtension
     void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
 
     // After the Object base: "m_Name" ("string", aligned to 4 bytes after it).

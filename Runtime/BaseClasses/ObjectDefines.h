@@ -24,6 +24,10 @@
     {                                                                                                        \
         return classID;                                                                                      \
     }                                                                                                        \
+    static const char* GetClassStringStatic()                                                                \
+    {                                                                                                        \
+        return #ClassName;                                                                                   \
+    }                                                                                                        \
     int GetClassIDVirtualInternal() const override                                                           \
     {                                                                                                        \
         return classID;                                                                                      \

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -115,12 +116,13 @@ void TagManager::RegisterStoredTagsAndLayers(const std::vector<std::string>& tag
 #define ORVEX_TAGMANAGER_REDIRECT(TransferType)                                                              \
     void TagManager::VirtualRedirectTransfer(TransferType& transfer)                                         \
     {                                                                                                        \
-        Transfer(transfer);                                                                                  \
+        ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
     }
 ORVEX_TAGMANAGER_REDIRECT(StreamedBinaryWrite<false>)
 ORVEX_TAGMANAGER_REDIRECT(StreamedBinaryRead<false>)
 ORVEX_TAGMANAGER_REDIRECT(StreamedBinaryRead<true>)
 ORVEX_TAGMANAGER_REDIRECT(SafeBinaryRead)
+ORVEX_TAGMANAGER_REDIRECT(ProxyTransfer)
 #undef ORVEX_TAGMANAGER_REDIRECT
 
 int TagManager::StringToTag(const std::string& name) const

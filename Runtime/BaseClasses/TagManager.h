@@ -37,6 +37,7 @@ class TagManager : public GlobalGameManager
         OrvexStr name;
         UInt32 uniqueID;
 
+        static const char* GetTypeString() { return "SortingLayerEntry"; }
         // "name" then "uniqueID", each entry aligned to 4 bytes.
         template <class TransferFunction> void Transfer(TransferFunction& transfer)
         {
@@ -64,6 +65,7 @@ class TagManager : public GlobalGameManager
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
     // Does nothing.
     virtual void Update() {}
 

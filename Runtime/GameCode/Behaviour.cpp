@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -81,7 +82,7 @@ template <class TransferFunction> void Behaviour::Transfer(TransferFunction& tra
 #define ORVEX_BEHAVIOUR_REDIRECT(TransferType)                                                               \
     void Behaviour::VirtualRedirectTransfer(TransferType& transfer)                                          \
     {                                                                                                        \
-        Transfer(transfer);                                                                                  \
+        ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
     }                                                                                                        \
     template void Behaviour::Transfer<TransferType>(TransferType&);
 ORVEX_BEHAVIOUR_REDIRECT(StreamedBinaryWrite<false>)
@@ -89,6 +90,7 @@ ORVEX_BEHAVIOUR_REDIRECT(StreamedBinaryRead<false>)
 ORVEX_BEHAVIOUR_REDIRECT(RemapPPtrTransfer)
 ORVEX_BEHAVIOUR_REDIRECT(StreamedBinaryRead<true>)
 ORVEX_BEHAVIOUR_REDIRECT(SafeBinaryRead)
+ORVEX_BEHAVIOUR_REDIRECT(ProxyTransfer)
 ORVEX_BEHAVIOUR_REDIRECT(StreamedBinaryWrite<true>)
 #undef ORVEX_BEHAVIOUR_REDIRECT
 

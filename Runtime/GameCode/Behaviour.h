@@ -20,6 +20,7 @@ class Behaviour : public Orvex::Component
     void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
     // Unregisters when registered, whatever the reason.
     void Deactivate(Orvex::DeactivateOperation operation) override;

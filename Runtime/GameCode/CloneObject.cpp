@@ -26,7 +26,7 @@ enum
 };
 
 // References to source objects become references to their clones; all others stay.
-class RemapFunctorTempRemapTable : public GenerateIDFunctor
+class RemapFunctorTempRemapTable : public InstanceIDRemapFunctor
 {
   public:
     explicit RemapFunctorTempRemapTable(const TempRemapTable& remap)

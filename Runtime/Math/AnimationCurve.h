@@ -48,6 +48,7 @@ template <class T> struct KeyframeTpl
     // Both slopes zero in every component.
     KeyframeTpl(float t, const T& v);
 
+    static const char* GetTypeString() { return "Keyframe"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(time, "time");
@@ -130,6 +131,7 @@ template <class T> class AnimationCurveTpl
     static int GetSerializedVersion() { return 2; }
 
     // Serialized form: the keys, then the internal (unconverted) wrap modes.
+    static const char* GetTypeString() { return "AnimationCurve"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);

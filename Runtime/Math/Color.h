@@ -120,6 +120,7 @@ struct ColorRGBA32
 
     // Version 2: one "unsigned int" field "rgba" whose bytes are r, g, b, a in that order whatever
     // the file's byte order, so a byte-swapping transfer is handed the word already swapped.
+    static const char* GetTypeString() { return "ColorRGBA"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);

@@ -124,6 +124,7 @@ class GradientNEW
     int GetNumColorKeys() const { return m_NumColorKeys; }
     int GetNumAlphaKeys() const { return m_NumAlphaKeys; }
 
+    static const char* GetTypeString() { return "GradientNEW"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         static const char* const kKeyNames[kMaxNumKeys] = {"key0", "key1", "key2", "key3",

@@ -80,6 +80,7 @@ struct Quaternionf
     Quaternionf operator-() const { return Quaternionf(-x, -y, -z, -w); }
 
     // Stored as its floats in declaration order.
+    static const char* GetTypeString() { return "Quaternionf"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(x, "x");

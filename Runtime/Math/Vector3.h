@@ -82,6 +82,7 @@ struct Vector3f
     Vector3f operator-() const { return Vector3f(-x, -y, -z); }
 
     // Stored as its floats in declaration order.
+    static const char* GetTypeString() { return "Vector3f"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(x, "x");

@@ -1,36 +1,89 @@
 #include "Runtime/Serialize/AllowNameConversion.h"
 
-#include <string>
-#include <vector>
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 namespace
 {
-struct NameConversion
-{
-    std::string typeName, oldName, newName;
-};
+AllowNameConversions* s_GlobalNameConversions = nullptr;
 
-std::vector<NameConversion>& GetNameConversions()
-{
-    static std::vector<NameConversion> conversions;
-    return conversions;
-}
+RegisterRuntimeInitializeAndCleanup s_TranferNameConversionsManagerCallbacks(InitializeGlobalNameConversion,
+                                                                             CleanupGlobalNameConversion, 0);
 } // namespace
+
+AllowNameConversions* CreateAllowNameConversions(bool copyNames)
+{
+    AllowNameConversions* table = ORVEX_NEW(AllowNameConversions, kMemSerialization);
+    if (table != nullptr)
+        table->copyNames = copyNames;
+    return table;
+}
+
+void DestroyAllowNameConversions(AllowNameConversions* table)
+{
+    if (table == nullptr)
+        return;
+    if (table->copyNames)
+    {
+        for (AllowNameConversions::Table::value_type& entry : table->table)
+        {
+            for (const char* name : entry.second)
+                ORVEX_FREE(kMemSerialization, (void*)name);
+        }
+    }
+    ORVEX_DELETE(table, kMemSerialization);
+}
+
+AllowNameConversions* GetGlobalAllowNameConversions()
+{
+    return s_GlobalNameConversions;
+}
+
+void InitializeGlobalNameConversion()
+{
+    if (s_GlobalNameConversions == nullptr)
+        s_GlobalNameConversions = CreateAllowNameConversions(false);
+}
+
+void CleanupGlobalNameConversion()
+{
+    DestroyAllowNameConversions(s_GlobalNameConversions);
+    s_GlobalNameConversions = nullptr;
+}
 
 void RegisterAllowNameConversion(const char* typeName, const char* oldName, const char* newName)
 {
-    // Classes initialise again after a clean-up; a rename is recorded once.
-    if (IsAllowedNameConversion(typeName, oldName, newName))
-        return;
-    GetNameConversions().push_back(NameConversion{typeName, oldName, newName});
+    InitializeGlobalNameConversion();
+    RegisterAllowNameConversion(s_GlobalNameConversions, typeName, oldName, newName);
 }
 
-bool IsAllowedNameConversion(const char* typeName, const char* oldName, const char* newName)
+void RegisterAllowNameConversion(AllowNameConversions* table, const char* typeName, const char* oldName,
+                                 const char* newName)
 {
-    for (const NameConversion& conversion : GetNameConversions())
+    if (table == nullptr)
+        return;
+    OldNames& names = table->table[std::make_pair(typeName, newName)];
+    // Classes initialise again after a clean-up; a rename is recorded once.
+    if (names.count(oldName) != 0)
+        return;
+    if (!table->copyNames)
     {
-        if (conversion.typeName == typeName && conversion.oldName == oldName && conversion.newName == newName)
-            return true;
+        names.insert(oldName);
+        return;
     }
-    return false;
+    const size_t length = strlen(oldName) + 1;
+    char* copy = (char*)ORVEX_MALLOC(kMemSerialization, length);
+    if (copy == nullptr)
+        return;
+    memcpy(copy, oldName, length);
+    names.insert(copy);
+}
+
+const OldNames* GetAllowNameConversions(const AllowNameConversions* table, const char* typeName,
+                                        const char* newName)
+{
+    if (table == nullptr)
+        return nullptr;
+    AllowNameConversions::Table::const_iterator it = table->table.find(std::make_pair(typeName, newName));
+    return it != table->table.end() ? &it->second : nullptr;
 }

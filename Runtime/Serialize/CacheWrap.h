@@ -1,51 +1,60 @@
 #pragma once
 
-// Stand-in for the block sinks and sources of the cached writer and reader; the serialization
-// layer's file-backed caches join them here.
+// The block sources and sinks under CachedReader and CachedWriter: they hand out fixed-size
+// blocks of a file or a buffer, one at a time. The order of the virtual operations is the
+// interfaces' own; keep it.
 
 #include "Runtime/Utilities/Types.h"
 
 #include <cstddef>
 #include <string>
 
-// Where a CachedWriter puts its bytes, one block at a time. The order of the virtual operations
-// is the interface's own; keep it.
+// Where a CachedWriter puts its bytes, one block at a time.
 class CacheWriterBase
 {
   public:
     virtual ~CacheWriterBase() {}
 
-    // Called once all bytes are written; length is the number of bytes written.
-    virtual bool CompleteWriting(size_t length) = 0;
-    virtual bool WriteHeaderAndCloseFile(void* /*header*/, size_t /*offset*/, size_t /*size*/)
+    // Called once all bytes are written; finalSize is the number of bytes written.
+    virtual bool CompleteWriting(size_t finalSize) = 0;
+    virtual bool WriteHeaderAndCloseFile(void* /*header*/, size_t /*headerPosition*/, size_t /*headerSize*/)
     {
         return false;
     }
     // The block's first byte and the byte past its end; the block stays valid until unlocked.
+    // A block that cannot be had comes back with null start and end.
     virtual void LockCacheBlock(size_t block, UInt8** start, UInt8** end) = 0;
     virtual void UnlockCacheBlock(size_t block) = 0;
     virtual size_t GetCacheSize() const = 0;
     virtual std::string GetPathName() const = 0;
     virtual size_t GetFileLength() const = 0;
-    virtual void* GetAddressOfMemory() { return nullptr; }
+    // Only sinks that are one piece of memory answer; others log and answer null.
+    virtual void* GetAddressOfMemory();
 };
 
-// Where a CachedReader takes its bytes from, one block at a time. A block it cannot give comes
-// back with null start and end.
+// Where a CachedReader takes its bytes from, one block at a time. A block past the end, or one
+// whose read failed, comes back empty (start equals end, or both null).
 class CacheReaderBase
 {
   public:
     virtual ~CacheReaderBase() {}
 
+    // Copies size bytes from the absolute position, bypassing the blocks.
+    virtual void DirectRead(void* data, size_t position, size_t size) = 0;
     virtual void LockCacheBlock(size_t block, UInt8** start, UInt8** end) = 0;
     virtual void UnlockCacheBlock(size_t block) = 0;
     virtual size_t GetCacheSize() const = 0;
     virtual std::string GetPathName() const = 0;
     virtual size_t GetFileLength() const = 0;
+    virtual void* GetAddressOfMemory();
 };
 
+// A direct read through block locking, for any source: copies [position, position + size) block
+// by block. Bytes a block cannot give are zero.
+void ReadFileCache(CacheReaderBase& source, void* data, size_t position, size_t size);
+
 // A block source over blocks already in memory, owned elsewhere: blocks holds ceil(length /
-// blockSize) pointers (null when length is 0) and is neither copied nor freed.
+// blockSize) pointers (may be null when length is 0) and is neither copied nor freed.
 class MemoryCacherReadBlocks : public CacheReaderBase
 {
   public:
@@ -56,22 +65,17 @@ class MemoryCacherReadBlocks : public CacheReaderBase
     {
     }
 
-    // The last block ends with the data, so no reader sees bytes past length.
-    void LockCacheBlock(size_t block, UInt8** start, UInt8** end) override
+    void DirectRead(void* data, size_t position, size_t size) override
     {
-        if (m_Blocks == nullptr || m_BlockSize == 0 || block >= (m_Length + m_BlockSize - 1) / m_BlockSize)
-        {
-            *start = *end = nullptr;
-            return;
-        }
-        const size_t left = m_Length - block * m_BlockSize;
-        *start = m_Blocks[block];
-        *end = *start + (left < m_BlockSize ? left : m_BlockSize);
+        ReadFileCache(*this, data, position, size);
     }
+    // The last block ends with the data, so no reader sees bytes past length.
+    void LockCacheBlock(size_t block, UInt8** start, UInt8** end) override;
     void UnlockCacheBlock(size_t) override {}
     size_t GetCacheSize() const override { return m_BlockSize; }
-    std::string GetPathName() const override { return "MemoryStream"; }
+    std::string GetPathName() const override { return "none"; }
     size_t GetFileLength() const override { return m_Length; }
+    void* GetAddressOfMemory() override { return m_Blocks != nullptr ? m_Blocks[0] : nullptr; }
 
   private:
     UInt8** m_Blocks;

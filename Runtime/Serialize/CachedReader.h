@@ -1,124 +1,135 @@
 #pragma once
 
-// Stand-in for the serialization layer's buffered reader over a block source.
+// Buffered reading of a byte range [minimum, maximum) of a block source, one locked block at a
+// time. Reads inside the locked block copy inline; everything else is the slow path. Reading
+// outside the range, or a block the source cannot give, logs the corruption message once and sets
+// the sticky out-of-bounds flag: from then on every read yields zeros and no position moves.
 
 #include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/ResourceImage.h"
 
 #include <cstring>
+#include <string>
 
-// Reads size bytes from start of a block source, locking one block at a time. A read that would
-// pass the end, or needs a block the source cannot give, copies nothing past what it had and
-// answers false.
 class CachedReader
 {
   public:
     CachedReader() {}
-    ~CachedReader() { End(); }
     CachedReader(const CachedReader&) = delete;
     CachedReader& operator=(const CachedReader&) = delete;
 
-    void InitRead(CacheReaderBase& source, size_t start, size_t size);
-    // Hands the held block back; the reader reads nothing more until InitRead.
-    void End();
+    // Reads [position, position + size) of source; the first block is locked at once.
+    void InitRead(CacheReaderBase& source, size_t position, size_t size);
+    // Unlocks the block; answers the final absolute position.
+    size_t End();
 
-    bool Read(void* data, size_t size)
+    void Read(void* data, size_t size)
     {
         if (size <= (size_t)(m_CacheEnd - m_Cursor))
         {
-            if (size != 0)
-                memcpy(data, m_Cursor, size);
+            memcpy(data, m_Cursor, size);
             m_Cursor += size;
-            return true;
+            return;
         }
-        return UpdateReadCache(data, size);
+        UpdateReadCache(data, size);
     }
-    // The slow path of Read: takes the rest of the block and goes on in the following ones.
-    bool UpdateReadCache(void* data, size_t size);
+    // One plain value: a typed store, so that the cursor stays in a register across a run of
+    // values (a byte copy into data could alias the reader's own members).
+    template <class T> void Read(T& data)
+    {
+        if (sizeof(T) <= (size_t)(m_CacheEnd - m_Cursor))
+        {
+            T value;
+            memcpy(&value, m_Cursor, sizeof(T));
+            m_Cursor += sizeof(T);
+            data = value;
+            return;
+        }
+        UpdateReadCache(&data, sizeof(T));
+    }
+    // Reads size bytes at an absolute position: inline when the locked block holds them.
+    void ReadAt(void* data, size_t position, size_t size)
+    {
+        const size_t offset = position - m_BlockBase;
+        const size_t window = (size_t)(m_CacheEnd - m_CacheStart);
+        if (position >= m_BlockBase && offset <= window && size <= window - offset)
+        {
+            m_Cursor = m_CacheStart + offset;
+            memcpy(data, m_Cursor, size);
+            m_Cursor += size;
+            return;
+        }
+        SetPosition(position);
+        Read(data, size);
+    }
+    void Skip(size_t count)
+    {
+        if (count <= (size_t)(m_CacheEnd - m_Cursor))
+            m_Cursor += count;
+        else
+            SetPosition(GetPosition() + count);
+    }
+    void SetPosition(size_t position);
+    void Align4Read()
+    {
+        const size_t pad = (4 - (GetPosition() & 3)) & 3;
+        Skip(pad);
+    }
 
     size_t GetPosition() const { return m_BlockBase + (size_t)(m_Cursor - m_CacheStart); }
-    size_t GetEnd() const { return m_End; }
+    size_t GetMinimumPosition() const { return m_MinimumPosition; }
+    size_t GetMaximumPosition() const { return m_MaximumPosition; }
+    // Bytes between the position and the end of the range (0 once out of bounds).
+    size_t GetBytesLeft() const
+    {
+        const size_t position = GetPosition();
+        return m_OutOfBounds || position >= m_MaximumPosition ? 0 : m_MaximumPosition - position;
+    }
+    bool IsOutOfBounds() const { return m_OutOfBounds; }
+    // Marks the data corrupt (a count or size the range cannot hold): logs once, then zeros.
+    void SetCorrupted();
+    CacheReaderBase* GetCacheReader() const { return m_Source; }
+    std::string GetSerializedFilePathName() const;
+
+    // Resource images: the serialized file's group, and the image the next container reads from
+    // (cleared by that container).
+    void InitResourceImages(const ResourceImageGroup& group) { m_ResourceImageGroup = group; }
+    const ResourceImageGroup& GetResourceImageGroup() const { return m_ResourceImageGroup; }
+    void SetActiveResourceImage(ResourceImage* image) { m_ActiveResourceImage = image; }
+    ResourceImage* GetActiveResourceImage() const { return m_ActiveResourceImage; }
+    // The active image's data at offset, checked against its size; null (with an error when no
+    // image is loaded) otherwise.
+    UInt8* FetchResourceImageData(UInt32 offset, UInt32 size);
+    void GetStreamingInfo(UInt32 offset, UInt32 size, StreamingInfo& info) const;
+
+    // The slow path of Read: bounds check, block switches and whole-block direct reads.
+    void UpdateReadCache(void* data, size_t size);
+    // Locks the block of the position again and clips its end to the maximum position.
+    void LockCacheBlockBounded();
 
   private:
-    bool LockBlockAt(size_t position);
-    void ReleaseBlock();
+    static UInt8* EmptyWindow();
+    // Logs and sets the flag when [position, position + size) leaves the range or the source;
+    // answers whether the flag is set.
+    bool OutOfBoundsError(size_t position, size_t size);
+    // Makes the block that holds position the locked one and puts the cursor there.
+    void MoveTo(size_t position);
+    // Copies size bytes at position, at most one cache size, through the blocks.
+    void CopyThroughCache(UInt8* data, size_t position, size_t size);
 
     CacheReaderBase* m_Source = nullptr;
-    size_t m_Block = 0;
-    size_t m_BlockBase = 0; // stream position of m_CacheStart (of the cursor when no block is held)
-    size_t m_End = 0;
-    UInt8* m_CacheStart = nullptr;
-    UInt8* m_Cursor = nullptr;
-    UInt8* m_CacheEnd = nullptr; // never past m_End
-    bool m_Locked = false;
+    UInt8* m_CacheStart = EmptyWindow();
+    UInt8* m_CacheEnd = EmptyWindow(); // clipped to the maximum position
+    UInt8* m_Cursor = EmptyWindow();
+    UInt8* m_LockedStart = nullptr; // the locked block as the source gave it, end clipped
+    UInt8* m_LockedEnd = nullptr;
+    size_t m_BlockBase = 0;      // absolute position of m_CacheStart
+    size_t m_Block = (size_t)-1; // locked block, -1 when none
+    size_t m_CacheSize = 0;
+    size_t m_FileLength = 0; // the source's, taken at InitRead
+    size_t m_MinimumPosition = 0;
+    size_t m_MaximumPosition = 0;
+    bool m_OutOfBounds = false;
+    ResourceImage* m_ActiveResourceImage = nullptr;
+    ResourceImageGroup m_ResourceImageGroup;
 };
-
-// Kept inline: the transfer headers are used without the library that holds this folder.
-inline void CachedReader::InitRead(CacheReaderBase& source, size_t start, size_t size)
-{
-    End();
-    m_Source = &source;
-    m_BlockBase = start;
-    m_End = start + size;
-}
-
-inline void CachedReader::End()
-{
-    ReleaseBlock();
-    m_Source = nullptr;
-    m_End = m_BlockBase;
-}
-
-inline bool CachedReader::UpdateReadCache(void* data, size_t size)
-{
-    if (m_Source == nullptr || size > m_End - GetPosition())
-        return false;
-    UInt8* bytes = (UInt8*)data;
-    while (size > 0)
-    {
-        if (m_Cursor == m_CacheEnd && !LockBlockAt(GetPosition()))
-            return false;
-        size_t count = (size_t)(m_CacheEnd - m_Cursor);
-        if (count > size)
-            count = size;
-        memcpy(bytes, m_Cursor, count);
-        m_Cursor += count;
-        bytes += count;
-        size -= count;
-    }
-    return true;
-}
-
-inline bool CachedReader::LockBlockAt(size_t position)
-{
-    ReleaseBlock();
-    const size_t blockSize = m_Source->GetCacheSize();
-    if (blockSize == 0)
-        return false;
-    const size_t block = position / blockSize;
-    UInt8* start = nullptr;
-    UInt8* end = nullptr;
-    m_Source->LockCacheBlock(block, &start, &end);
-    if (start == nullptr || (size_t)(end - start) <= position - block * blockSize)
-    {
-        if (start != nullptr)
-            m_Source->UnlockCacheBlock(block);
-        return false;
-    }
-    m_Block = block;
-    m_BlockBase = block * blockSize;
-    m_CacheStart = start;
-    m_Cursor = start + (position - m_BlockBase);
-    m_CacheEnd = (size_t)(end - start) > m_End - m_BlockBase ? start + (m_End - m_BlockBase) : end;
-    m_Locked = true;
-    return true;
-}
-
-inline void CachedReader::ReleaseBlock()
-{
-    const size_t position = GetPosition();
-    if (m_Locked)
-        m_Source->UnlockCacheBlock(m_Block);
-    m_Locked = false;
-    m_BlockBase = position;
-    m_CacheStart = m_Cursor = m_CacheEnd = nullptr;
-}

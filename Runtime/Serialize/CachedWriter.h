@@ -1,132 +1,88 @@
 #pragma once
 
-// Stand-in for the serialization layer's buffered writer over a block sink.
+// Buffered writing into the blocks of a block sink, one locked block at a time. Writes inside
+// the locked block copy inline; crossing a block end unlocks it and locks the next.
 
 #include "Runtime/Serialize/CacheWrap.h"
 
 #include <cstring>
 
-// Copies bytes into the sink's blocks, locking one block at a time. A block is locked only when
-// a byte goes into it, so writing may go on after CompleteWriting (from the same position).
 class CachedWriter
 {
   public:
+    // The state of one writer over one sink.
+    struct ActiveWriter
+    {
+        UInt8* cacheStart = nullptr;
+        UInt8* cacheEnd = nullptr;
+        UInt8* cursor = nullptr;
+        size_t block = 0;
+        CacheWriterBase* cacheWriter = nullptr;
+    };
+
     CachedWriter() {}
-    ~CachedWriter() { ReleaseBlock(); }
     CachedWriter(const CachedWriter&) = delete;
     CachedWriter& operator=(const CachedWriter&) = delete;
 
-    // Attaches the writer to sink at position 0.
+    // Attaches the writer to sink at position 0 (block 0 locked).
     void InitWrite(CacheWriterBase& sink);
+    void InitActiveWriter(ActiveWriter& activeWriter, CacheWriterBase& sink);
 
     void Write(const void* data, size_t size)
     {
-        if (size <= (size_t)(m_CacheEnd - m_Cursor))
+        if (size <= (size_t)(m_Active.cacheEnd - m_Active.cursor))
         {
-            if (size != 0)
-                memcpy(m_Cursor, data, size);
-            m_Cursor += size;
+            memcpy(m_Active.cursor, data, size);
+            m_Active.cursor += size;
             return;
         }
-        UpdateWriteCache(data, size);
+        WriteSlow(data, size);
     }
-    // The slow path of Write: fills the rest of the block and goes on in the following ones.
-    void UpdateWriteCache(const void* data, size_t size);
+    // One plain value, stored as its type (alignment 1) rather than as bytes, so that the cursor
+    // stays in a register across a run of values.
+    template <class T> void Write(const T& data)
+    {
+        if (sizeof(T) <= (size_t)(m_Active.cacheEnd - m_Active.cursor))
+        {
+            struct __attribute__((packed)) Unaligned
+            {
+                T value;
+            };
+            reinterpret_cast<Unaligned*>(m_Active.cursor)->value = data;
+            m_Active.cursor += sizeof(T);
+            return;
+        }
+        WriteSlow(&data, sizeof(T));
+    }
+    // Zero bytes up to the next multiple of 4 from the start of the sink.
+    void Align4Write()
+    {
+        static const UInt8 kZeros[4] = {0, 0, 0, 0};
+        Write(kZeros, (4 - (GetPosition() & 3)) & 3);
+    }
 
-    // Hands the last block back and tells the sink the length; false when the sink refuses or a
-    // block could not be had (the bytes meant for it were dropped).
+    size_t GetPosition() const
+    {
+        return (size_t)(m_Active.cursor - m_Active.cacheStart) + m_Active.block * m_CacheSize;
+    }
+    // Within the current block or into the next one; any other position is ignored.
+    void SetPosition(size_t position);
+    // Unlocks the block and hands the final size to the sink; answers the sink's result, false
+    // also when a block could not be had (the bytes meant for it were dropped).
     bool CompleteWriting();
 
-    size_t GetPosition() const { return m_BlockBase + (size_t)(m_Cursor - m_CacheStart); }
-    CacheWriterBase* GetCacheWriter() const { return m_Sink; }
+    CacheWriterBase* GetCacheWriter() const { return m_Active.cacheWriter; }
     bool HasFailed() const { return m_Failed; }
 
   private:
-    bool LockBlockAt(size_t position);
-    void ReleaseBlock();
+    void WriteSlow(const void* data, size_t size);
+    // At most one cache size: fills the block and goes on at the start of the next one.
+    void UpdateWriteCache(const void* data, size_t size);
+    bool LockBlock(size_t block);
 
-    CacheWriterBase* m_Sink = nullptr;
-    size_t m_Block = 0;
-    size_t m_BlockBase = 0; // stream position of m_CacheStart (of the cursor when no block is held)
-    UInt8* m_CacheStart = nullptr;
-    UInt8* m_Cursor = nullptr;
-    UInt8* m_CacheEnd = nullptr;
+    ActiveWriter m_Active;
+    size_t m_CacheSize = 0;
     bool m_Locked = false;
     bool m_Failed = false;
+    bool m_Completed = false;
 };
-
-// Kept inline: the transfer headers are used without the library that holds this folder.
-inline void CachedWriter::InitWrite(CacheWriterBase& sink)
-{
-    ReleaseBlock();
-    m_Sink = &sink;
-    m_BlockBase = 0;
-    m_Failed = false;
-}
-
-inline void CachedWriter::UpdateWriteCache(const void* data, size_t size)
-{
-    // Once a block could not be had, later bytes would land at the wrong positions.
-    if (m_Failed)
-        return;
-    const UInt8* bytes = (const UInt8*)data;
-    while (size > 0)
-    {
-        if (m_Cursor == m_CacheEnd && !LockBlockAt(GetPosition()))
-        {
-            m_Failed = true;
-            return;
-        }
-        size_t count = (size_t)(m_CacheEnd - m_Cursor);
-        if (count > size)
-            count = size;
-        memcpy(m_Cursor, bytes, count);
-        m_Cursor += count;
-        bytes += count;
-        size -= count;
-    }
-}
-
-inline bool CachedWriter::CompleteWriting()
-{
-    if (m_Sink == nullptr)
-        return false;
-    const size_t length = GetPosition();
-    ReleaseBlock();
-    const bool written = m_Sink->CompleteWriting(length);
-    return written && !m_Failed;
-}
-
-inline bool CachedWriter::LockBlockAt(size_t position)
-{
-    ReleaseBlock();
-    if (m_Sink == nullptr || m_Sink->GetCacheSize() == 0)
-        return false;
-    const size_t blockSize = m_Sink->GetCacheSize();
-    UInt8* start = nullptr;
-    UInt8* end = nullptr;
-    m_Sink->LockCacheBlock(position / blockSize, &start, &end);
-    if (start == nullptr || (size_t)(end - start) <= position % blockSize)
-    {
-        if (start != nullptr)
-            m_Sink->UnlockCacheBlock(position / blockSize);
-        return false;
-    }
-    m_Block = position / blockSize;
-    m_BlockBase = m_Block * blockSize;
-    m_CacheStart = start;
-    m_Cursor = start + (position - m_BlockBase);
-    m_CacheEnd = end;
-    m_Locked = true;
-    return true;
-}
-
-inline void CachedWriter::ReleaseBlock()
-{
-    const size_t position = GetPosition();
-    if (m_Locked)
-        m_Sink->UnlockCacheBlock(m_Block);
-    m_Locked = false;
-    m_BlockBase = position;
-    m_CacheStart = m_Cursor = m_CacheEnd = nullptr;
-}

@@ -25,6 +25,7 @@ struct Hash128
     void Reset();
 
     // Stored as sixteen "UInt8" fields "bytes[0]" to "bytes[15]" in byte order.
+    static const char* GetTypeString() { return "Hash128"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         static const char* const kNames[16] = {"bytes[0]",  "bytes[1]",  "bytes[2]",  "bytes[3]",

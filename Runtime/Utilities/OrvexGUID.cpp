@@ -7,7 +7,7 @@
 
 namespace
 {
-const char kHexToLiteral[] = "0123456789abcdef";
+constexpr char kHexToLiteral[] = "0123456789abcdef";
 
 // Digit values of the characters the text form may hold, -1 for every other byte. Constant, so
 // concurrent first parses need no guard.

@@ -26,6 +26,7 @@ struct OrvexGUID
     void Init();
 
     // Stored as four "unsigned int" fields "data[0]" to "data[3]".
+    static const char* GetTypeString() { return "GUID"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(data[0], "data[0]");

@@ -9,6 +9,7 @@
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Serialize/AllowNameConversion.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -17,6 +18,9 @@
 
 template <> struct SerializeTraits<Vector2f>
 {
+    static const bool kIsBasicType = false;
+    static const bool kMightContainPPtr = false;
+    static const char* GetTypeString() { return "Vector2f"; }
     template <class TransferFunction> static void Transfer(Vector2f& data, TransferFunction& transfer)
     {
         transfer.Transfer(data.x, "x");
@@ -178,13 +182,14 @@ template <class TransferFunction> void RectTransform::Transfer(TransferFunction&
 #define ORVEX_RECTTRANSFORM_REDIRECT(TransferType)                                                           \
     void RectTransform::VirtualRedirectTransfer(TransferType& transfer)                                      \
     {                                                                                                        \
-        Transfer(transfer);                                                                                  \
+        ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
     }                                                                                                        \
     template void RectTransform::Transfer<TransferType>(TransferType&);
 ORVEX_RECTTRANSFORM_REDIRECT(StreamedBinaryWrite<false>)
 ORVEX_RECTTRANSFORM_REDIRECT(StreamedBinaryRead<false>)
 ORVEX_RECTTRANSFORM_REDIRECT(StreamedBinaryRead<true>)
 ORVEX_RECTTRANSFORM_REDIRECT(SafeBinaryRead)
+ORVEX_RECTTRANSFORM_REDIRECT(ProxyTransfer)
 ORVEX_RECTTRANSFORM_REDIRECT(StreamedBinaryWrite<true>)
 #undef ORVEX_RECTTRANSFORM_REDIRECT
 

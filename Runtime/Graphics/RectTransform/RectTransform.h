@@ -31,6 +31,7 @@ class RectTransform : public Transform
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
     // A rect transform always listens to transform changes, whatever its game object handles.
     void SupportedMessagesDidChange(int mask) override;

@@ -7,6 +7,7 @@
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -122,17 +123,9 @@ Transform* ResolveTransformReference(int instanceID, bool threaded, const Object
 }
 
 // Whether a read ran past its data (writers never fail).
-template <bool kSwap> bool TransferFailed(const StreamedBinaryRead<kSwap>& transfer)
+template <class TransferFunction> bool TransferFailed(const TransferFunction& transfer)
 {
     return transfer.HasFailed();
-}
-template <bool kSwap> bool TransferFailed(const StreamedBinaryWrite<kSwap>&)
-{
-    return false;
-}
-bool TransferFailed(const RemapPPtrTransfer&)
-{
-    return false;
 }
 } // namespace
 
@@ -313,7 +306,7 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
 #define ORVEX_TRANSFORM_REDIRECT(TransferType)                                                               \
     void Transform::VirtualRedirectTransfer(TransferType& transfer)                                          \
     {                                                                                                        \
-        Transfer(transfer);                                                                                  \
+        ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
     }                                                                                                        \
     template void Transform::Transfer<TransferType>(TransferType&);
 ORVEX_TRANSFORM_REDIRECT(StreamedBinaryWrite<false>)
@@ -321,6 +314,7 @@ ORVEX_TRANSFORM_REDIRECT(StreamedBinaryRead<false>)
 ORVEX_TRANSFORM_REDIRECT(RemapPPtrTransfer)
 ORVEX_TRANSFORM_REDIRECT(StreamedBinaryRead<true>)
 ORVEX_TRANSFORM_REDIRECT(SafeBinaryRead)
+ORVEX_TRANSFORM_REDIRECT(ProxyTransfer)
 ORVEX_TRANSFORM_REDIRECT(StreamedBinaryWrite<true>)
 #undef ORVEX_TRANSFORM_REDIRECT
 

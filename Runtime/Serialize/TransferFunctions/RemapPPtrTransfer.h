@@ -1,19 +1,18 @@
 #pragma once
 
-// Stand-in for the serialization layer's reference-remapping transfer: it visits an object's
-// references only, asks its functor for the instance ID to store for each, and writes the result
-// back when reading references. The serialization layer's version replaces it here.
+// Visits every object reference of an object and hands its instance ID, with the meta flags of
+// the fields around it, to a functor that answers the ID to hold from now on; with write-back
+// the reference takes it. Plain values, strings and fields without references are not visited.
 
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
-
-#include <string>
+#include "Runtime/Utilities/dynamic_array.h"
 
 // Answers the instance ID a reference should hold from now on.
-class GenerateIDFunctor
+class InstanceIDRemapFunctor
 {
   public:
-    virtual ~GenerateIDFunctor() {}
     virtual int GenerateInstanceID(int oldInstanceID, TransferMetaFlags metaFlags) = 0;
+    virtual ~InstanceIDRemapFunctor() {}
 };
 
 class RemapPPtrTransfer : public TransferFunctionBase
@@ -23,13 +22,14 @@ class RemapPPtrTransfer : public TransferFunctionBase
         : TransferFunctionBase(flags)
         , m_ReadPPtrs(readPPtrs)
         , m_Functor(nullptr)
-        , m_MetaFlagDepth(0)
+        , m_MetaFlags(kMemTempAlloc)
+        , m_CurrentMetaFlags(kNoTransferMetaFlags)
     {
-        m_MetaFlags[0] = kNoTransferMetaFlags;
+        m_MetaFlags.push_back(kNoTransferMetaFlags);
     }
 
-    void SetGenerateIDFunctor(GenerateIDFunctor* functor) { m_Functor = functor; }
-    GenerateIDFunctor* GetGenerateIDFunctor() const { return m_Functor; }
+    void SetGenerateIDFunctor(InstanceIDRemapFunctor* functor) { m_Functor = functor; }
+    InstanceIDRemapFunctor* GetGenerateIDFunctor() const { return m_Functor; }
 
     // Neither reads nor writes data; only references may change.
     bool IsReading() const { return false; }
@@ -38,19 +38,35 @@ class RemapPPtrTransfer : public TransferFunctionBase
 
     template <class T> void Transfer(T& data, const char* /*name*/, int metaFlags = 0)
     {
-        PushMetaFlag(metaFlags);
+        if (!SerializeTraits<T>::kMightContainPPtr)
+            return;
+        if (metaFlags != 0)
+            PushMetaFlag(metaFlags);
         SerializeTraits<T>::Transfer(data, *this);
-        PopMetaFlag();
+        if (metaFlags != 0)
+            PopMetaFlag();
+    }
+    template <class T> void TransferWithTypeString(T& data, const char* name, const char*, int metaFlags = 0)
+    {
+        Transfer(data, name, metaFlags);
     }
 
     template <class T> void TransferBasicData(T&) {}
     void TransferString(std::string&) {}
+    void TransferTypeless(SInt32* byteSize, const char*, int = 0) { *byteSize = 0; }
+    void TransferTypelessData(SInt32, void*, int = 0) {}
     void Align() {}
 
     template <class Container> void TransferSTLStyleArray(Container& data, int /*metaFlags*/ = 0)
     {
         for (typename Container::iterator it = data.begin(); it != data.end(); ++it)
             Transfer(*it, "data");
+    }
+    // Keys are constant in a map: only values are visited there.
+    template <class Container> void TransferSTLStyleMap(Container& data, int /*metaFlags*/ = 0)
+    {
+        for (typename Container::iterator it = data.begin(); it != data.end(); ++it)
+            TransferMapElement(*it);
     }
 
     template <class T> void TransferPPtr(PPtr<T>& data)
@@ -62,32 +78,34 @@ class RemapPPtrTransfer : public TransferFunctionBase
             data.SetInstanceID(instanceID);
     }
 
-    // The flags of every open field, combined; nesting beyond the stack keeps the outer flags.
+    // Nested strictly by the class code; the bottom entry 0 stays.
     void PushMetaFlag(int flags)
     {
-        const int combined = (int)m_MetaFlags[m_MetaFlagDepth] | flags;
-        if (m_MetaFlagDepth + 1 < kMaxDepth)
-            m_MetaFlags[++m_MetaFlagDepth] = (TransferMetaFlags)combined;
-        else
-            ++m_Overflow;
+        m_CurrentMetaFlags = (TransferMetaFlags)((int)m_CurrentMetaFlags | flags);
+        m_MetaFlags.push_back(m_CurrentMetaFlags);
     }
     void PopMetaFlag()
     {
-        if (m_Overflow > 0)
-            --m_Overflow;
-        else if (m_MetaFlagDepth > 0)
-            --m_MetaFlagDepth;
+        if (m_MetaFlags.size() > 1)
+            m_MetaFlags.pop_back();
+        m_CurrentMetaFlags = m_MetaFlags.back();
     }
-    TransferMetaFlags GetMetaFlags() const { return m_MetaFlags[m_MetaFlagDepth]; }
+    void AddMetaFlag(int flags)
+    {
+        m_MetaFlags.back() = (TransferMetaFlags)((int)m_MetaFlags.back() | flags);
+        m_CurrentMetaFlags = m_MetaFlags.back();
+    }
+    TransferMetaFlags GetMetaFlags() const { return m_CurrentMetaFlags; }
 
   private:
-    enum
+    template <class Key, class Value> void TransferMapElement(std::pair<const Key, Value>& element)
     {
-        kMaxDepth = 32
-    };
+        Transfer(element.second, "second");
+    }
+    template <class Key> void TransferMapElement(const Key&) {}
+
     bool m_ReadPPtrs;
-    GenerateIDFunctor* m_Functor;
-    int m_MetaFlagDepth;
-    int m_Overflow = 0;
-    TransferMetaFlags m_MetaFlags[kMaxDepth];
+    InstanceIDRemapFunctor* m_Functor;
+    dynamic_array<TransferMetaFlags> m_MetaFlags;
+    TransferMetaFlags m_CurrentMetaFlags;
 };

@@ -1,94 +1,131 @@
 #pragma once
 
-// Stand-in for the streamed reader; the serialization layer's reader replaces it here.
+// Reads fields in declaration order from a cached reader, in the layout StreamedBinaryWrite
+// wrote; kSwap reads every 2-, 4- and 8-byte value byte-reversed. No names, no types: data is
+// read only by the same Transfer functions that wrote it. Corrupt data (a read outside the range,
+// a count the bytes left cannot hold) sets the reader's sticky out-of-bounds flag once, with the
+// corruption message; from then on values read as zeros and containers stay as they are.
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Serialize/CachedReader.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
-#include "Runtime/Utilities/LogAssert.h"
 
-#include <cstring>
+// The instance ID a stored reference stands for: with local file references the pair goes
+// through the persistent manager, otherwise the file-ID slot holds the instance ID itself.
+inline int ResolvePPtr(SInt32 fileID, SInt64 pathID, int flags)
+{
+    if ((flags & kTransferLocalFileReferences) == 0)
+        return fileID;
+    LocalSerializedObjectIdentifier identifier;
+    identifier.localSerializedFileIndex = fileID;
+    identifier.localIdentifierInFile = pathID;
+    int instanceID = 0;
+    LocalSerializedObjectIdentifierToInstanceID(identifier, instanceID);
+    return instanceID;
+}
 
-// Reads raw values in declaration order through a cached reader; kSwap reads 16-, 32- and
-// 64-bit values byte-swapped. A read past the end, or a count larger than the bytes left, fails
-// the whole read: it is logged once, the value keeps its contents and HasFailed() answers true.
-// Besides its flags the reader carries a user word and the memory label for the objects it reads.
 template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
 {
   public:
-    // A reader with nothing to read until Init and InitRead on the returned cached reader.
     StreamedBinaryRead()
         : TransferFunctionBase(kNoTransferInstructionFlags)
-        , m_UserData(nullptr)
         , m_MemLabel(kMemDefault)
-        , m_Failed(false)
-        , m_Bytes(nullptr)
-        , m_ByteSource(nullptr, 0, 1)
     {
-    }
-    // Reads size bytes at data, which must outlive the reader.
-    StreamedBinaryRead(const void* data, size_t size, int flags = kNoTransferInstructionFlags)
-        : TransferFunctionBase(flags)
-        , m_UserData(nullptr)
-        , m_MemLabel(kMemDefault)
-        , m_Failed(false)
-        , m_Bytes((UInt8*)data)
-        , m_ByteSource(&m_Bytes, size, size == 0 ? 1 : size)
-    {
-        m_Cache.InitRead(m_ByteSource, 0, size);
     }
     StreamedBinaryRead(const StreamedBinaryRead&) = delete;
     StreamedBinaryRead& operator=(const StreamedBinaryRead&) = delete;
 
-    // Sets the record; the caller gives the returned reader its source (InitRead) and ends it.
+    // Sets the record; the caller attaches the returned reader (InitRead) and ends it.
     CachedReader& Init(int flags, void* userData, MemLabelId label)
     {
         m_Flags = flags;
         m_UserData = userData;
         m_MemLabel = label;
-        m_Failed = false;
         return m_Cache;
     }
     CachedReader& GetCachedReader() { return m_Cache; }
-    void* GetUserData() const { return m_UserData; }
     MemLabelId GetMemLabel() const { return m_MemLabel; }
 
     bool IsReading() const { return true; }
     bool IsWriting() const { return false; }
     bool IsReadingPPtr() const { return true; }
     bool ConvertEndianess() const { return kSwap; }
+    bool HasFailed() const { return m_Cache.IsOutOfBounds(); }
 
     template <class T> void Transfer(T& data, const char* /*name*/, int /*metaFlags*/ = 0)
+    {
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+    template <class T> void TransferWithTypeString(T& data, const char*, const char*, int = 0)
     {
         SerializeTraits<T>::Transfer(data, *this);
     }
 
     template <class T> void TransferBasicData(T& data)
     {
-        T value;
-        if (!ReadDirect(&value, sizeof(T)))
-            return;
+        m_Cache.Read(data);
         if (kSwap)
-            SwapBytes(&value, sizeof(T));
-        data = value;
+            SwapEndianBytes(&data, sizeof(T));
+    }
+    // A stored byte other than 0 or 1 is still a bool: any non-zero byte reads as true.
+    void TransferBasicData(bool& data)
+    {
+        UInt8 byte = 0;
+        m_Cache.Read(byte);
+        data = byte != 0;
     }
 
     template <class Container> void TransferSTLStyleArray(Container& data, int /*metaFlags*/ = 0)
     {
+        typedef typename Container::value_type T;
+        if (m_Cache.GetActiveResourceImage() != nullptr)
+        {
+            ReadFromResourceImage(data);
+            return;
+        }
         SInt32 count = 0;
-        if (!ReadCount(count))
+        const size_t elementSize = IsContiguousBasicArray<Container>::value ? sizeof(T) : 1;
+        if (!ReadCount(count, elementSize))
+            return;
+        data.resize((size_t)count);
+        if constexpr (IsContiguousBasicArray<Container>::value)
+        {
+            if (count == 0)
+                return;
+            ReadDirect(&data[0], (size_t)count * sizeof(T));
+            if (kSwap && sizeof(T) > 1)
+            {
+                for (SInt32 i = 0; i < count; ++i)
+                    SwapEndianBytes(&data[(size_t)i], sizeof(T));
+            }
+        }
+        else
+        {
+            for (typename Container::iterator it = data.begin(); it != data.end() && !HasFailed(); ++it)
+                Transfer(*it, "data");
+        }
+    }
+
+    // Unique keys: a later duplicate is dropped.
+    template <class Container> void TransferSTLStyleMap(Container& data, int /*metaFlags*/ = 0)
+    {
+        SInt32 count = 0;
+        if (!ReadCount(count, 1))
             return;
         data.clear();
-        data.resize((size_t)count);
-        for (typename Container::iterator it = data.begin(); it != data.end() && !m_Failed; ++it)
-            Transfer(*it, "data");
+        for (SInt32 i = 0; i < count && !HasFailed(); ++i)
+        {
+            typename ContainerElement<Container>::Type element;
+            Transfer(element, "data");
+            data.insert(element);
+        }
     }
 
     void TransferString(std::string& text)
     {
         SInt32 count = 0;
-        if (!ReadCount(count))
+        if (!ReadCount(count, 1))
             return;
         text.resize((size_t)count);
         if (count > 0)
@@ -102,81 +139,74 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
         SInt64 pathID = 0;
         TransferBasicData(fileID); // "m_FileID"
         TransferBasicData(pathID); // "m_PathID"
-        if (m_Failed)
+        if (HasFailed())
             return;
-        int instanceID = fileID;
-        if (NeedsInstanceIDRemapping())
-        {
-            LocalSerializedObjectIdentifier identifier;
-            identifier.localSerializedFileIndex = fileID;
-            identifier.localIdentifierInFile = pathID;
-            LocalSerializedObjectIdentifierToInstanceID(identifier, instanceID);
-        }
-        data.SetInstanceID(instanceID);
+        data.SetInstanceID(ResolvePPtr(fileID, pathID, m_Flags));
     }
 
-    // Skips to the next multiple of 4 bytes from the start.
-    void Align()
+    void TransferTypeless(SInt32* byteSize, const char* /*name*/, int /*metaFlags*/ = 0)
     {
-        const size_t pad = (4 - (m_Cache.GetPosition() & 3)) & 3;
-        UInt8 skipped[3];
-        ReadDirect(skipped, pad);
+        SInt32 count = 0;
+        TransferBasicData(count);
+        *byteSize = count;
     }
-
-    bool ReadDirect(void* data, size_t size)
+    // Reads size bytes into data, or skips them when data is null, then aligns.
+    void TransferTypelessData(SInt32 byteSize, void* data, int /*metaFlags*/ = 0)
     {
-        if (m_Failed)
-            return false;
-        if (BytesLeft() < size || !m_Cache.Read(data, size))
-        {
-            Fail("The serialized data ends before the object was read completely.");
-            return false;
-        }
-        return true;
+        if (byteSize <= 0)
+            return;
+        if (data != nullptr)
+            ReadDirect(data, (size_t)byteSize);
+        else
+            m_Cache.Skip((size_t)byteSize);
+        Align();
     }
 
-    bool HasFailed() const { return m_Failed; }
-    size_t GetPosition() const { return m_Cache.GetPosition(); }
-    bool IsAtEnd() const { return BytesLeft() == 0; }
-
-    static void SwapBytes(void* data, size_t size)
-    {
-        UInt8* bytes = (UInt8*)data;
-        for (size_t i = 0; i < size / 2; ++i)
-        {
-            const UInt8 b = bytes[i];
-            bytes[i] = bytes[size - 1 - i];
-            bytes[size - 1 - i] = b;
-        }
-    }
+    void ReadDirect(void* data, size_t size) { m_Cache.Read(data, size); }
+    void Align() { m_Cache.Align4Read(); }
 
   private:
-    // Every element takes at least one byte, so a count beyond the bytes left is corrupt.
-    bool ReadCount(SInt32& count)
+    // The stream holds the count and the data's offset in the active image; a dynamic_array then
+    // refers to the image's memory without owning it, other containers stay as they are.
+    template <class Container> void ReadFromResourceImage(Container& data)
+    {
+        SInt32 count = 0;
+        UInt32 offset = 0;
+        TransferBasicData(count);
+        TransferBasicData(offset);
+        const size_t elementSize = sizeof(typename Container::value_type);
+        UInt8* fetched = nullptr;
+        if (!HasFailed() && count >= 0 && (UInt64)count * elementSize <= 0xFFFFFFFFu)
+            fetched = m_Cache.FetchResourceImageData(offset, (UInt32)(count * elementSize));
+        else if (!HasFailed())
+            m_Cache.SetCorrupted();
+        m_Cache.SetActiveResourceImage(nullptr);
+        if constexpr (IsDynamicArray<Container>::value)
+        {
+            typedef typename Container::value_type T;
+            // Misaligned elements would not be values.
+            if (fetched != nullptr && ((uintptr_t)fetched % alignof(T)) != 0)
+                m_Cache.SetCorrupted();
+            else if (fetched != nullptr)
+                data.assign_external((T*)fetched, (T*)fetched + count);
+        }
+    }
+
+    // A negative count, or one the bytes left cannot hold, is corrupt data: refused before any
+    // container is resized.
+    bool ReadCount(SInt32& count, size_t elementSize)
     {
         TransferBasicData(count);
-        if (m_Failed)
+        if (HasFailed())
             return false;
-        if (count < 0 || (size_t)count > BytesLeft())
+        if (count < 0 || (UInt64)count * elementSize > m_Cache.GetBytesLeft())
         {
-            Fail("The serialized data holds an array or string size larger than the data left.");
+            m_Cache.SetCorrupted();
             return false;
         }
         return true;
     }
 
-    void Fail(const char* message)
-    {
-        m_Failed = true;
-        ErrorString(message);
-    }
-
-    size_t BytesLeft() const { return m_Cache.GetEnd() - m_Cache.GetPosition(); }
-
-    void* m_UserData;
     MemLabelId m_MemLabel;
-    bool m_Failed;
-    UInt8* m_Bytes; // the one block of the byte-range form
-    MemoryCacherReadBlocks m_ByteSource;
     CachedReader m_Cache;
 };

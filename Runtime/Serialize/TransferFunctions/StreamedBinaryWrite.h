@@ -1,73 +1,21 @@
 #pragma once
 
-// Stand-in for the streamed writer; the serialization layer's writer replaces it here.
+// Writes fields in declaration order through a cached writer: plain values at their natural
+// width with no padding, containers as an int32 count and the elements, strings as an int32
+// length, the characters and alignment to 4. kSwap writes every 2-, 4- and 8-byte value
+// byte-reversed.
 
 #include "Runtime/Serialize/CachedWriter.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
-#include "Runtime/Utilities/dynamic_array.h"
 
-#include <cstring>
-
-// The sink a writer uses until Init attaches its cached writer elsewhere: one growing byte
-// array, so that GetData() hands the bytes over in one piece.
-class StreamedBinaryWriteArraySink : public CacheWriterBase
-{
-  public:
-    enum
-    {
-        kBlockSize = 256
-    };
-    explicit StreamedBinaryWriteArraySink(dynamic_array<UInt8>& data)
-        : m_Data(data)
-    {
-    }
-    bool CompleteWriting(size_t length) override
-    {
-        m_Data.resize_uninitialized(length);
-        return true;
-    }
-    // Only one block is locked at a time, so growing the array moves no block in use.
-    void LockCacheBlock(size_t block, UInt8** start, UInt8** end) override
-    {
-        const size_t needed = (block + 1) * kBlockSize;
-        if (m_Data.size() < needed && !GrowTo(needed))
-        {
-            *start = *end = nullptr;
-            return;
-        }
-        *start = m_Data.data() + block * kBlockSize;
-        *end = *start + kBlockSize;
-    }
-    void UnlockCacheBlock(size_t) override {}
-    size_t GetCacheSize() const override { return kBlockSize; }
-    std::string GetPathName() const override { return "MemoryStream"; }
-    size_t GetFileLength() const override { return m_Data.size(); }
-
-  private:
-    bool GrowTo(size_t size)
-    {
-        if (size > m_Data.capacity() && !m_Data.reserve(size > 2 * m_Data.capacity() ? size : 2 * m_Data.capacity()))
-            return false;
-        m_Data.resize_uninitialized(size);
-        return true;
-    }
-    dynamic_array<UInt8>& m_Data;
-};
-
-// Writes raw values in declaration order through a cached writer; kSwap writes 16-, 32- and
-// 64-bit values byte-swapped. Until Init attaches the cached writer to another sink, the bytes
-// go into the writer's own array (GetData()).
 template <bool kSwap> class StreamedBinaryWrite : public TransferFunctionBase
 {
   public:
-    explicit StreamedBinaryWrite(int flags = kNoTransferInstructionFlags)
-        : TransferFunctionBase(flags)
+    StreamedBinaryWrite()
+        : TransferFunctionBase(kNoTransferInstructionFlags)
         , m_Target(BuildTargetSelection::NoTarget())
-        , m_Data(kMemSerialization)
-        , m_ArraySink(m_Data)
     {
-        m_Cache.InitWrite(m_ArraySink);
     }
     StreamedBinaryWrite(const StreamedBinaryWrite&) = delete;
     StreamedBinaryWrite& operator=(const StreamedBinaryWrite&) = delete;
@@ -78,6 +26,7 @@ template <bool kSwap> class StreamedBinaryWrite : public TransferFunctionBase
     {
         m_Flags = flags;
         m_Target = target;
+        m_UserData = nullptr;
         return m_Cache;
     }
     CachedWriter& GetCachedWriter() { return m_Cache; }
@@ -92,28 +41,57 @@ template <bool kSwap> class StreamedBinaryWrite : public TransferFunctionBase
     {
         SerializeTraits<T>::Transfer(data, *this);
     }
+    template <class T> void TransferWithTypeString(T& data, const char*, const char*, int = 0)
+    {
+        SerializeTraits<T>::Transfer(data, *this);
+    }
+
     template <class T> void TransferBasicData(const T& data)
     {
-        T value = data;
         if (kSwap)
-            SwapBytes(&value, sizeof(T));
-        WriteDirect(&value, sizeof(T));
+        {
+            T value = data;
+            SwapEndianBytes(&value, sizeof(T));
+            m_Cache.Write(value);
+        }
+        else
+            m_Cache.Write(data);
     }
 
     template <class Container> void TransferSTLStyleArray(Container& data, int /*metaFlags*/ = 0)
     {
         const SInt32 count = (SInt32)data.size();
         TransferBasicData(count);
+        if constexpr (IsContiguousBasicArray<Container>::value)
+        {
+            if (!kSwap || sizeof(typename Container::value_type) == 1)
+            {
+                if (count > 0)
+                    m_Cache.Write(&data[0], (size_t)count * sizeof(typename Container::value_type));
+                return;
+            }
+        }
         for (typename Container::iterator it = data.begin(); it != data.end(); ++it)
             Transfer(*it, "data");
     }
+    template <class Container> void TransferSTLStyleMap(Container& data, int /*metaFlags*/ = 0)
+    {
+        const SInt32 count = (SInt32)data.size();
+        TransferBasicData(count);
+        for (typename Container::iterator it = data.begin(); it != data.end(); ++it)
+        {
+            typename ContainerElement<Container>::Type element = *it;
+            Transfer(element, "data");
+        }
+    }
 
-    void TransferString(const std::string& text) { TransferString(text.c_str(), text.size()); }
+    void TransferString(const std::string& text) { TransferString(text.data(), text.size()); }
     void TransferString(const char* text, size_t length)
     {
         const SInt32 count = (SInt32)length;
         TransferBasicData(count);
-        WriteDirect(text, length);
+        if (length > 0)
+            m_Cache.Write(text, length);
         Align();
     }
 
@@ -128,42 +106,28 @@ template <bool kSwap> class StreamedBinaryWrite : public TransferFunctionBase
         TransferBasicData((SInt64)identifier.localIdentifierInFile);    // "m_PathID"
     }
 
-    // Pads with zeros to a multiple of 4 bytes.
-    void Align()
+    void TransferTypeless(SInt32* byteSize, const char* /*name*/, int /*metaFlags*/ = 0)
     {
-        static const UInt8 kZeros[3] = {0, 0, 0};
-        const size_t pad = (4 - (m_Cache.GetPosition() & 3)) & 3;
-        WriteDirect(kZeros, pad);
+        TransferBasicData(*byteSize);
+    }
+    void TransferTypelessData(SInt32 byteSize, void* data, int /*metaFlags*/ = 0)
+    {
+        if (byteSize > 0 && data != nullptr)
+            m_Cache.Write(data, (size_t)byteSize);
+        Align();
     }
 
-    void WriteDirect(const void* data, size_t size) { m_Cache.Write(data, size); }
-
+    // Pads with zeros to a multiple of 4 bytes from the start of the sink.
+    void Align() { m_Cache.Align4Write(); }
+    void WriteDirect(const void* data, size_t size)
+    {
+        if (size > 0)
+            m_Cache.Write(data, size);
+    }
     // True when the sink could not take every byte.
     bool HasFailed() const { return m_Cache.HasFailed(); }
-    size_t GetPosition() const { return m_Cache.GetPosition(); }
-    // The bytes written into the writer's own array so far (empty once Init attached it
-    // elsewhere); writing may go on afterwards.
-    const dynamic_array<UInt8>& GetData()
-    {
-        if (m_Cache.GetCacheWriter() == &m_ArraySink)
-            m_Cache.CompleteWriting();
-        return m_Data;
-    }
-
-    static void SwapBytes(void* data, size_t size)
-    {
-        UInt8* bytes = (UInt8*)data;
-        for (size_t i = 0; i < size / 2; ++i)
-        {
-            const UInt8 b = bytes[i];
-            bytes[i] = bytes[size - 1 - i];
-            bytes[size - 1 - i] = b;
-        }
-    }
 
   private:
     BuildTargetSelection m_Target;
-    dynamic_array<UInt8> m_Data;
-    StreamedBinaryWriteArraySink m_ArraySink;
     CachedWriter m_Cache;
 };

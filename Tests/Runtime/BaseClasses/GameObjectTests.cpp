@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Tests/Runtime/Serialize/RemapRecorder.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <cstring>
 
@@ -25,9 +26,8 @@ template <class T> void Append(Bytes& bytes, T value, bool bigEndian = false)
 
 template <bool kSwap> Bytes Write(Object& object, int flags = 0)
 {
-    StreamedBinaryWrite<kSwap> writer(flags);
-    object.VirtualRedirectTransfer(writer);
-    return Bytes(writer.GetData().begin(), writer.GetData().end());
+    const dynamic_array<UInt8> bytes = WriteStreamed<kSwap>(object, flags);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 // Maps instance IDs to references local to the file being written and back.
@@ -118,10 +118,10 @@ TEST_F(GameObjectLayoutTest, FileReferencesAreTwelveBytesWithoutPadding)
 
     // Reading resolves the reference back to the component.
     GameObject* copy = NewGameObject();
-    StreamedBinaryRead<false> reader(bytes.data(), bytes.size(), kTransferLocalFileReferences);
-    copy->VirtualRedirectTransfer(reader);
-    EXPECT_FALSE(reader.HasFailed());
-    EXPECT_TRUE(reader.IsAtEnd());
+    const StreamedReadResult read =
+        ReadStreamed<false>(*copy, bytes.data(), bytes.size(), kTransferLocalFileReferences);
+    EXPECT_FALSE(read.failed);
+    EXPECT_EQ(bytes.size(), read.end);
     ASSERT_EQ(1, copy->GetComponentCount());
     EXPECT_EQ(component, copy->GetComponentPtrAtIndex(0));
     EXPECT_EQ(kBoxCollider, copy->GetComponentClassIDAtIndex(0));
@@ -150,7 +150,7 @@ TEST_F(GameObjectLayoutTest, CopyingStateSkipsTheLinksBetweenObjects)
 namespace
 {
 // Maps one instance ID to another and records the meta flags each reference was visited with.
-class SwapIDFunctor : public GenerateIDFunctor
+class SwapIDFunctor : public InstanceIDRemapFunctor
 {
   public:
     SwapIDFunctor(int from, int to)
@@ -231,9 +231,10 @@ TEST_F(GameObjectLayoutTest, OldAssetsReadAsActive)
         const Bytes bytes = Write<false>(*source);
         GameObject* target = NewGameObject();
         target->SetIsPersistent(c.persistent);
-        SafeBinaryRead reader(bytes.data(), bytes.size(), 0, c.storedVersion);
-        target->VirtualRedirectTransfer(reader);
-        EXPECT_FALSE(reader.HasFailed());
+        TypeTree stored;
+        BuildTypeTree(*source, stored);
+        stored.GetNode(0).m_Version = (UInt16)c.storedVersion;
+        EXPECT_TRUE(ReadSafe(*target, stored, bytes.data(), bytes.size()));
         EXPECT_EQ(c.expectedActive, target->IsSelfActive()) << c.storedVersion << " " << c.persistent;
     }
 }
@@ -258,22 +259,16 @@ TEST_F(GameObjectLayoutTest, DamagedDataFailsWithAnError)
     Bytes negativeCount = good;
     negativeCount[3] = 0x80;
     const Case cases[] = {
-        {"truncated", Bytes(good.begin(), good.end() - 1),
-         "The serialized data ends before the object was read completely."},
-        {"huge count", hugeCount,
-         "The serialized data holds an array or string size larger than the data left."},
-        {"negative count", negativeCount,
-         "The serialized data holds an array or string size larger than the data left."},
-        {"huge name", hugeName,
-         "The serialized data holds an array or string size larger than the data left."},
+        {"truncated", Bytes(good.begin(), good.end() - 1), MemoryStreamCorruptedMessage()},
+        {"huge count", hugeCount, MemoryStreamCorruptedMessage()},
+        {"negative count", negativeCount, MemoryStreamCorruptedMessage()},
+        {"huge name", hugeName, MemoryStreamCorruptedMessage()},
     };
     for (const Case& c : cases)
     {
         gErrors.clear();
         GameObject* target = NewGameObject();
-        StreamedBinaryRead<false> reader(c.bytes.data(), c.bytes.size());
-        target->VirtualRedirectTransfer(reader);
-        EXPECT_TRUE(reader.HasFailed()) << c.what;
+        EXPECT_TRUE(ReadStreamed<false>(*target, c.bytes.data(), c.bytes.size()).failed) << c.what;
         ASSERT_EQ(1u, gErrors.size()) << c.what;
         EXPECT_EQ(c.error, gErrors[0]) << c.what;
     }
@@ -288,8 +283,7 @@ TEST_F(GameObjectLayoutTest, ReferencesToObjectsOfTheWrongClassAreRefused)
     Bytes toMesh;
     Append<SInt32>(toMesh, mesh->GetInstanceID());
     Append<SInt64>(toMesh, 0);
-    StreamedBinaryRead<false> reader(toMesh.data(), toMesh.size());
-    component->VirtualRedirectTransfer(reader);
+    ReadStreamed<false>(*component, toMesh.data(), toMesh.size());
     EXPECT_EQ(nullptr, component->GetGameObjectPtr());
     ASSERT_EQ(1u, gErrors.size());
 
@@ -303,8 +297,7 @@ TEST_F(GameObjectLayoutTest, ReferencesToObjectsOfTheWrongClassAreRefused)
     Append<UInt16>(list, 0);
     list.push_back(0);
     GameObject* target = NewGameObject();
-    StreamedBinaryRead<false> listReader(list.data(), list.size());
-    target->VirtualRedirectTransfer(listReader);
+    ReadStreamed<false>(*target, list.data(), list.size());
     ASSERT_EQ(1, target->GetComponentCount());
     EXPECT_EQ(nullptr, target->GetComponentPtrAtIndex(0));
     EXPECT_EQ(2u, gErrors.size());
@@ -564,22 +557,17 @@ TEST_F(GameObjectTest, NamedObjectsStoreTheirName)
     mesh->SetName(std::string("Rock").c_str());
     EXPECT_EQ(stored, mesh->GetName()); // an equal text leaves the string alone
 
-    StreamedBinaryWrite<false> writer;
-    mesh->VirtualRedirectTransfer(writer);
     Bytes expected;
     Append<SInt32>(expected, 4);
     expected.insert(expected.end(), {'R', 'o', 'c', 'k'});
-    EXPECT_EQ(expected, Bytes(writer.GetData().begin(), writer.GetData().end()));
+    EXPECT_EQ(expected, Write<false>(*mesh));
 
     mesh->SetName("Boulder");
-    StreamedBinaryWrite<false> padded;
-    mesh->VirtualRedirectTransfer(padded);
-    EXPECT_EQ(12u, padded.GetPosition()); // 4 + 7 + 1 padding
+    const Bytes padded = Write<false>(*mesh);
+    EXPECT_EQ(12u, padded.size()); // 4 + 7 + 1 padding
 
     StandInAsset<kMesh>* read = NewObject<StandInAsset<kMesh>>();
-    StreamedBinaryRead<false> reader(padded.GetData().data(), padded.GetData().size());
-    read->VirtualRedirectTransfer(reader);
-    EXPECT_TRUE(reader.IsAtEnd());
+    EXPECT_EQ(padded.size(), ReadStreamed<false>(*read, padded.data(), padded.size()).end);
     EXPECT_STREQ("Boulder", read->GetName());
 
     // The name holds no reference: remapping visits nothing and keeps it.

@@ -4,6 +4,9 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -24,27 +27,50 @@ class TagManagerTest : public RegisteredClassesTest
         return *static_cast<TagManager*>(ProduceNew(TagManager::GetClassIDStatic()));
     }
 
-    // The stored form as the project's settings hold it, version 2 or version 1.
-    static dynamic_array<UInt8> Stored(std::vector<std::string> tags, std::vector<std::string> layers,
-                                       std::vector<Entry> sortingLayers, int version = 2)
+    // The stored form as the project's settings hold it, version 2 or version 1: its bytes and
+    // the type tree they were written with.
+    struct StoredForm
     {
-        StreamedBinaryWrite<false> writer;
-        writer.Transfer(tags, "tags");
-        if (version == 1)
-            for (std::string& layer : layers)
-                writer.Transfer(layer, "Builtin Layer %d");
-        else
-            writer.Transfer(layers, "layers");
-        writer.Transfer(sortingLayers, "m_SortingLayers");
-        return writer.GetData();
+        std::vector<std::string> tags;
+        std::vector<std::string> layers;
+        std::vector<Entry> sortingLayers;
+        int version;
+        dynamic_array<UInt8> bytes;
+        TypeTree tree;
+
+        static const char* GetTypeString() { return "TagManager"; }
+        template <class TransferFunction> void Transfer(TransferFunction& transfer)
+        {
+            transfer.SetVersion(version);
+            transfer.Transfer(tags, "tags");
+            if (version == 1)
+            {
+                for (size_t i = 0; i < layers.size(); ++i)
+                {
+                    char name[64];
+                    snprintf(name, sizeof(name), i < 8 ? "Builtin Layer %d" : "User Layer %d", (int)i);
+                    transfer.Transfer(layers[i], name);
+                }
+            }
+            else
+                transfer.Transfer(layers, "layers");
+            transfer.Transfer(sortingLayers, "m_SortingLayers");
+        }
+    };
+    static StoredForm Stored(std::vector<std::string> tags, std::vector<std::string> layers,
+                             std::vector<Entry> sortingLayers, int version = 2)
+    {
+        StoredForm stored{tags,      layers, sortingLayers, version, dynamic_array<UInt8>(kMemTempAlloc),
+                          TypeTree()};
+        stored.bytes = WriteStreamed<false>(stored);
+        BuildTypeTree(stored, stored.tree);
+        return stored;
     }
 
-    static TagManager& Load(const dynamic_array<UInt8>& data, int version = 2)
+    static TagManager& Load(const StoredForm& stored)
     {
         TagManager& manager = NewTagManager();
-        SafeBinaryRead reader(data.data(), data.size(), 0, version);
-        manager.VirtualRedirectTransfer(reader);
-        EXPECT_FALSE(reader.HasFailed());
+        EXPECT_TRUE(ReadSafe(manager, stored.tree, stored.bytes.data(), stored.bytes.size()));
         return manager;
     }
 
@@ -94,11 +120,22 @@ TEST_F(TagManagerTest, BuiltInTagsAndLayers)
     EXPECT_EQ((std::vector<std::string>{"Layer index out of bounds"}), s_Errors);
 }
 
+// The fields the manager writes first.
+struct Written
+{
+    std::vector<std::string> tags;
+    std::vector<std::string> layers;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(tags);
+        TRANSFER(layers);
+    }
+};
+
 TEST_F(TagManagerTest, StoredUserTagsAndLayers)
 {
-    const dynamic_array<UInt8> data =
-        Stored({"Enemy", "", "Boss", "Player"},
-               Layers({{0, "Renamed"}, {4, "Not Water"}, {8, "Water"}, {10, "Sky"}}), {});
+    const StoredForm data = Stored({"Enemy", "", "Boss", "Player"},
+                                   Layers({{0, "Renamed"}, {4, "Not Water"}, {8, "Water"}, {10, "Sky"}}), {});
     TagManager& manager = Load(data);
     EXPECT_EQ(20000, manager.StringToTag("Enemy"));
     EXPECT_EQ(20001, manager.StringToTag("Boss"));
@@ -115,13 +152,11 @@ TEST_F(TagManagerTest, StoredUserTagsAndLayers)
               s_Info);
 
     // Written back: only the user tags, in number order, and the 32 layer names.
-    StreamedBinaryWrite<false> writer;
-    manager.VirtualRedirectTransfer(writer);
-    std::vector<std::string> tags;
-    std::vector<std::string> layers;
-    StreamedBinaryRead<false> reader(writer.GetData().data(), writer.GetPosition());
-    reader.Transfer(tags, "tags");
-    reader.Transfer(layers, "layers");
+    Written written;
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(manager);
+    ReadStreamed<false>(written, bytes);
+    const std::vector<std::string>& tags = written.tags;
+    const std::vector<std::string>& layers = written.layers;
     EXPECT_EQ((std::vector<std::string>{"Enemy", "Boss", "Player"}), tags);
     ASSERT_EQ(32u, layers.size());
     EXPECT_EQ("Water", layers[4]);
@@ -130,7 +165,7 @@ TEST_F(TagManagerTest, StoredUserTagsAndLayers)
 
 TEST_F(TagManagerTest, VersionOneStoresLayersAsSeparateFields)
 {
-    TagManager& manager = Load(Stored({"Enemy"}, Layers({{3, "Ignored"}, {12, "Ground"}}), {}, 1), 1);
+    TagManager& manager = Load(Stored({"Enemy"}, Layers({{3, "Ignored"}, {12, "Ground"}}), {}, 1));
     EXPECT_EQ(20000, manager.StringToTag("Enemy"));
     EXPECT_EQ(12, manager.StringToLayer("Ground"));
     EXPECT_EQ(-1, manager.StringToLayer("Ignored"));
@@ -173,12 +208,9 @@ TEST_F(TagManagerTest, MissingDefaultSortingLayerIsInsertedFirst)
 
 TEST_F(TagManagerTest, TruncatedStoredFormFailsTheRead)
 {
-    dynamic_array<UInt8> data = Stored({"Enemy"}, Layers({}), {});
-    data.resize_uninitialized(data.size() - 6);
+    const StoredForm stored = Stored({"Enemy"}, Layers({}), {});
     TagManager& manager = NewTagManager();
-    SafeBinaryRead reader(data.data(), data.size(), 0, 2);
-    manager.VirtualRedirectTransfer(reader);
-    EXPECT_TRUE(reader.HasFailed());
+    EXPECT_FALSE(ReadSafe(manager, stored.tree, stored.bytes.data(), stored.bytes.size() - 6));
     EXPECT_EQ(1, manager.GetSortingLayerCount()); // the default layer is still there
 }
 } // namespace

@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Tests/Runtime/Graphics/Transform/TransformTestFixture.h"
 #include "Tests/Runtime/Serialize/RemapRecorder.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 namespace TransformTest
 {
@@ -168,18 +169,15 @@ TEST_F(BehaviourTest, StoredFormIsOneBytePaddedToFour)
     GameObject* go = NewGameObject("go");
     TestBehaviour* behaviour = NewBehaviour(*go, "b", 0);
     behaviour->SetEnabled(false);
-    StreamedBinaryWrite<false> writer;
-    behaviour->VirtualRedirectTransfer(writer);
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(*behaviour);
     // The game-object reference (12 bytes), the flag, three zero bytes.
-    ASSERT_EQ(16u, writer.GetData().size());
-    EXPECT_EQ(0, writer.GetData()[12]);
-    EXPECT_EQ(0, writer.GetData()[13] | writer.GetData()[14] | writer.GetData()[15]);
+    ASSERT_EQ(16u, bytes.size());
+    EXPECT_EQ(0, bytes[12]);
+    EXPECT_EQ(0, bytes[13] | bytes[14] | bytes[15]);
 
     // Copying state skips the link, so the data starts at the flag.
     TestBehaviour* copy = NewObject<TestBehaviour>();
-    StreamedBinaryRead<false> flagOnly(writer.GetData().data() + 12, 4, kTransferSkipObjectLinks);
-    copy->VirtualRedirectTransfer(flagOnly);
-    EXPECT_TRUE(flagOnly.IsAtEnd());
+    EXPECT_EQ(4u, ReadStreamed<false>(*copy, bytes.data() + 12, 4, kTransferSkipObjectLinks).end);
     EXPECT_FALSE(copy->GetEnabled());
 }
 

@@ -4,6 +4,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -397,26 +398,20 @@ TEST(AnimationCurve, VectorAndQuaternionCurvesRoundTripThroughTheStreamedTransfe
     position.AddKey(p0);
     position.AddKey(KeyframeTpl<Vector3f>(2.0f, Vector3f(-1, 0, 4)));
     position.SetPostInfinity(2);
-    StreamedBinaryWrite<false> writer;
-    position.Transfer(writer);
+    const dynamic_array<UInt8> positionBytes = WriteStreamed<false>(position);
     // Count, two keys of 1 + 3 * 3 floats, two modes.
-    EXPECT_EQ(4u + 2 * 40u + 8u, writer.GetData().size());
+    EXPECT_EQ(4u + 2 * 40u + 8u, positionBytes.size());
     AnimationCurveTpl<Vector3f> readPosition;
-    StreamedBinaryRead<false> reader(writer.GetData().data(), writer.GetData().size());
-    readPosition.Transfer(reader);
-    ASSERT_TRUE(reader.IsAtEnd());
+    ASSERT_EQ(positionBytes.size(), ReadStreamed<false>(readPosition, positionBytes).end);
     for (float t : {0.5f, 1.5f, 3.0f})
         EXPECT_EQ(position.Evaluate(t), readPosition.Evaluate(t)) << t;
 
     AnimationCurveTpl<Quaternionf> rotation;
     rotation.AddKey(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
     rotation.AddKey(KeyframeTpl<Quaternionf>(1.0f, Quaternionf(0, 1, 0, 0)));
-    StreamedBinaryWrite<true> swappedWriter;
-    rotation.Transfer(swappedWriter);
-    EXPECT_EQ(4u + 2 * 52u + 8u, swappedWriter.GetData().size());
+    const dynamic_array<UInt8> rotationBytes = WriteStreamed<true>(rotation);
+    EXPECT_EQ(4u + 2 * 52u + 8u, rotationBytes.size());
     AnimationCurveTpl<Quaternionf> readRotation;
-    StreamedBinaryRead<true> swappedReader(swappedWriter.GetData().data(), swappedWriter.GetData().size());
-    readRotation.Transfer(swappedReader);
-    ASSERT_TRUE(swappedReader.IsAtEnd());
+    ASSERT_EQ(rotationBytes.size(), ReadStreamed<true>(readRotation, rotationBytes).end);
     EXPECT_EQ(rotation.Evaluate(0.25f), readRotation.Evaluate(0.25f));
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -227,29 +228,23 @@ TEST(Gradient, StreamedRoundTripKeepsColourBytesInEitherByteOrder)
     gradient.SetKeys(colors, 3, alphas, 2);
     const UInt8 key0[4] = {255, 128, 0, 64};
 
-    StreamedBinaryWrite<false> plain;
-    gradient.Transfer(plain);
-    StreamedBinaryWrite<true> swapped;
-    gradient.Transfer(swapped);
+    const dynamic_array<UInt8> plain = WriteStreamed<false>(gradient);
+    const dynamic_array<UInt8> swapped = WriteStreamed<true>(gradient);
     // 8 colour words, 16 times, 2 counts, aligned to 4.
-    ASSERT_EQ(68u, plain.GetData().size());
-    ASSERT_EQ(68u, swapped.GetData().size());
+    ASSERT_EQ(68u, plain.size());
+    ASSERT_EQ(68u, swapped.size());
     for (int i = 0; i < 4; ++i)
     {
-        EXPECT_EQ(key0[i], plain.GetData()[i]) << i;
-        EXPECT_EQ(key0[i], swapped.GetData()[i]) << i;
+        EXPECT_EQ(key0[i], plain[i]) << i;
+        EXPECT_EQ(key0[i], swapped[i]) << i;
     }
     // ctime1 (0.75 -> 49151 = 0xBFFF) is the second time, at byte 34.
-    EXPECT_EQ(0xFF, plain.GetData()[34]);
-    EXPECT_EQ(0xBF, swapped.GetData()[34]);
+    EXPECT_EQ(0xFF, plain[34]);
+    EXPECT_EQ(0xBF, swapped[34]);
 
     GradientNEW fromPlain, fromSwapped;
-    StreamedBinaryRead<false> plainReader(plain.GetData().data(), plain.GetData().size());
-    fromPlain.Transfer(plainReader);
-    StreamedBinaryRead<true> swappedReader(swapped.GetData().data(), swapped.GetData().size());
-    fromSwapped.Transfer(swappedReader);
-    ASSERT_FALSE(plainReader.HasFailed());
-    ASSERT_FALSE(swappedReader.HasFailed());
+    ASSERT_FALSE(ReadStreamed<false>(fromPlain, plain).failed);
+    ASSERT_FALSE(ReadStreamed<true>(fromSwapped, swapped).failed);
     for (float t : {0.0f, 0.3f, 0.75f, 0.9f, 1.0f})
     {
         EXPECT_EQ(gradient.Evaluate(t), fromPlain.Evaluate(t)) << t;

@@ -4,6 +4,9 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
+
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -99,6 +102,16 @@ TEST_F(CachedStreamTest, ValuesAcrossBlockEndsRoundTripThroughReusedBlocks)
     EXPECT_TRUE(s_Errors.empty());
 }
 
+struct OneByte
+{
+    UInt8 one = 9;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(one);
+        transfer.Align();
+    }
+};
+
 TEST_F(CachedStreamTest, AlignPadsWithZerosOverUsedBlocksAndTheReaderSkipsThePadding)
 {
     BlockMemoryCacheWriter blocks(kMemTempAlloc);
@@ -127,13 +140,11 @@ TEST_F(CachedStreamTest, AlignPadsWithZerosOverUsedBlocksAndTheReaderSkipsThePad
     EXPECT_EQ('x', data[1][4]);
     EXPECT_EQ(0, data[1][5] | data[1][6] | data[1][7]);
 
-    // The array writer pads the same way.
-    StreamedBinaryWrite<false> plain;
-    UInt8 one = 9;
-    plain.Transfer(one, "one");
-    plain.Align();
-    ASSERT_EQ(4u, plain.GetData().size());
-    EXPECT_EQ(0, plain.GetData()[1] | plain.GetData()[2] | plain.GetData()[3]);
+    // The memory array writer pads the same way.
+    OneByte oneByte;
+    const dynamic_array<UInt8> plain = WriteStreamed<false>(oneByte);
+    ASSERT_EQ(4u, plain.size());
+    EXPECT_EQ(0, plain[1] | plain[2] | plain[3]);
 
     MemoryCacherReadBlocks source(blocks.GetCacheBlocks(), blocks.GetFileLength(), blocks.GetCacheSize());
     StreamedBinaryRead<false> reader;
@@ -141,7 +152,7 @@ TEST_F(CachedStreamTest, AlignPadsWithZerosOverUsedBlocksAndTheReaderSkipsThePad
     UInt8 first = 0;
     reader.Transfer(first, "byte");
     reader.Align();
-    EXPECT_EQ(4u, reader.GetPosition());
+    EXPECT_EQ(4u, reader.GetCachedReader().GetPosition());
     std::vector<UInt8> skipped(251);
     reader.ReadDirect(skipped.data(), skipped.size());
     reader.Align();
@@ -151,11 +162,11 @@ TEST_F(CachedStreamTest, AlignPadsWithZerosOverUsedBlocksAndTheReaderSkipsThePad
     reader.Transfer(afterCopy, "after");
     EXPECT_EQ("x", textCopy);
     EXPECT_EQ(77, afterCopy);
-    EXPECT_TRUE(reader.IsAtEnd());
+    EXPECT_EQ(268u, reader.GetCachedReader().GetPosition());
     EXPECT_FALSE(reader.HasFailed());
 }
 
-TEST_F(CachedStreamTest, ReadingPastTheGivenSizeFailsAcrossABlockEnd)
+TEST_F(CachedStreamTest, ReadingPastTheGivenSizeLogsOnceThenReadsZerosAcrossABlockEnd)
 {
     struct Case
     {
@@ -178,28 +189,42 @@ TEST_F(CachedStreamTest, ReadingPastTheGivenSizeFailsAcrossABlockEnd)
         copy.leadIn.resize(c.leadIn);
         copy.last = -1.0f;
         copy.Transfer(reader);
+        reader.GetCachedReader().End();
         EXPECT_TRUE(reader.HasFailed());
-        EXPECT_EQ(-1.0f, copy.last);
-        EXPECT_EQ(1u, s_Errors.size());
+        EXPECT_EQ(0.0f, copy.last);
+        ASSERT_EQ(1u, s_Errors.size());
+        EXPECT_EQ(
+            "The file 'none' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]",
+            s_Errors[0]);
     }
 
-    // The cached reader alone: a read that would pass the end takes nothing, a shorter one goes on.
+    // The cached reader alone: a read that would pass the end gives zeros and stays failed.
+    s_Errors.clear();
     MemoryCacherReadBlocks cacher(blocks.GetCacheBlocks(), blocks.GetFileLength(), blocks.GetCacheSize());
     CachedReader cache;
     cache.InitRead(cacher, 250, 10);
     UInt8 bytes[8] = {};
-    EXPECT_TRUE(cache.Read(bytes, 4));
-    EXPECT_FALSE(cache.Read(bytes, 8));
+    cache.Read(bytes, 4);
+    EXPECT_EQ(blocks.GetCacheBlocks()[0][253], bytes[3]);
+    EXPECT_FALSE(cache.IsOutOfBounds());
+    memset(bytes, 0xEE, sizeof(bytes));
+    cache.Read(bytes, 8);
+    EXPECT_TRUE(cache.IsOutOfBounds());
     EXPECT_EQ(254u, cache.GetPosition());
-    EXPECT_TRUE(cache.Read(bytes, 6));
-    EXPECT_EQ(blocks.GetCacheBlocks()[1][3], bytes[5]);
-    EXPECT_EQ(260u, cache.GetPosition());
+    EXPECT_EQ(0, bytes[0] | bytes[7]);
+    memset(bytes, 0xEE, sizeof(bytes));
+    cache.Read(bytes, 6);
+    EXPECT_EQ(0, bytes[0] | bytes[5]);
+    EXPECT_EQ(1u, s_Errors.size());
     cache.End();
 
-    // Nothing written: no blocks to read, and reading anything fails.
+    // Nothing written: no blocks to read; a 0-byte read is fine, anything more fails.
     MemoryCacherReadBlocks empty(nullptr, 0, 256);
     cache.InitRead(empty, 0, 0);
-    EXPECT_TRUE(cache.Read(bytes, 0));
-    EXPECT_FALSE(cache.Read(bytes, 1));
+    cache.Read(bytes, 0);
+    EXPECT_FALSE(cache.IsOutOfBounds());
+    cache.Read(bytes, 1);
+    EXPECT_TRUE(cache.IsOutOfBounds());
+    cache.End();
 }
 } // namespace

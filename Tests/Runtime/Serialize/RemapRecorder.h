@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-class RemapRecorder : public GenerateIDFunctor
+class RemapRecorder : public InstanceIDRemapFunctor
 {
   public:
     typedef std::pair<int, int> Visit; // (old instance ID, meta flags)

@@ -4,6 +4,7 @@
 #include "PlatformDependent/Linux/Uuid/Uuid.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,18 @@ TEST(Hash128, OrderIsByUnsignedWords)
     EXPECT_NE(a, b);
 }
 
+// Both in one record, the GUID first.
+struct GuidAndHash
+{
+    OrvexGUID* guid;
+    Hash128* hash;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        guid->Transfer(transfer);
+        hash->Transfer(transfer);
+    }
+};
+
 // A GUID is stored as four words (swapped with the file's byte order), a hash as sixteen bytes
 // (never swapped); both read back unchanged.
 TEST(OrvexGUID, GUIDAndHashTransferAsWordsAndBytes)
@@ -168,25 +181,20 @@ TEST(OrvexGUID, GUIDAndHashTransferAsWordsAndBytes)
     OrvexGUID guid(0x12345678, 0x9ABCDEF0, 0, 1);
     Hash128 hash("0123456789abcdef", 16);
 
-    StreamedBinaryWrite<false> plain;
-    guid.Transfer(plain);
-    hash.Transfer(plain);
-    StreamedBinaryWrite<true> swapped;
-    guid.Transfer(swapped);
-    hash.Transfer(swapped);
-    ASSERT_EQ(32u, plain.GetData().size());
-    ASSERT_EQ(32u, swapped.GetData().size());
-    EXPECT_EQ(0x78, plain.GetData()[0]);
-    EXPECT_EQ(0x12, swapped.GetData()[0]);
-    EXPECT_EQ(0, memcmp(plain.GetData().data() + 16, "0123456789abcdef", 16));
-    EXPECT_EQ(0, memcmp(swapped.GetData().data() + 16, "0123456789abcdef", 16));
+    GuidAndHash written = {&guid, &hash};
+    const dynamic_array<UInt8> plain = WriteStreamed<false>(written);
+    const dynamic_array<UInt8> swapped = WriteStreamed<true>(written);
+    ASSERT_EQ(32u, plain.size());
+    ASSERT_EQ(32u, swapped.size());
+    EXPECT_EQ(0x78, plain[0]);
+    EXPECT_EQ(0x12, swapped[0]);
+    EXPECT_EQ(0, memcmp(plain.data() + 16, "0123456789abcdef", 16));
+    EXPECT_EQ(0, memcmp(swapped.data() + 16, "0123456789abcdef", 16));
 
     OrvexGUID readGuid;
     Hash128 readHash;
-    StreamedBinaryRead<true> reader(swapped.GetData().data(), swapped.GetData().size());
-    readGuid.Transfer(reader);
-    readHash.Transfer(reader);
-    ASSERT_TRUE(reader.IsAtEnd());
+    GuidAndHash read = {&readGuid, &readHash};
+    ASSERT_EQ(32u, ReadStreamed<true>(read, swapped).end);
     EXPECT_EQ(guid, readGuid);
     EXPECT_EQ(hash, readHash);
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Tests/Runtime/Graphics/RectTransform/TransformTestWorld.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <cmath>
 #include <cstring>
@@ -57,7 +58,10 @@ TEST_F(RectTransformTest, RegistersSealedUnderTransformWithCentredDefaultsAndAlw
     // Nothing on the game object handles transform changes; the rect transform still hears them.
     rect->SupportedMessagesDidChange(0);
     EXPECT_TRUE(rect->HasTransformChangedListener());
-    EXPECT_TRUE(IsAllowedNameConversion("RectTransform", "m_Position", "m_AnchoredPosition"));
+    const OldNames* renames =
+        GetAllowNameConversions(GetGlobalAllowNameConversions(), "RectTransform", "m_AnchoredPosition");
+    ASSERT_NE(nullptr, renames);
+    EXPECT_EQ(1u, renames->count("m_Position"));
 }
 
 std::vector<std::string> gInvocations;
@@ -250,26 +254,19 @@ TEST_F(RectTransformTest, StoresTheLayoutAsTenFloatsAfterTheTransform)
     plain->Reset();
     plain->CopyTRSNoNotification(*rect);
 
-    StreamedBinaryWrite<false> rectWriter;
-    rect->VirtualRedirectTransfer(rectWriter);
-    StreamedBinaryWrite<false> plainWriter;
-    plain->VirtualRedirectTransfer(plainWriter);
-    const dynamic_array<UInt8>& bytes = rectWriter.GetData();
-    const dynamic_array<UInt8>& prefix = plainWriter.GetData();
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(*rect);
+    const dynamic_array<UInt8> prefix = WriteStreamed<false>(*plain);
     ASSERT_EQ(prefix.size() + 40, bytes.size());
     EXPECT_EQ(0, memcmp(prefix.data(), bytes.data(), prefix.size()));
     const float expected[10] = {0.125f, 0.25f, 0.75f, 1.0f, 3.0f, -4.0f, 64.0f, 32.0f, 0.0f, 1.0f};
     EXPECT_EQ(0, memcmp(expected, bytes.data() + prefix.size(), sizeof(expected)));
 
     // Both byte orders read back what was written.
-    StreamedBinaryWrite<true> swappedWriter;
-    rect->VirtualRedirectTransfer(swappedWriter);
+    const dynamic_array<UInt8> swapped = WriteStreamed<true>(*rect);
     RectTransform* readBack = New<RectTransform>();
-    StreamedBinaryRead<false> reader(bytes.data(), bytes.size());
-    readBack->VirtualRedirectTransfer(reader);
+    ReadStreamed<false>(*readBack, bytes);
     RectTransform* swappedBack = New<RectTransform>();
-    StreamedBinaryRead<true> swappedReader(swappedWriter.GetData().data(), swappedWriter.GetData().size());
-    swappedBack->VirtualRedirectTransfer(swappedReader);
+    ReadStreamed<true>(*swappedBack, swapped);
     for (RectTransform* read : {readBack, swappedBack})
     {
         EXPECT_EQ(rect->GetAnchorMin(), read->GetAnchorMin());

@@ -6,6 +6,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Tests/Runtime/Graphics/Transform/TransformTestFixture.h"
 #include "Tests/Runtime/Serialize/RemapRecorder.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -493,10 +494,8 @@ TEST_F(TransformHierarchyTest, SerializedLayoutRoundTripsInBothByteOrders)
     Transform& tb = TransformOf(*b);
     tb.SetLocalTRS({1, 2, 3}, Quaternionf(0, 0.6f, 0, 0.8f), {4, 5, 6});
 
-    StreamedBinaryWrite<false> writer;
-    tb.VirtualRedirectTransfer(writer);
     // Component part (12), rotation (16), position and scale (24), one child (4 + 12), father (12).
-    const dynamic_array<UInt8>& bytes = writer.GetData();
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(tb);
     ASSERT_EQ(12u + 40u + 16u + 12u, bytes.size());
     float rotationY;
     memcpy(&rotationY, bytes.data() + 12 + 4, 4);
@@ -509,16 +508,14 @@ TEST_F(TransformHierarchyTest, SerializedLayoutRoundTripsInBothByteOrders)
     EXPECT_EQ(TransformOf(*c).GetInstanceID(), childID);
     EXPECT_EQ(TransformOf(*a).GetInstanceID(), fatherID);
 
-    StreamedBinaryWrite<true> swappedWriter;
-    tb.VirtualRedirectTransfer(swappedWriter);
-    ASSERT_EQ(bytes.size(), swappedWriter.GetData().size());
-    EXPECT_EQ(bytes[12 + 4], swappedWriter.GetData()[12 + 7]);
+    const dynamic_array<UInt8> swapped = WriteStreamed<true>(tb);
+    ASSERT_EQ(bytes.size(), swapped.size());
+    EXPECT_EQ(bytes[12 + 4], swapped[12 + 7]);
 
     Transform* copy = NewObject<Transform>();
-    StreamedBinaryRead<true> reader(swappedWriter.GetData().data(), swappedWriter.GetData().size());
-    copy->VirtualRedirectTransfer(reader);
-    EXPECT_FALSE(reader.HasFailed());
-    EXPECT_TRUE(reader.IsAtEnd());
+    const StreamedReadResult read = ReadStreamed<true>(*copy, swapped);
+    EXPECT_FALSE(read.failed);
+    EXPECT_EQ(swapped.size(), read.end);
     EXPECT_TRUE(tb.GetLocalPosition() == copy->GetLocalPosition());
     EXPECT_TRUE(tb.GetLocalRotation() == copy->GetLocalRotation());
     EXPECT_TRUE(tb.GetLocalScale() == copy->GetLocalScale());
@@ -528,15 +525,11 @@ TEST_F(TransformHierarchyTest, SerializedLayoutRoundTripsInBothByteOrders)
     EXPECT_EQ(&TransformOf(*c), &copy->GetChild(0));
 
     // Copying state: no hierarchy links are written or read.
-    StreamedBinaryWrite<false> stateWriter(kTransferSkipObjectLinks);
-    tb.VirtualRedirectTransfer(stateWriter);
-    EXPECT_EQ(40u, stateWriter.GetData().size());
+    EXPECT_EQ(40u, WriteStreamed<false>(tb, kTransferSkipObjectLinks).size());
 
     // Truncated data fails the read with an error and leaves the links alone.
     Transform* truncated = NewObject<Transform>();
-    StreamedBinaryRead<false> shortReader(bytes.data(), 60);
-    truncated->VirtualRedirectTransfer(shortReader);
-    EXPECT_TRUE(shortReader.HasFailed());
+    EXPECT_TRUE(ReadStreamed<false>(*truncated, bytes, 60).failed);
     EXPECT_EQ(nullptr, truncated->GetParent());
     EXPECT_EQ(0, truncated->GetChildrenCount());
     EXPECT_FALSE(gErrors.empty());

@@ -1,0 +1,24 @@
+#pragma once
+
+// Services over the transfer kinds: an object's type tree, and an object written to and read
+// back from a byte array in memory.
+
+#include "Runtime/Utilities/Types.h"
+
+#include <cstddef>
+
+class Object;
+class TypeTree;
+template <class T, size_t Align> class dynamic_array;
+
+// Resets tree and fills it from the object's Transfer, with byte offsets inside the object.
+void GenerateTypeTree(Object& object, TypeTree& tree, int flags = 0);
+// Empties output and writes the object's streamed form into it, exactly the bytes written.
+void WriteObjectToVector(Object& object, dynamic_array<UInt8, 16>* output, int flags = 0);
+// Reads the object back from data with the object's memory label; reading fewer bytes than the
+// array holds is not reported, reading past its end is.
+void ReadObjectFromVector(Object* object, const dynamic_array<UInt8, 16>& data, int flags = 0);
+
+// Registers the rename under every non-abstract class derived from typeName, itself included.
+void RegisterAllowNameConversionInDerivedTypes(const char* typeName, const char* oldName,
+                                               const char* newName);
