@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ICallString.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
 namespace
 {
@@ -41,24 +42,15 @@ MonoString* NewEmptyString()
     return MonoStringNew("");
 }
 
-// A static method found by assembly, namespace, class and name, with reference arguments; an
-// exception it throws is logged and answers null.
-MonoObject* InvokeStatic(const ScriptingInvocation& invocation)
+MonoClass* CollisionClass()
 {
-    ScriptingMethodMono method = Scripting::GetMethod(invocation.GetAssembly(), invocation.GetNamespace(),
-                                                      invocation.GetClassName(), invocation.GetMethodName());
-    if (method.method == nullptr)
-        return nullptr;
-    std::vector<void*> arguments(invocation.arguments.objects.begin(), invocation.arguments.objects.end());
-    MonoException* exception = nullptr;
-    MonoObject* result =
-        scripting_method_invoke(method, nullptr, arguments.empty() ? nullptr : arguments.data(), &exception);
-    if (exception != nullptr)
-    {
-        Scripting::LogException(exception, 0, "");
-        return nullptr;
-    }
-    return result;
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager ? manager->GetCommonClasses().collision : nullptr;
+}
+MonoClass* ContactPointClass()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager ? manager->GetCommonClasses().contactPoint : nullptr;
 }
 } // namespace
 
@@ -91,7 +83,10 @@ void InstallScriptingHostHooks()
     g_ICallStringHooks.chars = MonoStringChars;
     g_ICallStringHooks.newEmpty = NewEmptyString;
 
-    g_ScriptingInvoke = InvokeStatic;
+    host.scriptingWrapperFor = Scripting::ScriptingWrapperFor;
+    host.getCollisionClass = CollisionClass;
+    host.getContactPointClass = ContactPointClass;
+    FillScriptingInvocationHooks(g_ScriptingInvocationHooks);
     g_RegisterClassMonoManager = RegisterClass_MonoManagerCallbacks;
 }
 
@@ -110,6 +105,9 @@ void UninstallScriptingHostHooks()
     host.raiseNullException = nullptr;
     host.raiseMonoException = nullptr;
     g_ICallStringHooks = ICallStringHooks();
-    g_ScriptingInvoke = nullptr;
+    host.scriptingWrapperFor = nullptr;
+    host.getCollisionClass = nullptr;
+    host.getContactPointClass = nullptr;
+    g_ScriptingInvocationHooks = ScriptingInvocationHooks();
     g_RegisterClassMonoManager = nullptr;
 }
