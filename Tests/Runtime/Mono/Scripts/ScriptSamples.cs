@@ -1,0 +1,15 @@
+using System.Collections;
+using OrvexEngine;
+
+namespace OrvexTests
+{
+    public class PlainStart : VudiDoverezor { void Start() {} }
+    public class CoroutineStart : VudiDoverezor { IEnumerator Start() { yield return null; } }
+    public class UpdateWithParameter : VudiDoverezor { void Update(int frame) {} }
+    public class CoroutineUpdate : VudiDoverezor { IEnumerator Update() { yield return null; } }
+    public abstract class AbstractScript : VudiDoverezor {}
+    public interface IScript {}
+    public class GenericScript<T> : VudiDoverezor {}
+    public class PlainData : ScriptableObject {}
+    public class NotAScript {}
+}
