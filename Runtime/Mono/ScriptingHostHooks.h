@@ -25,6 +25,7 @@ enum MonoScriptType
 {
     kScriptTypeBehaviourDerived = 0,
     kScriptTypeScriptObjectDerived = 1,
+    kScriptTypeValidOther = 2, // valid, never produced by the player
     kScriptTypeNotInitialized = -1,
     kScriptTypeNothingDerived = -2,
     kScriptTypeClassNotFound = -3,

@@ -31,7 +31,8 @@ MonoObject* InvokeFound(MonoMethod* method, void** arguments, MonoException** ex
 
 bool ObjectFitsParameter(ScriptingMethodMono method, int index, MonoObject* object)
 {
-    MonoClass* parameter = scripting_type_get_class_or_element_class(scripting_method_get_nth_argumenttype(method, index));
+    MonoType* type = scripting_method_get_nth_argumenttype(method, index);
+    MonoClass* parameter = type ? mono_class_from_mono_type(type) : nullptr;
     return parameter != nullptr &&
            mono_class_is_subclass_of(scripting_object_get_class(object), parameter, false) != 0;
 }

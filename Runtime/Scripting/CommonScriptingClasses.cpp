@@ -245,8 +245,16 @@ void FillCommonScriptingClasses(CommonScriptingClasses& classes)
                 scripting_class_from_fullname(entry.assembly, entry.nameSpace, entry.className);
             break;
         case kBuiltinClass:
-            SlotAt<MonoClass*>(classes, entry.offset) = GetBuiltinScriptingClass(entry.className, entry.nameSpace, false);
+        {
+            // The image the engine's Object came from (resolved earlier in the table).
+            MonoImage* image = classes.orvexEngineObject ? scripting_class_get_image(classes.orvexEngineObject) : nullptr;
+            MonoClass* klass = image ? scripting_class_from_name(image, entry.nameSpace, entry.className) : nullptr;
+            if (klass == nullptr)
+                ErrorString(Format("Mono Class %s couldn't be found! This might lead to random crashes later on!",
+                                   entry.className));
+            SlotAt<MonoClass*>(classes, entry.offset) = klass;
             break;
+        }
         case kMethod:
             SlotAt<ScriptingMethodMono>(classes, entry.offset) = MethodOrLog(entry);
             break;

@@ -7,10 +7,13 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 
+#include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 class MonoScript;
+struct MonoScriptCache;
 
 // The class-ID table's first entry after every rebuild; null when cleared.
 extern MonoClass** gClassIDToClass;
@@ -32,6 +35,18 @@ class ScriptingManager : public GlobalGameManager
     MonoObject* CreateInstance(MonoClass* klass);
     CommonScriptingClasses& GetCommonClasses() { return m_CommonScriptingClasses; }
 
+    // The script-cache registry. Caches are found, built, registered and released on the main
+    // and the loading thread, all under this one lock.
+    std::recursive_mutex& GetScriptCacheMutex() { return m_ScriptCacheMutex; }
+    MonoScriptCache* GetMonoScriptCache(int32_t key) const;
+    // The registered cache of that class identity string; null when none or another class's.
+    MonoScriptCache* GetMonoScriptCache(const std::string& classIdentity) const;
+    // The first cache of a key stays the shared one; the registry takes no reference.
+    void RegisterScriptCache(MonoScriptCache* cache);
+    // After a release that left references: once only the registry's is left, it is dropped.
+    void NotifyScriptCacheRelease(MonoScriptCache* cache);
+    void GetAllMonoScriptCaches(std::vector<MonoScriptCache*>& out) const;
+
   protected:
     void ClearClassTables();
 
@@ -39,6 +54,8 @@ class ScriptingManager : public GlobalGameManager
     CommonScriptingClasses m_CommonScriptingClasses;
     std::vector<MonoClass*> m_ClassIDToMonoClass;
     std::vector<std::pair<MonoClass*, int>> m_ScriptingClassToClassID; // sorted by class
+    std::map<int32_t, MonoScriptCache*> m_ScriptCaches;
+    mutable std::recursive_mutex m_ScriptCacheMutex;
 };
 
 ScriptingManager& GetScriptingManager();

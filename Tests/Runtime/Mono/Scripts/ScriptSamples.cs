@@ -13,3 +13,15 @@ namespace OrvexTests
     public class PlainData : ScriptableObject {}
     public class NotAScript {}
 }
+
+namespace OrvexTests
+{
+    public class MessageSignatures : VudiDoverezor
+    {
+        void OnCollisionEnter(Collision2D other) {}
+        void OnTriggerEnter(Component other) {}
+        void OnApplicationPause(bool paused, int extra) {}
+        void OnLevelWasLoaded(int level) {}
+    }
+    public class SharedStart : PlainStart {}
+}
