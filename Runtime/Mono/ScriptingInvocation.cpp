@@ -9,11 +9,6 @@
 
 namespace
 {
-MonoManager* MonoManagerPtr()
-{
-    return static_cast<MonoManager*>(GetManagerPtrFromContext(ManagerContext::kMonoManager));
-}
-
 MonoObject* InvokeFound(MonoMethod* method, void** arguments, MonoException** exception)
 {
     *exception = nullptr;
@@ -91,7 +86,7 @@ MonoObject* CallStaticMonoMethod(const char* className, const char* methodName, 
                                  MonoException** exception)
 {
     *exception = nullptr;
-    MonoManager* manager = MonoManagerPtr();
+    MonoManager* manager = GetMonoManagerPtr();
     MonoMethod* method = manager ? manager->FindStaticMonoMethod(className, methodName) : nullptr;
     if (method == nullptr)
     {
@@ -108,7 +103,7 @@ MonoObject* CallStaticInNamespace(const char* className, const char* nameSpace, 
                                   void** arguments, MonoException** exception, const char* missingFormat)
 {
     *exception = nullptr;
-    MonoManager* manager = MonoManagerPtr();
+    MonoManager* manager = GetMonoManagerPtr();
     MonoMethod* method = manager ? manager->FindStaticMonoMethod(nameSpace, className, methodName) : nullptr;
     if (method == nullptr)
     {

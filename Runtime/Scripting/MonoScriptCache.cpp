@@ -32,15 +32,10 @@ void (*s_RPCHook)(const char*) = nullptr;
 // Until managed-object serialization exists no command queues are built, so there is nothing to free.
 void DeleteCachedSerializationData(void*) {}
 
-ScriptingManager* ScriptingManagerPtr()
-{
-    return static_cast<ScriptingManager*>(GetManagerPtrFromContext(ManagerContext::kMonoManager));
-}
-
 // Script errors go to the requester and carry the manager's ID, so that the next reload clears them.
 void LogScriptError(const std::string& text, Object* requester)
 {
-    ScriptingManager* manager = ScriptingManagerPtr();
+    ScriptingManager* manager = GetScriptingManagerPtr();
     DebugStringToFile(text, 0, __FILE__, __LINE__, 0x800 | 0x4, requester ? requester->GetInstanceID() : 0,
                       manager ? manager->GetInstanceID() : 0);
 }
@@ -336,7 +331,7 @@ MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, int, Object* requ
 {
     const std::string identity = klass ? BuildScriptClassId(klass) : std::string("ClassNotFound");
     const uint32_t key = GenerateMonoScriptCacheHash(identity);
-    ScriptingManager* manager = ScriptingManagerPtr();
+    ScriptingManager* manager = GetScriptingManagerPtr();
     std::unique_lock<std::recursive_mutex> lock;
     if (manager != nullptr)
     {
@@ -364,7 +359,7 @@ MonoScriptCache* FindOrCreateMonoScriptCache(MonoClass* klass, int, Object* requ
 
 void MonoScriptCache::Retain()
 {
-    ScriptingManager* manager = ScriptingManagerPtr();
+    ScriptingManager* manager = GetScriptingManagerPtr();
     if (manager == nullptr)
     {
         refCount.fetch_add(1);
@@ -377,7 +372,7 @@ void MonoScriptCache::Retain()
 
 void MonoScriptCache::Release()
 {
-    ScriptingManager* manager = ScriptingManagerPtr();
+    ScriptingManager* manager = GetScriptingManagerPtr();
     std::unique_lock<std::recursive_mutex> lock;
     if (manager != nullptr)
         lock = std::unique_lock<std::recursive_mutex>(manager->GetScriptCacheMutex());

@@ -26,6 +26,11 @@ ScriptingManager& GetScriptingManager()
     return *static_cast<ScriptingManager*>(GetManagerFromContext(ManagerContext::kMonoManager));
 }
 
+ScriptingManager* GetScriptingManagerPtr()
+{
+    return static_cast<ScriptingManager*>(GetManagerPtrFromContext(ManagerContext::kMonoManager));
+}
+
 namespace
 {
 // A managed class of the engine assembly with the engine class's name, deriving from Object.

@@ -59,3 +59,5 @@ class ScriptingManager : public GlobalGameManager
 };
 
 ScriptingManager& GetScriptingManager();
+// Null while no scripting manager exists.
+ScriptingManager* GetScriptingManagerPtr();

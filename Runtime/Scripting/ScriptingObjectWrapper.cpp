@@ -23,11 +23,6 @@ enum
     kHideFlagNotInFinds = 4,
 };
 
-ScriptingManager* ScriptingManagerPtr()
-{
-    return static_cast<ScriptingManager*>(GetManagerPtrFromContext(ManagerContext::kMonoManager));
-}
-
 Object* ResolveInstanceID(int instanceID)
 {
     if (instanceID == 0)
@@ -131,7 +126,7 @@ MonoObject* TrackedReferenceBaseToScriptingObjectImpl(TrackedReferenceBase* refe
 
 int GetClassIDFromScriptingClass(MonoClass* klass)
 {
-    ScriptingManager* manager = ScriptingManagerPtr();
+    ScriptingManager* manager = GetScriptingManagerPtr();
     if (manager == nullptr)
         return -1;
     const CommonScriptingClasses& common = manager->GetCommonClasses();
@@ -159,7 +154,7 @@ int GetClassIDFromScriptingClass(MonoClass* klass)
 
 MonoClass* ClassIDToScriptingType(int classID)
 {
-    ScriptingManager* manager = ScriptingManagerPtr();
+    ScriptingManager* manager = GetScriptingManagerPtr();
     if (manager == nullptr || classID < 0 || classID >= manager->ClassIDToScriptingClassCount())
         return nullptr;
     return manager->ClassIDToScriptingClass(classID);
