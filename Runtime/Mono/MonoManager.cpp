@@ -76,7 +76,8 @@ template <class TransferFunction> void MonoManager::Transfer(TransferFunction& t
 {
     // The global-game-manager part has no fields.
     transfer.SetVersion(2);
-    transfer.Transfer(m_Scripts, "m_Scripts");
+    transfer.Transfer(m_ScriptManager.GetScripts(), "m_Scripts");
+    m_ScriptManager.Normalize();
     transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
     if (transfer.IsOldVersion(1))
     {

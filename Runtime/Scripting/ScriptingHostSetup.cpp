@@ -10,6 +10,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ICallString.h"
+#include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
 namespace
@@ -52,6 +53,11 @@ MonoClass* ContactPointClass()
     MonoManager* manager = GetMonoManagerPtr();
     return manager ? manager->GetCommonClasses().contactPoint : nullptr;
 }
+MonoScriptManager* ScriptManager()
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager ? &manager->GetScriptManager() : nullptr;
+}
 } // namespace
 
 void InstallScriptingHostHooks()
@@ -84,10 +90,20 @@ void InstallScriptingHostHooks()
     g_ICallStringHooks.newEmpty = NewEmptyString;
 
     host.scriptingWrapperFor = Scripting::ScriptingWrapperFor;
+    host.getScriptType = [](MonoScript* script) { return script->GetScriptType(); };
+    host.isEditorScript = [](MonoScript* script) { return script->IsEditorScript(); };
+    host.getScriptName = [](MonoScript* script) { return std::string(script->GetName()); };
+    host.getScriptClassName = [](MonoScript* script) { return script->GetScriptClassName(); };
+    host.getScriptClass = [](MonoScript* script) { return script->GetClass(); };
+    host.findRuntimeScriptByClass = [](MonoClass* klass)
+    { return ScriptManager() ? ScriptManager()->FindRuntimeScript(klass) : nullptr; };
+    host.findRuntimeScriptByName = [](const std::string& className)
+    { return ScriptManager() ? ScriptManager()->FindRuntimeScript(className) : nullptr; };
     host.getCollisionClass = CollisionClass;
     host.getContactPointClass = ContactPointClass;
     FillScriptingInvocationHooks(g_ScriptingInvocationHooks);
     g_RegisterClassMonoManager = RegisterClass_MonoManagerCallbacks;
+    g_RegisterClassMonoScript = RegisterClass_MonoScriptCallbacks;
 }
 
 void UninstallScriptingHostHooks()
@@ -106,8 +122,16 @@ void UninstallScriptingHostHooks()
     host.raiseMonoException = nullptr;
     g_ICallStringHooks = ICallStringHooks();
     host.scriptingWrapperFor = nullptr;
+    host.getScriptType = nullptr;
+    host.isEditorScript = nullptr;
+    host.getScriptName = nullptr;
+    host.getScriptClassName = nullptr;
+    host.getScriptClass = nullptr;
+    host.findRuntimeScriptByClass = nullptr;
+    host.findRuntimeScriptByName = nullptr;
     host.getCollisionClass = nullptr;
     host.getContactPointClass = nullptr;
     g_ScriptingInvocationHooks = ScriptingInvocationHooks();
     g_RegisterClassMonoManager = nullptr;
+    g_RegisterClassMonoScript = nullptr;
 }

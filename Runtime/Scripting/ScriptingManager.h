@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/MonoScriptManager.h"
 
 #include <map>
 #include <mutex>
@@ -34,6 +35,7 @@ class ScriptingManager : public GlobalGameManager
     int ClassIDForScriptingClass(MonoClass* klass) const;
     MonoObject* CreateInstance(MonoClass* klass);
     CommonScriptingClasses& GetCommonClasses() { return m_CommonScriptingClasses; }
+    MonoScriptManager& GetScriptManager() { return m_ScriptManager; }
 
     // The script-cache registry. Caches are found, built, registered and released on the main
     // and the loading thread, all under this one lock.
@@ -50,7 +52,7 @@ class ScriptingManager : public GlobalGameManager
   protected:
     void ClearClassTables();
 
-    std::vector<PPtr<MonoScript>> m_Scripts; // runtime scripts, in instance-ID order, no repeats
+    MonoScriptManager m_ScriptManager;
     CommonScriptingClasses m_CommonScriptingClasses;
     std::vector<MonoClass*> m_ClassIDToMonoClass;
     std::vector<std::pair<MonoClass*, int>> m_ScriptingClassToClassID; // sorted by class
