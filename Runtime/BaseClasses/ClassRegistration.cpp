@@ -37,6 +37,12 @@ void RegisterClass_MonoManager()
         g_RegisterClassMonoManager();
 }
 
+void RegisterClass_MonoScript()
+{
+    if (g_RegisterClassMonoScript != nullptr)
+        g_RegisterClassMonoScript();
+}
+
 void RegisterAllClasses()
 {
     ORVEX_CORE_CLASSES(ORVEX_CALL_CLASS_REGISTRAR)

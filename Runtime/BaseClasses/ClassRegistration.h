@@ -9,3 +9,5 @@ void RegisterAllClasses();
 // The scripting manager (class 116) belongs to the scripting host, above the object model: the
 // host puts its registration function here when the runtime starts. Empty, the class is left out.
 inline void (*g_RegisterClassMonoManager)() = nullptr;
+// The script asset (class 115) likewise.
+inline void (*g_RegisterClassMonoScript)() = nullptr;

@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Scripting/TextAsset/TextAsset.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdio>
@@ -48,7 +49,6 @@ enum
     X(45, Skybox, 8, 0, 0)                                                                                   \
     X(47, QualitySettings, 6, 0, kInit | kCleanup)                                                           \
     X(48, Shader, 49, 0, 0)                                                                                  \
-    X(49, TextAsset, 130, 0, 0)                                                                              \
     X(72, ComputeShader, 130, 0, 0)                                                                          \
     X(84, RenderTexture, 27, 0, 0)                                                                           \
     X(89, Cubemap, 28, 0, 0)                                                                                 \
@@ -91,7 +91,6 @@ enum
     X(228, SpeedTreeWindAsset, 130, 0, kInit | kCleanup)                                                     \
     X(226, BillboardAsset, 130, 0, 0)                                                                        \
     X(227, BillboardRenderer, 25, kStandInSealed, 0)                                                         \
-    X(115, MonoScript, 49, 0, 0)                                                                             \
     X(114, VudiDoverezor, 8, kStandInSealed, kInit | kCleanup)                                               \
     X(148, NetworkView, 8, 0, kInit | kCleanup)                                                              \
     X(149, NetworkManager, 6, 0, kInit | kCleanup)                                                           \
@@ -266,6 +265,7 @@ const BuiltBase kBuiltBases[] = {
     {3, LevelGameManager::RegisterClass, CreateStandIn<LevelGameManager>,
      (int)sizeof(ClassStandIn<LevelGameManager>)},
     {130, NamedObject::RegisterClass, CreateStandIn<NamedObject>, (int)sizeof(ClassStandIn<NamedObject>)},
+    {49, TextAsset::RegisterClass, CreateStandIn<TextAsset>, (int)sizeof(ClassStandIn<TextAsset>)},
     {4, Transform::RegisterClass, CreateStandIn<Transform>, (int)sizeof(ClassStandIn<Transform>)},
     {8, Behaviour::RegisterClass, CreateStandIn<BehaviourStandIn>,
      (int)sizeof(ClassStandIn<BehaviourStandIn>)},

@@ -18,6 +18,19 @@ namespace OrvexEngine
         {
             return !ReferenceEquals(exists, null) && exists.m_CachedPtr != IntPtr.Zero;
         }
+
+        // A wrapper whose native object is gone compares equal to null.
+        public static bool operator==(Object x, Object y)
+        {
+            bool xNull = !x;
+            bool yNull = !y;
+            if (xNull || yNull)
+                return xNull && yNull;
+            return ReferenceEquals(x, y);
+        }
+        public static bool operator!=(Object x, Object y) { return !(x == y); }
+        public override bool Equals(object other) { return this == (other as Object); }
+        public override int GetHashCode() { return m_InstanceID; }
     }
 
     public class Component : Object {}
@@ -26,6 +39,19 @@ namespace OrvexEngine
     public class ScriptableObject : Object {}
     public sealed class GameObject : Object {}
     public class Transform : Component {}
+
+    public sealed class RectTransform : Transform
+    {
+        public delegate void ReapplyDrivenProperties(RectTransform driven);
+        public static event ReapplyDrivenProperties reapplyDrivenProperties;
+
+        // Called by the engine when a driven transform needs its driver to set it again.
+        internal static void SendReapplyDrivenProperties(RectTransform driven)
+        {
+            if (reapplyDrivenProperties != null)
+                reapplyDrivenProperties(driven);
+        }
+    }
 
     // Raised by internal calls for engine-side failures.
     [Serializable]

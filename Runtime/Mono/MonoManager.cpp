@@ -8,6 +8,8 @@
 #include "Runtime/Mono/MonoRuntimeStartup.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingHostHooks.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -76,7 +78,8 @@ template <class TransferFunction> void MonoManager::Transfer(TransferFunction& t
 {
     // The global-game-manager part has no fields.
     transfer.SetVersion(2);
-    transfer.Transfer(m_Scripts, "m_Scripts");
+    transfer.Transfer(m_ScriptManager.GetScripts(), "m_Scripts");
+    m_ScriptManager.Normalize();
     transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
     if (transfer.IsOldVersion(1))
     {
@@ -96,12 +99,13 @@ template <class TransferFunction> void MonoManager::Transfer(TransferFunction& t
 #define ORVEX_MONOMANAGER_REDIRECT(TransferType)                                                             \
     void MonoManager::VirtualRedirectTransfer(TransferType& transfer)                                        \
     {                                                                                                        \
-        Transfer(transfer);                                                                                  \
+        ORVEX_TRANSFER_OBJECT(transfer)                                                                                  \
     }
 ORVEX_MONOMANAGER_REDIRECT(StreamedBinaryWrite<false>)
 ORVEX_MONOMANAGER_REDIRECT(StreamedBinaryRead<false>)
 ORVEX_MONOMANAGER_REDIRECT(StreamedBinaryRead<true>)
 ORVEX_MONOMANAGER_REDIRECT(SafeBinaryRead)
+ORVEX_MONOMANAGER_REDIRECT(ProxyTransfer)
 #undef ORVEX_MONOMANAGER_REDIRECT
 
 void MonoManager::AwakeFromLoad(AwakeFromLoadMode mode)

@@ -45,6 +45,7 @@ class MonoManager : public ScriptingManager
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     void RebuildClassIDToScriptingClass() override;

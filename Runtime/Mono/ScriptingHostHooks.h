@@ -3,9 +3,9 @@
 // What the object model's creation, cloning and finding utilities ask of the managed scripting
 // host: the script component (class 114), scripts, script classes, the managed objects of
 // collision reports and managed exceptions. Without a host every slot is null and the utilities
-// behave as if no script existed. The host fills the class, array, object and raise slots when
-// the runtime starts; the script-component, script, wrapper and collision-class slots stay empty
-// until the host's script components, wrappers and the physics bindings exist.
+// behave as if no script existed. The host fills the class, array, object, raise, wrapper and
+// collision-class slots when the runtime starts; the script-component and script slots stay empty
+// until the host's script components and script assets exist.
 
 #include "Runtime/Scripting/Backend/ScriptingTypes.h"
 
@@ -25,6 +25,7 @@ enum MonoScriptType
 {
     kScriptTypeBehaviourDerived = 0,
     kScriptTypeScriptObjectDerived = 1,
+    kScriptTypeValidOther = 2, // valid, never produced by the player
     kScriptTypeNotInitialized = -1,
     kScriptTypeNothingDerived = -2,
     kScriptTypeClassNotFound = -3,

@@ -10,6 +10,8 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ICallString.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
 namespace
 {
@@ -41,24 +43,20 @@ MonoString* NewEmptyString()
     return MonoStringNew("");
 }
 
-// A static method found by assembly, namespace, class and name, with reference arguments; an
-// exception it throws is logged and answers null.
-MonoObject* InvokeStatic(const ScriptingInvocation& invocation)
+MonoClass* CollisionClass()
 {
-    ScriptingMethodMono method = Scripting::GetMethod(invocation.GetAssembly(), invocation.GetNamespace(),
-                                                      invocation.GetClassName(), invocation.GetMethodName());
-    if (method.method == nullptr)
-        return nullptr;
-    std::vector<void*> arguments(invocation.arguments.objects.begin(), invocation.arguments.objects.end());
-    MonoException* exception = nullptr;
-    MonoObject* result =
-        scripting_method_invoke(method, nullptr, arguments.empty() ? nullptr : arguments.data(), &exception);
-    if (exception != nullptr)
-    {
-        Scripting::LogException(exception, 0, "");
-        return nullptr;
-    }
-    return result;
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager ? manager->GetCommonClasses().collision : nullptr;
+}
+MonoClass* ContactPointClass()
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    return manager ? manager->GetCommonClasses().contactPoint : nullptr;
+}
+MonoScriptManager* ScriptManager()
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager ? &manager->GetScriptManager() : nullptr;
 }
 } // namespace
 
@@ -91,8 +89,21 @@ void InstallScriptingHostHooks()
     g_ICallStringHooks.chars = MonoStringChars;
     g_ICallStringHooks.newEmpty = NewEmptyString;
 
-    g_ScriptingInvoke = InvokeStatic;
+    host.scriptingWrapperFor = Scripting::ScriptingWrapperFor;
+    host.getScriptType = [](MonoScript* script) { return script->GetScriptType(); };
+    host.isEditorScript = [](MonoScript* script) { return script->IsEditorScript(); };
+    host.getScriptName = [](MonoScript* script) { return std::string(script->GetName()); };
+    host.getScriptClassName = [](MonoScript* script) { return script->GetScriptClassName(); };
+    host.getScriptClass = [](MonoScript* script) { return script->GetClass(); };
+    host.findRuntimeScriptByClass = [](MonoClass* klass)
+    { return ScriptManager() ? ScriptManager()->FindRuntimeScript(klass) : nullptr; };
+    host.findRuntimeScriptByName = [](const std::string& className)
+    { return ScriptManager() ? ScriptManager()->FindRuntimeScript(className) : nullptr; };
+    host.getCollisionClass = CollisionClass;
+    host.getContactPointClass = ContactPointClass;
+    FillScriptingInvocationHooks(g_ScriptingInvocationHooks);
     g_RegisterClassMonoManager = RegisterClass_MonoManagerCallbacks;
+    g_RegisterClassMonoScript = RegisterClass_MonoScriptCallbacks;
 }
 
 void UninstallScriptingHostHooks()
@@ -110,6 +121,17 @@ void UninstallScriptingHostHooks()
     host.raiseNullException = nullptr;
     host.raiseMonoException = nullptr;
     g_ICallStringHooks = ICallStringHooks();
-    g_ScriptingInvoke = nullptr;
+    host.scriptingWrapperFor = nullptr;
+    host.getScriptType = nullptr;
+    host.isEditorScript = nullptr;
+    host.getScriptName = nullptr;
+    host.getScriptClassName = nullptr;
+    host.getScriptClass = nullptr;
+    host.findRuntimeScriptByClass = nullptr;
+    host.findRuntimeScriptByName = nullptr;
+    host.getCollisionClass = nullptr;
+    host.getContactPointClass = nullptr;
+    g_ScriptingInvocationHooks = ScriptingInvocationHooks();
     g_RegisterClassMonoManager = nullptr;
+    g_RegisterClassMonoScript = nullptr;
 }

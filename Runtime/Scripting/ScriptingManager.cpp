@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/MonoScriptCache.h"
 
 #include <algorithm>
 
@@ -23,6 +24,11 @@ ScriptingManager::~ScriptingManager()
 ScriptingManager& GetScriptingManager()
 {
     return *static_cast<ScriptingManager*>(GetManagerFromContext(ManagerContext::kMonoManager));
+}
+
+ScriptingManager* GetScriptingManagerPtr()
+{
+    return static_cast<ScriptingManager*>(GetManagerPtrFromContext(ManagerContext::kMonoManager));
 }
 
 namespace
@@ -100,4 +106,48 @@ void ScriptingManager::ClearClassTables()
     m_ClassIDToMonoClass.clear();
     m_ScriptingClassToClassID.clear();
     gClassIDToClass = nullptr;
+}
+
+MonoScriptCache* ScriptingManager::GetMonoScriptCache(int32_t key) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_ScriptCacheMutex);
+    auto found = m_ScriptCaches.find(key);
+    return found != m_ScriptCaches.end() ? found->second : nullptr;
+}
+
+MonoScriptCache* ScriptingManager::GetMonoScriptCache(const std::string& classIdentity) const
+{
+    MonoScriptCache* cache = GetMonoScriptCache((int32_t)GenerateMonoScriptCacheHash(classIdentity));
+    // Two identities may share a key; never answer with the other class's cache.
+    return cache != nullptr && cache->identity == classIdentity ? cache : nullptr;
+}
+
+void ScriptingManager::RegisterScriptCache(MonoScriptCache* cache)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_ScriptCacheMutex);
+    MonoScriptCache*& entry = m_ScriptCaches[(int32_t)cache->hash];
+    if (entry == nullptr)
+        entry = cache;
+}
+
+void ScriptingManager::NotifyScriptCacheRelease(MonoScriptCache* cache)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_ScriptCacheMutex);
+    if (cache->RefCount() > 1)
+        return;
+    // Only the registry's reference is left. A cache that lost its key to another class was never
+    // registered; its initial reference is dropped all the same.
+    auto found = m_ScriptCaches.find((int32_t)cache->hash);
+    if (found != m_ScriptCaches.end() && found->second == cache)
+        m_ScriptCaches.erase(found);
+    cache->Release();
+}
+
+void ScriptingManager::GetAllMonoScriptCaches(std::vector<MonoScriptCache*>& out) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_ScriptCacheMutex);
+    out.reserve(out.size() + m_ScriptCaches.size());
+    for (const auto& entry : m_ScriptCaches)
+        if (entry.second != nullptr)
+            out.push_back(entry.second);
 }

@@ -359,7 +359,7 @@ void RectTransform::SendReapplyDrivenProperties()
 {
     ScriptingInvocation invocation("OrvexEngine.dll", "OrvexEngine", "RectTransform",
                                    "SendReapplyDrivenProperties");
-    invocation.arguments.AddObject(GetCachedScriptingObject());
+    invocation.argumentList.AddObject(GetCachedScriptingObject());
     invocation.Invoke();
 }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -201,28 +202,40 @@ TEST_F(MonoManagerTest, AvailableMaskAndLookupsByAssemblyName)
     manager.GetMonoClassesCaseInsensitive("CAMERA", cameras);
     EXPECT_EQ((std::vector<MonoClass*>{manager.GetBuiltinMonoClass("Camera", false)}), cameras);
 }
-TEST_F(MonoManagerTest, StoredNamesReadBackAndVersionOneGetsTheSystemSlots)
+// The version-1 stored form: script references, the assembly names, then the custom assemblies.
+struct VersionOneForm
 {
-    MonoManager& written = CreateMonoManager({kEngineAssemblyName, "", "Game.dll"});
-    StreamedBinaryWrite<false> writer;
-    written.VirtualRedirectTransfer(writer);
-    MonoManager& read = CreateMonoManager({});
-    StreamedBinaryRead<false> reader(writer.GetData().data(), writer.GetData().size(), 0);
-    read.VirtualRedirectTransfer(reader);
-    EXPECT_EQ(written.GetAssemblyNames(), read.GetAssemblyNames());
-
-    // Version 1: the first two names become the system slots, then the custom names not yet listed.
     std::vector<PPtr<Object>> scripts;
     std::vector<std::string> names = {"Old.dll", "Older.dll", "Game.dll"};
     std::vector<std::string> customDlls = {"Game.dll", "Plugin.dll"};
-    StreamedBinaryWrite<false> old;
-    old.Transfer(scripts, "m_Scripts");
-    old.Transfer(names, "m_AssemblyNames");
-    old.Transfer(customDlls, "m_CustomDlls");
+
+    static const char* GetTypeString() { return "MonoManager"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(scripts, "m_Scripts");
+        transfer.Transfer(names, "m_AssemblyNames");
+        transfer.Transfer(customDlls, "m_CustomDlls");
+    }
+};
+
+TEST_F(MonoManagerTest, StoredNamesReadBackAndVersionOneGetsTheSystemSlots)
+{
+    MonoManager& written = CreateMonoManager({kEngineAssemblyName, "", "Game.dll"});
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(written);
+    MonoManager& read = CreateMonoManager({});
+    const StreamedReadResult result = ReadStreamed<false>(read, bytes);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(bytes.size(), result.end);
+    EXPECT_EQ(written.GetAssemblyNames(), read.GetAssemblyNames());
+
+    // Version 1: the first two names become the system slots, then the custom names not yet listed.
+    VersionOneForm old;
+    const dynamic_array<UInt8> oldBytes = WriteStreamed<false>(old);
+    TypeTree oldTree;
+    BuildTypeTree(old, oldTree);
     MonoManager& converted = CreateMonoManager({});
-    SafeBinaryRead oldReader(old.GetData().data(), old.GetData().size(), 0, 1);
-    converted.VirtualRedirectTransfer(oldReader);
-    EXPECT_FALSE(oldReader.HasFailed());
+    EXPECT_TRUE(ReadSafe(converted, oldTree, oldBytes.data(), oldBytes.size()));
     EXPECT_EQ((std::vector<std::string>{kEngineAssemblyName, "", "Game.dll", "Plugin.dll"}),
               converted.GetAssemblyNames());
 }

@@ -210,3 +210,33 @@ std::string ScriptingRuntimeTest::CallStaticForString(const char* className, con
     return MonoStringToCpp(
         reinterpret_cast<MonoString*>(CallStatic(className, method, std::move(arguments))));
 }
+
+namespace
+{
+void RecordConsoleEntry(const std::string& text, int, const char*, int, int mode, int instanceID, int,
+                        void (*)(const CppLogEntry&))
+{
+    // Without the line end the console adds.
+    const size_t end = !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
+    ConsoleRecording::s_Entries.push_back({text.substr(0, end), mode, instanceID});
+}
+} // namespace
+
+ConsoleRecording::ConsoleRecording()
+{
+    s_Entries.clear();
+    RegisterLogToConsole(RecordConsoleEntry);
+}
+
+ConsoleRecording::~ConsoleRecording()
+{
+    UnregisterLogToConsole(RecordConsoleEntry);
+}
+
+std::vector<std::string> ConsoleRecording::Texts() const
+{
+    std::vector<std::string> texts;
+    for (const Entry& entry : s_Entries)
+        texts.push_back(entry.text);
+    return texts;
+}

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+const char* const kTestScriptsAssembly = "OrvexTestScripts.dll";
+
 struct ScriptingRuntimeProcess
 {
     std::string dataFolder;               // the process's data folder, absolute
@@ -22,6 +24,22 @@ const ScriptingRuntimeProcess& BootScriptingRuntimeOnce();
 void RemoveScriptingDataFolder();
 // Writes a file into the process's data folder's "Managed" folder.
 void WriteManagedFile(const std::string& name, const std::string& bytes);
+
+// Every console entry (text, mode, instance ID) while it lives.
+struct ConsoleRecording
+{
+    struct Entry
+    {
+        std::string text;
+        int mode;
+        int instanceID;
+    };
+    ConsoleRecording();
+    ~ConsoleRecording();
+    // The texts in order.
+    std::vector<std::string> Texts() const;
+    static inline std::vector<Entry> s_Entries;
+};
 
 class ScriptingRuntimeTest : public RegisteredClassesTest
 {

@@ -65,18 +65,27 @@ TEST_F(RectTransformTest, RegistersSealedUnderTransformWithCentredDefaultsAndAlw
 }
 
 std::vector<std::string> gInvocations;
-MonoObject* RecordInvocation(const ScriptingInvocation& invocation)
+std::string gFoundMethod;
+MonoMethod* const kFoundMethod = reinterpret_cast<MonoMethod*>(0x40);
+ScriptingMethodMono RecordLookup(const char* assembly, const char* nameSpace, const char* className,
+                                 const char* name)
 {
-    gInvocations.push_back(std::string(invocation.GetAssembly()) + " " + invocation.GetNamespace() + "." +
-                           invocation.GetClassName() + "." + invocation.GetMethodName() + " with " +
-                           std::to_string(invocation.arguments.objects.size()));
+    gFoundMethod = std::string(assembly) + " " + nameSpace + "." + className + "." + name;
+    return {kFoundMethod, false};
+}
+MonoObject* RecordInvocation(ScriptingMethodMono method, MonoObject* target, void** arguments,
+                             MonoException** exception)
+{
+    gInvocations.push_back((method.method == kFoundMethod ? gFoundMethod : "?") +
+                           (target == nullptr && arguments != nullptr ? " with arguments" : ""));
     return nullptr;
 }
 
 TEST_F(RectTransformTest, AsksManagedCodeToReapplyDrivenPropertiesOnlyWithAScriptingManager)
 {
     gInvocations.clear();
-    g_ScriptingInvoke = RecordInvocation;
+    g_ScriptingInvocationHooks.getMethod = RecordLookup;
+    g_ScriptingInvocationHooks.invoke = RecordInvocation;
     RectTransform* rect = NewWith<RectTransform>();
     rect->AwakeFromLoad(kAwakeFromLoadDefault);
     rect->Deactivate(Orvex::kDeactivateSetInactive);
@@ -86,8 +95,8 @@ TEST_F(RectTransformTest, AsksManagedCodeToReapplyDrivenPropertiesOnlyWithAScrip
     rect->AwakeFromLoad(kAwakeFromLoadDefault);
     rect->Deactivate(Orvex::kDeactivateSetInactive);
     SetManagerPtrInContext(ManagerContext::kMonoManager, nullptr);
-    g_ScriptingInvoke = nullptr;
-    const std::string call = "OrvexEngine.dll OrvexEngine.RectTransform.SendReapplyDrivenProperties with 1";
+    g_ScriptingInvocationHooks = ScriptingInvocationHooks();
+    const std::string call = "OrvexEngine.dll OrvexEngine.RectTransform.SendReapplyDrivenProperties with arguments";
     EXPECT_EQ((std::vector<std::string>{call, call}), gInvocations);
 }
 
