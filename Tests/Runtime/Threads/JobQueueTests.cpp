@@ -1,9 +1,11 @@
 #include "Runtime/Threads/JobQueue.h"
 #include "Tests/Runtime/Threads/JobQueueTestFixture.h"
+#include "PlatformDependent/Linux/ThreadPolicy/ThreadPolicy.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -95,22 +97,13 @@ int CountThreadsNamed(const char* name, int expected)
     return count;
 }
 
-std::string CurrentThreadStatusField(const char* field)
+int CountAllowedProcessors()
 {
-    std::string value;
-    if (FILE* file = fopen("/proc/thread-self/status", "r"))
-    {
-        char line[256];
-        while (fgets(line, sizeof(line), file) != nullptr)
-            if (strncmp(line, field, strlen(field)) == 0)
-            {
-                value = line + strlen(field);
-                value.erase(0, value.find_first_not_of(" \t"));
-                value.erase(value.find_last_not_of(" \t\n") + 1);
-            }
-        fclose(file);
-    }
-    return value;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return -1;
+    return CPU_COUNT(&set);
 }
 
 void RecordThread(void* data)
@@ -121,15 +114,19 @@ void RecordThread(void* data)
 
 INSTANTIATE_TEST_SUITE_P(JobQueue, JobTest, ::testing::Values(0, 7), WorkerCountName);
 
-TEST_P(JobTest, StartsNamedWorkersAndPinsTheCreatingThread)
+TEST_P(JobTest, StartsNamedWorkersAndLeavesEveryThreadAllProcessors)
 {
     EXPECT_EQ(Queue().GetWorkerCount(), (unsigned int)Workers());
     EXPECT_EQ(GetJobQueue(), &Queue());
     EXPECT_EQ(CountThreadsNamed("OrvexWorker", Workers()), Workers());
-    // The creating (main) thread runs on one processor only.
-    const std::string allowed = CurrentThreadStatusField("Cpus_allowed_list:");
-    EXPECT_FALSE(allowed.empty());
-    EXPECT_EQ(allowed.find_first_of(",-"), std::string::npos) << allowed;
+    // The creating (main) thread gets processor 0 as a hint only: it keeps every processor, and
+    // so does a thread it starts afterwards outside the engine's thread class (kits, runtimes).
+    EXPECT_EQ(threadpolicy::GetCurrentThreadAffinityTag(), 1);
+    EXPECT_EQ(CountAllowedProcessors(), threadpolicy::GetStartupProcessorCount());
+    int childProcessors = 0;
+    std::thread child([&childProcessors] { childProcessors = CountAllowedProcessors(); });
+    child.join();
+    EXPECT_EQ(childProcessors, threadpolicy::GetStartupProcessorCount());
 }
 
 TEST_P(JobTest, ForEachBumpsEveryIndexOnceAndCompletesOnceAfterAll)
