@@ -2,11 +2,15 @@
 # Set-up, build and run for a fresh Debian 12 machine (run as root).
 #   tools/orvex.sh run    install what is missing, build, run the player headless on the sample data
 #   tools/orvex.sh test   install what is missing, build, run every test
+#   tools/orvex.sh bench  install what is missing, build, run every benchmark family in a process
+#                         of its own (medians of 3) and write Benchmarks/results/<machine>/ with
+#                         the ratio of each of our subjects to each peer (ORVEX_BENCH_MACHINE names
+#                         the machine folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev uuid-dev
-          libsparsehash-dev libimath-dev libglm-dev libtbb-dev)
+          libsparsehash-dev libimath-dev libglm-dev libtbb-dev libmimalloc-dev libjemalloc-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -30,8 +34,44 @@ case "${1:-test}" in
     test)
         ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120
         ;;
+    bench)
+        machine=${ORVEX_BENCH_MACHINE:-cpp-$(nproc)core}
+        out="Benchmarks/results/$machine"
+        mkdir -p "$out"
+        raw=$(mktemp)
+        trap 'rm -f "$raw"' EXIT
+        load_before=$(uptime)
+        for exe in FoundationBenchmarks ObjectModelBenchmarks; do
+            # Each family in a process of its own: nothing one family leaves running (worker
+            # threads, pools, caches) reaches the next.
+            for family in $("$build/$exe" --benchmark_list_tests | cut -d/ -f1 | awk '!seen[$0]++'); do
+                echo "== $exe $family" >&2
+                "$build/$exe" --benchmark_filter="^$family/" --benchmark_repetitions=3 \
+                    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+                    awk -F, 'BEGIN { scale["ns"] = 1; scale["us"] = 1e3; scale["ms"] = 1e6; scale["s"] = 1e9 }
+                             { gsub(/"/, "", $1) }
+                             $1 ~ /_median$/ { sub(/_median$/, "", $1); split($1, part, "/");
+                                               printf "%s,%s,%.6g\n", part[1], part[2], $3 * scale[$5] }' >>"$raw"
+            done
+        done
+        load_after=$(uptime)
+        awk -f tools/bench-ratios.awk Benchmarks/goals.csv "$raw" >"$out/results.csv"
+        {
+            echo "# Benchmark results: $machine"
+            echo
+            echo "- Machine: $(nproc) processors, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+            echo "- Compiler: $(c++ --version | head -1)"
+            echo "- Flags: CMake RelWithDebInfo (-O2 -g -DNDEBUG) with -ffp-contract=off -fcheck-new -pthread -mcx16"
+            echo "- Run: \`tools/orvex.sh bench\` on $(date -u +%Y-%m-%d), every family in its own process, medians of 3 repetitions"
+            echo "- Load before: $load_before"
+            echo "- Load after: $load_after"
+            echo
+            echo "results.csv: time of each Orvex subject, the peer's time in the same run and their ratio, with the goal where one is set (Benchmarks/goals.csv)."
+        } >"$out/README.md"
+        awk -F, '{ printf "%-24s %-16s %12s  %-16s %12s %8s %6s %4s\n", $1, $2, $3, $4, $5, $6, $7, $8 }' "$out/results.csv"
+        ;;
     *)
-        echo "usage: $0 run|test" >&2
+        echo "usage: $0 run|test|bench" >&2
         exit 2
         ;;
 esac

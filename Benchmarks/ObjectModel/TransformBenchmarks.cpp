@@ -1,5 +1,6 @@
 // World-space queries and change notification over a 10,000-node transform tree, beside the
-// same world matrices computed naively with glm (every node multiplies its chain from the root).
+// same world matrices computed with glm: rebuilt top down from each node's TRS, and naively
+// (every node multiplies its chain from the root).
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -103,7 +104,7 @@ void BM_SetRootPositionReadWorldPositions(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kNodeCount);
 }
-BENCHMARK(BM_SetRootPositionReadWorldPositions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetRootPositionReadWorldPositions)->Name("TransformWorldPositions/Orvex")->Unit(benchmark::kMicrosecond);
 
 // The same through the matrix cache: each chain is filled top down once.
 void BM_SetRootPositionReadWorldMatrices(benchmark::State& state)
@@ -125,7 +126,7 @@ void BM_SetRootPositionReadWorldMatrices(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kNodeCount);
 }
-BENCHMARK(BM_SetRootPositionReadWorldMatrices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetRootPositionReadWorldMatrices)->Name("TransformWorldMatrices/Orvex")->Unit(benchmark::kMicrosecond);
 
 void BM_SendTransformChanged(benchmark::State& state)
 {
@@ -134,7 +135,7 @@ void BM_SendTransformChanged(benchmark::State& state)
         tree.nodes[0]->SendTransformChanged(kChangedPosition);
     state.SetItemsProcessed(state.iterations() * kNodeCount);
 }
-BENCHMARK(BM_SendTransformChanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendTransformChanged)->Name("TransformChanged/Orvex")->Unit(benchmark::kMicrosecond);
 
 // The comparison: the same tree as plain glm values, every world matrix recomputed from the root
 // down its own chain with T * R * S products.
@@ -185,7 +186,38 @@ void BM_GlmNaiveWorldMatrices(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kNodeCount);
 }
-BENCHMARK(BM_GlmNaiveWorldMatrices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlmNaiveWorldMatrices)->Name("TransformWorldMatrices/GlmNaive")->Unit(benchmark::kMicrosecond);
+
+// Every node's world matrix as its parent's world matrix times its local matrix rebuilt from
+// position, rotation and scale, parents first (breadth-first order has every parent before its
+// children).
+void BM_GlmTopDownWorldMatrices(benchmark::State& state)
+{
+    std::vector<int> parent;
+    std::vector<Vector3f> positions;
+    for (int i = 0; i < kNodeCount; ++i)
+    {
+        parent.push_back(ParentIndex(i));
+        positions.push_back(NodePosition(i));
+    }
+    std::vector<glm::mat4> world((size_t)kNodeCount);
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        x += 0.001f;
+        positions[0] = Vector3f(x, 0.0f, 0.0f);
+        glm::vec3 sum(0.0f);
+        for (int i = 0; i < kNodeCount; ++i)
+        {
+            const glm::mat4 local = GlmTree::LocalMatrix(i, positions[(size_t)i]);
+            world[(size_t)i] = parent[(size_t)i] < 0 ? local : world[(size_t)parent[(size_t)i]] * local;
+            sum += glm::vec3(world[(size_t)i][3]);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kNodeCount);
+}
+BENCHMARK(BM_GlmTopDownWorldMatrices)->Name("TransformWorldMatrices/GlmTopDown")->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

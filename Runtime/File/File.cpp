@@ -65,6 +65,8 @@ File::File()
     : m_Entry(nullptr)
     , m_Accessor(nullptr)
     , m_Position(0)
+    , m_StreamAtPosition(false)
+    , m_Append(false)
 {
 }
 
@@ -75,6 +77,7 @@ File::~File()
 
 void File::Release()
 {
+    m_StreamAtPosition = false;
     ORVEX_DELETE(m_Entry, kMemResource);
     ORVEX_DELETE(m_Accessor, kMemResource);
 }
@@ -91,6 +94,7 @@ bool File::OpenFileSystemEntry(const FileSystemEntry& entry, Permission permissi
         m_Accessor->Close();
     Release();
     m_Position = 0;
+    m_Append = permission == kAppendPermission;
     m_Entry = ORVEX_NEW(FileSystemEntry, kMemResource)(entry);
     m_Accessor = ORVEX_NEW(FileAccessor, kMemResource)();
     if (m_Entry == nullptr || m_Accessor == nullptr)
@@ -116,8 +120,9 @@ int File::Read(void* buffer, int size)
     if (m_Accessor == nullptr || size <= 0)
         return 0;
     UInt64 read = 0;
-    m_Accessor->Read((UInt64)(SInt64)size, buffer, &read);
+    const bool ok = m_Accessor->Read((UInt64)(SInt64)size, buffer, &read);
     m_Position += (int)read;
+    m_StreamAtPosition = m_StreamAtPosition && ok;
     return (int)read;
 }
 
@@ -126,7 +131,13 @@ int File::Read(int position, void* buffer, int size)
     if (m_Accessor == nullptr || size <= 0)
         return 0;
     UInt64 read = 0;
-    m_Accessor->Read((UInt64)(SInt64)position, (UInt64)(SInt64)size, buffer, &read);
+    // Reading on from where the stream already is needs no seek (which would also drop the
+    // stream's buffer).
+    if (m_StreamAtPosition && position == m_Position)
+        m_StreamAtPosition = m_Accessor->Read((UInt64)(SInt64)size, buffer, &read);
+    else
+        m_StreamAtPosition =
+            m_Accessor->Read((UInt64)(SInt64)position, (UInt64)(SInt64)size, buffer, &read) && !m_Append;
     m_Position = position + (int)read;
     return (int)read;
 }
@@ -138,6 +149,7 @@ bool File::Write(const void* buffer, int size)
     UInt64 written = 0;
     const bool ok = m_Accessor->Write((UInt64)(SInt64)size, buffer, &written);
     m_Position += (int)written;
+    m_StreamAtPosition = m_StreamAtPosition && ok;
     return ok && written == (UInt64)size;
 }
 
@@ -148,6 +160,8 @@ bool File::Write(int position, const void* buffer, int size)
     UInt64 written = 0;
     const bool ok = m_Accessor->Write((UInt64)(SInt64)position, (UInt64)(SInt64)size, buffer, &written);
     m_Position = position + (int)written;
+    // Appending writes at the end whatever the position asked.
+    m_StreamAtPosition = ok && !m_Append;
     return ok && written == (UInt64)size;
 }
 
@@ -166,6 +180,7 @@ bool File::SetFileLength(int length)
 
 bool File::Lock(LockMode mode, bool)
 {
+    m_StreamAtPosition = false; // a lock may reopen the entry's file
     return m_Entry != nullptr && m_Entry->Lock((FileLockMode)mode);
 }
 

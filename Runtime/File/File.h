@@ -70,6 +70,8 @@ class File
     FileSystemEntry* m_Entry; // owned (kMemResource)
     FileAccessor* m_Accessor; // owned (kMemResource)
     int m_Position;
+    bool m_StreamAtPosition; // the open stream is known to be at m_Position
+    bool m_Append;           // opened for appending: writes land at the end
 };
 
 bool IsDirectoryCreated(const std::string& path);
