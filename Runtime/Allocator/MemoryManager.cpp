@@ -318,7 +318,8 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
 
     if (label.label == kMemTempAllocId)
     {
-        void* p = m_FrameTempAllocator->Allocate(size, align);
+        StackAllocator* stack = m_FrameTempAllocator->GetCurrentAllocator();
+        void* p = stack != nullptr ? stack->AllocateInline(size, align) : nullptr;
         if (p == nullptr)
             return Allocate(size, align, kMemDefault, options, file, line);
         return p;
@@ -338,15 +339,16 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
         return;
     if (m_IsActive)
     {
+        if (label.label == kMemTempAllocId)
+        {
+            StackAllocator* stack = m_FrameTempAllocator->GetCurrentAllocator();
+            if (stack == nullptr || !stack->TryDeallocateInline(ptr))
+                Deallocate(ptr, kMemDefault);
+            return;
+        }
         if (GetLabelFlags(label) & kLabelFlagTemporary)
         {
-            if (label.label == kMemTempAllocId)
-            {
-                if (!m_FrameTempAllocator->TryDeallocate(ptr))
-                    Deallocate(ptr, kMemDefault);
-            }
-            else
-                m_AllocatorMap[label.label].alloc->Deallocate(ptr);
+            m_AllocatorMap[label.label].alloc->Deallocate(ptr);
             return;
         }
         BaseAllocator* allocator = GetAllocator(label);
