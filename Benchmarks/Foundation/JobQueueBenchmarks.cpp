@@ -132,6 +132,13 @@ static void BM_JobQueue_ForEachPerIndex(benchmark::State& state)
     JobQueue& queue = Queue();
     std::vector<float> values(kForEachIndices, 1.0f);
     Scale scale = {values.data()};
+    // Records are pooled: the first run allocates them, the timed runs reuse them.
+    {
+        JobFence fence;
+        ScheduleForEach(fence, ScaleIndex, &scale, kForEachIndices, nullptr);
+        SyncFence(fence);
+        benchsupport::WaitForIdleWorkers();
+    }
     for (auto _ : state)
     {
         JobFence fence;
