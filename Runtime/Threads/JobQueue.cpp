@@ -37,27 +37,27 @@ struct LocalPool
         kBatch = 32
     };
     AtomicNode* head = nullptr;
-    int count = 0;
+    int count = 0; // records pushed here and not spilled yet (a lower bound of the list's length)
 
     AtomicNode* Pop(AtomicStack* global)
     {
         if (AtomicNode* node = head)
         {
             head = node->Next();
-            --count;
+            // The record most likely comes from another thread's cache; fetch the next one early.
+            if (head != nullptr)
+                __builtin_prefetch(head, 1);
+            if (count > 0)
+                --count;
             return node;
         }
-        // The first record taken is handed out, the rest kept here.
-        AtomicNode* first = global->Pop();
-        for (int i = 1; first != nullptr && i < kBatch; ++i)
-        {
-            AtomicNode* node = global->Pop();
-            if (node == nullptr)
-                break;
-            node->Link(head);
-            head = node;
-            ++count;
-        }
+        // Everything pooled at once, in one swap; the first record is handed out. Pushes give
+        // back batches again, so records keep circulating between the threads.
+        AtomicNode* first = global->IsEmpty() ? nullptr : global->PopAll();
+        if (first == nullptr)
+            return nullptr;
+        head = first->Next();
+        count = 0;
         return first;
     }
 
@@ -476,8 +476,7 @@ JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
     {
         if ((group->m_ActiveCount & JobGroup::kQueuedFlag) == 0)
             AtomicAdd(&group->m_ActiveCount, JobGroup::kQueuedFlag);
-        hadWork = !m_GroupQueue->IsEmpty();
-        m_GroupQueue->Enqueue(group->m_PoolNode);
+        hadWork = m_GroupQueue->EnqueueBehindOthers(group->m_PoolNode);
     }
     Signal(count, hadWork && count == 1);
     return id;
