@@ -51,6 +51,9 @@ inline void AtomicMemoryBarrier()
     // The thread sanitizer does not model fences; a locked no-op add is a full barrier too.
     static int s_BarrierWord;
     __atomic_fetch_add(&s_BarrierWord, 0, __ATOMIC_SEQ_CST);
+#elif defined(__x86_64__)
+    // A locked add to the stack orders like mfence for ordinary memory and costs less.
+    __asm__ __volatile__("lock; addl $0, -4(%%rsp)" ::: "memory", "cc");
 #else
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
 #endif
