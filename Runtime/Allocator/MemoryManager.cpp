@@ -306,8 +306,22 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label)
     return nullptr;
 }
 
+// The temporary allocator's common case (room in the calling thread's block) without the rest of
+// the routing; everything else goes to AllocateGeneral.
 void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int options, const char* file,
                               int line)
+{
+    if (label.label == kMemTempAllocId && m_IsActive && size != 0)
+    {
+        if (StackAllocator* stack = m_FrameTempAllocator->GetCurrentAllocator())
+            if (void* p = stack->TryAllocateInBlock(size, AdjustAlignment(align)))
+                return p;
+    }
+    return AllocateGeneral(size, align, label, options, file, line);
+}
+
+void* MemoryManager::AllocateGeneral(size_t size, int align, MemLabelId label, int options, const char* file,
+                                     int line)
 {
     if (size == 0)
         size = 1;
@@ -334,6 +348,17 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
 }
 
 void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+{
+    if (label.label == kMemTempAllocId && m_IsActive)
+    {
+        if (StackAllocator* stack = m_FrameTempAllocator->GetCurrentAllocator())
+            if (stack->TryDeallocateTop(ptr))
+                return;
+    }
+    DeallocateGeneral(ptr, label);
+}
+
+void MemoryManager::DeallocateGeneral(void* ptr, MemLabelId label)
 {
     if (ptr == nullptr)
         return;

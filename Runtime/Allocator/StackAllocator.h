@@ -27,6 +27,13 @@ class StackAllocator final : public BaseAllocator
     // TempAlloc road; everything else is out of line.
     void* AllocateInline(size_t size, int align)
     {
+        if (void* p = TryAllocateInBlock(size, align))
+            return p;
+        return AllocateOverflow(size, align);
+    }
+    // Null when the block has no room (the caller then takes the overflow road).
+    void* TryAllocateInBlock(size_t size, int align)
+    {
         const uintptr_t blockStart = (uintptr_t)m_Block;
         const uintptr_t candidate = AlignUp((uintptr_t)FreeStart(), align);
         const size_t headerArea = AlignUp(kHeaderSize, align);
@@ -45,12 +52,25 @@ class StackAllocator final : public BaseAllocator
                 m_PeakRequestedBytes = m_TotalRequestedBytes;
             return payload;
         }
-        return AllocateOverflow(size, align);
+        return nullptr;
     }
     bool TryDeallocateInline(void* p)
     {
         if (p == nullptr || p != m_LastAlloc)
             return TryDeallocateNotTop(p);
+        PopTop(p);
+        return true;
+    }
+    // True when p was the top and is freed.
+    bool TryDeallocateTop(void* p)
+    {
+        if (p == nullptr || p != m_LastAlloc)
+            return false;
+        PopTop(p);
+        return true;
+    }
+    void PopTop(void* p)
+    {
         m_TotalRequestedBytes -= GetSize(p);
         m_BookKeepingMemoryUsage -= kHeaderSize;
         m_NumAllocations--;
@@ -58,7 +78,6 @@ class StackAllocator final : public BaseAllocator
         while (top != nullptr && IsFreed(top))
             top = GetHeader(top)->previous;
         m_LastAlloc = top;
-        return true;
     }
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;

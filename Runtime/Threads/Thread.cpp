@@ -207,11 +207,6 @@ ThreadID Thread::GetCurrentThreadID()
     return PlatformThread::GetCurrentThreadID();
 }
 
-bool Thread::EqualsCurrentThreadID(ThreadID id)
-{
-    return pthread_equal(id, pthread_self()) != 0;
-}
-
 void Thread::Sleep(double seconds)
 {
     ThreadHelper::Sleep(seconds);
