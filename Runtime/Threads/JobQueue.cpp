@@ -733,9 +733,16 @@ void JobQueue::Cleanup()
 
 void JobQueue::StopSpinning()
 {
-    // The last idle worker to find work wakes a sleeper to look out for what comes next, so
-    // that schedulers rarely pay for waking one.
-    if (__atomic_sub_fetch(&m_SpinningWorkers, 1, __ATOMIC_SEQ_CST) == 0 &&
+    __atomic_sub_fetch(&m_SpinningWorkers, 1, __ATOMIC_SEQ_CST);
+}
+
+void JobQueue::WakeHelperForWaitingWork()
+{
+    // A worker that takes work while more is waiting and nobody idle will take it wakes a sleeper
+    // for it: schedulers leave work queued behind other work to the workers, and a burst thus
+    // spreads over the workers one wake-up at a time. The two counts change only when workers go
+    // idle or to sleep, so reading them is cheap.
+    if (__atomic_load_n(&m_SpinningWorkers, __ATOMIC_SEQ_CST) == 0 &&
         __atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST) > 0 &&
         (!m_JobStack->IsEmpty() || !m_GroupQueue->IsEmpty()))
         m_Semaphore.Signal();
@@ -748,11 +755,13 @@ void* JobQueue::WorkLoop(void* data)
     {
         if (AtomicNode* job = queue->m_JobStack->Pop())
         {
+            queue->WakeHelperForWaitingWork();
             queue->ExecuteStackJob(job);
             continue;
         }
         if (AtomicNode* node = queue->m_GroupQueue->Dequeue())
         {
+            queue->WakeHelperForWaitingWork();
             queue->ExecuteQueuedGroup(node);
             continue;
         }

@@ -146,6 +146,7 @@ class JobQueue
     void ExecuteStackJob(AtomicNode* node);
     void ExecuteQueuedGroup(AtomicNode* node);
     void StopSpinning();
+    void WakeHelperForWaitingWork();
     void ResolveDependency(JobGroupID id);
     // Claims and runs id's group on this thread; true when a run here completed it.
     bool HelpGroup(JobGroupID id);

@@ -272,6 +272,86 @@ TEST_P(JobTest, ManyThreadsScheduleAndWaitAtOnce)
     EXPECT_EQ(runs.load(), kThreads * kRounds);
 }
 
+// Work nobody waits for still runs: schedulers leave waking to idle workers where they can, so a
+// lost wake-up would leave these jobs on the queue. Each round starts with the workers asleep,
+// then adds single jobs one by one and in a burst behind each other, at both priorities.
+TEST(JobQueueWorkers, JobsNobodyWaitsForRunAfterTheWorkersSlept)
+{
+    TestWatchdog watchdog(60);
+    JobQueueWithWorkers queue(7);
+    JobQueue& q = queue.Queue();
+    struct Case
+    {
+        int jobs;                             // scheduled back to back
+        JobQueue::JobQueuePriority priority;
+    };
+    const Case cases[] = {
+        {1, JobQueue::kNormalQueuePriority}, {1, JobQueue::kHighQueuePriority},
+        {500, JobQueue::kNormalQueuePriority}, {500, JobQueue::kHighQueuePriority},
+    };
+    for (int round = 0; round < 5; ++round)
+    {
+        for (const Case& c : cases)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // every worker asleep
+            std::atomic<int> runs{0};
+            std::vector<JobGroupID> ids;
+            for (int i = 0; i < c.jobs; ++i)
+                ids.push_back(q.ScheduleJob(Increment, &runs, JobGroupID(), c.priority));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (runs.load() != c.jobs && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            EXPECT_EQ(runs.load(), c.jobs) << c.jobs << " jobs at priority " << c.priority;
+            for (const JobGroupID& id : ids)
+                q.WaitForJobGroup(id);
+        }
+    }
+}
+
+// Records a thread took ends up giving back when it ends, also after the queue is gone.
+TEST(JobQueueWorkers, ThreadsThatScheduleGiveTheirRecordsBack)
+{
+    TestWatchdog watchdog(60);
+    for (int generation = 0; generation < 2; ++generation)
+    {
+        JobQueueWithWorkers queue(3);
+        std::atomic<int> runs{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back(
+                [&]
+                {
+                    for (int i = 0; i < 200; ++i)
+                        queue.Queue().WaitForJobGroup(
+                            queue.Queue().ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority));
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(runs.load(), 800);
+    }
+    // A thread whose records outlive the queue frees them itself when it ends.
+    std::atomic<bool> scheduled{false}, queueGone{false};
+    std::atomic<int> runs{0};
+    std::thread late;
+    {
+        JobQueueWithWorkers queue(0);
+        late = std::thread(
+            [&]
+            {
+                queue.Queue().WaitForJobGroup(
+                    queue.Queue().ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority));
+                scheduled = true;
+                while (!queueGone)
+                    std::this_thread::yield();
+            });
+        while (!scheduled)
+            std::this_thread::yield();
+    }
+    queueGone = true;
+    late.join();
+    EXPECT_EQ(runs.load(), 1);
+}
+
 // Without workers the order of the two structures shows directly.
 TEST(JobQueueNoWorkers, HighPriorityIsLastInFirstOutAndNormalIsFirstInFirstOut)
 {
