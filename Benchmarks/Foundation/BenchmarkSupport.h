@@ -38,4 +38,15 @@ inline void WaitForIdleWorkers()
     timespec pause = {0, 150 * 1000 * 1000};
     nanosleep(&pause, nullptr);
 }
+
+// The rest of a benchmark executable's main, once the engine parts it needs have started.
+inline int RunBenchmarks(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 } // namespace benchsupport

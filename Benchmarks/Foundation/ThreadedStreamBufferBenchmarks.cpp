@@ -80,79 +80,63 @@ class MinimalRing
 };
 } // namespace
 
+// The stream buffer behind the interface the item loop below uses.
+struct StreamBufferItems
+{
+    ThreadedStreamBuffer buffer{ThreadedStreamBuffer::kModeThreaded, 8u << 20};
+    char* Write(UInt32 size) { return static_cast<char*>(buffer.GetWriteDataPointer(size, 4)); }
+    void Submit() { buffer.WriteSubmitData(); }
+    const char* Read(UInt32 size) { return static_cast<const char*>(buffer.GetReadDataPointer(size, 4)); }
+    void Release() { buffer.ReadReleaseData(); }
+};
+
+struct MinimalRingItems : MinimalRing
+{
+    MinimalRingItems()
+        : MinimalRing(8u << 20)
+    {
+    }
+};
+
 // Inline items of the given size, submitted and released every 16 items, through an 8 MiB ring
 // (the size of the graphics command stream).
-static void BM_ThreadedStreamBuffer_Items(benchmark::State& state)
+template <class Stream> void RunItems(benchmark::State& state)
 {
     const UInt32 itemSize = (UInt32)state.range(0);
     const UInt64 items = kBytesPerIteration / itemSize;
     std::vector<char> payload(itemSize, 'x');
     for (auto _ : state)
     {
-        ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, 8u << 20);
+        Stream stream;
         std::thread writer(
             [&]
             {
                 for (UInt64 i = 0; i < items; ++i)
                 {
-                    memcpy(buffer.GetWriteDataPointer(itemSize, 4), payload.data(), itemSize);
+                    memcpy(stream.Write(itemSize), payload.data(), itemSize);
                     if ((i & 15) == 15)
-                        buffer.WriteSubmitData();
+                        stream.Submit();
                 }
-                buffer.WriteSubmitData();
+                stream.Submit();
             });
         UInt64 sum = 0;
         for (UInt64 i = 0; i < items; ++i)
         {
-            const char* bytes = static_cast<const char*>(buffer.GetReadDataPointer(itemSize, 4));
+            const char* bytes = stream.Read(itemSize);
             sum += (UInt8)bytes[itemSize - 1];
             if ((i & 15) == 15)
-                buffer.ReadReleaseData();
+                stream.Release();
         }
-        buffer.ReadReleaseData();
+        stream.Release();
         writer.join();
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)(items * itemSize));
 }
-BENCHMARK(BM_ThreadedStreamBuffer_Items)->Name("StreamBufferItems16/Orvex")->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ThreadedStreamBuffer_Items)->Name("StreamBufferItems256/Orvex")->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-static void BM_MinimalRing_Items(benchmark::State& state)
-{
-    const UInt32 itemSize = (UInt32)state.range(0);
-    const UInt64 items = kBytesPerIteration / itemSize;
-    std::vector<char> payload(itemSize, 'x');
-    for (auto _ : state)
-    {
-        MinimalRing ring(8u << 20);
-        std::thread writer(
-            [&]
-            {
-                for (UInt64 i = 0; i < items; ++i)
-                {
-                    memcpy(ring.Write(itemSize), payload.data(), itemSize);
-                    if ((i & 15) == 15)
-                        ring.Submit();
-                }
-                ring.Submit();
-            });
-        UInt64 sum = 0;
-        for (UInt64 i = 0; i < items; ++i)
-        {
-            const char* bytes = ring.Read(itemSize);
-            sum += (UInt8)bytes[itemSize - 1];
-            if ((i & 15) == 15)
-                ring.Release();
-        }
-        ring.Release();
-        writer.join();
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(state.iterations() * (int64_t)(items * itemSize));
-}
-BENCHMARK(BM_MinimalRing_Items)->Name("StreamBufferItems16/TwoThreadRing")->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MinimalRing_Items)->Name("StreamBufferItems256/TwoThreadRing")->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RunItems<StreamBufferItems>)->Name("StreamBufferItems16/Orvex")->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RunItems<StreamBufferItems>)->Name("StreamBufferItems256/Orvex")->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RunItems<MinimalRingItems>)->Name("StreamBufferItems16/TwoThreadRing")->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RunItems<MinimalRingItems>)->Name("StreamBufferItems256/TwoThreadRing")->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Large blocks streamed in 4 KiB chunks through a 512 KiB ring.
 static void BM_ThreadedStreamBuffer_Streaming(benchmark::State& state)

@@ -1,6 +1,7 @@
 // World-space queries and change notification over a 10,000-node transform tree, beside the
 // same world matrices computed with glm: rebuilt top down from each node's TRS, and naively
 // (every node multiplies its chain from the root).
+#include "Benchmarks/Foundation/BenchmarkSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -9,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>
-#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include <vector>
@@ -155,11 +155,15 @@ struct GlmTree
 
     static glm::mat4 LocalMatrix(int i, const Vector3f& position)
     {
+        // T * R * S written out: the rotation's columns scaled, the translation as the last column.
         const Quaternionf q = NodeRotation(i);
         const Vector3f s = NodeScale(i);
-        glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(position.x, position.y, position.z));
-        m = m * glm::mat4_cast(glm::quat(q.w, q.x, q.y, q.z));
-        return glm::scale(m, glm::vec3(s.x, s.y, s.z));
+        glm::mat4 m = glm::mat4_cast(glm::quat(q.w, q.x, q.y, q.z));
+        m[0] *= s.x;
+        m[1] *= s.y;
+        m[2] *= s.z;
+        m[3] = glm::vec4(position.x, position.y, position.z, 1.0f);
+        return m;
     }
 
     glm::mat4 World(int i) const
@@ -224,10 +228,5 @@ int main(int argc, char** argv)
 {
     MemoryManager::StaticInitialize();
     StartObjectModel();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunBenchmarks(argc, argv);
 }
