@@ -50,8 +50,10 @@ case "${1:-test}" in
                     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
                     awk -F, 'BEGIN { scale["ns"] = 1; scale["us"] = 1e3; scale["ms"] = 1e6; scale["s"] = 1e9 }
                              { gsub(/"/, "", $1) }
-                             $1 ~ /_median$/ { sub(/_median$/, "", $1); split($1, part, "/");
-                                               printf "%s,%s,%.6g\n", part[1], part[2], $3 * scale[$5] }' >>"$raw"
+                             $1 ~ /_median$/ { sub(/_median$/, "", $1); n = split($1, part, "/"); subject = part[2]
+                                               # families run at several thread counts keep them apart
+                                               for (i = 3; i <= n; ++i) if (part[i] ~ /^threads:/ && part[1] !~ /Threads$/) subject = subject "@" substr(part[i], 9)
+                                               printf "%s,%s,%.6g\n", part[1], subject, $3 * scale[$5] }' >>"$raw"
             done
         done
         load_after=$(uptime)

@@ -469,8 +469,7 @@ JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
     {
         JobInfo* last = group->m_LastJob;
         group->m_List.Touch(TagPlus(tag, 1));
-        hadWork = !m_JobStack->IsEmpty();
-        PushJobs(first, last);
+        hadWork = m_JobStack->PushAllOnTopOfOthers(first, last);
     }
     else
     {
