@@ -66,7 +66,6 @@ File::File()
     , m_Accessor(nullptr)
     , m_Position(0)
     , m_StreamAtPosition(false)
-    , m_Append(false)
 {
 }
 
@@ -94,7 +93,6 @@ bool File::OpenFileSystemEntry(const FileSystemEntry& entry, Permission permissi
         m_Accessor->Close();
     Release();
     m_Position = 0;
-    m_Append = permission == kAppendPermission;
     m_Entry = ORVEX_NEW(FileSystemEntry, kMemResource)(entry);
     m_Accessor = ORVEX_NEW(FileAccessor, kMemResource)();
     if (m_Entry == nullptr || m_Accessor == nullptr)
@@ -137,7 +135,7 @@ int File::Read(int position, void* buffer, int size)
         m_StreamAtPosition = m_Accessor->Read((UInt64)(SInt64)size, buffer, &read);
     else
         m_StreamAtPosition =
-            m_Accessor->Read((UInt64)(SInt64)position, (UInt64)(SInt64)size, buffer, &read) && !m_Append;
+            m_Accessor->Read((UInt64)(SInt64)position, (UInt64)(SInt64)size, buffer, &read);
     m_Position = position + (int)read;
     return (int)read;
 }
@@ -149,7 +147,7 @@ bool File::Write(const void* buffer, int size)
     UInt64 written = 0;
     const bool ok = m_Accessor->Write((UInt64)(SInt64)size, buffer, &written);
     m_Position += (int)written;
-    m_StreamAtPosition = m_StreamAtPosition && ok;
+    m_StreamAtPosition = false; // a read after a write needs a positioning call in between
     return ok && written == (UInt64)size;
 }
 
@@ -160,8 +158,9 @@ bool File::Write(int position, const void* buffer, int size)
     UInt64 written = 0;
     const bool ok = m_Accessor->Write((UInt64)(SInt64)position, (UInt64)(SInt64)size, buffer, &written);
     m_Position = position + (int)written;
-    // Appending writes at the end whatever the position asked.
-    m_StreamAtPosition = ok && !m_Append;
+    // A read after a write needs a positioning call in between (appending writes also land at
+    // the end whatever the position asked).
+    m_StreamAtPosition = false;
     return ok && written == (UInt64)size;
 }
 

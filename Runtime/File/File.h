@@ -71,7 +71,6 @@ class File
     FileAccessor* m_Accessor; // owned (kMemResource)
     int m_Position;
     bool m_StreamAtPosition; // the open stream is known to be at m_Position
-    bool m_Append;           // opened for appending: writes land at the end
 };
 
 bool IsDirectoryCreated(const std::string& path);
