@@ -60,6 +60,16 @@ inline void AtomicMemoryBarrier()
 }
 
 // One processor pause, for spin loops.
+// Earlier reads and writes before later writes (a release fence); free on x86.
+inline void AtomicReleaseBarrier()
+{
+#if defined(__SANITIZE_THREAD__)
+    AtomicMemoryBarrier();
+#else
+    __atomic_thread_fence(__ATOMIC_ACQ_REL);
+#endif
+}
+
 inline void AtomicPause()
 {
 #if defined(__x86_64__) || defined(__i386__)

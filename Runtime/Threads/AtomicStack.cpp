@@ -87,6 +87,9 @@ AtomicNode* AtomicStack::Pop()
         desired.parts.tag = current.parts.tag + 1;
         if (AtomicCompareAndSwapCell(&m_Top, current, desired))
             return top;
+        // Lost to another thread: give the winner the line for a moment instead of all
+        // contenders swapping again at once.
+        AtomicPause();
     }
     return nullptr;
 }

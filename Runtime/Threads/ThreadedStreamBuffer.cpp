@@ -143,7 +143,9 @@ void ThreadedStreamBuffer::ResetGrowable()
 
 void ThreadedStreamBuffer::WriteSubmitData()
 {
-    AtomicMemoryBarrier();
+    // The first barrier only has to keep the items' bytes ahead of the total; the second, full,
+    // one pairs with the reader's sleeping-flag handshake.
+    AtomicReleaseBarrier();
     StoreTotal(&m_Shared.writerTotal, m_Writer.base + m_Writer.pos);
     AtomicMemoryBarrier();
     SendWriteSignal();
@@ -157,7 +159,8 @@ void ThreadedStreamBuffer::SendWriteSignal()
 
 void ThreadedStreamBuffer::ReadReleaseData()
 {
-    AtomicMemoryBarrier();
+    // Reads of the released bytes before the total; the second barrier as in WriteSubmitData.
+    AtomicReleaseBarrier();
     StoreTotal(&m_Shared.readerTotal, m_Reader.base + m_Reader.pos);
     AtomicMemoryBarrier();
     SendReadSignal();
