@@ -230,7 +230,10 @@ void MemoryManager::ThreadInitialize(size_t size)
         stackSize = size;
     if (m_FrameTempAllocator == nullptr)
         return; // the start-up set is gone (or not built yet): TempAlloc falls back to Default
-    StackAllocator* stack = ORVEX_NEW(StackAllocator, kMemManager)(stackSize, "ALLOC_TEMP_THREAD");
+    // On a cache line of its own: its counters change on every temporary allocation, and the
+    // stack allocators of threads started one after the other would otherwise share lines.
+    StackAllocator* stack =
+        ORVEX_NEW_ALIGNED(StackAllocator, kMemManager, 64)(stackSize, "ALLOC_TEMP_THREAD");
     if (stack == nullptr)
         return;
     m_FrameTempAllocator->ThreadInitialize(stack);
