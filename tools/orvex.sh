@@ -5,13 +5,17 @@
 #   tools/orvex.sh test   install what is missing, build, run every test
 #   tools/orvex.sh fuzz   also install clang's fuzzer runtime, build the fuzz targets with clang under
 #                         ASan and UBSan into build-fuzz, run each for ORVEX_FUZZ_SECONDS (60)
+#   tools/orvex.sh bench  install what is missing, build, run every benchmark family in a process
+#                         of its own (medians of 3) and write Benchmarks/results/<machine>/ with
+#                         the ratio of each of our subjects to each peer (ORVEX_BENCH_MACHINE names
+#                         the machine folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev uuid-dev
           libsparsehash-dev libimath-dev libglm-dev libtbb-dev libmono-2.0-dev libmonoboehm-2.0-dev mono-mcs
           libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglew-dev
-          libssl-dev)
+          libssl-dev libmimalloc-dev libjemalloc-dev)
 if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
@@ -55,8 +59,46 @@ case "${1:-test}" in
     test)
         ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120
         ;;
+    bench)
+        machine=${ORVEX_BENCH_MACHINE:-cpp-$(nproc)core}
+        out="Benchmarks/results/$machine"
+        mkdir -p "$out"
+        raw=$(mktemp)
+        trap 'rm -f "$raw"' EXIT
+        load_before=$(uptime)
+        for exe in FoundationBenchmarks ObjectModelBenchmarks; do
+            # Each family in a process of its own: nothing one family leaves running (worker
+            # threads, pools, caches) reaches the next.
+            for family in $("$build/$exe" --benchmark_list_tests | cut -d/ -f1 | awk '!seen[$0]++'); do
+                echo "== $exe $family" >&2
+                "$build/$exe" --benchmark_filter="^$family/" --benchmark_repetitions=3 \
+                    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+                    awk -F, 'BEGIN { scale["ns"] = 1; scale["us"] = 1e3; scale["ms"] = 1e6; scale["s"] = 1e9 }
+                             { gsub(/"/, "", $1) }
+                             $1 ~ /_median$/ { sub(/_median$/, "", $1); n = split($1, part, "/"); subject = part[2]
+                                               # families run at several thread counts keep them apart
+                                               for (i = 3; i <= n; ++i) if (part[i] ~ /^threads:/ && part[1] !~ /Threads$/) subject = subject "@" substr(part[i], 9)
+                                               printf "%s,%s,%.6g\n", part[1], subject, $3 * scale[$5] }' >>"$raw"
+            done
+        done
+        load_after=$(uptime)
+        awk -f tools/bench-ratios.awk Benchmarks/goals.csv "$raw" >"$out/results.csv"
+        {
+            echo "# Benchmark results: $machine"
+            echo
+            echo "- Machine: $(nproc) processors, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
+            echo "- Compiler: $(c++ --version | head -1)"
+            echo "- Flags: CMake RelWithDebInfo (-O2 -g -DNDEBUG) with -ffp-contract=off -fcheck-new -pthread -mcx16"
+            echo "- Run: \`tools/orvex.sh bench\` on $(date -u +%Y-%m-%d), every family in its own process, medians of 3 repetitions"
+            echo "- Load before: $load_before"
+            echo "- Load after: $load_after"
+            echo
+            echo "results.csv: time of each Orvex subject, the peer's time in the same run and their ratio, with the goal where one is set (Benchmarks/goals.csv)."
+        } >"$out/README.md"
+        awk -F, '{ printf "%-24s %-16s %12s  %-16s %12s %8s %6s %4s\n", $1, $2, $3, $4, $5, $6, $7, $8 }' "$out/results.csv"
+        ;;
     *)
-        echo "usage: $0 run|test|fuzz" >&2
+        echo "usage: $0 run|test|bench|fuzz" >&2
         exit 2
         ;;
 esac

@@ -1,5 +1,4 @@
 #include "Runtime/Threads/AtomicQueue.h"
-#include "Runtime/Allocator/MemoryManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,6 +66,7 @@ void BM_AtomicQueue_EnqueueDequeue(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_AtomicQueue_EnqueueDequeue)
+    ->Name("AtomicQueueEnqueueDequeue/Orvex")
     ->Setup(SetUpQueue)
     ->Teardown(TearDownQueue)
     ->Threads(1)
@@ -94,6 +94,7 @@ void BM_AtomicQueue_ProducersToOneConsumer(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AtomicQueue_ProducersToOneConsumer)
+    ->Name("AtomicQueueProducersToOneConsumer/Orvex")
     ->Setup(SetUpQueue)
     ->Teardown(TearDownQueue)
     ->Threads(2)
@@ -101,15 +102,3 @@ BENCHMARK(BM_AtomicQueue_ProducersToOneConsumer)
     ->Threads(9)
     ->UseRealTime();
 } // namespace
-
-// Weak, so that a benchmark file that needs its own start-up may define main instead.
-__attribute__((weak)) int main(int argc, char** argv)
-{
-    MemoryManager::StaticInitialize();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

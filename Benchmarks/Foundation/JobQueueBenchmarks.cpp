@@ -1,5 +1,6 @@
 // Per-job overhead and scaling of the job queue, beside oneTBB doing the same work with as many
 // threads (the queue's workers plus the waiting thread).
+#include "Benchmarks/Foundation/BenchmarkSupport.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/JobFence.h"
 #include "Runtime/Threads/JobBatchDispatcher.h"
@@ -16,11 +17,19 @@ namespace
 const int kEmptyJobs = 100000;
 const int kForEachIndices = 1000000;
 
-// The global queue for the whole run (one worker fewer than the physical cores).
+// oneTBB's pool is started first, then the global queue (one worker fewer than the physical
+// cores), so that neither sizes itself after the other.
+void StartThreadPools()
+{
+    oneapi::tbb::parallel_for(0, 64, [](int) {});
+    CreateJobQueue();
+}
+
 JobQueue& Queue()
 {
-    static bool created = (CreateJobQueue(), true);
+    static bool created = (StartThreadPools(), true);
     (void)created;
+    benchsupport::WaitForIdleWorkers();
     return *GetJobQueue();
 }
 
@@ -80,7 +89,16 @@ static void BM_JobQueue_EmptyJobs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
     state.SetLabel(priority == JobQueue::kHighQueuePriority ? "high" : "normal");
 }
-BENCHMARK(BM_JobQueue_EmptyJobs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JobQueue_EmptyJobs)
+    ->Name("JobEmptyGroups/OrvexNormal")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_JobQueue_EmptyJobs)
+    ->Name("JobEmptyGroups/OrvexHigh")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // 10^5 empty jobs as one for-each group.
 static void BM_JobQueue_EmptyForEach(benchmark::State& state)
@@ -91,11 +109,12 @@ static void BM_JobQueue_EmptyForEach(benchmark::State& state)
                                                         JobGroupID(), JobQueue::kNormalQueuePriority));
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
-BENCHMARK(BM_JobQueue_EmptyForEach)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JobQueue_EmptyForEach)->Name("JobEmptyForEach/Orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_TBB_EmptyTasks(benchmark::State& state)
 {
     oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, ThreadCount());
+    benchsupport::WaitForIdleWorkers();
     for (auto _ : state)
     {
         oneapi::tbb::task_group group;
@@ -105,7 +124,7 @@ static void BM_TBB_EmptyTasks(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
-BENCHMARK(BM_TBB_EmptyTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TBB_EmptyTasks)->Name("JobEmptyGroups/TbbTaskGroup")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A for-each over 10^6 indices: one job per index, and one job per block range.
 static void BM_JobQueue_ForEachPerIndex(benchmark::State& state)
@@ -113,6 +132,13 @@ static void BM_JobQueue_ForEachPerIndex(benchmark::State& state)
     JobQueue& queue = Queue();
     std::vector<float> values(kForEachIndices, 1.0f);
     Scale scale = {values.data()};
+    // Records are pooled: the first run allocates them, the timed runs reuse them.
+    {
+        JobFence fence;
+        ScheduleForEach(fence, ScaleIndex, &scale, kForEachIndices, nullptr);
+        SyncFence(fence);
+        benchsupport::WaitForIdleWorkers();
+    }
     for (auto _ : state)
     {
         JobFence fence;
@@ -123,7 +149,30 @@ static void BM_JobQueue_ForEachPerIndex(benchmark::State& state)
     benchmark::DoNotOptimize(values.data());
     state.SetItemsProcessed(state.iterations() * kForEachIndices);
 }
-BENCHMARK(BM_JobQueue_ForEachPerIndex)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JobQueue_ForEachPerIndex)->Name("JobForEachPerIndex/Orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// oneTBB with one task per index (grain 1, never merged).
+static void BM_TBB_TaskPerIndex(benchmark::State& state)
+{
+    oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, ThreadCount());
+    benchsupport::WaitForIdleWorkers();
+    std::vector<float> values(kForEachIndices, 1.0f);
+    float* data = values.data();
+    for (auto _ : state)
+    {
+        oneapi::tbb::parallel_for(
+            oneapi::tbb::blocked_range<int>(0, kForEachIndices, 1),
+            [data](const oneapi::tbb::blocked_range<int>& range)
+            {
+                for (int i = range.begin(); i != range.end(); ++i)
+                    ScaleOne(data, (unsigned int)i);
+            },
+            oneapi::tbb::simple_partitioner());
+    }
+    benchmark::DoNotOptimize(values.data());
+    state.SetItemsProcessed(state.iterations() * kForEachIndices);
+}
+BENCHMARK(BM_TBB_TaskPerIndex)->Name("JobForEachPerIndex/TbbTaskPerIndex")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_JobQueue_ForEachBlockRanges(benchmark::State& state)
 {
@@ -141,11 +190,12 @@ static void BM_JobQueue_ForEachBlockRanges(benchmark::State& state)
     benchmark::DoNotOptimize(values.data());
     state.SetItemsProcessed(state.iterations() * kForEachIndices);
 }
-BENCHMARK(BM_JobQueue_ForEachBlockRanges)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JobQueue_ForEachBlockRanges)->Name("JobForEachBlockRanges/Orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_TBB_ParallelFor(benchmark::State& state)
 {
     oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, ThreadCount());
+    benchsupport::WaitForIdleWorkers();
     std::vector<float> values(kForEachIndices, 1.0f);
     float* data = values.data();
     for (auto _ : state)
@@ -160,7 +210,7 @@ static void BM_TBB_ParallelFor(benchmark::State& state)
     benchmark::DoNotOptimize(values.data());
     state.SetItemsProcessed(state.iterations() * kForEachIndices);
 }
-BENCHMARK(BM_TBB_ParallelFor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TBB_ParallelFor)->Name("JobForEachBlockRanges/TbbParallelFor")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same work on one thread, for the scaling factor.
 static void BM_SingleThread_ForEach(benchmark::State& state)
@@ -174,4 +224,4 @@ static void BM_SingleThread_ForEach(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kForEachIndices);
 }
-BENCHMARK(BM_SingleThread_ForEach)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SingleThread_ForEach)->Name("JobForEachBlockRanges/OneThread")->Unit(benchmark::kMillisecond)->UseRealTime();

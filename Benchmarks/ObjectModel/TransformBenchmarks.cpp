@@ -1,5 +1,7 @@
 // World-space queries and change notification over a 10,000-node transform tree, beside the
-// same world matrices computed naively with glm (every node multiplies its chain from the root).
+// same world matrices computed with glm: rebuilt top down from each node's TRS, and naively
+// (every node multiplies its chain from the root).
+#include "Benchmarks/Foundation/BenchmarkSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -8,7 +10,6 @@
 
 #include <benchmark/benchmark.h>
 #include <glm/glm.hpp>
-#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include <vector>
@@ -103,7 +104,7 @@ void BM_SetRootPositionReadWorldPositions(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kNodeCount);
 }
-BENCHMARK(BM_SetRootPositionReadWorldPositions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetRootPositionReadWorldPositions)->Name("TransformWorldPositions/Orvex")->Unit(benchmark::kMicrosecond);
 
 // The same through the matrix cache: each chain is filled top down once.
 void BM_SetRootPositionReadWorldMatrices(benchmark::State& state)
@@ -125,7 +126,7 @@ void BM_SetRootPositionReadWorldMatrices(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kNodeCount);
 }
-BENCHMARK(BM_SetRootPositionReadWorldMatrices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetRootPositionReadWorldMatrices)->Name("TransformWorldMatrices/Orvex")->Unit(benchmark::kMicrosecond);
 
 void BM_SendTransformChanged(benchmark::State& state)
 {
@@ -134,7 +135,7 @@ void BM_SendTransformChanged(benchmark::State& state)
         tree.nodes[0]->SendTransformChanged(kChangedPosition);
     state.SetItemsProcessed(state.iterations() * kNodeCount);
 }
-BENCHMARK(BM_SendTransformChanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendTransformChanged)->Name("TransformChanged/Orvex")->Unit(benchmark::kMicrosecond);
 
 // The comparison: the same tree as plain glm values, every world matrix recomputed from the root
 // down its own chain with T * R * S products.
@@ -154,11 +155,15 @@ struct GlmTree
 
     static glm::mat4 LocalMatrix(int i, const Vector3f& position)
     {
+        // T * R * S written out: the rotation's columns scaled, the translation as the last column.
         const Quaternionf q = NodeRotation(i);
         const Vector3f s = NodeScale(i);
-        glm::mat4 m = glm::translate(glm::mat4(1.0f), glm::vec3(position.x, position.y, position.z));
-        m = m * glm::mat4_cast(glm::quat(q.w, q.x, q.y, q.z));
-        return glm::scale(m, glm::vec3(s.x, s.y, s.z));
+        glm::mat4 m = glm::mat4_cast(glm::quat(q.w, q.x, q.y, q.z));
+        m[0] *= s.x;
+        m[1] *= s.y;
+        m[2] *= s.z;
+        m[3] = glm::vec4(position.x, position.y, position.z, 1.0f);
+        return m;
     }
 
     glm::mat4 World(int i) const
@@ -185,17 +190,43 @@ void BM_GlmNaiveWorldMatrices(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kNodeCount);
 }
-BENCHMARK(BM_GlmNaiveWorldMatrices)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlmNaiveWorldMatrices)->Name("TransformWorldMatrices/GlmNaive")->Unit(benchmark::kMicrosecond);
+
+// Every node's world matrix as its parent's world matrix times its local matrix rebuilt from
+// position, rotation and scale, parents first (breadth-first order has every parent before its
+// children).
+void BM_GlmTopDownWorldMatrices(benchmark::State& state)
+{
+    std::vector<int> parent;
+    std::vector<Vector3f> positions;
+    for (int i = 0; i < kNodeCount; ++i)
+    {
+        parent.push_back(ParentIndex(i));
+        positions.push_back(NodePosition(i));
+    }
+    std::vector<glm::mat4> world((size_t)kNodeCount);
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        x += 0.001f;
+        positions[0] = Vector3f(x, 0.0f, 0.0f);
+        glm::vec3 sum(0.0f);
+        for (int i = 0; i < kNodeCount; ++i)
+        {
+            const glm::mat4 local = GlmTree::LocalMatrix(i, positions[(size_t)i]);
+            world[(size_t)i] = parent[(size_t)i] < 0 ? local : world[(size_t)parent[(size_t)i]] * local;
+            sum += glm::vec3(world[(size_t)i][3]);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kNodeCount);
+}
+BENCHMARK(BM_GlmTopDownWorldMatrices)->Name("TransformWorldMatrices/GlmTopDown")->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
     MemoryManager::StaticInitialize();
     StartObjectModel();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunBenchmarks(argc, argv);
 }

@@ -11,7 +11,7 @@
 // per-size lock-free free lists. The lists are filled from 16 KiB pages carved out of a few large
 // system blocks; a page belongs to one size class and its first word holds that class's size, so
 // a block's class is found from its address alone. Blocks are never returned to the system.
-class BucketAllocator : public BaseAllocator
+class BucketAllocator final : public BaseAllocator
 {
   public:
     BucketAllocator(const char* name, size_t granularity, size_t bucketCount, size_t largeBlockSize,

@@ -38,7 +38,7 @@ class DelayedPointerDeletionManager
 // small blocks come from a shared lock-free bucket allocator first. A main-thread block freed on
 // another thread is queued and freed by the main thread at its next allocation, at frame
 // maintenance or at its clean-up.
-template <class UnderlyingAllocator> class DualThreadAllocator : public BaseAllocator
+template <class UnderlyingAllocator> class DualThreadAllocator final : public BaseAllocator
 {
   public:
     DualThreadAllocator(const char* name, BucketAllocator* buckets, BaseAllocator* mainHeap,

@@ -18,7 +18,7 @@ class BucketAllocator;
 //
 // The constructor takes no memory, so a heap can be built in static storage before the memory
 // manager exists; all of its own memory comes from LLAlloc.
-template <class LLAlloc> class DynamicHeapAllocator : public BaseAllocator
+template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
 {
   public:
     DynamicHeapAllocator(unsigned poolSize, size_t splitLimit, bool useLocking,

@@ -230,7 +230,10 @@ void MemoryManager::ThreadInitialize(size_t size)
         stackSize = size;
     if (m_FrameTempAllocator == nullptr)
         return; // the start-up set is gone (or not built yet): TempAlloc falls back to Default
-    StackAllocator* stack = ORVEX_NEW(StackAllocator, kMemManager)(stackSize, "ALLOC_TEMP_THREAD");
+    // On a cache line of its own: its counters change on every temporary allocation, and the
+    // stack allocators of threads started one after the other would otherwise share lines.
+    StackAllocator* stack =
+        ORVEX_NEW_ALIGNED(StackAllocator, kMemManager, 64)(stackSize, "ALLOC_TEMP_THREAD");
     if (stack == nullptr)
         return;
     m_FrameTempAllocator->ThreadInitialize(stack);
@@ -306,8 +309,22 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label)
     return nullptr;
 }
 
+// The temporary allocator's common case (room in the calling thread's block) without the rest of
+// the routing; everything else goes to AllocateGeneral.
 void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int options, const char* file,
                               int line)
+{
+    if (label.label == kMemTempAllocId && m_IsActive && size != 0)
+    {
+        if (StackAllocator* stack = m_FrameTempAllocator->GetCurrentAllocator())
+            if (void* p = stack->TryAllocateInBlock(size, AdjustAlignment(align)))
+                return p;
+    }
+    return AllocateGeneral(size, align, label, options, file, line);
+}
+
+void* MemoryManager::AllocateGeneral(size_t size, int align, MemLabelId label, int options, const char* file,
+                                     int line)
 {
     if (size == 0)
         size = 1;
@@ -318,7 +335,8 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
 
     if (label.label == kMemTempAllocId)
     {
-        void* p = m_FrameTempAllocator->Allocate(size, align);
+        StackAllocator* stack = m_FrameTempAllocator->GetCurrentAllocator();
+        void* p = stack != nullptr ? stack->AllocateInline(size, align) : nullptr;
         if (p == nullptr)
             return Allocate(size, align, kMemDefault, options, file, line);
         return p;
@@ -334,19 +352,31 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
 
 void MemoryManager::Deallocate(void* ptr, MemLabelId label)
 {
+    if (label.label == kMemTempAllocId && m_IsActive)
+    {
+        if (StackAllocator* stack = m_FrameTempAllocator->GetCurrentAllocator())
+            if (stack->TryDeallocateTop(ptr))
+                return;
+    }
+    DeallocateGeneral(ptr, label);
+}
+
+void MemoryManager::DeallocateGeneral(void* ptr, MemLabelId label)
+{
     if (ptr == nullptr)
         return;
     if (m_IsActive)
     {
+        if (label.label == kMemTempAllocId)
+        {
+            StackAllocator* stack = m_FrameTempAllocator->GetCurrentAllocator();
+            if (stack == nullptr || !stack->TryDeallocateInline(ptr))
+                Deallocate(ptr, kMemDefault);
+            return;
+        }
         if (GetLabelFlags(label) & kLabelFlagTemporary)
         {
-            if (label.label == kMemTempAllocId)
-            {
-                if (!m_FrameTempAllocator->TryDeallocate(ptr))
-                    Deallocate(ptr, kMemDefault);
-            }
-            else
-                m_AllocatorMap[label.label].alloc->Deallocate(ptr);
+            m_AllocatorMap[label.label].alloc->Deallocate(ptr);
             return;
         }
         BaseAllocator* allocator = GetAllocator(label);

@@ -107,6 +107,9 @@ class MemoryManager
     static void LowLevelFree(void* ptr, size_t size);
 
   private:
+    __attribute__((noinline)) void* AllocateGeneral(size_t size, int align, MemLabelId label, int options,
+                                                    const char* file, int line);
+    __attribute__((noinline)) void DeallocateGeneral(void* ptr, MemLabelId label);
     void InitializeMainThreadAllocators();
 
     int m_NumAllocators;

@@ -5,11 +5,6 @@
 
 #include <cstring>
 
-static inline uintptr_t AlignUp(uintptr_t value, size_t align)
-{
-    return (value + align - 1) & ~(uintptr_t)(align - 1);
-}
-
 static inline BaseAllocator* GetOverflowAllocator()
 {
     return GetMemoryManager().GetAllocator(kMemTempOverflow);
@@ -48,25 +43,16 @@ bool StackAllocator::IsOverflowAllocation(const void* p) const
 
 void* StackAllocator::Allocate(size_t size, int align)
 {
-    const uintptr_t blockStart = (uintptr_t)m_Block;
-    const uintptr_t candidate = AlignUp((uintptr_t)FreeStart(), align);
-    const size_t headerArea = AlignUp(kHeaderSize, align);
-    if (m_Block != nullptr && size < m_BlockSize && candidate - blockStart < m_BlockSize &&
-        blockStart + m_BlockSize - candidate >= AlignUp(headerArea + size, align))
-    {
-        char* payload = (char*)candidate + headerArea;
-        Header* header = GetHeader(payload);
-        header->previous = m_LastAlloc;
-        header->sizeAndFlag = (uint64_t)size << 1;
-        m_LastAlloc = payload;
-        m_TotalRequestedBytes += size;
-        m_BookKeepingMemoryUsage += kHeaderSize;
-        m_NumAllocations++;
-        if (m_TotalRequestedBytes > m_PeakRequestedBytes)
-            m_PeakRequestedBytes = m_TotalRequestedBytes;
-        return payload;
-    }
+    return AllocateInline(size, align);
+}
 
+bool StackAllocator::TryDeallocate(void* p)
+{
+    return TryDeallocateInline(p);
+}
+
+void* StackAllocator::AllocateOverflow(size_t size, int align)
+{
     BaseAllocator* overflow = GetOverflowAllocator();
     void* p = overflow->Allocate(size, align < 16 ? 16 : align);
     if (p == nullptr)
@@ -75,21 +61,10 @@ void* StackAllocator::Allocate(size_t size, int align)
     return p;
 }
 
-bool StackAllocator::TryDeallocate(void* p)
+bool StackAllocator::TryDeallocateNotTop(void* p)
 {
     if (p == nullptr)
         return true;
-    if (p == m_LastAlloc)
-    {
-        m_TotalRequestedBytes -= GetSize(p);
-        m_BookKeepingMemoryUsage -= kHeaderSize;
-        m_NumAllocations--;
-        char* top = GetHeader(p)->previous;
-        while (top != nullptr && IsFreed(top))
-            top = GetHeader(top)->previous;
-        m_LastAlloc = top;
-        return true;
-    }
     if (InBlock(p))
     {
         Header* header = GetHeader(p);

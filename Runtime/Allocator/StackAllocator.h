@@ -11,7 +11,7 @@
 //
 // Each allocation's payload is preceded by a 16-byte header (previous top, size << 1 | freed bit)
 // inside a header area of 16 bytes raised to the alignment.
-class StackAllocator : public BaseAllocator
+class StackAllocator final : public BaseAllocator
 {
   public:
     StackAllocator(size_t blockSize, const char* name);
@@ -22,6 +22,63 @@ class StackAllocator : public BaseAllocator
     void Deallocate(void* p) override;
     // Accepts only live blocks of the stack and outstanding overflow blocks.
     bool TryDeallocate(void* p) override;
+
+    // The common paths (the block has room; the top is freed), inline for the memory manager's
+    // TempAlloc road; everything else is out of line.
+    void* AllocateInline(size_t size, int align)
+    {
+        if (void* p = TryAllocateInBlock(size, align))
+            return p;
+        return AllocateOverflow(size, align);
+    }
+    // Null when the block has no room (the caller then takes the overflow road).
+    void* TryAllocateInBlock(size_t size, int align)
+    {
+        const uintptr_t blockStart = (uintptr_t)m_Block;
+        const uintptr_t candidate = AlignUp((uintptr_t)FreeStart(), align);
+        const size_t headerArea = AlignUp(kHeaderSize, align);
+        if (m_Block != nullptr && size < m_BlockSize && candidate - blockStart < m_BlockSize &&
+            blockStart + m_BlockSize - candidate >= AlignUp(headerArea + size, align))
+        {
+            char* payload = (char*)candidate + headerArea;
+            Header* header = GetHeader(payload);
+            header->previous = m_LastAlloc;
+            header->sizeAndFlag = (uint64_t)size << 1;
+            m_LastAlloc = payload;
+            m_TotalRequestedBytes += size;
+            m_BookKeepingMemoryUsage += kHeaderSize;
+            m_NumAllocations++;
+            if (m_TotalRequestedBytes > m_PeakRequestedBytes)
+                m_PeakRequestedBytes = m_TotalRequestedBytes;
+            return payload;
+        }
+        return nullptr;
+    }
+    bool TryDeallocateInline(void* p)
+    {
+        if (p == nullptr || p != m_LastAlloc)
+            return TryDeallocateNotTop(p);
+        PopTop(p);
+        return true;
+    }
+    // True when p was the top and is freed.
+    bool TryDeallocateTop(void* p)
+    {
+        if (p == nullptr || p != m_LastAlloc)
+            return false;
+        PopTop(p);
+        return true;
+    }
+    void PopTop(void* p)
+    {
+        m_TotalRequestedBytes -= GetSize(p);
+        m_BookKeepingMemoryUsage -= kHeaderSize;
+        m_NumAllocations--;
+        char* top = GetHeader(p)->previous;
+        while (top != nullptr && IsFreed(top))
+            top = GetHeader(top)->previous;
+        m_LastAlloc = top;
+    }
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
     void FrameMaintenance(bool cleanup) override;
@@ -51,6 +108,10 @@ class StackAllocator : public BaseAllocator
     };
 
   private:
+    static uintptr_t AlignUp(uintptr_t value, size_t align) { return (value + align - 1) & ~(uintptr_t)(align - 1); }
+    void* AllocateOverflow(size_t size, int align);
+    bool TryDeallocateNotTop(void* p);
+
     struct Header
     {
         char* previous;

@@ -13,6 +13,9 @@ alignas(ThreadSpecificValue<void*>) static char s_ThreadKeyStorage[sizeof(Thread
 alignas(Mutex) static char s_TableLockStorage[sizeof(Mutex)];
 static Mutex* g_AllocatorTableLock = nullptr;
 
+// The key lookup is a library call; every temporary allocation and free reads this instead.
+__thread void* t_ThreadTempAllocator = nullptr;
+
 template <class UnderlyingAllocator>
 ThreadSpecificValue<UnderlyingAllocator*>* TLSAllocator<UnderlyingAllocator>::m_UniqueThreadAllocator =
     nullptr;
@@ -40,11 +43,6 @@ template <class UnderlyingAllocator> TLSAllocator<UnderlyingAllocator>::~TLSAllo
     s_NumberOfInstances--;
 }
 
-template <class UnderlyingAllocator>
-UnderlyingAllocator* TLSAllocator<UnderlyingAllocator>::GetCurrentAllocator() const
-{
-    return m_UniqueThreadAllocator->Get();
-}
 
 template <class UnderlyingAllocator> void* TLSAllocator<UnderlyingAllocator>::Allocate(size_t size, int align)
 {
@@ -116,6 +114,7 @@ void TLSAllocator<UnderlyingAllocator>::ThreadInitialize(BaseAllocator* allocato
 {
     UnderlyingAllocator* a = static_cast<UnderlyingAllocator*>(allocator);
     m_UniqueThreadAllocator->Set(a);
+    t_ThreadTempAllocator = a;
     AutoLock lock(*g_AllocatorTableLock);
     for (int i = 0; i < kMaxThreadTempAllocators; i++)
     {
@@ -131,6 +130,7 @@ template <class UnderlyingAllocator> void TLSAllocator<UnderlyingAllocator>::Thr
 {
     UnderlyingAllocator* a = GetCurrentAllocator();
     m_UniqueThreadAllocator->Set(nullptr);
+    t_ThreadTempAllocator = nullptr;
     if (a == nullptr)
         return;
     AutoLock lock(*g_AllocatorTableLock);

@@ -5,10 +5,13 @@
 
 class Mutex;
 
+// The calling thread's allocator (the thread key's value), where a read is one load.
+extern __thread void* t_ThreadTempAllocator;
+
 // The one allocator behind TempAlloc: forwards every request to the calling thread's own
 // allocator, found through thread-specific storage, so no lock is taken on the request path.
 // Only one instance may exist (the thread key is shared).
-template <class UnderlyingAllocator> class TLSAllocator : public BaseAllocator
+template <class UnderlyingAllocator> class TLSAllocator final : public BaseAllocator
 {
   public:
     enum
@@ -38,7 +41,10 @@ template <class UnderlyingAllocator> class TLSAllocator : public BaseAllocator
     void ThreadCleanup() override;
     void FrameMaintenance(bool cleanup) override;
 
-    UnderlyingAllocator* GetCurrentAllocator() const;
+    UnderlyingAllocator* GetCurrentAllocator() const
+    {
+        return static_cast<UnderlyingAllocator*>(t_ThreadTempAllocator);
+    }
 
   private:
     typedef size_t (UnderlyingAllocator::*Statistic)() const;

@@ -65,6 +65,7 @@ File::File()
     : m_Entry(nullptr)
     , m_Accessor(nullptr)
     , m_Position(0)
+    , m_StreamAtPosition(false)
 {
 }
 
@@ -75,6 +76,7 @@ File::~File()
 
 void File::Release()
 {
+    m_StreamAtPosition = false;
     ORVEX_DELETE(m_Entry, kMemResource);
     ORVEX_DELETE(m_Accessor, kMemResource);
 }
@@ -116,8 +118,9 @@ int File::Read(void* buffer, int size)
     if (m_Accessor == nullptr || size <= 0)
         return 0;
     UInt64 read = 0;
-    m_Accessor->Read((UInt64)(SInt64)size, buffer, &read);
+    const bool ok = m_Accessor->Read((UInt64)(SInt64)size, buffer, &read);
     m_Position += (int)read;
+    m_StreamAtPosition = m_StreamAtPosition && ok;
     return (int)read;
 }
 
@@ -126,7 +129,13 @@ int File::Read(int position, void* buffer, int size)
     if (m_Accessor == nullptr || size <= 0)
         return 0;
     UInt64 read = 0;
-    m_Accessor->Read((UInt64)(SInt64)position, (UInt64)(SInt64)size, buffer, &read);
+    // Reading on from where the stream already is needs no seek (which would also drop the
+    // stream's buffer).
+    if (m_StreamAtPosition && position == m_Position)
+        m_StreamAtPosition = m_Accessor->Read((UInt64)(SInt64)size, buffer, &read);
+    else
+        m_StreamAtPosition =
+            m_Accessor->Read((UInt64)(SInt64)position, (UInt64)(SInt64)size, buffer, &read);
     m_Position = position + (int)read;
     return (int)read;
 }
@@ -138,6 +147,7 @@ bool File::Write(const void* buffer, int size)
     UInt64 written = 0;
     const bool ok = m_Accessor->Write((UInt64)(SInt64)size, buffer, &written);
     m_Position += (int)written;
+    m_StreamAtPosition = false; // a read after a write needs a positioning call in between
     return ok && written == (UInt64)size;
 }
 
@@ -148,6 +158,9 @@ bool File::Write(int position, const void* buffer, int size)
     UInt64 written = 0;
     const bool ok = m_Accessor->Write((UInt64)(SInt64)position, (UInt64)(SInt64)size, buffer, &written);
     m_Position = position + (int)written;
+    // A read after a write needs a positioning call in between (appending writes also land at
+    // the end whatever the position asked).
+    m_StreamAtPosition = false;
     return ok && written == (UInt64)size;
 }
 
@@ -166,6 +179,7 @@ bool File::SetFileLength(int length)
 
 bool File::Lock(LockMode mode, bool)
 {
+    m_StreamAtPosition = false; // a lock may reopen the entry's file
     return m_Entry != nullptr && m_Entry->Lock((FileLockMode)mode);
 }
 

@@ -70,6 +70,7 @@ class File
     FileSystemEntry* m_Entry; // owned (kMemResource)
     FileAccessor* m_Accessor; // owned (kMemResource)
     int m_Position;
+    bool m_StreamAtPosition; // the open stream is known to be at m_Position
 };
 
 bool IsDirectoryCreated(const std::string& path);

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #if defined(__SSE__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace
@@ -328,6 +328,28 @@ Matrix4x4f& Matrix4x4f::SetOrtho(float left, float right, float bottom, float to
 
 void MultiplyMatrices3x4(const Matrix4x4f& lhs, const Matrix4x4f& rhs, Matrix4x4f& res)
 {
+#if defined(__SSE2__)
+    // Column by column, adding lhs's weighted columns in the order 0, 1, 2 (then the translation),
+    // as the scalar form below does, so both give identical results. The bottom row of lhs and
+    // rhs is never used: lanes 3 are replaced by 0 0 0 1.
+    const float* b = rhs.m_Data;
+    const __m128 c0 = _mm_loadu_ps(lhs.m_Data + 0);
+    const __m128 c1 = _mm_loadu_ps(lhs.m_Data + 4);
+    const __m128 c2 = _mm_loadu_ps(lhs.m_Data + 8);
+    const __m128 c3 = _mm_loadu_ps(lhs.m_Data + 12);
+    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    __m128 out[4];
+    for (int c = 0; c < 4; ++c)
+    {
+        __m128 r = _mm_mul_ps(c0, _mm_set1_ps(b[c * 4 + 0]));
+        r = _mm_add_ps(r, _mm_mul_ps(c1, _mm_set1_ps(b[c * 4 + 1])));
+        r = _mm_add_ps(r, _mm_mul_ps(c2, _mm_set1_ps(b[c * 4 + 2])));
+        out[c] = _mm_and_ps(r, xyz);
+    }
+    out[3] = _mm_or_ps(_mm_and_ps(_mm_add_ps(out[3], c3), xyz), _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f));
+    for (int c = 0; c < 4; ++c)
+        _mm_storeu_ps(res.m_Data + c * 4, out[c]);
+#else
     Matrix4x4f tmp;
     for (int r = 0; r < 3; ++r)
     {
@@ -342,6 +364,7 @@ void MultiplyMatrices3x4(const Matrix4x4f& lhs, const Matrix4x4f& rhs, Matrix4x4
     tmp.Get(3, 2) = 0.0f;
     tmp.Get(3, 3) = 1.0f;
     res = tmp;
+#endif
 }
 
 void MultiplyMatrices4x4REF(const Matrix4x4f* lhs, const Matrix4x4f* rhs, Matrix4x4f* res)

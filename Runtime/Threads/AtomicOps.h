@@ -51,12 +51,25 @@ inline void AtomicMemoryBarrier()
     // The thread sanitizer does not model fences; a locked no-op add is a full barrier too.
     static int s_BarrierWord;
     __atomic_fetch_add(&s_BarrierWord, 0, __ATOMIC_SEQ_CST);
+#elif defined(__x86_64__)
+    // A locked add to the stack orders like mfence for ordinary memory and costs less.
+    __asm__ __volatile__("lock; addl $0, -4(%%rsp)" ::: "memory", "cc");
 #else
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
 #endif
 }
 
 // One processor pause, for spin loops.
+// Earlier reads and writes before later writes (a release fence); free on x86.
+inline void AtomicReleaseBarrier()
+{
+#if defined(__SANITIZE_THREAD__)
+    AtomicMemoryBarrier();
+#else
+    __atomic_thread_fence(__ATOMIC_ACQ_REL);
+#endif
+}
+
 inline void AtomicPause()
 {
 #if defined(__x86_64__) || defined(__i386__)

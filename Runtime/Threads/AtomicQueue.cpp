@@ -4,6 +4,11 @@
 
 #include <new>
 
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#include <cpuid.h>
+#include <emmintrin.h>
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // AtomicQueue
 
@@ -34,6 +39,15 @@ void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
     // Until this store the chain is not reachable from the head: consumers see the queue end at
     // the previous tail.
     __atomic_store_n(&previous->_next, first, __ATOMIC_SEQ_CST);
+}
+
+bool AtomicQueue::EnqueueBehindOthers(AtomicNode* node)
+{
+    node->Link(nullptr);
+    AtomicNode* previous = __atomic_exchange_n(&m_Tail, node, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&previous->_next, node, __ATOMIC_SEQ_CST);
+    // The previous tail is the dummy exactly when nothing was waiting.
+    return __atomic_load_n(&m_Head.parts.ptr, __ATOMIC_ACQUIRE) != previous;
 }
 
 AtomicNode* AtomicQueue::Dequeue()
@@ -107,11 +121,66 @@ inline AtomicTaggedCell MakeCell(void* pointer, int tag)
     cell.parts.tag = (uint32_t)tag;
     return cell;
 }
+
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// Processors with AVX perform aligned 16-byte SSE loads and stores as single accesses, so a read
+// or an owner's write of the cell needs no locked swap (which would also take the cache line
+// exclusively from every thread polling it). Older processors keep the swaps.
+bool HasSingleAccess16ByteMoves()
+{
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (ecx & bit_AVX) != 0;
+}
+const bool s_PlainCellAccess = HasSingleAccess16ByteMoves();
+
+inline AtomicTaggedCell LoadCell(AtomicTaggedCell* cell)
+{
+    if (!s_PlainCellAccess)
+        return AtomicLoadCell(cell);
+    AtomicTaggedCell value;
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    _mm_store_si128(reinterpret_cast<__m128i*>(&value), _mm_load_si128(reinterpret_cast<const __m128i*>(cell)));
+    __atomic_signal_fence(__ATOMIC_SEQ_CST); // x86 loads are acquire loads; keep the compiler in order
+    return value;
+}
+
+inline void StoreCell(AtomicTaggedCell* cell, AtomicTaggedCell value)
+{
+    if (!s_PlainCellAccess)
+    {
+        AtomicStoreCell(cell, value);
+        return;
+    }
+    __atomic_signal_fence(__ATOMIC_SEQ_CST); // x86 stores are release stores
+    _mm_store_si128(reinterpret_cast<__m128i*>(cell), _mm_load_si128(reinterpret_cast<const __m128i*>(&value)));
+    __atomic_signal_fence(__ATOMIC_SEQ_CST);
+}
+#else
+inline AtomicTaggedCell LoadCell(AtomicTaggedCell* cell)
+{
+#if defined(__SANITIZE_THREAD__)
+    AtomicTaggedCell value;
+    value.whole = __atomic_load_n(&cell->whole, __ATOMIC_ACQUIRE);
+    return value;
+#else
+    return AtomicLoadCell(cell);
+#endif
+}
+
+inline void StoreCell(AtomicTaggedCell* cell, AtomicTaggedCell value)
+{
+#if defined(__SANITIZE_THREAD__)
+    __atomic_store_n(&cell->whole, value.whole, __ATOMIC_RELEASE);
+#else
+    AtomicStoreCell(cell, value);
+#endif
+}
+#endif
 } // namespace
 
 void AtomicList::Init()
 {
-    AtomicStoreCell(&m_Cell, MakeCell(nullptr, 0));
+    StoreCell(&m_Cell, MakeCell(nullptr, 0));
 }
 
 int AtomicList::Tag()
@@ -126,19 +195,19 @@ void* AtomicList::Peek()
 
 void* AtomicList::Load(int& tag)
 {
-    const AtomicTaggedCell cell = AtomicLoadCell(&m_Cell);
+    const AtomicTaggedCell cell = LoadCell(&m_Cell);
     tag = (int)(uint32_t)cell.parts.tag;
     return cell.parts.ptr;
 }
 
 void AtomicList::Touch(int tag)
 {
-    AtomicStoreCell(&m_Cell, MakeCell(nullptr, tag));
+    StoreCell(&m_Cell, MakeCell(nullptr, tag));
 }
 
 void AtomicList::Reset(void* pointer, int tag)
 {
-    AtomicStoreCell(&m_Cell, MakeCell(pointer, tag));
+    StoreCell(&m_Cell, MakeCell(pointer, tag));
 }
 
 void* AtomicList::Clear(void* pointer, int tag)

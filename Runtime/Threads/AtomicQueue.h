@@ -24,6 +24,8 @@ class AtomicQueue
     void Enqueue(AtomicNode* node);
     // Enqueues the chain first..last, linked through next.
     void EnqueueAll(AtomicNode* first, AtomicNode* last);
+    // Enqueue that also tells whether other nodes were waiting ahead of this one (a snapshot).
+    bool EnqueueBehindOthers(AtomicNode* node);
     // A node carrying the oldest element's data words, or null when empty.
     AtomicNode* Dequeue();
 

@@ -59,6 +59,11 @@ void AtomicStack::Push(AtomicNode* node)
 
 void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
 {
+    PushAllOnTopOfOthers(first, last);
+}
+
+bool AtomicStack::PushAllOnTopOfOthers(AtomicNode* first, AtomicNode* last)
+{
     AtomicTaggedCell current = AtomicReadCellForSwap(&m_Top);
     AtomicTaggedCell desired;
     desired.parts.ptr = first;
@@ -67,6 +72,7 @@ void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
         last->Link(static_cast<AtomicNode*>(current.parts.ptr));
         desired.parts.tag = current.parts.tag + 1;
     } while (!AtomicCompareAndSwapCell(&m_Top, current, desired));
+    return current.parts.ptr != nullptr;
 }
 
 AtomicNode* AtomicStack::Pop()
@@ -81,6 +87,9 @@ AtomicNode* AtomicStack::Pop()
         desired.parts.tag = current.parts.tag + 1;
         if (AtomicCompareAndSwapCell(&m_Top, current, desired))
             return top;
+        // Lost to another thread: give the winner the line for a moment instead of all
+        // contenders swapping again at once.
+        AtomicPause();
     }
     return nullptr;
 }

@@ -33,6 +33,8 @@ class AtomicStack
     void Push(AtomicNode* node);
     // Pushes the chain first..last, linked through next.
     void PushAll(AtomicNode* first, AtomicNode* last);
+    // PushAll that also tells whether the stack held nodes before (a snapshot).
+    bool PushAllOnTopOfOthers(AtomicNode* first, AtomicNode* last);
     AtomicNode* Pop();
     // Takes the whole chain, top first; null when empty.
     AtomicNode* PopAll();

@@ -27,6 +27,96 @@ inline JobGroup* GroupOfNode(AtomicNode* node)
     return static_cast<JobGroup*>(node->data[0]);
 }
 
+// A thread's own short list of records in front of a global pool. Records are created on one
+// thread and recycled on another, so taking and giving back each one through the shared pool
+// costs a cache-line transfer per record; here they move in batches.
+struct LocalPool
+{
+    enum
+    {
+        kBatch = 32
+    };
+    AtomicNode* head = nullptr;
+    int count = 0; // records pushed here and not spilled yet (a lower bound of the list's length)
+
+    AtomicNode* Pop(AtomicStack* global)
+    {
+        if (AtomicNode* node = head)
+        {
+            head = node->Next();
+            // The record most likely comes from another thread's cache; fetch the next one early.
+            if (head != nullptr)
+                __builtin_prefetch(head, 1);
+            if (count > 0)
+                --count;
+            return node;
+        }
+        // Everything pooled at once, in one swap; the first record is handed out. Pushes give
+        // back batches again, so records keep circulating between the threads.
+        AtomicNode* first = global->IsEmpty() ? nullptr : global->PopAll();
+        if (first == nullptr)
+            return nullptr;
+        head = first->Next();
+        count = 0;
+        return first;
+    }
+
+    void Push(AtomicStack* global, AtomicNode* node)
+    {
+        node->Link(head);
+        head = node;
+        if (++count < 2 * kBatch)
+            return;
+        AtomicNode* last = head;
+        for (int i = 1; i < kBatch; ++i)
+            last = last->Next();
+        AtomicNode* kept = last->Next();
+        global->PushAll(head, last);
+        head = kept;
+        count -= kBatch;
+    }
+
+    void Spill(AtomicStack* global, bool groups)
+    {
+        while (AtomicNode* node = head)
+        {
+            head = node->Next();
+            if (global != nullptr)
+                global->Push(node);
+            else if (groups)
+            {
+                // The queue is gone: nobody else will free these.
+                JobGroup* group = GroupOfNode(node);
+                group->~JobGroup();
+                ORVEX_FREE(kMemThread, group);
+                ORVEX_FREE(kMemThread, node);
+            }
+            else
+                ORVEX_FREE(kMemThread, node);
+        }
+        count = 0;
+    }
+};
+
+struct ThreadPools
+{
+    LocalPool groups;
+    LocalPool jobs;
+    // A thread that ends gives its records back (or frees them when the queue is gone).
+    ~ThreadPools() { Spill(); }
+    void Spill()
+    {
+        groups.Spill(JobQueue::g_GroupPool, true);
+        jobs.Spill(JobQueue::g_JobPool, false);
+    }
+};
+thread_local ThreadPools t_Pools;
+
+inline void RecycleJob(JobInfo* job)
+{
+    t_Pools.jobs.Push(JobQueue::g_JobPool, job);
+}
+
 // Appends job to the chain first..last, which is empty while first is null.
 inline void AppendJob(JobInfo*& first, JobInfo*& last, JobInfo* job)
 {
@@ -57,7 +147,7 @@ inline JobGroup* TakeQueuedGroup(AtomicNode* node, JobInfo*& first, int& tag)
 // with the group it happens to carry.
 JobGroup* AllocateGroup()
 {
-    AtomicNode* node = JobQueue::g_GroupPool->Pop();
+    AtomicNode* node = t_Pools.groups.Pop(JobQueue::g_GroupPool);
     JobGroup* group = nullptr;
     if (node != nullptr)
     {
@@ -89,7 +179,7 @@ JobGroup* AllocateGroup()
 
 JobInfo* AllocateJob()
 {
-    if (AtomicNode* node = JobQueue::g_JobPool->Pop())
+    if (AtomicNode* node = t_Pools.jobs.Pop(JobQueue::g_JobPool))
         return static_cast<JobInfo*>(node);
     void* memory = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(JobInfo), 16);
     if (memory == nullptr)
@@ -100,7 +190,7 @@ JobInfo* AllocateJob()
 
 void JobQueue::RecycleGroup(JobGroup* group)
 {
-    g_GroupPool->Push(group->m_PoolNode);
+    t_Pools.groups.Push(g_GroupPool, group->m_PoolNode);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -111,6 +201,8 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
     , m_GroupQueue(nullptr)
     , m_WorkerCount(workerCount)
     , m_Threads(nullptr)
+    , m_SleepingWorkers(0)
+    , m_SpinningWorkers(0)
     , m_Quit(false)
     , m_Flags((UInt8)(flags & 2))
 {
@@ -182,6 +274,7 @@ JobQueue::~JobQueue()
 
     if (m_InitialGroupID.group != nullptr)
         RecycleGroup(m_InitialGroupID.group);
+    t_Pools.Spill(); // the workers gave theirs back as they ended
     while (AtomicNode* node = g_GroupPool->Pop())
     {
         JobGroup* group = GroupOfNode(node);
@@ -207,7 +300,7 @@ void JobQueue::DropJob(JobInfo* job)
         if (remaining == 0)
             RecycleGroup(group);
     }
-    g_JobPool->Push(job);
+    RecycleJob(job);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -246,7 +339,7 @@ JobGroup* JobQueue::CreateGroup(unsigned int jobCount, JobGroupID dependency, Jo
                 while (first != nullptr)
                 {
                     JobInfo* next = first == last ? nullptr : first->NextJob();
-                    g_JobPool->Push(first);
+                    RecycleJob(first);
                     first = next;
                 }
                 group->m_ActiveCount = 0;
@@ -327,9 +420,24 @@ int JobQueue::CountGroups(JobGroup* first, JobGroup* last)
 // ---------------------------------------------------------------------------------------------
 // Scheduling
 
-void JobQueue::Signal(unsigned int n)
+void JobQueue::Signal(unsigned int n, bool behindWaitingWork)
 {
-    const unsigned int count = n < m_WorkerCount ? n : m_WorkerCount;
+    // Only sleeping workers need the semaphore, and only for work the idle workers still checking
+    // for it will not take: a signal to a sleeper costs a system call on both sides. The work was
+    // published by a full-barrier swap before these reads; a worker announces that it sleeps
+    // before it stops checking and looks for work once more, so it either sees the work or is
+    // counted here.
+    const unsigned int spinning = (unsigned int)__atomic_load_n(&m_SpinningWorkers, __ATOMIC_SEQ_CST);
+    const unsigned int sleeping = (unsigned int)__atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST);
+    // One job behind work that is still waiting, with a worker awake: that worker comes back for
+    // it before it may sleep, and the one that takes the waiting work wakes a sleeper when more
+    // remains (StopSpinning).
+    if (behindWaitingWork && sleeping < m_WorkerCount)
+        return;
+    unsigned int count = n < m_WorkerCount ? n : m_WorkerCount;
+    count = count > spinning ? count - spinning : 0;
+    if (count > sleeping)
+        count = sleeping;
     for (unsigned int i = 0; i < count; ++i)
         m_Semaphore.Signal();
 }
@@ -356,19 +464,20 @@ JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
     // Read before publishing: from then on other threads may finish and recycle the group.
     const JobGroupID id(group, TagPlus(tag, 2));
     const UInt32 count = group->m_ActiveCount & JobGroup::kCountMask;
+    bool hadWork;
     if (priority == kHighQueuePriority)
     {
         JobInfo* last = group->m_LastJob;
         group->m_List.Touch(TagPlus(tag, 1));
-        PushJobs(first, last);
+        hadWork = m_JobStack->PushAllOnTopOfOthers(first, last);
     }
     else
     {
         if ((group->m_ActiveCount & JobGroup::kQueuedFlag) == 0)
             AtomicAdd(&group->m_ActiveCount, JobGroup::kQueuedFlag);
-        m_GroupQueue->Enqueue(group->m_PoolNode);
+        hadWork = m_GroupQueue->EnqueueBehindOthers(group->m_PoolNode);
     }
-    Signal(count);
+    Signal(count, hadWork && count == 1);
     return id;
 }
 
@@ -466,7 +575,7 @@ int JobQueue::Exec(JobInfo* job, int doneTag, UInt32 count)
             RecycleGroup(group);
         completed = 1;
     }
-    g_JobPool->Push(job);
+    RecycleJob(job);
     return completed;
 }
 
@@ -555,10 +664,15 @@ bool JobQueue::ExecuteJobFromHighPriorityStack()
     AtomicNode* node = m_JobStack->Pop();
     if (node == nullptr)
         return false;
+    ExecuteStackJob(node);
+    return true;
+}
+
+void JobQueue::ExecuteStackJob(AtomicNode* node)
+{
     JobInfo* job = static_cast<JobInfo*>(node);
     // The group cannot complete while this job is unfinished, so its tag is still "running".
     Exec(job, TagPlus(job->GetGroup()->m_List.Tag(), 1), 1);
-    return true;
 }
 
 void JobQueue::ReleaseQueuedGroup(JobGroup* group)
@@ -577,6 +691,12 @@ bool JobQueue::ExecuteJobFromQueue()
     AtomicNode* node = m_GroupQueue->Dequeue();
     if (node == nullptr)
         return false;
+    ExecuteQueuedGroup(node);
+    return true;
+}
+
+void JobQueue::ExecuteQueuedGroup(AtomicNode* node)
+{
     // The queue hands back another node carrying the group.
     JobInfo* first;
     int tag;
@@ -590,7 +710,6 @@ bool JobQueue::ExecuteJobFromQueue()
     }
     else
         ReleaseQueuedGroup(group);
-    return true;
 }
 
 bool JobQueue::ExecuteOneJob()
@@ -611,15 +730,42 @@ void JobQueue::Cleanup()
     ReleaseQueuedGroup(group);
 }
 
+void JobQueue::StopSpinning()
+{
+    __atomic_sub_fetch(&m_SpinningWorkers, 1, __ATOMIC_SEQ_CST);
+}
+
+void JobQueue::WakeHelperForWaitingWork()
+{
+    // A worker that takes work while more is waiting and nobody idle will take it wakes a sleeper
+    // for it: schedulers leave work queued behind other work to the workers, and a burst thus
+    // spreads over the workers one wake-up at a time. The two counts change only when workers go
+    // idle or to sleep, so reading them is cheap.
+    if (__atomic_load_n(&m_SpinningWorkers, __ATOMIC_SEQ_CST) == 0 &&
+        __atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST) > 0 &&
+        (!m_JobStack->IsEmpty() || !m_GroupQueue->IsEmpty()))
+        m_Semaphore.Signal();
+}
+
 void* JobQueue::WorkLoop(void* data)
 {
     JobQueue* queue = static_cast<JobQueue*>(data);
     while (!__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE))
     {
-        if (queue->ExecuteJobFromHighPriorityStack())
+        if (AtomicNode* job = queue->m_JobStack->Pop())
+        {
+            queue->WakeHelperForWaitingWork();
+            queue->ExecuteStackJob(job);
             continue;
-        if (queue->ExecuteJobFromQueue())
+        }
+        if (AtomicNode* node = queue->m_GroupQueue->Dequeue())
+        {
+            queue->WakeHelperForWaitingWork();
+            queue->ExecuteQueuedGroup(node);
             continue;
+        }
+        // Idle: counted as spinning while it checks, so that schedulers leave new work to it.
+        __atomic_add_fetch(&queue->m_SpinningWorkers, 1, __ATOMIC_SEQ_CST);
         bool hasWork = false;
         for (int i = 0; i < kIdleChecksBeforeSleep && !hasWork; ++i)
         {
@@ -627,9 +773,19 @@ void* JobQueue::WorkLoop(void* data)
             if (!hasWork)
                 AtomicPause();
         }
-        if (!hasWork)
+        if (hasWork)
+        {
+            queue->StopSpinning();
+            continue;
+        }
+        __atomic_add_fetch(&queue->m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
+        __atomic_sub_fetch(&queue->m_SpinningWorkers, 1, __ATOMIC_SEQ_CST);
+        if (queue->m_JobStack->IsEmpty() && queue->m_GroupQueue->IsEmpty() &&
+            !__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE))
             queue->m_Semaphore.WaitForSignal();
+        __atomic_sub_fetch(&queue->m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
     }
+    t_Pools.Spill();
     return nullptr;
 }
 

@@ -142,12 +142,18 @@ class JobQueue
 
     static void* WorkLoop(void* queue);
     int Exec(JobInfo* job, int doneTag, UInt32 count);
+    // Runs a job popped from the stack; takes and runs a group whose node was dequeued.
+    void ExecuteStackJob(AtomicNode* node);
+    void ExecuteQueuedGroup(AtomicNode* node);
+    void StopSpinning();
+    void WakeHelperForWaitingWork();
     void ResolveDependency(JobGroupID id);
     // Claims and runs id's group on this thread; true when a run here completed it.
     bool HelpGroup(JobGroupID id);
     JobInfo* Pop(JobGroupID id);
     void PushJobs(JobInfo* first, JobInfo* last);
-    void Signal(unsigned int n);
+    // behindWaitingWork: one job was added while other work was waiting to be taken.
+    void Signal(unsigned int n, bool behindWaitingWork = false);
     // Drops the queue's hold on a group whose node was dequeued; recycles it when nothing else holds it.
     void ReleaseQueuedGroup(JobGroup* group);
     static void RecycleGroup(JobGroup* group);
@@ -160,6 +166,8 @@ class JobQueue
     unsigned int m_WorkerCount;
     Thread* m_Threads;             // m_WorkerCount workers
     PlatformSemaphore m_Semaphore; // sleeping workers wait here
+    volatile int m_SleepingWorkers; // workers at or past announcing that they will wait
+    volatile int m_SpinningWorkers; // idle workers still checking for work before they sleep
     volatile bool m_Quit;
     UInt8 m_Flags; // bit 1 of the construction flags
 };

@@ -1,5 +1,15 @@
 #include "Runtime/Threads/Mutex.h"
 
+#include "Runtime/Threads/AtomicOps.h"
+
+namespace
+{
+// Locks here are held for a few hundred cycles at most (heap operations, pool changes); a short
+// spin gets most of them without sleeping in the kernel and waking the holder's waiters later.
+const int kLockSpinTries = 64;
+const int kLockSpinPauses = 8;
+} // namespace
+
 PlatformMutex::PlatformMutex()
 {
     pthread_mutexattr_t attr;
@@ -16,6 +26,13 @@ PlatformMutex::~PlatformMutex()
 
 void PlatformMutex::Lock()
 {
+    for (int attempt = 0; attempt < kLockSpinTries; ++attempt)
+    {
+        if (pthread_mutex_trylock(&m_Mutex) == 0)
+            return;
+        for (int pause = 0; pause < kLockSpinPauses; ++pause)
+            AtomicPause();
+    }
     pthread_mutex_lock(&m_Mutex);
 }
 

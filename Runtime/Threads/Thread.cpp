@@ -97,12 +97,7 @@ void PlatformThread::UpdatePriority(const Thread* thread) const
 
 void PlatformThread::Enter(const Thread* thread)
 {
-    // A Linux thread inherits its creator's processor mask (the main thread is pinned to processor
-    // 0 once the job queue exists); a thread without affinity gets every processor back.
-    if (m_Processor == -1)
-        threadpolicy::SetCurrentThreadAffinityTag(0);
-    else
-        ThreadHelper::SetThreadProcessor(nullptr, m_Processor); // already on the new thread
+    ThreadHelper::SetThreadProcessor(nullptr, m_Processor); // already on the new thread
 }
 
 void PlatformThread::Exit(const Thread*, void*) {}
@@ -210,11 +205,6 @@ bool Thread::IsCurrentThread() const
 ThreadID Thread::GetCurrentThreadID()
 {
     return PlatformThread::GetCurrentThreadID();
-}
-
-bool Thread::EqualsCurrentThreadID(ThreadID id)
-{
-    return pthread_equal(id, pthread_self()) != 0;
 }
 
 void Thread::Sleep(double seconds)

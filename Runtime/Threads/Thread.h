@@ -71,7 +71,8 @@ class Thread
     bool IsCurrentThread() const;
 
     static ThreadID GetCurrentThreadID();
-    static bool EqualsCurrentThreadID(ThreadID id);
+    // Inline: the allocators ask it on every request.
+    static bool EqualsCurrentThreadID(ThreadID id) { return pthread_equal(id, pthread_self()) != 0; }
     static bool CurrentThreadIsMainThread() { return EqualsCurrentThreadID(mainThreadId); }
     static void Sleep(double seconds);
     // Affinity of the calling thread; -1 does nothing.

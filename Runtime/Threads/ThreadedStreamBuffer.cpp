@@ -16,14 +16,17 @@ inline UInt64 LoadTotal(const volatile UInt64* total)
     return __atomic_load_n(total, __ATOMIC_SEQ_CST);
 }
 
+// Between two full barriers: the store needs no ordering of its own.
 inline void StoreTotal(volatile UInt64* total, UInt64 value)
 {
-    __atomic_store_n(total, value, __ATOMIC_SEQ_CST);
+    __atomic_store_n(total, value, __ATOMIC_RELEASE);
 }
 
+// Reads the flag first: a sleeping side is rare, and the swap would take the cache line from the
+// other side every time.
 inline bool ClearFlag(volatile UInt32* flag)
 {
-    return AtomicCompareAndSwap<UInt32>(flag, 1u, 0u);
+    return __atomic_load_n(flag, __ATOMIC_ACQUIRE) == 1u && AtomicCompareAndSwap<UInt32>(flag, 1u, 0u);
 }
 
 // min(size, max(0, value)) for a difference of absolute totals.
@@ -140,7 +143,9 @@ void ThreadedStreamBuffer::ResetGrowable()
 
 void ThreadedStreamBuffer::WriteSubmitData()
 {
-    AtomicMemoryBarrier();
+    // The first barrier only has to keep the items' bytes ahead of the total; the second, full,
+    // one pairs with the reader's sleeping-flag handshake.
+    AtomicReleaseBarrier();
     StoreTotal(&m_Shared.writerTotal, m_Writer.base + m_Writer.pos);
     AtomicMemoryBarrier();
     SendWriteSignal();
@@ -154,7 +159,8 @@ void ThreadedStreamBuffer::SendWriteSignal()
 
 void ThreadedStreamBuffer::ReadReleaseData()
 {
-    AtomicMemoryBarrier();
+    // Reads of the released bytes before the total; the second barrier as in WriteSubmitData.
+    AtomicReleaseBarrier();
     StoreTotal(&m_Shared.readerTotal, m_Reader.base + m_Reader.pos);
     AtomicMemoryBarrier();
     SendReadSignal();

@@ -10,12 +10,10 @@ namespace
 struct StartupAffinity
 {
     cpu_set_t set;
-    int cpus[CPU_SETSIZE]; // the allowed processors, in order
     int count;
 };
 
-// Taken before main, so that the main thread pinning itself later does not narrow what other
-// threads may use (Linux threads inherit their creator's mask; Mach tags are not inherited).
+// Taken before main: the processors the process may use.
 StartupAffinity ReadStartupAffinity()
 {
     StartupAffinity affinity;
@@ -23,13 +21,10 @@ StartupAffinity ReadStartupAffinity()
     affinity.count = 0;
     if (sched_getaffinity(0, sizeof(affinity.set), &affinity.set) == 0)
     {
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &affinity.set))
-                affinity.cpus[affinity.count++] = cpu;
+        affinity.count = CPU_COUNT(&affinity.set);
     }
     if (affinity.count == 0)
     {
-        affinity.cpus[0] = 0;
         affinity.count = 1;
         CPU_SET(0, &affinity.set);
     }
@@ -45,6 +40,8 @@ const StartupAffinity& GetStartupAffinity()
 // Reads the mask during static initialisation, on the thread that starts the process.
 const StartupAffinity& s_StartupAffinityAtLoad = GetStartupAffinity();
 
+thread_local int t_AffinityTag = 0;
+
 typedef int (*SetNameFunction)(pthread_t, const char*);
 typedef int (*GetNameFunction)(pthread_t, char*, size_t);
 } // namespace
@@ -53,16 +50,15 @@ namespace threadpolicy
 {
 bool SetCurrentThreadAffinityTag(int tag)
 {
-    const StartupAffinity& affinity = GetStartupAffinity();
     if (tag < 0)
         return false;
-    if (tag == 0)
-        return pthread_setaffinity_np(pthread_self(), sizeof(affinity.set), &affinity.set) == 0;
+    t_AffinityTag = tag;
+    return true;
+}
 
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(affinity.cpus[(tag - 1) % affinity.count], &set);
-    return pthread_setaffinity_np(pthread_self(), sizeof(set), &set) == 0;
+int GetCurrentThreadAffinityTag()
+{
+    return t_AffinityTag;
 }
 
 int GetStartupProcessorCount()

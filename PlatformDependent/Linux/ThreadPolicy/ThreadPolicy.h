@@ -2,13 +2,17 @@
 
 // Stands for the Mach thread policy calls the thread layer uses: the affinity policy
 // (THREAD_AFFINITY_POLICY, set on the calling thread with an affinity tag) and naming the calling
-// thread. Backed by sched/pthread affinity masks and pthread_setname_np.
+// thread. Backed by a per-thread record of the tag and pthread_setname_np.
 namespace threadpolicy
 {
-// Tag 0 is the null tag: the calling thread may run on every processor the process was started
-// with. Tag t > 0 pins the calling thread to the ((t - 1) mod n)-th of those n processors. Like
-// Mach affinity tags this is best effort: false when the system refused, and nothing else happens.
+// Records the calling thread's affinity tag (0 is the null tag); false for a negative tag. A tag
+// is a placement hint and never narrows the processors a thread may run on: a Linux processor
+// mask would be inherited by every thread the pinned thread starts (kits, the managed runtime,
+// audio), so the calling thread keeps the processors it had.
 bool SetCurrentThreadAffinityTag(int tag);
+
+// The calling thread's last recorded tag (0 when none was set).
+int GetCurrentThreadAffinityTag();
 
 // The number of processors the process was started with (its affinity mask at start-up; threads
 // pinned later do not narrow it).

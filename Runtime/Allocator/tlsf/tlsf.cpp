@@ -14,13 +14,17 @@
 // previous block's payload and is only valid while that block is free. Then the size word (bit 0:
 // this block is free, bit 1: the previous block is free), then the payload. A free block keeps
 // its list links in the first two payload words, which sets the minimum block size.
+//
+// Sizes are kept in 16-byte units plus one word: every payload is 16k + 8 bytes, so with the
+// 8-byte size word between blocks every payload starts on a 16-byte boundary and requests aligned
+// to 16 (all of the memory manager's) take the plain path.
 
 namespace
 {
 enum
 {
     kSLIndexCountLog2 = 5,
-    kAlignSizeLog2 = 3,
+    kAlignSizeLog2 = 4,
     kAlignSize = 1 << kAlignSizeLog2,
     kFLIndexMax = 32, // largest block 4 GiB
     kSLIndexCount = 1 << kSLIndexCountLog2,
@@ -47,8 +51,9 @@ const size_t kBlockHeaderOverhead = sizeof(size_t);
 const size_t kBlockStartOffset = offsetof(BlockHeader, size) + sizeof(size_t);
 const size_t kBlockSizeMin = sizeof(BlockHeader) - sizeof(BlockHeader*);
 const size_t kBlockSizeMax = size_t(1) << kFLIndexMax;
+static_assert(kBlockSizeMin % kAlignSize == kBlockHeaderOverhead, "the smallest payload is 16k + 8 bytes");
 
-struct Control
+struct ControlFields
 {
     BlockHeader blockNull; // terminates every free list
     unsigned flBitmap;
@@ -56,6 +61,20 @@ struct Control
     size_t poolBytes; // payload bytes of the first block, bounds the heap walk
     BlockHeader* blocks[kFLIndexCount][kSLIndexCount];
 };
+
+// Padded so that the first block's payload, one size word after the control structure, starts on
+// a 16-byte boundary.
+constexpr size_t ControlPadding()
+{
+    return (sizeof(ControlFields) + kBlockHeaderOverhead) % kAlignSize == 0
+               ? (size_t)kAlignSize
+               : kAlignSize - (sizeof(ControlFields) + kBlockHeaderOverhead) % kAlignSize;
+}
+struct Control : ControlFields
+{
+    char padding[ControlPadding()];
+};
+static_assert((sizeof(Control) + kBlockHeaderOverhead) % kAlignSize == 0, "first payload aligned");
 
 inline int BitScanForward(unsigned word)
 {
@@ -155,12 +174,13 @@ inline char* AlignPtr(const void* p, size_t align)
     return (char*)(((uintptr_t)p + (align - 1)) & ~(uintptr_t)(align - 1));
 }
 
-// Request size raised to the alignment and the minimum block size; 0 when it cannot be served.
-inline size_t AdjustRequestSize(size_t size, size_t align)
+// Request size raised to the next 16k + 8 bytes and the minimum block size; 0 when it cannot be
+// served.
+inline size_t AdjustRequestSize(size_t size)
 {
     if (size >= kBlockSizeMax)
         return 0;
-    size_t aligned = AlignUp(size, align);
+    const size_t aligned = AlignUp(size + kBlockHeaderOverhead, kAlignSize) - kBlockHeaderOverhead;
     if (aligned >= kBlockSizeMax)
         return 0;
     return aligned < kBlockSizeMin ? kBlockSizeMin : aligned;
@@ -409,11 +429,11 @@ extern "C"
     {
         return kBlockSizeMin;
     }
-    // The largest block a pool can hold: one alignment unit short of 2^kFLIndexMax, since a block of
-    // exactly that size would map to a first level past the table.
+    // The largest block a pool can hold: the last 16k + 8 size below 2^kFLIndexMax, since a block
+    // of that size would map to a first level past the table.
     size_t tlsf_block_size_max(void)
     {
-        return kBlockSizeMax - kAlignSize;
+        return kBlockSizeMax - kBlockHeaderOverhead;
     }
     size_t tlsf_alloc_overhead(void)
     {
@@ -427,8 +447,12 @@ extern "C"
             printf_console("tlsf_create: Memory must be aligned to %u bytes.\n", (unsigned)kAlignSize);
             return nullptr;
         }
-        const size_t poolBytes = bytes > tlsf_overhead() ? AlignDown(bytes - tlsf_overhead(), kAlignSize) : 0;
-        if (poolBytes < kBlockSizeMin || poolBytes > tlsf_block_size_max())
+        const size_t usable = bytes > tlsf_overhead() ? bytes - tlsf_overhead() : 0;
+        const size_t poolBytes =
+            usable >= kBlockHeaderOverhead
+                ? AlignDown(usable - kBlockHeaderOverhead, kAlignSize) + kBlockHeaderOverhead
+                : 0;
+        if (poolBytes < kBlockSizeMin || usable > tlsf_block_size_max())
         {
             printf_console("tlsf_create: Pool size must be between %zu and %zu bytes.\n",
                            tlsf_overhead() + kBlockSizeMin, tlsf_overhead() + tlsf_block_size_max());
@@ -458,7 +482,7 @@ extern "C"
     void* tlsf_malloc(tlsf_t tlsf, size_t size)
     {
         Control* control = (Control*)tlsf;
-        const size_t adjust = AdjustRequestSize(size, kAlignSize);
+        const size_t adjust = AdjustRequestSize(size);
         BlockHeader* b = BlockLocateFree(control, adjust);
         return BlockPrepareUsed(control, b, adjust);
     }
@@ -468,7 +492,7 @@ extern "C"
         Control* control = (Control*)tlsf;
         if (!IsPowerOfTwo(align) || align >= kBlockSizeMax)
             return nullptr;
-        const size_t adjust = AdjustRequestSize(size, kAlignSize);
+        const size_t adjust = AdjustRequestSize(size);
         if (adjust == 0)
             return nullptr;
         if (align <= kAlignSize)
@@ -477,7 +501,7 @@ extern "C"
         // Room for the request, the worst alignment shift and a leading gap big enough to be a free
         // block of its own.
         const size_t gapMinimum = sizeof(BlockHeader);
-        const size_t sizeWithGap = AdjustRequestSize(adjust + align + gapMinimum, align);
+        const size_t sizeWithGap = AdjustRequestSize(adjust + align + gapMinimum);
         BlockHeader* b = BlockLocateFree(control, sizeWithGap);
         if (b == nullptr)
             return nullptr;
@@ -539,7 +563,7 @@ extern "C"
         BlockHeader* next = BlockNext(b);
         const size_t curSize = BlockSize(b);
         const size_t combined = curSize + BlockSize(next) + kBlockHeaderOverhead;
-        const size_t adjust = AdjustRequestSize(size, kAlignSize);
+        const size_t adjust = AdjustRequestSize(size);
         if (adjust == 0)
             return nullptr;
 

@@ -104,9 +104,10 @@ bool LocalFileSystemPosix::Read(FileEntryData& entry, UInt64 size, void* destina
     FILE* stream = StreamOf(entry);
     if (stream == nullptr)
         return false;
-    const size_t count = fread(destination, 1, (size_t)size, stream);
+    // An entry belongs to one thread at a time, so the stream's own lock is not needed.
+    const size_t count = fread_unlocked(destination, 1, (size_t)size, stream);
     *read = count;
-    entry.status = ferror(stream);
+    entry.status = ferror_unlocked(stream);
     return count > 0 && entry.status == 0;
 }
 

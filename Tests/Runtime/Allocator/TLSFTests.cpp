@@ -288,3 +288,30 @@ TEST(TLSF, RandomisedStressAgainstShadowModel)
     EXPECT_EQ(0, tlsf_check_heap(heap.Get()));
     EXPECT_EQ(1, heap.Walk().freeBlocks);
 }
+
+// Requests aligned to 16 leave no gaps: every payload starts on a 16-byte boundary, so no
+// leading gap is split off, and a pool filled front to back holds only used blocks and its free
+// tail.
+TEST(TLSF, SixteenByteAlignedRequestsLeaveNoGaps)
+{
+    TLSFHeap heap(64 * 1024);
+    ASSERT_NE(nullptr, heap.Get());
+    std::vector<void*> blocks;
+    for (size_t size = 1; size <= 300; size += 7)
+    {
+        void* p = tlsf_memalign(heap.Get(), 16, size);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(0u, (uintptr_t)p % 16) << size;
+        EXPECT_GE(tlsf_block_size(p), size);
+        EXPECT_EQ(8u, tlsf_block_size(p) % 16) << size;
+        blocks.push_back(p);
+    }
+    const TLSFHeap::WalkTotals filled = heap.Walk();
+    EXPECT_EQ((int)blocks.size(), filled.used);
+    EXPECT_EQ(1, filled.freeBlocks);
+    EXPECT_EQ(0, tlsf_check_heap(heap.Get()));
+    for (void* p : blocks)
+        tlsf_free(heap.Get(), p);
+    EXPECT_EQ(1, heap.Walk().freeBlocks);
+}
+

@@ -50,6 +50,51 @@ TEST_F(FileTest, ReadWriteAndPositions)
     EXPECT_EQ(file.GetPosition(), 0);
 }
 
+// Positioned reads continue without a seek only where the stream really is: a mix of forward,
+// backward, past-the-end and appending steps reads what the file holds at each position.
+TEST_F(FileTest, PositionedReadsFollowTheStream)
+{
+    WriteText(Path("p"), "0123456789");
+    struct Step
+    {
+        int position; // of the positioned read
+        int size;
+        const char* expected; // the bytes read
+    };
+    const Step steps[] = {
+        {0, 3, "012"}, {3, 3, "345"}, {6, 4, "6789"}, {10, 2, ""}, {10, 2, ""}, {2, 2, "23"}, {4, 1, "4"},
+        {20, 1, ""},   {21, 1, ""},   {1, 2, "12"},
+    };
+    File file;
+    ASSERT_TRUE(file.Open(Path("p"), File::kReadPermission));
+    for (const Step& step : steps)
+    {
+        char buffer[16] = {};
+        const int read = file.Read(step.position, buffer, step.size);
+        EXPECT_EQ(std::string(buffer, (size_t)read), step.expected) << "at " << step.position;
+        EXPECT_EQ(file.GetPosition(), step.position + read);
+    }
+    char buffer[16] = {};
+    EXPECT_EQ(file.Read(buffer, 2), 2); // a plain read goes on from the last one
+    EXPECT_EQ(std::string(buffer, 2), "34");
+    EXPECT_EQ(file.Read(5, buffer, 2), 2);
+    EXPECT_EQ(std::string(buffer, 2), "56");
+    file.Close();
+
+    // Appending writes land at the end, so the stream is not where the position says.
+    ASSERT_TRUE(file.Open(Path("p"), File::kAppendPermission));
+    EXPECT_TRUE(file.Write(0, "ab", 2));
+    EXPECT_EQ(file.Read(2, buffer, 2), 0); // an append stream does not read
+    file.Close();
+    ASSERT_TRUE(file.Open(Path("p"), File::kReadWritePermission));
+    EXPECT_TRUE(file.Write(0, "AB", 2));
+    EXPECT_EQ(file.Read(2, buffer, 3), 3);
+    EXPECT_EQ(std::string(buffer, 3), "234");
+    EXPECT_EQ(file.Read(10, buffer, 2), 2);
+    EXPECT_EQ(std::string(buffer, 2), "ab");
+    file.Close();
+}
+
 TEST_F(FileTest, ShortWriteFails)
 {
     File file;

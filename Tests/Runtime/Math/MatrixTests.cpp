@@ -94,6 +94,23 @@ TEST(Matrix4x4, MultiplyMatchesGlmAndTheReference)
     glm::mat4 aAffine = a;
     aAffine[0][3] = 0.0f;
     ExpectMatrixNear(glm::value_ptr(aAffine * b), affine.m_Data, 16, 1e-5f);
+
+    // Bit for bit the scalar sums, rows 0 to 2 added left to right, also when the output is an
+    // input.
+    Matrix4x4f scalar;
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 3; ++c)
+            scalar.Get(r, c) = ma.Get(r, 0) * mb.Get(0, c) + ma.Get(r, 1) * mb.Get(1, c) + ma.Get(r, 2) * mb.Get(2, c);
+        scalar.Get(r, 3) =
+            ma.Get(r, 0) * mb.Get(0, 3) + ma.Get(r, 1) * mb.Get(1, 3) + ma.Get(r, 2) * mb.Get(2, 3) + ma.Get(r, 3);
+    }
+    scalar.Get(3, 0) = scalar.Get(3, 1) = scalar.Get(3, 2) = 0.0f;
+    scalar.Get(3, 3) = 1.0f;
+    EXPECT_EQ(0, memcmp(scalar.m_Data, affine.m_Data, sizeof(affine.m_Data)));
+    Matrix4x4f inPlace = ma;
+    MultiplyMatrices3x4(inPlace, mb, inPlace);
+    EXPECT_EQ(0, memcmp(scalar.m_Data, inPlace.m_Data, sizeof(affine.m_Data)));
 }
 
 TEST(Matrix4x4, InvertFull)

@@ -1,9 +1,11 @@
 #include "Runtime/Threads/JobQueue.h"
 #include "Tests/Runtime/Threads/JobQueueTestFixture.h"
+#include "PlatformDependent/Linux/ThreadPolicy/ThreadPolicy.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -95,22 +97,13 @@ int CountThreadsNamed(const char* name, int expected)
     return count;
 }
 
-std::string CurrentThreadStatusField(const char* field)
+int CountAllowedProcessors()
 {
-    std::string value;
-    if (FILE* file = fopen("/proc/thread-self/status", "r"))
-    {
-        char line[256];
-        while (fgets(line, sizeof(line), file) != nullptr)
-            if (strncmp(line, field, strlen(field)) == 0)
-            {
-                value = line + strlen(field);
-                value.erase(0, value.find_first_not_of(" \t"));
-                value.erase(value.find_last_not_of(" \t\n") + 1);
-            }
-        fclose(file);
-    }
-    return value;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return -1;
+    return CPU_COUNT(&set);
 }
 
 void RecordThread(void* data)
@@ -121,15 +114,19 @@ void RecordThread(void* data)
 
 INSTANTIATE_TEST_SUITE_P(JobQueue, JobTest, ::testing::Values(0, 7), WorkerCountName);
 
-TEST_P(JobTest, StartsNamedWorkersAndPinsTheCreatingThread)
+TEST_P(JobTest, StartsNamedWorkersAndLeavesEveryThreadAllProcessors)
 {
     EXPECT_EQ(Queue().GetWorkerCount(), (unsigned int)Workers());
     EXPECT_EQ(GetJobQueue(), &Queue());
     EXPECT_EQ(CountThreadsNamed("OrvexWorker", Workers()), Workers());
-    // The creating (main) thread runs on one processor only.
-    const std::string allowed = CurrentThreadStatusField("Cpus_allowed_list:");
-    EXPECT_FALSE(allowed.empty());
-    EXPECT_EQ(allowed.find_first_of(",-"), std::string::npos) << allowed;
+    // The creating (main) thread gets processor 0 as a hint only: it keeps every processor, and
+    // so does a thread it starts afterwards outside the engine's thread class (kits, runtimes).
+    EXPECT_EQ(threadpolicy::GetCurrentThreadAffinityTag(), 1);
+    EXPECT_EQ(CountAllowedProcessors(), threadpolicy::GetStartupProcessorCount());
+    int childProcessors = 0;
+    std::thread child([&childProcessors] { childProcessors = CountAllowedProcessors(); });
+    child.join();
+    EXPECT_EQ(childProcessors, threadpolicy::GetStartupProcessorCount());
 }
 
 TEST_P(JobTest, ForEachBumpsEveryIndexOnceAndCompletesOnceAfterAll)
@@ -273,6 +270,86 @@ TEST_P(JobTest, ManyThreadsScheduleAndWaitAtOnce)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(runs.load(), kThreads * kRounds);
+}
+
+// Work nobody waits for still runs: schedulers leave waking to idle workers where they can, so a
+// lost wake-up would leave these jobs on the queue. Each round starts with the workers asleep,
+// then adds single jobs one by one and in a burst behind each other, at both priorities.
+TEST(JobQueueWorkers, JobsNobodyWaitsForRunAfterTheWorkersSlept)
+{
+    TestWatchdog watchdog(60);
+    JobQueueWithWorkers queue(7);
+    JobQueue& q = queue.Queue();
+    struct Case
+    {
+        int jobs;                             // scheduled back to back
+        JobQueue::JobQueuePriority priority;
+    };
+    const Case cases[] = {
+        {1, JobQueue::kNormalQueuePriority}, {1, JobQueue::kHighQueuePriority},
+        {500, JobQueue::kNormalQueuePriority}, {500, JobQueue::kHighQueuePriority},
+    };
+    for (int round = 0; round < 5; ++round)
+    {
+        for (const Case& c : cases)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // every worker asleep
+            std::atomic<int> runs{0};
+            std::vector<JobGroupID> ids;
+            for (int i = 0; i < c.jobs; ++i)
+                ids.push_back(q.ScheduleJob(Increment, &runs, JobGroupID(), c.priority));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (runs.load() != c.jobs && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            EXPECT_EQ(runs.load(), c.jobs) << c.jobs << " jobs at priority " << c.priority;
+            for (const JobGroupID& id : ids)
+                q.WaitForJobGroup(id);
+        }
+    }
+}
+
+// Records a thread took ends up giving back when it ends, also after the queue is gone.
+TEST(JobQueueWorkers, ThreadsThatScheduleGiveTheirRecordsBack)
+{
+    TestWatchdog watchdog(60);
+    for (int generation = 0; generation < 2; ++generation)
+    {
+        JobQueueWithWorkers queue(3);
+        std::atomic<int> runs{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back(
+                [&]
+                {
+                    for (int i = 0; i < 200; ++i)
+                        queue.Queue().WaitForJobGroup(
+                            queue.Queue().ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority));
+                });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(runs.load(), 800);
+    }
+    // A thread whose records outlive the queue frees them itself when it ends.
+    std::atomic<bool> scheduled{false}, queueGone{false};
+    std::atomic<int> runs{0};
+    std::thread late;
+    {
+        JobQueueWithWorkers queue(0);
+        late = std::thread(
+            [&]
+            {
+                queue.Queue().WaitForJobGroup(
+                    queue.Queue().ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kHighQueuePriority));
+                scheduled = true;
+                while (!queueGone)
+                    std::this_thread::yield();
+            });
+        while (!scheduled)
+            std::this_thread::yield();
+    }
+    queueGone = true;
+    late.join();
+    EXPECT_EQ(runs.load(), 1);
 }
 
 // Without workers the order of the two structures shows directly.

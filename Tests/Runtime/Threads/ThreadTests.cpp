@@ -292,6 +292,7 @@ struct AffinityProbe
     int cpusBefore = 0;
     int cpusAfterOtherThread = 0;
     int cpusPinned = 0;
+    int tagPinned = 0;
     int childCpus = 0;
     Thread* other = nullptr;
 };
@@ -318,7 +319,8 @@ void* AffinityEntry(void* userData)
     probe->cpusAfterOtherThread = CountCurrentCpus();
     Thread::SetCurrentThreadProcessor(0);
     probe->cpusPinned = CountCurrentCpus();
-    // A thread started without affinity does not inherit the pin.
+    probe->tagPinned = threadpolicy::GetCurrentThreadAffinityTag();
+    // The tag is a hint: nothing narrows, so nothing is inherited either.
     Thread child;
     child.Run(CountCpusEntry, &probe->childCpus);
     child.WaitForExit(false);
@@ -326,7 +328,7 @@ void* AffinityEntry(void* userData)
 }
 } // namespace
 
-TEST(Thread, ProcessorAffinityActsOnlyOnTheCallingThread)
+TEST(Thread, ProcessorAffinityIsARecordedHintOnTheCallingThread)
 {
     Thread other, thread;
     AffinityProbe probe;
@@ -335,12 +337,13 @@ TEST(Thread, ProcessorAffinityActsOnlyOnTheCallingThread)
     thread.WaitForExit(false);
     EXPECT_EQ(probe.cpusBefore, threadpolicy::GetStartupProcessorCount());
     EXPECT_EQ(probe.cpusAfterOtherThread, probe.cpusBefore);
-    EXPECT_EQ(probe.cpusPinned, 1);
+    EXPECT_EQ(probe.cpusPinned, probe.cpusBefore);
+    EXPECT_EQ(probe.tagPinned, 1);
     EXPECT_EQ(probe.childCpus, probe.cpusBefore);
 
-    // Started on a processor: pinned before the entry function runs.
+    // Started on a processor: the tag is applied before the entry function runs.
     int pinnedCpus = 0;
     thread.Run(CountCpusEntry, &pinnedCpus, 0, 1);
     thread.WaitForExit(false);
-    EXPECT_EQ(pinnedCpus, 1);
+    EXPECT_EQ(pinnedCpus, probe.cpusBefore);
 }
