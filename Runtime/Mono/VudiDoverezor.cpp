@@ -778,8 +778,9 @@ MonoObject* VudiDoverezor::InvokeMethodOrCoroutineChecked(ScriptingMethodMono me
     bool added = false;
     if (code >= MONO_TYPE_BOOLEAN && code <= MONO_TYPE_R8)
     {
-        const int argumentCode = scripting_type_get_type(scripting_class_get_type(argumentClass));
-        void* payload = scripting_object_unbox(argument);
+        const bool boxed = scripting_class_is_valuetype(argumentClass);
+        const int argumentCode = boxed ? scripting_type_get_type(scripting_class_get_type(argumentClass)) : -1;
+        void* payload = boxed ? scripting_object_unbox(argument) : nullptr;
         if (argumentCode == code)
         {
             invocation.argumentList.AddStruct(payload);
@@ -798,22 +799,22 @@ MonoObject* VudiDoverezor::InvokeMethodOrCoroutineChecked(ScriptingMethodMono me
                 value = *static_cast<int32_t*>(payload);
             else
                 convertible = false;
-            MonoObject* boxed = nullptr;
+            MonoObject* converted = nullptr;
             if (convertible && code == MONO_TYPE_R8 && argumentCode != MONO_TYPE_R8)
-                boxed = scripting_value_box(common->floatDouble, &value);
+                converted = scripting_value_box(common->floatDouble, &value);
             else if (convertible && code == MONO_TYPE_R4 && argumentCode != MONO_TYPE_R4)
             {
                 float asFloat = (float)value;
-                boxed = scripting_value_box(common->floatSingle, &asFloat);
+                converted = scripting_value_box(common->floatSingle, &asFloat);
             }
             else if (convertible && code == MONO_TYPE_I4 && argumentCode != MONO_TYPE_I4)
             {
                 int32_t asInt = (int32_t)value;
-                boxed = scripting_value_box(common->int32, &asInt);
+                converted = scripting_value_box(common->int32, &asInt);
             }
-            if (boxed != nullptr)
+            if (converted != nullptr)
             {
-                invocation.argumentList.AddStruct(scripting_object_unbox(boxed));
+                invocation.argumentList.AddStruct(scripting_object_unbox(converted));
                 added = true;
             }
         }
