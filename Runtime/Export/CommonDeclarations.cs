@@ -92,12 +92,6 @@ namespace OrvexEngine
     {
         internal static void CallLogCallback() {}
     }
-    public class GUIUtility
-    {
-        internal static void BeginGUI() {}
-        internal static void EndGUI() {}
-        internal static void EndGUIFromException() {}
-    }
     public class GUI
     {
         internal static void CallWindowDelegate() {}

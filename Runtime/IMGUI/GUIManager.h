@@ -7,6 +7,12 @@
 
 class VudiDoverezor;
 
+// How a script's GUI pass lays out: 0 without the automatic layout.
+enum GUILayoutType
+{
+    kGUILayoutNone = 0,
+};
+
 class GUIManager
 {
   public:

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Interfaces/IPhysics2D.h"
@@ -103,6 +104,7 @@ VudiDoverezor::VudiDoverezor(MemLabelId label, ObjectCreationMode mode)
     , m_LateUpdateNode(this)
     , m_GUINode(this)
     , m_RenderObjectNode(this)
+    , m_GUIState(nullptr)
     , m_AudioCustomFilter(nullptr)
     , m_DidAwake(false)
     , m_DidStart(false)
@@ -127,6 +129,7 @@ VudiDoverezor::~VudiDoverezor()
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
     ReleaseScriptCache();
+    delete m_GUIState;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1005,6 +1008,64 @@ int VudiDoverezor::CalculateSupportedMessages()
             if (name != nullptr && GetMethod(MessageSlot(name)).method != nullptr)
                 mask |= bit.mask;
     return mask;
+}
+
+ObjectGUIState& VudiDoverezor::GetObjectGUIState()
+{
+    if (m_GUIState == nullptr)
+        m_GUIState = new ObjectGUIState();
+    return *m_GUIState;
+}
+
+bool VudiDoverezor::DoGUI(int layoutType, int guiArgument)
+{
+    MonoObject* instance = GetCachedScriptingObject();
+    if (instance == nullptr || GetMethod(kGUI).method == nullptr)
+        return false;
+    CallStart();
+    if (!IsInstanceValid(instance))
+        return false;
+    const CommonScriptingClasses* common = Common();
+    GUIState& state = GetGUIState();
+    InputEvent& event = state.m_CurrentEvent;
+    state.m_ClipState.BeginOnGUI(event);
+    state.BeginOnGUI(GetObjectGUIState());
+
+    if (common != nullptr && common->beginGUI.method != nullptr)
+    {
+        ScriptingInvocation begin(common->beginGUI);
+        begin.argumentList.AddInt(guiArgument);
+        begin.argumentList.AddInt(GetInstanceID());
+        begin.argumentList.AddInt(layoutType);
+        begin.Invoke();
+    }
+    ScriptingInvocation onGUI(GetMethod(kGUI));
+    onGUI.target = instance;
+    onGUI.logsExceptions = false;
+    MonoException* exception = nullptr;
+    onGUI.Invoke(&exception);
+    if (exception != nullptr)
+    {
+        void* arguments[] = {exception};
+        MonoException* endException = nullptr;
+        MonoObject* handled = CallStaticMonoMethod("GUIUtility", "EndGUIFromException", arguments, &endException);
+        state.m_ClipState.EndThroughException();
+        state.EndOnGUI();
+        if (endException == nullptr && MonoObjectToBool(handled))
+            return event.type == InputEvent::kUsed;
+        // The component may be gone: the exception goes against the instance's ID.
+        Scripting::LogException(exception, Scripting::GetInstanceIDFromScriptingWrapper(instance), "");
+        return false;
+    }
+    if (common != nullptr && common->endGUI.method != nullptr)
+    {
+        ScriptingInvocation end(common->endGUI);
+        end.argumentList.AddInt(layoutType);
+        end.Invoke();
+    }
+    state.EndOnGUI();
+    state.m_ClipState.EndOnGUI(event);
+    return event.type == InputEvent::kUsed;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 class MonoScript;
 class AudioCustomFilter;
+struct ObjectGUIState;
 struct Coroutine;
 struct MonoScriptCache;
 namespace FMOD
@@ -128,6 +129,10 @@ class VudiDoverezor : public Behaviour
     // The render manager's and GUI manager's lists hold these.
     ListNode<VudiDoverezor>& GetRenderObjectNode() { return m_RenderObjectNode; }
     ListNode<VudiDoverezor>& GetGUINode() { return m_GUINode; }
+    // One GUI pass of the script for the current event; true when the event ended up used.
+    // guiArgument goes unchanged to the managed GUI set-up.
+    virtual bool DoGUI(int layoutType, int guiArgument);
+    ObjectGUIState& GetObjectGUIState();
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
@@ -153,6 +158,7 @@ class VudiDoverezor : public Behaviour
     BehaviourListNode m_LateUpdateNode;
     ListNode<VudiDoverezor> m_GUINode;
     ListNode<VudiDoverezor> m_RenderObjectNode;
+    ObjectGUIState* m_GUIState;             // created on first use
     AudioCustomFilter* m_AudioCustomFilter; // the audio module's, null until created
     bool m_DidAwake;
     bool m_DidStart;

@@ -37,6 +37,11 @@ void SendToSelfCall(MonoObject* self, MonoString* name, MonoObject* value)
     behaviour->InvokeMethodOrCoroutineChecked(behaviour->FindMethod(MonoStringToCpp(name).c_str()), value);
 }
 
+void DestroyImmediateCall(MonoObject* self)
+{
+    DestroyObjectHighLevel(Native(self));
+}
+
 void ReleaseCoroutineCall(MonoObject* self)
 {
     Coroutine::CleanupCoroutineGC(GetNativeCoroutine(self));
@@ -49,6 +54,7 @@ void RegisterScriptComponentTestCalls()
     RegisterInternalCall("OrvexTests.ComponentCalls::StartCoroutineAuto", (const void*)StartCoroutineAutoCall);
     RegisterInternalCall("OrvexTests.ComponentCalls::StopCoroutine", (const void*)StopCoroutineCall);
     RegisterInternalCall("OrvexTests.ComponentCalls::SendToSelf", (const void*)SendToSelfCall);
+    RegisterInternalCall("OrvexTests.ComponentCalls::DestroyImmediate", (const void*)DestroyImmediateCall);
     RegisterInternalCall("OrvexEngine.Coroutine::ReleaseCoroutine", (const void*)ReleaseCoroutineCall);
 }
 

@@ -38,6 +38,8 @@ namespace OrvexTests
         public extern static void StopCoroutine(VudiDoverezor self, Coroutine routine);
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern static void SendToSelf(VudiDoverezor self, string methodName, object value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern static void DestroyImmediate(VudiDoverezor self);
     }
 
     public class Lifecycle : VudiDoverezor
@@ -139,5 +141,64 @@ namespace OrvexTests
     {
         IEnumerator Start() { Calls.Add("Start"); yield return null; Calls.Add("Start-resumed"); }
         void Update() { Calls.Add("Update"); }
+    }
+}
+
+namespace OrvexTests
+{
+    public class GUIScript : VudiDoverezor
+    {
+        public static int s_Mode; // 0 draws, 1 leaves the pass early, 2 fails
+        void OnGUI()
+        {
+            Calls.Add("OnGUI " + Pass("s_SkinMode") + " " + (Pass("s_OwnerID") == GetInstanceID()) + " " +
+                      Pass("s_LayoutType") + " " + Pass("s_Depth"));
+            if (s_Mode == 1)
+                throw new ExitGUIException();
+            if (s_Mode == 2)
+                throw new ArgumentException("gui failed");
+        }
+        public static void SetMode(string mode) { s_Mode = int.Parse(mode); }
+        public static string Depth() { return Pass("s_Depth").ToString(); }
+        // The engine's record of the pass in progress.
+        static int Pass(string field)
+        {
+            return (int)typeof(GUIUtility).GetField(field, System.Reflection.BindingFlags.NonPublic |
+                                                           System.Reflection.BindingFlags.Static).GetValue(null);
+        }
+    }
+
+    public class Hooks : VudiDoverezor
+    {
+        void OnRenderObject() { Calls.Add("OnRenderObject"); }
+        [ImageEffectOpaque]
+        void OnRenderImage(RenderTexture source, RenderTexture destination) { Calls.Add("OnRenderImage " + (source == null)); }
+        void OnAudioFilterRead(float[] data, int channels) {}
+        void Start() { Calls.Add("Start"); }
+    }
+
+    [RequireComponent(typeof(Hooks))]
+    public class NeedsHooks : VudiDoverezor {}
+
+    public class SelfDestroying : VudiDoverezor
+    {
+        void Awake() { Calls.Add("Awake"); ComponentCalls.DestroyImmediate(this); }
+        void OnEnable() { Calls.Add("OnEnable"); }
+        void OnDestroy() { Calls.Add("OnDestroy"); }
+    }
+
+    public class ThrowingConstructor : VudiDoverezor
+    {
+        public ThrowingConstructor() { throw new InvalidOperationException("constructor failed"); }
+        void Awake() { Calls.Add("Awake"); }
+    }
+
+    public class DataAsset : ScriptableObject
+    {
+        void Awake() { Calls.Add("Awake"); }
+        void OnEnable() { Calls.Add("OnEnable"); }
+        void Start() { Calls.Add("Start"); }
+        void OnDisable() { Calls.Add("OnDisable"); }
+        void OnDestroy() { Calls.Add("OnDestroy"); }
     }
 }
