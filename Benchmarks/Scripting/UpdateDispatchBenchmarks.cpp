@@ -40,8 +40,9 @@ std::string s_DataFolder;
 void RemoveDataFolder()
 {
     nftw(
-        s_DataFolder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); },
-        8, FTW_DEPTH | FTW_PHYS);
+        s_DataFolder.c_str(),
+        [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 8,
+        FTW_DEPTH | FTW_PHYS);
 }
 
 void CopyFile(const std::string& from, const std::string& to)
@@ -88,13 +89,13 @@ bool StartScripting()
     SetManagerPtrInContext(ManagerContext::kMonoManager, manager);
     if (manager->ReloadAssembly() != 0)
         return false;
-    SetManagerPtrInContext(ManagerContext::kDelayedCallManager,
-                           Object::Produce(DelayedCallManager::GetClassIDStatic(), 0, kMemBaseObject,
-                                           kObjectCreationNormal));
+    SetManagerPtrInContext(
+        ManagerContext::kDelayedCallManager,
+        Object::Produce(DelayedCallManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
 
-    MonoClass* counter = mono_class_from_name(mono_assembly_get_image(mono_load_assembly_from_any_monopath(
-                                                  "OrvexBenchmarkScripts.dll")),
-                                              "OrvexBenchmarks", "Counter");
+    MonoClass* counter = mono_class_from_name(
+        mono_assembly_get_image(mono_load_assembly_from_any_monopath("OrvexBenchmarkScripts.dll")),
+        "OrvexBenchmarks", "Counter");
     MonoScript* script = CreateMonoScriptFromScriptingType(counter);
     for (int i = 0; i < kScriptCount; ++i)
     {

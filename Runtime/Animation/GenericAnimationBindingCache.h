@@ -35,14 +35,18 @@ class IAnimationBinding
     virtual void SetFloatValue(const BoundCurve& bind, float value) const = 0;
     virtual void SetPPtrValue(const BoundCurve& bind, int instanceID) const = 0;
     virtual int GetPPtrValue(const BoundCurve& bind) const = 0;
-    virtual bool GenerateBinding(const std::string& attribute, bool pptrCurve, GenericBinding& outputBinding) const = 0;
+    virtual bool GenerateBinding(const std::string& attribute, bool pptrCurve,
+                                 GenericBinding& outputBinding) const = 0;
     // The value kind of the bound curve.
     virtual int BindValue(Object& target, const GenericBinding& inputBinding, BoundCurve& bound) const = 0;
     virtual std::string SerializedPropertyPathToCurveAttribute(Object& target, const char* propertyPath) const
     {
         return std::string();
     }
-    virtual std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const { return std::string(); }
+    virtual std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const
+    {
+        return std::string();
+    }
 
   protected:
     ~IAnimationBinding() {}

@@ -59,7 +59,8 @@ void RemoveImageFilter(Orvex::Component& camera, const ImageFilter& filter)
     auto found = Filters().find(camera.GetInstanceID());
     if (found == Filters().end())
         return;
-    auto same = [&](const ImageFilter& f) { return f.component == filter.component && f.callback == filter.callback; };
+    auto same = [&](const ImageFilter& f)
+    { return f.component == filter.component && f.callback == filter.callback; };
     for (std::vector<ImageFilter>* list : {&found->second.afterOpaque, &found->second.atEnd})
         list->erase(std::remove_if(list->begin(), list->end(), same), list->end());
     if (found->second.afterOpaque.empty() && found->second.atEnd.empty())

@@ -26,7 +26,8 @@ class AsyncOperation
 
     bool HasCoroutineCallback() const { return m_CoroutineCallback != nullptr; }
     void* GetCoroutineUserData() const { return m_CoroutineUserData; }
-    void SetCoroutineCallback(DelayedCall* callback, Object* object, void* userData, CleanupUserData* cleanup);
+    void SetCoroutineCallback(DelayedCall* callback, Object* object, void* userData,
+                              CleanupUserData* cleanup);
     // All four values null.
     void ClearCoroutineCallback();
 

@@ -19,7 +19,8 @@ namespace
 {
 enum
 {
-    kContinueNextFrame = DelayedCallManager::kDelayedCallFramePass | DelayedCallManager::kDelayedCallNotThisFrame,
+    kContinueNextFrame =
+        DelayedCallManager::kDelayedCallFramePass | DelayedCallManager::kDelayedCallNotThisFrame,
     kContinueFixedStep = DelayedCallManager::kDelayedCallFixedPass,
     kContinueEndOfFrame = DelayedCallManager::kDelayedCallEndOfFramePass,
 };
@@ -136,8 +137,12 @@ void Coroutine::Run()
 
 void Coroutine::QueueContinuation(float time, int mode)
 {
+    DelayedCallManager* manager = GetDelayedCallManagerPtr();
+    if (manager == nullptr)
+        return;
     ++m_RefCount;
-    CallDelayed(ContinueCoroutine, PPtr<Object>(m_Behaviour), time, this, 0.0f, CleanupCoroutine, mode);
+    manager->CallDelayed(ContinueCoroutine, PPtr<Object>(m_Behaviour), time, this, 0.0f, CleanupCoroutine,
+                         mode);
 }
 
 void Coroutine::ProcessCoroutineCurrent()
@@ -209,7 +214,8 @@ void Coroutine::HandleIEnumerableCurrentReturnValue(MonoObject* current)
         return;
     if (IsOfClass(klass, common->asyncOperation) && g_CoroutineFieldOffsets.asyncOperationPtr != 0)
     {
-        AsyncOperation* operation = ReadField<AsyncOperation*>(current, g_CoroutineFieldOffsets.asyncOperationPtr);
+        AsyncOperation* operation =
+            ReadField<AsyncOperation*>(current, g_CoroutineFieldOffsets.asyncOperationPtr);
         if (operation != nullptr)
         {
             if (operation->IsDone())
@@ -300,7 +306,8 @@ bool Coroutine::CompareCoroutineMethodName(void* userData, void* name)
 {
     Coroutine* coroutine = static_cast<Coroutine*>(userData);
     return coroutine->m_CoroutineMethod.method != nullptr &&
-           strcmp(scripting_method_get_name(coroutine->m_CoroutineMethod), static_cast<const char*>(name)) == 0;
+           strcmp(scripting_method_get_name(coroutine->m_CoroutineMethod), static_cast<const char*>(name)) ==
+               0;
 }
 
 bool Coroutine::CompareCoroutineEnumerator(void* userData, void* enumeratorHolder)
@@ -326,9 +333,9 @@ Coroutine* VudiDoverezor::CreateCoroutine(MonoObject* enumerator, ScriptingMetho
     }
     if (moveNext.method == nullptr || current.method == nullptr)
     {
-        const std::string text = method.method != nullptr
-                                     ? Format("Coroutine '%s' couldn't be started!", scripting_method_get_name(method))
-                                     : std::string("Coroutine couldn't be started!");
+        const std::string text = method.method != nullptr ? Format("Coroutine '%s' couldn't be started!",
+                                                                   scripting_method_get_name(method))
+                                                          : std::string("Coroutine couldn't be started!");
         DebugStringToFile(text, 0, __FILE__, __LINE__, kLogModeLog, GetInstanceID());
         return nullptr;
     }
@@ -355,9 +362,10 @@ Coroutine* VudiDoverezor::StartCoroutine(const char* methodName, MonoObject* arg
     Orvex::GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActive())
     {
-        LogAgainstError(Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!",
-                                 methodName, GetName()),
-                          this);
+        LogAgainstError(
+            Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!",
+                   methodName, GetName()),
+            this);
         return nullptr;
     }
     ScriptingMethodMono method = FindMethod(methodName);
@@ -381,7 +389,8 @@ MonoObject* WrapCoroutine(Coroutine* coroutine)
     if (managed == nullptr)
         return nullptr;
     coroutine->m_IsReferencedByMono = true;
-    memcpy(reinterpret_cast<char*>(managed) + g_CoroutineFieldOffsets.coroutinePtr, &coroutine, sizeof(coroutine));
+    memcpy(reinterpret_cast<char*>(managed) + g_CoroutineFieldOffsets.coroutinePtr, &coroutine,
+           sizeof(coroutine));
     return managed;
 }
 } // namespace
@@ -397,7 +406,8 @@ MonoObject* VudiDoverezor::StartCoroutineManaged2(MonoObject* enumerator)
     if (gameObject == nullptr || !gameObject->IsActive())
     {
         LogAgainstError(
-            Format("Coroutine couldn't be started because the the game object '%s' is inactive!", GetName()), this);
+            Format("Coroutine couldn't be started because the the game object '%s' is inactive!", GetName()),
+            this);
         return nullptr;
     }
     return WrapCoroutine(CreateCoroutine(enumerator, ScriptingMethodMono::Null));

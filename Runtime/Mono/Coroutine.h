@@ -23,8 +23,8 @@ struct Coroutine
     ScriptingMethodMono m_Current;
     VudiDoverezor* m_Behaviour; // null once stopped
     int m_RefCount;
-    bool m_IsReferencedByMono; // a managed Coroutine object points at this one
-    bool m_DoneRunning;        // the last reference went
+    bool m_IsReferencedByMono;         // a managed Coroutine object points at this one
+    bool m_DoneRunning;                // the last reference went
     Coroutine* m_ContinueWhenFinished; // the waiter
     Coroutine* m_WaitingFor;
     AsyncOperation* m_AsyncOperation; // retained while kept

@@ -175,7 +175,8 @@ bool VudiDoverezor::IsPersistentStateMachineBehaviour() const
 bool VudiDoverezor::IsScriptableObject() const
 {
     const int type = GetScriptType();
-    return m_ScriptCache != nullptr && (type == kScriptTypeScriptObjectDerived || type == kScriptTypeValidOther);
+    return m_ScriptCache != nullptr &&
+           (type == kScriptTypeScriptObjectDerived || type == kScriptTypeValidOther);
 }
 
 bool VudiDoverezor::ShouldRunBehaviour() const
@@ -211,7 +212,8 @@ std::string VudiDoverezor::GetScriptClassName() const
 {
     LockObjectCreation();
     Object* object = Object::IDToPointer(m_Script.GetInstanceID());
-    const bool isScript = object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), kMonoScriptClassID);
+    const bool isScript =
+        object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), kMonoScriptClassID);
     std::string name = isScript ? static_cast<MonoScript*>(object)->GetScriptClassName() : std::string();
     UnlockObjectCreation();
     if (isScript)
@@ -224,7 +226,8 @@ std::string VudiDoverezor::GetScriptFullClassName() const
 {
     LockObjectCreation();
     Object* object = Object::IDToPointer(m_Script.GetInstanceID());
-    const bool isScript = object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), kMonoScriptClassID);
+    const bool isScript =
+        object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), kMonoScriptClassID);
     std::string name = isScript ? static_cast<MonoScript*>(object)->GetScriptFullClassName() : std::string();
     UnlockObjectCreation();
     if (isScript)
@@ -310,8 +313,8 @@ void VudiDoverezor::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, 
     if (m_ScriptCache == nullptr)
         return;
     if (IsWorldPlaying() && !IsValidScriptType(m_ScriptCache->scriptType))
-        LogAgainst(FormatScriptTypeError(m_ScriptCache->scriptType, GetScriptFullClassName()), kLogModeWarning,
-                   this);
+        LogAgainst(FormatScriptTypeError(m_ScriptCache->scriptType, GetScriptFullClassName()),
+                   kLogModeWarning, this);
     if (!IsValidScriptType(m_ScriptCache->scriptType))
         return;
     m_Methods = m_ScriptCache->methods.data();
@@ -325,7 +328,8 @@ void VudiDoverezor::RebuildMonoInstance(MonoClass* klass, MonoObject* instance, 
     if (created == nullptr)
     {
         if (IsWorldPlaying())
-            LogAgainst(Format("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str()),
+            LogAgainst(Format("The script behaviour '%s' could not be instantiated!",
+                              GetScriptFullClassName().c_str()),
                        kLogModeWarning, this);
         return;
     }
@@ -386,8 +390,10 @@ void VudiDoverezor::SetClass(MonoClass* klass, MonoObject* instance)
         }
         const char* name = scripting_class_get_name(klass);
         if (IsValidScriptType(type))
-            LogAgainst(Format("Instance of %s couldn't be created. All script needs to successfully compile first!", name),
-                       kLogModeError, this);
+            LogAgainst(
+                Format("Instance of %s couldn't be created. All script needs to successfully compile first!",
+                       name),
+                kLogModeError, this);
         else
             LogAgainst(Format("Instance of %s couldn't be created. The the script class needs to derive from "
                               "ScriptableObject.",
@@ -448,8 +454,8 @@ void VudiDoverezor::CallAwake()
 void VudiDoverezor::SetupAwake()
 {
     Orvex::GameObject* gameObject = GetGameObjectPtr();
-    if (!ShouldRunBehaviour() || m_DidAwake || GetCachedScriptingObject() == nullptr || gameObject == nullptr ||
-        !gameObject->IsActive())
+    if (!ShouldRunBehaviour() || m_DidAwake || GetCachedScriptingObject() == nullptr ||
+        gameObject == nullptr || !gameObject->IsActive())
         return;
     m_DidAwake = true;
     if (GetMethod(kAwake).method != nullptr)
@@ -501,10 +507,13 @@ void VudiDoverezor::AddToManager()
     MonoObject* instance = GetCachedScriptingObject();
     if (instance == nullptr || !ShouldRunBehaviour())
         return;
-    if (GetMethod(kCoroutineStart).method != nullptr || GetMethod(kCoroutineMain).method != nullptr)
-        CallDelayed(DelayedStartCall, PPtr<Object>(this), -10.0f, nullptr, 0.0f, nullptr,
-                    DelayedCallManager::kDelayedCallFixedPass | DelayedCallManager::kDelayedCallFramePass |
-                        DelayedCallManager::kDelayedCallFrameStartPass);
+    DelayedCallManager* delayedCalls = GetDelayedCallManagerPtr();
+    if (delayedCalls != nullptr &&
+        (GetMethod(kCoroutineStart).method != nullptr || GetMethod(kCoroutineMain).method != nullptr))
+        delayedCalls->CallDelayed(DelayedStartCall, PPtr<Object>(this), -10.0f, nullptr, 0.0f, nullptr,
+                                  DelayedCallManager::kDelayedCallFixedPass |
+                                      DelayedCallManager::kDelayedCallFramePass |
+                                      DelayedCallManager::kDelayedCallFrameStartPass);
     AddBehaviourCallbacksToManagers();
 
     if (!m_DidAwake)
@@ -544,13 +553,15 @@ void VudiDoverezor::AddExternalDependencyCallbacksToManagers()
 {
     ScriptingMethodMono renderImage = GetMethod(kRenderImageFilter);
     Orvex::GameObject* gameObject = GetGameObjectPtr();
-    Orvex::Component* camera = gameObject ? gameObject->QueryComponentExactTypeImplementation(kCameraClassID) : nullptr;
+    Orvex::Component* camera =
+        gameObject ? gameObject->QueryComponentExactTypeImplementation(kCameraClassID) : nullptr;
     if (renderImage.method != nullptr && camera != nullptr)
     {
         const CommonScriptingClasses* common = Common();
         ImageFilter filter = {this, RenderImageFilter, false, false};
         if (common != nullptr && common->imageEffectTransformsToLDR != nullptr)
-            filter.transformsToLDR = scripting_method_has_attribute(renderImage, common->imageEffectTransformsToLDR);
+            filter.transformsToLDR =
+                scripting_method_has_attribute(renderImage, common->imageEffectTransformsToLDR);
         if (common != nullptr && common->imageEffectOpaque != nullptr)
             filter.afterOpaque = scripting_method_has_attribute(renderImage, common->imageEffectOpaque);
         AddImageFilter(*camera, filter);
@@ -561,7 +572,8 @@ void VudiDoverezor::AddExternalDependencyCallbacksToManagers()
 void VudiDoverezor::RemoveImageFilterFromCamera()
 {
     Orvex::GameObject* gameObject = GetGameObjectPtr();
-    Orvex::Component* camera = gameObject ? gameObject->QueryComponentExactTypeImplementation(kCameraClassID) : nullptr;
+    Orvex::Component* camera =
+        gameObject ? gameObject->QueryComponentExactTypeImplementation(kCameraClassID) : nullptr;
     if (camera != nullptr)
         RemoveImageFilter(*camera, ImageFilter{this, RenderImageFilter, false, false});
 }
@@ -609,8 +621,8 @@ void VudiDoverezor::WillDestroyComponent()
     if (m_IsDestroying)
     {
         LogAgainstError("DestroyImmediate should not be called on the same game object when destroying a "
-                          "VudiDoverezor",
-                          this);
+                        "VudiDoverezor",
+                        this);
         return;
     }
     m_IsDestroying = true;
@@ -679,7 +691,8 @@ void VudiDoverezor::SmartReset()
     MonoObject* instance = GetCachedScriptingObject();
     if (instance == nullptr || IsWorldPlaying())
         return;
-    ScriptingInvocation invocation(Scripting::GetMethodWithSearchOptions(GetClass(), "Reset", kSearchNoParameters));
+    ScriptingInvocation invocation(
+        Scripting::GetMethodWithSearchOptions(GetClass(), "Reset", kSearchNoParameters));
     if (invocation.method.method == nullptr)
         return;
     invocation.target = instance;
@@ -715,7 +728,7 @@ void VudiDoverezor::CallUpdateMethod(int slot)
     CallStart();
     if (!IsInstanceValid(instance))
         return;
-    const ScriptingMethodMono method = m_Methods[slot];
+    const ScriptingMethodMono method = GetMethod(slot);
     Orvex::GameObject* gameObject = GetGameObjectPtr();
     if (method.method == nullptr || gameObject == nullptr || !gameObject->IsActive())
         return;
@@ -766,10 +779,13 @@ MonoObject* VudiDoverezor::InvokeMethodOrCoroutineChecked(ScriptingMethodMono me
     const char* methodName = scripting_method_get_name(method);
     if (argument == nullptr || parameters > 1)
     {
-        std::string text = Format("Failed to call function %s of class %s\n", methodName, GetScriptClassName().c_str());
+        std::string text =
+            Format("Failed to call function %s of class %s\n", methodName, GetScriptClassName().c_str());
         text += argument == nullptr
-                    ? Format("Calling function %s with no parameters but the function requires %d.", methodName, parameters)
-                    : Format("Calling function %s with 1 parameter but the function requires %d.", methodName, parameters);
+                    ? Format("Calling function %s with no parameters but the function requires %d.",
+                             methodName, parameters)
+                    : Format("Calling function %s with 1 parameter but the function requires %d.", methodName,
+                             parameters);
         LogAgainst(text, kLogModeError, this);
         return nullptr;
     }
@@ -782,7 +798,8 @@ MonoObject* VudiDoverezor::InvokeMethodOrCoroutineChecked(ScriptingMethodMono me
     if (code >= MONO_TYPE_BOOLEAN && code <= MONO_TYPE_R8)
     {
         const bool boxed = scripting_class_is_valuetype(argumentClass);
-        const int argumentCode = boxed ? scripting_type_get_type(scripting_class_get_type(argumentClass)) : -1;
+        const int argumentCode =
+            boxed ? scripting_type_get_type(scripting_class_get_type(argumentClass)) : -1;
         void* payload = boxed ? scripting_object_unbox(argument) : nullptr;
         if (argumentCode == code)
         {
@@ -922,7 +939,8 @@ void VudiDoverezor::HandleNotifications(void* receiver, int messageID, MessageDa
         return;
     if (!self->GetEnabled())
     {
-        const MessageIdentifier message = Orvex::GameObject::GetMessageHandler().MessageIDToMessageIdentifier(messageID);
+        const MessageIdentifier message =
+            Orvex::GameObject::GetMessageHandler().MessageIDToMessageIdentifier(messageID);
         if (message.options & MessageIdentifier::kMessageNotToDisabled)
             return;
     }
@@ -947,8 +965,9 @@ void VudiDoverezor::HandleNotifications(void* receiver, int messageID, MessageDa
     case kMessageParameterScriptObject:
     {
         MonoObject* object = data.scriptParameter;
-        MonoType* parameterType =
-            scripting_method_get_argument_count(method) > 0 ? scripting_method_get_nth_argumenttype(method, 0) : nullptr;
+        MonoType* parameterType = scripting_method_get_argument_count(method) > 0
+                                      ? scripting_method_get_nth_argumenttype(method, 0)
+                                      : nullptr;
         MonoClass* parameterClass = parameterType ? mono_class_from_mono_type(parameterType) : nullptr;
         if (object != nullptr && parameterClass != nullptr &&
             !scripting_class_is_subclass_of(scripting_object_get_class(object), parameterClass))
@@ -963,11 +982,13 @@ void VudiDoverezor::HandleNotifications(void* receiver, int messageID, MessageDa
         break;
     }
     case kMessageParameterCollision:
-        arguments.AddObject(GetIPhysics() ? GetIPhysics()->ConvertContactToMono(data.GetData<Collision*>()) : nullptr);
+        arguments.AddObject(GetIPhysics() ? GetIPhysics()->ConvertContactToMono(data.GetData<Collision*>())
+                                          : nullptr);
         break;
     case kMessageParameterCollision2D:
-        arguments.AddObject(GetIPhysics2D() ? GetIPhysics2D()->ConvertCollision2DToScripting(data.GetData<Collision2D*>())
-                                            : nullptr);
+        arguments.AddObject(GetIPhysics2D()
+                                ? GetIPhysics2D()->ConvertCollision2DToScripting(data.GetData<Collision2D*>())
+                                : nullptr);
         break;
     default:
         arguments.AddObject(Scripting::ScriptingWrapperFor(data.GetData<Object*>()));
@@ -982,7 +1003,8 @@ void VudiDoverezor::HandleNotifications(void* receiver, int messageID, MessageDa
 bool VudiDoverezor::CanHandleNotifications(void* receiver, int messageID, MessageData&)
 {
     VudiDoverezor* self = static_cast<VudiDoverezor*>(receiver);
-    return self->GetCachedScriptingObject() != nullptr && self->GetMethod(kMethodSlotCount + messageID).method != nullptr;
+    return self->GetCachedScriptingObject() != nullptr &&
+           self->GetMethod(kMethodSlotCount + messageID).method != nullptr;
 }
 
 int VudiDoverezor::CalculateSupportedMessages()
@@ -1048,7 +1070,8 @@ bool VudiDoverezor::DoGUI(int layoutType, int guiArgument)
     {
         void* arguments[] = {exception};
         MonoException* endException = nullptr;
-        MonoObject* handled = CallStaticMonoMethod("GUIUtility", "EndGUIFromException", arguments, &endException);
+        MonoObject* handled =
+            CallStaticMonoMethod("GUIUtility", "EndGUIFromException", arguments, &endException);
         state.m_ClipState.EndThroughException();
         state.EndOnGUI();
         if (endException == nullptr && MonoObjectToBool(handled))

@@ -149,8 +149,8 @@ class VudiDoverezor : public Behaviour
     void DetachCoroutine(Coroutine& coroutine);
 
     PPtr<MonoScript> m_Script;
-    std::string m_Name;                // only without a game object (scriptable objects)
-    MonoScriptCache* m_ScriptCache;    // retained while held
+    std::string m_Name;                   // only without a game object (scriptable objects)
+    MonoScriptCache* m_ScriptCache;       // retained while held
     const ScriptingMethodMono* m_Methods; // the cache's table; null without a usable script
     List<ListNode<Coroutine>> m_ActiveCoroutines;
     BehaviourListNode m_UpdateNode;

@@ -19,7 +19,8 @@ class VudiDoverezorPropertyBinding : public IAnimationBinding
     void SetFloatValue(const BoundCurve& bind, float value) const override;
     void SetPPtrValue(const BoundCurve& bind, int instanceID) const override {}
     int GetPPtrValue(const BoundCurve& bind) const override { return 0; }
-    bool GenerateBinding(const std::string& attribute, bool pptrCurve, GenericBinding& outputBinding) const override;
+    bool GenerateBinding(const std::string& attribute, bool pptrCurve,
+                         GenericBinding& outputBinding) const override;
     int BindValue(Object& target, const GenericBinding& inputBinding, BoundCurve& bound) const override
     {
         return kValueKindBool;

@@ -140,10 +140,12 @@ void InstallScriptingHostHooks()
     host.isComponentDestroying = [](Object& component) { return ScriptComponent(component).IsDestroying(); };
     host.setComponentScript = [](Object& component, MonoScript* script)
     { ScriptComponent(component).SetScript(PPtr<MonoScript>(script)); };
-    host.setComponentClass = [](Object& component, MonoClass* klass) { ScriptComponent(component).SetClass(klass); };
+    host.setComponentClass = [](Object& component, MonoClass* klass)
+    { ScriptComponent(component).SetClass(klass); };
     host.setScriptingDataFrom = [](Object& destination, Object& source)
     { ScriptComponent(destination).SetScriptingDataFrom(ScriptComponent(source)); };
-    host.getComponentScriptClassName = [](Object& component) { return ScriptComponent(component).GetScriptClassName(); };
+    host.getComponentScriptClassName = [](Object& component)
+    { return ScriptComponent(component).GetScriptClassName(); };
     host.getComponentScriptFullClassName = [](Object& component)
     { return ScriptComponent(component).GetScriptFullClassName(); };
     host.requiredComponentsOf = RequiredComponentsOf;

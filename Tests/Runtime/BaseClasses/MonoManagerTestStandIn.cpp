@@ -29,8 +29,8 @@ template <class Base, int ClassID, bool IsSealed = false> class HostClassTestSta
     {
         if (Object::ClassIDToRTTI(Base::GetClassIDStatic()) == nullptr)
             Base::RegisterClass();
-        Object::RegisterClass(ClassID, Base::GetClassIDStatic(), name, (int)sizeof(HostClassTestStandIn), Produce,
-                              false, IsSealed);
+        Object::RegisterClass(ClassID, Base::GetClassIDStatic(), name, (int)sizeof(HostClassTestStandIn),
+                              Produce, false, IsSealed);
     }
 };
 

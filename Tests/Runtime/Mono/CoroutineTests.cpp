@@ -29,7 +29,8 @@ class CoroutineTest : public ScriptComponentTest
     // A managed AsyncOperation around the native one.
     static MonoObject* ManagedOperation(AsyncOperation* operation)
     {
-        MonoObject* managed = scripting_object_new(GetScriptingManagerPtr()->GetCommonClasses().asyncOperation);
+        MonoObject* managed =
+            scripting_object_new(GetScriptingManagerPtr()->GetCommonClasses().asyncOperation);
         memcpy(reinterpret_cast<char*>(managed) + g_CoroutineFieldOffsets.asyncOperationPtr, &operation,
                sizeof(operation));
         return managed;
@@ -92,8 +93,9 @@ TEST_F(CoroutineTest, OnlyOneCoroutineWaitsForAnother)
 {
     ConsoleRecording console;
     m_Behaviour->StartCoroutine("TwoWaiters", nullptr);
-    const std::vector<std::string> logged = {"Another coroutine is already waiting for this coroutine!\nCurrently "
-                                             "only one coroutine can wait for another coroutine!"};
+    const std::vector<std::string> logged = {
+        "Another coroutine is already waiting for this coroutine!\nCurrently "
+        "only one coroutine can wait for another coroutine!"};
     EXPECT_EQ(logged, console.Texts());
     EXPECT_EQ(m_Behaviour->GetInstanceID(), console.s_Entries[0].instanceID);
     for (int frame = 0; frame < 3; ++frame)
@@ -141,9 +143,10 @@ TEST_F(CoroutineTest, DeactivationAndDestructionStopEveryCoroutine)
 
     ConsoleRecording console;
     EXPECT_EQ(nullptr, m_Behaviour->StartCoroutine("Loop", nullptr));
-    EXPECT_EQ(std::vector<std::string>{"Coroutine 'Loop' couldn't be started because the the game object 'go' is "
-                                       "inactive!"},
-              console.Texts());
+    EXPECT_EQ(
+        std::vector<std::string>{"Coroutine 'Loop' couldn't be started because the the game object 'go' is "
+                                 "inactive!"},
+        console.Texts());
     m_GameObject->Activate();
     Take();
     m_Behaviour->StartCoroutine("Loop", nullptr);

@@ -51,7 +51,8 @@ void ReleaseCoroutineCall(MonoObject* self)
 void RegisterScriptComponentTestCalls()
 {
     RegisterInternalCall("OrvexTests.ComponentCalls::StartCoroutine", (const void*)StartCoroutineCall);
-    RegisterInternalCall("OrvexTests.ComponentCalls::StartCoroutineAuto", (const void*)StartCoroutineAutoCall);
+    RegisterInternalCall("OrvexTests.ComponentCalls::StartCoroutineAuto",
+                         (const void*)StartCoroutineAutoCall);
     RegisterInternalCall("OrvexTests.ComponentCalls::StopCoroutine", (const void*)StopCoroutineCall);
     RegisterInternalCall("OrvexTests.ComponentCalls::SendToSelf", (const void*)SendToSelfCall);
     RegisterInternalCall("OrvexTests.ComponentCalls::DestroyImmediate", (const void*)DestroyImmediateCall);
@@ -96,7 +97,8 @@ Orvex::GameObject& ScriptComponentTest::NewGameObject(bool active)
     return gameObject;
 }
 
-VudiDoverezor& ScriptComponentTest::AddScript(Orvex::GameObject& gameObject, const char* className, bool enabled)
+VudiDoverezor& ScriptComponentTest::AddScript(Orvex::GameObject& gameObject, const char* className,
+                                              bool enabled)
 {
     VudiDoverezor& behaviour = *static_cast<VudiDoverezor*>(ProduceNew(VudiDoverezor::GetClassIDStatic()));
     Orvex::GameObject::AddComponentInternal(gameObject, behaviour);

@@ -23,7 +23,8 @@ class ScriptComponentTest : public ScriptingRuntimeTest
     static MonoScript* Script(const char* className);
     static Orvex::GameObject& NewGameObject(bool active = true);
     // Attached, then given the script and woken as made from code; disabled first when asked.
-    static VudiDoverezor& AddScript(Orvex::GameObject& gameObject, const char* className, bool enabled = true);
+    static VudiDoverezor& AddScript(Orvex::GameObject& gameObject, const char* className,
+                                    bool enabled = true);
     // One frame of the stand-in loop, frameTime seconds after the last.
     void RunFrame(double seconds = 0.1);
 

@@ -23,10 +23,7 @@ namespace
 class VudiDoverezorHooksTest : public ScriptComponentTest
 {
   protected:
-    static void SetGUIMode(const char* mode)
-    {
-        CallStatic("GUIScript", "SetMode", {MonoStringNew(mode)});
-    }
+    static void SetGUIMode(const char* mode) { CallStatic("GUIScript", "SetMode", {MonoStringNew(mode)}); }
 };
 
 TEST_F(VudiDoverezorHooksTest, GUIPassesAreBracketedAndEndEarlyWithoutALogEntry)
@@ -37,10 +34,10 @@ TEST_F(VudiDoverezorHooksTest, GUIPassesAreBracketedAndEndEarlyWithoutALogEntry)
     GUIState& state = GetGUIState();
     struct Case
     {
-        const char* mode;      // what OnGUI does
-        int eventType;         // the current event
-        bool used;             // what the pass answers
-        const char* logged;    // the console
+        const char* mode;   // what OnGUI does
+        int eventType;      // the current event
+        bool used;          // what the pass answers
+        const char* logged; // the console
     };
     const Case cases[] = {
         {"0", InputEvent::kRepaint, false, ""},

@@ -31,23 +31,26 @@ TEST_F(VudiDoverezorTest, LifecycleTable)
 {
     enum Step
     {
-        kAdd,          // attach the script enabled, or disabled with `disabled`
-        kFrame,        // one frame of the loop
-        kEnable,       // SetEnabled(true)
-        kActivate,     // activate the game object
-        kDestroy,      // DestroyObjectHighLevel on the component
-        kDeactivate,   // deactivate the game object
+        kAdd,        // attach the script enabled, or disabled with `disabled`
+        kFrame,      // one frame of the loop
+        kEnable,     // SetEnabled(true)
+        kActivate,   // activate the game object
+        kDestroy,    // DestroyObjectHighLevel on the component
+        kDeactivate, // deactivate the game object
     };
     struct Case
     {
         const char* name;
         const char* script;
-        bool active;   // the game object when the script is added
-        bool disabled; // the component when it is added
+        bool active;                                     // the game object when the script is added
+        bool disabled;                                   // the component when it is added
         std::vector<std::pair<Step, const char*>> steps; // each step and the log it leaves
     };
     const Case cases[] = {
-        {"enabled", "Lifecycle", true, false,
+        {"enabled",
+         "Lifecycle",
+         true,
+         false,
          {{kAdd, "ctor Awake OnEnable"},
           {kFrame, "Main Start FixedUpdate Update LateUpdate"},
           {kFrame, "FixedUpdate Update LateUpdate"},
@@ -55,16 +58,39 @@ TEST_F(VudiDoverezorTest, LifecycleTable)
           {kFrame, ""},
           {kActivate, "OnEnable"},
           {kFrame, "FixedUpdate Update LateUpdate"}}},
-        {"disabled, enabled later", "Lifecycle", true, true,
-         {{kAdd, "ctor Awake"}, {kFrame, ""}, {kEnable, "OnEnable"}, {kFrame, "Main Start FixedUpdate Update LateUpdate"}}},
-        {"throwing Awake", "ThrowingAwake", true, false,
-         {{kAdd, "ctor Awake OnDisable OnDisableINTERNAL"}, {kFrame, ""}, {kEnable, "OnEnable"},
+        {"disabled, enabled later",
+         "Lifecycle",
+         true,
+         true,
+         {{kAdd, "ctor Awake"},
+          {kFrame, ""},
+          {kEnable, "OnEnable"},
           {kFrame, "Main Start FixedUpdate Update LateUpdate"}}},
-        {"inactive game object", "Lifecycle", false, false,
-         {{kAdd, "ctor"}, {kFrame, ""}, {kActivate, "Awake OnEnable"}, {kFrame, "Main Start FixedUpdate Update LateUpdate"}}},
-        {"destroy", "Lifecycle", true, false,
+        {"throwing Awake",
+         "ThrowingAwake",
+         true,
+         false,
+         {{kAdd, "ctor Awake OnDisable OnDisableINTERNAL"},
+          {kFrame, ""},
+          {kEnable, "OnEnable"},
+          {kFrame, "Main Start FixedUpdate Update LateUpdate"}}},
+        {"inactive game object",
+         "Lifecycle",
+         false,
+         false,
+         {{kAdd, "ctor"},
+          {kFrame, ""},
+          {kActivate, "Awake OnEnable"},
+          {kFrame, "Main Start FixedUpdate Update LateUpdate"}}},
+        {"destroy",
+         "Lifecycle",
+         true,
+         false,
          {{kAdd, "ctor Awake OnEnable"}, {kDestroy, "OnDisable OnDisableINTERNAL OnDestroy"}, {kFrame, ""}}},
-        {"destroy before any frame", "Lifecycle", true, true,
+        {"destroy before any frame",
+         "Lifecycle",
+         true,
+         true,
          {{kAdd, "ctor Awake"}, {kDestroy, "OnDestroy"}, {kFrame, ""}}},
     };
     for (const Case& c : cases)
@@ -178,7 +204,8 @@ TEST_F(VudiDoverezorTest, ComponentsAddedThroughTheObjectModelGetTheirScriptAndI
     EXPECT_EQ("OrvexTests.Lifecycle", behaviour.GetScriptFullClassName());
     EXPECT_EQ("Lifecycle (Script)", GetComponentOrScriptName(behaviour));
     EXPECT_EQ(behaviour.GetInstance(), Scripting::ScriptingWrapperFor(&behaviour));
-    EXPECT_EQ(behaviour.GetInstanceID(), Scripting::GetInstanceIDFromScriptingWrapper(behaviour.GetInstance()));
+    EXPECT_EQ(behaviour.GetInstanceID(),
+              Scripting::GetInstanceIDFromScriptingWrapper(behaviour.GetInstance()));
     EXPECT_EQ(Format("id:%d, script:Lifecycle", behaviour.GetInstanceID()), behaviour.GetDebugDescription());
 
     // The same script again keeps the instance; a clone gets a fresh one of its own.
@@ -289,7 +316,8 @@ TEST_F(VudiDoverezorTest, OneArgumentCallsConvertOrGoThroughTheManagedInvoke)
     const std::vector<std::string> errors = {
         "Failed to call function TwoParameters of class MessageTaker\nCalling function TwoParameters with 1 "
         "parameter but the function requires 2.",
-        "Failed to call function TakeInt of class MessageTaker\nCalling function TakeInt with no parameters but "
+        "Failed to call function TakeInt of class MessageTaker\nCalling function TakeInt with no parameters "
+        "but "
         "the function requires 1.",
     };
     EXPECT_EQ(errors, console.Texts());
@@ -353,7 +381,8 @@ TEST_F(VudiDoverezorTest, AnimatedEnabledStateHasItsThreshold)
         float value;
         bool enabled;
     };
-    const Case cases[] = {{0.001f, false}, {0.0011f, true}, {-0.001f, false}, {-0.0011f, true}, {0.0f, false}, {1.0f, true}};
+    const Case cases[] = {{0.001f, false},  {0.0011f, true}, {-0.001f, false},
+                          {-0.0011f, true}, {0.0f, false},   {1.0f, true}};
     for (const Case& c : cases)
     {
         binding.SetFloatValue(bound, c.value);
