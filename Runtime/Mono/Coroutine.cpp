@@ -430,15 +430,15 @@ void VudiDoverezor::DetachCoroutine(Coroutine& coroutine)
     }
 }
 
-void VudiDoverezor::StopCoroutine(const char* methodName)
+void VudiDoverezor::StopFirstCoroutine(bool (*match)(void* coroutine, void* userData), void* userData)
 {
+    // Cancelling first ends every matching coroutine that waits on an ordinary yield.
     if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
-        manager->CancelCallDelayed(PPtr<Object>(this), Coroutine::ContinueCoroutine,
-                                   Coroutine::CompareCoroutineMethodName, const_cast<char*>(methodName));
+        manager->CancelCallDelayed(PPtr<Object>(this), Coroutine::ContinueCoroutine, match, userData);
     for (ListNode<Coroutine>* node = m_ActiveCoroutines.begin_node(); node != m_ActiveCoroutines.end_node();
          node = node->GetNext())
     {
-        if (Coroutine::CompareCoroutineMethodName(node->GetData(), const_cast<char*>(methodName)))
+        if (match(node->GetData(), userData))
         {
             DetachCoroutine(*node->GetData());
             return;
@@ -446,22 +446,15 @@ void VudiDoverezor::StopCoroutine(const char* methodName)
     }
 }
 
+void VudiDoverezor::StopCoroutine(const char* methodName)
+{
+    StopFirstCoroutine(Coroutine::CompareCoroutineMethodName, const_cast<char*>(methodName));
+}
+
 void VudiDoverezor::StopCoroutineFromEnumeratorManaged(MonoObject* enumerator)
 {
-    if (enumerator == nullptr)
-        return;
-    if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
-        manager->CancelCallDelayed(PPtr<Object>(this), Coroutine::ContinueCoroutine,
-                                   Coroutine::CompareCoroutineEnumerator, &enumerator);
-    for (ListNode<Coroutine>* node = m_ActiveCoroutines.begin_node(); node != m_ActiveCoroutines.end_node();
-         node = node->GetNext())
-    {
-        if (Coroutine::CompareCoroutineEnumerator(node->GetData(), &enumerator))
-        {
-            DetachCoroutine(*node->GetData());
-            return;
-        }
-    }
+    if (enumerator != nullptr)
+        StopFirstCoroutine(Coroutine::CompareCoroutineEnumerator, &enumerator);
 }
 
 void VudiDoverezor::StopCoroutineManaged(Coroutine* coroutine)

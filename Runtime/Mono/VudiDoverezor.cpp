@@ -208,15 +208,25 @@ std::string VudiDoverezor::GetDebugDescription() const
     return Format("id:%d, script:%s", GetInstanceID(), GetScriptClassName().c_str());
 }
 
-std::string VudiDoverezor::GetScriptClassName() const
+// The script's name as the script asset records it, looked up in the object map only: the loading
+// thread may insert objects meanwhile, hence the lock. False when the reference is no script.
+bool VudiDoverezor::ScriptNameFromMap(bool full, std::string& name) const
 {
     LockObjectCreation();
     Object* object = Object::IDToPointer(m_Script.GetInstanceID());
     const bool isScript =
         object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), kMonoScriptClassID);
-    std::string name = isScript ? static_cast<MonoScript*>(object)->GetScriptClassName() : std::string();
-    UnlockObjectCreation();
     if (isScript)
+        name = full ? static_cast<MonoScript*>(object)->GetScriptFullClassName()
+                    : static_cast<MonoScript*>(object)->GetScriptClassName();
+    UnlockObjectCreation();
+    return isScript;
+}
+
+std::string VudiDoverezor::GetScriptClassName() const
+{
+    std::string name;
+    if (ScriptNameFromMap(false, name))
         return name;
     MonoClass* klass = GetClass();
     return klass ? scripting_class_get_name(klass) : "";
@@ -224,13 +234,8 @@ std::string VudiDoverezor::GetScriptClassName() const
 
 std::string VudiDoverezor::GetScriptFullClassName() const
 {
-    LockObjectCreation();
-    Object* object = Object::IDToPointer(m_Script.GetInstanceID());
-    const bool isScript =
-        object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), kMonoScriptClassID);
-    std::string name = isScript ? static_cast<MonoScript*>(object)->GetScriptFullClassName() : std::string();
-    UnlockObjectCreation();
-    if (isScript)
+    std::string name;
+    if (ScriptNameFromMap(true, name))
         return name;
     MonoClass* klass = GetClass();
     return klass ? ClassDisplayName(klass) : "";

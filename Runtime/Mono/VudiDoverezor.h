@@ -147,6 +147,8 @@ class VudiDoverezor : public Behaviour
     void CallMethodChecked(int slot); // the checked call of a parameterless slot
     void CallMethodPlain(int slot);
     void DetachCoroutine(Coroutine& coroutine);
+    void StopFirstCoroutine(bool (*match)(void* coroutine, void* userData), void* userData);
+    bool ScriptNameFromMap(bool full, std::string& name) const;
 
     PPtr<MonoScript> m_Script;
     std::string m_Name;                   // only without a game object (scriptable objects)

@@ -210,7 +210,10 @@ TEST_F(CoroutineTest, ManagedCoroutineObjectsOutliveTheirCoroutine)
     RunFrame();
     EXPECT_TRUE(coroutine->m_DoneRunning); // kept for the managed object
     EXPECT_FALSE(coroutine->IsInList());
+    // As the managed finalizer does; the managed object then points nowhere.
     Coroutine::CleanupCoroutineGC(coroutine);
+    Coroutine* none = nullptr;
+    memcpy(reinterpret_cast<char*>(managed) + g_CoroutineFieldOffsets.coroutinePtr, &none, sizeof(none));
     EXPECT_EQ(nullptr, m_Behaviour->StartCoroutineManaged("YieldNothing", nullptr));
 
     ConsoleRecording console;
