@@ -774,6 +774,8 @@ MonoObject* VudiDoverezor::InvokeMethodOrCoroutineChecked(ScriptingMethodMono me
                                                           MonoException** exception)
 {
     *exception = nullptr;
+    if (method.method == nullptr || GetCachedScriptingObject() == nullptr)
+        return nullptr;
     const int parameters = scripting_method_get_argument_count(method);
     ScriptingInvocation invocation(method);
     invocation.target = GetCachedScriptingObject();
