@@ -34,6 +34,7 @@ TEST_F(VudiDoverezorTest, LifecycleTable)
         kAdd,        // attach the script enabled, or disabled with `disabled`
         kFrame,      // one frame of the loop
         kEnable,     // SetEnabled(true)
+        kDisable,    // SetEnabled(false)
         kActivate,   // activate the game object
         kDestroy,    // DestroyObjectHighLevel on the component
         kDeactivate, // deactivate the game object
@@ -111,6 +112,9 @@ TEST_F(VudiDoverezorTest, LifecycleTable)
                 break;
             case kEnable:
                 behaviour->SetEnabled(true);
+                break;
+            case kDisable:
+                behaviour->SetEnabled(false);
                 break;
             case kActivate:
                 gameObject.Activate();
@@ -261,6 +265,22 @@ TEST_F(VudiDoverezorTest, TheManagedInstanceIsMadeOnAnAttachedLoadingThread)
     EXPECT_TRUE(VudiDoverezor::IsInstanceValid(behaviour.GetInstance()));
     EXPECT_EQ("ctor", Take());
     EXPECT_EQ(0, VudiDoverezor::GetVudiDoverezorInConstructor());
+}
+
+TEST_F(VudiDoverezorTest, PersistentStateMachineBehavioursThatAreNotSharedNeverRun)
+{
+    for (bool persistent : {false, true})
+    {
+        SCOPED_TRACE(persistent ? "persistent" : "made at run time");
+        VudiDoverezor& state = *static_cast<VudiDoverezor*>(ProduceNew(VudiDoverezor::GetClassIDStatic()));
+        state.SetIsPersistent(persistent);
+        state.SetScript(PPtr<MonoScript>(Script("StateScript")));
+        EXPECT_TRUE(state.IsStateMachineBehaviour());
+        EXPECT_EQ(persistent, state.IsPersistentStateMachineBehaviour());
+        EXPECT_EQ(!persistent, state.ShouldRunBehaviour());
+        state.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        EXPECT_EQ(persistent ? "" : "Awake OnEnable", Take());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

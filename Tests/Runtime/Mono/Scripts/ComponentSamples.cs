@@ -202,3 +202,12 @@ namespace OrvexTests
         void OnDestroy() { Calls.Add("OnDestroy"); }
     }
 }
+
+namespace OrvexTests
+{
+    public class StateScript : StateMachineBehaviour
+    {
+        void Awake() { Calls.Add("Awake"); }
+        void OnEnable() { Calls.Add("OnEnable"); }
+    }
+}
