@@ -152,9 +152,15 @@ void UploadVector(int location, ShaderParamType type, int n, const float* values
     }
 }
 
-bool NeedsUpload(UniformCache* cache, int location, const void* values, int words)
+// Null cache: always upload (the upload quirk, or no program to cache for).
+inline bool NeedsUpload(UniformCache* cache, int location, const void* values, int words)
 {
-    return cache == nullptr || gGraphicsCaps.quirkUniformUpload || cache->UpdateIfChanged(location, values, words);
+    return cache == nullptr || cache->UpdateIfChanged(location, values, words);
+}
+
+UniformCache* CacheUnlessQuirk(UniformCache* cache)
+{
+    return gGraphicsCaps.quirkUniformUpload ? nullptr : cache;
 }
 } // namespace
 
@@ -162,8 +168,7 @@ bool NeedsUpload(UniformCache* cache, int location, const void* values, int word
 
 UniformCache::UniformCache()
     : m_Words(kMemDynamicArray)
-    , m_Offsets(kMemDynamicArray)
-    , m_Spans(kMemDynamicArray)
+    , m_Slots(kMemDynamicArray)
 {
 }
 
@@ -180,36 +185,24 @@ void UniformCache::Resize(const GpuProgramParameters& params, int extraLocation1
     spans.emplace_back(extraLocation1, 4);
     spans.emplace_back(extraLocation2, 4);
 
-    int highest = (int)m_Offsets.size() - 1;
+    const int oldCount = (int)m_Slots.size();
+    int highest = oldCount - 1;
     for (const std::pair<int, int>& span : spans)
         highest = std::max(highest, span.first);
-    if (highest < 0)
+    if (highest < oldCount)
         return;
-    const size_t oldCount = m_Offsets.size();
-    m_Spans.resize_initialized((size_t)highest + 1, 4);
-    for (const std::pair<int, int>& span : spans)
-        if (span.first >= (int)oldCount && m_Spans[span.first] < span.second)
-            m_Spans[span.first] = (UInt8)span.second;
     // Locations already laid out keep their words; new ones follow.
-    m_Offsets.resize_initialized((size_t)highest + 1, 0);
+    std::vector<int> newSpans((size_t)(highest + 1 - oldCount), 4);
+    for (const std::pair<int, int>& span : spans)
+        if (span.first >= oldCount)
+            newSpans[span.first - oldCount] = std::max(newSpans[span.first - oldCount], span.second);
     size_t words = m_Words.size();
-    for (size_t location = oldCount; location < m_Offsets.size(); ++location)
+    for (int span : newSpans)
     {
-        m_Offsets[location] = (SInt32)words;
-        words += m_Spans[location];
+        m_Slots.push_back(Slot{(SInt32)words, span});
+        words += (size_t)span;
     }
     m_Words.resize_initialized(words, kQuietNaN);
-}
-
-bool UniformCache::UpdateIfChanged(int location, const void* values, int words)
-{
-    if (location < 0 || location >= (int)m_Offsets.size() || words > m_Spans[location])
-        return true;
-    UInt32* cached = m_Words.data() + m_Offsets[location];
-    if (memcmp(cached, values, (size_t)words * 4) == 0)
-        return false;
-    memcpy(cached, values, (size_t)words * 4);
-    return true;
 }
 
 // Compiling.
@@ -404,6 +397,7 @@ void GlslGpuProgram::FillChannels(ChannelAssigns& channels)
 
 void GlslGpuProgram::ApplyGpuProgram(const GpuProgramParameters& params, const UInt8* buffer)
 {
+    UniformCache* cache = CacheUnlessQuirk(&m_UniformCache);
     for (const GpuProgramParameters::ValueParameter& param : params.GetValueParams())
     {
         if (param.m_IsMatrix || param.m_ArraySize != 1)
@@ -412,14 +406,14 @@ void GlslGpuProgram::ApplyGpuProgram(const GpuProgramParameters& params, const U
             memcpy(&count, buffer, 4);
             Assert(count == 16);
             const float* matrix = reinterpret_cast<const float*>(buffer + 4);
-            if (NeedsUpload(&m_UniformCache, param.m_Index, matrix, 16))
+            if (NeedsUpload(cache, param.m_Index, matrix, 16))
                 glUniformMatrix4fvARB(param.m_Index, 1, GL_FALSE, matrix);
             buffer += 4 + count * 4;
             continue;
         }
         const int n = param.m_ColCount;
         const float* values = reinterpret_cast<const float*>(buffer);
-        if (n >= 1 && n <= 4 && NeedsUpload(&m_UniformCache, param.m_Index, values, n))
+        if (n >= 1 && n <= 4 && NeedsUpload(cache, param.m_Index, values, n))
             UploadVector(param.m_Index, param.m_Type, n, values);
         buffer += 16;
     }
@@ -432,7 +426,7 @@ void GlslGpuProgram::ApplyGpuProgram(const GpuProgramParameters& params, const U
         const int unit = (int)((UInt32)param.m_Index >> 24);
         const int location = param.m_Index & 0xFFFFFF;
         const GLint unitValue = unit;
-        if (NeedsUpload(&m_UniformCache, location, &unitValue, 1))
+        if (NeedsUpload(cache, location, &unitValue, 1))
             glUniform1ivARB(location, 1, &unitValue);
         device.SetTexture(kShaderFragment, unit, unit, data.textureID, (TextureDimension)(data.dimension & 15),
                           data.mipBias);
@@ -441,7 +435,7 @@ void GlslGpuProgram::ApplyGpuProgram(const GpuProgramParameters& params, const U
 
 void UploadMatrixUniformGL(GlslGpuProgram* program, int location, const float* matrix)
 {
-    if (NeedsUpload(program != nullptr ? &program->GetUniformCache() : nullptr, location, matrix, 16))
+    if (NeedsUpload(CacheUnlessQuirk(program != nullptr ? &program->GetUniformCache() : nullptr), location, matrix, 16))
         glUniformMatrix4fvARB(location, 1, GL_FALSE, matrix);
 }
 
@@ -515,7 +509,7 @@ void GfxDeviceGL::SetMaterialProperties(const MaterialPropertyBlock& block)
     const GpuProgramParameters* params = static_cast<const GpuProgramParameters*>(m_State.activeProgramParams);
     if (program == nullptr || params == nullptr || block.IsEmpty())
         return;
-    UniformCache* cache = &program->GetUniformCache();
+    UniformCache* cache = CacheUnlessQuirk(&program->GetUniformCache());
     for (const MaterialPropertyBlock::Property& property : block.m_Properties)
     {
         // Values must lie inside the block's buffer.

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+#include <cstring>
 #include <string>
 
 enum
@@ -27,14 +28,36 @@ class UniformCache
     // Lays the locations of params (and the two extra ones, -1 = none) out; never shrinks.
     void Resize(const GpuProgramParameters& params, int extraLocation1, int extraLocation2);
     // True when the words differ from the cached ones (which then take them); locations the
-    // cache does not hold always differ.
-    bool UpdateIfChanged(int location, const void* values, int words);
-    int GetLocationCount() const { return (int)m_Offsets.size(); }
+    // cache does not hold always differ. Inline: it runs for every uniform of every draw.
+    bool UpdateIfChanged(int location, const void* values, int words)
+    {
+        if ((unsigned)location >= (unsigned)m_Slots.size() || words > m_Slots[location].span)
+            return true;
+        UInt32* cached = m_Words.data() + m_Slots[location].offset;
+        if (words == 4)
+        {
+            // The common vec4: two 64-bit compares.
+            UInt64 in[2], old[2];
+            memcpy(in, values, 16);
+            memcpy(old, cached, 16);
+            if (((in[0] ^ old[0]) | (in[1] ^ old[1])) == 0)
+                return false;
+        }
+        else if (memcmp(cached, values, (size_t)words * 4) == 0)
+            return false;
+        memcpy(cached, values, (size_t)words * 4);
+        return true;
+    }
+    int GetLocationCount() const { return (int)m_Slots.size(); }
 
   private:
-    dynamic_array<UInt32> m_Words;   // unwritten words hold a quiet NaN
-    dynamic_array<SInt32> m_Offsets; // first word of each location
-    dynamic_array<UInt8> m_Spans;    // words of each location
+    struct Slot
+    {
+        SInt32 offset; // first word of the location
+        SInt32 span;   // its words
+    };
+    dynamic_array<UInt32> m_Words; // unwritten words hold a quiet NaN
+    dynamic_array<Slot> m_Slots;   // by location
 };
 
 class GlslGpuProgram : public GpuProgram
