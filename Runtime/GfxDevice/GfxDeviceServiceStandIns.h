@@ -18,6 +18,7 @@
 
 class Matrix4x4f;
 class GpuProgram;
+class GpuProgramParameters;
 struct Billboard;
 
 // Shader system: constant-or-property values, property lookups and texture environments.
@@ -227,8 +228,9 @@ struct GfxDeviceServiceHooks
     // The environment's scale-and-offset vector and its two texel scale factors.
     void (*getTexEnvScaleOffset)(const Glintwork::TexEnv& texEnv, Vector4f& scaleOffset, float& texelScaleX,
                                  float& texelScaleY);
-    // SubProgram: its GPU program, and destroying and freeing it.
+    // SubProgram: its GPU program and parameters, and destroying and freeing it.
     GpuProgram* (*getSubProgramGpuProgram)(Glintwork::SubProgram* subProgram);
+    const GpuProgramParameters* (*getSubProgramParams)(Glintwork::SubProgram* subProgram);
     void (*destroySubProgram)(Glintwork::SubProgram* subProgram);
     // Shader::ReloadAllShaders.
     void (*reloadAllShaders)();

@@ -3,6 +3,8 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -412,5 +414,60 @@ TEST_F(GlslGpuProgramTest, ProgramTextsAndDestroyingTheBoundSubProgram)
     EXPECT_EQ(1, s_SubProgramsDestroyed);
     EXPECT_EQ(-1, m_Device->GetState().activeProgramID);
     EXPECT_FALSE(m_Device->IsShaderActive(kShaderVertex));
+}
+
+// Sub-programs as the shader system would hand them: the test's one program.
+Program* s_SubProgram = nullptr;
+GpuProgram* SubProgramProgram(Glintwork::SubProgram*)
+{
+    return s_SubProgram->program.get();
+}
+const GpuProgramParameters* SubProgramParams(Glintwork::SubProgram*)
+{
+    return &s_SubProgram->params();
+}
+
+TEST_F(GlslGpuProgramTest, GraphicsHelperPreparesAndBindsSubProgramsOnDeviceAndClient)
+{
+    Program& p = Make(kTintProgram);
+    s_SubProgram = &p;
+    GfxDeviceServiceHooks hooks = GetGfxDeviceServiceHooks();
+    hooks.getSubProgramGpuProgram = SubProgramProgram;
+    hooks.getSubProgramParams = SubProgramParams;
+    SetGfxDeviceServiceHooks(&hooks);
+    s_Matrices[Name("_GlslMatrix")] = Matrix4x4f::CreateIdentity();
+    s_Vectors[Name("_GlslTint")] = Vector4f(1.0f, 1.0f, 0.0f, 1.0f);
+
+    Glintwork::SubProgram* subPrograms[kShaderTypeCount] = {nullptr,
+                                                           reinterpret_cast<Glintwork::SubProgram*>(&p)};
+    Glintwork::ShaderPassContext* context = nullptr;
+    GraphicsHelper::SetShaders(*m_Device, subPrograms, nullptr, *context);
+    EXPECT_EQ((int)p.glsl()->GetGLProgram(), m_Device->GetState().activeProgramID);
+
+    // The single-threaded client hands the sub-programs on the same way.
+    GpuProgram* none[kShaderTypeCount] = {};
+    const GpuProgramParameters* noParams[kShaderTypeCount] = {};
+    const unsigned char* noBuffers[kShaderTypeCount] = {};
+    m_Device->SetShadersThreadable(none, noParams, noBuffers);
+    EXPECT_EQ(0, m_Device->GetState().activeProgramID);
+    GfxDeviceClient* client = ORVEX_NEW(GfxDeviceClient, kMemGfxDevice)(false, true);
+    client->SetRealGfxDevice(m_Device);
+    {
+        ConsoleCapture console;
+        client->SetShadersMainThread(subPrograms, nullptr, *context);
+        EXPECT_EQ("", console.Text());
+    }
+    EXPECT_EQ((int)p.glsl()->GetGLProgram(), m_Device->GetState().activeProgramID);
+    ORVEX_DELETE(client, kMemGfxDevice);
+
+    VertexChannelsInfo info;
+    memset(&info, 0, sizeof(info));
+    info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, 0);
+    VertexStreamSource stream{m_Vertices, 12};
+    DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3};
+    m_Device->DrawBuffers(nullptr, &stream, 1, &range, 1, m_Device->GetVertexDeclaration(info), channels);
+    EXPECT_EQ((std::vector<unsigned char>{255, 255, 0}), Pixel());
 }
 } // namespace
