@@ -50,29 +50,9 @@ GpuProgramParameters::GpuProgramParameters()
 {
 }
 
-void GpuProgramParameters::AddVectorParam(int index, ShaderParamType type, int dimension, const char* name,
-                                          int arraySize, PropertyNamesSet* names)
+void GpuProgramParameters::AppendValueParam(int index, ShaderParamType type, const char* name, int rows, int cols,
+                                            bool isMatrix, PropertyNamesSet* names)
 {
-    ValueParameter param;
-    param.m_Name = Intern(name);
-    param.m_Index = index;
-    param.m_ArraySize = 1;
-    param.m_Type = type;
-    param.m_RowCount = 1;
-    param.m_ColCount = (UInt8)dimension;
-    param.m_IsMatrix = false;
-    m_ValueParams.push_back(param);
-    m_ValuesSize += kGpuParamVectorBytes;
-    m_Status = kStatusChanged;
-    if (names != nullptr)
-        names->Add(param.m_Name, kGpuParamVectorBytes);
-}
-
-void GpuProgramParameters::AddMatrixParam(int index, ShaderParamType type, const char* name, int rows, int cols,
-                                          int arraySize, PropertyNamesSet* names)
-{
-    if (m_BuiltinParams.CheckMatrixParam(name, index, rows, cols))
-        return;
     ValueParameter param;
     param.m_Name = Intern(name);
     param.m_Index = index;
@@ -80,12 +60,26 @@ void GpuProgramParameters::AddMatrixParam(int index, ShaderParamType type, const
     param.m_Type = type;
     param.m_RowCount = (UInt8)rows;
     param.m_ColCount = (UInt8)cols;
-    param.m_IsMatrix = true;
+    param.m_IsMatrix = isMatrix;
     m_ValueParams.push_back(param);
-    m_ValuesSize += kGpuParamMatrixBytes;
+    const int bytes = isMatrix ? kGpuParamMatrixBytes : kGpuParamVectorBytes;
+    m_ValuesSize += bytes;
     m_Status = kStatusChanged;
     if (names != nullptr)
-        names->Add(param.m_Name, kGpuParamMatrixBytes);
+        names->Add(param.m_Name, bytes);
+}
+
+void GpuProgramParameters::AddVectorParam(int index, ShaderParamType type, int dimension, const char* name,
+                                          int arraySize, PropertyNamesSet* names)
+{
+    AppendValueParam(index, type, name, 1, dimension, false, names);
+}
+
+void GpuProgramParameters::AddMatrixParam(int index, ShaderParamType type, const char* name, int rows, int cols,
+                                          int arraySize, PropertyNamesSet* names)
+{
+    if (!m_BuiltinParams.CheckMatrixParam(name, index, rows, cols))
+        AppendValueParam(index, type, name, rows, cols, true, names);
 }
 
 void GpuProgramParameters::AddTextureParam(int index, int samplerIndex, const char* name,

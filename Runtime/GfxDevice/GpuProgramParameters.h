@@ -122,6 +122,8 @@ class GpuProgramParameters
                          bool* outMissingTexture = nullptr) const;
 
   private:
+    void AppendValueParam(int index, ShaderParamType type, const char* name, int rows, int cols, bool isMatrix,
+                          PropertyNamesSet* names);
     // Sorts the value parameters by name and rebuilds the name index when changed.
     void Rebuild() const;
 

@@ -164,8 +164,7 @@ void DeviceStateGL::Invalidate(BuiltinShaderParamValues& values)
     }
     ActivateTextureUnitGL(0);
     // No vertex or index buffer stays bound.
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    UnbindVertexBuffersGL();
     if (gGraphicsCaps.hasSeamlessCubeMap)
         glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glEnable(GL_NORMALIZE);
@@ -682,6 +681,5 @@ void GfxDeviceGL::SetActiveContext(void* context)
 
 void GfxDeviceGL::UnbindObjects()
 {
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    UnbindVertexBuffersGL();
 }

@@ -66,12 +66,7 @@ class GLBufferTest : public GLTestFixture
         glInvalidateBufferSubData = RecordInvalidateBufferSubData;
         glFlushMappedBufferRange = RecordFlushMappedBufferRange;
 
-        const Matrix4x4f identity = Matrix4x4f::CreateIdentity();
-        m_Device->SetProjectionMatrix(identity);
-        m_Device->SetViewMatrix(identity);
-        m_Device->SetWorldMatrix(identity);
-        m_Device->SetViewport(RectT<int>(0, 0, 64, 64));
-        m_Device->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        SetUpFlatView();
     }
     void TearDown() override
     {

@@ -86,11 +86,7 @@ class GlslGpuProgramTest : public GLTestFixture
         s_Vectors.clear();
         s_Matrices.clear();
 
-        const Matrix4x4f identity = Matrix4x4f::CreateIdentity();
-        m_Device->SetProjectionMatrix(identity);
-        m_Device->SetViewMatrix(identity);
-        m_Device->SetViewport(RectT<int>(0, 0, 64, 64));
-        m_Device->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        SetUpFlatView();
         m_Vertices = m_Device->CreateVertexBuffer();
         m_Device->UpdateVertexBuffer(m_Vertices, kGfxBufferModeStatic, kGfxBufferLabelDefault, sizeof(kTriangle),
                                      kTriangle, 0);
@@ -133,6 +129,11 @@ class GlslGpuProgramTest : public GLTestFixture
         const GpuProgramParameters* params[kShaderTypeCount] = {nullptr, &p.params()};
         const unsigned char* buffers[kShaderTypeCount] = {nullptr, buffer.data()};
         m_Device->SetShadersThreadable(programs, params, buffers);
+        DrawTriangle();
+    }
+    // The full-screen triangle with whatever program is bound.
+    void DrawTriangle()
+    {
         VertexChannelsInfo info;
         memset(&info, 0, sizeof(info));
         info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
@@ -212,14 +213,7 @@ TEST_F(GlslGpuProgramTest, AMatrixNeverHidesTheUniformAtTheNextLocation)
     m_Device->SetMaterialProperties(block);
     m_Device->SetMaterialProperties(block);
     EXPECT_EQ(3, s_Uniform4Calls);
-    VertexChannelsInfo info;
-    memset(&info, 0, sizeof(info));
-    info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    ChannelAssigns channels;
-    channels.Bind(kShaderChannelVertex, 0);
-    VertexStreamSource stream{m_Vertices, 12};
-    DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3};
-    m_Device->DrawBuffers(nullptr, &stream, 1, &range, 1, m_Device->GetVertexDeclaration(info), channels);
+    DrawTriangle();
     EXPECT_EQ((std::vector<unsigned char>{0, 0, 255}), Pixel());
 }
 
@@ -460,14 +454,7 @@ TEST_F(GlslGpuProgramTest, GraphicsHelperPreparesAndBindsSubProgramsOnDeviceAndC
     EXPECT_EQ((int)p.glsl()->GetGLProgram(), m_Device->GetState().activeProgramID);
     ORVEX_DELETE(client, kMemGfxDevice);
 
-    VertexChannelsInfo info;
-    memset(&info, 0, sizeof(info));
-    info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    ChannelAssigns channels;
-    channels.Bind(kShaderChannelVertex, 0);
-    VertexStreamSource stream{m_Vertices, 12};
-    DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3};
-    m_Device->DrawBuffers(nullptr, &stream, 1, &range, 1, m_Device->GetVertexDeclaration(info), channels);
+    DrawTriangle();
     EXPECT_EQ((std::vector<unsigned char>{255, 255, 0}), Pixel());
 }
 } // namespace
