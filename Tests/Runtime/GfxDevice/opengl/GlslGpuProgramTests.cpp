@@ -248,6 +248,20 @@ TEST_F(GlslGpuProgramTest, ObjectToWorldIsUploadedBeforeEachDrawThroughTheCache)
     EXPECT_EQ(2, s_UniformMatrixCalls);
     EXPECT_EQ((std::vector<unsigned char>{0, 0, 0}), Pixel());
     EXPECT_TRUE(m_Device->IsShaderActive(kShaderFragment));
+
+    // _World2Object gets the inverse: the same world matrix moves the triangle left instead.
+    Program& inverse = Make("#ifdef VERTEX\n"
+                            "uniform mat4 _World2Object;\n"
+                            "void main() { gl_Position = _World2Object * gl_Vertex; }\n"
+                            "#endif\n"
+                            "#ifdef FRAGMENT\n"
+                            "void main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n"
+                            "#endif\n");
+    EXPECT_GE(inverse.params().GetBuiltinParams().mat[kShaderInstanceMatInvM].gpuIndex, 0);
+    Draw(inverse, buffer);
+    const std::vector<unsigned char> pixels = gltest::ReadPixels(64, 64);
+    EXPECT_EQ(255, pixels[(16 * 64 + 16) * 4]);
+    EXPECT_EQ(0, pixels[(48 * 64 + 48) * 4]);
 }
 
 TEST_F(GlslGpuProgramTest, UniformArraysBecomeNumberedElements)
