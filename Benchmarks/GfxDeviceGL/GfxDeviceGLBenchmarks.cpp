@@ -284,7 +284,8 @@ UniformFixture& GetUniformFixture()
         return *fixture;
     GetFixture();
     fixture = new UniformFixture;
-    std::string text = "!!GLSL#ifdef VERTEX\nvoid main() { gl_Position = gl_Vertex; }\n#endif\n#ifdef FRAGMENT\n";
+    std::string text =
+        "!!GLSL#ifdef VERTEX\nvoid main() { gl_Position = gl_Vertex; }\n#endif\n#ifdef FRAGMENT\n";
     std::string sum = "vec4(0.0)";
     for (int i = 0; i < kUniformCount; ++i)
     {

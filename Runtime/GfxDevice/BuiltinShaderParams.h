@@ -32,7 +32,7 @@ enum BuiltinShaderInstanceMatrixParam
 {
     kShaderInstanceMatMVP = 0,
     kShaderInstanceMatMV = 1,
-    kShaderInstanceMatM = 2,   // _Object2World
+    kShaderInstanceMatM = 2,    // _Object2World
     kShaderInstanceMatInvM = 3, // _World2Object
     kShaderInstanceMatTransMV = 4,
     kShaderInstanceMatInvTransMV = 5,

@@ -30,7 +30,8 @@ GenericDynamicVBO::~GenericDynamicVBO()
 }
 
 template <class Buffer, class Create, class Update>
-Buffer* GenericDynamicVBO::Reserve(Buffer*& buffer, UInt32& capacity, UInt64 bytes, Create create, Update update)
+Buffer* GenericDynamicVBO::Reserve(Buffer*& buffer, UInt32& capacity, UInt64 bytes, Create create,
+                                   Update update)
 {
     if (bytes > std::numeric_limits<UInt32>::max())
         return nullptr;
@@ -57,19 +58,18 @@ bool GenericDynamicVBO::GetChunk(unsigned vertexStride, unsigned maxVertices, un
     VertexBuffer* vertices = Reserve(
         m_VertexBuffer, m_VertexCapacity, (UInt64)vertexStride * maxVertices,
         [this] { return m_Device.CreateVertexBuffer(); },
-        [this](VertexBuffer* b, UInt32 size) {
-            m_Device.UpdateVertexBuffer(b, m_Mode, kGfxBufferLabelInternal, size, nullptr, 0);
-        });
+        [this](VertexBuffer* b, UInt32 size)
+        { m_Device.UpdateVertexBuffer(b, m_Mode, kGfxBufferLabelInternal, size, nullptr, 0); });
     if (vertices == nullptr)
         return false;
     IndexBuffer* indices = nullptr;
     if (maxIndices > 0)
     {
         indices = Reserve(
-            m_IndexBuffer, m_IndexCapacity, (UInt64)maxIndices * 2, [this] { return m_Device.CreateIndexBuffer(); },
-            [this](IndexBuffer* b, UInt32 size) {
-                m_Device.UpdateIndexBuffer(b, m_Mode, kGfxBufferLabelInternal, size, nullptr, 0);
-            });
+            m_IndexBuffer, m_IndexCapacity, (UInt64)maxIndices * 2,
+            [this] { return m_Device.CreateIndexBuffer(); },
+            [this](IndexBuffer* b, UInt32 size)
+            { m_Device.UpdateIndexBuffer(b, m_Mode, kGfxBufferLabelInternal, size, nullptr, 0); });
         if (indices == nullptr)
             return false;
     }
@@ -118,5 +118,6 @@ void GenericDynamicVBO::DrawChunk(const ChannelAssigns& channels, VertexDeclarat
     range.baseVertex = 0;
     range.firstVertex = 0;
     range.vertexCount = m_VertexCount;
-    m_Device.DrawBuffers(m_IndexCount > 0 ? m_IndexBuffer : nullptr, &stream, 1, &range, 1, declaration, channels);
+    m_Device.DrawBuffers(m_IndexCount > 0 ? m_IndexBuffer : nullptr, &stream, 1, &range, 1, declaration,
+                         channels);
 }

@@ -14,8 +14,8 @@ class GenericDynamicVBO : public DynamicVBO
     GenericDynamicVBO(GfxDevice& device, GfxBufferMode mode, UInt32 vertexBytes, UInt32 indexBytes);
     ~GenericDynamicVBO() override;
 
-    bool GetChunk(unsigned vertexStride, unsigned maxVertices, unsigned maxIndices, GfxPrimitiveType primitive,
-                  void** outVertices, void** outIndices) override;
+    bool GetChunk(unsigned vertexStride, unsigned maxVertices, unsigned maxIndices,
+                  GfxPrimitiveType primitive, void** outVertices, void** outIndices) override;
     void ReleaseChunk(unsigned actualVertices, unsigned actualIndices) override;
     void DrawChunk(const ChannelAssigns& channels, VertexDeclaration* declaration) override;
 

@@ -63,8 +63,8 @@ const Vector4f* GetVector(const PropertySheet* sheet, const ShaderPassContext& c
     return LookUpValue(s_Hooks.getVector, s_DefaultVector, sheet, context, name, location);
 }
 
-const Matrix4x4f* GetMatrix(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
-                            PropertyLocation& location)
+const Matrix4x4f* GetMatrix(const PropertySheet* sheet, const ShaderPassContext& context,
+                            FastPropertyName name, PropertyLocation& location)
 {
     return LookUpValue(s_Hooks.getMatrix, s_DefaultMatrix, sheet, context, name, location);
 }

@@ -60,8 +60,8 @@ const float* GetFloat(const PropertySheet* sheet, const ShaderPassContext& conte
                       PropertyLocation& location);
 const Vector4f* GetVector(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
                           PropertyLocation& location);
-const Matrix4x4f* GetMatrix(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
-                            PropertyLocation& location);
+const Matrix4x4f* GetMatrix(const PropertySheet* sheet, const ShaderPassContext& context,
+                            FastPropertyName name, PropertyLocation& location);
 // The compute buffer to use; the null buffer when unbound.
 const ComputeBufferID* GetComputeBuffer(const PropertySheet* sheet, const ShaderPassContext& context,
                                         FastPropertyName name, PropertyLocation& location);
@@ -88,9 +88,9 @@ class MaterialPropertyBlock
     struct Property
     {
         int nameIndex;
-        UInt8 kind;          // 1 vector, 4 matrix
-        UInt8 texDimension;  // non-zero for a texture
-        UInt32 offset;       // floats from the start of the buffer
+        UInt8 kind;         // 1 vector, 4 matrix
+        UInt8 texDimension; // non-zero for a texture
+        UInt32 offset;      // floats from the start of the buffer
     };
     dynamic_array<Property> m_Properties;
     dynamic_array<float> m_Buffer;

@@ -58,7 +58,6 @@ class GfxPatchInfo
     const dynamic_array<TexEnvPatch>& GetTexEnvPatches() const { return m_TexEnvPatches; }
 
   private:
-
     dynamic_array<ValuePatch> m_Patches[kTypeCount];
     dynamic_array<TexEnvPatch> m_TexEnvPatches;
 };

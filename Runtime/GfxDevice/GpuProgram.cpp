@@ -11,12 +11,11 @@ GlslGpuProgramFactory s_GlslFactory = nullptr;
 
 // Program texts of the other platforms' devices.
 const char* const kOtherPlatformPrefixes[] = {
-    "!!GLES3",     "!!GLES",      "vs_2_0",      "vs_3_0",         "ps_2_0",         "ps_3_0",
-    "vs_4_0_level_9", "ps_4_0_level_9", "vs_dx11", "vs_4_0",      "vs_5_0",         "ps_dx11",
-    "ps_4_0",      "ps_5_0",      "gs_4_0",      "gs_5_0",         "hs_5_0",         "ds_5_0",
-    "vs_360",      "ps_360",      "sce_vp_rsx",  "sce_fp_rsx",     "sce_vp_psp2",    "sce_fp_psp2",
-    "sce_vp_psm",  "sce_fp_psm",  "sce_vs",      "sce_ps",         "sce_hs",         "sce_ds",
-    "sce_gs",      "metal_vs",    "metal_fs",
+    "!!GLES3",        "!!GLES",      "vs_2_0",      "vs_3_0",     "ps_2_0",     "ps_3_0", "vs_4_0_level_9",
+    "ps_4_0_level_9", "vs_dx11",     "vs_4_0",      "vs_5_0",     "ps_dx11",    "ps_4_0", "ps_5_0",
+    "gs_4_0",         "gs_5_0",      "hs_5_0",      "ds_5_0",     "vs_360",     "ps_360", "sce_vp_rsx",
+    "sce_fp_rsx",     "sce_vp_psp2", "sce_fp_psp2", "sce_vp_psm", "sce_fp_psm", "sce_vs", "sce_ps",
+    "sce_hs",         "sce_ds",      "sce_gs",      "metal_vs",   "metal_fs",
 };
 const char* const kOldProgramPrefixes[] = {"!!ARBvp1.0", "3.0-!!ARBvp1.0", "!!ARBfp1.0", "3.0-!!ARBfp1.0"};
 
@@ -72,7 +71,8 @@ GpuProgram* CreateGpuProgram(const std::string& source, CreateGpuProgramOutput& 
             return nullptr;
         return s_GlslFactory(source.substr(6), output);
     }
-    if (StartsWithAny(text, kOtherPlatformPrefixes) || StartsWith(text, "agal_vs") || StartsWith(text, "agal_ps"))
+    if (StartsWithAny(text, kOtherPlatformPrefixes) || StartsWith(text, "agal_vs") ||
+        StartsWith(text, "agal_ps"))
         return nullptr;
     if (source == "!!error")
     {

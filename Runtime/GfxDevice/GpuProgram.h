@@ -36,9 +36,9 @@ class GpuProgram
 // What to do with a program text on this player's device.
 enum GpuProgramUsable
 {
-    kGpuProgramUsable = 0,     // create a program from it
+    kGpuProgramUsable = 0,        // create a program from it
     kGpuProgramOtherPlatform = 1, // skip it silently
-    kGpuProgramOutdated = 2,   // skip it; the shader asset is out of date
+    kGpuProgramOutdated = 2,      // skip it; the shader asset is out of date
 };
 int CheckGpuProgramUsable(const char* source);
 

@@ -50,8 +50,8 @@ GpuProgramParameters::GpuProgramParameters()
 {
 }
 
-void GpuProgramParameters::AppendValueParam(int index, ShaderParamType type, const char* name, int rows, int cols,
-                                            bool isMatrix, PropertyNamesSet* names)
+void GpuProgramParameters::AppendValueParam(int index, ShaderParamType type, const char* name, int rows,
+                                            int cols, bool isMatrix, PropertyNamesSet* names)
 {
     ValueParameter param;
     param.m_Name = Intern(name);
@@ -75,8 +75,8 @@ void GpuProgramParameters::AddVectorParam(int index, ShaderParamType type, int d
     AppendValueParam(index, type, name, 1, dimension, false, names);
 }
 
-void GpuProgramParameters::AddMatrixParam(int index, ShaderParamType type, const char* name, int rows, int cols,
-                                          int arraySize, PropertyNamesSet* names)
+void GpuProgramParameters::AddMatrixParam(int index, ShaderParamType type, const char* name, int rows,
+                                          int cols, int arraySize, PropertyNamesSet* names)
 {
     if (!m_BuiltinParams.CheckMatrixParam(name, index, rows, cols))
         AppendValueParam(index, type, name, rows, cols, true, names);
@@ -164,8 +164,8 @@ const GpuProgramParameters::ValueParameter* GpuProgramParameters::FindParam(cons
     return nullptr;
 }
 
-const GpuProgramParameters::TextureParameter* GpuProgramParameters::FindTextureParam(
-    const FastPropertyName& name, TextureDimension dimension) const
+const GpuProgramParameters::TextureParameter*
+GpuProgramParameters::FindTextureParam(const FastPropertyName& name, TextureDimension dimension) const
 {
     for (const TextureParameter& param : m_TextureParams)
         if (param.m_Name == name.index && param.m_Dim == dimension)
@@ -217,7 +217,8 @@ UInt8* GpuProgramParameters::PrepareValues(const PropertySheet* sheet, const Sha
         TexEnvData* out = reinterpret_cast<TexEnvData*>(buffer);
         if (patchInfo != nullptr)
         {
-            if (!patchInfo->AddPatchableTexEnv(name, param.m_Dim, out, nullptr, bufferStart, sheet, context) &&
+            if (!patchInfo->AddPatchableTexEnv(name, param.m_Dim, out, nullptr, bufferStart, sheet,
+                                               context) &&
                 outMissingTexture != nullptr)
                 *outMissingTexture = true;
         }

@@ -52,7 +52,7 @@ class GpuProgramParameters
   public:
     struct ValueParameter
     {
-        int m_Name; // interned property name
+        int m_Name;     // interned property name
         SInt32 m_Index; // program location
         SInt32 m_ArraySize;
         ShaderParamType m_Type;
@@ -122,8 +122,8 @@ class GpuProgramParameters
                          bool* outMissingTexture = nullptr) const;
 
   private:
-    void AppendValueParam(int index, ShaderParamType type, const char* name, int rows, int cols, bool isMatrix,
-                          PropertyNamesSet* names);
+    void AppendValueParam(int index, ShaderParamType type, const char* name, int rows, int cols,
+                          bool isMatrix, PropertyNamesSet* names);
     // Sorts the value parameters by name and rebuilds the name index when changed.
     void Rebuild() const;
 

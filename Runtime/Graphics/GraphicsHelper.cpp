@@ -7,8 +7,8 @@
 
 namespace GraphicsHelper
 {
-void SetShaders(GfxDevice& device, Glintwork::SubProgram* const* subPrograms, const Glintwork::PropertySheet* sheet,
-                const Glintwork::ShaderPassContext& context)
+void SetShaders(GfxDevice& device, Glintwork::SubProgram* const* subPrograms,
+                const Glintwork::PropertySheet* sheet, const Glintwork::ShaderPassContext& context)
 {
     if (!device.IsThreadable())
     {
@@ -22,7 +22,8 @@ void SetShaders(GfxDevice& device, Glintwork::SubProgram* const* subPrograms, co
     for (int stage = 0; stage < kShaderTypeCount; ++stage)
     {
         Glintwork::SubProgram* subProgram = subPrograms != nullptr ? subPrograms[stage] : nullptr;
-        if (subProgram == nullptr || hooks.getSubProgramGpuProgram == nullptr || hooks.getSubProgramParams == nullptr)
+        if (subProgram == nullptr || hooks.getSubProgramGpuProgram == nullptr ||
+            hooks.getSubProgramParams == nullptr)
             continue;
         programs[stage] = hooks.getSubProgramGpuProgram(subProgram);
         params[stage] = hooks.getSubProgramParams(subProgram);
@@ -33,7 +34,8 @@ void SetShaders(GfxDevice& device, Glintwork::SubProgram* const* subPrograms, co
             continue;
         }
         const size_t size = ((size_t)params[stage]->GetValuesSize() + 15) & ~(size_t)15;
-        buffers[stage] = static_cast<unsigned char*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, size > 0 ? size : 16, 16));
+        buffers[stage] =
+            static_cast<unsigned char*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, size > 0 ? size : 16, 16));
         params[stage]->PrepareValues(sheet, context, buffers[stage], buffers[stage]);
     }
     static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, params, buffers);

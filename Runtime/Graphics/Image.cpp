@@ -138,10 +138,12 @@ void WritePixel(UInt8* p, TextureFormat format, const UInt8* rgba)
         p[0] = rgba[3];
         break;
     case kTexFormatARGB4444:
-        WriteU16(p, (UInt16)(((rgba[3] >> 4) << 12) | ((rgba[0] >> 4) << 8) | ((rgba[1] >> 4) << 4) | (rgba[2] >> 4)));
+        WriteU16(p, (UInt16)(((rgba[3] >> 4) << 12) | ((rgba[0] >> 4) << 8) | ((rgba[1] >> 4) << 4) |
+                             (rgba[2] >> 4)));
         break;
     case kTexFormatRGBA4444:
-        WriteU16(p, (UInt16)(((rgba[0] >> 4) << 12) | ((rgba[1] >> 4) << 8) | ((rgba[2] >> 4) << 4) | (rgba[3] >> 4)));
+        WriteU16(p, (UInt16)(((rgba[0] >> 4) << 12) | ((rgba[1] >> 4) << 8) | ((rgba[2] >> 4) << 4) |
+                             (rgba[3] >> 4)));
         break;
     case kTexFormatRGB565:
         WriteU16(p, (UInt16)(((rgba[0] >> 3) << 11) | ((rgba[1] >> 2) << 5) | (rgba[2] >> 3)));
@@ -179,8 +181,10 @@ void DecodeColorEndpoints(const UInt8* block, bool allowThreeColor, UInt8 (*colo
     memcpy(colors[1], second, 4);
     if (c0 > c1 || !allowThreeColor)
     {
-        const UInt8 third[4] = {(UInt8)((2 * r0 + r1) / 3), (UInt8)((2 * g0 + g1) / 3), (UInt8)((2 * b0 + b1) / 3), 255};
-        const UInt8 fourth[4] = {(UInt8)((r0 + 2 * r1) / 3), (UInt8)((g0 + 2 * g1) / 3), (UInt8)((b0 + 2 * b1) / 3), 255};
+        const UInt8 third[4] = {(UInt8)((2 * r0 + r1) / 3), (UInt8)((2 * g0 + g1) / 3),
+                                (UInt8)((2 * b0 + b1) / 3), 255};
+        const UInt8 fourth[4] = {(UInt8)((r0 + 2 * r1) / 3), (UInt8)((g0 + 2 * g1) / 3),
+                                 (UInt8)((b0 + 2 * b1) / 3), 255};
         memcpy(colors[2], third, 4);
         memcpy(colors[3], fourth, 4);
     }

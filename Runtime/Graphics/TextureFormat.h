@@ -90,6 +90,7 @@ inline bool IsDXTCompressedFormat(TextureFormat format)
 }
 inline bool IsAnyCompressedTextureFormat(TextureFormat format)
 {
-    return IsDXTCompressedFormat(format) || (format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatATC_RGBA8) ||
+    return IsDXTCompressedFormat(format) ||
+           (format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatATC_RGBA8) ||
            (format >= kTexFormatEAC_R && format <= kTexFormatASTC_RGBA_12x12);
 }

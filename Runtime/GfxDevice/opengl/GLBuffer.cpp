@@ -55,7 +55,8 @@ int MaxTexCoordSets()
 
 int MaxAttribs()
 {
-    return gGraphicsCaps.maxVertexAttribs < kMaxAttribComps ? gGraphicsCaps.maxVertexAttribs : kMaxAttribComps;
+    return gGraphicsCaps.maxVertexAttribs < kMaxAttribComps ? gGraphicsCaps.maxVertexAttribs
+                                                            : kMaxAttribComps;
 }
 
 void SetClientState(int component, GLenum array, bool enable)

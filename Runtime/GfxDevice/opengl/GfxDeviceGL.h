@@ -156,15 +156,17 @@ class GfxDeviceGL : public GfxThreadableDevice
     void SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture,
                     TextureDimension dimension, float bias) override;
     void SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter,
-                          TextureWrapMode wrap, int anisoLevel, bool hasMipMap, TextureColorSpace colorSpace) override;
-    void UploadTexture2D(TextureID texture, TextureDimension dimension, const unsigned char* data, int dataSize,
-                         int width, int height, TextureFormat format, int mipCount, unsigned int uploadFlags,
-                         TextureUsageMode usageMode, TextureColorSpace colorSpace) override;
-    void UploadTextureSubData2D(TextureID texture, const unsigned char* data, int dataSize, int mipLevel, int x,
-                                int y, int width, int height, TextureFormat format,
+                          TextureWrapMode wrap, int anisoLevel, bool hasMipMap,
+                          TextureColorSpace colorSpace) override;
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const unsigned char* data,
+                         int dataSize, int width, int height, TextureFormat format, int mipCount,
+                         unsigned int uploadFlags, TextureUsageMode usageMode,
+                         TextureColorSpace colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const unsigned char* data, int dataSize, int mipLevel,
+                                int x, int y, int width, int height, TextureFormat format,
                                 TextureColorSpace colorSpace) override;
-    void UploadTextureCube(TextureID texture, const unsigned char* data, int dataSize, int faceDataSize, int size,
-                           TextureFormat format, int mipCount, unsigned int uploadFlags,
+    void UploadTextureCube(TextureID texture, const unsigned char* data, int dataSize, int faceDataSize,
+                           int size, TextureFormat format, int mipCount, unsigned int uploadFlags,
                            TextureColorSpace colorSpace) override;
     void UploadTexture3D(TextureID texture, const unsigned char* data, int dataSize, int width, int height,
                          int depth, TextureFormat format, int mipCount, unsigned int uploadFlags) override;
@@ -227,8 +229,8 @@ class GfxDeviceGL : public GfxThreadableDevice
     void EndWriteIndices(IndexBuffer* buffer, unsigned long bytesWritten) override;
     void DeleteIndexBuffer(IndexBuffer* buffer) override;
     VertexBuffer* CreateVertexBuffer() override;
-    void UpdateVertexBuffer(VertexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, unsigned long size,
-                            const void* data, unsigned int flags) override;
+    void UpdateVertexBuffer(VertexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
+                            unsigned long size, const void* data, unsigned int flags) override;
     void* BeginWriteVertices(VertexBuffer* buffer, unsigned long offset, unsigned long size) override;
     void EndWriteVertices(VertexBuffer* buffer, unsigned long bytesWritten) override;
     void DeleteVertexBuffer(VertexBuffer* buffer) override;

@@ -91,8 +91,9 @@ bool PlanUpload(TextureFormat format, bool decompressDXT, TextureColorSpace colo
     plan.uploadFormat = plan.decompress ? kTexFormatRGBA32 : format;
     plan.compressed = !plan.decompress && IsAnyCompressedTextureFormat(format);
     // Only the DXT formats have a decoder and a row in the format table.
-    const bool known = (plan.decompress && IsDXTCompressedFormat(format)) ||
-                       (!plan.decompress && (!plan.compressed || (allowCompressed && IsDXTCompressedFormat(format))));
+    const bool known =
+        (plan.decompress && IsDXTCompressedFormat(format)) ||
+        (!plan.decompress && (!plan.compressed || (allowCompressed && IsDXTCompressedFormat(format))));
     int internalFormat = 0, pixelFormat = 0, pixelType = 0;
     if (!known || plan.uploadFormat < kTexFormatAlpha8 || plan.uploadFormat > kTexFormatRGBAFloat ||
         !GetUncompressedTextureFormatGL(plan.uploadFormat, IsSRGB(colorSpace), &internalFormat, &pixelFormat,
@@ -131,8 +132,8 @@ bool CheckUploadSize(const unsigned char* data, long long needed, long long avai
     }
     if (needed > available)
     {
-        ErrorString(Format("Texture upload refused: its levels need %lld bytes but only %lld are given", needed,
-                           available));
+        ErrorString(Format("Texture upload refused: its levels need %lld bytes but only %lld are given",
+                           needed, available));
         return false;
     }
     return true;
@@ -166,7 +167,8 @@ void ConvertCompressedTextureUpload(int width, int height, TextureFormat format,
 // False, doing nothing, when no conversion is asked for or the format cannot be converted; the
 // source is then uploaded as it is.
 bool ConvertUncompressedTextureUpload(const UInt8* source, int width, int height, TextureFormat format,
-                                      int conversion, TextureColorSpace colorSpace, dynamic_array<UInt8>& buffer)
+                                      int conversion, TextureColorSpace colorSpace,
+                                      dynamic_array<UInt8>& buffer)
 {
     if ((conversion == 0 && colorSpace != kTexColorSpaceSRGBXenon) || !CanBlitTextureFormat(format))
         return false;
@@ -180,11 +182,12 @@ bool ConvertUncompressedTextureUpload(const UInt8* source, int width, int height
         return true;
     }
     Image rgba(width, height, kTexFormatRGBA32);
-    BlitImage(source, rowBytes, format, rgba.GetImageData(), rgba.GetRowBytes(), kTexFormatRGBA32, width, height);
+    BlitImage(source, rowBytes, format, rgba.GetImageData(), rgba.GetRowBytes(), kTexFormatRGBA32, width,
+              height);
     if (conversion == 2)
         DecodeRGBM(width, height, rgba.GetImageData(), rgba.GetRowBytes(), kTexFormatRGBA32);
-    BlitImage(rgba.GetImageData(), rgba.GetRowBytes(), kTexFormatRGBA32, buffer.data(), rowBytes, format, width,
-              height);
+    BlitImage(rgba.GetImageData(), rgba.GetRowBytes(), kTexFormatRGBA32, buffer.data(), rowBytes, format,
+              width, height);
     return true;
 }
 } // namespace
@@ -230,7 +233,8 @@ void* GfxDeviceGL::GetNativeTexturePointer(TextureID texture)
     return reinterpret_cast<void*>((uintptr_t)TextureIdMapGL_Query(texture));
 }
 
-void GfxDeviceGL::SetTexture(ShaderType, int unit, int, TextureID texture, TextureDimension dimension, float bias)
+void GfxDeviceGL::SetTexture(ShaderType, int unit, int, TextureID texture, TextureDimension dimension,
+                             float bias)
 {
     const unsigned name = TextureIdMapGL_Query(texture);
     if (name == 0)
@@ -287,7 +291,8 @@ void GfxDeviceGL::SetTextureParams(TextureID texture, TextureDimension dimension
     SetTexture(kShaderFragment, 0, 0, texture, dimension, std::numeric_limits<float>::infinity());
     const GLenum target = DimensionTarget(dimension);
     if (gGraphicsCaps.hasAnisoFilter && dimension != kTexDim3D)
-        glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(anisoLevel, gGraphicsCaps.maxAnisoLevel));
+        glTexParameteri(target, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                        std::min(anisoLevel, gGraphicsCaps.maxAnisoLevel));
     const GLint wrapGL = kWrapModeGL[(unsigned)wrap < 2 ? wrap : 0];
     glTexParameteri(target, GL_TEXTURE_WRAP_S, wrapGL);
     glTexParameteri(target, GL_TEXTURE_WRAP_T, wrapGL);
@@ -312,14 +317,16 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, TextureDimension dimension,
         ErrorString("Incorrect texture dimension!");
         return;
     }
-    const int conversion =
-        usageMode == kTexUsageLightmapRGBM && !(gGraphicsCaps.forwardLoopFlag && gGraphicsCaps.maxTexUnits > 2) ? 2
-                                                                                                                 : 0;
+    const int conversion = usageMode == kTexUsageLightmapRGBM &&
+                                   !(gGraphicsCaps.forwardLoopFlag && gGraphicsCaps.maxTexUnits > 2)
+                               ? 2
+                               : 0;
     UploadPlan plan;
     const bool decompressDXT =
         !gGraphicsCaps.hasS3TCCompression || conversion == 2 || colorSpace == kTexColorSpaceSRGBXenon;
     if (!PlanUpload(format, decompressDXT, colorSpace, plan, true) ||
-        !CheckUploadSize(data, MipChainBytes(width, height, 1, format, mipCount), dataSize, width, height, mipCount))
+        !CheckUploadSize(data, MipChainBytes(width, height, 1, format, mipCount), dataSize, width, height,
+                         mipCount))
         return;
 
     bool fullUpload = (uploadFlags & kUploadFlagFullImage) != 0 || TextureIdMapGL_Query(texture) == 0;
@@ -341,7 +348,8 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, TextureDimension dimension,
             pixels = decompressed.data();
             rowLength = width < 4 ? 4 : 0;
         }
-        else if (ConvertUncompressedTextureUpload(source, width, height, format, conversion, colorSpace, converted))
+        else if (ConvertUncompressedTextureUpload(source, width, height, format, conversion, colorSpace,
+                                                  converted))
             pixels = converted.data();
         if (plan.compressed && (width < 4 || height < 4))
             fullUpload = true;
@@ -349,17 +357,17 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, TextureDimension dimension,
 
         const GLsizei uploadSize = CalculateImageSize(width, height, plan.uploadFormat);
         if (fullUpload && plan.compressed)
-            glCompressedTexImage2DARB(GL_TEXTURE_2D, level, plan.row.internalFormat, width, height, 0, uploadSize,
-                                      pixels);
+            glCompressedTexImage2DARB(GL_TEXTURE_2D, level, plan.row.internalFormat, width, height, 0,
+                                      uploadSize, pixels);
         else if (fullUpload)
-            glTexImage2D(GL_TEXTURE_2D, level, plan.row.internalFormat, width, height, 0, plan.row.pixelFormat,
-                         plan.row.pixelType, pixels);
+            glTexImage2D(GL_TEXTURE_2D, level, plan.row.internalFormat, width, height, 0,
+                         plan.row.pixelFormat, plan.row.pixelType, pixels);
         else if (plan.compressed)
             glCompressedTexSubImage2DARB(GL_TEXTURE_2D, level, 0, 0, width, height, plan.row.internalFormat,
                                          uploadSize, pixels);
         else
-            glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, width, height, plan.row.pixelFormat, plan.row.pixelType,
-                            pixels);
+            glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, width, height, plan.row.pixelFormat,
+                            plan.row.pixelType, pixels);
 
         source += CalculateImageSize(width, height, format);
         width = std::max(1, width / 2);
@@ -368,9 +376,9 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, TextureDimension dimension,
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
-void GfxDeviceGL::UploadTextureSubData2D(TextureID texture, const unsigned char* data, int dataSize, int mipLevel,
-                                         int x, int y, int width, int height, TextureFormat format,
-                                         TextureColorSpace)
+void GfxDeviceGL::UploadTextureSubData2D(TextureID texture, const unsigned char* data, int dataSize,
+                                         int mipLevel, int x, int y, int width, int height,
+                                         TextureFormat format, TextureColorSpace)
 {
     if (TextureIdMapGL_Query(texture) == 0)
         return;
@@ -380,12 +388,13 @@ void GfxDeviceGL::UploadTextureSubData2D(TextureID texture, const unsigned char*
         return;
     SetTexture(kShaderFragment, 0, 0, texture, kTexDim2D, std::numeric_limits<float>::infinity());
     SetUnpackDefaults();
-    glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, plan.row.pixelFormat, plan.row.pixelType, data);
+    glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, plan.row.pixelFormat, plan.row.pixelType,
+                    data);
 }
 
-void GfxDeviceGL::UploadTextureCube(TextureID texture, const unsigned char* data, int dataSize, int faceDataSize,
-                                    int size, TextureFormat format, int mipCount, unsigned int,
-                                    TextureColorSpace colorSpace)
+void GfxDeviceGL::UploadTextureCube(TextureID texture, const unsigned char* data, int dataSize,
+                                    int faceDataSize, int size, TextureFormat format, int mipCount,
+                                    unsigned int, TextureColorSpace colorSpace)
 {
     UploadPlan plan;
     const bool decompressDXT = !gGraphicsCaps.hasS3TCCompression || colorSpace == kTexColorSpaceSRGBXenon;
@@ -421,8 +430,8 @@ void GfxDeviceGL::UploadTextureCube(TextureID texture, const unsigned char* data
                 glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             }
             else if (plan.compressed)
-                glCompressedTexImage2DARB(kFaces[face], level, plan.row.internalFormat, levelSize, levelSize, 0,
-                                          CalculateImageSize(levelSize, levelSize, format), source);
+                glCompressedTexImage2DARB(kFaces[face], level, plan.row.internalFormat, levelSize, levelSize,
+                                          0, CalculateImageSize(levelSize, levelSize, format), source);
             else
                 glTexImage2D(kFaces[face], level, plan.row.internalFormat, levelSize, levelSize, 0,
                              plan.row.pixelFormat, plan.row.pixelType, source);
@@ -432,8 +441,8 @@ void GfxDeviceGL::UploadTextureCube(TextureID texture, const unsigned char* data
     }
 }
 
-void GfxDeviceGL::UploadTexture3D(TextureID texture, const unsigned char* data, int dataSize, int width, int height,
-                                  int depth, TextureFormat format, int mipCount, unsigned int)
+void GfxDeviceGL::UploadTexture3D(TextureID texture, const unsigned char* data, int dataSize, int width,
+                                  int height, int depth, TextureFormat format, int mipCount, unsigned int)
 {
     if (!gGraphicsCaps.has3DTexture)
         return;
@@ -449,8 +458,8 @@ void GfxDeviceGL::UploadTexture3D(TextureID texture, const unsigned char* data, 
     const UInt8* source = data;
     for (int level = 0; level < mipCount; ++level)
     {
-        glTexImage3D(GL_TEXTURE_3D, level, plan.row.internalFormat, width, height, depth, 0, plan.row.pixelFormat,
-                     plan.row.pixelType, source);
+        glTexImage3D(GL_TEXTURE_3D, level, plan.row.internalFormat, width, height, depth, 0,
+                     plan.row.pixelFormat, plan.row.pixelType, source);
         source += (size_t)depth * CalculateImageSize(width, height, format);
         width = std::max(1, width / 2);
         height = std::max(1, height / 2);

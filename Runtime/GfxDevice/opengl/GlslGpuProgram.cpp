@@ -91,16 +91,16 @@ bool IsShaderParameterArray(const char* name, int size)
 }
 
 typedef void (GpuProgramParameters::*AddElementFunc)(int location, ShaderParamType type, int columns,
-                                                      const char* name, PropertyNamesSet* names);
+                                                     const char* name, PropertyNamesSet* names);
 
-void AddVector(GpuProgramParameters& params, int location, ShaderParamType type, int columns, const char* name,
-               PropertyNamesSet* names)
+void AddVector(GpuProgramParameters& params, int location, ShaderParamType type, int columns,
+               const char* name, PropertyNamesSet* names)
 {
     params.AddVectorParam(location, type, columns, name, -1, names);
 }
 
-void AddMatrix(GpuProgramParameters& params, int location, ShaderParamType type, int columns, const char* name,
-               PropertyNamesSet* names)
+void AddMatrix(GpuProgramParameters& params, int location, ShaderParamType type, int columns,
+               const char* name, PropertyNamesSet* names)
 {
     params.AddMatrixParam(location, type, name, 4, 4, -1, names);
 }
@@ -133,22 +133,40 @@ void UploadVector(int location, ShaderParamType type, int n, const float* values
     {
         switch (n)
         {
-        case 1: glUniform1fvARB(location, 1, values); break;
-        case 2: glUniform2fvARB(location, 1, values); break;
-        case 3: glUniform3fvARB(location, 1, values); break;
-        case 4: glUniform4fvARB(location, 1, values); break;
-        default: break;
+        case 1:
+            glUniform1fvARB(location, 1, values);
+            break;
+        case 2:
+            glUniform2fvARB(location, 1, values);
+            break;
+        case 3:
+            glUniform3fvARB(location, 1, values);
+            break;
+        case 4:
+            glUniform4fvARB(location, 1, values);
+            break;
+        default:
+            break;
         }
         return;
     }
     const GLint ints[4] = {(GLint)values[0], (GLint)values[1], (GLint)values[2], (GLint)values[3]};
     switch (n)
     {
-    case 1: glUniform1ivARB(location, 1, ints); break;
-    case 2: glUniform2ivARB(location, 1, ints); break;
-    case 3: glUniform3ivARB(location, 1, ints); break;
-    case 4: glUniform4ivARB(location, 1, ints); break;
-    default: break;
+    case 1:
+        glUniform1ivARB(location, 1, ints);
+        break;
+    case 2:
+        glUniform2ivARB(location, 1, ints);
+        break;
+    case 3:
+        glUniform3ivARB(location, 1, ints);
+        break;
+    case 4:
+        glUniform4ivARB(location, 1, ints);
+        break;
+    default:
+        break;
     }
 }
 
@@ -321,21 +339,45 @@ void GlslGpuProgram::FillParams(unsigned program, GpuProgramParameters& params, 
         int columns = 0;
         switch (type)
         {
-        case GL_FLOAT: columns = 1; break;
-        case GL_FLOAT_VEC2: columns = 2; break;
-        case GL_FLOAT_VEC3: columns = 3; break;
-        case GL_FLOAT_VEC4: columns = 4; break;
-        case GL_INT: paramType = kShaderParamInt, columns = 1; break;
-        case GL_INT_VEC2: paramType = kShaderParamInt, columns = 2; break;
-        case GL_INT_VEC3: paramType = kShaderParamInt, columns = 3; break;
-        case GL_INT_VEC4: paramType = kShaderParamInt, columns = 4; break;
-        case GL_BOOL: paramType = kShaderParamBool, columns = 1; break;
-        case GL_BOOL_VEC2: paramType = kShaderParamBool, columns = 2; break;
-        case GL_BOOL_VEC3: paramType = kShaderParamBool, columns = 3; break;
-        case GL_BOOL_VEC4: paramType = kShaderParamBool, columns = 4; break;
+        case GL_FLOAT:
+            columns = 1;
+            break;
+        case GL_FLOAT_VEC2:
+            columns = 2;
+            break;
+        case GL_FLOAT_VEC3:
+            columns = 3;
+            break;
+        case GL_FLOAT_VEC4:
+            columns = 4;
+            break;
+        case GL_INT:
+            paramType = kShaderParamInt, columns = 1;
+            break;
+        case GL_INT_VEC2:
+            paramType = kShaderParamInt, columns = 2;
+            break;
+        case GL_INT_VEC3:
+            paramType = kShaderParamInt, columns = 3;
+            break;
+        case GL_INT_VEC4:
+            paramType = kShaderParamInt, columns = 4;
+            break;
+        case GL_BOOL:
+            paramType = kShaderParamBool, columns = 1;
+            break;
+        case GL_BOOL_VEC2:
+            paramType = kShaderParamBool, columns = 2;
+            break;
+        case GL_BOOL_VEC3:
+            paramType = kShaderParamBool, columns = 3;
+            break;
+        case GL_BOOL_VEC4:
+            paramType = kShaderParamBool, columns = 4;
+            break;
         case GL_FLOAT_MAT4:
-            AddSizedParam(AddMatrix, params, kShaderParamFloat, program, 4, location, size, baseName, paramName,
-                          names);
+            AddSizedParam(AddMatrix, params, kShaderParamFloat, program, 4, location, size, baseName,
+                          paramName, names);
             continue;
         case GL_SAMPLER_2D:
         case GL_SAMPLER_2D_SHADOW:
@@ -353,7 +395,8 @@ void GlslGpuProgram::FillParams(unsigned program, GpuProgramParameters& params, 
         default:
             continue; // other matrices and samplers are not taken
         }
-        AddSizedParam(AddVector, params, paramType, program, columns, location, size, baseName, paramName, names);
+        AddSizedParam(AddVector, params, paramType, program, columns, location, size, baseName, paramName,
+                      names);
     }
 }
 
@@ -428,14 +471,15 @@ void GlslGpuProgram::ApplyGpuProgram(const GpuProgramParameters& params, const U
         const GLint unitValue = unit;
         if (NeedsUpload(cache, location, &unitValue, 1))
             glUniform1ivARB(location, 1, &unitValue);
-        device.SetTexture(kShaderFragment, unit, unit, data.textureID, (TextureDimension)(data.dimension & 15),
-                          data.mipBias);
+        device.SetTexture(kShaderFragment, unit, unit, data.textureID,
+                          (TextureDimension)(data.dimension & 15), data.mipBias);
     }
 }
 
 void UploadMatrixUniformGL(GlslGpuProgram* program, int location, const float* matrix)
 {
-    if (NeedsUpload(CacheUnlessQuirk(program != nullptr ? &program->GetUniformCache() : nullptr), location, matrix, 16))
+    if (NeedsUpload(CacheUnlessQuirk(program != nullptr ? &program->GetUniformCache() : nullptr), location,
+                    matrix, 16))
         glUniformMatrix4fvARB(location, 1, GL_FALSE, matrix);
 }
 
@@ -488,8 +532,8 @@ bool GfxDeviceGL::IsShaderActive(ShaderType) const
 void GfxDeviceGL::DestroySubProgram(Glintwork::SubProgram* subProgram)
 {
     const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
-    GpuProgram* program = hooks.getSubProgramGpuProgram != nullptr ? hooks.getSubProgramGpuProgram(subProgram)
-                                                                   : nullptr;
+    GpuProgram* program =
+        hooks.getSubProgramGpuProgram != nullptr ? hooks.getSubProgramGpuProgram(subProgram) : nullptr;
     if (program != nullptr && program->GetProgramKind() == kGpuProgramKindGLSL &&
         (int)static_cast<GlslGpuProgram*>(program)->GetGLProgram() == m_State.activeProgramID)
     {
@@ -506,7 +550,8 @@ void GfxDeviceGL::DestroySubProgram(Glintwork::SubProgram* subProgram)
 void GfxDeviceGL::SetMaterialProperties(const MaterialPropertyBlock& block)
 {
     GlslGpuProgram* program = static_cast<GlslGpuProgram*>(m_State.activeProgram);
-    const GpuProgramParameters* params = static_cast<const GpuProgramParameters*>(m_State.activeProgramParams);
+    const GpuProgramParameters* params =
+        static_cast<const GpuProgramParameters*>(m_State.activeProgramParams);
     if (program == nullptr || params == nullptr || block.IsEmpty())
         return;
     UniformCache* cache = CacheUnlessQuirk(&program->GetUniformCache());
@@ -550,8 +595,9 @@ void GfxDeviceGL::SetMaterialProperties(const MaterialPropertyBlock& block)
 
 void GfxDeviceGL::BeforeDrawCall()
 {
-    GlslGpuProgram* program =
-        m_State.activeProgramType == kGpuProgramKindGLSL ? static_cast<GlslGpuProgram*>(m_State.activeProgram) : nullptr;
+    GlslGpuProgram* program = m_State.activeProgramType == kGpuProgramKindGLSL
+                                  ? static_cast<GlslGpuProgram*>(m_State.activeProgram)
+                                  : nullptr;
     const BuiltinShaderParamIndices* stages[2] = {m_BuiltinParamIndices[kShaderVertex],
                                                   m_BuiltinParamIndices[kShaderFragment]};
     bool usesInverse = false;

@@ -15,8 +15,8 @@ TEST(Image, SizesOfUncompressedAndBlockFormats)
         int bytes;
     };
     const Case cases[] = {
-        {4, 4, kTexFormatRGBA32, 64}, {3, 5, kTexFormatRGB24, 45}, {2, 2, kTexFormatRGBAFloat, 64},
-        {1, 1, kTexFormatDXT1, 8},    {5, 4, kTexFormatDXT1, 16},  {8, 8, kTexFormatDXT5, 64},
+        {4, 4, kTexFormatRGBA32, 64}, {3, 5, kTexFormatRGB24, 45},  {2, 2, kTexFormatRGBAFloat, 64},
+        {1, 1, kTexFormatDXT1, 8},    {5, 4, kTexFormatDXT1, 16},   {8, 8, kTexFormatDXT5, 64},
         {0, 4, kTexFormatRGBA32, 0},  {4, 4, (TextureFormat)25, 0},
     };
     for (const Case& c : cases)

@@ -98,8 +98,9 @@ class GLBufferTest : public GLTestFixture
     // One triangle over the whole viewport.
     VertexBuffer* Triangle(GfxBufferMode mode, UInt8 r, UInt8 g, UInt8 b)
     {
-        const ColoredVertex vertices[3] = {
-            {-1.0f, -1.0f, 0.0f, {r, g, b, 255}}, {3.0f, -1.0f, 0.0f, {r, g, b, 255}}, {-1.0f, 3.0f, 0.0f, {r, g, b, 255}}};
+        const ColoredVertex vertices[3] = {{-1.0f, -1.0f, 0.0f, {r, g, b, 255}},
+                                           {3.0f, -1.0f, 0.0f, {r, g, b, 255}},
+                                           {-1.0f, 3.0f, 0.0f, {r, g, b, 255}}};
         VertexBuffer* buffer = m_Device->CreateVertexBuffer();
         m_Device->UpdateVertexBuffer(buffer, mode, kGfxBufferLabelDefault, sizeof(vertices), vertices, 0);
         return buffer;
@@ -134,7 +135,8 @@ TEST_F(GLBufferTest, TrianglesFromSystemMemoryAndBufferObjectsReadBackExactly)
     // Indexed, from an index buffer object.
     const UInt16 indices[3] = {0, 1, 2};
     IndexBuffer* indexBuffer = m_Device->CreateIndexBuffer();
-    m_Device->UpdateIndexBuffer(indexBuffer, kGfxBufferModeStatic, kGfxBufferLabelDefault, sizeof(indices), indices, 0);
+    m_Device->UpdateIndexBuffer(indexBuffer, kGfxBufferModeStatic, kGfxBufferLabelDefault, sizeof(indices),
+                                indices, 0);
     Draw(bufferObject, Declaration(true), PositionAndColor(), indexBuffer);
     EXPECT_TRUE(AllPixels(0, 255, 0));
 
@@ -190,9 +192,10 @@ TEST_F(GLBufferTest, RangesCountOneBatchAndTheirDrawCalls)
         GfxPrimitiveType type;
         UInt32 count, primitives;
     };
-    const Case cases[] = {{kPrimitiveTriangles, 7, 2}, {kPrimitiveTriangleStrip, 2, 0}, {kPrimitiveTriangleStrip, 5, 3},
-                          {kPrimitiveQuads, 8, 2},     {kPrimitiveLines, 5, 2},         {kPrimitiveLineStrip, 0, 0},
-                          {kPrimitivePoints, 4, 4},    {(GfxPrimitiveType)9, 4, 0}};
+    const Case cases[] = {{kPrimitiveTriangles, 7, 2},     {kPrimitiveTriangleStrip, 2, 0},
+                          {kPrimitiveTriangleStrip, 5, 3}, {kPrimitiveQuads, 8, 2},
+                          {kPrimitiveLines, 5, 2},         {kPrimitiveLineStrip, 0, 0},
+                          {kPrimitivePoints, 4, 4},        {(GfxPrimitiveType)9, 4, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(c.primitives, GetPrimitiveCountGL(c.type, c.count)) << c.type << " " << c.count;
     m_Device->DeleteVertexBuffer(buffer);
@@ -274,8 +277,9 @@ TEST_F(GLBufferTest, TheDynamicVertexBufferDrawsFromSystemMemory)
     void* vertices = nullptr;
     void* indices = nullptr;
     ASSERT_TRUE(vbo.GetChunk(sizeof(ColoredVertex), 3, 3, kPrimitiveTriangles, &vertices, &indices));
-    const ColoredVertex triangle[3] = {
-        {-1.0f, -1.0f, 0.0f, {0, 0, 255, 255}}, {3.0f, -1.0f, 0.0f, {0, 0, 255, 255}}, {-1.0f, 3.0f, 0.0f, {0, 0, 255, 255}}};
+    const ColoredVertex triangle[3] = {{-1.0f, -1.0f, 0.0f, {0, 0, 255, 255}},
+                                       {3.0f, -1.0f, 0.0f, {0, 0, 255, 255}},
+                                       {-1.0f, 3.0f, 0.0f, {0, 0, 255, 255}}};
     memcpy(vertices, triangle, sizeof(triangle));
     const UInt16 order[3] = {0, 1, 2};
     memcpy(indices, order, sizeof(order));

@@ -18,14 +18,14 @@ namespace
 int s_CompressedFull = 0, s_CompressedUpdate = 0;
 PFNGLCOMPRESSEDTEXIMAGE2DARBPROC s_RealCompressedTexImage2D = nullptr;
 PFNGLCOMPRESSEDTEXSUBIMAGE2DARBPROC s_RealCompressedTexSubImage2D = nullptr;
-void GLAPIENTRY CountCompressedTexImage2D(GLenum a, GLint b, GLenum c, GLsizei d, GLsizei e, GLint f, GLsizei g,
-                                          const void* h)
+void GLAPIENTRY CountCompressedTexImage2D(GLenum a, GLint b, GLenum c, GLsizei d, GLsizei e, GLint f,
+                                          GLsizei g, const void* h)
 {
     ++s_CompressedFull;
     s_RealCompressedTexImage2D(a, b, c, d, e, f, g, h);
 }
-void GLAPIENTRY CountCompressedTexSubImage2D(GLenum a, GLint b, GLint c, GLint d, GLsizei e, GLsizei f, GLenum g,
-                                             GLsizei h, const void* i)
+void GLAPIENTRY CountCompressedTexSubImage2D(GLenum a, GLint b, GLint c, GLint d, GLsizei e, GLsizei f,
+                                             GLenum g, GLsizei h, const void* i)
 {
     ++s_CompressedUpdate;
     s_RealCompressedTexSubImage2D(a, b, c, d, e, f, g, h, i);
@@ -62,10 +62,13 @@ class GfxDeviceGLTexturesTest : public GLTestFixture
     // A quad over the viewport with texture coordinates 0 to 1, white.
     void DrawTexturedQuad()
     {
-        const float quad[4][5] = {
-            {-1.0f, -1.0f, 0.0f, 0.0f, 0.0f}, {1.0f, -1.0f, 0.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 1.0f, 1.0f}, {-1.0f, 1.0f, 0.0f, 0.0f, 1.0f}};
+        const float quad[4][5] = {{-1.0f, -1.0f, 0.0f, 0.0f, 0.0f},
+                                  {1.0f, -1.0f, 0.0f, 1.0f, 0.0f},
+                                  {1.0f, 1.0f, 0.0f, 1.0f, 1.0f},
+                                  {-1.0f, 1.0f, 0.0f, 0.0f, 1.0f}};
         VertexBuffer* buffer = m_Device->CreateVertexBuffer();
-        m_Device->UpdateVertexBuffer(buffer, kGfxBufferModeSystemMemory, kGfxBufferLabelDefault, sizeof(quad), quad, 0);
+        m_Device->UpdateVertexBuffer(buffer, kGfxBufferModeSystemMemory, kGfxBufferLabelDefault, sizeof(quad),
+                                     quad, 0);
         VertexChannelsInfo info;
         memset(&info, 0, sizeof(info));
         info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
@@ -104,9 +107,10 @@ TEST_F(GfxDeviceGLTexturesTest, RGBA32SamplesExactlyWithPointFilteringAndWithinO
 {
     const UInt8 texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     const TextureID id = m_Device->CreateTextureID();
-    m_Device->UploadTexture2D(id, kTexDim2D, texels, sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 0, kTexUsageNone,
-                              kTexColorSpaceLinear);
-    m_Device->SetTextureParams(id, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false, kTexColorSpaceLinear);
+    m_Device->UploadTexture2D(id, kTexDim2D, texels, sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 0,
+                              kTexUsageNone, kTexColorSpaceLinear);
+    m_Device->SetTextureParams(id, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false,
+                               kTexColorSpaceLinear);
     EXPECT_EQ(GL_NEAREST, TexParameter(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER));
     m_Device->SetTexture(kShaderFragment, 0, 0, id, kTexDim2D, kInfinity);
     DrawTexturedQuad();
@@ -119,7 +123,8 @@ TEST_F(GfxDeviceGLTexturesTest, RGBA32SamplesExactlyWithPointFilteringAndWithinO
             ASSERT_EQ(0, memcmp(pixel, texel, 3)) << x << "," << y;
         }
 
-    m_Device->SetTextureParams(id, kTexDim2D, kTexFilterBilinear, kTexWrapClamp, 1, false, kTexColorSpaceLinear);
+    m_Device->SetTextureParams(id, kTexDim2D, kTexFilterBilinear, kTexWrapClamp, 1, false,
+                               kTexColorSpaceLinear);
     m_Device->SetTexture(kShaderFragment, 0, 0, id, kTexDim2D, kInfinity);
     DrawTexturedQuad();
     const std::vector<unsigned char> filtered = gltest::ReadPixels(64, 64);
@@ -133,7 +138,8 @@ TEST_F(GfxDeviceGLTexturesTest, RGBA32SamplesExactlyWithPointFilteringAndWithinO
                 const double bottom = texels[c] * (1 - wx) + texels[4 + c] * wx;
                 const double top = texels[8 + c] * (1 - wx) + texels[12 + c] * wx;
                 const double expected = bottom * (1 - wy) + top * wy;
-                EXPECT_LE(std::fabs(filtered[(y * 64 + x) * 4 + c] - expected), 1.0) << x << "," << y << " " << c;
+                EXPECT_LE(std::fabs(filtered[(y * 64 + x) * 4 + c] - expected), 1.0)
+                    << x << "," << y << " " << c;
             }
     m_Device->DeleteTexture(id);
 }
@@ -158,7 +164,8 @@ TEST_F(GfxDeviceGLTexturesTest, DXTDecompressesForColorSpaceTwoAndUploadsCompres
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             for (int c = 0; c < 3; ++c)
-                EXPECT_LE(std::abs(image[(y * 4 + x) * 4 + c] - kDXT1Colors[rowIndex[y]][c]), 1) << x << "," << y;
+                EXPECT_LE(std::abs(image[(y * 4 + x) * 4 + c] - kDXT1Colors[rowIndex[y]][c]), 1)
+                    << x << "," << y;
 
     // A 2x2 level is the top-left of its decoded block.
     const TextureID small = m_Device->CreateTextureID();
@@ -205,7 +212,8 @@ TEST_F(GfxDeviceGLTexturesTest, RefusedUploadsLogAndCreateNothing)
     const Case cases[] = {
         {kTexDim3D, 16, 2, 2, kTexFormatRGBA32, 1, "Incorrect texture dimension!"},
         {kTexDim2D, 15, 2, 2, kTexFormatRGBA32, 1, "need 16 bytes but only 15"},
-        {kTexDim2D, 16, 2, 2, kTexFormatRGBA32, 2, "need 20 bytes but only 16"}, // the second level is missing
+        {kTexDim2D, 16, 2, 2, kTexFormatRGBA32, 2,
+         "need 20 bytes but only 16"}, // the second level is missing
         {kTexDim2D, 16, 2, 2, (TextureFormat)25, 1, "Texture format 25 is not supported"},
         {kTexDim2D, 16, 4, 4, kTexFormatEAC_R, 1, "Texture format 41 is not supported"},
         {kTexDim2D, 16, 4, 4, kTexFormatETC2_RGB, 1, "Texture format 45 is not supported"},
@@ -216,8 +224,8 @@ TEST_F(GfxDeviceGLTexturesTest, RefusedUploadsLogAndCreateNothing)
     {
         ConsoleCapture console;
         const TextureID id = m_Device->CreateTextureID();
-        m_Device->UploadTexture2D(id, c.dimension, texels, c.dataSize, c.width, c.height, c.format, c.mipCount, 0,
-                                  kTexUsageNone, kTexColorSpaceLinear);
+        m_Device->UploadTexture2D(id, c.dimension, texels, c.dataSize, c.width, c.height, c.format,
+                                  c.mipCount, 0, kTexUsageNone, kTexColorSpaceLinear);
         EXPECT_NE(std::string::npos, console.Text().find(c.message)) << c.message << ": " << console.Text();
         EXPECT_EQ(nullptr, m_Device->GetNativeTexturePointer(id)) << c.message;
     }
@@ -261,11 +269,13 @@ TEST_F(GfxDeviceGLTexturesTest, UnitCachesBiasSentinelsAndDeletion)
 
     // Trilinear without mipmaps is bilinear; cube maps also wrap in r.
     const TextureID cube = m_Device->CreateTextureID();
-    m_Device->SetTextureParams(cube, kTexDimCUBE, kTexFilterTrilinear, kTexWrapClamp, 1, false, kTexColorSpaceLinear);
+    m_Device->SetTextureParams(cube, kTexDimCUBE, kTexFilterTrilinear, kTexWrapClamp, 1, false,
+                               kTexColorSpaceLinear);
     EXPECT_EQ(GL_LINEAR, TexParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER));
     EXPECT_EQ(GL_LINEAR, TexParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER));
     EXPECT_EQ(GL_CLAMP_TO_EDGE, TexParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R));
-    m_Device->SetTextureParams(cube, kTexDimCUBE, kTexFilterTrilinear, kTexWrapRepeat, 1, true, kTexColorSpaceLinear);
+    m_Device->SetTextureParams(cube, kTexDimCUBE, kTexFilterTrilinear, kTexWrapRepeat, 1, true,
+                               kTexColorSpaceLinear);
     EXPECT_EQ(GL_LINEAR_MIPMAP_LINEAR, TexParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER));
     EXPECT_EQ(GL_REPEAT, TexParameter(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S));
     EXPECT_EQ(4, m_Device->GetState().textures[0].texDim);
@@ -278,9 +288,11 @@ TEST_F(GfxDeviceGLTexturesTest, CubeVolumeSubImageAndRGBMUploads)
     for (int i = 0; i < 24; ++i)
         faces[i] = (UInt8)(i * 10);
     const TextureID cube = m_Device->CreateTextureID();
-    m_Device->UploadTextureCube(cube, faces, sizeof(faces), 4, 1, kTexFormatRGBA32, 1, 0, kTexColorSpaceLinear);
+    m_Device->UploadTextureCube(cube, faces, sizeof(faces), 4, 1, kTexFormatRGBA32, 1, 0,
+                                kTexColorSpaceLinear);
     for (int face = 0; face < 6; ++face)
-        EXPECT_EQ(0, memcmp(faces + face * 4, TexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, 1).data(), 4))
+        EXPECT_EQ(0,
+                  memcmp(faces + face * 4, TexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, 1).data(), 4))
             << face;
 
     UInt8 volume[2 * 2 * 2 * 4];
@@ -316,8 +328,8 @@ TEST_F(GfxDeviceGLTexturesTest, CubeVolumeSubImageAndRGBMUploads)
     EXPECT_EQ(0, memcmp(rgbm, TexImage(GL_TEXTURE_2D, 0, 1).data(), 4));
     gGraphicsCaps.forwardLoopFlag = false;
     const TextureID lightmap = m_Device->CreateTextureID();
-    m_Device->UploadTexture2D(lightmap, kTexDim2D, rgbm, 4, 1, 1, kTexFormatRGBA32, 1, 0, kTexUsageLightmapRGBM,
-                              kTexColorSpaceLinear);
+    m_Device->UploadTexture2D(lightmap, kTexDim2D, rgbm, 4, 1, 1, kTexFormatRGBA32, 1, 0,
+                              kTexUsageLightmapRGBM, kTexColorSpaceLinear);
     const UInt8 decoded[4] = {200, 20, 255, 255};
     EXPECT_EQ(0, memcmp(decoded, TexImage(GL_TEXTURE_2D, 0, 1).data(), 4));
     for (TextureID id : {cube, volumeID, flat, lightmap, kept})

@@ -27,7 +27,8 @@ void GLAPIENTRY CountUniform4fv(GLint location, GLsizei count, const GLfloat* va
     ++s_Uniform4Calls;
     s_RealUniform4fv(location, count, values);
 }
-void GLAPIENTRY CountUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* values)
+void GLAPIENTRY CountUniformMatrix4fv(GLint location, GLsizei count, GLboolean transpose,
+                                      const GLfloat* values)
 {
     ++s_UniformMatrixCalls;
     s_RealUniformMatrix4fv(location, count, transpose, values);
@@ -88,8 +89,8 @@ class GlslGpuProgramTest : public GLTestFixture
 
         SetUpFlatView();
         m_Vertices = m_Device->CreateVertexBuffer();
-        m_Device->UpdateVertexBuffer(m_Vertices, kGfxBufferModeStatic, kGfxBufferLabelDefault, sizeof(kTriangle),
-                                     kTriangle, 0);
+        m_Device->UpdateVertexBuffer(m_Vertices, kGfxBufferModeStatic, kGfxBufferLabelDefault,
+                                     sizeof(kTriangle), kTriangle, 0);
     }
     void TearDown() override
     {
@@ -147,7 +148,8 @@ class GlslGpuProgramTest : public GLTestFixture
     static std::vector<unsigned char> Pixel()
     {
         const std::vector<unsigned char> pixels = gltest::ReadPixels(64, 64);
-        return std::vector<unsigned char>(pixels.begin() + (32 * 64 + 32) * 4, pixels.begin() + (32 * 64 + 32) * 4 + 3);
+        return std::vector<unsigned char>(pixels.begin() + (32 * 64 + 32) * 4,
+                                          pixels.begin() + (32 * 64 + 32) * 4 + 3);
     }
     const GpuProgramParameters::ValueParameter* Find(const Program& p, const char* name)
     {
@@ -322,18 +324,19 @@ TEST_F(GlslGpuProgramTest, AFailedVertexStageLogsOneErrorAndIsUnsupported)
 
 TEST_F(GlslGpuProgramTest, AttributesBindTheirChannelsAndSamplersTheirUnits)
 {
-    Program& p = Make("#version 120\n"
-                      "#ifdef VERTEX\n"
-                      "attribute vec4 Tangent;\n"
-                      "varying vec4 v;\n"
-                      "void main() { v = gl_MultiTexCoord3 + gl_MultiTexCoord5 + Tangent; gl_Position = gl_Vertex; }\n"
-                      "#endif\n"
-                      "#ifdef FRAGMENT\n"
-                      "varying vec4 v;\n"
-                      "uniform sampler2D _TexA;\n"
-                      "uniform samplerCube _TexB;\n"
-                      "void main() { gl_FragColor = v + texture2D(_TexA, v.xy) + textureCube(_TexB, v.xyz); }\n"
-                      "#endif\n");
+    Program& p =
+        Make("#version 120\n"
+             "#ifdef VERTEX\n"
+             "attribute vec4 Tangent;\n"
+             "varying vec4 v;\n"
+             "void main() { v = gl_MultiTexCoord3 + gl_MultiTexCoord5 + Tangent; gl_Position = gl_Vertex; }\n"
+             "#endif\n"
+             "#ifdef FRAGMENT\n"
+             "varying vec4 v;\n"
+             "uniform sampler2D _TexA;\n"
+             "uniform samplerCube _TexB;\n"
+             "void main() { gl_FragColor = v + texture2D(_TexA, v.xy) + textureCube(_TexB, v.xyz); }\n"
+             "#endif\n");
     ASSERT_TRUE(p.program->IsSupported());
     const ChannelAssigns& channels = *p.output->GetChannelAssigns();
     EXPECT_EQ(kShaderChannelVertex, channels.GetSourceForTarget(0));
@@ -358,15 +361,15 @@ TEST_F(GlslGpuProgramTest, AttributesBindTheirChannelsAndSamplersTheirUnits)
     // With a single texture image unit the same program is made but unsupported.
     gGraphicsCaps.maxTexImageUnits = 1;
     Program& q = Make("#version 120\n"
-                                                         "#ifdef VERTEX\n"
-                                                         "void main() { gl_Position = gl_Vertex; }\n"
-                                                         "#endif\n"
-                                                         "#ifdef FRAGMENT\n"
-                                                         "uniform sampler2D _TexA;\n"
-                                                         "uniform sampler2D _TexC;\n"
-                                                         "void main() { gl_FragColor = texture2D(_TexA, vec2(0.0)) "
-                                                         "+ texture2D(_TexC, vec2(0.0)); }\n"
-                                                         "#endif\n");
+                      "#ifdef VERTEX\n"
+                      "void main() { gl_Position = gl_Vertex; }\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n"
+                      "uniform sampler2D _TexA;\n"
+                      "uniform sampler2D _TexC;\n"
+                      "void main() { gl_FragColor = texture2D(_TexA, vec2(0.0)) "
+                      "+ texture2D(_TexC, vec2(0.0)); }\n"
+                      "#endif\n");
     EXPECT_FALSE(q.program->IsSupported());
     EXPECT_EQ(2u, q.params().GetTextureParams().size());
 }
@@ -396,11 +399,13 @@ TEST_F(GlslGpuProgramTest, ProgramTextsAndDestroyingTheBoundSubProgram)
         EXPECT_EQ(nullptr, m_Device->CreateGpuProgram("", output));
         EXPECT_NE(std::string::npos, console.Text().find("GpuProgram creation error: empty shader string"));
         EXPECT_EQ(nullptr, m_Device->CreateGpuProgram("!!error", output));
-        EXPECT_NE(std::string::npos, console.Text().find("Shader had programs with errors, disabling subshader\n"));
+        EXPECT_NE(std::string::npos,
+                  console.Text().find("Shader had programs with errors, disabling subshader\n"));
         EXPECT_EQ(nullptr, m_Device->CreateGpuProgram("!!ARBfp1.0\nMOV result.color, 1;\nEND", output));
-        EXPECT_NE(std::string::npos, console.Text().find("Failed to create a shader variant (starts with "
-                                                         "'!!ARBfp1.0'). You probably have precompiled shader "
-                                                         "asset from an old Orvex version."));
+        EXPECT_NE(std::string::npos,
+                  console.Text().find("Failed to create a shader variant (starts with "
+                                      "'!!ARBfp1.0'). You probably have precompiled shader "
+                                      "asset from an old Orvex version."));
     }
 
     // An empty GLSL text makes a supported program without OpenGL objects.
@@ -447,7 +452,7 @@ TEST_F(GlslGpuProgramTest, GraphicsHelperPreparesAndBindsSubProgramsOnDeviceAndC
     s_Vectors[Name("_GlslTint")] = Vector4f(1.0f, 1.0f, 0.0f, 1.0f);
 
     Glintwork::SubProgram* subPrograms[kShaderTypeCount] = {nullptr,
-                                                           reinterpret_cast<Glintwork::SubProgram*>(&p)};
+                                                            reinterpret_cast<Glintwork::SubProgram*>(&p)};
     Glintwork::ShaderPassContext* context = nullptr;
     GraphicsHelper::SetShaders(*m_Device, subPrograms, nullptr, *context);
     EXPECT_EQ((int)p.glsl()->GetGLProgram(), m_Device->GetState().activeProgramID);
