@@ -1,6 +1,5 @@
 #include "Runtime/GfxDevice/opengl/GlslGpuProgram.h"
 
-#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -89,9 +88,6 @@ bool IsShaderParameterArray(const char* name, int size)
     const size_t length = strlen(name);
     return size > 1 || (length >= 4 && strcmp(name + length - 3, "[0]") == 0);
 }
-
-typedef void (GpuProgramParameters::*AddElementFunc)(int location, ShaderParamType type, int columns,
-                                                     const char* name, PropertyNamesSet* names);
 
 void AddVector(GpuProgramParameters& params, int location, ShaderParamType type, int columns,
                const char* name, PropertyNamesSet* names)

@@ -13,6 +13,13 @@
 
 namespace
 {
+// The look-ups the tests install never read the pass context; this stands in for one.
+Glintwork::ShaderPassContext* NoPassContext()
+{
+    alignas(16) static char storage[16];
+    return reinterpret_cast<Glintwork::ShaderPassContext*>(storage);
+}
+
 int Name(const char* text)
 {
     Glintwork::FastPropertyName name;
@@ -178,7 +185,7 @@ TEST(GpuProgramParameters, PreparedValuesHaveFixedSlotsAndPatches)
 
     alignas(16) UInt8 buffer[128];
     memset(buffer, 0xAB, sizeof(buffer));
-    Glintwork::ShaderPassContext* context = nullptr;
+    Glintwork::ShaderPassContext* context = NoPassContext();
     GfxPatchInfo patches;
     bool missing = false;
     const UInt8* end = params.PrepareValues(nullptr, *context, buffer, buffer, &patches, &missing);

@@ -249,7 +249,7 @@ TEST_F(GLBufferTest, SystemMemoryModeSwitchesAndMissingBuffers)
         EXPECT_EQ("GL: attempt to use null buffer\nOPENGL: attempt to use null buffer\n", console.Text());
     }
 
-    const UInt8 bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const UInt8 bytes[12] = {1, 2, 3, 4, 5, 6, 7, 8};
     buffer->UpdateBuffer(kGfxBufferModeSystemMemory, kGfxBufferLabelDefault, 8, bytes);
     UInt8* mapped = static_cast<UInt8*>(buffer->Map(4, 2));
     EXPECT_EQ(buffer->GetSystemData() + 4, mapped);

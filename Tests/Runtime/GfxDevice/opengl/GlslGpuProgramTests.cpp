@@ -19,6 +19,13 @@
 
 namespace
 {
+// The look-ups the tests install never read the pass context; this stands in for one.
+Glintwork::ShaderPassContext* NoPassContext()
+{
+    alignas(16) static char storage[16];
+    return reinterpret_cast<Glintwork::ShaderPassContext*>(storage);
+}
+
 int s_Uniform4Calls = 0, s_UniformMatrixCalls = 0;
 PFNGLUNIFORM4FVARBPROC s_RealUniform4fv = nullptr;
 PFNGLUNIFORMMATRIX4FVARBPROC s_RealUniformMatrix4fv = nullptr;
@@ -119,7 +126,7 @@ class GlslGpuProgramTest : public GLTestFixture
     std::vector<UInt8> Prepare(const Program& p)
     {
         std::vector<UInt8> buffer(p.params().GetValuesSize() + 16);
-        Glintwork::ShaderPassContext* context = nullptr;
+        Glintwork::ShaderPassContext* context = NoPassContext();
         p.params().PrepareValues(nullptr, *context, buffer.data(), buffer.data());
         return buffer;
     }
@@ -453,7 +460,7 @@ TEST_F(GlslGpuProgramTest, GraphicsHelperPreparesAndBindsSubProgramsOnDeviceAndC
 
     Glintwork::SubProgram* subPrograms[kShaderTypeCount] = {nullptr,
                                                             reinterpret_cast<Glintwork::SubProgram*>(&p)};
-    Glintwork::ShaderPassContext* context = nullptr;
+    Glintwork::ShaderPassContext* context = NoPassContext();
     GraphicsHelper::SetShaders(*m_Device, subPrograms, nullptr, *context);
     EXPECT_EQ((int)p.glsl()->GetGLProgram(), m_Device->GetState().activeProgramID);
 
