@@ -152,6 +152,17 @@ TEST_F(GLBufferTest, TrianglesFromSystemMemoryAndBufferObjectsReadBackExactly)
     EXPECT_EQ(0, s_EnabledVertexComps[1]);
     EXPECT_EQ(1, s_EnabledVertexComps[0]);
 
+    // A colour format the device does not know is reported.
+    {
+        ConsoleCapture console;
+        VertexChannelsInfo info;
+        memset(&info, 0, sizeof(info));
+        info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+        info.channels[kShaderChannelColor] = ChannelInfo{0, 12, 9, 4};
+        Draw(bufferObject, m_Device->GetVertexDeclaration(info), PositionAndColor());
+        EXPECT_NE(std::string::npos, console.Text().find("Unknown channel format!"));
+    }
+
     // Equal layouts share one declaration.
     EXPECT_EQ(Declaration(true), Declaration(true));
     EXPECT_NE(Declaration(true), Declaration(false));
