@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PlayerLoopStandIns.h"
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Input/GUIEventManager.h"
@@ -56,11 +57,6 @@ PlayerRuntimeSettings& GetPlayerRuntimeSettings()
 bool GetPlayerRunInBackground()
 {
     return GetPlayerRuntimeSettings().runInBackground;
-}
-
-bool IsWorldPlaying()
-{
-    return GetPlayerRuntimeSettings().worldPlaying;
 }
 
 float GetActualTargetFrameRate()

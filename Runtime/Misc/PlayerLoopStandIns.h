@@ -27,17 +27,15 @@ struct PlayerRuntimeSettings
     int refreshRate = 0;
     int targetFrameRate = -1;
     bool runInBackground = false;
-    bool worldPlaying = true;
 };
 PlayerRuntimeSettings& GetPlayerRuntimeSettings();
 
 bool GetPlayerRunInBackground();
-bool IsWorldPlaying();
 // refreshRate (60 when 0 or less) / vSyncCount with a count above 0, else the script rate; a
 // result at or below 0 or above 1000 becomes 1000.
 float GetActualTargetFrameRate();
 
-// One frame: input is processed while the world plays, the frame hook runs (the game's work),
+// One frame: input is processed while the world plays (IsWorldPlaying), the frame hook runs (the game's work),
 // then the input frame ends and the GUI event queue is emptied. A recursive call is refused.
 typedef void (*PlayerLoopHook)();
 void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook hook);

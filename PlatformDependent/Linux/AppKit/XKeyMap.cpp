@@ -93,13 +93,6 @@ std::u16string CocoaCharactersFromKeysym(unsigned long keysym, const char* contr
         out.push_back(key->unit);
         return out;
     }
-    // Control characters as the keyboard mapping printed them.
-    if (controlText != nullptr && (unsigned char)controlText[0] != 0 && (unsigned char)controlText[0] < 0x20 &&
-        keysym != XK_Return && keysym != XK_Tab && keysym != XK_Escape)
-    {
-        out.push_back((char16_t)(unsigned char)controlText[0]);
-        return out;
-    }
     switch (keysym)
     {
     case XK_BackSpace:
@@ -120,6 +113,12 @@ std::u16string CocoaCharactersFromKeysym(unsigned long keysym, const char* contr
         return out;
     default:
         break;
+    }
+    // Control characters as the keyboard mapping printed them.
+    if (controlText != nullptr && (unsigned char)controlText[0] != 0 && (unsigned char)controlText[0] < 0x20)
+    {
+        out.push_back((char16_t)(unsigned char)controlText[0]);
+        return out;
     }
     if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
         AppendCodePoint(out, '0' + (keysym - XK_KP_0));
