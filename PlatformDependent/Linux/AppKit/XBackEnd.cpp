@@ -59,10 +59,11 @@ const ModifierKey kModifierKeys[] = {
 class XBackEnd : public AppKitBackEnd
 {
   public:
-    XBackEnd(Display* display, int signalFd, int timerFd)
+    XBackEnd(Display* display, int signalFd, int timerFd, const sigset_t& previousMask)
         : m_Display(display)
         , m_SignalFd(signalFd)
         , m_TimerFd(timerFd)
+        , m_PreviousMask(previousMask)
     {
         s_Current = this;
         m_DeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -82,6 +83,7 @@ class XBackEnd : public AppKitBackEnd
             XCloseDisplay(m_Display);
         close(m_SignalFd);
         close(m_TimerFd);
+        pthread_sigmask(SIG_SETMASK, &m_PreviousMask, nullptr);
         if (s_Current == this)
             s_Current = nullptr;
     }
@@ -116,6 +118,7 @@ class XBackEnd : public AppKitBackEnd
     Display* m_Display;
     int m_SignalFd;
     int m_TimerFd;
+    sigset_t m_PreviousMask; // restored when the back end goes
     Atom m_DeleteWindow;
     bool m_ConnectionLost = false;
     bool m_TerminationAsked = false;
@@ -213,7 +216,8 @@ NSWindow* XBackEnd::CreateWindow(int width, int height, const std::string& title
     XSetWMProtocols(m_Display, handle, &m_DeleteWindow, 1);
     XStoreName(m_Display, handle, title.c_str());
     XMapWindow(m_Display, handle);
-    XFlush(m_Display);
+    // Other connections may name the window as soon as this returns.
+    XSync(m_Display, False);
     NSWindow* window = new NSWindow;
     window->nativeHandle = handle;
     window->contentView.frame.width = width;
@@ -419,7 +423,8 @@ AppKitBackEnd* CreateXBackEnd(const char* displayName)
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    sigset_t previousMask;
+    pthread_sigmask(SIG_BLOCK, &signals, &previousMask);
     const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
     const int timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     if (signalFd < 0 || timerFd < 0)
@@ -430,7 +435,8 @@ AppKitBackEnd* CreateXBackEnd(const char* displayName)
         if (timerFd >= 0)
             close(timerFd);
         XCloseDisplay(display);
+        pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
         return nullptr;
     }
-    return new XBackEnd(display, signalFd, timerFd);
+    return new XBackEnd(display, signalFd, timerFd, previousMask);
 }
