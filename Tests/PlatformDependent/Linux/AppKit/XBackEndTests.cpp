@@ -197,9 +197,10 @@ TEST_F(XEventsTest, KeysAndButtonsArriveInCocoaTerms)
     SendButton(ButtonRelease, 1, 10, 20);
     SendButton(ButtonPress, 3, 1, 2);
     SendButton(ButtonPress, 5, 1, 2);
+    SendKey(m_Window->nativeHandle, KeyPress, 24, Mod4Mask); // Super-Q: the Quit item
     Pump();
     const std::vector<NSEvent>& events = m_Application->m_Events;
-    ASSERT_EQ(8u, events.size());
+    ASSERT_EQ(9u, events.size());
     EXPECT_EQ(NSKeyDown, events[0].type);
     EXPECT_EQ(0, events[0].keyCode);
     EXPECT_EQ(u"A", events[0].characters);
@@ -219,6 +220,9 @@ TEST_F(XEventsTest, KeysAndButtonsArriveInCocoaTerms)
     EXPECT_EQ(1, events[6].buttonNumber);
     EXPECT_EQ(NSScrollWheel, events[7].type);
     EXPECT_EQ(-1.0, events[7].deltaY);
+    EXPECT_EQ(NSCommandKeyMask, events[8].modifierFlags & NSCommandKeyMask);
+    EXPECT_EQ(u"q", events[8].characters);
+    EXPECT_EQ(1, m_Delegate.m_TerminationRequests);
 }
 
 TEST_F(XEventsTest, EventsOfUnknownWindowsAreIgnored)
