@@ -56,6 +56,16 @@ const ModifierKey kModifierKeys[] = {
     {XK_Super_L, kLeftCommandKeyBit, NSCommandKeyMask},     {XK_Super_R, kRightCommandKeyBit, NSCommandKeyMask},
 };
 
+// An event of the window at an X position (top-left origin) and server time (milliseconds).
+NSEvent WindowEvent(NSWindow& window, Time time, int x, int y)
+{
+    NSEvent event;
+    event.window = &window;
+    event.timestamp = time / 1000.0;
+    event.locationInWindow = NSPoint{(double)x, window.contentView.frame.height - y};
+    return event;
+}
+
 class XBackEnd : public AppKitBackEnd
 {
   public:
@@ -272,16 +282,13 @@ void XBackEnd::Translate(XEvent& event, NSApplication& application)
     case MotionNotify:
     {
         const XMotionEvent& motion = event.xmotion;
-        NSEvent out;
-        out.window = window;
-        out.timestamp = motion.time / 1000.0;
+        NSEvent out = WindowEvent(*window, motion.time, motion.x, motion.y);
         out.modifierFlags = Flags(motion.state);
         out.type = (motion.state & Button1Mask)   ? NSLeftMouseDragged
                    : (motion.state & Button3Mask) ? NSRightMouseDragged
                    : (motion.state & Button2Mask) ? NSOtherMouseDragged
                                                   : NSMouseMoved;
         out.buttonNumber = out.type == NSRightMouseDragged ? 1 : out.type == NSOtherMouseDragged ? 2 : 0;
-        out.locationInWindow = NSPoint{(double)motion.x, window->contentView.frame.height - motion.y};
         if (m_HaveLastMotion)
         {
             out.deltaX = motion.x - m_LastMotionX;
@@ -322,11 +329,8 @@ void XBackEnd::TranslateKey(XKeyEvent& key, NSWindow& window, NSApplication& app
     XLookupString(&key, text, sizeof(text) - 1, &keysym, nullptr);
     const bool press = key.type == KeyPress;
 
-    NSEvent out;
-    out.window = &window;
-    out.timestamp = key.time / 1000.0;
+    NSEvent out = WindowEvent(window, key.time, key.x, key.y);
     out.keyCode = MacVirtualKeyFromXKeycode(key.keycode);
-    out.locationInWindow = NSPoint{(double)key.x, window.contentView.frame.height - key.y};
 
     // Modifier keys arrive as flag changes carrying the state after the change.
     const KeySym base = XkbKeycodeToKeysym(m_Display, (KeyCode)key.keycode, 0, 0);
@@ -369,11 +373,8 @@ void XBackEnd::TranslateKey(XKeyEvent& key, NSWindow& window, NSApplication& app
 void XBackEnd::TranslateButton(XButtonEvent& button, NSWindow& window, NSApplication& application)
 {
     const bool press = button.type == ButtonPress;
-    NSEvent out;
-    out.window = &window;
-    out.timestamp = button.time / 1000.0;
+    NSEvent out = WindowEvent(window, button.time, button.x, button.y);
     out.modifierFlags = Flags(button.state);
-    out.locationInWindow = NSPoint{(double)button.x, window.contentView.frame.height - button.y};
     if (button.button >= 4 && button.button <= 7)
     {
         if (!press)

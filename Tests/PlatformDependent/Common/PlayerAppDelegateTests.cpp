@@ -179,16 +179,12 @@ TEST_F(PlayerShellTest, MotionAndScroll)
 
 TEST_F(PlayerShellTest, KeysAndTypedText)
 {
-    NSEvent a = Event(NSKeyDown);
-    a.keyCode = 0;
-    a.characters = u"a";
+    NSEvent a = Key(NSKeyDown, 0, u"a");
     Send(a);
     EXPECT_TRUE(Input().GetKeyDown(97));
     EXPECT_EQ("a", Input().m_InputString);
 
-    NSEvent enter = Event(NSKeyDown);
-    enter.keyCode = 36;
-    enter.characters = u"\r\u00e9";
+    NSEvent enter = Key(NSKeyDown, 36, u"\r\u00e9");
     Send(enter);
     EXPECT_TRUE(Input().GetKey(13));
     EXPECT_EQ("a\n\xc3\xa9", Input().m_InputString);
@@ -214,17 +210,11 @@ TEST_F(PlayerShellTest, CommandKeysGoToTheMenuUnlessATextFieldEdits)
 {
     Input().SetTextFieldInput(true);
     Input().m_EatKeyPressOnTextFieldFocus = false;
-    NSEvent copy = Event(NSKeyDown);
-    copy.keyCode = 8;
-    copy.modifierFlags = NSCommandKeyMask;
-    copy.characters = u"c";
+    NSEvent copy = Key(NSKeyDown, 8, u"c", NSCommandKeyMask);
     Send(copy);
     EXPECT_EQ("c", Input().m_InputString);
 
-    NSEvent quit = Event(NSKeyDown);
-    quit.keyCode = 12;
-    quit.modifierFlags = NSCommandKeyMask;
-    quit.characters = u"q";
+    NSEvent quit = Key(NSKeyDown, 12, u"q", NSCommandKeyMask);
     Send(quit);
     EXPECT_EQ("c", Input().m_InputString);
     EXPECT_EQ(std::vector<int>{0}, s_Exits); // the Quit item terminated, and DoQuit agreed
@@ -233,9 +223,7 @@ TEST_F(PlayerShellTest, CommandKeysGoToTheMenuUnlessATextFieldEdits)
 TEST_F(PlayerShellTest, TextFieldFocusEatsKeyState)
 {
     Input().SetTextFieldInput(true); // eat-key-press is on by default
-    NSEvent a = Event(NSKeyDown);
-    a.keyCode = 0;
-    a.characters = u"a";
+    NSEvent a = Key(NSKeyDown, 0, u"a");
     Send(a);
     EXPECT_FALSE(Input().GetKey(97));
     EXPECT_EQ("a", Input().m_InputString);
@@ -260,9 +248,7 @@ TEST_F(PlayerShellTest, ConfiguringHandlesOnlyMouseButtons)
     NSEvent right = Event(NSRightMouseDown);
     right.buttonNumber = 1;
     EXPECT_FALSE(m_Delegate.DidSendEvent(right));
-    NSEvent key = Event(NSKeyDown);
-    key.keyCode = 0;
-    key.characters = u"a";
+    NSEvent key = Key(NSKeyDown, 0, u"a");
     EXPECT_FALSE(m_Delegate.DidSendEvent(key));
     gIsConfiguring = false;
     EXPECT_TRUE(Input().GetKey(324));

@@ -52,6 +52,15 @@ class PlayerShellTest : public InputManagerTest
         event.window = m_Window;
         return event;
     }
+    // A key event of the player window.
+    NSEvent Key(int type, unsigned short keyCode, const char16_t* characters, unsigned flags = 0)
+    {
+        NSEvent event = Event(type);
+        event.keyCode = keyCode;
+        event.characters = characters;
+        event.modifierFlags = flags;
+        return event;
+    }
     // Hands what was injected to the application without moving the clock.
     void Deliver() { m_BackEnd.Wait(m_BackEnd.Now(), *m_Application); }
     // Sends an event the way the application does.
