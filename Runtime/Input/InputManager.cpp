@@ -320,24 +320,28 @@ bool InputManager::GetButton(const std::string& name) const
     return false;
 }
 
-bool InputManager::GetButtonDown(const std::string& name) const
+// A key axis called name has one of its four buttons set in bits.
+bool InputManager::AnyKeyAxisButtonSet(const std::string& name, const dynamic_bitset& bits) const
 {
     for (const InputAxis& axis : m_Axes)
-        if (axis.m_Name == name && axis.type == InputAxis::kAxisButton &&
-            (GetKeyDown(axis.positiveButton) || GetKeyDown(axis.negativeButton) ||
-             GetKeyDown(axis.altPositiveButton) || GetKeyDown(axis.altNegativeButton)))
-            return true;
+    {
+        if (axis.m_Name != name || axis.type != InputAxis::kAxisButton)
+            continue;
+        for (int code : {axis.positiveButton, axis.negativeButton, axis.altPositiveButton, axis.altNegativeButton})
+            if (ValidKeyCode(code) && bits.test((size_t)code))
+                return true;
+    }
     return false;
+}
+
+bool InputManager::GetButtonDown(const std::string& name) const
+{
+    return AnyKeyAxisButtonSet(name, m_KeysDownThisFrame);
 }
 
 bool InputManager::GetButtonUp(const std::string& name) const
 {
-    for (const InputAxis& axis : m_Axes)
-        if (axis.m_Name == name && axis.type == InputAxis::kAxisButton &&
-            (GetKeyUp(axis.positiveButton) || GetKeyUp(axis.negativeButton) || GetKeyUp(axis.altPositiveButton) ||
-             GetKeyUp(axis.altNegativeButton)))
-            return true;
-    return false;
+    return AnyKeyAxisButtonSet(name, m_KeysUpThisFrame);
 }
 
 bool InputManager::HasAxisOrButton(const std::string& name) const

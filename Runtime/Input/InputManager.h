@@ -106,6 +106,7 @@ class InputManager : public GlobalGameManager
 
   private:
     void MakeDefaultAxes();
+    bool AnyKeyAxisButtonSet(const std::string& name, const dynamic_bitset& bits) const;
 
     Axes m_Axes;
     dynamic_bitset m_KeysHeld;
