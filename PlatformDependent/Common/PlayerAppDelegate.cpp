@@ -3,11 +3,14 @@
 #include "PlatformDependent/Common/CocoaInputEvent.h"
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
+#include "PlatformDependent/Linux/Bundle/InfoPlist.h"
+#include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerLoopStandIns.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
-#include "Runtime/Utilities/Argv.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/UTF8.h"
 
 #include <cstdio>
@@ -43,9 +46,13 @@ bool IsMouseMoveOrDrag(int type)
            type == NSOtherMouseDragged;
 }
 
-// The bundle's application name.
-const char* ApplicationName()
+// The bundle's "CFBundleName", else "Orvex Player".
+std::string ApplicationName()
 {
+    std::string name;
+    if (ReadInfoPlistString(AppendPathName(GetApplicationPath(), "Contents/Info.plist"), "CFBundleName", name) &&
+        !name.empty())
+        return name;
     return "Orvex Player";
 }
 
@@ -88,9 +95,11 @@ PlayerAppDelegate::~PlayerAppDelegate()
 
 void PlayerAppDelegate::applicationDidFinishLaunching()
 {
+    UserDefaults::Standard().RegisterDefault("NSQuitAlwaysKeepsWindows", UserDefaultsValue::Int(0));
     if (NSApp != nullptr)
     {
-        const char* name = ApplicationName();
+        const std::string application = ApplicationName();
+        const char* name = application.c_str();
         m_AboutBox = &NSApp->m_AboutBox;
         m_AboutMenuItem = &NSApp->m_AboutMenuItem;
         m_HideMenuItem = &NSApp->m_HideMenuItem;
