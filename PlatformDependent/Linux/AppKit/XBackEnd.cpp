@@ -89,8 +89,8 @@ class XBackEnd : public AppKitBackEnd
     {
         for (NSWindow* window : m_Windows)
             delete window;
-        if (!m_ConnectionLost)
-            XCloseDisplay(m_Display);
+        // A lost connection is marked dead: closing only frees it.
+        XCloseDisplay(m_Display);
         close(m_SignalFd);
         close(m_TimerFd);
         pthread_sigmask(SIG_SETMASK, &m_PreviousMask, nullptr);
