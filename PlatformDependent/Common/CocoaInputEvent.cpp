@@ -111,7 +111,8 @@ void InputEvent::Init(NSEvent* event, NSView* view, bool dropClicksAboveView)
         if (view != nullptr)
         {
             const NSPoint p = view->ConvertPointFromWindow(event->locationInWindow);
-            mousePosition = Vector2f((float)std::floor(p.x + 0.5), (float)(view->frame.height - std::floor(p.y + 0.5)));
+            mousePosition =
+                Vector2f((float)std::floor(p.x + 0.5), (float)(view->frame.height - std::floor(p.y + 0.5)));
         }
         else
             mousePosition = FlippedInputManagerMouse(nullptr);

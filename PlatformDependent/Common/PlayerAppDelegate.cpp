@@ -50,7 +50,8 @@ bool IsMouseMoveOrDrag(int type)
 std::string ApplicationName()
 {
     std::string name;
-    if (ReadInfoPlistString(AppendPathName(GetApplicationPath(), "Contents/Info.plist"), "CFBundleName", name) &&
+    if (ReadInfoPlistString(AppendPathName(GetApplicationPath(), "Contents/Info.plist"), "CFBundleName",
+                            name) &&
         !name.empty())
         return name;
     return "Orvex Player";
@@ -193,7 +194,8 @@ bool PlayerAppDelegate::DidSendEvent(NSEvent& event)
 
     if (IsMouseDown(type))
         ResetUnicodeInput();
-    if (IsMouseMoveOrDrag(type) || IsMouseButtonEvent(type) || type == NSFlagsChanged || type == NSScrollWheel)
+    if (IsMouseMoveOrDrag(type) || IsMouseButtonEvent(type) || type == NSFlagsChanged ||
+        type == NSScrollWheel)
     {
         NSWindow* playerWindow = GetPlayerWindow();
         InputEvent guiEvent(&event, playerWindow ? &playerWindow->contentView : nullptr, true);

@@ -121,8 +121,10 @@ void InputAxis::Update()
     else
     {
         const float dt = GetTimeManager().GetDeltaTime();
-        const bool positive = input.IsKeyPressedOrDown(positiveButton) || input.IsKeyPressedOrDown(altPositiveButton);
-        const bool negative = input.IsKeyPressedOrDown(negativeButton) || input.IsKeyPressedOrDown(altNegativeButton);
+        const bool positive =
+            input.IsKeyPressedOrDown(positiveButton) || input.IsKeyPressedOrDown(altPositiveButton);
+        const bool negative =
+            input.IsKeyPressedOrDown(negativeButton) || input.IsKeyPressedOrDown(altNegativeButton);
         rawValue = 0.0f;
         if (positive && negative)
         {

@@ -22,12 +22,13 @@ typedef std::map<std::string, int> NameToKeyMap;
 KeyToNameMap* s_KeyToName = nullptr;
 NameToKeyMap* s_NameToKey = nullptr;
 
-const char* const kNamedKeys300[] = {
-    "numlock",  "caps lock", "scroll lock", "right shift",  "left shift", "right ctrl", "left ctrl", "right alt",
-    "left alt", "right cmd", "left cmd",    "left super",   "right super", "alt gr",    "compose",   "help",
-    "print screen", "sys req", "break",     "menu",         "power",       "euro",      "undo"};
-const char* const kNamedKeys271[] = {"enter", "equals", "up",  "down",    "right",    "left",
-                                     "insert", "home",  "end", "page up", "page down"};
+const char* const kNamedKeys300[] = {"numlock",    "caps lock",    "scroll lock", "right shift", "left shift",
+                                     "right ctrl", "left ctrl",    "right alt",   "left alt",    "right cmd",
+                                     "left cmd",   "left super",   "right super", "alt gr",      "compose",
+                                     "help",       "print screen", "sys req",     "break",       "menu",
+                                     "power",      "euro",         "undo"};
+const char* const kNamedKeys271[] = {"enter",  "equals", "up",  "down",    "right",    "left",
+                                     "insert", "home",   "end", "page up", "page down"};
 
 // A button goes by its key name; the checked reader converts only a field the data holds.
 template <class TransferFunction> void TransferButton(TransferFunction& transfer, int& code, const char* name)
@@ -107,8 +108,8 @@ void SetupKeyNameMapping()
     {
         int code;
         const char* name;
-    } fixed[] = {{8, "backspace"}, {9, "tab"}, {12, "clear"}, {13, "return"}, {19, "pause"}, {27, "escape"},
-                 {32, "space"}};
+    } fixed[] = {{8, "backspace"}, {9, "tab"},     {12, "clear"}, {13, "return"},
+                 {19, "pause"},    {27, "escape"}, {32, "space"}};
     for (const auto& key : fixed)
         names[key.code] = key.name;
     for (int code = 33; code <= 122; ++code)
@@ -327,7 +328,8 @@ bool InputManager::AnyKeyAxisButtonSet(const std::string& name, const dynamic_bi
     {
         if (axis.m_Name != name || axis.type != InputAxis::kAxisButton)
             continue;
-        for (int code : {axis.positiveButton, axis.negativeButton, axis.altPositiveButton, axis.altNegativeButton})
+        for (int code :
+             {axis.positiveButton, axis.negativeButton, axis.altPositiveButton, axis.altNegativeButton})
             if (ValidKeyCode(code) && bits.test((size_t)code))
                 return true;
     }

@@ -112,7 +112,7 @@ class InputManager : public GlobalGameManager
     dynamic_bitset m_KeysHeld;
     dynamic_bitset m_KeysDownThisFrame;
     dynamic_bitset m_KeysUpThisFrame;
-    float m_MouseDelta[4]; // x, y, horizontal scroll, vertical scroll
+    float m_MouseDelta[4];    // x, y, horizontal scroll, vertical scroll
     Vector2f m_MousePosition; // window pixels, origin bottom left
     float m_JoystickPositions[kJoystickRowCount][kJoystickAxisCount];
     bool m_TextFieldInput;

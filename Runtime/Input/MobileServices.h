@@ -109,7 +109,10 @@ class iPhoneLocalNotification
     void PresentNow() {}
     void Cancel() {}
     static void CancelAll() {}
-    static std::vector<iPhoneLocalNotification*> GetScheduled() { return std::vector<iPhoneLocalNotification*>(); }
+    static std::vector<iPhoneLocalNotification*> GetScheduled()
+    {
+        return std::vector<iPhoneLocalNotification*>();
+    }
 
   private:
     void* m_Notification = nullptr; // always null here

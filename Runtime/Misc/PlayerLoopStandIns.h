@@ -35,8 +35,8 @@ bool GetPlayerRunInBackground();
 // result at or below 0 or above 1000 becomes 1000.
 float GetActualTargetFrameRate();
 
-// One frame: input is processed while the world plays (IsWorldPlaying), the frame hook runs (the game's work),
-// then the input frame ends and the GUI event queue is emptied. A recursive call is refused.
+// One frame: input is processed while the world plays (IsWorldPlaying), the frame hook runs (the game's
+// work), then the input frame ends and the GUI event queue is emptied. A recursive call is refused.
 typedef void (*PlayerLoopHook)();
 void PlayerLoop(bool batchMode, bool performRendering, PlayerLoopHook hook);
 // The work of every frame until the player runtime's own; null runs none.

@@ -191,7 +191,8 @@ int NSApplicationMain(int argc, const char** argv)
     AppKitBackEnd* backEnd = CreateXBackEnd(nullptr);
     if (backEnd == nullptr)
         return 1;
-    NSApplication* application = s_MakeApplication ? s_MakeApplication(*backEnd) : new NSApplication(*backEnd);
+    NSApplication* application =
+        s_MakeApplication ? s_MakeApplication(*backEnd) : new NSApplication(*backEnd);
     NSApplicationDelegate* delegate = s_MakeDelegate ? s_MakeDelegate() : nullptr;
     NSApp = application;
     application->SetDelegate(delegate);

@@ -92,7 +92,7 @@ struct NSEvent
     unsigned modifierFlags = 0;
     NSPoint locationInWindow; // bottom-left origin
     double deltaX = 0.0;
-    double deltaY = 0.0; // movement: positive downwards; scroll: positive upwards
+    double deltaY = 0.0;  // movement: positive downwards; scroll: positive upwards
     int buttonNumber = 0; // 0 left, 1 right, 2 middle, 3 and up further buttons
     int clickCount = 0;
     bool hasPressure = false;
@@ -217,7 +217,7 @@ class NSApplication
     AppKitBackEnd& m_BackEnd;
     NSApplicationDelegate* m_Delegate = nullptr;
     const NSEvent* m_CurrentEvent = nullptr;
-    std::vector<NSTimer*> m_Timers; // owned
+    std::vector<NSTimer*> m_Timers;   // owned
     std::vector<NSWindow*> m_Windows; // not owned
     NSWindow* m_KeyWindow = nullptr;
     bool m_Running = false;

@@ -18,12 +18,23 @@ class NullBackEnd : public AppKitBackEnd
 
     void Advance(double seconds) { m_Now += seconds; }
     // Delivered at the next wait, in order.
-    void InjectEvent(const NSEvent& event) { m_Pending.push_back([event](NSApplication& app) {
-        NSEvent copy = event;
-        app.PostEvent(copy);
-    }); }
-    void InjectActivation(bool active) { m_Pending.push_back([active](NSApplication& app) { app.SetActive(active); }); }
-    void InjectTermination() { m_Pending.push_back([](NSApplication& app) { app.Terminate(); }); }
+    void InjectEvent(const NSEvent& event)
+    {
+        m_Pending.push_back(
+            [event](NSApplication& app)
+            {
+                NSEvent copy = event;
+                app.PostEvent(copy);
+            });
+    }
+    void InjectActivation(bool active)
+    {
+        m_Pending.push_back([active](NSApplication& app) { app.SetActive(active); });
+    }
+    void InjectTermination()
+    {
+        m_Pending.push_back([](NSApplication& app) { app.Terminate(); });
+    }
 
     NSPoint m_MouseLocation; // top-left origin
     int m_Waits = 0;

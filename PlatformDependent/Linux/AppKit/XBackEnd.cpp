@@ -48,12 +48,17 @@ struct ModifierKey
     unsigned flag;
 };
 const ModifierKey kModifierKeys[] = {
-    {XK_Shift_L, kLeftShiftKeyBit, NSShiftKeyMask},         {XK_Shift_R, kRightShiftKeyBit, NSShiftKeyMask},
-    {XK_Control_L, kLeftControlKeyBit, NSControlKeyMask},   {XK_Control_R, kRightControlKeyBit, NSControlKeyMask},
-    {XK_Alt_L, kLeftAlternateKeyBit, NSAlternateKeyMask},   {XK_Alt_R, kRightAlternateKeyBit, NSAlternateKeyMask},
-    {XK_Meta_L, kLeftAlternateKeyBit, NSAlternateKeyMask},  {XK_Meta_R, kRightAlternateKeyBit, NSAlternateKeyMask},
+    {XK_Shift_L, kLeftShiftKeyBit, NSShiftKeyMask},
+    {XK_Shift_R, kRightShiftKeyBit, NSShiftKeyMask},
+    {XK_Control_L, kLeftControlKeyBit, NSControlKeyMask},
+    {XK_Control_R, kRightControlKeyBit, NSControlKeyMask},
+    {XK_Alt_L, kLeftAlternateKeyBit, NSAlternateKeyMask},
+    {XK_Alt_R, kRightAlternateKeyBit, NSAlternateKeyMask},
+    {XK_Meta_L, kLeftAlternateKeyBit, NSAlternateKeyMask},
+    {XK_Meta_R, kRightAlternateKeyBit, NSAlternateKeyMask},
     {XK_ISO_Level3_Shift, kRightAlternateKeyBit, NSAlternateKeyMask},
-    {XK_Super_L, kLeftCommandKeyBit, NSCommandKeyMask},     {XK_Super_R, kRightCommandKeyBit, NSCommandKeyMask},
+    {XK_Super_L, kLeftCommandKeyBit, NSCommandKeyMask},
+    {XK_Super_R, kRightCommandKeyBit, NSCommandKeyMask},
 };
 
 // An event of the window at an X position (top-left origin) and server time (milliseconds).
@@ -182,7 +187,8 @@ bool XBackEnd::Wait(double deadline, NSApplication& application)
         return true;
     }
     ArmTimer(deadline);
-    pollfd fds[3] = {{ConnectionNumber(m_Display), POLLIN, 0}, {m_TimerFd, POLLIN, 0}, {m_SignalFd, POLLIN, 0}};
+    pollfd fds[3] = {
+        {ConnectionNumber(m_Display), POLLIN, 0}, {m_TimerFd, POLLIN, 0}, {m_SignalFd, POLLIN, 0}};
     const int ready = poll(fds, 3, -1);
     if (ready < 0)
         return errno == EINTR;
@@ -217,9 +223,9 @@ NSWindow* XBackEnd::CreateWindow(int width, int height, const std::string& title
     if (m_ConnectionLost)
         return nullptr;
     const int screen = DefaultScreen(m_Display);
-    Window handle = XCreateSimpleWindow(m_Display, RootWindow(m_Display, screen), 0, 0, (unsigned)width,
-                                        (unsigned)height, 0, BlackPixel(m_Display, screen),
-                                        BlackPixel(m_Display, screen));
+    Window handle =
+        XCreateSimpleWindow(m_Display, RootWindow(m_Display, screen), 0, 0, (unsigned)width, (unsigned)height,
+                            0, BlackPixel(m_Display, screen), BlackPixel(m_Display, screen));
     XSelectInput(m_Display, handle,
                  KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                      FocusChangeMask | StructureNotifyMask);
@@ -386,7 +392,10 @@ void XBackEnd::TranslateButton(XButtonEvent& button, NSWindow& window, NSApplica
         return;
     }
     // X numbers left, middle, right, then wheel buttons 4-7 and further buttons from 8.
-    const int number = button.button == 1 ? 0 : button.button == 3 ? 1 : button.button == 2 ? 2 : (int)button.button - 5;
+    const int number = button.button == 1   ? 0
+                       : button.button == 3 ? 1
+                       : button.button == 2 ? 2
+                                            : (int)button.button - 5;
     if (number < 0)
         return;
     out.buttonNumber = number;

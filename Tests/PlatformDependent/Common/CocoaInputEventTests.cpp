@@ -12,11 +12,11 @@ TEST_F(CocoaInputEventTest, MouseEventsInTheView)
     struct Case
     {
         int cocoaType;
-        NSPoint location;   // in the window, bottom-left origin
-        unsigned type;      // GUI type
-        float x, y;         // GUI position, top-left origin
-        int clickCount;     // GUI click count (the Cocoa event's is 3)
-        float deltaX;       // the Cocoa delta is (2, 5)
+        NSPoint location; // in the window, bottom-left origin
+        unsigned type;    // GUI type
+        float x, y;       // GUI position, top-left origin
+        int clickCount;   // GUI click count (the Cocoa event's is 3)
+        float deltaX;     // the Cocoa delta is (2, 5)
     };
     const Case cases[] = {
         {NSLeftMouseDown, {10.4, 20.6}, InputEvent::kMouseDown, 10, 279, 3, 0},

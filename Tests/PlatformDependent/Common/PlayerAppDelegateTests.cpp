@@ -28,8 +28,8 @@ TEST_F(PlayerShellTest, TimerFollowsTheTargetFrameRate)
         double interval;     // the timer's
     };
     const Case cases[] = {
-        {60, 2, 500, 1.0 / 30}, {0, 1, 500, 1.0 / 60}, {60, 0, 0, 1.0 / 1000}, {60, 0, -5, 1.0 / 1000},
-        {60, 0, 2000, 1.0 / 1000}, {60, 0, 50, 1.0 / 50},
+        {60, 2, 500, 1.0 / 30},  {0, 1, 500, 1.0 / 60},     {60, 0, 0, 1.0 / 1000},
+        {60, 0, -5, 1.0 / 1000}, {60, 0, 2000, 1.0 / 1000}, {60, 0, 50, 1.0 / 50},
     };
     for (const Case& c : cases)
     {
@@ -38,8 +38,8 @@ TEST_F(PlayerShellTest, TimerFollowsTheTargetFrameRate)
         GetPlayerRuntimeSettings().targetFrameRate = c.targetFrameRate;
         m_Delegate.UpdateTimer();
         ASSERT_NE(nullptr, m_Delegate.GetUpdateTimer());
-        EXPECT_DOUBLE_EQ(c.interval, m_Delegate.GetUpdateTimer()->TimeInterval()) << c.refreshRate << " " << c.vSyncCount
-                                                                                 << " " << c.targetFrameRate;
+        EXPECT_DOUBLE_EQ(c.interval, m_Delegate.GetUpdateTimer()->TimeInterval())
+            << c.refreshRate << " " << c.vSyncCount << " " << c.targetFrameRate;
         EXPECT_EQ(1, m_Application->GetTimerCount());
     }
 }
@@ -109,7 +109,8 @@ TEST_F(PlayerShellTest, QuitFlagEndsThePlayerUnlessTheGameRefuses)
 {
     static bool s_Refuse;
     s_Refuse = true;
-    void (*refuse)() = +[] {
+    void (*refuse)() = +[]
+    {
         if (s_Refuse)
             Application_CUSTOM_CancelQuit();
     };

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace
 {
 InputEvent Event(unsigned type, int button = 0)
@@ -55,7 +54,7 @@ TEST(InputEventTest, SanitizeKeyEvent)
 {
     struct Case
     {
-        int modifiers;     // before
+        int modifiers; // before
         char16_t character;
         unsigned short keycode;
         int expectedModifiers;

@@ -83,7 +83,7 @@ TEST_F(InputAxisTest, MouseAxesReadTheirComponent)
 {
     struct Case
     {
-        int axis;      // the axis field
+        int axis;       // the axis field
         float expected; // value with sensitivity 0.1
     };
     for (const Case& c : {Case{0, 1.0f}, Case{1, 2.0f}, Case{2, 4.0f}, Case{3, 3.0f}, Case{7, 4.0f}})
@@ -113,9 +113,12 @@ TEST_F(InputAxisTest, DescriptiveNames)
         const char* negative;
     };
     const Case cases[] = {
-        {"", "", 276, "Horizontal (+)", "Horizontal (-)"}, {"", "", 0, "Horizontal", "Horizontal (-)"},
-        {"Right", "", 276, "Right (+)", "Right (-)"},      {"Right", "Left", 276, "Right", "Left"},
-        {"Right", "", 0, "Right", "Right (-)"},            {"", "Left", 276, "Horizontal (+)", "Left"},
+        {"", "", 276, "Horizontal (+)", "Horizontal (-)"},
+        {"", "", 0, "Horizontal", "Horizontal (-)"},
+        {"Right", "", 276, "Right (+)", "Right (-)"},
+        {"Right", "Left", 276, "Right", "Left"},
+        {"Right", "", 0, "Right", "Right (-)"},
+        {"", "Left", 276, "Horizontal (+)", "Left"},
     };
     for (const Case& c : cases)
     {

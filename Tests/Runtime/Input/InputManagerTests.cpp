@@ -15,11 +15,32 @@ TEST_F(InputManagerTest, KeyNamesAreExactBothWays)
         const char* name; // its name, "" for none
     };
     const Case cases[] = {
-        {8, "backspace"}, {32, "space"}, {37, ""}, {42, "*"}, {48, "0"}, {65, ""}, {97, "a"}, {127, "delete"},
-        {160, "world 0"}, {255, "world 95"}, {256, "[0]"}, {270, "[+]"}, {271, "enter"}, {274, "down"},
-        {281, "page down"}, {296, "f15"}, {297, ""}, {300, "numlock"}, {322, "undo"}, {323, "mouse 0"},
-        {329, "mouse 6"}, {330, "joystick button 0"}, {349, "joystick button 19"}, {350, "joystick 1 button 0"},
-        {569, "joystick 11 button 19"}, {570, ""},
+        {8, "backspace"},
+        {32, "space"},
+        {37, ""},
+        {42, "*"},
+        {48, "0"},
+        {65, ""},
+        {97, "a"},
+        {127, "delete"},
+        {160, "world 0"},
+        {255, "world 95"},
+        {256, "[0]"},
+        {270, "[+]"},
+        {271, "enter"},
+        {274, "down"},
+        {281, "page down"},
+        {296, "f15"},
+        {297, ""},
+        {300, "numlock"},
+        {322, "undo"},
+        {323, "mouse 0"},
+        {329, "mouse 6"},
+        {330, "joystick button 0"},
+        {349, "joystick button 19"},
+        {350, "joystick 1 button 0"},
+        {569, "joystick 11 button 19"},
+        {570, ""},
     };
     for (const Case& c : cases)
     {
@@ -38,10 +59,12 @@ TEST_F(InputManagerTest, DefaultAxes)
 {
     const InputManager::Axes& axes = Input().GetAxes();
     ASSERT_EQ(18u, axes.size());
-    const char* const names[] = {"Horizontal", "Vertical",   "Fire1",      "Fire2",      "Fire3",
-                                 "Jump",       "Mouse X",    "Mouse Y",    "Mouse ScrollWheel",
-                                 "Horizontal", "Vertical",   "Fire1",      "Fire2",      "Fire3",
-                                 "Jump",       "Submit",     "Submit",     "Cancel"};
+    const char* const names[] = {"Horizontal", "Vertical", "Fire1",
+                                 "Fire2",      "Fire3",    "Jump",
+                                 "Mouse X",    "Mouse Y",  "Mouse ScrollWheel",
+                                 "Horizontal", "Vertical", "Fire1",
+                                 "Fire2",      "Fire3",    "Jump",
+                                 "Submit",     "Submit",   "Cancel"};
     for (size_t i = 0; i < axes.size(); ++i)
         EXPECT_EQ(names[i], axes[i].m_Name) << i;
     EXPECT_EQ(StringToKey("right"), axes[0].positiveButton);
@@ -319,8 +342,8 @@ class InputSettingsTest : public InputManagerTest
         axes[0] = InputAxis("Throttle");
         axes[0].descriptiveName = "Faster";
         axes[0].descriptiveNegativeName = "Slower";
-        axes[0].MakeAnalogKey(StringToKey("page up"), StringToKey("page down"), StringToKey("joystick 3 button 7"),
-                              StringToKey("[-]"));
+        axes[0].MakeAnalogKey(StringToKey("page up"), StringToKey("page down"),
+                              StringToKey("joystick 3 button 7"), StringToKey("[-]"));
         axes[0].dead = 0.25f;
         axes[0].invert = true;
         axes[0].joyNum = 3;
@@ -349,7 +372,10 @@ class InputSettingsTest : public InputManagerTest
         EXPECT_EQ(11, axes[1].joyNum);
         EXPECT_EQ(0.19f, axes[1].dead);
     }
-    InputManager& Fresh() { return *static_cast<InputManager*>(ProduceNew(InputManager::GetClassIDStatic())); }
+    InputManager& Fresh()
+    {
+        return *static_cast<InputManager*>(ProduceNew(InputManager::GetClassIDStatic()));
+    }
 };
 
 TEST_F(InputSettingsTest, AxesRoundTripThroughEveryTransfer)
@@ -396,17 +422,19 @@ TEST_F(InputSettingsTest, StoredLayout)
     std::vector<std::string> names;
     for (TypeTreeIterator field = element.Children(); !field.IsNull(); field = field.Next())
         names.push_back(field.Name());
-    EXPECT_EQ((std::vector<std::string>{"m_Name", "descriptiveName", "descriptiveNegativeName", "negativeButton",
-                                        "positiveButton", "altNegativeButton", "altPositiveButton", "gravity",
-                                        "dead", "sensitivity", "snap", "invert", "type", "axis", "joyNum"}),
-              names);
+    EXPECT_EQ(
+        (std::vector<std::string>{"m_Name", "descriptiveName", "descriptiveNegativeName", "negativeButton",
+                                  "positiveButton", "altNegativeButton", "altPositiveButton", "gravity",
+                                  "dead", "sensitivity", "snap", "invert", "type", "axis", "joyNum"}),
+        names);
 
     // A button is its key name: the string's length, its bytes, padding to 4.
     Input().GetAxes().resize(1);
     Input().GetAxes()[0] = InputAxis("");
     Input().GetAxes()[0].positiveButton = StringToKey("up");
     const dynamic_array<UInt8> bytes = WriteStreamed<false>(Input());
-    const UInt8 expectedStart[] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 'u', 'p', 0, 0};
+    const UInt8 expectedStart[] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   0,   0, 0,
+                                   0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 'u', 'p', 0, 0};
     ASSERT_GE(bytes.size(), sizeof(expectedStart));
     EXPECT_EQ(0, memcmp(expectedStart, bytes.data(), sizeof(expectedStart)));
 }
