@@ -7,9 +7,3 @@ GUIManager& GetGUIManager()
     static GUIManager s_GUIManager;
     return s_GUIManager;
 }
-
-GUIState& GetGUIState()
-{
-    static GUIState s_GUIState;
-    return s_GUIState;
-}

@@ -1,19 +1,10 @@
 #pragma once
 
-// The least of the immediate-mode GUI's state that a script's GUI pass brackets until the GUI
-// exists: the current event, the clip stack and the per-script state. Main thread only.
+#include "Runtime/IMGUI/InputEvent.h"
 
-struct InputEvent
-{
-    enum Type
-    {
-        kMouseDown = 0,
-        kRepaint = 7,
-        kLayout = 8,
-        kUsed = 12,
-    };
-    int type;
-};
+// The least of the immediate-mode GUI's state until the GUI exists: the current event, the clip
+// stack and the per-script state a script's GUI pass brackets, and the window state input reads.
+// Main thread only.
 
 class GUIClipState
 {
@@ -34,9 +25,17 @@ struct ObjectGUIState
     int passes = 0;
 };
 
+// Whether a modal window is open.
+struct GUIWindowState
+{
+    bool m_ModalWindow = false;
+};
+
 class GUIState
 {
   public:
+    GUIState() { m_CurrentEvent.type = InputEvent::kRepaint; }
+
     void BeginOnGUI(ObjectGUIState& state)
     {
         m_ObjectGUIState = &state;
@@ -44,8 +43,10 @@ class GUIState
     }
     void EndOnGUI() { m_ObjectGUIState = nullptr; }
 
-    InputEvent m_CurrentEvent = {InputEvent::kRepaint};
+    InputEvent m_CurrentEvent;
     GUIClipState m_ClipState;
     ObjectGUIState* m_ObjectGUIState = nullptr; // the script in its pass, null between passes
+    GUIWindowState* m_WindowState = nullptr;    // null while the GUI has no windows
 };
+
 GUIState& GetGUIState();
