@@ -330,16 +330,16 @@ PersistentManager::StreamNameSpace* PersistentManager::GetStreamNameSpaceInterna
         return &entry;
     }
     entry.stream = file;
-    PostLoadStreamNameSpace(entry, index);
-    return &entry;
+    PostLoadStreamNameSpace(index);
+    return &m_Streams[(size_t)index];
 }
 
-void PersistentManager::PostLoadStreamNameSpace(StreamNameSpace& entry, int index)
+void PersistentManager::PostLoadStreamNameSpace(int index)
 {
-    SerializedFile& file = *entry.stream;
-    entry.highestID = std::max(entry.highestID, file.GetHighestID());
-    std::map<int, int>& globalToLocal = m_GlobalToLocalNameSpace[(size_t)index];
-    std::map<int, int>& localToGlobal = m_LocalToGlobalNameSpace[(size_t)index];
+    // Inserting the externals' paths may append stream entries: nothing here holds a reference
+    // into the per-index arrays across it.
+    SerializedFile& file = *m_Streams[(size_t)index].stream;
+    m_Streams[(size_t)index].highestID = std::max(m_Streams[(size_t)index].highestID, file.GetHighestID());
     const std::deque<FileIdentifier>& externals = file.GetExternalRefs();
     for (size_t k = 0; k < externals.size(); ++k)
     {
@@ -349,11 +349,11 @@ void PersistentManager::PostLoadStreamNameSpace(StreamNameSpace& entry, int inde
         const int global = InsertFileIdentifierInternal(externals[k], true);
         if (global == -1)
             continue;
-        globalToLocal[global] = (int)k + 1;
-        localToGlobal[(int)k + 1] = global;
+        m_GlobalToLocalNameSpace[(size_t)index][global] = (int)k + 1;
+        m_LocalToGlobalNameSpace[(size_t)index][(int)k + 1] = global;
     }
-    globalToLocal[index] = 0;
-    localToGlobal[0] = index;
+    m_GlobalToLocalNameSpace[(size_t)index][index] = 0;
+    m_LocalToGlobalNameSpace[(size_t)index][0] = index;
 }
 
 SerializedFile* PersistentManager::GetSerializedFileInternal(int index)
@@ -406,7 +406,7 @@ bool PersistentManager::LoadFileStream(const std::string& path, const std::strin
     file->SetOpenedAsStream(true);
     entry.stream = file;
     m_OpenedAsStream[(size_t)index] = true;
-    PostLoadStreamNameSpace(entry, index);
+    PostLoadStreamNameSpace(index);
     AutoLock pathsLock(m_StreamPathsMutex);
     m_StreamPaths.insert(path);
     return true;

@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/Types.h"
 
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -166,7 +167,7 @@ class PersistentManager
     // 0 for file index -1 or when the ID space is used up.
     int AssignInstanceID(const SerializedObjectIdentifier& identifier);
     bool ResolveInstanceID(int instanceID, SerializedObjectIdentifier& out);
-    void PostLoadStreamNameSpace(StreamNameSpace& entry, int index);
+    void PostLoadStreamNameSpace(int index);
     void ReleaseStream(int index);
     bool IsDestroyed(int index, SInt64 localID);
     Object* ProduceObjectInternal(SerializedFile& file, SInt64 localID, int instanceID);
@@ -182,7 +183,7 @@ class PersistentManager
     std::map<int, SerializedObjectIdentifier> m_InstanceIDToSerialized;
     int m_HighestMappedInstanceID;
 
-    std::vector<StreamNameSpace> m_Streams;
+    std::deque<StreamNameSpace> m_Streams; // entries keep their addresses as paths are added
     std::vector<std::map<int, int>> m_GlobalToLocalNameSpace; // per file index
     std::vector<std::map<int, int>> m_LocalToGlobalNameSpace; // per file index
     std::vector<bool> m_OpenedAsStream;                       // per file index

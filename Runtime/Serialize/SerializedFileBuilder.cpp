@@ -67,6 +67,30 @@ void PadTo(dynamic_array<UInt8>& out, size_t alignment)
         out.push_back(0);
 }
 
+// The nested form of the versions before 10 and of version 11: each node's strings and numbers,
+// then its children.
+void WriteNestedTypeTree(const TypeTreeIterator& node, ByteWriter& w, UInt32 version)
+{
+    const TypeTreeNode& data = node.GetNode();
+    w.PutString(node.Type());
+    w.PutString(node.Name());
+    w.Put(data.m_ByteSize);
+    if (version == 2)
+        w.Put((SInt32)0);
+    if (version != 3)
+        w.Put(data.m_Index);
+    w.Put((SInt32)data.m_IsArray);
+    w.Put((SInt32)data.m_Version);
+    if (version != 3)
+        w.Put(data.m_MetaFlag);
+    SInt32 children = 0;
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        ++children;
+    w.Put(children);
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        WriteNestedTypeTree(child, w, version);
+}
+
 template <bool kSwap> void WriteObjectData(Object& object, WriteReferenceMap& references, dynamic_array<UInt8>& out)
 {
     MemoryCacheWriter sink(out);
@@ -115,8 +139,7 @@ SerializedFileBuilder::~SerializedFileBuilder()
 
 bool SerializedFileBuilder::WritesTypeTrees() const
 {
-    const UInt32 v = m_Options.version;
-    return m_Options.typeTrees && (v == 10 || v >= 12);
+    return m_Options.typeTrees;
 }
 
 void SerializedFileBuilder::AddObject(Object& object, SInt64 localID)
@@ -130,7 +153,6 @@ void SerializedFileBuilder::AddObject(Object& object, SInt64 localID)
     m_Entries.push_back(entry);
     m_OwnObjects[object.GetInstanceID()] = localID;
 
-    AssertMsg(!m_Options.typeTrees || WritesTypeTrees(), "Type trees are written in the blob form only");
     if (WritesTypeTrees() && m_Types.find(entry->typeID) == m_Types.end())
     {
         TypeTree tree;
@@ -238,7 +260,10 @@ void SerializedFileBuilder::BuildMetadata(dynamic_array<UInt8>& out, const std::
         for (const std::pair<const SInt32, TypeEntry>& type : m_Types)
         {
             w.Put(type.first);
-            WriteTypeTree(*type.second.tree, out, m_Options.bigEndian);
+            if (version == 10 || version >= 12)
+                WriteTypeTree(*type.second.tree, out, m_Options.bigEndian);
+            else
+                WriteNestedTypeTree(type.second.tree->Root(), w, version);
         }
     }
     else

@@ -39,7 +39,7 @@ struct SerializedFileBuildOptions
     bool bigEndian = false;
     SInt32 targetPlatform = 24; // written from version 8
     std::string engineVersion;  // empty: this player's version ("5.0.0b18")
-    // Type trees of every type (blob form: versions 10, 12, 13 and 14 only).
+    // Type trees of every type, in the version's form (blob or nested).
     bool typeTrees = false;
 };
 
