@@ -1,0 +1,329 @@
+#include "Runtime/Serialize/PersistentManager.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/SerializedFileBuilder.h"
+#include "Runtime/Utilities/Word.h"
+#include "Tests/Runtime/Serialize/SerializedFileTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using Orvex::GameObject;
+
+namespace
+{
+class PersistentManagerTest : public SerializedFileTest
+{
+  protected:
+    // "assets" with assets at local IDs 1, 2 and 3; the first refers to the second.
+    void WriteAssets(const std::string& name = "assets")
+    {
+        SerializedFileBuilder builder(name, SerializedFileBuildOptions());
+        StoredAsset* first = NewAsset("first", 1);
+        StoredAsset* second = NewAsset("second", 2);
+        first->m_Reference = second;
+        builder.AddObject(*first, 1);
+        builder.AddObject(*second, 2);
+        builder.AddObject(*NewAsset("third", 3), 3);
+        Write(name, builder);
+        UnloadAll();
+    }
+    PersistentManager& Manager() { return GetPersistentManager(); }
+};
+
+TEST_F(PersistentManagerTest, InstanceIDsFollowTheMappingOrderAndJumpAfterTheManagers)
+{
+    WriteAssets();
+    PersistentManager& manager = Manager();
+    EXPECT_EQ(manager.GetInstanceIDFromPathAndFileID("assets", 3), 2);
+    EXPECT_EQ(manager.GetInstanceIDFromPathAndFileID("assets", 1), 4);
+    EXPECT_EQ(manager.GetInstanceIDFromPathAndFileID("assets", 3), 2); // asked again: the same
+    EXPECT_EQ(manager.SerializedObjectIdentifierToInstanceID(SerializedObjectIdentifier(-1, 5)), 0);
+
+    SerializedObjectIdentifier identifier;
+    EXPECT_TRUE(manager.InstanceIDToSerializedObjectIdentifier(4, identifier));
+    EXPECT_EQ(identifier.localIdentifierInFile, 1);
+    EXPECT_EQ(manager.GetPathName(4), "assets");
+    EXPECT_FALSE(manager.InstanceIDToSerializedObjectIdentifier(6, identifier));
+    EXPECT_EQ(identifier.serializedFileIndex, -1);
+    EXPECT_EQ(identifier.localIdentifierInFile, 0);
+
+    // Reading the first maps its reference next.
+    Object* first = PPtr<Object>(4);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(static_cast<StoredAsset*>(first)->m_Reference.GetInstanceID(), 6);
+
+    manager.DoneLoadingManagers();
+    EXPECT_EQ(manager.GetInstanceIDFromPathAndFileID("assets", 2), 6);
+    EXPECT_EQ(manager.GetInstanceIDFromPathAndFileID("scene", 1), 10002);
+    EXPECT_EQ(manager.GetInstanceIDFromPathAndFileID("scene", 2), 10004);
+    EXPECT_TRUE(s_Errors.empty());
+}
+
+TEST_F(PersistentManagerTest, IDsStayStableAcrossUnloadingAndReopening)
+{
+    WriteAssets();
+    PersistentManager& manager = Manager();
+    const int id = manager.GetInstanceIDFromPathAndFileID("assets", 2);
+    Object* loaded = PPtr<Object>(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(manager.IsStreamLoaded("assets"));
+
+    UnloadObject(loaded);
+    manager.UnloadStream("assets");
+    EXPECT_FALSE(manager.IsStreamLoaded("assets"));
+    EXPECT_EQ(manager.GetInstanceIDFromPathAndFileID("assets", 2), id);
+
+    // Dereferencing reopens the file and reads the object under the same ID.
+    StoredAsset* again = static_cast<StoredAsset*>(static_cast<Object*>(PPtr<Object>(id)));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetInstanceID(), id);
+    EXPECT_EQ(again->m_Number, 2);
+    EXPECT_TRUE(manager.IsStreamLoaded("assets"));
+}
+
+TEST_F(PersistentManagerTest, ADestroyedObjectStaysAbsentUntilItsFileForgetsIt)
+{
+    WriteAssets();
+    PersistentManager& manager = Manager();
+    const int id = manager.GetInstanceIDFromPathAndFileID("assets", 2);
+    Object* loaded = PPtr<Object>(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(IsObjectAvailable(id));
+
+    DestroySingleObject(loaded); // mode 1: counted as destroyed in its file
+    EXPECT_FALSE(manager.IsObjectAvailableDontCheckActualFile(id));
+    EXPECT_EQ(static_cast<Object*>(PPtr<Object>(id)), nullptr);
+    dynamic_array<SInt64> fileIDs(kMemTempAlloc);
+    manager.GetAllFileIDs("assets", fileIDs);
+    EXPECT_EQ(std::vector<SInt64>(fileIDs.begin(), fileIDs.end()), (std::vector<SInt64>{1, 3}));
+    std::set<int> ids;
+    manager.GetInstanceIDsAtPath("assets", ids);
+    EXPECT_EQ(ids.size(), 2u);
+    // A newly mapped ID for the destroyed local ID is not available either.
+    const int remapped = manager.GetInstanceIDFromPathAndFileID("assets", 2);
+    EXPECT_NE(remapped, id);
+    EXPECT_FALSE(IsObjectAvailable(remapped));
+    EXPECT_EQ(manager.GetClassIDFromPathAndFileID("assets", 2), -1);
+
+    // A file with destroyed objects is not closed as unused; dropping the list brings the object back.
+    s_Console.clear();
+    manager.UnloadNonDirtyStreams();
+    EXPECT_TRUE(manager.IsStreamLoaded("assets"));
+    EXPECT_EQ(s_Console, std::vector<std::string>{"Unloading 0 Unused Serialized files (Serialized files now loaded: 1)\n"});
+    manager.UnloadStream("assets", true);
+    EXPECT_TRUE(IsObjectAvailable(remapped));
+    StoredAsset* back = static_cast<StoredAsset*>(static_cast<Object*>(PPtr<Object>(remapped)));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_Number, 2);
+    manager.UnloadNonDirtyStreams();
+    EXPECT_FALSE(manager.IsStreamLoaded("assets"));
+
+    // Mode 0 forgets the mapping but not the file entry.
+    const int thirdID = manager.GetInstanceIDFromPathAndFileID("assets", 3);
+    Object* third = PPtr<Object>(thirdID);
+    ASSERT_NE(third, nullptr);
+    DestroyWithoutLoadingButDontDestroyFromFile(thirdID);
+    EXPECT_EQ(Object::IDToPointer(thirdID), nullptr);
+    EXPECT_TRUE(IsObjectAvailable(manager.GetInstanceIDFromPathAndFileID("assets", 3)));
+}
+
+TEST_F(PersistentManagerTest, ReferencesResolveThroughEachFilesOwnExternals)
+{
+    // "a" refers to "b" (its external 1), "b" refers back to "a".
+    StoredAsset* a = NewAsset("a", 1);
+    StoredAsset* b = NewAsset("b", 2);
+    a->m_Reference = b;
+    b->m_Reference = a;
+    SerializedFileBuildMap map;
+    map.Add(a->GetInstanceID(), "a.assets", 10);
+    map.Add(b->GetInstanceID(), "b.assets", 20);
+    SerializedFileBuilder fileA("a.assets", SerializedFileBuildOptions(), &map);
+    fileA.AddObject(*a, 10);
+    SerializedFileBuilder fileB("b.assets", SerializedFileBuildOptions(), &map);
+    fileB.AddObject(*b, 20);
+    Write("a.assets", fileA);
+    Write("b.assets", fileB);
+    UnloadAll();
+
+    PersistentManager& manager = Manager();
+    const int aID = manager.GetInstanceIDFromPathAndFileID("a.assets", 10);
+    StoredAsset* loadedA = static_cast<StoredAsset*>(static_cast<Object*>(PPtr<Object>(aID)));
+    ASSERT_NE(loadedA, nullptr);
+    const int bID = loadedA->m_Reference.GetInstanceID();
+    EXPECT_EQ(bID, manager.GetInstanceIDFromPathAndFileID("b.assets", 20));
+    StoredAsset* loadedB = static_cast<StoredAsset*>(static_cast<Object*>(loadedA->m_Reference));
+    ASSERT_NE(loadedB, nullptr);
+    EXPECT_EQ(loadedB->m_Reference.GetInstanceID(), aID);
+
+    // Local references outside a file's external list, and null references, resolve to 0.
+    int out = -1;
+    LocalSerializedObjectIdentifier local;
+    local.localSerializedFileIndex = 2;
+    local.localIdentifierInFile = 20;
+    manager.LocalSerializedObjectIdentifierToInstanceIDInternal(0, local, out);
+    EXPECT_EQ(out, 0);
+    local.localSerializedFileIndex = 1;
+    local.localIdentifierInFile = 0;
+    manager.LocalSerializedObjectIdentifierToInstanceIDInternal(0, local, out);
+    EXPECT_EQ(out, 0);
+    local.localIdentifierInFile = 20;
+    manager.LocalSerializedObjectIdentifierToInstanceIDInternal(0, local, out);
+    EXPECT_EQ(out, bID);
+
+    // The write name space: a's file gives b's objects its external index, a new file one added.
+    manager.SetActiveNameSpace(0, PersistentManager::kWriteNameSpace);
+    LocalSerializedObjectIdentifier written;
+    manager.InstanceIDToLocalSerializedObjectIdentifierInternal(bID, written);
+    EXPECT_EQ(written.localSerializedFileIndex, 1);
+    EXPECT_EQ(written.localIdentifierInFile, 20);
+    const int elsewhere = manager.GetInstanceIDFromPathAndFileID("elsewhere.assets", 4);
+    manager.InstanceIDToLocalSerializedObjectIdentifierInternal(elsewhere, written);
+    EXPECT_EQ(written.localSerializedFileIndex, 2);
+    EXPECT_EQ(written.localIdentifierInFile, 4);
+    EXPECT_EQ(manager.GetSerializedFileInternal(0)->GetExternalRefs().back().pathName, "elsewhere.assets");
+    manager.InstanceIDToLocalSerializedObjectIdentifierInternal(12345, written);
+    EXPECT_EQ(written.localSerializedFileIndex, 0);
+    EXPECT_EQ(written.localIdentifierInFile, 0);
+    manager.SetActiveNameSpace(-1, PersistentManager::kWriteNameSpace);
+}
+
+// Paths named inside a file are outside data: only relative paths that stay in the data folder,
+// "archive:/" paths and the built-in resources are followed.
+TEST_F(PersistentManagerTest, ExternalPathsOutsideTheDataFolderResolveToNoFile)
+{
+    struct Case
+    {
+        const char* path;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"target.assets", true},
+        {"Data/target.assets", true},
+        {"archive:/bundle/cab", true},
+        {"library/orvex default resources", true},
+        {"../target.assets", false},
+        {"Data/../../target.assets", false},
+        {"/etc/target.assets", false},
+        {"archive:/../x", false},
+        {"c:target.assets", false},
+    };
+    int run = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const std::string name = Format("referrer%d.assets", run++);
+        SerializedFileBuilder builder(name, SerializedFileBuildOptions());
+        StoredAsset* referrer = NewAsset("referrer", 1);
+        builder.AddObject(*referrer, 1);
+        builder.AddExternal(FileIdentifier(c.path));
+        Write(name, builder);
+        UnloadAll();
+
+        LocalSerializedObjectIdentifier reference;
+        reference.localSerializedFileIndex = 1;
+        reference.localIdentifierInFile = 5;
+        PersistentManager& manager = Manager();
+        ASSERT_NE(manager.GetSerializedFileInternal(name), nullptr);
+        const int index = manager.InsertPathNameInternal(name, false);
+        int out = -1;
+        manager.LocalSerializedObjectIdentifierToInstanceIDInternal(index, reference, out);
+        EXPECT_EQ(out != 0, c.followed);
+    }
+}
+
+TEST_F(PersistentManagerTest, PathNamesFoldTheASCIILettersOnly)
+{
+    PathNamePersistentManager& manager = static_cast<PathNamePersistentManager&>(Manager());
+    EXPECT_EQ(manager.InsertPathNameInternal("nothing", false), -1);
+    EXPECT_EQ(manager.InsertPathNameInternal("Level0", true), 0);
+    EXPECT_EQ(manager.InsertPathNameInternal("LEVEL0", true), 0);
+    EXPECT_EQ(manager.InsertPathNameInternal("level0", false), 0);
+    EXPECT_EQ(manager.PathIDToPathNameInternal(0), "Level0");
+    EXPECT_EQ(manager.InsertPathNameInternal("\xC3\x84rger", true), 1);
+    EXPECT_EQ(manager.InsertPathNameInternal("\xC3\xA4rger", true), 2); // not an ASCII letter
+    EXPECT_EQ(manager.InsertFileIdentifierInternal(FileIdentifier("level0", 3, OrvexGUID(1, 2, 3, 4)), true), 0);
+    const FileIdentifier file = manager.PathIDToFileIdentifierInternal(1);
+    EXPECT_EQ(file.pathName, "\xC3\x84rger");
+    EXPECT_EQ(file.type, 0);
+    EXPECT_EQ(file.guid.data[2], 0u);
+
+    // Remaps: the first one of a path (in any case) holds, an empty target removes it.
+    manager.SetPathRemap("Data/X", "/one");
+    manager.SetPathRemap("data/x", "/two");
+    EXPECT_EQ(manager.RemapToAbsolutePath("DATA/x"), "/one");
+    manager.SetPathRemap("data/x", "");
+    EXPECT_EQ(manager.RemapToAbsolutePath("/abs/path"), "/abs/path");
+    EXPECT_NE(manager.RemapToAbsolutePath("Data/X"), "/one");
+}
+
+TEST_F(PersistentManagerTest, BuiltinResourcesOpenAsSuchInAnyLetterCase)
+{
+    // Another engine version and no type trees: only a built-in resources file opens so.
+    SerializedFileBuildOptions options;
+    options.engineVersion = "4.0.0";
+    SerializedFileBuilder builder("library/orvex default resources", options);
+    builder.AddObject(*NewAsset("builtin", 1), 1);
+    ASSERT_TRUE(builder.WriteToFile(PathOf("builtin")));
+    Manager().SetPathRemap("LIBRARY/Orvex Default Resources", PathOf("builtin"));
+    UnloadAll();
+
+    const int id = Manager().GetInstanceIDFromPathAndFileID("Library/Orvex Default Resources", 1);
+    Object* object = PPtr<Object>(id);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetHideFlags(), 63);
+    EXPECT_TRUE(s_Errors.empty());
+}
+
+TEST_F(PersistentManagerTest, StreamsOpenOnceUnderTheirOwnPaths)
+{
+    WriteAssets("bundle.data");
+    PersistentManager& manager = Manager();
+    EXPECT_TRUE(manager.LoadFileStream("archive:/bundle/cab", PathOf("bundle.data"), 0x100));
+    EXPECT_TRUE(manager.HasMemoryOrCachedSerializedFile("archive:/bundle/cab"));
+    EXPECT_FALSE(manager.HasMemoryOrCachedSerializedFile("archive:/Bundle/cab"));
+    EXPECT_FALSE(manager.LoadFileStream("archive:/bundle/cab", PathOf("bundle.data"), 0x100));
+    EXPECT_EQ(s_Errors, std::vector<std::string>{"Tryng to load a stream which is already loaded."});
+    EXPECT_FALSE(manager.LoadFileStream("archive:/missing", PathOf("missing.data"), 0x100));
+
+    // Streams stay open when unused files are closed.
+    manager.UnloadNonDirtyStreams();
+    EXPECT_TRUE(manager.IsStreamLoaded("archive:/bundle/cab"));
+    Object* first = PPtr<Object>(manager.GetInstanceIDFromPathAndFileID("archive:/bundle/cab", 1));
+    ASSERT_NE(first, nullptr);
+    manager.UnloadMemoryStreams();
+    EXPECT_FALSE(manager.IsStreamLoaded("archive:/bundle/cab"));
+    EXPECT_FALSE(manager.HasMemoryOrCachedSerializedFile("archive:/bundle/cab"));
+}
+
+// A game object read on demand brings its components, read before the dereference returns, and
+// both are registered and woken.
+TEST_F(PersistentManagerTest, AGameObjectReadOnDemandBringsItsComponents)
+{
+    GameObject* gameObject = static_cast<GameObject*>(ProduceNew(1));
+    gameObject->SetName("Hero");
+    Transform* transform = static_cast<Transform*>(ProduceNew(4));
+    GameObject::AddComponentInternal(*gameObject, *transform);
+    SerializedFileBuilder builder("level0", SerializedFileBuildOptions());
+    builder.AddObject(*gameObject, 1);
+    builder.AddObject(*transform, 2);
+    Write("level0", builder);
+    UnloadAll();
+
+    const int gameObjectID = Manager().GetInstanceIDFromPathAndFileID("level0", 1);
+    GameObject* loaded = static_cast<GameObject*>(ReadObjectFromPersistentManager(gameObjectID));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_STREQ(loaded->GetName(), "Hero");
+    ASSERT_EQ(loaded->GetComponentCount(), 1);
+    Object* component = loaded->GetComponentPtrAtIndex(0);
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->GetClassID(), 4);
+    EXPECT_EQ(Object::IDToPointer(component->GetInstanceID()), component);
+    EXPECT_EQ(static_cast<Transform*>(component)->GetGameObjectPtr(), loaded);
+    EXPECT_FALSE(Manager().HasThreadedObjectsToIntegrate());
+    EXPECT_TRUE(s_Errors.empty()) << s_Errors.front();
+}
+} // namespace
