@@ -689,7 +689,7 @@ Object* ReadObjectFromPersistentManager(int instanceID)
 {
     if (instanceID <= 0)
         return nullptr;
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentManager* manager = GetPersistentManagerPtr();
     // Without a manager no file is known: only loaded objects are found.
     if (manager == nullptr)
         return Object::IDToPointer(instanceID);
@@ -700,7 +700,7 @@ Object* PreallocateObjectFromPersistentManager(int instanceID, bool threaded)
 {
     if (threaded)
     {
-        PersistentManager* manager = GetPersistentManagerPtr();
+        IPersistentManager* manager = GetPersistentManagerPtr();
         return manager != nullptr ? manager->PreallocateObjectThreaded(instanceID)
                                   : Object::IDToPointerThreadSafe(instanceID);
     }
@@ -715,7 +715,7 @@ Object* InstanceIDToObjectPartiallyLoadedThreadSafe(int instanceID, bool threade
         return nullptr;
     if (Object* object = Object::IDToPointerThreadSafe(instanceID))
         return object;
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentManager* manager = GetPersistentManagerPtr();
     return manager != nullptr ? manager->GetPartiallyLoadedObject(instanceID) : nullptr;
 }
 
@@ -723,13 +723,13 @@ bool IsObjectAvailable(int instanceID)
 {
     if (Object::IDToPointer(instanceID) != nullptr)
         return true;
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentManager* manager = GetPersistentManagerPtr();
     return manager != nullptr && manager->IsObjectAvailable(instanceID);
 }
 
 void InstanceIDToLocalSerializedObjectIdentifier(int instanceID, LocalSerializedObjectIdentifier& out)
 {
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentManager* manager = GetPersistentManagerPtr();
     if (manager != nullptr)
         manager->InstanceIDToLocalSerializedObjectIdentifierInternal(instanceID, out);
     else
@@ -738,7 +738,7 @@ void InstanceIDToLocalSerializedObjectIdentifier(int instanceID, LocalSerialized
 
 void LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier, int& out)
 {
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentManager* manager = GetPersistentManagerPtr();
     if (manager != nullptr)
         manager->LocalSerializedObjectIdentifierToInstanceIDInternal(identifier, out);
     else
@@ -747,7 +747,7 @@ void LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIden
 
 void MakeObjectUnpersistent(int instanceID, UnpersistMode mode)
 {
-    if (PersistentManager* manager = GetPersistentManagerPtr())
+    if (IPersistentManager* manager = GetPersistentManagerPtr())
         manager->MakeObjectUnpersistent(instanceID, mode);
     else if (Object* object = Object::IDToPointer(instanceID))
         object->SetIsPersistent(false);

@@ -67,10 +67,10 @@ bool IsInAnySlot(const ManagerContext& context, const Object* object)
 void ExtractGlobalManagers(const std::string& path, GlobalManagerIndex& out)
 {
     // Without a persistent manager no file is known: the index stays empty.
-    PersistentManager* manager = GetPersistentManagerPtr();
+    IPersistentManager* manager = GetPersistentManagerPtr();
     if (manager == nullptr)
         return;
-    PersistentManager& persistentManager = *manager;
+    IPersistentManager& persistentManager = *manager;
     persistentManager.Lock();
 
     dynamic_array<SInt64> fileIDs(kMemTempAlloc);
@@ -144,7 +144,7 @@ std::string PlayerLoadGlobalManagers(const char* path)
     const std::string text = ResetManagerContextFromLoaded();
     if (!text.empty())
         return Format("PlayerLoadGlobalManagers: %s\n", text.c_str());
-    if (PersistentManager* manager = GetPersistentManagerPtr())
+    if (IPersistentManager* manager = GetPersistentManagerPtr())
         manager->DoneLoadingManagers();
     else
         Object::DoneLoadingManagers();

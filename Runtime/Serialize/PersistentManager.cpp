@@ -20,6 +20,9 @@
 namespace
 {
 const size_t kCacheBlockSize = 7168;
+const int kVudiDoverezorClassID = 114;
+const int kMonoScriptClassID = 115;
+PersistentManager::BindScriptComponentFunc* s_BindScriptComponent = nullptr;
 const int kFirstSceneInstanceID = 10000;
 
 struct InstanceIDMapGuard
@@ -673,7 +676,12 @@ bool PersistentManager::ReloadFromDisk(Object& object)
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-Object* PersistentManager::ProduceObjectInternal(SerializedFile& file, SInt64 localID, int instanceID)
+void PersistentManager::SetBindScriptComponentFunc(BindScriptComponentFunc* func)
+{
+    s_BindScriptComponent = func;
+}
+
+Object* PersistentManager::ProduceObjectInternal(int fileIndex, SerializedFile& file, SInt64 localID, int instanceID)
 {
     int classID = 0;
     LocalSerializedObjectIdentifier script;
@@ -686,12 +694,29 @@ Object* PersistentManager::ProduceObjectInternal(SerializedFile& file, SInt64 lo
         ErrorString(Format("Could not produce class with ID %d", classID));
         return nullptr;
     }
-    // Binding a script component to its script's managed class belongs to the scripting host;
-    // until it provides that step the component is read with its native fields only.
+    if (script.localIdentifierInFile == 0 || !Object::IsDerivedFromClassID(classID, kVudiDoverezorClassID))
+        return object;
+
+    // The script's managed class must exist before the component's fields are read into it.
+    int scriptID = 0;
+    LocalSerializedObjectIdentifierToInstanceIDInternal(fileIndex, script, scriptID);
+    Object* scriptObject = nullptr;
+    if (ThreadedAwakeData* queued = m_ActivationQueue->Find(scriptID))
+        scriptObject = queued->object;
+    if (scriptObject == nullptr || !Object::IsDerivedFromClassID(scriptObject->GetClassID(), kMonoScriptClassID))
+    {
+        InstanceIDMapGuard guard;
+        scriptObject = Object::IDToPointer(scriptID);
+    }
+    if (scriptObject != nullptr && !Object::IsDerivedFromClassID(scriptObject->GetClassID(), kMonoScriptClassID))
+        scriptObject = nullptr;
+    if (s_BindScriptComponent != nullptr)
+        s_BindScriptComponent(*object, scriptID, scriptObject);
     return object;
 }
 
-PersistentManager::ThreadedAwakeData* PersistentManager::CreateThreadActivationQueueEntry(SerializedFile& file,
+PersistentManager::ThreadedAwakeData* PersistentManager::CreateThreadActivationQueueEntry(int fileIndex,
+                                                                                          SerializedFile& file,
                                                                                           SInt64 localID,
                                                                                           int instanceID,
                                                                                           bool loadStarted)
@@ -703,7 +728,7 @@ PersistentManager::ThreadedAwakeData* PersistentManager::CreateThreadActivationQ
             queued->loadStarted = true;
         return queued;
     }
-    Object* object = ProduceObjectInternal(file, localID, instanceID);
+    Object* object = ProduceObjectInternal(fileIndex, file, localID, instanceID);
     if (object == nullptr)
         return nullptr;
     ThreadedAwakeData data = {instanceID, nullptr, object, false, false, loadStarted};
@@ -755,7 +780,8 @@ Object* PersistentManager::ReadObjectThreaded(int instanceID)
         GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
     if (file == nullptr)
         return nullptr;
-    ThreadedAwakeData* data = CreateThreadActivationQueueEntry(*file, identifier.localIdentifierInFile, instanceID, true);
+    ThreadedAwakeData* data = CreateThreadActivationQueueEntry(identifier.serializedFileIndex, *file, identifier.localIdentifierInFile,
+                                                                instanceID, true);
     if (data == nullptr)
         return nullptr;
     Object* object = data->object;
@@ -782,7 +808,8 @@ Object* PersistentManager::PreallocateObjectThreaded(int instanceID)
     if (file == nullptr)
         return nullptr;
     ThreadedAwakeData* data =
-        CreateThreadActivationQueueEntry(*file, identifier.localIdentifierInFile, instanceID, false);
+        CreateThreadActivationQueueEntry(identifier.serializedFileIndex, *file, identifier.localIdentifierInFile,
+                                         instanceID, false);
     return data != nullptr ? data->object : nullptr;
 }
 

@@ -27,7 +27,44 @@ class TypeTree;
 enum AwakeFromLoadMode : int;
 template <class T, size_t Align> class dynamic_array;
 
-class PersistentManager
+// What the object model asks of the persistent manager. The object model calls only through this
+// view (its type information lives with the object model), so it links without the
+// serialization library.
+class IPersistentManager
+{
+  public:
+    virtual ~IPersistentManager();
+
+    // Reads an object that is not loaded (with everything it pulled in) and integrates it;
+    // null when no file holds it. The mode is not used: loaded objects wake with mode 3.
+    virtual Object* ReadObject(int instanceID, AwakeFromLoadMode mode) = 0;
+    // Inside a read: the live or queued object, else produced (not read) and queued.
+    virtual Object* PreallocateObjectThreaded(int instanceID) = 0;
+    // The queued object when its read is completed, else null.
+    virtual Object* GetPartiallyLoadedObject(int instanceID) = 0;
+    virtual bool IsObjectAvailable(int instanceID) = 0;
+    // Detaches an object from its file; kDestroyFromFile also counts it as absent from the file
+    // until the file's destroyed list is dropped (UnloadStream(path, true)).
+    virtual void MakeObjectUnpersistent(int instanceID, UnpersistMode mode) = 0;
+    // For the file in the write name space; {0, 0} for ID 0 or an unmapped ID.
+    virtual void InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
+                                                                     LocalSerializedObjectIdentifier& out) = 0;
+    // A reference read from the file in the read name space; 0 for a null or unknown reference.
+    virtual void
+    LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& identifier,
+                                                        int& out) = 0;
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+    virtual void GetAllFileIDsAndClassIDsFromPath(const std::string& path, dynamic_array<SInt64, 16>& fileIDs,
+                                                  dynamic_array<int, 16>& classIDs) = 0;
+    // The instance ID of (path, local ID), assigned when new; 0 when the path has no index.
+    virtual int GetInstanceIDFromPathAndFileID(const std::string& path, SInt64 localID) = 0;
+    // Lifts the ID counter to 10000 when lower (scene and asset objects then get 10002 up) and
+    // tells the object model. Once, after the global managers are loaded.
+    virtual void DoneLoadingManagers() = 0;
+};
+
+class PersistentManager : public IPersistentManager
 {
   public:
     enum ActiveNameSpaceType
@@ -39,7 +76,7 @@ class PersistentManager
 
     // Installs itself as the global manager. cacheCount: blocks of each file's cached reader.
     PersistentManager(int options, int cacheCount);
-    virtual ~PersistentManager();
+    ~PersistentManager() override;
 
     // The subclass's mapping between paths and file indices: the index of a path (created, with
     // a stream entry, when create is true) or -1; the path and identifier of a handed-out index.
@@ -48,34 +85,22 @@ class PersistentManager
     virtual std::string PathIDToPathNameInternal(int index) = 0;
     virtual FileIdentifier PathIDToFileIdentifierInternal(int index) = 0;
 
-    // --- What the object model calls -------------------------------------------------------
-    // Reads an object that is not loaded (with everything it pulled in) and integrates it;
-    // null when no file holds it. The mode is not used: loaded objects wake with mode 3.
-    virtual Object* ReadObject(int instanceID, AwakeFromLoadMode mode);
-    // Inside a read: the live or queued object, else produced (not read) and queued.
-    virtual Object* PreallocateObjectThreaded(int instanceID);
-    // The queued object when its read is completed, else null.
-    virtual Object* GetPartiallyLoadedObject(int instanceID);
-    virtual bool IsObjectAvailable(int instanceID);
-    // Detaches an object from its file; kDestroyFromFile also counts it as absent from the file
-    // until the file's destroyed list is dropped (UnloadStream(path, true)).
-    virtual void MakeObjectUnpersistent(int instanceID, UnpersistMode mode);
-    // For the file in the write name space; {0, 0} for ID 0 or an unmapped ID.
-    virtual void InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
-                                                                     LocalSerializedObjectIdentifier& out);
-    // A reference read from the file in the read name space; 0 for a null or unknown reference.
-    virtual void
-    LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& identifier,
-                                                        int& out);
-    virtual void Lock();
-    virtual void Unlock();
-    virtual void GetAllFileIDsAndClassIDsFromPath(const std::string& path, dynamic_array<SInt64, 16>& fileIDs,
-                                                  dynamic_array<int, 16>& classIDs);
-    // The instance ID of (path, local ID), assigned when new; 0 when the path has no index.
-    virtual int GetInstanceIDFromPathAndFileID(const std::string& path, SInt64 localID);
-    // Lifts the ID counter to 10000 when lower (scene and asset objects then get 10002 up) and
-    // tells the object model. Once, after the global managers are loaded.
-    virtual void DoneLoadingManagers();
+    // --- What the object model calls (IPersistentManager) --------------------------------
+    Object* ReadObject(int instanceID, AwakeFromLoadMode mode) override;
+    Object* PreallocateObjectThreaded(int instanceID) override;
+    Object* GetPartiallyLoadedObject(int instanceID) override;
+    bool IsObjectAvailable(int instanceID) override;
+    void MakeObjectUnpersistent(int instanceID, UnpersistMode mode) override;
+    void InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
+                                                             LocalSerializedObjectIdentifier& out) override;
+    void LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& identifier,
+                                                             int& out) override;
+    void Lock() override;
+    void Unlock() override;
+    void GetAllFileIDsAndClassIDsFromPath(const std::string& path, dynamic_array<SInt64, 16>& fileIDs,
+                                          dynamic_array<int, 16>& classIDs) override;
+    int GetInstanceIDFromPathAndFileID(const std::string& path, SInt64 localID) override;
+    void DoneLoadingManagers() override;
 
     // --- Identity ----------------------------------------------------------------------------
     int SerializedObjectIdentifierToInstanceID(const SerializedObjectIdentifier& identifier);
@@ -138,6 +163,12 @@ class PersistentManager
 
     Mutex& GetIntegrationMutex() { return m_IntegrationMutex; }
 
+    // Binds a script component produced from a file to its script before its fields are read:
+    // the script's instance ID and the script itself when it is loaded or queued (else null).
+    // Installed by the scripting host; without it components keep only their native fields.
+    typedef void BindScriptComponentFunc(Object& scriptComponent, int scriptInstanceID, Object* script);
+    static void SetBindScriptComponentFunc(BindScriptComponentFunc* func);
+
     struct StreamNameSpace
     {
         SerializedFile* stream = nullptr;
@@ -170,9 +201,9 @@ class PersistentManager
     void PostLoadStreamNameSpace(int index);
     void ReleaseStream(int index);
     bool IsDestroyed(int index, SInt64 localID);
-    Object* ProduceObjectInternal(SerializedFile& file, SInt64 localID, int instanceID);
-    ThreadedAwakeData* CreateThreadActivationQueueEntry(SerializedFile& file, SInt64 localID, int instanceID,
-                                                        bool loadStarted);
+    Object* ProduceObjectInternal(int fileIndex, SerializedFile& file, SInt64 localID, int instanceID);
+    ThreadedAwakeData* CreateThreadActivationQueueEntry(int fileIndex, SerializedFile& file, SInt64 localID,
+                                                        int instanceID, bool loadStarted);
     void ReadAndActivateObjectThreaded(int instanceID, const SerializedObjectIdentifier& identifier,
                                        SerializedFile& file, bool isPersistent);
     void LoadRemainingPreallocatedObjectsInternal();

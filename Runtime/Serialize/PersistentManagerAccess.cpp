@@ -9,6 +9,8 @@ namespace
 PersistentManager* s_PersistentManager = nullptr;
 }
 
+IPersistentManager::~IPersistentManager() {}
+
 PersistentManager& GetPersistentManager()
 {
     Assert(s_PersistentManager != nullptr);

@@ -142,13 +142,13 @@ bool SerializedFileBuilder::WritesTypeTrees() const
     return m_Options.typeTrees;
 }
 
-void SerializedFileBuilder::AddObject(Object& object, SInt64 localID)
+void SerializedFileBuilder::AddObject(Object& object, SInt64 localID, SInt16 scriptTypeIndex)
 {
     Entry* entry = ORVEX_NEW(Entry, kMemSerialization)();
     entry->localID = localID;
     entry->typeID = object.GetClassID();
     entry->classID = (SInt16)object.GetClassID();
-    entry->scriptTypeIndex = -1;
+    entry->scriptTypeIndex = scriptTypeIndex;
     entry->object = &object;
     m_Entries.push_back(entry);
     m_OwnObjects[object.GetInstanceID()] = localID;

@@ -54,8 +54,9 @@ class SerializedFileBuilder : public WriteReferenceMap
 
     // The object is written when the file is built (it must live until then), under its class
     // ID, with its class's generated type tree when trees are written. Local IDs are unique and
-    // not 0; the table is sorted when built.
-    void AddObject(Object& object, SInt64 localID);
+    // not 0; the table is sorted when built. A script component names its script by an index
+    // into the script types (AddScriptType).
+    void AddObject(Object& object, SInt64 localID, SInt16 scriptTypeIndex = -1);
     // Data from elsewhere, stored as given.
     void AddObjectData(SInt64 localID, SInt32 typeID, SInt16 classID, const dynamic_array<UInt8>& data,
                        SInt16 scriptTypeIndex = -1);

@@ -299,6 +299,55 @@ TEST_F(PersistentManagerTest, StreamsOpenOnceUnderTheirOwnPaths)
     EXPECT_FALSE(manager.HasMemoryOrCachedSerializedFile("archive:/bundle/cab"));
 }
 
+struct BoundScript
+{
+    Object* component;
+    int scriptID;
+    Object* script;
+};
+std::vector<BoundScript> s_Bound;
+void RecordBinding(Object& component, int scriptID, Object* script)
+{
+    s_Bound.push_back({&component, scriptID, script});
+}
+
+// A script component is bound to its script (through the file's script types) when it is
+// produced, before its fields are read.
+TEST_F(PersistentManagerTest, ScriptComponentsAreBoundToTheirScriptWhenProduced)
+{
+    Object* script = ProduceNew(115);
+    SerializedFileBuilder builder("scripts", SerializedFileBuildOptions());
+    LocalSerializedObjectIdentifier scriptReference;
+    scriptReference.localIdentifierInFile = 1;
+    builder.AddObject(*script, 1);
+    const int scriptType = builder.AddScriptType(scriptReference);
+    builder.AddObject(*ProduceNew(114), 2, (SInt16)scriptType);
+    builder.AddObject(*ProduceNew(114), 3, (SInt16)scriptType);
+    builder.AddObject(*ProduceNew(114), 4); // no script
+    Write("scripts", builder);
+    UnloadAll();
+    s_Bound.clear();
+    PersistentManager::SetBindScriptComponentFunc(RecordBinding);
+
+    PersistentManager& manager = Manager();
+    const int scriptID = manager.GetInstanceIDFromPathAndFileID("scripts", 1);
+    Object* first = ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID("scripts", 2));
+    ASSERT_NE(first, nullptr);
+    Object* loadedScript = PPtr<Object>(scriptID);
+    ASSERT_NE(loadedScript, nullptr);
+    Object* second = ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID("scripts", 3));
+    ASSERT_NE(ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID("scripts", 4)), nullptr);
+    PersistentManager::SetBindScriptComponentFunc(nullptr);
+
+    ASSERT_EQ(s_Bound.size(), 2u);
+    EXPECT_EQ(s_Bound[0].component, first);
+    EXPECT_EQ(s_Bound[0].scriptID, scriptID);
+    EXPECT_EQ(s_Bound[0].script, nullptr); // not loaded yet
+    EXPECT_EQ(s_Bound[1].component, second);
+    EXPECT_EQ(s_Bound[1].script, loadedScript);
+    EXPECT_TRUE(s_Errors.empty());
+}
+
 // A game object read on demand brings its components, read before the dereference returns, and
 // both are registered and woken.
 TEST_F(PersistentManagerTest, AGameObjectReadOnDemandBringsItsComponents)
