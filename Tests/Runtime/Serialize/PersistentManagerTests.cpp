@@ -299,6 +299,40 @@ TEST_F(PersistentManagerTest, StreamsOpenOnceUnderTheirOwnPaths)
     EXPECT_FALSE(manager.HasMemoryOrCachedSerializedFile("archive:/bundle/cab"));
 }
 
+TEST_F(PersistentManagerTest, FollowingAReferenceInsideAReadIsRefused)
+{
+    WriteAssets();
+    StoredAsset::s_FollowReferenceWhileLoading = true;
+    StoredAsset::s_Followed = reinterpret_cast<Object*>(1);
+    Object* first = PPtr<Object>(Manager().GetInstanceIDFromPathAndFileID("assets", 1));
+    StoredAsset::s_FollowReferenceWhileLoading = false;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(StoredAsset::s_Followed, nullptr);
+    ASSERT_EQ(s_Errors.size(), 1u);
+    EXPECT_EQ(s_Errors[0].find("Recursive Serialization is not supported. You can't dereference a PPtr while loading."),
+              0u);
+    // Outside a read the reference loads.
+    EXPECT_NE(static_cast<Object*>(static_cast<StoredAsset*>(first)->m_Reference), nullptr);
+}
+
+TEST_F(PersistentManagerTest, ReloadingRereadsTheStoredState)
+{
+    WriteAssets();
+    StoredAsset* second =
+        static_cast<StoredAsset*>(static_cast<Object*>(PPtr<Object>(Manager().GetInstanceIDFromPathAndFileID("assets", 2))));
+    ASSERT_NE(second, nullptr);
+    second->m_Number = 99;
+    second->m_Text = "changed";
+    EXPECT_TRUE(Manager().ReloadFromDisk(*second));
+    EXPECT_EQ(second->m_Number, 2);
+    EXPECT_EQ(second->m_Text, "text of second");
+    EXPECT_EQ(second->lastAwakeMode, kAwakeFromLoadManagersLoaded);
+
+    StoredAsset* runTime = NewAsset("run time", 1);
+    EXPECT_FALSE(Manager().ReloadFromDisk(*runTime));
+    EXPECT_EQ(s_Errors, std::vector<std::string>{"Trying to reload asset from disk that is not stored on disk"});
+}
+
 struct BoundScript
 {
     Object* component;

@@ -39,6 +39,12 @@ void StoredAsset::VirtualRedirectTransfer(RemapPPtrTransfer& transfer)
     TRANSFER(m_Reference);
 }
 
+void StoredAsset::AwakeFromLoadThreaded()
+{
+    if (s_FollowReferenceWhileLoading)
+        s_Followed = m_Reference;
+}
+
 ORVEX_IMPLEMENT_OBJECT_CLASS(StoredAsset, "StoredAsset", false)
 
 void SerializedFileTest::RecordExtraClasses()

@@ -28,6 +28,10 @@ class StoredAsset : public NamedObject
     void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override { lastAwakeMode = mode; }
+    // With s_FollowReferenceWhileLoading, follows m_Reference inside the read (which must fail).
+    void AwakeFromLoadThreaded() override;
+    static inline bool s_FollowReferenceWhileLoading = false;
+    static inline Object* s_Followed = nullptr;
     void Reset() override { ++resets; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 

@@ -1,5 +1,7 @@
 #include "Runtime/Serialize/SerializedFile.h"
 
+#include "Runtime/File/File.h"
+
 #include "Runtime/Serialize/SerializedFileBuilder.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -402,6 +404,18 @@ TEST_F(SerializedFileFormatTest, AChangedLayoutReadsByFieldName)
         file->Release();
     }
     EXPECT_TRUE(s_Errors.empty());
+}
+
+TEST_F(SerializedFileFormatTest, TheTextFormIsRecognised)
+{
+    const char text[] = "%YAML 1.1\n%TAG !u! tag:orvex3d.com,2011:\n";
+    ASSERT_TRUE(WriteBytesToFile(text, (int)sizeof(text) - 1, PathOf("text.asset")));
+    EXPECT_TRUE(IsSerializedFileTextFile(PathOf("text.asset")));
+    WriteBytes("binary.assets", BuildOneAsset(SerializedFileBuildOptions()));
+    EXPECT_FALSE(IsSerializedFileTextFile(PathOf("binary.assets")));
+    EXPECT_FALSE(IsSerializedFileTextFile(PathOf("missing")));
+    ASSERT_TRUE(WriteBytesToFile("%YAML", 5, PathOf("short")));
+    EXPECT_FALSE(IsSerializedFileTextFile(PathOf("short")));
 }
 
 TEST(SerializedFileStrings, ReadStringStopsAtTheTerminatorOrTheEnd)
