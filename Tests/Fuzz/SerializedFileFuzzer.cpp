@@ -26,7 +26,6 @@ bool Silence(LogType, const char*, va_list)
 {
     return false;
 }
-void IgnoreLog(const std::string&, const std::string&, int) {}
 
 const size_t kBlockSize = 256;
 } // namespace
@@ -35,12 +34,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     MemoryManager::StaticInitialize();
     SetLogEntryHandler(Silence);
-    RegisterLogCallback(IgnoreLog, true);
     BaseObjectManager::StaticInitialize();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
     InitializeStdConverters();
+    // One block held under each label a run allocates with, so that the allocators keep their
+    // pools between runs instead of mapping and clearing fresh ones every time.
+    for (int label = 0; label < kMemLabelCount; ++label)
+        (void)ORVEX_MALLOC(MemLabelId(label), 4096);
     return 0;
 }
 
