@@ -764,6 +764,19 @@ void PersistentManager::ReadAndActivateObjectThreaded(int instanceID, const Seri
     m_ActiveNameSpace[kReadNameSpace] = -1;
 }
 
+PersistentManager::ThreadedAwakeData* PersistentManager::QueueObjectOfInstanceID(int instanceID, bool loadStarted,
+                                                                                 SerializedObjectIdentifier& identifier,
+                                                                                 SerializedFile*& file)
+{
+    if (!ResolveInstanceID(instanceID, identifier))
+        return nullptr;
+    file = GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    if (file == nullptr)
+        return nullptr;
+    return CreateThreadActivationQueueEntry(identifier.serializedFileIndex, *file, identifier.localIdentifierInFile,
+                                            instanceID, loadStarted);
+}
+
 Object* PersistentManager::ReadObjectThreaded(int instanceID)
 {
     AutoLock lock(m_Mutex);
@@ -774,14 +787,8 @@ Object* PersistentManager::ReadObjectThreaded(int instanceID)
             return queued->object;
     }
     SerializedObjectIdentifier identifier;
-    if (!ResolveInstanceID(instanceID, identifier))
-        return nullptr;
-    SerializedFile* file =
-        GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
-    if (file == nullptr)
-        return nullptr;
-    ThreadedAwakeData* data = CreateThreadActivationQueueEntry(identifier.serializedFileIndex, *file, identifier.localIdentifierInFile,
-                                                                instanceID, true);
+    SerializedFile* file = nullptr;
+    ThreadedAwakeData* data = QueueObjectOfInstanceID(instanceID, true, identifier, file);
     if (data == nullptr)
         return nullptr;
     Object* object = data->object;
@@ -801,15 +808,8 @@ Object* PersistentManager::PreallocateObjectThreaded(int instanceID)
         return queued->object;
     AutoLock lock(m_Mutex);
     SerializedObjectIdentifier identifier;
-    if (!ResolveInstanceID(instanceID, identifier))
-        return nullptr;
-    SerializedFile* file =
-        GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
-    if (file == nullptr)
-        return nullptr;
-    ThreadedAwakeData* data =
-        CreateThreadActivationQueueEntry(identifier.serializedFileIndex, *file, identifier.localIdentifierInFile,
-                                         instanceID, false);
+    SerializedFile* file = nullptr;
+    ThreadedAwakeData* data = QueueObjectOfInstanceID(instanceID, false, identifier, file);
     return data != nullptr ? data->object : nullptr;
 }
 

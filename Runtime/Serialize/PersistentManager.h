@@ -204,6 +204,10 @@ class PersistentManager : public IPersistentManager
     Object* ProduceObjectInternal(int fileIndex, SerializedFile& file, SInt64 localID, int instanceID);
     ThreadedAwakeData* CreateThreadActivationQueueEntry(int fileIndex, SerializedFile& file, SInt64 localID,
                                                         int instanceID, bool loadStarted);
+    // Resolves the ID to its file and queues an entry for it; null when the ID is unmapped, its
+    // file does not hold it or it cannot be produced.
+    ThreadedAwakeData* QueueObjectOfInstanceID(int instanceID, bool loadStarted, SerializedObjectIdentifier& identifier,
+                                               SerializedFile*& file);
     void ReadAndActivateObjectThreaded(int instanceID, const SerializedObjectIdentifier& identifier,
                                        SerializedFile& file, bool isPersistent);
     void LoadRemainingPreallocatedObjectsInternal();
