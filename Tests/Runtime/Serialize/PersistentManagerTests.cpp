@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/File/File.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
@@ -395,6 +396,24 @@ TEST_F(PersistentManagerTest, AGameObjectReadOnDemandBringsItsComponents)
     builder.AddObject(*transform, 2);
     Write("level0", builder);
     UnloadAll();
+
+    // The stored component reference: file index 0 and local ID 2, twelve bytes, no padding.
+    SerializedFile* file = Open("level0");
+    ASSERT_NE(file, nullptr);
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    ASSERT_TRUE(ReadBufferFromFile(bytes, PathOf("level0")));
+    const UInt8* data = bytes.data() + file->GetByteStart(1);
+    SInt32 count, classID, fileIndex;
+    SInt64 localID;
+    memcpy(&count, data, 4);
+    memcpy(&classID, data + 4, 4);
+    memcpy(&fileIndex, data + 8, 4);
+    memcpy(&localID, data + 12, 8);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(classID, 4);
+    EXPECT_EQ(fileIndex, 0);
+    EXPECT_EQ(localID, 2);
+    file->Release();
 
     const int gameObjectID = Manager().GetInstanceIDFromPathAndFileID("level0", 1);
     GameObject* loaded = static_cast<GameObject*>(ReadObjectFromPersistentManager(gameObjectID));
