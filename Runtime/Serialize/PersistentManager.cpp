@@ -79,7 +79,8 @@ struct PersistentManager::ActivationQueue
     }
     ThreadedAwakeData* Find(int instanceID)
     {
-        google::dense_hash_map<int, ThreadedAwakeData, InstanceIDHashFunctor>::iterator it = entries.find(instanceID);
+        google::dense_hash_map<int, ThreadedAwakeData, InstanceIDHashFunctor>::iterator it =
+            entries.find(instanceID);
         return it != entries.end() ? &it->second : nullptr;
     }
 };
@@ -181,7 +182,8 @@ int PersistentManager::SerializedObjectIdentifierToInstanceID(const SerializedOb
     return AssignInstanceID(identifier);
 }
 
-bool PersistentManager::InstanceIDToSerializedObjectIdentifier(int instanceID, SerializedObjectIdentifier& out)
+bool PersistentManager::InstanceIDToSerializedObjectIdentifier(int instanceID,
+                                                               SerializedObjectIdentifier& out)
 {
     AutoLock lock(m_Mutex);
     return ResolveInstanceID(instanceID, out);
@@ -190,7 +192,8 @@ bool PersistentManager::InstanceIDToSerializedObjectIdentifier(int instanceID, S
 SInt64 PersistentManager::GetLocalFileID(int instanceID)
 {
     SerializedObjectIdentifier identifier;
-    return InstanceIDToSerializedObjectIdentifier(instanceID, identifier) ? identifier.localIdentifierInFile : 0;
+    return InstanceIDToSerializedObjectIdentifier(instanceID, identifier) ? identifier.localIdentifierInFile
+                                                                          : 0;
 }
 
 std::string PersistentManager::GetPathName(int instanceID)
@@ -235,8 +238,8 @@ void PersistentManager::LocalSerializedObjectIdentifierToInstanceIDInternal(
     out = AssignInstanceID(SerializedObjectIdentifier(globalIndex, identifier.localIdentifierInFile));
 }
 
-void PersistentManager::InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
-                                                                           LocalSerializedObjectIdentifier& out)
+void PersistentManager::InstanceIDToLocalSerializedObjectIdentifierInternal(
+    int instanceID, LocalSerializedObjectIdentifier& out)
 {
     out = LocalSerializedObjectIdentifier();
     SerializedObjectIdentifier identifier;
@@ -373,7 +376,8 @@ SerializedFile* PersistentManager::GetSerializedFileInternal(const std::string& 
 bool PersistentManager::IsDestroyed(int index, SInt64 localID)
 {
     const std::vector<SInt64>* destroyed = m_Streams[(size_t)index].destroyedObjects;
-    return destroyed != nullptr && std::find(destroyed->begin(), destroyed->end(), localID) != destroyed->end();
+    return destroyed != nullptr &&
+           std::find(destroyed->begin(), destroyed->end(), localID) != destroyed->end();
 }
 
 SerializedFile* PersistentManager::GetSerializedFileInternalIfObjectAvailable(int index, SInt64 localID)
@@ -400,8 +404,8 @@ bool PersistentManager::LoadFileStream(const std::string& path, const std::strin
     if (!IsFileCreated(absolutePath))
         return false;
     SerializedFile* file = ORVEX_NEW(SerializedFile, kMemSerialization)();
-    if (!file->InitializeRead(absolutePath, ResourceImageGroup(), kCacheBlockSize, (size_t)m_CacheCount, options,
-                              readOffset, readEndOffset))
+    if (!file->InitializeRead(absolutePath, ResourceImageGroup(), kCacheBlockSize, (size_t)m_CacheCount,
+                              options, readOffset, readEndOffset))
     {
         file->Release();
         return false;
@@ -522,7 +526,8 @@ void PersistentManager::GetAllFileIDs(const std::string& path, dynamic_array<SIn
     }
 }
 
-void PersistentManager::GetAllFileIDsAndClassIDsFromPath(const std::string& path, dynamic_array<SInt64, 16>& fileIDs,
+void PersistentManager::GetAllFileIDsAndClassIDsFromPath(const std::string& path,
+                                                         dynamic_array<SInt64, 16>& fileIDs,
                                                          dynamic_array<int, 16>& classIDs)
 {
     AutoLock lock(m_Mutex);
@@ -584,15 +589,16 @@ int PersistentManager::GetSerializedClassID(int instanceID)
     SerializedObjectIdentifier identifier;
     if (!ResolveInstanceID(instanceID, identifier))
         return -1;
-    SerializedFile* file =
-        GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    SerializedFile* file = GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex,
+                                                                      identifier.localIdentifierInFile);
     return file != nullptr ? file->GetClassID(identifier.localIdentifierInFile) : -1;
 }
 
 int PersistentManager::GetClassIDFromPathAndFileID(const std::string& path, SInt64 localID)
 {
     AutoLock lock(m_Mutex);
-    SerializedFile* file = GetSerializedFileInternalIfObjectAvailable(InsertPathNameInternal(path, true), localID);
+    SerializedFile* file =
+        GetSerializedFileInternalIfObjectAvailable(InsertPathNameInternal(path, true), localID);
     return file != nullptr ? file->GetClassID(localID) : -1;
 }
 
@@ -606,7 +612,8 @@ bool PersistentManager::IsObjectAvailable(int instanceID)
 bool PersistentManager::IsObjectAvailableDontCheckActualFile(int instanceID)
 {
     SerializedObjectIdentifier identifier;
-    return InstanceIDToSerializedObjectIdentifier(instanceID, identifier) && identifier.serializedFileIndex != -1;
+    return InstanceIDToSerializedObjectIdentifier(instanceID, identifier) &&
+           identifier.serializedFileIndex != -1;
 }
 
 void PersistentManager::MakeObjectUnpersistent(int instanceID, UnpersistMode mode)
@@ -656,16 +663,16 @@ bool PersistentManager::ReloadFromDisk(Object& object)
         ErrorString("Trying to reload asset from disk that is not stored on disk");
         return false;
     }
-    SerializedFile* file =
-        GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    SerializedFile* file = GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex,
+                                                                      identifier.localIdentifierInFile);
     if (file == nullptr)
     {
         ErrorString("Trying to reload asset but can't find object on disk");
         return false;
     }
     m_ActiveNameSpace[kReadNameSpace] = identifier.serializedFileIndex;
-    file->ReadObject(identifier.localIdentifierInFile, kObjectCreationDeferredRegistration, true, nullptr, nullptr,
-                     object);
+    file->ReadObject(identifier.localIdentifierInFile, kObjectCreationDeferredRegistration, true, nullptr,
+                     nullptr, object);
     object.AwakeFromLoadThreaded();
     m_ActiveNameSpace[kReadNameSpace] = -1;
     object.AwakeFromLoad(kAwakeFromLoadManagersLoaded);
@@ -681,7 +688,8 @@ void PersistentManager::SetBindScriptComponentFunc(BindScriptComponentFunc* func
     s_BindScriptComponent = func;
 }
 
-Object* PersistentManager::ProduceObjectInternal(int fileIndex, SerializedFile& file, SInt64 localID, int instanceID)
+Object* PersistentManager::ProduceObjectInternal(int fileIndex, SerializedFile& file, SInt64 localID,
+                                                 int instanceID)
 {
     int classID = 0;
     LocalSerializedObjectIdentifier script;
@@ -703,23 +711,23 @@ Object* PersistentManager::ProduceObjectInternal(int fileIndex, SerializedFile& 
     Object* scriptObject = nullptr;
     if (ThreadedAwakeData* queued = m_ActivationQueue->Find(scriptID))
         scriptObject = queued->object;
-    if (scriptObject == nullptr || !Object::IsDerivedFromClassID(scriptObject->GetClassID(), kMonoScriptClassID))
+    if (scriptObject == nullptr ||
+        !Object::IsDerivedFromClassID(scriptObject->GetClassID(), kMonoScriptClassID))
     {
         InstanceIDMapGuard guard;
         scriptObject = Object::IDToPointer(scriptID);
     }
-    if (scriptObject != nullptr && !Object::IsDerivedFromClassID(scriptObject->GetClassID(), kMonoScriptClassID))
+    if (scriptObject != nullptr &&
+        !Object::IsDerivedFromClassID(scriptObject->GetClassID(), kMonoScriptClassID))
         scriptObject = nullptr;
     if (s_BindScriptComponent != nullptr)
         s_BindScriptComponent(*object, scriptID, scriptObject);
     return object;
 }
 
-PersistentManager::ThreadedAwakeData* PersistentManager::CreateThreadActivationQueueEntry(int fileIndex,
-                                                                                          SerializedFile& file,
-                                                                                          SInt64 localID,
-                                                                                          int instanceID,
-                                                                                          bool loadStarted)
+PersistentManager::ThreadedAwakeData*
+PersistentManager::CreateThreadActivationQueueEntry(int fileIndex, SerializedFile& file, SInt64 localID,
+                                                    int instanceID, bool loadStarted)
 {
     AutoLock lock(m_IntegrationMutex);
     if (ThreadedAwakeData* queued = m_ActivationQueue->Find(instanceID))
@@ -736,7 +744,8 @@ PersistentManager::ThreadedAwakeData* PersistentManager::CreateThreadActivationQ
     return m_ActivationQueue->Find(instanceID);
 }
 
-void PersistentManager::ReadAndActivateObjectThreaded(int instanceID, const SerializedObjectIdentifier& identifier,
+void PersistentManager::ReadAndActivateObjectThreaded(int instanceID,
+                                                      const SerializedObjectIdentifier& identifier,
                                                       SerializedFile& file, bool isPersistent)
 {
     m_ActiveNameSpace[kReadNameSpace] = identifier.serializedFileIndex;
@@ -750,8 +759,8 @@ void PersistentManager::ReadAndActivateObjectThreaded(int instanceID, const Seri
     {
         const TypeTree* oldType = nullptr;
         bool changed = false;
-        file.ReadObject(identifier.localIdentifierInFile, kObjectCreationDeferredRegistration, isPersistent, &oldType,
-                        &changed, *object);
+        file.ReadObject(identifier.localIdentifierInFile, kObjectCreationDeferredRegistration, isPersistent,
+                        &oldType, &changed, *object);
         AutoLock lock(m_IntegrationMutex);
         if (ThreadedAwakeData* data = m_ActivationQueue->Find(instanceID))
         {
@@ -764,17 +773,18 @@ void PersistentManager::ReadAndActivateObjectThreaded(int instanceID, const Seri
     m_ActiveNameSpace[kReadNameSpace] = -1;
 }
 
-PersistentManager::ThreadedAwakeData* PersistentManager::QueueObjectOfInstanceID(int instanceID, bool loadStarted,
-                                                                                 SerializedObjectIdentifier& identifier,
-                                                                                 SerializedFile*& file)
+PersistentManager::ThreadedAwakeData*
+PersistentManager::QueueObjectOfInstanceID(int instanceID, bool loadStarted,
+                                           SerializedObjectIdentifier& identifier, SerializedFile*& file)
 {
     if (!ResolveInstanceID(instanceID, identifier))
         return nullptr;
-    file = GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex, identifier.localIdentifierInFile);
+    file = GetSerializedFileInternalIfObjectAvailable(identifier.serializedFileIndex,
+                                                      identifier.localIdentifierInFile);
     if (file == nullptr)
         return nullptr;
-    return CreateThreadActivationQueueEntry(identifier.serializedFileIndex, *file, identifier.localIdentifierInFile,
-                                            instanceID, loadStarted);
+    return CreateThreadActivationQueueEntry(identifier.serializedFileIndex, *file,
+                                            identifier.localIdentifierInFile, instanceID, loadStarted);
 }
 
 Object* PersistentManager::ReadObjectThreaded(int instanceID)
@@ -927,9 +937,10 @@ Object* PersistentManager::ReadObject(int instanceID, AwakeFromLoadMode mode)
     AutoLock lock(m_Mutex);
     if (m_ActiveNameSpace[kReadNameSpace] != -1)
     {
-        ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
-                    "(Constructors of C# classes may not load objects either eg. EditorGUIUtility.TextContent "
-                    "should be moved to OnEnable. See stacktrace.)");
+        ErrorString(
+            "Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+            "(Constructors of C# classes may not load objects either eg. EditorGUIUtility.TextContent "
+            "should be moved to OnEnable. See stacktrace.)");
         return nullptr;
     }
     Object* object = ReadObjectThreaded(instanceID);

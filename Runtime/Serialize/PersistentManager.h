@@ -47,8 +47,9 @@ class IPersistentManager
     // until the file's destroyed list is dropped (UnloadStream(path, true)).
     virtual void MakeObjectUnpersistent(int instanceID, UnpersistMode mode) = 0;
     // For the file in the write name space; {0, 0} for ID 0 or an unmapped ID.
-    virtual void InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
-                                                                     LocalSerializedObjectIdentifier& out) = 0;
+    virtual void
+    InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
+                                                        LocalSerializedObjectIdentifier& out) = 0;
     // A reference read from the file in the read name space; 0 for a null or unknown reference.
     virtual void
     LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& identifier,
@@ -93,8 +94,9 @@ class PersistentManager : public IPersistentManager
     void MakeObjectUnpersistent(int instanceID, UnpersistMode mode) override;
     void InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
                                                              LocalSerializedObjectIdentifier& out) override;
-    void LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& identifier,
-                                                             int& out) override;
+    void
+    LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& identifier,
+                                                        int& out) override;
     void Lock() override;
     void Unlock() override;
     void GetAllFileIDsAndClassIDsFromPath(const std::string& path, dynamic_array<SInt64, 16>& fileIDs,
@@ -108,9 +110,8 @@ class PersistentManager : public IPersistentManager
     SInt64 GetLocalFileID(int instanceID);
     std::string GetPathName(int instanceID);
     // Resolves against the given file's external references instead of the read name space.
-    void LocalSerializedObjectIdentifierToInstanceIDInternal(int fileIndex,
-                                                             const LocalSerializedObjectIdentifier& identifier,
-                                                             int& out);
+    void LocalSerializedObjectIdentifierToInstanceIDInternal(
+        int fileIndex, const LocalSerializedObjectIdentifier& identifier, int& out);
     // -1 clears the slot.
     void SetActiveNameSpace(int fileIndex, ActiveNameSpaceType type) { m_ActiveNameSpace[type] = fileIndex; }
     int GetActiveNameSpace(ActiveNameSpaceType type) const { return m_ActiveNameSpace[type]; }
@@ -206,8 +207,8 @@ class PersistentManager : public IPersistentManager
                                                         int instanceID, bool loadStarted);
     // Resolves the ID to its file and queues an entry for it; null when the ID is unmapped, its
     // file does not hold it or it cannot be produced.
-    ThreadedAwakeData* QueueObjectOfInstanceID(int instanceID, bool loadStarted, SerializedObjectIdentifier& identifier,
-                                               SerializedFile*& file);
+    ThreadedAwakeData* QueueObjectOfInstanceID(int instanceID, bool loadStarted,
+                                               SerializedObjectIdentifier& identifier, SerializedFile*& file);
     void ReadAndActivateObjectThreaded(int instanceID, const SerializedObjectIdentifier& identifier,
                                        SerializedFile& file, bool isPersistent);
     void LoadRemainingPreallocatedObjectsInternal();
@@ -224,7 +225,7 @@ class PersistentManager : public IPersistentManager
     std::vector<bool> m_OpenedAsStream;                       // per file index
     int m_ActiveNameSpace[kNameSpaceCount];
     std::vector<std::pair<std::string, std::string>> m_PathRemap; // sorted case-insensitively
-    std::set<std::string> m_StreamPaths;                         // guarded by m_StreamPathsMutex
+    std::set<std::string> m_StreamPaths;                          // guarded by m_StreamPathsMutex
     int m_CacheCount;
 
     Mutex m_Mutex;            // the remapper, streams, name spaces and every file read

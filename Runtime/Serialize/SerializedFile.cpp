@@ -39,8 +39,8 @@ bool IsEngineVersionAccepted(const std::string& version)
     if (version == kSerializedFileEngineVersion)
         return true;
     const size_t lineBreak = version.find('\n');
-    return lineBreak != std::string::npos && version.compare(lineBreak + 1, std::string::npos,
-                                                             kAssetBundleVersionNumber) == 0;
+    return lineBreak != std::string::npos &&
+           version.compare(lineBreak + 1, std::string::npos, kAssetBundleVersionNumber) == 0;
 }
 
 // A cursor over the metadata block: every read is checked against the block's end, and the first
@@ -106,9 +106,10 @@ void OutOfBoundsReadingError(int classID, UInt32 expected, UInt32 read)
                            "serialized properties in any of your scripts?",
                            (int)read, (int)expected));
     else
-        ErrorString(Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d "
-                           "bytes)",
-                           Object::ClassIDToString(classID).c_str(), (int)read, (int)expected));
+        ErrorString(
+            Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d "
+                   "bytes)",
+                   Object::ClassIDToString(classID).c_str(), (int)read, (int)expected));
 }
 
 bool ObjectInfoLess(const std::pair<SInt64, SerializedFile::ObjectInfo>& entry, SInt64 id)
@@ -199,7 +200,8 @@ void SerializedFile::Type::SetOldType(TypeTree* tree)
 
 void SerializedFile::Type::CompareAgainstNewType(const TypeTree* tree)
 {
-    m_Equals = (m_OldType != nullptr && tree != nullptr && IsStreamedBinaryCompatible(m_OldType->Root(), tree->Root()))
+    m_Equals = (m_OldType != nullptr && tree != nullptr &&
+                IsStreamedBinaryCompatible(m_OldType->Root(), tree->Root()))
                    ? 0
                    : 1;
 }
@@ -208,7 +210,8 @@ void SerializedFile::Type::CompareAgainstNewType(const TypeTree* tree)
 // Life and opening
 
 SerializedFile::SerializedFile()
-    : m_ScriptTypes(ORVEX_NEW(dynamic_array<LocalSerializedObjectIdentifier>, kMemSerialization)(kMemSerialization))
+    : m_ScriptTypes(
+          ORVEX_NEW(dynamic_array<LocalSerializedObjectIdentifier>, kMemSerialization)(kMemSerialization))
     , m_ReadOffset(0)
     , m_ReadEndOffset(0)
     , m_Version(0)
@@ -254,8 +257,8 @@ bool SerializedFile::InitializeRead(const std::string& path, const ResourceImage
     return InitializeRead(source, resourceImages, options, readOffset, readEndOffset);
 }
 
-bool SerializedFile::InitializeRead(CacheReaderBase* source, const ResourceImageGroup& resourceImages, int options,
-                                    UInt32 readOffset, SInt64 readEndOffset)
+bool SerializedFile::InitializeRead(CacheReaderBase* source, const ResourceImageGroup& resourceImages,
+                                    int options, UInt32 readOffset, SInt64 readEndOffset)
 {
     ORVEX_DELETE(m_ReadFile, kMemFile);
     m_ReadFile = source;
@@ -381,10 +384,11 @@ bool SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 d
         m_TargetPlatform = (SInt32)platform;
         if (!IsAcceptedBuildTargetPlatform(m_TargetPlatform))
         {
-            ErrorString(Format("The file can not be loaded because it was created for another build target that is "
-                               "not compatible with this platform.\nPlease make sure to build asset bundles using "
-                               "the build target platform that it is used by.\nFile's Build target is: %d\n",
-                               m_TargetPlatform));
+            ErrorString(
+                Format("The file can not be loaded because it was created for another build target that is "
+                       "not compatible with this platform.\nPlease make sure to build asset bundles using "
+                       "the build target platform that it is used by.\nFile's Build target is: %d\n",
+                       m_TargetPlatform));
             return false;
         }
     }
@@ -495,8 +499,9 @@ bool SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 d
     if (!m_Objects.empty() && !m_EnableTypeTree && (m_Options & kTransferBuiltinResourcesFile) == 0 &&
         !IsEngineVersionAccepted(m_EngineVersion))
     {
-        ErrorString(Format("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
-                           path.c_str(), kSerializedFileEngineVersion, m_EngineVersion.c_str()));
+        ErrorString(
+            Format("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
+                   path.c_str(), kSerializedFileEngineVersion, m_EngineVersion.c_str()));
         return false;
     }
 
@@ -558,7 +563,8 @@ bool SerializedFile::ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 d
     // Indices between the tables must lie inside them.
     for (const std::pair<SInt64, ObjectInfo>& entry : m_Objects)
     {
-        if (entry.second.scriptTypeIndex < -1 || entry.second.scriptTypeIndex >= (SInt64)m_ScriptTypes->size())
+        if (entry.second.scriptTypeIndex < -1 ||
+            entry.second.scriptTypeIndex >= (SInt64)m_ScriptTypes->size())
             return corrupted("script type index out of range");
     }
     for (const LocalSerializedObjectIdentifier& script : *m_ScriptTypes)
@@ -640,8 +646,8 @@ void SerializedFile::PatchRemapDeprecatedClasses()
             const LocalSerializedObjectIdentifier& script = (*m_ScriptTypes)[(size_t)info.scriptTypeIndex];
             const SInt32 n = script.localSerializedFileIndex;
             if (n >= 1 && n <= (SInt32)m_Externals.size() &&
-                RemapVudiDoverezorToBuiltinClassID(m_Externals[(size_t)(n - 1)], script.localIdentifierInFile) ==
-                    kTerrainClassID)
+                RemapVudiDoverezorToBuiltinClassID(m_Externals[(size_t)(n - 1)],
+                                                   script.localIdentifierInFile) == kTerrainClassID)
             {
                 info.classID = kTerrainClassID;
                 info.scriptTypeIndex = -1;
@@ -736,8 +742,8 @@ bool SerializedFile::GetProduceData(SInt64 id, int& classID, LocalSerializedObje
 // ---------------------------------------------------------------------------------------------
 // Reading an object
 
-void SerializedFile::ReadObject(SInt64 id, ObjectCreationMode mode, bool isPersistent, const TypeTree** oldType,
-                                bool* didChangeTypeTree, Object& object)
+void SerializedFile::ReadObject(SInt64 id, ObjectCreationMode mode, bool isPersistent,
+                                const TypeTree** oldType, bool* didChangeTypeTree, Object& object)
 {
     if (didChangeTypeTree != nullptr)
         *didChangeTypeTree = false;
@@ -772,8 +778,8 @@ void SerializedFile::ReadObject(SInt64 id, ObjectCreationMode mode, bool isPersi
     {
         object.Reset();
         SafeBinaryRead reader;
-        CachedReader& cache =
-            reader.Init(storedTree->Root(), (SInt64)start, (SInt64)info->byteSize, flags, object.GetMemoryLabel());
+        CachedReader& cache = reader.Init(storedTree->Root(), (SInt64)start, (SInt64)info->byteSize, flags,
+                                          object.GetMemoryLabel());
         cache.InitRead(*m_ReadFile, start, info->byteSize);
         object.VirtualRedirectTransfer(reader);
         const size_t end = cache.End();

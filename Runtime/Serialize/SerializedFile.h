@@ -121,7 +121,10 @@ class SerializedFile
     void AddExternalRef(const FileIdentifier& file);
     // Entry k is what file index k + 1 means inside this file.
     const std::deque<FileIdentifier>& GetExternalRefs() const { return m_Externals; }
-    const dynamic_array<LocalSerializedObjectIdentifier, 16>& GetScriptTypes() const { return *m_ScriptTypes; }
+    const dynamic_array<LocalSerializedObjectIdentifier, 16>& GetScriptTypes() const
+    {
+        return *m_ScriptTypes;
+    }
     const TypeMap& GetTypes() const { return m_Types; }
     const ObjectMap& GetObjects() const { return m_Objects; }
 
@@ -162,7 +165,8 @@ class SerializedFile
     SerializedFile& operator=(const SerializedFile&) = delete;
 
     bool ReadHeader();
-    template <bool kSwap> bool ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 dataOffset, UInt64 dataEnd);
+    template <bool kSwap>
+    bool ReadMetadata(const UInt8* begin, const UInt8* end, UInt64 dataOffset, UInt64 dataEnd);
     bool ExtractLegacyScriptReferences();
     void PatchRemapDeprecatedClasses();
     const ObjectInfo* Find(SInt64 id) const;
@@ -170,7 +174,7 @@ class SerializedFile
     TypeMap m_Types;
     ObjectMap m_Objects;
     dynamic_array<LocalSerializedObjectIdentifier, 16>* m_ScriptTypes; // owned (kMemSerialization)
-    std::deque<FileIdentifier> m_Externals;                           // entries keep their addresses
+    std::deque<FileIdentifier> m_Externals;                            // entries keep their addresses
     std::string m_EngineVersion;
     UInt32 m_ReadOffset;
     UInt64 m_ReadEndOffset;

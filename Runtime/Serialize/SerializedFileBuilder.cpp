@@ -91,7 +91,8 @@ void WriteNestedTypeTree(const TypeTreeIterator& node, ByteWriter& w, UInt32 ver
         WriteNestedTypeTree(child, w, version);
 }
 
-template <bool kSwap> void WriteObjectData(Object& object, WriteReferenceMap& references, dynamic_array<UInt8>& out)
+template <bool kSwap>
+void WriteObjectData(Object& object, WriteReferenceMap& references, dynamic_array<UInt8>& out)
 {
     MemoryCacheWriter sink(out);
     StreamedBinaryWrite<kSwap> writer;
@@ -119,7 +120,8 @@ bool SerializedFileBuildMap::Find(int instanceID, std::string& path, SInt64& loc
     return true;
 }
 
-SerializedFileBuilder::SerializedFileBuilder(const std::string& path, const SerializedFileBuildOptions& options,
+SerializedFileBuilder::SerializedFileBuilder(const std::string& path,
+                                             const SerializedFileBuildOptions& options,
                                              const SerializedFileBuildMap* buildMap)
     : m_Path(path)
     , m_Options(options)
@@ -202,7 +204,8 @@ int SerializedFileBuilder::AddScriptType(const LocalSerializedObjectIdentifier& 
     return (int)m_ScriptTypes.size() - 1;
 }
 
-LocalSerializedObjectIdentifier SerializedFileBuilder::InstanceIDToLocalSerializedObjectIdentifier(int instanceID)
+LocalSerializedObjectIdentifier
+SerializedFileBuilder::InstanceIDToLocalSerializedObjectIdentifier(int instanceID)
 {
     LocalSerializedObjectIdentifier result;
     if (instanceID == 0)
@@ -337,7 +340,8 @@ void SerializedFileBuilder::Build(dynamic_array<UInt8>& out)
             WriteObjectData<false>(*entry->object, *this, entry->data);
     }
     std::vector<const Entry*> sorted(m_Entries.begin(), m_Entries.end());
-    std::sort(sorted.begin(), sorted.end(), [](const Entry* a, const Entry* b) { return a->localID < b->localID; });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Entry* a, const Entry* b) { return a->localID < b->localID; });
 
     // Data area, each object aligned, offsets from the data area's start.
     dynamic_array<UInt8> data(kMemTempAlloc);

@@ -47,7 +47,8 @@ struct SerializedObjectIdentifier
     }
     bool operator==(const SerializedObjectIdentifier& o) const
     {
-        return serializedFileIndex == o.serializedFileIndex && localIdentifierInFile == o.localIdentifierInFile;
+        return serializedFileIndex == o.serializedFileIndex &&
+               localIdentifierInFile == o.localIdentifierInFile;
     }
 };
 
@@ -62,7 +63,8 @@ struct FileIdentifier
         : type(0)
     {
     }
-    explicit FileIdentifier(const std::string& path, SInt32 referenceType = 0, const OrvexGUID& id = OrvexGUID())
+    explicit FileIdentifier(const std::string& path, SInt32 referenceType = 0,
+                            const OrvexGUID& id = OrvexGUID())
         : pathName(path)
         , type(referenceType)
         , guid(id)

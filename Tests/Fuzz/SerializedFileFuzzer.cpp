@@ -57,11 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<UInt8*> blocks;
     for (size_t offset = 0; offset < fileSize; offset += kBlockSize)
         blocks.push_back((UInt8*)file + offset);
-    CacheReaderBase* source = ORVEX_NEW(MemoryCacherReadBlocks, kMemFile)(blocks.empty() ? nullptr : blocks.data(),
-                                                                          fileSize, kBlockSize);
+    CacheReaderBase* source = ORVEX_NEW(MemoryCacherReadBlocks, kMemFile)(
+        blocks.empty() ? nullptr : blocks.data(), fileSize, kBlockSize);
     const int options = (mode & 1) ? kTransferBuiltinResourcesFile : 0;
     SerializedFile* serialized = ORVEX_NEW(SerializedFile, kMemSerialization)();
-    if (serialized->InitializeRead(source, ResourceImageGroup(), options, 0, (mode & 2) ? (SInt64)fileSize / 2 : -1))
+    if (serialized->InitializeRead(source, ResourceImageGroup(), options, 0,
+                                   (mode & 2) ? (SInt64)fileSize / 2 : -1))
     {
         dynamic_array<SInt64> ids(kMemTempAlloc);
         serialized->GetAllFileIDs(ids);

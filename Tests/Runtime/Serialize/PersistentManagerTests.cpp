@@ -114,7 +114,8 @@ TEST_F(PersistentManagerTest, ADestroyedObjectStaysAbsentUntilItsFileForgetsIt)
     s_Console.clear();
     manager.UnloadNonDirtyStreams();
     EXPECT_TRUE(manager.IsStreamLoaded("assets"));
-    EXPECT_EQ(s_Console, std::vector<std::string>{"Unloading 0 Unused Serialized files (Serialized files now loaded: 1)\n"});
+    EXPECT_EQ(s_Console, std::vector<std::string>{
+                             "Unloading 0 Unused Serialized files (Serialized files now loaded: 1)\n"});
     manager.UnloadStream("assets", true);
     EXPECT_TRUE(IsObjectAvailable(remapped));
     StoredAsset* back = static_cast<StoredAsset*>(static_cast<Object*>(PPtr<Object>(remapped)));
@@ -202,14 +203,10 @@ TEST_F(PersistentManagerTest, ExternalPathsOutsideTheDataFolderResolveToNoFile)
         bool followed;
     };
     const Case cases[] = {
-        {"target.assets", true},
-        {"Data/target.assets", true},
-        {"archive:/bundle/cab", true},
-        {"library/orvex default resources", true},
-        {"../target.assets", false},
-        {"Data/../../target.assets", false},
-        {"/etc/target.assets", false},
-        {"archive:/../x", false},
+        {"target.assets", true},       {"Data/target.assets", true},
+        {"archive:/bundle/cab", true}, {"library/orvex default resources", true},
+        {"../target.assets", false},   {"Data/../../target.assets", false},
+        {"/etc/target.assets", false}, {"archive:/../x", false},
         {"c:target.assets", false},
     };
     int run = 0;
@@ -246,7 +243,8 @@ TEST_F(PersistentManagerTest, PathNamesFoldTheASCIILettersOnly)
     EXPECT_EQ(manager.PathIDToPathNameInternal(0), "Level0");
     EXPECT_EQ(manager.InsertPathNameInternal("\xC3\x84rger", true), 1);
     EXPECT_EQ(manager.InsertPathNameInternal("\xC3\xA4rger", true), 2); // not an ASCII letter
-    EXPECT_EQ(manager.InsertFileIdentifierInternal(FileIdentifier("level0", 3, OrvexGUID(1, 2, 3, 4)), true), 0);
+    EXPECT_EQ(manager.InsertFileIdentifierInternal(FileIdentifier("level0", 3, OrvexGUID(1, 2, 3, 4)), true),
+              0);
     const FileIdentifier file = manager.PathIDToFileIdentifierInternal(1);
     EXPECT_EQ(file.pathName, "\xC3\x84rger");
     EXPECT_EQ(file.type, 0);
@@ -310,7 +308,8 @@ TEST_F(PersistentManagerTest, FollowingAReferenceInsideAReadIsRefused)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(StoredAsset::s_Followed, nullptr);
     ASSERT_EQ(s_Errors.size(), 1u);
-    EXPECT_EQ(s_Errors[0].find("Recursive Serialization is not supported. You can't dereference a PPtr while loading."),
+    EXPECT_EQ(s_Errors[0].find(
+                  "Recursive Serialization is not supported. You can't dereference a PPtr while loading."),
               0u);
     // Outside a read the reference loads.
     EXPECT_NE(static_cast<Object*>(static_cast<StoredAsset*>(first)->m_Reference), nullptr);
@@ -319,8 +318,8 @@ TEST_F(PersistentManagerTest, FollowingAReferenceInsideAReadIsRefused)
 TEST_F(PersistentManagerTest, ReloadingRereadsTheStoredState)
 {
     WriteAssets();
-    StoredAsset* second =
-        static_cast<StoredAsset*>(static_cast<Object*>(PPtr<Object>(Manager().GetInstanceIDFromPathAndFileID("assets", 2))));
+    StoredAsset* second = static_cast<StoredAsset*>(
+        static_cast<Object*>(PPtr<Object>(Manager().GetInstanceIDFromPathAndFileID("assets", 2))));
     ASSERT_NE(second, nullptr);
     second->m_Number = 99;
     second->m_Text = "changed";
@@ -331,7 +330,8 @@ TEST_F(PersistentManagerTest, ReloadingRereadsTheStoredState)
 
     StoredAsset* runTime = NewAsset("run time", 1);
     EXPECT_FALSE(Manager().ReloadFromDisk(*runTime));
-    EXPECT_EQ(s_Errors, std::vector<std::string>{"Trying to reload asset from disk that is not stored on disk"});
+    EXPECT_EQ(s_Errors,
+              std::vector<std::string>{"Trying to reload asset from disk that is not stored on disk"});
 }
 
 struct BoundScript

@@ -49,7 +49,10 @@ class LoadGlobalManagersTest : public SerializedFileTest
         WriteMainData(classIDs);
     }
     // The ID the next newly mapped object of another file gets.
-    int NextMappedInstanceID() { return GetPersistentManager().GetInstanceIDFromPathAndFileID("elsewhere", ++m_Probe); }
+    int NextMappedInstanceID()
+    {
+        return GetPersistentManager().GetInstanceIDFromPathAndFileID("elsewhere", ++m_Probe);
+    }
 
     SInt64 m_Probe = 0;
 };

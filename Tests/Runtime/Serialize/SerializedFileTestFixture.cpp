@@ -49,8 +49,8 @@ ORVEX_IMPLEMENT_OBJECT_CLASS(StoredAsset, "StoredAsset", false)
 
 void SerializedFileTest::RecordExtraClasses()
 {
-    RegisterInitializeClassCallback(StoredAsset::GetClassIDStatic(), StoredAsset::RegisterClass, nullptr, nullptr,
-                                    nullptr);
+    RegisterInitializeClassCallback(StoredAsset::GetClassIDStatic(), StoredAsset::RegisterClass, nullptr,
+                                    nullptr, nullptr);
 }
 
 void SerializedFileTest::SetUp()

@@ -55,8 +55,8 @@ TEST_F(SerializedFileFormatTest, FilesOfEachVersionAndByteOrderReadBackWithTheir
     };
     const Case cases[] = {
         {14, false, false}, {14, true, false}, {8, false, false}, {8, true, false}, {14, false, true},
-        {14, true, true},   {13, false, true}, {12, false, true}, {11, true, true},  {10, true, true},
-        {9, false, false},  {9, false, true},  {7, true, false},  {5, false, true},  {2, true, true},
+        {14, true, true},   {13, false, true}, {12, false, true}, {11, true, true}, {10, true, true},
+        {9, false, false},  {9, false, true},  {7, true, false},  {5, false, true}, {2, true, true},
         {0, false, true}, // version 3 trees carry no alignment flags: they cannot describe this data
     };
     int run = 0;
@@ -131,13 +131,14 @@ TEST_F(SerializedFileFormatTest, FilesOfEachVersionAndByteOrderReadBackWithTheir
         ASSERT_NE(otherID, 0);
         EXPECT_EQ(Object::IDToPointer(otherID), nullptr);
         EXPECT_EQ(manager.GetPathName(otherID), shared);
-        StoredAsset* loadedOther = dynamic_cast<StoredAsset*>(static_cast<Object*>(loadedSecond->m_Reference));
+        StoredAsset* loadedOther =
+            dynamic_cast<StoredAsset*>(static_cast<Object*>(loadedSecond->m_Reference));
         ASSERT_NE(loadedOther, nullptr);
         EXPECT_STREQ(loadedOther->GetName(), names[2].c_str());
         EXPECT_EQ(loadedOther->m_List, std::vector<SInt32>{-7});
 
-        StoredAsset* loadedThird =
-            dynamic_cast<StoredAsset*>(ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID(scene, 5)));
+        StoredAsset* loadedThird = dynamic_cast<StoredAsset*>(
+            ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID(scene, 5)));
         ASSERT_NE(loadedThird, nullptr);
         EXPECT_EQ(loadedThird->m_Reference.GetInstanceID(), 0);
         EXPECT_TRUE(loadedThird->m_List.empty());
@@ -150,7 +151,8 @@ TEST_F(SerializedFileFormatTest, FilesOfEachVersionAndByteOrderReadBackWithTheir
 TEST_F(SerializedFileFormatTest, VersionsAndBuildTargetsOpenOrLogTheirMessage)
 {
     const std::string targetMessage =
-        "The file can not be loaded because it was created for another build target that is not compatible with "
+        "The file can not be loaded because it was created for another build target that is not compatible "
+        "with "
         "this platform.\nPlease make sure to build asset bundles using the build target platform that it is "
         "used by.\nFile's Build target is: %d\n";
     struct Case
@@ -174,7 +176,7 @@ TEST_F(SerializedFileFormatTest, VersionsAndBuildTargetsOpenOrLogTheirMessage)
         {5, 24, nullptr, true, 0, 0, true, nullptr},
         {6, 24, nullptr, true, 0, 0, true, nullptr},
         {6, 24, nullptr, false, 0, 0, false, "version"}, // no version string before 7: no trees, no load
-        {7, 1, nullptr, false, 0, 0, true, nullptr}, // no target stored before version 8
+        {7, 1, nullptr, false, 0, 0, true, nullptr},     // no target stored before version 8
         {8, 24, nullptr, false, 0, 0, true, nullptr},
         {9, 24, nullptr, false, 0, 0, true, nullptr},
         {10, 24, nullptr, false, 0, 0, true, nullptr},
@@ -191,15 +193,16 @@ TEST_F(SerializedFileFormatTest, VersionsAndBuildTargetsOpenOrLogTheirMessage)
         {14, 24, "anything\n2", false, 0, 0, true, nullptr},
         {14, 24, "5.0.0b18\n3", false, 0, 0, false, "version"},
         {14, 24, "5.0.0b18\n22", false, 0, 0, false, "version"},
-        {14, 24, "4.6.1", true, 0, 0, true, nullptr},                        // trees: not tested
+        {14, 24, "4.6.1", true, 0, 0, true, nullptr},                              // trees: not tested
         {14, 24, "4.6.1", false, kTransferBuiltinResourcesFile, 0, true, nullptr}, // built-in resources
         {14, 24, nullptr, false, 0, 1, false, "header"},
         {14, 24, nullptr, false, 0, 15, false, "header"},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "version " << c.version << " target " << c.target << " "
-                                        << (c.engineVersion ? c.engineVersion : "") << " header " << c.headerVersion);
+        SCOPED_TRACE(testing::Message()
+                     << "version " << c.version << " target " << c.target << " "
+                     << (c.engineVersion ? c.engineVersion : "") << " header " << c.headerVersion);
         s_Errors.clear();
         SerializedFileBuildOptions options;
         options.version = c.version;
@@ -226,7 +229,9 @@ TEST_F(SerializedFileFormatTest, VersionsAndBuildTargetsOpenOrLogTheirMessage)
                 EXPECT_EQ(s_Errors[0], Format(targetMessage.c_str(), c.target));
             else if (strcmp(c.message, "version") == 0)
                 EXPECT_EQ(s_Errors[0], Format(versionMessage, path.c_str(),
-                                              c.version < 7 ? "" : c.engineVersion ? c.engineVersion : "5.0.0b18"));
+                                              c.version < 7     ? ""
+                                              : c.engineVersion ? c.engineVersion
+                                                                : "5.0.0b18"));
             else
                 EXPECT_NE(s_Errors[0].find(path), std::string::npos);
         }
@@ -297,18 +302,29 @@ TEST_F(SerializedFileFormatTest, CorruptedFilesAreRefusedWithoutDisturbingLoaded
              PutBigEndian32(b, 4, (UInt32)b.size());
              PutBigEndian32(b, 12, (UInt32)b.size());
          }},
-        {"metadata size past the file", [](dynamic_array<UInt8>& b, const size_t*) { PutBigEndian32(b, 0, 0x7FFFFFF0u); }},
-        {"object count 0x7fffffff", [](dynamic_array<UInt8>& b, const size_t* p) { Put<SInt32>(b, p[1], 0x7FFFFFFF); }},
+        {"metadata size past the file",
+         [](dynamic_array<UInt8>& b, const size_t*) { PutBigEndian32(b, 0, 0x7FFFFFF0u); }},
+        {"object count 0x7fffffff",
+         [](dynamic_array<UInt8>& b, const size_t* p) { Put<SInt32>(b, p[1], 0x7FFFFFFF); }},
         {"negative object count", [](dynamic_array<UInt8>& b, const size_t* p) { Put<SInt32>(b, p[1], -3); }},
-        {"type count 0x7fffffff", [](dynamic_array<UInt8>& b, const size_t* p) { Put<SInt32>(b, p[0] - 24, 0x7FFFFFFF); }},
-        {"tree node count 0x7fffffff", [](dynamic_array<UInt8>& b, const size_t* p) { Put<SInt32>(b, p[0], 0x7FFFFFFF); }},
-        {"bad string offset", [](dynamic_array<UInt8>& b, const size_t* p) { Put<UInt32>(b, p[0] + 8 + 4, 0x00FFFFFFu); }},
-        {"script type index out of range", [](dynamic_array<UInt8>& b, const size_t* p) { Put<SInt16>(b, p[3], 5); }},
-        {"external index out of range", [](dynamic_array<UInt8>& b, const size_t* p) { Put<SInt32>(b, p[4], 9); }},
-        {"script type count 0x7fffffff", [](dynamic_array<UInt8>& b, const size_t* p) { Put<SInt32>(b, p[5], 0x7FFFFFFF); }},
-        {"object data past the end", [](dynamic_array<UInt8>& b, const size_t* p) { Put<UInt32>(b, p[2], 0x10000); }},
-        {"data offset past the end", [](dynamic_array<UInt8>& b, const size_t*) { PutBigEndian32(b, 12, 0x100000u); }},
-        {"file size past the end", [](dynamic_array<UInt8>& b, const size_t*) { PutBigEndian32(b, 4, 0x100000u); }},
+        {"type count 0x7fffffff",
+         [](dynamic_array<UInt8>& b, const size_t* p) { Put<SInt32>(b, p[0] - 24, 0x7FFFFFFF); }},
+        {"tree node count 0x7fffffff",
+         [](dynamic_array<UInt8>& b, const size_t* p) { Put<SInt32>(b, p[0], 0x7FFFFFFF); }},
+        {"bad string offset",
+         [](dynamic_array<UInt8>& b, const size_t* p) { Put<UInt32>(b, p[0] + 8 + 4, 0x00FFFFFFu); }},
+        {"script type index out of range",
+         [](dynamic_array<UInt8>& b, const size_t* p) { Put<SInt16>(b, p[3], 5); }},
+        {"external index out of range",
+         [](dynamic_array<UInt8>& b, const size_t* p) { Put<SInt32>(b, p[4], 9); }},
+        {"script type count 0x7fffffff",
+         [](dynamic_array<UInt8>& b, const size_t* p) { Put<SInt32>(b, p[5], 0x7FFFFFFF); }},
+        {"object data past the end",
+         [](dynamic_array<UInt8>& b, const size_t* p) { Put<UInt32>(b, p[2], 0x10000); }},
+        {"data offset past the end",
+         [](dynamic_array<UInt8>& b, const size_t*) { PutBigEndian32(b, 12, 0x100000u); }},
+        {"file size past the end",
+         [](dynamic_array<UInt8>& b, const size_t*) { PutBigEndian32(b, 4, 0x100000u); }},
         {"endianness 2", [](dynamic_array<UInt8>& b, const size_t*) { b[16] = 2; }},
         {"shorter than a header", [](dynamic_array<UInt8>& b, const size_t*) { b.resize_uninitialized(19); }},
     };
@@ -334,7 +350,8 @@ TEST_F(SerializedFileFormatTest, CorruptedFilesAreRefusedWithoutDisturbingLoaded
         EXPECT_EQ(static_cast<Object*>(PPtr<Object>(id)), nullptr);
         EXPECT_FALSE(s_Errors.empty());
         EXPECT_EQ(static_cast<Object*>(PPtr<Object>(goodID)), good);
-        EXPECT_EQ(GetPersistentManager().GetClassIDFromPathAndFileID("good.assets", 1), StoredAsset::GetClassIDStatic());
+        EXPECT_EQ(GetPersistentManager().GetClassIDFromPathAndFileID("good.assets", 1),
+                  StoredAsset::GetClassIDStatic());
     }
 }
 
@@ -355,7 +372,8 @@ TEST_F(SerializedFileFormatTest, AChangedLayoutReadsByFieldName)
     for (TypeTreeIterator child = stored.Root().Children(); !child.IsNull(); child = child.Next())
     {
         if (strcmp(child.Name(), "m_Number") == 0)
-            CreateString(stored.GetNode(child.GetNodeIndex()).m_NameStrOffset, stored.m_StringBuffer, "m_Count");
+            CreateString(stored.GetNode(child.GetNodeIndex()).m_NameStrOffset, stored.m_StringBuffer,
+                         "m_Count");
     }
     SerializedFileBuilder changedFile("changed.assets", options);
     changedFile.AddObject(*renamed, 1);
@@ -367,9 +385,9 @@ TEST_F(SerializedFileFormatTest, AChangedLayoutReadsByFieldName)
     struct Case
     {
         const char* name;
-        bool changed;   // the type-tree-driven path
-        SInt32 number;  // m_Number after reading
-        int equals;     // the type entry's comparison
+        bool changed;  // the type-tree-driven path
+        SInt32 number; // m_Number after reading
+        int equals;    // the type entry's comparison
     };
     const Case cases[] = {{"same.assets", false, 2, 0}, {"changed.assets", true, 0, 1}};
     for (const Case& c : cases)
@@ -386,7 +404,8 @@ TEST_F(SerializedFileFormatTest, AChangedLayoutReadsByFieldName)
             EXPECT_EQ(changed, c.changed);
             EXPECT_EQ(target->resets, c.changed ? 1 : 0);
             EXPECT_EQ(oldType, file->GetTypeTree(id));
-            EXPECT_EQ(target->m_Text, id == 1 ? (c.changed ? "text of renamed" : "text of same") : "text of second");
+            EXPECT_EQ(target->m_Text,
+                      id == 1 ? (c.changed ? "text of renamed" : "text of same") : "text of second");
             if (id == 1)
             {
                 EXPECT_EQ(target->m_Number, c.number);
@@ -456,6 +475,7 @@ TEST(SerializedFileClassRemapping, DeprecatedClassesLoadAsTheirSuccessors)
     EXPECT_EQ(RemapVudiDoverezorToBuiltinClassID(builtin, 12001), -1);
     FileIdentifier byGUID("elsewhere", 0, OrvexGUID(0, 0, 14, 0));
     EXPECT_EQ(RemapVudiDoverezorToBuiltinClassID(byGUID, 12000), 218);
-    EXPECT_EQ(RemapVudiDoverezorToBuiltinClassID(FileIdentifier("Library/Orvex Default Resources"), 12000), -1);
+    EXPECT_EQ(RemapVudiDoverezorToBuiltinClassID(FileIdentifier("Library/Orvex Default Resources"), 12000),
+              -1);
 }
 } // namespace
