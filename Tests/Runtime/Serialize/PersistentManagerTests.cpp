@@ -4,6 +4,7 @@
 #include "Runtime/File/File.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tests/Runtime/Serialize/SerializedFileTestFixture.h"
@@ -16,6 +17,29 @@ using Orvex::GameObject;
 
 namespace
 {
+// Reads its payload from the file's first resource image ("resG"), as bulk data is stored.
+class ImageAsset : public NamedObject
+{
+    ORVEX_DECLARE_OBJECT_CLASS(ImageAsset, NamedObject, 286)
+    ImageAsset(MemLabelId label, ObjectCreationMode mode)
+        : NamedObject(label, mode)
+    {
+    }
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override
+    {
+        if (transfer.BeginObjectTransfer(*this))
+        {
+            Super::Transfer(transfer);
+            CachedReader& cache = transfer.GetCachedReader();
+            cache.SetActiveResourceImage(cache.GetResourceImageGroup().resourceImages[0]);
+            transfer.Transfer(m_Payload, "m_Payload");
+            transfer.EndObjectTransfer();
+        }
+    }
+    dynamic_array<UInt8> m_Payload;
+};
+ORVEX_IMPLEMENT_OBJECT_CLASS(ImageAsset, "ImageAsset", false)
+
 class PersistentManagerTest : public SerializedFileTest
 {
   protected:
@@ -33,6 +57,12 @@ class PersistentManagerTest : public SerializedFileTest
         UnloadAll();
     }
     PersistentManager& Manager() { return GetPersistentManager(); }
+    void RecordExtraClasses() override
+    {
+        SerializedFileTest::RecordExtraClasses();
+        RegisterInitializeClassCallback(ImageAsset::GetClassIDStatic(), ImageAsset::RegisterClass, nullptr,
+                                        nullptr, nullptr);
+    }
 };
 
 TEST_F(PersistentManagerTest, InstanceIDsFollowTheMappingOrderAndJumpAfterTheManagers)
@@ -332,6 +362,31 @@ TEST_F(PersistentManagerTest, ReloadingRereadsTheStoredState)
     EXPECT_FALSE(Manager().ReloadFromDisk(*runTime));
     EXPECT_EQ(s_Errors,
               std::vector<std::string>{"Trying to reload asset from disk that is not stored on disk"});
+}
+
+TEST_F(PersistentManagerTest, BulkDataComesFromTheResourceImageBesideTheFile)
+{
+    // The object's data: its name, then the payload's count and offset in the image.
+    dynamic_array<UInt8> data(kMemTempAlloc);
+    const SInt32 nameLength = 4;
+    const SInt32 count = 5;
+    const UInt32 offset = 3;
+    data.insert(data.end(), (const UInt8*)&nameLength, (const UInt8*)&nameLength + 4);
+    data.insert(data.end(), (const UInt8*)"bulk", (const UInt8*)"bulk" + 4);
+    data.insert(data.end(), (const UInt8*)&count, (const UInt8*)&count + 4);
+    data.insert(data.end(), (const UInt8*)&offset, (const UInt8*)&offset + 4);
+    SerializedFileBuilder builder("images.assets", SerializedFileBuildOptions());
+    builder.AddObjectData(1, ImageAsset::GetClassIDStatic(), (SInt16)ImageAsset::GetClassIDStatic(), data);
+    Write("images.assets", builder);
+    const char image[] = "xyzABCDEtail";
+    ASSERT_TRUE(WriteBytesToFile(image, (int)sizeof(image), PathOf("images.assets") + ".resG"));
+
+    ImageAsset* asset = static_cast<ImageAsset*>(
+        static_cast<Object*>(PPtr<Object>(Manager().GetInstanceIDFromPathAndFileID("images.assets", 1))));
+    ASSERT_NE(asset, nullptr);
+    EXPECT_STREQ(asset->GetName(), "bulk");
+    EXPECT_EQ(std::string(asset->m_Payload.begin(), asset->m_Payload.end()), "ABCDE");
+    EXPECT_TRUE(s_Errors.empty());
 }
 
 struct BoundScript
