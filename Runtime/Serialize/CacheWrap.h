@@ -34,6 +34,8 @@ class CacheWriterBase
 
 // Where a CachedReader takes its bytes from, one block at a time. A block past the end, or one
 // whose read failed, comes back empty (start equals end, or both null).
+class MemoryCacheReader;
+
 class CacheReaderBase
 {
   public:
@@ -47,6 +49,13 @@ class CacheReaderBase
     virtual std::string GetPathName() const = 0;
     virtual size_t GetFileLength() const = 0;
     virtual void* GetAddressOfMemory();
+
+    // The source itself when it is a MemoryCacheReader, whose block calls a reader makes directly
+    // (an indirect call costs about as much as the rest of setting up a reader); null otherwise.
+    MemoryCacheReader* GetMemoryCacheReader() const { return m_MemoryCacheReader; }
+
+  protected:
+    MemoryCacheReader* m_MemoryCacheReader = nullptr;
 };
 
 // A direct read through block locking, for any source: copies [position, position + size) block

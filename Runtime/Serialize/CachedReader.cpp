@@ -1,42 +1,55 @@
 #include "Runtime/Serialize/CachedReader.h"
 
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-namespace
+inline void CachedReader::LockSourceBlock(size_t block, UInt8** start, UInt8** end)
 {
-// Where the cursor stands while no block is served, so the inline path never sees null.
-UInt8 s_EmptyWindow[1];
-} // namespace
+    if (m_MemorySource != nullptr)
+        m_MemorySource->MemoryCacheReader::LockCacheBlock(block, start, end);
+    else
+        m_Source->LockCacheBlock(block, start, end);
+}
 
-UInt8* CachedReader::EmptyWindow()
+inline void CachedReader::UnlockSourceBlock(size_t block)
 {
-    return s_EmptyWindow;
+    if (m_MemorySource != nullptr)
+        m_MemorySource->MemoryCacheReader::UnlockCacheBlock(block);
+    else
+        m_Source->UnlockCacheBlock(block);
 }
 
 void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t size)
 {
     if (m_Block != (size_t)-1 && m_Source != nullptr)
-        m_Source->UnlockCacheBlock(m_Block);
+        UnlockSourceBlock(m_Block);
     m_Source = &source;
-    m_CacheSize = source.GetCacheSize();
-    m_FileLength = source.GetFileLength();
+    m_MemorySource = source.GetMemoryCacheReader();
+    m_CacheSize = m_MemorySource != nullptr ? (size_t)MemoryCacheReader::kCacheSize : source.GetCacheSize();
+    m_CacheShift = m_CacheSize != 0 && (m_CacheSize & (m_CacheSize - 1)) == 0 ? __builtin_ctzll(m_CacheSize) : -1;
+    m_FileLength = m_MemorySource != nullptr ? m_MemorySource->MemoryCacheReader::GetFileLength() : source.GetFileLength();
     m_MinimumPosition = position;
     m_MaximumPosition = position + size;
     m_OutOfBounds = false;
     m_Block = (size_t)-1;
-    m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
-    m_LockedStart = m_LockedEnd = nullptr;
-    m_BlockBase = position;
-    if (OutOfBoundsError(position, 0))
+    // The bounds check of (position, 0), written out: a reader is set up for every object read.
+    if (m_CacheSize == 0 || position > m_FileLength || m_MaximumPosition < position)
+    {
+        m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
+        m_LockedStart = m_LockedEnd = nullptr;
+        m_BlockBase = position;
+        SetCorrupted();
         return;
-    MoveTo(position);
+    }
+    LockBlockOf(position);
+    PlaceCursor(position);
 }
 
 size_t CachedReader::End()
 {
     const size_t position = GetPosition();
     if (m_Block != (size_t)-1 && m_Source != nullptr)
-        m_Source->UnlockCacheBlock(m_Block);
+        UnlockSourceBlock(m_Block);
     m_Block = (size_t)-1;
     m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
     m_LockedStart = m_LockedEnd = nullptr;
@@ -73,25 +86,26 @@ bool CachedReader::OutOfBoundsError(size_t position, size_t size)
     return m_OutOfBounds;
 }
 
-void CachedReader::MoveTo(size_t position)
+inline void CachedReader::LockBlockOf(size_t position)
 {
-    const size_t block = position / m_CacheSize;
-    if (block != m_Block)
-    {
-        if (m_Block != (size_t)-1)
-            m_Source->UnlockCacheBlock(m_Block);
-        UInt8* start = nullptr;
-        UInt8* end = nullptr;
-        m_Source->LockCacheBlock(block, &start, &end);
-        m_Block = block;
-        if (start == nullptr || end < start)
-            end = start;
-        const size_t limit =
-            m_MaximumPosition > block * m_CacheSize ? m_MaximumPosition - block * m_CacheSize : 0;
-        m_LockedStart = start;
-        m_LockedEnd = (size_t)(end - start) > limit ? start + limit : end;
-    }
-    const size_t offset = position - block * m_CacheSize;
+    const size_t block = BlockOf(position);
+    if (m_Block != (size_t)-1)
+        UnlockSourceBlock(m_Block);
+    UInt8* start = nullptr;
+    UInt8* end = nullptr;
+    LockSourceBlock(block, &start, &end);
+    m_Block = block;
+    m_LockedBase = block * m_CacheSize;
+    if (start == nullptr || end < start)
+        end = start;
+    const size_t limit = m_MaximumPosition > m_LockedBase ? m_MaximumPosition - m_LockedBase : 0;
+    m_LockedStart = start;
+    m_LockedEnd = (size_t)(end - start) > limit ? start + limit : end;
+}
+
+inline void CachedReader::PlaceCursor(size_t position)
+{
+    const size_t offset = position - m_LockedBase;
     if (m_LockedStart == nullptr || offset > (size_t)(m_LockedEnd - m_LockedStart))
     {
         // The block is empty or ends before the position: keep the position, serve nothing.
@@ -99,10 +113,18 @@ void CachedReader::MoveTo(size_t position)
         m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
         return;
     }
-    m_BlockBase = block * m_CacheSize;
+    m_BlockBase = m_LockedBase;
     m_CacheStart = m_LockedStart;
     m_CacheEnd = m_LockedEnd;
     m_Cursor = m_LockedStart + offset;
+}
+
+void CachedReader::MoveTo(size_t position)
+{
+    // Most moves stay in the locked block or go to a neighbour: no division for those.
+    if (m_Block == (size_t)-1 || position - m_LockedBase >= m_CacheSize)
+        LockBlockOf(position);
+    PlaceCursor(position);
 }
 
 void CachedReader::LockCacheBlockBounded()
@@ -111,7 +133,7 @@ void CachedReader::LockCacheBlockBounded()
         return;
     const size_t position = GetPosition();
     if (m_Block != (size_t)-1)
-        m_Source->UnlockCacheBlock(m_Block);
+        UnlockSourceBlock(m_Block);
     m_Block = (size_t)-1;
     MoveTo(position);
 }
@@ -151,7 +173,7 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
     size_t remaining = size;
 
     // Up to the next block boundary through the locked block.
-    const size_t intoBlock = position % m_CacheSize;
+    const size_t intoBlock = position - BlockOf(position) * m_CacheSize;
     if (intoBlock != 0)
     {
         size_t head = m_CacheSize - intoBlock;
@@ -165,7 +187,8 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
 
     // Whole blocks go straight into the caller's memory.
     const size_t wholeEnd = position + remaining < m_FileLength ? position + remaining : m_FileLength;
-    const size_t wholeBlocks = wholeEnd > position ? (wholeEnd - position) / m_CacheSize : 0;
+    const size_t wholeBlocks =
+        wholeEnd > position && wholeEnd - position >= m_CacheSize ? BlockOf(wholeEnd - position) : 0;
     if (wholeBlocks > 0 && !m_OutOfBounds)
     {
         const size_t bytes = wholeBlocks * m_CacheSize;

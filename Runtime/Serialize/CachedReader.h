@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+class MemoryCacheReader;
+
 class CachedReader
 {
   public:
@@ -27,7 +29,7 @@ class CachedReader
     {
         if (size <= (size_t)(m_CacheEnd - m_Cursor))
         {
-            memcpy(data, m_Cursor, size);
+            CopyBytes(data, m_Cursor, size);
             m_Cursor += size;
             return;
         }
@@ -108,16 +110,61 @@ class CachedReader
     void LockCacheBlockBounded();
 
   private:
-    static UInt8* EmptyWindow();
+    // Short copies (names, small typeless blocks) inline: the library call costs more than they do.
+    static void CopyBytes(void* to, const UInt8* from, size_t size)
+    {
+        UInt8* out = (UInt8*)to;
+        if (size > 16)
+            memcpy(out, from, size);
+        else if (size >= 8)
+        {
+            UInt64 head, tail;
+            memcpy(&head, from, 8);
+            memcpy(&tail, from + size - 8, 8);
+            memcpy(out, &head, 8);
+            memcpy(out + size - 8, &tail, 8);
+        }
+        else if (size >= 4)
+        {
+            UInt32 head, tail;
+            memcpy(&head, from, 4);
+            memcpy(&tail, from + size - 4, 4);
+            memcpy(out, &head, 4);
+            memcpy(out + size - 4, &tail, 4);
+        }
+        else if (size > 0)
+        {
+            out[0] = from[0];
+            out[size >> 1] = from[size >> 1];
+            out[size - 1] = from[size - 1];
+        }
+    }
+    // Where the cursor stands while no block is served, so the inline path never sees null.
+    static inline UInt8 s_EmptyWindow[1] = {};
+    static UInt8* EmptyWindow() { return s_EmptyWindow; }
+    // The block that holds position: a shift for the usual power-of-two cache sizes (a 64-bit
+    // division costs more than the rest of a small object's read).
+    size_t BlockOf(size_t position) const
+    {
+        return m_CacheShift >= 0 ? position >> m_CacheShift : position / m_CacheSize;
+    }
     // Logs and sets the flag when [position, position + size) leaves the range or the source;
     // answers whether the flag is set.
     bool OutOfBoundsError(size_t position, size_t size);
     // Makes the block that holds position the locked one and puts the cursor there.
     void MoveTo(size_t position);
+    // The source's block calls; direct ones for the in-memory source.
+    void LockSourceBlock(size_t block, UInt8** start, UInt8** end);
+    void UnlockSourceBlock(size_t block);
+    // Unlocks the locked block, if any, and locks the one holding position, end clipped.
+    void LockBlockOf(size_t position);
+    // The cursor at position in the locked block, or the empty window when the block lacks it.
+    void PlaceCursor(size_t position);
     // Copies size bytes at position, at most one cache size, through the blocks.
     void CopyThroughCache(UInt8* data, size_t position, size_t size);
 
     CacheReaderBase* m_Source = nullptr;
+    MemoryCacheReader* m_MemorySource = nullptr; // m_Source when it is exactly a MemoryCacheReader
     UInt8* m_CacheStart = EmptyWindow();
     UInt8* m_CacheEnd = EmptyWindow(); // clipped to the maximum position
     UInt8* m_Cursor = EmptyWindow();
@@ -125,7 +172,9 @@ class CachedReader
     UInt8* m_LockedEnd = nullptr;
     size_t m_BlockBase = 0;      // absolute position of m_CacheStart
     size_t m_Block = (size_t)-1; // locked block, -1 when none
+    size_t m_LockedBase = 0;     // absolute position of the locked block's first byte
     size_t m_CacheSize = 0;
+    int m_CacheShift = -1; // log2 of the cache size when it is a power of two, else -1
     size_t m_FileLength = 0; // the source's, taken at InitRead
     size_t m_MinimumPosition = 0;
     size_t m_MaximumPosition = 0;
