@@ -3,60 +3,6 @@
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-inline void CachedReader::LockSourceBlock(size_t block, UInt8** start, UInt8** end)
-{
-    if (m_MemorySource != nullptr)
-        m_MemorySource->MemoryCacheReader::LockCacheBlock(block, start, end);
-    else
-        m_Source->LockCacheBlock(block, start, end);
-}
-
-inline void CachedReader::UnlockSourceBlock(size_t block)
-{
-    if (m_MemorySource != nullptr)
-        m_MemorySource->MemoryCacheReader::UnlockCacheBlock(block);
-    else
-        m_Source->UnlockCacheBlock(block);
-}
-
-void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t size)
-{
-    if (m_Block != (size_t)-1 && m_Source != nullptr)
-        UnlockSourceBlock(m_Block);
-    m_Source = &source;
-    m_MemorySource = source.GetMemoryCacheReader();
-    m_CacheSize = m_MemorySource != nullptr ? (size_t)MemoryCacheReader::kCacheSize : source.GetCacheSize();
-    m_CacheShift = m_CacheSize != 0 && (m_CacheSize & (m_CacheSize - 1)) == 0 ? __builtin_ctzll(m_CacheSize) : -1;
-    m_FileLength = m_MemorySource != nullptr ? m_MemorySource->MemoryCacheReader::GetFileLength() : source.GetFileLength();
-    m_MinimumPosition = position;
-    m_MaximumPosition = position + size;
-    m_OutOfBounds = false;
-    m_Block = (size_t)-1;
-    // The bounds check of (position, 0), written out: a reader is set up for every object read.
-    if (m_CacheSize == 0 || position > m_FileLength || m_MaximumPosition < position)
-    {
-        m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
-        m_LockedStart = m_LockedEnd = nullptr;
-        m_BlockBase = position;
-        SetCorrupted();
-        return;
-    }
-    LockBlockOf(position);
-    PlaceCursor(position);
-}
-
-size_t CachedReader::End()
-{
-    const size_t position = GetPosition();
-    if (m_Block != (size_t)-1 && m_Source != nullptr)
-        UnlockSourceBlock(m_Block);
-    m_Block = (size_t)-1;
-    m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
-    m_LockedStart = m_LockedEnd = nullptr;
-    m_BlockBase = position;
-    return position;
-}
-
 std::string CachedReader::GetSerializedFilePathName() const
 {
     return m_Source != nullptr ? m_Source->GetPathName() : std::string();
@@ -76,7 +22,7 @@ void CachedReader::SetCorrupted()
     m_CacheEnd = m_Cursor;
 }
 
-bool CachedReader::OutOfBoundsError(size_t position, size_t size)
+inline bool CachedReader::OutOfBoundsError(size_t position, size_t size)
 {
     if (m_OutOfBounds)
         return true;
@@ -84,47 +30,6 @@ bool CachedReader::OutOfBoundsError(size_t position, size_t size)
         position + size > m_FileLength || position + size > m_MaximumPosition || position < m_MinimumPosition)
         SetCorrupted();
     return m_OutOfBounds;
-}
-
-inline void CachedReader::LockBlockOf(size_t position)
-{
-    const size_t block = BlockOf(position);
-    if (m_Block != (size_t)-1)
-        UnlockSourceBlock(m_Block);
-    UInt8* start = nullptr;
-    UInt8* end = nullptr;
-    LockSourceBlock(block, &start, &end);
-    m_Block = block;
-    m_LockedBase = block * m_CacheSize;
-    if (start == nullptr || end < start)
-        end = start;
-    const size_t limit = m_MaximumPosition > m_LockedBase ? m_MaximumPosition - m_LockedBase : 0;
-    m_LockedStart = start;
-    m_LockedEnd = (size_t)(end - start) > limit ? start + limit : end;
-}
-
-inline void CachedReader::PlaceCursor(size_t position)
-{
-    const size_t offset = position - m_LockedBase;
-    if (m_LockedStart == nullptr || offset > (size_t)(m_LockedEnd - m_LockedStart))
-    {
-        // The block is empty or ends before the position: keep the position, serve nothing.
-        m_BlockBase = position;
-        m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
-        return;
-    }
-    m_BlockBase = m_LockedBase;
-    m_CacheStart = m_LockedStart;
-    m_CacheEnd = m_LockedEnd;
-    m_Cursor = m_LockedStart + offset;
-}
-
-void CachedReader::MoveTo(size_t position)
-{
-    // Most moves stay in the locked block or go to a neighbour: no division for those.
-    if (m_Block == (size_t)-1 || position - m_LockedBase >= m_CacheSize)
-        LockBlockOf(position);
-    PlaceCursor(position);
 }
 
 void CachedReader::LockCacheBlockBounded()
@@ -151,7 +56,7 @@ void CachedReader::CopyThroughCache(UInt8* data, size_t position, size_t size)
             break;
         }
         const size_t count = available < size ? available : size;
-        memcpy(data, m_Cursor, count);
+        CopyBytes(data, m_Cursor, count);
         m_Cursor += count;
         data += count;
         position += count;

@@ -7,11 +7,10 @@
 
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 
 #include <cstring>
 #include <string>
-
-class MemoryCacheReader;
 
 class CachedReader
 {
@@ -182,3 +181,105 @@ class CachedReader
     ResourceImage* m_ActiveResourceImage = nullptr;
     ResourceImageGroup m_ResourceImageGroup;
 };
+
+// A reader is set up and ended for every object read: these stay inline, and the in-memory
+// source's block calls are direct.
+inline void CachedReader::LockSourceBlock(size_t block, UInt8** start, UInt8** end)
+{
+    if (m_MemorySource != nullptr)
+        m_MemorySource->MemoryCacheReader::LockCacheBlock(block, start, end);
+    else
+        m_Source->LockCacheBlock(block, start, end);
+}
+
+inline void CachedReader::UnlockSourceBlock(size_t block)
+{
+    if (m_MemorySource != nullptr)
+        m_MemorySource->MemoryCacheReader::UnlockCacheBlock(block);
+    else
+        m_Source->UnlockCacheBlock(block);
+}
+
+inline void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t size)
+{
+    if (m_Block != (size_t)-1 && m_Source != nullptr)
+        UnlockSourceBlock(m_Block);
+    // Kept in locals: a reader is set up for every object read, and the values feed the lock.
+    MemoryCacheReader* const memory = source.GetMemoryCacheReader();
+    const size_t cacheSize = memory != nullptr ? (size_t)MemoryCacheReader::kCacheSize : source.GetCacheSize();
+    const size_t fileLength = memory != nullptr ? memory->MemoryCacheReader::GetFileLength() : source.GetFileLength();
+    const size_t maximum = position + size;
+    m_Source = &source;
+    m_MemorySource = memory;
+    m_CacheSize = cacheSize;
+    m_CacheShift = cacheSize != 0 && (cacheSize & (cacheSize - 1)) == 0 ? __builtin_ctzll(cacheSize) : -1;
+    m_FileLength = fileLength;
+    m_MinimumPosition = position;
+    m_MaximumPosition = maximum;
+    m_OutOfBounds = false;
+    m_Block = (size_t)-1;
+    // The bounds check of (position, 0), written out.
+    if (cacheSize == 0 || position > fileLength || maximum < position)
+    {
+        m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
+        m_LockedStart = m_LockedEnd = nullptr;
+        m_BlockBase = position;
+        SetCorrupted();
+        return;
+    }
+    LockBlockOf(position);
+    PlaceCursor(position);
+}
+
+inline size_t CachedReader::End()
+{
+    const size_t position = GetPosition();
+    if (m_Block != (size_t)-1 && m_Source != nullptr)
+        UnlockSourceBlock(m_Block);
+    m_Block = (size_t)-1;
+    m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
+    m_LockedStart = m_LockedEnd = nullptr;
+    m_BlockBase = position;
+    return position;
+}
+
+inline void CachedReader::LockBlockOf(size_t position)
+{
+    const size_t block = BlockOf(position);
+    if (m_Block != (size_t)-1)
+        UnlockSourceBlock(m_Block);
+    UInt8* start = nullptr;
+    UInt8* end = nullptr;
+    LockSourceBlock(block, &start, &end);
+    m_Block = block;
+    m_LockedBase = block * m_CacheSize;
+    if (start == nullptr || end < start)
+        end = start;
+    const size_t limit = m_MaximumPosition > m_LockedBase ? m_MaximumPosition - m_LockedBase : 0;
+    m_LockedStart = start;
+    m_LockedEnd = (size_t)(end - start) > limit ? start + limit : end;
+}
+
+inline void CachedReader::PlaceCursor(size_t position)
+{
+    const size_t offset = position - m_LockedBase;
+    if (m_LockedStart == nullptr || offset > (size_t)(m_LockedEnd - m_LockedStart))
+    {
+        // The block is empty or ends before the position: keep the position, serve nothing.
+        m_BlockBase = position;
+        m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
+        return;
+    }
+    m_BlockBase = m_LockedBase;
+    m_CacheStart = m_LockedStart;
+    m_CacheEnd = m_LockedEnd;
+    m_Cursor = m_LockedStart + offset;
+}
+
+inline void CachedReader::MoveTo(size_t position)
+{
+    // Most moves stay in the locked block or go to a neighbour: no division for those.
+    if (m_Block == (size_t)-1 || position - m_LockedBase >= m_CacheSize)
+        LockBlockOf(position);
+    PlaceCursor(position);
+}

@@ -6,7 +6,7 @@
 
 MemoryCacheReader::~MemoryCacheReader()
 {
-    Assert(m_LockCount == 0);
+    Assert(m_Locks == m_Unlocks);
 }
 
 void MemoryCacheReader::DirectRead(void* data, size_t position, size_t size)

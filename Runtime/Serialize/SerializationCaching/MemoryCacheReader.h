@@ -18,7 +18,8 @@ class MemoryCacheReader final : public CacheReaderBase
     };
     explicit MemoryCacheReader(const dynamic_array<UInt8>& data)
         : m_Data(data)
-        , m_LockCount(0)
+        , m_Locks(0)
+        , m_Unlocks(0)
     {
         m_MemoryCacheReader = this;
     }
@@ -31,7 +32,7 @@ class MemoryCacheReader final : public CacheReaderBase
     {
         const size_t offset = block * kCacheSize;
         const size_t length = m_Data.size();
-        ++m_LockCount;
+        ++m_Locks;
         if (offset >= length)
         {
             *start = *end = nullptr;
@@ -42,17 +43,20 @@ class MemoryCacheReader final : public CacheReaderBase
     }
     void UnlockCacheBlock(size_t) override
     {
-        Assert(m_LockCount > 0);
-        --m_LockCount;
+        Assert(m_Unlocks < m_Locks);
+        ++m_Unlocks;
     }
     size_t GetCacheSize() const override { return kCacheSize; }
     std::string GetPathName() const override { return "MemoryStream"; }
     size_t GetFileLength() const override { return m_Data.size(); }
     void* GetAddressOfMemory() override { return (void*)m_Data.data(); }
 
-    int GetLockCount() const { return m_LockCount; }
+    int GetLockCount() const { return (int)(m_Locks - m_Unlocks); }
 
   private:
     const dynamic_array<UInt8>& m_Data;
-    int m_LockCount;
+    // Locks and unlocks counted apart: a reader per object locks and unlocks in turn, and one
+    // counter raised and lowered in turn would chain every object's set-up to the last one's.
+    UInt64 m_Locks;
+    UInt64 m_Unlocks;
 };
