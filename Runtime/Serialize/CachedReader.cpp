@@ -56,7 +56,7 @@ void CachedReader::CopyThroughCache(UInt8* data, size_t position, size_t size)
             break;
         }
         const size_t count = available < size ? available : size;
-        CopyBytes(data, m_Cursor, count);
+        CopyCacheBytes(data, m_Cursor, count);
         m_Cursor += count;
         data += count;
         position += count;

@@ -28,7 +28,7 @@ class CachedReader
     {
         if (size <= (size_t)(m_CacheEnd - m_Cursor))
         {
-            CopyBytes(data, m_Cursor, size);
+            CopyCacheBytes(data, m_Cursor, size);
             m_Cursor += size;
             return;
         }
@@ -109,35 +109,6 @@ class CachedReader
     void LockCacheBlockBounded();
 
   private:
-    // Short copies (names, small typeless blocks) inline: the library call costs more than they do.
-    static void CopyBytes(void* to, const UInt8* from, size_t size)
-    {
-        UInt8* out = (UInt8*)to;
-        if (size > 16)
-            memcpy(out, from, size);
-        else if (size >= 8)
-        {
-            UInt64 head, tail;
-            memcpy(&head, from, 8);
-            memcpy(&tail, from + size - 8, 8);
-            memcpy(out, &head, 8);
-            memcpy(out + size - 8, &tail, 8);
-        }
-        else if (size >= 4)
-        {
-            UInt32 head, tail;
-            memcpy(&head, from, 4);
-            memcpy(&tail, from + size - 4, 4);
-            memcpy(out, &head, 4);
-            memcpy(out + size - 4, &tail, 4);
-        }
-        else if (size > 0)
-        {
-            out[0] = from[0];
-            out[size >> 1] = from[size >> 1];
-            out[size - 1] = from[size - 1];
-        }
-    }
     // Where the cursor stands while no block is served, so the inline path never sees null.
     static inline UInt8 s_EmptyWindow[1] = {};
     static UInt8* EmptyWindow() { return s_EmptyWindow; }
