@@ -137,16 +137,29 @@ void DrawImmediate::Vertex(float x, float y, float z)
 {
     if (m_Write == nullptr)
         return;
+    // The count and type stay in registers: reading them back right after storing the count
+    // would stall every vertex.
+    const int count = m_Count + 1;
+    const GfxPrimitiveType type = m_Type;
     m_Current.vertex = Vector3f(x, y, z);
-    m_Write[m_Count++] = m_Current;
-    if (m_Type == kPrimitiveTriangleStrip && m_Count == kMaxVertices - 1)
-        m_StripCarry = m_Current;
-    if (m_Count < kMaxVertices)
+    // The position comes from the arguments, not from the copy just stored.
+    ImmediateVert& dest = m_Write[count - 1];
+    dest.vertex = Vector3f(x, y, z);
+    dest.normal = m_Current.normal;
+    dest.color = m_Current.color;
+    for (int unit = 0; unit < 4; ++unit)
+        dest.texCoords[unit] = m_Current.texCoords[unit];
+    m_Count = count;
+    if (count < kMaxVertices)
+    {
+        if (count == kMaxVertices - 1 && type == kPrimitiveTriangleStrip)
+            m_StripCarry = m_Current;
         return;
+    }
     Flush();
     if (!OpenChunk())
         return;
-    if (m_Type == kPrimitiveTriangleStrip)
+    if (type == kPrimitiveTriangleStrip)
     {
         // The strip goes on from its last edge.
         m_Write[0] = m_StripCarry;
