@@ -35,8 +35,8 @@ if [ "${1:-test}" = fuzz ]; then
     cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
         -DCMAKE_CXX_COMPILER=clang++ -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=OFF \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-    cmake --build "$fuzzbuild" -j "$(nproc)" --target TransferFuzzer
-    for target in TransferFuzzer; do
+    cmake --build "$fuzzbuild" -j "$(nproc)" --target TransferFuzzer ArchiveFuzzer
+    for target in TransferFuzzer ArchiveFuzzer; do
         mkdir -p "$fuzzbuild/corpus/$target"
         "$fuzzbuild/Tests/Fuzz/$target" -max_total_time="${ORVEX_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 \
             -artifact_prefix="$fuzzbuild/" "$fuzzbuild/corpus/$target"

@@ -1,0 +1,82 @@
+// libFuzzer target over archive files from outside: the header parser of both formats, then reads
+// of every entry through the archive file system (stored, chunk and stream blocks, with the tests'
+// run-length codec standing in for the codecs the player lacks), seeks and listings. Archives are
+// mounted from the fuzzer's buffer in place.
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
+#include "Tests/Runtime/VirtualFileSystem/ArchiveFileSystem/RunLengthTestCodec.h"
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+// Archives whose data would take more than this are parsed and listed but not read: a block's
+// whole uncompressed size is allocated when it is filled.
+const UInt64 kMaxReadTotal = 1 << 18;
+const UInt64 kMaxEntryRead = 1 << 16;
+
+bool Silence(LogType, const char*, va_list)
+{
+    return false;
+}
+
+void ReadEntry(ArchiveFileSystem& system, const std::string& path, UInt64 size)
+{
+    FileAccessor file;
+    if (!file.Open(FileSystemEntry(path.c_str(), &system), kReadPermission, kNoAutoBehavior))
+        return;
+    std::vector<UInt8> buffer((size_t)std::min(size, kMaxEntryRead) + 1);
+    UInt64 read = 0;
+    file.Read(buffer.size(), buffer.data(), &read);
+    if (size > 3)
+    {
+        file.Seek((SInt64)(size / 3), kBeginning);
+        file.Read(size / 2, buffer.data(), &read);
+        file.Seek(1, kEnd);
+        file.Read(1, buffer.data(), &read);
+    }
+    // Backwards, so stream blocks take a second window.
+    file.Read(0, 16, buffer.data(), &read);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    MemoryManager::StaticInitialize();
+    SetLogEntryHandler(Silence);
+    SetCodecFactoriesForTests(RunLengthTestCodec::CreateCompressor, RunLengthTestCodec::CreateDecompressor);
+    // One block kept in each label's pools, so a run does not create and release whole pools.
+    for (MemLabelId label : {kMemFile, kMemDynamicArray, kMemTempAlloc, kMemDefault, kMemString, kMemSTL})
+        ORVEX_MALLOC(label, 64);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    ArchiveFileSystem system("archive:/");
+    if (!system.MountArchiveFromMemory(const_cast<uint8_t*>(data), size, false))
+        return 0;
+    dynamic_array<FileEntryInfo> entries;
+    system.Enumerate("archive:/", &entries, true, nullptr, 0);
+    dynamic_array<FileEntryInfo> children;
+    system.Enumerate("archive:/", &children, false, nullptr, kSkipDotNames);
+
+    UInt64 total = 0;
+    for (const FileEntryInfo& entry : entries)
+        total += FileSystemEntry(entry.path, &system).Size();
+    if (total <= kMaxReadTotal)
+    {
+        for (const FileEntryInfo& entry : entries)
+        {
+            const UInt64 entrySize = FileSystemEntry(entry.path, &system).Size();
+            ReadEntry(system, entry.path, entrySize);
+        }
+    }
+    system.UnmountArchiveFromMemory(const_cast<uint8_t*>(data));
+    return 0;
+}
