@@ -68,6 +68,13 @@ void PersistentManager::DoneLoadingManagers()
     Object::DoneLoadingManagers();
 }
 
+int PersistentManager::GetSerializedClassID(int instanceID)
+{
+    return -1;
+}
+
+void PersistentManager::SetPathRemap(const std::string& path, const std::string& absolutePath) {}
+
 PersistentManager& GetPersistentManager()
 {
     return *s_PersistentManager;

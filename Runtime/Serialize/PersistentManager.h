@@ -68,6 +68,11 @@ class PersistentManager
     // The global managers are loaded: new positive instance IDs start at 10000 at the earliest,
     // and the object model is told (Object::DoneLoadingManagers).
     virtual void DoneLoadingManagers();
+    // The class ID the object's file records, without loading it; -1 when unmapped or unavailable.
+    virtual int GetSerializedClassID(int instanceID);
+    // Makes path (compared without regard to case) open absolutePath; a second remap of a path is
+    // ignored and an empty absolutePath removes the remap.
+    virtual void SetPathRemap(const std::string& path, const std::string& absolutePath);
 };
 
 // Never null: the installed manager, else the one that knows no files.
