@@ -50,14 +50,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     MemoryManager::StaticInitialize();
     SetLogEntryHandler(Silence);
     SetCodecFactoriesForTests(RunLengthTestCodec::CreateCompressor, RunLengthTestCodec::CreateDecompressor);
-    // One block kept in each label's pools, so a run does not create and release whole pools.
-    for (MemLabelId label : {kMemFile, kMemDynamicArray, kMemTempAlloc, kMemDefault, kMemString, kMemSTL})
-        ORVEX_MALLOC(label, 64);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // One block kept in each label's pools, so a run does not create and release whole pools.
+    static bool s_PoolsHeld = false;
+    if (!s_PoolsHeld)
+    {
+        for (MemLabelId label : {kMemFile, kMemDynamicArray, kMemDefault, kMemString, kMemSTL, kMemNewDelete})
+            for (size_t size : {64, 4096, 65536})
+                ORVEX_MALLOC(label, size);
+        s_PoolsHeld = true;
+    }
     ArchiveFileSystem system("archive:/");
     if (!system.MountArchiveFromMemory(const_cast<uint8_t*>(data), size, false))
         return 0;
