@@ -6,6 +6,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
+#include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
 #include "Tests/Runtime/VirtualFileSystem/ArchiveFileSystem/RunLengthTestCodec.h"
 
 #include <cstdarg>
@@ -15,8 +16,8 @@
 
 namespace
 {
-// Archives whose data would take more than this are parsed and listed but not read: a block's
-// whole uncompressed size is allocated when it is filled.
+// Archives whose uncompressed data is larger than this are parsed and listed but not read: a
+// compressed chunk's whole uncompressed size is allocated when it is filled.
 const UInt64 kMaxReadTotal = 1 << 18;
 const UInt64 kMaxEntryRead = 1 << 16;
 
@@ -64,25 +65,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 ORVEX_MALLOC(label, size);
         s_PoolsHeld = true;
     }
-    ArchiveFileSystem system("archive:/");
-    if (!system.MountArchiveFromMemory(const_cast<uint8_t*>(data), size, false))
+    // Mounting from memory parses the header and lists the entries.
+    {
+        ArchiveFileSystem listing("archive:/");
+        if (!listing.MountArchiveFromMemory(const_cast<uint8_t*>(data), size, false))
+            return 0;
+        dynamic_array<FileEntryInfo> children;
+        listing.Enumerate("archive:/", &children, false, nullptr, kSkipDotNames);
+        listing.UnmountArchiveFromMemory(const_cast<uint8_t*>(data));
+    }
+
+    // Reads go through a storage of our own, so the harness can skip archives whose blocks claim
+    // more data than it wants to allocate.
+    MemoryFileSystem memory("");
+    memory.CreateFileFromData("input", const_cast<uint8_t*>(data), size, false);
+    ArchiveFileSystemStorage* storage = ORVEX_NEW(ArchiveFileSystemStorage, kMemFile)();
+    if (!storage->Initialize(FileSystemEntry("input", &memory)))
+    {
+        storage->Release();
         return 0;
+    }
+    const ArchiveFileSystemStorage::Header& header = storage->GetHeader();
+    const UInt64 total = header.m_BlockCount > 0 ? header.m_BlockOffsets[header.m_BlockCount] : 0;
+    ArchiveFileSystem system("archive:/");
+    system.MountArchive(storage);
     dynamic_array<FileEntryInfo> entries;
     system.Enumerate("archive:/", &entries, true, nullptr, 0);
-    dynamic_array<FileEntryInfo> children;
-    system.Enumerate("archive:/", &children, false, nullptr, kSkipDotNames);
-
-    UInt64 total = 0;
-    for (const FileEntryInfo& entry : entries)
-        total += FileSystemEntry(entry.path, &system).Size();
     if (total <= kMaxReadTotal)
     {
         for (const FileEntryInfo& entry : entries)
-        {
-            const UInt64 entrySize = FileSystemEntry(entry.path, &system).Size();
-            ReadEntry(system, entry.path, entrySize);
-        }
+            ReadEntry(system, entry.path, FileSystemEntry(entry.path, &system).Size());
     }
-    system.UnmountArchiveFromMemory(const_cast<uint8_t*>(data));
+    system.UnmountArchive(storage);
+    storage->Release();
     return 0;
 }

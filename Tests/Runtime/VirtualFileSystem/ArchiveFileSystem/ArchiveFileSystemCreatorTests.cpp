@@ -189,3 +189,49 @@ TEST_F(ArchiveFileSystemCreatorTest, EstimatesAndAlignment)
     EXPECT_EQ(position, 32u);
 }
 } // namespace
+
+#include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
+
+namespace
+{
+// Memory files under "failing:/" whose reads at the current position can be made to fail.
+class FailingReadsFileSystem : public MemoryFileSystem
+{
+  public:
+    FailingReadsFileSystem()
+        : MemoryFileSystem("failing:/")
+    {
+    }
+    bool Read(FileEntryData& entry, UInt64 size, void* destination, UInt64* read) override
+    {
+        if (failReads)
+            return false;
+        return MemoryFileSystem::Read(entry, size, destination, read);
+    }
+    bool failReads = false;
+};
+
+TEST_F(ArchiveFileSystemCreatorTest, HeaderFirstArchiveIsNotReportedWrittenWhenItsDataCannotBeRead)
+{
+    FailingReadsFileSystem memory;
+    GetFileSystem().MountHandler(&memory);
+    WriteText(Path("source"), std::string(70000, 's'));
+    for (bool fail : {false, true})
+    {
+        SCOPED_TRACE(fail ? "failing" : "reading");
+        ArchiveFileSystemCreator creator;
+        const std::string archive = fail ? "failing:/cut.archive" : "failing:/whole.archive";
+        ASSERT_TRUE(creator.Initialize(archive, false));
+        ASSERT_TRUE(creator.BeginBlock(0, 262144));
+        ASSERT_TRUE(creator.AppendFile(Path("source"), "s"));
+        memory.failReads = fail;
+        EXPECT_EQ(creator.Finalize(), !fail);
+        memory.failReads = false;
+    }
+    ArchiveFileSystemStorage* storage = OpenStorage("failing:/whole.archive");
+    ASSERT_NE(storage, nullptr);
+    EXPECT_EQ(ReadNode(*storage, "s"), std::string(70000, 's'));
+    storage->Release();
+    GetFileSystem().UnmountHandler(&memory);
+}
+} // namespace
