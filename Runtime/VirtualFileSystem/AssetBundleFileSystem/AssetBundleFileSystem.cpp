@@ -88,12 +88,18 @@ void AssetBundleFileSystem::RemovePath(const std::string& fullPath)
     TryUnmountFromGlobalFileSystem();
 }
 
-bool AssetBundleFileSystem::AddArchive(ArchiveFileSystemStorage* storage)
+ArchiveFileSystem* AssetBundleFileSystem::PrepareArchiveFileSystem()
 {
     MountToGlobalFileSystem();
     if (m_ArchiveFileSystem == nullptr)
         m_ArchiveFileSystem = ORVEX_NEW(ArchiveFileSystem, kMemFile)(m_Root.c_str());
-    const bool mounted = m_ArchiveFileSystem != nullptr && m_ArchiveFileSystem->MountArchive(storage);
+    return m_ArchiveFileSystem;
+}
+
+bool AssetBundleFileSystem::AddArchive(ArchiveFileSystemStorage* storage)
+{
+    ArchiveFileSystem* archives = PrepareArchiveFileSystem();
+    const bool mounted = archives != nullptr && archives->MountArchive(storage);
     if (!mounted)
         TryUnmountFromGlobalFileSystem();
     return mounted;
@@ -101,10 +107,8 @@ bool AssetBundleFileSystem::AddArchive(ArchiveFileSystemStorage* storage)
 
 bool AssetBundleFileSystem::AddArchive(const std::string& archivePath)
 {
-    MountToGlobalFileSystem();
-    if (m_ArchiveFileSystem == nullptr)
-        m_ArchiveFileSystem = ORVEX_NEW(ArchiveFileSystem, kMemFile)(m_Root.c_str());
-    const bool mounted = m_ArchiveFileSystem != nullptr && m_ArchiveFileSystem->MountArchive(archivePath);
+    ArchiveFileSystem* archives = PrepareArchiveFileSystem();
+    const bool mounted = archives != nullptr && archives->MountArchive(archivePath);
     if (!mounted)
         TryUnmountFromGlobalFileSystem();
     return mounted;

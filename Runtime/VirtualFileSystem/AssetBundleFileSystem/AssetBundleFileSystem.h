@@ -79,6 +79,8 @@ class AssetBundleFileSystem : public FileSystemHandler
     };
 
     void DestroyArchiveFileSystem();
+    // Mounts this handler and makes the archive file system when missing.
+    ArchiveFileSystem* PrepareArchiveFileSystem();
 
     std::unordered_map<std::string, std::string, Djb2Hash> m_Redirects;
     ArchiveFileSystem* m_ArchiveFileSystem; // owned; made at the first AddArchive

@@ -18,18 +18,9 @@ class ArchiveFileSystemTest : public ArchiveTest
         ArchiveTest::TearDown();
     }
 
-    // The contents of an entry opened through the handler, or "<closed>".
     std::string ReadEntry(const std::string& path)
     {
-        FileAccessor file;
-        FileSystemEntry entry(path.c_str(), m_System);
-        if (!file.Open(entry, kReadPermission, kNoAutoBehavior))
-            return "<closed>";
-        std::string data((size_t)file.Size(), '\0');
-        UInt64 read = 0;
-        if (!data.empty() && (!file.Read(data.size(), &data[0], &read) || read != data.size()))
-            return "<short>";
-        return data;
+        return ReadWholeFile(FileSystemEntry(path.c_str(), m_System));
     }
 
     std::vector<std::string> List(const char* path, bool recursive, UInt32 flags = 0, bool* answer = nullptr)

@@ -83,6 +83,19 @@ class ArchiveTest : public FileSystemTest
         return data;
     }
 
+    // The whole file of an entry, "<closed>" when it does not open, "<short>" when a read fails.
+    static std::string ReadWholeFile(const FileEntryData& entry)
+    {
+        FileAccessor file;
+        if (!file.Open(entry, kReadPermission, kNoAutoBehavior))
+            return "<closed>";
+        std::string data((size_t)file.Size(), '\0');
+        UInt64 read = 0;
+        if (!data.empty() && (!file.Read(data.size(), &data[0], &read) || read != data.size()))
+            return "<short>";
+        return data;
+    }
+
     static void WriteBytes(const std::string& path, const std::vector<UInt8>& bytes)
     {
         WriteText(path, std::string(bytes.begin(), bytes.end()));

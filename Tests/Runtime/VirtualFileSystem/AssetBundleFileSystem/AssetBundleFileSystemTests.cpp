@@ -14,17 +14,7 @@ class AssetBundleFileSystemTest : public ArchiveTest
         ArchiveTest::TearDown();
     }
 
-    static std::string ReadThroughFileSystem(const char* path)
-    {
-        FileAccessor file;
-        if (!file.Open(path, kReadPermission, kNoAutoBehavior))
-            return "<closed>";
-        std::string data((size_t)file.Size(), '\0');
-        UInt64 read = 0;
-        if (!data.empty() && (!file.Read(data.size(), &data[0], &read) || read != data.size()))
-            return "<short>";
-        return data;
-    }
+    static std::string ReadThroughFileSystem(const char* path) { return ReadWholeFile(FileSystemEntry(path)); }
 
     static bool HandlerMounted(FileSystemHandler* handler)
     {
