@@ -152,20 +152,22 @@ bool ArchiveFileSystem::MountArchiveFromMemory(void* data, UInt64 size, bool cop
     }
     ArchiveFileSystemStorage* storage = ORVEX_NEW(ArchiveFileSystemStorage, kMemFile)();
     FileSystemEntry entry(name.c_str(), m_MemoryFileSystem);
-    if (storage == nullptr || !storage->Initialize(entry))
+    bool mounted = storage != nullptr && storage->Initialize(entry);
+    if (mounted)
     {
+        AutoLock lock(m_Mutex);
+        mounted = m_MemoryArchives.emplace(data, MemoryArchive{number, storage}).second;
+        if (mounted)
+            AddStorage(storage);
+    }
+    if (!mounted)
+    {
+        // The memory file would otherwise keep referring to the caller's bytes.
         if (storage != nullptr)
             storage->Release();
-        return false;
+        m_MemoryFileSystem->Delete(entry, false);
     }
-    AutoLock lock(m_Mutex);
-    if (!m_MemoryArchives.emplace(data, MemoryArchive{number, storage}).second)
-    {
-        storage->Release();
-        return false;
-    }
-    AddStorage(storage);
-    return true;
+    return mounted;
 }
 
 bool ArchiveFileSystem::UnmountArchive(const std::string& path)

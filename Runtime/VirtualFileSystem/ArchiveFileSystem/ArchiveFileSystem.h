@@ -57,7 +57,7 @@ class ArchiveFileSystem : public FileSystemHandler
     // A storage the caller opened and keeps; always true.
     bool MountArchive(ArchiveFileSystemStorage* storage);
     // Size must fit the format's 32-bit fields. With copy the bytes are copied, else they are used
-    // in place and must outlive the mount.
+    // in place and must outlive the mount and every file opened on it.
     bool MountArchiveFromMemory(void* data, UInt64 size, bool copy);
     bool UnmountArchive(const std::string& path);
     bool UnmountArchive(ArchiveFileSystemStorage* storage);

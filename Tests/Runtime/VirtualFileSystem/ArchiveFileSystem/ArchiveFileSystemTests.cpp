@@ -109,7 +109,7 @@ TEST_F(ArchiveFileSystemTest, SeekAndReadFollowTheEntrysSize)
         {10, kBeginning, false, 9},
         {0, kBeginning, true, 0},
         {-1, kCurrent, false, 0},
-        {1, (FileOrigin)7, false, 0},
+        {1, (FileOrigin)0, false, 0}, // no origin
     };
     for (const SeekCase& c : seeks)
     {
