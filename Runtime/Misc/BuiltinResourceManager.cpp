@@ -96,13 +96,14 @@ const TableRow kBuiltinResources[] = {
 static_assert(sizeof(kBuiltinResources) / sizeof(kBuiltinResources[0]) == 68, "the table has 68 rows");
 
 // Served before the table is registered.
-const char* const kEarlyResources[] = {"Internal-Halo.shader",     "Internal-GUITexture.shader",
-                                       "Soft.psd",                 "UI/UI-Default.shader",
-                                       "UI/UI-DefaultFont.shader", "Normal-Diffuse.shader"};
+const char* const kEarlyResources[] = {
+    "Internal-Halo.shader", "Internal-GUITexture.shader", "Soft.psd",
+    "UI/UI-Default.shader", "UI/UI-DefaultFont.shader",   "Normal-Diffuse.shader"};
 } // namespace
 
-static RegisterRuntimeInitializeAndCleanup s_BuiltinResourceManagerCallbacks(BuiltinResourceManager::StaticInitialize,
-                                                                              BuiltinResourceManager::StaticDestroy, 0);
+static RegisterRuntimeInitializeAndCleanup
+    s_BuiltinResourceManagerCallbacks(BuiltinResourceManager::StaticInitialize,
+                                      BuiltinResourceManager::StaticDestroy, 0);
 
 bool BuiltinResourceManager::Resource::operator<(const Resource& other) const
 {
@@ -216,7 +217,8 @@ void BuiltinResourceManager::DestroyAllResources()
 void AddPathRemapsForBuiltinResources(const std::string& dataFolder)
 {
     PersistentManager& manager = GetPersistentManager();
-    manager.SetPathRemap("library/orvex default resources", AppendPathName(dataFolder, "Resources/orvex default resources"));
+    manager.SetPathRemap("library/orvex default resources",
+                         AppendPathName(dataFolder, "Resources/orvex default resources"));
     std::string extra = kExtraResourcesPath;
     for (char& c : extra)
         if (c >= 'A' && c <= 'Z')

@@ -30,7 +30,10 @@ class BuiltinResourceManager
     // Registers the fixed table against "Library/orvex default resources" and sorts it.
     void InitializeResources();
     int RegisterResourceInternal(int64_t fileID, const char* name, const char* className);
-    int RegisterShader(int64_t fileID, const char* name) { return RegisterResourceInternal(fileID, name, "Shader"); }
+    int RegisterShader(int64_t fileID, const char* name)
+    {
+        return RegisterResourceInternal(fileID, name, "Shader");
+    }
     int RegisterResource(int64_t fileID, const char* name, const char* className)
     {
         return RegisterResourceInternal(fileID, name, className);

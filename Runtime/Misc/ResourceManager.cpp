@@ -26,8 +26,8 @@ ORVEX_DEFINE_MANAGER_ACCESSORS(ResourceManager, kResourceManager)
 
 void RegisterClass_ResourceManager()
 {
-    RegisterInitializeClassCallback(ResourceManager::GetClassIDStatic(), ResourceManager::RegisterClass, nullptr,
-                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(ResourceManager::GetClassIDStatic(), ResourceManager::RegisterClass,
+                                    nullptr, nullptr, nullptr);
 }
 
 ResourceManager::ResourceManager(MemLabelId label, ObjectCreationMode mode)
@@ -110,7 +110,8 @@ void ResourceManager::VisitDependencies(int rootInstanceID, bool scriptsOnly)
     };
     std::set<int> visited;
     std::vector<Frame> stack;
-    auto enter = [&](int instanceID) {
+    auto enter = [&](int instanceID)
+    {
         if (!visited.insert(instanceID).second)
             return;
         if (const Dependency* record = FindDependency(instanceID))
@@ -128,7 +129,8 @@ void ResourceManager::VisitDependencies(int rootInstanceID, bool scriptsOnly)
             continue;
         }
         const PPtr<Object> dependency = frame.dependencies[frame.next++];
-        if (!scriptsOnly || GetPersistentManager().GetSerializedClassID(dependency.GetInstanceID()) == kMonoScriptClassID)
+        if (!scriptsOnly ||
+            GetPersistentManager().GetSerializedClassID(dependency.GetInstanceID()) == kMonoScriptClassID)
         {
             Object* loaded = dependency;
             (void)loaded; // one that cannot be loaded is skipped

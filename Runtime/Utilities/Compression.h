@@ -8,8 +8,8 @@
 // so codes 0 to kCompressionTypeCount - 1 are the valid range.
 enum CompressionType
 {
-    kCompressionNone = 0,       // stored as it is
-    kCompressionWebStream = 1,  // the codec of compressed streamed web containers
+    kCompressionNone = 0,      // stored as it is
+    kCompressionWebStream = 1, // the codec of compressed streamed web containers
     kCompressionCodec2 = 2,
     kCompressionCodec3 = 3,
     kCompressionCodec4 = 4,
@@ -43,7 +43,8 @@ class Decompressor
 {
   public:
     virtual ~Decompressor() {}
-    virtual bool Decompress(const void* source, size_t* sourceSize, void* destination, size_t* destinationSize)
+    virtual bool Decompress(const void* source, size_t* sourceSize, void* destination,
+                            size_t* destinationSize)
     {
         return false;
     }

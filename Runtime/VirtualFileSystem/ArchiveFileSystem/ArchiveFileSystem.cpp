@@ -21,7 +21,8 @@ std::string MemoryArchiveName(UInt32 number)
 // ---------------------------------------------------------------------------------------------
 // ArchiveReadFile
 
-ArchiveReadFile::ArchiveReadFile(ArchiveFileSystemStorage* storage, const ArchiveFileSystemStorage::Node* node)
+ArchiveReadFile::ArchiveReadFile(ArchiveFileSystemStorage* storage,
+                                 const ArchiveFileSystemStorage::Node* node)
     : m_Storage(storage)
     , m_Node(node)
     , m_Position(0)
@@ -61,10 +62,17 @@ bool ArchiveReadFile::Seek(SInt64 offset, FileOrigin origin)
     UInt64 target;
     switch (origin)
     {
-    case kBeginning: target = (UInt64)offset; break;
-    case kEnd: target = m_Node->size - (UInt64)offset; break;
-    case kCurrent: target = m_Position + (UInt64)offset; break;
-    default: return false;
+    case kBeginning:
+        target = (UInt64)offset;
+        break;
+    case kEnd:
+        target = m_Node->size - (UInt64)offset;
+        break;
+    case kCurrent:
+        target = m_Position + (UInt64)offset;
+        break;
+    default:
+        return false;
     }
     // Unsigned, so a target before the start also counts as beyond the end.
     if (target >= m_Node->size)
@@ -265,7 +273,8 @@ bool ArchiveFileSystem::Open(FileEntryData& entry, FilePermission permission, Fi
     return true;
 }
 
-bool ArchiveFileSystem::Read(FileEntryData& entry, UInt64 position, UInt64 size, void* destination, UInt64* read)
+bool ArchiveFileSystem::Read(FileEntryData& entry, UInt64 position, UInt64 size, void* destination,
+                             UInt64* read)
 {
     ArchiveReadFile* file = static_cast<ArchiveReadFile*>(entry.file);
     return file != nullptr && file->Read(position, size, destination, read);

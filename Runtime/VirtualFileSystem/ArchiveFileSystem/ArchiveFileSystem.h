@@ -107,9 +107,9 @@ class ArchiveFileSystem : public FileSystemHandler
     };
 
     std::string m_Root;
-    dynamic_array<ArchiveFileSystemStorage*> m_Storages;                    // mount order; m_Mutex
-    std::unordered_map<std::string, ArchiveFileSystemStorage*> m_Archives;  // owned; m_Mutex
-    std::map<void*, MemoryArchive> m_MemoryArchives;                        // owned; m_Mutex
+    dynamic_array<ArchiveFileSystemStorage*> m_Storages;                   // mount order; m_Mutex
+    std::unordered_map<std::string, ArchiveFileSystemStorage*> m_Archives; // owned; m_Mutex
+    std::map<void*, MemoryArchive> m_MemoryArchives;                       // owned; m_Mutex
     mutable Mutex m_Mutex;
     std::map<std::string, ArchiveItem> m_Items; // m_Mutex
     MemoryFileSystem* m_MemoryFileSystem;       // owned, made at the first memory mount

@@ -166,7 +166,8 @@ bool ArchiveFileSystemCreator::BeginStreamBlock(UInt32 compression)
     }
     m_StreamMode = true;
     m_Compression = compression;
-    if (compression != kCompressionNone && (m_Compressor == nullptr || !m_Compressor->CreateStreamContext(&m_StreamContext)))
+    if (compression != kCompressionNone &&
+        (m_Compressor == nullptr || !m_Compressor->CreateStreamContext(&m_StreamContext)))
         return false;
     if (!m_Input.reserve(kStreamBufferSize))
         return false;
@@ -250,7 +251,8 @@ bool ArchiveFileSystemCreator::StoreChunk()
     {
         m_Output.resize_uninitialized(length);
         size_t produced = length;
-        if (m_Compressor->Compress(m_Input.data(), length, m_Output.data(), &produced, 3) && produced <= length)
+        if (m_Compressor->Compress(m_Input.data(), length, m_Output.data(), &produced, 3) &&
+            produced <= length)
             stored = produced;
     }
     // A block whose stored length equals its uncompressed length is read as stored.
@@ -287,7 +289,8 @@ bool ArchiveFileSystemCreator::StoreStream(bool final)
         {
             size_t consumed = unconsumed;
             size_t produced = kStreamBufferSize;
-            if (!m_Compressor->CompressStream(m_StreamContext, input, &consumed, m_Output.data(), &produced, false))
+            if (!m_Compressor->CompressStream(m_StreamContext, input, &consumed, m_Output.data(), &produced,
+                                              false))
                 return false;
             if (consumed > unconsumed || produced > kStreamBufferSize || (consumed == 0 && produced == 0))
                 return false;
@@ -301,7 +304,8 @@ bool ArchiveFileSystemCreator::StoreStream(bool final)
         {
             size_t consumed = 0;
             size_t produced = kStreamBufferSize;
-            if (!m_Compressor->CompressStream(m_StreamContext, nullptr, &consumed, m_Output.data(), &produced, true) ||
+            if (!m_Compressor->CompressStream(m_StreamContext, nullptr, &consumed, m_Output.data(), &produced,
+                                              true) ||
                 produced > kStreamBufferSize)
                 return false;
             if (produced == 0)
@@ -327,12 +331,14 @@ bool ArchiveFileSystemCreator::Finalize()
     if (!StoreOpenBlock())
         return false;
     m_BlockOpen = false;
-    m_Blocks.push_back(StorageBlock{m_AppendedBytes, m_StoredBytes, 0, ArchiveFileSystemStorage::kBlockEndRecord});
+    m_Blocks.push_back(
+        StorageBlock{m_AppendedBytes, m_StoredBytes, 0, ArchiveFileSystemStorage::kBlockEndRecord});
 
     if (m_HeaderLast)
     {
         if (!m_DataFile.Seek((SInt64)(m_DataStart + m_StoredBytes), kBeginning) || !WriteHeader(m_DataFile) ||
-            !m_DataFile.Seek(0, kBeginning) || !WriteSigAndHeaderOffset(m_DataFile, m_DataStart + m_StoredBytes))
+            !m_DataFile.Seek(0, kBeginning) ||
+            !WriteSigAndHeaderOffset(m_DataFile, m_DataStart + m_StoredBytes))
             return false;
         return m_DataFile.Close();
     }

@@ -20,7 +20,7 @@ class ArchiveFileSystemCreator
     {
         UInt64 offset; // in the uncompressed data
         UInt64 size;
-        UInt32 flags;  // 1 for a directory
+        UInt32 flags; // 1 for a directory
         std::string archivePath;
         std::string sourcePath;
     };
@@ -30,7 +30,7 @@ class ArchiveFileSystemCreator
         UInt64 uncompressedOffset;
         UInt64 storageOffset; // relative to the data start
         UInt32 compression;
-        UInt32 flags;         // 1 stream block, 0 chunk block, 0x80000000 end record
+        UInt32 flags; // 1 stream block, 0 chunk block, 0x80000000 end record
     };
 
     enum

@@ -344,7 +344,8 @@ int ArchiveFileSystemStorage::ParseHeader()
             return kParseReadFailure;
         for (UInt32 i = 0; i < h.m_BlockCount; ++i)
         {
-            if (h.m_BlockOffsets[i + 1] < h.m_BlockOffsets[i] || h.m_StorageBlocks[i + 1].offset < h.m_StorageBlocks[i].offset)
+            if (h.m_BlockOffsets[i + 1] < h.m_BlockOffsets[i] ||
+                h.m_StorageBlocks[i + 1].offset < h.m_StorageBlocks[i].offset)
                 return kParseReadFailure;
             // Lengths inside a block are 32-bit.
             if (BlockLength(i) > 0xFFFFFFFFull || StoredLength(i) > 0xFFFFFFFFull)
@@ -642,7 +643,8 @@ bool ArchiveFileSystemStorage::FillStreamCachedBlock(CachedBlock& block)
     {
         if (block.stagingPosition >= block.staging.size() && storedLength - block.storedBytesRead != 0)
         {
-            const UInt32 part = (UInt32)std::min<UInt64>(storedLength - block.storedBytesRead, kStreamBufferSize);
+            const UInt32 part =
+                (UInt32)std::min<UInt64>(storedLength - block.storedBytesRead, kStreamBufferSize);
             if (!block.staging.reserve(kStreamBufferSize))
                 return false;
             block.staging.resize_uninitialized(part);
@@ -664,8 +666,8 @@ bool ArchiveFileSystemStorage::FillStreamCachedBlock(CachedBlock& block)
             const bool final = block.storedBytesRead == storedLength && block.start + length == blockLength;
             consumed = unconsumed;
             produced = length - p;
-            if (!d->DecompressStream(block.streamContext, block.staging.data() + block.stagingPosition, &consumed,
-                                     block.data.data() + p, &produced, final))
+            if (!d->DecompressStream(block.streamContext, block.staging.data() + block.stagingPosition,
+                                     &consumed, block.data.data() + p, &produced, final))
                 return false;
             if (consumed > unconsumed || produced > length - p)
                 return false;

@@ -21,7 +21,7 @@ class ArchiveFileSystemStorage
     {
         UInt64 offset; // in the uncompressed data
         UInt64 size;
-        UInt32 flags;  // kNodeDirectory
+        UInt32 flags; // kNodeDirectory
         std::string path;
     };
 
@@ -48,8 +48,8 @@ class ArchiveFileSystemStorage
         UInt32 m_NodeCount;
         dynamic_array<Node> m_Nodes;
         UInt32 m_BlockCount;
-        dynamic_array<UInt64> m_BlockOffsets;         // m_BlockCount + 1 boundaries
-        dynamic_array<StorageBlock> m_StorageBlocks;  // m_BlockCount + 1, the end record last
+        dynamic_array<UInt64> m_BlockOffsets;        // m_BlockCount + 1 boundaries
+        dynamic_array<StorageBlock> m_StorageBlocks; // m_BlockCount + 1, the end record last
     };
 
     // A window of one block's uncompressed data.
@@ -145,13 +145,13 @@ class ArchiveFileSystemStorage
     bool IsStreamBlock(UInt32 blockIndex) const;
     void ReleaseStreamContext(CachedBlock& block);
 
-    Header m_Header;               // not changed after parsing
-    FileAccessor m_File;           // m_FileMutex
-    Mutex m_FileMutex;             // around every read of m_File
+    Header m_Header;     // not changed after parsing
+    FileAccessor m_File; // m_FileMutex
+    Mutex m_FileMutex;   // around every read of m_File
     std::string m_MountPrefix;
     dynamic_array<CachedBlock*> m_CachedBlocks; // owned; m_CacheMutex
-    Mutex m_CacheMutex;            // the array and the choice of a block to reuse
-    Decompressor* m_Decompressors[5]; // by code, created on first need; m_DecompressorMutex
+    Mutex m_CacheMutex;                         // the array and the choice of a block to reuse
+    Decompressor* m_Decompressors[5];           // by code, created on first need; m_DecompressorMutex
     Mutex m_DecompressorMutex;
     std::atomic<int> m_RefCount;
 };

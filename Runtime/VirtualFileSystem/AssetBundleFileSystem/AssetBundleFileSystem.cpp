@@ -15,8 +15,8 @@ AssetBundleFileSystem* s_AssetBundleFileSystem = nullptr;
 const char kArchiveRoot[] = "archive:/";
 } // namespace
 
-static RegisterRuntimeInitializeAndCleanup s_ArchiveRedirectFileSystemCallbacks(nullptr,
-                                                                                 ArchiveRedirectFileSystemStaticDestroy);
+static RegisterRuntimeInitializeAndCleanup
+    s_ArchiveRedirectFileSystemCallbacks(nullptr, ArchiveRedirectFileSystemStaticDestroy);
 
 AssetBundleFileSystem* GetAssetBundleFileSystem()
 {

@@ -38,7 +38,10 @@ class AssetBundleFileSystem : public FileSystemHandler
     bool IsMounted() const { return m_Mounted; }
     ArchiveFileSystem* GetArchiveFileSystem() { return m_ArchiveFileSystem; }
 
-    bool Open(FileEntryData& entry, FilePermission permission, FileAutoBehavior behavior) override { return false; }
+    bool Open(FileEntryData& entry, FilePermission permission, FileAutoBehavior behavior) override
+    {
+        return false;
+    }
     bool Read(FileEntryData& entry, UInt64 position, UInt64 size, void* destination, UInt64* read) override
     {
         return false;
@@ -49,7 +52,10 @@ class AssetBundleFileSystem : public FileSystemHandler
     {
         return false;
     }
-    bool Write(FileEntryData& entry, UInt64 size, const void* source, UInt64* written) override { return false; }
+    bool Write(FileEntryData& entry, UInt64 size, const void* source, UInt64* written) override
+    {
+        return false;
+    }
     bool Close(FileEntryData& entry) override { return false; }
     bool Seek(FileEntryData& entry, SInt64 offset, FileOrigin origin) override { return false; }
     UInt64 Size(const FileEntryData& entry) override { return 0; }

@@ -44,7 +44,8 @@ TEST_F(BuiltinResourceManagerTest, TableHasItsRowsSortedWithFixedInstanceIDs)
     for (size_t i = 0; i < rows.size(); ++i)
     {
         EXPECT_GT(rows[i].classID, 0) << rows[i].name;
-        EXPECT_EQ(rows[i].instanceID, m_Files.ids[std::make_pair(std::string(kResourcePath), rows[i].fileID)]);
+        EXPECT_EQ(rows[i].instanceID,
+                  m_Files.ids[std::make_pair(std::string(kResourcePath), rows[i].fileID)]);
         if (i > 0)
         {
             EXPECT_TRUE(rows[i - 1] < rows[i]) << rows[i].name;
@@ -126,7 +127,7 @@ TEST_F(BuiltinResourceManagerTest, WrongClassOrMissingObjectIsReported)
         s_Errors.clear();
         EXPECT_EQ(manager.GetResource(Object::StringToClassID(c.className), c.name), nullptr) << c.name;
         EXPECT_EQ(s_Errors, std::vector<std::string>{std::string("The resource ") + c.name +
-                                                      " could not be loaded from the resource file!"});
+                                                     " could not be loaded from the resource file!"});
     }
     // In the table, but the file does not hold it.
     m_Files.classes.erase(m_Files.ids[{kResourcePath, 10202}]);

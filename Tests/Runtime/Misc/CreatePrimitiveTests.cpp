@@ -231,8 +231,7 @@ TEST_F(CreatePrimitiveTest, EachKindHasItsNameMeshColliderAndMaterial)
         EXPECT_EQ(c.colliderClassID, go->GetComponentClassIDAtIndex(2)) << c.name;
         EXPECT_EQ(kMeshRendererID, go->GetComponentClassIDAtIndex(3)) << c.name;
 
-        EXPECT_EQ(meshes[c.mesh], m_Log.sharedMesh[go->GetComponentAtIndex(1).GetInstanceID()])
-            << c.name;
+        EXPECT_EQ(meshes[c.mesh], m_Log.sharedMesh[go->GetComponentAtIndex(1).GetInstanceID()]) << c.name;
         EXPECT_EQ(m_Log.defaultMaterial, m_Log.material[go->GetComponentAtIndex(3).GetInstanceID()])
             << c.name;
 

@@ -100,7 +100,8 @@ TEST_F(ResourceManagerTest, EveryKindOfTransferKeepsContainerAndSortsRecords)
     for (int kind = 0; kind < 3; ++kind)
     {
         SCOPED_TRACE(kind);
-        ResourceManager* read = static_cast<ResourceManager*>(ProduceNew(ResourceManager::GetClassIDStatic()));
+        ResourceManager* read =
+            static_cast<ResourceManager*>(ProduceNew(ResourceManager::GetClassIDStatic()));
         if (kind == 0)
             EXPECT_FALSE(ReadStreamed<false>(*read, little).failed);
         else if (kind == 1)

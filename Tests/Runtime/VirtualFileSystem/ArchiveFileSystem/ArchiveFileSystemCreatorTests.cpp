@@ -13,9 +13,9 @@ struct RoundTripCase
     bool stream;
     UInt32 code;
     UInt64 chunkSize;
-    size_t size;                           // of the one compressible file "data/big"
+    size_t size;                            // of the one compressible file "data/big"
     std::vector<UInt64> expectedBoundaries; // the last one is replaced by the total
-    bool alone;                            // "data/big" is the only file
+    bool alone;                             // "data/big" is the only file
 };
 
 TEST_F(ArchiveFileSystemCreatorTest, WhatTheWriterWritesTheReaderReads)
@@ -71,6 +71,7 @@ TEST_F(ArchiveFileSystemCreatorTest, WhatTheWriterWritesTheReaderReads)
             EXPECT_EQ(h.m_StorageBlocks[i].flags, c.stream ? 1u : 0u);
         }
         EXPECT_EQ(h.m_StorageBlocks[h.m_BlockCount].flags, 0x80000000u);
+        EXPECT_EQ(h.m_StoredDataSize, (UInt32)h.m_StorageBlocks[h.m_BlockCount].offset);
         if (c.code != 0)
         {
             EXPECT_LT(h.m_StorageBlocks[h.m_BlockCount].offset, total);
@@ -116,7 +117,7 @@ TEST_F(ArchiveFileSystemCreatorTest, ItemsDirectoriesAndSharedSources)
     MakeDir(Path("folder"));
     EXPECT_TRUE(creator.AppendFile(Path("folder"), "folder"));
     EXPECT_TRUE(creator.AppendFile(Path("one"), "folder/one"));
-    EXPECT_TRUE(creator.AppendFile(Path("one"), "again")); // same source: stored once
+    EXPECT_TRUE(creator.AppendFile(Path("one"), "again"));  // same source: stored once
     EXPECT_FALSE(creator.AppendFile(Path("one"), "again")); // path taken
     EXPECT_FALSE(creator.AppendFile(Path("missing"), "missing"));
     ASSERT_TRUE(creator.Finalize());

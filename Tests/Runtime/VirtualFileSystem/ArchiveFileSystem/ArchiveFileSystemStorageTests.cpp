@@ -225,12 +225,14 @@ TEST_F(ArchiveFileSystemStorageTest, ThreadsShareOneChunk)
     bool ok[4] = {};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            bool all = true;
-            for (int i = 0; i < 20; ++i)
-                all = all && ReadNode(*storage, "x") == data;
-            ok[t] = all;
-        });
+        threads.emplace_back(
+            [&, t]
+            {
+                bool all = true;
+                for (int i = 0; i < 20; ++i)
+                    all = all && ReadNode(*storage, "x") == data;
+                ok[t] = all;
+            });
     for (std::thread& thread : threads)
         thread.join();
     for (bool b : ok)
@@ -283,7 +285,8 @@ TEST_F(ArchiveFileSystemStorageTest, WithoutCodecsOnlyStoredBlocksRead)
 
 TEST_F(ArchiveFileSystemStorageTest, EnumerateListsThePrefixRun)
 {
-    ASSERT_TRUE(WriteArchive(Path("a"), {{"b/one", "1"}, {"b/.hidden", "2"}, {"c", "3"}, {"a", "4"}}, true, false, 0));
+    ASSERT_TRUE(WriteArchive(Path("a"), {{"b/one", "1"}, {"b/.hidden", "2"}, {"c", "3"}, {"a", "4"}}, true,
+                             false, 0));
     ArchiveFileSystemStorage* storage = OpenStorage(Path("a"));
     ASSERT_NE(storage, nullptr);
     dynamic_array<FileEntryInfo> entries;

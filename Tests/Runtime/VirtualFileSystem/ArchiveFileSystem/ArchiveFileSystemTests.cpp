@@ -103,13 +103,10 @@ TEST_F(ArchiveFileSystemTest, SeekAndReadFollowTheEntrysSize)
         UInt64 position; // after the seek
     };
     const SeekCase seeks[] = {
-        {3, kCurrent, true, 7},    // after reading 4 bytes
-        {0, kEnd, false, 7},       // the size itself is not a position
-        {1, kEnd, true, 9},
-        {10, kBeginning, false, 9},
-        {0, kBeginning, true, 0},
-        {-1, kCurrent, false, 0},
-        {1, (FileOrigin)0, false, 0}, // no origin
+        {3, kCurrent, true, 7}, // after reading 4 bytes
+        {0, kEnd, false, 7},    // the size itself is not a position
+        {1, kEnd, true, 9},       {10, kBeginning, false, 9},   {0, kBeginning, true, 0},
+        {-1, kCurrent, false, 0}, {1, (FileOrigin)0, false, 0}, // no origin
     };
     for (const SeekCase& c : seeks)
     {
@@ -153,7 +150,11 @@ TEST_F(ArchiveFileSystemTest, EnumerateListsChildrenOrEverything)
     const Case cases[] = {
         {"archive:/", false, 0, true, {"archive:/sub/", "archive:/top"}},
         {"sub", false, 0, true, {"sub/.dot", "sub/deep/", "sub/one"}},
-        {"archive:/sub/", true, 0, true, {"archive:/sub/.dot", "archive:/sub/deep/", "archive:/sub/deep/two", "archive:/sub/one"}},
+        {"archive:/sub/",
+         true,
+         0,
+         true,
+         {"archive:/sub/.dot", "archive:/sub/deep/", "archive:/sub/deep/two", "archive:/sub/one"}},
         {"sub", false, kSkipDotNames, true, {"sub/deep/", "sub/one"}},
         {"sub", true, kSkipVisibleFiles, true, {"sub/deep/"}},
         {"sub", true, kSkipVisibleDirectories, true, {"sub/.dot", "sub/deep/two", "sub/one"}},
@@ -216,10 +217,10 @@ TEST_F(ArchiveFileSystemTest, MemoryArchivesMountUnderTheirNumber)
     std::string bytes = ReadText(Path("a"));
     std::string garbage = "not an archive at all";
     EXPECT_FALSE(m_System->MountArchiveFromMemory(&garbage[0], garbage.size(), false)); // memarchive0
-    EXPECT_FALSE(m_System->MountArchiveFromMemory(&bytes[0], 0x100000000ull, false));  // memarchive1
+    EXPECT_FALSE(m_System->MountArchiveFromMemory(&bytes[0], 0x100000000ull, false));   // memarchive1
     std::string inPlace = bytes;
-    ASSERT_TRUE(m_System->MountArchiveFromMemory(&bytes[0], bytes.size(), true));      // memarchive2
-    EXPECT_FALSE(m_System->MountArchiveFromMemory(&bytes[0], bytes.size(), true));     // same pointer
+    ASSERT_TRUE(m_System->MountArchiveFromMemory(&bytes[0], bytes.size(), true));  // memarchive2
+    EXPECT_FALSE(m_System->MountArchiveFromMemory(&bytes[0], bytes.size(), true)); // same pointer
     bytes.assign(bytes.size(), '\0'); // the copy is the archive's own
     EXPECT_EQ(ReadEntry("archive:/m"), "from memory");
     ASSERT_TRUE(m_System->MountArchiveFromMemory(&inPlace[0], inPlace.size(), false));

@@ -41,8 +41,9 @@ class ArchiveTest : public FileSystemTest
     };
 
     // Writes each source to disk and the archive of them with one block begun before the first.
-    bool WriteArchive(const std::string& archive, const std::vector<Source>& sources, bool headerLast, bool stream,
-                      UInt32 code, UInt64 chunkSize = ArchiveFileSystemStorage::kDefaultChunkSize)
+    bool WriteArchive(const std::string& archive, const std::vector<Source>& sources, bool headerLast,
+                      bool stream, UInt32 code,
+                      UInt64 chunkSize = ArchiveFileSystemStorage::kDefaultChunkSize)
     {
         ArchiveFileSystemCreator creator;
         if (!creator.Initialize(archive, headerLast))

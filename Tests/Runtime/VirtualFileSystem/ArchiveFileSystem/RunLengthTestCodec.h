@@ -27,7 +27,7 @@ inline Counters& GetCounters()
 struct StreamState
 {
     uint8_t value = 0;
-    uint32_t count = 0; // compressor: the run not yet written; decompressor: bytes still to give
+    uint32_t count = 0;     // compressor: the run not yet written; decompressor: bytes still to give
     bool haveCount = false; // decompressor: a pair's count arrived without its byte
 };
 
@@ -105,7 +105,8 @@ class RunLengthCompressor : public Compressor
 class RunLengthDecompressor : public Decompressor
 {
   public:
-    bool Decompress(const void* source, size_t* sourceSize, void* destination, size_t* destinationSize) override
+    bool Decompress(const void* source, size_t* sourceSize, void* destination,
+                    size_t* destinationSize) override
     {
         GetCounters().decompressCalls++;
         const uint8_t* in = static_cast<const uint8_t*>(source);

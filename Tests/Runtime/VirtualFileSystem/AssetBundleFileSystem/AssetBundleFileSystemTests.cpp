@@ -14,7 +14,10 @@ class AssetBundleFileSystemTest : public ArchiveTest
         ArchiveTest::TearDown();
     }
 
-    static std::string ReadThroughFileSystem(const char* path) { return ReadWholeFile(FileSystemEntry(path)); }
+    static std::string ReadThroughFileSystem(const char* path)
+    {
+        return ReadWholeFile(FileSystemEntry(path));
+    }
 
     static bool HandlerMounted(FileSystemHandler* handler)
     {
