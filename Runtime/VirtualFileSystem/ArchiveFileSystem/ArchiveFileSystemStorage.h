@@ -60,7 +60,7 @@ class ArchiveFileSystemStorage
         dynamic_array<UInt8> data;
         std::atomic<int> refCount; // reads using the block
         std::atomic<int> lock;     // 1 while one thread fills it or reads it as a stream
-        double lastUsed;           // seconds since start-up
+        std::atomic<double> lastUsed; // seconds since start-up; readers sharing a block all set it
         void* streamContext;       // of streamContextCode's decompressor, null when none
         UInt32 streamContextCode;
         dynamic_array<UInt8> staging; // stored bytes read from the file
