@@ -74,5 +74,5 @@ bool AreResourcesInitialized();
 // The persistent manager's remaps of the built-in resource paths into the data folder.
 void AddPathRemapsForBuiltinResources(const std::string& dataFolder);
 
-#define kResourcePath "Library/orvex default resources"
-#define kExtraResourcesPath "Resources/orvex_builtin_extra"
+constexpr char kResourcePath[] = "Library/orvex default resources";
+constexpr char kExtraResourcesPath[] = "Resources/orvex_builtin_extra";
