@@ -15,7 +15,8 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev uuid-dev
           libsparsehash-dev libimath-dev libglm-dev libtbb-dev libmono-2.0-dev libmonoboehm-2.0-dev mono-mcs
           libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglew-dev
-          libssl-dev libmimalloc-dev libjemalloc-dev)
+          libssl-dev libmimalloc-dev libjemalloc-dev
+          xvfb x11-utils libx11-dev)
 if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
@@ -35,11 +36,15 @@ if [ "${1:-test}" = fuzz ]; then
     cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
         -DCMAKE_CXX_COMPILER=clang++ -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=OFF \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-    cmake --build "$fuzzbuild" -j "$(nproc)" --target TransferFuzzer ArchiveFuzzer
-    for target in TransferFuzzer ArchiveFuzzer; do
+    targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer)
+    cmake --build "$fuzzbuild" -j "$(nproc)" --target "${targets[@]}"
+    for target in "${targets[@]}"; do
         mkdir -p "$fuzzbuild/corpus/$target"
+        # Seeds written by the project's own writers, where a target has them.
+        seeds=()
+        [ -d "Tests/Fuzz/seeds/$target" ] && seeds=("Tests/Fuzz/seeds/$target")
         "$fuzzbuild/Tests/Fuzz/$target" -max_total_time="${ORVEX_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 \
-            -artifact_prefix="$fuzzbuild/" "$fuzzbuild/corpus/$target"
+            -artifact_prefix="$fuzzbuild/" "$fuzzbuild/corpus/$target" "${seeds[@]}"
     done
     exit 0
 fi
@@ -66,7 +71,7 @@ case "${1:-test}" in
         raw=$(mktemp)
         trap 'rm -f "$raw"' EXIT
         load_before=$(uptime)
-        for exe in FoundationBenchmarks ObjectModelBenchmarks; do
+        for exe in FoundationBenchmarks ObjectModelBenchmarks ScriptingBenchmarks; do
             # Each family in a process of its own: nothing one family leaves running (worker
             # threads, pools, caches) reaches the next.
             for family in $("$build/$exe" --benchmark_list_tests | cut -d/ -f1 | awk '!seen[$0]++'); do

@@ -8,6 +8,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/GfxDevice/opengl/GlslGpuProgram.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -261,6 +262,91 @@ void BM_RawGLStateCalls(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (int64_t)fixture.calls.size());
 }
 BENCHMARK(BM_RawGLStateCalls);
+
+// A program with 20 vec4 uniforms and 10 value buffers played in turn: from one buffer to the
+// next 4 uniforms change and 16 (80%) stay, the cycle closing the same way. Through the
+// program's ApplyGpuProgram (its uniform cache) beside raw glUniform4fvARB of all 20 values, in
+// the same iterations; "ratio" is ours over raw (goal: at most 0.5).
+const int kUniformCount = 20;
+const int kUniformBuffers = 10;
+
+struct UniformFixture
+{
+    CreateGpuProgramOutput output;
+    GpuProgram* program = nullptr;
+    std::vector<std::vector<UInt8>> buffers;
+};
+
+UniformFixture& GetUniformFixture()
+{
+    static UniformFixture* fixture = nullptr;
+    if (fixture != nullptr)
+        return *fixture;
+    GetFixture();
+    fixture = new UniformFixture;
+    std::string text =
+        "!!GLSL#ifdef VERTEX\nvoid main() { gl_Position = gl_Vertex; }\n#endif\n#ifdef FRAGMENT\n";
+    std::string sum = "vec4(0.0)";
+    for (int i = 0; i < kUniformCount; ++i)
+    {
+        text += "uniform vec4 _BenchUniform" + std::to_string(i) + ";\n";
+        sum += " + _BenchUniform" + std::to_string(i);
+    }
+    text += "void main() { gl_FragColor = " + sum + "; }\n#endif\n";
+    fixture->program = GetGfxDevice().CreateGpuProgram(text, fixture->output);
+    if (fixture->program == nullptr || !fixture->program->IsSupported() ||
+        (int)fixture->output.GetParams()->GetValueParams().size() != kUniformCount)
+        abort();
+    glUseProgramObjectARB(static_cast<GlslGpuProgram*>(fixture->program)->GetGLProgram());
+    // Uniform j belongs to group j / 4; group g changes on draws k with k % 5 == g and toggles
+    // between two values.
+    for (int k = 0; k < kUniformBuffers; ++k)
+    {
+        std::vector<UInt8> buffer((size_t)kUniformCount * 16);
+        for (int j = 0; j < kUniformCount; ++j)
+        {
+            const int group = j / 4;
+            const float value = (float)(j * 10 + ((k + 5 - group) / 5) % 2);
+            const float words[4] = {value, value + 0.25f, value + 0.5f, value + 0.75f};
+            memcpy(buffer.data() + j * 16, words, 16);
+        }
+        fixture->buffers.push_back(buffer);
+    }
+    return *fixture;
+}
+
+void ApplyThroughCache(UniformFixture& f)
+{
+    const GpuProgramParameters& params = *f.output.GetParams();
+    for (const std::vector<UInt8>& buffer : f.buffers)
+        f.program->ApplyGpuProgram(params, buffer.data());
+}
+
+void ApplyRaw(UniformFixture& f)
+{
+    const GpuProgramParameters::ValueParameterArray& values = f.output.GetParams()->GetValueParams();
+    for (const std::vector<UInt8>& buffer : f.buffers)
+        for (int j = 0; j < kUniformCount; ++j)
+            glUniform4fvARB(values[j].m_Index, 1, reinterpret_cast<const float*>(buffer.data() + j * 16));
+}
+
+void BM_UniformUploadOverRawGL(benchmark::State& state)
+{
+    UniformFixture& fixture = GetUniformFixture();
+    typedef std::chrono::steady_clock Clock;
+    Clock::duration ours(0), reference(0);
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        ApplyThroughCache(fixture);
+        const Clock::time_point middle = Clock::now();
+        ApplyRaw(fixture);
+        reference += Clock::now() - middle;
+        ours += middle - start;
+    }
+    state.counters["ratio"] = reference.count() > 0 ? (double)ours.count() / (double)reference.count() : 0.0;
+}
+BENCHMARK(BM_UniformUploadOverRawGL);
 } // namespace
 
 // The capability summary would land in the benchmark's own output.

@@ -43,6 +43,12 @@ void RegisterClass_MonoScript()
         g_RegisterClassMonoScript();
 }
 
+void RegisterClass_VudiDoverezor()
+{
+    if (g_RegisterClassVudiDoverezor != nullptr)
+        g_RegisterClassVudiDoverezor();
+}
+
 void RegisterAllClasses()
 {
     ORVEX_CORE_CLASSES(ORVEX_CALL_CLASS_REGISTRAR)

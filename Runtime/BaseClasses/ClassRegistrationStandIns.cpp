@@ -36,7 +36,6 @@ enum
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
     X(5, TimeManager, 6, 0, 0)                                                                               \
-    X(13, InputManager, 6, 0, kInit | kCleanup)                                                              \
     X(20, Camera, 8, kStandInSealed, kInit | kCleanup)                                                       \
     X(21, Material, 130, 0, kInit | kCleanup)                                                                \
     X(43, Mesh, 130, 0, 0)                                                                                   \
@@ -90,7 +89,6 @@ enum
     X(228, SpeedTreeWindAsset, 130, 0, kInit | kCleanup)                                                     \
     X(226, BillboardAsset, 130, 0, 0)                                                                        \
     X(227, BillboardRenderer, 25, kStandInSealed, 0)                                                         \
-    X(114, VudiDoverezor, 8, kStandInSealed, kInit | kCleanup)                                               \
     X(148, NetworkView, 8, 0, kInit | kCleanup)                                                              \
     X(149, NetworkManager, 6, 0, kInit | kCleanup)                                                           \
     X(155, MasterServerInterface, 6, 0, 0)                                                                   \

@@ -66,12 +66,8 @@ namespace OrvexEngine
     public class StateMachineBehaviour : ScriptableObject {}
     public class RectOffset {}
     public class AnimationState {}
-    public class WaitForSeconds {}
-    public class WaitForFixedUpdate {}
-    public class WaitForEndOfFrame {}
     public class AssetBundleCreateRequest {}
     public class WWW {}
-    public class Coroutine {}
     public class Collision {}
     public class ControllerColliderHit {}
     public class Collision2D {}
@@ -89,30 +85,12 @@ namespace OrvexEngine
     public class SplatPrototype {}
     public class AnimationEvent {}
     public class AssetBundleRequest {}
-    public class AsyncOperation {}
     public class CachedFile {}
     public class Gradient {}
     public class ProceduralPropertyDescription {}
-    public class SetupCoroutine
-    {
-        internal static void InvokeMember() {}
-        internal static void InvokeStatic() {}
-    }
-    public class AttributeHelperEngine
-    {
-        internal static void CheckIsEditorScript() {}
-        internal static void GetRequiredComponents() {}
-        internal static void GetParentTypeDisallowingMultipleInclusion() {}
-    }
     public class Application
     {
         internal static void CallLogCallback() {}
-    }
-    public class GUIUtility
-    {
-        internal static void BeginGUI() {}
-        internal static void EndGUI() {}
-        internal static void EndGUIFromException() {}
     }
     public class GUI
     {

@@ -27,6 +27,17 @@ enum BuiltinShaderMatrixParam
     kShaderMatCount = 16,
 };
 
+// The per-instance matrices, in the order of their name table.
+enum BuiltinShaderInstanceMatrixParam
+{
+    kShaderInstanceMatMVP = 0,
+    kShaderInstanceMatMV = 1,
+    kShaderInstanceMatM = 2,    // _Object2World
+    kShaderInstanceMatInvM = 3, // _World2Object
+    kShaderInstanceMatTransMV = 4,
+    kShaderInstanceMatInvTransMV = 5,
+};
+
 enum
 {
     kShaderInstanceMatCount = 6,
@@ -66,4 +77,9 @@ struct BuiltinShaderParamIndices
         SInt16 cols;
     };
     MatrixParamData mat[kShaderInstanceMatCount];
+
+    // Every entry unused.
+    BuiltinShaderParamIndices();
+    // For a per-instance matrix name: stores where the program reads it and returns true.
+    bool CheckMatrixParam(const char* name, int gpuIndex, int rows, int cols);
 };

@@ -10,6 +10,8 @@ GfxDeviceServiceHooks s_Hooks; // zero: every slot empty
 
 const float s_DefaultFloat = 0.0f;
 const Vector4f s_DefaultVector(0.0f, 0.0f, 0.0f, 0.0f);
+const Matrix4x4f s_DefaultMatrix = Matrix4x4f::CreateIdentity();
+const ComputeBufferID s_DefaultComputeBuffer;
 } // namespace
 
 void SetGfxDeviceServiceHooks(const GfxDeviceServiceHooks* hooks)
@@ -59,6 +61,18 @@ const Vector4f* GetVector(const PropertySheet* sheet, const ShaderPassContext& c
                           PropertyLocation& location)
 {
     return LookUpValue(s_Hooks.getVector, s_DefaultVector, sheet, context, name, location);
+}
+
+const Matrix4x4f* GetMatrix(const PropertySheet* sheet, const ShaderPassContext& context,
+                            FastPropertyName name, PropertyLocation& location)
+{
+    return LookUpValue(s_Hooks.getMatrix, s_DefaultMatrix, sheet, context, name, location);
+}
+
+const ComputeBufferID* GetComputeBuffer(const PropertySheet* sheet, const ShaderPassContext& context,
+                                        FastPropertyName name, PropertyLocation& location)
+{
+    return LookUpValue(s_Hooks.getComputeBuffer, s_DefaultComputeBuffer, sheet, context, name, location);
 }
 
 TexEnv* GetTexEnv(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,

@@ -12,10 +12,13 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <atomic>
 
 class Matrix4x4f;
+class GpuProgram;
+class GpuProgramParameters;
 struct Billboard;
 
 // Shader system: constant-or-property values, property lookups and texture environments.
@@ -23,6 +26,7 @@ namespace Glintwork
 {
 class PropertySheet;
 class ShaderPassContext;
+class SubProgram;
 class TexEnv;
 
 // A float constant, or the material property of that name (-1 = use the constant).
@@ -56,7 +60,12 @@ const float* GetFloat(const PropertySheet* sheet, const ShaderPassContext& conte
                       PropertyLocation& location);
 const Vector4f* GetVector(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
                           PropertyLocation& location);
-// Never null.
+const Matrix4x4f* GetMatrix(const PropertySheet* sheet, const ShaderPassContext& context,
+                            FastPropertyName name, PropertyLocation& location);
+// The compute buffer to use; the null buffer when unbound.
+const ComputeBufferID* GetComputeBuffer(const PropertySheet* sheet, const ShaderPassContext& context,
+                                        FastPropertyName name, PropertyLocation& location);
+// Null only while the shader system is not there.
 TexEnv* GetTexEnv(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
                   TextureDimension dimension, PropertyLocation& location);
 } // namespace shaderprops
@@ -70,6 +79,24 @@ struct TexEnvData
     UInt32 dimension; // low 4 bits
 };
 static_assert(sizeof(TexEnvData) == 12, "TexEnvData is a 12-byte record");
+
+// Shader system: per-renderer property overrides. Each property names its value's first float
+// in the buffer; a texture's value is its TextureID's bits.
+class MaterialPropertyBlock
+{
+  public:
+    struct Property
+    {
+        int nameIndex;
+        UInt8 kind;         // 1 vector, 4 matrix
+        UInt8 texDimension; // non-zero for a texture
+        UInt32 offset;      // floats from the start of the buffer
+    };
+    dynamic_array<Property> m_Properties;
+    dynamic_array<float> m_Buffer;
+
+    bool IsEmpty() const { return m_Properties.empty(); }
+};
 
 // Textures and images / meshes and renderers: reference-counted payloads handed to the device,
 // which drops one reference when it is done (ReleaseSharedTextureData, ReleaseSharedMeshData).
@@ -188,6 +215,11 @@ struct GfxDeviceServiceHooks
                              Glintwork::PropertyLocation& location);
     const Vector4f* (*getVector)(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&,
                                  int name, Glintwork::PropertyLocation& location);
+    const Matrix4x4f* (*getMatrix)(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&,
+                                   int name, Glintwork::PropertyLocation& location);
+    const ComputeBufferID* (*getComputeBuffer)(const Glintwork::PropertySheet*,
+                                               const Glintwork::ShaderPassContext&, int name,
+                                               Glintwork::PropertyLocation& location);
     Glintwork::TexEnv* (*getTexEnv)(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&,
                                     int name, TextureDimension dimension,
                                     Glintwork::PropertyLocation& location);
@@ -196,6 +228,10 @@ struct GfxDeviceServiceHooks
     // The environment's scale-and-offset vector and its two texel scale factors.
     void (*getTexEnvScaleOffset)(const Glintwork::TexEnv& texEnv, Vector4f& scaleOffset, float& texelScaleX,
                                  float& texelScaleY);
+    // SubProgram: its GPU program and parameters, and destroying and freeing it.
+    GpuProgram* (*getSubProgramGpuProgram)(Glintwork::SubProgram* subProgram);
+    const GpuProgramParameters* (*getSubProgramParams)(Glintwork::SubProgram* subProgram);
+    void (*destroySubProgram)(Glintwork::SubProgram* subProgram);
     // Shader::ReloadAllShaders.
     void (*reloadAllShaders)();
     // Textures and images: Texture::ReloadAll(unload, load, forceUnload, flag) and

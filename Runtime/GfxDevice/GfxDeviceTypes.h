@@ -92,7 +92,8 @@ enum ShaderType : int
 enum GfxBufferMode : int
 {
     kGfxBufferModeStatic = 0,
-    kGfxBufferModeDynamic = 1,
+    kGfxBufferModeDynamic = 1, // 1 to 3 are dynamic
+    kGfxBufferModeSystemMemory = 4,
 };
 
 // Buffers are accounted per label.
@@ -273,7 +274,13 @@ struct ChannelAssigns
     SInt8 m_Channels[kVertexCompCount]; // the channel bound to each component, -1 when unbound
 
     ChannelAssigns();
+    // A target of -1 only marks the channel used.
     void Bind(ShaderChannel source, int target);
+    // Leaves the used-channel mask alone.
+    void Unbind(int target);
+    void MergeWith(const ChannelAssigns& other);
+    bool operator==(const ChannelAssigns& other) const;
+    bool operator!=(const ChannelAssigns& other) const { return !(*this == other); }
     ShaderChannel GetSourceForTarget(int target) const { return (ShaderChannel)m_Channels[target]; }
     UInt32 GetSourceMap() const { return m_SourceMap; }
     UInt32 GetTargetMap() const { return m_TargetMap; }

@@ -49,13 +49,15 @@ class GfxPatchInfo
                             const Glintwork::PropertySheet* sheet,
                             const Glintwork::ShaderPassContext& context);
 
+    // A value already written at out, found at location; only values that can change between
+    // replays (global, built-in, nowhere) get a record.
+    void AddPatch(PatchType type, Glintwork::FastPropertyName name, const void* source, const void* out,
+                  const void* base, Glintwork::PropertyLocation location);
+
     const dynamic_array<ValuePatch>& GetPatches(PatchType type) const { return m_Patches[type]; }
     const dynamic_array<TexEnvPatch>& GetTexEnvPatches() const { return m_TexEnvPatches; }
 
   private:
-    void AddPatch(PatchType type, Glintwork::FastPropertyName name, const void* source, const void* out,
-                  const void* base, Glintwork::PropertyLocation location);
-
     dynamic_array<ValuePatch> m_Patches[kTypeCount];
     dynamic_array<TexEnvPatch> m_TexEnvPatches;
 };

@@ -4,7 +4,12 @@
 
 #include <map>
 
-class VertexDeclaration;
+// A device's description of one vertex layout; each device derives its own.
+class VertexDeclaration
+{
+  public:
+    virtual ~VertexDeclaration() {}
+};
 
 // The device's vertex declarations, one per channel layout, made on first request. Each device
 // owns one and clears it when it is destroyed; the concrete device makes and destroys them.

@@ -156,7 +156,8 @@ int BuiltinResourceManager::RegisterResourceInternal(int64_t fileID, const char*
     resource.name = name;
     resource.classID = Object::StringToClassID(className);
     resource.fileID = fileID;
-    resource.instanceID = GetPersistentManager().GetInstanceIDFromPathAndFileID(m_ResourcePath, fileID);
+    IPersistentManager* manager = GetPersistentManagerPtr();
+    resource.instanceID = manager != nullptr ? manager->GetInstanceIDFromPathAndFileID(m_ResourcePath, fileID) : 0;
     m_Resources.push_back(resource);
     return resource.instanceID;
 }
@@ -216,12 +217,14 @@ void BuiltinResourceManager::DestroyAllResources()
 
 void AddPathRemapsForBuiltinResources(const std::string& dataFolder)
 {
-    PersistentManager& manager = GetPersistentManager();
-    manager.SetPathRemap("library/orvex default resources",
+    IPersistentManager* manager = GetPersistentManagerPtr();
+    if (manager == nullptr)
+        return;
+    manager->SetPathRemap("library/orvex default resources",
                          AppendPathName(dataFolder, "Resources/orvex default resources"));
     std::string extra = kExtraResourcesPath;
     for (char& c : extra)
         if (c >= 'A' && c <= 'Z')
             c = (char)(c - 'A' + 'a');
-    manager.SetPathRemap(extra, kExtraResourcesPath);
+    manager->SetPathRemap(extra, kExtraResourcesPath);
 }

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
 
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Mono/ScriptingHostHooks.h"
 
 #include <cstdlib>
@@ -26,6 +27,24 @@ PropertyNameRegistry& GetPropertyNameRegistry()
 
 void FastPropertyName::Init(const char* name)
 {
+    // Built-in names carry their kind in the two top bits and their table index below.
+    InitializeBuiltinShaderParamNames();
+    int builtin = -1;
+    if (IsVectorBuiltinParam(name, &builtin))
+    {
+        index = (int)(kBuiltinPropertyNameVector | (unsigned)builtin);
+        return;
+    }
+    if (IsMatrixBuiltinParam(name, &builtin))
+    {
+        index = (int)(kBuiltinPropertyNameMatrix | (unsigned)builtin);
+        return;
+    }
+    if (IsTexEnvBuiltinParam(name, &builtin))
+    {
+        index = (int)(kBuiltinPropertyNameTexEnv | (unsigned)builtin);
+        return;
+    }
     PropertyNameRegistry& registry = GetPropertyNameRegistry();
     auto found = registry.indices.find(name);
     if (found != registry.indices.end())

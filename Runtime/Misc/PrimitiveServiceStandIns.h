@@ -28,14 +28,14 @@ class Component;
 // Shader system: Glintwork::FastPropertyName.
 namespace Glintwork
 {
-// A shader property name as its interned index; -1 until Init. Ordinary names only: the device
-// layer's built-in parameter names are not tagged here.
+// A shader property name as its interned index; -1 until Init. Built-in parameter names carry
+// their kind in the two top bits (01 vector, 10 matrix, 11 texture) and their table index.
 struct FastPropertyName
 {
     int index = -1;
 
-    // Interns name: every distinct text gets the next index, in order of first interning, and
-    // keeps it for the life of the process. Main thread.
+    // Interns name: a built-in name gets its tagged index; every other distinct text gets the next
+    // index, in order of first interning, and keeps it for the life of the process. Main thread.
     void Init(const char* name);
 };
 } // namespace Glintwork

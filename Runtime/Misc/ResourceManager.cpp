@@ -119,6 +119,7 @@ void ResourceManager::VisitDependencies(int rootInstanceID, bool scriptsOnly)
         else
             visited.erase(instanceID);
     };
+    IPersistentManager* manager = GetPersistentManagerPtr();
     enter(rootInstanceID);
     while (!stack.empty())
     {
@@ -130,7 +131,7 @@ void ResourceManager::VisitDependencies(int rootInstanceID, bool scriptsOnly)
         }
         const PPtr<Object> dependency = frame.dependencies[frame.next++];
         if (!scriptsOnly ||
-            GetPersistentManager().GetSerializedClassID(dependency.GetInstanceID()) == kMonoScriptClassID)
+            (manager != nullptr && manager->GetSerializedClassID(dependency.GetInstanceID()) == kMonoScriptClassID))
         {
             Object* loaded = dependency;
             (void)loaded; // one that cannot be loaded is skipped

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Misc/PlayerPluginStandIns.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -304,6 +305,7 @@ void MonoManager::RebuildClassIDToScriptingClass()
 void MonoManager::RebuildCommonMonoClasses()
 {
     FillCommonScriptingClasses(m_CommonScriptingClasses);
+    MeasureCoroutineFieldOffsets(m_CommonScriptingClasses);
     if (m_CommonScriptingClasses.setProjectFolder.method == nullptr)
         return;
     if (scripting_thread_current() == nullptr)

@@ -4,8 +4,7 @@
 // host: the script component (class 114), scripts, script classes, the managed objects of
 // collision reports and managed exceptions. Without a host every slot is null and the utilities
 // behave as if no script existed. The host fills the class, array, object, raise, wrapper and
-// collision-class slots when the runtime starts; the script-component and script slots stay empty
-// until the host's script components and script assets exist.
+// collision-class, script and script-component slots when the runtime starts.
 
 #include "Runtime/Scripting/Backend/ScriptingTypes.h"
 

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingHostHooks.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/VudiDoverezor.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Scripting/MonoScript.h"
@@ -53,6 +54,34 @@ MonoClass* ContactPointClass()
     MonoManager* manager = GetMonoManagerPtr();
     return manager ? manager->GetCommonClasses().contactPoint : nullptr;
 }
+VudiDoverezor& ScriptComponent(Object& component)
+{
+    return static_cast<VudiDoverezor&>(component);
+}
+
+void RequiredComponentsOf(MonoClass* klass, std::vector<MonoClass*>& out)
+{
+    MonoArray* types = VudiDoverezor::RequiredComponentsOf(klass);
+    for (uintptr_t i = 0; i < scripting_array_length_safe(types); ++i)
+    {
+        MonoObject* type = Scripting::GetScriptingArrayObjectElementNoRefImpl(types, (int)i);
+        out.push_back(type ? scripting_class_from_systemtypeinstance(type) : nullptr);
+    }
+}
+
+MonoClass* ParentTypeDisallowingMultipleInclusion(MonoClass* klass)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (klass == nullptr || manager == nullptr)
+        return nullptr;
+    ScriptingInvocation invocation(manager->GetCommonClasses().getParentTypeDisallowingMultipleInclusion);
+    if (invocation.method.method == nullptr)
+        return nullptr;
+    invocation.argumentList.AddObject(scripting_class_get_object(klass));
+    MonoObject* type = invocation.Invoke();
+    return type ? scripting_class_from_systemtypeinstance(type) : nullptr;
+}
+
 MonoScriptManager* ScriptManager()
 {
     ScriptingManager* manager = GetScriptingManagerPtr();
@@ -101,8 +130,29 @@ void InstallScriptingHostHooks()
     { return ScriptManager() ? ScriptManager()->FindRuntimeScript(className) : nullptr; };
     host.getCollisionClass = CollisionClass;
     host.getContactPointClass = ContactPointClass;
+    host.getComponentScript = [](Object& component) { return ScriptComponent(component).GetScript(); };
+    host.getComponentClass = [](Object& component) { return ScriptComponent(component).GetClass(); };
+    host.getInstanceClass = [](Object& component)
+    {
+        MonoObject* instance = ScriptComponent(component).GetInstance();
+        return instance ? scripting_object_get_class(instance) : nullptr;
+    };
+    host.isComponentDestroying = [](Object& component) { return ScriptComponent(component).IsDestroying(); };
+    host.setComponentScript = [](Object& component, MonoScript* script)
+    { ScriptComponent(component).SetScript(PPtr<MonoScript>(script)); };
+    host.setComponentClass = [](Object& component, MonoClass* klass)
+    { ScriptComponent(component).SetClass(klass); };
+    host.setScriptingDataFrom = [](Object& destination, Object& source)
+    { ScriptComponent(destination).SetScriptingDataFrom(ScriptComponent(source)); };
+    host.getComponentScriptClassName = [](Object& component)
+    { return ScriptComponent(component).GetScriptClassName(); };
+    host.getComponentScriptFullClassName = [](Object& component)
+    { return ScriptComponent(component).GetScriptFullClassName(); };
+    host.requiredComponentsOf = RequiredComponentsOf;
+    host.parentTypeDisallowingMultipleInclusion = ParentTypeDisallowingMultipleInclusion;
     FillScriptingInvocationHooks(g_ScriptingInvocationHooks);
     g_RegisterClassMonoManager = RegisterClass_MonoManagerCallbacks;
+    g_RegisterClassVudiDoverezor = RegisterClass_VudiDoverezorCallbacks;
     g_RegisterClassMonoScript = RegisterClass_MonoScriptCallbacks;
 }
 
@@ -131,7 +181,19 @@ void UninstallScriptingHostHooks()
     host.findRuntimeScriptByName = nullptr;
     host.getCollisionClass = nullptr;
     host.getContactPointClass = nullptr;
+    host.getComponentScript = nullptr;
+    host.getComponentClass = nullptr;
+    host.getInstanceClass = nullptr;
+    host.isComponentDestroying = nullptr;
+    host.setComponentScript = nullptr;
+    host.setComponentClass = nullptr;
+    host.setScriptingDataFrom = nullptr;
+    host.getComponentScriptClassName = nullptr;
+    host.getComponentScriptFullClassName = nullptr;
+    host.requiredComponentsOf = nullptr;
+    host.parentTypeDisallowingMultipleInclusion = nullptr;
     g_ScriptingInvocationHooks = ScriptingInvocationHooks();
     g_RegisterClassMonoManager = nullptr;
+    g_RegisterClassVudiDoverezor = nullptr;
     g_RegisterClassMonoScript = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,4 +53,18 @@ void RegisterAllowNameConversionInDerivedTypes(const char* typeName, const char*
     Object::FindAllDerivedClasses(Object::StringToClassID(typeName), &derived, true);
     for (int classID : derived)
         RegisterAllowNameConversion(Object::ClassIDToString(classID).c_str(), oldName, newName);
+}
+
+void WriteString(const std::string& text, dynamic_array<UInt8, 16>& data)
+{
+    data.insert(data.end(), (const UInt8*)text.c_str(), (const UInt8*)text.c_str() + text.size() + 1);
+}
+
+bool ReadString(std::string& text, const UInt8*& cursor, const UInt8* end)
+{
+    const UInt8* zero = cursor < end ? (const UInt8*)memchr(cursor, 0, (size_t)(end - cursor)) : nullptr;
+    const UInt8* stop = zero != nullptr ? zero : end;
+    text.assign((const char*)cursor, (size_t)(stop - cursor));
+    cursor = zero != nullptr ? zero + 1 : end;
+    return zero != nullptr;
 }

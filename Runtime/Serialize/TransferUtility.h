@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/Types.h"
 
 #include <cstddef>
+#include <string>
 
 class Object;
 class TypeTree;
@@ -22,3 +23,9 @@ void ReadObjectFromVector(Object* object, const dynamic_array<UInt8, 16>& data, 
 // Registers the rename under every non-abstract class derived from typeName, itself included.
 void RegisterAllowNameConversionInDerivedTypes(const char* typeName, const char* oldName,
                                                const char* newName);
+
+// Appends the characters and one zero byte.
+void WriteString(const std::string& text, dynamic_array<UInt8, 16>& data);
+// The text from the cursor to the next zero byte, the cursor then one past it. Without a zero
+// byte before end the text runs to end, the cursor stops at end and the result is false.
+bool ReadString(std::string& text, const UInt8*& cursor, const UInt8* end);

@@ -1,7 +1,10 @@
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/opengl/GLBuffer.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/opengl/GlslGpuProgram.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -161,8 +164,7 @@ void DeviceStateGL::Invalidate(BuiltinShaderParamValues& values)
     }
     ActivateTextureUnitGL(0);
     // No vertex or index buffer stays bound.
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    UnbindVertexBuffersGL();
     if (gGraphicsCaps.hasSeamlessCubeMap)
         glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glEnable(GL_NORMALIZE);
@@ -186,6 +188,7 @@ GfxDeviceGL* CreateGLGfxDevice()
         return nullptr;
     }
     gGraphicsCaps.InitGL();
+    SetGlslGpuProgramFactory(CreateGlslGpuProgram);
     return ORVEX_NEW_ALIGNED(GfxDeviceGL, kMemGfxDevice, 16)();
 }
 
@@ -196,6 +199,7 @@ GfxDeviceGL::GfxDeviceGL()
     , m_CurrentStencilRef(-1)
     , m_CurrentRasterState(nullptr)
     , m_LightmapTexMatrixUnits(0)
+    , m_VertexDeclCache(ORVEX_NEW(VertexDeclarationCacheGL, kMemGfxDevice)())
 {
     memset(static_cast<void*>(&m_State), 0, sizeof(m_State));
     m_State.appBackFaceMode = false;
@@ -239,6 +243,7 @@ GfxDeviceGL::~GfxDeviceGL()
     EndGeometryJobFrame();
     DeleteDynamicVBO();
     CleanupSharedBuffers();
+    ORVEX_DELETE(m_VertexDeclCache, kMemGfxDevice);
 }
 
 void GfxDeviceGL::OnDeviceCreated(bool)
@@ -250,6 +255,7 @@ void GfxDeviceGL::InvalidateState()
 {
     GfxDevice::InvalidateState();
     m_State.Invalidate(m_BuiltinParamValues);
+    InvalidateChannelStateGL();
     m_CurrentDepthState = nullptr;
     m_CurrentStencilRef = -1;
     m_LightmapTexMatrixUnits = 0;
@@ -675,6 +681,5 @@ void GfxDeviceGL::SetActiveContext(void* context)
 
 void GfxDeviceGL::UnbindObjects()
 {
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    UnbindVertexBuffersGL();
 }

@@ -17,6 +17,8 @@ extern const unsigned kStencilOpGL[8];
 extern const unsigned kBlendModeGL[11];
 extern const unsigned kBlendFuncGL[5];
 
+class VertexDeclarationCacheGL;
+
 struct TextureUnitStateGL
 {
     int texID;
@@ -140,22 +142,44 @@ class GfxDeviceGL : public GfxThreadableDevice
     bool IsScissorEnabled() const override { return m_State.scissor == 1; }
     RectT<int> GetScissorRect() const override { return m_State.scissorRect; }
 
-    // Texture combiners, textures, programs, lights and render surfaces are the device's other
-    // parts; until they exist these keep the "not supported" answers.
+    // Texture combiners, lights and render surfaces are the device's other parts; until they
+    // exist these keep the "not supported" answers.
     TextureCombinersHandle CreateTextureCombiners(int, const Glintwork::TextureBinding*,
                                                   const Glintwork::PropertySheet*, bool, bool) override
     {
         return TextureCombinersHandle();
     }
     void DeleteTextureCombiners(TextureCombinersHandle& combiners) override { combiners.Reset(); }
-    void SetTexture(ShaderType, int, int, TextureID, TextureDimension, float) override {}
-    void SetTextureParams(TextureID, TextureDimension, TextureFilterMode, TextureWrapMode, int, bool,
-                          TextureColorSpace) override
-    {
-    }
-    void SetMaterialProperties(const MaterialPropertyBlock&) override {}
-    bool IsShaderActive(ShaderType) const override { return false; }
-    void DestroySubProgram(Glintwork::SubProgram*) override {}
+
+    // Textures (GfxDeviceGLTextures.cpp). Uploads bind on unit 0 through SetTexture so the unit
+    // cache stays right; the data size bounds what an upload may read.
+    void SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture,
+                    TextureDimension dimension, float bias) override;
+    void SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter,
+                          TextureWrapMode wrap, int anisoLevel, bool hasMipMap,
+                          TextureColorSpace colorSpace) override;
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const unsigned char* data,
+                         int dataSize, int width, int height, TextureFormat format, int mipCount,
+                         unsigned int uploadFlags, TextureUsageMode usageMode,
+                         TextureColorSpace colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const unsigned char* data, int dataSize, int mipLevel,
+                                int x, int y, int width, int height, TextureFormat format,
+                                TextureColorSpace colorSpace) override;
+    void UploadTextureCube(TextureID texture, const unsigned char* data, int dataSize, int faceDataSize,
+                           int size, TextureFormat format, int mipCount, unsigned int uploadFlags,
+                           TextureColorSpace colorSpace) override;
+    void UploadTexture3D(TextureID texture, const unsigned char* data, int dataSize, int width, int height,
+                         int depth, TextureFormat format, int mipCount, unsigned int uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+
+    // GLSL programs (GlslGpuProgram.cpp).
+    void SetMaterialProperties(const MaterialPropertyBlock& block) override;
+    bool IsShaderActive(ShaderType type) const override;
+    void DestroySubProgram(Glintwork::SubProgram* subProgram) override;
+    void SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params,
+                              const unsigned char* const* paramsBuffer) override;
+
     void DisableLights(int) override {}
     void SetLight(int, const GfxVertexLight&) override {}
     void SetAmbient(const ColorRGBAf&) override {}
@@ -180,27 +204,11 @@ class GfxDeviceGL : public GfxThreadableDevice
     RenderSurfaceHandle GetActiveRenderDepthSurface() override { return GetBackBufferDepthSurface(); }
     int GetActiveRenderTargetCount() override { return 1; }
     void SetSurfaceFlags(RenderSurfaceHandle, unsigned int, unsigned int) override {}
-    void UploadTexture2D(TextureID, TextureDimension, const unsigned char*, int, int, int, TextureFormat, int,
-                         unsigned int, TextureUsageMode, TextureColorSpace) override
-    {
-    }
-    void UploadTextureSubData2D(TextureID, const unsigned char*, int, int, int, int, int, int, TextureFormat,
-                                TextureColorSpace) override
-    {
-    }
-    void UploadTextureCube(TextureID, const unsigned char*, int, int, int, TextureFormat, int, unsigned int,
-                           TextureColorSpace) override
-    {
-    }
-    void UploadTexture3D(TextureID, const unsigned char*, int, int, int, int, TextureFormat, int,
-                         unsigned int) override
-    {
-    }
-    void DeleteTexture(TextureID) override {}
     bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
     void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) override {}
-    void BeforeDrawCall() override {}
-    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+    // Uploads the world matrix (and its inverse) to the programs that read them.
+    void BeforeDrawCall() override;
+    DynamicVBO* CreateDynamicVBO() override;
     int IsCombineModeSupported(unsigned int) override { return 0; }
 
     PresentMode GetPresentMode() override { return kPresentBeforeUpdate; }
@@ -213,6 +221,24 @@ class GfxDeviceGL : public GfxThreadableDevice
     bool CaptureScreenshot(int left, int bottom, int width, int height, unsigned char* rgba32) override;
     void SetActiveContext(void* context) override;
     void UnbindObjects() override;
+    // Buffers, vertex declarations and drawing (GfxDeviceGLBuffers.cpp).
+    IndexBuffer* CreateIndexBuffer() override;
+    void UpdateIndexBuffer(IndexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, unsigned long size,
+                           const void* data, unsigned int flags) override;
+    void* BeginWriteIndices(IndexBuffer* buffer, unsigned long offset, unsigned long size) override;
+    void EndWriteIndices(IndexBuffer* buffer, unsigned long bytesWritten) override;
+    void DeleteIndexBuffer(IndexBuffer* buffer) override;
+    VertexBuffer* CreateVertexBuffer() override;
+    void UpdateVertexBuffer(VertexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
+                            unsigned long size, const void* data, unsigned int flags) override;
+    void* BeginWriteVertices(VertexBuffer* buffer, unsigned long offset, unsigned long size) override;
+    void EndWriteVertices(VertexBuffer* buffer, unsigned long bytesWritten) override;
+    void DeleteVertexBuffer(VertexBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
+                     const ChannelAssigns& channels) override;
+
     RenderTextureFormat GetDefaultRTFormat() const override { return kRTFormatARGB32; }
     RenderTextureFormat GetDefaultHDRRTFormat() const override { return kRTFormatARGBHalf; }
     void OnDeviceCreated(bool callingFromRenderThread) override;
@@ -239,6 +265,7 @@ class GfxDeviceGL : public GfxThreadableDevice
     const DeviceRasterState* m_CurrentRasterState;
     Matrix4x4f m_WorldMatrix;
     UInt32 m_LightmapTexMatrixUnits;
+    VertexDeclarationCacheGL* m_VertexDeclCache;
     RenderSurfaceGL m_BackBufferColorGL;
     RenderSurfaceGL m_BackBufferDepthGL;
 };
@@ -247,6 +274,15 @@ class GfxDeviceGL : public GfxThreadableDevice
 // device made; null without a master context or OpenGL entry points.
 GfxDeviceGL* CreateGLGfxDevice();
 void ActivateTextureUnitGL(int unit);
+// The texture's OpenGL name, made when it has none.
+unsigned TextureIdMapGL_QueryOrCreate(TextureID texture);
+// The texture's OpenGL name; 0 when it has none.
+unsigned TextureIdMapGL_Query(TextureID texture);
+// The OpenGL targets by texture dimension (0 for none and any).
+const unsigned* GetGLTextureDimensionTable();
+// One row of the format table; false (after a log line) for a format outside it.
+bool GetUncompressedTextureFormatGL(TextureFormat format, bool sRGB, int* internalFormat, int* pixelFormat,
+                                    int* pixelType);
 // True when colour writes reach the active render target.
 bool IsActiveRenderTargetWithColorGL();
 

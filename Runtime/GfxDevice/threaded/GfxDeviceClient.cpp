@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -549,7 +550,8 @@ void GfxDeviceClient::SetShadersMainThread(Glintwork::SubProgram** programs,
                                            const Glintwork::PropertySheet* sheet,
                                            const Glintwork::ShaderPassContext& context)
 {
-    m_RealDevice->SetShadersMainThread(programs, sheet, context);
+    // Without a command stream the real device gets the prepared programs directly.
+    GraphicsHelper::SetShaders(*m_RealDevice, programs, sheet, context);
 }
 
 bool GfxDeviceClient::IsShaderActive(ShaderType type) const

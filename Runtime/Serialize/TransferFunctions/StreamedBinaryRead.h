@@ -8,7 +8,7 @@
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Serialize/CachedReader.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedObjectIdentifier.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
 // The instance ID a stored reference stands for: with local file references the pair goes

@@ -1,16 +1,18 @@
 // The object model's tests run without the scripting host, which registers the scripting manager
-// (class 116) through g_RegisterClassMonoManager and the script asset (class 115) through
-// g_RegisterClassMonoScript. This plays the host's part for them: a global manager and a text
-// asset of those class IDs and names, so the class table and the manager slots stay complete.
+// (class 116), the script asset (class 115) and the script component (class 114) through the
+// g_RegisterClass slots. This plays the host's part for them: a global manager, a text asset and a
+// behaviour that joins no manager, of those class IDs and names, so the class table and the
+// manager slots stay complete.
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Scripting/TextAsset/TextAsset.h"
 
 namespace
 {
-template <class Base, int ClassID> class HostClassTestStandIn : public Base
+template <class Base, int ClassID, bool IsSealed = false> class HostClassTestStandIn : public Base
 {
   public:
     HostClassTestStandIn(MemLabelId label, ObjectCreationMode mode)
@@ -27,12 +29,25 @@ template <class Base, int ClassID> class HostClassTestStandIn : public Base
     {
         if (Object::ClassIDToRTTI(Base::GetClassIDStatic()) == nullptr)
             Base::RegisterClass();
-        Object::RegisterClass(ClassID, Base::GetClassIDStatic(), name, (int)sizeof(HostClassTestStandIn), Produce,
-                              false, false);
+        Object::RegisterClass(ClassID, Base::GetClassIDStatic(), name, (int)sizeof(HostClassTestStandIn),
+                              Produce, false, IsSealed);
     }
 };
 
+// Behaviour itself cannot be made.
+class BehaviourTestBase : public Behaviour
+{
+  public:
+    BehaviourTestBase(MemLabelId label, ObjectCreationMode mode)
+        : Behaviour(label, mode)
+    {
+    }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
 typedef HostClassTestStandIn<GlobalGameManager, 116> MonoManagerTestStandIn;
+typedef HostClassTestStandIn<BehaviourTestBase, 114, true> ScriptComponentTestStandIn;
 typedef HostClassTestStandIn<TextAsset, 115> MonoScriptTestStandIn;
 
 void RegisterTestStandIn()
@@ -47,6 +62,13 @@ void RegisterScriptTestStandIn()
         115, [] { MonoScriptTestStandIn::RegisterClass("MonoScript"); }, nullptr, nullptr, nullptr);
 }
 
+void RegisterScriptComponentTestStandIn()
+{
+    RegisterInitializeClassCallback(
+        114, [] { ScriptComponentTestStandIn::RegisterClass("VudiDoverezor"); }, nullptr, nullptr, nullptr);
+}
+
 const bool s_Installed = (g_RegisterClassMonoManager = RegisterTestStandIn, true);
 const bool s_ScriptInstalled = (g_RegisterClassMonoScript = RegisterScriptTestStandIn, true);
+const bool s_ComponentInstalled = (g_RegisterClassVudiDoverezor = RegisterScriptComponentTestStandIn, true);
 } // namespace

@@ -103,7 +103,18 @@ class FakePhysics : public IPhysics
 class BuiltinFileStandIn : public PersistentManager
 {
   public:
-    int GetInstanceIDFromPathAndFileID(const std::string& path, int64_t fileID) override
+    BuiltinFileStandIn()
+        : PersistentManager(0, 1)
+    {
+    }
+
+    // No paths of its own: only the operations overridden above are used.
+    int InsertFileIdentifierInternal(FileIdentifier, bool) override { return -1; }
+    int InsertPathNameInternal(const std::string&, bool) override { return -1; }
+    std::string PathIDToPathNameInternal(int) override { return std::string(); }
+    FileIdentifier PathIDToFileIdentifierInternal(int) override { return FileIdentifier(); }
+
+    int GetInstanceIDFromPathAndFileID(const std::string& path, SInt64 fileID) override
     {
         EXPECT_EQ(kResourcePath, path);
         auto found = objects.find(fileID);

@@ -15,6 +15,17 @@
 class ResourceTestFiles : public PersistentManager
 {
   public:
+    ResourceTestFiles()
+        : PersistentManager(0, 1)
+    {
+    }
+
+    // No paths of its own: only the operations overridden above are used.
+    int InsertFileIdentifierInternal(FileIdentifier, bool) override { return -1; }
+    int InsertPathNameInternal(const std::string&, bool) override { return -1; }
+    std::string PathIDToPathNameInternal(int) override { return std::string(); }
+    FileIdentifier PathIDToFileIdentifierInternal(int) override { return FileIdentifier(); }
+
     // An object that ReadObject can produce.
     int Add(const std::string& path, int64_t fileID, int classID)
     {
@@ -23,7 +34,7 @@ class ResourceTestFiles : public PersistentManager
         return id;
     }
 
-    int GetInstanceIDFromPathAndFileID(const std::string& path, int64_t fileID) override
+    int GetInstanceIDFromPathAndFileID(const std::string& path, SInt64 fileID) override
     {
         auto key = std::make_pair(path, fileID);
         auto found = ids.find(key);

@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 
 #include <cstdarg>
 #include <cstdlib>
@@ -117,6 +118,7 @@ void RecordRegistrar(const char* name)
         RegisterInternalCall("OrvexTests.NativeCalls::Raise", (const void*)RaiseKind);
         RegisterInternalCall("OrvexTests.NativeCalls::ExtractTag", (const void*)ExtractTag);
         RegisterInternalCall("OrvexTests.NativeCalls::PropertyOf", (const void*)PropertyOf);
+        RegisterScriptComponentTestCalls();
     }
 }
 } // namespace

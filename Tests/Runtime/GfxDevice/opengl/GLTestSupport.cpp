@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -214,6 +215,16 @@ GfxDeviceGL* GLTestFixture::MakeDevice()
         gltest::WrapExtensionEntryPoints();
     }
     return m_Device;
+}
+
+void GLTestFixture::SetUpFlatView()
+{
+    const Matrix4x4f identity = Matrix4x4f::CreateIdentity();
+    m_Device->SetProjectionMatrix(identity);
+    m_Device->SetViewMatrix(identity);
+    m_Device->SetWorldMatrix(identity);
+    m_Device->SetViewport(RectT<int>(0, 0, 64, 64));
+    m_Device->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
 }
 
 void GLTestFixture::TearDown()

@@ -44,6 +44,8 @@ class GLTestFixture : public ::testing::Test
     void TearDown() override;
     // The device on the master context; null when it could not be made.
     GfxDeviceGL* MakeDevice();
+    // Identity transforms, a 64x64 viewport at the origin cleared to black.
+    void SetUpFlatView();
 
     GfxDeviceGL* m_Device = nullptr;
     ConsoleCapture m_Quiet; // the capability summary of every device made

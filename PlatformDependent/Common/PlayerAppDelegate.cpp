@@ -1,0 +1,280 @@
+#include "PlatformDependent/Common/PlayerAppDelegate.h"
+
+#include "PlatformDependent/Common/CocoaInputEvent.h"
+#include "PlatformDependent/Common/GetInput.h"
+#include "PlatformDependent/Common/PlayerPrefs.h"
+#include "PlatformDependent/Linux/Bundle/InfoPlist.h"
+#include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
+#include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerLoopStandIns.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/UTF8.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+bool gIsConfiguring = false;
+
+namespace
+{
+PlayerSetupFunction s_PlayerSetup = nullptr;
+
+void ExitToShell(int status)
+{
+    fflush(nullptr);
+    _exit(status);
+}
+ExitFunction s_ExitToShell = ExitToShell;
+
+bool IsMouseButtonEvent(int type)
+{
+    return type == NSLeftMouseDown || type == NSLeftMouseUp || type == NSRightMouseDown ||
+           type == NSRightMouseUp || type == NSOtherMouseDown || type == NSOtherMouseUp;
+}
+
+bool IsMouseDown(int type)
+{
+    return type == NSLeftMouseDown || type == NSRightMouseDown || type == NSOtherMouseDown;
+}
+
+bool IsMouseMoveOrDrag(int type)
+{
+    return type == NSMouseMoved || type == NSLeftMouseDragged || type == NSRightMouseDragged ||
+           type == NSOtherMouseDragged;
+}
+
+// The bundle's "CFBundleName", else "Orvex Player".
+std::string ApplicationName()
+{
+    std::string name;
+    if (ReadInfoPlistString(AppendPathName(GetApplicationPath(), "Contents/Info.plist"), "CFBundleName",
+                            name) &&
+        !name.empty())
+        return name;
+    return "Orvex Player";
+}
+
+std::string FormatTitle(const char* format, const char* name)
+{
+    char buffer[256];
+    snprintf(buffer, sizeof(buffer), format, name);
+    return buffer;
+}
+} // namespace
+
+void SetPlayerSetupFunction(PlayerSetupFunction setup)
+{
+    s_PlayerSetup = setup;
+}
+
+void SetExitToShellFunction(ExitFunction exitFunction)
+{
+    s_ExitToShell = exitFunction ? exitFunction : ExitToShell;
+}
+
+bool DoQuit()
+{
+    if (!PlayerCleanup(true, false))
+        return false;
+    PlayerPrefs::Sync();
+    RuntimeCleanup();
+    s_ExitToShell(0);
+    return true;
+}
+
+PlayerAppDelegate::PlayerAppDelegate() {}
+
+PlayerAppDelegate::~PlayerAppDelegate()
+{
+    if (m_UpdateTimer)
+        m_UpdateTimer->Invalidate();
+    delete m_UnicodeInputView;
+}
+
+void PlayerAppDelegate::applicationDidFinishLaunching()
+{
+    UserDefaults::Standard().RegisterDefault("NSQuitAlwaysKeepsWindows", UserDefaultsValue::Int(0));
+    if (NSApp != nullptr)
+    {
+        const std::string application = ApplicationName();
+        const char* name = application.c_str();
+        m_AboutBox = &NSApp->m_AboutBox;
+        m_AboutMenuItem = &NSApp->m_AboutMenuItem;
+        m_HideMenuItem = &NSApp->m_HideMenuItem;
+        m_QuitMenuItem = &NSApp->m_QuitMenuItem;
+        m_FullscreenMenuItem = &NSApp->m_FullscreenMenuItem;
+        m_AboutBox->title = FormatTitle("About %s", name);
+        m_AboutMenuItem->title = FormatTitle("About %s\u2026", name);
+        m_HideMenuItem->title = FormatTitle("Hide %s", name);
+        m_QuitMenuItem->title = FormatTitle("Quit %s", name);
+        m_FullscreenMenuItem->enabled = false;
+    }
+    if (s_PlayerSetup)
+        s_PlayerSetup();
+    m_DidStart = true;
+    if (m_FullscreenMenuItem)
+        m_FullscreenMenuItem->enabled = true;
+    m_UnicodeInputView = new NSView;
+    UpdateTimer();
+}
+
+void PlayerAppDelegate::UpdateTimer()
+{
+    if (!m_DidStart || NSApp == nullptr)
+        return;
+    if (NSApp->IsActive() && GetPlayerPause() != kPlayerRunning)
+        SetPlayerPause(kPlayerRunning);
+    if (m_UpdateTimer)
+    {
+        m_UpdateTimer->Invalidate();
+        m_UpdateTimer = nullptr;
+    }
+    m_TargetFrameRate = (int)GetActualTargetFrameRate();
+    if (m_TargetFrameRate <= 0 || m_TargetFrameRate > 1000)
+        m_TargetFrameRate = 1000;
+    if (GetPlayerPause() != kPlayerPausing)
+    {
+        m_UpdateTimer = NSApp->ScheduleTimer(1.0 / m_TargetFrameRate, TimerFired, this, true);
+        ++m_TimerCreations;
+    }
+    UpdateProfilerTimer();
+}
+
+void PlayerAppDelegate::TimerFired(void* delegate)
+{
+    static_cast<PlayerAppDelegate*>(delegate)->UpdatePlayer();
+}
+
+void PlayerAppDelegate::UpdatePlayer()
+{
+    // Cursor reset belongs to the cursors, which this player does not draw.
+    if (GetPlayerPause() == kPlayerPausing)
+        return;
+    const bool active = NSApp != nullptr && NSApp->IsActive();
+    if (!active && !GetPlayerRunInBackground() && GetPlayerPause() == kPlayerRunning)
+        SetPlayerPause(kPlayerPausing);
+    if ((float)m_TargetFrameRate != GetActualTargetFrameRate())
+        UpdateTimer();
+    InputReadMouseState();
+    InputReadMousePosition();
+    if (active)
+    {
+        InputReadJoysticks();
+        InputGetKeyboardIMEMode();
+    }
+    PlayerLoop(false, true, nullptr);
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr && input->m_ShouldQuit)
+        DoQuit();
+}
+
+bool PlayerAppDelegate::ShouldCaptureEvent(const NSEvent& event) const
+{
+    if (!m_DidStart)
+        return false;
+    // Without native full-screen windows every event goes through the hook.
+    return true;
+}
+
+bool PlayerAppDelegate::DidSendEvent(NSEvent& event)
+{
+    const int type = event.type;
+    InputManager* input = GetInputManagerPtr();
+    if (gIsConfiguring)
+    {
+        if (IsMouseButtonEvent(type) && input != nullptr)
+            input->SetKeyState(kMouseButtonCode + event.buttonNumber, IsMouseDown(type));
+        return false;
+    }
+    if (!m_DidStart || input == nullptr)
+        return false;
+
+    if (IsMouseDown(type))
+        ResetUnicodeInput();
+    if (IsMouseMoveOrDrag(type) || IsMouseButtonEvent(type) || type == NSFlagsChanged ||
+        type == NSScrollWheel)
+    {
+        NSWindow* playerWindow = GetPlayerWindow();
+        InputEvent guiEvent(&event, playerWindow ? &playerWindow->contentView : nullptr, true);
+        if (GUIEventManager* events = GetGUIEventManager())
+            events->QueueEvent(guiEvent);
+    }
+    if (IsMouseMoveOrDrag(type))
+    {
+        InputProcessMouseMove((float)event.deltaX, (float)event.deltaY);
+        return false;
+    }
+    if (type == NSScrollWheel)
+    {
+        const float* delta = input->GetMouseDelta();
+        input->SetMouseDelta(2, delta[2] + (float)event.deltaX);
+        input->SetMouseDelta(3, delta[3] + (float)event.deltaY);
+        return false;
+    }
+    if (!IsMouseButtonEvent(type))
+    {
+        const bool eaten = input->GetTextFieldInput() && input->GetEatKeyPressOnTextFieldFocus();
+        if (type == NSKeyDown || type == NSKeyUp)
+        {
+            // The text input view has no composition of its own here: nothing to forward to.
+            if (!eaten)
+                input->SetKeyState(MapCocoaScancodeToSDL(event.keyCode), type == NSKeyDown);
+        }
+        else if (type == NSFlagsChanged && !eaten)
+            GetKeyStateFromFlagsChangedEvent(event.modifierFlags);
+        if (type != NSKeyDown)
+            return false;
+        if (event.modifierFlags & NSCommandKeyMask)
+        {
+            const char16_t first = event.characters.empty() ? 0 : event.characters[0];
+            if (!(input->GetTextFieldInput() && (first == u'a' || first == u'c' || first == u'v')))
+                return false; // the menu handles it
+        }
+        NSWindow* playerWindow = GetPlayerWindow();
+        if (playerWindow != nullptr && event.window != playerWindow)
+            return true;
+        for (char16_t unit : event.characters)
+        {
+            std::string utf8;
+            if (ConvertUTF16toUTF8((UInt16)NormalizeInputCharacter(unit), utf8))
+                input->m_InputString += utf8;
+        }
+        return true;
+    }
+    if (event.window != GetPlayerWindow())
+        return false;
+    input->SetKeyState(kMouseButtonCode + event.buttonNumber, IsMouseDown(type));
+    return false;
+}
+
+bool PlayerAppDelegate::applicationShouldTerminate()
+{
+    if (!m_DidStart)
+    {
+        s_ExitToShell(0);
+        return true;
+    }
+    return DoQuit();
+}
+
+void PlayerAppDelegate::applicationDidResignActive()
+{
+    SetPlayerFocus(false);
+}
+
+void PlayerAppDelegate::applicationDidBecomeActive()
+{
+    UpdateTimer();
+    SetPlayerFocus(true);
+}
+
+void PlayerApplication::SendEvent(NSEvent& event)
+{
+    PlayerAppDelegate* delegate = static_cast<PlayerAppDelegate*>(Delegate());
+    if (delegate != nullptr && delegate->ShouldCaptureEvent(event) && delegate->DidSendEvent(event))
+        return;
+    NSApplication::SendEvent(event);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "PlatformDependent/Linux/AppKit/AppKit.h"
+
+// The windowed player's application delegate: starts the engine once the application has
+// launched, runs one frame per tick of a timer that follows the target frame rate, turns events
+// into input and GUI events, follows focus and handles the Quit command. Main thread only.
+class PlayerAppDelegate : public NSApplicationDelegate
+{
+  public:
+    PlayerAppDelegate();
+    ~PlayerAppDelegate() override;
+
+    void applicationDidFinishLaunching() override;
+    bool applicationShouldTerminate() override;
+    void applicationDidBecomeActive() override;
+    void applicationDidResignActive() override;
+
+    // Re-creates the frame timer for the current target frame rate (none while stopped).
+    void UpdateTimer();
+    // One timer tick: one frame.
+    void UpdatePlayer();
+    // Whether the application hands the event to DidSendEvent.
+    bool ShouldCaptureEvent(const NSEvent& event) const;
+    // Feeds the event to input; true when it must not be dispatched further.
+    bool DidSendEvent(NSEvent& event);
+    void ToggleFullscreen() {}
+    void ProfilerBackgroundTick() {}
+    void UpdateProfilerTimer() {}
+
+    bool DidStart() const { return m_DidStart; }
+    NSTimer* GetUpdateTimer() const { return m_UpdateTimer; }
+    int GetTargetFrameRate() const { return m_TargetFrameRate; }
+    // How many timers UpdateTimer has made.
+    int GetTimerCreations() const { return m_TimerCreations; }
+
+  private:
+    static void TimerFired(void* delegate);
+
+    NSMenuItem* m_AboutBox = nullptr;
+    NSMenuItem* m_AboutMenuItem = nullptr;
+    NSMenuItem* m_HideMenuItem = nullptr;
+    NSMenuItem* m_QuitMenuItem = nullptr;
+    NSMenuItem* m_FullscreenMenuItem = nullptr;
+    NSView* m_UnicodeInputView = nullptr; // receives the forwarded key events
+    bool m_DidStart = false;
+    NSTimer* m_UpdateTimer = nullptr; // owned by the run loop until invalidated
+    int m_TargetFrameRate = 0;
+    int m_TimerCreations = 0;
+};
+
+// The principal class: every event goes past the delegate's hook before normal dispatch.
+class PlayerApplication : public NSApplication
+{
+  public:
+    explicit PlayerApplication(AppKitBackEnd& backEnd)
+        : NSApplication(backEnd)
+    {
+    }
+    void SendEvent(NSEvent& event) override;
+};
+
+// True only while the resolution dialog may run: the hook then handles mouse buttons alone.
+extern bool gIsConfiguring;
+
+// The engine's set-up once the application has launched (the player's SetupOrvexPlayer); the
+// player sets it before the application runs. Without one the engine is taken as started.
+typedef void (*PlayerSetupFunction)();
+void SetPlayerSetupFunction(PlayerSetupFunction setup);
+
+// Asks the player runtime to clean up: false when the game refused; otherwise the preferences
+// are written, the runtime stops and the process ends with status 0.
+bool DoQuit();
+// How DoQuit ends the process; tests replace it.
+typedef void (*ExitFunction)(int status);
+void SetExitToShellFunction(ExitFunction exitFunction);

@@ -1,0 +1,452 @@
+#include "PlatformDependent/Linux/AppKit/XBackEnd.h"
+
+#include "PlatformDependent/Linux/AppKit/AppKit.h"
+#include "PlatformDependent/Linux/AppKit/XKeyMap.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace
+{
+const double kDoubleClickSeconds = 0.5;
+const int kDoubleClickPixels = 4;
+
+double MonotonicNow()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
+int IgnoreProtocolError(Display*, XErrorEvent* error)
+{
+    char text[256];
+    snprintf(text, sizeof(text), "X protocol error %d (request %d)", error->error_code, error->request_code);
+    ErrorString(text);
+    return 0;
+}
+
+// The modifier keys by X keysym: the device-dependent bit and the device-independent flag.
+struct ModifierKey
+{
+    unsigned long keysym;
+    unsigned deviceBit;
+    unsigned flag;
+};
+const ModifierKey kModifierKeys[] = {
+    {XK_Shift_L, kLeftShiftKeyBit, NSShiftKeyMask},
+    {XK_Shift_R, kRightShiftKeyBit, NSShiftKeyMask},
+    {XK_Control_L, kLeftControlKeyBit, NSControlKeyMask},
+    {XK_Control_R, kRightControlKeyBit, NSControlKeyMask},
+    {XK_Alt_L, kLeftAlternateKeyBit, NSAlternateKeyMask},
+    {XK_Alt_R, kRightAlternateKeyBit, NSAlternateKeyMask},
+    {XK_Meta_L, kLeftAlternateKeyBit, NSAlternateKeyMask},
+    {XK_Meta_R, kRightAlternateKeyBit, NSAlternateKeyMask},
+    {XK_ISO_Level3_Shift, kRightAlternateKeyBit, NSAlternateKeyMask},
+    {XK_Super_L, kLeftCommandKeyBit, NSCommandKeyMask},
+    {XK_Super_R, kRightCommandKeyBit, NSCommandKeyMask},
+};
+
+// An event of the window at an X position (top-left origin) and server time (milliseconds).
+NSEvent WindowEvent(NSWindow& window, Time time, int x, int y)
+{
+    NSEvent event;
+    event.window = &window;
+    event.timestamp = time / 1000.0;
+    event.locationInWindow = NSPoint{(double)x, window.contentView.frame.height - y};
+    return event;
+}
+
+class XBackEnd : public AppKitBackEnd
+{
+  public:
+    XBackEnd(Display* display, int signalFd, int timerFd, const sigset_t& previousMask)
+        : m_Display(display)
+        , m_SignalFd(signalFd)
+        , m_TimerFd(timerFd)
+        , m_PreviousMask(previousMask)
+    {
+        s_Current = this;
+        m_DeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+        Bool supported = False;
+        // Held keys repeat as presses only, as Cocoa's key repeat does.
+        XkbSetDetectableAutoRepeat(display, True, &supported);
+        XSetErrorHandler(IgnoreProtocolError);
+        XSetIOErrorHandler(IOErrorHandler);
+        XSetIOErrorExitHandler(display, IOErrorExitHandler, this);
+    }
+
+    ~XBackEnd() override
+    {
+        for (NSWindow* window : m_Windows)
+            delete window;
+        // A lost connection is marked dead: closing only frees it.
+        XCloseDisplay(m_Display);
+        close(m_SignalFd);
+        close(m_TimerFd);
+        pthread_sigmask(SIG_SETMASK, &m_PreviousMask, nullptr);
+        if (s_Current == this)
+            s_Current = nullptr;
+    }
+
+    double Now() override { return MonotonicNow(); }
+    bool Wait(double deadline, NSApplication& application) override;
+    NSWindow* CreateWindow(int width, int height, const std::string& title) override;
+    NSPoint MouseLocationInWindow(const NSWindow& window) override;
+
+  private:
+    static int IOErrorHandler(Display*)
+    {
+        if (s_Current != nullptr && !s_Current->m_ConnectionLost)
+            ErrorString("Lost the connection to the X display");
+        if (s_Current != nullptr)
+            s_Current->m_ConnectionLost = true;
+        return 0;
+    }
+    static void IOErrorExitHandler(Display*, void* userData)
+    {
+        // Returning keeps the process alive; the connection is dead from here on.
+        static_cast<XBackEnd*>(userData)->m_ConnectionLost = true;
+    }
+
+    void ArmTimer(double deadline);
+    void Translate(XEvent& event, NSApplication& application);
+    void TranslateKey(XKeyEvent& key, NSWindow& window, NSApplication& application);
+    void TranslateButton(XButtonEvent& button, NSWindow& window, NSApplication& application);
+    unsigned Flags(unsigned state) const;
+
+    static inline XBackEnd* s_Current = nullptr;
+    Display* m_Display;
+    int m_SignalFd;
+    int m_TimerFd;
+    sigset_t m_PreviousMask; // restored when the back end goes
+    Atom m_DeleteWindow;
+    bool m_ConnectionLost = false;
+    bool m_TerminationAsked = false;
+    unsigned m_DeviceBits = 0; // the modifier keys held, left and right apart
+    bool m_CapsLock = false;
+    std::deque<NSWindow*> m_Windows; // owned
+    // For click counts and movement deltas.
+    int m_LastButton = -1;
+    double m_LastClickTime = 0.0;
+    int m_LastClickX = 0, m_LastClickY = 0, m_ClickCount = 0;
+    bool m_HaveLastMotion = false;
+    int m_LastMotionX = 0, m_LastMotionY = 0;
+};
+
+void XBackEnd::ArmTimer(double deadline)
+{
+    itimerspec spec = {};
+    if (deadline >= 0.0)
+    {
+        // An absolute expiry of 0 would disarm: a deadline already past gets the smallest one.
+        double seconds = std::floor(deadline);
+        spec.it_value.tv_sec = (time_t)seconds;
+        spec.it_value.tv_nsec = (long)((deadline - seconds) * 1e9);
+        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
+            spec.it_value.tv_nsec = 1;
+    }
+    timerfd_settime(m_TimerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+bool XBackEnd::Wait(double deadline, NSApplication& application)
+{
+    if (m_ConnectionLost)
+    {
+        if (!m_TerminationAsked)
+        {
+            m_TerminationAsked = true;
+            application.Terminate();
+            return true;
+        }
+        return false;
+    }
+    // Events Xlib has read already never wake poll.
+    if (XPending(m_Display) > 0)
+    {
+        while (!m_ConnectionLost && XPending(m_Display) > 0)
+        {
+            XEvent event;
+            XNextEvent(m_Display, &event);
+            Translate(event, application);
+        }
+        return true;
+    }
+    ArmTimer(deadline);
+    pollfd fds[3] = {
+        {ConnectionNumber(m_Display), POLLIN, 0}, {m_TimerFd, POLLIN, 0}, {m_SignalFd, POLLIN, 0}};
+    const int ready = poll(fds, 3, -1);
+    if (ready < 0)
+        return errno == EINTR;
+    if (fds[1].revents & POLLIN)
+    {
+        uint64_t expirations;
+        ssize_t ignored = read(m_TimerFd, &expirations, sizeof(expirations));
+        (void)ignored;
+    }
+    if (fds[2].revents & POLLIN)
+    {
+        signalfd_siginfo info;
+        if (read(m_SignalFd, &info, sizeof(info)) == (ssize_t)sizeof(info))
+            application.Terminate();
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
+    {
+        // Reads the connection; a lost one runs the I/O error handlers.
+        XEventsQueued(m_Display, QueuedAfterReading);
+        while (!m_ConnectionLost && XPending(m_Display) > 0)
+        {
+            XEvent event;
+            XNextEvent(m_Display, &event);
+            Translate(event, application);
+        }
+    }
+    return true;
+}
+
+NSWindow* XBackEnd::CreateWindow(int width, int height, const std::string& title)
+{
+    if (m_ConnectionLost)
+        return nullptr;
+    const int screen = DefaultScreen(m_Display);
+    Window handle =
+        XCreateSimpleWindow(m_Display, RootWindow(m_Display, screen), 0, 0, (unsigned)width, (unsigned)height,
+                            0, BlackPixel(m_Display, screen), BlackPixel(m_Display, screen));
+    XSelectInput(m_Display, handle,
+                 KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                     FocusChangeMask | StructureNotifyMask);
+    XSetWMProtocols(m_Display, handle, &m_DeleteWindow, 1);
+    XStoreName(m_Display, handle, title.c_str());
+    XMapWindow(m_Display, handle);
+    // Other connections may name the window as soon as this returns.
+    XSync(m_Display, False);
+    NSWindow* window = new NSWindow;
+    window->nativeHandle = handle;
+    window->contentView.frame.width = width;
+    window->contentView.frame.height = height;
+    window->contentView.window = window;
+    m_Windows.push_back(window);
+    return window;
+}
+
+NSPoint XBackEnd::MouseLocationInWindow(const NSWindow& window)
+{
+    Window root, child;
+    int rootX, rootY, x = 0, y = 0;
+    unsigned mask;
+    if (m_ConnectionLost ||
+        !XQueryPointer(m_Display, (Window)window.nativeHandle, &root, &child, &rootX, &rootY, &x, &y, &mask))
+        return NSPoint();
+    return NSPoint{(double)x, (double)y};
+}
+
+unsigned XBackEnd::Flags(unsigned state) const
+{
+    unsigned flags = m_DeviceBits;
+    if (state & ShiftMask)
+        flags |= NSShiftKeyMask;
+    if (state & ControlMask)
+        flags |= NSControlKeyMask;
+    if (state & Mod1Mask)
+        flags |= NSAlternateKeyMask;
+    if (state & Mod4Mask)
+        flags |= NSCommandKeyMask;
+    if (m_CapsLock)
+        flags |= NSAlphaShiftKeyMask;
+    return flags;
+}
+
+void XBackEnd::Translate(XEvent& event, NSApplication& application)
+{
+    NSWindow* window = application.FindWindow(event.xany.window);
+    if (window == nullptr)
+        return; // not one of ours
+    switch (event.type)
+    {
+    case KeyPress:
+    case KeyRelease:
+        TranslateKey(event.xkey, *window, application);
+        break;
+    case ButtonPress:
+    case ButtonRelease:
+        TranslateButton(event.xbutton, *window, application);
+        break;
+    case MotionNotify:
+    {
+        const XMotionEvent& motion = event.xmotion;
+        NSEvent out = WindowEvent(*window, motion.time, motion.x, motion.y);
+        out.modifierFlags = Flags(motion.state);
+        out.type = (motion.state & Button1Mask)   ? NSLeftMouseDragged
+                   : (motion.state & Button3Mask) ? NSRightMouseDragged
+                   : (motion.state & Button2Mask) ? NSOtherMouseDragged
+                                                  : NSMouseMoved;
+        out.buttonNumber = out.type == NSRightMouseDragged ? 1 : out.type == NSOtherMouseDragged ? 2 : 0;
+        if (m_HaveLastMotion)
+        {
+            out.deltaX = motion.x - m_LastMotionX;
+            out.deltaY = motion.y - m_LastMotionY;
+        }
+        m_HaveLastMotion = true;
+        m_LastMotionX = motion.x;
+        m_LastMotionY = motion.y;
+        application.PostEvent(out);
+        break;
+    }
+    case FocusIn:
+        application.SetKeyWindow(window);
+        application.SetActive(true);
+        break;
+    case FocusOut:
+        if (event.xfocus.mode != NotifyGrab)
+            application.SetActive(false);
+        break;
+    case ConfigureNotify:
+        window->contentView.frame.width = event.xconfigure.width;
+        window->contentView.frame.height = event.xconfigure.height;
+        break;
+    case ClientMessage:
+        // The window manager's close button: the Quit command.
+        if ((Atom)event.xclient.data.l[0] == m_DeleteWindow)
+            application.Terminate();
+        break;
+    default:
+        break;
+    }
+}
+
+void XBackEnd::TranslateKey(XKeyEvent& key, NSWindow& window, NSApplication& application)
+{
+    char text[32] = {};
+    KeySym keysym = NoSymbol;
+    XLookupString(&key, text, sizeof(text) - 1, &keysym, nullptr);
+    const bool press = key.type == KeyPress;
+
+    NSEvent out = WindowEvent(window, key.time, key.x, key.y);
+    out.keyCode = MacVirtualKeyFromXKeycode(key.keycode);
+
+    // Modifier keys arrive as flag changes carrying the state after the change.
+    const KeySym base = XkbKeycodeToKeysym(m_Display, (KeyCode)key.keycode, 0, 0);
+    if (base == XK_Caps_Lock)
+    {
+        m_CapsLock = press ? (key.state & LockMask) == 0 : (key.state & LockMask) != 0;
+        out.type = NSFlagsChanged;
+        out.modifierFlags = Flags(key.state & ~LockMask);
+        application.PostEvent(out);
+        return;
+    }
+    for (const ModifierKey& modifier : kModifierKeys)
+    {
+        if (modifier.keysym != base)
+            continue;
+        if (press)
+            m_DeviceBits |= modifier.deviceBit;
+        else
+            m_DeviceBits &= ~modifier.deviceBit;
+        unsigned flags = m_DeviceBits | (m_CapsLock ? NSAlphaShiftKeyMask : 0u);
+        for (const ModifierKey& held : kModifierKeys)
+            if (m_DeviceBits & held.deviceBit)
+                flags |= held.flag;
+        out.type = NSFlagsChanged;
+        out.modifierFlags = flags;
+        application.PostEvent(out);
+        return;
+    }
+
+    out.type = press ? NSKeyDown : NSKeyUp;
+    out.modifierFlags = Flags(key.state);
+    if (IsCocoaFunctionKeysym(keysym))
+        out.modifierFlags |= NSFunctionKeyMask;
+    if (IsCocoaNumericPadKeysym(keysym))
+        out.modifierFlags |= NSNumericPadKeyMask;
+    out.characters = CocoaCharactersFromKeysym(keysym, text);
+    application.PostEvent(out);
+}
+
+void XBackEnd::TranslateButton(XButtonEvent& button, NSWindow& window, NSApplication& application)
+{
+    const bool press = button.type == ButtonPress;
+    NSEvent out = WindowEvent(window, button.time, button.x, button.y);
+    out.modifierFlags = Flags(button.state);
+    if (button.button >= 4 && button.button <= 7)
+    {
+        if (!press)
+            return;
+        out.type = NSScrollWheel;
+        out.deltaY = button.button == 4 ? 1.0 : button.button == 5 ? -1.0 : 0.0;
+        out.deltaX = button.button == 6 ? 1.0 : button.button == 7 ? -1.0 : 0.0;
+        application.PostEvent(out);
+        return;
+    }
+    // X numbers left, middle, right, then wheel buttons 4-7 and further buttons from 8.
+    const int number = button.button == 1   ? 0
+                       : button.button == 3 ? 1
+                       : button.button == 2 ? 2
+                                            : (int)button.button - 5;
+    if (number < 0)
+        return;
+    out.buttonNumber = number;
+    if (number == 0)
+        out.type = press ? NSLeftMouseDown : NSLeftMouseUp;
+    else if (number == 1)
+        out.type = press ? NSRightMouseDown : NSRightMouseUp;
+    else
+        out.type = press ? NSOtherMouseDown : NSOtherMouseUp;
+    if (press)
+    {
+        const double now = out.timestamp;
+        const bool repeat = number == m_LastButton && now - m_LastClickTime <= kDoubleClickSeconds &&
+                            std::abs(button.x - m_LastClickX) <= kDoubleClickPixels &&
+                            std::abs(button.y - m_LastClickY) <= kDoubleClickPixels;
+        m_ClickCount = repeat ? m_ClickCount + 1 : 1;
+        m_LastButton = number;
+        m_LastClickTime = now;
+        m_LastClickX = button.x;
+        m_LastClickY = button.y;
+    }
+    out.clickCount = m_ClickCount;
+    application.PostEvent(out);
+}
+} // namespace
+
+AppKitBackEnd* CreateXBackEnd(const char* displayName)
+{
+    Display* display = XOpenDisplay(displayName);
+    if (display == nullptr)
+    {
+        ErrorString("Could not open the X display");
+        return nullptr;
+    }
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigset_t previousMask;
+    pthread_sigmask(SIG_BLOCK, &signals, &previousMask);
+    const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+    const int timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (signalFd < 0 || timerFd < 0)
+    {
+        ErrorString("Could not create the run loop's timer or signal descriptor");
+        if (signalFd >= 0)
+            close(signalFd);
+        if (timerFd >= 0)
+            close(timerFd);
+        XCloseDisplay(display);
+        pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+        return nullptr;
+    }
+    return new XBackEnd(display, signalFd, timerFd, previousMask);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// Texture formats and the sampling enumerations the device takes. The format numbers are the
+// stored ones and never change.
+
+#include "Runtime/Utilities/Types.h"
+
+enum TextureFormat : int
+{
+    kTexFormatAlpha8 = 1,
+    kTexFormatARGB4444 = 2,
+    kTexFormatRGB24 = 3,
+    kTexFormatRGBA32 = 4,
+    kTexFormatARGB32 = 5,
+    kTexFormatARGBFloat = 6,
+    kTexFormatRGB565 = 7,
+    kTexFormatBGR24 = 8,
+    kTexFormatAlphaLum16 = 9,
+    kTexFormatDXT1 = 10,
+    kTexFormatDXT3 = 11,
+    kTexFormatDXT5 = 12,
+    kTexFormatRGBA4444 = 13,
+    kTexFormatBGRA32 = 14,
+    kTexFormatRHalf = 15,
+    kTexFormatRGHalf = 16,
+    kTexFormatRGBAHalf = 17,
+    kTexFormatRFloat = 18,
+    kTexFormatRGFloat = 19,
+    kTexFormatRGBAFloat = 20,
+    kTexFormatPVRTC_RGB2 = 30,
+    kTexFormatPVRTC_RGBA2 = 31,
+    kTexFormatPVRTC_RGB4 = 32,
+    kTexFormatPVRTC_RGBA4 = 33,
+    kTexFormatETC_RGB4 = 34,
+    kTexFormatATC_RGB4 = 35,
+    kTexFormatATC_RGBA8 = 36,
+    kTexFormatEAC_R = 41,
+    kTexFormatEAC_R_SIGNED = 42,
+    kTexFormatEAC_RG = 43,
+    kTexFormatEAC_RG_SIGNED = 44,
+    kTexFormatETC2_RGB = 45,
+    kTexFormatETC2_RGBA1 = 46,
+    kTexFormatETC2_RGBA8 = 47,
+    kTexFormatASTC_RGB_4x4 = 48,  // to 53: 4x4, 5x5, 6x6, 8x8, 10x10, 12x12
+    kTexFormatASTC_RGBA_4x4 = 54, // to 59
+    kTexFormatASTC_RGBA_12x12 = 59,
+};
+
+enum TextureDimension : int
+{
+    kTexDimNone = 0,
+    kTexDim1D = 1,
+    kTexDim2D = 2,
+    kTexDim3D = 3,
+    kTexDimCUBE = 4,
+    kTexDimAny = 5,
+};
+
+enum TextureFilterMode : int
+{
+    kTexFilterNearest = 0,
+    kTexFilterBilinear = 1,
+    kTexFilterTrilinear = 2,
+};
+
+enum TextureWrapMode : int
+{
+    kTexWrapRepeat = 0,
+    kTexWrapClamp = 1,
+};
+
+// 0 linear; 1 and 2 sRGB (2 also decompresses DXT on the CPU).
+enum TextureColorSpace : int
+{
+    kTexColorSpaceLinear = 0,
+    kTexColorSpaceSRGB = 1,
+    kTexColorSpaceSRGBXenon = 2,
+};
+
+enum TextureUsageMode : int
+{
+    kTexUsageNone = 0,
+    kTexUsageLightmapDoubleLDR = 1,
+    kTexUsageLightmapRGBM = 2,
+};
+
+inline bool IsDXTCompressedFormat(TextureFormat format)
+{
+    return format >= kTexFormatDXT1 && format <= kTexFormatDXT5;
+}
+inline bool IsAnyCompressedTextureFormat(TextureFormat format)
+{
+    return IsDXTCompressedFormat(format) ||
+           (format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatATC_RGBA8) ||
+           (format >= kTexFormatEAC_R && format <= kTexFormatASTC_RGBA_12x12);
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+// The component that hosts a game script, and the native half of a scriptable object: it owns the
+// link to one managed instance of the script's class, takes the method table from the class's
+// script cache, and drives the script's life (Awake, OnEnable, Start, the per-frame calls,
+// messages, coroutines, OnDisable, OnDestroy). Main thread, except that a script assignment
+// during a read runs on the loading thread, which is attached to the managed runtime.
+
+#include "Runtime/GameCode/BaseBehaviourManager.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+
+#include <string>
+
+class MonoScript;
+class AudioCustomFilter;
+struct ObjectGUIState;
+struct Coroutine;
+struct MonoScriptCache;
+namespace FMOD
+{
+class DSP;
+}
+
+class VudiDoverezor : public Behaviour
+{
+    ORVEX_DECLARE_OBJECT_CLASS(VudiDoverezor, Behaviour, 114)
+    VudiDoverezor(MemLabelId label, ObjectCreationMode mode);
+    ~VudiDoverezor() override;
+
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void SmartReset() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    bool GetNeedsPerObjectTypeTree() const override { return true; }
+    int CalculateSupportedMessages() override;
+    void WillDestroyComponent() override;
+    void Deactivate(Orvex::DeactivateOperation operation) override;
+    void Update() override { CallUpdateMethod(0); }
+    void LateUpdate() override { CallUpdateMethod(1); }
+    void FixedUpdate() override { CallUpdateMethod(2); }
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // Script assignment. A given instance is a managed object made for this component already
+    // (a scriptable object's managed constructor); it is connected instead of making a new one.
+    void SetScript(const PPtr<MonoScript>& script, MonoObject* instance = nullptr);
+    void SetClass(MonoClass* klass, MonoObject* instance = nullptr);
+    void SetScriptingDataFrom(const VudiDoverezor& other);
+    void RebuildMonoInstanceFromScriptChange(MonoClass* klass, MonoObject* instance);
+    void RebuildMonoInstance(MonoClass* klass, MonoObject* instance, MonoScript* script);
+    void RebuildMonoInstance();
+    void ReleaseMonoInstance();
+    // Whether the managed instance is still connected afterwards.
+    bool WillUnloadScriptableObject();
+    static void ResetAndApplyDefaultReferencesOnNewVudiDoverezor(VudiDoverezor& behaviour);
+
+    // Packaged steps of the lifecycle.
+    void CallAwake();
+    void SetupAwake();
+    void SetupScriptingCache(MonoClass* klass, MonoScript* script);
+    void ReleaseScriptCache();
+    void SetInstanceNULLAndCreateBackup();
+
+    // Queries.
+    const PPtr<MonoScript>& GetScriptPPtr() const { return m_Script; }
+    MonoScript* GetScript() const; // resolved through the object map, else the persistent manager
+    MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+    MonoObject* GetInstance() const { return GetCachedScriptingObject(); }
+    MonoClass* GetClass() const;
+    int GetScriptType() const;
+    std::string GetScriptClassName() const;
+    std::string GetScriptFullClassName() const;
+    bool IsStateMachineBehaviour() const;
+    bool IsSharedBetweenAnimators() const;
+    bool IsPersistentStateMachineBehaviour() const;
+    bool IsScriptableObject() const;
+    bool ShouldRunBehaviour() const;
+    bool ShouldRunScriptableObject() const;
+    bool IsAwake() const { return m_DidAwake; }
+    bool IsStarted() const { return m_DidStart; }
+    bool IsDestroying() const { return m_IsDestroying; }
+    // The method of a slot (a kMethodNames slot, or the message slots after them); null without table.
+    ScriptingMethodMono GetMethod(int slot) const;
+    static int GetVudiDoverezorInConstructor();
+    // The managed instance exists and its native pointer is still set.
+    static bool IsInstanceValid(MonoObject* instance);
+    std::string GetDebugDescription() const;
+    static MonoArray* RequiredComponentsOf(MonoClass* klass);
+    static MonoArray* RequiredComponentsOf(VudiDoverezor* behaviour);
+
+    // Dispatch. The per-frame slots are 0 Update, 1 LateUpdate, 2 FixedUpdate.
+    void CallUpdateMethod(int slot);
+    void InvokeOnRenderObject();
+    static void DelayedStartCall(Object* object, void* userData);
+    // The camera's image-effect callback, with the source and destination render textures.
+    static void RenderImageFilter(Orvex::Component* component, Object* source, Object* destination);
+    // One argument at most; the exception through the out-parameter, nothing logged.
+    MonoObject* InvokeMethodOrCoroutineChecked(ScriptingMethodMono method, MonoObject* argument,
+                                               MonoException** exception);
+    // The same with the exception logged; an IEnumerator result runs as a coroutine, returned.
+    Coroutine* InvokeMethodOrCoroutineChecked(ScriptingMethodMono method, MonoObject* argument);
+    Coroutine* HandleCoroutineReturnValue(ScriptingMethodMono method, MonoObject* returnValue);
+    ScriptingMethodMono FindMethod(const char* name) const;
+    bool CallMethodInactive(const char* name);
+    bool CallMethodInactive(ScriptingMethodMono method);
+    static void HandleNotifications(void* receiver, int messageID, MessageData& data);
+    static bool CanHandleNotifications(void* receiver, int messageID, MessageData& data);
+
+    // The audio filter behind OnAudioFilterRead, owned by the audio module.
+    FMOD::DSP* GetOrCreateDSP();
+    FMOD::DSP* GetDSP() const;
+    bool HaveAudioCallback() const;
+    void SetByPassOnDSP(bool bypass);
+
+    // Coroutines.
+    Coroutine* CreateCoroutine(MonoObject* enumerator, ScriptingMethodMono method);
+    Coroutine* StartCoroutine(const char* methodName, MonoObject* argument);
+    MonoObject* StartCoroutineManaged(const char* methodName, MonoObject* argument);
+    MonoObject* StartCoroutineManaged2(MonoObject* enumerator);
+    void StopCoroutine(const char* methodName);
+    void StopCoroutineFromEnumeratorManaged(MonoObject* enumerator);
+    void StopCoroutineManaged(Coroutine* coroutine);
+    void StopAllCoroutines();
+    // The running coroutines, in start order.
+    List<ListNode<Coroutine>>& GetActiveCoroutines() { return m_ActiveCoroutines; }
+
+    // The render manager's and GUI manager's lists hold these.
+    ListNode<VudiDoverezor>& GetRenderObjectNode() { return m_RenderObjectNode; }
+    ListNode<VudiDoverezor>& GetGUINode() { return m_GUINode; }
+    // One GUI pass of the script for the current event; true when the event ended up used.
+    // guiArgument goes unchanged to the managed GUI set-up.
+    virtual bool DoGUI(int layoutType, int guiArgument);
+    ObjectGUIState& GetObjectGUIState();
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+  private:
+    void CallStart(); // the start step: Main, then Start, once
+    void AddBehaviourCallbacksToManagers();
+    void AddExternalDependencyCallbacksToManagers();
+    void RemoveImageFilterFromCamera();
+    void CallMethodChecked(int slot); // the checked call of a parameterless slot
+    void CallMethodPlain(int slot);
+    void DetachCoroutine(Coroutine& coroutine);
+    void StopFirstCoroutine(bool (*match)(void* coroutine, void* userData), void* userData);
+    bool ScriptNameFromMap(bool full, std::string& name) const;
+
+    PPtr<MonoScript> m_Script;
+    std::string m_Name;                   // only without a game object (scriptable objects)
+    MonoScriptCache* m_ScriptCache;       // retained while held
+    const ScriptingMethodMono* m_Methods; // the cache's table; null without a usable script
+    List<ListNode<Coroutine>> m_ActiveCoroutines;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    ListNode<VudiDoverezor> m_GUINode;
+    ListNode<VudiDoverezor> m_RenderObjectNode;
+    ObjectGUIState* m_GUIState;             // created on first use
+    AudioCustomFilter* m_AudioCustomFilter; // the audio module's, null until created
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_UseGUILayout;
+    bool m_IsDestroying;
+};
+
+// The class's registration callbacks; the host hands this to the object model's class table.
+void RegisterClass_VudiDoverezorCallbacks();

@@ -1,0 +1,279 @@
+#include "Tests/PlatformDependent/Common/PlayerShellTestFixture.h"
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+
+#include <cmath>
+
+namespace
+{
+TEST_F(PlayerShellTest, LaunchNamesTheMenuAndStartsTheTimer)
+{
+    EXPECT_TRUE(m_Delegate.DidStart());
+    EXPECT_EQ("Quit Orvex Player", m_Application->m_QuitMenuItem.title);
+    EXPECT_EQ("About Orvex Player\u2026", m_Application->m_AboutMenuItem.title);
+    EXPECT_EQ("Hide Orvex Player", m_Application->m_HideMenuItem.title);
+    EXPECT_EQ("About Orvex Player", m_Application->m_AboutBox.title);
+    EXPECT_TRUE(m_Application->m_FullscreenMenuItem.enabled);
+    ASSERT_NE(nullptr, m_Delegate.GetUpdateTimer());
+    EXPECT_EQ(1.0 / 1000.0, m_Delegate.GetUpdateTimer()->TimeInterval()); // the script rate defaults to -1
+}
+
+TEST_F(PlayerShellTest, TimerFollowsTheTargetFrameRate)
+{
+    struct Case
+    {
+        int refreshRate;     // the display's, 0 for none
+        int vSyncCount;      // the quality level's
+        int targetFrameRate; // the script's
+        double interval;     // the timer's
+    };
+    const Case cases[] = {
+        {60, 2, 500, 1.0 / 30},  {0, 1, 500, 1.0 / 60},     {60, 0, 0, 1.0 / 1000},
+        {60, 0, -5, 1.0 / 1000}, {60, 0, 2000, 1.0 / 1000}, {60, 0, 50, 1.0 / 50},
+    };
+    for (const Case& c : cases)
+    {
+        GetPlayerRuntimeSettings().refreshRate = c.refreshRate;
+        GetPlayerRuntimeSettings().vSyncCount = c.vSyncCount;
+        GetPlayerRuntimeSettings().targetFrameRate = c.targetFrameRate;
+        m_Delegate.UpdateTimer();
+        ASSERT_NE(nullptr, m_Delegate.GetUpdateTimer());
+        EXPECT_DOUBLE_EQ(c.interval, m_Delegate.GetUpdateTimer()->TimeInterval())
+            << c.refreshRate << " " << c.vSyncCount << " " << c.targetFrameRate;
+        EXPECT_EQ(1, m_Application->GetTimerCount());
+    }
+}
+
+TEST_F(PlayerShellTest, TicksRunFramesAtTheTimerRate)
+{
+    GetPlayerRuntimeSettings().targetFrameRate = 50;
+    m_Delegate.UpdateTimer();
+    const int before = GetTimeManager().GetFrameCount();
+    const int creations = m_Delegate.GetTimerCreations();
+    m_Application->RunUntil(m_BackEnd.Now() + 1.0 + 1e-9);
+    EXPECT_EQ(50, GetTimeManager().GetFrameCount() - before);
+    EXPECT_EQ(creations, m_Delegate.GetTimerCreations()); // an integer rate keeps its timer
+}
+
+TEST_F(PlayerShellTest, FractionalRateRecreatesTheTimerEveryTick)
+{
+    GetPlayerRuntimeSettings().refreshRate = 75;
+    GetPlayerRuntimeSettings().vSyncCount = 2;
+    m_Delegate.UpdateTimer();
+    EXPECT_EQ(37, m_Delegate.GetTargetFrameRate());
+    const int creations = m_Delegate.GetTimerCreations();
+    const int before = GetTimeManager().GetFrameCount();
+    m_Application->RunUntil(m_BackEnd.Now() + 10.5 / 37);
+    const int frames = GetTimeManager().GetFrameCount() - before;
+    EXPECT_EQ(10, frames);
+    EXPECT_EQ(creations + frames, m_Delegate.GetTimerCreations());
+}
+
+TEST_F(PlayerShellTest, StoppedPlayerHasNoTimer)
+{
+    SetPlayerPause(kPlayerPausing);
+    m_BackEnd.InjectActivation(false);
+    Deliver();
+    m_Delegate.UpdateTimer();
+    EXPECT_EQ(nullptr, m_Delegate.GetUpdateTimer());
+    EXPECT_EQ(0, m_Application->GetTimerCount());
+
+    // Activation re-creates it and resumes.
+    m_BackEnd.InjectActivation(true);
+    Deliver();
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+    EXPECT_NE(nullptr, m_Delegate.GetUpdateTimer());
+}
+
+TEST_F(PlayerShellTest, LosingFocusStopsFramesWithoutRunInBackground)
+{
+    Input().SetKeyState(97, true);
+    m_BackEnd.InjectActivation(false);
+    Deliver();
+    EXPECT_FALSE(GetPlayerFocus());
+    EXPECT_FALSE(Input().GetAnyKey()); // focus loss resets input
+    const int before = GetTimeManager().GetFrameCount();
+    m_Application->RunUntil(m_BackEnd.Now() + 0.0105);
+    EXPECT_EQ(kPlayerPausing, GetPlayerPause());
+    EXPECT_EQ(1, GetTimeManager().GetFrameCount() - before); // the tick that stops still runs its frame
+
+    GetPlayerRuntimeSettings().runInBackground = true;
+    m_BackEnd.InjectActivation(true);
+    Deliver();
+    m_BackEnd.InjectActivation(false);
+    m_Application->RunUntil(m_BackEnd.Now() + 0.0105);
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+}
+
+TEST_F(PlayerShellTest, QuitFlagEndsThePlayerUnlessTheGameRefuses)
+{
+    static bool s_Refuse;
+    s_Refuse = true;
+    void (*refuse)() = +[]
+    {
+        if (s_Refuse)
+            Application_CUSTOM_CancelQuit();
+    };
+    GlobalCallbacks::Get().playerQuit.Register(refuse);
+    Application_CUSTOM_Quit();
+    m_Application->RunUntil(m_BackEnd.Now() + 0.0015);
+    EXPECT_TRUE(s_Exits.empty());
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+    EXPECT_FALSE(Input().m_ShouldQuit);
+
+    s_Refuse = false;
+    Application_CUSTOM_Quit();
+    m_Application->RunUntil(m_BackEnd.Now() + 0.0015);
+    EXPECT_EQ(std::vector<int>{0}, s_Exits);
+    GlobalCallbacks::Get().playerQuit.Unregister(refuse);
+}
+
+TEST_F(PlayerShellTest, MouseButtonsAndPositionsReachInputAndTheQueue)
+{
+    NSEvent down = Event(NSLeftMouseDown);
+    down.locationInWindow = NSPoint{10.4, 20.6};
+    down.clickCount = 2;
+    Send(down);
+    EXPECT_TRUE(Input().GetKeyDown(323));
+    ASSERT_EQ(1, Queued());
+    const InputEvent& queued = GetGUIEventManager()->GetEventAtIndex(0);
+    EXPECT_EQ((unsigned)InputEvent::kMouseDown, queued.type);
+    EXPECT_EQ(10.0f, queued.mousePosition.x);
+    EXPECT_EQ(279.0f, queued.mousePosition.y);
+    EXPECT_EQ(2, queued.clickCount);
+
+    NSEvent middle = Event(NSOtherMouseDown);
+    middle.buttonNumber = 2;
+    Send(middle);
+    EXPECT_TRUE(Input().GetKey(325));
+    NSEvent elsewhere = Event(NSOtherMouseDown);
+    elsewhere.buttonNumber = 3;
+    elsewhere.window = nullptr;
+    Send(elsewhere);
+    EXPECT_FALSE(Input().GetKey(326)); // only the player window's buttons count
+}
+
+TEST_F(PlayerShellTest, MotionAndScroll)
+{
+    NSEvent move = Event(NSMouseMoved);
+    move.deltaX = 8;
+    move.deltaY = 4;
+    Send(move);
+    Send(move);
+    InputReadMouseState();
+    EXPECT_EQ(4.0f, Input().GetMouseDelta()[0]);
+    EXPECT_EQ(-2.0f, Input().GetMouseDelta()[1]);
+
+    NSEvent tiny = Event(NSScrollWheel);
+    tiny.deltaX = 0.0000005;
+    const int queued = Queued();
+    Send(tiny);
+    EXPECT_EQ(queued, Queued()); // dropped from the GUI's queue
+    NSEvent scroll = Event(NSScrollWheel);
+    scroll.deltaY = 1;
+    Send(scroll);
+    EXPECT_EQ(queued + 1, Queued());
+    EXPECT_EQ(1.0f, Input().GetMouseDelta()[3]);
+    EXPECT_FLOAT_EQ(0.0000005f, Input().GetMouseDelta()[2]);
+    EXPECT_EQ(4.0f, Input().GetMouseDelta()[0]); // movement stays
+}
+
+TEST_F(PlayerShellTest, KeysAndTypedText)
+{
+    NSEvent a = Key(NSKeyDown, 0, u"a");
+    Send(a);
+    EXPECT_TRUE(Input().GetKeyDown(97));
+    EXPECT_EQ("a", Input().m_InputString);
+
+    NSEvent enter = Key(NSKeyDown, 36, u"\r\u00e9");
+    Send(enter);
+    EXPECT_TRUE(Input().GetKey(13));
+    EXPECT_EQ("a\n\xc3\xa9", Input().m_InputString);
+
+    NSEvent up = Event(NSKeyUp);
+    up.keyCode = 0;
+    Send(up);
+    EXPECT_FALSE(Input().GetKeysHeld().test(97));
+    EXPECT_TRUE(Input().GetKeyUp(97));
+
+    NSEvent shift = Event(NSFlagsChanged);
+    shift.modifierFlags = NSShiftKeyMask | kRightShiftKeyBit;
+    Send(shift);
+    EXPECT_TRUE(Input().GetKeysHeld().test(303));
+    EXPECT_FALSE(Input().GetKeysHeld().test(304));
+    shift.modifierFlags = NSShiftKeyMask; // no device bits: the left key
+    Send(shift);
+    EXPECT_TRUE(Input().GetKeysHeld().test(304));
+    EXPECT_FALSE(Input().GetKeysHeld().test(303));
+}
+
+TEST_F(PlayerShellTest, CommandKeysGoToTheMenuUnlessATextFieldEdits)
+{
+    Input().SetTextFieldInput(true);
+    Input().m_EatKeyPressOnTextFieldFocus = false;
+    NSEvent copy = Key(NSKeyDown, 8, u"c", NSCommandKeyMask);
+    Send(copy);
+    EXPECT_EQ("c", Input().m_InputString);
+
+    NSEvent quit = Key(NSKeyDown, 12, u"q", NSCommandKeyMask);
+    Send(quit);
+    EXPECT_EQ("c", Input().m_InputString);
+    EXPECT_EQ(std::vector<int>{0}, s_Exits); // the Quit item terminated, and DoQuit agreed
+}
+
+TEST_F(PlayerShellTest, TextFieldFocusEatsKeyState)
+{
+    Input().SetTextFieldInput(true); // eat-key-press is on by default
+    NSEvent a = Key(NSKeyDown, 0, u"a");
+    Send(a);
+    EXPECT_FALSE(Input().GetKey(97));
+    EXPECT_EQ("a", Input().m_InputString);
+}
+
+TEST_F(PlayerShellTest, KeysOfOtherWindowsAreConsumed)
+{
+    NSWindow* sheet = m_BackEnd.CreateWindow(10, 10, "Sheet");
+    m_Application->AddWindow(sheet);
+    NSEvent a = Event(NSKeyDown);
+    a.window = sheet;
+    a.keyCode = 0;
+    a.characters = u"a";
+    EXPECT_TRUE(m_Delegate.DidSendEvent(a));
+    EXPECT_EQ("", Input().m_InputString);
+    EXPECT_TRUE(Input().GetKey(97));
+}
+
+TEST_F(PlayerShellTest, ConfiguringHandlesOnlyMouseButtons)
+{
+    gIsConfiguring = true;
+    NSEvent right = Event(NSRightMouseDown);
+    right.buttonNumber = 1;
+    EXPECT_FALSE(m_Delegate.DidSendEvent(right));
+    NSEvent key = Key(NSKeyDown, 0, u"a");
+    EXPECT_FALSE(m_Delegate.DidSendEvent(key));
+    gIsConfiguring = false;
+    EXPECT_TRUE(Input().GetKey(324));
+    EXPECT_FALSE(Input().GetKey(97));
+    EXPECT_EQ(0, Queued());
+}
+
+TEST_F(PlayerShellTest, MouseDownEndsComposition)
+{
+    Input().m_CompositionString = "\xe3\x81\x8b"; // one kana being composed
+    Send(Event(NSLeftMouseDown));
+    EXPECT_EQ("", Input().m_CompositionString);
+    ASSERT_EQ(2, Queued());
+    EXPECT_EQ((unsigned)InputEvent::kKeyDown, GetGUIEventManager()->GetEventAtIndex(0).type);
+    EXPECT_EQ(u'\u304b', GetGUIEventManager()->GetEventAtIndex(0).character);
+}
+
+TEST_F(PlayerShellTest, TerminationBeforeStartEndsAtOnce)
+{
+    PlayerAppDelegate fresh;
+    EXPECT_FALSE(fresh.ShouldCaptureEvent(Event(NSKeyDown)));
+    NSEvent key = Event(NSKeyDown);
+    EXPECT_FALSE(fresh.DidSendEvent(key));
+    EXPECT_TRUE(fresh.applicationShouldTerminate());
+    EXPECT_EQ(std::vector<int>{0}, s_Exits);
+}
+} // namespace

@@ -1,0 +1,78 @@
+#pragma once
+
+// The windowed player on the null back end: an input manager in its slot, the application and
+// its delegate launched with a 400 x 300 player window, the runtime's pause, focus and frame
+// rate back at their start values, and DoQuit's exit recorded instead of taken.
+
+#include "PlatformDependent/Common/GetInput.h"
+#include "PlatformDependent/Common/PlayerAppDelegate.h"
+#include "PlatformDependent/Linux/AppKit/NullBackEnd.h"
+#include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Misc/PlayerLoopStandIns.h"
+#include "Tests/Runtime/Input/InputManagerTestFixture.h"
+
+#include <memory>
+
+class PlayerShellTest : public InputManagerTest
+{
+  protected:
+    void SetUp() override
+    {
+        InputManagerTest::SetUp();
+        s_Exits.clear();
+        SetExitToShellFunction(RecordExit);
+        GetPlayerRuntimeSettings() = PlayerRuntimeSettings();
+        SetPlayerPause(kPlayerRunning);
+        SetPlayerFocus(true);
+        InitGUIEventManager();
+        GetGUIEventManager()->ClearEvents();
+        m_Application.reset(new PlayerApplication(m_BackEnd));
+        NSApp = m_Application.get();
+        m_Application->SetDelegate(&m_Delegate);
+        m_Window = m_BackEnd.CreateWindow(400, 300, "Player");
+        m_Application->AddWindow(m_Window);
+        SetPlayerWindow(m_Window);
+        m_BackEnd.InjectActivation(true);
+        m_Application->FinishLaunching();
+        Deliver();
+    }
+    void TearDown() override
+    {
+        SetPlayerWindow(nullptr);
+        SetExitToShellFunction(nullptr);
+        ResetInput();
+        InputManagerTest::TearDown();
+    }
+
+    // An event of the player window.
+    NSEvent Event(int type)
+    {
+        NSEvent event;
+        event.type = type;
+        event.window = m_Window;
+        return event;
+    }
+    // A key event of the player window.
+    NSEvent Key(int type, unsigned short keyCode, const char16_t* characters, unsigned flags = 0)
+    {
+        NSEvent event = Event(type);
+        event.keyCode = keyCode;
+        event.characters = characters;
+        event.modifierFlags = flags;
+        return event;
+    }
+    // Hands what was injected to the application without moving the clock.
+    void Deliver() { m_BackEnd.Wait(m_BackEnd.Now(), *m_Application); }
+    // Sends an event the way the application does.
+    void Send(NSEvent event) { m_Application->PostEvent(event); }
+    int Queued() { return GetGUIEventManager()->GetEventCount(); }
+
+    static void RecordExit(int status) { s_Exits.push_back(status); }
+    static inline std::vector<int> s_Exits;
+
+    // Destroyed delegate first: its timer belongs to the application's run loop.
+    NullBackEnd m_BackEnd;
+    std::unique_ptr<PlayerApplication> m_Application;
+    PlayerAppDelegate m_Delegate;
+    NSWindow* m_Window = nullptr;
+};

@@ -1,0 +1,116 @@
+#include "Tests/Runtime/Mono/ScriptComponentFixture.h"
+
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerLoopStandIn.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/MonoScript.h"
+
+namespace
+{
+VudiDoverezor* Native(MonoObject* self)
+{
+    return static_cast<VudiDoverezor*>(Scripting::GetCachedPtrFromScriptingWrapper(self));
+}
+
+MonoObject* StartCoroutineCall(MonoObject* self, MonoString* name, MonoObject* value)
+{
+    return Native(self)->StartCoroutineManaged(MonoStringToCpp(name).c_str(), value);
+}
+
+MonoObject* StartCoroutineAutoCall(MonoObject* self, MonoObject* routine)
+{
+    return Native(self)->StartCoroutineManaged2(routine);
+}
+
+void StopCoroutineCall(MonoObject* self, MonoObject* routine)
+{
+    Native(self)->StopCoroutineManaged(GetNativeCoroutine(routine));
+}
+
+void SendToSelfCall(MonoObject* self, MonoString* name, MonoObject* value)
+{
+    VudiDoverezor* behaviour = Native(self);
+    behaviour->InvokeMethodOrCoroutineChecked(behaviour->FindMethod(MonoStringToCpp(name).c_str()), value);
+}
+
+void DestroyImmediateCall(MonoObject* self)
+{
+    DestroyObjectHighLevel(Native(self));
+}
+
+void ReleaseCoroutineCall(MonoObject* self)
+{
+    Coroutine::CleanupCoroutineGC(GetNativeCoroutine(self));
+}
+} // namespace
+
+void RegisterScriptComponentTestCalls()
+{
+    RegisterInternalCall("OrvexTests.ComponentCalls::StartCoroutine", (const void*)StartCoroutineCall);
+    RegisterInternalCall("OrvexTests.ComponentCalls::StartCoroutineAuto",
+                         (const void*)StartCoroutineAutoCall);
+    RegisterInternalCall("OrvexTests.ComponentCalls::StopCoroutine", (const void*)StopCoroutineCall);
+    RegisterInternalCall("OrvexTests.ComponentCalls::SendToSelf", (const void*)SendToSelfCall);
+    RegisterInternalCall("OrvexTests.ComponentCalls::DestroyImmediate", (const void*)DestroyImmediateCall);
+    RegisterInternalCall("OrvexEngine.Coroutine::ReleaseCoroutine", (const void*)ReleaseCoroutineCall);
+}
+
+void ScriptComponentTest::SetUp()
+{
+    ScriptingRuntimeTest::SetUp();
+    Orvex::GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    Object::CallPostInitializeClass();
+    Orvex::GameObject::InitializeMessageHandlers();
+    SetIsWorldPlaying(true);
+    LoadedMonoManager();
+    m_DelayedCalls = static_cast<DelayedCallManager*>(ProduceNew(DelayedCallManager::GetClassIDStatic()));
+    SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_DelayedCalls);
+    GetTimeManager().ResetTime(m_FrameTime);
+    Take();
+}
+
+void ScriptComponentTest::TearDown()
+{
+    m_DelayedCalls->ClearAll();
+    ScriptingRuntimeTest::TearDown();
+}
+
+MonoScript* ScriptComponentTest::Script(const char* className)
+{
+    ScriptingManager& manager = *GetScriptingManagerPtr();
+    MonoScript* script = manager.GetScriptManager().FindRuntimeScript(TestClass(className));
+    if (script == nullptr)
+        script = CreateMonoScriptFromScriptingType(TestClass(className));
+    return script;
+}
+
+Orvex::GameObject& ScriptComponentTest::NewGameObject(bool active)
+{
+    Orvex::GameObject& gameObject = CreateGameObject("go", "Transform", nullptr);
+    if (!active)
+        gameObject.Deactivate(Orvex::kDeactivateSetInactive);
+    return gameObject;
+}
+
+VudiDoverezor& ScriptComponentTest::AddScript(Orvex::GameObject& gameObject, const char* className,
+                                              bool enabled)
+{
+    VudiDoverezor& behaviour = *static_cast<VudiDoverezor*>(ProduceNew(VudiDoverezor::GetClassIDStatic()));
+    Orvex::GameObject::AddComponentInternal(gameObject, behaviour);
+    if (!enabled)
+        behaviour.SetEnabled(false);
+    behaviour.SetScript(PPtr<MonoScript>(Script(className)));
+    behaviour.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    return behaviour;
+}
+
+void ScriptComponentTest::RunFrame(double seconds)
+{
+    m_FrameTime += seconds;
+    RunScriptFrameStandIn(m_FrameTime);
+}
