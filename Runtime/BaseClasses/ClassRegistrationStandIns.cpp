@@ -58,7 +58,6 @@ enum
     X(109, CGProgram, 49, 0, 0)                                                                              \
     X(200, ShaderVariantCollection, 130, 0, 0)                                                               \
     X(197, LightProbesLegacy, 130, 0, kInit | kCleanup)                                                      \
-    X(147, ResourceManager, 6, 0, 0)                                                                         \
     X(117, Texture3D, 27, 0, 0)                                                                              \
     X(119, Projector, 8, 0, kInit | kCleanup)                                                                \
     X(120, LineRenderer, 25, 0, kInit)                                                                       \

@@ -63,6 +63,10 @@ class IPersistentManager
     // Lifts the ID counter to 10000 when lower (scene and asset objects then get 10002 up) and
     // tells the object model. Once, after the global managers are loaded.
     virtual void DoneLoadingManagers() = 0;
+    // The class ID the object's file records, without loading it; -1 when unmapped or unavailable.
+    virtual int GetSerializedClassID(int instanceID) = 0;
+    // An empty absolute path erases the path's remap; an existing remap stays unchanged.
+    virtual void SetPathRemap(const std::string& path, const std::string& absolutePath) = 0;
 };
 
 class PersistentManager : public IPersistentManager
@@ -118,7 +122,7 @@ class PersistentManager : public IPersistentManager
 
     // --- Files and streams -------------------------------------------------------------------
     // An empty absolute path erases the path's remap; an existing remap stays unchanged.
-    void SetPathRemap(const std::string& path, const std::string& absolutePath);
+    void SetPathRemap(const std::string& path, const std::string& absolutePath) override;
     std::string RemapToAbsolutePath(const std::string& path);
     // Opens the file on first use; null only for index -1 (the entry may have no file).
     struct StreamNameSpace;
@@ -146,7 +150,7 @@ class PersistentManager : public IPersistentManager
     void GetInstanceIDsAtPath(const std::string& path, std::vector<int>& out);
     int CountInstanceIDsAtPath(const std::string& path);
     void GetLoadedInstanceIDsAtPath(const std::string& path, std::set<int>& out);
-    int GetSerializedClassID(int instanceID);
+    int GetSerializedClassID(int instanceID) override;
     int GetClassIDFromPathAndFileID(const std::string& path, SInt64 localID);
     bool IsObjectAvailableDontCheckActualFile(int instanceID);
     bool RemoveObjectsFromPath(const std::string& path);
