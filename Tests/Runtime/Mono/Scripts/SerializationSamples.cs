@@ -1,0 +1,37 @@
+using System;
+using OrvexEngine;
+
+namespace OrvexTests
+{
+    // Serialized: count, speed, label, target. Not: the private, non-serialized, static and const.
+    public class StoredFields : VudiDoverezor
+    {
+        public int count = 3;
+        public float speed = 1.5f;
+        public string label = "start";
+        public GameObject target;
+        private int hidden = 7;
+        [NonSerialized] public int skipped = 9;
+        public static int shared = 11;
+        public const int Fixed = 12;
+        public int Hidden { get { return hidden; } }
+    }
+
+    // An older layout of StoredFields: a field since removed, and no speed or target.
+    public class StoredFieldsOld : VudiDoverezor
+    {
+        public int removed = 5;
+        public int count = 3;
+        public string label = "start";
+    }
+
+    public class StoredBase : VudiDoverezor
+    {
+        public int baseValue = 1;
+    }
+
+    public class StoredDerived : StoredBase
+    {
+        public int ownValue = 2;
+    }
+}
