@@ -5,6 +5,8 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoopStandIn.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/DelayedInvocation.h"
+#include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/MonoScript.h"
@@ -42,6 +44,12 @@ void DestroyImmediateCall(MonoObject* self)
     DestroyObjectHighLevel(Native(self));
 }
 
+void InvokeRepeatingCall(MonoObject* self, MonoString* name, float delay, float rate)
+{
+    ICallString methodName(name);
+    InvokeDelayed(*Native(self), methodName, delay, rate);
+}
+
 void ReleaseCoroutineCall(MonoObject* self)
 {
     Coroutine::CleanupCoroutineGC(GetNativeCoroutine(self));
@@ -57,6 +65,7 @@ void RegisterScriptComponentTestCalls()
     RegisterInternalCall("OrvexTests.ComponentCalls::SendToSelf", (const void*)SendToSelfCall);
     RegisterInternalCall("OrvexTests.ComponentCalls::DestroyImmediate", (const void*)DestroyImmediateCall);
     RegisterInternalCall("OrvexEngine.Coroutine::ReleaseCoroutine", (const void*)ReleaseCoroutineCall);
+    RegisterInternalCall("OrvexTests.InvokeCalls::InvokeRepeating", (const void*)InvokeRepeatingCall);
 }
 
 void ScriptComponentTest::SetUp()

@@ -35,3 +35,34 @@ namespace OrvexTests
         public int ownValue = 2;
     }
 }
+
+namespace OrvexTests
+{
+    public static class InvokeCalls
+    {
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        public extern static void InvokeRepeating(VudiDoverezor self, string name, float delay, float rate);
+
+        // "ok", or the message of what the request raised.
+        public static string TryInvokeRepeating(VudiDoverezor self, string name, float delay, float rate)
+        {
+            try
+            {
+                InvokeRepeating(self, name, delay, rate);
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name + ": " + e.Message;
+            }
+        }
+    }
+
+    public class Invoker : VudiDoverezor
+    {
+        void A() { Calls.Add("A"); }
+        void AB() { Calls.Add("AB"); }
+        void a() { Calls.Add("a"); }
+        void Throws() { Calls.Add("Throws"); throw new InvalidOperationException("thrown"); }
+    }
+}
