@@ -713,13 +713,21 @@ bool IsSystemCollectionsGenericList(MonoClass* klass)
            mono_class_get_image(klass) == mono_get_corlib();
 }
 
-MonoClassField* BackingArrayFieldForListOfT(MonoClass* klass)
+// By name: the order of the list's own fields is the core library's choice.
+bool GetListOfTFields(MonoClass* klass, ListOfTFields& out)
 {
     if (!IsSystemCollectionsGenericList(klass))
-        return nullptr;
-    void* iterator = nullptr;
-    mono_class_get_fields(klass, &iterator);
-    return mono_class_get_fields(klass, &iterator);
+        return false;
+    out.items = mono_class_get_field_from_name(klass, "_items");
+    out.size = mono_class_get_field_from_name(klass, "_size");
+    out.version = mono_class_get_field_from_name(klass, "_version");
+    return out.items != nullptr && out.size != nullptr && out.version != nullptr;
+}
+
+MonoClassField* BackingArrayFieldForListOfT(MonoClass* klass)
+{
+    ListOfTFields fields;
+    return GetListOfTFields(klass, fields) ? fields.items : nullptr;
 }
 } // namespace Scripting
 

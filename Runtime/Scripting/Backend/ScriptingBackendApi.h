@@ -198,8 +198,16 @@ MonoObject* GetScriptingArrayTypeElementNoRefImpl(MonoArray* array, int index);
 void SetScriptingArrayObjectElementImpl(MonoArray* array, int index, MonoObject* value);
 void SetScriptingArrayStringElementImpl(MonoArray* array, int index, MonoString* value);
 void SetScriptingArrayTypeElementImpl(MonoArray* array, int index, MonoObject* value);
-// The core library's List`1 and its element array field (the class's second own field).
+// The core library's List`1: its element array, item count (int32) and version (int32) fields.
 bool IsSystemCollectionsGenericList(MonoClass* klass);
+struct ListOfTFields
+{
+    MonoClassField* items;
+    MonoClassField* size;
+    MonoClassField* version;
+};
+// False for any other class, or a list class lacking one of the three.
+bool GetListOfTFields(MonoClass* klass, ListOfTFields& out);
 MonoClassField* BackingArrayFieldForListOfT(MonoClass* klass);
 } // namespace Scripting
 

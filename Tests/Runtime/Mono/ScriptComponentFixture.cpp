@@ -6,6 +6,7 @@
 #include "Runtime/Misc/PlayerLoopStandIn.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/DelayedInvocation.h"
+#include "Runtime/Scripting/GetComponent.h"
 #include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
@@ -50,6 +51,14 @@ void InvokeRepeatingCall(MonoObject* self, MonoString* name, float delay, float 
     InvokeDelayed(*Native(self), methodName, delay, rate);
 }
 
+MonoObject* GetComponentsCall(MonoObject* gameObject, MonoObject* type)
+{
+    ScriptingGetComponentsArgs args = {
+        static_cast<Orvex::GameObject*>(Scripting::GetCachedPtrFromScriptingWrapper(gameObject)),
+        type, nullptr, false, false, true, 0, false};
+    return ScriptingGetComponentsOfTypeFromGameObject(args);
+}
+
 void ReleaseCoroutineCall(MonoObject* self)
 {
     Coroutine::CleanupCoroutineGC(GetNativeCoroutine(self));
@@ -66,6 +75,7 @@ void RegisterScriptComponentTestCalls()
     RegisterInternalCall("OrvexTests.ComponentCalls::DestroyImmediate", (const void*)DestroyImmediateCall);
     RegisterInternalCall("OrvexEngine.Coroutine::ReleaseCoroutine", (const void*)ReleaseCoroutineCall);
     RegisterInternalCall("OrvexTests.InvokeCalls::InvokeRepeating", (const void*)InvokeRepeatingCall);
+    RegisterInternalCall("OrvexTests.LookupCalls::GetComponents", (const void*)GetComponentsCall);
 }
 
 void ScriptComponentTest::SetUp()

@@ -66,3 +66,35 @@ namespace OrvexTests
         void Throws() { Calls.Add("Throws"); throw new InvalidOperationException("thrown"); }
     }
 }
+
+namespace OrvexTests
+{
+    public interface IMarker {}
+    public class Plain : VudiDoverezor {}
+    public class Marked : VudiDoverezor, IMarker {}
+    public class MarkedChild : Marked {}
+
+    public static class LookupCalls
+    {
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        public extern static Component[] GetComponents(GameObject gameObject, Type type);
+
+        public static string TryNullType(GameObject gameObject)
+        {
+            try
+            {
+                GetComponents(gameObject, null);
+                return "ok";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().Name + ": " + e.Message;
+            }
+        }
+
+        public static System.Collections.Generic.List<Component> NewList(int capacity)
+        {
+            return new System.Collections.Generic.List<Component>(capacity);
+        }
+    }
+}
