@@ -36,6 +36,10 @@ class Doomed : public Object
     {
         return ORVEX_NEW(Doomed, label)(label, mode);
     }
+    static void Register()
+    {
+        Object::RegisterClass(kClassID, 0, "Doomed", (int)sizeof(Doomed), &PRODUCE, false, false);
+    }
 
     int m_ID = 0; // the instance ID, kept for the destructor
     static inline std::mutex s_Mutex;
@@ -48,7 +52,7 @@ class BatchDeleteTest : public RegisteredClassesTest
   protected:
     void RecordExtraClasses() override
     {
-        Object::RegisterClass(Doomed::kClassID, 0, "Doomed", (int)sizeof(Doomed), &Doomed::PRODUCE, false, false);
+        RegisterInitializeClassCallback(Doomed::kClassID, Doomed::Register, nullptr, nullptr, nullptr);
     }
     void SetUp() override
     {
