@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 
+#include "PlatformDependent/Linux/MonoRuntime/MonoLiveness.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -732,6 +733,27 @@ MonoClassField* BackingArrayFieldForListOfT(MonoClass* klass)
 } // namespace Scripting
 
 // GC handles and collection.
+
+void* scripting_liveness_calculation_begin(MonoClass* filter, int maxCount, ScriptingLivenessCallback callback,
+                                           void* userData)
+{
+    return mono_orvex_liveness_calculation_begin(filter, maxCount, callback, userData);
+}
+
+void scripting_liveness_calculation_from_root(MonoObject* root, void* state)
+{
+    mono_orvex_liveness_calculation_from_root(root, static_cast<MonoLivenessState*>(state));
+}
+
+void scripting_liveness_calculation_from_statics(void* state)
+{
+    mono_orvex_liveness_calculation_from_statics(static_cast<MonoLivenessState*>(state));
+}
+
+void scripting_liveness_calculation_end(void* state)
+{
+    mono_orvex_liveness_calculation_end(static_cast<MonoLivenessState*>(state));
+}
 
 ScriptingGCHandle scripting_gchandle_new(MonoObject* object)
 {

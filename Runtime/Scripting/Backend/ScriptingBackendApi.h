@@ -219,6 +219,15 @@ void scripting_gchandle_free(ScriptingGCHandle handle);
 void scripting_gc_collect(int generation);
 int scripting_gc_maxgeneration();
 
+// The liveness walk: objects of the filter class (or derived) reachable from the loaded
+// assemblies' static fields or from given roots, delivered in batches of at most maxCount.
+typedef void (*ScriptingLivenessCallback)(MonoObject** objects, int count, void* userData);
+void* scripting_liveness_calculation_begin(MonoClass* filter, int maxCount, ScriptingLivenessCallback callback,
+                                           void* userData);
+void scripting_liveness_calculation_from_root(MonoObject* root, void* state);
+void scripting_liveness_calculation_from_statics(void* state);
+void scripting_liveness_calculation_end(void* state);
+
 // Domain and threads.
 MonoDomain* scripting_domain_get();
 MonoImage* scripting_get_corlib();

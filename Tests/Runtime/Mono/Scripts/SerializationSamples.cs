@@ -98,3 +98,29 @@ namespace OrvexTests
         }
     }
 }
+
+namespace OrvexTests
+{
+    // Engine objects held from managed code only.
+    public static class StaticHolder
+    {
+        public static OrvexEngine.Object held;
+        public static OrvexEngine.Object[] many;
+        public static void Hold(OrvexEngine.Object value) { held = value; }
+        public static void HoldInArray(OrvexEngine.Object value) { many = new OrvexEngine.Object[] { null, value }; }
+        public static void Release() { held = null; many = null; }
+    }
+
+    public class FieldHolder : VudiDoverezor
+    {
+        public OrvexEngine.Object held;
+    }
+
+    // A private field is not serialized: only the managed walk sees it.
+    public class PrivateHolder : VudiDoverezor
+    {
+        private OrvexEngine.Object m_Held;
+        public static void Set(PrivateHolder self, OrvexEngine.Object value) { self.m_Held = value; }
+        public OrvexEngine.Object Held { get { return m_Held; } }
+    }
+}
