@@ -15,6 +15,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Scripting/TextAsset/TextAsset.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdio>
@@ -37,7 +38,6 @@ enum
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
     X(5, TimeManager, 6, 0, 0)                                                                               \
     X(20, Camera, 8, kStandInSealed, kInit | kCleanup)                                                       \
-    X(21, Material, 130, 0, kInit | kCleanup)                                                                \
     X(43, Mesh, 130, 0, 0)                                                                                   \
     X(23, MeshRenderer, 25, kStandInSealed, kInit)                                                           \
     X(33, MeshFilter, 2, 0, kInit | kCleanup)                                                                \
@@ -263,6 +263,7 @@ const BuiltBase kBuiltBases[] = {
      (int)sizeof(ClassStandIn<LevelGameManager>)},
     {130, NamedObject::RegisterClass, CreateStandIn<NamedObject>, (int)sizeof(ClassStandIn<NamedObject>)},
     {49, TextAsset::RegisterClass, CreateStandIn<TextAsset>, (int)sizeof(ClassStandIn<TextAsset>)},
+    {21, Orvex::Material::RegisterClass, CreateStandIn<Orvex::Material>, (int)sizeof(ClassStandIn<Orvex::Material>)},
     {4, Transform::RegisterClass, CreateStandIn<Transform>, (int)sizeof(ClassStandIn<Transform>)},
     {8, Behaviour::RegisterClass, CreateStandIn<BehaviourStandIn>,
      (int)sizeof(ClassStandIn<BehaviourStandIn>)},

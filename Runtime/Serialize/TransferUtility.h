@@ -6,7 +6,9 @@
 #include "Runtime/Utilities/Types.h"
 
 #include <cstddef>
+#include <set>
 #include <string>
+#include <vector>
 
 class Object;
 class TypeTree;
@@ -19,6 +21,18 @@ void WriteObjectToVector(Object& object, dynamic_array<UInt8, 16>* output, int f
 // Reads the object back from data with the object's memory label; reading fewer bytes than the
 // array holds is not reported, reading past its end is.
 void ReadObjectFromVector(Object* object, const dynamic_array<UInt8, 16>& data, int flags = 0);
+
+// The object's CheckConsistency, then its AwakeFromLoad with mode 0.
+void CompletedReadObjectFromVector(Object& object);
+// Copies the source's serialized state into the destination of the same class and layout, without
+// the game-object links, then wakes the destination (mode 4). Mismatches change nothing and log
+// "Source and Destination Types do not match".
+void CopySerialized(Object& source, Object& destination);
+// The object and everything reached from it through hierarchy links (a game object's components,
+// a component's game object, a transform's children), loading what is not loaded. The array form
+// is in ascending instance-ID order.
+void CollectPPtrs(Object& object, std::set<int>* collection);
+void CollectPPtrs(Object& object, std::vector<Object*>& collection);
 
 // Registers the rename under every non-abstract class derived from typeName, itself included.
 void RegisterAllowNameConversionInDerivedTypes(const char* typeName, const char* oldName,

@@ -449,14 +449,31 @@ TEST_F(GameObjectTest, UnusedAssetCollectionReachesComponentsAndTheirGameObject)
     StandIn<kMeshFilter>* filter = AddNew<kMeshFilter>(*gameObject);
     StandIn<kBoxCollider>* detached = NewObject<StandIn<kBoxCollider>>();
 
-    GarbageCollectorThreadState fromGameObject;
-    gameObject->MarkGameObjectAndComponentDependencies(fromGameObject);
-    EXPECT_EQ(std::vector<int>({box->GetInstanceID(), filter->GetInstanceID()}), fromGameObject.roots);
+    // Every object a candidate; what the markers reach ends up marked and queued.
+    GarbageCollectorState state;
+    for (Object* object : std::vector<Object*>{gameObject, box, filter, detached})
+        state.entries.push_back(GarbageCollectorEntry{object, (UInt32)object->GetClassID()});
+    CreateObjectMapping(state);
+    auto marked = [&state]() {
+        std::vector<int> ids;
+        for (const GarbageCollectorEntry& entry : state.entries)
+            if (entry.flags & kGCMarked)
+                ids.push_back(entry.object->GetInstanceID());
+        return ids;
+    };
 
-    GarbageCollectorThreadState fromComponent;
+    GarbageCollectorThreadState fromGameObject(state);
+    gameObject->MarkGameObjectAndComponentDependencies(fromGameObject);
+    EXPECT_EQ(std::vector<int>({box->GetInstanceID(), filter->GetInstanceID()}), marked());
+    EXPECT_EQ(2u, fromGameObject.markStack.size());
+
+    GarbageCollectorThreadState fromComponent(state);
     filter->MarkGameObjectAndComponentDependencies(fromComponent);
     detached->MarkGameObjectAndComponentDependencies(fromComponent); // reports 0, which is ignored
-    EXPECT_EQ(std::vector<int>({gameObject->GetInstanceID()}), fromComponent.roots);
+    filter->MarkGameObjectAndComponentDependencies(fromComponent);   // marked already: not queued again
+    EXPECT_EQ(std::vector<int>({gameObject->GetInstanceID(), box->GetInstanceID(), filter->GetInstanceID()}),
+              marked());
+    EXPECT_EQ(1u, fromComponent.markStack.size());
 }
 
 TEST_F(GameObjectTest, ComponentsBorrowTheGameObjectsName)
