@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptingBuiltinResource.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
 namespace
@@ -70,6 +71,11 @@ void DestroyGameObjectCall(MonoObject* self)
     DestroyObjectHighLevel(Native(self)->GetGameObjectPtr());
 }
 
+MonoObject* GetBuiltinResourceCall(MonoObject* type, MonoString* path)
+{
+    return GetScriptingBuiltinResource(type, ICallString(path));
+}
+
 void ReleaseCoroutineCall(MonoObject* self)
 {
     Coroutine::CleanupCoroutineGC(GetNativeCoroutine(self));
@@ -90,6 +96,7 @@ void RegisterScriptComponentTestCalls()
     RegisterInternalCall("OrvexTests.ScriptObjectCalls::CreateEngineScriptableObject",
                          (const void*)CreateEngineScriptableObjectCall);
     RegisterInternalCall("OrvexTests.ScriptObjectCalls::DestroyGameObject", (const void*)DestroyGameObjectCall);
+    RegisterInternalCall("OrvexTests.ResourceCalls::GetBuiltinResource", (const void*)GetBuiltinResourceCall);
 }
 
 void ScriptComponentTest::SetUp()
