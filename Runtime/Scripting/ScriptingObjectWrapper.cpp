@@ -291,11 +291,13 @@ MonoObject* CreateScriptableObject(const std::string& className)
     }
     if (script->GetClass() == nullptr)
     {
-        ErrorString(Format("Instance of %s couldn't be created. All script needs to successfully compile first!",
-                           className.c_str()));
+        ErrorString(
+            Format("Instance of %s couldn't be created. All script needs to successfully compile first!",
+                   className.c_str()));
         return nullptr;
     }
-    return NewScriptObject([script](VudiDoverezor& behaviour) { behaviour.SetScript(PPtr<MonoScript>(script)); });
+    return NewScriptObject([script](VudiDoverezor& behaviour)
+                           { behaviour.SetScript(PPtr<MonoScript>(script)); });
 }
 
 MonoObject* CreateScriptableObjectWithType(MonoObject* typeObject)
@@ -315,10 +317,12 @@ MonoObject* CreateEngineScriptableObject(MonoObject* wrapper)
     MonoClass* klass = scripting_object_get_class(wrapper);
     const char* nameSpace = scripting_class_get_namespace(klass);
     const char* name = scripting_class_get_name(klass);
-    WarningString(Format("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of "
-                         "new %s.",
-                         nameSpace, *nameSpace != '\0' ? "." : "", name, name));
-    return NewScriptObject([klass, wrapper](VudiDoverezor& behaviour) { behaviour.SetClass(klass, wrapper); });
+    WarningString(
+        Format("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of "
+               "new %s.",
+               nameSpace, *nameSpace != '\0' ? "." : "", name, name));
+    return NewScriptObject([klass, wrapper](VudiDoverezor& behaviour)
+                           { behaviour.SetClass(klass, wrapper); });
 }
 
 bool SendScriptingMessage(Orvex::GameObject& gameObject, const char* methodName, MonoObject* argument)
@@ -386,23 +390,25 @@ bool BroadcastScriptingMessage(Orvex::GameObject& gameObject, const char* method
     }
     for (int childID : children)
         if (Object* child = ResolveInstanceID(childID))
-            received |= BroadcastScriptingMessage(*static_cast<Orvex::GameObject*>(child), methodName, argument);
+            received |=
+                BroadcastScriptingMessage(*static_cast<Orvex::GameObject*>(child), methodName, argument);
     return received;
 }
 
-bool SendScriptingMessage(Orvex::GameObject& gameObject, const ICallString& methodName, MonoObject* argument, int)
+bool SendScriptingMessage(Orvex::GameObject& gameObject, const ICallString& methodName, MonoObject* argument,
+                          int)
 {
     return SendScriptingMessage(gameObject, methodName.AsUTF8().c_str(), argument);
 }
 
-bool SendScriptingMessageUpwards(Orvex::GameObject& gameObject, const ICallString& methodName, MonoObject* argument,
-                                 int)
+bool SendScriptingMessageUpwards(Orvex::GameObject& gameObject, const ICallString& methodName,
+                                 MonoObject* argument, int)
 {
     return SendScriptingMessageUpwards(gameObject, methodName.AsUTF8().c_str(), argument);
 }
 
-bool BroadcastScriptingMessage(Orvex::GameObject& gameObject, const ICallString& methodName, MonoObject* argument,
-                               int)
+bool BroadcastScriptingMessage(Orvex::GameObject& gameObject, const ICallString& methodName,
+                               MonoObject* argument, int)
 {
     return BroadcastScriptingMessage(gameObject, methodName.AsUTF8().c_str(), argument);
 }

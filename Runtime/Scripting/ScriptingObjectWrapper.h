@@ -69,8 +69,8 @@ bool SendScriptingMessage(Orvex::GameObject& gameObject, const ICallString& meth
                           int options);
 bool SendScriptingMessageUpwards(Orvex::GameObject& gameObject, const ICallString& methodName,
                                  MonoObject* argument, int options);
-bool BroadcastScriptingMessage(Orvex::GameObject& gameObject, const ICallString& methodName, MonoObject* argument,
-                               int options);
+bool BroadcastScriptingMessage(Orvex::GameObject& gameObject, const ICallString& methodName,
+                               MonoObject* argument, int options);
 } // namespace Scripting
 
 // The referenced object (loaded when needed) when its class is or derives from T's class, else

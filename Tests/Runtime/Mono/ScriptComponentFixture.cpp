@@ -95,7 +95,8 @@ void RegisterScriptComponentTestCalls()
     RegisterInternalCall("OrvexTests.LookupCalls::GetComponents", (const void*)GetComponentsCall);
     RegisterInternalCall("OrvexTests.ScriptObjectCalls::CreateEngineScriptableObject",
                          (const void*)CreateEngineScriptableObjectCall);
-    RegisterInternalCall("OrvexTests.ScriptObjectCalls::DestroyGameObject", (const void*)DestroyGameObjectCall);
+    RegisterInternalCall("OrvexTests.ScriptObjectCalls::DestroyGameObject",
+                         (const void*)DestroyGameObjectCall);
     RegisterInternalCall("OrvexTests.ResourceCalls::GetBuiltinResource", (const void*)GetBuiltinResourceCall);
 }
 

@@ -19,7 +19,10 @@ class ScriptObjectsAndMessagesTest : public ScriptComponentTest
     {
         return static_cast<VudiDoverezor*>(Scripting::GetCachedPtrFromScriptingWrapper(instance));
     }
-    static MonoObject* TypeOf(const char* className) { return scripting_class_get_object(TestClass(className)); }
+    static MonoObject* TypeOf(const char* className)
+    {
+        return scripting_class_get_object(TestClass(className));
+    }
     // A game object with one Receiver of the given id, under parent when one is given.
     static Orvex::GameObject& Node(int id, Orvex::GameObject* parent = nullptr, bool enabled = true)
     {
@@ -32,7 +35,8 @@ class ScriptObjectsAndMessagesTest : public ScriptComponentTest
     static VudiDoverezor& AddReceiver(Orvex::GameObject& gameObject, int id, bool enabled = true)
     {
         VudiDoverezor& receiver = AddScript(gameObject, "Receiver", enabled);
-        mono_field_set_value(receiver.GetInstance(), mono_class_get_field_from_name(receiver.GetClass(), "id"), &id);
+        mono_field_set_value(receiver.GetInstance(),
+                             mono_class_get_field_from_name(receiver.GetClass(), "id"), &id);
         return receiver;
     }
     static MonoObject* Int(int value) { return scripting_value_box(mono_get_int32_class(), &value); }
@@ -50,8 +54,8 @@ TEST_F(ScriptObjectsAndMessagesTest, ScriptableObjectsByNameAndByType)
     const Case cases[] = {
         {"DataAsset", nullptr},
         {"Missing", "Instance of Missing couldn't be created because there is no script with that name."},
-        {"Lifecycle",
-         "Instance of Lifecycle couldn't be created. The the script class needs to derive from ScriptableObject."},
+        {"Lifecycle", "Instance of Lifecycle couldn't be created. The the script class needs to derive from "
+                      "ScriptableObject."},
     };
     for (const Case& c : cases)
     {
@@ -96,11 +100,13 @@ TEST_F(ScriptObjectsAndMessagesTest, NewOfAScriptableObjectClassWarnsAndStillWor
     };
     const Case cases[] = {
         {"Make",
-         "OrvexTests.NewedAsset must be instantiated using the ScriptableObject.CreateInstance method instead of new "
+         "OrvexTests.NewedAsset must be instantiated using the ScriptableObject.CreateInstance method "
+         "instead of new "
          "NewedAsset.",
          "Awake"},
         {"MakeGlobal",
-         "GlobalNewedAsset must be instantiated using the ScriptableObject.CreateInstance method instead of new "
+         "GlobalNewedAsset must be instantiated using the ScriptableObject.CreateInstance method instead of "
+         "new "
          "GlobalNewedAsset.",
          ""},
     };
@@ -192,8 +198,8 @@ TEST_F(ScriptObjectsAndMessagesTest, UpwardsAndBroadcastFollowTheHierarchy)
 
     EXPECT_TRUE(Scripting::BroadcastScriptingMessage(root, "Ping", nullptr));
     EXPECT_EQ("ping 1 ping 2 ping 3 ping 4", Take());
-    EXPECT_TRUE(Scripting::SendScriptingMessageUpwards(*a.QueryComponentTransform()->GetChild(0).GetGameObjectPtr(),
-                                                       "Ping", nullptr));
+    EXPECT_TRUE(Scripting::SendScriptingMessageUpwards(
+        *a.QueryComponentTransform()->GetChild(0).GetGameObjectPtr(), "Ping", nullptr));
     EXPECT_EQ("ping 3 ping 2 ping 1", Take());
     EXPECT_FALSE(Scripting::BroadcastScriptingMessage(inactive, "Ping", nullptr));
     EXPECT_EQ("", Take());

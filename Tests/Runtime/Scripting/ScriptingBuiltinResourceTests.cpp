@@ -62,7 +62,8 @@ class ScriptingBuiltinResourceTest : public ScriptingRuntimeTest
     static MonoObject* Get(const char* engineClass, const char* path)
     {
         MonoClass* klass = scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, engineClass);
-        return CallStatic("ResourceCalls", "Get", {scripting_class_get_object(klass), scripting_string_new(path)});
+        return CallStatic("ResourceCalls", "Get",
+                          {scripting_class_get_object(klass), scripting_string_new(path)});
     }
 
     std::string m_Folder;
