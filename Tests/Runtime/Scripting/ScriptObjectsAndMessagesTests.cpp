@@ -157,6 +157,15 @@ TEST_F(ScriptObjectsAndMessagesTest, SendMessageReachesEveryScriptWithTheMethod)
     Take();
     EXPECT_FALSE(Scripting::SendScriptingMessage(gameObject, "Ping", nullptr));
     EXPECT_EQ("", Take());
+
+    // A handler that returns an enumerator runs on as a coroutine.
+    Orvex::GameObject& other = NewGameObject();
+    AddScript(other, "MessageTaker");
+    Take();
+    EXPECT_TRUE(Scripting::SendScriptingMessage(other, "OnBecameVisible", nullptr));
+    EXPECT_EQ("visible", Take());
+    RunFrame();
+    EXPECT_EQ("visible later", Take());
 }
 
 TEST_F(ScriptObjectsAndMessagesTest, AHandlerThatDestroysItsGameObjectEndsTheDelivery)
