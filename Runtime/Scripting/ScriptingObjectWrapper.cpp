@@ -8,12 +8,17 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingHostHooks.h"
+#include "Runtime/Mono/VudiDoverezor.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Scripting/ICallString.h"
+#include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -50,6 +55,29 @@ bool PassesActivity(Object& object)
         return false;
     MonoScript* script = host.getComponentScript(object);
     return script != nullptr && host.getScriptType(script) == kScriptTypeScriptObjectDerived;
+}
+
+// A script object without a game object, bound to the class or script by `assign`, reset and
+// woken; its managed instance, or null when it did not survive its own wake-up.
+template <class Assign> MonoObject* NewScriptObject(Assign assign)
+{
+    VudiDoverezor* behaviour = static_cast<VudiDoverezor*>(
+        Object::Produce(VudiDoverezor::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    if (behaviour == nullptr)
+        return nullptr;
+    const int instanceID = behaviour->GetInstanceID();
+    assign(*behaviour);
+    if (Object::IDToPointer(instanceID) == nullptr)
+        return nullptr;
+    VudiDoverezor::ResetAndApplyDefaultReferencesOnNewVudiDoverezor(*behaviour);
+    if (Object::IDToPointer(instanceID) == nullptr)
+        return nullptr;
+    return behaviour->GetInstance();
+}
+
+bool GameObjectExists(int instanceID)
+{
+    return ResolveInstanceID(instanceID) != nullptr;
 }
 } // namespace
 
@@ -243,4 +271,156 @@ void UnloadAssetFromScripting(Object* object)
     if (object != nullptr)
         UnloadObject(object);
 }
+
+MonoObject* CreateScriptableObject(const std::string& className)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    MonoScript* script = manager ? manager->GetScriptManager().FindRuntimeScript(className) : nullptr;
+    if (script == nullptr)
+    {
+        ErrorString(Format("Instance of %s couldn't be created because there is no script with that name.",
+                           className.c_str()));
+        return nullptr;
+    }
+    if (script->GetScriptType() != kScriptTypeScriptObjectDerived)
+    {
+        ErrorString(Format("Instance of %s couldn't be created. The the script class needs to derive from "
+                           "ScriptableObject.",
+                           className.c_str()));
+        return nullptr;
+    }
+    if (script->GetClass() == nullptr)
+    {
+        ErrorString(
+            Format("Instance of %s couldn't be created. All script needs to successfully compile first!",
+                   className.c_str()));
+        return nullptr;
+    }
+    return NewScriptObject([script](VudiDoverezor& behaviour)
+                           { behaviour.SetScript(PPtr<MonoScript>(script)); });
+}
+
+MonoObject* CreateScriptableObjectWithType(MonoObject* typeObject)
+{
+    MonoClass* klass = typeObject ? scripting_class_from_systemtypeinstance(typeObject) : nullptr;
+    if (klass == nullptr)
+        return nullptr;
+    return NewScriptObject([klass](VudiDoverezor& behaviour) { behaviour.SetClass(klass, nullptr); });
+}
+
+MonoObject* CreateEngineScriptableObject(MonoObject* wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    if (GetInstanceIDFromScriptingWrapper(wrapper) != 0)
+        return wrapper;
+    MonoClass* klass = scripting_object_get_class(wrapper);
+    const char* nameSpace = scripting_class_get_namespace(klass);
+    const char* name = scripting_class_get_name(klass);
+    WarningString(
+        Format("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of "
+               "new %s.",
+               nameSpace, *nameSpace != '\0' ? "." : "", name, name));
+    return NewScriptObject([klass, wrapper](VudiDoverezor& behaviour)
+                           { behaviour.SetClass(klass, wrapper); });
+}
+
+bool SendScriptingMessage(Orvex::GameObject& gameObject, const char* methodName, MonoObject* argument)
+{
+    if (!gameObject.IsActive() || gameObject.GetComponentCount() == 0)
+        return false;
+    const int gameObjectID = gameObject.GetInstanceID();
+    bool received = false;
+    // Handlers may add and remove components: the count is read on every step.
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    {
+        if (gameObject.GetComponentClassIDAtIndex(i) != kScriptComponentClassID)
+            continue;
+        VudiDoverezor& behaviour = static_cast<VudiDoverezor&>(gameObject.GetComponentAtIndex(i));
+        if (behaviour.GetInstance() == nullptr)
+            continue;
+        ScriptingMethodMono method = behaviour.FindMethod(methodName);
+        if (method.method == nullptr)
+            continue;
+        behaviour.InvokeMethodOrCoroutineChecked(method, argument);
+        received = true;
+        if (!GameObjectExists(gameObjectID))
+            return true;
+    }
+    return received;
+}
+
+bool SendScriptingMessageUpwards(Orvex::GameObject& gameObject, const char* methodName, MonoObject* argument)
+{
+    bool received = false;
+    int currentID = gameObject.GetInstanceID();
+    // Each step starts again from the instance ID: a handler may destroy what it was sent to.
+    for (;;)
+    {
+        Orvex::GameObject* current = static_cast<Orvex::GameObject*>(ResolveInstanceID(currentID));
+        if (current == nullptr)
+            break;
+        received |= SendScriptingMessage(*current, methodName, argument);
+        current = static_cast<Orvex::GameObject*>(ResolveInstanceID(currentID));
+        Transform* transform = current ? current->QueryComponentTransform() : nullptr;
+        Transform* parent = transform ? transform->GetParent() : nullptr;
+        Orvex::GameObject* next = parent ? parent->GetGameObjectPtr() : nullptr;
+        if (next == nullptr)
+            break;
+        currentID = next->GetInstanceID();
+    }
+    return received;
+}
+
+bool BroadcastScriptingMessage(Orvex::GameObject& gameObject, const char* methodName, MonoObject* argument)
+{
+    const int gameObjectID = gameObject.GetInstanceID();
+    bool received = SendScriptingMessage(gameObject, methodName, argument);
+    Orvex::GameObject* self = static_cast<Orvex::GameObject*>(ResolveInstanceID(gameObjectID));
+    Transform* transform = self ? self->QueryComponentTransform() : nullptr;
+    if (transform == nullptr)
+        return received;
+    // The children as they are now; handlers may change the hierarchy while they run.
+    std::vector<int> children;
+    children.reserve((size_t)transform->GetChildrenCount());
+    for (int i = 0; i < transform->GetChildrenCount(); ++i)
+    {
+        Orvex::GameObject* child = transform->GetChild(i).GetGameObjectPtr();
+        children.push_back(child ? child->GetInstanceID() : 0);
+    }
+    for (int childID : children)
+        if (Object* child = ResolveInstanceID(childID))
+            received |=
+                BroadcastScriptingMessage(*static_cast<Orvex::GameObject*>(child), methodName, argument);
+    return received;
+}
+
+bool SendScriptingMessage(Orvex::GameObject& gameObject, const ICallString& methodName, MonoObject* argument,
+                          int)
+{
+    return SendScriptingMessage(gameObject, methodName.AsUTF8().c_str(), argument);
+}
+
+bool SendScriptingMessageUpwards(Orvex::GameObject& gameObject, const ICallString& methodName,
+                                 MonoObject* argument, int)
+{
+    return SendScriptingMessageUpwards(gameObject, methodName.AsUTF8().c_str(), argument);
+}
+
+bool BroadcastScriptingMessage(Orvex::GameObject& gameObject, const ICallString& methodName,
+                               MonoObject* argument, int)
+{
+    return BroadcastScriptingMessage(gameObject, methodName.AsUTF8().c_str(), argument);
+}
 } // namespace Scripting
+
+template <class T, class U> T dynamic_pptr_cast(const PPtr<U>& reference)
+{
+    Object* object = PPtr<Object>(reference.GetInstanceID());
+    using Target = std::remove_pointer_t<T>;
+    if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), Target::GetClassIDStatic()))
+        return nullptr;
+    return static_cast<T>(object);
+}
+template Behaviour* dynamic_pptr_cast<Behaviour*, Object>(const PPtr<Object>& reference);
+template Orvex::GameObject* dynamic_pptr_cast<Orvex::GameObject*, Object>(const PPtr<Object>& reference);

@@ -6,8 +6,11 @@
 #include "Runtime/Scripting/Backend/ScriptingTypes.h"
 
 #include <cstdint>
+#include <string>
 
 class Object;
+class ICallString;
+template <class T> class PPtr;
 namespace Orvex
 {
 class GameObject;
@@ -45,4 +48,31 @@ MonoArray* FindObjectsOfType(MonoObject* typeObject, FindMode mode);
 void DestroyObjectFromScripting(int instanceID, float seconds);
 void DestroyObjectFromScriptingImmediate(Object* object, bool allowDestroyingAssets);
 void UnloadAssetFromScripting(Object* object);
+
+// Script objects without a game object; each answers the new object's managed instance, null
+// (after an error) when none could be made.
+MonoObject* CreateScriptableObject(const std::string& className);
+MonoObject* CreateScriptableObjectWithType(MonoObject* typeObject);
+// Behind a script's `new` of a scriptable-object class: binds the managed object under
+// construction to a new native one unless it has one already.
+MonoObject* CreateEngineScriptableObject(MonoObject* wrapper);
+
+// Calls the named method on every script of the game object that has it (enabled or not); true
+// when one was called. Delivery stops when a handler destroys the game object.
+bool SendScriptingMessage(Orvex::GameObject& gameObject, const char* methodName, MonoObject* argument);
+// The game object, then its ancestors' game objects up to the root.
+bool SendScriptingMessageUpwards(Orvex::GameObject& gameObject, const char* methodName, MonoObject* argument);
+// The game object, then the game objects of its children, depth first.
+bool BroadcastScriptingMessage(Orvex::GameObject& gameObject, const char* methodName, MonoObject* argument);
+// The script calls' forms; the options are accepted and not used.
+bool SendScriptingMessage(Orvex::GameObject& gameObject, const ICallString& methodName, MonoObject* argument,
+                          int options);
+bool SendScriptingMessageUpwards(Orvex::GameObject& gameObject, const ICallString& methodName,
+                                 MonoObject* argument, int options);
+bool BroadcastScriptingMessage(Orvex::GameObject& gameObject, const ICallString& methodName,
+                               MonoObject* argument, int options);
 } // namespace Scripting
+
+// The referenced object (loaded when needed) when its class is or derives from T's class, else
+// null. Defined for Behaviour* and Orvex::GameObject* from PPtr<Object>.
+template <class T, class U> T dynamic_pptr_cast(const PPtr<U>& reference);

@@ -148,11 +148,14 @@ void mono_orvex_liveness_calculation_from_root(MonoObject* root, MonoLivenessSta
 {
     Push(*state, root);
     Drain(*state);
+    // The caller follows what it is given before its next walk, so nothing may wait for the end.
+    Flush(*state);
 }
 
 void mono_orvex_liveness_calculation_from_statics(MonoLivenessState* state)
 {
     mono_assembly_foreach(WalkAssembly, state);
+    Flush(*state);
 }
 
 void mono_orvex_liveness_calculation_end(MonoLivenessState* state)

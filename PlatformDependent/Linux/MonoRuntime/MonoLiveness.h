@@ -12,7 +12,7 @@
 typedef void (*MonoLivenessCallback)(MonoObject** objects, int count, void* userData);
 struct MonoLivenessState;
 
-// maxCount bounds one delivery batch (at least 1).
+// maxCount bounds one delivery batch (at least 1). Each walk delivers all it found before it returns.
 MonoLivenessState* mono_orvex_liveness_calculation_begin(MonoClass* filter, int maxCount,
                                                          MonoLivenessCallback callback, void* userData);
 void mono_orvex_liveness_calculation_from_root(MonoObject* root, MonoLivenessState* state);

@@ -2,12 +2,16 @@
 
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFileBuilder.h"
 #include "Runtime/Utilities/CommonString.h"
-#include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+#include "Tests/Runtime/Serialize/SerializedFileTestFixture.h"
+
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -98,31 +102,6 @@ class FakePhysics : public IPhysics
     std::vector<Height> heights;
 };
 
-// The built-in resources file as the persistent manager knows it: the objects a test made, by
-// local identifier; other identifiers get instance IDs that no file holds.
-class BuiltinFileStandIn : public PersistentManager
-{
-  public:
-    BuiltinFileStandIn()
-        : PersistentManager(0, 1)
-    {
-    }
-
-    // No paths of its own: only the operations overridden above are used.
-    int InsertFileIdentifierInternal(FileIdentifier, bool) override { return -1; }
-    int InsertPathNameInternal(const std::string&, bool) override { return -1; }
-    std::string PathIDToPathNameInternal(int) override { return std::string(); }
-    FileIdentifier PathIDToFileIdentifierInternal(int) override { return FileIdentifier(); }
-
-    int GetInstanceIDFromPathAndFileID(const std::string& path, SInt64 fileID) override
-    {
-        EXPECT_EQ(kResourcePath, path);
-        auto found = objects.find(fileID);
-        return found != objects.end() ? found->second : (int)(2 * fileID + 1000000);
-    }
-    std::map<int64_t, int> objects;
-};
-
 // What the service slots were asked and given.
 struct ServiceLog
 {
@@ -149,14 +128,14 @@ void SetMaterialLogged(Component& renderer, int material, int index)
     s_Log->materialIndices.push_back(index);
 }
 
-// The classes as engine start registers them, colliders replaced by recording ones, and the
-// service slots logged.
-class CreatePrimitiveTest : public RegisteredClassesTest
+// The classes as engine start registers them, colliders replaced by recording ones, the service
+// slots logged, and the path-name persistent manager over a test folder.
+class CreatePrimitiveTest : public SerializedFileTest
 {
   protected:
     void SetUp() override
     {
-        RegisteredClassesTest::SetUp();
+        SerializedFileTest::SetUp();
         CommonStringTable::StaticInitialize();
         ComponentRequirements::StaticInitialize();
         InitComponentRequirements();
@@ -177,29 +156,41 @@ class CreatePrimitiveTest : public RegisteredClassesTest
         SetPrimitiveServiceHooks(&hooks);
         SetIPhysics(&m_Physics);
         BuiltinResourceManager::StaticInitialize();
-        SetPersistentManager(&m_Files);
     }
 
     void TearDown() override
     {
-        SetPersistentManager(nullptr);
         BuiltinResourceManager::StaticDestroy();
         SetIPhysics(nullptr);
         SetPrimitiveServiceHooks(nullptr);
         s_Log = nullptr;
-        RegisteredClassesTest::TearDown();
+        SerializedFileTest::TearDown();
         ComponentRequirements::StaticDestroy();
         CommonStringTable::StaticCleanup();
     }
 
-    // A built-in mesh or the default material.
-    static int NewAsset(int classID) { return ProduceNew(classID)->GetInstanceID(); }
+    // Writes the built-in resources file of the data folder (the test folder) with a mesh named
+    // after its resource at each local identifier, and registers the built-in table against it.
+    void WriteBuiltinMeshes(const std::map<std::string, SInt64>& meshes)
+    {
+        SerializedFileBuilder builder("library/orvex default resources", SerializedFileBuildOptions());
+        for (const auto& mesh : meshes)
+        {
+            Object* object = ProduceNew(kMeshID);
+            static_cast<NamedObject*>(object)->SetName(mesh.first.c_str());
+            builder.AddObject(*object, mesh.second);
+        }
+        ASSERT_EQ(0, mkdir((m_Folder + "/Resources").c_str(), 0755));
+        ASSERT_TRUE(builder.WriteToFile(m_Folder + "/Resources/orvex default resources"));
+        UnloadAll();
+        AddPathRemapsForBuiltinResources(m_Folder);
+        InitializeAllResources();
+    }
 
     static int LiveObjectCount() { return Object::FindAllDerivedObjects(0, nullptr); }
 
     ServiceLog m_Log;
     FakePhysics m_Physics;
-    BuiltinFileStandIn m_Files;
 };
 
 TEST_F(CreatePrimitiveTest, EachKindHasItsNameMeshColliderAndMaterial)
@@ -222,11 +213,11 @@ TEST_F(CreatePrimitiveTest, EachKindHasItsNameMeshColliderAndMaterial)
         {kPrimitivePlane, "Plane", "New-Plane.fbx", 10209, kMeshColliderID, false, true},
         {kPrimitiveQuad, "Quad", "Quad.fbx", 10210, kMeshColliderID, false, true},
     };
-    m_Log.defaultMaterial = NewAsset(kMaterialID);
-    std::map<std::string, int> meshes;
+    std::map<std::string, SInt64> meshes;
     for (const Case& c : cases)
-        m_Files.objects[c.meshFileID] = meshes[c.mesh] = NewAsset(kMeshID);
-    InitializeAllResources();
+        meshes[c.mesh] = c.meshFileID;
+    WriteBuiltinMeshes(meshes);
+    m_Log.defaultMaterial = ProduceNew(kMaterialID)->GetInstanceID();
 
     for (const Case& c : cases)
     {
@@ -242,7 +233,12 @@ TEST_F(CreatePrimitiveTest, EachKindHasItsNameMeshColliderAndMaterial)
         EXPECT_EQ(c.colliderClassID, go->GetComponentClassIDAtIndex(2)) << c.name;
         EXPECT_EQ(kMeshRendererID, go->GetComponentClassIDAtIndex(3)) << c.name;
 
-        EXPECT_EQ(meshes[c.mesh], m_Log.sharedMesh[go->GetComponentAtIndex(1).GetInstanceID()]) << c.name;
+        // The mesh was read from the file.
+        Object* mesh = Object::IDToPointer(m_Log.sharedMesh[go->GetComponentAtIndex(1).GetInstanceID()]);
+        ASSERT_NE(nullptr, mesh) << c.name;
+        EXPECT_EQ(kMeshID, mesh->GetClassID()) << c.name;
+        EXPECT_TRUE(mesh->IsPersistent()) << c.name;
+        EXPECT_STREQ(c.mesh, static_cast<NamedObject*>(mesh)->GetName());
         EXPECT_EQ(m_Log.defaultMaterial, m_Log.material[go->GetComponentAtIndex(3).GetInstanceID()])
             << c.name;
 
@@ -297,7 +293,7 @@ TEST_F(CreatePrimitiveTest, CallerNameAndMissingServicesGiveNullReferences)
 
 TEST_F(CreatePrimitiveTest, MeshMissingFromTheResourceFileIsReported)
 {
-    InitializeAllResources();
+    WriteBuiltinMeshes({{"New-Sphere.fbx", 10207}});
     s_Errors.clear();
     GameObject* go = CreatePrimitive(kPrimitiveCube);
     ASSERT_NE(nullptr, go);

@@ -31,8 +31,7 @@ class GarbageCollectorScriptingTest : public ScriptComponentTest
     static MonoObject* Wrapper(Object& object) { return Scripting::ScriptingWrapperFor(&object); }
 };
 
-// Disabled: fails; the static-field walk is not yet verified (see the closing note).
-TEST_F(GarbageCollectorScriptingTest, DISABLED_StaticFieldsKeepObjectsOnlyWithManagedRoots)
+TEST_F(GarbageCollectorScriptingTest, StaticFieldsKeepObjectsOnlyWithManagedRoots)
 {
     struct Case
     {
@@ -61,8 +60,7 @@ TEST_F(GarbageCollectorScriptingTest, DISABLED_StaticFieldsKeepObjectsOnlyWithMa
     }
 }
 
-// Disabled: fails; not yet investigated (see the closing note).
-TEST_F(GarbageCollectorScriptingTest, DISABLED_ScriptComponentsKeepWhatTheirFieldsReferenceUntilDestroyed)
+TEST_F(GarbageCollectorScriptingTest, ScriptComponentsKeepWhatTheirFieldsReferenceUntilDestroyed)
 {
     for (bool managedRoots : {false, true})
     {

@@ -11,6 +11,8 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptingBuiltinResource.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
 namespace
 {
@@ -59,6 +61,21 @@ MonoObject* GetComponentsCall(MonoObject* gameObject, MonoObject* type)
     return ScriptingGetComponentsOfTypeFromGameObject(args);
 }
 
+void CreateEngineScriptableObjectCall(MonoObject* self)
+{
+    Scripting::CreateEngineScriptableObject(self);
+}
+
+void DestroyGameObjectCall(MonoObject* self)
+{
+    DestroyObjectHighLevel(Native(self)->GetGameObjectPtr());
+}
+
+MonoObject* GetBuiltinResourceCall(MonoObject* type, MonoString* path)
+{
+    return GetScriptingBuiltinResource(type, ICallString(path));
+}
+
 void ReleaseCoroutineCall(MonoObject* self)
 {
     Coroutine::CleanupCoroutineGC(GetNativeCoroutine(self));
@@ -76,6 +93,11 @@ void RegisterScriptComponentTestCalls()
     RegisterInternalCall("OrvexEngine.Coroutine::ReleaseCoroutine", (const void*)ReleaseCoroutineCall);
     RegisterInternalCall("OrvexTests.InvokeCalls::InvokeRepeating", (const void*)InvokeRepeatingCall);
     RegisterInternalCall("OrvexTests.LookupCalls::GetComponents", (const void*)GetComponentsCall);
+    RegisterInternalCall("OrvexTests.ScriptObjectCalls::CreateEngineScriptableObject",
+                         (const void*)CreateEngineScriptableObjectCall);
+    RegisterInternalCall("OrvexTests.ScriptObjectCalls::DestroyGameObject",
+                         (const void*)DestroyGameObjectCall);
+    RegisterInternalCall("OrvexTests.ResourceCalls::GetBuiltinResource", (const void*)GetBuiltinResourceCall);
 }
 
 void ScriptComponentTest::SetUp()

@@ -18,6 +18,29 @@ class MonoScriptTest : public ScriptingRuntimeTest
 {
 };
 
+// The stored form of a version-1 script asset: an assembly identifier where the namespace and the
+// assembly name are now.
+struct MonoScriptVersion1
+{
+    static const char* GetTypeString() { return "MonoScript"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(name, "m_Name", kHideInEditorMask);
+        transfer.Transfer(executionOrder, "m_ExecutionOrder", 16);
+        transfer.Transfer(propertiesHash, "m_PropertiesHash", 16);
+        transfer.Transfer(className, "m_ClassName", 16);
+        transfer.Transfer(assemblyIdentifier, "m_AssemblyIdentifier");
+        transfer.Transfer(isEditorScript, "m_IsEditorScript", 1);
+    }
+    std::string name = "Mover";
+    SInt32 executionOrder = 3;
+    Hash128 propertiesHash;
+    std::string className = "Mover";
+    std::string assemblyIdentifier;
+    bool isEditorScript = false;
+};
+
 TEST_F(MonoScriptTest, ScriptsCreatedFromClassesAreFoundAndShareTheirClassCache)
 {
     MonoManager& manager = LoadedMonoManager();
@@ -72,6 +95,41 @@ TEST_F(MonoScriptTest, StoresItsNamesAfterTheNameAndWakesIntoItsCache)
     EXPECT_EQ(nullptr, copy->GetClass());
     copy->AwakeFromLoad(kAwakeFromLoadDefault);
     EXPECT_EQ(original->GetScriptCache(), copy->GetScriptCache());
+}
+
+TEST_F(MonoScriptTest, Version1IdentifiersBecomeAssemblyAndNamespace)
+{
+    struct Case
+    {
+        const char* identifier; // stored "m_AssemblyIdentifier"
+        const char* assembly;
+        const char* nameSpace; // "Kept" when the stored data names none
+    };
+    const Case cases[] = {
+        {"Orvex Engine Special", "OrvexEngine.dll", "OrvexEngine"},
+        {"Orvex Editor Special", "OrvexEditor.dll", "OrvexEditor"},
+        {"CSharp", "Assembly - CSharp.dll", "Kept"},
+        {"", "Assembly - .dll", "Kept"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.identifier);
+        MonoScriptVersion1 old;
+        old.assemblyIdentifier = c.identifier;
+        TypeTree tree;
+        BuildTypeTree(old, tree);
+        const dynamic_array<UInt8> bytes = WriteStreamed<false>(old);
+
+        MonoScript* script = static_cast<MonoScript*>(ProduceNew(MonoScript::GetClassIDStatic()));
+        script->InitializeAndRegisterScript("", "Before", "Kept", "Before.dll", false);
+        ASSERT_TRUE(ReadSafe(*script, tree, bytes.data(), bytes.size()));
+        EXPECT_STREQ("Mover", script->GetName());
+        EXPECT_EQ(3, script->GetExecutionOrder());
+        EXPECT_EQ("Mover", script->GetScriptClassName());
+        EXPECT_EQ(c.assembly, script->GetAssemblyName());
+        EXPECT_EQ(c.nameSpace, script->GetNameSpace());
+        EXPECT_FALSE(script->IsEditorScript());
+    }
 }
 
 TEST(ScriptClassIdComponents, SplitsIntoAssemblyNamespaceAndClass)
