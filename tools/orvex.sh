@@ -36,11 +36,15 @@ if [ "${1:-test}" = fuzz ]; then
     cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
         -DCMAKE_CXX_COMPILER=clang++ -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=OFF \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-    cmake --build "$fuzzbuild" -j "$(nproc)" --target TransferFuzzer
-    for target in TransferFuzzer; do
+    targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer)
+    cmake --build "$fuzzbuild" -j "$(nproc)" --target "${targets[@]}"
+    for target in "${targets[@]}"; do
         mkdir -p "$fuzzbuild/corpus/$target"
+        # Seeds written by the project's own writers, where a target has them.
+        seeds=()
+        [ -d "Tests/Fuzz/seeds/$target" ] && seeds=("Tests/Fuzz/seeds/$target")
         "$fuzzbuild/Tests/Fuzz/$target" -max_total_time="${ORVEX_FUZZ_SECONDS:-60}" -timeout=10 -rss_limit_mb=2048 \
-            -artifact_prefix="$fuzzbuild/" "$fuzzbuild/corpus/$target"
+            -artifact_prefix="$fuzzbuild/" "$fuzzbuild/corpus/$target" "${seeds[@]}"
     done
     exit 0
 fi

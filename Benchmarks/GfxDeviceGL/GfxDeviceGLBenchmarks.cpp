@@ -6,6 +6,9 @@
 // on both sides.
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/DrawImmediate.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/GfxDevice/opengl/GlslGpuProgram.h"
@@ -15,6 +18,7 @@
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -354,6 +358,117 @@ bool SilenceConsole(LogType, const char*, va_list)
 {
     return false;
 }
+
+// 10^5 triangle vertices through the device's immediate mode (DrawImmediate: 88-byte vertices,
+// drawn every 768) beside the same vertices written straight into GenericDynamicVBO chunks of
+// 768, attribute by attribute, with the same draws, in the same iterations; "ratio" is immediate over direct (goal: at
+// most 1.3). The triangles are degenerate, so the rasteriser does little on both sides.
+const int kImmediateVertices = 100000;
+
+struct ImmediateFixture
+{
+    std::vector<DrawImmediate::ImmediateVert> vertices;
+    ChannelAssigns channels;
+    VertexDeclaration* declaration = nullptr;
+};
+
+ImmediateFixture& GetImmediateFixture()
+{
+    static ImmediateFixture* fixture = nullptr;
+    if (fixture != nullptr)
+        return *fixture;
+    GetFixture();
+    fixture = new ImmediateFixture;
+    fixture->vertices.resize(kImmediateVertices);
+    for (int i = 0; i < kImmediateVertices; ++i)
+    {
+        DrawImmediate::ImmediateVert& v = fixture->vertices[i];
+        memset(static_cast<void*>(&v), 0, sizeof(v));
+        v.vertex = Vector3f((float)(i % 3) * 1e-6f, 0.0f, 0.0f);
+        v.normal = Vector3f(0.0f, 0.0f, 1.0f);
+        v.color = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+        for (Vector3f& t : v.texCoords)
+            t = Vector3f(0.5f, 0.5f, 0.0f);
+    }
+    fixture->channels.Bind(kShaderChannelVertex, 0);
+    fixture->channels.Bind(kShaderChannelColor, 1);
+    fixture->channels.Bind(kShaderChannelNormal, 2);
+    for (int unit = 0; unit < 4; ++unit)
+        fixture->channels.Bind((ShaderChannel)(kShaderChannelTexCoord0 + unit), 4 + unit);
+    VertexChannelsInfo info;
+    memset(&info, 0, sizeof(info));
+    const UInt8 offsets[7] = {0, 12, 24, 40, 52, 64, 76};
+    const UInt8 dimensions[7] = {3, 3, 4, 3, 3, 3, 3};
+    for (int c = 0; c < 7; ++c)
+    {
+        info.channels[c].offset = offsets[c];
+        info.channels[c].format = kChannelFormatFloat;
+        info.channels[c].dimension = dimensions[c];
+    }
+    fixture->declaration = GetGfxDevice().GetVertexDeclaration(info);
+    return *fixture;
+}
+
+void DrawThroughImmediate(ImmediateFixture& f)
+{
+    GfxDevice& device = GetGfxDevice();
+    device.ImmediateBegin(kPrimitiveTriangles, nullptr);
+    for (const DrawImmediate::ImmediateVert& v : f.vertices)
+    {
+        device.ImmediateNormal(v.normal.x, v.normal.y, v.normal.z);
+        device.ImmediateColor(v.color.r, v.color.g, v.color.b, v.color.a);
+        device.ImmediateTexCoordAll(v.texCoords[0].x, v.texCoords[0].y, v.texCoords[0].z);
+        device.ImmediateVertex(v.vertex.x, v.vertex.y, v.vertex.z);
+    }
+    device.ImmediateEnd();
+}
+
+void DrawThroughChunks(ImmediateFixture& f)
+{
+    DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
+    const int stride = (int)sizeof(DrawImmediate::ImmediateVert);
+    for (int first = 0; first < kImmediateVertices; first += DrawImmediate::kMaxVertices)
+    {
+        const int count = std::min<int>(DrawImmediate::kMaxVertices, kImmediateVertices - first);
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        if (!vbo.GetChunk(stride, DrawImmediate::kMaxVertices, 0, kPrimitiveTriangles, &vertices, &indices))
+            abort();
+        // Written as a caller fills a chunk itself: vertex by vertex, attribute by attribute.
+        DrawImmediate::ImmediateVert* out = static_cast<DrawImmediate::ImmediateVert*>(vertices);
+        for (int i = 0; i < count; ++i)
+        {
+            const DrawImmediate::ImmediateVert& v = f.vertices[first + i];
+            out[i].vertex = v.vertex;
+            out[i].normal = v.normal;
+            out[i].color = v.color;
+            for (Vector3f& t : out[i].texCoords)
+                t = v.texCoords[0];
+        }
+        vbo.ReleaseChunk(count, 0);
+        vbo.DrawChunk(f.channels, f.declaration);
+    }
+}
+
+void BM_DrawImmediateOverDirectChunks(benchmark::State& state)
+{
+    ImmediateFixture& fixture = GetImmediateFixture();
+    typedef std::chrono::steady_clock Clock;
+    Clock::duration ours(0), reference(0);
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        DrawThroughImmediate(fixture);
+        glFinish();
+        const Clock::time_point middle = Clock::now();
+        DrawThroughChunks(fixture);
+        glFinish();
+        reference += Clock::now() - middle;
+        ours += middle - start;
+    }
+    state.counters["ratio"] = reference.count() > 0 ? (double)ours.count() / (double)reference.count() : 0.0;
+}
+BENCHMARK(BM_DrawImmediateOverDirectChunks)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

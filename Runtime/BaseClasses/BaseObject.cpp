@@ -689,13 +689,21 @@ Object* ReadObjectFromPersistentManager(int instanceID)
 {
     if (instanceID <= 0)
         return nullptr;
-    return GetPersistentManager().ReadObject(instanceID, kAwakeFromLoadInvalid);
+    IPersistentManager* manager = GetPersistentManagerPtr();
+    // Without a manager no file is known: only loaded objects are found.
+    if (manager == nullptr)
+        return Object::IDToPointer(instanceID);
+    return manager->ReadObject(instanceID, kAwakeFromLoadInvalid);
 }
 
 Object* PreallocateObjectFromPersistentManager(int instanceID, bool threaded)
 {
     if (threaded)
-        return GetPersistentManager().PreallocateObjectThreaded(instanceID);
+    {
+        IPersistentManager* manager = GetPersistentManagerPtr();
+        return manager != nullptr ? manager->PreallocateObjectThreaded(instanceID)
+                                  : Object::IDToPointerThreadSafe(instanceID);
+    }
     return PPtr<Object>(instanceID);
 }
 
@@ -707,24 +715,42 @@ Object* InstanceIDToObjectPartiallyLoadedThreadSafe(int instanceID, bool threade
         return nullptr;
     if (Object* object = Object::IDToPointerThreadSafe(instanceID))
         return object;
-    return GetPersistentManager().GetPartiallyLoadedObject(instanceID);
+    IPersistentManager* manager = GetPersistentManagerPtr();
+    return manager != nullptr ? manager->GetPartiallyLoadedObject(instanceID) : nullptr;
 }
 
 bool IsObjectAvailable(int instanceID)
 {
     if (Object::IDToPointer(instanceID) != nullptr)
         return true;
-    return GetPersistentManager().IsObjectAvailable(instanceID);
+    IPersistentManager* manager = GetPersistentManagerPtr();
+    return manager != nullptr && manager->IsObjectAvailable(instanceID);
 }
 
 void InstanceIDToLocalSerializedObjectIdentifier(int instanceID, LocalSerializedObjectIdentifier& out)
 {
-    GetPersistentManager().InstanceIDToLocalSerializedObjectIdentifierInternal(instanceID, out);
+    IPersistentManager* manager = GetPersistentManagerPtr();
+    if (manager != nullptr)
+        manager->InstanceIDToLocalSerializedObjectIdentifierInternal(instanceID, out);
+    else
+        out = LocalSerializedObjectIdentifier();
 }
 
 void LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier, int& out)
 {
-    GetPersistentManager().LocalSerializedObjectIdentifierToInstanceIDInternal(identifier, out);
+    IPersistentManager* manager = GetPersistentManagerPtr();
+    if (manager != nullptr)
+        manager->LocalSerializedObjectIdentifierToInstanceIDInternal(identifier, out);
+    else
+        out = 0;
+}
+
+void MakeObjectUnpersistent(int instanceID, UnpersistMode mode)
+{
+    if (IPersistentManager* manager = GetPersistentManagerPtr())
+        manager->MakeObjectUnpersistent(instanceID, mode);
+    else if (Object* object = Object::IDToPointer(instanceID))
+        object->SetIsPersistent(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -777,7 +803,7 @@ void DestroySingleObject(Object* object)
     if (object == nullptr)
         return;
     if (object->IsPersistent())
-        GetPersistentManager().MakeObjectUnpersistent(object->GetInstanceID(), kDestroyFromFile);
+        MakeObjectUnpersistent(object->GetInstanceID(), kDestroyFromFile);
     // Held across both steps so that a loading thread never sees a half-removed object.
     AutoLock lock(gCreateObjectMutex);
     delete_object_internal_step1(object);
@@ -795,7 +821,7 @@ void UnloadObject(Object* object)
 
 void DestroyWithoutLoadingButDontDestroyFromFile(int instanceID)
 {
-    GetPersistentManager().MakeObjectUnpersistent(instanceID, kDontDestroyFromFile);
+    MakeObjectUnpersistent(instanceID, kDontDestroyFromFile);
     Object* object = Object::IDToPointer(instanceID);
     if (object == nullptr)
         return;

@@ -12,6 +12,7 @@ class InstanceIdToObjectPtrHashMap;
 struct EventEntry;
 typedef void ObjectEventCallback(void* userData, void* sender, int eventKind);
 struct LocalSerializedObjectIdentifier;
+enum UnpersistMode : int;
 template <class T, size_t Align> class dynamic_array;
 
 // The transfer kinds that reach an object through its VirtualRedirectTransfer slots.
@@ -22,7 +23,7 @@ class ProxyTransfer;
 class SafeBinaryRead;
 
 // Passed to every factory and constructor: how the new object enters the instance-ID map.
-enum ObjectCreationMode
+enum ObjectCreationMode : int
 {
     // Registered under the object-creation lock.
     kObjectCreationNormal = 0,
@@ -296,6 +297,9 @@ Object* InstanceIDToObjectPartiallyLoadedThreadSafe(int instanceID, bool threade
 bool IsObjectAvailable(int instanceID);
 void InstanceIDToLocalSerializedObjectIdentifier(int instanceID, LocalSerializedObjectIdentifier& out);
 void LocalSerializedObjectIdentifierToInstanceID(const LocalSerializedObjectIdentifier& identifier, int& out);
+// Detaches the object from its file through the persistent manager; without one only clears the
+// loaded object's persistent flag.
+void MakeObjectUnpersistent(int instanceID, UnpersistMode mode);
 
 // Freeing one object. Step 1 (main thread) takes it out of the map and unlinks its wrapper;
 // step 2 (any thread) destroys it and frees its memory. delete_object_internal runs both

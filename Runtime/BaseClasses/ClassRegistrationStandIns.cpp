@@ -15,6 +15,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Scripting/TextAsset/TextAsset.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdio>
@@ -36,7 +37,6 @@ enum
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
     X(20, Camera, 8, kStandInSealed, kInit | kCleanup)                                                       \
-    X(21, Material, 130, 0, kInit | kCleanup)                                                                \
     X(43, Mesh, 130, 0, 0)                                                                                   \
     X(23, MeshRenderer, 25, kStandInSealed, kInit)                                                           \
     X(33, MeshFilter, 2, 0, kInit | kCleanup)                                                                \
@@ -57,7 +57,6 @@ enum
     X(109, CGProgram, 49, 0, 0)                                                                              \
     X(200, ShaderVariantCollection, 130, 0, 0)                                                               \
     X(197, LightProbesLegacy, 130, 0, kInit | kCleanup)                                                      \
-    X(147, ResourceManager, 6, 0, 0)                                                                         \
     X(117, Texture3D, 27, 0, 0)                                                                              \
     X(119, Projector, 8, 0, kInit | kCleanup)                                                                \
     X(120, LineRenderer, 25, 0, kInit)                                                                       \
@@ -263,6 +262,7 @@ const BuiltBase kBuiltBases[] = {
      (int)sizeof(ClassStandIn<LevelGameManager>)},
     {130, NamedObject::RegisterClass, CreateStandIn<NamedObject>, (int)sizeof(ClassStandIn<NamedObject>)},
     {49, TextAsset::RegisterClass, CreateStandIn<TextAsset>, (int)sizeof(ClassStandIn<TextAsset>)},
+    {21, Orvex::Material::RegisterClass, CreateStandIn<Orvex::Material>, (int)sizeof(ClassStandIn<Orvex::Material>)},
     {4, Transform::RegisterClass, CreateStandIn<Transform>, (int)sizeof(ClassStandIn<Transform>)},
     {8, Behaviour::RegisterClass, CreateStandIn<BehaviourStandIn>,
      (int)sizeof(ClassStandIn<BehaviourStandIn>)},

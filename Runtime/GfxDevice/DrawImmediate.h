@@ -3,17 +3,28 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Utilities/dynamic_array.h"
 
 class GfxDevice;
+class IndexBuffer;
+class VertexBuffer;
+class VertexDeclaration;
+
+// Primitives drawn from count vertices or indices of a topology (quads count 4 per primitive).
+int CountPrimitives(GfxPrimitiveType topology, int count);
 
 // The device's builder of immediate-mode geometry: begin a primitive, set the attributes of the
-// current vertex, emit vertices, end. This form gathers the vertices of the open primitive and
-// keeps those of the last one ended; drawing them through the device's buffers comes with the
-// batching code. One thread, the one that drives the device.
+// current vertex, emit vertices, end. Vertices go straight into mapped buffer memory and are drawn
+// every 768 vertices, a triangle strip carrying its last two vertices into the next chunk. One
+// thread, the one that drives the device.
 class DrawImmediate
 {
   public:
+    enum
+    {
+        kMaxVertices = 768,
+        kQuadIndexCount = 1152, // 192 quads
+    };
+
     // 88 bytes: position, normal, RGBA colour, four 3-component texture coordinates.
     struct ImmediateVert
     {
@@ -24,6 +35,9 @@ class DrawImmediate
     };
 
     explicit DrawImmediate(GfxDevice& device);
+    ~DrawImmediate();
+    DrawImmediate(const DrawImmediate&) = delete;
+    DrawImmediate& operator=(const DrawImmediate&) = delete;
 
     // Ignored while a primitive is open.
     void Begin(GfxPrimitiveType type, const ChannelAssigns* channels);
@@ -37,18 +51,28 @@ class DrawImmediate
     void End();
     // Resets the current vertex.
     void Invalidate();
+    // Forgets the device buffers without deleting them: for a device already being torn down.
+    void AbandonBuffers();
 
-    bool IsOpen() const { return m_Open; }
+    bool IsOpen() const { return m_Write != nullptr; }
     GfxPrimitiveType GetPrimitiveType() const { return m_Type; }
-    const dynamic_array<ImmediateVert>& GetVertices() const { return m_Vertices; }
 
   private:
     void ResetCurrentVertex();
+    bool OpenChunk();
+    void Flush();
+    VertexDeclaration* GetDeclaration();
+    IndexBuffer* GetQuadIndexBuffer();
 
-    [[maybe_unused]] GfxDevice& m_Device; // draws with it once the buffers are built
+    GfxDevice& m_Device;
     ChannelAssigns m_Channels;
+    ChannelAssigns m_DefaultChannels;
+    VertexBuffer* m_VB;
+    IndexBuffer* m_QuadIB;
+    ImmediateVert* m_Write;
     ImmediateVert m_Current;
+    ImmediateVert m_StripCarry;
     GfxPrimitiveType m_Type;
-    bool m_Open;
-    dynamic_array<ImmediateVert> m_Vertices;
+    int m_Count;
+    bool m_UseDynamicVBO;
 };

@@ -206,7 +206,11 @@ GfxDevice::~GfxDevice()
     TextureIdMap::Uninitialize();
     m_TextureSizes.clear();
     if (m_Imm != nullptr)
+    {
+        // Its buffers cannot be deleted through a device that is already gone.
+        m_Imm->AbandonBuffers();
         ORVEX_DELETE(m_Imm, kMemGfxDevice);
+    }
 }
 
 void GfxDevice::CleanupSharedBuffers()

@@ -28,6 +28,11 @@ enum RenderTextureFormat : int
     kRTFormatARGBHalf = 2,
     kRTFormatShadowMap = 3,
 };
+// Depth and shadow-map render textures hold no colour.
+inline bool IsDepthRTFormat(int format)
+{
+    return format == kRTFormatDepth || format == kRTFormatShadowMap;
+}
 
 enum DepthBufferFormat : int
 {
@@ -174,6 +179,21 @@ struct TextureCombiners_Tag;
 struct ComputeProgram_Tag;
 struct ConstantBuffer_Tag;
 typedef ObjectHandle<RenderSurface_Tag, RenderSurfaceBase*> RenderSurfaceHandle;
+
+// The surfaces one render-target change binds. In-memory only: it holds pointers.
+struct GfxRenderTargetSetup
+{
+    enum
+    {
+        kMaxColorSurfaces = 8
+    };
+    RenderSurfaceHandle color[kMaxColorSurfaces];
+    RenderSurfaceHandle depth;
+    int colorCount = 1;
+    int mipLevel = 0;
+    int cubemapFace = -1; // a CubemapFace
+    UInt32 flags = 0;
+};
 typedef ObjectHandle<TextureCombiners_Tag, void*> TextureCombinersHandle;
 typedef ObjectHandle<ComputeProgram_Tag, void*> ComputeProgramHandle;
 typedef ObjectHandle<ConstantBuffer_Tag, void*> ConstantBufferHandle;

@@ -292,13 +292,11 @@ int CalculateImageSize(int width, int height, TextureFormat format)
 }
 
 Image::Image(int width, int height, TextureFormat format)
-    : m_Width(width)
-    , m_Height(height)
-    , m_Format(format)
-    , m_RowBytes(GetRowBytesFromWidthAndFormat(width, format))
+    : ImageReference(width, height, GetRowBytesFromWidthAndFormat(width, format), format, nullptr)
     , m_Data(kMemTempAlloc)
 {
     m_Data.resize_initialized((size_t)CalculateImageSize(width, height, format), 0);
+    m_Pixels = m_Data.data();
 }
 
 bool CanBlitTextureFormat(TextureFormat format)

@@ -13,21 +13,39 @@ int GetRowBytesFromWidthAndFormat(int width, TextureFormat format);
 // without a known size.
 int CalculateImageSize(int width, int height, TextureFormat format);
 
-// An owned pixel buffer of one uncompressed format.
-class Image
+// Pixels of one uncompressed format in memory someone else owns.
+struct ImageReference
 {
-  public:
-    Image(int width, int height, TextureFormat format);
+    ImageReference(int width, int height, int rowBytes, TextureFormat format, UInt8* data)
+        : m_Width(width)
+        , m_Height(height)
+        , m_Format(format)
+        , m_RowBytes(rowBytes)
+        , m_Pixels(data)
+    {
+    }
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     TextureFormat GetFormat() const { return m_Format; }
     int GetRowBytes() const { return m_RowBytes; }
-    UInt8* GetImageData() { return m_Data.data(); }
+    UInt8* GetImageData() { return m_Pixels; }
 
-  private:
+  protected:
     int m_Width, m_Height;
     TextureFormat m_Format;
     int m_RowBytes;
+    UInt8* m_Pixels;
+};
+
+// An owned pixel buffer of one uncompressed format.
+class Image : public ImageReference
+{
+  public:
+    Image(int width, int height, TextureFormat format);
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+  private:
     dynamic_array<UInt8> m_Data;
 };
 

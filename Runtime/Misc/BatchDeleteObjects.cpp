@@ -1,79 +1,69 @@
 #include "Runtime/Misc/BatchDeleteObjects.h"
 
-#include "PlatformDependent/Linux/Semaphore/PlatformSemaphore.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Utilities/LogAssert.h"
-
-#include <deque>
 
 namespace
 {
-struct PendingBatch
-{
-    Object** objects;
-    unsigned long count;
-};
+const UInt32 kBatchDeleteBufferSize = 524288;
+const UInt32 kMaxBatchSlots = 256;
 
-// Shared between the main thread (producer) and the batch-delete thread (consumer).
-struct BatchDeleteQueue
+struct BatchDeleteService
 {
     Thread thread;
-    Mutex mutex; // guards batches and busy
-    std::deque<PendingBatch> batches;
-    bool busy;              // the thread is freeing a batch taken from the queue
-    PlatformSemaphore work; // one signal per queued batch, and one to quit
-    PlatformSemaphore idle; // signalled whenever the queue runs empty
-    bool running;           // main thread only
+    ThreadedStreamBuffer buffer; // main thread writes, the batch thread reads
+    // Records published and records done; written by one side each, read by any.
+    UInt64 committedRecords;
+    UInt64 finishedRecords;
 };
-BatchDeleteQueue* s_Queue = nullptr;
-BatchDeleteCommitCallback* s_CommitCallback = nullptr;
+BatchDeleteService* s_Service = nullptr;
 
-void FreeObjects(Object** objects, unsigned long count)
+void* BatchDeleteStep2Threaded(void*)
 {
-    for (unsigned long i = 0; i < count; ++i)
-        if (objects[i] != nullptr)
-            delete_object_internal_step2(objects[i]);
-    ORVEX_FREE(kMemBaseObject, objects);
-}
-
-void* BatchDeleteThreadMain(void*)
-{
+    ThreadedStreamBuffer& buffer = s_Service->buffer;
     for (;;)
     {
-        s_Queue->work.WaitForSignal();
-        PendingBatch batch = {nullptr, 0};
-        {
-            AutoLock lock(s_Queue->mutex);
-            if (s_Queue->batches.empty())
-                return nullptr; // the quit signal comes after every batch
-            batch = s_Queue->batches.front();
-            s_Queue->batches.pop_front();
-            s_Queue->busy = true;
-        }
-        FreeObjects(batch.objects, batch.count);
-        bool drained;
-        {
-            AutoLock lock(s_Queue->mutex);
-            s_Queue->busy = false;
-            drained = s_Queue->batches.empty();
-        }
-        if (drained)
-            s_Queue->idle.Signal();
+        const SInt32 count = buffer.ReadValueType<SInt32>();
+        if (count == 0)
+            return nullptr;
+        Object* const* objects = static_cast<Object* const*>(
+            buffer.GetReadDataPointer((UInt32)count * sizeof(Object*), alignof(Object*)));
+        for (SInt32 i = 0; i < count; ++i)
+            if (objects[i] != nullptr)
+                delete_object_internal_step2(objects[i]);
+        buffer.ReadReleaseData();
+        __atomic_add_fetch(&s_Service->finishedRecords, 1, __ATOMIC_RELEASE);
     }
+}
+
+void RunStep1(Object** objects, UInt32 count)
+{
+    LockObjectCreation();
+    for (UInt32 i = 0; i < count; ++i)
+        if (objects[i] != nullptr)
+            delete_object_internal_step1(objects[i]);
+    UnlockObjectCreation();
 }
 } // namespace
 
-void CreateBatchDelete(BatchDelete& batch, unsigned long count)
+void CreateBatchDelete(BatchDelete& batch, UInt32 count)
 {
-    batch.reservedObjectCount = count;
+    const UInt32 slots = count < kMaxBatchSlots ? count : kMaxBatchSlots;
+    batch.reservedObjectCount = slots;
     batch.objectCount = 0;
-    batch.objects =
-        count == 0 ? nullptr : static_cast<Object**>(ORVEX_MALLOC(kMemBaseObject, count * sizeof(Object*)));
-    if (batch.objects == nullptr)
-        batch.reservedObjectCount = 0;
+    // A record of 0 slots would end the thread: an empty batch reserves nothing.
+    if (s_Service == nullptr || slots == 0)
+    {
+        batch.objects = slots == 0 ? nullptr
+                                   : static_cast<Object**>(ORVEX_MALLOC(kMemTempAlloc, slots * sizeof(Object*)));
+        return;
+    }
+    ThreadedStreamBuffer& buffer = s_Service->buffer;
+    buffer.WriteValueType<SInt32>((SInt32)slots);
+    batch.objects = static_cast<Object**>(buffer.GetWriteDataPointer(slots * sizeof(Object*), alignof(Object*)));
 }
 
 void CommitBatchDelete(BatchDelete& batch)
@@ -83,76 +73,70 @@ void CommitBatchDelete(BatchDelete& batch)
         AssertString("CommitBatchDelete: more objects than the batch holds");
         batch.objectCount = batch.reservedObjectCount;
     }
-    if (s_CommitCallback != nullptr)
-        s_CommitCallback(batch.objectCount);
+    RunStep1(batch.objects, batch.objectCount);
+    for (UInt32 i = batch.objectCount; i < batch.reservedObjectCount; ++i)
+        batch.objects[i] = nullptr;
 
-    LockObjectCreation();
-    for (unsigned long i = 0; i < batch.objectCount; ++i)
-        if (batch.objects[i] != nullptr)
-            delete_object_internal_step1(batch.objects[i]);
-    UnlockObjectCreation();
-
-    if (batch.objects != nullptr)
+    if (s_Service == nullptr || batch.reservedObjectCount == 0)
     {
-        if (s_Queue != nullptr && s_Queue->running)
-        {
-            {
-                AutoLock lock(s_Queue->mutex);
-                s_Queue->batches.push_back(PendingBatch{batch.objects, batch.objectCount});
-            }
-            s_Queue->work.Signal();
-        }
-        else
-        {
-            FreeObjects(batch.objects, batch.objectCount);
-        }
+        // No thread yet: step 2 here.
+        for (UInt32 i = 0; i < batch.objectCount; ++i)
+            if (batch.objects[i] != nullptr)
+                delete_object_internal_step2(batch.objects[i]);
+        ORVEX_FREE(kMemTempAlloc, batch.objects);
+    }
+    else
+    {
+        __atomic_add_fetch(&s_Service->committedRecords, 1, __ATOMIC_RELEASE);
+        s_Service->buffer.WriteSubmitData();
     }
     batch.objects = nullptr;
     batch.objectCount = 0;
     batch.reservedObjectCount = 0;
 }
 
-void InitializeBatchDelete()
+int BatchDeleteObjectInternal(const int* instanceIDs, int count)
 {
-    if (s_Queue != nullptr)
-        return;
-    s_Queue = ORVEX_NEW(BatchDeleteQueue, kMemBaseObject)();
-    s_Queue->busy = false;
-    s_Queue->work.Create();
-    s_Queue->idle.Create();
-    s_Queue->thread.SetName("BatchDeleteObjects");
-    s_Queue->running = true;
-    s_Queue->thread.Run(BatchDeleteThreadMain, nullptr);
+    while (count > 0)
+    {
+        BatchDelete batch;
+        CreateBatchDelete(batch, (UInt32)count);
+        for (UInt32 i = 0; i < batch.reservedObjectCount; ++i)
+            batch.objects[i] = Object::IDToPointer(instanceIDs[i]);
+        batch.objectCount = batch.reservedObjectCount;
+        instanceIDs += batch.reservedObjectCount;
+        count -= (int)batch.reservedObjectCount;
+        CommitBatchDelete(batch);
+    }
+    return 0;
 }
 
-void WaitForBatchDeleteIdle()
+bool HasBatchDeleteObjects()
 {
-    if (s_Queue == nullptr || !s_Queue->running)
+    return s_Service != nullptr && __atomic_load_n(&s_Service->committedRecords, __ATOMIC_ACQUIRE) !=
+                                       __atomic_load_n(&s_Service->finishedRecords, __ATOMIC_ACQUIRE);
+}
+
+void InitializeBatchDelete()
+{
+    if (s_Service != nullptr)
         return;
-    for (;;)
-    {
-        {
-            AutoLock lock(s_Queue->mutex);
-            if (s_Queue->batches.empty() && !s_Queue->busy)
-                return;
-        }
-        s_Queue->idle.WaitForSignal();
-    }
+    s_Service = ORVEX_NEW(BatchDeleteService, kMemGarbageCollector)();
+    s_Service->committedRecords = 0;
+    s_Service->finishedRecords = 0;
+    s_Service->buffer.Create(ThreadedStreamBuffer::kModeThreaded, kBatchDeleteBufferSize);
+    s_Service->thread.SetName("BatchDeleteObjects");
+    s_Service->thread.SetPriority(kBelowNormalPriority);
+    s_Service->thread.Run(BatchDeleteStep2Threaded, nullptr);
 }
 
 void CleanupBatchDelete()
 {
-    if (s_Queue == nullptr)
+    if (s_Service == nullptr)
         return;
-    s_Queue->work.Signal(); // queued after every batch: the thread frees them all, then returns
-    s_Queue->thread.WaitForExit(false);
-    s_Queue->running = false;
-    s_Queue->work.Destroy();
-    s_Queue->idle.Destroy();
-    ORVEX_DELETE(s_Queue, kMemBaseObject);
-}
-
-void SetBatchDeleteCommitCallback(BatchDeleteCommitCallback* callback)
-{
-    s_CommitCallback = callback;
+    s_Service->buffer.WriteValueType<SInt32>(0);
+    s_Service->buffer.WriteSubmitData();
+    s_Service->thread.WaitForExit(true);
+    s_Service->buffer.Destroy();
+    ORVEX_DELETE(s_Service, kMemGarbageCollector);
 }

@@ -1,32 +1,34 @@
 #pragma once
 
-// Stand-in for the serialization layer's batched deletion: objects are taken out of the world in
-// one go on the main thread (step 1, under the object-creation lock) and freed on the
-// "BatchDeleteObjects" thread (step 2). The serialization layer's version replaces it here.
+// Destruction of many objects in two steps: step 1 (events, instance-ID map, main-thread clean-up)
+// on the calling thread under the object-creation lock, step 2 (destructor and free) on the
+// "BatchDeleteObjects" thread. Batches travel as records through a single-producer ring of
+// 524,288 bytes: a 32-bit slot count (0 ends the thread), then that many pointer-sized slots;
+// null slots are skipped. Records are processed in commit order.
+
+#include "Runtime/Utilities/Types.h"
 
 class Object;
 
+// One batch, on the caller's stack. Its slots lie inside the ring buffer (or, before the service
+// exists, in temporary memory freed on the calling thread at commit).
 struct BatchDelete
 {
-    unsigned long reservedObjectCount; // capacity of objects
-    unsigned long objectCount;
+    UInt32 reservedObjectCount; // capacity: at most 256
+    UInt32 objectCount;         // slots filled so far
     Object** objects;
 };
 
-// Opens a batch with room for count objects.
-void CreateBatchDelete(BatchDelete& batch, unsigned long count);
-// Runs step 1 on every object of the batch, then hands them to the batch-delete thread (or frees
-// them here when the thread is not running) and releases the batch's array. Null entries are
-// skipped.
+// Reserves a record of min(count, 256) slots. A batch must be committed before the next is created.
+void CreateBatchDelete(BatchDelete& batch, UInt32 count);
+// Step 1 on every filled non-null slot under the object-creation lock; the remaining slots are
+// cleared; the record goes to the thread.
 void CommitBatchDelete(BatchDelete& batch);
+// Deletes the loaded objects among the instance IDs, 256 at a time; returns 0.
+int BatchDeleteObjectInternal(const int* instanceIDs, int count);
+// True while the thread has records not yet processed.
+bool HasBatchDeleteObjects();
 
-// Starts and stops the "BatchDeleteObjects" thread; stopping waits until everything handed over
-// has been freed.
+// Engine start-up and shutdown: shutdown lets the thread finish every record first.
 void InitializeBatchDelete();
 void CleanupBatchDelete();
-// Waits until the thread has freed everything committed so far (nothing when it is not running).
-void WaitForBatchDeleteIdle();
-
-// Observer of committed batches (their object count), for diagnostics and tests; null for none.
-typedef void BatchDeleteCommitCallback(unsigned long objectCount);
-void SetBatchDeleteCommitCallback(BatchDeleteCommitCallback* callback);

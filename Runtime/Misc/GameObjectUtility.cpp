@@ -314,7 +314,7 @@ void NotificationPass(GameObject& go, unsigned long& total)
 void AddToBatch(BatchDelete& batch, Object* object)
 {
     if (object->IsPersistent())
-        GetPersistentManager().MakeObjectUnpersistent(object->GetInstanceID(), kDestroyFromFile);
+        MakeObjectUnpersistent(object->GetInstanceID(), kDestroyFromFile);
     if (batch.objectCount == batch.reservedObjectCount)
     {
         CommitBatchDelete(batch);

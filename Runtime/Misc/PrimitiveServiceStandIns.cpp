@@ -60,22 +60,11 @@ void FastPropertyName::Init(const char* name)
 namespace
 {
 PrimitiveServiceHooks s_Hooks; // main thread; set when a rendering subsystem starts
-BuiltinResourceManager s_BuiltinResourceManager;
 } // namespace
 
 void SetPrimitiveServiceHooks(const PrimitiveServiceHooks* hooks)
 {
     s_Hooks = hooks ? *hooks : PrimitiveServiceHooks();
-}
-
-Object* BuiltinResourceManager::GetResource(int classID, const std::string& name)
-{
-    return s_Hooks.getBuiltinResource ? s_Hooks.getBuiltinResource(classID, name) : nullptr;
-}
-
-BuiltinResourceManager& GetBuiltinResourceManager()
-{
-    return s_BuiltinResourceManager;
 }
 
 Object* GetDefaultDiffuseMaterial()

@@ -2,14 +2,14 @@
 
 // Stand-ins for what primitive creation, the property-name conversion and the game-object bounds
 // use of subsystems that are not built yet: the shader system's interned property names, the
-// built-in resources, the default material, the mesh
-// filter and renderer setters, the renderer's cached bounds and the capsule collider. Each block
+// default material, the mesh filter and renderer setters, the renderer's cached bounds and the
+// capsule collider. Each block
 // says what it stands for; when that subsystem lands, its block goes and the callers include the
 // real header.
 //
 // The object-side services are slots that the owning subsystem fills when it starts
 // (SetPrimitiveServiceHooks). While a slot is empty the service answers "nothing there": no
-// resource, no default material, setters that store nothing, no renderer part.
+// default material, setters that store nothing, no renderer part.
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Geometry/AABB.h"
@@ -85,20 +85,9 @@ class BaseRenderer
     }
 };
 
-// Serialization and loading: the built-in resources.
-class BuiltinResourceManager
-{
-  public:
-    // The built-in object of that class and name, or null.
-    Object* GetResource(int classID, const std::string& name);
-};
-BuiltinResourceManager& GetBuiltinResourceManager();
-
 // Meshes and renderers, and the shader system's default material: the slots their subsystems fill.
 struct PrimitiveServiceHooks
 {
-    // BuiltinResourceManager::GetResource.
-    Object* (*getBuiltinResource)(int classID, const std::string& name);
     // Orvex::Material::GetDefaultDiffuseMaterial: the shared material for new primitives.
     Object* (*getDefaultDiffuseMaterial)();
     // MeshFilter::SetSharedMesh on a component of class MeshFilter (33); instance ID 0 is null.

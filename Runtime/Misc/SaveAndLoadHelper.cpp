@@ -66,7 +66,11 @@ bool IsInAnySlot(const ManagerContext& context, const Object* object)
 
 void ExtractGlobalManagers(const std::string& path, GlobalManagerIndex& out)
 {
-    PersistentManager& persistentManager = GetPersistentManager();
+    // Without a persistent manager no file is known: the index stays empty.
+    IPersistentManager* manager = GetPersistentManagerPtr();
+    if (manager == nullptr)
+        return;
+    IPersistentManager& persistentManager = *manager;
     persistentManager.Lock();
 
     dynamic_array<SInt64> fileIDs(kMemTempAlloc);
@@ -140,7 +144,10 @@ std::string PlayerLoadGlobalManagers(const char* path)
     const std::string text = ResetManagerContextFromLoaded();
     if (!text.empty())
         return Format("PlayerLoadGlobalManagers: %s\n", text.c_str());
-    GetPersistentManager().DoneLoadingManagers();
+    if (IPersistentManager* manager = GetPersistentManagerPtr())
+        manager->DoneLoadingManagers();
+    else
+        Object::DoneLoadingManagers();
     return std::string();
 }
 

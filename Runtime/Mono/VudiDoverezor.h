@@ -43,6 +43,19 @@ class VudiDoverezor : public Behaviour
     void AddToManager() override;
     void RemoveFromManager() override;
 
+    // Stored form: Behaviour's fields, m_Script, m_Name, then the script's serialized fields.
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
+    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
+    using Behaviour::VirtualRedirectTransfer;
+    // Fields 1 to 3 of the stored form; answers the script reference read or written.
+    template <class TransferFunction> PPtr<MonoScript> TransferEngineData(TransferFunction& transfer);
+    // A whole row of the stored form without its root node.
+    template <class TransferFunction> void TransferEngineAndInstance(TransferFunction& transfer);
+
     // Script assignment. A given instance is a managed object made for this component already
     // (a scriptable object's managed constructor); it is connected instead of making a new one.
     void SetScript(const PPtr<MonoScript>& script, MonoObject* instance = nullptr);

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Mono/GarbageCollectorScripting.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -154,6 +155,7 @@ void InstallScriptingHostHooks()
     g_RegisterClassMonoManager = RegisterClass_MonoManagerCallbacks;
     g_RegisterClassVudiDoverezor = RegisterClass_VudiDoverezorCallbacks;
     g_RegisterClassMonoScript = RegisterClass_MonoScriptCallbacks;
+    InstallGarbageCollectorScriptingHooks();
 }
 
 void UninstallScriptingHostHooks()
@@ -196,4 +198,5 @@ void UninstallScriptingHostHooks()
     g_RegisterClassMonoManager = nullptr;
     g_RegisterClassVudiDoverezor = nullptr;
     g_RegisterClassMonoScript = nullptr;
+    UninstallGarbageCollectorScriptingHooks();
 }

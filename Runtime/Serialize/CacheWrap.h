@@ -7,7 +7,38 @@
 #include "Runtime/Utilities/Types.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
+
+// The first and the last sizeof(Word) bytes of size (at least one word, at most two).
+template <class Word> inline void CopyHeadAndTail(UInt8* out, const UInt8* in, size_t size)
+{
+    Word head, tail;
+    memcpy(&head, in, sizeof(Word));
+    memcpy(&tail, in + size - sizeof(Word), sizeof(Word));
+    memcpy(out, &head, sizeof(Word));
+    memcpy(out + size - sizeof(Word), &tail, sizeof(Word));
+}
+
+// A copy between a cached reader or writer and its caller: short ones (names, small typeless
+// blocks) inline, as the library call costs more than they do.
+inline void CopyCacheBytes(void* to, const void* from, size_t size)
+{
+    UInt8* out = (UInt8*)to;
+    const UInt8* in = (const UInt8*)from;
+    if (size > 16)
+        memcpy(out, in, size);
+    else if (size >= 8)
+        CopyHeadAndTail<UInt64>(out, in, size);
+    else if (size >= 4)
+        CopyHeadAndTail<UInt32>(out, in, size);
+    else if (size > 0)
+    {
+        out[0] = in[0];
+        out[size >> 1] = in[size >> 1];
+        out[size - 1] = in[size - 1];
+    }
+}
 
 // Where a CachedWriter puts its bytes, one block at a time.
 class CacheWriterBase
@@ -34,6 +65,8 @@ class CacheWriterBase
 
 // Where a CachedReader takes its bytes from, one block at a time. A block past the end, or one
 // whose read failed, comes back empty (start equals end, or both null).
+class MemoryCacheReader;
+
 class CacheReaderBase
 {
   public:
@@ -47,6 +80,13 @@ class CacheReaderBase
     virtual std::string GetPathName() const = 0;
     virtual size_t GetFileLength() const = 0;
     virtual void* GetAddressOfMemory();
+
+    // The source itself when it is a MemoryCacheReader, whose block calls a reader makes directly
+    // (an indirect call costs about as much as the rest of setting up a reader); null otherwise.
+    MemoryCacheReader* GetMemoryCacheReader() const { return m_MemoryCacheReader; }
+
+  protected:
+    MemoryCacheReader* m_MemoryCacheReader = nullptr;
 };
 
 // A direct read through block locking, for any source: copies [position, position + size) block

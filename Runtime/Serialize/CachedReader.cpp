@@ -1,48 +1,7 @@
 #include "Runtime/Serialize/CachedReader.h"
 
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Utilities/LogAssert.h"
-
-namespace
-{
-// Where the cursor stands while no block is served, so the inline path never sees null.
-UInt8 s_EmptyWindow[1];
-} // namespace
-
-UInt8* CachedReader::EmptyWindow()
-{
-    return s_EmptyWindow;
-}
-
-void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t size)
-{
-    if (m_Block != (size_t)-1 && m_Source != nullptr)
-        m_Source->UnlockCacheBlock(m_Block);
-    m_Source = &source;
-    m_CacheSize = source.GetCacheSize();
-    m_FileLength = source.GetFileLength();
-    m_MinimumPosition = position;
-    m_MaximumPosition = position + size;
-    m_OutOfBounds = false;
-    m_Block = (size_t)-1;
-    m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
-    m_LockedStart = m_LockedEnd = nullptr;
-    m_BlockBase = position;
-    if (OutOfBoundsError(position, 0))
-        return;
-    MoveTo(position);
-}
-
-size_t CachedReader::End()
-{
-    const size_t position = GetPosition();
-    if (m_Block != (size_t)-1 && m_Source != nullptr)
-        m_Source->UnlockCacheBlock(m_Block);
-    m_Block = (size_t)-1;
-    m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
-    m_LockedStart = m_LockedEnd = nullptr;
-    m_BlockBase = position;
-    return position;
-}
 
 std::string CachedReader::GetSerializedFilePathName() const
 {
@@ -63,7 +22,7 @@ void CachedReader::SetCorrupted()
     m_CacheEnd = m_Cursor;
 }
 
-bool CachedReader::OutOfBoundsError(size_t position, size_t size)
+inline bool CachedReader::OutOfBoundsError(size_t position, size_t size)
 {
     if (m_OutOfBounds)
         return true;
@@ -73,45 +32,13 @@ bool CachedReader::OutOfBoundsError(size_t position, size_t size)
     return m_OutOfBounds;
 }
 
-void CachedReader::MoveTo(size_t position)
-{
-    const size_t block = position / m_CacheSize;
-    if (block != m_Block)
-    {
-        if (m_Block != (size_t)-1)
-            m_Source->UnlockCacheBlock(m_Block);
-        UInt8* start = nullptr;
-        UInt8* end = nullptr;
-        m_Source->LockCacheBlock(block, &start, &end);
-        m_Block = block;
-        if (start == nullptr || end < start)
-            end = start;
-        const size_t limit =
-            m_MaximumPosition > block * m_CacheSize ? m_MaximumPosition - block * m_CacheSize : 0;
-        m_LockedStart = start;
-        m_LockedEnd = (size_t)(end - start) > limit ? start + limit : end;
-    }
-    const size_t offset = position - block * m_CacheSize;
-    if (m_LockedStart == nullptr || offset > (size_t)(m_LockedEnd - m_LockedStart))
-    {
-        // The block is empty or ends before the position: keep the position, serve nothing.
-        m_BlockBase = position;
-        m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
-        return;
-    }
-    m_BlockBase = block * m_CacheSize;
-    m_CacheStart = m_LockedStart;
-    m_CacheEnd = m_LockedEnd;
-    m_Cursor = m_LockedStart + offset;
-}
-
 void CachedReader::LockCacheBlockBounded()
 {
     if (m_Source == nullptr || m_OutOfBounds)
         return;
     const size_t position = GetPosition();
     if (m_Block != (size_t)-1)
-        m_Source->UnlockCacheBlock(m_Block);
+        UnlockSourceBlock(m_Block);
     m_Block = (size_t)-1;
     MoveTo(position);
 }
@@ -129,7 +56,7 @@ void CachedReader::CopyThroughCache(UInt8* data, size_t position, size_t size)
             break;
         }
         const size_t count = available < size ? available : size;
-        memcpy(data, m_Cursor, count);
+        CopyCacheBytes(data, m_Cursor, count);
         m_Cursor += count;
         data += count;
         position += count;
@@ -151,7 +78,7 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
     size_t remaining = size;
 
     // Up to the next block boundary through the locked block.
-    const size_t intoBlock = position % m_CacheSize;
+    const size_t intoBlock = position - BlockOf(position) * m_CacheSize;
     if (intoBlock != 0)
     {
         size_t head = m_CacheSize - intoBlock;
@@ -165,7 +92,8 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
 
     // Whole blocks go straight into the caller's memory.
     const size_t wholeEnd = position + remaining < m_FileLength ? position + remaining : m_FileLength;
-    const size_t wholeBlocks = wholeEnd > position ? (wholeEnd - position) / m_CacheSize : 0;
+    const size_t wholeBlocks =
+        wholeEnd > position && wholeEnd - position >= m_CacheSize ? BlockOf(wholeEnd - position) : 0;
     if (wholeBlocks > 0 && !m_OutOfBounds)
     {
         const size_t bytes = wholeBlocks * m_CacheSize;

@@ -7,6 +7,7 @@
 
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/ResourceImage.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 
 #include <cstring>
 #include <string>
@@ -27,7 +28,7 @@ class CachedReader
     {
         if (size <= (size_t)(m_CacheEnd - m_Cursor))
         {
-            memcpy(data, m_Cursor, size);
+            CopyCacheBytes(data, m_Cursor, size);
             m_Cursor += size;
             return;
         }
@@ -108,16 +109,32 @@ class CachedReader
     void LockCacheBlockBounded();
 
   private:
-    static UInt8* EmptyWindow();
+    // Where the cursor stands while no block is served, so the inline path never sees null.
+    static inline UInt8 s_EmptyWindow[1] = {};
+    static UInt8* EmptyWindow() { return s_EmptyWindow; }
+    // The block that holds position: a shift for the usual power-of-two cache sizes (a 64-bit
+    // division costs more than the rest of a small object's read).
+    size_t BlockOf(size_t position) const
+    {
+        return m_CacheShift >= 0 ? position >> m_CacheShift : position / m_CacheSize;
+    }
     // Logs and sets the flag when [position, position + size) leaves the range or the source;
     // answers whether the flag is set.
     bool OutOfBoundsError(size_t position, size_t size);
     // Makes the block that holds position the locked one and puts the cursor there.
     void MoveTo(size_t position);
+    // The source's block calls; direct ones for the in-memory source.
+    void LockSourceBlock(size_t block, UInt8** start, UInt8** end);
+    void UnlockSourceBlock(size_t block);
+    // Unlocks the locked block, if any, and locks the one holding position, end clipped.
+    void LockBlockOf(size_t position);
+    // The cursor at position in the locked block, or the empty window when the block lacks it.
+    void PlaceCursor(size_t position);
     // Copies size bytes at position, at most one cache size, through the blocks.
     void CopyThroughCache(UInt8* data, size_t position, size_t size);
 
     CacheReaderBase* m_Source = nullptr;
+    MemoryCacheReader* m_MemorySource = nullptr; // m_Source when it is exactly a MemoryCacheReader
     UInt8* m_CacheStart = EmptyWindow();
     UInt8* m_CacheEnd = EmptyWindow(); // clipped to the maximum position
     UInt8* m_Cursor = EmptyWindow();
@@ -125,7 +142,9 @@ class CachedReader
     UInt8* m_LockedEnd = nullptr;
     size_t m_BlockBase = 0;      // absolute position of m_CacheStart
     size_t m_Block = (size_t)-1; // locked block, -1 when none
+    size_t m_LockedBase = 0;     // absolute position of the locked block's first byte
     size_t m_CacheSize = 0;
+    int m_CacheShift = -1; // log2 of the cache size when it is a power of two, else -1
     size_t m_FileLength = 0; // the source's, taken at InitRead
     size_t m_MinimumPosition = 0;
     size_t m_MaximumPosition = 0;
@@ -133,3 +152,105 @@ class CachedReader
     ResourceImage* m_ActiveResourceImage = nullptr;
     ResourceImageGroup m_ResourceImageGroup;
 };
+
+// A reader is set up and ended for every object read: these stay inline, and the in-memory
+// source's block calls are direct.
+inline void CachedReader::LockSourceBlock(size_t block, UInt8** start, UInt8** end)
+{
+    if (m_MemorySource != nullptr)
+        m_MemorySource->MemoryCacheReader::LockCacheBlock(block, start, end);
+    else
+        m_Source->LockCacheBlock(block, start, end);
+}
+
+inline void CachedReader::UnlockSourceBlock(size_t block)
+{
+    if (m_MemorySource != nullptr)
+        m_MemorySource->MemoryCacheReader::UnlockCacheBlock(block);
+    else
+        m_Source->UnlockCacheBlock(block);
+}
+
+inline void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t size)
+{
+    if (m_Block != (size_t)-1 && m_Source != nullptr)
+        UnlockSourceBlock(m_Block);
+    // Kept in locals: a reader is set up for every object read, and the values feed the lock.
+    MemoryCacheReader* const memory = source.GetMemoryCacheReader();
+    const size_t cacheSize = memory != nullptr ? (size_t)MemoryCacheReader::kCacheSize : source.GetCacheSize();
+    const size_t fileLength = memory != nullptr ? memory->MemoryCacheReader::GetFileLength() : source.GetFileLength();
+    const size_t maximum = position + size;
+    m_Source = &source;
+    m_MemorySource = memory;
+    m_CacheSize = cacheSize;
+    m_CacheShift = cacheSize != 0 && (cacheSize & (cacheSize - 1)) == 0 ? __builtin_ctzll(cacheSize) : -1;
+    m_FileLength = fileLength;
+    m_MinimumPosition = position;
+    m_MaximumPosition = maximum;
+    m_OutOfBounds = false;
+    m_Block = (size_t)-1;
+    // The bounds check of (position, 0), written out.
+    if (cacheSize == 0 || position > fileLength || maximum < position)
+    {
+        m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
+        m_LockedStart = m_LockedEnd = nullptr;
+        m_BlockBase = position;
+        SetCorrupted();
+        return;
+    }
+    LockBlockOf(position);
+    PlaceCursor(position);
+}
+
+inline size_t CachedReader::End()
+{
+    const size_t position = GetPosition();
+    if (m_Block != (size_t)-1 && m_Source != nullptr)
+        UnlockSourceBlock(m_Block);
+    m_Block = (size_t)-1;
+    m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
+    m_LockedStart = m_LockedEnd = nullptr;
+    m_BlockBase = position;
+    return position;
+}
+
+inline void CachedReader::LockBlockOf(size_t position)
+{
+    const size_t block = BlockOf(position);
+    if (m_Block != (size_t)-1)
+        UnlockSourceBlock(m_Block);
+    UInt8* start = nullptr;
+    UInt8* end = nullptr;
+    LockSourceBlock(block, &start, &end);
+    m_Block = block;
+    m_LockedBase = block * m_CacheSize;
+    if (start == nullptr || end < start)
+        end = start;
+    const size_t limit = m_MaximumPosition > m_LockedBase ? m_MaximumPosition - m_LockedBase : 0;
+    m_LockedStart = start;
+    m_LockedEnd = (size_t)(end - start) > limit ? start + limit : end;
+}
+
+inline void CachedReader::PlaceCursor(size_t position)
+{
+    const size_t offset = position - m_LockedBase;
+    if (m_LockedStart == nullptr || offset > (size_t)(m_LockedEnd - m_LockedStart))
+    {
+        // The block is empty or ends before the position: keep the position, serve nothing.
+        m_BlockBase = position;
+        m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
+        return;
+    }
+    m_BlockBase = m_LockedBase;
+    m_CacheStart = m_LockedStart;
+    m_CacheEnd = m_LockedEnd;
+    m_Cursor = m_LockedStart + offset;
+}
+
+inline void CachedReader::MoveTo(size_t position)
+{
+    // Most moves stay in the locked block or go to a neighbour: no division for those.
+    if (m_Block == (size_t)-1 || position - m_LockedBase >= m_CacheSize)
+        LockBlockOf(position);
+    PlaceCursor(position);
+}

@@ -70,7 +70,7 @@ void CachedWriter::UpdateWriteCache(const void* data, size_t size)
     size_t first = (size_t)(m_Active.cacheEnd - m_Active.cursor);
     if (first > size)
         first = size;
-    memcpy(m_Active.cursor, bytes, first);
+    CopyCacheBytes(m_Active.cursor, bytes, first);
     m_Active.cursor += first;
     if (first == size)
         return;
@@ -79,7 +79,7 @@ void CachedWriter::UpdateWriteCache(const void* data, size_t size)
     m_Locked = false;
     if (!LockBlock(m_Active.block + 1))
         return;
-    memcpy(m_Active.cursor, bytes + first, size - first);
+    CopyCacheBytes(m_Active.cursor, bytes + first, size - first);
     m_Active.cursor += size - first;
 }
 

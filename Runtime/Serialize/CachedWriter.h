@@ -32,7 +32,7 @@ class CachedWriter
     {
         if (size <= (size_t)(m_Active.cacheEnd - m_Active.cursor))
         {
-            memcpy(m_Active.cursor, data, size);
+            CopyCacheBytes(m_Active.cursor, data, size);
             m_Active.cursor += size;
             return;
         }

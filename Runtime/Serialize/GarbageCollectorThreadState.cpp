@@ -1,6 +1,149 @@
 #include "Runtime/Serialize/GarbageCollectorThreadState.h"
 
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/InstanceIDToObjectPtrHashMap.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Misc/BatchDeleteObjects.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <chrono>
+
+namespace
+{
+enum
+{
+    kGameObjectClassID = 1,
+    kComponentClassID = 2,
+    kTransformClassID = 4,
+    kMaterialClassID = 21,
+    kMeshRendererClassID = 23,
+    kMeshFilterClassID = 33,
+    kMeshColliderClassID = 64,
+    kBoxColliderClassID = 65,
+    kAnimatorClassID = 95,
+    kScriptComponentClassID = 114,
+    kAssetBundleClassID = 142,
+    kDontUnloadUnusedAsset = 32, // the hide flag that keeps an object loaded
+};
+
+// Marked, never followed: their references keep nothing loaded.
+bool IsLeafClass(UInt32 classID)
+{
+    switch (classID)
+    {
+    case 27:  // Texture
+    case 28:  // Texture2D
+    case 43:  // Mesh
+    case 78:  // TagManager
+    case 84:  // RenderTexture
+    case 89:  // Cubemap
+    case 115: // MonoScript
+    case 117: // Texture3D
+    case 142: // AssetBundle
+    case 147: // ResourceManager
+    case 149: // NetworkManager
+    case 150: // PreloadData
+    case 158: // WebCamTexture
+    case 171: // SparseTexture
+        return true;
+    default:
+        return false;
+    }
+}
+
+double Milliseconds(std::chrono::steady_clock::time_point from, std::chrono::steady_clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+} // namespace
+
+class GarbageCollectorMapping
+    : public google::dense_hash_map<int, UInt32, InstanceIDHashFunctor, std::equal_to<int>,
+                                    labelled_stl_allocator<std::pair<const int, UInt32>, kMemTempAllocId>>
+{
+  public:
+    explicit GarbageCollectorMapping(size_t expected)
+        : dense_hash_map(expected)
+    {
+        set_empty_key(kInstanceIDMapEmptyKey);
+        set_deleted_key(kInstanceIDMapDeletedKey);
+    }
+};
+
+GarbageCollectorState::GarbageCollectorState()
+    : entries(kMemTempAlloc)
+    , rootStack(kMemDynamicArray)
+    , rootCounter(0)
+    , mapping(nullptr)
+    , useManagedRoots(false)
+{
+}
+
+GarbageCollectorState::~GarbageCollectorState()
+{
+    delete mapping;
+}
+
+GarbageCollectorThreadState::GarbageCollectorThreadState(GarbageCollectorState& owner)
+    : livenessState(nullptr)
+    , state(&owner)
+    , markStack(kMemDynamicArray)
+    , transfer(kTransferDependencyWalk | kTransferForLayoutComparison, false)
+    , functor(*this)
+{
+    transfer.SetGenerateIDFunctor(&functor);
+}
+
+namespace
+{
+// The entry to mark, or -1.
+SInt64 EntryToMark(int instanceID, GarbageCollectorState& state)
+{
+    if (instanceID == 0 || state.mapping == nullptr)
+        return -1;
+    GarbageCollectorMapping::const_iterator it = state.mapping->find(instanceID);
+    if (it == state.mapping->end())
+        return -1;
+    GarbageCollectorEntry& entry = state.entries[it->second];
+    if (entry.flags & kGCMarked)
+        return -1;
+    entry.flags |= kGCMarked;
+    return IsLeafClass(entry.flags & kGCClassIDMask) ? -1 : (SInt64)it->second;
+}
+
+void MarkGameObjectAndComponents(GarbageCollectorThreadState& state, Object& object, UInt32 flags)
+{
+    if ((flags & kGCPersistent) != 0)
+        static_cast<Orvex::Component&>(object).MarkGameObjectAndComponentDependencies(state);
+}
+} // namespace
+
+void CreateObjectMapping(GarbageCollectorState& state)
+{
+    delete state.mapping;
+    state.mapping = new GarbageCollectorMapping(state.entries.size() * 2);
+    for (size_t i = 0; i < state.entries.size(); ++i)
+        if ((state.entries[i].flags & kGCMarked) == 0)
+            state.mapping->insert(std::make_pair(state.entries[i].object->GetInstanceID(), (UInt32)i));
+}
+
+void MarkInstanceIDAsRoot(int instanceID, GarbageCollectorState& state)
+{
+    const SInt64 index = EntryToMark(instanceID, state);
+    if (index >= 0)
+        state.rootStack.push_back((UInt32)index);
+}
+
+void MarkInstanceIDAsRoot(int instanceID, GarbageCollectorThreadState& state)
+{
+    const SInt64 index = EntryToMark(instanceID, *state.state);
+    if (index >= 0)
+        state.markStack.push_back((UInt32)index);
+}
 
 void MarkObjectAsRoot(Object const* object, GarbageCollectorThreadState& state)
 {
@@ -8,8 +151,194 @@ void MarkObjectAsRoot(Object const* object, GarbageCollectorThreadState& state)
         MarkInstanceIDAsRoot(object->GetInstanceID(), state);
 }
 
-void MarkInstanceIDAsRoot(int instanceID, GarbageCollectorThreadState& state)
+int GenericSlowGarbageCollector::GenerateInstanceID(int instanceID, TransferMetaFlags)
 {
-    if (instanceID != 0)
-        state.roots.push_back(instanceID);
+    MarkInstanceIDAsRoot(instanceID, m_State);
+    return instanceID;
+}
+
+void MarkDependencies(GarbageCollectorThreadState& state, UInt32 entryIndex)
+{
+    const GarbageCollectorEntry entry = state.state->entries[entryIndex];
+    Object& object = *entry.object;
+    const bool persistent = (entry.flags & kGCPersistent) != 0;
+    switch (entry.flags & kGCClassIDMask)
+    {
+    case kGameObjectClassID:
+        if (persistent)
+            static_cast<Orvex::GameObject&>(object).MarkGameObjectAndComponentDependencies(state);
+        return;
+    case kTransformClassID:
+    {
+        Transform& transform = static_cast<Transform&>(object);
+        MarkGameObjectAndComponents(state, object, entry.flags);
+        for (int i = 0; i < transform.GetChildrenCount(); ++i)
+            MarkObjectAsRoot(&transform.GetChild(i), state);
+        MarkObjectAsRoot(transform.GetParent(), state);
+        return;
+    }
+    case kMaterialClassID:
+        static_cast<Orvex::Material&>(object).MarkDependencies(state);
+        return;
+    case kMeshRendererClassID:
+    case kMeshFilterClassID:
+    case kBoxColliderClassID:
+    case kMeshColliderClassID:
+    case kAnimatorClassID:
+        // Their own references are followed by their transfer until those classes carry them.
+        MarkGameObjectAndComponents(state, object, entry.flags);
+        break;
+    case kScriptComponentClassID:
+        if (state.state->useManagedRoots && g_GarbageCollectorScriptingHooks.markScriptComponent != nullptr)
+        {
+            MarkGameObjectAndComponents(state, object, entry.flags);
+            g_GarbageCollectorScriptingHooks.markScriptComponent(object, state);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    object.VirtualRedirectTransfer(state.transfer);
+}
+
+void GarbageCollectSharedAssets(bool useManagedRoots)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const GarbageCollectorScriptingHooks& hooks = g_GarbageCollectorScriptingHooks;
+    GarbageCollectorState state;
+    state.useManagedRoots = useManagedRoots;
+
+    // 1. One entry per live object.
+    InstanceIdToObjectPtrHashMap& map = *Object::ms_IDToPointer;
+    state.entries.reserve(map.size());
+    for (InstanceIdToObjectPtrHashMap::const_iterator it = map.begin(); it != map.end(); ++it)
+    {
+        Object* object = it->second;
+        if (object == nullptr)
+            continue;
+        UInt32 flags = (UInt32)object->GetClassID() & kGCClassIDMask;
+        if (object->IsPersistent())
+            flags |= kGCPersistent;
+        if (object->GetHideFlags() & kDontUnloadUnusedAsset)
+            flags |= kGCKeepLoaded;
+        state.entries.push_back(GarbageCollectorEntry{object, flags});
+    }
+    const size_t objectCountBefore = map.size();
+
+    // 2. Roots; a removed entry is replaced by the last one, examined next.
+    for (size_t i = 0; i < state.entries.size();)
+    {
+        GarbageCollectorEntry& entry = state.entries[i];
+        const int classID = (int)(entry.flags & kGCClassIDMask);
+        const bool persistent = (entry.flags & kGCPersistent) != 0;
+        const bool keep = (entry.flags & kGCKeepLoaded) != 0;
+        bool remove = false;
+        bool root = false;
+        if (!persistent && (classID == kGameObjectClassID || classID == kTransformClassID))
+            remove = true;
+        else if (!persistent && classID == kScriptComponentClassID)
+            root = static_cast<Orvex::Component*>(entry.object)->GetGameObjectPtr() != nullptr || keep;
+        else if (!persistent && Object::IsDerivedFromClassID(classID, kComponentClassID))
+            root = true;
+        else if (classID == kAssetBundleClassID)
+            remove = true;
+        else
+            root = keep;
+        if (remove)
+        {
+            entry = state.entries.back();
+            state.entries.pop_back();
+            continue;
+        }
+        if (root)
+        {
+            entry.flags |= kGCMarked;
+            if (!IsLeafClass((UInt32)classID))
+                state.rootStack.push_back((UInt32)i);
+        }
+        ++i;
+    }
+    const Clock::time_point found = Clock::now();
+
+    // 3.
+    CreateObjectMapping(state);
+    const Clock::time_point mapped = Clock::now();
+
+    // 4. Managers.
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        if (Object* manager = GetManagerFromContext(slot))
+            MarkInstanceIDAsRoot(manager->GetInstanceID(), state);
+
+    GarbageCollectorThreadState thread(state);
+    thread.markStack.reserve(state.entries.size());
+
+    // 5. What managed code reaches from static fields.
+    if (useManagedRoots && hooks.livenessBegin != nullptr)
+    {
+        thread.livenessState = hooks.livenessBegin((int)state.entries.size(), thread);
+        if (thread.livenessState != nullptr)
+        {
+            GetMemoryManager().DisallowAllocationsOnThisThread();
+            hooks.livenessFromStatics(thread.livenessState);
+        }
+    }
+
+    // 6. Roots from the last pushed to the first, each followed by the thread's own stack.
+    state.rootCounter = (int)state.rootStack.size();
+    for (;;)
+    {
+        const int index = __atomic_sub_fetch(&state.rootCounter, 1, __ATOMIC_SEQ_CST);
+        if (index >= 0)
+            MarkDependencies(thread, state.rootStack[(size_t)index]);
+        while (!thread.markStack.empty())
+        {
+            const UInt32 next = thread.markStack.back();
+            thread.markStack.pop_back();
+            MarkDependencies(thread, next);
+        }
+        if (index < 0)
+            break;
+    }
+
+    // 7.
+    if (thread.livenessState != nullptr)
+    {
+        GetMemoryManager().ReallowAllocationsOnThisThread();
+        hooks.livenessEnd(thread.livenessState);
+        thread.livenessState = nullptr;
+    }
+    const Clock::time_point marked = Clock::now();
+
+    // 8.
+    if (map.size() != objectCountBefore)
+        ErrorString("UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or "
+                    "crashes.");
+
+    // 9. Sweep; script objects are told first.
+    dynamic_array<int> unused(kMemTempAlloc);
+    dynamic_array<int> scripts(kMemTempAlloc);
+    for (const GarbageCollectorEntry& entry : state.entries)
+    {
+        if (entry.flags & kGCMarked)
+            continue;
+        unused.push_back(entry.object->GetInstanceID());
+        if ((entry.flags & kGCClassIDMask) == kScriptComponentClassID)
+            scripts.push_back(entry.object->GetInstanceID());
+    }
+    for (int instanceID : scripts)
+        if (Object* object = Object::IDToPointer(instanceID))
+            if (hooks.willUnloadScriptableObject != nullptr)
+                hooks.willUnloadScriptableObject(*object);
+    BatchDeleteObjectInternal(unused.data(), (int)unused.size());
+    const Clock::time_point deleted = Clock::now();
+
+    // 10.
+    printf_console("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
+                   (int)(objectCountBefore - map.size()), (int)map.size());
+    printf_console("Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  "
+                   "DeleteObjects: %f ms)\n\n",
+                   Milliseconds(start, deleted), Milliseconds(start, found), Milliseconds(found, mapped),
+                   Milliseconds(mapped, marked), Milliseconds(marked, deleted));
 }

@@ -1,76 +1,249 @@
 #pragma once
 
-// What the object model asks of the persistent manager, which maps positive instance IDs to
-// objects in serialized files. The object model holds only this interface; the serialization
-// layer installs its manager with SetPersistentManager when it starts. Until then a manager
-// that knows no files answers: nothing can be read or loaded.
+// The one service that knows which objects come from which serialized file: it gives every such
+// object a process-wide instance ID (positive, even), keeps the two-way mapping between instance
+// IDs and (file index, local ID) pairs, opens files on first use and translates the references
+// stored inside a file into instance IDs and back. How a path becomes a file index is the
+// subclass's business (PathNamePersistentManager).
+//
+// The object model holds only the global pointer and calls the virtual operations below; with
+// no manager installed its forwarders answer as if no file existed.
+
+#include "Runtime/Serialize/SerializedObjectIdentifier.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/Types.h"
 
 #include <cstddef>
-#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 class Object;
+class SerializedFile;
+class TypeTree;
 enum AwakeFromLoadMode : int;
 template <class T, size_t Align> class dynamic_array;
 
-// A reference as stored in a file: an index into the referencing file's external references
-// (0 for the file itself) and the object's local ID within that file.
-struct LocalSerializedObjectIdentifier
-{
-    int32_t localSerializedFileIndex;
-    int64_t localIdentifierInFile;
-
-    LocalSerializedObjectIdentifier()
-        : localSerializedFileIndex(0)
-        , localIdentifierInFile(0)
-    {
-    }
-};
-
-enum UnpersistMode
-{
-    kDontDestroyFromFile = 0, // forget the mapping, keep the object's entry in its file
-    kDestroyFromFile = 1,     // also remove the object's entry from its file
-};
-
-class PersistentManager
+// What the object model asks of the persistent manager. The object model calls only through this
+// view (its type information lives with the object model), so it links without the
+// serialization library.
+class IPersistentManager
 {
   public:
-    virtual ~PersistentManager();
+    virtual ~IPersistentManager();
 
-    // The object of an instance ID, read from its file when it is not loaded; null when no
-    // file holds it.
-    virtual Object* ReadObject(int instanceID, AwakeFromLoadMode mode);
-    // Loading thread: the object produced by class ID but not yet read.
-    virtual Object* PreallocateObjectThreaded(int instanceID);
-    // An object the loading thread produced but has not registered yet; starts no read.
-    virtual Object* GetPartiallyLoadedObject(int instanceID);
-    // Whether a known file holds a producible object for the ID.
-    virtual bool IsObjectAvailable(int instanceID);
-    // Forgets the ID's file mapping (and with kDestroyFromFile its file entry) and clears the
-    // loaded object's persistent bit; nothing for a loaded object that is not persistent.
-    virtual void MakeObjectUnpersistent(int instanceID, UnpersistMode mode);
-    virtual void InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
-                                                                     LocalSerializedObjectIdentifier& out);
+    // Reads an object that is not loaded (with everything it pulled in) and integrates it;
+    // null when no file holds it. The mode is not used: loaded objects wake with mode 3.
+    virtual Object* ReadObject(int instanceID, AwakeFromLoadMode mode) = 0;
+    // Inside a read: the live or queued object, else produced (not read) and queued.
+    virtual Object* PreallocateObjectThreaded(int instanceID) = 0;
+    // The queued object when its read is completed, else null.
+    virtual Object* GetPartiallyLoadedObject(int instanceID) = 0;
+    virtual bool IsObjectAvailable(int instanceID) = 0;
+    // Detaches an object from its file; kDestroyFromFile also counts it as absent from the file
+    // until the file's destroyed list is dropped (UnloadStream(path, true)).
+    virtual void MakeObjectUnpersistent(int instanceID, UnpersistMode mode) = 0;
+    // For the file in the write name space; {0, 0} for ID 0 or an unmapped ID.
+    virtual void
+    InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
+                                                        LocalSerializedObjectIdentifier& out) = 0;
+    // A reference read from the file in the read name space; 0 for a null or unknown reference.
     virtual void
     LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& identifier,
-                                                        int& out);
-
-    // The manager's recursive lock; taken before the object-creation lock where both are held.
-    virtual void Lock();
-    virtual void Unlock();
-    // Appends the local file ID and class ID of every object of the serialized file at path, in
-    // the file's order; nothing when the path is not a known file.
-    virtual void GetAllFileIDsAndClassIDsFromPath(const std::string& path, dynamic_array<int64_t, 16>& fileIDs,
-                                                  dynamic_array<int, 16>& classIDs);
-    // The instance ID of an object of a file, assigned when it has none yet; 0 for an unknown path.
-    virtual int GetInstanceIDFromPathAndFileID(const std::string& path, int64_t fileID);
-    // The global managers are loaded: new positive instance IDs start at 10000 at the earliest,
-    // and the object model is told (Object::DoneLoadingManagers).
-    virtual void DoneLoadingManagers();
+                                                        int& out) = 0;
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+    virtual void GetAllFileIDsAndClassIDsFromPath(const std::string& path, dynamic_array<SInt64, 16>& fileIDs,
+                                                  dynamic_array<int, 16>& classIDs) = 0;
+    // The instance ID of (path, local ID), assigned when new; 0 when the path has no index.
+    virtual int GetInstanceIDFromPathAndFileID(const std::string& path, SInt64 localID) = 0;
+    // Lifts the ID counter to 10000 when lower (scene and asset objects then get 10002 up) and
+    // tells the object model. Once, after the global managers are loaded.
+    virtual void DoneLoadingManagers() = 0;
+    // The class ID the object's file records, without loading it; -1 when unmapped or unavailable.
+    virtual int GetSerializedClassID(int instanceID) = 0;
+    // An empty absolute path erases the path's remap; an existing remap stays unchanged.
+    virtual void SetPathRemap(const std::string& path, const std::string& absolutePath) = 0;
 };
 
-// Never null: the installed manager, else the one that knows no files.
+class PersistentManager : public IPersistentManager
+{
+  public:
+    enum ActiveNameSpaceType
+    {
+        kReadNameSpace = 0,
+        kWriteNameSpace = 1,
+        kNameSpaceCount = 2
+    };
+
+    // Installs itself as the global manager. cacheCount: blocks of each file's cached reader.
+    PersistentManager(int options, int cacheCount);
+    ~PersistentManager() override;
+
+    // The subclass's mapping between paths and file indices: the index of a path (created, with
+    // a stream entry, when create is true) or -1; the path and identifier of a handed-out index.
+    virtual int InsertFileIdentifierInternal(FileIdentifier file, bool create) = 0;
+    virtual int InsertPathNameInternal(const std::string& path, bool create) = 0;
+    virtual std::string PathIDToPathNameInternal(int index) = 0;
+    virtual FileIdentifier PathIDToFileIdentifierInternal(int index) = 0;
+
+    // --- What the object model calls (IPersistentManager) --------------------------------
+    Object* ReadObject(int instanceID, AwakeFromLoadMode mode) override;
+    Object* PreallocateObjectThreaded(int instanceID) override;
+    Object* GetPartiallyLoadedObject(int instanceID) override;
+    bool IsObjectAvailable(int instanceID) override;
+    void MakeObjectUnpersistent(int instanceID, UnpersistMode mode) override;
+    void InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
+                                                             LocalSerializedObjectIdentifier& out) override;
+    void
+    LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& identifier,
+                                                        int& out) override;
+    void Lock() override;
+    void Unlock() override;
+    void GetAllFileIDsAndClassIDsFromPath(const std::string& path, dynamic_array<SInt64, 16>& fileIDs,
+                                          dynamic_array<int, 16>& classIDs) override;
+    int GetInstanceIDFromPathAndFileID(const std::string& path, SInt64 localID) override;
+    void DoneLoadingManagers() override;
+
+    // --- Identity ----------------------------------------------------------------------------
+    int SerializedObjectIdentifierToInstanceID(const SerializedObjectIdentifier& identifier);
+    bool InstanceIDToSerializedObjectIdentifier(int instanceID, SerializedObjectIdentifier& out);
+    SInt64 GetLocalFileID(int instanceID);
+    std::string GetPathName(int instanceID);
+    // Resolves against the given file's external references instead of the read name space.
+    void LocalSerializedObjectIdentifierToInstanceIDInternal(
+        int fileIndex, const LocalSerializedObjectIdentifier& identifier, int& out);
+    // -1 clears the slot.
+    void SetActiveNameSpace(int fileIndex, ActiveNameSpaceType type) { m_ActiveNameSpace[type] = fileIndex; }
+    int GetActiveNameSpace(ActiveNameSpaceType type) const { return m_ActiveNameSpace[type]; }
+
+    // --- Files and streams -------------------------------------------------------------------
+    // An empty absolute path erases the path's remap; an existing remap stays unchanged.
+    void SetPathRemap(const std::string& path, const std::string& absolutePath) override;
+    std::string RemapToAbsolutePath(const std::string& path);
+    // Opens the file on first use; null only for index -1 (the entry may have no file).
+    struct StreamNameSpace;
+    StreamNameSpace* GetStreamNameSpaceInternal(int index);
+    StreamNameSpace* GetStreamNameSpaceInternal(const std::string& path);
+    SerializedFile* GetSerializedFileInternal(int index);
+    SerializedFile* GetSerializedFileInternal(const std::string& path);
+    // The open file when it holds the local ID and the ID is not destroyed; else null.
+    SerializedFile* GetSerializedFileInternalIfObjectAvailable(int index, SInt64 localID);
+    // Opens a file under a path that is not one of the data folder's (bundles, cached streams).
+    bool LoadFileStream(const std::string& path, const std::string& absolutePath, int options,
+                        UInt32 readOffset = 0, SInt64 readEndOffset = -1);
+    bool IsStreamLoaded(const std::string& path);
+    bool HasMemoryOrCachedSerializedFile(const std::string& path);
+    // Closes the file; its mappings stay, so IDs stay valid and the file reopens on demand.
+    void UnloadStream(const std::string& path, bool dropDestroyedList = true);
+    void UnloadNonDirtyStreams();
+    void UnloadStreams();
+    void UnloadMemoryStreams();
+    void ResetHighestFileIDAtPath(const std::string& path);
+
+    // --- Objects of a file -------------------------------------------------------------------
+    void GetAllFileIDs(const std::string& path, dynamic_array<SInt64, 16>& out);
+    void GetInstanceIDsAtPath(const std::string& path, std::set<int>& out);
+    void GetInstanceIDsAtPath(const std::string& path, std::vector<int>& out);
+    int CountInstanceIDsAtPath(const std::string& path);
+    void GetLoadedInstanceIDsAtPath(const std::string& path, std::set<int>& out);
+    int GetSerializedClassID(int instanceID) override;
+    int GetClassIDFromPathAndFileID(const std::string& path, SInt64 localID);
+    bool IsObjectAvailableDontCheckActualFile(int instanceID);
+    bool RemoveObjectsFromPath(const std::string& path);
+    bool ReloadFromDisk(Object& object);
+
+    // --- Reading -----------------------------------------------------------------------------
+    // Reads one object into the activation queue without integrating it.
+    Object* ReadObjectThreaded(int instanceID);
+    // Reads what is still unread in the activation queue and integrates all of it.
+    void LoadAndIntegrateAllPreallocatedObjects();
+    Object* GetFromActivationQueue(int instanceID);
+    bool HasThreadedObjectsToIntegrate() const;
+    // Sets to 0 every ID that is queued or live.
+    void CheckInstanceIDsLoaded(int* instanceIDs, int count);
+
+    Mutex& GetIntegrationMutex() { return m_IntegrationMutex; }
+
+    // Binds a script component produced from a file to its script before its fields are read:
+    // the script's instance ID and the script itself when it is loaded or queued (else null).
+    // Installed by the scripting host; without it components keep only their native fields.
+    typedef void BindScriptComponentFunc(Object& scriptComponent, int scriptInstanceID, Object* script);
+    static void SetBindScriptComponentFunc(BindScriptComponentFunc* func);
+
+    struct StreamNameSpace
+    {
+        SerializedFile* stream = nullptr;
+        SInt64 highestID = 0;
+        std::vector<SInt64>* destroyedObjects = nullptr; // created on first use
+    };
+
+  protected:
+    // Appends the stream entry of a new file index; subclasses call it when they create one.
+    void AddStream();
+
+  private:
+    PersistentManager(const PersistentManager&) = delete;
+    PersistentManager& operator=(const PersistentManager&) = delete;
+
+    struct ThreadedAwakeData
+    {
+        int instanceID;
+        const TypeTree* oldType;
+        Object* object;
+        bool checkConsistency;
+        bool completed;
+        bool loadStarted;
+    };
+    struct ActivationQueue;
+
+    // 0 for file index -1 or when the ID space is used up.
+    int AssignInstanceID(const SerializedObjectIdentifier& identifier);
+    bool ResolveInstanceID(int instanceID, SerializedObjectIdentifier& out);
+    void PostLoadStreamNameSpace(int index);
+    void ReleaseStream(int index);
+    bool IsDestroyed(int index, SInt64 localID);
+    Object* ProduceObjectInternal(int fileIndex, SerializedFile& file, SInt64 localID, int instanceID);
+    ThreadedAwakeData* CreateThreadActivationQueueEntry(int fileIndex, SerializedFile& file, SInt64 localID,
+                                                        int instanceID, bool loadStarted);
+    // Resolves the ID to its file and queues an entry for it; null when the ID is unmapped, its
+    // file does not hold it or it cannot be produced.
+    ThreadedAwakeData* QueueObjectOfInstanceID(int instanceID, bool loadStarted,
+                                               SerializedObjectIdentifier& identifier, SerializedFile*& file);
+    void ReadAndActivateObjectThreaded(int instanceID, const SerializedObjectIdentifier& identifier,
+                                       SerializedFile& file, bool isPersistent);
+    void LoadRemainingPreallocatedObjectsInternal();
+    Object* IntegrateObjectAndUnlockIntegrationMutexInternal(int instanceID);
+
+    // The remapper: both maps hold the same pairs.
+    std::map<SerializedObjectIdentifier, int> m_SerializedToInstanceID;
+    std::map<int, SerializedObjectIdentifier> m_InstanceIDToSerialized;
+    int m_HighestMappedInstanceID;
+
+    std::deque<StreamNameSpace> m_Streams; // entries keep their addresses as paths are added
+    std::vector<std::map<int, int>> m_GlobalToLocalNameSpace; // per file index
+    std::vector<std::map<int, int>> m_LocalToGlobalNameSpace; // per file index
+    std::vector<bool> m_OpenedAsStream;                       // per file index
+    int m_ActiveNameSpace[kNameSpaceCount];
+    std::vector<std::pair<std::string, std::string>> m_PathRemap; // sorted case-insensitively
+    std::set<std::string> m_StreamPaths;                          // guarded by m_StreamPathsMutex
+    int m_CacheCount;
+
+    Mutex m_Mutex;            // the remapper, streams, name spaces and every file read
+    Mutex m_IntegrationMutex; // the activation queue
+    Mutex m_StreamPathsMutex;
+    ActivationQueue* m_ActivationQueue; // guarded by m_IntegrationMutex
+};
+
+// The installed manager; callers rely on it from start-up to shutdown.
 PersistentManager& GetPersistentManager();
-// Installs the manager the object model asks (not owned); null restores the default.
+// The installed manager or null.
+PersistentManager* GetPersistentManagerPtr();
+// Makes manager the global one (not owned); null removes it. The manager's constructor and
+// CleanupPersistentManager call it.
 void SetPersistentManager(PersistentManager* manager);
+// Destroys the global manager, clears the global and cleans up the asynchronous read manager.
+void CleanupPersistentManager();

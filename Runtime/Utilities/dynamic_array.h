@@ -78,7 +78,7 @@ public:
     const T& back() const { return m_Data[m_Size - 1]; }
 
     // Returns false when memory could not be had; the array is unchanged then.
-    bool reserve(size_t capacity)
+    __attribute__((noinline)) bool reserve(size_t capacity)
     {
         if (capacity <= m_Capacity)
             return true;

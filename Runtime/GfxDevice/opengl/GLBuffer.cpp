@@ -345,24 +345,3 @@ const void* BufferPointerGL(const UInt8* base, size_t offset)
 {
     return base != nullptr ? static_cast<const void*>(base + offset) : reinterpret_cast<const void*>(offset);
 }
-
-UInt32 GetPrimitiveCountGL(GfxPrimitiveType topology, UInt32 count)
-{
-    switch (topology)
-    {
-    case kPrimitiveTriangles:
-        return count / 3;
-    case kPrimitiveTriangleStrip:
-        return count > 2 ? count - 2 : 0;
-    case kPrimitiveQuads:
-        return count / 4;
-    case kPrimitiveLines:
-        return count / 2;
-    case kPrimitiveLineStrip:
-        return count > 1 ? count - 1 : 0;
-    case kPrimitivePoints:
-        return count;
-    default:
-        return 0;
-    }
-}

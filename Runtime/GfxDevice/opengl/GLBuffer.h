@@ -90,5 +90,3 @@ void UnbindVertexBuffersGL();
 // The array pointer OpenGL takes: the address in system memory, or the offset into the bound
 // buffer object when base is null.
 const void* BufferPointerGL(const UInt8* base, size_t offset);
-// Primitives drawn by count indices (or vertices) of the topology.
-UInt32 GetPrimitiveCountGL(GfxPrimitiveType topology, UInt32 count);

@@ -88,12 +88,6 @@ void ActivateTextureUnitGL(int unit)
         glActiveTexture(GL_TEXTURE0 + unit);
 }
 
-bool IsActiveRenderTargetWithColorGL()
-{
-    // Only the back buffer can be active until render surfaces exist; it has colour.
-    return true;
-}
-
 void TextureUnitStateGL::Invalidate()
 {
     texID = -1;
@@ -225,6 +219,7 @@ GfxDeviceGL::GfxDeviceGL()
     m_BackBufferDepthGL = MakeBackBufferSurface(false);
     SetBackBufferColorSurface(&m_BackBufferColorGL);
     SetBackBufferDepthSurface(&m_BackBufferDepthGL);
+    ResetActiveRenderTargetGL(&m_BackBufferColorGL, &m_BackBufferDepthGL);
 
     if (s_PluginsSetGraphicsDevice != nullptr)
         s_PluginsSetGraphicsDevice(nullptr, kGfxRendererOpenGL, 0);
@@ -240,6 +235,7 @@ GfxDeviceGL::~GfxDeviceGL()
             glDeleteFramebuffersEXT(1, fbo);
             *fbo = 0;
         }
+    ResetActiveRenderTargetGL(nullptr, nullptr);
     EndGeometryJobFrame();
     DeleteDynamicVBO();
     CleanupSharedBuffers();
@@ -667,7 +663,7 @@ bool GfxDeviceGL::CaptureScreenshot(int left, int bottom, int width, int height,
     if (rgba32 == nullptr || width <= 0 || height <= 0)
         return false;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    GLReadPixelsWrapper(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
     return true;
 }
 

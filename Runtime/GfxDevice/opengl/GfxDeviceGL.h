@@ -183,29 +183,26 @@ class GfxDeviceGL : public GfxThreadableDevice
     void DisableLights(int) override {}
     void SetLight(int, const GfxVertexLight&) override {}
     void SetAmbient(const ColorRGBAf&) override {}
-    RenderSurfaceHandle CreateRenderColorSurface(TextureID, int, int, int, int, TextureDimension,
-                                                 RenderTextureFormat, unsigned int) override
-    {
-        return RenderSurfaceHandle();
-    }
-    RenderSurfaceHandle CreateRenderDepthSurface(TextureID, int, int, int, TextureDimension,
-                                                 DepthBufferFormat, unsigned int) override
-    {
-        return RenderSurfaceHandle();
-    }
-    void DestroyRenderSurface(RenderSurfaceHandle& surface) override { surface.Reset(); }
-    void SetRenderTargets(const GfxRenderTargetSetup&) override {}
-    void ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) override {}
+    // Render surfaces and reads (GfxDeviceGLRenderSurfaces.cpp).
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
+                                                 int depth, TextureDimension dimension,
+                                                 RenderTextureFormat format, unsigned int createFlags) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
+                                                 TextureDimension dimension, DepthBufferFormat format,
+                                                 unsigned int createFlags) override;
+    void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     void DiscardContents(RenderSurfaceHandle&) override {}
-    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override
-    {
-        return index == 0 ? GetBackBufferColorSurface() : RenderSurfaceHandle();
-    }
-    RenderSurfaceHandle GetActiveRenderDepthSurface() override { return GetBackBufferDepthSurface(); }
-    int GetActiveRenderTargetCount() override { return 1; }
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+    int GetActiveRenderTargetCount() override;
     void SetSurfaceFlags(RenderSurfaceHandle, unsigned int, unsigned int) override {}
-    bool ReadbackImage(ImageReference&, int, int, int, int, int, int) override { return false; }
-    void GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int) override {}
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                       int destY) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
     // Uploads the world matrix (and its inverse) to the programs that read them.
     void BeforeDrawCall() override;
     DynamicVBO* CreateDynamicVBO() override;
@@ -248,6 +245,8 @@ class GfxDeviceGL : public GfxThreadableDevice
     const DeviceStateGL& GetState() const { return m_State; }
 
   private:
+    // The framebuffer object, generated on first use; 0 without render-to-texture.
+    unsigned GetFramebufferGL(unsigned& fbo);
     // Sets the current raster state again, so a changed winding or forced cull mode applies.
     void ReapplyRasterState();
     // Stores one of the two back-face flags; a change sets the winding and re-applies culling.
@@ -285,6 +284,22 @@ bool GetUncompressedTextureFormatGL(TextureFormat format, bool sRGB, int* intern
                                     int* pixelType);
 // True when colour writes reach the active render target.
 bool IsActiveRenderTargetWithColorGL();
+
+// The framebuffer that stands for the screen: 0 for the window, or the player window's
+// off-screen framebuffer.
+extern unsigned gDefaultFBOGL;
+// Binds the surfaces to fbo (the back buffer binds gDefaultFBOGL); false when they are the
+// active ones already.
+bool SetRenderTargetGL(int count, RenderSurfaceHandle* colors, RenderSurfaceHandle depth, int mip,
+                       CubemapFace face, unsigned fbo);
+// Forgets the active target and makes the given back-buffer surfaces active (nulls: none); for a
+// new device, whose statics may still name an old one's surfaces.
+void ResetActiveRenderTargetGL(RenderSurfaceBase* backColor, RenderSurfaceBase* backDepth);
+// glReadPixels of the bound framebuffer; from an off-screen default framebuffer through a copy.
+void GLReadPixelsWrapper(int x, int y, int width, int height, unsigned format, unsigned type, void* pixels);
+// Reads a framebuffer rectangle into the image at (destX, destY); false for a rectangle outside
+// the image or a format the device cannot read.
+bool ReadbackTextureGL(ImageReference& image, int x, int y, int width, int height, int destX, int destY);
 
 // The native plug-ins' registry: told when the device is made (event 0) and before it goes
 // (event 1). The player runtime fills the slot; null tells nobody.

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/opengl/GLBuffer.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -131,7 +132,7 @@ void GfxDeviceGL::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource
         if (!m_Stats.IsCollecting())
             continue;
         const UInt32 primitives =
-            GetPrimitiveCountGL(range.topology, indices != nullptr ? range.indexCount : range.vertexCount);
+            (UInt32)CountPrimitives(range.topology, (int)(indices != nullptr ? range.indexCount : range.vertexCount));
         stats.calls += 1;
         stats.tris += primitives;
         stats.trisSent += primitives;

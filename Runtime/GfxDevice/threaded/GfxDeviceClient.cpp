@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -1076,5 +1077,5 @@ void GfxDeviceClient::SetStereoTarget(StereoscopicEye eye)
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 {
-    return m_RealDevice->CreateDynamicVBO();
+    return ORVEX_NEW(ThreadedDynamicVBO, kMemGfxDevice)(*this);
 }

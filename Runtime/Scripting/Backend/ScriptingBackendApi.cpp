@@ -1,5 +1,6 @@
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 
+#include "PlatformDependent/Linux/MonoRuntime/MonoLiveness.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -713,17 +714,46 @@ bool IsSystemCollectionsGenericList(MonoClass* klass)
            mono_class_get_image(klass) == mono_get_corlib();
 }
 
-MonoClassField* BackingArrayFieldForListOfT(MonoClass* klass)
+// By name: the order of the list's own fields is the core library's choice.
+bool GetListOfTFields(MonoClass* klass, ListOfTFields& out)
 {
     if (!IsSystemCollectionsGenericList(klass))
-        return nullptr;
-    void* iterator = nullptr;
-    mono_class_get_fields(klass, &iterator);
-    return mono_class_get_fields(klass, &iterator);
+        return false;
+    out.items = mono_class_get_field_from_name(klass, "_items");
+    out.size = mono_class_get_field_from_name(klass, "_size");
+    out.version = mono_class_get_field_from_name(klass, "_version");
+    return out.items != nullptr && out.size != nullptr && out.version != nullptr;
+}
+
+MonoClassField* BackingArrayFieldForListOfT(MonoClass* klass)
+{
+    ListOfTFields fields;
+    return GetListOfTFields(klass, fields) ? fields.items : nullptr;
 }
 } // namespace Scripting
 
 // GC handles and collection.
+
+void* scripting_liveness_calculation_begin(MonoClass* filter, int maxCount, ScriptingLivenessCallback callback,
+                                           void* userData)
+{
+    return mono_orvex_liveness_calculation_begin(filter, maxCount, callback, userData);
+}
+
+void scripting_liveness_calculation_from_root(MonoObject* root, void* state)
+{
+    mono_orvex_liveness_calculation_from_root(root, static_cast<MonoLivenessState*>(state));
+}
+
+void scripting_liveness_calculation_from_statics(void* state)
+{
+    mono_orvex_liveness_calculation_from_statics(static_cast<MonoLivenessState*>(state));
+}
+
+void scripting_liveness_calculation_end(void* state)
+{
+    mono_orvex_liveness_calculation_end(static_cast<MonoLivenessState*>(state));
+}
 
 ScriptingGCHandle scripting_gchandle_new(MonoObject* object)
 {

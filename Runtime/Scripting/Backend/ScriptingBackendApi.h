@@ -198,8 +198,16 @@ MonoObject* GetScriptingArrayTypeElementNoRefImpl(MonoArray* array, int index);
 void SetScriptingArrayObjectElementImpl(MonoArray* array, int index, MonoObject* value);
 void SetScriptingArrayStringElementImpl(MonoArray* array, int index, MonoString* value);
 void SetScriptingArrayTypeElementImpl(MonoArray* array, int index, MonoObject* value);
-// The core library's List`1 and its element array field (the class's second own field).
+// The core library's List`1: its element array, item count (int32) and version (int32) fields.
 bool IsSystemCollectionsGenericList(MonoClass* klass);
+struct ListOfTFields
+{
+    MonoClassField* items;
+    MonoClassField* size;
+    MonoClassField* version;
+};
+// False for any other class, or a list class lacking one of the three.
+bool GetListOfTFields(MonoClass* klass, ListOfTFields& out);
 MonoClassField* BackingArrayFieldForListOfT(MonoClass* klass);
 } // namespace Scripting
 
@@ -210,6 +218,15 @@ MonoObject* scripting_gchandle_get_target(ScriptingGCHandle handle);
 void scripting_gchandle_free(ScriptingGCHandle handle);
 void scripting_gc_collect(int generation);
 int scripting_gc_maxgeneration();
+
+// The liveness walk: objects of the filter class (or derived) reachable from the loaded
+// assemblies' static fields or from given roots, delivered in batches of at most maxCount.
+typedef void (*ScriptingLivenessCallback)(MonoObject** objects, int count, void* userData);
+void* scripting_liveness_calculation_begin(MonoClass* filter, int maxCount, ScriptingLivenessCallback callback,
+                                           void* userData);
+void scripting_liveness_calculation_from_root(MonoObject* root, void* state);
+void scripting_liveness_calculation_from_statics(void* state);
+void scripting_liveness_calculation_end(void* state);
 
 // Domain and threads.
 MonoDomain* scripting_domain_get();

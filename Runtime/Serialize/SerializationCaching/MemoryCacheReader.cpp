@@ -6,7 +6,7 @@
 
 MemoryCacheReader::~MemoryCacheReader()
 {
-    Assert(m_LockCount == 0);
+    Assert(m_Locks == m_Unlocks);
 }
 
 void MemoryCacheReader::DirectRead(void* data, size_t position, size_t size)
@@ -17,24 +17,4 @@ void MemoryCacheReader::DirectRead(void* data, size_t position, size_t size)
         memcpy(data, m_Data.data() + position, available);
     if (available < size)
         memset((UInt8*)data + available, 0, size - available);
-}
-
-void MemoryCacheReader::LockCacheBlock(size_t block, UInt8** start, UInt8** end)
-{
-    const size_t offset = block * kCacheSize;
-    const size_t length = m_Data.size();
-    ++m_LockCount;
-    if (offset >= length)
-    {
-        *start = *end = nullptr;
-        return;
-    }
-    *start = (UInt8*)m_Data.data() + offset;
-    *end = *start + (length - offset < (size_t)kCacheSize ? length - offset : (size_t)kCacheSize);
-}
-
-void MemoryCacheReader::UnlockCacheBlock(size_t)
-{
-    Assert(m_LockCount > 0);
-    --m_LockCount;
 }

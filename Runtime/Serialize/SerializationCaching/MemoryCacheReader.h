@@ -4,9 +4,12 @@
 // the reader and stay unchanged while blocks are locked.
 
 #include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-class MemoryCacheReader : public CacheReaderBase
+// Final and with its block calls inline: CachedReader calls them directly when its source is
+// one of these (clones and in-memory reads set up a reader per object).
+class MemoryCacheReader final : public CacheReaderBase
 {
   public:
     enum
@@ -15,24 +18,45 @@ class MemoryCacheReader : public CacheReaderBase
     };
     explicit MemoryCacheReader(const dynamic_array<UInt8>& data)
         : m_Data(data)
-        , m_LockCount(0)
+        , m_Locks(0)
+        , m_Unlocks(0)
     {
+        m_MemoryCacheReader = this;
     }
     ~MemoryCacheReader() override;
 
     // Copies what lies inside the array; bytes past its end are zero.
     void DirectRead(void* data, size_t position, size_t size) override;
     // A block past the end of the array has a null start.
-    void LockCacheBlock(size_t block, UInt8** start, UInt8** end) override;
-    void UnlockCacheBlock(size_t block) override;
+    void LockCacheBlock(size_t block, UInt8** start, UInt8** end) override
+    {
+        const size_t offset = block * kCacheSize;
+        const size_t length = m_Data.size();
+        ++m_Locks;
+        if (offset >= length)
+        {
+            *start = *end = nullptr;
+            return;
+        }
+        *start = (UInt8*)m_Data.data() + offset;
+        *end = *start + (length - offset < (size_t)kCacheSize ? length - offset : (size_t)kCacheSize);
+    }
+    void UnlockCacheBlock(size_t) override
+    {
+        Assert(m_Unlocks < m_Locks);
+        ++m_Unlocks;
+    }
     size_t GetCacheSize() const override { return kCacheSize; }
     std::string GetPathName() const override { return "MemoryStream"; }
     size_t GetFileLength() const override { return m_Data.size(); }
     void* GetAddressOfMemory() override { return (void*)m_Data.data(); }
 
-    int GetLockCount() const { return m_LockCount; }
+    int GetLockCount() const { return (int)(m_Locks - m_Unlocks); }
 
   private:
     const dynamic_array<UInt8>& m_Data;
-    int m_LockCount;
+    // Locks and unlocks counted apart: a reader per object locks and unlocks in turn, and one
+    // counter raised and lowered in turn would chain every object's set-up to the last one's.
+    UInt64 m_Locks;
+    UInt64 m_Unlocks;
 };

@@ -322,20 +322,6 @@ void SafeBinaryRead::ReadBasicArray(void* data, size_t elementSize, size_t count
     }
 }
 
-void SafeBinaryRead::SetFastPathElement(SInt64 position, SInt64 arrayPosition)
-{
-    StackedInfo& info = *m_CurrentStackInfo;
-    info.bytePosition = position;
-    info.cachedBytePosition = position;
-    info.cachedIterator = info.type.Children();
-    m_CurrentArrayPosition->arrayPosition = arrayPosition;
-    // From the second element on, the first element's requests are replayed.
-    if (m_ReplayMode == kReplayRecording && arrayPosition > 1)
-        m_ReplayMode = kReplayPlaying;
-    m_ReplayIndex = 0;
-    m_ReplayElementStart = position;
-}
-
 bool SafeBinaryRead::Walk(const TypeTreeIterator& node, SInt64& position)
 {
     const TypeTreeNode& record = node.GetNode();

@@ -275,7 +275,20 @@ class SafeBinaryRead : public TransferFunctionBase
             m_CurrentArrayPosition->arrayPosition = 0;
     }
     void ReadBasicArray(void* data, size_t elementSize, size_t count, SInt64 position);
-    void SetFastPathElement(SInt64 position, SInt64 arrayPosition);
+    // Inline: once per element of a fixed-size array.
+    void SetFastPathElement(SInt64 position, SInt64 arrayPosition)
+    {
+        StackedInfo& info = *m_CurrentStackInfo;
+        info.bytePosition = position;
+        info.cachedBytePosition = position;
+        info.cachedIterator = info.type.Children();
+        m_CurrentArrayPosition->arrayPosition = arrayPosition;
+        // From the second element on, the first element's requests are replayed.
+        if (m_ReplayMode == kReplayRecording && arrayPosition > 1)
+            m_ReplayMode = kReplayPlaying;
+        m_ReplayIndex = 0;
+        m_ReplayElementStart = position;
+    }
     // The current entry is found again after every push: growing the stack moves its entries.
     // Levels are one byte, so no valid tree nests deeper than kMaxStackDepth.
     void PushStack(const TypeTreeIterator& type, const char* typeName, SInt64 position)

@@ -8,7 +8,7 @@
 
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Serialize/CachedReader.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedObjectIdentifier.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
 // The instance ID a stored reference stands for: with local file references the pair goes
@@ -127,7 +127,9 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
         SInt32 count = 0;
         if (!ReadCount(count, 1))
             return;
-        text.resize((size_t)count);
+        // Reading over a string of the same length (a re-read, a revert) needs no library call.
+        if (text.size() != (size_t)count)
+            text.resize((size_t)count);
         if (count > 0)
             ReadDirect(&text[0], (size_t)count);
         Align();

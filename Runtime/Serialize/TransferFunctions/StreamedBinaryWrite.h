@@ -6,8 +6,18 @@
 // byte-reversed.
 
 #include "Runtime/Serialize/CachedWriter.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedObjectIdentifier.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
+
+// Maps the references of the file being written (a file builder's own table); without one they go
+// through the persistent manager's write name space.
+class WriteReferenceMap
+{
+  public:
+    virtual ~WriteReferenceMap() {}
+    // {0, 0} for a reference that does not lead into a written file.
+    virtual LocalSerializedObjectIdentifier InstanceIDToLocalSerializedObjectIdentifier(int instanceID) = 0;
+};
 
 template <bool kSwap> class StreamedBinaryWrite : public TransferFunctionBase
 {
@@ -15,6 +25,7 @@ template <bool kSwap> class StreamedBinaryWrite : public TransferFunctionBase
     StreamedBinaryWrite()
         : TransferFunctionBase(kNoTransferInstructionFlags)
         , m_Target(BuildTargetSelection::NoTarget())
+        , m_ReferenceMap(nullptr)
     {
     }
     StreamedBinaryWrite(const StreamedBinaryWrite&) = delete;
@@ -31,6 +42,8 @@ template <bool kSwap> class StreamedBinaryWrite : public TransferFunctionBase
     }
     CachedWriter& GetCachedWriter() { return m_Cache; }
     BuildTargetSelection GetBuildTarget() const { return m_Target; }
+    // Not owned; null restores the persistent manager's mapping.
+    void SetReferenceMap(WriteReferenceMap* map) { m_ReferenceMap = map; }
 
     bool IsReading() const { return false; }
     bool IsWriting() const { return true; }
@@ -98,7 +111,9 @@ template <bool kSwap> class StreamedBinaryWrite : public TransferFunctionBase
     template <class T> void TransferPPtr(PPtr<T>& data)
     {
         LocalSerializedObjectIdentifier identifier;
-        if (NeedsInstanceIDRemapping())
+        if (NeedsInstanceIDRemapping() && m_ReferenceMap != nullptr)
+            identifier = m_ReferenceMap->InstanceIDToLocalSerializedObjectIdentifier(data.GetInstanceID());
+        else if (NeedsInstanceIDRemapping())
             InstanceIDToLocalSerializedObjectIdentifier(data.GetInstanceID(), identifier);
         else
             identifier.localSerializedFileIndex = data.GetInstanceID();
@@ -129,5 +144,6 @@ template <bool kSwap> class StreamedBinaryWrite : public TransferFunctionBase
 
   private:
     BuildTargetSelection m_Target;
+    WriteReferenceMap* m_ReferenceMap;
     CachedWriter m_Cache;
 };

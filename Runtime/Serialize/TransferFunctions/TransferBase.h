@@ -303,6 +303,21 @@ struct SerializeTraits<std::map<Key, Value, Compare, Allocator>>
     }
 };
 
+// A multimap is stored as a map: its pairs in key order, equal keys in insertion order.
+template <class Key, class Value, class Compare, class Allocator>
+struct SerializeTraits<std::multimap<Key, Value, Compare, Allocator>>
+{
+    static const bool kIsBasicType = false;
+    static const bool kMightContainPPtr =
+        SerializeTraits<Key>::kMightContainPPtr || SerializeTraits<Value>::kMightContainPPtr;
+    static const char* GetTypeString() { return Orvex::CommonString::gLiteral_map; }
+    template <class TransferFunction>
+    static void Transfer(std::multimap<Key, Value, Compare, Allocator>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data);
+    }
+};
+
 template <class Key, class Compare, class Allocator> struct SerializeTraits<std::set<Key, Compare, Allocator>>
 {
     static const bool kIsBasicType = false;
@@ -322,6 +337,11 @@ template <class Container> struct ContainerElement
 };
 template <class Key, class Value, class Compare, class Allocator>
 struct ContainerElement<std::map<Key, Value, Compare, Allocator>>
+{
+    typedef std::pair<Key, Value> Type;
+};
+template <class Key, class Value, class Compare, class Allocator>
+struct ContainerElement<std::multimap<Key, Value, Compare, Allocator>>
 {
     typedef std::pair<Key, Value> Type;
 };

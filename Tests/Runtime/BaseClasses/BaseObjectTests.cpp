@@ -504,82 +504,11 @@ TEST_F(ObjectRegistryTest, FlagWordHoldsLabelHideFlagsPersistenceAndClass)
     EXPECT_EQ(object->GetClassID(), 20);
 }
 
-// A persistent manager that records what it is asked and holds one loadable object.
-class RecordingPersistentManager : public PersistentManager
+// What the object model answers with no persistent manager installed: only loaded objects exist.
+// Reading through a real manager is tested with the serialization library.
+TEST_F(ObjectRegistryTest, WithoutAPersistentManagerNoFileIsKnown)
 {
-  public:
-    Object* ReadObject(int instanceID, AwakeFromLoadMode mode) override
-    {
-        reads.push_back(instanceID);
-        lastMode = mode;
-        return instanceID == loadableID
-                   ? Object::Produce(2, instanceID, kMemBaseObject, kObjectCreationNormal)
-                   : nullptr;
-    }
-    bool IsObjectAvailable(int instanceID) override { return instanceID == loadableID; }
-    void MakeObjectUnpersistent(int instanceID, UnpersistMode mode) override
-    {
-        unpersisted.push_back(std::make_pair(instanceID, mode));
-        PersistentManager::MakeObjectUnpersistent(instanceID, mode);
-    }
-
-    int loadableID = 0;
-    int lastMode = 0;
-    std::vector<int> reads;
-    std::vector<std::pair<int, UnpersistMode>> unpersisted;
-};
-
-TEST_F(ObjectRegistryTest, PPtrResolvesThroughTheMapThenThePersistentManager)
-{
-    RecordingPersistentManager manager;
-    manager.loadableID = 300;
-    SetPersistentManager(&manager);
-    Object* loaded = Object::Produce(1, 200, kMemBaseObject, kObjectCreationNormal);
-    Object* runTime = ProduceNew(20);
-
-    struct Case
-    {
-        int instanceID;
-        bool found;
-        bool asksManager;
-    };
-    const Case cases[] = {
-        {0, false, false},                       // null
-        {200, true, false},                      // loaded from a file
-        {runTime->GetInstanceID(), true, false}, // loaded, run time
-        {-5000, false, false},                   // run-time objects cannot be reloaded
-        {300, true, true},                       // read from its file now
-        {301, false, true},                      // no file holds it
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.instanceID);
-        manager.reads.clear();
-        Object* object = PPtr<Object>(c.instanceID);
-        EXPECT_EQ(object != nullptr, c.found);
-        if (object)
-        {
-            EXPECT_EQ(object->GetInstanceID(), c.instanceID);
-        }
-        EXPECT_EQ(manager.reads.size(), c.asksManager ? 1u : 0u);
-    }
-    // Loaded now: the second dereference does not ask again.
-    manager.reads.clear();
-    PPtr<FakeComponent> component(300);
-    EXPECT_EQ(component->GetClassID(), 2);
-    EXPECT_TRUE(manager.reads.empty());
-    EXPECT_EQ(manager.lastMode, -1);
-    EXPECT_EQ(PPtr<Object>(loaded).GetInstanceID(), 200);
-
-    EXPECT_TRUE(IsObjectAvailable(200));
-    EXPECT_FALSE(IsObjectAvailable(-5000));
-    EXPECT_EQ(ReadObjectFromPersistentManager(-12), nullptr);
-    EXPECT_EQ(ReadObjectFromPersistentManager(0), nullptr);
-    EXPECT_TRUE(manager.reads.empty());
-}
-
-TEST_F(ObjectRegistryTest, DefaultPersistentManagerKnowsNoFiles)
-{
+    ASSERT_EQ(GetPersistentManagerPtr(), nullptr);
     EXPECT_EQ(static_cast<Object*>(PPtr<Object>(77)), nullptr);
     EXPECT_FALSE(IsObjectAvailable(77));
     EXPECT_EQ(PreallocateObjectFromPersistentManager(77, true), nullptr);
@@ -698,8 +627,6 @@ void RecordDestroyed(int instanceID)
 
 TEST_F(ObjectWithWrapperTest, DestroyingRunsBothStepsAndUnlinksTheWrapper)
 {
-    RecordingPersistentManager manager;
-    SetPersistentManager(&manager);
     gDestroyedIDs.clear();
     Object::RegisterDestroyedCallback(RecordDestroyed);
 
@@ -707,20 +634,17 @@ TEST_F(ObjectWithWrapperTest, DestroyingRunsBothStepsAndUnlinksTheWrapper)
     {
         const char* operation;
         bool persistent;
-        bool unpersisted; // asked the persistent manager to unpersist
-        UnpersistMode mode;
     };
     const Case cases[] = {
-        {"DestroySingleObject", true, true, kDestroyFromFile},
-        {"DestroySingleObject", false, false, kDestroyFromFile},
-        {"UnloadObject", true, false, kDestroyFromFile},
-        {"DestroyWithoutLoadingButDontDestroyFromFile", true, true, kDontDestroyFromFile},
+        {"DestroySingleObject", true},
+        {"DestroySingleObject", false},
+        {"UnloadObject", true},
+        {"DestroyWithoutLoadingButDontDestroyFromFile", true},
     };
     int nextID = 700;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.operation << (c.persistent ? " persistent" : ""));
-        manager.unpersisted.clear();
         gDestroyedIDs.clear();
         const int id = nextID += 2;
         Object* object = Object::Produce(2, id, kMemBaseObject, kObjectCreationNormal);
@@ -744,19 +668,11 @@ TEST_F(ObjectWithWrapperTest, DestroyingRunsBothStepsAndUnlinksTheWrapper)
         EXPECT_EQ(wrapper.instanceID, 0);
         EXPECT_EQ(wrapper.cachedPtr, nullptr);
         EXPECT_TRUE(gHandles[handle - 1].freed);
-        const std::vector<std::pair<int, UnpersistMode>> expected =
-            c.unpersisted ? std::vector<std::pair<int, UnpersistMode>>{{id, c.mode}}
-                          : std::vector<std::pair<int, UnpersistMode>>{};
-        EXPECT_EQ(manager.unpersisted, expected);
     }
 
-    // An ID that is not loaded is made non-persistent but not loaded for it.
-    manager.reads.clear();
-    manager.unpersisted.clear();
+    // An ID that is not loaded is not loaded for it.
     gDestroyedIDs.clear();
     DestroyWithoutLoadingButDontDestroyFromFile(9000);
-    EXPECT_TRUE(manager.reads.empty());
-    EXPECT_EQ(manager.unpersisted.size(), 1u);
     EXPECT_TRUE(gDestroyedIDs.empty());
     DestroySingleObject(nullptr);
     UnloadObject(nullptr);

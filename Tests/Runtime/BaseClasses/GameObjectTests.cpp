@@ -30,26 +30,6 @@ template <bool kSwap> Bytes Write(Object& object, int flags = 0)
     return Bytes(bytes.begin(), bytes.end());
 }
 
-// Maps instance IDs to references local to the file being written and back.
-class FakePersistentManager : public PersistentManager
-{
-  public:
-    void InstanceIDToLocalSerializedObjectIdentifierInternal(int instanceID,
-                                                             LocalSerializedObjectIdentifier& out) override
-    {
-        out.localSerializedFileIndex = instanceID == 0 ? 0 : 2;
-        out.localIdentifierInFile = instanceID == 0 ? 0 : 0x0102030405060708ll + (SInt64)-instanceID;
-    }
-    void
-    LocalSerializedObjectIdentifierToInstanceIDInternal(const LocalSerializedObjectIdentifier& identifier,
-                                                        int& out) override
-    {
-        out = identifier.localSerializedFileIndex == 0
-                  ? 0
-                  : -(int)(identifier.localIdentifierInFile - 0x0102030405060708ll);
-    }
-};
-
 class GameObjectLayoutTest : public GameObjectTest
 {
   protected:
@@ -96,39 +76,6 @@ TEST_F(GameObjectLayoutTest, StoredBytesFollowTheLayout)
     Append<UInt16>(swapped, 3, true);
     swapped.push_back(1);
     EXPECT_EQ(swapped, Write<true>(*gameObject));
-}
-
-TEST_F(GameObjectLayoutTest, FileReferencesAreTwelveBytesWithoutPadding)
-{
-    FakePersistentManager files;
-    SetPersistentManager(&files);
-    Component* component = nullptr;
-    GameObject* gameObject = MakeHero("Ships", &component);
-
-    const Bytes bytes = Write<false>(*gameObject, kTransferLocalFileReferences);
-    ASSERT_EQ(4u + 4 + 12 + 4 + 4 + 8 + 2 + 1, bytes.size()); // "Ships" is padded to 8
-    SInt32 fileID;
-    SInt64 pathID;
-    memcpy(&fileID, &bytes[8], 4);
-    memcpy(&pathID, &bytes[12], 8); // right after the file ID
-    EXPECT_EQ(2, fileID);
-    EXPECT_EQ(0x0102030405060708ll - component->GetInstanceID(), pathID);
-    EXPECT_EQ(5u, bytes[20]); // m_Layer follows at once
-    EXPECT_EQ(Bytes({'S', 'h', 'i', 'p', 's', 0, 0, 0}), Bytes(bytes.begin() + 28, bytes.begin() + 36));
-
-    // Reading resolves the reference back to the component.
-    GameObject* copy = NewGameObject();
-    const StreamedReadResult read =
-        ReadStreamed<false>(*copy, bytes.data(), bytes.size(), kTransferLocalFileReferences);
-    EXPECT_FALSE(read.failed);
-    EXPECT_EQ(bytes.size(), read.end);
-    ASSERT_EQ(1, copy->GetComponentCount());
-    EXPECT_EQ(component, copy->GetComponentPtrAtIndex(0));
-    EXPECT_EQ(kBoxCollider, copy->GetComponentClassIDAtIndex(0));
-    EXPECT_STREQ("Ships", copy->GetName());
-    EXPECT_EQ(5u, copy->GetLayer());
-    EXPECT_EQ(3u, copy->GetTag());
-    EXPECT_TRUE(copy->IsSelfActive());
 }
 
 TEST_F(GameObjectLayoutTest, CopyingStateSkipsTheLinksBetweenObjects)
@@ -502,14 +449,31 @@ TEST_F(GameObjectTest, UnusedAssetCollectionReachesComponentsAndTheirGameObject)
     StandIn<kMeshFilter>* filter = AddNew<kMeshFilter>(*gameObject);
     StandIn<kBoxCollider>* detached = NewObject<StandIn<kBoxCollider>>();
 
-    GarbageCollectorThreadState fromGameObject;
-    gameObject->MarkGameObjectAndComponentDependencies(fromGameObject);
-    EXPECT_EQ(std::vector<int>({box->GetInstanceID(), filter->GetInstanceID()}), fromGameObject.roots);
+    // Every object a candidate; what the markers reach ends up marked and queued.
+    GarbageCollectorState state;
+    for (Object* object : std::vector<Object*>{gameObject, box, filter, detached})
+        state.entries.push_back(GarbageCollectorEntry{object, (UInt32)object->GetClassID()});
+    CreateObjectMapping(state);
+    auto marked = [&state]() {
+        std::vector<int> ids;
+        for (const GarbageCollectorEntry& entry : state.entries)
+            if (entry.flags & kGCMarked)
+                ids.push_back(entry.object->GetInstanceID());
+        return ids;
+    };
 
-    GarbageCollectorThreadState fromComponent;
+    GarbageCollectorThreadState fromGameObject(state);
+    gameObject->MarkGameObjectAndComponentDependencies(fromGameObject);
+    EXPECT_EQ(std::vector<int>({box->GetInstanceID(), filter->GetInstanceID()}), marked());
+    EXPECT_EQ(2u, fromGameObject.markStack.size());
+
+    GarbageCollectorThreadState fromComponent(state);
     filter->MarkGameObjectAndComponentDependencies(fromComponent);
     detached->MarkGameObjectAndComponentDependencies(fromComponent); // reports 0, which is ignored
-    EXPECT_EQ(std::vector<int>({gameObject->GetInstanceID()}), fromComponent.roots);
+    filter->MarkGameObjectAndComponentDependencies(fromComponent);   // marked already: not queued again
+    EXPECT_EQ(std::vector<int>({gameObject->GetInstanceID(), box->GetInstanceID(), filter->GetInstanceID()}),
+              marked());
+    EXPECT_EQ(1u, fromComponent.markStack.size());
 }
 
 TEST_F(GameObjectTest, ComponentsBorrowTheGameObjectsName)

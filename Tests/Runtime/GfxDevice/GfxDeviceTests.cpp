@@ -414,8 +414,9 @@ TEST_F(GfxDeviceTest, CustomMarkersReachThePlugInSlot)
     SetGfxPluginCustomMarkerFunc(nullptr);
 }
 
-TEST_F(GfxDeviceTest, ImmediateOperationsReachTheBuilderOnlyWhileOpen)
+TEST_F(GfxDeviceTest, ImmediateVerticesReachTheBufferOnlyWhileOpen)
 {
+    typedef DrawImmediate::ImmediateVert Vert;
     DrawImmediate& imm = device.GetImmediate();
     device.ImmediateVertex(1, 2, 3); // no primitive open
     device.ImmediateBegin(kPrimitiveLines, nullptr);
@@ -429,17 +430,61 @@ TEST_F(GfxDeviceTest, ImmediateOperationsReachTheBuilderOnlyWhileOpen)
     device.ImmediateVertex(7, 8, 9);
     EXPECT_FALSE(imm.IsOpen());
     EXPECT_EQ(kPrimitiveLines, imm.GetPrimitiveType());
-    ASSERT_EQ(2u, imm.GetVertices().size());
-    EXPECT_EQ(0.5f, imm.GetVertices()[0].color.r);
-    EXPECT_EQ(0.25f, imm.GetVertices()[1].texCoords[1].x);
-    EXPECT_EQ(6.0f, imm.GetVertices()[1].vertex.z);
+    ASSERT_EQ(1u, device.drawnRanges.size());
+    EXPECT_EQ(kPrimitiveLines, device.drawnRanges[0].topology);
+    EXPECT_EQ(2u, device.drawnRanges[0].vertexCount);
+    const TestVertexBuffer* buffer = static_cast<const TestVertexBuffer*>(device.drawnVertexBuffer);
+    ASSERT_NE(nullptr, buffer);
+    EXPECT_EQ(88u * 768u, buffer->data.size());
+    const Vert* written = reinterpret_cast<const Vert*>(buffer->data.data());
+    EXPECT_EQ(0.5f, written[0].color.r);
+    EXPECT_EQ(0.25f, written[1].texCoords[1].x);
+    EXPECT_EQ(6.0f, written[1].vertex.z);
 
     // Invalidation resets the current vertex to white.
     device.InvalidateState();
     device.ImmediateBegin(kPrimitivePoints, nullptr);
     device.ImmediateVertex(0, 0, 0);
     device.ImmediateEnd();
-    EXPECT_EQ(1.0f, imm.GetVertices()[0].color.r);
-    EXPECT_EQ(0.0f, imm.GetVertices()[0].texCoords[1].x);
+    EXPECT_EQ(1.0f, written[0].color.r);
+    EXPECT_EQ(0.0f, written[0].texCoords[1].x);
+}
+
+TEST_F(GfxDeviceTest, ImmediateQuadsWithoutNativeQuadsDrawIndexedTriangles)
+{
+    gGraphicsCaps.hasNativeQuad = false;
+    device.ImmediateBegin(kPrimitiveQuads, nullptr);
+    for (int i = 0; i < 8; ++i)
+        device.ImmediateVertex((float)i, 0, 0);
+    device.ImmediateEnd();
+    ASSERT_EQ(1u, device.drawnRanges.size());
+    EXPECT_EQ(kPrimitiveTriangles, device.drawnRanges[0].topology);
+    EXPECT_EQ(12u, device.drawnRanges[0].indexCount);
+    const UInt16* indices =
+        reinterpret_cast<const UInt16*>(static_cast<TestIndexBuffer*>(device.drawnIndexBuffer)->data.data());
+    EXPECT_EQ(std::vector<UInt16>(indices, indices + 6), (std::vector<UInt16>{1, 2, 0, 2, 3, 0}));
+    gGraphicsCaps = GraphicsCaps();
+}
+
+TEST_F(GfxDeviceTest, LongImmediateStripCarriesItsLastEdgeIntoTheNextChunk)
+{
+    gGraphicsCaps.immediateModeFlag = true;
+    {
+        RecordingGfxDevice dynamicDevice;
+        TestDynamicVBO& vbo = dynamicDevice.GetTestDynamicVBO();
+        dynamicDevice.ImmediateBegin(kPrimitiveTriangleStrip, nullptr);
+        for (int i = 0; i < 1000; ++i)
+            dynamicDevice.ImmediateVertex((float)i, 0, 0);
+        dynamicDevice.ImmediateEnd();
+        EXPECT_EQ(2, vbo.draws);
+        EXPECT_EQ(88u, vbo.stride);
+        EXPECT_EQ(2u + 1000u - 768u, vbo.releasedVertices);
+        const DrawImmediate::ImmediateVert* second =
+            reinterpret_cast<const DrawImmediate::ImmediateVert*>(vbo.vertices.data());
+        EXPECT_EQ(766.0f, second[0].vertex.x); // the 767th vertex
+        EXPECT_EQ(767.0f, second[1].vertex.x);
+        EXPECT_EQ(768.0f, second[2].vertex.x);
+    }
+    gGraphicsCaps = GraphicsCaps();
 }
 } // namespace

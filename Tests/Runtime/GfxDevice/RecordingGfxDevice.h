@@ -75,6 +75,7 @@ class RecordingGfxDevice : public GfxThreadableDevice
     bool refuseIndexLock = false;
     std::vector<DrawBuffersRange> drawnRanges;
     IndexBuffer* drawnIndexBuffer = nullptr;
+    VertexBuffer* drawnVertexBuffer = nullptr;
     Matrix4x4f world = Matrix4x4f::CreateIdentity();
     bool backface = false;
 
@@ -212,11 +213,13 @@ class RecordingGfxDevice : public GfxThreadableDevice
         OnDeleteVertexBuffer(buffer);
         FreeTestBuffer(buffer);
     }
-    void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource*, int, const DrawBuffersRange* ranges,
-                     int rangeCount, VertexDeclaration*, const ChannelAssigns&) override
+    void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration*,
+                     const ChannelAssigns&) override
     {
         Log("DrawBuffers");
         drawnIndexBuffer = indexBuffer;
+        drawnVertexBuffer = streamCount > 0 ? streams[0].buffer : nullptr;
         drawnRanges.assign(ranges, ranges + rangeCount);
     }
 

@@ -3,7 +3,9 @@
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/CommonString.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 
@@ -96,11 +98,34 @@ class FakePhysics : public IPhysics
     std::vector<Height> heights;
 };
 
+// The built-in resources file as the persistent manager knows it: the objects a test made, by
+// local identifier; other identifiers get instance IDs that no file holds.
+class BuiltinFileStandIn : public PersistentManager
+{
+  public:
+    BuiltinFileStandIn()
+        : PersistentManager(0, 1)
+    {
+    }
+
+    // No paths of its own: only the operations overridden above are used.
+    int InsertFileIdentifierInternal(FileIdentifier, bool) override { return -1; }
+    int InsertPathNameInternal(const std::string&, bool) override { return -1; }
+    std::string PathIDToPathNameInternal(int) override { return std::string(); }
+    FileIdentifier PathIDToFileIdentifierInternal(int) override { return FileIdentifier(); }
+
+    int GetInstanceIDFromPathAndFileID(const std::string& path, SInt64 fileID) override
+    {
+        EXPECT_EQ(kResourcePath, path);
+        auto found = objects.find(fileID);
+        return found != objects.end() ? found->second : (int)(2 * fileID + 1000000);
+    }
+    std::map<int64_t, int> objects;
+};
+
 // What the service slots were asked and given.
 struct ServiceLog
 {
-    std::map<std::string, int> meshes; // built-in meshes on offer, by name
-    std::vector<std::string> meshRequests;
     int defaultMaterial = 0;
     std::map<int, int> sharedMesh;    // mesh filter -> mesh
     std::map<int, int> material;      // renderer -> material in slot 0
@@ -108,13 +133,6 @@ struct ServiceLog
 };
 ServiceLog* s_Log;
 
-Object* GetResourceLogged(int classID, const std::string& name)
-{
-    EXPECT_EQ(kMeshID, classID);
-    s_Log->meshRequests.push_back(name);
-    auto found = s_Log->meshes.find(name);
-    return found == s_Log->meshes.end() ? nullptr : Object::IDToPointer(found->second);
-}
 Object* GetDefaultMaterialLogged()
 {
     return Object::IDToPointer(s_Log->defaultMaterial);
@@ -153,16 +171,19 @@ class CreatePrimitiveTest : public RegisteredClassesTest
 
         s_Log = &m_Log;
         PrimitiveServiceHooks hooks = {};
-        hooks.getBuiltinResource = GetResourceLogged;
         hooks.getDefaultDiffuseMaterial = GetDefaultMaterialLogged;
         hooks.meshFilterSetSharedMesh = SetSharedMeshLogged;
         hooks.rendererSetMaterial = SetMaterialLogged;
         SetPrimitiveServiceHooks(&hooks);
         SetIPhysics(&m_Physics);
+        BuiltinResourceManager::StaticInitialize();
+        SetPersistentManager(&m_Files);
     }
 
     void TearDown() override
     {
+        SetPersistentManager(nullptr);
+        BuiltinResourceManager::StaticDestroy();
         SetIPhysics(nullptr);
         SetPrimitiveServiceHooks(nullptr);
         s_Log = nullptr;
@@ -178,6 +199,7 @@ class CreatePrimitiveTest : public RegisteredClassesTest
 
     ServiceLog m_Log;
     FakePhysics m_Physics;
+    BuiltinFileStandIn m_Files;
 };
 
 TEST_F(CreatePrimitiveTest, EachKindHasItsNameMeshColliderAndMaterial)
@@ -187,21 +209,24 @@ TEST_F(CreatePrimitiveTest, EachKindHasItsNameMeshColliderAndMaterial)
         int type;
         const char* name;
         const char* mesh;
+        int64_t meshFileID; // in the built-in resources file
         int colliderClassID;
         bool capsuleHeight; // the physics module set the capsule's height to 2
         bool smartReset;    // the collider was reset once more and woken with mode 0
     };
     const Case cases[] = {
-        {kPrimitiveSphere, "Sphere", "New-Sphere.fbx", kSphereColliderID, false, false},
-        {kPrimitiveCapsule, "Capsule", "New-Capsule.fbx", kCapsuleColliderID, true, false},
-        {kPrimitiveCylinder, "Cylinder", "New-Cylinder.fbx", kCapsuleColliderID, true, false},
-        {kPrimitiveCube, "Cube", "Cube.fbx", kBoxColliderID, false, true},
-        {kPrimitivePlane, "Plane", "New-Plane.fbx", kMeshColliderID, false, true},
-        {kPrimitiveQuad, "Quad", "Quad.fbx", kMeshColliderID, false, true},
+        {kPrimitiveSphere, "Sphere", "New-Sphere.fbx", 10207, kSphereColliderID, false, false},
+        {kPrimitiveCapsule, "Capsule", "New-Capsule.fbx", 10208, kCapsuleColliderID, true, false},
+        {kPrimitiveCylinder, "Cylinder", "New-Cylinder.fbx", 10206, kCapsuleColliderID, true, false},
+        {kPrimitiveCube, "Cube", "Cube.fbx", 10202, kBoxColliderID, false, true},
+        {kPrimitivePlane, "Plane", "New-Plane.fbx", 10209, kMeshColliderID, false, true},
+        {kPrimitiveQuad, "Quad", "Quad.fbx", 10210, kMeshColliderID, false, true},
     };
     m_Log.defaultMaterial = NewAsset(kMaterialID);
+    std::map<std::string, int> meshes;
     for (const Case& c : cases)
-        m_Log.meshes[c.mesh] = NewAsset(kMeshID);
+        m_Files.objects[c.meshFileID] = meshes[c.mesh] = NewAsset(kMeshID);
+    InitializeAllResources();
 
     for (const Case& c : cases)
     {
@@ -217,8 +242,7 @@ TEST_F(CreatePrimitiveTest, EachKindHasItsNameMeshColliderAndMaterial)
         EXPECT_EQ(c.colliderClassID, go->GetComponentClassIDAtIndex(2)) << c.name;
         EXPECT_EQ(kMeshRendererID, go->GetComponentClassIDAtIndex(3)) << c.name;
 
-        EXPECT_EQ(m_Log.meshes[c.mesh], m_Log.sharedMesh[go->GetComponentAtIndex(1).GetInstanceID()])
-            << c.name;
+        EXPECT_EQ(meshes[c.mesh], m_Log.sharedMesh[go->GetComponentAtIndex(1).GetInstanceID()]) << c.name;
         EXPECT_EQ(m_Log.defaultMaterial, m_Log.material[go->GetComponentAtIndex(3).GetInstanceID()])
             << c.name;
 
@@ -251,18 +275,16 @@ TEST_F(CreatePrimitiveTest, UnknownKindsCreateNothing)
         EXPECT_EQ(nullptr, CreatePrimitive("Named", type)) << type;
     }
     EXPECT_EQ(before, LiveObjectCount());
-    EXPECT_TRUE(m_Log.meshRequests.empty());
 }
 
 TEST_F(CreatePrimitiveTest, CallerNameAndMissingServicesGiveNullReferences)
 {
-    // No built-in meshes, no default material, no physics module.
+    // Built-in resources not registered yet, no default material, no physics module.
     SetIPhysics(nullptr);
     s_Errors.clear(); // only what creating logs
     GameObject* go = CreatePrimitive("Pillar", kPrimitiveCylinder);
     ASSERT_NE(nullptr, go);
     EXPECT_STREQ("Pillar", go->GetName());
-    ASSERT_EQ(std::vector<std::string>{"New-Cylinder.fbx"}, m_Log.meshRequests);
 
     const int meshFilter = go->GetComponentAtIndex(1).GetInstanceID();
     const int renderer = go->GetComponentAtIndex(3).GetInstanceID();
@@ -271,6 +293,18 @@ TEST_F(CreatePrimitiveTest, CallerNameAndMissingServicesGiveNullReferences)
     ASSERT_EQ(1u, m_Log.material.count(renderer));
     EXPECT_EQ(0, m_Log.material[renderer]);
     EXPECT_TRUE(s_Errors.empty());
+}
+
+TEST_F(CreatePrimitiveTest, MeshMissingFromTheResourceFileIsReported)
+{
+    InitializeAllResources();
+    s_Errors.clear();
+    GameObject* go = CreatePrimitive(kPrimitiveCube);
+    ASSERT_NE(nullptr, go);
+    EXPECT_EQ(0, m_Log.sharedMesh[go->GetComponentAtIndex(1).GetInstanceID()]);
+    EXPECT_EQ(std::vector<std::string>{"The resource Cube.fbx could not be loaded from the resource file!"},
+              s_Errors);
+    s_Errors.clear();
 }
 
 TEST_F(CreatePrimitiveTest, WorksWithEveryServiceSlotEmpty)

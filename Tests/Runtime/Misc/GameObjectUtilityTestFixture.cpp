@@ -126,9 +126,7 @@ void GameObjectUtilityTest::SetUp()
 
     GetManualGameTime().ResetTime();
     g_ScriptingHostHooks = ScriptingHostHooks();
-    s_Batches.clear();
     s_DestroyedInstanceIDs.clear();
-    SetBatchDeleteCommitCallback([](unsigned long count) { s_Batches.push_back(count); });
     Object::RegisterDestroyedCallback([](int instanceID) { s_DestroyedInstanceIDs.push_back(instanceID); });
 }
 
@@ -137,7 +135,6 @@ void GameObjectUtilityTest::TearDown()
     RefHolder::s_OnDeactivate = nullptr;
     RefHolder::s_OnWillDestroy = nullptr;
     SetDisableImmediateDestruction(false);
-    SetBatchDeleteCommitCallback(nullptr);
     Object::RegisterDestroyedCallback(nullptr);
     g_ScriptingHostHooks = ScriptingHostHooks();
     RegisteredClassesTest::TearDown();

@@ -101,7 +101,6 @@ class GameObjectUtilityTest : public RegisteredClassesTest
     // RefHolder's handler of kLayerChanged records its game object's name and destroys this one.
     static inline std::vector<std::string> s_Received;
     static inline GameObject* s_DestroyOnLayerChanged = nullptr;
-    static inline std::vector<unsigned long> s_Batches;    // object count of each committed batch
     static inline std::vector<int> s_DestroyedInstanceIDs; // in the order step 1 ran
 };
 } // namespace GameCodeTest

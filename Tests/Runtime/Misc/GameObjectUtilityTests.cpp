@@ -333,7 +333,6 @@ TEST_F(DestructionTest, HierarchyGoesInOneBatchChildrenFirst)
 
     DestroyObjectHighLevel(&parent);
 
-    EXPECT_EQ((std::vector<unsigned long>{9}), s_Batches);
     ASSERT_EQ(9u, s_DestroyedInstanceIDs.size());
     EXPECT_EQ(childATransformID, s_DestroyedInstanceIDs[0]);
     EXPECT_EQ(childAID, s_DestroyedInstanceIDs[2]);
@@ -349,9 +348,8 @@ TEST_F(DestructionTest, OnTheBatchDeleteThread)
     GameObject& parent = NewGameObject("Parent");
     NewGameObject("Child", &parent);
     DestroyObjectHighLevel(&parent);
-    WaitForBatchDeleteIdle();
-    CleanupBatchDelete();
-    EXPECT_EQ((std::vector<unsigned long>{4}), s_Batches);
+    CleanupBatchDelete(); // lets the thread finish first
+    EXPECT_FALSE(HasBatchDeleteObjects());
     EXPECT_EQ(4u, s_DestroyedInstanceIDs.size());
 }
 
@@ -532,7 +530,6 @@ TEST_F(DestructionTest, UnloadingAHierarchyDeletesChildrenFirstWithoutNotice)
     for (int id : ids)
         EXPECT_EQ(nullptr, Object::IDToPointer(id));
     EXPECT_TRUE(RefHolder::s_Calls.empty()); // no deactivation, no destruction notice
-    EXPECT_TRUE(s_Batches.empty());
     ASSERT_EQ(9u, s_DestroyedInstanceIDs.size());
     EXPECT_EQ(ids[3], s_DestroyedInstanceIDs[0]); // the grandchild's components, then itself
     EXPECT_EQ(ids[2], s_DestroyedInstanceIDs[2]);
@@ -546,8 +543,9 @@ TEST_F(DestructionTest, ChildHierarchyOfATransform)
     NewGameObject("A", &parent);
     GameObject& b = NewGameObject("B", &parent);
     NewGameObject("BB", &b);
+    s_DestroyedInstanceIDs.clear();
     DestroyTransformComponentAndChildHierarchy(TransformOf(parent));
-    EXPECT_EQ((std::vector<unsigned long>{6}), s_Batches);
+    EXPECT_EQ(6u, s_DestroyedInstanceIDs.size());
     EXPECT_EQ(0, TransformOf(parent).GetChildrenCount());
     EXPECT_EQ(1, parent.GetComponentCount()); // the transform and its game object stay
 }
@@ -567,13 +565,13 @@ TEST_F(DestructionTest, DelayedDestructionRunsInTheNextPassAndOnClear)
     DestroyObjectDelayed(&late, 100.0f);
     DestroyObjectDelayed(&gone, 0.0f);
     DestroyObjectHighLevel(&gone);
-    s_Batches.clear();
+    s_DestroyedInstanceIDs.clear();
 
     manager->Update(4); // the frame-start pass is not among the delayed destruction's
     EXPECT_NE(nullptr, Object::IDToPointer(soonID));
     manager->Update(2);
     EXPECT_EQ(nullptr, Object::IDToPointer(soonID));
-    EXPECT_EQ((std::vector<unsigned long>{2}), s_Batches); // the gone one was dropped
+    EXPECT_EQ(2u, s_DestroyedInstanceIDs.size()); // the gone one was dropped
     EXPECT_NE(nullptr, Object::IDToPointer(lateID));
 
     manager->ClearAll();

@@ -5,6 +5,9 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/Mono/ScriptFrameDriver.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/DelayedInvocation.h"
+#include "Runtime/Scripting/GetComponent.h"
+#include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/MonoScript.h"
@@ -42,6 +45,20 @@ void DestroyImmediateCall(MonoObject* self)
     DestroyObjectHighLevel(Native(self));
 }
 
+void InvokeRepeatingCall(MonoObject* self, MonoString* name, float delay, float rate)
+{
+    ICallString methodName(name);
+    InvokeDelayed(*Native(self), methodName, delay, rate);
+}
+
+MonoObject* GetComponentsCall(MonoObject* gameObject, MonoObject* type)
+{
+    ScriptingGetComponentsArgs args = {
+        static_cast<Orvex::GameObject*>(Scripting::GetCachedPtrFromScriptingWrapper(gameObject)),
+        type, nullptr, false, false, true, 0, false};
+    return ScriptingGetComponentsOfTypeFromGameObject(args);
+}
+
 void ReleaseCoroutineCall(MonoObject* self)
 {
     Coroutine::CleanupCoroutineGC(GetNativeCoroutine(self));
@@ -57,6 +74,8 @@ void RegisterScriptComponentTestCalls()
     RegisterInternalCall("OrvexTests.ComponentCalls::SendToSelf", (const void*)SendToSelfCall);
     RegisterInternalCall("OrvexTests.ComponentCalls::DestroyImmediate", (const void*)DestroyImmediateCall);
     RegisterInternalCall("OrvexEngine.Coroutine::ReleaseCoroutine", (const void*)ReleaseCoroutineCall);
+    RegisterInternalCall("OrvexTests.InvokeCalls::InvokeRepeating", (const void*)InvokeRepeatingCall);
+    RegisterInternalCall("OrvexTests.LookupCalls::GetComponents", (const void*)GetComponentsCall);
 }
 
 void ScriptComponentTest::SetUp()

@@ -68,7 +68,9 @@ TEST_F(CachedStreamTest, ValuesAcrossBlockEndsRoundTripThroughReusedBlocks)
         size_t leadIn;     // bytes before the 8-byte value: 252 puts it across the first block end
         size_t textLength; // a text longer than a block spans two or three of them
     };
-    const Case cases[] = {{0, 0}, {252, 3}, {255, 300}, {256, 600}, {1, 20}};
+    // Texts of 1 to 16 bytes take the short inline copies, inside a block and across its end.
+    const Case cases[] = {{0, 0},  {252, 3}, {255, 300}, {256, 600}, {1, 20}, {0, 1},
+                          {2, 2},  {5, 7},   {3, 8},     {0, 15},    {1, 16}, {236, 12}};
 
     BlockMemoryCacheWriter blocks(kMemTempAlloc);
     for (const Case& c : cases)

@@ -1,11 +1,14 @@
 #include "Runtime/Serialize/TransferUtility.h"
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -127,5 +130,49 @@ TEST_F(TransferUtilityTest, RemappingVisitsEveryReferenceWithItsNestedFlags)
     EXPECT_EQ(101, refs.plain.GetInstanceID());
     EXPECT_EQ(103, refs.many[1].GetInstanceID());
     EXPECT_EQ(104, refs.byKey[7].GetInstanceID());
+}
+
+TEST_F(TransferUtilityTest, CopySerializedCopiesStateButNotLinksAndRefusesOtherClasses)
+{
+    Orvex::GameObject& parent = CreateGameObject("parent", "Transform", nullptr);
+    Orvex::GameObject& child = CreateGameObject("child", "Transform", nullptr);
+    Transform& source = *child.QueryComponentTransform();
+    source.SetParent(parent.QueryComponentTransform());
+    source.SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    Orvex::GameObject& other = CreateGameObject("other", "Transform", nullptr);
+    Transform& destination = *other.QueryComponentTransform();
+
+    CopySerialized(source, destination);
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), destination.GetLocalPosition());
+    EXPECT_EQ(nullptr, destination.GetParent());
+    EXPECT_EQ(&other, destination.GetGameObjectPtr());
+    EXPECT_TRUE(s_Errors.empty());
+
+    CopySerialized(parent, destination);
+    EXPECT_TRUE(LoggedErrorContaining("Source and Destination Types do not match"));
+    EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), destination.GetLocalPosition());
+}
+
+TEST_F(TransferUtilityTest, CollectPPtrsFollowsOnlyHierarchyLinks)
+{
+    Orvex::GameObject& root = CreateGameObject("root", "Transform", nullptr);
+    Orvex::GameObject& child = CreateGameObject("child", "Transform", nullptr);
+    Orvex::GameObject& grandChild = CreateGameObject("grandChild", "Transform", nullptr);
+    child.QueryComponentTransform()->SetParent(root.QueryComponentTransform());
+    grandChild.QueryComponentTransform()->SetParent(child.QueryComponentTransform());
+
+    // From the middle: itself and what lies below, not the parent.
+    std::vector<Object*> collected;
+    CollectPPtrs(child, collected);
+    std::vector<Object*> expected = {&child, child.QueryComponentTransform(), &grandChild,
+                                     grandChild.QueryComponentTransform()};
+    std::sort(expected.begin(), expected.end(),
+              [](Object* a, Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+    EXPECT_EQ(expected, collected);
+
+    // From a component: its game object and so on.
+    std::set<int> ids;
+    CollectPPtrs(*root.QueryComponentTransform(), &ids);
+    EXPECT_EQ(6u, ids.size());
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/opengl/GLBuffer.h"
 
+#include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Math/Color.h"
@@ -208,7 +209,7 @@ TEST_F(GLBufferTest, RangesCountOneBatchAndTheirDrawCalls)
                           {kPrimitiveLines, 5, 2},         {kPrimitiveLineStrip, 0, 0},
                           {kPrimitivePoints, 4, 4},        {(GfxPrimitiveType)9, 4, 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(c.primitives, GetPrimitiveCountGL(c.type, c.count)) << c.type << " " << c.count;
+        EXPECT_EQ(c.primitives, (UInt32)CountPrimitives(c.type, (int)c.count)) << c.type << " " << c.count;
     m_Device->DeleteVertexBuffer(buffer);
 }
 

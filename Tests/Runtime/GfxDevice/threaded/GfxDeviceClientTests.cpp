@@ -133,3 +133,20 @@ TEST_F(GfxDeviceClientTest, NonThreadedFencesDoNotWaitAndCopyTheRealDevicesPrope
     m_Client->SetRealGfxDevice(m_Real);
 }
 } // namespace
+
+namespace
+{
+TEST_F(GfxDeviceClientTest, DynamicChunksGoToTheRealDevicesBuffer)
+{
+    DynamicVBO& vbo = m_Client->GetDynamicVBO();
+    EXPECT_NE(&vbo, &m_Real->GetDynamicVBO());
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    ASSERT_TRUE(vbo.GetChunk(16, 3, 0, kPrimitiveTriangles, &vertices, &indices));
+    EXPECT_EQ(m_Real->GetTestDynamicVBO().vertices.data(), vertices);
+    vbo.ReleaseChunk(3, 0);
+    EXPECT_EQ(m_Real->GetTestDynamicVBO().releasedVertices, 3u);
+    vbo.DrawChunk(ChannelAssigns(), nullptr);
+    EXPECT_EQ(m_Real->GetTestDynamicVBO().draws, 1);
+}
+} // namespace

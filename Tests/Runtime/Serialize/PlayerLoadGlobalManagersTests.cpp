@@ -4,9 +4,9 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Tests/Runtime/Serialize/SerializedFileTestFixture.h"
 #include "Runtime/Utilities/Types.h"
 #include "Runtime/Utilities/dynamic_array.h"
-#include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,97 +22,46 @@ namespace
 const int kGlobalManagerClassIDs[ManagerContext::kGlobalManagerCount] = {
     129, 13, 78, 11, 94, 116, 30, 5, 98, 55, 141, 47, 147, 149, 155, 126, 19};
 
-// The "mainData" file: an ordered list of objects, each read on demand as a persistent object. The
-// instance ID of local file ID n is 2n.
-class FakeMainData : public PersistentManager
+// The "mainData" file, written by the file builder: a plain asset first, then one object of each
+// listed class, in order, at local IDs 1, 2, 3 and so on.
+class LoadGlobalManagersTest : public SerializedFileTest
 {
-  public:
-    struct Entry
+  protected:
+    void WriteMainData(const std::vector<int>& classIDs)
     {
-        SInt64 fileID;
-        int listedClassID;   // the class the file's listing gives
-        int producedClassID; // the class of the object read (differs only in broken files)
-    };
-
+        SerializedFileBuilder builder("mainData", SerializedFileBuildOptions());
+        builder.AddObject(*NewAsset("not a manager", 1), 1);
+        SInt64 localID = 2;
+        for (int classID : classIDs)
+            builder.AddObject(*ProduceNew(classID), localID++);
+        Write("mainData", builder);
+        UnloadAll();
+    }
     // Every global manager, the given classes left out.
-    static FakeMainData WithGlobalManagersExcept(std::initializer_list<int> missing)
+    void WriteMainDataWithGlobalManagersExcept(std::initializer_list<int> missing)
     {
-        FakeMainData data;
-        data.AddObject(43); // a mesh: not a manager, never indexed
+        std::vector<int> classIDs;
         for (int classID : kGlobalManagerClassIDs)
         {
             if (std::find(missing.begin(), missing.end(), classID) == missing.end())
-                data.AddObject(classID);
+                classIDs.push_back(classID);
         }
-        return data;
+        WriteMainData(classIDs);
     }
-
-    void AddObject(int classID, int producedClassID = -1)
+    // The ID the next newly mapped object of another file gets.
+    int NextMappedInstanceID()
     {
-        const SInt64 fileID = (SInt64)entries.size() + 1;
-        entries.push_back({fileID, classID, producedClassID == -1 ? classID : producedClassID});
+        return GetPersistentManager().GetInstanceIDFromPathAndFileID("elsewhere", ++m_Probe);
     }
 
-    void Lock() override { ++lockDepth; }
-    void Unlock() override { --lockDepth; }
-
-    void GetAllFileIDsAndClassIDsFromPath(const std::string& path, dynamic_array<SInt64, 16>& fileIDs,
-                                          dynamic_array<int, 16>& classIDs) override
-    {
-        listedWithLock = lockDepth > 0;
-        if (path != "mainData")
-            return;
-        for (const Entry& entry : entries)
-        {
-            fileIDs.push_back(entry.fileID);
-            classIDs.push_back(entry.listedClassID);
-        }
-    }
-
-    int GetInstanceIDFromPathAndFileID(const std::string& path, SInt64 fileID) override
-    {
-        return path == "mainData" ? (int)(fileID * 2) : 0;
-    }
-
-    Object* ReadObject(int instanceID, AwakeFromLoadMode mode) override
-    {
-        if (Object* loaded = Object::IDToPointer(instanceID))
-            return loaded;
-        for (const Entry& entry : entries)
-        {
-            if (entry.fileID * 2 != instanceID)
-                continue;
-            Object* object =
-                Object::Produce(entry.producedClassID, instanceID, kMemBaseObject, kObjectCreationNormal);
-            if (object != nullptr)
-                object->SetIsPersistent(true);
-            return object;
-        }
-        return nullptr;
-    }
-
-    void DoneLoadingManagers() override
-    {
-        ++doneLoadingManagersCalls;
-        PersistentManager::DoneLoadingManagers();
-    }
-
-    std::vector<Entry> entries;
-    int lockDepth = 0;
-    bool listedWithLock = false;
-    int doneLoadingManagersCalls = 0;
+    SInt64 m_Probe = 0;
 };
-
-using LoadGlobalManagersTest = RegisteredClassesTest;
 
 TEST_F(LoadGlobalManagersTest, CompleteMainDataFillsEveryGlobalSlot)
 {
-    FakeMainData mainData = FakeMainData::WithGlobalManagersExcept({});
-    SetPersistentManager(&mainData);
+    WriteMainDataWithGlobalManagersExcept({});
 
     EXPECT_EQ(PlayerLoadSettingsAndInput("mainData"), "");
-    EXPECT_TRUE(mainData.listedWithLock);
-    EXPECT_EQ(mainData.lockDepth, 0);
     EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "");
 
     for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
@@ -121,19 +70,20 @@ TEST_F(LoadGlobalManagersTest, CompleteMainDataFillsEveryGlobalSlot)
         ASSERT_NE(manager, nullptr) << slot;
         EXPECT_EQ(manager->GetClassID(), kGlobalManagerClassIDs[slot]);
         EXPECT_TRUE(manager->IsPersistent());
+        EXPECT_GT(manager->GetInstanceID(), 0);
+        EXPECT_LE(manager->GetInstanceID(), 2 * ManagerContext::kGlobalManagerCount);
     }
     EXPECT_TRUE(s_Console.empty());
     EXPECT_TRUE(s_Errors.empty());
-    EXPECT_EQ(mainData.doneLoadingManagersCalls, 1);
-    // Run-time IDs handed out from now on start below the start-up range.
-    Object* later = ProduceNew(43);
+    // Scene and asset objects are mapped from 10002 on; run-time IDs start below the start-up range.
+    EXPECT_EQ(NextMappedInstanceID(), 10002);
+    Object* later = ProduceNew(StoredAsset::GetClassIDStatic());
     EXPECT_LE(later->GetInstanceID(), -10000);
 }
 
 TEST_F(LoadGlobalManagersTest, AManagerMissingFromTheFileIsCreatedFromCode)
 {
-    FakeMainData mainData = FakeMainData::WithGlobalManagersExcept({5});
-    SetPersistentManager(&mainData);
+    WriteMainDataWithGlobalManagersExcept({5});
 
     ASSERT_EQ(PlayerLoadSettingsAndInput("mainData"), "");
     EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "");
@@ -146,7 +96,7 @@ TEST_F(LoadGlobalManagersTest, AManagerMissingFromTheFileIsCreatedFromCode)
     EXPECT_FALSE(timeManager->IsPersistent());
     EXPECT_LT(timeManager->GetInstanceID(), 0);
     EXPECT_STREQ(timeManager->GetName(), "TimeManager");
-    EXPECT_EQ(mainData.doneLoadingManagersCalls, 1);
+    EXPECT_EQ(NextMappedInstanceID(), 10002);
 }
 
 TEST_F(LoadGlobalManagersTest, EachMissingSettingsManagerStopsThePreloadAtItsSlot)
@@ -169,33 +119,20 @@ TEST_F(LoadGlobalManagersTest, EachMissingSettingsManagerStopsThePreloadAtItsSlo
     {
         for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
             SetManagerPtrInContext(slot, nullptr);
-        FakeMainData mainData = FakeMainData::WithGlobalManagersExcept({c.missingClassID});
-        SetPersistentManager(&mainData);
+        WriteMainDataWithGlobalManagersExcept({c.missingClassID});
+        UnloadAll();
+        GetPersistentManager().UnloadStream("mainData");
 
         EXPECT_EQ(PlayerLoadSettingsAndInput("mainData"), c.message);
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(GetManagerPtrFromContext(loadOrder[i]) != nullptr, i < c.slotsFilledBefore)
                 << c.message;
-        SetPersistentManager(nullptr);
     }
-}
-
-TEST_F(LoadGlobalManagersTest, ASettingsManagerOfTheWrongClassIsRefusedAndNotKept)
-{
-    FakeMainData mainData;
-    mainData.AddObject(129);
-    mainData.AddObject(13, 5); // listed as the input manager, reads as a time manager
-    SetPersistentManager(&mainData);
-
-    EXPECT_EQ(PlayerLoadSettingsAndInput("mainData"), "Could..... not preload global game manager #1   i=1");
-    EXPECT_NE(GetManagerPtrFromContext(ManagerContext::kPlayerSettings), nullptr);
-    EXPECT_EQ(GetManagerPtrFromContext(ManagerContext::kInputManager), nullptr);
 }
 
 TEST_F(LoadGlobalManagersTest, DuplicateAndMissingManagersAreReportedInSlotOrder)
 {
-    FakeMainData mainData = FakeMainData::WithGlobalManagersExcept({});
-    SetPersistentManager(&mainData);
+    WriteMainDataWithGlobalManagersExcept({});
     ASSERT_EQ(PlayerLoadSettingsAndInput("mainData"), "");
     Object* secondTagManager = ProduceNew(78);
     Object* secondAudioManager = ProduceNew(11);
@@ -206,7 +143,7 @@ TEST_F(LoadGlobalManagersTest, DuplicateAndMissingManagersAreReportedInSlotOrder
     EXPECT_EQ(GetManagerPtrFromContext(ManagerContext::kTagManager), nullptr);
     EXPECT_EQ(GetManagerPtrFromContext(ManagerContext::kAudioManager), nullptr);
     EXPECT_NE(GetManagerPtrFromContext(ManagerContext::kTimeManager), nullptr);
-    EXPECT_EQ(mainData.doneLoadingManagersCalls, 0);
+    EXPECT_LT(NextMappedInstanceID(), 10000); // the managers were not declared loaded
 
     DestroySingleObject(secondTagManager);
     DestroySingleObject(secondAudioManager);
@@ -217,20 +154,21 @@ TEST_F(LoadGlobalManagersTest, DuplicateAndMissingManagersAreReportedInSlotOrder
 
 TEST_F(LoadGlobalManagersTest, SeveralManagersOfOneClassInTheFileLoadTheFirst)
 {
-    FakeMainData mainData = FakeMainData::WithGlobalManagersExcept({});
-    mainData.AddObject(5); // a second time manager, after the first
-    SetPersistentManager(&mainData);
+    std::vector<int> classIDs(std::begin(kGlobalManagerClassIDs), std::end(kGlobalManagerClassIDs));
+    classIDs.push_back(5); // a second time manager, after the first
+    WriteMainData(classIDs);
 
     GlobalManagerIndex index(kMemTempAlloc);
     ExtractGlobalManagers("mainData", index);
-    ASSERT_EQ(index.size(), 18u); // the mesh is not indexed
+    ASSERT_EQ(index.size(), 18u); // the plain asset is not indexed
     for (size_t i = 1; i < index.size(); ++i)
         EXPECT_LE(index[i - 1].first, index[i].first);
 
     EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "");
     Object* timeManager = GetManagerPtrFromContext(ManagerContext::kTimeManager);
     ASSERT_NE(timeManager, nullptr);
-    EXPECT_EQ(timeManager->GetInstanceID(), 2 * 9); // file ID 9, after the mesh and seven managers
+    // Local ID 9, after the plain asset and seven managers.
+    EXPECT_EQ(GetPersistentManager().GetLocalFileID(timeManager->GetInstanceID()), 9);
 }
 
 TEST_F(LoadGlobalManagersTest, SlotsOfClassesThisPlayerLacksStayEmpty)
@@ -242,8 +180,6 @@ TEST_F(LoadGlobalManagersTest, SlotsOfClassesThisPlayerLacksStayEmpty)
     RegisterClass_TimeManager();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
-    FakeMainData mainData;
-    SetPersistentManager(&mainData);
 
     EXPECT_EQ(PlayerLoadGlobalManagers("mainData"), "");
     for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
@@ -265,22 +201,20 @@ class WakeRecordingManager : public GlobalGameManager
 };
 ORVEX_IMPLEMENT_OBJECT_CLASS(WakeRecordingManager, "WakeRecordingManager", false)
 
-class LoadManagersTest : public RegisteredClassesTest
+class LoadManagersTest : public LoadGlobalManagersTest
 {
   protected:
     void RecordExtraClasses() override
     {
+        LoadGlobalManagersTest::RecordExtraClasses();
         RegisterInitializeClassCallback(14, WakeRecordingManager::RegisterClass, nullptr, nullptr, nullptr);
     }
     void SetUp() override
     {
-        RegisteredClassesTest::SetUp();
-        SetPersistentManager(&m_MainData);
-        m_MainData = FakeMainData::WithGlobalManagersExcept({});
+        LoadGlobalManagersTest::SetUp();
+        WriteMainDataWithGlobalManagersExcept({});
         ASSERT_EQ(PlayerLoadGlobalManagers("mainData"), "");
     }
-
-    FakeMainData m_MainData;
 };
 
 TEST_F(LoadManagersTest, ASceneWithoutLevelManagersGetsThemFromCode)

@@ -1,0 +1,63 @@
+#pragma once
+
+// A pointer stored as the signed distance in bytes from its own location to its target, so that a
+// tree of plain structures linked by them can live in one block and be moved or copied as bytes.
+// Distance 0 is null.
+//
+// In-memory form on x86_64 (the player's own blob layout, build target -2): 12 bytes, aligned to
+// 4: the distance as a signed 64-bit value in host byte order, then a 4-byte address slot that is
+// always 0. The distance is 64 bits because a tree still being built lives in separate
+// allocations, which can lie further apart than 2 GB; the address slot keeps the 32-bit form's
+// size, so a structure {int, OffsetPtr} is 16 bytes and its pointer's distance counts from byte 4,
+// as there. BlobWrite writes this form for target -2 (other targets get their own slot widths).
+
+#include "Runtime/Utilities/Types.h"
+
+#include <cstddef>
+
+#pragma pack(push, 4)
+template <class T> class OffsetPtr
+{
+  public:
+    typedef T value_type;
+
+    OffsetPtr()
+        : m_Offset(0)
+        , m_AddressSlot(0)
+    {
+    }
+    // Copies point at the same target from their own location.
+    OffsetPtr(const OffsetPtr& other)
+        : m_AddressSlot(0)
+    {
+        Reset(other.Get());
+    }
+    OffsetPtr& operator=(const OffsetPtr& other)
+    {
+        Reset(other.Get());
+        return *this;
+    }
+
+    void Reset(T* target)
+    {
+        m_Offset = target != nullptr ? (SInt64)((const UInt8*)target - (const UInt8*)this) : 0;
+    }
+    OffsetPtr& operator=(T* target)
+    {
+        Reset(target);
+        return *this;
+    }
+
+    T* Get() const { return m_Offset != 0 ? (T*)((UInt8*)this + m_Offset) : nullptr; }
+    bool IsNull() const { return m_Offset == 0; }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    T& operator[](size_t index) const { return Get()[index]; }
+
+  private:
+    SInt64 m_Offset;
+    UInt32 m_AddressSlot;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(OffsetPtr<int>) == 12 && alignof(OffsetPtr<int>) == 4, "the x86_64 blob form of a pointer");
