@@ -90,7 +90,7 @@ bool InitializeEngineNoGraphics()
     RegisterAllClasses();
     Object::InitializeAllClasses();
     InitializeAsyncReadManager();
-    GameObject::InitializeMessageIdentifiers();
+    Orvex::GameObject::InitializeMessageIdentifiers();
     ModuleManager::Get().m_ModuleInitialize.Invoke();
     InitFloatExceptions();
     Object::CallInitializeClass();
@@ -132,7 +132,7 @@ bool InitializeEngineGraphics(bool batchMode)
         return false;
     CreateJobQueue();
     Object::CallPostInitializeClass();
-    GameObject::InitializeMessageHandlers();
+    Orvex::GameObject::InitializeMessageHandlers();
     isInitialized = true;
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
     return true;

@@ -69,7 +69,7 @@ template <class Manager> void UpdateBehaviours(Manager* manager, uint64_t& field
     }
 }
 
-void NetworkUpdate(ManagerContext::Managers slot)
+void NetworkUpdate(int slot)
 {
     if (GameManager* manager = static_cast<GameManager*>(GetManagerPtrFromContext(slot)))
         manager->NetworkUpdate();
