@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Misc/GameTime.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
@@ -103,9 +104,11 @@ template <class TransferFunction> void TimeManager::Transfer(TransferFunction& t
     }
 ORVEX_TIMEMANAGER_REDIRECT(StreamedBinaryWrite<false>)
 ORVEX_TIMEMANAGER_REDIRECT(StreamedBinaryRead<false>)
+ORVEX_TIMEMANAGER_REDIRECT(RemapPPtrTransfer)
 ORVEX_TIMEMANAGER_REDIRECT(StreamedBinaryRead<true>)
 ORVEX_TIMEMANAGER_REDIRECT(SafeBinaryRead)
 ORVEX_TIMEMANAGER_REDIRECT(ProxyTransfer)
+ORVEX_TIMEMANAGER_REDIRECT(StreamedBinaryWrite<true>)
 #undef ORVEX_TIMEMANAGER_REDIRECT
 
 void TimeManager::AwakeFromLoad(AwakeFromLoadMode mode)

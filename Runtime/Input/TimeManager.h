@@ -25,9 +25,11 @@ class TimeManager : public GlobalGameManager
 
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
     void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
     // Version 1: "Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale".
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 

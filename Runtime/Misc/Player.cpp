@@ -71,11 +71,6 @@ std::string BundlePathAroundExecutable(const std::string& executable)
     return bundle;
 }
 
-std::string GetApplicationNativeLibsPath()
-{
-    return AppendPathName(GetApplicationPath(), "Contents/Frameworks/MonoEmbedRuntime/osx");
-}
-
 void AddPathRemapsForBuiltinResources(const std::string& contentsFolder)
 {
     // The path remapping of the persistent manager comes with the serialization layer's
