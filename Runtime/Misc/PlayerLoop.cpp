@@ -25,7 +25,8 @@ namespace
 {
 bool s_InsidePlayerLoop = false;
 bool gHasFrameToPresent = false;
-bool gIsFirstFrame = true;
+// Set once the first frame went through PresentAfterDraw; a resolution change clears it again.
+bool gIsFirstFrame = false;
 FrameStats gFrameStats;
 int gTargetFrameRate = -1;
 
@@ -387,7 +388,7 @@ void PresentAfterDraw(int presentMode)
     // is shown at once instead of one frame late.
     if (presentMode == kPresentAfterDraw || (presentMode == kPresentBeforeUpdate && !gIsFirstFrame))
         PresentAndSync();
-    gIsFirstFrame = false;
+    gIsFirstFrame = true;
 }
 
 int GetWantedVSyncCount()

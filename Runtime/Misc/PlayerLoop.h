@@ -51,6 +51,7 @@ void PresentBeforeUpdate(int presentMode);
 void PresentAfterDraw(int presentMode);
 // A frame was drawn and not yet presented.
 bool HasFrameToPresent();
+// Set once a frame went through PresentAfterDraw; cleared by a resolution change.
 bool IsFirstFrame();
 
 int GetWantedVSyncCount();

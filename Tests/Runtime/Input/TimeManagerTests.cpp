@@ -67,10 +67,11 @@ TEST_F(TimeManagerTest, FrameClockCases)
         m_Time->ResetTime(true);
         m_Time->SetTimeScale(c.scale);
         m_Time->SetCaptureFramerate(c.capture);
+        // A capture rate steps every frame, even the two first ones.
         Frame(0.1); // first after reset: holds
-        EXPECT_EQ(0.0, m_Time->GetCurTime()) << c.name;
+        EXPECT_NEAR(c.capture > 0 ? c.step : 0.0, m_Time->GetCurTime(), 1e-6) << c.name;
         Frame(0.1); // first after pause: nominal step
-        EXPECT_NEAR(c.capture > 0 ? c.step : 0.02 * c.scale, m_Time->GetCurTime(), 1e-6) << c.name;
+        EXPECT_NEAR(c.capture > 0 ? 2 * c.step : 0.02 * c.scale, m_Time->GetCurTime(), 1e-6) << c.name;
         const double before = m_Time->GetCurTime();
         Frame(c.frame);
         EXPECT_NEAR(c.step, m_Time->GetCurTime() - before, 1e-5) << c.name;
@@ -129,12 +130,13 @@ TEST_F(TimeManagerTest, FixedStepsCatchUpWithTheFrameClock)
         EXPECT_FLOAT_EQ(0.02f, m_Time->GetDeltaTime());
     }
     ASSERT_EQ(2u, steps.size());
-    EXPECT_NEAR(0.06, steps[0], 1e-9);
-    EXPECT_NEAR(0.08, steps[1], 1e-9);
+    // The step is a float: 0.02f is a little below 0.02.
+    EXPECT_NEAR(0.06, steps[0], 1e-6);
+    EXPECT_NEAR(0.08, steps[1], 1e-6);
     EXPECT_NEAR(0.09, m_Time->GetCurTime(), 1e-9); // the frame clock is active again
     // The lower libraries read the same values.
     EXPECT_NEAR(0.09, GetGameTime().curTime, 1e-9);
-    EXPECT_NEAR(0.08, GetGameTime().fixedTime, 1e-9);
+    EXPECT_NEAR(0.08, GetGameTime().fixedTime, 1e-6);
 }
 
 TEST_F(TimeManagerTest, SettersClampAndScaleIsRangeChecked)

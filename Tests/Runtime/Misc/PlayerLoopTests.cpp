@@ -101,6 +101,8 @@ class PlayerLoopTest : public RegisteredClassesTest
 
 TEST_F(PlayerLoopTest, SlotsRunInTheFrameOrder)
 {
+    // A present zeroes the statistics; this mode presents at neither point, so they outlive the frame.
+    m_Device.presentMode = 2;
     Frame();
     const std::vector<int> twoSteps = {22, 21, 29, 23, 18, 8,  3,  14, 4,  10, 0,  3,  14, 4,  10, 0,  5,
                                        9,  11, 27, 12, 2,  14, 1,  24, 26, 7,  25, 28, 19, 20, 15, 16, 17};
@@ -192,27 +194,29 @@ TEST_F(PlayerLoopTest, PresentModes)
     EXPECT_EQ(before + 1, m_Device.presents);
     EXPECT_FALSE(HasFrameToPresent());
 
-    // Before update: the first frame is shown at once, later ones at the start of the next frame.
+    // Before update, past the first frame: a drawn frame goes out at the start of the next one.
     m_Device.presentMode = kPresentBeforeUpdate;
-    m_Display.resolutionChanged = true;
-    Frame(); // the drawn frame is presented next frame; the resolution change clears the flags
-    EXPECT_FALSE(HasFrameToPresent());
-    EXPECT_FALSE(IsFirstFrame());
-    m_Device.presents = 0;
-    PresentAfterDraw(kPresentBeforeUpdate); // first after a resolution change: presents
-    EXPECT_EQ(1, m_Device.presents);
-    PresentAfterDraw(kPresentBeforeUpdate);
-    EXPECT_EQ(2, m_Device.presents);
     m_Device.presents = 0;
     Frame();
-    EXPECT_EQ(1, m_Device.presents); // by PresentAfterDraw, the first frame was done
+    EXPECT_EQ(0, m_Device.presents);
     EXPECT_TRUE(HasFrameToPresent());
     Frame();
-    EXPECT_EQ(3, m_Device.presents); // the pending one before the update, then after the draw
-    PresentFrame();
-    PresentBeforeUpdate(kPresentBeforeUpdate); // nothing drawn since: nothing to do
-    EXPECT_EQ(4, m_Device.presents);
-    EXPECT_EQ(0u, GetFrameStats().renderTime);
+    EXPECT_EQ(1, m_Device.presents);
+    EXPECT_TRUE(HasFrameToPresent());
+
+    // A resolution change drops the pending frame; the next one is shown at once, later ones are not.
+    m_Display.resolutionChanged = true;
+    Frame();
+    EXPECT_EQ(2, m_Device.presents);
+    EXPECT_FALSE(HasFrameToPresent());
+    EXPECT_FALSE(IsFirstFrame());
+    Frame();
+    EXPECT_EQ(3, m_Device.presents);
+    EXPECT_FALSE(HasFrameToPresent());
+    PresentAfterDraw(kPresentBeforeUpdate);
+    EXPECT_EQ(3, m_Device.presents);
+    PresentBeforeUpdate(kPresentBeforeUpdate); // nothing drawn since the last present
+    EXPECT_EQ(3, m_Device.presents);
 }
 
 TEST_F(PlayerLoopTest, BatchModeDrawsNothingButEndsTheFrame)
