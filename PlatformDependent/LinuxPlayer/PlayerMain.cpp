@@ -13,6 +13,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,18 +39,20 @@ void InstallTerminateHandlers()
     sigaction(SIGINT, &action, nullptr);
 }
 
-// The "X.app" around the executable as it was started, links unresolved, so a bundle holding a
-// link to the player is the application; otherwise the file system's own answer stays.
+// The "X.app" around the executable as it was started. Only its folder is resolved, not the file
+// itself, so a bundle holding a link to the player is the application; otherwise the file
+// system's own answer stays.
 void SetApplicationPathFromArgv0(const char* argv0)
 {
     if (argv0 == nullptr || argv0[0] == '\0')
         return;
-    std::string path = argv0;
+    const std::string path = argv0;
     if (path.find('/') == std::string::npos)
         return; // found on the search path: no bundle to see
-    if (path[0] != '/')
-        path = AppendPathName(File::GetCurrentDirectory(), path);
-    const std::string bundle = BundlePathAroundExecutable(path);
+    char folder[PATH_MAX];
+    if (realpath(DeleteLastPathNameComponent(path).c_str(), folder) == nullptr)
+        return;
+    const std::string bundle = BundlePathAroundExecutable(AppendPathName(folder, GetLastPathNameComponent(path)));
     if (!bundle.empty())
         SetApplicationPath(bundle);
 }

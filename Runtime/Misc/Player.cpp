@@ -3,16 +3,20 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/FloatExceptions.h"
 #include "Runtime/Misc/BatchDeleteObjects.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GiveDebuggerChanceToAttachIfRequired.h"
+#include "Runtime/Misc/LoadFirstLevelSynchronously.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/FileUtilities.h"
@@ -71,12 +75,6 @@ std::string BundlePathAroundExecutable(const std::string& executable)
     return bundle;
 }
 
-void AddPathRemapsForBuiltinResources(const std::string& contentsFolder)
-{
-    // The path remapping of the persistent manager comes with the serialization layer's
-    // path-name manager; until then built-in resource names keep their own paths.
-}
-
 bool InitializeEngineNoGraphics()
 {
     Thread::mainThreadId = Thread::GetCurrentThreadID();
@@ -86,6 +84,7 @@ bool InitializeEngineNoGraphics()
     Object::InitializeAllClasses();
     InitializeAsyncReadManager();
     Orvex::GameObject::InitializeMessageIdentifiers();
+    ManagerContextInitializeClasses();
     ModuleManager::Get().m_ModuleInitialize.Invoke();
     InitFloatExceptions();
     Object::CallInitializeClass();
@@ -101,6 +100,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         printf_console("No mainData file was found, quitting player!\n");
         return false;
     }
+    InitPathNamePersistentManager();
     File::SetCurrentDirectory(dataFolder);
     AddPathRemapsForBuiltinResources(contentsFolder);
     if (!InitializeEngineNoGraphics())
@@ -108,7 +108,7 @@ bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string
         printf_console("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
-    const std::string error = PlayerLoadSettingsAndInput(mainData);
+    const std::string error = PlayerLoadSettingsAndInput(kMainData);
     if (!error.empty())
     {
         printf_console("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
@@ -128,6 +128,7 @@ bool InitializeEngineGraphics(bool batchMode)
     CreateJobQueue();
     Object::CallPostInitializeClass();
     Orvex::GameObject::InitializeMessageHandlers();
+    InitializeAllResources();
     isInitialized = true;
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
     return true;
@@ -168,5 +169,6 @@ bool SwitchToBatchmode()
 
 void PlayerLoadFirstLevel()
 {
-    // Level 0 lives in "mainData"; its load waits for the loading thread's level operations.
+    // Level 0's scene lives in "mainData", its shared assets in "sharedassets0.assets".
+    LoadFirstLevelSynchronously(kMainData, "sharedassets0.assets");
 }

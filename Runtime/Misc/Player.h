@@ -18,7 +18,6 @@ std::string FindDataFolder(const std::string& bundlePath);
 // the path lies in no bundle.
 std::string BundlePathAroundExecutable(const std::string& executable);
 
-void AddPathRemapsForBuiltinResources(const std::string& contentsFolder);
 
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& contentsFolder);
 bool PlayerInitEngineGraphics(bool batchMode);
