@@ -73,7 +73,7 @@ case "${1:-test}" in
         raw=$(mktemp)
         trap 'rm -f "$raw"' EXIT
         load_before=$(uptime)
-        for exe in FoundationBenchmarks ObjectModelBenchmarks ScriptingBenchmarks; do
+        for exe in FoundationBenchmarks ObjectModelBenchmarks ScriptingBenchmarks PlayerRuntimeBenchmarks; do
             # Each family in a process of its own: nothing one family leaves running (worker
             # threads, pools, caches) reaches the next.
             for family in $("$build/$exe" --benchmark_list_tests | cut -d/ -f1 | awk '!seen[$0]++'); do

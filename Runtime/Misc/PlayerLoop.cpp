@@ -19,6 +19,9 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 #include <cstring>
 
 namespace
@@ -30,6 +33,12 @@ bool gIsFirstFrame = false;
 FrameStats gFrameStats;
 int gTargetFrameRate = -1;
 
+uint64_t TicksSince(uint64_t start, uint64_t now)
+{
+    // A clock that stepped back (another core's counter) adds nothing rather than wrapping.
+    return now > start ? now - start : 0;
+}
+
 // Adds the section's tick difference to a frame-statistics field.
 class TimedSection
 {
@@ -39,11 +48,31 @@ class TimedSection
         , m_Start(GetTimestamp())
     {
     }
-    ~TimedSection() { m_Field += GetTimestamp() - m_Start; }
+    ~TimedSection() { m_Field += TicksSince(m_Start, GetTimestamp()); }
 
   private:
     uint64_t& m_Field;
     uint64_t m_Start;
+};
+
+// Sections that follow each other directly share their boundary: one read each.
+class SectionTimer
+{
+  public:
+    SectionTimer()
+        : m_Last(GetTimestamp())
+    {
+    }
+    // Adds the time since the last boundary to field; now is the next boundary.
+    void Lap(uint64_t& field)
+    {
+        const uint64_t now = GetTimestamp();
+        field += TicksSince(m_Last, now);
+        m_Last = now;
+    }
+
+  private:
+    uint64_t m_Last;
 };
 
 inline void CallSlot(PlayerLookCallbacks::Callback slot)
@@ -68,6 +97,18 @@ template <class Manager> void UpdateBehaviours(Manager* manager, uint64_t& field
         TimedSection timed(field);
         manager->Update();
     }
+}
+
+// A behaviour manager's update, then the frame's delayed calls (coroutines and delayed calls).
+template <class Manager> void UpdateBehavioursThenFrameDelayedCalls(Manager* manager)
+{
+    SectionTimer timer;
+    if (manager != nullptr)
+        manager->Update();
+    timer.Lap(gFrameStats.behaviourUpdateTime);
+    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+        delayed->Update(DelayedCallManager::kDelayedCallFramePass);
+    timer.Lap(gFrameStats.delayedCallTime);
 }
 
 void NetworkUpdate(int slot)
@@ -106,7 +147,12 @@ const FrameStats& GetFrameStats()
 
 uint64_t GetTimestamp()
 {
+#if defined(__x86_64__)
+    // The processor's time-stamp counter: the raw tick count, read without a conversion.
+    return __rdtsc();
+#else
     return machtime::GetAbsoluteTime();
+#endif
 }
 
 bool IsInsidePlayerLoop()
@@ -246,8 +292,7 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
 
     CallSlot(gPlayerLoopCallbacks.NavMeshUpdate);
     CallSlot(gPlayerLoopCallbacks.WindUpdate);
-    UpdateBehaviours(GetBehaviourManager(), gFrameStats.behaviourUpdateTime);
-    DelayedCalls(DelayedCallManager::kDelayedCallFramePass);
+    UpdateBehavioursThenFrameDelayedCalls(GetBehaviourManager());
     CallSlot(gPlayerLoopCallbacks.NavMeshUpdatePostScript);
 
     if (playing)
@@ -263,8 +308,7 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
     }
 
     CallSlot(gPlayerLoopCallbacks.ParticleSystemBeginUpdateAll);
-    UpdateBehaviours(GetLateBehaviourManager(), gFrameStats.behaviourUpdateTime);
-    DelayedCalls(DelayedCallManager::kDelayedCallFramePass);
+    UpdateBehavioursThenFrameDelayedCalls(GetLateBehaviourManager());
     if (audio != nullptr)
         audio->Update();
 

@@ -31,7 +31,8 @@ struct FrameStats
     uint32_t fixedStepCount;
 };
 const FrameStats& GetFrameStats();
-// The host's absolute time base, in ticks.
+// The host's raw tick counter (the processor's time-stamp counter on x86-64, else the monotonic
+// clock in nanoseconds); frame statistics are in its ticks.
 uint64_t GetTimestamp();
 
 void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent);
