@@ -248,7 +248,7 @@ void TimeManager::Sync(float fps)
         {
             if (clock == earlier)
             {
-                m_LastSyncEnd = clock;
+                m_LastSyncEnd = now;
                 return;
             }
             earlier = clock;

@@ -11,8 +11,12 @@
 namespace
 {
 double s_Now = 0.0;
+double s_StepPerRead = 0.0; // how far the clock moves on each read
+int s_Reads = 0;
 double FakeClock()
 {
+    ++s_Reads;
+    s_Now += s_StepPerRead;
     return s_Now;
 }
 
@@ -24,6 +28,7 @@ class TimeManagerTest : public RegisteredClassesTest
     void SetUp() override
     {
         s_Now = 100.0;
+        s_StepPerRead = 0.0;
         SetTimeSinceStartupClock(FakeClock);
         RegisteredClassesTest::SetUp();
         m_Time = static_cast<TimeManager*>(ProduceNew(TimeManager::GetClassIDStatic()));
@@ -177,12 +182,28 @@ TEST_F(TimeManagerTest, SmoothedDeltaStartsAtTheStep)
 
 TEST_F(TimeManagerTest, SyncWaitsOutThePeriodOnlyForAPositiveRate)
 {
-    // A frozen clock stops the spin; non-positive rates never wait.
-    m_Time->Sync(0.0f);
-    m_Time->Sync(-1.0f);
-    s_Now += 1.0;
-    m_Time->Sync(60.0f); // more than a period since the last end
-    SUCCEED();
+    // Non-positive rates never wait: one clock read each.
+    for (float rate : {0.0f, -1.0f})
+    {
+        s_Reads = 0;
+        m_Time->Sync(rate);
+        EXPECT_EQ(1, s_Reads) << rate;
+    }
+    // 100 fps right after the last frame's end: the clock is read until the period has passed.
+    s_StepPerRead = 0.0001;
+    const double lastEnd = s_Now;
+    m_Time->Sync(100.0f);
+    EXPECT_GE(s_Now - lastEnd, 0.01 - 0.0001 - 1e-9);
+    EXPECT_LT(s_Now - lastEnd, 0.011);
+    // The next period counts from the end of this one, not from when the spin noticed it.
+    m_Time->Sync(100.0f);
+    EXPECT_GE(s_Now - lastEnd, 2 * (0.01 - 0.0001) - 1e-9);
+    // A clock that stops moving ends the spin after a thousand reads.
+    s_StepPerRead = 0.0;
+    s_Now += 0.001;
+    s_Reads = 0;
+    m_Time->Sync(100.0f);
+    EXPECT_LE(s_Reads, 2002);
 }
 
 TEST_F(TimeManagerTest, StoredFormRoundTrips)

@@ -12,8 +12,10 @@
 namespace
 {
 double s_Now = 0.0;
+double s_StepPerRead = 0.0; // how far the clock moves on each read
 double FakeClock()
 {
+    s_Now += s_StepPerRead;
     return s_Now;
 }
 
@@ -65,6 +67,7 @@ class PlayerLoopTest : public RegisteredClassesTest
     void SetUp() override
     {
         s_Now = 100.0;
+        s_StepPerRead = 0.0;
         SetTimeSinceStartupClock(FakeClock);
         RegisteredClassesTest::SetUp();
         m_Time = static_cast<TimeManager*>(ProduceNew(TimeManager::GetClassIDStatic()));
@@ -184,6 +187,41 @@ TEST_F(PlayerLoopTest, ActualTargetFrameRate)
     EXPECT_FLOAT_EQ(75.0f, GetActualTargetFrameRate(1));
     EXPECT_FLOAT_EQ(40.0f, GetActualTargetFrameRate(0));
     EXPECT_EQ(40, GetTargetFrameRateFromScripting());
+}
+
+TEST_F(PlayerLoopTest, PacingIsLeftToVerticalSyncOnlyWhenTheDeviceSupportsTheCount)
+{
+    struct Case
+    {
+        bool quality;
+        int vSyncCount;
+        int maxSupported;
+        int target;
+        float rate; // the rate Sync waits for; 0: no wait
+    };
+    const Case cases[] = {
+        {true, 2, 2, -1, 0.0f},     // vertical sync paces the frame
+        {true, 2, 1, -1, 30.0f},    // a count the device lacks: refresh 60 over 2
+        {false, 0, 0, -1, 1000.0f}, // no limit asked for
+        {true, 0, 4, 50, 50.0f},    // no vertical sync: the script's rate
+    };
+    s_StepPerRead = 0.0001;
+    for (const Case& c : cases)
+    {
+        m_Display.hasQuality = c.quality;
+        m_Display.vSyncCount = c.vSyncCount;
+        m_Display.refreshRate = 60;
+        m_Device.maxVSync = c.maxSupported;
+        SetTargetFrameRate(c.target);
+        m_Time->Sync(0.0f); // a frame has just ended
+        const double before = s_Now;
+        const int frames = m_Time->GetFrameCount();
+        PlayerUpdateTime();
+        // Without a wait the clock is read once, by the time manager's update.
+        const double waited = c.rate > 0.0f ? 1.0 / c.rate - 0.0001 : 0.0;
+        EXPECT_NEAR(waited, s_Now - before, 0.0003) << c.vSyncCount << " " << c.maxSupported << " " << c.target;
+        EXPECT_EQ(frames + 1, m_Time->GetFrameCount());
+    }
 }
 
 TEST_F(PlayerLoopTest, PresentModes)
