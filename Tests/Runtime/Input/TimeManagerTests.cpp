@@ -1,7 +1,6 @@
-#include "PlatformDependent/Linux/MachTime/TimeSinceStartup.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameTime.h"
-#include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+#include "Tests/Runtime/Input/TimeManagerFixture.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
@@ -10,43 +9,15 @@
 
 namespace
 {
-double s_Now = 0.0;
-double s_StepPerRead = 0.0; // how far the clock moves on each read
-int s_Reads = 0;
-double FakeClock()
-{
-    ++s_Reads;
-    s_Now += s_StepPerRead;
-    return s_Now;
-}
-
-// A time manager in slot 7 over a clock the test moves.
-class TimeManagerTest : public RegisteredClassesTest
+class TimeManagerTest : public TimeManagerFixture
 {
   protected:
-    void RecordExtraClasses() override { g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks; }
-    void SetUp() override
-    {
-        s_Now = 100.0;
-        s_StepPerRead = 0.0;
-        SetTimeSinceStartupClock(FakeClock);
-        RegisteredClassesTest::SetUp();
-        m_Time = static_cast<TimeManager*>(ProduceNew(TimeManager::GetClassIDStatic()));
-        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
-        m_Time->ResetTime(true);
-    }
-    void TearDown() override
-    {
-        RegisteredClassesTest::TearDown();
-        SetTimeSinceStartupClock(nullptr);
-    }
     // One frame that took seconds of real time.
     void Frame(double seconds)
     {
         s_Now += seconds;
         m_Time->Update();
     }
-    TimeManager* m_Time = nullptr;
 };
 
 TEST_F(TimeManagerTest, FrameClockCases)

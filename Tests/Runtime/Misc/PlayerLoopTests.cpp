@@ -1,9 +1,8 @@
-#include "PlatformDependent/Linux/MachTime/TimeSinceStartup.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerServices.h"
-#include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+#include "Tests/Runtime/Input/TimeManagerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +10,6 @@
 
 namespace
 {
-double s_Now = 0.0;
-double s_StepPerRead = 0.0; // how far the clock moves on each read
-double FakeClock()
-{
-    s_Now += s_StepPerRead;
-    return s_Now;
-}
-
 std::vector<int> s_Slots;
 void (*s_InsideSlot)() = nullptr;
 
@@ -60,19 +51,12 @@ class QualityDisplay : public PlayerDisplay
 };
 
 // Recorders in all 30 slots, a time manager over a clock the test moves, a recording device.
-class PlayerLoopTest : public RegisteredClassesTest
+class PlayerLoopTest : public TimeManagerFixture
 {
   protected:
-    void RecordExtraClasses() override { g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks; }
     void SetUp() override
     {
-        s_Now = 100.0;
-        s_StepPerRead = 0.0;
-        SetTimeSinceStartupClock(FakeClock);
-        RegisteredClassesTest::SetUp();
-        m_Time = static_cast<TimeManager*>(ProduceNew(TimeManager::GetClassIDStatic()));
-        SetManagerPtrInContext(ManagerContext::kTimeManager, m_Time);
-        m_Time->ResetTime(true);
+        TimeManagerFixture::SetUp();
         // Each frame advances exactly 0.04 s, two fixed steps of 0.02.
         m_Time->SetCaptureFramerate(25);
         SetPlayerGfxDevice(&m_Device);
@@ -88,8 +72,7 @@ class PlayerLoopTest : public RegisteredClassesTest
         gPlayerLoopCallbacks = PlayerLookCallbacks();
         SetPlayerGfxDevice(nullptr);
         SetPlayerDisplay(nullptr);
-        RegisteredClassesTest::TearDown();
-        SetTimeSinceStartupClock(nullptr);
+        TimeManagerFixture::TearDown();
     }
     void Frame(bool batchMode = false)
     {
@@ -97,7 +80,6 @@ class PlayerLoopTest : public RegisteredClassesTest
         s_Slots.clear();
         PlayerLoop(batchMode, true, nullptr);
     }
-    TimeManager* m_Time = nullptr;
     RecordingDevice m_Device;
     QualityDisplay m_Display;
 };
