@@ -16,6 +16,7 @@
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Threads/Thread.h"
@@ -169,6 +170,11 @@ bool SwitchToBatchmode()
 
 void PlayerLoadFirstLevel()
 {
+    // The per-scene managers first: each one no file holds is created from code.
+    {
+        AwakeFromLoadQueue managers(kMemTempAlloc);
+        LoadManagers(managers);
+    }
     // Level 0's scene lives in "mainData", its shared assets in "sharedassets0.assets".
     LoadFirstLevelSynchronously(kMainData, "sharedassets0.assets");
 }
