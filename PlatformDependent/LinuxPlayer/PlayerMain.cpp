@@ -65,9 +65,11 @@ int RunBatchMode(int argc, const char** argv)
     {
         PlayerLoop(true, true, nullptr);
         InputManager* input = GetInputManagerPtr();
-        if (s_TerminateRequested.exchange(false) && input != nullptr)
+        const bool terminate = s_TerminateRequested.exchange(false);
+        if (terminate && input != nullptr)
             input->m_ShouldQuit = true;
-        const bool quit = input != nullptr ? input->m_ShouldQuit : s_TerminateRequested.load();
+        // Without an input manager the terminate request is the quit request itself.
+        const bool quit = input != nullptr ? input->m_ShouldQuit : terminate;
         if (quit && PlayerCleanup(true, false))
             break;
     }
