@@ -1,9 +1,11 @@
 # Build helpers shared by every subsystem.
 #
-# orvex_add_subsystem(<Name> DIRS <dir>... [FILES <file>...] [DEPS <target>...] [LIBS <lib>...])
+# orvex_add_subsystem(<Name> DIRS <dir>... [FILES <file>...] [TESTS <file>...] [DEPS <target>...]
+#                     [LIBS <lib>...])
 #   Builds the static library Orvex<Name> from the .cpp/.c files directly in each listed folder,
-#   plus the single FILES, which a lower subsystem takes from a higher subsystem's folder (the
-#   folder's own library, defined later, leaves them out). Tests in Tests/<dir> for the same
+#   plus the single FILES, which a subsystem takes from another subsystem's folder (the folder's
+#   own library, defined later, leaves them out); TESTS are the tests of those files, left out of
+#   the folder's own tests likewise. Tests in Tests/<dir> for the same
 #   folders become the test executable <Name>Tests; files in Benchmarks/<Name> become
 #   <Name>Benchmarks (built, not run by the test command).
 
@@ -27,7 +29,7 @@ function(orvex_executable target)
 endfunction()
 
 function(orvex_add_subsystem name)
-    cmake_parse_arguments(S "" "" "DIRS;FILES;DEPS;LIBS" ${ARGN})
+    cmake_parse_arguments(S "" "" "DIRS;FILES;TESTS;DEPS;LIBS" ${ARGN})
     orvex_collect(sources "" ${S_DIRS})
     get_property(placed GLOBAL PROPERTY ORVEX_PLACED_FILES)
     if(placed AND sources)
@@ -43,6 +45,14 @@ function(orvex_add_subsystem name)
     target_compile_options(Orvex${name} PRIVATE ${ORVEX_WARNINGS})
 
     orvex_collect(tests "Tests/" ${S_DIRS})
+    get_property(placedTests GLOBAL PROPERTY ORVEX_PLACED_TESTS)
+    if(placedTests AND tests)
+        list(REMOVE_ITEM tests ${placedTests})
+    endif()
+    foreach(file ${S_TESTS})
+        list(APPEND tests ${CMAKE_SOURCE_DIR}/${file})
+        set_property(GLOBAL APPEND PROPERTY ORVEX_PLACED_TESTS ${CMAKE_SOURCE_DIR}/${file})
+    endforeach()
     if(tests AND ORVEX_BUILD_TESTS)
         add_executable(${name}Tests ${tests})
         target_compile_options(${name}Tests PRIVATE ${ORVEX_WARNINGS})

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and run for a fresh Debian 12 machine (run as root).
-#   tools/orvex.sh run    install what is missing, build, start the player in batch mode (for now it
-#                         starts the memory manager and threads, prints the allocator overview, exits)
+#   tools/orvex.sh run    install what is missing, build, run the sample game the build makes headless
+#                         (-batchmode) until Ctrl-C or, after ORVEX_RUN_SECONDS (5), SIGTERM
 #   tools/orvex.sh test   install what is missing, build, run every test
 #   tools/orvex.sh fuzz   also install clang's fuzzer runtime, build the fuzz targets with clang under
 #                         ASan and UBSan into build-fuzz, run each for ORVEX_FUZZ_SECONDS (60)
@@ -59,7 +59,9 @@ cmake --build "$build" -j "$jobs"
 
 case "${1:-test}" in
     run)
-        "$build/OrvexPlayer" -batchmode
+        # The player quits cleanly on SIGTERM and on Ctrl-C (SIGINT) and exits 0.
+        timeout --preserve-status -s TERM "${ORVEX_RUN_SECONDS:-5}" \
+            "$build/Game.app/Contents/MacOS/OrvexPlayer" -batchmode
         ;;
     test)
         ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120
@@ -71,7 +73,7 @@ case "${1:-test}" in
         raw=$(mktemp)
         trap 'rm -f "$raw"' EXIT
         load_before=$(uptime)
-        for exe in FoundationBenchmarks ObjectModelBenchmarks ScriptingBenchmarks; do
+        for exe in FoundationBenchmarks ObjectModelBenchmarks ScriptingBenchmarks PlayerRuntimeBenchmarks; do
             # Each family in a process of its own: nothing one family leaves running (worker
             # threads, pools, caches) reaches the next.
             for family in $("$build/$exe" --benchmark_list_tests | cut -d/ -f1 | awk '!seen[$0]++'); do

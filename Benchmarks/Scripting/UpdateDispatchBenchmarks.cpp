@@ -10,7 +10,7 @@
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/PlayerLoopStandIn.h"
+#include "Tests/Runtime/Mono/ScriptFrameDriver.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
@@ -106,7 +106,7 @@ bool StartScripting()
             return false;
         s_Behaviours.push_back(static_cast<VudiDoverezor*>(component));
     }
-    RunScriptFrameStandIn(1.0); // runs every Start and integrates the update lists
+    RunScriptFrame(1.0); // runs every Start and integrates the update lists
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopStandIns.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Utilities/FileUtilities.h"

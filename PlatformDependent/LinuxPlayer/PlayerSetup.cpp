@@ -1,33 +1,51 @@
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
 
 #include "Runtime/File/File.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace
 {
 bool s_MonoStarted = false;
-}
 
-bool SetupOrvexPlayer(int argc, const char** argv)
+[[noreturn]] void FailStartup(const char* message)
 {
-    const std::string applicationFolder = GetApplicationFolder();
-    File::SetCurrentDirectory(applicationFolder);
-    // The data folder beside the player, recognised by its "mainData".
-    const std::string dataFolder = GetApplicationContentsPath();
-    if (!IsFileCreated(AppendPathName(dataFolder, "mainData")))
-    {
-        ErrorString("Failed to locate data folder");
-        return false;
-    }
-    File::SetCurrentDirectory(dataFolder);
-    // The result is not needed: a player without the runtime goes on without scripts.
+    printf_console("%s", message);
+    fflush(stdout);
+    exit(1);
+}
+} // namespace
+
+void SetupOrvexPlayer(bool batchMode, int argc, const char** argv)
+{
+    File::SetCurrentDirectory(GetApplicationFolder());
+    const std::string dataFolder = SelectDataFolder();
+    if (dataFolder.empty())
+        FailStartup("Failed to locate data folder\n");
+
+    const std::string applicationPath = GetApplicationPath();
+    // A player without the managed runtime goes on without scripts.
     s_MonoStarted =
         InitializeMonoFromMain({AppendPathName(dataFolder, "Managed")},
-                               AppendPathName(applicationFolder, "Contents/Data/Managed/etc"), argc, argv);
-    return true;
+                               AppendPathName(applicationPath, "Contents/Data/Managed/etc"), argc, argv);
+
+    if (!PlayerInitEngineNoGraphics(dataFolder, AppendPathName(applicationPath, "Contents")))
+        FailStartup("Failed to initialize engine\n");
+    if (!PlayerInitEngineGraphics(batchMode))
+        FailStartup("Failed to initialize engine graphics\n");
+    if (batchMode)
+        SwitchToBatchmode();
+    else if (!SwitchToStandaloneDefaultSettings())
+        FailStartup("Orvex could not switch resolutions\n");
+    GetPlayerDisplay().SetAllowCursorLock(true);
+    PlayerLoadFirstLevel();
 }
 
 void CleanupOrvexPlayer()

@@ -1,7 +1,8 @@
 #pragma once
 
-// The player's set-up until the platform shell lands: picks the data folder and starts the
-// managed runtime on it. False when there is no data folder (nothing is started then).
-bool SetupOrvexPlayer(int argc, const char** argv);
-// The full cleanup's share of the set-up: stops the runtime when the set-up started it.
+// Brings the engine up: the data folder, the managed runtime, the engine without and with
+// graphics, batch mode or the stored screen mode, and the first level. Returns only on success;
+// a failure prints its line and ends the process with exit code 1.
+void SetupOrvexPlayer(bool batchMode, int argc, const char** argv);
+// The full cleanup's share of the set-up: stops the managed runtime when the set-up started it.
 void CleanupOrvexPlayer();

@@ -37,6 +37,12 @@ void RegisterClass_MonoManager()
         g_RegisterClassMonoManager();
 }
 
+void RegisterClass_TimeManager()
+{
+    if (g_RegisterClassTimeManager != nullptr)
+        g_RegisterClassTimeManager();
+}
+
 void RegisterClass_MonoScript()
 {
     if (g_RegisterClassMonoScript != nullptr)

@@ -12,3 +12,6 @@ inline void (*g_RegisterClassMonoManager)() = nullptr;
 // The script asset (class 115) and the script component (class 114) likewise.
 inline void (*g_RegisterClassMonoScript)() = nullptr;
 inline void (*g_RegisterClassVudiDoverezor)() = nullptr;
+// The time manager (class 5) belongs to the player runtime, which puts its registration here when
+// the engine starts.
+inline void (*g_RegisterClassTimeManager)() = nullptr;

@@ -36,7 +36,6 @@ enum
 
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
-    X(5, TimeManager, 6, 0, 0)                                                                               \
     X(20, Camera, 8, kStandInSealed, kInit | kCleanup)                                                       \
     X(43, Mesh, 130, 0, 0)                                                                                   \
     X(23, MeshRenderer, 25, kStandInSealed, kInit)                                                           \

@@ -2,7 +2,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameTime.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/MemoryPool.h"
 
@@ -82,18 +82,18 @@ void DelayedCallManager::MainThreadCleanup()
 void DelayedCallManager::CallDelayed(DelayedCall* func, PPtr<Object> object, float delay, void* userData,
                                      float repeatRate, CleanupUserData* cleanup, int mode)
 {
-    const TimeManager& time = GetTimeManager();
+    const GameTimeValues time = GetGameTime();
     double base = DBL_MAX;
     if (mode & kDelayedCallFixedPass)
-        base = time.GetFixedTime();
+        base = time.fixedTime;
     if (mode & kDelayedCallFramePass)
-        base = base < time.GetFrameTime() ? base : time.GetFrameTime();
+        base = base < time.frameTime ? base : time.frameTime;
     if ((mode & (kDelayedCallFixedPass | kDelayedCallFramePass)) == 0)
-        base = time.GetCurTime();
+        base = time.curTime;
 
     Callback callback;
     callback.m_Time = (double)delay + base;
-    callback.m_FrameNumber = (mode & kDelayedCallNotThisFrame) ? time.GetFrameCount() + 1 : -1;
+    callback.m_FrameNumber = (mode & kDelayedCallNotThisFrame) ? time.frameCount + 1 : -1;
     callback.m_RepeatRate = repeatRate;
     callback.m_Repeats = repeatRate != 0.0f;
     callback.m_UserData = userData;
@@ -107,9 +107,9 @@ void DelayedCallManager::CallDelayed(DelayedCall* func, PPtr<Object> object, flo
 
 void DelayedCallManager::Update(int mask)
 {
-    const TimeManager& timeManager = GetTimeManager();
-    const double now = timeManager.GetCurTime();
-    const int frame = timeManager.GetFrameCount();
+    const GameTimeValues time = GetGameTime();
+    const double now = time.curTime;
+    const int frame = time.frameCount;
 
     ++m_PassCount;
     if (m_Calls.empty())

@@ -1,7 +1,7 @@
 #include "Runtime/Input/InputAxis.h"
 
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameTime.h"
 
 InputAxis::InputAxis()
     : positiveButton(0)
@@ -120,7 +120,7 @@ void InputAxis::Update()
     }
     else
     {
-        const float dt = GetTimeManager().GetDeltaTime();
+        const float dt = GetGameTime().deltaTime;
         const bool positive =
             input.IsKeyPressedOrDown(positiveButton) || input.IsKeyPressedOrDown(altPositiveButton);
         const bool negative =

@@ -33,7 +33,7 @@ std::string FindPluginExecutable(const std::string& name)
 
 std::string GetApplicationNativeLibsPath()
 {
-    return AppendPathName(GetApplicationFolder(), "Contents/Frameworks/MonoEmbedRuntime/osx");
+    return AppendPathName(GetApplicationPath(), "Contents/Frameworks/MonoEmbedRuntime/osx");
 }
 
 const char* FindAndLoadOrvexPlugin(const char* name)

@@ -6,7 +6,7 @@
 
 #include <string>
 
-// The application folder joined with "Contents/Frameworks/MonoEmbedRuntime/osx".
+// The application bundle joined with "Contents/Frameworks/MonoEmbedRuntime/osx".
 std::string GetApplicationNativeLibsPath();
 
 // The path for the runtime to open: the plug-in found for the name, else the name itself. A found

@@ -38,7 +38,7 @@ std::string GetAppDataPath()
 
 std::string GetStreamingAssetsPath()
 {
-    return AppendPathName(SelectDataFolder(), "StreamingAssets");
+    return AppendPathName(GetStreamingAssetsDataFolder(), "StreamingAssets");
 }
 
 std::string GetApplicationSpecificDataPathAppendix(bool withNames)
@@ -120,7 +120,7 @@ void SetDataFolder(const std::string& folder)
     s_DataFolder = folder;
 }
 
-std::string SelectDataFolder()
+std::string GetStreamingAssetsDataFolder()
 {
     if (!s_DataFolder.empty())
         return s_DataFolder;

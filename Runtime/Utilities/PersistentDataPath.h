@@ -34,9 +34,10 @@ void SetPlayerSettingsCompanyAndProductName(const std::string& company, const st
 const std::string& GetPlayerSettingsCompanyName();
 const std::string& GetPlayerSettingsProductName();
 
-// The player's data folder as the player chose it at start-up; until it is set, the current folder.
+// The player's data folder as the player chose it at start-up (the player runtime hands it over);
+// until it is set, the current folder.
 void SetDataFolder(const std::string& folder);
-std::string SelectDataFolder();
+std::string GetStreamingAssetsDataFolder();
 
 // Creates a folder and its missing parents, parents first. True when the folder exists
 // afterwards; false when a file stands where a folder should be or a creation fails.

@@ -33,9 +33,9 @@ TEST_F(PlayerShellTest, TimerFollowsTheTargetFrameRate)
     };
     for (const Case& c : cases)
     {
-        GetPlayerRuntimeSettings().refreshRate = c.refreshRate;
-        GetPlayerRuntimeSettings().vSyncCount = c.vSyncCount;
-        GetPlayerRuntimeSettings().targetFrameRate = c.targetFrameRate;
+        m_Display.refreshRate = c.refreshRate;
+        m_Display.vSyncCount = c.vSyncCount;
+        SetTargetFrameRate(c.targetFrameRate);
         m_Delegate.UpdateTimer();
         ASSERT_NE(nullptr, m_Delegate.GetUpdateTimer());
         EXPECT_DOUBLE_EQ(c.interval, m_Delegate.GetUpdateTimer()->TimeInterval())
@@ -46,25 +46,25 @@ TEST_F(PlayerShellTest, TimerFollowsTheTargetFrameRate)
 
 TEST_F(PlayerShellTest, TicksRunFramesAtTheTimerRate)
 {
-    GetPlayerRuntimeSettings().targetFrameRate = 50;
+    SetTargetFrameRate(50);
     m_Delegate.UpdateTimer();
-    const int before = GetTimeManager().GetFrameCount();
+    const int before = FrameCount();
     const int creations = m_Delegate.GetTimerCreations();
     m_Application->RunUntil(m_BackEnd.Now() + 1.0 + 1e-9);
-    EXPECT_EQ(50, GetTimeManager().GetFrameCount() - before);
+    EXPECT_EQ(50, FrameCount() - before);
     EXPECT_EQ(creations, m_Delegate.GetTimerCreations()); // an integer rate keeps its timer
 }
 
 TEST_F(PlayerShellTest, FractionalRateRecreatesTheTimerEveryTick)
 {
-    GetPlayerRuntimeSettings().refreshRate = 75;
-    GetPlayerRuntimeSettings().vSyncCount = 2;
+    m_Display.refreshRate = 75;
+    m_Display.vSyncCount = 2;
     m_Delegate.UpdateTimer();
     EXPECT_EQ(37, m_Delegate.GetTargetFrameRate());
     const int creations = m_Delegate.GetTimerCreations();
-    const int before = GetTimeManager().GetFrameCount();
+    const int before = FrameCount();
     m_Application->RunUntil(m_BackEnd.Now() + 10.5 / 37);
-    const int frames = GetTimeManager().GetFrameCount() - before;
+    const int frames = FrameCount() - before;
     EXPECT_EQ(10, frames);
     EXPECT_EQ(creations + frames, m_Delegate.GetTimerCreations());
 }
@@ -92,10 +92,10 @@ TEST_F(PlayerShellTest, LosingFocusStopsFramesWithoutRunInBackground)
     Deliver();
     EXPECT_FALSE(GetPlayerFocus());
     EXPECT_FALSE(Input().GetAnyKey()); // focus loss resets input
-    const int before = GetTimeManager().GetFrameCount();
+    const int before = FrameCount();
     m_Application->RunUntil(m_BackEnd.Now() + 0.0105);
     EXPECT_EQ(kPlayerPausing, GetPlayerPause());
-    EXPECT_EQ(1, GetTimeManager().GetFrameCount() - before); // the tick that stops still runs its frame
+    EXPECT_EQ(1, FrameCount() - before); // the tick that stops still runs its frame
 
     GetPlayerRuntimeSettings().runInBackground = true;
     m_BackEnd.InjectActivation(true);

@@ -8,20 +8,43 @@
 #include "PlatformDependent/Common/PlayerAppDelegate.h"
 #include "PlatformDependent/Linux/AppKit/NullBackEnd.h"
 #include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopStandIns.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Tests/Runtime/Input/InputManagerTestFixture.h"
 
 #include <memory>
 
+// The quality level's vertical-sync count and the display's refresh rate the frame rate reads.
+class ShellTestDisplay : public PlayerDisplay
+{
+  public:
+    bool HasQualitySettings() override { return true; }
+    int GetVSyncCount() override { return vSyncCount; }
+    int GetRefreshRate() override { return refreshRate; }
+    int vSyncCount = 0;
+    int refreshRate = 0;
+};
+
 class PlayerShellTest : public InputManagerTest
 {
   protected:
+    // Frames run, counted by the second-screen slot.
+    static int FrameCount() { return s_Frames; }
+    static void CountFrame() { ++s_Frames; }
+    static inline int s_Frames = 0;
+    ShellTestDisplay m_Display;
+
     void SetUp() override
     {
         InputManagerTest::SetUp();
         s_Exits.clear();
         SetExitToShellFunction(RecordExit);
         GetPlayerRuntimeSettings() = PlayerRuntimeSettings();
+        SetTargetFrameRate(-1);
+        SetPlayerDisplay(&m_Display);
+        gPlayerLoopCallbacks.NScreenUpdate = CountFrame;
         SetPlayerPause(kPlayerRunning);
         SetPlayerFocus(true);
         InitGUIEventManager();
@@ -40,6 +63,9 @@ class PlayerShellTest : public InputManagerTest
     {
         SetPlayerWindow(nullptr);
         SetExitToShellFunction(nullptr);
+        gPlayerLoopCallbacks.NScreenUpdate = nullptr;
+        SetPlayerDisplay(nullptr);
+        SetTargetFrameRate(-1);
         ResetInput();
         InputManagerTest::TearDown();
     }

@@ -1,8 +1,8 @@
 // The object model's tests run without the scripting host, which registers the scripting manager
 // (class 116), the script asset (class 115) and the script component (class 114) through the
-// g_RegisterClass slots. This plays the host's part for them: a global manager, a text asset and a
-// behaviour that joins no manager, of those class IDs and names, so the class table and the
-// manager slots stay complete.
+// g_RegisterClass slots, and without the player runtime, which registers the time manager (class 5)
+// likewise. This plays their part: global managers, a text asset and a behaviour that joins no
+// manager, of those class IDs and names, so the class table and the manager slots stay complete.
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -47,6 +47,7 @@ class BehaviourTestBase : public Behaviour
 };
 
 typedef HostClassTestStandIn<GlobalGameManager, 116> MonoManagerTestStandIn;
+typedef HostClassTestStandIn<GlobalGameManager, 5> TimeManagerTestStandIn;
 typedef HostClassTestStandIn<BehaviourTestBase, 114, true> ScriptComponentTestStandIn;
 typedef HostClassTestStandIn<TextAsset, 115> MonoScriptTestStandIn;
 
@@ -62,6 +63,12 @@ void RegisterScriptTestStandIn()
         115, [] { MonoScriptTestStandIn::RegisterClass("MonoScript"); }, nullptr, nullptr, nullptr);
 }
 
+void RegisterTimeManagerTestStandIn()
+{
+    RegisterInitializeClassCallback(
+        5, [] { TimeManagerTestStandIn::RegisterClass("TimeManager"); }, nullptr, nullptr, nullptr);
+}
+
 void RegisterScriptComponentTestStandIn()
 {
     RegisterInitializeClassCallback(
@@ -70,5 +77,6 @@ void RegisterScriptComponentTestStandIn()
 
 const bool s_Installed = (g_RegisterClassMonoManager = RegisterTestStandIn, true);
 const bool s_ScriptInstalled = (g_RegisterClassMonoScript = RegisterScriptTestStandIn, true);
+const bool s_TimeInstalled = (g_RegisterClassTimeManager = RegisterTimeManagerTestStandIn, true);
 const bool s_ComponentInstalled = (g_RegisterClassVudiDoverezor = RegisterScriptComponentTestStandIn, true);
 } // namespace

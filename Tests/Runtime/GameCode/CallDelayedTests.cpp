@@ -1,7 +1,7 @@
 #include "Runtime/GameCode/CallDelayed.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameTime.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 
 namespace
@@ -33,7 +33,7 @@ class DelayedCallTest : public RegisteredClassesTest
     {
         RegisteredClassesTest::SetUp();
         s_Calls.clear();
-        GetTimeManager().ResetTime(10.0);
+        GetManualGameTime().ResetTime(10.0);
         m_Manager = static_cast<DCM*>(ProduceNew(DCM::GetClassIDStatic()));
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_Manager);
         m_Owner = ProduceNew(DCM::GetClassIDStatic()); // any live object owns the calls
@@ -50,7 +50,7 @@ class DelayedCallTest : public RegisteredClassesTest
     }
     static void NextFrame(double frameTime)
     {
-        TimeManager& time = GetTimeManager();
+        ManualGameTime& time = GetManualGameTime();
         time.SetFrameCount(time.GetFrameCount() + 1);
         time.SetFrameTime(frameTime);
         time.SetFixedTime(frameTime);
@@ -143,7 +143,7 @@ TEST_F(DelayedCallTest, CallsScheduledDuringAPassRunInTheNext)
 
 TEST_F(DelayedCallTest, RepeatingCallCatchesUpOneStepPerPass)
 {
-    GetTimeManager().ResetTime(0.0);
+    GetManualGameTime().ResetTime(0.0);
     Named named = {"tick"};
     Schedule(named, 0.0f, 3, 0.5f);
     NextFrame(1.6);
@@ -197,7 +197,7 @@ TEST_F(DelayedCallTest, ClearAllRunsOnlyTheRunOnClearCalls)
 
 TEST_F(DelayedCallTest, TheStartUpCallRunsInTheFirstPassOfAnyOfItsModes)
 {
-    GetTimeManager().SetFixedTime(9.98); // the fixed step lags the frame
+    GetManualGameTime().SetFixedTime(9.98); // the fixed step lags the frame
     for (int mask : {4, 1, 2})
     {
         Named named = {"start"};

@@ -74,7 +74,7 @@ TEST_F(InputAxisTest, KeyAxisSmoothing)
     EXPECT_NEAR(-0.5f + 0.1f, axis.value, 1e-6f);
 
     // A frame delta of 0 holds key axes still.
-    GetTimeManager().SetDeltaTime(0.0f);
+    GetManualGameTime().SetDeltaTime(0.0f);
     Frame(5);
     EXPECT_NEAR(-0.4f, axis.value, 1e-6f);
 }
@@ -94,7 +94,7 @@ TEST_F(InputAxisTest, MouseAxesReadTheirComponent)
         const float delta[] = {10, 20, 30, 40};
         for (int i = 0; i < 4; ++i)
             Input().SetMouseDelta(i, delta[i]);
-        GetTimeManager().SetDeltaTime(0.0f); // mouse axes ignore the frame time
+        GetManualGameTime().SetDeltaTime(0.0f); // mouse axes ignore the frame time
         Input().ProcessInput();
         EXPECT_NEAR(c.expected, axis.value, 1e-6f) << c.axis;
         EXPECT_NEAR(c.expected, axis.GetValueRaw(), 1e-6f) << c.axis;

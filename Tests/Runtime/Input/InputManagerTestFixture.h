@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameTime.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 
 // A fresh input manager in its slot, with a frame delta of 1/60 s.
@@ -13,11 +13,11 @@ class InputManagerTest : public RegisteredClassesTest
         RegisteredClassesTest::SetUp();
         m_Input = static_cast<InputManager*>(ProduceNew(InputManager::GetClassIDStatic()));
         SetManagerPtrInContext(ManagerContext::kInputManager, m_Input);
-        GetTimeManager().SetDeltaTime(1.0f / 60.0f);
+        GetManualGameTime().SetDeltaTime(1.0f / 60.0f);
     }
     void TearDown() override
     {
-        GetTimeManager().ResetTime();
+        GetManualGameTime().ResetTime();
         RegisteredClassesTest::TearDown();
     }
 

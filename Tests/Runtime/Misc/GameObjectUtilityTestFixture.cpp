@@ -4,7 +4,7 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Graphics/Transform/Transform.h"
-#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameTime.h"
 #include "Runtime/Misc/BatchDeleteObjects.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/ScriptingHostHooks.h"
@@ -124,7 +124,7 @@ void GameObjectUtilityTest::SetUp()
     RefHolder::s_OnDeactivate = nullptr;
     RefHolder::s_OnWillDestroy = nullptr;
 
-    GetTimeManager().ResetTime();
+    GetManualGameTime().ResetTime();
     g_ScriptingHostHooks = ScriptingHostHooks();
     s_DestroyedInstanceIDs.clear();
     Object::RegisterDestroyedCallback([](int instanceID) { s_DestroyedInstanceIDs.push_back(instanceID); });

@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform/Transform.h"
-#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameTime.h"
 #include "Runtime/Misc/BatchDeleteObjects.h"
 #include "Runtime/Mono/ScriptingHostHooks.h"
 #include "Tests/Runtime/Misc/GameObjectUtilityTestFixture.h"

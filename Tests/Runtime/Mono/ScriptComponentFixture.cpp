@@ -1,9 +1,9 @@
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameTime.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/PlayerLoopStandIn.h"
+#include "Tests/Runtime/Mono/ScriptFrameDriver.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/DelayedInvocation.h"
 #include "Runtime/Scripting/GetComponent.h"
@@ -111,7 +111,7 @@ void ScriptComponentTest::SetUp()
     LoadedMonoManager();
     m_DelayedCalls = static_cast<DelayedCallManager*>(ProduceNew(DelayedCallManager::GetClassIDStatic()));
     SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_DelayedCalls);
-    GetTimeManager().ResetTime(m_FrameTime);
+    GetManualGameTime().ResetTime(m_FrameTime);
     Take();
 }
 
@@ -153,5 +153,5 @@ VudiDoverezor& ScriptComponentTest::AddScript(Orvex::GameObject& gameObject, con
 void ScriptComponentTest::RunFrame(double seconds)
 {
     m_FrameTime += seconds;
-    RunScriptFrameStandIn(m_FrameTime);
+    RunScriptFrame(m_FrameTime);
 }

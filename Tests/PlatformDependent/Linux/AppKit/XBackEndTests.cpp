@@ -3,6 +3,8 @@
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
 #include "PlatformDependent/Linux/AppKit/XBackEnd.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopStandIns.h"
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
 #include "Tests/Runtime/Input/InputManagerTestFixture.h"
@@ -93,9 +95,9 @@ TEST_F(XBackEndTest, PlayerRunsFramesAndQuitsOnSIGTERM)
         close(fds[0]);
         s_ReportFd = fds[1];
         setenv("DISPLAY", m_Server.Display().c_str(), 1);
-        GetPlayerRuntimeSettings().targetFrameRate = 100;
+        SetTargetFrameRate(100);
         GetPlayerRuntimeSettings().runInBackground = true; // nothing gives the window focus
-        SetPlayerFrameHook(ReportFrame);
+        gPlayerLoopCallbacks.NScreenUpdate = ReportFrame;
         GlobalCallbacks::Get().playerQuit.Register(ReportQuit);
         NSSetApplicationClasses(MakePlayerApplication, MakePlayerDelegate);
         const int result = NSApplicationMain(0, nullptr);

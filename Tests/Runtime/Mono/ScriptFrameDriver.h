@@ -1,12 +1,24 @@
-#include "Runtime/Misc/PlayerLoopStandIn.h"
+#pragma once
+
+// Drives the script-facing steps of one frame in the frame loop's order over the settable game
+// time, for tests and benchmarks below the player runtime: the start-of-frame delayed calls, each
+// fixed step with FixedUpdate and its delayed calls, Update and its delayed calls, LateUpdate and
+// its delayed calls, and the end of the frame. Main thread.
 
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
-#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameTime.h"
 
-namespace
+struct ScriptFrameTiming
 {
-void DelayedCalls(int mask)
+    double frameTime;      // the new frame's time, in seconds
+    int fixedSteps;        // fixed steps this frame; the last ends at frameTime
+    double fixedDeltaTime; // seconds between fixed steps
+};
+
+namespace ScriptFrameDriverDetail
+{
+inline void DelayedCalls(int mask)
 {
     if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
         manager->Update(mask);
@@ -17,11 +29,12 @@ template <class Manager> void RunManager(Manager* manager)
     if (manager != nullptr)
         manager->Update();
 }
-} // namespace
+} // namespace ScriptFrameDriverDetail
 
-void RunScriptFrameStandIn(const FrameStandInTiming& timing)
+inline void RunScriptFrame(const ScriptFrameTiming& timing)
 {
-    TimeManager& time = GetTimeManager();
+    using namespace ScriptFrameDriverDetail;
+    ManualGameTime& time = GetManualGameTime();
     time.SetFrameCount(time.GetFrameCount() + 1);
     time.SetFrameTime(timing.frameTime);
     DelayedCalls(DelayedCallManager::kDelayedCallFrameStartPass);
@@ -42,7 +55,8 @@ void RunScriptFrameStandIn(const FrameStandInTiming& timing)
     DelayedCalls(DelayedCallManager::kDelayedCallEndOfFramePass);
 }
 
-void RunScriptFrameStandIn(double frameTime)
+// One frame at frameTime with one fixed step ending there.
+inline void RunScriptFrame(double frameTime)
 {
-    RunScriptFrameStandIn(FrameStandInTiming{frameTime, 1, 0.02});
+    RunScriptFrame(ScriptFrameTiming{frameTime, 1, 0.02});
 }

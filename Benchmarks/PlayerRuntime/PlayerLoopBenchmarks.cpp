@@ -1,0 +1,146 @@
+// One frame of the player with nothing to do: PlayerLoop with all 30 slots set to no-ops, empty
+// behaviour, update and delayed-call managers and vertical sync left to a device that supports it
+// (so the frame never waits), beside a loop making the same calls directly.
+#include "Benchmarks/Foundation/BenchmarkSupport.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/GameCode/BaseBehaviourManager.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerServices.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+const int kSlotCount = sizeof(PlayerLookCallbacks) / sizeof(PlayerLookCallbacks::Callback);
+
+int s_SlotCalls = 0;
+void NoOpSlot()
+{
+    benchmark::DoNotOptimize(++s_SlotCalls);
+}
+
+// Vertical sync at count 1, which the device supports: the time manager does not pace the frame.
+class VSyncDevice : public PlayerGfxDevice
+{
+  public:
+    int GetMaxSupportedVSyncCount() override { return 4; }
+};
+class VSyncDisplay : public PlayerDisplay
+{
+  public:
+    bool HasQualitySettings() override { return true; }
+    int GetVSyncCount() override { return 1; }
+    int GetRefreshRate() override { return 60; }
+};
+VSyncDevice s_Device;
+VSyncDisplay s_Display;
+
+void StartPlayerRuntime()
+{
+    BaseObjectManager::StaticInitialize();
+    g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+    Orvex::GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    Object::CallPostInitializeClass();
+    Orvex::GameObject::InitializeMessageHandlers();
+
+    TimeManager* time = static_cast<TimeManager*>(
+        Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    time->ResetTime(true);
+    SetManagerPtrInContext(
+        ManagerContext::kDelayedCallManager,
+        Object::Produce(DelayedCallManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    SetPlayerGfxDevice(&s_Device);
+    SetPlayerDisplay(&s_Display);
+    PlayerLookCallbacks::Callback* slots = reinterpret_cast<PlayerLookCallbacks::Callback*>(&gPlayerLoopCallbacks);
+    for (int i = 0; i < kSlotCount; ++i)
+        slots[i] = NoOpSlot;
+}
+
+void BM_PlayerLoop(benchmark::State& state)
+{
+    for (auto _ : state)
+        PlayerLoop(true, true, nullptr);
+}
+BENCHMARK(BM_PlayerLoop)->Name("PlayerLoopFrame/Orvex")->Unit(benchmark::kNanosecond);
+
+inline void Call(PlayerLookCallbacks::Callback slot)
+{
+    if (slot != nullptr)
+        slot();
+}
+
+// The frame's calls in the frame's order, without its guards, timing and device steps.
+void BM_DirectCalls(benchmark::State& state)
+{
+    const PlayerLookCallbacks& slots = gPlayerLoopCallbacks;
+    TimeManager& time = GetTimeManager();
+    DelayedCallManager& delayed = *GetDelayedCallManagerPtr();
+    for (auto _ : state)
+    {
+        time.Update();
+        Call(slots.FrameStartHookB);
+        Call(slots.FrameStartHookA);
+        Call(slots.NScreenUpdate);
+        Call(slots.TextRenderingGarbageCollect);
+        Call(slots.UpdateCanvasRectTransform);
+        delayed.Update(DelayedCallManager::kDelayedCallFrameStartPass);
+        bool first = true;
+        while (time.StepFixedTime())
+        {
+            if (first)
+                Call(slots.PhysicsResetInterpolatedTransformPosition);
+            first = false;
+            GetFixedBehaviourManager()->Update();
+            Call(slots.AnimatorFixedUpdateFKMove);
+            Call(slots.LegacyAnimationUpdate);
+            Call(slots.PhysicsFixedUpdate);
+            Call(slots.Physics2DFixedUpdate);
+            Call(slots.AnimatorFixedUpdateRetargetIKWrite);
+            delayed.Update(DelayedCallManager::kDelayedCallFixedPass);
+        }
+        Call(slots.PhysicsUpdate);
+        Call(slots.Physics2DUpdate);
+        Call(slots.NavMeshUpdate);
+        Call(slots.WindUpdate);
+        GetBehaviourManager()->Update();
+        delayed.Update(DelayedCallManager::kDelayedCallFramePass);
+        Call(slots.NavMeshUpdatePostScript);
+        Call(slots.AnimatorUpdateFKMove);
+        Call(slots.LegacyAnimationUpdate);
+        Call(slots.AnimatorUpdateRetargetIKWrite);
+        Call(slots.ParticleSystemBeginUpdateAll);
+        GetLateBehaviourManager()->Update();
+        delayed.Update(DelayedCallManager::kDelayedCallFramePass);
+        Call(slots.ParticlesLegacyUpdateAllParticleSystems);
+        Call(slots.PhysicsSkinnedClothUpdate);
+        Call(slots.ParticleSystemEndUpdateAll);
+        Call(slots.GISceneManagerUpdate);
+        GetUpdateManager()->Update();
+        Call(slots.AlignCanvasRectTransformWithCamera);
+        Call(slots.WillRenderCanvases);
+        Call(slots.CanvasManagerEmitWorldGeometry);
+        Call(slots.CanvasmanagerEmitScreenSpaceCameraGeometry);
+        delayed.Update(DelayedCallManager::kDelayedCallEndOfFramePass);
+        GetMemoryManager().FrameMaintenance(false);
+    }
+}
+BENCHMARK(BM_DirectCalls)->Name("PlayerLoopFrame/DirectCalls")->Unit(benchmark::kNanosecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    MemoryManager::StaticInitialize();
+    StartPlayerRuntime();
+    return benchsupport::RunBenchmarks(argc, argv);
+}

@@ -1,0 +1,3 @@
+#include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
+
+void OrvexWebStream::UpdateAllOrvexWebStreams() {}

@@ -1,0 +1,3 @@
+#include "Runtime/Misc/CaptureScreenshot.h"
+
+void UpdateCaptureScreenshot() {}

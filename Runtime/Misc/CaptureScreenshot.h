@@ -1,0 +1,4 @@
+#pragma once
+
+// Takes the queued screenshots; nothing is queued until screenshots exist.
+void UpdateCaptureScreenshot();

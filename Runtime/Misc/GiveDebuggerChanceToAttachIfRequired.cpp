@@ -1,0 +1,3 @@
+#include "Runtime/Misc/GiveDebuggerChanceToAttachIfRequired.h"
+
+void GiveDebuggerChanceToAttachIfRequired() {}

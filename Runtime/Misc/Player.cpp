@@ -1,0 +1,180 @@
+#include "Runtime/Misc/Player.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/File.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/FloatExceptions.h"
+#include "Runtime/Misc/BatchDeleteObjects.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/GiveDebuggerChanceToAttachIfRequired.h"
+#include "Runtime/Misc/LoadFirstLevelSynchronously.h"
+#include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Threads/JobQueue.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/PersistentDataPath.h"
+#include "Runtime/Utilities/ReportHardware.h"
+
+const char* const kMainData = "mainData";
+const char* const kEngineVersion = "5.0.0b18 (4f6e03cdd363)";
+
+namespace
+{
+bool s_DataFolderChosen = false;
+std::string s_DataFolder;
+bool isInitialized = false;
+} // namespace
+
+std::string FindDataFolder(const std::string& bundlePath)
+{
+    const std::string candidates[] = {
+        AppendPathName(bundlePath, "Contents/Resources/Data"),
+        AppendPathName(bundlePath, "Contents/Data"),
+        AppendPathName(DeleteLastPathNameComponent(bundlePath), "Data"),
+    };
+    for (const std::string& folder : candidates)
+        if (IsFileCreated(AppendPathName(folder, kMainData)))
+            return folder;
+    return std::string();
+}
+
+std::string SelectDataFolder()
+{
+    if (!s_DataFolderChosen)
+    {
+        s_DataFolderChosen = true;
+        s_DataFolder = FindDataFolder(GetApplicationPath());
+        // The streaming-assets path is read below the player runtime.
+        if (!s_DataFolder.empty())
+            SetDataFolder(s_DataFolder);
+    }
+    return s_DataFolder;
+}
+
+std::string BundlePathAroundExecutable(const std::string& executable)
+{
+    // ".../X.app/Contents/MacOS/executable"
+    const std::string macOS = DeleteLastPathNameComponent(executable);
+    const std::string contents = DeleteLastPathNameComponent(macOS);
+    const std::string bundle = DeleteLastPathNameComponent(contents);
+    if (GetLastPathNameComponent(macOS) != "MacOS" || GetLastPathNameComponent(contents) != "Contents")
+        return std::string();
+    const std::string name = GetLastPathNameComponent(bundle);
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".app") != 0)
+        return std::string();
+    return bundle;
+}
+
+bool InitializeEngineNoGraphics()
+{
+    Thread::mainThreadId = Thread::GetCurrentThreadID();
+    InitializeBatchDelete();
+    g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    InitializeAsyncReadManager();
+    Orvex::GameObject::InitializeMessageIdentifiers();
+    ManagerContextInitializeClasses();
+    ModuleManager::Get().m_ModuleInitialize.Invoke();
+    InitFloatExceptions();
+    Object::CallInitializeClass();
+    return true;
+}
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& contentsFolder)
+{
+    GiveDebuggerChanceToAttachIfRequired();
+    const std::string mainData = AppendPathName(dataFolder, kMainData);
+    if (!IsFileCreated(mainData))
+    {
+        printf_console("No mainData file was found, quitting player!\n");
+        return false;
+    }
+    InitPathNamePersistentManager();
+    File::SetCurrentDirectory(dataFolder);
+    AddPathRemapsForBuiltinResources(contentsFolder);
+    if (!InitializeEngineNoGraphics())
+    {
+        printf_console("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    const std::string error = PlayerLoadSettingsAndInput(kMainData);
+    if (!error.empty())
+    {
+        printf_console("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    GlobalCallbacks::Get().initializedPreloadedPlugins.Invoke();
+    return true;
+}
+
+bool InitializeEngineGraphics(bool batchMode)
+{
+    if (isInitialized)
+        return true;
+    printf_console("Initialize engine version: %s\n", kEngineVersion);
+    if (!GetPlayerGfxDevice().Initialize(batchMode))
+        return false;
+    CreateJobQueue();
+    Object::CallPostInitializeClass();
+    Orvex::GameObject::InitializeMessageHandlers();
+    InitializeAllResources();
+    isInitialized = true;
+    GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
+    return true;
+}
+
+bool PlayerInitEngineGraphics(bool batchMode)
+{
+    if (!InitializeEngineGraphics(batchMode))
+    {
+        printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const char* reason = GetPlayerGfxDevice().CheckGPUSupported();
+    if (reason != nullptr && reason[0] != '\0')
+    {
+        printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", reason);
+        return false;
+    }
+    HardwareInfoReporter().ReportHardwareInfo();
+    const std::string error = PlayerLoadGlobalManagers(kMainData);
+    if (!error.empty())
+    {
+        printf_console("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool SwitchToStandaloneDefaultSettings()
+{
+    return GetPlayerDisplay().SwitchToStandaloneDefaultSettings();
+}
+
+bool SwitchToBatchmode()
+{
+    return GetPlayerDisplay().SwitchToBatchmode();
+}
+
+void PlayerLoadFirstLevel()
+{
+    // The per-scene managers first: each one no file holds is created from code.
+    {
+        AwakeFromLoadQueue managers(kMemTempAlloc);
+        LoadManagers(managers);
+    }
+    // Level 0's scene lives in "mainData", its shared assets in "sharedassets0.assets".
+    LoadFirstLevelSynchronously(kMainData, "sharedassets0.assets");
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+// The player's start-up: the data folder, the two engine start phases (without and with
+// graphics), the switch to batch mode or the screen, and the first level. Main thread only.
+
+// "mainData": the global data file that marks a data folder.
+extern const char* const kMainData;
+
+// The data folder, chosen once on the first call from the application bundle's
+// "Contents/Resources/Data", its "Contents/Data" and "Data" beside the bundle: the first holding
+// "mainData". Empty when none does, then and on every later call.
+std::string SelectDataFolder();
+// The candidate search itself, for the given bundle path.
+std::string FindDataFolder(const std::string& bundlePath);
+// The bundle ("X.app") around an executable path as given (links are not resolved); empty when
+// the path lies in no bundle.
+std::string BundlePathAroundExecutable(const std::string& executable);
+
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& contentsFolder);
+bool PlayerInitEngineGraphics(bool batchMode);
+bool InitializeEngineNoGraphics();
+bool InitializeEngineGraphics(bool batchMode);
+bool SwitchToStandaloneDefaultSettings();
+bool SwitchToBatchmode();
+void PlayerLoadFirstLevel();
+
+// "5.0.0b18 (4f6e03cdd363)".
+extern const char* const kEngineVersion;

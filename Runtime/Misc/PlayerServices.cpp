@@ -1,0 +1,29 @@
+#include "Runtime/Misc/PlayerServices.h"
+
+namespace
+{
+PlayerGfxDevice s_NullDevice;
+PlayerDisplay s_NoDisplay;
+PlayerGfxDevice* s_Device = &s_NullDevice;
+PlayerDisplay* s_Display = &s_NoDisplay;
+} // namespace
+
+void SetPlayerGfxDevice(PlayerGfxDevice* device)
+{
+    s_Device = device != nullptr ? device : &s_NullDevice;
+}
+
+PlayerGfxDevice& GetPlayerGfxDevice()
+{
+    return *s_Device;
+}
+
+void SetPlayerDisplay(PlayerDisplay* display)
+{
+    s_Display = display != nullptr ? display : &s_NoDisplay;
+}
+
+PlayerDisplay& GetPlayerDisplay()
+{
+    return *s_Display;
+}

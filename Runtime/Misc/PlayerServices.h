@@ -1,0 +1,69 @@
+#pragma once
+
+// What the player's frame and start-up use of the graphics device, the quality settings and the
+// screen manager. Those subsystems sit above the player runtime and install their own answers; the
+// defaults are a null device (always valid, presents nothing, no vertical sync) and neither
+// quality settings nor a screen manager. Main thread only.
+
+enum PlayerPresentMode
+{
+    kPresentBeforeUpdate = 0, // the frame drawn in one frame is presented at the start of the next
+    kPresentAfterDraw = 1,    // presented right after drawing
+};
+
+class PlayerGfxDevice
+{
+  public:
+    virtual ~PlayerGfxDevice() {}
+    // Creates the device; false when it cannot be made.
+    virtual bool Initialize(bool batchMode) { return true; }
+    // Empty when the GPU is supported, else the reason.
+    virtual const char* CheckGPUSupported() { return ""; }
+    virtual bool IsValidState() { return true; }
+    virtual bool HandleInvalidState() { return true; }
+    virtual int GetPresentMode() { return kPresentAfterDraw; }
+    virtual void BeginFrame() { m_InsideFrame = true; }
+    virtual void EndFrame() { m_InsideFrame = false; }
+    virtual void EndGeometryJobFrame() {}
+    // withBlitChannels: the screen manager's blit material is set up and its channels passed on.
+    virtual void PresentFrame(bool withBlitChannels) {}
+    virtual void ResetFrameStats() {}
+    virtual void SetStereoTarget(int eye) {}
+    // The largest vertical-sync count the device supports.
+    virtual int GetMaxSupportedVSyncCount() { return 0; }
+    // Every present first sets up the screen manager's blit material.
+    virtual bool BlitOnPresent() { return false; }
+    bool IsInsideFrame() const { return m_InsideFrame; }
+
+  protected:
+    bool m_InsideFrame = false;
+};
+
+class PlayerDisplay
+{
+  public:
+    virtual ~PlayerDisplay() {}
+    virtual bool HasQualitySettings() { return false; }
+    // The current quality level's vertical-sync count.
+    virtual int GetVSyncCount() { return 0; }
+    virtual bool HasScreenManager() { return false; }
+    // The display's current refresh rate; 0 or less when it reports none.
+    virtual int GetRefreshRate() { return 0; }
+    virtual int GetWidth() { return 0; }
+    virtual int GetHeight() { return 0; }
+    virtual bool IsStereoscopic() { return false; }
+    virtual void SetCursorInsideWindow(bool inside) {}
+    virtual void SetAllowCursorLock(bool allow) {}
+    // Applies a requested resolution change; true when one was applied.
+    virtual bool SetRequestedResolution() { return false; }
+    // The headless screen; false when it cannot be set up.
+    virtual bool SwitchToBatchmode() { return true; }
+    // Switches to the stored window or full-screen mode; false when it cannot.
+    virtual bool SwitchToStandaloneDefaultSettings() { return false; }
+};
+
+// Null restores the defaults. The objects stay the caller's.
+void SetPlayerGfxDevice(PlayerGfxDevice* device);
+PlayerGfxDevice& GetPlayerGfxDevice();
+void SetPlayerDisplay(PlayerDisplay* display);
+PlayerDisplay& GetPlayerDisplay();

@@ -1,0 +1,3 @@
+#include "Runtime/Utilities/ReportHardware.h"
+
+void HardwareInfoReporter::ReportHardwareInfo() {}

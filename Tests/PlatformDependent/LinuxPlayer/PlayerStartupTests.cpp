@@ -1,0 +1,198 @@
+// The built player as a process: its start-up lines and exit codes on fixture bundles, and the
+// sample game the build makes, run headless until SIGTERM.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+struct PlayerRun
+{
+    int exitCode = -1; // -1: did not exit by itself
+    std::string output; // stdout and stderr together
+};
+
+// Runs executable with -batchmode. When stopAfter is not empty, sends SIGTERM once the output
+// holds it; any run still going after 60 s is killed.
+PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter = std::string())
+{
+    PlayerRun run;
+    int pipes[2];
+    if (pipe(pipes) != 0)
+        return run;
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(pipes[1], STDOUT_FILENO);
+        dup2(pipes[1], STDERR_FILENO);
+        close(pipes[0]);
+        close(pipes[1]);
+        execl(executable.c_str(), executable.c_str(), "-batchmode", (char*)nullptr);
+        _exit(127);
+    }
+    close(pipes[1]);
+    const auto start = std::chrono::steady_clock::now();
+    bool terminated = false;
+    for (;;)
+    {
+        pollfd readable = {pipes[0], POLLIN, 0};
+        if (poll(&readable, 1, 100) > 0)
+        {
+            char buffer[4096];
+            const ssize_t got = read(pipes[0], buffer, sizeof(buffer));
+            if (got <= 0)
+                break; // every writer closed: the player has ended
+            run.output.append(buffer, (size_t)got);
+        }
+        if (!terminated && !stopAfter.empty() && run.output.find(stopAfter) != std::string::npos)
+        {
+            kill(child, SIGTERM);
+            terminated = true;
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
+        {
+            kill(child, SIGKILL);
+            break;
+        }
+    }
+    close(pipes[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    return run;
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+}
+
+void MakeFolders(const std::string& path)
+{
+    for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+        mkdir(path.substr(0, at).c_str(), 0755);
+    mkdir(path.c_str(), 0755);
+}
+
+// "Game.app" in a folder of its own, its executable a link to the built player.
+class PlayerStartupTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/orvex-startup-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Folder = pattern;
+        m_Bundle = m_Folder + "/Game.app";
+        MakeFolders(m_Bundle + "/Contents/MacOS");
+        ASSERT_EQ(symlink(ORVEX_PLAYER_PATH, (m_Bundle + "/Contents/MacOS/OrvexPlayer").c_str()), 0);
+    }
+    void TearDown() override
+    {
+        nftw(
+            m_Folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); },
+            8, FTW_DEPTH | FTW_PHYS);
+    }
+    // A data folder whose "mainData" is text, not a serialized file.
+    void MakeDataFolder(const std::string& folder)
+    {
+        MakeFolders(folder + "/Managed");
+        WriteFile(folder + "/mainData", "not a serialized file\n");
+    }
+    PlayerRun Run() { return RunPlayer(m_Bundle + "/Contents/MacOS/OrvexPlayer"); }
+
+    std::string m_Folder;
+    std::string m_Bundle;
+};
+
+TEST_F(PlayerStartupTest, WithoutADataFolderThePlayerStopsAtOnce)
+{
+    MakeFolders(m_Bundle + "/Contents/Data"); // a folder without "mainData" does not count
+    const PlayerRun run = Run();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("Failed to locate data folder\n"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Initialize engine version"), std::string::npos);
+}
+
+TEST_F(PlayerStartupTest, TheFirstCandidateHoldingMainDataIsTheDataFolder)
+{
+    struct Case
+    {
+        std::vector<std::string> candidates; // relative to the test folder
+        std::string chosen;
+    };
+    const std::string resources = "Game.app/Contents/Resources/Data";
+    const std::string contents = "Game.app/Contents/Data";
+    const std::string beside = "Data";
+    const Case cases[] = {
+        {{beside}, beside},
+        {{contents, beside}, contents},
+        {{resources, contents}, resources},
+        {{resources, beside}, resources},
+    };
+    for (const Case& c : cases)
+    {
+        for (const std::string& candidate : c.candidates)
+            MakeDataFolder(m_Folder + "/" + candidate);
+        const PlayerRun run = Run();
+        // The scripting runtime is started on the data folder's "Managed" before the engine.
+        EXPECT_NE(run.output.find("Mono path[0] = '" + m_Folder + "/" + c.chosen + "/Managed'"), std::string::npos)
+            << c.chosen << "\n"
+            << run.output;
+        EXPECT_EQ(run.exitCode, 1) << c.chosen;
+        for (const std::string& candidate : c.candidates)
+            remove((m_Folder + "/" + candidate + "/mainData").c_str());
+    }
+}
+
+TEST_F(PlayerStartupTest, AMainDataThatIsNoSerializedFileStopsTheSettingsLoad)
+{
+    MakeDataFolder(m_Bundle + "/Contents/Data");
+    const PlayerRun run = Run();
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #0   "
+                              "i=0\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Failed to initialize engine\n"), std::string::npos);
+    EXPECT_EQ(run.output.find("Initialize engine version"), std::string::npos);
+}
+
+TEST(SampleGameTest, RunsItsScriptUntilTerminated)
+{
+    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 100\n");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const size_t awake = run.output.find("Awake\n");
+    const size_t start = run.output.find("Start\n");
+    const size_t update = run.output.find("Update 1\nUpdate 2\nUpdate 3\n");
+    ASSERT_NE(awake, std::string::npos) << run.output;
+    ASSERT_NE(start, std::string::npos) << run.output;
+    ASSERT_NE(update, std::string::npos) << run.output;
+    EXPECT_LT(awake, start);
+    EXPECT_LT(start, update);
+    EXPECT_EQ(CountOf(run.output, "Initialize engine version: 5.0.0b18 (4f6e03cdd363)\n"), 1u) << run.output;
+}
+} // namespace
