@@ -131,7 +131,11 @@ MonoObject* TransferPPtrToMonoObjectUnChecked(int instanceID, int flags)
     return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
 }
 
-MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass*, void*, int flags)
+MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass* klass, void*, int flags)
 {
-    return TransferPPtrToMonoObjectUnChecked(instanceID, flags);
+    MonoObject* object = TransferPPtrToMonoObjectUnChecked(instanceID, flags);
+    // Stored data may name an object of any class; a typed field never holds one of another.
+    if (object != nullptr && klass != nullptr && !scripting_class_is_subclass_of(scripting_object_get_class(object), klass))
+        return nullptr;
+    return object;
 }

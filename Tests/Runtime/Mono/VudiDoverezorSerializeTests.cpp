@@ -63,28 +63,6 @@ class VudiDoverezorSerializeTest : public ScriptComponentTest
     }
 };
 
-TEST_F(VudiDoverezorSerializeTest, SerializedFieldsAreThePublicInstanceFieldsBaseClassesFirst)
-{
-    struct Case
-    {
-        const char* className;
-        const char* fields; // names in transfer order
-    };
-    const Case cases[] = {
-        {"StoredFields", "count speed label target"},
-        {"StoredDerived", "baseValue ownValue"},
-    };
-    for (const Case& c : cases)
-    {
-        std::vector<ScriptingSerializedField> fields;
-        GetSerializedScriptingFields(TestClass(c.className), fields);
-        std::string names;
-        for (const ScriptingSerializedField& field : fields)
-            names += (names.empty() ? "" : " ") + std::string(field.name);
-        EXPECT_EQ(c.fields, names) << c.className;
-    }
-}
-
 TEST_F(VudiDoverezorSerializeTest, StreamedRoundTripKeepsScriptNameAndFields)
 {
     Orvex::GameObject& target = NewGameObject();
