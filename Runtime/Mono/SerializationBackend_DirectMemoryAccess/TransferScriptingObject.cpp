@@ -6,6 +6,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/LinearCollectionField.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommand.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -497,23 +498,6 @@ void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments, 
 
 // ---- Nested managed objects and callbacks
 
-GeneralMonoObject GetOrCreateObjectStoredInField(const StaticTransferFieldInfo& field, const GeneralMonoObject& owner,
-                                                 bool store)
-{
-    if (owner.m_Data == nullptr)
-        return GeneralMonoObject{true, nullptr, nullptr};
-    MonoObject** slot = reinterpret_cast<MonoObject**>(FieldAddress(owner, field.m_Offset));
-    MonoObject* object = *slot;
-    if (object == nullptr)
-    {
-        object = scripting_object_new(field.m_FieldClass);
-        Scripting::RuntimeObjectInitLogException(object);
-        if (store)
-            *slot = object;
-    }
-    return GeneralMonoObject{true, object, field.m_FieldClass};
-}
-
 GeneralMonoObject ResolveNestedObject(const SerializationCommandArguments& arguments,
                                       const RuntimeSerializationCommandInfo& info)
 {
@@ -527,7 +511,7 @@ GeneralMonoObject ResolveNestedObject(const SerializationCommandArguments& argum
     }
     if (field.m_FieldTypeCode == kTypeValueType)
         return GeneralMonoObject{false, FieldAddress(info.m_Instance, field.m_Offset), field.m_FieldClass};
-    return GetOrCreateObjectStoredInField(field, info.m_Instance, true);
+    return GetOrCreateObjectStoredInField(field.m_Offset, field.m_FieldClass, info.m_Instance, true);
 }
 
 template <class TF>
@@ -562,6 +546,171 @@ void Transfer_ManagedObject(const SerializationCommandArguments& arguments, Runt
         if (field.m_MetaFlags != 0)
             transfer.PopMetaFlag();
     }
+}
+
+// ---- Collections of nested managed objects
+
+struct ArrayOfManagedObjectsTransferer
+{
+    ArrayInfo* m_Array;
+    MonoClass* m_ElementClass;
+    SerializationCommandRange m_Commands; // the element class's commands
+};
+
+// Element i, in place for value types; a null class element gets a constructed object in its slot.
+GeneralMonoObject SetupManagedObjectTransferer(const ArrayOfManagedObjectsTransferer& elements, int index)
+{
+    MonoClass* klass = elements.m_ElementClass;
+    const bool valueType = scripting_class_is_valuetype(klass);
+    const int elementSize = valueType ? scripting_class_array_element_size(klass) : (int)sizeof(MonoObject*);
+    void* slot = scripting_array_element_ptr(elements.m_Array->array, index, elementSize);
+    if (valueType)
+        return GeneralMonoObject{false, slot, klass};
+    MonoObject* object = *static_cast<MonoObject**>(slot);
+    if (object == nullptr)
+    {
+        object = scripting_object_new(klass);
+        Scripting::RuntimeObjectInitLogException(object);
+        Scripting::SetScriptingArrayObjectElementImpl(elements.m_Array->array, index, object);
+    }
+    return GeneralMonoObject{true, object, klass};
+}
+
+void RunElement(const ArrayOfManagedObjectsTransferer& elements, int index, void* transfer)
+{
+    RunNested(elements.m_Commands, SetupManagedObjectTransferer(elements, index), transfer);
+}
+
+// A stored count other than the current one replaces the array; its old elements are not carried over.
+void ResizeManagedArray(ArrayOfManagedObjectsTransferer& elements, int32_t count)
+{
+    if (count == elements.m_Array->count)
+        return;
+    MonoClass* klass = elements.m_ElementClass;
+    elements.m_Array->array = scripting_array_new(klass, scripting_class_array_element_size(klass), (uintptr_t)count);
+    elements.m_Array->count = count;
+}
+
+template <class TF> void TransferManagedObjectArray(ArrayOfManagedObjectsTransferer& elements, TF& transfer)
+{
+    if constexpr (kIsStreamedRead<TF>)
+    {
+        SInt32 count = 0;
+        transfer.TransferBasicData(count);
+        if (transfer.HasFailed())
+            return;
+        // Checked before any array is made: every element takes at least one byte of what is left.
+        CachedReader& reader = transfer.GetCachedReader();
+        if (count < 0 || (UInt64)count > (UInt64)reader.GetBytesLeft())
+        {
+            reader.SetCorrupted();
+            return;
+        }
+        ResizeManagedArray(elements, count);
+        for (int32_t i = 0; i < count && !transfer.HasFailed(); ++i)
+            RunElement(elements, i, &transfer);
+    }
+    else if constexpr (kIsStreamedWrite<TF>)
+    {
+        const SInt32 count = elements.m_Array->count;
+        transfer.TransferBasicData(count);
+        for (int32_t i = 0; i < count; ++i)
+            RunElement(elements, i, &transfer);
+    }
+    else if constexpr (kIsRemap<TF>)
+    {
+        for (int32_t i = 0; i < elements.m_Array->count; ++i)
+            RunElement(elements, i, &transfer);
+    }
+    else if constexpr (kIsSafeRead<TF>)
+    {
+        SInt32 count = 0;
+        // The reader refuses a count the stored bytes cannot hold.
+        if (!transfer.BeginArrayTransfer("Array", "Array", count))
+            return;
+        ResizeManagedArray(elements, count);
+        const char* typeName = scripting_class_get_name(elements.m_ElementClass);
+        for (int32_t i = 0; i < count && !transfer.HasFailed(); ++i)
+        {
+            const GeneralMonoObject element = SetupManagedObjectTransferer(elements, i);
+            // An element the stored data lacks keeps its present values.
+            if (transfer.BeginTransfer("data", typeName, nullptr, true) == SafeBinaryRead::kNotFound)
+                continue;
+            RunNested(elements.m_Commands, element, &transfer);
+            transfer.EndTransfer();
+        }
+        transfer.EndArrayTransfer();
+    }
+}
+
+template <class TF>
+void Transfer_ManagedObject_ArrayElement(const SerializationCommandArguments& arguments,
+                                         RuntimeSerializationCommandInfo& info)
+{
+    TF& transfer = TransferOf<TF>(info);
+    ArrayOfManagedObjectsTransferer elements = {info.m_Array, arguments.m_FieldInfo.m_Class,
+                                                TakeNestedCommands(arguments, info)};
+    const StaticTransferFieldInfo& field = arguments.m_FieldInfo;
+    if constexpr (kIsStreamedRead<TF> || kIsStreamedWrite<TF>)
+        TransferManagedObjectArray(elements, transfer);
+    else if constexpr (kIsSafeRead<TF>)
+    {
+        if (transfer.BeginTransfer(field.m_Name, arguments.m_ElementTypeName, nullptr, true) ==
+            SafeBinaryRead::kNotFound)
+            return;
+        TransferManagedObjectArray(elements, transfer);
+        transfer.EndTransfer();
+    }
+    else if constexpr (kIsProxy<TF>)
+    {
+        // One element template without data: the commands only describe the element's fields.
+        transfer.BeginTransfer(field.m_Name, arguments.m_ElementTypeName, (char*)FieldAddressOf(arguments, info),
+                               field.m_MetaFlags);
+        SInt32 size = 0;
+        transfer.BeginArrayTransfer("Array", "Array", size, kNoTransferMetaFlags);
+        transfer.BeginTransfer("data", "Generic Mono", nullptr, kNoTransferMetaFlags);
+        RunNested(elements.m_Commands, GeneralMonoObject{true, nullptr, nullptr}, &transfer);
+        transfer.EndTransfer();
+        transfer.EndArrayTransfer();
+        transfer.EndTransfer();
+    }
+    else if constexpr (kIsRemap<TF>)
+    {
+        if (field.m_MetaFlags != 0)
+            transfer.PushMetaFlag(field.m_MetaFlags);
+        TransferManagedObjectArray(elements, transfer);
+        if (field.m_MetaFlags != 0)
+            transfer.PopMetaFlag();
+    }
+}
+
+// The command of an array or List<T> field: hands the field's array to the element function and
+// stores it back after reading (and after remapping with write-back).
+template <class TF>
+void TransferField_LinearCollection(const SerializationCommandArguments& arguments,
+                                    RuntimeSerializationCommandInfo& info)
+{
+    const bool hasData = info.m_Instance.m_Data != nullptr;
+    LinearCollectionField collection(info.m_Instance, arguments.m_FieldInfo.m_Field);
+    ArrayInfo array = hasData ? collection.GetArray() : ArrayInfo{nullptr, -1};
+    if constexpr (kIsStreamedWrite<TF> || kIsRemap<TF>)
+    {
+        if (array.count == -1)
+        {
+            MonoClass* klass = arguments.m_FieldInfo.m_Class;
+            array = ArrayInfo{scripting_array_new(klass, scripting_class_array_element_size(klass), 0), 0};
+        }
+    }
+    RuntimeSerializationCommandInfo elementInfo = info;
+    elementInfo.m_Array = &array;
+    arguments.m_ElementCallback(arguments, elementInfo);
+    bool store = false;
+    if constexpr (kIsStreamedRead<TF> || kIsSafeRead<TF>)
+        store = true;
+    else if constexpr (kIsRemap<TF>)
+        store = TransferOf<TF>(info).IsReadingPPtr();
+    if (store && hasData && array.count != -1)
+        collection.SetArray(array);
 }
 
 template <class TF>
@@ -797,14 +946,71 @@ template <class TF> SerializationCommandFunction NumberCommand(int typeCode)
 }
 
 template <class TF>
+void EmitSerializationCommandsForLinearCollectionOfManagedObjectsField(const TransferField_Info& field,
+                                                                       MonoClass* elementClass,
+                                                                       SerializationCommand& command,
+                                                                       SerializationCommandQueueBuilder& builder)
+{
+    if (!CanTransferTypeAsNestedObject(elementClass))
+        return;
+    // A builder of its own: the depth message may appear once more for each such collection.
+    SerializationCommandQueueBuilder nested;
+    const BuildSerializationCommandQueueArgs request = {elementClass, field.m_CommonClasses, field.m_Depth + 1,
+                                                        field.m_Signature};
+    BuildSerializationCommandQueueFor<TF>(request, nested, false);
+    if (field.m_Signature.m_ReferencesOnly != 0 && nested.m_Commands.empty())
+        return;
+    command.m_Arguments.m_ElementCallback = &Transfer_ManagedObject_ArrayElement<TF>;
+    command.m_Arguments.m_NestedCommandCount = (int32_t)nested.m_Commands.size();
+    command.m_Arguments.m_ElementTypeName = scripting_class_get_name(elementClass);
+    builder.Add(command);
+    builder.Add(nested.m_Commands);
+}
+
+// Arrays and lists of nested managed objects; collections of values, strings, references and
+// native classes are left to their element commands, which this build does not have.
+template <class TF>
+void EmitSerializationCommandsForLinearCollectionField(const TransferField_Info& field,
+                                                       SerializationCommandQueueBuilder& builder)
+{
+    const LinearCollectionField collection(GeneralMonoObject{true, nullptr, nullptr}, field.m_Field);
+    MonoClass* elementClass = collection.GetElementClass();
+    if (!collection.IsValid() || elementClass == nullptr)
+        return;
+    const int elementCode = scripting_type_get_type(scripting_class_get_type(elementClass));
+    const CommonScriptingClasses& common = *field.m_CommonClasses;
+    if (elementCode != kTypeValueType && elementCode != kTypeClass)
+        return;
+    if (ValueCommandForClass<TF>(elementClass, common) != nullptr || elementClass == common.animationCurve ||
+        elementClass == common.gradient || elementClass == common.rectOffset || elementClass == common.guiStyle ||
+        (elementCode == kTypeClass && common.orvexEngineObject != nullptr &&
+         scripting_class_is_subclass_of(elementClass, common.orvexEngineObject)))
+        return;
+    if (scripting_class_is_enum(elementClass))
+    {
+        MonoType* base = scripting_class_enum_basetype(elementClass);
+        const int baseCode = base ? scripting_type_get_type(base) : 0;
+        if (baseCode == kTypeI4 || baseCode == kTypeU1)
+            return;
+        ErrorString(Scripting::ErrorMessageForUnsupportedEnumField(field.m_Field));
+    }
+    SerializationCommand command = MakeFieldCommand(field, &TransferField_LinearCollection<TF>, 0);
+    command.m_Arguments.m_FieldInfo.m_Class = elementClass;
+    command.m_Arguments.m_TypeCode = elementCode;
+    EmitSerializationCommandsForLinearCollectionOfManagedObjectsField<TF>(field, elementClass, command, builder);
+}
+
+template <class TF>
 void EmitSerializationCommandsForField(TransferField_Info& field, SerializationCommandQueueBuilder& builder)
 {
     const CommonScriptingClasses& common = *field.m_CommonClasses;
     const bool referencesOnly = field.m_Signature.m_ReferencesOnly != 0;
     MonoClass* klass = field.m_FieldClass;
-    // Arrays and lists are transferred by the collection commands, which this build leaves out.
     if (field.m_TypeCode == kTypeSZArray || IsGenericList(klass))
+    {
+        EmitSerializationCommandsForLinearCollectionField<TF>(field, builder);
         return;
+    }
     if (SerializationCommandFunction number = NumberCommand<TF>(field.m_TypeCode))
     {
         if (!referencesOnly)

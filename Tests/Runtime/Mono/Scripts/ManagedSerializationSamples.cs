@@ -90,7 +90,15 @@ namespace OrvexTests
         public Inner inner;
         public Outer outer;
         public Plain2 plain;
+    }
+
+    public class CollectionHolder : VudiDoverezor
+    {
         public List<Inner> list;
+        public Inner[] items;
+        public Pair[] pairs;
+        public List<List<Inner>> nestedLists;
+        public Inner[][] jagged;
     }
 
     public class NumbersOnly : VudiDoverezor

@@ -524,6 +524,115 @@ TEST_F(TransferScriptingObjectTest, NestedObjectsAreCreatedWhenNullAndTransferre
     EXPECT_EQ(9, readOuter.c);
 }
 
+TEST_F(TransferScriptingObjectTest, CollectionsOfNestedObjectsDescribeThemselvesAsGenericMonoElements)
+{
+    VudiDoverezor& holder = NewComponent("CollectionHolder");
+    TypeTree tree;
+    Tree(holder, tree);
+    // Collections of collections produce nothing.
+    EXPECT_EQ("list items pairs", ChildNames(tree.Root()));
+    struct Case
+    {
+        const char* field;
+        const char* type;
+        const char* elementFields;
+    };
+    const Case cases[] = {
+        {"list", "Inner", "value name target"},
+        {"items", "Inner", "value name target"},
+        {"pairs", "Pair", "a b"},
+    };
+    for (const Case& c : cases)
+    {
+        const TypeTreeIterator field = Child(tree.Root(), c.field);
+        EXPECT_STREQ(c.type, field.Type()) << c.field;
+        const TypeTreeIterator array = Child(field, "Array");
+        ASSERT_FALSE(array.IsNull()) << c.field;
+        EXPECT_EQ(1, array->m_IsArray);
+        EXPECT_EQ("size data", ChildNames(array));
+        const TypeTreeIterator data = Child(array, "data");
+        EXPECT_STREQ("Generic Mono", data.Type());
+        EXPECT_EQ(c.elementFields, ChildNames(data)) << c.field;
+    }
+    // Describing does not fill the fields.
+    EXPECT_EQ(nullptr, Get<MonoObject*>(holder, "list"));
+}
+
+TEST_F(TransferScriptingObjectTest, CollectionsOfNestedObjectsAreReusedWhenTheCountFits)
+{
+    VudiDoverezor& source = NewComponent("CollectionHolder");
+    // A null array is written as count 0 and stays null.
+    dynamic_array<UInt8> empty = Write(source);
+    EXPECT_EQ(12u, empty.size());
+    EXPECT_EQ(nullptr, Get<MonoObject*>(source, "items"));
+
+    MonoClass* innerClass = TestClass("Inner");
+    MonoArray* items = mono_array_new(mono_domain_get(), innerClass, 2);
+    MonoObject* first = mono_object_new(mono_domain_get(), innerClass);
+    mono_runtime_object_init(first);
+    Set<int>(first, "value", 8);
+    mono_array_setref(items, 0, first);
+    Set<MonoArray*>(source, "items", items);
+    // A null slot is filled with a constructed object when written.
+    dynamic_array<UInt8> bytes = Write(source);
+    MonoObject* second = mono_array_get(items, MonoObject*, 1);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(5, Get<int>(second, "value"));
+
+    VudiDoverezor& copy = NewComponent("CollectionHolder");
+    Read<false>(copy, bytes);
+    MonoArray* readItems = Get<MonoArray*>(copy, "items");
+    ASSERT_NE(nullptr, readItems);
+    ASSERT_EQ(2u, mono_array_length(readItems));
+    MonoObject* readFirst = mono_array_get(readItems, MonoObject*, 0);
+    EXPECT_EQ(8, Get<int>(readFirst, "value"));
+    // Null lists read with count 0 still get a list object.
+    MonoObject* list = Get<MonoObject*>(copy, "list");
+    ASSERT_NE(nullptr, list);
+
+    // The same count keeps the array and its elements; the fields are overwritten.
+    Set<int>(readFirst, "value", 1);
+    Read<false>(copy, bytes);
+    EXPECT_EQ(readItems, Get<MonoArray*>(copy, "items"));
+    EXPECT_EQ(readFirst, mono_array_get(readItems, MonoObject*, 0));
+    EXPECT_EQ(8, Get<int>(readFirst, "value"));
+
+    // Through an older tree: an absent collection stays, a stored one of another length replaces it.
+    TypeTree tree;
+    Tree(source, tree);
+    MonoArray* longer = mono_array_new(mono_domain_get(), innerClass, 3);
+    Set<MonoArray*>(copy, "items", longer);
+    tree.AssignNameString(Child(tree.Root(), "pairs"), "former");
+    MonoArray* pairs = Get<MonoArray*>(copy, "pairs");
+    ASSERT_NE(nullptr, pairs); // read before with count 0
+    ASSERT_TRUE(ReadThroughTree(copy, tree, bytes));
+    MonoArray* replaced = Get<MonoArray*>(copy, "items");
+    ASSERT_NE(longer, replaced);
+    ASSERT_EQ(2u, mono_array_length(replaced));
+    EXPECT_EQ(8, Get<int>(mono_array_get(replaced, MonoObject*, 0), "value"));
+    EXPECT_EQ(pairs, Get<MonoArray*>(copy, "pairs"));
+}
+
+TEST_F(TransferScriptingObjectTest, ElementCountsTheDataCannotHoldFailTheRead)
+{
+    VudiDoverezor& holder = NewComponent("CollectionHolder");
+    struct Case
+    {
+        SInt32 count;
+    };
+    const Case cases[] = {{-1}, {0x7FFFFFFF}, {9}};
+    for (const Case& c : cases)
+    {
+        dynamic_array<UInt8> bytes(kMemTempAlloc);
+        bytes.resize_initialized(12, 0);
+        std::memcpy(&bytes[0], &c.count, 4);
+        ConsoleRecording console;
+        const StreamedReadResult read = Read<false>(holder, bytes);
+        EXPECT_TRUE(read.failed) << c.count;
+        EXPECT_EQ(nullptr, Get<MonoObject*>(holder, "items"));
+    }
+}
+
 struct RecordingFunctor : InstanceIDRemapFunctor
 {
     std::vector<int> seen;
