@@ -135,7 +135,10 @@ MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass* klass, void*, in
 {
     MonoObject* object = TransferPPtrToMonoObjectUnChecked(instanceID, flags);
     // Stored data may name an object of any class; a typed field never holds one of another.
-    if (object != nullptr && klass != nullptr && !scripting_class_is_subclass_of(scripting_object_get_class(object), klass))
+    if (object == nullptr || klass == nullptr)
+        return object;
+    MonoClass* objectClass = scripting_object_get_class(object);
+    if (objectClass != klass && !scripting_class_is_subclass_of(objectClass, klass))
         return nullptr;
     return object;
 }

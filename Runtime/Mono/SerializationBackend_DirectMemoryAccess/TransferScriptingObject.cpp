@@ -395,6 +395,31 @@ void ScriptingStringToNative(MonoString* string, std::string& out)
         out.resize(zero);
 }
 
+// Whether a managed string already holds this ASCII text (up to its first zero byte).
+bool ManagedStringEquals(MonoString* string, const std::string& text)
+{
+    if (string == nullptr)
+        return false;
+    const size_t managedLength = (size_t)MonoStringLength(string);
+    const uint16_t* units = MonoStringChars(string);
+    size_t i = 0;
+    for (; i < text.size() && text[i] != '\0'; ++i)
+    {
+        const unsigned char c = (unsigned char)text[i];
+        if (i >= managedLength || c >= 128 || units[i] != c)
+            return false;
+    }
+    return i == managedLength;
+}
+
+// The field receives a managed string of the text; one that already holds it is kept, as managed
+// strings never change (a re-read then allocates nothing).
+void StoreManagedString(MonoString** field, const std::string& text)
+{
+    if (!ManagedStringEquals(*field, text))
+        *field = scripting_string_new(text.c_str());
+}
+
 template <class TF>
 void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
@@ -408,11 +433,27 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
         if constexpr (kIsStreamedRead<TF>)
         {
             transfer.TransferString(text);
-            *field = scripting_string_new(text.c_str());
+            StoreManagedString(field, text);
         }
         else if constexpr (kIsStreamedWrite<TF>)
         {
-            ScriptingStringToNative(*field, text);
+            // Short ASCII text goes straight from the managed characters to the stream.
+            MonoString* string = *field;
+            const int length = string ? MonoStringLength(string) : 0;
+            char buffer[128];
+            if (length <= (int)sizeof(buffer))
+            {
+                const uint16_t* units = string ? MonoStringChars(string) : nullptr;
+                int used = 0;
+                for (; used < length && units[used] != 0 && units[used] < 128; ++used)
+                    buffer[used] = (char)units[used];
+                if (used == length || units[used] == 0)
+                {
+                    transfer.TransferString(buffer, (size_t)used);
+                    return;
+                }
+            }
+            ScriptingStringToNative(string, text);
             transfer.TransferString(text);
         }
         else if constexpr (kIsProxy<TF>)
@@ -435,7 +476,7 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
             transfer.EndTransfer();
             // Found under another type without a converter, the field becomes empty.
             if (transfer.DidReadLastProperty())
-                *field = scripting_string_new(text.c_str());
+                StoreManagedString(field, text);
         }
     }
 }
@@ -1192,15 +1233,16 @@ void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, M
         return;
     const TransferRequestSignature signature = SignatureOf<TransferFunction>();
     bool depthLimitReported = false;
-    const SerializationCommandArray* commands = FindCommandsInCache(cache, signature, depthLimitReported);
-    SerializationCommandQueueBuilder temporary;
-    if (commands == nullptr)
-    {
-        BuildQueue<TransferFunction>(klass, temporary);
-        commands = &temporary.m_Commands;
-    }
     RuntimeSerializationCommandInfo info = {GeneralMonoObject{true, instance, klass}, nullptr, &transfer, nullptr};
-    RunSerializationCommands(commands->begin(), commands->end(), info);
+    if (const SerializationCommandArray* commands = FindCommandsInCache(cache, signature, depthLimitReported))
+    {
+        RunSerializationCommands(commands->begin(), commands->end(), info);
+        return;
+    }
+    // No cache, or an uncached kind: a queue for this call.
+    SerializationCommandQueueBuilder temporary;
+    BuildQueue<TransferFunction>(klass, temporary);
+    RunSerializationCommands(temporary.m_Commands.begin(), temporary.m_Commands.end(), info);
 }
 
 template void TransferScriptingObject(StreamedBinaryRead<false>&, MonoObject*, MonoClass*, const MonoScriptCache*);
