@@ -153,3 +153,22 @@ namespace OrvexTests
         public Transform transformRef;
     }
 }
+
+namespace OrvexTests
+{
+    // What the sample game's script shows at Start: its serialized fields as loaded.
+    public class Showcase : VudiDoverezor
+    {
+        public int score;
+        public string title;
+        public Vector3 spot;
+        public GameObject other;
+        public Pair pair;
+
+        void Start()
+        {
+            Calls.Add("Showcase " + score + " " + title + " " + spot.x + "," + spot.y + "," + spot.z + " " +
+                      (other != null ? other.GetInstanceID().ToString() : "none") + " " + pair.a + "," + pair.b);
+        }
+    }
+}

@@ -633,6 +633,38 @@ TEST_F(TransferScriptingObjectTest, ElementCountsTheDataCannotHoldFailTheRead)
     }
 }
 
+// The main road: a script component written with its fields, loaded onto another game object
+// and started, shows the values it was written with.
+TEST_F(TransferScriptingObjectTest, ALoadedScriptStartsWithItsSerializedFields)
+{
+    Orvex::GameObject& other = NewGameObject();
+    VudiDoverezor& source = NewComponent("Showcase");
+    Set<int>(source, "score", 12);
+    Set<MonoString*>(source, "title", scripting_string_new("hello"));
+    const float spot[3] = {1.0f, 2.5f, -3.0f};
+    mono_field_set_value(source.GetInstance(), Field(source.GetInstance(), "spot"), (void*)spot);
+    Set<MonoObject*>(source, "other", Scripting::ScriptingWrapperFor(&other));
+    const struct
+    {
+        SInt32 a;
+        float b;
+    } pair = {4, 0.5f};
+    mono_field_set_value(source.GetInstance(), Field(source.GetInstance(), "pair"), (void*)&pair);
+    dynamic_array<UInt8> bytes = WriteStreamed<false>(source);
+
+    Orvex::GameObject& holder = NewGameObject();
+    VudiDoverezor& loaded = *static_cast<VudiDoverezor*>(ProduceNew(VudiDoverezor::GetClassIDStatic()));
+    Orvex::GameObject::AddComponentInternal(holder, loaded);
+    // The stored component belongs to the holder (its game object reference comes first).
+    const SInt32 holderID = holder.GetInstanceID();
+    std::memcpy(&bytes[0], &holderID, 4);
+    Take();
+    EXPECT_FALSE(ReadStreamed<false>(loaded, bytes).failed);
+    loaded.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    RunFrame();
+    EXPECT_EQ("Showcase 12 hello 1,2.5,-3 " + std::to_string(other.GetInstanceID()) + " 4,0.5", Take());
+}
+
 struct RecordingFunctor : InstanceIDRemapFunctor
 {
     std::vector<int> seen;
