@@ -82,6 +82,7 @@ Scripts& GetScripts()
     if (scripts.ready)
         return scripts;
     scripts.ready = true;
+    RegisterManagedObjectSerialization();
     MonoClass* klass = mono_class_from_name(
         mono_assembly_get_image(mono_load_assembly_from_any_monopath("OrvexBenchmarkScripts.dll")),
         "OrvexBenchmarks", "MixedFields");

@@ -2,6 +2,7 @@
 
 #include "Runtime/File/File.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -27,6 +28,7 @@ bool SetupOrvexPlayer(int argc, const char** argv)
     s_MonoStarted =
         InitializeMonoFromMain({AppendPathName(dataFolder, "Managed")},
                                AppendPathName(applicationFolder, "Contents/Data/Managed/etc"), argc, argv);
+    RegisterManagedObjectSerialization();
     return true;
 }
 

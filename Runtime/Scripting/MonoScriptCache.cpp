@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
+#include "Runtime/Mono/ScriptSerializationHooks.h"
 #include "Runtime/Mono/ScriptingHostHooks.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -377,7 +377,9 @@ void MonoScriptCache::Release()
     const int left = refCount.fetch_sub(1) - 1;
     if (left == 0)
     {
-        DeleteCachedSerializationData(serializationCache.load());
+        // Queues exist only when the serialization built them, so then its slot is set.
+        if (g_ScriptSerializationHooks.deleteCachedSerializationData != nullptr)
+            g_ScriptSerializationHooks.deleteCachedSerializationData(serializationCache.load());
         if (lock.owns_lock())
             lock.unlock();
         delete this;

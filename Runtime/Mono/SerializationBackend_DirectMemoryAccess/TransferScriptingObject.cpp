@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptSerializationHooks.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/LinearCollectionField.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommand.h"
@@ -1251,3 +1252,15 @@ template void TransferScriptingObject(StreamedBinaryWrite<false>&, MonoObject*, 
 template void TransferScriptingObject(SafeBinaryRead&, MonoObject*, MonoClass*, const MonoScriptCache*);
 template void TransferScriptingObject(ProxyTransfer&, MonoObject*, MonoClass*, const MonoScriptCache*);
 template void TransferScriptingObject(RemapPPtrTransfer&, MonoObject*, MonoClass*, const MonoScriptCache*);
+
+void RegisterManagedObjectSerialization()
+{
+    ScriptSerializationHooks& hooks = g_ScriptSerializationHooks;
+    hooks.streamedRead = &TransferScriptingObject<StreamedBinaryRead<false>>;
+    hooks.streamedReadSwapped = &TransferScriptingObject<StreamedBinaryRead<true>>;
+    hooks.streamedWrite = &TransferScriptingObject<StreamedBinaryWrite<false>>;
+    hooks.safeRead = &TransferScriptingObject<SafeBinaryRead>;
+    hooks.proxy = &TransferScriptingObject<ProxyTransfer>;
+    hooks.remap = &TransferScriptingObject<RemapPPtrTransfer>;
+    hooks.deleteCachedSerializationData = &DeleteCachedSerializationData;
+}

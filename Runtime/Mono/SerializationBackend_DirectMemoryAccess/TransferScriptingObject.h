@@ -33,6 +33,5 @@ const SerializationCommandArray* FindCommandsInCache(const MonoScriptCache* cach
 // Frees a script class's queues; null is allowed.
 void DeleteCachedSerializationData(CachedSerializationData* data);
 
-// The managed value of an engine-object field while script data is read: null for ID 0, for an
-// object that cannot be had, and for one whose class is not klass or derived from it.
-MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass* klass, void* nullWrapper, int flags);
+// Fills the script component's and the script cache's serialization slots.
+void RegisterManagedObjectSerialization();
