@@ -110,7 +110,8 @@ Scripts& GetScripts()
 
 template <class TF> void TransferScript(TF& transfer, VudiDoverezor& behaviour)
 {
-    TransferScriptingObject(transfer, behaviour.GetInstance(), behaviour.GetClass(), behaviour.GetScriptCache());
+    TransferScriptingObject(transfer, behaviour.GetInstance(), behaviour.GetClass(),
+                            behaviour.GetScriptCache());
 }
 
 template <class Body> void Write(dynamic_array<UInt8>& bytes, Body body)
@@ -134,18 +135,22 @@ template <bool kSwap, class Body> void Read(const dynamic_array<UInt8>& bytes, B
 
 void WriteScripts(dynamic_array<UInt8>& bytes, Scripts& scripts)
 {
-    Write(bytes, [&](StreamedBinaryWrite<false>& writer) {
-        for (VudiDoverezor* behaviour : scripts.behaviours)
-            TransferScript(writer, *behaviour);
-    });
+    Write(bytes,
+          [&](StreamedBinaryWrite<false>& writer)
+          {
+              for (VudiDoverezor* behaviour : scripts.behaviours)
+                  TransferScript(writer, *behaviour);
+          });
 }
 
 void WriteNatives(dynamic_array<UInt8>& bytes, Scripts& scripts)
 {
-    Write(bytes, [&](StreamedBinaryWrite<false>& writer) {
-        for (NativeMixedFields& native : scripts.natives)
-            native.Transfer(writer);
-    });
+    Write(bytes,
+          [&](StreamedBinaryWrite<false>& writer)
+          {
+              for (NativeMixedFields& native : scripts.natives)
+                  native.Transfer(writer);
+          });
 }
 
 void BM_WriteScripts(benchmark::State& state)
@@ -175,10 +180,12 @@ template <bool kSwap> void ReadScripts(benchmark::State& state)
     WriteScripts(bytes, scripts);
     for (auto _ : state)
     {
-        Read<kSwap>(bytes, [&](StreamedBinaryRead<kSwap>& reader) {
-            for (VudiDoverezor* behaviour : scripts.behaviours)
-                TransferScript(reader, *behaviour);
-        });
+        Read<kSwap>(bytes,
+                    [&](StreamedBinaryRead<kSwap>& reader)
+                    {
+                        for (VudiDoverezor* behaviour : scripts.behaviours)
+                            TransferScript(reader, *behaviour);
+                    });
     }
     state.SetItemsProcessed(state.iterations() * (int64_t)scripts.behaviours.size());
 }
@@ -192,10 +199,12 @@ void BM_ReadNatives(benchmark::State& state)
     WriteNatives(bytes, scripts);
     for (auto _ : state)
     {
-        Read<false>(bytes, [&](StreamedBinaryRead<false>& reader) {
-            for (NativeMixedFields& native : scripts.natives)
-                native.Transfer(reader);
-        });
+        Read<false>(bytes,
+                    [&](StreamedBinaryRead<false>& reader)
+                    {
+                        for (NativeMixedFields& native : scripts.natives)
+                            native.Transfer(reader);
+                    });
     }
     state.SetItemsProcessed(state.iterations() * (int64_t)scripts.natives.size());
 }

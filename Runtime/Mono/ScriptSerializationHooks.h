@@ -30,11 +30,11 @@ inline ScriptSerializationHooks g_ScriptSerializationHooks = {};
 
 // The serialized fields of instance through transfer, when the serialization is registered.
 #define ORVEX_SCRIPT_SERIALIZATION_ENTRY(Transfer, slot)                                                     \
-    inline void TransferScriptData(Transfer& transfer, MonoObject* instance, MonoClass* klass,             \
-                                   const MonoScriptCache* cache)                                           \
-    {                                                                                                      \
-        if (g_ScriptSerializationHooks.slot != nullptr)                                                    \
-            g_ScriptSerializationHooks.slot(transfer, instance, klass, cache);                             \
+    inline void TransferScriptData(Transfer& transfer, MonoObject* instance, MonoClass* klass,               \
+                                   const MonoScriptCache* cache)                                             \
+    {                                                                                                        \
+        if (g_ScriptSerializationHooks.slot != nullptr)                                                      \
+            g_ScriptSerializationHooks.slot(transfer, instance, klass, cache);                               \
     }
 ORVEX_SCRIPT_SERIALIZATION_ENTRY(StreamedBinaryRead<false>, streamedRead)
 ORVEX_SCRIPT_SERIALIZATION_ENTRY(StreamedBinaryRead<true>, streamedReadSwapped)

@@ -34,11 +34,12 @@ GeneralMonoObject GetOrCreateObjectStoredInField(int offset, MonoClass* klass, c
     return GeneralMonoObject{true, object, klass};
 }
 
-GeneralMonoObject GetOrCreateObjectStoredInField(MonoClassField* field, const GeneralMonoObject& owner, bool store)
+GeneralMonoObject GetOrCreateObjectStoredInField(MonoClassField* field, const GeneralMonoObject& owner,
+                                                 bool store)
 {
     MonoType* type = scripting_field_get_type(field);
-    return GetOrCreateObjectStoredInField(scripting_field_get_offset(field), scripting_class_from_type(type), owner,
-                                          store);
+    return GetOrCreateObjectStoredInField(scripting_field_get_offset(field), scripting_class_from_type(type),
+                                          owner, store);
 }
 
 LinearCollectionField::LinearCollectionField(const GeneralMonoObject& holder, MonoClassField* field)

@@ -14,7 +14,8 @@ struct ArrayInfo
 
 // The object a class-typed field holds, created (its constructor run) when the field is null and
 // the holder has data; stored into the field only when store is set.
-GeneralMonoObject GetOrCreateObjectStoredInField(MonoClassField* field, const GeneralMonoObject& owner, bool store);
+GeneralMonoObject GetOrCreateObjectStoredInField(MonoClassField* field, const GeneralMonoObject& owner,
+                                                 bool store);
 GeneralMonoObject GetOrCreateObjectStoredInField(int offset, MonoClass* klass, const GeneralMonoObject& owner,
                                                  bool store);
 

@@ -33,7 +33,8 @@ enum
 
 inline char* FieldAddress(const GeneralMonoObject& instance, int offset)
 {
-    return static_cast<char*>(instance.m_Data) + offset - (instance.m_IsObject ? 0 : (int)kMonoObjectHeaderSize);
+    return static_cast<char*>(instance.m_Data) + offset -
+           (instance.m_IsObject ? 0 : (int)kMonoObjectHeaderSize);
 }
 
 struct StaticTransferFieldInfo
@@ -81,7 +82,7 @@ struct RuntimeSerializationCommandInfo
 {
     GeneralMonoObject m_Instance;
     SerializationCommandRange* m_Commands;
-    void* m_Transfer;  // the transfer function of the command's instantiation
+    void* m_Transfer;   // the transfer function of the command's instantiation
     ArrayInfo* m_Array; // set only while a collection command runs its element function
 };
 

@@ -106,15 +106,18 @@ const UInt8 kMatrixIndex[] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 
 template <class Tag> struct ValueLayoutOf;
 template <> struct ValueLayoutOf<Vector2Tag>
 {
-    static constexpr FloatValueLayout kLayout = {"Vector2f", 0, kValueNodeMetaFlag, 0, 2, kXY, kIdentityIndex};
+    static constexpr FloatValueLayout kLayout = {"Vector2f", 0,   kValueNodeMetaFlag, 0,
+                                                 2,          kXY, kIdentityIndex};
 };
 template <> struct ValueLayoutOf<Vector3Tag>
 {
-    static constexpr FloatValueLayout kLayout = {"Vector3f", 0, kValueNodeMetaFlag, 0, 3, kXYZW, kIdentityIndex};
+    static constexpr FloatValueLayout kLayout = {"Vector3f", 0,     kValueNodeMetaFlag, 0,
+                                                 3,          kXYZW, kIdentityIndex};
 };
 template <> struct ValueLayoutOf<Vector4Tag>
 {
-    static constexpr FloatValueLayout kLayout = {"Vector4f", 0, kValueNodeMetaFlag, 0, 4, kXYZW, kIdentityIndex};
+    static constexpr FloatValueLayout kLayout = {"Vector4f", 0,     kValueNodeMetaFlag, 0,
+                                                 4,          kXYZW, kIdentityIndex};
 };
 template <> struct ValueLayoutOf<RectTag>
 {
@@ -122,7 +125,8 @@ template <> struct ValueLayoutOf<RectTag>
 };
 template <> struct ValueLayoutOf<QuaternionTag>
 {
-    static constexpr FloatValueLayout kLayout = {"Quaternionf", 0, kValueNodeMetaFlag, 0, 4, kXYZW, kIdentityIndex};
+    static constexpr FloatValueLayout kLayout = {"Quaternionf", 0, kValueNodeMetaFlag, 0, 4, kXYZW,
+                                                 kIdentityIndex};
 };
 template <> struct ValueLayoutOf<Matrix4x4Tag>
 {
@@ -130,8 +134,8 @@ template <> struct ValueLayoutOf<Matrix4x4Tag>
 };
 template <> struct ValueLayoutOf<ColorTag>
 {
-    static constexpr FloatValueLayout kLayout = {"ColorRGBA", 0, kValueNodeMetaFlag, kHideInEditorMask, 4, kRGBA,
-                                                 kIdentityIndex};
+    static constexpr FloatValueLayout kLayout = {"ColorRGBA", 0,     kValueNodeMetaFlag, kHideInEditorMask,
+                                                 4,           kRGBA, kIdentityIndex};
 };
 const FloatValueLayout& Vector3Layout()
 {
@@ -191,7 +195,8 @@ template <> struct TransferKind<RemapPPtrTransfer>
     };
 };
 
-template <class TF> constexpr bool kIsStreamedRead =
+template <class TF>
+constexpr bool kIsStreamedRead =
     std::is_same<TF, StreamedBinaryRead<false>>::value || std::is_same<TF, StreamedBinaryRead<true>>::value;
 template <class TF> constexpr bool kIsStreamedWrite = std::is_same<TF, StreamedBinaryWrite<false>>::value;
 template <class TF> constexpr bool kIsSafeRead = std::is_same<TF, SafeBinaryRead>::value;
@@ -203,7 +208,8 @@ template <class TF> TF& TransferOf(RuntimeSerializationCommandInfo& info)
     return *static_cast<TF*>(info.m_Transfer);
 }
 
-char* FieldAddressOf(const SerializationCommandArguments& arguments, const RuntimeSerializationCommandInfo& info)
+char* FieldAddressOf(const SerializationCommandArguments& arguments,
+                     const RuntimeSerializationCommandInfo& info)
 {
     return FieldAddress(info.m_Instance, arguments.m_FieldInfo.m_Offset);
 }
@@ -237,8 +243,9 @@ template <class T, class TF> void TransferNumber(T& value, const char* name, int
 
 // ---- Value types of floats and words
 
-template <class TF> void TransferFloatValue(const FloatValueLayout& layout, float* data, const char* name,
-                                            int metaFlags, TF& transfer)
+template <class TF>
+void TransferFloatValue(const FloatValueLayout& layout, float* data, const char* name, int metaFlags,
+                        TF& transfer)
 {
     if constexpr (kIsStreamedRead<TF> || kIsStreamedWrite<TF>)
     {
@@ -359,7 +366,8 @@ void Transfer_Builtin(const SerializationCommandArguments& arguments, RuntimeSer
         const char* name = arguments.m_FieldInfo.m_Name;
         const int flags = arguments.m_FieldInfo.m_MetaFlags;
         if constexpr (kIsFloatValue<T>)
-            TransferFloatValue(ValueLayoutOf<T>::kLayout, reinterpret_cast<float*>(address), name, flags, transfer);
+            TransferFloatValue(ValueLayoutOf<T>::kLayout, reinterpret_cast<float*>(address), name, flags,
+                               transfer);
         else if constexpr (std::is_same<T, AABBTag>::value)
             TransferBounds(reinterpret_cast<float*>(address), name, flags, transfer);
         else if constexpr (std::is_same<T, Color32Tag>::value)
@@ -373,7 +381,8 @@ void Transfer_Builtin(const SerializationCommandArguments& arguments, RuntimeSer
 
 // 1- and 2-byte numbers: the stream is aligned to 4 after the value.
 template <class T, class TF>
-void Transfer_Builtin_Align(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+void Transfer_Builtin_Align(const SerializationCommandArguments& arguments,
+                            RuntimeSerializationCommandInfo& info)
 {
     if constexpr (kIsRemap<TF>)
         return;
@@ -467,7 +476,8 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
         else if constexpr (kIsSafeRead<TF>)
         {
             SafeBinaryRead::ConversionFunction* converter = nullptr;
-            const int result = transfer.BeginTransfer(arguments.m_FieldInfo.m_Name, "string", &converter, false);
+            const int result =
+                transfer.BeginTransfer(arguments.m_FieldInfo.m_Name, "string", &converter, false);
             if (result == SafeBinaryRead::kNotFound)
                 return;
             if (result > 0)
@@ -485,7 +495,8 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
 // ---- Engine-object references
 
 template <class TF>
-void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments,
+                                RuntimeSerializationCommandInfo& info)
 {
     TF& transfer = TransferOf<TF>(info);
     MonoObject** field = reinterpret_cast<MonoObject**>(FieldAddressOf(arguments, info));
@@ -514,7 +525,8 @@ void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments, 
     }
     else if constexpr (kIsSafeRead<TF>)
     {
-        if (transfer.BeginTransfer(arguments.m_FieldInfo.m_Name, "PPtr<$>", nullptr, true) == SafeBinaryRead::kNotFound)
+        if (transfer.BeginTransfer(arguments.m_FieldInfo.m_Name, "PPtr<$>", nullptr, true) ==
+            SafeBinaryRead::kNotFound)
             return;
         PPtr<Object> reference;
         transfer.TransferPPtr(reference);
@@ -529,8 +541,9 @@ void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments, 
         if (metaFlags != 0)
             transfer.PushMetaFlag(metaFlags);
         InstanceIDRemapFunctor* functor = transfer.GetGenerateIDFunctor();
-        const int remapped = functor != nullptr ? functor->GenerateInstanceID(instanceID, transfer.GetMetaFlags())
-                                                : instanceID;
+        const int remapped = functor != nullptr
+                                 ? functor->GenerateInstanceID(instanceID, transfer.GetMetaFlags())
+                                 : instanceID;
         if (metaFlags != 0)
             transfer.PopMetaFlag();
         const int kept = transfer.IsReadingPPtr() ? remapped : instanceID;
@@ -557,7 +570,8 @@ GeneralMonoObject ResolveNestedObject(const SerializationCommandArguments& argum
 }
 
 template <class TF>
-void Transfer_ManagedObject(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+void Transfer_ManagedObject(const SerializationCommandArguments& arguments,
+                            RuntimeSerializationCommandInfo& info)
 {
     TF& transfer = TransferOf<TF>(info);
     // Resolved before the reader is asked: a null class field gets its object in every pass.
@@ -568,7 +582,8 @@ void Transfer_ManagedObject(const SerializationCommandArguments& arguments, Runt
         RunNested(commands, nested, &transfer);
     else if constexpr (kIsSafeRead<TF>)
     {
-        if (transfer.BeginTransfer(field.m_Name, field.m_TypeName, nullptr, true) == SafeBinaryRead::kNotFound)
+        if (transfer.BeginTransfer(field.m_Name, field.m_TypeName, nullptr, true) ==
+            SafeBinaryRead::kNotFound)
             return;
         RunNested(commands, nested, &transfer);
         transfer.EndTransfer();
@@ -629,7 +644,8 @@ void ResizeManagedArray(ArrayOfManagedObjectsTransferer& elements, int32_t count
     if (count == elements.m_Array->count)
         return;
     MonoClass* klass = elements.m_ElementClass;
-    elements.m_Array->array = scripting_array_new(klass, scripting_class_array_element_size(klass), (uintptr_t)count);
+    elements.m_Array->array =
+        scripting_array_new(klass, scripting_class_array_element_size(klass), (uintptr_t)count);
     elements.m_Array->count = count;
 }
 
@@ -706,8 +722,8 @@ void Transfer_ManagedObject_ArrayElement(const SerializationCommandArguments& ar
     else if constexpr (kIsProxy<TF>)
     {
         // One element template without data: the commands only describe the element's fields.
-        transfer.BeginTransfer(field.m_Name, arguments.m_ElementTypeName, (char*)FieldAddressOf(arguments, info),
-                               field.m_MetaFlags);
+        transfer.BeginTransfer(field.m_Name, arguments.m_ElementTypeName,
+                               (char*)FieldAddressOf(arguments, info), field.m_MetaFlags);
         SInt32 size = 0;
         transfer.BeginArrayTransfer("Array", "Array", size, kNoTransferMetaFlags);
         transfer.BeginTransfer("data", "Generic Mono", nullptr, kNoTransferMetaFlags);
@@ -816,7 +832,8 @@ bool ShouldTransferField(SerializationCommandQueueBuilder& builder, MonoClass* k
                          TransferField_Info& field, const CommonScriptingClasses& common)
 {
     field.m_MetaFlags = (TransferMetaFlags)kScriptFieldMetaFlag;
-    if ((field.m_Attributes & (kFieldAttributeStatic | kFieldAttributeInitOnly | kFieldAttributeNotSerialized)) != 0)
+    if ((field.m_Attributes &
+         (kFieldAttributeStatic | kFieldAttributeInitOnly | kFieldAttributeNotSerialized)) != 0)
         return false;
     if (field.m_TypeCode == kTypeClass)
     {
@@ -824,12 +841,13 @@ bool ShouldTransferField(SerializationCommandQueueBuilder& builder, MonoClass* k
             (common.multicastDelegate != nullptr &&
              scripting_class_is_subclass_of(field.m_FieldClass, common.multicastDelegate)))
             return false;
-        if (field.m_FieldClass == klass &&
-            !(common.orvexEngineObject != nullptr && scripting_class_is_subclass_of(klass, common.orvexEngineObject)))
+        if (field.m_FieldClass == klass && !(common.orvexEngineObject != nullptr &&
+                                             scripting_class_is_subclass_of(klass, common.orvexEngineObject)))
             return false;
     }
     if (depth >= kMaxSerializationDepth &&
-        (field.m_TypeCode == kTypeClass || field.m_TypeCode == kTypeSZArray || IsGenericList(field.m_FieldClass)))
+        (field.m_TypeCode == kTypeClass || field.m_TypeCode == kTypeSZArray ||
+         IsGenericList(field.m_FieldClass)))
     {
         if (builder.m_DepthLimitReported)
             return false;
@@ -840,10 +858,11 @@ bool ShouldTransferField(SerializationCommandQueueBuilder& builder, MonoClass* k
             MonoScript* script = manager ? manager->GetScriptManager().FindRuntimeScript(klass) : nullptr;
             instanceID = script ? script->GetInstanceID() : 0;
         }
-        DebugStringToFile(Format("Serialization depth limit exceeded at '%s'. There may be an object composition "
-                                 "cycle in one or more of your serialized classes.",
-                                 ClassDisplayName(klass).c_str()),
-                          0, __FILE__, __LINE__, kLogModeError, instanceID);
+        DebugStringToFile(
+            Format("Serialization depth limit exceeded at '%s'. There may be an object composition "
+                   "cycle in one or more of your serialized classes.",
+                   ClassDisplayName(klass).c_str()),
+            0, __FILE__, __LINE__, kLogModeError, instanceID);
         builder.m_DepthLimitReported = true;
         return false;
     }
@@ -856,6 +875,13 @@ bool ShouldTransferField(SerializationCommandQueueBuilder& builder, MonoClass* k
         return true;
     return common.serializeField != nullptr &&
            scripting_field_has_attribute(klass, field.m_Field, common.serializeField);
+}
+
+// The type code of an enum's underlying type (4 to 11).
+int EnumBaseTypeCode(MonoClass* enumClass)
+{
+    MonoType* base = scripting_class_enum_basetype(enumClass);
+    return base ? scripting_type_get_type(base) : 0;
 }
 
 bool CanTransferTypeAsNestedObject(MonoClass* klass)
@@ -913,8 +939,8 @@ void EmitSerializationCommandsForManagedObjectField(const TransferField_Info& fi
         return;
     SerializationCommandQueueBuilder nested;
     nested.m_DepthLimitReported = builder.m_DepthLimitReported;
-    const BuildSerializationCommandQueueArgs request = {field.m_FieldClass, field.m_CommonClasses, field.m_Depth + 1,
-                                                        field.m_Signature};
+    const BuildSerializationCommandQueueArgs request = {field.m_FieldClass, field.m_CommonClasses,
+                                                        field.m_Depth + 1, field.m_Signature};
     BuildSerializationCommandQueueFor<TF>(request, nested, false);
     if (field.m_Signature.m_ReferencesOnly != 0 && nested.m_Commands.empty())
         return;
@@ -927,7 +953,8 @@ void EmitSerializationCommandsForManagedObjectField(const TransferField_Info& fi
 }
 
 // The single-value command of a class field's declared class, or null.
-template <class TF> SerializationCommandFunction ValueCommandForClass(MonoClass* klass, const CommonScriptingClasses& c)
+template <class TF>
+SerializationCommandFunction ValueCommandForClass(MonoClass* klass, const CommonScriptingClasses& c)
 {
     if (klass == nullptr)
         return nullptr;
@@ -988,17 +1015,16 @@ template <class TF> SerializationCommandFunction NumberCommand(int typeCode)
 }
 
 template <class TF>
-void EmitSerializationCommandsForLinearCollectionOfManagedObjectsField(const TransferField_Info& field,
-                                                                       MonoClass* elementClass,
-                                                                       SerializationCommand& command,
-                                                                       SerializationCommandQueueBuilder& builder)
+void EmitSerializationCommandsForLinearCollectionOfManagedObjectsField(
+    const TransferField_Info& field, MonoClass* elementClass, SerializationCommand& command,
+    SerializationCommandQueueBuilder& builder)
 {
     if (!CanTransferTypeAsNestedObject(elementClass))
         return;
     // A builder of its own: the depth message may appear once more for each such collection.
     SerializationCommandQueueBuilder nested;
-    const BuildSerializationCommandQueueArgs request = {elementClass, field.m_CommonClasses, field.m_Depth + 1,
-                                                        field.m_Signature};
+    const BuildSerializationCommandQueueArgs request = {elementClass, field.m_CommonClasses,
+                                                        field.m_Depth + 1, field.m_Signature};
     BuildSerializationCommandQueueFor<TF>(request, nested, false);
     if (field.m_Signature.m_ReferencesOnly != 0 && nested.m_Commands.empty())
         return;
@@ -1024,14 +1050,14 @@ void EmitSerializationCommandsForLinearCollectionField(const TransferField_Info&
     if (elementCode != kTypeValueType && elementCode != kTypeClass)
         return;
     if (ValueCommandForClass<TF>(elementClass, common) != nullptr || elementClass == common.animationCurve ||
-        elementClass == common.gradient || elementClass == common.rectOffset || elementClass == common.guiStyle ||
+        elementClass == common.gradient || elementClass == common.rectOffset ||
+        elementClass == common.guiStyle ||
         (elementCode == kTypeClass && common.orvexEngineObject != nullptr &&
          scripting_class_is_subclass_of(elementClass, common.orvexEngineObject)))
         return;
     if (scripting_class_is_enum(elementClass))
     {
-        MonoType* base = scripting_class_enum_basetype(elementClass);
-        const int baseCode = base ? scripting_type_get_type(base) : 0;
+        const int baseCode = EnumBaseTypeCode(elementClass);
         if (baseCode == kTypeI4 || baseCode == kTypeU1)
             return;
         ErrorString(Scripting::ErrorMessageForUnsupportedEnumField(field.m_Field));
@@ -1039,7 +1065,8 @@ void EmitSerializationCommandsForLinearCollectionField(const TransferField_Info&
     SerializationCommand command = MakeFieldCommand(field, &TransferField_LinearCollection<TF>, 0);
     command.m_Arguments.m_FieldInfo.m_Class = elementClass;
     command.m_Arguments.m_TypeCode = elementCode;
-    EmitSerializationCommandsForLinearCollectionOfManagedObjectsField<TF>(field, elementClass, command, builder);
+    EmitSerializationCommandsForLinearCollectionOfManagedObjectsField<TF>(field, elementClass, command,
+                                                                          builder);
 }
 
 template <class TF>
@@ -1072,13 +1099,14 @@ void EmitSerializationCommandsForField(TransferField_Info& field, SerializationC
     }
     if (klass != nullptr && scripting_class_is_enum(klass))
     {
-        MonoType* base = scripting_class_enum_basetype(klass);
-        const int baseCode = base ? scripting_type_get_type(base) : 0;
+        const int baseCode = EnumBaseTypeCode(klass);
         if (baseCode == kTypeI4 || baseCode == kTypeU1)
         {
             if (!referencesOnly)
-                builder.Add(MakeFieldCommand(
-                    field, baseCode == kTypeI4 ? &Transfer_Builtin<SInt32, TF> : &Transfer_Builtin_Align<UInt8, TF>, 0));
+                builder.Add(MakeFieldCommand(field,
+                                             baseCode == kTypeI4 ? &Transfer_Builtin<SInt32, TF>
+                                                                 : &Transfer_Builtin_Align<UInt8, TF>,
+                                             0));
             return;
         }
         ErrorString(Scripting::ErrorMessageForUnsupportedEnumField(field.m_Field));
@@ -1111,8 +1139,9 @@ void BuildSerializationCommandQueueFor(const BuildSerializationCommandQueueArgs&
                                        SerializationCommandQueueBuilder& builder, bool baseClass)
 {
     const CommonScriptingClasses& common = *request.m_CommonClasses;
-    const bool receivesCallbacks = !baseClass && common.iSerializationCallbackReceiver != nullptr &&
-                                   scripting_class_is_subclass_of(request.m_Class, common.iSerializationCallbackReceiver);
+    const bool receivesCallbacks =
+        !baseClass && common.iSerializationCallbackReceiver != nullptr &&
+        scripting_class_is_subclass_of(request.m_Class, common.iSerializationCallbackReceiver);
     if (receivesCallbacks)
     {
         const ScriptingMethodMono before = ResolveCallback(request.m_Class, common.onBeforeSerialize);
@@ -1167,11 +1196,13 @@ template <class TF> void BuildQueue(MonoClass* klass, SerializationCommandQueueB
     ScriptingManager* manager = GetScriptingManagerPtr();
     if (manager == nullptr || klass == nullptr)
         return;
-    const BuildSerializationCommandQueueArgs request = {klass, &manager->GetCommonClasses(), 0, SignatureOf<TF>()};
+    const BuildSerializationCommandQueueArgs request = {klass, &manager->GetCommonClasses(), 0,
+                                                        SignatureOf<TF>()};
     BuildSerializationCommandQueueFor<TF>(request, builder, false);
 }
 
-template <class TF> void AddCachedQueue(CachedSerializationData& data, MonoClass* klass, bool& depthLimitReported)
+template <class TF>
+void AddCachedQueue(CachedSerializationData& data, MonoClass* klass, bool& depthLimitReported)
 {
     SerializationCommandQueueBuilder builder;
     builder.m_DepthLimitReported = depthLimitReported;
@@ -1213,7 +1244,8 @@ const SerializationCommandArray* FindCommandsInCache(const MonoScriptCache* cach
     for (int i = 0; i < data->m_EntryCount; ++i)
     {
         const CachedSerializationData::Entry& entry = data->m_Entries[i];
-        if (entry.m_Signature.m_Kind == signature.m_Kind && entry.m_Signature.m_ReferencesOnly == signature.m_ReferencesOnly)
+        if (entry.m_Signature.m_Kind == signature.m_Kind &&
+            entry.m_Signature.m_ReferencesOnly == signature.m_ReferencesOnly)
             return &entry.m_Commands;
     }
     return nullptr;
@@ -1234,7 +1266,8 @@ void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, M
         return;
     const TransferRequestSignature signature = SignatureOf<TransferFunction>();
     bool depthLimitReported = false;
-    RuntimeSerializationCommandInfo info = {GeneralMonoObject{true, instance, klass}, nullptr, &transfer, nullptr};
+    RuntimeSerializationCommandInfo info = {GeneralMonoObject{true, instance, klass}, nullptr, &transfer,
+                                            nullptr};
     if (const SerializationCommandArray* commands = FindCommandsInCache(cache, signature, depthLimitReported))
     {
         RunSerializationCommands(commands->begin(), commands->end(), info);
@@ -1246,9 +1279,12 @@ void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, M
     RunSerializationCommands(temporary.m_Commands.begin(), temporary.m_Commands.end(), info);
 }
 
-template void TransferScriptingObject(StreamedBinaryRead<false>&, MonoObject*, MonoClass*, const MonoScriptCache*);
-template void TransferScriptingObject(StreamedBinaryRead<true>&, MonoObject*, MonoClass*, const MonoScriptCache*);
-template void TransferScriptingObject(StreamedBinaryWrite<false>&, MonoObject*, MonoClass*, const MonoScriptCache*);
+template void TransferScriptingObject(StreamedBinaryRead<false>&, MonoObject*, MonoClass*,
+                                      const MonoScriptCache*);
+template void TransferScriptingObject(StreamedBinaryRead<true>&, MonoObject*, MonoClass*,
+                                      const MonoScriptCache*);
+template void TransferScriptingObject(StreamedBinaryWrite<false>&, MonoObject*, MonoClass*,
+                                      const MonoScriptCache*);
 template void TransferScriptingObject(SafeBinaryRead&, MonoObject*, MonoClass*, const MonoScriptCache*);
 template void TransferScriptingObject(ProxyTransfer&, MonoObject*, MonoClass*, const MonoScriptCache*);
 template void TransferScriptingObject(RemapPPtrTransfer&, MonoObject*, MonoClass*, const MonoScriptCache*);

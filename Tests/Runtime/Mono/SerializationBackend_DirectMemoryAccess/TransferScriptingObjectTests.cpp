@@ -39,7 +39,8 @@ class TransferScriptingObjectTest : public ScriptComponentTest
   protected:
     static VudiDoverezor& NewComponent(const char* className)
     {
-        VudiDoverezor& behaviour = *static_cast<VudiDoverezor*>(ProduceNew(VudiDoverezor::GetClassIDStatic()));
+        VudiDoverezor& behaviour =
+            *static_cast<VudiDoverezor*>(ProduceNew(VudiDoverezor::GetClassIDStatic()));
         behaviour.SetScript(PPtr<MonoScript>(Script(className)));
         return behaviour;
     }
@@ -60,7 +61,10 @@ class TransferScriptingObjectTest : public ScriptComponentTest
         else
             mono_field_set_value(object, Field(object, name), &value);
     }
-    template <class T> static T Get(VudiDoverezor& b, const char* name) { return Get<T>(b.GetInstance(), name); }
+    template <class T> static T Get(VudiDoverezor& b, const char* name)
+    {
+        return Get<T>(b.GetInstance(), name);
+    }
     template <class T> static void Set(VudiDoverezor& b, const char* name, T value)
     {
         Set<T>(b.GetInstance(), name, value);
@@ -162,7 +166,8 @@ struct ValueKindsLayout
     int count;
 };
 const ValueKindsLayout kValueKindsLayout[] = {
-    {0, 2, 1}, {4, 2, 1}, {8, 8, 1}, {16, 0, 1}, {20, 4, 16}, {84, 4, 1}, {88, 4, 3}, {100, 4, 1}, {104, 4, 1},
+    {0, 2, 1},  {4, 2, 1},  {8, 8, 1},   {16, 0, 1},  {20, 4, 16},
+    {84, 4, 1}, {88, 4, 3}, {100, 4, 1}, {104, 4, 1},
 };
 
 TEST_F(TransferScriptingObjectTest, ValueTypesRoundTripAndTheSwappingReaderReversesAllButColours)
@@ -285,7 +290,8 @@ TEST_F(TransferScriptingObjectTest, FieldSelectionFollowsAccessAttributesAndKind
         const char* fields; // serialized, in order
     };
     const Case cases[] = {
-        // private, readonly, not-serialized, static, const, delegate, array and System.Object fields are left out
+        // private, readonly, not-serialized, static, const, delegate, array and System.Object fields are left
+        // out
         {"SelectedFields", "shown marked other byteKind intKind"},
         {"PrivateFields", "secret"},
         {"StoredFields", "count speed label target"},
@@ -308,8 +314,9 @@ TEST_F(TransferScriptingObjectTest, FieldSelectionFollowsAccessAttributesAndKind
     }
     bool reported = false;
     for (const std::string& text : console.Texts())
-        reported |= text.find("Unsupported enum type 'OrvexTests.ShortKind' used for field 'shortKind' in class "
-                              "'SelectedFields'") != std::string::npos;
+        reported |=
+            text.find("Unsupported enum type 'OrvexTests.ShortKind' used for field 'shortKind' in class "
+                      "'SelectedFields'") != std::string::npos;
     EXPECT_TRUE(reported);
 }
 
@@ -318,12 +325,12 @@ TEST_F(TransferScriptingObjectTest, OlderTreesKeepOrConvertWhatTheyCannotReadAsS
     enum Change
     {
         kNone,
-        kRenameCount,     // "count" absent: keeps the constructor's value
-        kCountAsFloat,    // an int stored as "float": no converter, unchanged
-        kRatioAsInt,      // a float stored as "int" 7: converted
+        kRenameCount,      // "count" absent: keeps the constructor's value
+        kCountAsFloat,     // an int stored as "float": no converter, unchanged
+        kRatioAsInt,       // a float stored as "int" 7: converted
         kPositionWithoutZ, // "z" absent: kept
-        kMaskVersion1,    // "BitField" version 1 with 0x20: upper half set
-        kMaskVersion1Low, // version 1 with 0x10: as stored
+        kMaskVersion1,     // "BitField" version 1 with 0x20: upper half set
+        kMaskVersion1Low,  // version 1 with 0x10: as stored
     };
     struct Case
     {
@@ -412,12 +419,14 @@ TEST_F(TransferScriptingObjectTest, TheCacheIsBuiltOncePublishedOnceAndKeyedByBo
     const TransferRequestSignature read = {kTransferRequestStreamedRead, 0};
     const SerializationCommandArray* results[2] = {};
     MonoDomain* domain = scripting_domain_get();
-    std::thread other([&] {
-        MonoThread* attached = scripting_thread_attach(domain);
-        bool flag = false;
-        results[1] = FindCommandsInCache(&fresh, read, flag);
-        scripting_thread_detach(attached);
-    });
+    std::thread other(
+        [&]
+        {
+            MonoThread* attached = scripting_thread_attach(domain);
+            bool flag = false;
+            results[1] = FindCommandsInCache(&fresh, read, flag);
+            scripting_thread_detach(attached);
+        });
     bool flag = false;
     results[0] = FindCommandsInCache(&fresh, read, flag);
     other.join();
@@ -427,7 +436,8 @@ TEST_F(TransferScriptingObjectTest, TheCacheIsBuiltOncePublishedOnceAndKeyedByBo
     EXPECT_EQ(results[0]->size(), results[0]->capacity());
     EXPECT_EQ(5, fresh.serializationCache.load()->m_EntryCount);
 
-    const TransferRequestSignature uncached[] = {{kTransferRequestStreamedReadSwapped, 0}, {kTransferRequestRemapPPtr, 0}};
+    const TransferRequestSignature uncached[] = {{kTransferRequestStreamedReadSwapped, 0},
+                                                 {kTransferRequestRemapPPtr, 0}};
     for (const TransferRequestSignature& signature : uncached)
         EXPECT_EQ(nullptr, FindCommandsInCache(&fresh, signature, flag)) << (int)signature.m_Kind;
     const TransferRequestSignature remap = {kTransferRequestRemapPPtr, 1};
@@ -453,8 +463,9 @@ TEST_F(TransferScriptingObjectTest, DepthLimitIsReportedOncePerChainAndEndsTheCy
     EXPECT_TRUE(flag);
     int reports = 0;
     for (const ConsoleRecording::Entry& entry : ConsoleRecording::s_Entries)
-        if (entry.text.find("Serialization depth limit exceeded at 'OrvexTests::Pong'. There may be an object "
-                            "composition cycle in one or more of your serialized classes.") != std::string::npos)
+        if (entry.text.find(
+                "Serialization depth limit exceeded at 'OrvexTests::Pong'. There may be an object "
+                "composition cycle in one or more of your serialized classes.") != std::string::npos)
             ++reports;
     EXPECT_EQ(1, reports);
     // ping (depth 1), pong (2), … ping at depth 8 keeps only its number.
@@ -695,7 +706,8 @@ TEST_F(TransferScriptingObjectTest, RemappingVisitsOnlyReferencesAndWritesBackWh
         data.Transfer(remap);
         ASSERT_EQ(1u, functor.seen.size());
         EXPECT_EQ(writeBack ? other.GetInstanceID() : target.GetInstanceID(), functor.seen[0]);
-        EXPECT_EQ(Scripting::ScriptingWrapperFor(writeBack ? &other : &target), Get<MonoObject*>(inner, "target"));
+        EXPECT_EQ(Scripting::ScriptingWrapperFor(writeBack ? &other : &target),
+                  Get<MonoObject*>(inner, "target"));
         Set<MonoObject*>(inner, "target", Scripting::ScriptingWrapperFor(&other));
     }
 
@@ -716,7 +728,8 @@ TEST_F(TransferScriptingObjectTest, ReferencesToObjectsOfAnotherClassReadAsNull)
     bytes.resize_initialized(12, 0);
     const SInt32 id = gameObject.GetInstanceID();
     std::memcpy(&bytes[0], &id, 4);
-    Set<MonoObject*>(holder, "transformRef", Scripting::ScriptingWrapperFor(&*gameObject.QueryComponent<Transform>()));
+    Set<MonoObject*>(holder, "transformRef",
+                     Scripting::ScriptingWrapperFor(&*gameObject.QueryComponent<Transform>()));
     Read<false>(holder, bytes);
     EXPECT_EQ(nullptr, Get<MonoObject*>(holder, "transformRef"));
 
@@ -752,7 +765,8 @@ TEST_F(TransferScriptingObjectTest, CallbacksRunWhereTheTransferFunctionCallsFor
         RemapPPtrTransfer remap(0, writeBack != 0);
         ScriptData data{&copy};
         data.Transfer(remap);
-        EXPECT_EQ(writeBack ? "before:100 nested-before:0 nested-after:0 after:100" : "before:100 nested-before:0",
+        EXPECT_EQ(writeBack ? "before:100 nested-before:0 nested-after:0 after:100"
+                            : "before:100 nested-before:0",
                   Take());
     }
 
