@@ -271,6 +271,13 @@ TEST_F(TransferScriptingObjectTest, TypeTreeNodesCarryTheNativeTypesAndFlags)
         EXPECT_EQ(c.children, ChildNames(node)) << c.field;
     }
 
+    // A class name too long for the reference's type string is cut to what the buffer holds.
+    const std::string longName = "LongNamed" + std::string(121, 'X');
+    VudiDoverezor& longNamed = NewComponent(longName.c_str());
+    TypeTree longTree;
+    Tree(longNamed, longTree);
+    EXPECT_EQ("PPtr<$" + longName.substr(0, 120) + ">", Child(longTree.Root(), "self").Type());
+
     VudiDoverezor& holder = NewComponent("NestedHolder");
     TypeTree tree;
     Tree(holder, tree);
