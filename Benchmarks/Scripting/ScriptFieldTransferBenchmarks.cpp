@@ -2,7 +2,8 @@
 // numbers, a string, a Vector3, a reference and a nested struct) through the script class's cached
 // command queues (Orvex), beside the same values in a C++ struct with a templated Transfer through
 // the same writer and reader (Native), and the uncached byte-swapping read (Swapped) that builds
-// its queue for every object.
+// its queue for every object. NativeScattered is the native floor with each record allocated on its own
+// between the components, for the share of the gap that is memory layout.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -19,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,8 @@ struct Scripts
 {
     std::vector<VudiDoverezor*> behaviours;
     std::vector<NativeMixedFields> natives;
+    // The same records one allocation each, made between the components: memory as scattered as theirs.
+    std::vector<std::unique_ptr<NativeMixedFields>> scattered;
     bool ready = false;
 };
 
@@ -104,6 +108,7 @@ Scripts& GetScripts()
         NativeMixedFields native;
         native.target = PPtr<Object>(target.GetInstanceID());
         scripts.natives.push_back(native);
+        scripts.scattered.emplace_back(new NativeMixedFields(native));
     }
     return scripts;
 }
@@ -209,4 +214,39 @@ void BM_ReadNatives(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (int64_t)scripts.natives.size());
 }
 BENCHMARK(BM_ReadNatives)->Name("ScriptFieldsRead/Native")->Unit(benchmark::kMicrosecond);
+
+void BM_ReadScattered(benchmark::State& state)
+{
+    Scripts& scripts = GetScripts();
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    WriteNatives(bytes, scripts);
+    for (auto _ : state)
+    {
+        Read<false>(bytes,
+                    [&](StreamedBinaryRead<false>& reader)
+                    {
+                        for (std::unique_ptr<NativeMixedFields>& native : scripts.scattered)
+                            native->Transfer(reader);
+                    });
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)scripts.scattered.size());
+}
+BENCHMARK(BM_ReadScattered)->Name("ScriptFieldsRead/NativeScattered")->Unit(benchmark::kMicrosecond);
+
+void BM_WriteScattered(benchmark::State& state)
+{
+    Scripts& scripts = GetScripts();
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    for (auto _ : state)
+    {
+        Write(bytes,
+              [&](StreamedBinaryWrite<false>& writer)
+              {
+                  for (std::unique_ptr<NativeMixedFields>& native : scripts.scattered)
+                      native->Transfer(writer);
+              });
+    }
+    state.SetItemsProcessed(state.iterations() * (int64_t)scripts.scattered.size());
+}
+BENCHMARK(BM_WriteScattered)->Name("ScriptFieldsWrite/NativeScattered")->Unit(benchmark::kMicrosecond);
 } // namespace
