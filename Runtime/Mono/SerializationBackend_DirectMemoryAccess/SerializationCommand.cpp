@@ -32,21 +32,6 @@ CachedSerializationData::CachedSerializationData()
     }
 }
 
-void RunSerializationCommands(const SerializationCommand* first, const SerializationCommand* end,
-                              RuntimeSerializationCommandInfo& info)
-{
-    SerializationCommandRange range = {first, first, end};
-    SerializationCommandRange* outer = info.m_Commands;
-    info.m_Commands = &range;
-    while (range.m_Next != range.m_End)
-    {
-        const SerializationCommand* command = range.m_Next;
-        range.m_Next = command + 1;
-        command->m_Callback(command->m_Arguments, info);
-    }
-    info.m_Commands = outer;
-}
-
 char* CalculateMonoPPtrTypeString(char* buffer, MonoClass* klass)
 {
     const char* name = klass != nullptr ? scripting_class_get_name(klass) : "";

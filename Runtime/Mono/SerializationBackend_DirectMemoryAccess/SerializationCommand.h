@@ -136,8 +136,20 @@ struct CachedSerializationData
 
 // Runs commands [first, end) with the run information's instance and transfer; each command may
 // move the cursor past the commands it owns.
-void RunSerializationCommands(const SerializationCommand* first, const SerializationCommand* end,
-                              RuntimeSerializationCommandInfo& info);
+inline void RunSerializationCommands(const SerializationCommand* first, const SerializationCommand* end,
+                                     RuntimeSerializationCommandInfo& info)
+{
+    SerializationCommandRange range = {first, first, end};
+    SerializationCommandRange* outer = info.m_Commands;
+    info.m_Commands = &range;
+    while (range.m_Next != range.m_End)
+    {
+        const SerializationCommand* command = range.m_Next;
+        range.m_Next = command + 1;
+        command->m_Callback(command->m_Arguments, info);
+    }
+    info.m_Commands = outer;
+}
 
 // "PPtr<$" + the class name + ">" in a buffer of kMonoPPtrTypeStringSize; a name too long for it is cut.
 enum
