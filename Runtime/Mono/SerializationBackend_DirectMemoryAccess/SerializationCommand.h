@@ -45,7 +45,8 @@ struct StaticTransferFieldInfo
     MonoClass* m_FieldClass;
     int32_t m_FieldTypeCode;
     int32_t m_Offset; // as the runtime reports it, header included
-    TransferMetaFlags m_MetaFlags;
+    // TransferMetaFlags as a plain word: the script flags (0x2000000) lie outside the enum's range.
+    int32_t m_MetaFlags;
     MonoClass* m_Class; // the element class for a collection field
 };
 

@@ -810,7 +810,7 @@ struct TransferField_Info
     int32_t m_Attributes;
     const char* m_Name;
     TransferRequestSignature m_Signature;
-    TransferMetaFlags m_MetaFlags;
+    int32_t m_MetaFlags; // TransferMetaFlags bits
     int32_t m_Depth;
     const CommonScriptingClasses* m_CommonClasses;
 };
@@ -831,7 +831,7 @@ std::string ClassDisplayName(MonoClass* klass)
 bool ShouldTransferField(SerializationCommandQueueBuilder& builder, MonoClass* klass, int depth,
                          TransferField_Info& field, const CommonScriptingClasses& common)
 {
-    field.m_MetaFlags = (TransferMetaFlags)kScriptFieldMetaFlag;
+    field.m_MetaFlags = kScriptFieldMetaFlag;
     if ((field.m_Attributes &
          (kFieldAttributeStatic | kFieldAttributeInitOnly | kFieldAttributeNotSerialized)) != 0)
         return false;
@@ -909,7 +909,7 @@ SerializationCommand MakeFieldCommand(const TransferField_Info& field, Serializa
     info.m_FieldClass = field.m_FieldClass;
     info.m_FieldTypeCode = field.m_TypeCode;
     info.m_Offset = scripting_field_get_offset(field.m_Field);
-    info.m_MetaFlags = (TransferMetaFlags)((int)field.m_MetaFlags | extraMetaFlags);
+    info.m_MetaFlags = field.m_MetaFlags | extraMetaFlags;
     info.m_Class = field.m_FieldClass;
     command.m_Arguments.m_TypeCode = field.m_TypeCode;
     return command;
@@ -1170,7 +1170,7 @@ void BuildSerializationCommandQueueFor(const BuildSerializationCommandQueueArgs&
         field.m_Attributes = (int32_t)scripting_field_get_flags(monoField);
         field.m_Name = scripting_field_get_name(monoField);
         field.m_Signature = request.m_Signature;
-        field.m_MetaFlags = kNoTransferMetaFlags;
+        field.m_MetaFlags = 0;
         field.m_Depth = request.m_Depth;
         field.m_CommonClasses = request.m_CommonClasses;
         if (ShouldTransferField(builder, request.m_Class, request.m_Depth, field, common))
