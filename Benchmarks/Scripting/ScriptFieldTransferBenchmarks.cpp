@@ -148,13 +148,22 @@ void WriteScripts(dynamic_array<UInt8>& bytes, Scripts& scripts)
           });
 }
 
-void WriteNatives(dynamic_array<UInt8>& bytes, Scripts& scripts)
+NativeMixedFields& RecordOf(NativeMixedFields& record)
+{
+    return record;
+}
+NativeMixedFields& RecordOf(std::unique_ptr<NativeMixedFields>& record)
+{
+    return *record;
+}
+
+template <class Records> void WriteNatives(dynamic_array<UInt8>& bytes, Records& records)
 {
     Write(bytes,
           [&](StreamedBinaryWrite<false>& writer)
           {
-              for (NativeMixedFields& native : scripts.natives)
-                  native.Transfer(writer);
+              for (auto& record : records)
+                  RecordOf(record).Transfer(writer);
           });
 }
 
@@ -168,15 +177,22 @@ void BM_WriteScripts(benchmark::State& state)
 }
 BENCHMARK(BM_WriteScripts)->Name("ScriptFieldsWrite/Orvex")->Unit(benchmark::kMicrosecond);
 
-void BM_WriteNatives(benchmark::State& state)
+template <class Records, Records Scripts::*kRecords> void WriteNativeRecords(benchmark::State& state)
 {
-    Scripts& scripts = GetScripts();
+    Records& records = GetScripts().*kRecords;
     dynamic_array<UInt8> bytes(kMemTempAlloc);
     for (auto _ : state)
-        WriteNatives(bytes, scripts);
-    state.SetItemsProcessed(state.iterations() * (int64_t)scripts.natives.size());
+        WriteNatives(bytes, records);
+    state.SetItemsProcessed(state.iterations() * (int64_t)records.size());
 }
-BENCHMARK(BM_WriteNatives)->Name("ScriptFieldsWrite/Native")->Unit(benchmark::kMicrosecond);
+typedef std::vector<NativeMixedFields> ContiguousRecords;
+typedef std::vector<std::unique_ptr<NativeMixedFields>> ScatteredRecords;
+BENCHMARK_TEMPLATE(WriteNativeRecords, ContiguousRecords, &Scripts::natives)
+    ->Name("ScriptFieldsWrite/Native")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(WriteNativeRecords, ScatteredRecords, &Scripts::scattered)
+    ->Name("ScriptFieldsWrite/NativeScattered")
+    ->Unit(benchmark::kMicrosecond);
 
 template <bool kSwap> void ReadScripts(benchmark::State& state)
 {
@@ -197,56 +213,27 @@ template <bool kSwap> void ReadScripts(benchmark::State& state)
 BENCHMARK_TEMPLATE(ReadScripts, false)->Name("ScriptFieldsRead/Orvex")->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(ReadScripts, true)->Name("ScriptFieldsRead/Swapped")->Unit(benchmark::kMicrosecond);
 
-void BM_ReadNatives(benchmark::State& state)
+template <class Records, Records Scripts::*kRecords> void ReadNativeRecords(benchmark::State& state)
 {
     Scripts& scripts = GetScripts();
+    Records& records = scripts.*kRecords;
     dynamic_array<UInt8> bytes(kMemTempAlloc);
-    WriteNatives(bytes, scripts);
+    WriteNatives(bytes, records);
     for (auto _ : state)
     {
         Read<false>(bytes,
                     [&](StreamedBinaryRead<false>& reader)
                     {
-                        for (NativeMixedFields& native : scripts.natives)
-                            native.Transfer(reader);
+                        for (auto& record : records)
+                            RecordOf(record).Transfer(reader);
                     });
     }
-    state.SetItemsProcessed(state.iterations() * (int64_t)scripts.natives.size());
+    state.SetItemsProcessed(state.iterations() * (int64_t)records.size());
 }
-BENCHMARK(BM_ReadNatives)->Name("ScriptFieldsRead/Native")->Unit(benchmark::kMicrosecond);
-
-void BM_ReadScattered(benchmark::State& state)
-{
-    Scripts& scripts = GetScripts();
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    WriteNatives(bytes, scripts);
-    for (auto _ : state)
-    {
-        Read<false>(bytes,
-                    [&](StreamedBinaryRead<false>& reader)
-                    {
-                        for (std::unique_ptr<NativeMixedFields>& native : scripts.scattered)
-                            native->Transfer(reader);
-                    });
-    }
-    state.SetItemsProcessed(state.iterations() * (int64_t)scripts.scattered.size());
-}
-BENCHMARK(BM_ReadScattered)->Name("ScriptFieldsRead/NativeScattered")->Unit(benchmark::kMicrosecond);
-
-void BM_WriteScattered(benchmark::State& state)
-{
-    Scripts& scripts = GetScripts();
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    for (auto _ : state)
-    {
-        Write(bytes,
-              [&](StreamedBinaryWrite<false>& writer)
-              {
-                  for (std::unique_ptr<NativeMixedFields>& native : scripts.scattered)
-                      native->Transfer(writer);
-              });
-    }
-    state.SetItemsProcessed(state.iterations() * (int64_t)scripts.scattered.size());
-}
-BENCHMARK(BM_WriteScattered)->Name("ScriptFieldsWrite/NativeScattered")->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(ReadNativeRecords, ContiguousRecords, &Scripts::natives)
+    ->Name("ScriptFieldsRead/Native")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(ReadNativeRecords, ScatteredRecords, &Scripts::scattered)
+    ->Name("ScriptFieldsRead/NativeScattered")
+    ->Unit(benchmark::kMicrosecond);
 } // namespace
