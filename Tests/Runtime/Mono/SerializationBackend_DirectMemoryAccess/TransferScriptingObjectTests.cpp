@@ -313,7 +313,7 @@ TEST_F(TransferScriptingObjectTest, FieldSelectionFollowsAccessAttributesAndKind
         TypeTree tree;
         Tree(behaviour, tree);
         std::string names = ChildNames(tree.Root());
-        // The short-based enum goes on as a struct after its message; its form is not part of this table.
+        // The short-based enum goes on as a struct after its message; that form is not checked here.
         const size_t shortKind = names.find(" shortKind");
         if (shortKind != std::string::npos)
             names.erase(shortKind);
