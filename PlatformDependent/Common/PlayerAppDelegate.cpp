@@ -1,6 +1,7 @@
 #include "PlatformDependent/Common/PlayerAppDelegate.h"
 
 #include "PlatformDependent/Common/CocoaInputEvent.h"
+#include "PlatformDependent/Common/UnicodeInputView.h"
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Linux/Bundle/InfoPlist.h"
@@ -117,7 +118,7 @@ void PlayerAppDelegate::applicationDidFinishLaunching()
     m_DidStart = true;
     if (m_FullscreenMenuItem)
         m_FullscreenMenuItem->enabled = true;
-    m_UnicodeInputView = new NSView;
+    m_UnicodeInputView = new UnicodeInputView;
     UpdateTimer();
 }
 
@@ -219,7 +220,10 @@ bool PlayerAppDelegate::DidSendEvent(NSEvent& event)
         const bool eaten = input->GetTextFieldInput() && input->GetEatKeyPressOnTextFieldFocus();
         if (type == NSKeyDown || type == NSKeyUp)
         {
-            // The text input view has no composition of its own here: nothing to forward to.
+            if (type == NSKeyDown)
+                m_UnicodeInputView->keyDown(event);
+            else
+                m_UnicodeInputView->keyUp(event);
             if (!eaten)
                 input->SetKeyState(MapCocoaScancodeToSDL(event.keyCode), type == NSKeyDown);
         }
