@@ -48,6 +48,14 @@ bool IsMouseMoveOrDrag(int type)
 }
 
 // The bundle's "CFBundleName", else "Orvex Player".
+std::string FormatTitle(const char* format, const char* name)
+{
+    char buffer[256];
+    snprintf(buffer, sizeof(buffer), format, name);
+    return buffer;
+}
+} // namespace
+
 std::string ApplicationName()
 {
     std::string name;
@@ -58,13 +66,6 @@ std::string ApplicationName()
     return "Orvex Player";
 }
 
-std::string FormatTitle(const char* format, const char* name)
-{
-    char buffer[256];
-    snprintf(buffer, sizeof(buffer), format, name);
-    return buffer;
-}
-} // namespace
 
 void SetPlayerSetupFunction(PlayerSetupFunction setup)
 {

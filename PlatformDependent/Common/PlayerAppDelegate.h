@@ -2,7 +2,12 @@
 
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
 
+#include <string>
+
 class UnicodeInputView;
+
+// The bundle's "CFBundleName", else "Orvex Player": the menu's and the player window's name.
+std::string ApplicationName();
 
 // The windowed player's application delegate: starts the engine once the application has
 // launched, runs one frame per tick of a timer that follows the target frame rate, turns events

@@ -152,6 +152,13 @@ void ScreenManagerOSX::ReleaseMode()
     if (borrow)
         GetGfxDevice().AcquireThreadOwnership();
     SetSystemUIMode(0, 1);
+    GraphicsContextHandle main = GetMainGraphicsContext();
+    if (main.IsValid() && (!IsMasterGraphicsContextValid() || main != GetMasterGraphicsContext()))
+    {
+        const CGLError error = CGLClearDrawable(ContextObject(main));
+        if (error != kCGLNoError)
+            printf_console("%s\n", CGLErrorString(error));
+    }
     CGReleaseAllDisplays();
     if (borrow)
         GetGfxDevice().ReleaseThreadOwnership();
