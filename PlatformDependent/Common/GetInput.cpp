@@ -316,8 +316,8 @@ void InputInitHID()
         entry.device = device;
         entry.joystickNumber = -1;
         int buttons = 0;
-        for (IOHIDElementRef element = HIDGetFirstDeviceElement(device, kHIDElementTypeInput); element != nullptr;
-             element = HIDGetNextDeviceElement(element, kHIDElementTypeInput))
+        for (IOHIDElementRef element = HIDGetFirstDeviceElement(device, kHIDElementTypeInput);
+             element != nullptr; element = HIDGetNextDeviceElement(element, kHIDElementTypeInput))
         {
             tHIDElement e{element, -1, -1, 0, 0};
             if (joystick)
@@ -589,7 +589,8 @@ void InputReadJoysticks()
                 continue;
             if (IsHatswitch(element->element))
             {
-                static const int kHat[8][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+                static const int kHat[8][2] = {{0, -1}, {1, -1}, {1, 0},  {1, 1},
+                                               {0, 1},  {-1, 1}, {-1, 0}, {-1, -1}};
                 if (element->value < 0)
                     continue;
                 const int x = element->value < 8 ? kHat[element->value][0] : 0;
@@ -602,7 +603,8 @@ void InputReadJoysticks()
             const float maximum = (float)IOHIDElementGetLogicalMax(element->element);
             // An axis without a range has no position: it reads centred.
             const float position =
-                maximum == minimum ? 0.0f : ((float)element->value - minimum) / (maximum - minimum) * 2.0f - 1.0f;
+                maximum == minimum ? 0.0f
+                                   : ((float)element->value - minimum) / (maximum - minimum) * 2.0f - 1.0f;
             input->SetJoystickPosition(device.joystickNumber, element->axis, position);
         }
     }
@@ -702,7 +704,8 @@ void GetJoystickNames(std::vector<std::string>& names)
     for (const tHIDDevice& device : gHIDDevices)
     {
         if (device.joystickNumber != -1)
-            names.push_back(IOHIDDevice_GetManufacturer(device.device) + " " + IOHIDDevice_GetProduct(device.device));
+            names.push_back(IOHIDDevice_GetManufacturer(device.device) + " " +
+                            IOHIDDevice_GetProduct(device.device));
     }
 }
 

@@ -34,7 +34,10 @@ int ElementClass(IOHIDElementRef element)
 // array of the running function).
 struct ElementArray
 {
-    explicit ElementArray(IOHIDDeviceRef device) : elements(IOHIDDeviceCopyMatchingElements(device)) {}
+    explicit ElementArray(IOHIDDeviceRef device)
+        : elements(IOHIDDeviceCopyMatchingElements(device))
+    {
+    }
     ~ElementArray()
     {
         for (IOHIDElementRef element : elements)
@@ -152,9 +155,9 @@ void HIDRebuildDevices()
     if (gIOHIDManagerRef == nullptr)
         return;
     std::vector<IOHIDDeviceRef> devices = IOHIDManagerCopyDevices(gIOHIDManagerRef);
-    std::stable_sort(devices.begin(), devices.end(), [](IOHIDDeviceRef a, IOHIDDeviceRef b) {
-        return IOHIDDevice_GetLocationID(a) < IOHIDDevice_GetLocationID(b);
-    });
+    std::stable_sort(devices.begin(), devices.end(),
+                     [](IOHIDDeviceRef a, IOHIDDeviceRef b)
+                     { return IOHIDDevice_GetLocationID(a) < IOHIDDevice_GetLocationID(b); });
     HIDReleaseDeviceList();
     gDeviceCFArrayRef = new std::vector<IOHIDDeviceRef>(devices);
 }
@@ -655,20 +658,35 @@ void HIDGetTypeName(IOHIDElementType type, char* out)
     const char* name = "Unknown Type";
     switch (type)
     {
-        case kIOHIDElementTypeInput_Misc: name = "Miscellaneous Input"; break;
-        case kIOHIDElementTypeInput_Button: name = "Button Input"; break;
-        case kIOHIDElementTypeInput_Axis: name = "Axis Input"; break;
-        case kIOHIDElementTypeInput_ScanCodes: name = "Scan Code Input"; break;
-        case kIOHIDElementTypeOutput: name = "Output"; break;
-        case kIOHIDElementTypeFeature: name = "Feature"; break;
-        case kIOHIDElementTypeCollection: name = "Collection"; break;
+    case kIOHIDElementTypeInput_Misc:
+        name = "Miscellaneous Input";
+        break;
+    case kIOHIDElementTypeInput_Button:
+        name = "Button Input";
+        break;
+    case kIOHIDElementTypeInput_Axis:
+        name = "Axis Input";
+        break;
+    case kIOHIDElementTypeInput_ScanCodes:
+        name = "Scan Code Input";
+        break;
+    case kIOHIDElementTypeOutput:
+        name = "Output";
+        break;
+    case kIOHIDElementTypeFeature:
+        name = "Feature";
+        break;
+    case kIOHIDElementTypeCollection:
+        name = "Collection";
+        break;
     }
     strcpy(out, name);
 }
 
 // Saving and finding a chosen element
 
-bool HIDSaveElementPref(const char* key, const char* applicationID, IOHIDDeviceRef device, IOHIDElementRef element)
+bool HIDSaveElementPref(const char* key, const char* applicationID, IOHIDDeviceRef device,
+                        IOHIDElementRef element)
 {
     if (key == nullptr || applicationID == nullptr || device == nullptr || element == nullptr)
         return false;
@@ -681,14 +699,15 @@ bool HIDSaveElementPref(const char* key, const char* applicationID, IOHIDDeviceR
         return false;
     char text[256];
     // Written and read back with the same long fields.
-    snprintf(text, sizeof(text), "d:{v:%ld, p:%ld, l:%ld, p:%ld, u:%ld}, e:{p:%ld, u:%ld, c:%ld}", vendor, product,
-             location, page, usage, (long)IOHIDElementGetUsagePage(element), (long)IOHIDElementGetUsage(element),
-             (long)IOHIDElementGetCookie(element));
+    snprintf(text, sizeof(text), "d:{v:%ld, p:%ld, l:%ld, p:%ld, u:%ld}, e:{p:%ld, u:%ld, c:%ld}", vendor,
+             product, location, page, usage, (long)IOHIDElementGetUsagePage(element),
+             (long)IOHIDElementGetUsage(element), (long)IOHIDElementGetCookie(element));
     UserDefaults::Standard().SetObject(key, UserDefaultsValue::String(text));
     return true;
 }
 
-bool HIDRestoreElementPref(const char* key, const char* applicationID, IOHIDDeviceRef* outDevice, IOHIDElementRef* outElement)
+bool HIDRestoreElementPref(const char* key, const char* applicationID, IOHIDDeviceRef* outDevice,
+                           IOHIDElementRef* outElement)
 {
     if (key == nullptr || applicationID == nullptr)
         return false;
@@ -705,14 +724,16 @@ bool HIDRestoreElementPref(const char* key, const char* applicationID, IOHIDDevi
     if (stored.stringValue.size() > 255)
         return false;
     long v, p, l, up, u, ep, eu, c;
-    if (sscanf(stored.stringValue.c_str(), "d:{v:%ld, p:%ld, l:%ld, p:%ld, u:%ld}, e:{p:%ld, u:%ld, c:%ld}", &v, &p, &l,
-               &up, &u, &ep, &eu, &c) != 8)
+    if (sscanf(stored.stringValue.c_str(), "d:{v:%ld, p:%ld, l:%ld, p:%ld, u:%ld}, e:{p:%ld, u:%ld, c:%ld}",
+               &v, &p, &l, &up, &u, &ep, &eu, &c) != 8)
         return false;
-    HIDElementInfo info{(int32_t)v, (int32_t)p, (int32_t)l, (int32_t)up, (int32_t)u, (int32_t)ep, (int32_t)eu, c};
+    HIDElementInfo info{(int32_t)v, (int32_t)p,  (int32_t)l,  (int32_t)up,
+                        (int32_t)u, (int32_t)ep, (int32_t)eu, c};
     return HIDFindDeviceAndElement(info, outDevice, outElement);
 }
 
-bool HIDFindDeviceAndElement(const HIDElementInfo& info, IOHIDDeviceRef* outDevice, IOHIDElementRef* outElement)
+bool HIDFindDeviceAndElement(const HIDElementInfo& info, IOHIDDeviceRef* outDevice,
+                             IOHIDElementRef* outElement)
 {
     int bestScore = 0;
     IOHIDDeviceRef bestDevice = nullptr;
@@ -759,7 +780,8 @@ bool HIDFindDeviceAndElement(const HIDElementInfo& info, IOHIDDeviceRef* outDevi
     return true;
 }
 
-void HIDSetElementConfig(HIDElementConfigRecord* record, IOHIDDeviceRef device, IOHIDElementRef element, int actionCookie)
+void HIDSetElementConfig(HIDElementConfigRecord* record, IOHIDDeviceRef device, IOHIDElementRef element,
+                         int actionCookie)
 {
     memset(record, 0, sizeof(*record));
     record->actionCookie = actionCookie;
@@ -799,22 +821,27 @@ int HIDRestoreElementConfig(FILE* file, IOHIDDeviceRef* outDevice, IOHIDElementR
     return HIDGetElementConfig(&record, outDevice, outElement);
 }
 
-int HIDGetElementConfig(const HIDElementConfigRecord* record, IOHIDDeviceRef* outDevice, IOHIDElementRef* outElement)
+int HIDGetElementConfig(const HIDElementConfigRecord* record, IOHIDDeviceRef* outDevice,
+                        IOHIDElementRef* outElement)
 {
     *outDevice = nullptr;
     *outElement = nullptr;
     if (record->locationID == 0 || record->vendorID == 0 || record->productID == 0)
         return record->actionCookie;
-    auto sameProduct = [&](IOHIDDeviceRef device) {
-        return IOHIDDevice_GetVendorID(device) == record->vendorID && IOHIDDevice_GetProductID(device) == record->productID;
+    auto sameProduct = [&](IOHIDDeviceRef device)
+    {
+        return IOHIDDevice_GetVendorID(device) == record->vendorID &&
+               IOHIDDevice_GetProductID(device) == record->productID;
     };
     IOHIDDeviceRef found = nullptr;
-    for (IOHIDDeviceRef device = HIDGetFirstDevice(); device != nullptr && found == nullptr; device = HIDGetNextDevice(device))
+    for (IOHIDDeviceRef device = HIDGetFirstDevice(); device != nullptr && found == nullptr;
+         device = HIDGetNextDevice(device))
     {
         if (sameProduct(device) && IOHIDDevice_GetLocationID(device) == record->locationID)
             found = device;
     }
-    for (IOHIDDeviceRef device = HIDGetFirstDevice(); device != nullptr && found == nullptr; device = HIDGetNextDevice(device))
+    for (IOHIDDeviceRef device = HIDGetFirstDevice(); device != nullptr && found == nullptr;
+         device = HIDGetNextDevice(device))
     {
         if (sameProduct(device))
             found = device;
@@ -859,7 +886,8 @@ struct Watched
 };
 
 // Passes until an element has moved or the timeout (monotonic seconds) has passed.
-bool WatchForMove(std::vector<Watched>& watched, float timeout, bool (*moved)(const Watched&), Watched& result)
+bool WatchForMove(std::vector<Watched>& watched, float timeout, bool (*moved)(const Watched&),
+                  Watched& result)
 {
     const double start = MonotonicSeconds();
     while (MonotonicSeconds() - start <= (double)timeout)
@@ -890,22 +918,28 @@ bool HIDConfigureAction(IOHIDDeviceRef* outDevice, IOHIDElementRef* outElement, 
         ElementArray array(device);
         for (IOHIDElementRef element : array.elements)
         {
-            if (IOHIDElementGetType(element) > kIOHIDElementTypeInput_ScanCodes || IOHIDElementIsArray(element) ||
-                IOHIDElementGetReportCount(element) >= 2 || IOHIDElementGetUsagePage(element) == 15 ||
-                IOHIDElementGetUsage(element) == 0xFFFFFFFFu)
+            if (IOHIDElementGetType(element) > kIOHIDElementTypeInput_ScanCodes ||
+                IOHIDElementIsArray(element) || IOHIDElementGetReportCount(element) >= 2 ||
+                IOHIDElementGetUsagePage(element) == 15 || IOHIDElementGetUsage(element) == 0xFFFFFFFFu)
                 continue;
             // An element with no physical range cannot report a change in percent.
             if (IOHIDElementGetPhysicalMax(element) == IOHIDElementGetPhysicalMin(element))
                 continue;
-            watched.push_back({device, element, IOHIDElement_GetValue(element, kIOHIDValueScaleTypePhysical)});
+            watched.push_back(
+                {device, element, IOHIDElement_GetValue(element, kIOHIDValueScaleTypePhysical)});
         }
     }
     Watched result{};
-    const bool found = WatchForMove(watched, timeout, [](const Watched& entry) {
-        const double range = (double)(IOHIDElementGetPhysicalMax(entry.element) - IOHIDElementGetPhysicalMin(entry.element));
-        const double current = IOHIDElement_GetValue(entry.element, kIOHIDValueScaleTypePhysical);
-        return std::fabs(entry.recorded - current) * 100.0 / std::fabs(range) >= 10.0;
-    }, result);
+    const bool found = WatchForMove(
+        watched, timeout,
+        [](const Watched& entry)
+        {
+            const double range = (double)(IOHIDElementGetPhysicalMax(entry.element) -
+                                          IOHIDElementGetPhysicalMin(entry.element));
+            const double current = IOHIDElement_GetValue(entry.element, kIOHIDValueScaleTypePhysical);
+            return std::fabs(entry.recorded - current) * 100.0 / std::fabs(range) >= 10.0;
+        },
+        result);
     if (!found)
         return false;
     *outDevice = result.device;
@@ -929,14 +963,19 @@ bool HIDConfigureSingleDeviceAction(IOHIDDeviceRef device, IOHIDElementRef* outE
         watched.push_back({device, element, (double)current});
     }
     Watched result{};
-    const bool found = WatchForMove(watched, timeout, [](const Watched& entry) {
-        long current = 0;
-        if (!CurrentInteger(entry.element, current))
-            return false;
-        const double margin =
-            (double)(IOHIDElementGetLogicalMax(entry.element) - IOHIDElementGetLogicalMin(entry.element)) * 10.0 * 0.01;
-        return (double)current > entry.recorded + margin || (double)current < entry.recorded - margin;
-    }, result);
+    const bool found = WatchForMove(
+        watched, timeout,
+        [](const Watched& entry)
+        {
+            long current = 0;
+            if (!CurrentInteger(entry.element, current))
+                return false;
+            const double margin = (double)(IOHIDElementGetLogicalMax(entry.element) -
+                                           IOHIDElementGetLogicalMin(entry.element)) *
+                                  10.0 * 0.01;
+            return (double)current > entry.recorded + margin || (double)current < entry.recorded - margin;
+        },
+        result);
     if (found)
         *outElement = result.element;
     return found;
@@ -953,10 +992,14 @@ void HIDDumpDeviceInfo(IOHIDDeviceRef device)
         const char* label;
         long value;
     } numbers[] = {
-        {"vendorID", IOHIDDevice_GetVendorID(device)},          {"productID", IOHIDDevice_GetProductID(device)},
-        {"usage", IOHIDDevice_GetUsage(device)},                 {"usagePage", IOHIDDevice_GetUsagePage(device)},
-        {"vendorIDSource", IOHIDDevice_GetVendorIDSource(device)}, {"version", IOHIDDevice_GetVersionNumber(device)},
-        {"countryCode", IOHIDDevice_GetCountryCode(device)},     {"locationID", IOHIDDevice_GetLocationID(device)},
+        {"vendorID", IOHIDDevice_GetVendorID(device)},
+        {"productID", IOHIDDevice_GetProductID(device)},
+        {"usage", IOHIDDevice_GetUsage(device)},
+        {"usagePage", IOHIDDevice_GetUsagePage(device)},
+        {"vendorIDSource", IOHIDDevice_GetVendorIDSource(device)},
+        {"version", IOHIDDevice_GetVersionNumber(device)},
+        {"countryCode", IOHIDDevice_GetCountryCode(device)},
+        {"locationID", IOHIDDevice_GetLocationID(device)},
         {"maxInputReportSize", IOHIDDevice_GetMaxInputReportSize(device)},
         {"maxOutputReportSize", IOHIDDevice_GetMaxOutputReportSize(device)},
         {"maxFeatureReportSize", IOHIDDevice_GetMaxFeatureReportSize(device)},
@@ -990,9 +1033,11 @@ void HIDDumpElementInfo(IOHIDElementRef element)
         printf("name: \"%s\", ", name.c_str());
     printf("size: %u, count: %u, ", IOHIDElementGetReportSize(element), IOHIDElementGetReportCount(element));
     if (IOHIDElementGetLogicalMin(element) != IOHIDElementGetLogicalMax(element))
-        printf("logical: [%ld, %ld], ", IOHIDElementGetLogicalMin(element), IOHIDElementGetLogicalMax(element));
+        printf("logical: [%ld, %ld], ", IOHIDElementGetLogicalMin(element),
+               IOHIDElementGetLogicalMax(element));
     if (IOHIDElementGetPhysicalMin(element) != IOHIDElementGetPhysicalMax(element))
-        printf("physical: [%ld, %ld], ", IOHIDElementGetPhysicalMin(element), IOHIDElementGetPhysicalMax(element));
+        printf("physical: [%ld, %ld], ", IOHIDElementGetPhysicalMin(element),
+               IOHIDElementGetPhysicalMax(element));
     if (IOHIDElementIsRelative(element))
         printf("relative, ");
     if (IOHIDElementIsArray(element))
@@ -1004,7 +1049,7 @@ void HIDDumpElementCalibrationInfo(IOHIDElementRef element)
 {
     printf("    Element: %p = { cal: [%ld, %ld], sat: [%ld, %ld], dead: [%ld, %ld], granularity: %6.2f }\n",
            (void*)element, IOHIDElement_GetCalibrationMin(element), IOHIDElement_GetCalibrationMax(element),
-           IOHIDElement_GetCalibrationSaturationMin(element), IOHIDElement_GetCalibrationSaturationMax(element),
-           IOHIDElement_GetCalibrationDeadZoneMin(element), IOHIDElement_GetCalibrationDeadZoneMax(element),
-           IOHIDElement_GetCalibrationGranularity(element));
+           IOHIDElement_GetCalibrationSaturationMin(element),
+           IOHIDElement_GetCalibrationSaturationMax(element), IOHIDElement_GetCalibrationDeadZoneMin(element),
+           IOHIDElement_GetCalibrationDeadZoneMax(element), IOHIDElement_GetCalibrationGranularity(element));
 }

@@ -98,8 +98,10 @@ void IOHIDElement_SetupCalibration(IOHIDElementRef element);
 // empty); the type names are built in.
 bool HIDGetVendorNameFromVendorID(long vendorID, char* out);
 bool HIDGetProductNameFromVendorProductID(long vendorID, long productID, char* out);
-bool HIDGetElementNameFromVendorProductCookie(int vendorID, int productID, IOHIDElementCookie cookie, char* out);
-bool HIDGetElementNameFromVendorProductUsage(long vendorID, long productID, long usagePage, long usage, char* out);
+bool HIDGetElementNameFromVendorProductCookie(int vendorID, int productID, IOHIDElementCookie cookie,
+                                              char* out);
+bool HIDGetElementNameFromVendorProductUsage(long vendorID, long productID, long usagePage, long usage,
+                                             char* out);
 std::string HIDCopyUsageName(long usagePage, long usage);
 void HIDGetTypeName(IOHIDElementType type, char* out);
 
@@ -126,13 +128,18 @@ struct HIDElementConfigRecord // stored: eleven 32-bit words in the machine's by
 };
 static_assert(sizeof(HIDElementConfigRecord) == 44, "the stored record is 44 bytes");
 
-bool HIDSaveElementPref(const char* key, const char* applicationID, IOHIDDeviceRef device, IOHIDElementRef element);
-bool HIDRestoreElementPref(const char* key, const char* applicationID, IOHIDDeviceRef* outDevice, IOHIDElementRef* outElement);
-bool HIDFindDeviceAndElement(const HIDElementInfo& info, IOHIDDeviceRef* outDevice, IOHIDElementRef* outElement);
-void HIDSetElementConfig(HIDElementConfigRecord* record, IOHIDDeviceRef device, IOHIDElementRef element, int actionCookie);
+bool HIDSaveElementPref(const char* key, const char* applicationID, IOHIDDeviceRef device,
+                        IOHIDElementRef element);
+bool HIDRestoreElementPref(const char* key, const char* applicationID, IOHIDDeviceRef* outDevice,
+                           IOHIDElementRef* outElement);
+bool HIDFindDeviceAndElement(const HIDElementInfo& info, IOHIDDeviceRef* outDevice,
+                             IOHIDElementRef* outElement);
+void HIDSetElementConfig(HIDElementConfigRecord* record, IOHIDDeviceRef device, IOHIDElementRef element,
+                         int actionCookie);
 int HIDSaveElementConfig(FILE* file, IOHIDDeviceRef device, IOHIDElementRef element, int actionCookie);
 int HIDRestoreElementConfig(FILE* file, IOHIDDeviceRef* outDevice, IOHIDElementRef* outElement);
-int HIDGetElementConfig(const HIDElementConfigRecord* record, IOHIDDeviceRef* outDevice, IOHIDElementRef* outElement);
+int HIDGetElementConfig(const HIDElementConfigRecord* record, IOHIDDeviceRef* outDevice,
+                        IOHIDElementRef* outElement);
 
 // Waits up to timeout seconds (monotonic time) for an element to move by 10% of its range.
 bool HIDConfigureAction(IOHIDDeviceRef* outDevice, IOHIDElementRef* outElement, float timeout);

@@ -66,7 +66,6 @@ std::string ApplicationName()
     return "Orvex Player";
 }
 
-
 void SetPlayerSetupFunction(PlayerSetupFunction setup)
 {
     s_PlayerSetup = setup;
@@ -185,6 +184,9 @@ bool PlayerAppDelegate::DidSendEvent(NSEvent& event)
 {
     const int type = event.type;
     InputManager* input = GetInputManagerPtr();
+    // The key map that the key-binding dialog's keyboard scan reads follows every key event.
+    if (type == NSKeyDown || type == NSKeyUp)
+        SetKeyMapBit(event.keyCode, type == NSKeyDown);
     if (gIsConfiguring)
     {
         if (IsMouseButtonEvent(type) && input != nullptr)

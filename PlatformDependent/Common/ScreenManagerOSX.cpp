@@ -21,8 +21,15 @@ CGLContextObj ContextObject(GraphicsContextHandle handle)
 } // namespace
 
 ScreenManagerOSX::ScreenManagerOSX()
-    : m_Display(0), m_ShowCursor(true), m_LockCursor(0), m_CursorShown(true), m_SystemWidth(480),
-      m_SystemHeight(640), m_SystemRefresh(60), m_LockPositionX(0), m_LockPositionY(0)
+    : m_Display(0)
+    , m_ShowCursor(true)
+    , m_LockCursor(0)
+    , m_CursorShown(true)
+    , m_SystemWidth(480)
+    , m_SystemHeight(640)
+    , m_SystemRefresh(60)
+    , m_LockPositionX(0)
+    , m_LockPositionY(0)
 {
     m_CursorInWindow = false;
     m_DidSwitchResolutions = nullptr;
@@ -50,7 +57,8 @@ ScreenManager::Resolution ScreenManagerOSX::GetCurrentResolution() const
     return Resolution{mode.width, mode.height, mode.refreshRate};
 }
 
-void ScreenManagerOSX::AddResolutionOrReplace(Resolutions& list, const Resolution& mode, int preferredRefreshRate)
+void ScreenManagerOSX::AddResolutionOrReplace(Resolutions& list, const Resolution& mode,
+                                              int preferredRefreshRate)
 {
     for (Resolution& entry : list)
     {
@@ -68,7 +76,8 @@ void ScreenManagerOSX::AddResolutionOrReplace(Resolutions& list, const Resolutio
     list.push_back(mode);
 }
 
-ScreenManager::Resolutions ScreenManagerOSX::GetResolutions(int preferredRefreshRate, bool limitToDesktop) const
+ScreenManager::Resolutions ScreenManagerOSX::GetResolutions(int preferredRefreshRate,
+                                                            bool limitToDesktop) const
 {
     std::vector<CGDisplayModeInfo> modes;
     if (!CGDisplayCopyAllDisplayModes(GetDisplayID(), &modes))
@@ -82,19 +91,22 @@ ScreenManager::Resolutions ScreenManagerOSX::GetResolutions(int preferredRefresh
     {
         if (mode.bitsPerPixel != 32 || !mode.safeForHardware)
             continue;
-        if (limitToDesktop &&
-            (mode.height > m_SystemHeight || mode.width > m_SystemWidth || mode.refreshRate > m_SystemRefresh))
+        if (limitToDesktop && (mode.height > m_SystemHeight || mode.width > m_SystemWidth ||
+                               mode.refreshRate > m_SystemRefresh))
             continue;
-        AddResolutionOrReplace(list, Resolution{mode.width, mode.height, mode.refreshRate}, preferredRefreshRate);
+        AddResolutionOrReplace(list, Resolution{mode.width, mode.height, mode.refreshRate},
+                               preferredRefreshRate);
     }
     CGDisplayModeInfo current;
     if (CGDisplayCopyDisplayMode(GetDisplayID(), &current))
-        AddResolutionOrReplace(list, Resolution{current.width, current.height, current.refreshRate}, current.refreshRate);
+        AddResolutionOrReplace(list, Resolution{current.width, current.height, current.refreshRate},
+                               current.refreshRate);
     std::stable_sort(list.begin(), list.end());
     return list;
 }
 
-bool ScreenManagerOSX::SetFullscreenMode(GraphicsContextHandle context, int width, int height, int refreshRate)
+bool ScreenManagerOSX::SetFullscreenMode(GraphicsContextHandle context, int width, int height,
+                                         int refreshRate)
 {
     printf_console("Switching to %dx%d fullscreen\n", width, height);
     SetSystemUIMode(3, 1);
@@ -116,7 +128,8 @@ bool ScreenManagerOSX::SetFullscreenMode(GraphicsContextHandle context, int widt
     if (CGDisplaySetDisplayMode(GetDisplayID(), *chosen) != 0)
         return false;
     // The context's drawable takes the display's size (our layer's full-screen attachment).
-    const CGLError error = ContextObject(context) ? CGLSetOffScreenSize(ContextObject(context), width, height) : kCGLNoError;
+    const CGLError error =
+        ContextObject(context) ? CGLSetOffScreenSize(ContextObject(context), width, height) : kCGLNoError;
     if (error != kCGLNoError)
     {
         ErrorString(Format("%s\n", CGLErrorString(error)));
@@ -125,8 +138,8 @@ bool ScreenManagerOSX::SetFullscreenMode(GraphicsContextHandle context, int widt
     return true;
 }
 
-bool ScreenManagerOSX::SetFullscreenResolutionRobustly(int& width, int& height, int refreshRate, bool limitToDesktop,
-                                                       GraphicsContextHandle context)
+bool ScreenManagerOSX::SetFullscreenResolutionRobustly(int& width, int& height, int refreshRate,
+                                                       bool limitToDesktop, GraphicsContextHandle context)
 {
     Resolutions list = GetResolutions(refreshRate, limitToDesktop);
     for (;;)
@@ -164,7 +177,8 @@ void ScreenManagerOSX::ReleaseMode()
         GetGfxDevice().ReleaseThreadOwnership();
 }
 
-void ScreenManagerOSX::DidChangeScreenMode(int width, int height, bool fullscreen, GraphicsContextHandle context)
+void ScreenManagerOSX::DidChangeScreenMode(int width, int height, bool fullscreen,
+                                           GraphicsContextHandle context)
 {
     if (context.IsValid())
     {

@@ -90,20 +90,23 @@ ScreenManagerOSXStandalone::~ScreenManagerOSXStandalone()
     ReleaseWindow();
 }
 
-bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate)
+bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, bool fullscreen,
+                                                        int refreshRate)
 {
     if (IsGfxDevice())
         GetGfxDevice().FinishRendering();
     if (IsBatchmode())
         return false;
-    if (SupportsLionFullscreen() && m_Window != nullptr && m_Window->fullScreen != fullscreen && NSApp != nullptr)
+    if (SupportsLionFullscreen() && m_Window != nullptr && m_Window->fullScreen != fullscreen &&
+        NSApp != nullptr)
         NSApp->BackEnd().SetWindowFullScreen(*m_Window, fullscreen);
     WillChangeMode();
     ReleaseMode();
 
     int antiAliasing = -1;
     const bool capture = fullscreen && MustSwitchResolutionForFullscreenMode();
-    GraphicsContextHandle context = MakeNewContext(width, height, capture, true, false, kDepthFormat24, &antiAliasing, true);
+    GraphicsContextHandle context =
+        MakeNewContext(width, height, capture, true, false, kDepthFormat24, &antiAliasing, true);
     if (!context.IsValid())
         return false;
     SetSyncToVBL(context, 0); // the quality level's vertical-sync count; no quality settings yet
@@ -139,7 +142,8 @@ bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, b
     return true;
 }
 
-bool ScreenManagerOSXStandalone::SetWindowedMode(GraphicsContextHandle context, int width, int height, bool fullscreen)
+bool ScreenManagerOSXStandalone::SetWindowedMode(GraphicsContextHandle context, int width, int height,
+                                                 bool fullscreen)
 {
     CreateAndShowWindow(width, height, fullscreen);
     m_View.setContext(ContextObject(context));
@@ -170,8 +174,10 @@ void ScreenManagerOSXStandalone::CreateAndShowWindow(int width, int height, bool
         backEnd.SetWindowTitle(*m_Window, ApplicationName());
         NSApp->SetKeyWindow(m_Window);
     }
-    if (!fullscreen && (m_Window->contentView.frame.width != width || m_Window->contentView.frame.height != height))
-        backEnd.SetWindowFrame(*m_Window, m_Window->originOnScreen.x, m_Window->originOnScreen.y, width, height);
+    if (!fullscreen &&
+        (m_Window->contentView.frame.width != width || m_Window->contentView.frame.height != height))
+        backEnd.SetWindowFrame(*m_Window, m_Window->originOnScreen.x, m_Window->originOnScreen.y, width,
+                               height);
     m_View.frame = m_Window->contentView.frame;
     if (SupportsLionFullscreen() && m_Window->fullScreen != fullscreen)
         backEnd.SetWindowFullScreen(*m_Window, fullscreen);
@@ -197,7 +203,8 @@ void ScreenManagerOSXStandalone::ReleaseMode()
     ScreenManagerOSX::ReleaseMode();
 }
 
-ScreenManager::Resolutions ScreenManagerOSXStandalone::GetResolutions(int preferredRefreshRate, bool limitToDesktop) const
+ScreenManager::Resolutions ScreenManagerOSXStandalone::GetResolutions(int preferredRefreshRate,
+                                                                      bool limitToDesktop) const
 {
     return ScreenManagerOSX::GetResolutions(preferredRefreshRate,
                                             limitToDesktop || !MustSwitchResolutionForFullscreenMode());
@@ -245,8 +252,8 @@ bool ScreenManagerOSXStandalone::ActivateMultiDisplay()
 void ScreenManagerOSXStandalone::GetMouseScale(float& x, float& y) const
 {
     x = y = 1.0f;
-    if (MustSwitchResolutionForFullscreenMode() || m_Window == nullptr || m_Window->contentView.frame.width <= 0 ||
-        m_Window->contentView.frame.height <= 0)
+    if (MustSwitchResolutionForFullscreenMode() || m_Window == nullptr ||
+        m_Window->contentView.frame.width <= 0 || m_Window->contentView.frame.height <= 0)
         return;
     x = (float)(GetWidth() / m_Window->contentView.frame.width);
     y = (float)(GetHeight() / m_Window->contentView.frame.height);

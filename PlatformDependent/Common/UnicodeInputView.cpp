@@ -24,8 +24,12 @@ InputEvent KeyDownEvent(int keyCode, char16_t character)
 } // namespace
 
 UnicodeInputView::UnicodeInputView()
-    : m_KeyEventNotHandledByInputManager(false), m_DidGenerateKeyEvent(false), m_PassEventDown(false), m_KeyCode(0),
-      m_MarkedText(nullptr), m_TextInputForwardingWindow(nullptr)
+    : m_KeyEventNotHandledByInputManager(false)
+    , m_DidGenerateKeyEvent(false)
+    , m_PassEventDown(false)
+    , m_KeyCode(0)
+    , m_MarkedText(nullptr)
+    , m_TextInputForwardingWindow(nullptr)
 {
 }
 
@@ -117,8 +121,8 @@ void UnicodeInputView::keyDown(NSEvent& event)
 
     if (!m_KeyEventNotHandledByInputManager)
     {
-        const bool delivered =
-            m_DidGenerateKeyEvent || ((keyEvent.modifiers & InputEvent::kFunctionKey) && keyEvent.keycode != 8);
+        const bool delivered = m_DidGenerateKeyEvent ||
+                               ((keyEvent.modifiers & InputEvent::kFunctionKey) && keyEvent.keycode != 8);
         if (keyEvent.keycode == 8 && gKeyEventHandledByInputManager)
             keyEvent.keycode = 0;
         keyEvent.character = 0; // text arrives through insertText only

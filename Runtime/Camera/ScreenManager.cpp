@@ -11,9 +11,16 @@ ScreenManagerCreator s_Creator = nullptr;
 } // namespace
 
 ScreenManager::ScreenManager()
-    : m_ResolutionRequest{-1, -1, -1}, m_FullscreenRequest(false), m_DidSwitchResolutions(nullptr),
-      m_AllowCursorHide(true), m_AllowCursorLock(true), m_CursorInWindow(false), m_IsFullscreen(false),
-      m_IsFocused(true), m_Width(0), m_Height(0)
+    : m_ResolutionRequest{-1, -1, -1}
+    , m_FullscreenRequest(false)
+    , m_DidSwitchResolutions(nullptr)
+    , m_AllowCursorHide(true)
+    , m_AllowCursorLock(true)
+    , m_CursorInWindow(false)
+    , m_IsFullscreen(false)
+    , m_IsFocused(true)
+    , m_Width(0)
+    , m_Height(0)
 {
 }
 

@@ -51,7 +51,10 @@ class ScreenManager
     virtual void ReleaseMode() {}
 
     // One callback, called after every resolution or full-screen switch; null removes it.
-    void RegisterDidSwitchResolutions(DidSwitchResolutionsCallback callback) { m_DidSwitchResolutions = callback; }
+    void RegisterDidSwitchResolutions(DidSwitchResolutionsCallback callback)
+    {
+        m_DidSwitchResolutions = callback;
+    }
     DidSwitchResolutionsCallback GetDidSwitchResolutions() const { return m_DidSwitchResolutions; }
     // Forbidding the lock also frees a locked cursor.
     void SetAllowCursorLock(bool allow);

@@ -95,8 +95,8 @@ struct NSWindow
     bool hasAttachedSheet = false;
     unsigned long nativeHandle = 0; // the back end's window
     NSWindowDelegate* delegate = nullptr;
-    bool fullScreen = false;  // the window manager shows it full screen
-    NSPoint originOnScreen;   // the content's top left on the screen
+    bool fullScreen = false; // the window manager shows it full screen
+    NSPoint originOnScreen;  // the content's top left on the screen
 };
 
 struct NSEvent

@@ -40,8 +40,9 @@ void NullBackEnd::CloseWindow(NSWindow* window)
     }
 }
 
-void NullBackEnd::BeginAlertSheet(NSWindow& window, const std::string& title, const std::string& defaultButton,
-                                  const std::string& otherButton, SheetHandler handler, void* context)
+void NullBackEnd::BeginAlertSheet(NSWindow& window, const std::string& title,
+                                  const std::string& defaultButton, const std::string& otherButton,
+                                  SheetHandler handler, void* context)
 {
     m_Sheet = Sheet{&window, title, defaultButton, otherButton, handler, context};
     window.hasAttachedSheet = true;

@@ -269,7 +269,8 @@ void XBackEnd::SetWindowFrame(NSWindow& window, double x, double y, int width, i
     AppKitBackEnd::SetWindowFrame(window, x, y, width, height);
     if (m_ConnectionLost || width <= 0 || height <= 0)
         return;
-    XMoveResizeWindow(m_Display, (Window)window.nativeHandle, (int)x, (int)y, (unsigned)width, (unsigned)height);
+    XMoveResizeWindow(m_Display, (Window)window.nativeHandle, (int)x, (int)y, (unsigned)width,
+                      (unsigned)height);
     XSync(m_Display, False);
 }
 
@@ -293,8 +294,8 @@ void XBackEnd::SetWindowFullScreen(NSWindow& window, bool fullScreen)
     event.xclient.data.l[0] = fullScreen ? 1 : 0;
     event.xclient.data.l[1] = (long)XInternAtom(m_Display, "_NET_WM_STATE_FULLSCREEN", False);
     event.xclient.data.l[3] = 1;
-    XSendEvent(m_Display, DefaultRootWindow(m_Display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(m_Display, DefaultRootWindow(m_Display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(m_Display);
 }
 
@@ -338,8 +339,10 @@ void XBackEnd::DrawSheet()
     XDrawString(m_Display, m_Sheet.handle, gc, 10, 20, m_Sheet.title.c_str(), (int)m_Sheet.title.size());
     XDrawRectangle(m_Display, m_Sheet.handle, gc, 10, 40, 100, 30);
     XDrawRectangle(m_Display, m_Sheet.handle, gc, 130, 40, 100, 30);
-    XDrawString(m_Display, m_Sheet.handle, gc, 20, 60, m_Sheet.defaultButton.c_str(), (int)m_Sheet.defaultButton.size());
-    XDrawString(m_Display, m_Sheet.handle, gc, 140, 60, m_Sheet.otherButton.c_str(), (int)m_Sheet.otherButton.size());
+    XDrawString(m_Display, m_Sheet.handle, gc, 20, 60, m_Sheet.defaultButton.c_str(),
+                (int)m_Sheet.defaultButton.size());
+    XDrawString(m_Display, m_Sheet.handle, gc, 140, 60, m_Sheet.otherButton.c_str(),
+                (int)m_Sheet.otherButton.size());
 }
 
 bool XBackEnd::TranslateSheet(XEvent& event)

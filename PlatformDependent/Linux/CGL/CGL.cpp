@@ -188,7 +188,8 @@ CGLError CGLChoosePixelFormat(const CGLPixelFormatAttribute* attributes, CGLPixe
         return kCGLBadDisplay;
     // Colour sizes are minimums per channel; EGL prefers the deepest match.
     const EGLint channel = colorBits >= 24 ? 8 : colorBits >= 15 ? 5 : 1;
-    const EGLint surfaceTypes = s_WindowSystemDisplay != nullptr ? EGL_PBUFFER_BIT | EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
+    const EGLint surfaceTypes =
+        s_WindowSystemDisplay != nullptr ? EGL_PBUFFER_BIT | EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
     const EGLint config[] = {EGL_SURFACE_TYPE,
                              surfaceTypes,
                              EGL_RENDERABLE_TYPE,
@@ -406,9 +407,9 @@ CGLError CGLSetOffScreenSize(CGLContextObj context, int width, int height)
         return kCGLBadContext;
     if (width <= 0 || height <= 0)
         return kCGLBadParameter;
-    return ReplaceSurface(context, MakeSurface(GetDisplay(), context->config, width, height), width, height, false);
+    return ReplaceSurface(context, MakeSurface(GetDisplay(), context->config, width, height), width, height,
+                          false);
 }
-
 
 void CGLSetWindowSystemDisplay(void* nativeDisplay)
 {
@@ -425,8 +426,8 @@ CGLError CGLSetWindowDrawable(CGLContextObj context, unsigned long window, int w
     if (s_WindowSystemDisplay == nullptr || display == EGL_NO_DISPLAY || window == 0)
         return kCGLBadDrawable;
     EGLNativeWindowType native = (EGLNativeWindowType)window;
-    return ReplaceSurface(context, eglCreateWindowSurface(display, context->config, native, nullptr), width, height,
-                          true);
+    return ReplaceSurface(context, eglCreateWindowSurface(display, context->config, native, nullptr), width,
+                          height, true);
 }
 
 CGLError CGLClearDrawable(CGLContextObj context)

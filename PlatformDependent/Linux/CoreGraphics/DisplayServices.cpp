@@ -129,9 +129,9 @@ CGError SetModeLocked(const CGDisplayModeInfo& mode)
     Output out;
     if (!FindOutput(display, out))
         return 1;
-    const Status status = XRRSetCrtcConfig(display, out.resources, out.crtc, CurrentTime, out.crtcInfo->x,
-                                           out.crtcInfo->y, (RRMode)mode.modeID, out.crtcInfo->rotation,
-                                           &out.output, 1);
+    const Status status =
+        XRRSetCrtcConfig(display, out.resources, out.crtc, CurrentTime, out.crtcInfo->x, out.crtcInfo->y,
+                         (RRMode)mode.modeID, out.crtcInfo->rotation, &out.output, 1);
     XSync(display, False);
     return status == RRSetConfigSuccess ? 0 : 1;
 }
@@ -183,9 +183,9 @@ CGDisplayRect CGDisplayBounds(CGDirectDisplayID)
     std::lock_guard<std::mutex> lock(s_Mutex);
     CGDisplayModeInfo mode;
     if (s_Virtual)
-        return s_Virtual->hasCurrent ? CGDisplayRect{0, 0, (double)s_Virtual->current.width,
-                                                     (double)s_Virtual->current.height}
-                                     : CGDisplayRect{0, 0, 0, 0};
+        return s_Virtual->hasCurrent
+                   ? CGDisplayRect{0, 0, (double)s_Virtual->current.width, (double)s_Virtual->current.height}
+                   : CGDisplayRect{0, 0, 0, 0};
     Display* display = XDisplay();
     Output out;
     if (FindOutput(display, out))
@@ -267,8 +267,8 @@ void CGAssociateMouseAndMouseCursorPosition(bool connected)
     if (connected)
         XUngrabPointer(display, CurrentTime);
     else
-        XGrabPointer(display, DefaultRootWindow(display), True, PointerMotionMask, GrabModeAsync, GrabModeAsync,
-                     DefaultRootWindow(display), None, CurrentTime);
+        XGrabPointer(display, DefaultRootWindow(display), True, PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, DefaultRootWindow(display), None, CurrentTime);
     XFlush(display);
 }
 

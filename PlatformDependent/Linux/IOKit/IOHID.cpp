@@ -16,8 +16,7 @@ HIDObjectRecord* AsRecord(const void* object)
     return const_cast<HIDObjectRecord*>(static_cast<const HIDObjectRecord*>(object));
 }
 
-template <class T>
-std::unique_lock<std::recursive_mutex> LockDevice(T* device)
+template <class T> std::unique_lock<std::recursive_mutex> LockDevice(T* device)
 {
     return std::unique_lock<std::recursive_mutex>(device->mutex);
 }
@@ -87,7 +86,8 @@ HIDQueueRecord::~HIDQueueRecord()
     if (device != nullptr)
     {
         auto lock = LockDevice(device);
-        device->queues.erase(std::remove(device->queues.begin(), device->queues.end(), this), device->queues.end());
+        device->queues.erase(std::remove(device->queues.begin(), device->queues.end(), this),
+                             device->queues.end());
     }
     for (IOHIDValueRef value : values)
         HIDRelease(value);
@@ -399,7 +399,10 @@ bool IOHIDElementGetLongProperty(IOHIDElementRef element, const char* key, long*
     {
         const char* key;
         long value;
-    } fixed[] = {{"Min", d.logicalMin}, {"Max", d.logicalMax}, {"ScaledMin", d.physicalMin}, {"ScaledMax", d.physicalMax}};
+    } fixed[] = {{"Min", d.logicalMin},
+                 {"Max", d.logicalMax},
+                 {"ScaledMin", d.physicalMin},
+                 {"ScaledMax", d.physicalMax}};
     for (const auto& entry : fixed)
     {
         if (std::string(key) == entry.key)
@@ -444,7 +447,8 @@ double IOHIDValueGetScaledValue(IOHIDValueRef value, IOHIDValueScaleType type)
     double low = (double)IOHIDElementGetPhysicalMin(element);
     double high = (double)IOHIDElementGetPhysicalMax(element);
     long calibratedLow = 0, calibratedHigh = 0;
-    if (type == kIOHIDValueScaleTypeCalibrated && IOHIDElementGetLongProperty(element, "CalibrationMin", &calibratedLow) &&
+    if (type == kIOHIDValueScaleTypeCalibrated &&
+        IOHIDElementGetLongProperty(element, "CalibrationMin", &calibratedLow) &&
         IOHIDElementGetLongProperty(element, "CalibrationMax", &calibratedHigh))
     {
         low = (double)calibratedLow;
@@ -483,7 +487,8 @@ void IOHIDQueueRemoveElement(IOHIDQueueRef queue, IOHIDElementRef element)
     if (queue == nullptr || queue->device == nullptr)
         return;
     auto lock = LockDevice(queue->device);
-    queue->elements.erase(std::remove(queue->elements.begin(), queue->elements.end(), element), queue->elements.end());
+    queue->elements.erase(std::remove(queue->elements.begin(), queue->elements.end(), element),
+                          queue->elements.end());
 }
 
 bool IOHIDQueueContainsElement(IOHIDQueueRef queue, IOHIDElementRef element)
@@ -546,7 +551,8 @@ void CFRunLoopRelease(CFRunLoopRef loop)
     {
         LoopRegistry& registry = Loops();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        registry.loops.erase(std::remove(registry.loops.begin(), registry.loops.end(), loop), registry.loops.end());
+        registry.loops.erase(std::remove(registry.loops.begin(), registry.loops.end(), loop),
+                             registry.loops.end());
     }
     if (loop->inotifyFd >= 0)
         close(loop->inotifyFd);
@@ -563,7 +569,8 @@ bool HIDAddDeviceNotification(CFRunLoopRef loop, HIDDeviceNotification callback,
     // Device nodes appear, vanish and get their permissions in /dev/input; without the folder
     // only scripted and vanishing devices notify.
     loop->inotifyFd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (loop->inotifyFd >= 0 && inotify_add_watch(loop->inotifyFd, "/dev/input", IN_CREATE | IN_DELETE | IN_ATTRIB) < 0)
+    if (loop->inotifyFd >= 0 &&
+        inotify_add_watch(loop->inotifyFd, "/dev/input", IN_CREATE | IN_DELETE | IN_ATTRIB) < 0)
     {
         close(loop->inotifyFd);
         loop->inotifyFd = -1;
@@ -680,7 +687,8 @@ void HIDScriptReset()
 
 HIDScriptedElement HIDScriptAxis(uint32_t usage, long minimum, long maximum, const char* name)
 {
-    return HIDScriptedElement{kIOHIDElementTypeInput_Misc, 1, usage, minimum, maximum, minimum, maximum, 1, false, name};
+    return HIDScriptedElement{
+        kIOHIDElementTypeInput_Misc, 1, usage, minimum, maximum, minimum, maximum, 1, false, name};
 }
 
 HIDScriptedElement HIDScriptButton(uint32_t number, const char* name)

@@ -36,17 +36,18 @@ const struct
     unsigned short key;
     unsigned short usage;
 } kKeyUsages[] = {
-    {30, 4},   {48, 5},   {46, 6},   {32, 7},   {18, 8},   {33, 9},   {34, 10},  {35, 11},  {23, 12},  {36, 13},
-    {37, 14},  {38, 15},  {50, 16},  {49, 17},  {24, 18},  {25, 19},  {16, 20},  {19, 21},  {31, 22},  {20, 23},
-    {22, 24},  {47, 25},  {17, 26},  {45, 27},  {21, 28},  {44, 29},  {2, 30},   {3, 31},   {4, 32},   {5, 33},
-    {6, 34},   {7, 35},   {8, 36},   {9, 37},   {10, 38},  {11, 39},  {28, 40},  {1, 41},   {14, 42},  {15, 43},
-    {57, 44},  {12, 45},  {13, 46},  {26, 47},  {27, 48},  {43, 49},  {39, 51},  {40, 52},  {41, 53},  {51, 54},
-    {52, 55},  {53, 56},  {58, 57},  {59, 58},  {60, 59},  {61, 60},  {62, 61},  {63, 62},  {64, 63},  {65, 64},
-    {66, 65},  {67, 66},  {68, 67},  {87, 68},  {88, 69},  {99, 70},  {70, 71},  {119, 72}, {110, 73}, {102, 74},
-    {104, 75}, {111, 76}, {107, 77}, {109, 78}, {106, 79}, {105, 80}, {108, 81}, {103, 82}, {69, 83},  {98, 84},
-    {55, 85},  {74, 86},  {78, 87},  {96, 88},  {79, 89},  {80, 90},  {81, 91},  {75, 92},  {76, 93},  {77, 94},
-    {71, 95},  {72, 96},  {73, 97},  {82, 98},  {83, 99},  {116, 102}, {117, 103}, {183, 104}, {184, 105}, {185, 106},
-    {29, 224}, {42, 225}, {56, 226}, {125, 227}, {97, 228}, {54, 229}, {100, 230}, {126, 231},
+    {30, 4},    {48, 5},   {46, 6},   {32, 7},   {18, 8},    {33, 9},    {34, 10},   {35, 11},   {23, 12},
+    {36, 13},   {37, 14},  {38, 15},  {50, 16},  {49, 17},   {24, 18},   {25, 19},   {16, 20},   {19, 21},
+    {31, 22},   {20, 23},  {22, 24},  {47, 25},  {17, 26},   {45, 27},   {21, 28},   {44, 29},   {2, 30},
+    {3, 31},    {4, 32},   {5, 33},   {6, 34},   {7, 35},    {8, 36},    {9, 37},    {10, 38},   {11, 39},
+    {28, 40},   {1, 41},   {14, 42},  {15, 43},  {57, 44},   {12, 45},   {13, 46},   {26, 47},   {27, 48},
+    {43, 49},   {39, 51},  {40, 52},  {41, 53},  {51, 54},   {52, 55},   {53, 56},   {58, 57},   {59, 58},
+    {60, 59},   {61, 60},  {62, 61},  {63, 62},  {64, 63},   {65, 64},   {66, 65},   {67, 66},   {68, 67},
+    {87, 68},   {88, 69},  {99, 70},  {70, 71},  {119, 72},  {110, 73},  {102, 74},  {104, 75},  {111, 76},
+    {107, 77},  {109, 78}, {106, 79}, {105, 80}, {108, 81},  {103, 82},  {69, 83},   {98, 84},   {55, 85},
+    {74, 86},   {78, 87},  {96, 88},  {79, 89},  {80, 90},   {81, 91},   {75, 92},   {76, 93},   {77, 94},
+    {71, 95},   {72, 96},  {73, 97},  {82, 98},  {83, 99},   {116, 102}, {117, 103}, {183, 104}, {184, 105},
+    {185, 106}, {29, 224}, {42, 225}, {56, 226}, {125, 227}, {97, 228},  {54, 229},  {100, 230}, {126, 231},
 };
 
 uint32_t HashPhys(const char* text)
@@ -71,14 +72,17 @@ uint32_t Describe(libevdev* evdev, HIDScriptedDevice& description, HIDEvdevSourc
     const bool gamepad = hasAbsX && libevdev_has_event_code(evdev, EV_KEY, BTN_GAMEPAD);
     const bool joystick = hasAbsX && (libevdev_has_event_code(evdev, EV_KEY, BTN_JOYSTICK) ||
                                       libevdev_has_event_code(evdev, EV_KEY, BTN_THUMB));
-    const bool mouse = libevdev_has_event_code(evdev, EV_REL, REL_X) && libevdev_has_event_code(evdev, EV_KEY, BTN_LEFT);
-    const bool keyboard = libevdev_has_event_code(evdev, EV_KEY, KEY_A) && libevdev_has_event_code(evdev, EV_KEY, KEY_SPACE);
+    const bool mouse =
+        libevdev_has_event_code(evdev, EV_REL, REL_X) && libevdev_has_event_code(evdev, EV_KEY, BTN_LEFT);
+    const bool keyboard =
+        libevdev_has_event_code(evdev, EV_KEY, KEY_A) && libevdev_has_event_code(evdev, EV_KEY, KEY_SPACE);
     uint32_t usage = gamepad ? 5 : joystick ? 4 : mouse ? 2 : keyboard ? 6 : 0;
     if (usage == 0)
         return 0;
     description.usagePage = 1;
     description.usage = usage;
-    auto add = [&](unsigned type, unsigned code, const HIDScriptedElement& element) {
+    auto add = [&](unsigned type, unsigned code, const HIDScriptedElement& element)
+    {
         source.elementOf[Key(type, code)] = description.elements.size();
         description.elements.push_back(element);
     };
@@ -90,7 +94,8 @@ uint32_t Describe(libevdev* evdev, HIDScriptedDevice& description, HIDEvdevSourc
             if (info != nullptr && libevdev_has_event_code(evdev, EV_ABS, code))
                 add(EV_ABS, code, HIDScriptAxis(0x30 + code, info->minimum, info->maximum));
         }
-        if (libevdev_has_event_code(evdev, EV_ABS, ABS_HAT0X) || libevdev_has_event_code(evdev, EV_ABS, ABS_HAT0Y))
+        if (libevdev_has_event_code(evdev, EV_ABS, ABS_HAT0X) ||
+            libevdev_has_event_code(evdev, EV_ABS, ABS_HAT0Y))
         {
             source.hatElement = description.elements.size();
             HIDScriptedElement hat = HIDScriptAxis(0x39, 0, 7);

@@ -11,7 +11,11 @@
 
 struct HIDObjectRecord
 {
-    explicit HIDObjectRecord(HIDObjectType t) : objectType(t), references(1) {}
+    explicit HIDObjectRecord(HIDObjectType t)
+        : objectType(t)
+        , references(1)
+    {
+    }
     virtual ~HIDObjectRecord() {}
     HIDObjectType objectType;
     std::atomic<int> references;
@@ -21,7 +25,10 @@ struct HIDEvdevSource;
 
 struct HIDElementRecord : HIDObjectRecord
 {
-    HIDElementRecord() : HIDObjectRecord(kHIDObjectElement) {}
+    HIDElementRecord()
+        : HIDObjectRecord(kHIDObjectElement)
+    {
+    }
     IOHIDDeviceRef device = nullptr; // not retained: the device owns its elements
     HIDScriptedElement description;
     IOHIDElementCookie cookie = 0;
@@ -30,7 +37,10 @@ struct HIDElementRecord : HIDObjectRecord
 
 struct HIDValueRecord : HIDObjectRecord
 {
-    HIDValueRecord() : HIDObjectRecord(kHIDObjectValue) {}
+    HIDValueRecord()
+        : HIDObjectRecord(kHIDObjectValue)
+    {
+    }
     ~HIDValueRecord() override { HIDRelease(element); }
     IOHIDElementRef element = nullptr; // retained
     long integer = 0;
@@ -39,7 +49,10 @@ struct HIDValueRecord : HIDObjectRecord
 
 struct HIDQueueRecord : HIDObjectRecord
 {
-    HIDQueueRecord() : HIDObjectRecord(kHIDObjectQueue) {}
+    HIDQueueRecord()
+        : HIDObjectRecord(kHIDObjectQueue)
+    {
+    }
     ~HIDQueueRecord() override;
     IOHIDDeviceRef device = nullptr; // not retained; cleared when the device goes away
     size_t depth = 0;
@@ -50,7 +63,10 @@ struct HIDQueueRecord : HIDObjectRecord
 
 struct HIDDeviceRecord : HIDObjectRecord
 {
-    HIDDeviceRecord() : HIDObjectRecord(kHIDObjectDevice) {}
+    HIDDeviceRecord()
+        : HIDObjectRecord(kHIDObjectDevice)
+    {
+    }
     ~HIDDeviceRecord() override;
     std::recursive_mutex mutex; // guards everything below
     std::map<std::string, long> numbers;

@@ -20,11 +20,13 @@ const struct
     xkb_keysym_t keysym;
     char16_t character;
 } kDeadKeys[] = {
-    {XKB_KEY_dead_grave, u'`'},      {XKB_KEY_dead_acute, u'\u00B4'},   {XKB_KEY_dead_circumflex, u'^'},
-    {XKB_KEY_dead_tilde, u'~'},      {XKB_KEY_dead_macron, u'\u00AF'},  {XKB_KEY_dead_breve, u'\u02D8'},
-    {XKB_KEY_dead_abovedot, u'\u02D9'}, {XKB_KEY_dead_diaeresis, u'\u00A8'}, {XKB_KEY_dead_abovering, u'\u02DA'},
-    {XKB_KEY_dead_doubleacute, u'\u02DD'}, {XKB_KEY_dead_caron, u'\u02C7'}, {XKB_KEY_dead_cedilla, u'\u00B8'},
-    {XKB_KEY_dead_ogonek, u'\u02DB'}, {XKB_KEY_dead_iota, u'\u037A'},
+    {XKB_KEY_dead_grave, u'`'},          {XKB_KEY_dead_acute, u'\u00B4'},
+    {XKB_KEY_dead_circumflex, u'^'},     {XKB_KEY_dead_tilde, u'~'},
+    {XKB_KEY_dead_macron, u'\u00AF'},    {XKB_KEY_dead_breve, u'\u02D8'},
+    {XKB_KEY_dead_abovedot, u'\u02D9'},  {XKB_KEY_dead_diaeresis, u'\u00A8'},
+    {XKB_KEY_dead_abovering, u'\u02DA'}, {XKB_KEY_dead_doubleacute, u'\u02DD'},
+    {XKB_KEY_dead_caron, u'\u02C7'},     {XKB_KEY_dead_cedilla, u'\u00B8'},
+    {XKB_KEY_dead_ogonek, u'\u02DB'},    {XKB_KEY_dead_iota, u'\u037A'},
 };
 
 bool IsDeadKey(xkb_keysym_t keysym)
@@ -76,13 +78,15 @@ void KeyboardLayoutRelease(KeyboardLayout* layout)
     delete layout;
 }
 
-bool KeyboardLayoutTranslate(KeyboardLayout* layout, int virtualKey, uint32_t* deadKeyState, std::u16string* units)
+bool KeyboardLayoutTranslate(KeyboardLayout* layout, int virtualKey, uint32_t* deadKeyState,
+                             std::u16string* units)
 {
     units->clear();
     if (layout == nullptr || virtualKey < 0 || virtualKey > 0xFFFF)
         return false;
     const unsigned keycode = XKeycodeFromMacVirtualKey((unsigned short)virtualKey);
-    if (keycode == 0 || !xkb_keycode_is_legal_ext(keycode) || xkb_keymap_num_layouts_for_key(layout->keymap, keycode) == 0)
+    if (keycode == 0 || !xkb_keycode_is_legal_ext(keycode) ||
+        xkb_keymap_num_layouts_for_key(layout->keymap, keycode) == 0)
         return false;
     const xkb_keysym_t keysym = xkb_state_key_get_one_sym(layout->state, keycode);
     if (*deadKeyState != 0)

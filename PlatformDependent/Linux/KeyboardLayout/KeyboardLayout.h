@@ -16,4 +16,5 @@ void KeyboardLayoutRelease(KeyboardLayout* layout);
 // Translates a key press of a macOS virtual key code with no modifiers. With *deadKeyState 0, a
 // dead key answers true with no units and sets *deadKeyState; with a dead-key state set, the
 // space bar gives the dead key's own character. False for keys the layout does not have.
-bool KeyboardLayoutTranslate(KeyboardLayout* layout, int virtualKey, uint32_t* deadKeyState, std::u16string* units);
+bool KeyboardLayoutTranslate(KeyboardLayout* layout, int virtualKey, uint32_t* deadKeyState,
+                             std::u16string* units);

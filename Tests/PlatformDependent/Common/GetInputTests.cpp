@@ -47,8 +47,7 @@ class BackEndTest : public InputManagerTest
         InputManagerTest::TearDown();
     }
     // Runs f (which changes the devices, or starts the back end) and waits for the rebuild.
-    template <class F>
-    void AndWaitForRebuild(F f)
+    template <class F> void AndWaitForRebuild(F f)
     {
         const int before = GetHIDDeviceListGeneration();
         f();
@@ -62,10 +61,7 @@ class BackEndTest : public InputManagerTest
         InputReadJoysticks(); // the forced reset after a rebuild
     }
     // One frame: the joystick poll, then the end of the input frame.
-    void Poll()
-    {
-        InputReadJoysticks();
-    }
+    void Poll() { InputReadJoysticks(); }
 };
 
 TEST_F(BackEndTest, GamepadButtonsAxesAndHat)
@@ -86,8 +82,8 @@ TEST_F(BackEndTest, GamepadButtonsAxesAndHat)
 
     struct Case
     {
-        long hat;     // the hat's value
-        float x, y;   // its two axes (2 and 3)
+        long hat;   // the hat's value
+        float x, y; // its two axes (2 and 3)
     } hats[] = {{8, 0, 0}, {0, 0, -1}, {2, 1, 0}, {5, -1, 1}, {7, -1, -1}, {15, 0, 0}};
     for (const Case& c : hats)
     {
@@ -196,7 +192,8 @@ TEST_F(BackEndTest, HatBeyondTheAxisLimitDrivesNothing)
 
 TEST_F(BackEndTest, HIDMouseMotionFeedsTheDelta)
 {
-    HIDScriptedDevice mouse{1, 2, 1, 2, 9, "", "Mouse", {HIDScriptAxis(0x30, -127, 127), HIDScriptAxis(0x31, -127, 127)}};
+    HIDScriptedDevice mouse{1, 2,  1,       2,
+                            9, "", "Mouse", {HIDScriptAxis(0x30, -127, 127), HIDScriptAxis(0x31, -127, 127)}};
     IOHIDDeviceRef device = HIDScriptAddDevice(mouse);
     Start();
     InputProcessMouseMove(40, 0); // event motion is ignored once a HID mouse has moved
@@ -242,5 +239,39 @@ TEST(KeyTables, HIDAndLayoutTables)
         unsetenv("XKB_DEFAULT_LAYOUT");
     ResetKeyTables();
     EXPECT_EQ(97, MapCocoaScancodeToSDL(0));
+}
+} // namespace
+
+namespace
+{
+TEST_F(BackEndTest, KeyBindingKeyboardFromHIDThenFromTheKeyMap)
+{
+    HIDScriptedDevice keyboard{1, 6, 1, 3, 4, "", "Keys", {}};
+    HIDScriptedElement a = HIDScriptButton(4); // usage 4 of the keyboard page: a
+    a.usagePage = 7;
+    a.type = kIOHIDElementTypeInput_Misc;
+    keyboard.elements.push_back(a);
+    IOHIDDeviceRef device = HIDScriptAddDevice(keyboard);
+    Start();
+    HIDScriptPostValue(device, 0, 1);
+    SetKeyMapBit(0, true);
+    InputReadKeyboardState();
+    EXPECT_TRUE(Input().GetKey(97));
+    HIDScriptPostValue(device, 0, 0);
+    SetKeyMapBit(0, false);
+    Frame(); // each turn of the dialog's loop ends the input frame first
+    InputReadKeyboardState(); // the release pass runs before the new value is read
+    InputReadKeyboardState();
+    EXPECT_FALSE(Input().GetKey(97));
+
+    // A key the HID path never reported: from then on the key map decides, until the next reset.
+    SetKeyMapBit(1, true); // s
+    InputReadKeyboardState();
+    EXPECT_TRUE(Input().GetKey(115));
+    SetKeyMapBit(1, false);
+    Frame();
+    InputReadKeyboardState();
+    EXPECT_FALSE(Input().GetKey(115));
+    ResetInput();
 }
 } // namespace

@@ -113,7 +113,7 @@ TEST_F(HIDUtilitiesTest, CalibrationFallbacksAreStored)
 TEST_F(HIDUtilitiesTest, FindDeviceAndElementByScore)
 {
     HIDScriptedDevice weaker = Stick(0x10, 0x20, 7, 5); // same vendor and product, other usage
-    weaker.elements[1].usage = 3;                      // its "Fire" usage matches, not the cookie
+    weaker.elements[1].usage = 3;                       // its "Fire" usage matches, not the cookie
     HIDScriptAddDevice(weaker);
     HIDScriptedDevice stronger = Stick(0x10, 0x20, 8, 4);
     stronger.elements.insert(stronger.elements.begin(), HIDScriptAxis(0x31, 0, 1));
@@ -134,7 +134,8 @@ TEST_F(HIDUtilitiesTest, ConfigRecordRoundTrip)
     IOHIDDeviceRef device = HIDScriptAddDevice(Stick(0x10, 0x20, 0x1234));
     Build();
     IOHIDElementRef jump = nullptr;
-    for (IOHIDElementRef e = HIDGetFirstDeviceElement(device, kHIDElementTypeInput); e; e = HIDGetNextDeviceElement(e, kHIDElementTypeInput))
+    for (IOHIDElementRef e = HIDGetFirstDeviceElement(device, kHIDElementTypeInput); e;
+         e = HIDGetNextDeviceElement(e, kHIDElementTypeInput))
         if (IOHIDElementGetName(e) == "Jump")
             jump = e;
     ASSERT_NE(nullptr, jump);
@@ -188,7 +189,8 @@ TEST_F(HIDPreferenceTest, ElementPreferenceRoundTrip)
 {
     IOHIDDeviceRef device = HIDScriptAddDevice(Stick(0x10, 0x20, 0x7fff1234));
     Build();
-    IOHIDElementRef fire = HIDGetNextDeviceElement(HIDGetFirstDeviceElement(device, kHIDElementTypeInput), kHIDElementTypeInput);
+    IOHIDElementRef fire =
+        HIDGetNextDeviceElement(HIDGetFirstDeviceElement(device, kHIDElementTypeInput), kHIDElementTypeInput);
     ASSERT_TRUE(HIDSaveElementPref("Fire", "app", device, fire));
     UserDefaultsValue stored;
     ASSERT_TRUE(UserDefaults::Standard().ObjectForKey("Fire", stored));
@@ -218,10 +220,12 @@ TEST_F(HIDUtilitiesTest, ConfigureActionFindsTheMovedControl)
     EXPECT_FALSE(HIDConfigureAction(&outDevice, &outElement, 0.05f));
     EXPECT_EQ(nullptr, outElement);
 
-    std::thread mover([device] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        HIDScriptPostValue(device, 0, 700); // 20% of the range
-    });
+    std::thread mover(
+        [device]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            HIDScriptPostValue(device, 0, 700); // 20% of the range
+        });
     EXPECT_TRUE(HIDConfigureAction(&outDevice, &outElement, 5.0f));
     mover.join();
     EXPECT_EQ(device, outDevice);
@@ -234,8 +238,10 @@ TEST(HIDTypeNames, Table)
     {
         IOHIDElementType type;
         const char* name;
-    } cases[] = {{kIOHIDElementTypeInput_Axis, "Axis Input"}, {kIOHIDElementTypeFeature, "Feature"},
-                 {kIOHIDElementTypeCollection, "Collection"}, {(IOHIDElementType)7, "Unknown Type"}};
+    } cases[] = {{kIOHIDElementTypeInput_Axis, "Axis Input"},
+                 {kIOHIDElementTypeFeature, "Feature"},
+                 {kIOHIDElementTypeCollection, "Collection"},
+                 {(IOHIDElementType)7, "Unknown Type"}};
     for (const Case& c : cases)
     {
         char name[32];

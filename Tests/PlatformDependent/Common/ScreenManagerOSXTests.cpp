@@ -69,7 +69,8 @@ TEST_F(DisplayModesTest, SameSizeKeepsOneEntryByRefreshPreference)
         int first, second; // refresh rates of two 1024 x 768 modes, in list order
         int preference;
         int expected;
-    } cases[] = {{60, 75, 0, 75}, {75, 60, 0, 75}, {60, 75, 60, 60}, {75, 60, 60, 60}, {60, 75, 50, 60}, {75, 60, 50, 75}};
+    } cases[] = {{60, 75, 0, 75},  {75, 60, 0, 75},  {60, 75, 60, 60},
+                 {75, 60, 60, 60}, {60, 75, 50, 60}, {75, 60, 50, 75}};
     for (const Case& c : cases)
     {
         Use({Mode(1024, 768, c.first), Mode(1024, 768, c.second)});
@@ -86,7 +87,8 @@ TEST_F(DisplayModesTest, ListFiltersSortsAndAddsTheCurrentMode)
 {
     CGDisplayModeInfo sixteenBit = Mode(800, 600, 60);
     sixteenBit.bitsPerPixel = 16;
-    Use({Mode(1600, 1200, 60), Mode(640, 480, 60), sixteenBit, Mode(1024, 768, 85), Mode(1024, 640, 60, false)});
+    Use({Mode(1600, 1200, 60), Mode(640, 480, 60), sixteenBit, Mode(1024, 768, 85),
+         Mode(1024, 640, 60, false)});
     ScreenManager::Resolutions list = m_Screen->GetResolutions(0, false);
     ASSERT_EQ(4u, list.size());
     EXPECT_EQ(640, list[0].width);
@@ -129,7 +131,8 @@ TEST_F(DisplayModesTest, FailedSwitchTriesTheNextClosest)
 
     m_Failing = {{1280, 800}, {1280, 720}, {640, 480}};
     Use({Mode(1280, 800, 60), Mode(1280, 720, 60), Mode(640, 480, 60)});
-    EXPECT_FALSE(m_Screen->SetFullscreenResolutionRobustly(width = 1280, height = 800, 60, false, GraphicsContextHandle()));
+    EXPECT_FALSE(m_Screen->SetFullscreenResolutionRobustly(width = 1280, height = 800, 60, false,
+                                                           GraphicsContextHandle()));
 }
 
 TEST_F(DisplayModesTest, NoExactModeIsAnError)
