@@ -266,6 +266,20 @@ IOHIDElementRef HIDGetNextDeviceElement(IOHIDElementRef element, int mask)
 
 // Queues
 
+// The device's queue, made (with the back end's depth) and recorded on it when it has none yet;
+// null when it cannot be made.
+static IOHIDQueueRef DeviceQueueCreatingIt(IOHIDDeviceRef device)
+{
+    IOHIDQueueRef queue = IOHIDDevice_GetQueue(device);
+    if (queue == nullptr)
+    {
+        queue = IOHIDQueueCreate(device, kHIDQueueDepth);
+        if (queue != nullptr)
+            IOHIDDevice_SetQueue(device, queue);
+    }
+    return queue;
+}
+
 IOReturn HIDQueueDevice(IOHIDDeviceRef device)
 {
     if (device == nullptr)
@@ -273,17 +287,12 @@ IOReturn HIDQueueDevice(IOHIDDeviceRef device)
         HIDReportError("Device does not exist, cannot queue device.");
         return kIOReturnBadArgument;
     }
-    IOHIDQueueRef queue = IOHIDDevice_GetQueue(device);
+    IOHIDQueueRef queue = DeviceQueueCreatingIt(device);
     if (queue == nullptr)
     {
-        queue = IOHIDQueueCreate(device, kHIDQueueDepth);
-        if (queue == nullptr)
-        {
-            HIDReportError("Failed to create queue via create");
-            HIDReportError("Could not queue device due to problem creating queue.");
-            return kIOReturnError;
-        }
-        IOHIDDevice_SetQueue(device, queue);
+        HIDReportError("Failed to create queue via create");
+        HIDReportError("Could not queue device due to problem creating queue.");
+        return kIOReturnError;
     }
     IOHIDQueueStop(queue);
     ElementArray array(device);
@@ -308,16 +317,11 @@ IOReturn HIDQueueElement(IOHIDDeviceRef device, IOHIDElementRef element)
         HIDReportError("NULL element passed to HIDQueueElement.");
         return kIOReturnBadArgument;
     }
-    IOHIDQueueRef queue = IOHIDDevice_GetQueue(device);
+    IOHIDQueueRef queue = DeviceQueueCreatingIt(device);
     if (queue == nullptr)
     {
-        queue = IOHIDQueueCreate(device, kHIDQueueDepth);
-        if (queue == nullptr)
-        {
-            HIDReportError("No queue for device passed to HIDQueueElement.");
-            return kIOReturnError;
-        }
-        IOHIDDevice_SetQueue(device, queue);
+        HIDReportError("No queue for device passed to HIDQueueElement.");
+        return kIOReturnError;
     }
     IOHIDQueueStop(queue);
     if (!IOHIDQueueContainsElement(queue, element))

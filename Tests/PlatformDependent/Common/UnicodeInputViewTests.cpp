@@ -77,6 +77,15 @@ class UnicodeInputViewTest : public InputManagerTest
         return keys;
     }
     typedef std::vector<std::pair<int, int>> Keys;
+    // Composition on, through a fresh composing input method.
+    void UseComposingInputMethod()
+    {
+        m_Method = ComposingInputManager();
+        NSSetCurrentInputManager(&m_Method);
+        Input().m_IMECompositionMode = 1;
+    }
+
+    ComposingInputManager m_Method;
 
     UnicodeInputView m_View;
 };
@@ -103,10 +112,7 @@ TEST_F(UnicodeInputViewTest, PlainKeysThroughThePlainInputMethod)
 
 TEST_F(UnicodeInputViewTest, CompositionUpdatesTheStringThenCommits)
 {
-    static ComposingInputManager method;
-    method = ComposingInputManager();
-    NSSetCurrentInputManager(&method);
-    Input().m_IMECompositionMode = 1;
+    UseComposingInputMethod();
     // A composing key is queued by its key code only; its text waits in the composition.
     Press(40, u"k");
     Press(34, u"i");
@@ -126,10 +132,7 @@ TEST_F(UnicodeInputViewTest, CompositionUpdatesTheStringThenCommits)
 
 TEST_F(UnicodeInputViewTest, EscapeCommitsMarkedTextFirst)
 {
-    static ComposingInputManager method;
-    method = ComposingInputManager();
-    NSSetCurrentInputManager(&method);
-    Input().m_IMECompositionMode = 1;
+    UseComposingInputMethod();
     Press(40, u"k");
     Take();
     Press(53, u"\x1b");
