@@ -6,9 +6,13 @@
 #include "PlatformDependent/Linux/CGL/CGL.h"
 #include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceUtils.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Utilities/Argv.h"
+
+#include <GL/glew.h>
 
 namespace
 {
@@ -16,6 +20,14 @@ CGLContextObj ContextObject(GraphicsContextHandle handle)
 {
     const GraphicsContextGL* context = static_cast<const GraphicsContextGL*>(handle.object);
     return context ? context->m_Context : nullptr;
+}
+
+ScreenManagerOSXStandalone* s_Standalone = nullptr; // the one whose PreBlit the context layer calls
+
+void PreBlitHook()
+{
+    if (s_Standalone != nullptr)
+        s_Standalone->PreBlit();
 }
 } // namespace
 
@@ -82,12 +94,19 @@ ScreenManagerOSXStandalone::ScreenManagerOSXStandalone()
     // Window surfaces need the window system's connection before any context exists.
     if (NSApp != nullptr)
         CGLSetWindowSystemDisplay(NSApp->BackEnd().NativeDisplay());
+    s_Standalone = this;
+    SetGLContextHooks(GLContextHooks{PreBlitHook, nullptr});
 }
 
 ScreenManagerOSXStandalone::~ScreenManagerOSXStandalone()
 {
     ReleaseMode();
     ReleaseWindow();
+    if (s_Standalone == this)
+    {
+        s_Standalone = nullptr;
+        SetGLContextHooks(GLContextHooks{nullptr, nullptr});
+    }
 }
 
 bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, bool fullscreen,
@@ -137,8 +156,13 @@ bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, b
     PlayerPrefs::SetInt("Screenmanager Resolution Height", height);
     PlayerPrefs::SetInt("Screenmanager Is Fullscreen mode", fullscreen ? 1 : 0);
     DidChangeScreenMode(width, height, fullscreen, context);
-    // The window-based full screen below the display's size would render off-screen and be
-    // scaled up; that path is not built, so the frame always goes straight to the window.
+    gDefaultFBOGL = 0;
+    if (glBindFramebufferEXT != nullptr)
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    const CGDisplayRect bounds = CGDisplayBounds(GetDisplayID());
+    if (fullscreen && !MustSwitchResolutionForFullscreenMode() &&
+        (width != (int)bounds.width || height != (int)bounds.height))
+        SetupDownscaledFullscreenFBO(width, height);
     return true;
 }
 
@@ -178,9 +202,9 @@ void ScreenManagerOSXStandalone::CreateAndShowWindow(int width, int height, bool
         (m_Window->contentView.frame.width != width || m_Window->contentView.frame.height != height))
         backEnd.SetWindowFrame(*m_Window, m_Window->originOnScreen.x, m_Window->originOnScreen.y, width,
                                height);
-    m_View.frame = m_Window->contentView.frame;
     if (SupportsLionFullscreen() && m_Window->fullScreen != fullscreen)
         backEnd.SetWindowFullScreen(*m_Window, fullscreen);
+    m_View.frame = m_Window->contentView.frame;
 }
 
 void ScreenManagerOSXStandalone::ReleaseWindow()
@@ -200,7 +224,99 @@ void ScreenManagerOSXStandalone::ReleaseMode()
 {
     if (!SupportsLionFullscreen())
         ReleaseWindow();
+    const bool haveObjects =
+        m_DownscaledColorFBO || m_MultisampleRenderbuffer || m_MultisampleFBO || m_DepthStencilRenderbuffer;
+    if (haveObjects && glBindFramebufferEXT != nullptr)
+    {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        if (m_DownscaledColorFBO)
+            glDeleteFramebuffersEXT(1, &m_DownscaledColorFBO);
+        if (m_MultisampleFBO)
+            glDeleteFramebuffersEXT(1, &m_MultisampleFBO);
+        if (m_MultisampleRenderbuffer)
+            glDeleteRenderbuffersEXT(1, &m_MultisampleRenderbuffer);
+        if (m_DepthStencilRenderbuffer)
+            glDeleteRenderbuffersEXT(1, &m_DepthStencilRenderbuffer);
+        // The screen is the window again: the deleted framebuffer must not stay the default one.
+        gDefaultFBOGL = 0;
+    }
+    m_DownscaledColorFBO = m_MultisampleRenderbuffer = m_MultisampleFBO = m_DepthStencilRenderbuffer = 0;
+    if (IsGfxDevice() && m_BlitTexture.IsValid())
+    {
+        GetGfxDevice().DeleteTexture(m_BlitTexture);
+        m_BlitTexture = TextureID();
+    }
     ScreenManagerOSX::ReleaseMode();
+}
+
+void ScreenManagerOSXStandalone::SetupDownscaledFullscreenFBO(int width, int height)
+{
+    if (!IsGfxDevice() || glGenFramebuffersEXT == nullptr)
+        return;
+    const int level = ChooseSuitableFSAALevel(width, height, 4, 4, 1, 0); // no quality settings: off
+    if (!m_BlitTexture.IsValid())
+        m_BlitTexture = GetGfxDevice().CreateTextureID();
+    const GLuint texture = TextureIdMapGL_QueryOrCreate(m_BlitTexture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    glGenFramebuffersEXT(1, &m_DownscaledColorFBO);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_DownscaledColorFBO);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+    gDefaultFBOGL = m_DownscaledColorFBO;
+    if (level > 1)
+    {
+        glGenRenderbuffersEXT(1, &m_MultisampleRenderbuffer);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_MultisampleRenderbuffer);
+        glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, level, GL_RGBA8, width, height);
+        glGenFramebuffersEXT(1, &m_MultisampleFBO);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_MultisampleFBO);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
+                                     m_MultisampleRenderbuffer);
+        gDefaultFBOGL = m_MultisampleFBO;
+    }
+    glGenRenderbuffersEXT(1, &m_DepthStencilRenderbuffer);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_DepthStencilRenderbuffer);
+    if (level >= 2)
+        glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, level, GL_DEPTH24_STENCIL8_EXT, width,
+                                            height);
+    else
+        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH24_STENCIL8_EXT, width, height);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                 m_DepthStencilRenderbuffer);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                 m_DepthStencilRenderbuffer);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+}
+
+void ScreenManagerOSXStandalone::PreBlit()
+{
+    if (gDefaultFBOGL == 0 || m_DownscaledColorFBO == 0)
+        return;
+    const unsigned offScreen = gDefaultFBOGL;
+    if (m_MultisampleFBO != 0)
+    {
+        glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, m_MultisampleFBO);
+        glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, m_DownscaledColorFBO);
+        glBlitFramebufferEXT(0, 0, GetWidth(), GetHeight(), 0, 0, GetWidth(), GetHeight(),
+                             GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    gDefaultFBOGL = 0;
+    // The off-screen image scaled to the whole display: a linear framebuffer blit stands for the
+    // blit material's quad.
+    const CGDisplayRect bounds = CGDisplayBounds(GetDisplayID());
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, m_DownscaledColorFBO);
+    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
+    glViewport(0, 0, (GLsizei)bounds.width, (GLsizei)bounds.height);
+    glBlitFramebufferEXT(0, 0, GetWidth(), GetHeight(), 0, 0, (GLint)bounds.width, (GLint)bounds.height,
+                         GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    gDefaultFBOGL = offScreen;
 }
 
 ScreenManager::Resolutions ScreenManagerOSXStandalone::GetResolutions(int preferredRefreshRate,

@@ -51,6 +51,10 @@ class ScreenManagerOSXStandalone : public ScreenManagerOSX
     bool SetWindowedMode(GraphicsContextHandle context, int width, int height, bool fullscreen);
     void ReleaseWindow();
     void SetLionFullscreen(bool fullscreen);
+    // Window-based full screen below the display's size renders into these and is scaled up when
+    // the main context is presented (PreBlit).
+    void SetupDownscaledFullscreenFBO(int width, int height);
+    void PreBlit();
     bool ActivateMultiDisplay();
     // Window pixels per screen pixel and the content's top left on the screen.
     void GetMouseScale(float& x, float& y) const;
@@ -64,6 +68,11 @@ class ScreenManagerOSXStandalone : public ScreenManagerOSX
     PlayerWindowView m_View;
     PlayerWindowDelegate m_WindowDelegate;
     bool m_MultiDisplayEnabled = false;
+    unsigned m_DownscaledColorFBO = 0;
+    unsigned m_MultisampleRenderbuffer = 0;
+    unsigned m_MultisampleFBO = 0;
+    unsigned m_DepthStencilRenderbuffer = 0;
+    TextureID m_BlitTexture; // the off-screen image; the device's texture
 };
 
 ScreenManager* CreateScreenManagerOSXStandalone();

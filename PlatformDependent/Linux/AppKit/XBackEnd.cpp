@@ -8,6 +8,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <sys/timerfd.h>
@@ -144,7 +146,9 @@ class XBackEnd : public AppKitBackEnd
     bool TranslateSheet(XEvent& event);
     void EndSheet(int returnCode);
     void DrawSheet();
+    bool HasWindowManager();
     Sheet m_Sheet;
+    std::map<NSWindow*, NSRect> m_WindowedFrames; // frames to restore after our own full screen
     void Translate(XEvent& event, NSApplication& application);
     void TranslateKey(XKeyEvent& key, NSWindow& window, NSApplication& application);
     void TranslateButton(XButtonEvent& button, NSWindow& window, NSApplication& application);
@@ -282,9 +286,31 @@ void XBackEnd::SetWindowTitle(NSWindow& window, const std::string& title)
 
 void XBackEnd::SetWindowFullScreen(NSWindow& window, bool fullScreen)
 {
-    window.fullScreen = fullScreen;
-    if (m_ConnectionLost)
+    if (m_ConnectionLost || window.fullScreen == fullScreen)
+    {
+        window.fullScreen = fullScreen;
         return;
+    }
+    window.fullScreen = fullScreen;
+    if (!HasWindowManager())
+    {
+        // Nobody honours the full-screen state: cover the screen ourselves and give the window
+        // its frame back afterwards.
+        const int screen = DefaultScreen(m_Display);
+        if (fullScreen)
+        {
+            m_WindowedFrames[&window] = NSRect{window.originOnScreen, window.contentView.frame.width,
+                                               window.contentView.frame.height};
+            SetWindowFrame(window, 0, 0, DisplayWidth(m_Display, screen), DisplayHeight(m_Display, screen));
+        }
+        else if (m_WindowedFrames.count(&window))
+        {
+            const NSRect frame = m_WindowedFrames[&window];
+            m_WindowedFrames.erase(&window);
+            SetWindowFrame(window, frame.origin.x, frame.origin.y, (int)frame.width, (int)frame.height);
+        }
+        return;
+    }
     // The window manager's full-screen state (_NET_WM_STATE_FULLSCREEN), asked of the root.
     XEvent event = {};
     event.xclient.type = ClientMessage;
@@ -299,8 +325,27 @@ void XBackEnd::SetWindowFullScreen(NSWindow& window, bool fullScreen)
     XFlush(m_Display);
 }
 
+bool XBackEnd::HasWindowManager()
+{
+    // A window manager that follows the extended hints names its check window on the root.
+    const Atom check = XInternAtom(m_Display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(m_Display, DefaultRootWindow(m_Display), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                       count == 1;
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
 void XBackEnd::CloseWindow(NSWindow* window)
 {
+    m_WindowedFrames.erase(window);
     auto found = std::find(m_Windows.begin(), m_Windows.end(), window);
     if (found == m_Windows.end())
         return;

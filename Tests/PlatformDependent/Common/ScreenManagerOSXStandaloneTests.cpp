@@ -5,10 +5,11 @@
 #include "PlatformDependent/Linux/CGL/CGL.h"
 #include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Tests/PlatformDependent/Common/PlayerShellTestFixture.h"
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
 
-#include <GL/gl.h>
+#include <GL/glew.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
@@ -100,9 +101,20 @@ TEST_F(PlayerWindowTest, LockPointIsTheWindowsMiddle)
     EXPECT_TRUE(CGDisplayGetState().mouseAssociated);
 }
 
-// Under Xvfb in a child process (the process's EGL display is chosen once): an 800 x 600 window,
-// a clear, a present, and every pixel read back from the X server.
-int ScreenshotChild(const std::string& display)
+// Under Xvfb (1024 x 768) in a child process, since the process's EGL display is chosen once:
+// a mode switch, a clear, a present, and every pixel of the window read back from the X server.
+// Windowed 800 x 600 draws straight into the window; full screen at 640 x 480 renders off-screen
+// and is scaled up to the whole display; full screen at the display's size needs no off-screen
+// buffer.
+struct ScreenshotCase
+{
+    int width, height;
+    bool fullscreen;
+    int windowWidth, windowHeight; // what the window then covers
+    bool offScreen;                // rendering goes to an off-screen framebuffer
+};
+
+int ScreenshotChild(const std::string& display, const ScreenshotCase& c)
 {
     setenv("DISPLAY", display.c_str(), 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -115,23 +127,34 @@ int ScreenshotChild(const std::string& display)
     MakeMasterGLContext();
     if (!IsMasterGraphicsContextValid())
         return 11;
-    if (!screen->SetResolutionImmediate(800, 600, false, 0))
+    GfxDeviceGL* device = CreateGLGfxDevice();
+    if (device == nullptr)
+        return 16;
+    SetGfxDevice(device);
+    if (!screen->SetResolutionImmediate(c.width, c.height, c.fullscreen, 0))
         return 12;
     NSWindow* window = screen->GetWindow();
-    if (window == nullptr || screen->GetWidth() != 800 || screen->GetHeight() != 600)
+    if (window == nullptr || screen->GetWidth() != c.width || screen->GetHeight() != c.height ||
+        window->contentView.frame.width != c.windowWidth ||
+        window->contentView.frame.height != c.windowHeight)
         return 13;
+    if ((gDefaultFBOGL != 0) != c.offScreen)
+        return 17;
     glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     PresentContextGL(GetMainGraphicsContext());
     glFinish();
+    if ((gDefaultFBOGL != 0) != c.offScreen) // the next frame renders off-screen again
+        return 18;
     Display* x = static_cast<Display*>(backEnd->NativeDisplay());
     XSync(x, False);
-    XImage* image = XGetImage(x, (Window)window->nativeHandle, 0, 0, 800, 600, AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(x, (Window)window->nativeHandle, 0, 0, c.windowWidth, c.windowHeight, AllPlanes, ZPixmap);
     if (image == nullptr)
         return 14;
     int wrong = 0;
-    for (int row = 0; row < 600; ++row)
-        for (int column = 0; column < 800; ++column)
+    for (int row = 0; row < c.windowHeight; ++row)
+        for (int column = 0; column < c.windowWidth; ++column)
             wrong += (XGetPixel(image, column, row) & 0xFFFFFF) != 0x4080BF;
     if (wrong != 0)
         fprintf(stderr, "pixel (0, 0) is 0x%lx; %d pixels differ\n", XGetPixel(image, 0, 0), wrong);
@@ -141,19 +164,32 @@ int ScreenshotChild(const std::string& display)
 
 TEST(PlayerWindowScreenshot, ClearedWindowReadsBackExactly)
 {
-    XvfbServer server("1024x768x24");
-    ASSERT_FALSE(server.Display().empty());
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
+    const ScreenshotCase cases[] = {
+        {800, 600, false, 800, 600, false},
+        {640, 480, true, 1024, 768, true},
+        {1024, 768, true, 1024, 768, false},
+        {1023, 768, true, 1024, 768, true},
+    };
+    for (const ScreenshotCase& c : cases)
     {
-        const int result = ScreenshotChild(server.Display());
-        fflush(stderr);
-        _exit(result);
+        XvfbServer server("1024x768x24");
+        ASSERT_FALSE(server.Display().empty());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            // The device's start-up lines stay out of the test's output.
+            if (!freopen("/dev/null", "w", stdout))
+                _exit(19);
+            const int result = ScreenshotChild(server.Display(), c);
+            fflush(stderr);
+            _exit(result);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status))
+            << c.width << " x " << c.height << (c.fullscreen ? " full screen" : "");
     }
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 } // namespace
