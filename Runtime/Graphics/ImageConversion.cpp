@@ -23,7 +23,8 @@ bool WritePNG(FILE* file, ImageReference& image, int colorType)
     }
     std::vector<png_bytep> rows((size_t)image.GetHeight());
     for (int y = 0; y < image.GetHeight(); ++y)
-        rows[(size_t)(image.GetHeight() - 1 - y)] = image.GetImageData() + (size_t)y * (size_t)image.GetRowBytes();
+        rows[(size_t)(image.GetHeight() - 1 - y)] =
+            image.GetImageData() + (size_t)y * (size_t)image.GetRowBytes();
     if (setjmp(png_jmpbuf(png)))
     {
         png_destroy_write_struct(&png, &info);

@@ -10,11 +10,11 @@ class CPUInfo
     // The raw answers the flags are derived from.
     struct Registers
     {
-        UInt32 maxBasicLeaf;  // leaf 0, EAX
+        UInt32 maxBasicLeaf; // leaf 0, EAX
         UInt32 leaf1ECX;
         UInt32 leaf1EDX;
-        UInt64 xcr0;          // extended control register 0; read only when ECX bits 27 and 28 are set
-        UInt32 leaf7EBX;      // leaf 7, sub-leaf 0; read only when AVX holds and leaf 7 exists
+        UInt64 xcr0;     // extended control register 0; read only when ECX bits 27 and 28 are set
+        UInt32 leaf7EBX; // leaf 7, sub-leaf 0; read only when AVX holds and leaf 7 exists
     };
 
     CPUInfo();

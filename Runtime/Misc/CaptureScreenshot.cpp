@@ -34,7 +34,8 @@ struct WriteImageJob
 void* WriteImageAsyncThread(void* data)
 {
     WriteImageJob* job = static_cast<WriteImageJob*>(data);
-    if (s_ImageWriter == nullptr || !s_ImageWriter(job->pixels.data(), job->width, job->height, job->path.c_str()))
+    if (s_ImageWriter == nullptr ||
+        !s_ImageWriter(job->pixels.data(), job->width, job->height, job->path.c_str()))
         ErrorString("Failed to store screen shot");
     delete job;
     return nullptr;

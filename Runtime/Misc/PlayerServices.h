@@ -35,7 +35,10 @@ class PlayerGfxDevice
     virtual bool BlitOnPresent() { return false; }
     // Reads the current frame's RGBA32 pixels of the rectangle (rows bottom-up); false when it
     // cannot.
-    virtual bool CaptureScreenshot(int x, int y, int width, int height, unsigned char* rgba32) { return false; }
+    virtual bool CaptureScreenshot(int x, int y, int width, int height, unsigned char* rgba32)
+    {
+        return false;
+    }
     bool IsInsideFrame() const { return m_InsideFrame; }
 
   protected:

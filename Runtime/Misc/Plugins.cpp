@@ -26,8 +26,8 @@ Plugin s_Plugins[kMaxPlugins];
 std::atomic<unsigned> s_PluginCount(0);
 Mutex s_RegistryLock; // serialises appends
 
-Mutex gPathNameMapLock;                                  // guards PathNameMap()
-std::map<std::string, std::string>& PathNameMap()       // imported name -> resolved path
+Mutex gPathNameMapLock;                           // guards PathNameMap()
+std::map<std::string, std::string>& PathNameMap() // imported name -> resolved path
 {
     static std::map<std::string, std::string>* map = new std::map<std::string, std::string>();
     return *map;
@@ -74,7 +74,8 @@ const char* FindAndLoadOrvexPlugin(const char* name)
         if (void* handle = dlopen(path.c_str(), RTLD_NOW))
         {
             OrvexPluginFunctions functions;
-            functions.SetGraphicsDevice = (PluginSetGraphicsDeviceFunc)dlsym(handle, "OrvexSetGraphicsDevice");
+            functions.SetGraphicsDevice =
+                (PluginSetGraphicsDeviceFunc)dlsym(handle, "OrvexSetGraphicsDevice");
             functions.RenderEvent = (PluginRenderEventFunc)dlsym(handle, "OrvexRenderEvent");
             functions.GetAudioEffectDefinitions =
                 (PluginGetAudioEffectDefinitionsFunc)dlsym(handle, "OrvexGetAudioEffectDefinitions");

@@ -107,8 +107,8 @@ std::string BuildHardwareSurveyForm(const HardwareSurveySources& sources, const 
     form += Format("&platform=%d", (int)systeminfo::GetRuntimePlatform());
     form += Format("&flags=%d", SurveyFlags(sources));
     form += "&hash=" + hash;
-    form += "&appId=" +
-            EscapeFieldString(GetPlayerSettingsCompanyName() + "." + GetPlayerSettingsProductName());
+    form +=
+        "&appId=" + EscapeFieldString(GetPlayerSettingsCompanyName() + "." + GetPlayerSettingsProductName());
     form += std::string("&orvex=") + kEngineVersionNumber;
     form += "&build=" + (sources.hasBuildSettings ? sources.buildVersion : std::string("0.0.0"));
     return form;

@@ -31,7 +31,7 @@ struct HardwareSurveySources
     bool hasPlayerSettings = false;
     bool submitAnalytics = false; // of the player settings
     bool hasBuildSettings = false;
-    std::string buildVersion;     // the build settings' version
+    std::string buildVersion; // the build settings' version
     std::string gfxName, gfxVendor, gfxVersion, gfxDriver;
     float videoMemoryMB = 0.0f;
     bool supportsDepthRenderTexture = false;

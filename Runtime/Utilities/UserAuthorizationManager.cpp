@@ -81,7 +81,8 @@ VudiDoverezor* UserAuthorizationManager::GetAuthorizationDialog()
         m_AuthorizationDialog = dialog->GetInstanceID();
         dialog->SetHideFlags(kDialogHideFlags);
     }
-    return static_cast<VudiDoverezor*>(dialog->QueryComponentExactTypeImplementation(kScriptComponentClassID));
+    return static_cast<VudiDoverezor*>(
+        dialog->QueryComponentExactTypeImplementation(kScriptComponentClassID));
 }
 
 void UserAuthorizationManager::Reset()

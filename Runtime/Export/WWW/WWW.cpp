@@ -24,7 +24,8 @@ bool SplitHttpURL(const std::string& url, std::string& host, std::string& port, 
         return false;
     const size_t start = sizeof(kScheme) - 1;
     const size_t slash = url.find('/', start);
-    const std::string authority = url.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const std::string authority =
+        url.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     path = slash == std::string::npos ? "/" : url.substr(slash);
     const size_t colon = authority.rfind(':');
     host = authority.substr(0, colon);
@@ -58,8 +59,8 @@ WWW* WWW::Create(const std::string& url, const std::string& postData, const Head
         www->m_Done.store(true, std::memory_order_release);
         return www;
     }
-    std::string request = Format("%s %s HTTP/1.0\r\nHost: %s\r\n", postData.empty() ? "GET" : "POST", path.c_str(),
-                                 host.c_str());
+    std::string request = Format("%s %s HTTP/1.0\r\nHost: %s\r\n", postData.empty() ? "GET" : "POST",
+                                 path.c_str(), host.c_str());
     Headers all = headers;
     all["User-Agent"] = std::string("OrvexPlayer/") + kEngineVersionNumber;
     all["X-Orvex-Version"] = kEngineVersionNumber;
@@ -71,11 +72,14 @@ WWW* WWW::Create(const std::string& url, const std::string& postData, const Head
     www->m_Request = request + "\r\n" + postData;
 
     www->Retain(); // the transfer's own reference
-    std::thread([www] {
-        www->Transfer();
-        www->m_Done.store(true, std::memory_order_release);
-        www->Release();
-    }).detach();
+    std::thread(
+        [www]
+        {
+            www->Transfer();
+            www->m_Done.store(true, std::memory_order_release);
+            www->Release();
+        })
+        .detach();
     return www;
 }
 

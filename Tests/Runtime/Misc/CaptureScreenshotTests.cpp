@@ -65,7 +65,11 @@ class FakeCamera : public ScreenshotCamera
 class FakeTexture : public ScreenshotTexture
 {
   public:
-    FakeTexture(bool mips, int dimension) : mipMaps(mips), dimension(dimension) {}
+    FakeTexture(bool mips, int dimension)
+        : mipMaps(mips)
+        , dimension(dimension)
+    {
+    }
     bool mipMaps;
     int dimension;
     float bias = 0.5f;
@@ -110,8 +114,13 @@ class FakeScene : public ScreenshotScene
     }
     void RenderCameras() override
     {
-        Render render = {cameras[1]->projection[8], cameras[1]->projection[9], cameras[2]->projection[12],
-                         cameras[2]->projection[13], {}, anisoMin, anisoMax};
+        Render render = {cameras[1]->projection[8],
+                         cameras[1]->projection[9],
+                         cameras[2]->projection[12],
+                         cameras[2]->projection[13],
+                         {},
+                         anisoMin,
+                         anisoMax};
         for (auto& texture : textures)
             render.biases.push_back(texture.second->bias);
         renders.push_back(render);
@@ -237,10 +246,10 @@ TEST_F(CaptureScreenshotTest, FactorsAreClampedToZeroToSixteen)
     m_Scene.window = Rectf(0, 0, 4, 2);
     struct Case
     {
-        int factor;         // as the script asks
-        unsigned width;     // of the written file
+        int factor;     // as the script asks
+        unsigned width; // of the written file
         unsigned height;
-        int readBacks;      // one per tile
+        int readBacks; // one per tile
     };
     const Case cases[] = {{-3, 4, 2, 1}, {0, 4, 2, 1}, {1, 4, 2, 1}, {2, 8, 4, 4}, {40, 64, 32, 256}};
     for (const Case& c : cases)
@@ -280,7 +289,8 @@ TEST_F(CaptureScreenshotTest, FailuresAreLoggedAndDropTheRequest)
     m_Device.fail = false;
     // The writer thread logs its failure; the main thread waits for it meanwhile.
     RegisterLogCallback(
-        [](const std::string& message, const std::string&, int type) {
+        [](const std::string& message, const std::string&, int type)
+        {
             if (type == kLogTypeError)
                 ScopedErrorRecorder::Errors().push_back(message);
         },

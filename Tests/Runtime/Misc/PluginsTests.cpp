@@ -168,10 +168,12 @@ TEST_F(PluginsTest, PreloadedPluginsLoadInOrderAndUnloadingForgetsThem)
 {
     PluginsInitializePreloadedPlugins(); // no build settings: nothing
     EXPECT_EQ(0u, PluginsGetCount());
-    SetPreloadedPluginQuery([](size_t index) -> const char* {
-        const char* names[] = {"Gfx", "Plain"};
-        return index < 2 ? names[index] : nullptr;
-    });
+    SetPreloadedPluginQuery(
+        [](size_t index) -> const char*
+        {
+            const char* names[] = {"Gfx", "Plain"};
+            return index < 2 ? names[index] : nullptr;
+        });
     PluginsInitializePreloadedPlugins();
     OrvexAudioEffectDefinition** definitions = nullptr;
     EXPECT_EQ(2u, PluginsGetCount());

@@ -27,9 +27,9 @@ TEST(SystemInfoTest, ISOCodesToSystemLanguages)
         int language;     // the engine's number
     };
     const Case cases[] = {
-        {"en-US", 10}, {"zh-hans", 40}, {"zh-Hans", 6}, {"zh-hant", 41}, {"zh-TW", 6},
+        {"en-US", 10},      {"zh-hans", 40}, {"zh-Hans", 6}, {"zh-hant", 41}, {"zh-TW", 6},
         {"sr-Latn-fr", 14}, // "fr" is tested before "sr"
-        {"pt_BR", 28},  {"af", 0},      {"vi", 39},      {"xx", 42},      {"", 42},
+        {"pt_BR", 28},      {"af", 0},       {"vi", 39},     {"xx", 42},      {"", 42},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.language, systeminfo::ISOToSystemLanguage(c.code)) << c.code;
@@ -42,10 +42,9 @@ TEST(SystemInfoTest, RuntimePlatformNames)
         int platform;
         const char* name;
     };
-    const Case cases[] = {{0, "OSXEditor"},     {1, "OSXPlayer"},       {5, "WindowsWebPlayer"},
-                          {6, "Unknown"},       {7, "WindowsEditor"},   {12, "Unknown"},
-                          {13, "LinuxPlayer"},  {15, "Unknown"},        {23, "TizenPlayer"},
-                          {24, "Unknown"},      {28, "SamsungTVPlayer"}, {29, "Unknown"},
+    const Case cases[] = {{0, "OSXEditor"},     {1, "OSXPlayer"}, {5, "WindowsWebPlayer"}, {6, "Unknown"},
+                          {7, "WindowsEditor"}, {12, "Unknown"},  {13, "LinuxPlayer"},     {15, "Unknown"},
+                          {23, "TizenPlayer"},  {24, "Unknown"},  {28, "SamsungTVPlayer"}, {29, "Unknown"},
                           {40, "Unknown"},      {-1, "Unknown"}};
     for (const Case& c : cases)
         EXPECT_EQ(c.name, systeminfo::GetRuntimePlatformString((RuntimePlatform)c.platform)) << c.platform;
@@ -177,12 +176,14 @@ TEST(DebuggerChanceTest, PrintsTheHeaderAndWaitsForALine)
 {
     static std::string s_Logged;
     s_Logged.clear();
-    SetLogEntryHandler([](LogType, const char* format, va_list args) {
-        char text[256];
-        vsnprintf(text, sizeof(text), format, args);
-        s_Logged += text;
-        return false;
-    });
+    SetLogEntryHandler(
+        [](LogType, const char* format, va_list args)
+        {
+            char text[256];
+            vsnprintf(text, sizeof(text), format, args);
+            s_Logged += text;
+            return false;
+        });
     int pipes[2];
     ASSERT_EQ(0, pipe(pipes));
     const int savedStdin = dup(STDIN_FILENO);

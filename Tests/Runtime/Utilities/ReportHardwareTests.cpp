@@ -205,7 +205,8 @@ TEST_F(HardwareSurveyTest, PostsTheFormOnceAndRemembers)
     EXPECT_EQ(2 | 64 | 128 | (1 << 24), flags & (2 | 64 | 128 | (1 << 24) | (1 << 25)));
     // The digest is over the salt and the raw values of the first five fields.
     const std::string digested = "0123456789abcdefghijklmnopqr" + systeminfo::GetOperatingSystem() +
-                                 systeminfo::GetProcessorType() + "Soft/100%" + "Mesa" + "OpenGL 4.5 [4.5 Mesa]";
+                                 systeminfo::GetProcessorType() + "Soft/100%" + "Mesa" +
+                                 "OpenGL 4.5 [4.5 Mesa]";
     unsigned char digest[16];
     ComputeMD5Hash((const unsigned char*)digested.data(), digested.size(), digest);
     EXPECT_EQ(BytesToHexString(digest, 16), values[12]);
@@ -224,16 +225,14 @@ TEST_F(HardwareSurveyTest, NothingIsSentOrWrittenWhenNotAllowed)
 {
     struct Case
     {
-        const char* option;     // an extra command-line option, or null
+        const char* option; // an extra command-line option, or null
         bool submitAnalytics;
         bool configured;        // the service's address and salt are set
         const char* doneBefore; // the stored flag, or null
     };
     const Case cases[] = {
-        {"-batchmode", true, true, nullptr},
-        {"-automated", true, true, nullptr},
-        {nullptr, false, true, nullptr},
-        {nullptr, true, false, nullptr},
+        {"-batchmode", true, true, nullptr}, {"-automated", true, true, nullptr},
+        {nullptr, false, true, nullptr},     {nullptr, true, false, nullptr},
         {nullptr, true, true, "yes"},
     };
     for (const Case& c : cases)

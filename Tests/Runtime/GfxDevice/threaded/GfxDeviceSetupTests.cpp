@@ -145,9 +145,8 @@ std::vector<std::string> s_PluginCalls;
 TEST_F(GfxDeviceSetupTest, PluginsHearOfTheDeviceAndRenderAtItsMarkers)
 {
     const OrvexPluginFunctions functions = {
-        [](void* device, int type, int event) {
-            s_PluginCalls.push_back("device " + std::to_string(type) + " " + std::to_string(event));
-        },
+        [](void* device, int type, int event)
+        { s_PluginCalls.push_back("device " + std::to_string(type) + " " + std::to_string(event)); },
         [](int eventID) { s_PluginCalls.push_back("render " + std::to_string(eventID)); }, nullptr};
     s_PluginCalls.clear();
     // Real handles, as the registry closes them when unloading.
