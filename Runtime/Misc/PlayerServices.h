@@ -33,6 +33,12 @@ class PlayerGfxDevice
     virtual int GetMaxSupportedVSyncCount() { return 0; }
     // Every present first sets up the screen manager's blit material.
     virtual bool BlitOnPresent() { return false; }
+    // Reads the current frame's RGBA32 pixels of the rectangle (rows bottom-up); false when it
+    // cannot.
+    virtual bool CaptureScreenshot(int x, int y, int width, int height, unsigned char* rgba32)
+    {
+        return false;
+    }
     bool IsInsideFrame() const { return m_InsideFrame; }
 
   protected:
