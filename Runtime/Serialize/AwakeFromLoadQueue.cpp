@@ -80,11 +80,16 @@ void AwakeFromLoadQueue::Reserve(unsigned count)
 
 void AwakeFromLoadQueue::Add(Object& object, const TypeTree*, bool, AwakeFromLoadMode)
 {
+    AddItem(object, object.GetInstanceID(), object.GetClassID());
+}
+
+void AwakeFromLoadQueue::AddItem(Object& object, int instanceID, int classID)
+{
     Item item;
     item.registerObjectPtr = &object;
-    item.instanceID = object.GetInstanceID();
-    item.classID = object.GetClassID();
-    m_ItemArrays[DetermineQueueIndex(item.classID)].push_back(item);
+    item.instanceID = instanceID;
+    item.classID = classID;
+    m_ItemArrays[DetermineQueueIndex(classID)].push_back(item);
 }
 
 bool AwakeFromLoadQueue::IsInQueue(Object& object) const

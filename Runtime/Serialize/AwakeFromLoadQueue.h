@@ -45,6 +45,8 @@ class AwakeFromLoadQueue
     void Reserve(unsigned count);
     void Add(Object& object, const TypeTree* oldType = nullptr, bool checkConsistency = false,
              AwakeFromLoadMode awakeOverride = kAwakeFromLoadInvalid);
+    // The same with the object's instance and class IDs already known, without touching it.
+    void AddItem(Object& object, int instanceID, int classID);
 
     // Activation and cloning: sorts the script list by execution order, then wakes lists 0 to 8
     // in order, each in item order. Objects are found by instance ID when woken (read through the

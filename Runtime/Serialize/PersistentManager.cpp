@@ -759,22 +759,15 @@ PersistentManager::CreateThreadActivationQueueEntry(int fileIndex, SerializedFil
     Object* object = ProduceObjectInternal(fileIndex, file, localID, instanceID);
     if (object == nullptr)
         return nullptr;
-    ThreadedAwakeData data = {instanceID, nullptr, object, false, false, loadStarted};
-    m_ActivationQueue->entries[instanceID] = data;
-    return m_ActivationQueue->Find(instanceID);
+    ThreadedAwakeData data = {instanceID, nullptr, object, false, false, loadStarted, object->GetClassID()};
+    return &m_ActivationQueue->entries.insert(std::make_pair(instanceID, data)).first->second;
 }
 
-void PersistentManager::ReadAndActivateObjectThreaded(int instanceID,
+void PersistentManager::ReadAndActivateObjectThreaded(int instanceID, Object* object,
                                                       const SerializedObjectIdentifier& identifier,
                                                       SerializedFile& file, bool isPersistent)
 {
     m_ActiveNameSpace[kReadNameSpace] = identifier.serializedFileIndex;
-    Object* object = nullptr;
-    {
-        AutoLock lock(m_IntegrationMutex);
-        ThreadedAwakeData* data = m_ActivationQueue->Find(instanceID);
-        object = data != nullptr ? data->object : nullptr;
-    }
     if (object != nullptr)
     {
         const TypeTree* oldType = nullptr;
@@ -816,7 +809,7 @@ Object* PersistentManager::ReadObjectThreaded(int instanceID)
         return nullptr;
     Object* object = data->object;
     // Objects of a scene read with preallocated IDs belong to no file once the range closes.
-    ReadAndActivateObjectThreaded(instanceID, identifier, *file, !IsInPreallocatedRange(instanceID));
+    ReadAndActivateObjectThreaded(instanceID, object, identifier, *file, !IsInPreallocatedRange(instanceID));
     return object;
 }
 
@@ -972,7 +965,7 @@ void PersistentManager::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& out)
     for (const auto& entry : m_ActivationQueue->entries)
     {
         if (entry.second.object != nullptr)
-            out.Add(*entry.second.object, entry.second.oldType, entry.second.checkConsistency, kAwakeFromLoadInvalid);
+            out.AddItem(*entry.second.object, entry.first, entry.second.classID);
     }
     m_ActivationQueue->entries.clear();
     m_ActivationQueue->entries.resize(0);
@@ -981,14 +974,21 @@ void PersistentManager::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& out)
 void PersistentManager::ExtractAwakeFromLoadQueue(const int* instanceIDs, int count, AwakeFromLoadQueue& out)
 {
     AutoLock integration(m_IntegrationMutex);
+    out.Reserve(out.GetItemCount() + (unsigned)count);
     for (int i = 0; i < count; ++i)
     {
         ThreadedAwakeData* data = m_ActivationQueue->Find(instanceIDs[i]);
         if (data == nullptr)
             continue;
         if (data->object != nullptr)
-            out.Add(*data->object, data->oldType, data->checkConsistency, kAwakeFromLoadInvalid);
+            out.AddItem(*data->object, instanceIDs[i], data->classID);
         m_ActivationQueue->entries.erase(instanceIDs[i]);
+    }
+    // An emptied table goes back to its first size, so walking it stays cheap.
+    if (m_ActivationQueue->entries.empty())
+    {
+        m_ActivationQueue->entries.clear();
+        m_ActivationQueue->entries.resize(0);
     }
 }
 
@@ -1024,7 +1024,8 @@ void PersistentManager::LoadObjectsThreaded(const int* instanceIDs, int count, L
         if (data == nullptr)
             continue;
         Object* object = data->object;
-        ReadAndActivateObjectThreaded(ids[(size_t)i], identifier, *file, !IsInPreallocatedRange(ids[(size_t)i]));
+        ReadAndActivateObjectThreaded(ids[(size_t)i], object, identifier, *file,
+                                      !IsInPreallocatedRange(ids[(size_t)i]));
         if (progress.itemLoaded != nullptr)
             progress.itemLoaded(object, progress.userData);
     }
@@ -1076,6 +1077,11 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, const
         instanceIDs[i] = AssignInstanceID(SerializedObjectIdentifier(index, localIDs[i]));
     if (!preallocated)
         CheckInstanceIDsLoaded(instanceIDs, size);
+    {
+        // Room for the whole file at once rather than a rehash at every doubling.
+        AutoLock integration(m_IntegrationMutex);
+        m_ActivationQueue->entries.resize(m_ActivationQueue->entries.size() + (size_t)size);
+    }
 
     for (int i = 0; i < size; ++i)
     {
@@ -1083,14 +1089,14 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, const
             break;
         progress.ItemProcessed();
         const int instanceID = instanceIDs[i];
-        if (instanceID == 0 || !file->IsAvailable(localIDs[i]) || IsDestroyed(index, localIDs[i]))
+        if (instanceID == 0 || IsDestroyed(index, localIDs[i]))
             continue;
         ThreadedAwakeData* data = CreateThreadActivationQueueEntry(index, *file, localIDs[i], instanceID, true);
         if (data == nullptr)
             continue;
         Object* object = data->object;
         if (!data->completed)
-            ReadAndActivateObjectThreaded(instanceID, SerializedObjectIdentifier(index, localIDs[i]), *file,
+            ReadAndActivateObjectThreaded(instanceID, object, SerializedObjectIdentifier(index, localIDs[i]), *file,
                                           !preallocated);
         if (progress.itemLoaded != nullptr)
             progress.itemLoaded(object, progress.userData);

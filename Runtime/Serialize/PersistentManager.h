@@ -244,6 +244,7 @@ class PersistentManager : public IPersistentManager
         bool checkConsistency;
         bool completed;
         bool loadStarted;
+        int classID; // the produced class, so that extraction need not touch the object
     };
     struct ActivationQueue;
 
@@ -260,7 +261,7 @@ class PersistentManager : public IPersistentManager
     // file does not hold it or it cannot be produced.
     ThreadedAwakeData* QueueObjectOfInstanceID(int instanceID, bool loadStarted,
                                                SerializedObjectIdentifier& identifier, SerializedFile*& file);
-    void ReadAndActivateObjectThreaded(int instanceID, const SerializedObjectIdentifier& identifier,
+    void ReadAndActivateObjectThreaded(int instanceID, Object* object, const SerializedObjectIdentifier& identifier,
                                        SerializedFile& file, bool isPersistent);
     void LoadRemainingPreallocatedObjectsInternal();
     // Whether the ID belongs to the file of an open preallocated range.
