@@ -13,6 +13,7 @@
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Thread.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,6 +96,7 @@ class LevelLoadTest : public SerializedFileTest
     void TearDown() override
     {
         ReleasePreloadManager();
+        GetLevelCompletionHooks() = LevelCompletionHooks();
         StoredAsset::s_FollowReferenceWhileLoading = false;
         SerializedFileTest::TearDown();
     }
@@ -286,6 +289,73 @@ TEST_F(LevelLoadTest, ASingleSceneLoadReplacesTheSceneKeepingSurvivorsAndUnloads
     ASSERT_EQ(s_Wakes.size(), 2u);
     EXPECT_EQ(s_Wakes[0].instanceID, IDOf("sharedassets1.assets", 2));
     EXPECT_NE(Object::IDToPointer(s_Wakes[1].instanceID), nullptr);
+}
+
+// Lightmap state of the fakes: lightmap count and mode per settings object, the two stored
+// indices per renderer (static 1 and realtime 254 until set), and what was appended.
+std::map<Object*, int> s_LightmapCount;
+std::map<Object*, int> s_LightmapMode;
+std::map<Object*, std::pair<int, int>> s_LightmapIndex;
+std::vector<std::pair<Object*, Object*>> s_Appended;
+
+void InstallLightmapFakes()
+{
+    LevelCompletionHooks& hooks = GetLevelCompletionHooks();
+    hooks.getLightmapCount = [](Object& settings) { return s_LightmapCount[&settings]; };
+    hooks.getLightmapsMode = [](Object& settings) { return s_LightmapMode[&settings]; };
+    hooks.appendLightmaps = [](Object& current, Object& loaded) { s_Appended.push_back({&current, &loaded}); };
+    hooks.getLightmapIndex = [](Object& renderer, int type)
+    {
+        if (!s_LightmapIndex.count(&renderer))
+            s_LightmapIndex[&renderer] = {1, 254};
+        return type == 0 ? s_LightmapIndex[&renderer].first : s_LightmapIndex[&renderer].second;
+    };
+    hooks.setLightmapIndex = [](Object& renderer, int type, int index)
+    { (type == 0 ? s_LightmapIndex[&renderer].first : s_LightmapIndex[&renderer].second) = index; };
+}
+
+TEST_F(LevelLoadTest, AnAdditiveLoadReadsOnlyItsLightmapAndNavMeshSettingsAndMergesItsLightmaps)
+{
+    WriteMainData();
+    {
+        SerializedFileBuilder additive("additive", SerializedFileBuildOptions());
+        additive.AddObject(*ProduceNew(5), 1);   // TimeManager, a global manager
+        additive.AddObject(*ProduceNew(104), 2); // RenderSettings
+        additive.AddObject(*ProduceNew(157), 3); // LightmapSettings
+        additive.AddObject(*ProduceNew(196), 4); // NavMeshSettings
+        AddGameObject(additive, 10, nullptr, ProduceNew(23), 12); // with a MeshRenderer
+        Write("additive", additive);
+        UnloadAll();
+    }
+    LoadMainData();
+    Object* current = GetManagerPtrFromContext(ManagerContext::kLightmapSettings);
+    ASSERT_NE(current, nullptr);
+    const int renderSettings = GetManagerPtrFromContext(ManagerContext::kRenderSettings)->GetInstanceID();
+    InstallLightmapFakes();
+    s_LightmapCount[current] = 2;
+    // The loaded settings are told apart by not being the current ones.
+    GetLevelCompletionHooks().getLightmapCount = [](Object& settings)
+    { return s_LightmapCount.count(&settings) ? s_LightmapCount[&settings] : 3; };
+
+    LoadLevelOperation* operation =
+        LoadLevelOperation::LoadLevel("additive", "", 2, LoadLevelOperation::kLoadAdditiveLevel, false);
+    ASSERT_TRUE(RunFramesUntilDone(*operation));
+    operation->Release();
+    ASSERT_TRUE(s_Errors.empty()) << s_Errors.front();
+
+    std::vector<Object*> found;
+    EXPECT_EQ(Object::FindObjectsOfType(5, &found), 1);   // only the global one
+    EXPECT_EQ(Object::FindObjectsOfType(104, &found), 1); // only the current scene's
+    EXPECT_EQ(Object::FindObjectsOfType(196, &found), 2); // the loaded one joins
+    EXPECT_EQ(Object::FindObjectsOfType(157, &found), 1); // the loaded one is merged, then destroyed
+    EXPECT_EQ(GetManagerPtrFromContext(ManagerContext::kLightmapSettings), current);
+    EXPECT_EQ(GetManagerPtrFromContext(ManagerContext::kRenderSettings)->GetInstanceID(), renderSettings);
+    ASSERT_EQ(s_Appended.size(), 1u);
+    EXPECT_EQ(s_Appended[0].first, current);
+    // The loaded renderer's static index moved past the current lightmaps; 254 stays.
+    std::vector<Object*> renderers;
+    ASSERT_EQ(Object::FindObjectsOfType(23, &renderers), 1);
+    EXPECT_EQ(s_LightmapIndex[renderers[0]], std::make_pair(3, 254));
 }
 
 TEST_F(LevelLoadTest, APPtrDereferencedDuringAThreadedReadIsRefusedAndTheLoadFinishes)
