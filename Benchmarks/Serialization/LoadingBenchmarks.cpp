@@ -44,12 +44,24 @@ class BenchAsset : public NamedObject
         : NamedObject(label, mode)
     {
     }
-    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override { ORVEX_TRANSFER_OBJECT(transfer) }
-    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override { ORVEX_TRANSFER_OBJECT(transfer) }
-    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override { ORVEX_TRANSFER_OBJECT(transfer) }
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override
+    {
+        ORVEX_TRANSFER_OBJECT(transfer)
+    }
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override
+    {
+        ORVEX_TRANSFER_OBJECT(transfer)
+    }
+    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override
+    {
+        ORVEX_TRANSFER_OBJECT(transfer)
+    }
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override { ORVEX_TRANSFER_OBJECT(transfer) }
     void VirtualRedirectTransfer(ProxyTransfer& transfer) override { ORVEX_TRANSFER_OBJECT(transfer) }
-    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override { ORVEX_TRANSFER_OBJECT(transfer) }
+    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override
+    {
+        ORVEX_TRANSFER_OBJECT(transfer)
+    }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
@@ -74,7 +86,8 @@ struct LoadingSetUp
 
 BenchAsset* NewBenchAsset(int i)
 {
-    BenchAsset* asset = static_cast<BenchAsset*>(Object::Produce(287, 0, kMemBaseObject, kObjectCreationNormal));
+    BenchAsset* asset =
+        static_cast<BenchAsset*>(Object::Produce(287, 0, kMemBaseObject, kObjectCreationNormal));
     asset->SetName(("asset" + std::to_string(i)).c_str());
     asset->m_Count = i;
     asset->m_Weight = 0.5f * (float)i;

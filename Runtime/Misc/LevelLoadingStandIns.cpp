@@ -7,7 +7,6 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Serialize/TransferUtility.h"
-#include "Runtime/Threads/Thread.h"
 
 #include <algorithm>
 #include <set>
@@ -68,18 +67,15 @@ void PlayerLoadLevelFromThread(int levelIndex, const std::string& path, AwakeFro
     GlobalCallbacks::Get().didLoadLevel.Invoke();
 }
 
-void LevelLoadingLoop()
-{
-    Thread::Sleep(0.01);
-}
-
 void IntegrateLoadedTexturesImmediately() {}
 
 void UpdateProceduralMaterialIntegration(bool) {}
 
 void IncrementProceduralMaterialLoadCounter() {}
 
-void AssetBundleManager::CollectPreloadData(const std::vector<ConstantString>&, std::vector<int>&, bool, bool) {}
+void AssetBundleManager::CollectPreloadData(const std::vector<ConstantString>&, std::vector<int>&, bool, bool)
+{
+}
 
 AssetBundleManager& GetAssetBundleManager()
 {

@@ -2,8 +2,8 @@
 
 // The least of the player runtime, textures and procedural materials that the loading pipeline
 // calls, until those subsystems have their own: the single-scene completion the player runs on
-// the main thread, one step of its waiting loop, the asset-bundle preload lists and the
-// integration hooks of textures and procedural materials.
+// the main thread, the asset-bundle preload lists and the integration hooks of textures and
+// procedural materials.
 
 #include <string>
 #include <vector>
@@ -20,9 +20,6 @@ void PlayerLoadLevelFromThread(int levelIndex, const std::string& path, AwakeFro
 int GetLoadedLevelIndex();
 // Lists an object to survive scene loads.
 void DontDestroyOnLoad(Object& object);
-
-// One step of a waiting loop: sleeps 10 ms.
-void LevelLoadingLoop();
 
 // Textures: integrates images loaded on the loading thread (nothing to do in the player).
 void IntegrateLoadedTexturesImmediately();

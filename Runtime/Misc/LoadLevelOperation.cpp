@@ -43,7 +43,8 @@ bool IsIntegratedWhileLoading(int classID)
 
 bool IsAdditive(int mode)
 {
-    return mode == LoadLevelOperation::kLoadAdditiveLevel || mode == LoadLevelOperation::kLoadAdditiveLevelAsync;
+    return mode == LoadLevelOperation::kLoadAdditiveLevel ||
+           mode == LoadLevelOperation::kLoadAdditiveLevelAsync;
 }
 } // namespace
 
@@ -52,8 +53,8 @@ void LoadLevelOperation::SetLoadLevelFromThreadFunc(LoadLevelFromThreadFunc* fun
     s_LoadLevelFromThread = func != nullptr ? func : &PlayerLoadLevelFromThread;
 }
 
-LoadLevelOperation::LoadLevelOperation(const std::string& levelPath, const std::string& assetPath, int levelIndex,
-                                       LoadingMode mode, bool mustCompleteNextFrame)
+LoadLevelOperation::LoadLevelOperation(const std::string& levelPath, const std::string& assetPath,
+                                       int levelIndex, LoadingMode mode, bool mustCompleteNextFrame)
     : m_AllowSceneActivation(true)
     , m_LevelIndex(levelIndex)
     , m_LevelPath(levelPath)
@@ -72,7 +73,8 @@ LoadLevelOperation::~LoadLevelOperation()
 }
 
 LoadLevelOperation* LoadLevelOperation::LoadLevel(const std::string& levelPath, const std::string& assetPath,
-                                                  int levelIndex, LoadingMode mode, bool mustCompleteNextFrame)
+                                                  int levelIndex, LoadingMode mode,
+                                                  bool mustCompleteNextFrame)
 {
     LoadLevelOperation* operation =
         new LoadLevelOperation(levelPath, assetPath, levelIndex, mode, mustCompleteNextFrame);
@@ -84,7 +86,8 @@ LoadLevelOperation* LoadLevelOperation::LoadLevel(const std::string& levelPath, 
 
 LoadLevelOperation* LoadLevelOperation::CreateDummy()
 {
-    LoadLevelOperation* operation = new LoadLevelOperation(std::string(), std::string(), -1, kLoadLevel, false);
+    LoadLevelOperation* operation =
+        new LoadLevelOperation(std::string(), std::string(), -1, kLoadLevel, false);
     operation->SetStatus(kStatusIntegrated);
     operation->SetProgress(1.0f);
     return operation;
@@ -171,8 +174,8 @@ void LoadLevelOperation::Perform()
     {
         manager.Lock();
         dynamic_array<int> instanceIDs(loadList.size(), 0, kMemTempAlloc);
-        manager.LoadFileCompletelyThreaded(m_LevelPath, loadList.data(), instanceIDs.data(), (int)loadList.size(),
-                                           true, progress);
+        manager.LoadFileCompletelyThreaded(m_LevelPath, loadList.data(), instanceIDs.data(),
+                                           (int)loadList.size(), true, progress);
         dynamic_array<int> wakeIDs(kMemTempAlloc);
         wakeIDs.reserve(wakePositions.size());
         for (int position : wakePositions)

@@ -29,15 +29,15 @@ class LoadLevelOperation : public PreloadManagerOperation
 
     // Queues the load (the caller owns the returned reference); modes 0 and 3 queue an unused-asset
     // unload behind it. mustCompleteNextFrame makes the next frame finish every queued operation.
-    static LoadLevelOperation* LoadLevel(const std::string& levelPath, const std::string& assetPath, int levelIndex,
-                                         LoadingMode mode, bool mustCompleteNextFrame);
+    static LoadLevelOperation* LoadLevel(const std::string& levelPath, const std::string& assetPath,
+                                         int levelIndex, LoadingMode mode, bool mustCompleteNextFrame);
     // An operation that is already done, with empty paths.
     static LoadLevelOperation* CreateDummy();
     // The transfer flags of a mode's reads: 0x10000000 for 0, 1, 2 and 4, else 0.
     static int GetTransferInstructionFlags(int mode);
 
-    LoadLevelOperation(const std::string& levelPath, const std::string& assetPath, int levelIndex, LoadingMode mode,
-                       bool mustCompleteNextFrame);
+    LoadLevelOperation(const std::string& levelPath, const std::string& assetPath, int levelIndex,
+                       LoadingMode mode, bool mustCompleteNextFrame);
     ~LoadLevelOperation() override;
 
     bool GetAllowSceneActivation() override { return m_AllowSceneActivation; }

@@ -46,6 +46,6 @@ ORVEX_IMPLEMENT_OBJECT_CLASS(PreloadData, "PreloadData", false)
 
 void RegisterClass_PreloadData()
 {
-    RegisterInitializeClassCallback(PreloadData::GetClassIDStatic(), PreloadData::RegisterClass, nullptr, nullptr,
-                                    nullptr);
+    RegisterInitializeClassCallback(PreloadData::GetClassIDStatic(), PreloadData::RegisterClass, nullptr,
+                                    nullptr, nullptr);
 }

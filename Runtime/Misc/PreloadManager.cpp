@@ -16,6 +16,12 @@ PreloadManager::CaptureDomainFunc* s_CaptureDomain = nullptr;
 PreloadManager::AttachThreadFunc* s_AttachThread = nullptr;
 PreloadManager::DetachThreadFunc* s_DetachThread = nullptr;
 
+void SleepOneLoadingStep()
+{
+    Thread::Sleep(0.01);
+}
+PreloadManager::LevelLoadingLoopFunc* s_LevelLoadingLoop = &SleepOneLoadingStep;
+
 const unsigned kLoadingThreadStackSize = 0x20000;
 const size_t kLoadingThreadTempAllocatorSize = 0x40000;
 } // namespace
@@ -23,12 +29,12 @@ const size_t kLoadingThreadTempAllocatorSize = 0x40000;
 struct PreloadManager::Impl
 {
     Thread thread;
-    PlatformSemaphore operationSemaphore;   // once per queued operation, once to wake for quitting
-    PlatformSemaphore integrationSemaphore; // an operation without parallel execution is integrated
-    Mutex queueMutex;                                  // both queues
-    std::vector<PreloadManagerOperation*> operations;  // not started; one reference each
+    PlatformSemaphore operationSemaphore;             // once per queued operation, once to wake for quitting
+    PlatformSemaphore integrationSemaphore;           // an operation without parallel execution is integrated
+    Mutex queueMutex;                                 // both queues
+    std::vector<PreloadManagerOperation*> operations; // not started; one reference each
     std::vector<PreloadManagerOperation*> integration; // started, in the order begun; same reference
-    bool launched = false;  // started and not joined yet
+    bool launched = false;                             // started and not joined yet
     void* domain = nullptr; // captured on the main thread at launch, cleared once attached
 };
 
@@ -66,6 +72,11 @@ void PreloadManager::SetManagedThreadAttachFuncs(CaptureDomainFunc* capture, Att
     s_CaptureDomain = capture;
     s_AttachThread = attach;
     s_DetachThread = detach;
+}
+
+void PreloadManager::SetLevelLoadingLoopFunc(LevelLoadingLoopFunc* func)
+{
+    s_LevelLoadingLoop = func != nullptr ? func : &SleepOneLoadingStep;
 }
 
 PreloadManager::PreloadManager()
@@ -277,7 +288,7 @@ void PreloadManager::WaitForAllAsyncOperationsToComplete()
     {
         SingleStep(false, true);
         if (IsLoadingOrQueued())
-            LevelLoadingLoop();
+            s_LevelLoadingLoop();
     }
     SetThreadPriority(priority);
 }

@@ -106,6 +106,10 @@ class PreloadManager
     typedef void DetachThreadFunc();
     static void SetManagedThreadAttachFuncs(CaptureDomainFunc* capture, AttachThreadFunc* attach,
                                             DetachThreadFunc* detach);
+    // One step of the player's loading loop, run between the steps of a wait; a 10 ms sleep
+    // until the player installs its own. Null restores the sleep.
+    typedef void LevelLoadingLoopFunc();
+    static void SetLevelLoadingLoopFunc(LevelLoadingLoopFunc* func);
 
   private:
     struct Impl;

@@ -29,7 +29,8 @@ enum
     kLightmapIndexReservedHigh = 255,
     kDelayedCallAfterLoadMask = 16,
 };
-const char* const kLightmapsModeNames[] = {"Single Lightmaps", "Dual Lightmaps", "Directional Lightmaps", "RNM"};
+const char* const kLightmapsModeNames[] = {"Single Lightmaps", "Dual Lightmaps", "Directional Lightmaps",
+                                           "RNM"};
 
 LevelCompletionHooks s_Hooks;
 
@@ -38,8 +39,8 @@ const char* LightmapsModeName(int mode)
     return mode >= 0 && mode < 4 ? kLightmapsModeNames[mode] : "";
 }
 
-void InvokeSceneCallbacks(CallbackArrayBase<GlobalCallbacks::LoadCallback>& callbacks, const std::string& path,
-                          AwakeFromLoadQueue& queue, int mode)
+void InvokeSceneCallbacks(CallbackArrayBase<GlobalCallbacks::LoadCallback>& callbacks,
+                          const std::string& path, AwakeFromLoadQueue& queue, int mode)
 {
     callbacks.Invoke(path, queue, (LoadLevelOperation::LoadingMode)mode);
 }
@@ -184,7 +185,8 @@ void PatchRendererLightmapIndices(AwakeFromLoadQueue& queue)
         s_Hooks.setLightmapIndex == nullptr)
         return;
     const int offset = s_Hooks.getLightmapCount(*current);
-    const AwakeFromLoadQueue::ItemArray& items = queue.GetItems(AwakeFromLoadQueue::kGameObjectAndComponentQueue);
+    const AwakeFromLoadQueue::ItemArray& items =
+        queue.GetItems(AwakeFromLoadQueue::kGameObjectAndComponentQueue);
     if (offset == 0 || items.empty())
         return;
     for (size_t i = 0; i < items.size(); ++i)

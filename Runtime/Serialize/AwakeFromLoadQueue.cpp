@@ -196,7 +196,8 @@ void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int list, AwakeFromLoadM
         return;
     }
     ItemArray& items = m_ItemArrays[list];
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
     InvokeAwake(items, mode, false);
 }
 

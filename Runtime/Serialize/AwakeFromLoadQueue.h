@@ -67,7 +67,10 @@ class AwakeFromLoadQueue
     // The first object of the managers' list whose class derives from classID (read when not
     // loaded); null when none.
     Object* GetManagerFromQueue(int classID);
-    template <class T> T* GetManagerFromQueue() { return static_cast<T*>(GetManagerFromQueue(T::GetClassIDStatic())); }
+    template <class T> T* GetManagerFromQueue()
+    {
+        return static_cast<T*>(GetManagerFromQueue(T::GetClassIDStatic()));
+    }
     // Registers every queued object in the instance-ID map under the creation lock.
     void RegisterObjectInstanceIDs();
 

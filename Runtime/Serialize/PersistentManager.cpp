@@ -176,14 +176,16 @@ int PersistentManager::AssignInstanceID(const SerializedObjectIdentifier& identi
 
 bool PersistentManager::IsInPreallocatedRange(int instanceID) const
 {
-    return m_PreallocatedFileIndex != -1 && instanceID >= m_PreallocatedBase && instanceID <= m_PreallocatedEnd;
+    return m_PreallocatedFileIndex != -1 && instanceID >= m_PreallocatedBase &&
+           instanceID <= m_PreallocatedEnd;
 }
 
 bool PersistentManager::ResolveInstanceID(int instanceID, SerializedObjectIdentifier& out)
 {
     if (IsInPreallocatedRange(instanceID))
     {
-        out = SerializedObjectIdentifier(m_PreallocatedFileIndex, (SInt64)((instanceID - m_PreallocatedBase) / 2));
+        out = SerializedObjectIdentifier(m_PreallocatedFileIndex,
+                                         (SInt64)((instanceID - m_PreallocatedBase) / 2));
         return true;
     }
     std::map<int, SerializedObjectIdentifier>::const_iterator it = m_InstanceIDToSerialized.find(instanceID);
@@ -934,7 +936,8 @@ void PersistentManager::IntegrateAllThreadedObjects()
     queue.PersistentManagerAwakeFromLoad();
 }
 
-void PersistentManager::PostReadActivationQueue(int instanceID, const TypeTree* oldType, bool checkConsistency)
+void PersistentManager::PostReadActivationQueue(int instanceID, const TypeTree* oldType,
+                                                bool checkConsistency)
 {
     AutoLock lock(m_IntegrationMutex);
     ThreadedAwakeData* data = m_ActivationQueue->Find(instanceID);
@@ -1032,8 +1035,9 @@ void PersistentManager::LoadObjectsThreaded(const int* instanceIDs, int count, L
     LoadRemainingPreallocatedObjectsInternal();
 }
 
-int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, const SInt64* localIDs, int* instanceIDs,
-                                                  int size, bool preallocateIDs, LoadProgress& progress)
+int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, const SInt64* localIDs,
+                                                  int* instanceIDs, int size, bool preallocateIDs,
+                                                  LoadProgress& progress)
 {
     AutoLock lock(m_Mutex);
     const int index = InsertPathNameInternal(path, true);
@@ -1091,13 +1095,14 @@ int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, const
         const int instanceID = instanceIDs[i];
         if (instanceID == 0 || IsDestroyed(index, localIDs[i]))
             continue;
-        ThreadedAwakeData* data = CreateThreadActivationQueueEntry(index, *file, localIDs[i], instanceID, true);
+        ThreadedAwakeData* data =
+            CreateThreadActivationQueueEntry(index, *file, localIDs[i], instanceID, true);
         if (data == nullptr)
             continue;
         Object* object = data->object;
         if (!data->completed)
-            ReadAndActivateObjectThreaded(instanceID, object, SerializedObjectIdentifier(index, localIDs[i]), *file,
-                                          !preallocated);
+            ReadAndActivateObjectThreaded(instanceID, object, SerializedObjectIdentifier(index, localIDs[i]),
+                                          *file, !preallocated);
         if (progress.itemLoaded != nullptr)
             progress.itemLoaded(object, progress.userData);
     }

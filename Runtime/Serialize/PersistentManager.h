@@ -77,8 +77,8 @@ struct LoadProgress
 {
     typedef void ItemLoadedCallback(Object* object, void* userData);
 
-    float* progress = nullptr;     // receives the value; may be null
-    float totalProgress = 1.0f;    // the value reached when every item is processed
+    float* progress = nullptr;  // receives the value; may be null
+    float totalProgress = 1.0f; // the value reached when every item is processed
     float totalItems = 0.0f;
     float processedItems = 0.0f;
     void* userData = nullptr;
@@ -185,8 +185,8 @@ class PersistentManager : public IPersistentManager
     // preallocateIDs the file's objects take one contiguous block, base + 2 x local ID, without
     // remapper entries; they no longer resolve to the file afterwards. 0 on success, 1 when the
     // path has no index or the file does not open.
-    int LoadFileCompletelyThreaded(const std::string& path, const SInt64* localIDs, int* instanceIDs, int size,
-                                   bool preallocateIDs, LoadProgress& progress);
+    int LoadFileCompletelyThreaded(const std::string& path, const SInt64* localIDs, int* instanceIDs,
+                                   int size, bool preallocateIDs, LoadProgress& progress);
     // Main thread: reads every object of the file, then registers and wakes them all.
     void LoadFileCompletely(const std::string& path);
     // Moves every queued object / the listed ones into the awake queue.
@@ -261,8 +261,9 @@ class PersistentManager : public IPersistentManager
     // file does not hold it or it cannot be produced.
     ThreadedAwakeData* QueueObjectOfInstanceID(int instanceID, bool loadStarted,
                                                SerializedObjectIdentifier& identifier, SerializedFile*& file);
-    void ReadAndActivateObjectThreaded(int instanceID, Object* object, const SerializedObjectIdentifier& identifier,
-                                       SerializedFile& file, bool isPersistent);
+    void ReadAndActivateObjectThreaded(int instanceID, Object* object,
+                                       const SerializedObjectIdentifier& identifier, SerializedFile& file,
+                                       bool isPersistent);
     void LoadRemainingPreallocatedObjectsInternal();
     // Whether the ID belongs to the file of an open preallocated range.
     bool IsInPreallocatedRange(int instanceID) const;

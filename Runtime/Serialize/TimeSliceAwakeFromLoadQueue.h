@@ -30,10 +30,10 @@ class GrowingRingbuffer
   private:
     struct Block
     {
-        Block* next;   // set by the writer, published before the stored count grows
-        size_t size;   // bytes of data
-        size_t write;  // writer's position
-        size_t read;   // reader's position
+        Block* next;  // set by the writer, published before the stored count grows
+        size_t size;  // bytes of data
+        size_t write; // writer's position
+        size_t read;  // reader's position
         UInt8* Data() { return reinterpret_cast<UInt8*>(this + 1); }
     };
     Block* NewBlock(size_t size);
@@ -44,10 +44,10 @@ class GrowingRingbuffer
     MemLabelId m_Label;
     size_t m_FirstBlockBytes;
     size_t m_MaxBytes;
-    Block* m_Head;           // reader's block
-    Block* m_Tail;           // writer's block
-    size_t m_TotalCapacity;  // writer only
-    size_t m_StoredBytes;    // both, atomic
+    Block* m_Head;          // reader's block
+    Block* m_Tail;          // writer's block
+    size_t m_TotalCapacity; // writer only
+    size_t m_StoredBytes;   // both, atomic
 };
 
 namespace RingbufferTemplates

@@ -65,9 +65,9 @@ class TestOperation : public PreloadManagerOperation
     // The continuation and cleanup log under the operation's name.
     void WaitWithCoroutine(Object* target)
     {
-        SetCoroutineCallback([](Object*, void* name) { s_Log.Add("continue " + *static_cast<std::string*>(name)); },
-                             target, &m_Name,
-                             [](void* name) { s_Log.Add("cleanup " + *static_cast<std::string*>(name)); });
+        SetCoroutineCallback(
+            [](Object*, void* name) { s_Log.Add("continue " + *static_cast<std::string*>(name)); }, target,
+            &m_Name, [](void* name) { s_Log.Add("cleanup " + *static_cast<std::string*>(name)); });
     }
 
     bool mustComplete = false;
@@ -234,13 +234,14 @@ TEST_F(PreloadManagerTest, TheTimeSliceFollowsTheLoadingPriority)
 TEST_F(PreloadManagerTest, DisallowedActivationHoldsProgressAtNinetyPercentAndBlocksLaterOperations)
 {
     // A load whose files are empty: it reads nothing and completes without a completion step.
-    LoadLevelOperation* load =
-        LoadLevelOperation::LoadLevel(std::string(), std::string(), -1, LoadLevelOperation::kLoadAssets, false);
+    LoadLevelOperation* load = LoadLevelOperation::LoadLevel(std::string(), std::string(), -1,
+                                                             LoadLevelOperation::kLoadAssets, false);
     load->SetAllowSceneActivation(false);
     TestOperation* later = new TestOperation("later");
     GetPreloadManager().AddToQueue(later);
 
-    ASSERT_TRUE(RunFramesUntil([&] { return load->GetStatus() == PreloadManagerOperation::kStatusPerformed; }));
+    ASSERT_TRUE(
+        RunFramesUntil([&] { return load->GetStatus() == PreloadManagerOperation::kStatusPerformed; }));
     for (int frame = 0; frame < 20; ++frame)
     {
         GetPreloadManager().UpdatePreloading();
@@ -280,7 +281,8 @@ TEST_F(PreloadManagerTest, AMustCompleteOperationDrainsBothQueuesInOneUpdate)
         if (event.rfind("integrate ", 0) == 0)
             integrated.push_back(event);
     }
-    EXPECT_EQ(integrated, (std::vector<std::string>{"integrate first", "integrate second", "integrate third"}));
+    EXPECT_EQ(integrated,
+              (std::vector<std::string>{"integrate first", "integrate second", "integrate third"}));
     EXPECT_LT(std::find(events.begin(), events.end(), "integrate second"),
               std::find(events.begin(), events.end(), "perform third"));
     for (TestOperation* operation : {first, second, third})
@@ -316,7 +318,8 @@ TEST_F(PreloadManagerTest, StopCleansUpUnstartedOperationsWithoutPerformingThem)
         operation->WaitWithCoroutine(target);
         GetPreloadManager().AddToQueue(operation);
     }
-    ASSERT_TRUE(RunFramesUntil([&] { return begun->GetStatus() == PreloadManagerOperation::kStatusPerformed; }));
+    ASSERT_TRUE(
+        RunFramesUntil([&] { return begun->GetStatus() == PreloadManagerOperation::kStatusPerformed; }));
 
     begun->Retain();
     GetPreloadManager().Stop();

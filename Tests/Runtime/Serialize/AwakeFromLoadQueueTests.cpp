@@ -101,8 +101,8 @@ TEST_F(AwakeFromLoadQueueTest, WithTheCheckOnEachListIsCheckedThenWokenAndDestro
     // Items keep their order on activation: "first" was created before "second".
     second->destroyOnAwake = third;
     queue.AwakeFromLoad(kAwakeFromLoadActivated, true);
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"check first", "check second", "check third", "awake first 8",
-                                                 "awake second 8"}));
+    EXPECT_EQ(s_Calls, (std::vector<std::string>{"check first", "check second", "check third",
+                                                 "awake first 8", "awake second 8"}));
 
     // After a load: mode 3, by instance ID, whatever the order of adding.
     s_Calls.clear();

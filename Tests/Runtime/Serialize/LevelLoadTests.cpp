@@ -75,7 +75,8 @@ class TracedManager : public GameManager
 };
 ORVEX_IMPLEMENT_OBJECT_CLASS(TracedManager, "TracedManager", false)
 
-const int kGlobalManagerClassIDs[] = {129, 13, 78, 11, 94, 116, 30, 5, 98, 55, 141, 47, 147, 149, 155, 126, 19};
+const int kGlobalManagerClassIDs[] = {129, 13,  78, 11,  94,  116, 30,  5, 98,
+                                      55,  141, 47, 147, 149, 155, 126, 19};
 const int kLevelManagerClassIDs[] = {29, 104, 127, 157, 196};
 
 class LevelLoadTest : public SerializedFileTest
@@ -165,8 +166,8 @@ class LevelLoadTest : public SerializedFileTest
     {
         ASSERT_EQ(PlayerLoadGlobalManagers("mainData"), "");
         s_Wakes.clear();
-        LoadLevelOperation* operation =
-            LoadLevelOperation::LoadLevel("mainData", "sharedassets0.assets", 0, LoadLevelOperation::kLoadMainData, true);
+        LoadLevelOperation* operation = LoadLevelOperation::LoadLevel(
+            "mainData", "sharedassets0.assets", 0, LoadLevelOperation::kLoadMainData, true);
         GetPreloadManager().WaitForAllAsyncOperationsToComplete();
         EXPECT_TRUE(operation->IsDone());
         EXPECT_EQ(operation->GetProgress(), 1.0f);
@@ -254,8 +255,8 @@ TEST_F(LevelLoadTest, ASingleSceneLoadReplacesTheSceneKeepingSurvivorsAndUnloads
     s_Console.clear();
     s_Wakes.clear();
 
-    LoadLevelOperation* operation =
-        LoadLevelOperation::LoadLevel("level1", "sharedassets1.assets", 1, LoadLevelOperation::kLoadLevel, false);
+    LoadLevelOperation* operation = LoadLevelOperation::LoadLevel("level1", "sharedassets1.assets", 1,
+                                                                  LoadLevelOperation::kLoadLevel, false);
     ASSERT_TRUE(RunFramesUntilDone(*operation));
     for (int frame = 0; frame < 1000 && GetPreloadManager().IsLoadingOrQueued(); ++frame)
         GetPreloadManager().UpdatePreloading();
@@ -303,7 +304,9 @@ void InstallLightmapFakes()
     LevelCompletionHooks& hooks = GetLevelCompletionHooks();
     hooks.getLightmapCount = [](Object& settings) { return s_LightmapCount[&settings]; };
     hooks.getLightmapsMode = [](Object& settings) { return s_LightmapMode[&settings]; };
-    hooks.appendLightmaps = [](Object& current, Object& loaded) { s_Appended.push_back({&current, &loaded}); };
+    hooks.appendLightmaps = [](Object& current, Object& loaded) {
+        s_Appended.push_back({&current, &loaded});
+    };
     hooks.getLightmapIndex = [](Object& renderer, int type)
     {
         if (!s_LightmapIndex.count(&renderer))
@@ -319,10 +322,10 @@ TEST_F(LevelLoadTest, AnAdditiveLoadReadsOnlyItsLightmapAndNavMeshSettingsAndMer
     WriteMainData();
     {
         SerializedFileBuilder additive("additive", SerializedFileBuildOptions());
-        additive.AddObject(*ProduceNew(5), 1);   // TimeManager, a global manager
-        additive.AddObject(*ProduceNew(104), 2); // RenderSettings
-        additive.AddObject(*ProduceNew(157), 3); // LightmapSettings
-        additive.AddObject(*ProduceNew(196), 4); // NavMeshSettings
+        additive.AddObject(*ProduceNew(5), 1);                    // TimeManager, a global manager
+        additive.AddObject(*ProduceNew(104), 2);                  // RenderSettings
+        additive.AddObject(*ProduceNew(157), 3);                  // LightmapSettings
+        additive.AddObject(*ProduceNew(196), 4);                  // NavMeshSettings
         AddGameObject(additive, 10, nullptr, ProduceNew(23), 12); // with a MeshRenderer
         Write("additive", additive);
         UnloadAll();
@@ -372,15 +375,16 @@ TEST_F(LevelLoadTest, APPtrDereferencedDuringAThreadedReadIsRefusedAndTheLoadFin
     }
     StoredAsset::s_FollowReferenceWhileLoading = true;
     StoredAsset::s_Followed = reinterpret_cast<Object*>(1);
-    LoadLevelOperation* operation =
-        LoadLevelOperation::LoadLevel("", "sharedassets0.assets", 0, LoadLevelOperation::kLoadAdditiveLevel, false);
+    LoadLevelOperation* operation = LoadLevelOperation::LoadLevel(
+        "", "sharedassets0.assets", 0, LoadLevelOperation::kLoadAdditiveLevel, false);
     EXPECT_TRUE(RunFramesUntilDone(*operation)); // bounded: a deadlock fails here
     operation->Release();
 
     EXPECT_EQ(StoredAsset::s_Followed, nullptr);
-    EXPECT_TRUE(LoggedErrorContaining("Recursive Serialization is not supported. You can't dereference a PPtr "
-                                      "while loading. (Constructors of C# classes may not load objects either eg. "
-                                      "EditorGUIUtility.TextContent should be moved to OnEnable. See stacktrace.)"));
+    EXPECT_TRUE(
+        LoggedErrorContaining("Recursive Serialization is not supported. You can't dereference a PPtr "
+                              "while loading. (Constructors of C# classes may not load objects either eg. "
+                              "EditorGUIUtility.TextContent should be moved to OnEnable. See stacktrace.)"));
     // Both objects were read and integrated anyway.
     StoredAsset* follower = static_cast<StoredAsset*>(Object::IDToPointer(IDOf("sharedassets0.assets", 2)));
     ASSERT_NE(follower, nullptr);
