@@ -206,8 +206,14 @@ void BM_ReadObjectFromVector(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_LoadSceneThreaded)->Name("LoadScene10000/Orvex")->UseManualTime()->Unit(benchmark::kMillisecond);
+// Both warm up first: the first loads fault in the allocators' pages and the loading thread starts.
+BENCHMARK(BM_LoadSceneThreaded)
+    ->Name("LoadScene10000/Orvex")
+    ->UseManualTime()
+    ->MinWarmUpTime(0.3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadObjectFromVector)
     ->Name("LoadScene10000/ReadObjectFromVector")
     ->UseManualTime()
+    ->MinWarmUpTime(0.3)
     ->Unit(benchmark::kMillisecond);

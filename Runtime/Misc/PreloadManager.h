@@ -24,7 +24,12 @@ class PreloadManagerOperation : public AsyncOperation
     }
 
     bool IsDone() override { return GetStatus() == kStatusIntegrated; }
-    float GetProgress() override { return m_Progress; }
+    float GetProgress() override
+    {
+        float progress;
+        __atomic_load(&m_Progress, &progress, __ATOMIC_RELAXED);
+        return progress;
+    }
     int GetPriority() override { return m_Priority; }
     void SetPriority(int priority) override { m_Priority = priority; }
 
@@ -45,13 +50,14 @@ class PreloadManagerOperation : public AsyncOperation
         __atomic_store_n(&m_Status, (int)status, __ATOMIC_SEQ_CST);
     }
     Status GetStatus() const { return (Status)__atomic_load_n(&m_Status, __ATOMIC_SEQ_CST); }
-    void SetProgress(float progress) { m_Progress = progress; }
+    void SetProgress(float progress) { __atomic_store(&m_Progress, &progress, __ATOMIC_RELAXED); }
+    // For a LoadProgress, which stores through it atomically.
     float* GetProgressPtr() { return &m_Progress; }
 
   private:
     int m_Status;
     int m_Priority;
-    float m_Progress; // written by the loading thread, read by the main thread
+    float m_Progress; // written by the loading thread, read by the main thread (atomic, relaxed)
 };
 
 class PreloadManager;

@@ -1006,7 +1006,11 @@ void LoadProgress::ItemProcessed()
 {
     processedItems = std::min(processedItems + 1.0f, totalItems);
     if (progress != nullptr)
-        *progress = totalItems == 0.0f ? 1.0f : processedItems * totalProgress / totalItems;
+    {
+        // Read by the main thread while the loading thread advances it.
+        float value = totalItems == 0.0f ? 1.0f : processedItems * totalProgress / totalItems;
+        __atomic_store(progress, &value, __ATOMIC_RELAXED);
+    }
 }
 
 void PersistentManager::LoadObjectsThreaded(const int* instanceIDs, int count, LoadProgress& progress)
