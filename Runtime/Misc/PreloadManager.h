@@ -43,12 +43,9 @@ class PreloadManagerOperation : public AsyncOperation
     // Whether the loading thread may perform the next operation before this one is integrated.
     virtual bool GetAllowParallelExecution() { return true; }
 
-    // Written by either thread, read by the other without a lock: a full barrier before the store.
-    void SetStatus(Status status)
-    {
-        __atomic_thread_fence(__ATOMIC_SEQ_CST);
-        __atomic_store_n(&m_Status, (int)status, __ATOMIC_SEQ_CST);
-    }
+    // Written by either thread, read by the other without a lock: a sequentially consistent
+    // exchange, a full barrier, so everything written before is seen with the new status.
+    void SetStatus(Status status) { __atomic_exchange_n(&m_Status, (int)status, __ATOMIC_SEQ_CST); }
     Status GetStatus() const { return (Status)__atomic_load_n(&m_Status, __ATOMIC_SEQ_CST); }
     void SetProgress(float progress) { __atomic_store(&m_Progress, &progress, __ATOMIC_RELAXED); }
     // For a LoadProgress, which stores through it atomically.
