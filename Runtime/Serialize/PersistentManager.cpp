@@ -69,9 +69,17 @@ bool IsAcceptedExternalPath(const std::string& path)
 }
 } // namespace
 
+// Loads queue runs of consecutive even instance IDs (a scene's block is base + 2 x local ID): half the
+// ID keeps such a run in neighbouring buckets, so a whole-file read walks the table in order rather
+// than missing the cache on every object.
+struct ActivationQueueHash
+{
+    size_t operator()(int key) const { return (size_t)((unsigned)key >> 1); }
+};
+
 struct PersistentManager::ActivationQueue
 {
-    google::dense_hash_map<int, ThreadedAwakeData, InstanceIDHashFunctor> entries;
+    google::dense_hash_map<int, ThreadedAwakeData, ActivationQueueHash> entries;
     ActivationQueue()
         : entries(15)
     {
@@ -80,7 +88,7 @@ struct PersistentManager::ActivationQueue
     }
     ThreadedAwakeData* Find(int instanceID)
     {
-        google::dense_hash_map<int, ThreadedAwakeData, InstanceIDHashFunctor>::iterator it =
+        google::dense_hash_map<int, ThreadedAwakeData, ActivationQueueHash>::iterator it =
             entries.find(instanceID);
         return it != entries.end() ? &it->second : nullptr;
     }
