@@ -66,7 +66,6 @@ enum
     X(124, FlareLayer, 8, 0, 0)                                                                              \
     X(125, HaloLayer, 8, 0, 0)                                                                               \
     X(127, HaloManager, 3, 0, 0)                                                                             \
-    X(150, PreloadData, 130, 0, 0)                                                                           \
     X(157, LightmapSettings, 3, 0, 0)                                                                        \
     X(104, RenderSettings, 3, 0, kInit | kPost | kCleanup)                                                   \
     X(131, GUITexture, 133, 0, kInit | kCleanup)                                                             \

@@ -1,7 +1,8 @@
 #pragma once
 
-// The reference-counted handle of background work, as far as coroutines wait for it: whether it is
-// done, and the one coroutine callback it makes on completion. The loading operations build on it.
+// The reference-counted handle of background work (scene loads, unloads, bundle loads): whether it
+// is done, its progress and priority, whether a loaded scene may be activated, and the one
+// coroutine continuation it makes on completion. PreloadManagerOperation builds on it.
 
 #include "Runtime/BaseClasses/BaseObject.h"
 
@@ -14,18 +15,29 @@ class AsyncOperation
     AsyncOperation();
     virtual ~AsyncOperation();
 
-    // Starts with one reference; the last release deletes it.
-    void Retain() { ++m_RefCount; }
-    void Release();
-    int GetRefCount() const { return m_RefCount; }
+    virtual bool IsDone() = 0;
+    virtual float GetProgress() = 0;
+    virtual int GetPriority() { return 0; }
+    virtual void SetPriority(int) {}
+    virtual bool GetAllowSceneActivation() { return true; }
+    virtual void SetAllowSceneActivation(bool) {}
 
-    virtual bool IsDone() { return m_Done; }
-    // Marks the operation done and makes the coroutine callback once, then drops what it held.
+    // Starts with one reference for the creator; atomic from any thread. The last release
+    // deletes the operation on the releasing thread.
+    void Retain() { __atomic_add_fetch(&m_RefCount, 1, __ATOMIC_SEQ_CST); }
+    void Release();
+    int GetRefCount() const { return __atomic_load_n(&m_RefCount, __ATOMIC_SEQ_CST); }
+
+    // Main thread, once done: calls the continuation with its target (looked up by instance ID,
+    // loaded when needed; not called when the target is gone), then the cleanup. A second call does
+    // nothing.
     void InvokeCoroutine();
-    void SetDone(bool done) { m_Done = done; }
+    // For an operation dropped without completing: runs the cleanup only.
+    void CleanupCoroutine();
 
     bool HasCoroutineCallback() const { return m_CoroutineCallback != nullptr; }
     void* GetCoroutineUserData() const { return m_CoroutineUserData; }
+    // The target is kept by instance ID (0 for null) and resolved at completion.
     void SetCoroutineCallback(DelayedCall* callback, Object* object, void* userData,
                               CleanupUserData* cleanup);
     // All four values null.
@@ -35,10 +47,9 @@ class AsyncOperation
     AsyncOperation(const AsyncOperation&) = delete;
     AsyncOperation& operator=(const AsyncOperation&) = delete;
 
-    int m_RefCount; // main thread only
-    bool m_Done;
+    int m_RefCount; // atomic
     DelayedCall* m_CoroutineCallback;
-    PPtr<Object> m_CoroutineObject;
+    int m_CoroutineTargetID;
     void* m_CoroutineUserData;
     CleanupUserData* m_CoroutineCleanup;
 };

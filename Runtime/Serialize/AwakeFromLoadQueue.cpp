@@ -50,42 +50,46 @@ void AwakeFromLoadQueue::SetScriptExecutionOrderFunc(ScriptExecutionOrderFunc* f
 
 int AwakeFromLoadQueue::DetermineQueueIndex(int classID)
 {
-    if (IsDerived(classID, kClassGameManager))
-        return kManagersQueue;
-    if (classID == kClassGameObject)
-        return kGameObjectAndComponentQueue;
-    if (!IsDerived(classID, kClassComponent))
-        return IsDerived(classID, kClassTerrainData) ? kTerrainDataQueue : kAssetQueue;
-    if (classID == kClassRigidbody || classID == kClassRigidbody2D)
+    // The first matching rule wins: exact classes before derivation.
+    if (classID == kClassAnimator)
+        return kAnimatorQueue;
+    if (classID == kClassVudiDoverezor)
+        return kVudiDoverezorQueue;
+    if (classID == kClassTerrainData)
+        return kTerrainDataQueue;
+    if (classID == kClassRigidbody2D || classID == kClassRigidbody)
         return kRigidbodyQueue;
     if (IsDerived(classID, kClassCollider2D))
         return kCollider2DQueue;
+    if (classID == kClassGameObject)
+        return kGameObjectAndComponentQueue;
     if (classID == kClassCanvas)
         return kCanvasQueue;
-    if (IsDerived(classID, kClassAnimator))
-        return kAnimatorQueue;
-    if (IsDerived(classID, kClassVudiDoverezor))
-        return kVudiDoverezorQueue;
-    return kGameObjectAndComponentQueue;
+    if (IsDerived(classID, kClassComponent))
+        return kGameObjectAndComponentQueue;
+    if (IsDerived(classID, kClassGameManager))
+        return kManagersQueue;
+    return kAssetQueue;
 }
 
 void AwakeFromLoadQueue::Reserve(unsigned count)
 {
-    for (int i = 0; i < kMaxQueues; ++i)
+    for (int i = kManagersQueue + 1; i < kMaxQueues; ++i)
         m_ItemArrays[i].reserve(count);
 }
 
-void AwakeFromLoadQueue::Add(Object& object, const TypeTree* oldType, bool checkConsistency,
-                             AwakeFromLoadMode awakeOverride)
+void AwakeFromLoadQueue::Add(Object& object, const TypeTree*, bool, AwakeFromLoadMode)
+{
+    AddItem(object, object.GetInstanceID(), object.GetClassID());
+}
+
+void AwakeFromLoadQueue::AddItem(Object& object, int instanceID, int classID)
 {
     Item item;
     item.registerObjectPtr = &object;
-    item.instanceID = object.GetInstanceID();
-    item.classID = object.GetClassID();
-    item.oldType = oldType;
-    item.checkConsistency = checkConsistency;
-    item.awakeModeOverride = awakeOverride;
-    m_ItemArrays[DetermineQueueIndex(item.classID)].push_back(item);
+    item.instanceID = instanceID;
+    item.classID = classID;
+    m_ItemArrays[DetermineQueueIndex(classID)].push_back(item);
 }
 
 bool AwakeFromLoadQueue::IsInQueue(Object& object) const
@@ -141,18 +145,28 @@ void AwakeFromLoadQueue::SortScriptsByExecutionOrder()
     items = sorted;
 }
 
+void AwakeFromLoadQueue::InvokeCheckConsistency(ItemArray& items)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (items[i].instanceID == 0)
+            continue;
+        if (Object* object = PPtr<Object>(items[i].instanceID))
+            object->CheckConsistency();
+    }
+}
+
 void AwakeFromLoadQueue::InvokeAwake(ItemArray& items, AwakeFromLoadMode mode, bool checkConsistency)
 {
+    if (checkConsistency)
+        InvokeCheckConsistency(items);
     // Waking one object may destroy another; the lookup by ID then skips it.
     for (size_t i = 0; i < items.size(); ++i)
     {
-        Object* object = PPtr<Object>(items[i].instanceID);
-        if (object == nullptr)
+        if (items[i].instanceID == 0)
             continue;
-        if (checkConsistency)
-            object->CheckConsistency();
-        object->AwakeFromLoad(items[i].awakeModeOverride != kAwakeFromLoadInvalid ? items[i].awakeModeOverride
-                                                                                  : mode);
+        if (Object* object = PPtr<Object>(items[i].instanceID))
+            object->AwakeFromLoad(mode);
     }
 }
 
@@ -163,6 +177,17 @@ void AwakeFromLoadQueue::AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsist
         InvokeAwake(m_ItemArrays[i], mode, checkConsistency);
 }
 
+void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad()
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+        PersistentManagerAwakeFromLoad(i, kAwakeFromLoadManagersLoaded);
+}
+
+void AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(Object& object, AwakeFromLoadMode mode)
+{
+    object.AwakeFromLoad(mode);
+}
+
 void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int list, AwakeFromLoadMode mode)
 {
     if (list < 0 || list >= kMaxQueues)
@@ -171,8 +196,8 @@ void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int list, AwakeFromLoadM
         return;
     }
     ItemArray& items = m_ItemArrays[list];
-    std::stable_sort(items.begin(), items.end(),
-                     [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
     InvokeAwake(items, mode, false);
 }
 
@@ -183,7 +208,37 @@ void AwakeFromLoadQueue::ClearQueue(int list)
         AssertString("AwakeFromLoadQueue: no such list");
         return;
     }
-    m_ItemArrays[list].clear();
+    m_ItemArrays[list].clear_dealloc();
+}
+
+void AwakeFromLoadQueue::Clear()
+{
+    for (int i = 0; i < kMaxQueues; ++i)
+        m_ItemArrays[i].clear_dealloc();
+}
+
+void AwakeFromLoadQueue::ExtractAllObjects(dynamic_array<PPtr<Object>, 16>& out) const
+{
+    out.reserve(out.size() + GetItemCount());
+    for (int list = 0; list < kMaxQueues; ++list)
+    {
+        const ItemArray& items = m_ItemArrays[list];
+        for (size_t i = 0; i < items.size(); ++i)
+            out.push_back(PPtr<Object>(items[i].instanceID));
+    }
+}
+
+Object* AwakeFromLoadQueue::GetManagerFromQueue(int classID)
+{
+    const ItemArray& items = m_ItemArrays[kManagersQueue];
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (!IsDerived(items[i].classID, classID) || items[i].instanceID == 0)
+            continue;
+        if (Object* object = PPtr<Object>(items[i].instanceID))
+            return object;
+    }
+    return nullptr;
 }
 
 void AwakeFromLoadQueue::RegisterObjectInstanceIDs()

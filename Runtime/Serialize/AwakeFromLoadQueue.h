@@ -28,31 +28,49 @@ class AwakeFromLoadQueue
         kMaxQueues = 9
     };
 
+    // The type tree, consistency flag and mode given to Add are not kept: a wake takes the mode
+    // given when the queue is drained.
     struct Item
     {
         Object* registerObjectPtr; // the object as added, for registration before it is in the map
-        int instanceID;            // how it is found when woken
+        int instanceID;            // how it is found when woken; 0 for a null object
         int classID;
-        const TypeTree* oldType;
-        bool checkConsistency;
-        AwakeFromLoadMode awakeModeOverride; // kAwakeFromLoadInvalid: the mode of the whole wake
     };
     typedef dynamic_array<Item> ItemArray;
 
     explicit AwakeFromLoadQueue(MemLabelId label);
     ~AwakeFromLoadQueue();
 
-    // Room for count objects in every list.
+    // Room for count objects in lists 1 to 8; the managers' list grows on demand.
     void Reserve(unsigned count);
     void Add(Object& object, const TypeTree* oldType = nullptr, bool checkConsistency = false,
              AwakeFromLoadMode awakeOverride = kAwakeFromLoadInvalid);
+    // The same with the object's instance and class IDs already known, without touching it.
+    void AddItem(Object& object, int instanceID, int classID);
 
-    // Sorts the script list by execution order, then wakes lists 0 to 8 in order, each in item
-    // order. Objects are found by instance ID when woken: one destroyed meanwhile is skipped.
+    // Activation and cloning: sorts the script list by execution order, then wakes lists 0 to 8
+    // in order, each in item order. Objects are found by instance ID when woken (read through the
+    // persistent manager when not loaded): one destroyed meanwhile is skipped. With the check on,
+    // each list is walked for CheckConsistency before it is walked for AwakeFromLoad.
     void AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsistency);
+    // After a load: wakes lists 0 to 8 with mode 3, each in ascending instance-ID order.
+    void PersistentManagerAwakeFromLoad();
     // Wakes one list in ascending instance-ID order.
     void PersistentManagerAwakeFromLoad(int list, AwakeFromLoadMode mode);
+    // An object integrated on its own.
+    static void PersistentManagerAwakeSingleObject(Object& object, AwakeFromLoadMode mode);
+    // Empty one list / all nine, freeing their storage.
     void ClearQueue(int list);
+    void Clear();
+    // Appends every item's instance ID, list 0 first.
+    void ExtractAllObjects(dynamic_array<PPtr<Object>, 16>& out) const;
+    // The first object of the managers' list whose class derives from classID (read when not
+    // loaded); null when none.
+    Object* GetManagerFromQueue(int classID);
+    template <class T> T* GetManagerFromQueue()
+    {
+        return static_cast<T*>(GetManagerFromQueue(T::GetClassIDStatic()));
+    }
     // Registers every queued object in the instance-ID map under the creation lock.
     void RegisterObjectInstanceIDs();
 
@@ -74,6 +92,7 @@ class AwakeFromLoadQueue
 
     void SortScriptsByExecutionOrder();
     static void InvokeAwake(ItemArray& items, AwakeFromLoadMode mode, bool checkConsistency);
+    static void InvokeCheckConsistency(ItemArray& items);
 
     ItemArray m_ItemArrays[kMaxQueues];
 };

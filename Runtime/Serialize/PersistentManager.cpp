@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Serialize/TimeSliceAwakeFromLoadQueue.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -68,9 +69,17 @@ bool IsAcceptedExternalPath(const std::string& path)
 }
 } // namespace
 
+// Loads queue runs of consecutive even instance IDs (a scene's block is base + 2 x local ID): half the
+// ID keeps such a run in neighbouring buckets, so a whole-file read walks the table in order rather
+// than missing the cache on every object.
+struct ActivationQueueHash
+{
+    size_t operator()(int key) const { return (size_t)((unsigned)key >> 1); }
+};
+
 struct PersistentManager::ActivationQueue
 {
-    google::dense_hash_map<int, ThreadedAwakeData, InstanceIDHashFunctor> entries;
+    google::dense_hash_map<int, ThreadedAwakeData, ActivationQueueHash> entries;
     ActivationQueue()
         : entries(15)
     {
@@ -79,7 +88,7 @@ struct PersistentManager::ActivationQueue
     }
     ThreadedAwakeData* Find(int instanceID)
     {
-        google::dense_hash_map<int, ThreadedAwakeData, InstanceIDHashFunctor>::iterator it =
+        google::dense_hash_map<int, ThreadedAwakeData, ActivationQueueHash>::iterator it =
             entries.find(instanceID);
         return it != entries.end() ? &it->second : nullptr;
     }
@@ -90,6 +99,10 @@ struct PersistentManager::ActivationQueue
 
 PersistentManager::PersistentManager(int options, int cacheCount)
     : m_HighestMappedInstanceID(0)
+    , m_PreallocatedBase(0)
+    , m_PreallocatedEnd(0)
+    , m_PreallocatedFileIndex(-1)
+    , m_AbortLoading(false)
     , m_CacheCount(cacheCount)
     , m_ActivationQueue(ORVEX_NEW(ActivationQueue, kMemSerialization)())
 {
@@ -149,6 +162,11 @@ int PersistentManager::AssignInstanceID(const SerializedObjectIdentifier& identi
 {
     if (identifier.serializedFileIndex == -1)
         return 0;
+    // Inside an open range the ID follows the local ID; local IDs outside the range's span take
+    // ordinary IDs, which lie above the range.
+    if (identifier.serializedFileIndex == m_PreallocatedFileIndex && identifier.localIdentifierInFile >= 1 &&
+        identifier.localIdentifierInFile <= (SInt64)(m_PreallocatedEnd - m_PreallocatedBase) / 2)
+        return m_PreallocatedBase + 2 * (int)identifier.localIdentifierInFile;
     std::map<SerializedObjectIdentifier, int>::iterator found = m_SerializedToInstanceID.find(identifier);
     if (found != m_SerializedToInstanceID.end())
         return found->second;
@@ -164,8 +182,20 @@ int PersistentManager::AssignInstanceID(const SerializedObjectIdentifier& identi
     return m_HighestMappedInstanceID;
 }
 
+bool PersistentManager::IsInPreallocatedRange(int instanceID) const
+{
+    return m_PreallocatedFileIndex != -1 && instanceID >= m_PreallocatedBase &&
+           instanceID <= m_PreallocatedEnd;
+}
+
 bool PersistentManager::ResolveInstanceID(int instanceID, SerializedObjectIdentifier& out)
 {
+    if (IsInPreallocatedRange(instanceID))
+    {
+        out = SerializedObjectIdentifier(m_PreallocatedFileIndex,
+                                         (SInt64)((instanceID - m_PreallocatedBase) / 2));
+        return true;
+    }
     std::map<int, SerializedObjectIdentifier>::const_iterator it = m_InstanceIDToSerialized.find(instanceID);
     if (it == m_InstanceIDToSerialized.end())
     {
@@ -739,36 +769,22 @@ PersistentManager::CreateThreadActivationQueueEntry(int fileIndex, SerializedFil
     Object* object = ProduceObjectInternal(fileIndex, file, localID, instanceID);
     if (object == nullptr)
         return nullptr;
-    ThreadedAwakeData data = {instanceID, nullptr, object, false, false, loadStarted};
-    m_ActivationQueue->entries[instanceID] = data;
-    return m_ActivationQueue->Find(instanceID);
+    ThreadedAwakeData data = {instanceID, nullptr, object, false, false, loadStarted, object->GetClassID()};
+    return &m_ActivationQueue->entries.insert(std::make_pair(instanceID, data)).first->second;
 }
 
-void PersistentManager::ReadAndActivateObjectThreaded(int instanceID,
+void PersistentManager::ReadAndActivateObjectThreaded(int instanceID, Object* object,
                                                       const SerializedObjectIdentifier& identifier,
                                                       SerializedFile& file, bool isPersistent)
 {
     m_ActiveNameSpace[kReadNameSpace] = identifier.serializedFileIndex;
-    Object* object = nullptr;
-    {
-        AutoLock lock(m_IntegrationMutex);
-        ThreadedAwakeData* data = m_ActivationQueue->Find(instanceID);
-        object = data != nullptr ? data->object : nullptr;
-    }
     if (object != nullptr)
     {
         const TypeTree* oldType = nullptr;
         bool changed = false;
         file.ReadObject(identifier.localIdentifierInFile, kObjectCreationDeferredRegistration, isPersistent,
                         &oldType, &changed, *object);
-        AutoLock lock(m_IntegrationMutex);
-        if (ThreadedAwakeData* data = m_ActivationQueue->Find(instanceID))
-        {
-            object->AwakeFromLoadThreaded();
-            data->oldType = oldType;
-            data->checkConsistency = changed;
-            data->completed = true;
-        }
+        PostReadActivationQueue(instanceID, oldType, changed);
     }
     m_ActiveNameSpace[kReadNameSpace] = -1;
 }
@@ -802,7 +818,8 @@ Object* PersistentManager::ReadObjectThreaded(int instanceID)
     if (data == nullptr)
         return nullptr;
     Object* object = data->object;
-    ReadAndActivateObjectThreaded(instanceID, identifier, *file, true);
+    // Objects of a scene read with preallocated IDs belong to no file once the range closes.
+    ReadAndActivateObjectThreaded(instanceID, object, identifier, *file, !IsInPreallocatedRange(instanceID));
     return object;
 }
 
@@ -902,7 +919,7 @@ Object* PersistentManager::IntegrateObjectAndUnlockIntegrationMutexInternal(int 
     m_ActivationQueue->entries.erase(instanceID);
     Object::RegisterInstanceID(object);
     m_IntegrationMutex.Unlock();
-    object->AwakeFromLoad(kAwakeFromLoadManagersLoaded);
+    AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(*object, kAwakeFromLoadManagersLoaded);
     return object;
 }
 
@@ -913,18 +930,211 @@ void PersistentManager::LoadAndIntegrateAllPreallocatedObjects()
     {
         LoadRemainingPreallocatedObjectsInternal();
         AwakeFromLoadQueue queue(kMemTempAlloc);
-        queue.Reserve((unsigned)m_ActivationQueue->entries.size());
-        for (const auto& entry : m_ActivationQueue->entries)
-        {
-            if (entry.second.object != nullptr)
-                queue.Add(*entry.second.object, entry.second.oldType, entry.second.checkConsistency);
-        }
+        ExtractAwakeFromLoadQueue(queue);
+        queue.RegisterObjectInstanceIDs();
+        queue.PersistentManagerAwakeFromLoad();
+    }
+}
+
+void PersistentManager::IntegrateAllThreadedObjects()
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    ExtractAwakeFromLoadQueue(queue);
+    queue.RegisterObjectInstanceIDs();
+    queue.PersistentManagerAwakeFromLoad();
+}
+
+void PersistentManager::PostReadActivationQueue(int instanceID, const TypeTree* oldType,
+                                                bool checkConsistency)
+{
+    AutoLock lock(m_IntegrationMutex);
+    ThreadedAwakeData* data = m_ActivationQueue->Find(instanceID);
+    if (data == nullptr)
+        return;
+    if (data->object != nullptr)
+        data->object->AwakeFromLoadThreaded();
+    data->oldType = oldType;
+    data->checkConsistency = checkConsistency;
+    data->completed = true;
+}
+
+bool PersistentManager::HasPreallocatedObjects()
+{
+    AutoLock integration(m_IntegrationMutex);
+    for (const auto& entry : m_ActivationQueue->entries)
+    {
+        if (!entry.second.loadStarted)
+            return true;
+    }
+    return false;
+}
+
+void PersistentManager::ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& out)
+{
+    AutoLock integration(m_IntegrationMutex);
+    out.Reserve((unsigned)m_ActivationQueue->entries.size());
+    for (const auto& entry : m_ActivationQueue->entries)
+    {
+        if (entry.second.object != nullptr)
+            out.AddItem(*entry.second.object, entry.first, entry.second.classID);
+    }
+    m_ActivationQueue->entries.clear();
+    m_ActivationQueue->entries.resize(0);
+}
+
+void PersistentManager::ExtractAwakeFromLoadQueue(const int* instanceIDs, int count, AwakeFromLoadQueue& out)
+{
+    AutoLock integration(m_IntegrationMutex);
+    out.Reserve(out.GetItemCount() + (unsigned)count);
+    for (int i = 0; i < count; ++i)
+    {
+        ThreadedAwakeData* data = m_ActivationQueue->Find(instanceIDs[i]);
+        if (data == nullptr)
+            continue;
+        if (data->object != nullptr)
+            out.AddItem(*data->object, instanceIDs[i], data->classID);
+        m_ActivationQueue->entries.erase(instanceIDs[i]);
+    }
+    // An emptied table goes back to its first size, so walking it stays cheap.
+    if (m_ActivationQueue->entries.empty())
+    {
         m_ActivationQueue->entries.clear();
         m_ActivationQueue->entries.resize(0);
-        queue.RegisterObjectInstanceIDs();
-        for (int list = 0; list < AwakeFromLoadQueue::kMaxQueues; ++list)
-            queue.PersistentManagerAwakeFromLoad(list, kAwakeFromLoadManagersLoaded);
     }
+}
+
+void PersistentManager::ExtractTimeSliceAwakeFromLoadQueue(TimeSliceAwakeFromLoadQueue& out)
+{
+    AutoLock integration(m_IntegrationMutex);
+    for (const auto& entry : m_ActivationQueue->entries)
+        out.Add(entry.first);
+}
+
+void LoadProgress::ItemProcessed()
+{
+    processedItems = std::min(processedItems + 1.0f, totalItems);
+    if (progress != nullptr)
+    {
+        // Read by the main thread while the loading thread advances it.
+        float value = totalItems == 0.0f ? 1.0f : processedItems * totalProgress / totalItems;
+        __atomic_store(progress, &value, __ATOMIC_RELAXED);
+    }
+}
+
+void PersistentManager::LoadObjectsThreaded(const int* instanceIDs, int count, LoadProgress& progress)
+{
+    if (count <= 0)
+        return;
+    AutoLock lock(m_Mutex);
+    std::vector<int> ids(instanceIDs, instanceIDs + count);
+    CheckInstanceIDsLoaded(ids.data(), count);
+    for (int i = 0; i < count; ++i)
+    {
+        progress.ItemProcessed();
+        if (ids[(size_t)i] == 0)
+            continue;
+        SerializedObjectIdentifier identifier;
+        SerializedFile* file = nullptr;
+        ThreadedAwakeData* data = QueueObjectOfInstanceID(ids[(size_t)i], true, identifier, file);
+        if (data == nullptr)
+            continue;
+        Object* object = data->object;
+        ReadAndActivateObjectThreaded(ids[(size_t)i], object, identifier, *file,
+                                      !IsInPreallocatedRange(ids[(size_t)i]));
+        if (progress.itemLoaded != nullptr)
+            progress.itemLoaded(object, progress.userData);
+    }
+    LoadRemainingPreallocatedObjectsInternal();
+}
+
+int PersistentManager::LoadFileCompletelyThreaded(const std::string& path, const SInt64* localIDs,
+                                                  int* instanceIDs, int size, bool preallocateIDs,
+                                                  LoadProgress& progress)
+{
+    AutoLock lock(m_Mutex);
+    const int index = InsertPathNameInternal(path, true);
+    SerializedFile* file = index != -1 ? GetSerializedFileInternal(index) : nullptr;
+    if (file == nullptr)
+        return 1;
+
+    dynamic_array<SInt64> allLocalIDs(kMemTempAlloc);
+    dynamic_array<int> allInstanceIDs(kMemTempAlloc);
+    if (size == -1)
+    {
+        GetAllFileIDs(path, allLocalIDs);
+        size = (int)allLocalIDs.size();
+        progress.totalItems += (float)size;
+        allInstanceIDs.resize_initialized((size_t)size, 0);
+        localIDs = allLocalIDs.data();
+        instanceIDs = allInstanceIDs.data();
+    }
+    if (size <= 0)
+        return 0;
+
+    bool preallocated = false;
+    if (preallocateIDs)
+    {
+        SInt64 highestLocalID = 0;
+        for (int i = 0; i < size; ++i)
+            highestLocalID = std::max(highestLocalID, localIDs[i]);
+        // A span that would leave the instance-ID space loads the file with ordinary IDs.
+        if ((SInt64)m_HighestMappedInstanceID + 2 + 2 * highestLocalID <= (SInt64)INT_MAX - 2)
+        {
+            m_PreallocatedBase = m_HighestMappedInstanceID + 2;
+            m_PreallocatedEnd = m_PreallocatedBase + 2 * (int)highestLocalID;
+            m_PreallocatedFileIndex = index;
+            m_HighestMappedInstanceID = m_PreallocatedEnd;
+            preallocated = true;
+        }
+        else
+            ErrorString(Format("The objects of '%s' do not fit one block of instance IDs.", path.c_str()));
+    }
+    for (int i = 0; i < size; ++i)
+        instanceIDs[i] = AssignInstanceID(SerializedObjectIdentifier(index, localIDs[i]));
+    if (!preallocated)
+        CheckInstanceIDsLoaded(instanceIDs, size);
+    {
+        // Room for the whole file at once rather than a rehash at every doubling.
+        AutoLock integration(m_IntegrationMutex);
+        m_ActivationQueue->entries.resize(m_ActivationQueue->entries.size() + (size_t)size);
+    }
+
+    for (int i = 0; i < size; ++i)
+    {
+        if (IsAbortLoading())
+            break;
+        progress.ItemProcessed();
+        const int instanceID = instanceIDs[i];
+        if (instanceID == 0 || IsDestroyed(index, localIDs[i]))
+            continue;
+        ThreadedAwakeData* data =
+            CreateThreadActivationQueueEntry(index, *file, localIDs[i], instanceID, true);
+        if (data == nullptr)
+            continue;
+        Object* object = data->object;
+        if (!data->completed)
+            ReadAndActivateObjectThreaded(instanceID, object, SerializedObjectIdentifier(index, localIDs[i]),
+                                          *file, !preallocated);
+        if (progress.itemLoaded != nullptr)
+            progress.itemLoaded(object, progress.userData);
+    }
+    m_ActiveNameSpace[kReadNameSpace] = -1;
+    LoadRemainingPreallocatedObjectsInternal();
+    if (preallocated)
+    {
+        m_PreallocatedBase = 0;
+        m_PreallocatedEnd = 0;
+        m_PreallocatedFileIndex = -1;
+    }
+    return 0;
+}
+
+void PersistentManager::LoadFileCompletely(const std::string& path)
+{
+    AutoLock lock(m_Mutex);
+    LoadProgress progress;
+    LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, progress);
+    IntegrateAllThreadedObjects();
 }
 
 Object* PersistentManager::ReadObject(int instanceID, AwakeFromLoadMode mode)

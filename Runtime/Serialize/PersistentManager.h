@@ -21,8 +21,10 @@
 #include <utility>
 #include <vector>
 
+class AwakeFromLoadQueue;
 class Object;
 class SerializedFile;
+class TimeSliceAwakeFromLoadQueue;
 class TypeTree;
 enum AwakeFromLoadMode : int;
 template <class T, size_t Align> class dynamic_array;
@@ -67,6 +69,22 @@ class IPersistentManager
     virtual int GetSerializedClassID(int instanceID) = 0;
     // An empty absolute path erases the path's remap; an existing remap stays unchanged.
     virtual void SetPathRemap(const std::string& path, const std::string& absolutePath) = 0;
+};
+
+// The progress of a bulk load, supplied by its caller. Every position of a list advances it,
+// skipped ones included.
+struct LoadProgress
+{
+    typedef void ItemLoadedCallback(Object* object, void* userData);
+
+    float* progress = nullptr;  // receives the value; may be null
+    float totalProgress = 1.0f; // the value reached when every item is processed
+    float totalItems = 0.0f;
+    float processedItems = 0.0f;
+    void* userData = nullptr;
+    ItemLoadedCallback* itemLoaded = nullptr; // called on the loading thread for each object read
+
+    void ItemProcessed();
 };
 
 class PersistentManager : public IPersistentManager
@@ -159,12 +177,41 @@ class PersistentManager : public IPersistentManager
     // --- Reading -----------------------------------------------------------------------------
     // Reads one object into the activation queue without integrating it.
     Object* ReadObjectThreaded(int instanceID);
+    // Loading thread: reads the listed objects (those neither live nor queued) into the activation
+    // queue, then whatever they preallocated. Holds the manager mutex throughout.
+    void LoadObjectsThreaded(const int* instanceIDs, int count, LoadProgress& progress);
+    // Loading thread: reads every object of the file (size -1: localIDs and instanceIDs are
+    // ignored) or the listed ones, whose instance IDs are written to instanceIDs. With
+    // preallocateIDs the file's objects take one contiguous block, base + 2 x local ID, without
+    // remapper entries; they no longer resolve to the file afterwards. 0 on success, 1 when the
+    // path has no index or the file does not open.
+    int LoadFileCompletelyThreaded(const std::string& path, const SInt64* localIDs, int* instanceIDs,
+                                   int size, bool preallocateIDs, LoadProgress& progress);
+    // Main thread: reads every object of the file, then registers and wakes them all.
+    void LoadFileCompletely(const std::string& path);
+    // Moves every queued object / the listed ones into the awake queue.
+    void ExtractAwakeFromLoadQueue(AwakeFromLoadQueue& out);
+    void ExtractAwakeFromLoadQueue(const int* instanceIDs, int count, AwakeFromLoadQueue& out);
+    // Writes the instance ID of every queued entry into the time-slice queue; entries stay queued.
+    void ExtractTimeSliceAwakeFromLoadQueue(TimeSliceAwakeFromLoadQueue& out);
+    // Called with the integration mutex held; always returns with it released. Registers and wakes
+    // one completed object; null when it is absent or not completed.
+    Object* IntegrateObjectAndUnlockIntegrationMutexInternal(int instanceID);
     // Reads what is still unread in the activation queue and integrates all of it.
     void LoadAndIntegrateAllPreallocatedObjects();
+    // Extracts the whole activation queue, registers and wakes it.
+    void IntegrateAllThreadedObjects();
     Object* GetFromActivationQueue(int instanceID);
     bool HasThreadedObjectsToIntegrate() const;
+    // True when some queued entry has not had its read started.
+    bool HasPreallocatedObjects();
     // Sets to 0 every ID that is queued or live.
     void CheckInstanceIDsLoaded(int* instanceIDs, int count);
+    // The completion of a read for an existing entry: wakes it threaded and marks it completed.
+    void PostReadActivationQueue(int instanceID, const TypeTree* oldType, bool checkConsistency);
+    // Whole-file loads stop after the current object while set.
+    void SetAbortLoading(bool abort) { __atomic_store_n(&m_AbortLoading, abort, __ATOMIC_SEQ_CST); }
+    bool IsAbortLoading() const { return __atomic_load_n(&m_AbortLoading, __ATOMIC_SEQ_CST); }
 
     Mutex& GetIntegrationMutex() { return m_IntegrationMutex; }
 
@@ -197,6 +244,7 @@ class PersistentManager : public IPersistentManager
         bool checkConsistency;
         bool completed;
         bool loadStarted;
+        int classID; // the produced class, so that extraction need not touch the object
     };
     struct ActivationQueue;
 
@@ -213,15 +261,22 @@ class PersistentManager : public IPersistentManager
     // file does not hold it or it cannot be produced.
     ThreadedAwakeData* QueueObjectOfInstanceID(int instanceID, bool loadStarted,
                                                SerializedObjectIdentifier& identifier, SerializedFile*& file);
-    void ReadAndActivateObjectThreaded(int instanceID, const SerializedObjectIdentifier& identifier,
-                                       SerializedFile& file, bool isPersistent);
+    void ReadAndActivateObjectThreaded(int instanceID, Object* object,
+                                       const SerializedObjectIdentifier& identifier, SerializedFile& file,
+                                       bool isPersistent);
     void LoadRemainingPreallocatedObjectsInternal();
-    Object* IntegrateObjectAndUnlockIntegrationMutexInternal(int instanceID);
+    // Whether the ID belongs to the file of an open preallocated range.
+    bool IsInPreallocatedRange(int instanceID) const;
 
     // The remapper: both maps hold the same pairs.
     std::map<SerializedObjectIdentifier, int> m_SerializedToInstanceID;
     std::map<int, SerializedObjectIdentifier> m_InstanceIDToSerialized;
     int m_HighestMappedInstanceID;
+    // The preallocated range of a whole-scene load; file index -1 when none is open.
+    int m_PreallocatedBase;
+    int m_PreallocatedEnd;
+    int m_PreallocatedFileIndex;
+    bool m_AbortLoading;
 
     std::deque<StreamNameSpace> m_Streams; // entries keep their addresses as paths are added
     std::vector<std::map<int, int>> m_GlobalToLocalNameSpace; // per file index

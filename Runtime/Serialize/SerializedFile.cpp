@@ -663,8 +663,20 @@ void SerializedFile::PatchRemapDeprecatedClasses()
 
 const SerializedFile::ObjectInfo* SerializedFile::Find(SInt64 id) const
 {
+    const size_t hint = __atomic_load_n(&m_FindHint, __ATOMIC_RELAXED);
+    for (size_t i = hint > 0 ? hint - 1 : 0; i < hint + 1 && i < m_Objects.size(); ++i)
+    {
+        if (m_Objects[i].first == id)
+        {
+            __atomic_store_n(&m_FindHint, i + 1, __ATOMIC_RELAXED);
+            return &m_Objects[i].second;
+        }
+    }
     ObjectMap::const_iterator it = std::lower_bound(m_Objects.begin(), m_Objects.end(), id, ObjectInfoLess);
-    return it != m_Objects.end() && it->first == id ? &it->second : nullptr;
+    if (it == m_Objects.end() || it->first != id)
+        return nullptr;
+    __atomic_store_n(&m_FindHint, (size_t)(it - m_Objects.begin()) + 1, __ATOMIC_RELAXED);
+    return &it->second;
 }
 
 bool SerializedFile::IsAvailable(SInt64 id) const

@@ -173,6 +173,8 @@ class SerializedFile
 
     TypeMap m_Types;
     ObjectMap m_Objects;
+    // The index after the last object found: whole-file reads ask for the objects in order.
+    mutable size_t m_FindHint = 0;                                     // atomic, relaxed
     dynamic_array<LocalSerializedObjectIdentifier, 16>* m_ScriptTypes; // owned (kMemSerialization)
     std::deque<FileIdentifier> m_Externals;                            // entries keep their addresses
     std::string m_EngineVersion;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,12 @@ class RegisteredClassesTest : public testing::Test
     static inline std::vector<std::string> s_Console; // plain console lines, as formatted
 
   private:
+    // The loading thread logs too.
+    static inline std::mutex s_CaptureMutex;
+
     static void CaptureLog(const std::string& message, const std::string&, int logType)
     {
+        std::lock_guard<std::mutex> lock(s_CaptureMutex);
         if (logType == kLogTypeError || logType == kLogTypeAssert)
             s_Errors.push_back(message);
     }
@@ -83,6 +88,7 @@ class RegisteredClassesTest : public testing::Test
             return true;
         char buffer[1024];
         vsnprintf(buffer, sizeof(buffer), format, args);
+        std::lock_guard<std::mutex> lock(s_CaptureMutex);
         s_Console.push_back(buffer);
         return false;
     }

@@ -155,9 +155,18 @@ TEST_F(CoroutineTest, DeactivationAndDestructionStopEveryCoroutine)
     EXPECT_EQ("loop", Take());
 }
 
+// An operation done when the test says so.
+class TestOperation : public AsyncOperation
+{
+  public:
+    bool IsDone() override { return done; }
+    float GetProgress() override { return done ? 1.0f : 0.0f; }
+    bool done = false;
+};
+
 TEST_F(CoroutineTest, AsynchronousOperationsContinueTheirCoroutineOnce)
 {
-    AsyncOperation* operation = new AsyncOperation();
+    TestOperation* operation = new TestOperation();
     MonoObject* managed = ManagedOperation(operation);
     ASSERT_NE(nullptr, m_Behaviour->StartCoroutine("YieldOperation", managed));
     EXPECT_EQ("begin", Take());
@@ -173,6 +182,7 @@ TEST_F(CoroutineTest, AsynchronousOperationsContinueTheirCoroutineOnce)
     RunFrame();
     EXPECT_EQ("begin U resumed", Take());
 
+    operation->done = true;
     operation->InvokeCoroutine();
     EXPECT_EQ("resumed", Take());
     EXPECT_FALSE(operation->HasCoroutineCallback());
@@ -189,7 +199,7 @@ TEST_F(CoroutineTest, AsynchronousOperationsContinueTheirCoroutineOnce)
 
 TEST_F(CoroutineTest, StoppingACoroutineThatWaitsForAnOperationReleasesTheWait)
 {
-    AsyncOperation* operation = new AsyncOperation();
+    TestOperation* operation = new TestOperation();
     m_Behaviour->StartCoroutine("YieldOperation", ManagedOperation(operation));
     Take();
     m_Behaviour->StopAllCoroutines();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -120,8 +121,16 @@ class HardwareSurveyTest : public FileSystemTest
             _exit(127);
         }
         close(pipes[1]);
+        // The port line may come in more than one write: read all of it before closing, or the
+        // server's next write fails and it exits.
         char line[32] = {};
-        ASSERT_GT(read(pipes[0], line, sizeof(line) - 1), 0);
+        size_t length = 0;
+        while (length < sizeof(line) - 1 && memchr(line, '\n', length) == nullptr)
+        {
+            const ssize_t got = read(pipes[0], line + length, sizeof(line) - 1 - length);
+            ASSERT_GT(got, 0);
+            length += (size_t)got;
+        }
         close(pipes[0]);
         m_Port = atoi(line);
         ASSERT_GT(m_Port, 0);
