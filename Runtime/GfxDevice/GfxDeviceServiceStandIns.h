@@ -34,6 +34,9 @@ struct FloatVal
 {
     float val;
     FastPropertyName name;
+
+    // The named property's value, else the constant.
+    float Get(const PropertySheet* sheet, const ShaderPassContext& context) const;
 };
 
 // Four (constant, name) components, or the vector property of the whole name (-1 = none).
@@ -41,6 +44,9 @@ struct VectorVal
 {
     FloatVal val[4];
     FastPropertyName name;
+
+    // The whole named vector, else each component's property or constant.
+    Vector4f Get(const PropertySheet* sheet, const ShaderPassContext& context) const;
 };
 
 // Where a lookup found its value.

@@ -123,8 +123,13 @@ void GfxDeviceGL::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource
                 AssertString("index range outside its buffer");
                 continue;
             }
-            glDrawElements(TopologyGL(range.topology), (GLsizei)range.indexCount, GL_UNSIGNED_SHORT,
-                           BufferPointerGL(base, range.firstIndexByte));
+            if (base != nullptr && range.vertexCount > 0)
+                glDrawRangeElements(TopologyGL(range.topology), range.firstVertex,
+                                    range.firstVertex + range.vertexCount - 1, (GLsizei)range.indexCount,
+                                    GL_UNSIGNED_SHORT, BufferPointerGL(base, range.firstIndexByte));
+            else
+                glDrawElements(TopologyGL(range.topology), (GLsizei)range.indexCount, GL_UNSIGNED_SHORT,
+                               BufferPointerGL(base, range.firstIndexByte));
         }
         else
             glDrawArrays(TopologyGL(range.topology), (GLint)range.firstVertex, (GLsizei)range.vertexCount);
