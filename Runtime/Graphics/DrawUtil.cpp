@@ -32,6 +32,18 @@ VertexDeclaration* GetDefaultDeclaration(GfxDevice& device, UInt32 channelMask)
     return device.GetVertexDeclaration(packed);
 }
 
+// Chunk indices are read from client memory: one past the chunk's vertices would read beyond it.
+bool IndicesWithin(const UInt16* indices, unsigned count, unsigned vertexCount)
+{
+    for (unsigned i = 0; i < count; ++i)
+        if (indices[i] >= vertexCount)
+        {
+            ErrorString("Mesh indices lie outside its vertices; nothing is drawn");
+            return false;
+        }
+    return true;
+}
+
 void CountDraw(GfxDevice& device, int vertices)
 {
     GfxDeviceStats& stats = device.GetFrameStats();
@@ -96,7 +108,7 @@ void DrawUtil::DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Vector
                         const Quaternionf& rotation, int subMeshIndex)
 {
     Matrix4x4f matrix;
-    matrix.SetTRS(position, rotation, Vector3f(1.0f, 1.0f, 1.0f));
+    matrix.SetTR(position, rotation);
     DrawMeshWithTransform(channels, mesh, matrix, kTransformTypeNoScale, subMeshIndex);
 }
 
@@ -112,7 +124,8 @@ void DrawUtil::DrawTextMeshRaw(const ChannelAssigns& channels, Mesh& mesh, UInt3
     const unsigned vertexCount = (unsigned)data.vertexCount;
     const unsigned indexCount = mesh.GetSubMeshCount() > 0 ? mesh.GetSubMesh(0).indexCount : 0;
     // The mesh's vertices must hold at least that layout's bytes.
-    if (stride <= 0 || (size_t)stride * vertexCount > (size_t)data.bufferSize)
+    if (stride <= 0 || (size_t)stride * vertexCount > (size_t)data.bufferSize ||
+        (indexCount > 0 && !IndicesWithin(mesh.GetSubMeshBuffer16(0), indexCount, vertexCount)))
         return;
     GfxDevice& device = GetGfxDevice();
     DynamicVBO& vbo = device.GetDynamicVBO();
@@ -140,7 +153,8 @@ ColorRGBA32 DrawUtil::SpriteColorToBytes(const ColorRGBAf& color, bool swapRedBl
 void DrawUtil::DrawSpriteRaw(const ChannelAssigns& channels, const Sprite& sprite, const ColorRGBAf& color)
 {
     const SpriteRenderData& data = sprite.GetRenderData();
-    if (data.indices.empty())
+    if (data.indices.empty() ||
+        !IndicesWithin(data.indices.data(), (unsigned)data.indices.size(), (unsigned)data.vertices.size()))
         return;
     const UInt32 mask = CalculateSpriteChannelMask(channels);
     const int stride = CalculateVertexSize(mask, VertexLayouts::kVertexChannelsDefault);
