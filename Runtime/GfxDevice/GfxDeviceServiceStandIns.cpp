@@ -85,6 +85,13 @@ TexEnv* GetTexEnv(const PropertySheet* sheet, const ShaderPassContext& context, 
 }
 } // namespace shaderprops
 
+TexEnv* GetTexEnvForBinding(const TextureBinding& binding, const PropertySheet* sheet,
+                            const ShaderPassContext& context)
+{
+    PropertyLocation location;
+    return shaderprops::GetTexEnv(sheet, context, binding.texName, (TextureDimension)5, location);
+}
+
 float FloatVal::Get(const PropertySheet* sheet, const ShaderPassContext& context) const
 {
     if (name.index == -1)
