@@ -133,33 +133,18 @@ void DrawImmediate::Begin(GfxPrimitiveType type, const ChannelAssigns* channels)
     ResetCurrentVertex();
 }
 
-void DrawImmediate::Vertex(float x, float y, float z)
+void DrawImmediate::EndOfChunkVertex(int count)
 {
-    if (m_Write == nullptr)
-        return;
-    // The count and type stay in registers: reading them back right after storing the count
-    // would stall every vertex.
-    const int count = m_Count + 1;
-    const GfxPrimitiveType type = m_Type;
-    m_Current.vertex = Vector3f(x, y, z);
-    // The position comes from the arguments, not from the copy just stored.
-    ImmediateVert& dest = m_Write[count - 1];
-    dest.vertex = Vector3f(x, y, z);
-    dest.normal = m_Current.normal;
-    dest.color = m_Current.color;
-    for (int unit = 0; unit < 4; ++unit)
-        dest.texCoords[unit] = m_Current.texCoords[unit];
-    m_Count = count;
     if (count < kMaxVertices)
     {
-        if (count == kMaxVertices - 1 && type == kPrimitiveTriangleStrip)
+        if (m_Type == kPrimitiveTriangleStrip)
             m_StripCarry = m_Current;
         return;
     }
     Flush();
     if (!OpenChunk())
         return;
-    if (type == kPrimitiveTriangleStrip)
+    if (m_Type == kPrimitiveTriangleStrip)
     {
         // The strip goes on from its last edge.
         m_Write[0] = m_StripCarry;
@@ -173,12 +158,6 @@ void DrawImmediate::TexCoord(int unit, float x, float y, float z)
     if (unit < 0 || unit > 3)
         return;
     m_Current.texCoords[unit] = Vector3f(x, y, z);
-}
-
-void DrawImmediate::TexCoordAll(float x, float y, float z)
-{
-    for (Vector3f& t : m_Current.texCoords)
-        t = Vector3f(x, y, z);
 }
 
 void DrawImmediate::End()

@@ -4,6 +4,8 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 
+#include <cstring>
+
 class GfxDevice;
 class IndexBuffer;
 class VertexBuffer;
@@ -41,13 +43,17 @@ class DrawImmediate
 
     // Ignored while a primitive is open.
     void Begin(GfxPrimitiveType type, const ChannelAssigns* channels);
-    // Ignored without an open primitive.
+    // Ignored without an open primitive. Inline: the device's immediate calls run it per vertex.
     void Vertex(float x, float y, float z);
     void Normal(float x, float y, float z) { m_Current.normal = Vector3f(x, y, z); }
     void Color(float r, float g, float b, float a) { m_Current.color = ColorRGBAf(r, g, b, a); }
     // Units outside 0 to 3 are ignored.
     void TexCoord(int unit, float x, float y, float z);
-    void TexCoordAll(float x, float y, float z);
+    void TexCoordAll(float x, float y, float z)
+    {
+        const float block[12] = {x, y, z, x, y, z, x, y, z, x, y, z};
+        memcpy(m_Current.texCoords, block, sizeof(block));
+    }
     void End();
     // Resets the current vertex.
     void Invalidate();
@@ -58,6 +64,8 @@ class DrawImmediate
     GfxPrimitiveType GetPrimitiveType() const { return m_Type; }
 
   private:
+    // The 767th vertex of a strip and the chunk's last vertex.
+    void EndOfChunkVertex(int count);
     void ResetCurrentVertex();
     bool OpenChunk();
     void Flush();
@@ -76,3 +84,24 @@ class DrawImmediate
     int m_Count;
     bool m_UseDynamicVBO;
 };
+
+inline void DrawImmediate::Vertex(float x, float y, float z)
+{
+    ImmediateVert* const write = m_Write;
+    if (write == nullptr)
+        return;
+    // The count stays in a register: reading it back right after storing it would stall.
+    const int count = m_Count + 1;
+    m_Current.vertex = Vector3f(x, y, z);
+    // The position comes from the arguments, not from the copy just stored.
+    ImmediateVert& dest = write[count - 1];
+    dest.vertex = Vector3f(x, y, z);
+    dest.normal = m_Current.normal;
+    dest.color = m_Current.color;
+    // One block, read in the three 16-byte pieces TexCoordAll stores: a narrower load straddling
+    // two of those stores would wait for both to reach the cache.
+    memcpy(dest.texCoords, m_Current.texCoords, sizeof(m_Current.texCoords));
+    m_Count = count;
+    if (count >= kMaxVertices - 1)
+        EndOfChunkVertex(count);
+}
