@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -235,11 +236,8 @@ bool DrawDynamicBatch(GfxDevice& device, const BatchInstanceData* instances, int
     const int stride = BuildSingleStreamChannelInfo(batchChannels | defaultChannels, sourceLayout, defaultChannels,
                                                     VertexLayouts::kVertexChannelsDefault, layout);
     Assert(stride == GetBatchedVertexStride(head.mesh->GetVertexBufferData(), batchChannels, flags));
-    VertexChannelsInfo used = layout;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-        if (!(usedChannels & (1u << c)))
-            memset(&used.channels[c], 0, sizeof(ChannelInfo));
-    VertexDeclaration* declaration = device.GetVertexDeclaration(used);
+    VertexDeclaration* declaration =
+        GetMeshVertexFormatManager().GetMeshVertexFormat(layout)->GetVertexDeclaration(device, usedChannels);
     if (!device.BeginDynamicBatching(channels, batchChannels, (unsigned)stride, declaration, totals.vertices,
                                      totals.indices, headSubMesh.topology))
         return false;

@@ -1,9 +1,11 @@
 #include "Runtime/GfxDevice/DrawImmediate.h"
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -16,7 +18,7 @@ const unsigned kStride = sizeof(DrawImmediate::ImmediateVert);
 static_assert(sizeof(DrawImmediate::ImmediateVert) == 88, "an immediate vertex is 88 bytes");
 
 // One stream of 88-byte vertices: position, normal, colour, four texture coordinates.
-VertexChannelsInfo MakeImmediateLayout(UInt32 usedChannels)
+VertexChannelsInfo MakeImmediateLayout()
 {
     VertexChannelsInfo info;
     memset(&info, 0, sizeof(info));
@@ -28,14 +30,13 @@ VertexChannelsInfo MakeImmediateLayout(UInt32 usedChannels)
                   {kShaderChannelTexCoord0, 40, 3}, {kShaderChannelTexCoord1, 52, 3}, {kShaderChannelTexCoord2, 64, 3},
                   {kShaderChannelTexCoord3, 76, 3}};
     for (const auto& entry : layout)
-        if (usedChannels & (1u << entry.channel))
-        {
-            ChannelInfo& channel = info.channels[entry.channel];
-            channel.stream = 0;
-            channel.offset = entry.offset;
-            channel.format = kChannelFormatFloat;
-            channel.dimension = entry.dimension;
-        }
+    {
+        ChannelInfo& channel = info.channels[entry.channel];
+        channel.stream = 0;
+        channel.offset = entry.offset;
+        channel.format = kChannelFormatFloat;
+        channel.dimension = entry.dimension;
+    }
     return info;
 }
 } // namespace
@@ -62,6 +63,7 @@ int CountPrimitives(GfxPrimitiveType topology, int count)
 
 DrawImmediate::DrawImmediate(GfxDevice& device)
     : m_Device(device)
+    , m_VertexFormat(ORVEX_NEW(MeshVertexFormat, kMemGfxDevice)(1, MakeImmediateLayout(), false))
     , m_VB(nullptr)
     , m_QuadIB(nullptr)
     , m_Write(nullptr)
@@ -81,6 +83,7 @@ DrawImmediate::DrawImmediate(GfxDevice& device)
 
 DrawImmediate::~DrawImmediate()
 {
+    ORVEX_DELETE(m_VertexFormat, kMemGfxDevice);
     if (m_VB != nullptr)
         m_Device.DeleteVertexBuffer(m_VB);
     if (m_QuadIB != nullptr)
@@ -173,7 +176,7 @@ void DrawImmediate::Invalidate()
 
 VertexDeclaration* DrawImmediate::GetDeclaration()
 {
-    return m_Device.GetVertexDeclaration(MakeImmediateLayout(m_Channels.m_SourceMap));
+    return m_VertexFormat->GetVertexDeclaration(m_Device, m_Channels.m_SourceMap);
 }
 
 IndexBuffer* DrawImmediate::GetQuadIndexBuffer()

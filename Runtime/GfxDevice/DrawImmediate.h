@@ -8,6 +8,7 @@
 
 class GfxDevice;
 class IndexBuffer;
+class MeshVertexFormat;
 class VertexBuffer;
 class VertexDeclaration;
 
@@ -75,6 +76,7 @@ class DrawImmediate
     GfxDevice& m_Device;
     ChannelAssigns m_Channels;
     ChannelAssigns m_DefaultChannels;
+    MeshVertexFormat* m_VertexFormat; // owned, kMemGfxDevice
     VertexBuffer* m_VB;
     IndexBuffer* m_QuadIB;
     ImmediateVert* m_Write;

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
@@ -23,13 +24,10 @@ bool IsTessellating(GfxDevice& device)
     return device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
 }
 
-// The declaration of the default layout's channels of the mask, packed into one stream.
-VertexDeclaration* GetDefaultDeclaration(GfxDevice& device, UInt32 channelMask)
+// The declaration of the used channels of the default layout's format for the mask.
+VertexDeclaration* GetDefaultDeclaration(GfxDevice& device, UInt32 channelMask, UInt32 usedChannels)
 {
-    VertexChannelsInfo packed;
-    BuildSingleStreamChannelInfo(channelMask, VertexLayouts::kVertexChannelsDefault, 0,
-                                 VertexLayouts::kVertexChannelsDefault, packed);
-    return device.GetVertexDeclaration(packed);
+    return GetMeshVertexFormatManager().GetDefault(channelMask)->GetVertexDeclaration(device, usedChannels);
 }
 
 // Chunk indices are read from client memory: one past the chunk's vertices would read beyond it.
@@ -137,7 +135,7 @@ void DrawUtil::DrawTextMeshRaw(const ChannelAssigns& channels, Mesh& mesh, UInt3
     if (indexCount > 0)
         memcpy(indices, mesh.GetSubMeshBuffer16(0), indexCount * sizeof(UInt16));
     vbo.ReleaseChunk(vertexCount, indexCount);
-    vbo.DrawChunk(channels, GetDefaultDeclaration(device, channelMask));
+    vbo.DrawChunk(channels, GetDefaultDeclaration(device, channelMask, channelMask));
 }
 
 ColorRGBA32 DrawUtil::SpriteColorToBytes(const ColorRGBAf& color, bool swapRedBlue)
@@ -170,7 +168,7 @@ void DrawUtil::DrawSpriteRaw(const ChannelAssigns& channels, const Sprite& sprit
     TransformSprite(static_cast<UInt8*>(vertices), static_cast<UInt16*>(indices), mask, &Matrix4x4f::identity,
                     data.vertices.data(), vertexCount, data.indices.data(), indexCount, bytes, 0);
     vbo.ReleaseChunk(vertexCount, indexCount);
-    vbo.DrawChunk(channels, GetDefaultDeclaration(device, mask));
+    vbo.DrawChunk(channels, GetDefaultDeclaration(device, mask, channels.GetSourceMap()));
 }
 
 void DrawUtil::DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount)

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstring>
@@ -210,25 +211,21 @@ void Mesh::GetMeshBuffers(MeshBuffers& buffers, UInt32 usedChannels, const Mesh*
     buffers.vertexStreams[0].stride = m_VertexData.streams[0].stride;
     buffers.vertexStreamCount = 1;
     buffers.indexBuffer = m_IB;
+    MeshVertexFormatManager& formats = GetMeshVertexFormatManager();
     VertexChannelsInfo channels;
     memcpy(channels.channels, m_VertexData.channels, sizeof(channels.channels));
+    const MeshVertexFormat* second = nullptr;
     Mesh* extra = const_cast<Mesh*>(additionalStreams);
     if (extra != nullptr && extra != this && extra->GetDeviceVertexBuffer() != nullptr)
     {
         buffers.vertexStreams[1].buffer = extra->m_VB;
         buffers.vertexStreams[1].stride = extra->m_VertexData.streams[0].stride;
         buffers.vertexStreamCount = 2;
-        for (int c = 0; c < kShaderChannelCount; ++c)
-            if (extra->m_VertexData.channels[c].IsValid())
-            {
-                channels.channels[c] = extra->m_VertexData.channels[c];
-                channels.channels[c].stream = 1;
-            }
+        VertexChannelsInfo extraChannels;
+        memcpy(extraChannels.channels, extra->m_VertexData.channels, sizeof(extraChannels.channels));
+        second = formats.GetMeshVertexFormat(extraChannels);
     }
-    for (int c = 0; c < kShaderChannelCount; ++c)
-        if (!(usedChannels & (1u << c)))
-            memset(&channels.channels[c], 0, sizeof(ChannelInfo));
-    buffers.vertexDecl = GetGfxDevice().GetVertexDeclaration(channels);
+    buffers.vertexDecl = formats.GetMeshVertexFormat(channels)->GetVertexDeclaration(usedChannels, second);
 }
 
 SharedMeshData* Mesh::AcquireSharedMeshData()
