@@ -203,9 +203,7 @@ int ExtendDynamicBatch(const BatchInstanceData* instances, int first, int count,
         if (totals.vertices + subMesh.vertexCount > kDynamicBatchMaxVertices ||
             totals.indices + BatchIndexCount(subMesh) > kDynamicBatchMaxIndices)
             break;
-        MeshBuffers buffers;
-        next.mesh->GetMeshBuffers(buffers, usedChannels);
-        if (buffers.vertexBuffer == nullptr ||
+        if (!next.mesh->HasVertexBufferForRendering() ||
             !SameTexCoordFormats(headData, next.mesh->GetVertexBufferData(), widened) ||
             (next.mesh->GetAvailableChannels() & widened) != headChannels || !IndicesFitBatch(subMesh))
             break;
@@ -283,9 +281,7 @@ void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssig
             ++i;
             continue;
         }
-        MeshBuffers buffers;
-        head.mesh->GetMeshBuffers(buffers, usedChannels);
-        if (buffers.vertexBuffer == nullptr)
+        if (!head.mesh->HasVertexBufferForRendering())
         {
             ++i;
             continue;
@@ -294,6 +290,8 @@ void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssig
 
         if (head.staticBatchIndex != 0)
         {
+            MeshBuffers buffers;
+            head.mesh->GetMeshBuffers(buffers, usedChannels);
             const int end = ExtendStaticBatch(device, data.instances, i, data.count, head, subMesh, buffers,
                                               usedChannels);
             RenderStaticBatchDrawRanges(*head.mesh, buffers, data.instances + i, end - i, channels);

@@ -73,6 +73,9 @@ class Mesh
     // The device buffers for the used channels (made on the current device on first use), with the
     // extra mesh's vertices as the second stream.
     void GetMeshBuffers(MeshBuffers& buffers, UInt32 usedChannels, const Mesh* additionalStreams = nullptr);
+    // Whether the mesh has a vertex buffer to draw from (made on the current device on first use):
+    // GetMeshBuffers without the declaration.
+    bool HasVertexBufferForRendering() { return GetDeviceVertexBuffer() != nullptr; }
     // One more reference to the shared data, for the device to drop.
     SharedMeshData* AcquireSharedMeshData();
 
