@@ -29,6 +29,27 @@
 
 namespace
 {
+// Runs ours and the reference in the same iterations and reports ours over the reference as
+// "ratio"; between runs whatever "after" does is not timed.
+template <class Ours, class Reference, class After>
+void TimeSideBySide(benchmark::State& state, Ours ours, Reference reference, After after)
+{
+    typedef std::chrono::steady_clock Clock;
+    Clock::duration oursTime(0), referenceTime(0);
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        ours();
+        const Clock::time_point middle = Clock::now();
+        reference();
+        referenceTime += Clock::now() - middle;
+        oursTime += middle - start;
+        after();
+    }
+    state.counters["ratio"] =
+        referenceTime.count() > 0 ? (double)oursTime.count() / (double)referenceTime.count() : 0.0;
+}
+
 enum Kind
 {
     kBlend,
@@ -234,20 +255,10 @@ void PlayRaw(Fixture& f)
 void BM_DeviceStateCallsOverRawGL(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
-    typedef std::chrono::steady_clock Clock;
-    Clock::duration ours(0), reference(0);
-    for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        PlayThroughDevice(fixture);
-        const Clock::time_point middle = Clock::now();
-        PlayRaw(fixture);
-        reference += Clock::now() - middle;
-        ours += middle - start;
-        // The raw calls left OpenGL out of step with the device's mirror.
-        fixture.device->InvalidateState();
-    }
-    state.counters["ratio"] = reference.count() > 0 ? (double)ours.count() / (double)reference.count() : 0.0;
+    // The raw calls leave OpenGL out of step with the device's mirror.
+    TimeSideBySide(
+        state, [&] { PlayThroughDevice(fixture); }, [&] { PlayRaw(fixture); },
+        [&] { fixture.device->InvalidateState(); });
 }
 BENCHMARK(BM_DeviceStateCallsOverRawGL);
 
@@ -339,18 +350,8 @@ void ApplyRaw(UniformFixture& f)
 void BM_UniformUploadOverRawGL(benchmark::State& state)
 {
     UniformFixture& fixture = GetUniformFixture();
-    typedef std::chrono::steady_clock Clock;
-    Clock::duration ours(0), reference(0);
-    for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        ApplyThroughCache(fixture);
-        const Clock::time_point middle = Clock::now();
-        ApplyRaw(fixture);
-        reference += Clock::now() - middle;
-        ours += middle - start;
-    }
-    state.counters["ratio"] = reference.count() > 0 ? (double)ours.count() / (double)reference.count() : 0.0;
+    TimeSideBySide(
+        state, [&] { ApplyThroughCache(fixture); }, [&] { ApplyRaw(fixture); }, [] {});
 }
 BENCHMARK(BM_UniformUploadOverRawGL);
 } // namespace
@@ -363,8 +364,8 @@ bool SilenceConsole(LogType, const char*, va_list)
 
 // 10^5 triangle vertices through the device's immediate mode (DrawImmediate: 88-byte vertices,
 // drawn every 768) beside the same vertices written straight into GenericDynamicVBO chunks of
-// 768, attribute by attribute, with the same draws, in the same iterations; "ratio" is immediate over direct (goal: at
-// most 1.3). The triangles are degenerate, so the rasteriser does little on both sides.
+// 768, attribute by attribute, with the same draws, in the same iterations; "ratio" is immediate over direct
+// (goal: at most 1.3). The triangles are degenerate, so the rasteriser does little on both sides.
 const int kImmediateVertices = 100000;
 
 struct ImmediateFixture
@@ -455,20 +456,19 @@ void DrawThroughChunks(ImmediateFixture& f)
 void BM_DrawImmediateOverDirectChunks(benchmark::State& state)
 {
     ImmediateFixture& fixture = GetImmediateFixture();
-    typedef std::chrono::steady_clock Clock;
-    Clock::duration ours(0), reference(0);
-    for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        DrawThroughImmediate(fixture);
-        glFinish();
-        const Clock::time_point middle = Clock::now();
-        DrawThroughChunks(fixture);
-        glFinish();
-        reference += Clock::now() - middle;
-        ours += middle - start;
-    }
-    state.counters["ratio"] = reference.count() > 0 ? (double)ours.count() / (double)reference.count() : 0.0;
+    TimeSideBySide(
+        state,
+        [&]
+        {
+            DrawThroughImmediate(fixture);
+            glFinish();
+        },
+        [&]
+        {
+            DrawThroughChunks(fixture);
+            glFinish();
+        },
+        [] {});
 }
 BENCHMARK(BM_DrawImmediateOverDirectChunks)->Unit(benchmark::kMicrosecond);
 
@@ -523,7 +523,8 @@ BatchFixture& GetBatchFixture()
         MeshRenderer* renderer = new MeshRenderer();
         renderer->m_Mesh = mesh;
         BatchInstanceData instance;
-        instance.xform.SetTranslate(Vector3f((float)(m % 40) * 0.05f - 1.0f, (float)(m / 40) * 0.05f - 1.0f, 0.0f));
+        instance.xform.SetTranslate(
+            Vector3f((float)(m % 40) * 0.05f - 1.0f, (float)(m / 40) * 0.05f - 1.0f, 0.0f));
         instance.renderer = renderer;
         instance.subsetIndex = 0;
         instance.xformType = 0;
@@ -559,20 +560,19 @@ void DrawOneByOne(BatchFixture& f)
 void BM_DynamicBatchingOverOneByOne(benchmark::State& state)
 {
     BatchFixture& fixture = GetBatchFixture();
-    typedef std::chrono::steady_clock Clock;
-    Clock::duration ours(0), reference(0);
-    for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        DrawBatched(fixture);
-        glFinish();
-        const Clock::time_point middle = Clock::now();
-        DrawOneByOne(fixture);
-        glFinish();
-        reference += Clock::now() - middle;
-        ours += middle - start;
-    }
-    state.counters["ratio"] = reference.count() > 0 ? (double)ours.count() / (double)reference.count() : 0.0;
+    TimeSideBySide(
+        state,
+        [&]
+        {
+            DrawBatched(fixture);
+            glFinish();
+        },
+        [&]
+        {
+            DrawOneByOne(fixture);
+            glFinish();
+        },
+        [] {});
 }
 BENCHMARK(BM_DynamicBatchingOverOneByOne)->Unit(benchmark::kMicrosecond);
 

@@ -7,7 +7,8 @@ void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType)
     GetGfxDevice().SetWorldMatrixAndType(matrix, (TransformType)transformType);
 }
 
-void LoadFullScreenOrthoMatrix(float nearPlane, float farPlane, bool forceNoHalfTexelOffset, GfxDevice& device)
+void LoadFullScreenOrthoMatrix(float nearPlane, float farPlane, bool forceNoHalfTexelOffset,
+                               GfxDevice& device)
 {
     // OpenGL samples texel centres at half texels already: there is no offset to apply.
     Matrix4x4f ortho;

@@ -10,7 +10,8 @@ class GfxDevice;
 // Sets the current device's world matrix for an object of that transform type.
 void SetupObjectMatrix(const Matrix4x4f& matrix, int transformType);
 // Loads an orthographic projection over 0..1 in x and y with identity view and world.
-void LoadFullScreenOrthoMatrix(float nearPlane, float farPlane, bool forceNoHalfTexelOffset, GfxDevice& device);
+void LoadFullScreenOrthoMatrix(float nearPlane, float farPlane, bool forceNoHalfTexelOffset,
+                               GfxDevice& device);
 
 // Saves the device's world, view and projection matrices and restores them on destruction.
 class DeviceMVPMatricesState

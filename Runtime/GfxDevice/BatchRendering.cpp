@@ -101,7 +101,8 @@ bool SameTexCoordFormats(const VertexBufferData& a, const VertexBufferData& b, U
     {
         if (!(widened & (1u << c)))
             continue;
-        if (a.channels[c].format != b.channels[c].format || a.channels[c].dimension != b.channels[c].dimension)
+        if (a.channels[c].format != b.channels[c].format ||
+            a.channels[c].dimension != b.channels[c].dimension)
             return false;
     }
     return true;
@@ -191,7 +192,8 @@ int ExtendDynamicBatch(const BatchInstanceData* instances, int first, int count,
         if (instance.xformType & kTransformTypeMirrored)
             break;
         const InstanceMesh next = GetInstanceMesh(instance);
-        const bool plainMeshRenderer = next.meshRenderer && next.staticBatchIndex == 0 && next.streams == nullptr;
+        const bool plainMeshRenderer =
+            next.meshRenderer && next.staticBatchIndex == 0 && next.streams == nullptr;
         const bool custom = instance.renderer != nullptr &&
                             instance.renderer->GetRendererType() >= BaseRenderer::kRendererFirstCustom;
         if ((!plainMeshRenderer && !custom) || next.mesh == nullptr)
@@ -214,9 +216,9 @@ int ExtendDynamicBatch(const BatchInstanceData* instances, int first, int count,
 }
 
 // False when the device could not open the batch; nothing was drawn then.
-bool DrawDynamicBatch(GfxDevice& device, const BatchInstanceData* instances, int count, const InstanceMesh& head,
-                      const SubMesh& headSubMesh, UInt32 usedChannels, UInt32 widened,
-                      const DynamicBatchTotals& totals, const ChannelAssigns& channels)
+bool DrawDynamicBatch(GfxDevice& device, const BatchInstanceData* instances, int count,
+                      const InstanceMesh& head, const SubMesh& headSubMesh, UInt32 usedChannels,
+                      UInt32 widened, const DynamicBatchTotals& totals, const ChannelAssigns& channels)
 {
     const UInt32 headAvailable = head.mesh->GetAvailableChannels();
     const UInt32 batchChannels = headAvailable & widened;
@@ -231,8 +233,9 @@ bool DrawDynamicBatch(GfxDevice& device, const BatchInstanceData* instances, int
     VertexChannelsInfo sourceLayout;
     memcpy(sourceLayout.channels, head.mesh->GetVertexBufferData().channels, sizeof(sourceLayout.channels));
     VertexChannelsInfo layout;
-    const int stride = BuildSingleStreamChannelInfo(batchChannels | defaultChannels, sourceLayout, defaultChannels,
-                                                    VertexLayouts::kVertexChannelsDefault, layout);
+    const int stride =
+        BuildSingleStreamChannelInfo(batchChannels | defaultChannels, sourceLayout, defaultChannels,
+                                     VertexLayouts::kVertexChannelsDefault, layout);
     Assert(stride == GetBatchedVertexStride(head.mesh->GetVertexBufferData(), batchChannels, flags));
     VertexDeclaration* declaration =
         GetMeshVertexFormatManager().GetMeshVertexFormat(layout)->GetVertexDeclaration(device, usedChannels);
@@ -312,8 +315,8 @@ void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssig
             end = ExtendDynamicBatch(data.instances, i, data.count, head, subMesh, usedChannels, widened,
                                      channelCount, totals);
             if (end - i >= 2 && totals.vertices > 0 && totals.indices > 0)
-                drawn = DrawDynamicBatch(device, data.instances + i, end - i, head, subMesh, usedChannels, widened,
-                                         totals, channels);
+                drawn = DrawDynamicBatch(device, data.instances + i, end - i, head, subMesh, usedChannels,
+                                         widened, totals, channels);
         }
         if (!drawn)
             DrawOneByOne(device, data.instances + i, end - i, usedChannels, channels, properties);
@@ -342,7 +345,8 @@ void RenderStaticBatchDrawRanges(Mesh& mesh, const MeshBuffers& buffers, const B
     UInt32 vertices = 0;
     for (int i = 0; i < count; ++i)
     {
-        ranges[i] = mesh.GetSubMeshDrawBuffersRange(ClampSubMeshIndex(mesh, instances[i].subsetIndex), asPatches);
+        ranges[i] =
+            mesh.GetSubMeshDrawBuffersRange(ClampSubMeshIndex(mesh, instances[i].subsetIndex), asPatches);
         primitives += (UInt32)CountPrimitives(ranges[i].topology, (int)ranges[i].indexCount);
         vertices += ranges[i].vertexCount;
     }

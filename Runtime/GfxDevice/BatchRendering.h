@@ -28,10 +28,10 @@ struct RenderMultipleMeshData
 
 enum
 {
-    kDynamicBatchingMaxVertices = 300,          // per mesh
+    kDynamicBatchingMaxVertices = 300,         // per mesh
     kDynamicBatchingMaxVertexComponents = 900, // vertices x channels per mesh
-    kDynamicBatchMaxVertices = 65535,           // per batch
-    kDynamicBatchMaxIndices = 32000,            // per batch
+    kDynamicBatchMaxVertices = 65535,          // per batch
+    kDynamicBatchMaxIndices = 32000,           // per batch
 };
 
 void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssigns& channels);

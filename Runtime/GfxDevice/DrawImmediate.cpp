@@ -26,8 +26,9 @@ VertexChannelsInfo MakeImmediateLayout()
     {
         ShaderChannel channel;
         UInt8 offset, dimension;
-    } layout[] = {{kShaderChannelVertex, 0, 3},     {kShaderChannelNormal, 12, 3},    {kShaderChannelColor, 24, 4},
-                  {kShaderChannelTexCoord0, 40, 3}, {kShaderChannelTexCoord1, 52, 3}, {kShaderChannelTexCoord2, 64, 3},
+    } layout[] = {{kShaderChannelVertex, 0, 3},     {kShaderChannelNormal, 12, 3},
+                  {kShaderChannelColor, 24, 4},     {kShaderChannelTexCoord0, 40, 3},
+                  {kShaderChannelTexCoord1, 52, 3}, {kShaderChannelTexCoord2, 64, 3},
                   {kShaderChannelTexCoord3, 76, 3}};
     for (const auto& entry : layout)
     {

@@ -79,8 +79,8 @@ void DrawUtil::SetCurrentCameraMatrixFunc(CurrentCameraMatrixFunc function)
     s_CurrentCameraMatrix = function;
 }
 
-void DrawUtil::DrawMeshBuffersRaw(const MeshBuffers& buffers, const Mesh& mesh, const ChannelAssigns& channels,
-                                  int subMeshIndex, int rendererInstanceID)
+void DrawUtil::DrawMeshBuffersRaw(const MeshBuffers& buffers, const Mesh& mesh,
+                                  const ChannelAssigns& channels, int subMeshIndex, int rendererInstanceID)
 {
     // A mesh without sub-meshes has nothing to draw.
     if (mesh.GetSubMeshCount() == 0)
@@ -92,8 +92,8 @@ void DrawUtil::DrawMeshBuffersRaw(const MeshBuffers& buffers, const Mesh& mesh, 
                        buffers.vertexDecl, channels);
 }
 
-void DrawUtil::DrawMeshRaw(const ChannelAssigns& channels, Mesh& mesh, int subMeshIndex, int rendererInstanceID,
-                           const Mesh* additionalStreams)
+void DrawUtil::DrawMeshRaw(const ChannelAssigns& channels, Mesh& mesh, int subMeshIndex,
+                           int rendererInstanceID, const Mesh* additionalStreams)
 {
     MeshBuffers buffers;
     mesh.GetMeshBuffers(buffers, channels.GetSourceMap(), additionalStreams);
@@ -110,7 +110,8 @@ void DrawUtil::DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Vector
     DrawMeshWithTransform(channels, mesh, matrix, kTransformTypeNoScale, subMeshIndex);
 }
 
-void DrawUtil::DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMeshIndex)
+void DrawUtil::DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix,
+                        int subMeshIndex)
 {
     DrawMeshWithTransform(channels, mesh, matrix, kTransformTypeUniformScale, subMeshIndex);
 }
@@ -140,7 +141,8 @@ void DrawUtil::DrawTextMeshRaw(const ChannelAssigns& channels, Mesh& mesh, UInt3
 
 ColorRGBA32 DrawUtil::SpriteColorToBytes(const ColorRGBAf& color, bool swapRedBlue)
 {
-    const auto toByte = [](float v) {
+    const auto toByte = [](float v)
+    {
         const float clamped = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
         return (UInt8)(clamped * 255.0f + 0.5f);
     };
@@ -183,7 +185,8 @@ void DrawUtil::DrawProcedural(GfxPrimitiveType topology, int vertexCount, int in
     CountDraw(device, vertexCount * instanceCount);
 }
 
-void DrawUtil::DrawProceduralIndirect(GfxPrimitiveType topology, const ComputeBuffer* buffer, unsigned argsOffset)
+void DrawUtil::DrawProceduralIndirect(GfxPrimitiveType topology, const ComputeBuffer* buffer,
+                                      unsigned argsOffset)
 {
     if (!gGraphicsCaps.hasInstancing || !gGraphicsCaps.hasComputeShaders)
     {

@@ -26,8 +26,8 @@ void DrawMeshRaw(const ChannelAssigns& channels, Mesh& mesh, int subMeshIndex, i
                  const Mesh* additionalStreams = nullptr);
 // With a transform, in the render manager's current camera's view; sub-mesh -1 draws them all.
 // The device's view and world matrices are left as they were.
-void DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Vector3f& position, const Quaternionf& rotation,
-              int subMeshIndex);
+void DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Vector3f& position,
+              const Quaternionf& rotation, int subMeshIndex);
 void DrawMesh(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int subMeshIndex);
 // Through the dynamic vertex buffer: the mesh's vertices in the default layout of channelMask.
 void DrawTextMeshRaw(const ChannelAssigns& channels, Mesh& mesh, UInt32 channelMask);

@@ -59,7 +59,8 @@ void ClearByDrawingQuad(unsigned int clearFlags, const ColorRGBAf& color, float 
     Shader* shader = Shader::GetScreenClearShader();
     if (shader == nullptr || shader->GetActiveSubShaderPassCount() != 8)
         return;
-    const ChannelAssigns channels = shader->GetActivePass((int)(clearFlags & 7))->ApplyPass(nullptr, context, shader);
+    const ChannelAssigns channels =
+        shader->GetActivePass((int)(clearFlags & 7))->ApplyPass(nullptr, context, shader);
     GfxDevice& device = GetGfxDevice();
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);

@@ -17,7 +17,8 @@ int ClampColorCount(int length)
 // Resolves the first colour buffer's render texture and makes the setup current, or the back
 // buffer for no texture, a destroyed one or a back-buffer surface.
 void Activate(int colorCount, const ScriptingRenderBuffer* colors, const ScriptingRenderBuffer& depth,
-              int mipLevel, CubemapFace face, const int* loads, const int* stores, int depthLoad, int depthStore)
+              int mipLevel, CubemapFace face, const int* loads, const int* stores, int depthLoad,
+              int depthStore)
 {
     const int instanceID = colorCount > 0 ? colors[0].m_RenderTextureInstanceID : 0;
     RenderTexture* texture = instanceID != 0 ? RenderTexture::FindFromInstanceID(instanceID) : nullptr;
@@ -34,8 +35,9 @@ void Activate(int colorCount, const ScriptingRenderBuffer* colors, const Scripti
 }
 
 // The simple forms' actions: each surface's pending ones, cleared so they are used once.
-void TakePendingActions(int colorCount, const ScriptingRenderBuffer* colors, const ScriptingRenderBuffer& depth,
-                        int* loads, int* stores, int& depthLoad, int& depthStore)
+void TakePendingActions(int colorCount, const ScriptingRenderBuffer* colors,
+                        const ScriptingRenderBuffer& depth, int* loads, int* stores, int& depthLoad,
+                        int& depthStore)
 {
     for (int i = 0; i < colorCount; ++i)
     {
@@ -81,8 +83,8 @@ void CreateRenderTargetSetup(int colorCount, GfxRenderTargetSetup& setup, const 
     setup.cubemapFace = face;
 }
 
-void SetRenderTargetScript(const ScriptingRenderBuffer& color, const ScriptingRenderBuffer& depth, int mipLevel,
-                           CubemapFace face)
+void SetRenderTargetScript(const ScriptingRenderBuffer& color, const ScriptingRenderBuffer& depth,
+                           int mipLevel, CubemapFace face)
 {
     SetRenderTargetScript(&color, 1, depth, mipLevel, face);
 }
@@ -97,9 +99,9 @@ void SetRenderTargetScript(const ScriptingRenderBuffer* colors, int colorArrayLe
     Activate(count, colors, depth, mipLevel, face, loads, stores, depthLoad, depthStore);
 }
 
-void SetRenderTargetScript(const ScriptingRenderBuffer& color, const ScriptingRenderBuffer& depth, int mipLevel,
-                           CubemapFace face, int colorLoadAction, int colorStoreAction, int depthLoadAction,
-                           int depthStoreAction)
+void SetRenderTargetScript(const ScriptingRenderBuffer& color, const ScriptingRenderBuffer& depth,
+                           int mipLevel, CubemapFace face, int colorLoadAction, int colorStoreAction,
+                           int depthLoadAction, int depthStoreAction)
 {
     Activate(1, &color, depth, mipLevel, face, &colorLoadAction, &colorStoreAction, depthLoadAction,
              depthStoreAction);

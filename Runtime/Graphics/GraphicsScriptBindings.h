@@ -15,13 +15,13 @@ struct ScriptingRenderBuffer
 
 // The single forms bind one colour buffer, the array forms up to 8 (more are ignored). The forms
 // without actions take each surface's pending actions and clear them.
-void SetRenderTargetScript(const ScriptingRenderBuffer& color, const ScriptingRenderBuffer& depth, int mipLevel,
-                           CubemapFace face);
+void SetRenderTargetScript(const ScriptingRenderBuffer& color, const ScriptingRenderBuffer& depth,
+                           int mipLevel, CubemapFace face);
 void SetRenderTargetScript(const ScriptingRenderBuffer* colors, int colorArrayLength,
                            const ScriptingRenderBuffer& depth, int mipLevel, CubemapFace face);
-void SetRenderTargetScript(const ScriptingRenderBuffer& color, const ScriptingRenderBuffer& depth, int mipLevel,
-                           CubemapFace face, int colorLoadAction, int colorStoreAction, int depthLoadAction,
-                           int depthStoreAction);
+void SetRenderTargetScript(const ScriptingRenderBuffer& color, const ScriptingRenderBuffer& depth,
+                           int mipLevel, CubemapFace face, int colorLoadAction, int colorStoreAction,
+                           int depthLoadAction, int depthStoreAction);
 void SetRenderTargetScript(const ScriptingRenderBuffer* colors, int colorArrayLength,
                            const ScriptingRenderBuffer& depth, int mipLevel, CubemapFace face,
                            const int* colorLoadActions, const int* colorStoreActions, int depthLoadAction,

@@ -83,10 +83,10 @@ class BaseRenderer
     const MaterialPropertyBlock* GetCustomProperties() const { return m_CustomProperties; }
 
     UInt8 m_RendererType = 0;
-    int m_InstanceID = 0;                                  // of the renderer component
+    int m_InstanceID = 0;                                      // of the renderer component
     const MaterialPropertyBlock* m_CustomProperties = nullptr; // not owned; null: none
-    UInt8 m_TransformDirty = 1; // the transform moved since the last refresh
-    UInt8 m_BoundsDirty = 1;    // the local bounds changed since the last refresh
+    UInt8 m_TransformDirty = 1;                                // the transform moved since the last refresh
+    UInt8 m_BoundsDirty = 1; // the local bounds changed since the last refresh
     TransformInfo m_TransformInfo;
 
   private:

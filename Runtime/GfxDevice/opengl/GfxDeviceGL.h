@@ -196,7 +196,8 @@ class GfxDeviceGL : public GfxThreadableDevice
     // Render surfaces and reads (GfxDeviceGLRenderSurfaces.cpp).
     RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
                                                  int depth, TextureDimension dimension,
-                                                 RenderTextureFormat format, unsigned int createFlags) override;
+                                                 RenderTextureFormat format,
+                                                 unsigned int createFlags) override;
     RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
                                                  TextureDimension dimension, DepthBufferFormat format,
                                                  unsigned int createFlags) override;

@@ -136,8 +136,8 @@ void GfxDeviceGL::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource
 
         if (!m_Stats.IsCollecting())
             continue;
-        const UInt32 primitives =
-            (UInt32)CountPrimitives(range.topology, (int)(indices != nullptr ? range.indexCount : range.vertexCount));
+        const UInt32 primitives = (UInt32)CountPrimitives(
+            range.topology, (int)(indices != nullptr ? range.indexCount : range.vertexCount));
         stats.calls += 1;
         stats.tris += primitives;
         stats.trisSent += primitives;

@@ -14,7 +14,7 @@ namespace
 const GLenum kCombinerSourceTable[4] = {GL_PREVIOUS, GL_TEXTURE, GL_CONSTANT, GL_PRIMARY_COLOR};
 const GLenum kCombinerOperandTable[4] = {GL_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR,
                                          GL_ONE_MINUS_SRC_ALPHA};
-const GLenum kCombinerFuncTable[8] = {GL_REPLACE, GL_MODULATE, GL_ADD, GL_ADD,
+const GLenum kCombinerFuncTable[8] = {GL_REPLACE,  GL_MODULATE,    GL_ADD, GL_ADD,
                                       GL_SUBTRACT, GL_INTERPOLATE, GL_ADD, GL_ADD};
 const GLenum kCombinerBlendFuncTableATI[2] = {GL_INTERPOLATE, GL_MODULATE_ADD_ATI};
 const GLenum kCombinerBlendFuncTableNV[2] = {GL_INTERPOLATE, GL_ADD};
@@ -45,16 +45,23 @@ const CombinerHalf kColorHalf = {GL_COMBINE_RGB,
                                  {GL_SOURCE0_RGB, GL_SOURCE1_RGB, GL_SOURCE2_RGB, GL_SOURCE3_RGB_NV},
                                  {GL_OPERAND0_RGB, GL_OPERAND1_RGB, GL_OPERAND2_RGB, GL_OPERAND3_RGB_NV},
                                  GL_RGB_SCALE};
-const CombinerHalf kAlphaHalf = {GL_COMBINE_ALPHA,
-                                 {GL_SOURCE0_ALPHA, GL_SOURCE1_ALPHA, GL_SOURCE2_ALPHA, GL_SOURCE3_ALPHA_NV},
-                                 {GL_OPERAND0_ALPHA, GL_OPERAND1_ALPHA, GL_OPERAND2_ALPHA, GL_OPERAND3_ALPHA_NV},
-                                 GL_ALPHA_SCALE};
+const CombinerHalf kAlphaHalf = {
+    GL_COMBINE_ALPHA,
+    {GL_SOURCE0_ALPHA, GL_SOURCE1_ALPHA, GL_SOURCE2_ALPHA, GL_SOURCE3_ALPHA_NV},
+    {GL_OPERAND0_ALPHA, GL_OPERAND1_ALPHA, GL_OPERAND2_ALPHA, GL_OPERAND3_ALPHA_NV},
+    GL_ALPHA_SCALE};
 
 // An argument's operand from its six operand bits: colour words index the table, alpha words
 // take entry 1 + 2 x (bit 1 of the field), alpha or one minus alpha.
 GLenum Operand(unsigned bits, bool alpha)
 {
     return alpha ? kCombinerOperandTable[1 + 2 * ((bits >> 1) & 1u)] : kCombinerOperandTable[bits & 3u];
+}
+
+void SetArgument(const CombinerHalf& half, int n, GLenum source, GLenum operand)
+{
+    glTexEnvi(GL_TEXTURE_ENV, half.source[n], source);
+    glTexEnvi(GL_TEXTURE_ENV, half.operand[n], operand);
 }
 
 void ApplyCombinerHalf(const CombinerHalf& half, unsigned word, bool alpha)
@@ -71,10 +78,8 @@ void ApplyCombinerHalf(const CombinerHalf& half, unsigned word, bool alpha)
         if (!alpha)
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         glTexEnvi(GL_TEXTURE_ENV, half.combine, kCombinerFuncTable[op & 7u]);
-        glTexEnvi(GL_TEXTURE_ENV, half.source[0], sourceA);
-        glTexEnvi(GL_TEXTURE_ENV, half.operand[0], operandA);
-        glTexEnvi(GL_TEXTURE_ENV, half.source[1], sourceB);
-        glTexEnvi(GL_TEXTURE_ENV, half.operand[1], operandB);
+        SetArgument(half, 0, sourceA, operandA);
+        SetArgument(half, 1, sourceB, operandB);
     }
     else
     {
@@ -86,26 +91,19 @@ void ApplyCombinerHalf(const CombinerHalf& half, unsigned word, bool alpha)
             if (!alpha)
                 glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
             glTexEnvi(GL_TEXTURE_ENV, half.combine, kCombinerBlendFuncTableATI[kind]);
-            glTexEnvi(GL_TEXTURE_ENV, half.source[0], sourceA);
-            glTexEnvi(GL_TEXTURE_ENV, half.operand[0], operandA);
-            glTexEnvi(GL_TEXTURE_ENV, half.source[1], sourceB);
-            glTexEnvi(GL_TEXTURE_ENV, half.operand[1], operandB);
-            glTexEnvi(GL_TEXTURE_ENV, half.source[2], sourceC);
-            glTexEnvi(GL_TEXTURE_ENV, half.operand[2], operandC);
+            SetArgument(half, 0, sourceA, operandA);
+            SetArgument(half, 1, sourceB, operandB);
+            SetArgument(half, 2, sourceC, operandC);
         }
         else
         {
             // A x C + B x 1 with the fourth argument a constant one.
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE4_NV);
-            glTexEnvi(GL_TEXTURE_ENV, half.source[0], sourceA);
-            glTexEnvi(GL_TEXTURE_ENV, half.operand[0], operandA);
-            glTexEnvi(GL_TEXTURE_ENV, half.source[2], sourceB);
-            glTexEnvi(GL_TEXTURE_ENV, half.operand[2], operandB);
-            glTexEnvi(GL_TEXTURE_ENV, half.source[1], sourceC);
-            glTexEnvi(GL_TEXTURE_ENV, half.operand[1], operandC);
+            SetArgument(half, 0, sourceA, operandA);
+            SetArgument(half, 2, sourceB, operandB);
+            SetArgument(half, 1, sourceC, operandC);
             glTexEnvi(GL_TEXTURE_ENV, half.combine, kCombinerBlendFuncTableNV[kind]);
-            glTexEnvi(GL_TEXTURE_ENV, half.source[3], GL_ZERO);
-            glTexEnvi(GL_TEXTURE_ENV, half.operand[3], alpha ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE_MINUS_SRC_COLOR);
+            SetArgument(half, 3, GL_ZERO, alpha ? GL_ONE_MINUS_SRC_ALPHA : GL_ONE_MINUS_SRC_COLOR);
         }
     }
     glTexEnvf(GL_TEXTURE_ENV, half.scale, (float)(word >> 24));
@@ -187,7 +185,8 @@ void ClearTextureUnitGL(DeviceStateGL& state, int unit)
     cached.texDim = 0;
 }
 
-TextureCombinersHandle GfxDeviceGL::CreateTextureCombiners(int count, const Glintwork::TextureBinding* bindings,
+TextureCombinersHandle GfxDeviceGL::CreateTextureCombiners(int count,
+                                                           const Glintwork::TextureBinding* bindings,
                                                            const Glintwork::PropertySheet* sheet, bool, bool)
 {
     return TextureCombinersHandle(TextureCombinersGL::Create(count, bindings, sheet));
@@ -240,8 +239,9 @@ void GfxDeviceGL::SetTextureCombiners(TextureCombinersHandle combiners, const Gl
     SetTextureCombinersThreadable(combiners, texEnvData, texMatrices, colors);
 }
 
-void GfxDeviceGL::SetTextureCombinersThreadable(TextureCombinersHandle combiners, const TexEnvData* texEnvData,
-                                                const Vector4f* texMatrices, const ColorRGBAf* colors)
+void GfxDeviceGL::SetTextureCombinersThreadable(TextureCombinersHandle combiners,
+                                                const TexEnvData* texEnvData, const Vector4f* texMatrices,
+                                                const ColorRGBAf* colors)
 {
     const TextureCombinersGL* record = static_cast<const TextureCombinersGL*>(combiners.object);
     if (record == nullptr)
@@ -256,8 +256,8 @@ void GfxDeviceGL::SetTextureCombinersThreadable(TextureCombinersHandle combiners
         // SetTexture returns before it selects the unit when the texture has no OpenGL name; the
         // matrix, colour and combiner below must still reach this unit.
         ActivateTextureUnitGL(i);
-        SetTexture(kShaderFragment, i, i, texEnvData[i].textureID, (TextureDimension)(texEnvData[i].dimension & 15),
-                   texEnvData[i].mipBias);
+        SetTexture(kShaderFragment, i, i, texEnvData[i].textureID,
+                   (TextureDimension)(texEnvData[i].dimension & 15), texEnvData[i].mipBias);
         Matrix4x4f matrix = Matrix4x4f::CreateIdentity();
         matrix.m_Data[0] = texMatrices[i].x;
         matrix.m_Data[5] = texMatrices[i].y;
@@ -314,7 +314,8 @@ void GfxDeviceGL::SetFFLighting(bool on, bool separateSpecular, ColorMaterialMod
         else
         {
             glDisable(GL_COLOR_MATERIAL);
-            float* material[4] = {m_State.matAmbient, m_State.matDiffuse, m_State.matSpecular, m_State.matEmissive};
+            float* material[4] = {m_State.matAmbient, m_State.matDiffuse, m_State.matSpecular,
+                                  m_State.matEmissive};
             for (float* values : material)
                 for (int c = 0; c < 4; ++c)
                     values[c] = -1.0f;
@@ -343,7 +344,8 @@ void GfxDeviceGL::SetFFMaterial(const GfxMaterialParams& params)
         }
     if (DiffersBitwise(&m_State.matShininess, &params.shininess, 1))
     {
-        const float clamped = params.shininess < 0.0f ? 0.0f : (params.shininess > 1.0f ? 1.0f : params.shininess);
+        const float clamped =
+            params.shininess < 0.0f ? 0.0f : (params.shininess > 1.0f ? 1.0f : params.shininess);
         glMaterialf(GL_FRONT, GL_SHININESS, clamped * 128.0f);
         m_State.matShininess = params.shininess;
     }

@@ -29,7 +29,8 @@ VertexChannelsInfo MakeDefaultLayout()
 
 int ChannelBytes(const ChannelInfo& channel)
 {
-    return channel.format == kChannelFormatColor ? 4 : GetChannelFormatSize(channel.format) * channel.dimension;
+    return channel.format == kChannelFormatColor ? 4
+                                                 : GetChannelFormatSize(channel.format) * channel.dimension;
 }
 } // namespace
 

@@ -12,7 +12,8 @@ MeshVertexFormat::MeshVertexFormat(int streamCount, const VertexChannelsInfo& ch
 {
 }
 
-VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(UInt32 usedChannels, const MeshVertexFormat* second) const
+VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(UInt32 usedChannels,
+                                                          const MeshVertexFormat* second) const
 {
     return GetVertexDeclaration(GetGfxDevice(), usedChannels, second);
 }

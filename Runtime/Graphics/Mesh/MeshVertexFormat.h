@@ -19,7 +19,8 @@ class MeshVertexFormat
 
     // The declaration of the used channels on the current device (or the given one); the second
     // format's channels (when given) come from the streams after this format's.
-    VertexDeclaration* GetVertexDeclaration(UInt32 usedChannels, const MeshVertexFormat* second = nullptr) const;
+    VertexDeclaration* GetVertexDeclaration(UInt32 usedChannels,
+                                            const MeshVertexFormat* second = nullptr) const;
     VertexDeclaration* GetVertexDeclaration(GfxDevice& device, UInt32 usedChannels,
                                             const MeshVertexFormat* second = nullptr) const;
     const VertexChannelsInfo& GetChannels() const { return m_Channels; }

@@ -217,7 +217,7 @@ TEST_F(BatchRenderingTest, StaticBatchesDrawOneMultiRangeCallPerVertexBuffer)
     Mesh& mesh = AddMesh(std::move(combined));
     Mesh& other = AddMesh(MakeMesh(24, kPosition));
     AddInstance(mesh, 0.0f, 0, 77, 0);
-    AddInstance(mesh, 0.0f, 0, 77, 5); // clamps to the last sub-mesh
+    AddInstance(mesh, 0.0f, 0, 77, 5);  // clamps to the last sub-mesh
     AddInstance(other, 0.0f, 0, 77, 0); // same combined mesh, other vertex buffer
     m_Device->GetFrameStats().BeginFrameStats();
     Render(kPosition);

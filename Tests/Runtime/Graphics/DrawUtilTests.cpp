@@ -50,8 +50,9 @@ class DrawUtilTest : public ErrorRecordingTest
         SetGfxDevice(m_Device);
         // Six vertices in two sub-meshes of one triangle each (indices 0-2 and 3-5).
         VertexChannelsInfo info;
-        const int stride = BuildSingleStreamChannelInfo(1u << kShaderChannelVertex, VertexLayouts::kVertexChannelsDefault,
-                                                        0, VertexLayouts::kVertexChannelsDefault, info);
+        const int stride =
+            BuildSingleStreamChannelInfo(1u << kShaderChannelVertex, VertexLayouts::kVertexChannelsDefault, 0,
+                                         VertexLayouts::kVertexChannelsDefault, info);
         const float positions[18] = {};
         m_Mesh.SetVertexData(info, (UInt8)stride, positions, 6);
         const UInt16 indices[6] = {0, 1, 2, 3, 4, 5};
@@ -121,7 +122,8 @@ TEST_F(DrawUtilTest, SpriteColourIsClampedBeforeTheByteConversion)
 {
     const ColorRGBA32 bytes = DrawUtil::SpriteColorToBytes(ColorRGBAf(2.0f, -1.0f, 0.5f, 1.0f), false);
     EXPECT_EQ(ColorRGBA32(255, 0, 128, 255), bytes);
-    EXPECT_EQ(ColorRGBA32(128, 0, 255, 255), DrawUtil::SpriteColorToBytes(ColorRGBAf(2.0f, -1.0f, 0.5f, 1.0f), true));
+    EXPECT_EQ(ColorRGBA32(128, 0, 255, 255),
+              DrawUtil::SpriteColorToBytes(ColorRGBAf(2.0f, -1.0f, 0.5f, 1.0f), true));
 
     Sprite sprite;
     DrawUtil::DrawSpriteRaw(m_Channels, sprite, ColorRGBAf(1, 1, 1, 1)); // no indices: nothing

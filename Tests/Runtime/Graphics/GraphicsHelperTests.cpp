@@ -42,7 +42,8 @@ class HelperDevice : public RecordingGfxDevice
 class CountingPass : public Glintwork::Pass
 {
   public:
-    ChannelAssigns ApplyPass(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, Shader*) override
+    ChannelAssigns ApplyPass(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&,
+                             Shader*) override
     {
         ++applied;
         return ChannelAssigns();
@@ -79,7 +80,8 @@ class GraphicsHelperTest : public testing::Test
     // The vertices of the last immediate chunk.
     const DrawImmediate::ImmediateVert* Immediate() const
     {
-        return reinterpret_cast<const DrawImmediate::ImmediateVert*>(m_Device->GetTestDynamicVBO().vertices.data());
+        return reinterpret_cast<const DrawImmediate::ImmediateVert*>(
+            m_Device->GetTestDynamicVBO().vertices.data());
     }
 
     HelperDevice* m_Device = nullptr;
@@ -135,7 +137,7 @@ TEST_F(GraphicsHelperTest, ClearByDrawingQuadAppliesThePassOfTheFlagsLowBits)
     EXPECT_EQ(-100.0f, Immediate()[0].vertex.z);
     EXPECT_EQ(1.0f, Immediate()[2].vertex.x);
     EXPECT_EQ(0.0f, Immediate()[2].color.g);
-    EXPECT_TRUE(m_Device->wireframe);          // restored
+    EXPECT_TRUE(m_Device->wireframe);           // restored
     EXPECT_EQ(5.0f, m_Device->world.Get(0, 3)); // matrices restored
 
     shader.m_ActivePasses.pop_back(); // seven passes: not the clear shader's form
@@ -254,7 +256,8 @@ TEST_F(GraphicsHelperTest, SetRenderTargetsTakesEachSurfacesPendingActions)
     color.loadAction = 2;
     depth.storeAction = 1;
     const RenderSurfaceHandle colors[1] = {RenderSurfaceHandle(&color)};
-    GraphicsHelper::SetRenderTargets(*m_Device, 1, colors, RenderSurfaceHandle(&depth), 0, kCubeFaceUnknown, 0);
+    GraphicsHelper::SetRenderTargets(*m_Device, 1, colors, RenderSurfaceHandle(&depth), 0, kCubeFaceUnknown,
+                                     0);
     ASSERT_EQ(1u, m_Device->targets.size());
     EXPECT_EQ(2, m_Device->targets[0].colorLoadAction[0]);
     EXPECT_EQ(1, m_Device->targets[0].depthStoreAction);

@@ -88,7 +88,8 @@ class GfxDeviceGLFixedFunctionTest : public GLTestFixture
             data[i].mipBias = kInfinity;
             identity[i] = Vector4f(1, 1, 0, 0);
         }
-        m_Device->SetTextureCombinersThreadable(combiners, data, matrices != nullptr ? matrices : identity, colors);
+        m_Device->SetTextureCombinersThreadable(combiners, data, matrices != nullptr ? matrices : identity,
+                                                colors);
     }
     // A quad over the viewport at eye depth z (the projection maps -1..1 unless changed).
     void DrawQuad(float z = 0.0f, const ColorRGBAf& color = ColorRGBAf(1, 0, 0, 1))
@@ -192,8 +193,9 @@ TEST_F(GfxDeviceGLFixedFunctionTest, FewerStagesClearTheUnitsBeyondAndUnnamedTex
 {
     const UInt8 texel[4] = {255, 255, 255, 255};
     const TextureID id = MakeTexture(texel);
-    const Glintwork::TextureBinding bindings[4] = {Binding(Word(0, 1), Word(0, 1)), Binding(Word(1, 1), Word(1, 1)),
-                                                   Binding(Word(1, 1), Word(1, 1)), Binding(Word(1, 1), Word(1, 1))};
+    const Glintwork::TextureBinding bindings[4] = {
+        Binding(Word(0, 1), Word(0, 1)), Binding(Word(1, 1), Word(1, 1)), Binding(Word(1, 1), Word(1, 1)),
+        Binding(Word(1, 1), Word(1, 1))};
     TextureCombinersHandle four = m_Device->CreateTextureCombiners(4, bindings, nullptr, false, false);
     Apply(four, {id, id, id, id});
     glActiveTexture(GL_TEXTURE3);
