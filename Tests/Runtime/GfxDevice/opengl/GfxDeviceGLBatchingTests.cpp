@@ -13,14 +13,12 @@
 namespace
 {
 // Quads of 0.5 x 0.5 with a colour word per vertex, placed by their instance matrices.
-class GfxDeviceGLBatchingTest : public GLTestFixture
+class GfxDeviceGLBatchingTest : public GLDeviceTestFixture
 {
   protected:
     void SetUp() override
     {
-        GLTestFixture::SetUp();
-        ASSERT_NE(MakeDevice(), nullptr);
-        SetUpFlatView();
+        GLDeviceTestFixture::SetUp();
         const UInt32 channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
         VertexChannelsInfo info;
         const int stride = BuildSingleStreamChannelInfo(channels, VertexLayouts::kVertexChannelsDefault, 0,

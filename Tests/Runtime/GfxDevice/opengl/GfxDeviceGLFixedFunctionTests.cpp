@@ -47,15 +47,9 @@ GLint TexEnv(GLenum name)
     return value;
 }
 
-class GfxDeviceGLFixedFunctionTest : public GLTestFixture
+class GfxDeviceGLFixedFunctionTest : public GLDeviceTestFixture
 {
   protected:
-    void SetUp() override
-    {
-        GLTestFixture::SetUp();
-        ASSERT_NE(MakeDevice(), nullptr);
-        SetUpFlatView();
-    }
     void TearDown() override
     {
         for (TextureID id : m_Textures)
