@@ -5,6 +5,7 @@
 #include "Runtime/Math/Vector3.h"
 
 #include <cstring>
+#include <xmmintrin.h>
 
 class GfxDevice;
 class IndexBuffer;
@@ -50,10 +51,14 @@ class DrawImmediate
     void Color(float r, float g, float b, float a) { m_Current.color = ColorRGBAf(r, g, b, a); }
     // Units outside 0 to 3 are ignored.
     void TexCoord(int unit, float x, float y, float z);
+    // Stored straight from registers in the pieces CopyTexCoords reads.
     void TexCoordAll(float x, float y, float z)
     {
-        const float block[12] = {x, y, z, x, y, z, x, y, z, x, y, z};
-        memcpy(m_Current.texCoords, block, sizeof(block));
+        float* d = &m_Current.texCoords[0].x;
+        _mm_storel_pi(reinterpret_cast<__m64*>(d), _mm_setr_ps(x, y, 0.0f, 0.0f));
+        _mm_storeu_ps(d + 2, _mm_setr_ps(z, x, y, z));
+        _mm_storeu_ps(d + 6, _mm_setr_ps(x, y, z, x));
+        _mm_storel_pi(reinterpret_cast<__m64*>(d + 10), _mm_setr_ps(y, z, 0.0f, 0.0f));
     }
     void End();
     // Resets the current vertex.
@@ -65,6 +70,17 @@ class DrawImmediate
     GfxPrimitiveType GetPrimitiveType() const { return m_Type; }
 
   private:
+    // The 48 bytes of texture coordinates at byte 40 of a vertex, in pieces of 8, 16, 16 and 8
+    // bytes: at the cache-line-aligned current vertex none of them crosses a line.
+    static void CopyTexCoords(void* dest, const void* source)
+    {
+        UInt8* d = static_cast<UInt8*>(dest);
+        const UInt8* s = static_cast<const UInt8*>(source);
+        memcpy(d, s, 8);
+        memcpy(d + 8, s + 8, 16);
+        memcpy(d + 24, s + 24, 16);
+        memcpy(d + 40, s + 40, 8);
+    }
     // The 767th vertex of a strip and the chunk's last vertex.
     void EndOfChunkVertex(int count);
     void ResetCurrentVertex();
@@ -80,7 +96,9 @@ class DrawImmediate
     VertexBuffer* m_VB;
     IndexBuffer* m_QuadIB;
     ImmediateVert* m_Write;
-    ImmediateVert m_Current;
+    // Cache-line aligned, and its attributes stored and read back in the same pieces: a load that
+    // spans two stores, or two lines, cannot take the stored values and waits every vertex.
+    alignas(64) ImmediateVert m_Current;
     ImmediateVert m_StripCarry;
     GfxPrimitiveType m_Type;
     int m_Count;
@@ -100,9 +118,7 @@ inline void DrawImmediate::Vertex(float x, float y, float z)
     dest.vertex = Vector3f(x, y, z);
     dest.normal = m_Current.normal;
     dest.color = m_Current.color;
-    // One block, read in the three 16-byte pieces TexCoordAll stores: a narrower load straddling
-    // two of those stores would wait for both to reach the cache.
-    memcpy(dest.texCoords, m_Current.texCoords, sizeof(m_Current.texCoords));
+    CopyTexCoords(dest.texCoords, m_Current.texCoords);
     m_Count = count;
     if (count >= kMaxVertices - 1)
         EndOfChunkVertex(count);
