@@ -456,6 +456,10 @@ void DrawThroughChunks(ImmediateFixture& f)
 void BM_DrawImmediateOverDirectChunks(benchmark::State& state)
 {
     ImmediateFixture& fixture = GetImmediateFixture();
+    // The first draws of a layout compile the driver's vertex code: not part of either side.
+    DrawThroughImmediate(fixture);
+    DrawThroughChunks(fixture);
+    glFinish();
     TimeSideBySide(
         state,
         [&]
@@ -560,6 +564,9 @@ void DrawOneByOne(BatchFixture& f)
 void BM_DynamicBatchingOverOneByOne(benchmark::State& state)
 {
     BatchFixture& fixture = GetBatchFixture();
+    DrawBatched(fixture);
+    DrawOneByOne(fixture);
+    glFinish();
     TimeSideBySide(
         state,
         [&]
