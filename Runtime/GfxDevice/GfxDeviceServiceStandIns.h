@@ -226,6 +226,7 @@ struct SpriteVertex
     Vector3f pos;
     Vector2f uv;
 };
+static_assert(sizeof(SpriteVertex) == 20, "a sprite vertex is 20 bytes");
 
 // The slots of the subsystems above the device.
 struct GfxDeviceServiceHooks
