@@ -231,6 +231,40 @@ TEST_F(BatchRenderingTest, StaticBatchesDrawOneMultiRangeCallPerVertexBuffer)
     EXPECT_EQ(24u, m_Device->drawnRanges[0].indexCount);
 }
 
+// A renderer that is not a mesh renderer; of type 10 or above it gives its mesh.
+class CustomRenderer : public BaseRenderer
+{
+  public:
+    CustomRenderer(UInt8 type, Mesh* mesh)
+        : m_Mesh(mesh)
+    {
+        m_RendererType = type;
+    }
+    void UpdateTransformInfo() override {}
+    Mesh* GetMeshForRendering() const override { return m_Mesh; }
+    Mesh* m_Mesh;
+};
+
+TEST_F(BatchRenderingTest, CustomRenderersJoinBatchesAndOtherTypesAreSkipped)
+{
+    Mesh& mesh = AddMesh(MakeMesh(24, kPosition));
+    AddInstance(mesh, 0.0f);
+    CustomRenderer custom(10, &mesh), other(5, &mesh);
+    BatchInstanceData instance = m_Instances[0];
+    instance.renderer = &custom;
+    m_Instances.push_back(instance);
+    Render(kPosition);
+    EXPECT_EQ(1, Chunk().draws);
+    EXPECT_EQ(48u, Chunk().releasedVertices);
+
+    m_Instances[0].renderer = &other; // types 2 to 9 have no mesh here
+    m_Instances[1].renderer = &other;
+    Chunk().draws = 0;
+    Render(kPosition);
+    EXPECT_EQ(0, Chunk().draws);
+    EXPECT_EQ(0, Count("DrawBuffers"));
+}
+
 TEST(BatchTransforms, AppendedStripIndicesAreBridgedAndEvened)
 {
     UInt16 out[16] = {4, 5, 6};
