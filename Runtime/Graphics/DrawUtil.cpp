@@ -121,10 +121,10 @@ void DrawUtil::DrawTextMeshRaw(const ChannelAssigns& channels, Mesh& mesh, UInt3
     const int stride = CalculateVertexSize(channelMask, VertexLayouts::kVertexChannelsDefault);
     const VertexBufferData& data = mesh.GetVertexBufferData();
     const unsigned vertexCount = (unsigned)data.vertexCount;
-    const unsigned indexCount = mesh.GetSubMeshCount() > 0 ? mesh.GetSubMesh(0).indexCount : 0;
+    const unsigned indexCount = mesh.GetIndexCount();
     // The mesh's vertices must hold at least that layout's bytes.
     if (stride <= 0 || (size_t)stride * vertexCount > (size_t)data.bufferSize ||
-        (indexCount > 0 && !IndicesWithin(mesh.GetSubMeshBuffer16(0), indexCount, vertexCount)))
+        !IndicesWithin(mesh.GetIndexBuffer16(), indexCount, vertexCount))
         return;
     GfxDevice& device = GetGfxDevice();
     DynamicVBO& vbo = device.GetDynamicVBO();
@@ -134,7 +134,7 @@ void DrawUtil::DrawTextMeshRaw(const ChannelAssigns& channels, Mesh& mesh, UInt3
         return;
     memcpy(vertices, data.buffer, (size_t)stride * vertexCount);
     if (indexCount > 0)
-        memcpy(indices, mesh.GetSubMeshBuffer16(0), indexCount * sizeof(UInt16));
+        memcpy(indices, mesh.GetIndexBuffer16(), indexCount * sizeof(UInt16));
     vbo.ReleaseChunk(vertexCount, indexCount);
     vbo.DrawChunk(channels, GetDefaultDeclaration(device, channelMask, channelMask));
 }

@@ -66,6 +66,9 @@ class Mesh
     int GetSubMeshCount() const { return (int)m_SubMeshes.size(); }
     const SubMesh& GetSubMesh(int index) const { return m_SubMeshes[(size_t)index]; }
     const UInt16* GetSubMeshBuffer16(int index) const;
+    // Every index of the mesh, of all sub-meshes.
+    const UInt16* GetIndexBuffer16() const { return m_Data->m_Indices.data(); }
+    UInt32 GetIndexCount() const { return (UInt32)m_Data->m_Indices.size(); }
     DrawBuffersRange GetSubMeshDrawBuffersRange(int index, bool asPatches) const;
     UInt32 GetAvailableChannels() const;
     bool HasVertexData() const { return !m_Data->m_Vertices.empty(); }

@@ -151,6 +151,22 @@ TEST_F(DrawUtilTest, SpriteColourIsClampedBeforeTheByteConversion)
     EXPECT_EQ(1u, s_Errors.size());
 }
 
+TEST_F(DrawUtilTest, TextMeshesAreCopiedWholeIntoTheDynamicBuffer)
+{
+    DrawUtil::DrawTextMeshRaw(m_Channels, m_Mesh, 1u << kShaderChannelVertex);
+    const TestDynamicVBO& vbo = m_Device->GetTestDynamicVBO();
+    ASSERT_EQ(1, vbo.draws);
+    EXPECT_EQ(12u, vbo.stride);
+    EXPECT_EQ(6u, vbo.releasedVertices);
+    EXPECT_EQ(6u, vbo.releasedIndices); // every sub-mesh's indices
+    EXPECT_EQ(5, vbo.indices[5]);
+    // A layout wider than the mesh's vertices reads nothing.
+    DrawUtil::DrawTextMeshRaw(m_Channels, m_Mesh,
+                              (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal));
+    EXPECT_EQ(1, vbo.draws);
+    EXPECT_TRUE(s_Errors.empty());
+}
+
 TEST_F(DrawUtilTest, ProceduralDrawsNeedInstancingForInstancesAndAValidIndirectBuffer)
 {
     DrawUtil::DrawProcedural(kPrimitiveTriangles, 6, 1);
