@@ -88,4 +88,20 @@ TEST_F(GfxDeviceGLBatchingTest, DynamicBatchDrawsTheSamePixelsAsOneByOneInOneCal
     EXPECT_EQ((std::vector<unsigned char>{255, 0, 0}), std::vector<unsigned char>(red, red + 3));
     EXPECT_EQ((std::vector<unsigned char>{0, 255, 0}), std::vector<unsigned char>(green, green + 3));
 }
+// A band as one strip of 1000 vertices, two pixels per pair of vertices, the chunk seam (the
+// 767th and 768th vertices) in the middle of the viewport: the second chunk goes on from the
+// first's last edge, so no column of the band is missing.
+TEST_F(GfxDeviceGLBatchingTest, LongImmediateStripIsTwoDrawsWithoutAGap)
+{
+    m_Device->ResetFrameStats();
+    m_Device->GetFrameStats().BeginFrameStats();
+    m_Device->ImmediateBegin(kPrimitiveTriangleStrip, nullptr);
+    for (int i = 0; i < 1000; ++i)
+        m_Device->ImmediateVertex((float)(i / 2 - 383) / 16.0f, i % 2 == 0 ? -0.5f : 0.5f, 0.0f);
+    m_Device->ImmediateEnd();
+    EXPECT_EQ(2u, m_Device->GetFrameStats().GetDrawStats().calls);
+    const std::vector<unsigned char> pixels = gltest::ReadPixels(64, 64);
+    for (int x = 0; x < 64; ++x)
+        ASSERT_EQ(255, pixels[((size_t)32 * 64 + x) * 4]) << x;
+}
 } // namespace
