@@ -6,12 +6,14 @@
 // on both sides.
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/GfxDevice/opengl/GlslGpuProgram.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -27,6 +29,27 @@
 
 namespace
 {
+// Runs ours and the reference in the same iterations and reports ours over the reference as
+// "ratio"; between runs whatever "after" does is not timed.
+template <class Ours, class Reference, class After>
+void TimeSideBySide(benchmark::State& state, Ours ours, Reference reference, After after)
+{
+    typedef std::chrono::steady_clock Clock;
+    Clock::duration oursTime(0), referenceTime(0);
+    for (auto _ : state)
+    {
+        const Clock::time_point start = Clock::now();
+        ours();
+        const Clock::time_point middle = Clock::now();
+        reference();
+        referenceTime += Clock::now() - middle;
+        oursTime += middle - start;
+        after();
+    }
+    state.counters["ratio"] =
+        referenceTime.count() > 0 ? (double)oursTime.count() / (double)referenceTime.count() : 0.0;
+}
+
 enum Kind
 {
     kBlend,
@@ -232,20 +255,10 @@ void PlayRaw(Fixture& f)
 void BM_DeviceStateCallsOverRawGL(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
-    typedef std::chrono::steady_clock Clock;
-    Clock::duration ours(0), reference(0);
-    for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        PlayThroughDevice(fixture);
-        const Clock::time_point middle = Clock::now();
-        PlayRaw(fixture);
-        reference += Clock::now() - middle;
-        ours += middle - start;
-        // The raw calls left OpenGL out of step with the device's mirror.
-        fixture.device->InvalidateState();
-    }
-    state.counters["ratio"] = reference.count() > 0 ? (double)ours.count() / (double)reference.count() : 0.0;
+    // The raw calls leave OpenGL out of step with the device's mirror.
+    TimeSideBySide(
+        state, [&] { PlayThroughDevice(fixture); }, [&] { PlayRaw(fixture); },
+        [&] { fixture.device->InvalidateState(); });
 }
 BENCHMARK(BM_DeviceStateCallsOverRawGL);
 
@@ -337,18 +350,8 @@ void ApplyRaw(UniformFixture& f)
 void BM_UniformUploadOverRawGL(benchmark::State& state)
 {
     UniformFixture& fixture = GetUniformFixture();
-    typedef std::chrono::steady_clock Clock;
-    Clock::duration ours(0), reference(0);
-    for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        ApplyThroughCache(fixture);
-        const Clock::time_point middle = Clock::now();
-        ApplyRaw(fixture);
-        reference += Clock::now() - middle;
-        ours += middle - start;
-    }
-    state.counters["ratio"] = reference.count() > 0 ? (double)ours.count() / (double)reference.count() : 0.0;
+    TimeSideBySide(
+        state, [&] { ApplyThroughCache(fixture); }, [&] { ApplyRaw(fixture); }, [] {});
 }
 BENCHMARK(BM_UniformUploadOverRawGL);
 } // namespace
@@ -361,8 +364,8 @@ bool SilenceConsole(LogType, const char*, va_list)
 
 // 10^5 triangle vertices through the device's immediate mode (DrawImmediate: 88-byte vertices,
 // drawn every 768) beside the same vertices written straight into GenericDynamicVBO chunks of
-// 768, attribute by attribute, with the same draws, in the same iterations; "ratio" is immediate over direct (goal: at
-// most 1.3). The triangles are degenerate, so the rasteriser does little on both sides.
+// 768, attribute by attribute, with the same draws, in the same iterations; "ratio" is immediate over direct
+// (goal: at most 1.3). The triangles are degenerate, so the rasteriser does little on both sides.
 const int kImmediateVertices = 100000;
 
 struct ImmediateFixture
@@ -453,22 +456,132 @@ void DrawThroughChunks(ImmediateFixture& f)
 void BM_DrawImmediateOverDirectChunks(benchmark::State& state)
 {
     ImmediateFixture& fixture = GetImmediateFixture();
-    typedef std::chrono::steady_clock Clock;
-    Clock::duration ours(0), reference(0);
-    for (auto _ : state)
-    {
-        const Clock::time_point start = Clock::now();
-        DrawThroughImmediate(fixture);
-        glFinish();
-        const Clock::time_point middle = Clock::now();
-        DrawThroughChunks(fixture);
-        glFinish();
-        reference += Clock::now() - middle;
-        ours += middle - start;
-    }
-    state.counters["ratio"] = reference.count() > 0 ? (double)ours.count() / (double)reference.count() : 0.0;
+    // The first draws of a layout compile the driver's vertex code: not part of either side.
+    DrawThroughImmediate(fixture);
+    DrawThroughChunks(fixture);
+    glFinish();
+    TimeSideBySide(
+        state,
+        [&]
+        {
+            DrawThroughImmediate(fixture);
+            glFinish();
+        },
+        [&]
+        {
+            DrawThroughChunks(fixture);
+            glFinish();
+        },
+        [] {});
 }
 BENCHMARK(BM_DrawImmediateOverDirectChunks)->Unit(benchmark::kMicrosecond);
+
+// 1,000 meshes of 24 vertices (position and normal, 12 triangles each, a tiny box) rendered as one
+// run through RenderMultipleMeshes with dynamic batching, beside the same meshes drawn one by one
+// (world matrix, then DrawBuffers of the mesh's buffers), in the same iterations; "ratio" is
+// batched over one by one (goal: at most 0.5).
+const int kBatchMeshes = 1000;
+
+struct BatchFixture
+{
+    std::vector<Mesh*> meshes;
+    std::vector<MeshRenderer*> renderers;
+    std::vector<BatchInstanceData> instances;
+    std::vector<MeshBuffers> buffers;
+    ChannelAssigns channels;
+};
+
+BatchFixture& GetBatchFixture()
+{
+    static BatchFixture* fixture = nullptr;
+    if (fixture != nullptr)
+        return *fixture;
+    GetFixture();
+    fixture = new BatchFixture;
+    const UInt32 channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal);
+    fixture->channels.Bind(kShaderChannelVertex, 0);
+    fixture->channels.Bind(kShaderChannelNormal, 2);
+    VertexChannelsInfo info;
+    const int stride = BuildSingleStreamChannelInfo(channels, VertexLayouts::kVertexChannelsDefault, 0,
+                                                    VertexLayouts::kVertexChannelsDefault, info);
+    std::vector<float> vertices(24 * 6);
+    for (int v = 0; v < 24; ++v)
+    {
+        const int face = v / 4, corner = v % 4;
+        float* out = &vertices[(size_t)v * 6];
+        out[0] = (float)(corner & 1) * 1e-3f;
+        out[1] = (float)(corner >> 1) * 1e-3f;
+        out[2] = (float)face * 1e-3f;
+        out[3 + face % 3] = face < 3 ? 1.0f : -1.0f;
+    }
+    std::vector<UInt16> indices;
+    for (int face = 0; face < 6; ++face)
+        for (int i : {0, 1, 2, 2, 1, 3})
+            indices.push_back((UInt16)(face * 4 + i));
+    for (int m = 0; m < kBatchMeshes; ++m)
+    {
+        Mesh* mesh = new Mesh();
+        mesh->SetVertexData(info, (UInt8)stride, vertices.data(), 24);
+        mesh->SetIndices(indices.data(), (int)indices.size());
+        mesh->AddSubMesh(kPrimitiveTriangles, 0, (UInt32)indices.size(), 0, 24);
+        MeshRenderer* renderer = new MeshRenderer();
+        renderer->m_Mesh = mesh;
+        BatchInstanceData instance;
+        instance.xform.SetTranslate(
+            Vector3f((float)(m % 40) * 0.05f - 1.0f, (float)(m / 40) * 0.05f - 1.0f, 0.0f));
+        instance.renderer = renderer;
+        instance.subsetIndex = 0;
+        instance.xformType = 0;
+        MeshBuffers buffers;
+        mesh->GetMeshBuffers(buffers, channels);
+        fixture->meshes.push_back(mesh);
+        fixture->renderers.push_back(renderer);
+        fixture->instances.push_back(instance);
+        fixture->buffers.push_back(buffers);
+    }
+    return *fixture;
+}
+
+void DrawBatched(BatchFixture& f)
+{
+    RenderMultipleMeshData data = {f.instances.data(), (int)f.instances.size(), true};
+    RenderMultipleMeshes(data, f.channels);
+}
+
+void DrawOneByOne(BatchFixture& f)
+{
+    GfxDevice& device = GetGfxDevice();
+    for (size_t i = 0; i < f.instances.size(); ++i)
+    {
+        const MeshBuffers& buffers = f.buffers[i];
+        const DrawBuffersRange range = f.meshes[i]->GetSubMeshDrawBuffersRange(0, false);
+        device.SetWorldMatrix(f.instances[i].xform);
+        device.DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, &range, 1,
+                           buffers.vertexDecl, f.channels);
+    }
+}
+
+void BM_DynamicBatchingOverOneByOne(benchmark::State& state)
+{
+    BatchFixture& fixture = GetBatchFixture();
+    DrawBatched(fixture);
+    DrawOneByOne(fixture);
+    glFinish();
+    TimeSideBySide(
+        state,
+        [&]
+        {
+            DrawBatched(fixture);
+            glFinish();
+        },
+        [&]
+        {
+            DrawOneByOne(fixture);
+            glFinish();
+        },
+        [] {});
+}
+BENCHMARK(BM_DynamicBatchingOverOneByOne)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -154,3 +154,22 @@ void TransformSprite(UInt8* destVertices, UInt16* destIndices, UInt32 channelMas
     for (unsigned i = 0; i < indexCount; ++i)
         destIndices[i] = (UInt16)(indices[i] + indexOffset);
 }
+
+void AppendMeshIndices(UInt16* dest, unsigned& destCount, const UInt16* source, unsigned count, bool strip)
+{
+    UInt16* out = dest + destCount;
+    if (strip && destCount > 0 && count > 0)
+    {
+        out[0] = out[-1];
+        out[1] = source[0];
+        out += 2;
+    }
+    memcpy(out, source, count * sizeof(UInt16));
+    out += count;
+    if (strip && (count & 1u))
+    {
+        *out = out[-1];
+        ++out;
+    }
+    destCount = (unsigned)(out - dest);
+}

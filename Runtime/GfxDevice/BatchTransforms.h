@@ -34,3 +34,7 @@ int GetSpriteVertexStride(UInt32 channelMask);
 void TransformSprite(UInt8* destVertices, UInt16* destIndices, UInt32 channelMask, const Matrix4x4f* matrix,
                      const SpriteVertex* vertices, unsigned vertexCount, const UInt16* indices,
                      unsigned indexCount, ColorRGBA32 color, unsigned indexOffset);
+
+// Appends count source indices to dest (count in and out). A strip joins a non-empty dest with a
+// copy of its last index and the first source index, and repeats the last index after an odd count.
+void AppendMeshIndices(UInt16* dest, unsigned& destCount, const UInt16* source, unsigned count, bool strip);

@@ -1,9 +1,11 @@
 #include "Runtime/GfxDevice/DrawImmediate.h"
 
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -16,7 +18,7 @@ const unsigned kStride = sizeof(DrawImmediate::ImmediateVert);
 static_assert(sizeof(DrawImmediate::ImmediateVert) == 88, "an immediate vertex is 88 bytes");
 
 // One stream of 88-byte vertices: position, normal, colour, four texture coordinates.
-VertexChannelsInfo MakeImmediateLayout(UInt32 usedChannels)
+VertexChannelsInfo MakeImmediateLayout()
 {
     VertexChannelsInfo info;
     memset(&info, 0, sizeof(info));
@@ -24,18 +26,18 @@ VertexChannelsInfo MakeImmediateLayout(UInt32 usedChannels)
     {
         ShaderChannel channel;
         UInt8 offset, dimension;
-    } layout[] = {{kShaderChannelVertex, 0, 3},     {kShaderChannelNormal, 12, 3},    {kShaderChannelColor, 24, 4},
-                  {kShaderChannelTexCoord0, 40, 3}, {kShaderChannelTexCoord1, 52, 3}, {kShaderChannelTexCoord2, 64, 3},
+    } layout[] = {{kShaderChannelVertex, 0, 3},     {kShaderChannelNormal, 12, 3},
+                  {kShaderChannelColor, 24, 4},     {kShaderChannelTexCoord0, 40, 3},
+                  {kShaderChannelTexCoord1, 52, 3}, {kShaderChannelTexCoord2, 64, 3},
                   {kShaderChannelTexCoord3, 76, 3}};
     for (const auto& entry : layout)
-        if (usedChannels & (1u << entry.channel))
-        {
-            ChannelInfo& channel = info.channels[entry.channel];
-            channel.stream = 0;
-            channel.offset = entry.offset;
-            channel.format = kChannelFormatFloat;
-            channel.dimension = entry.dimension;
-        }
+    {
+        ChannelInfo& channel = info.channels[entry.channel];
+        channel.stream = 0;
+        channel.offset = entry.offset;
+        channel.format = kChannelFormatFloat;
+        channel.dimension = entry.dimension;
+    }
     return info;
 }
 } // namespace
@@ -62,6 +64,7 @@ int CountPrimitives(GfxPrimitiveType topology, int count)
 
 DrawImmediate::DrawImmediate(GfxDevice& device)
     : m_Device(device)
+    , m_VertexFormat(ORVEX_NEW(MeshVertexFormat, kMemGfxDevice)(1, MakeImmediateLayout(), false))
     , m_VB(nullptr)
     , m_QuadIB(nullptr)
     , m_Write(nullptr)
@@ -81,6 +84,7 @@ DrawImmediate::DrawImmediate(GfxDevice& device)
 
 DrawImmediate::~DrawImmediate()
 {
+    ORVEX_DELETE(m_VertexFormat, kMemGfxDevice);
     if (m_VB != nullptr)
         m_Device.DeleteVertexBuffer(m_VB);
     if (m_QuadIB != nullptr)
@@ -133,33 +137,18 @@ void DrawImmediate::Begin(GfxPrimitiveType type, const ChannelAssigns* channels)
     ResetCurrentVertex();
 }
 
-void DrawImmediate::Vertex(float x, float y, float z)
+void DrawImmediate::EndOfChunkVertex(int count)
 {
-    if (m_Write == nullptr)
-        return;
-    // The count and type stay in registers: reading them back right after storing the count
-    // would stall every vertex.
-    const int count = m_Count + 1;
-    const GfxPrimitiveType type = m_Type;
-    m_Current.vertex = Vector3f(x, y, z);
-    // The position comes from the arguments, not from the copy just stored.
-    ImmediateVert& dest = m_Write[count - 1];
-    dest.vertex = Vector3f(x, y, z);
-    dest.normal = m_Current.normal;
-    dest.color = m_Current.color;
-    for (int unit = 0; unit < 4; ++unit)
-        dest.texCoords[unit] = m_Current.texCoords[unit];
-    m_Count = count;
     if (count < kMaxVertices)
     {
-        if (count == kMaxVertices - 1 && type == kPrimitiveTriangleStrip)
+        if (m_Type == kPrimitiveTriangleStrip)
             m_StripCarry = m_Current;
         return;
     }
     Flush();
     if (!OpenChunk())
         return;
-    if (type == kPrimitiveTriangleStrip)
+    if (m_Type == kPrimitiveTriangleStrip)
     {
         // The strip goes on from its last edge.
         m_Write[0] = m_StripCarry;
@@ -175,12 +164,6 @@ void DrawImmediate::TexCoord(int unit, float x, float y, float z)
     m_Current.texCoords[unit] = Vector3f(x, y, z);
 }
 
-void DrawImmediate::TexCoordAll(float x, float y, float z)
-{
-    for (Vector3f& t : m_Current.texCoords)
-        t = Vector3f(x, y, z);
-}
-
 void DrawImmediate::End()
 {
     if (m_Write != nullptr)
@@ -194,7 +177,7 @@ void DrawImmediate::Invalidate()
 
 VertexDeclaration* DrawImmediate::GetDeclaration()
 {
-    return m_Device.GetVertexDeclaration(MakeImmediateLayout(m_Channels.m_SourceMap));
+    return m_VertexFormat->GetVertexDeclaration(m_Device, m_Channels.m_SourceMap);
 }
 
 IndexBuffer* DrawImmediate::GetQuadIndexBuffer()

@@ -4,8 +4,12 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 
+#include <cstring>
+#include <xmmintrin.h>
+
 class GfxDevice;
 class IndexBuffer;
+class MeshVertexFormat;
 class VertexBuffer;
 class VertexDeclaration;
 
@@ -41,13 +45,21 @@ class DrawImmediate
 
     // Ignored while a primitive is open.
     void Begin(GfxPrimitiveType type, const ChannelAssigns* channels);
-    // Ignored without an open primitive.
+    // Ignored without an open primitive. Inline: the device's immediate calls run it per vertex.
     void Vertex(float x, float y, float z);
     void Normal(float x, float y, float z) { m_Current.normal = Vector3f(x, y, z); }
     void Color(float r, float g, float b, float a) { m_Current.color = ColorRGBAf(r, g, b, a); }
     // Units outside 0 to 3 are ignored.
     void TexCoord(int unit, float x, float y, float z);
-    void TexCoordAll(float x, float y, float z);
+    // Stored straight from registers in the pieces CopyTexCoords reads.
+    void TexCoordAll(float x, float y, float z)
+    {
+        float* d = &m_Current.texCoords[0].x;
+        _mm_storel_pi(reinterpret_cast<__m64*>(d), _mm_setr_ps(x, y, 0.0f, 0.0f));
+        _mm_storeu_ps(d + 2, _mm_setr_ps(z, x, y, z));
+        _mm_storeu_ps(d + 6, _mm_setr_ps(x, y, z, x));
+        _mm_storel_pi(reinterpret_cast<__m64*>(d + 10), _mm_setr_ps(y, z, 0.0f, 0.0f));
+    }
     void End();
     // Resets the current vertex.
     void Invalidate();
@@ -58,6 +70,19 @@ class DrawImmediate
     GfxPrimitiveType GetPrimitiveType() const { return m_Type; }
 
   private:
+    // The 48 bytes of texture coordinates at byte 40 of a vertex, in pieces of 8, 16, 16 and 8
+    // bytes: at the cache-line-aligned current vertex none of them crosses a line.
+    static void CopyTexCoords(void* dest, const void* source)
+    {
+        UInt8* d = static_cast<UInt8*>(dest);
+        const UInt8* s = static_cast<const UInt8*>(source);
+        memcpy(d, s, 8);
+        memcpy(d + 8, s + 8, 16);
+        memcpy(d + 24, s + 24, 16);
+        memcpy(d + 40, s + 40, 8);
+    }
+    // The 767th vertex of a strip and the chunk's last vertex.
+    void EndOfChunkVertex(int count);
     void ResetCurrentVertex();
     bool OpenChunk();
     void Flush();
@@ -67,12 +92,34 @@ class DrawImmediate
     GfxDevice& m_Device;
     ChannelAssigns m_Channels;
     ChannelAssigns m_DefaultChannels;
+    MeshVertexFormat* m_VertexFormat; // owned, kMemGfxDevice
     VertexBuffer* m_VB;
     IndexBuffer* m_QuadIB;
     ImmediateVert* m_Write;
-    ImmediateVert m_Current;
+    // Cache-line aligned, and its attributes stored and read back in the same pieces: a load that
+    // spans two stores, or two lines, cannot take the stored values and waits every vertex.
+    alignas(64) ImmediateVert m_Current;
     ImmediateVert m_StripCarry;
     GfxPrimitiveType m_Type;
     int m_Count;
     bool m_UseDynamicVBO;
 };
+
+inline void DrawImmediate::Vertex(float x, float y, float z)
+{
+    ImmediateVert* const write = m_Write;
+    if (write == nullptr)
+        return;
+    // The count stays in a register: reading it back right after storing it would stall.
+    const int count = m_Count + 1;
+    m_Current.vertex = Vector3f(x, y, z);
+    // The position comes from the arguments, not from the copy just stored.
+    ImmediateVert& dest = write[count - 1];
+    dest.vertex = Vector3f(x, y, z);
+    dest.normal = m_Current.normal;
+    dest.color = m_Current.color;
+    CopyTexCoords(dest.texCoords, m_Current.texCoords);
+    m_Count = count;
+    if (count >= kMaxVertices - 1)
+        EndOfChunkVertex(count);
+}

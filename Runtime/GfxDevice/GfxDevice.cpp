@@ -166,7 +166,7 @@ void GfxDevice::OnCreate()
 
     // Made once per device; a concrete device's repeated OnCreate keeps them.
     if (m_Imm == nullptr)
-        m_Imm = ORVEX_NEW(DrawImmediate, kMemGfxDevice)(*this);
+        m_Imm = ORVEX_NEW_ALIGNED(DrawImmediate, kMemGfxDevice, alignof(DrawImmediate))(*this);
     for (GfxBufferListNode** head : {&m_IndexBufferList, &m_VertexBufferList})
         if (*head == nullptr)
         {

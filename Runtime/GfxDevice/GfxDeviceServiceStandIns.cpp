@@ -84,6 +84,32 @@ TexEnv* GetTexEnv(const PropertySheet* sheet, const ShaderPassContext& context, 
     return nullptr;
 }
 } // namespace shaderprops
+
+TexEnv* GetTexEnvForBinding(const TextureBinding& binding, const PropertySheet* sheet,
+                            const ShaderPassContext& context)
+{
+    PropertyLocation location;
+    return shaderprops::GetTexEnv(sheet, context, binding.texName, (TextureDimension)5, location);
+}
+
+float FloatVal::Get(const PropertySheet* sheet, const ShaderPassContext& context) const
+{
+    if (name.index == -1)
+        return val;
+    PropertyLocation location;
+    return *shaderprops::GetFloat(sheet, context, name, location);
+}
+
+Vector4f VectorVal::Get(const PropertySheet* sheet, const ShaderPassContext& context) const
+{
+    if (name.index != -1)
+    {
+        PropertyLocation location;
+        return *shaderprops::GetVector(sheet, context, name, location);
+    }
+    return Vector4f(val[0].Get(sheet, context), val[1].Get(sheet, context), val[2].Get(sheet, context),
+                    val[3].Get(sheet, context));
+}
 } // namespace Glintwork
 
 int GetChannelFormatSize(UInt8 format)

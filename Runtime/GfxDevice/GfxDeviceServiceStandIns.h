@@ -34,6 +34,9 @@ struct FloatVal
 {
     float val;
     FastPropertyName name;
+
+    // The named property's value, else the constant.
+    float Get(const PropertySheet* sheet, const ShaderPassContext& context) const;
 };
 
 // Four (constant, name) components, or the vector property of the whole name (-1 = none).
@@ -41,6 +44,19 @@ struct VectorVal
 {
     FloatVal val[4];
     FastPropertyName name;
+
+    // The whole named vector, else each component's property or constant.
+    Vector4f Get(const PropertySheet* sheet, const ShaderPassContext& context) const;
+};
+
+// One texture stage of a fixed-function pass; the pass owns the array.
+struct TextureBinding
+{
+    FastPropertyName texName;
+    UInt32 combColor; // colour combiner word
+    UInt32 combAlpha; // alpha combiner word
+    VectorVal constantColor;
+    bool texCoordsUseLightmap; // the stage's coordinates take the lightmap scale and offset
 };
 
 // Where a lookup found its value.
@@ -69,6 +85,10 @@ const ComputeBufferID* GetComputeBuffer(const PropertySheet* sheet, const Shader
 TexEnv* GetTexEnv(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
                   TextureDimension dimension, PropertyLocation& location);
 } // namespace shaderprops
+
+// The texture environment a stage samples; null only while the shader system is not there.
+TexEnv* GetTexEnvForBinding(const TextureBinding& binding, const PropertySheet* sheet,
+                            const ShaderPassContext& context);
 } // namespace Glintwork
 
 // The 12-byte record a texture environment fills for the device.
@@ -206,6 +226,7 @@ struct SpriteVertex
     Vector3f pos;
     Vector2f uv;
 };
+static_assert(sizeof(SpriteVertex) == 20, "a sprite vertex is 20 bytes");
 
 // The slots of the subsystems above the device.
 struct GfxDeviceServiceHooks
@@ -223,6 +244,9 @@ struct GfxDeviceServiceHooks
     Glintwork::TexEnv* (*getTexEnv)(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&,
                                     int name, TextureDimension dimension,
                                     Glintwork::PropertyLocation& location);
+    // GetTexEnvInfoFromName and IsTexEnvSupported together: whether the sheet's texture of that name
+    // can be sampled on the device. Null: every one can.
+    bool (*isTexEnvSupported)(const Glintwork::PropertySheet*, int name);
     // TexEnv::PrepareData.
     void (*prepareTexEnvData)(const Glintwork::TexEnv& texEnv, TexEnvData* out);
     // The environment's scale-and-offset vector and its two texel scale factors.

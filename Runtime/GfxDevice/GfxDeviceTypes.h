@@ -193,6 +193,10 @@ struct GfxRenderTargetSetup
     int mipLevel = 0;
     int cubemapFace = -1; // a CubemapFace
     UInt32 flags = 0;
+    UInt8 colorLoadAction[kMaxColorSurfaces] = {};
+    UInt8 colorStoreAction[kMaxColorSurfaces] = {};
+    UInt8 depthLoadAction = 0;
+    UInt8 depthStoreAction = 0;
 };
 typedef ObjectHandle<TextureCombiners_Tag, void*> TextureCombinersHandle;
 typedef ObjectHandle<ComputeProgram_Tag, void*> ComputeProgramHandle;
@@ -304,6 +308,16 @@ struct ChannelAssigns
     ShaderChannel GetSourceForTarget(int target) const { return (ShaderChannel)m_Channels[target]; }
     UInt32 GetSourceMap() const { return m_SourceMap; }
     UInt32 GetTargetMap() const { return m_TargetMap; }
+};
+
+// Fixed-function material colours (RGBA each) and shininess (0 to 1).
+struct GfxMaterialParams
+{
+    float ambient[4];
+    float diffuse[4];
+    float specular[4];
+    float emissive[4];
+    float shininess;
 };
 
 // Fixed-function fog; mode and values -1 after invalidation so no request matches them.

@@ -20,6 +20,8 @@
 #include <string>
 
 class CapsuleCollider;
+class MaterialPropertyBlock;
+class Mesh;
 namespace Orvex
 {
 class Component;
@@ -40,10 +42,16 @@ struct FastPropertyName
 };
 } // namespace Glintwork
 
-// Cameras and culling: the renderer part whose cached placement the bounds functions read.
+// Cameras and culling: the renderer part whose cached placement the bounds functions read; and,
+// for meshes and renderers, what batching reads of a renderer.
 class BaseRenderer
 {
   public:
+    enum
+    {
+        kRendererMesh = 1,        // a MeshRenderer
+        kRendererFirstCustom = 10 // this and above give their mesh through GetMeshForRendering
+    };
     // Filled by UpdateTransformInfo.
     struct TransformInfo
     {
@@ -69,8 +77,16 @@ class BaseRenderer
     }
     const TransformInfo& GetTransformInfo() const { return m_TransformInfo; }
 
-    UInt8 m_TransformDirty = 1; // the transform moved since the last refresh
-    UInt8 m_BoundsDirty = 1;    // the local bounds changed since the last refresh
+    // The mesh of a renderer of type kRendererFirstCustom or above.
+    virtual Mesh* GetMeshForRendering() const { return nullptr; }
+    UInt8 GetRendererType() const { return m_RendererType; }
+    const MaterialPropertyBlock* GetCustomProperties() const { return m_CustomProperties; }
+
+    UInt8 m_RendererType = 0;
+    int m_InstanceID = 0;                                      // of the renderer component
+    const MaterialPropertyBlock* m_CustomProperties = nullptr; // not owned; null: none
+    UInt8 m_TransformDirty = 1;                                // the transform moved since the last refresh
+    UInt8 m_BoundsDirty = 1; // the local bounds changed since the last refresh
     TransformInfo m_TransformInfo;
 
   private:

@@ -677,5 +677,13 @@ void GfxDeviceGL::SetActiveContext(void* context)
 
 void GfxDeviceGL::UnbindObjects()
 {
+    const int unitCount = (int)(sizeof(m_State.textures) / sizeof(m_State.textures[0]));
+    for (int unit = 0; unit < gGraphicsCaps.maxTexUnits && unit < unitCount; ++unit)
+        ClearTextureUnitGL(m_State, unit);
+    // What SetShaders does with six null sub-programs: no sheet or context is read.
+    GpuProgram* programs[kShaderTypeCount] = {};
+    const GpuProgramParameters* params[kShaderTypeCount] = {};
+    const unsigned char* buffers[kShaderTypeCount] = {};
+    SetShadersThreadable(programs, params, buffers);
     UnbindVertexBuffersGL();
 }

@@ -142,14 +142,27 @@ class GfxDeviceGL : public GfxThreadableDevice
     bool IsScissorEnabled() const override { return m_State.scissor == 1; }
     RectT<int> GetScissorRect() const override { return m_State.scissorRect; }
 
-    // Texture combiners, lights and render surfaces are the device's other parts; until they
-    // exist these keep the "not supported" answers.
-    TextureCombinersHandle CreateTextureCombiners(int, const Glintwork::TextureBinding*,
-                                                  const Glintwork::PropertySheet*, bool, bool) override
-    {
-        return TextureCombinersHandle();
-    }
-    void DeleteTextureCombiners(TextureCombinersHandle& combiners) override { combiners.Reset(); }
+    // Fixed function (GfxDeviceGLFixedFunction.cpp): texture combiners, lights, material and fog,
+    // each sent to OpenGL only when it differs from the mirror.
+    TextureCombinersHandle CreateTextureCombiners(int count, const Glintwork::TextureBinding* bindings,
+                                                  const Glintwork::PropertySheet* sheet, bool hasVertexColor,
+                                                  bool usesAddSpecular) override;
+    void DeleteTextureCombiners(TextureCombinersHandle& combiners) override;
+    void SetTextureCombiners(TextureCombinersHandle combiners, const Glintwork::PropertySheet* sheet,
+                             const Glintwork::ShaderPassContext& context) override;
+    void SetTextureCombinersThreadable(TextureCombinersHandle combiners, const TexEnvData* texEnvData,
+                                       const Vector4f* texMatrices, const ColorRGBAf* colors) override;
+    int IsCombineModeSupported(unsigned int combiner) override;
+    void SetFFLighting(bool on, bool separateSpecular, ColorMaterialMode colorMaterial) override;
+    void SetFFMaterial(const GfxMaterialParams& params) override;
+    void SetFFColor(const ColorRGBAf& color) override;
+    void EnableFFFog(const GfxFogParams& fog) override;
+    void DisableFFFog() override;
+    void DisableLights(int firstLight) override;
+    void SetLight(int index, const GfxVertexLight& light) override;
+    void SetAmbient(const ColorRGBAf& ambient) override;
+    // The units whose texture matrix the draw replaces by the lightmap transform.
+    UInt32 GetLightmapTexMatrixUnits() const { return m_LightmapTexMatrixUnits; }
 
     // Textures (GfxDeviceGLTextures.cpp). Uploads bind on unit 0 through SetTexture so the unit
     // cache stays right; the data size bounds what an upload may read.
@@ -180,13 +193,11 @@ class GfxDeviceGL : public GfxThreadableDevice
     void SetShadersThreadable(GpuProgram** programs, const GpuProgramParameters** params,
                               const unsigned char* const* paramsBuffer) override;
 
-    void DisableLights(int) override {}
-    void SetLight(int, const GfxVertexLight&) override {}
-    void SetAmbient(const ColorRGBAf&) override {}
     // Render surfaces and reads (GfxDeviceGLRenderSurfaces.cpp).
     RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
                                                  int depth, TextureDimension dimension,
-                                                 RenderTextureFormat format, unsigned int createFlags) override;
+                                                 RenderTextureFormat format,
+                                                 unsigned int createFlags) override;
     RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
                                                  TextureDimension dimension, DepthBufferFormat format,
                                                  unsigned int createFlags) override;
@@ -206,7 +217,6 @@ class GfxDeviceGL : public GfxThreadableDevice
     // Uploads the world matrix (and its inverse) to the programs that read them.
     void BeforeDrawCall() override;
     DynamicVBO* CreateDynamicVBO() override;
-    int IsCombineModeSupported(unsigned int) override { return 0; }
 
     PresentMode GetPresentMode() override { return kPresentBeforeUpdate; }
     void BeginFrame() override { m_InsideFrame = true; }
@@ -268,6 +278,25 @@ class GfxDeviceGL : public GfxThreadableDevice
     RenderSurfaceGL m_BackBufferColorGL;
     RenderSurfaceGL m_BackBufferDepthGL;
 };
+
+// The combiner set-up behind a TextureCombinersHandle: the stage count and the pass's bindings,
+// which it does not own and which must outlive it.
+struct TextureCombinersGL
+{
+    int count;
+    const Glintwork::TextureBinding* bindings;
+
+    // Null for more stages than fixed-function units, a multiply-add combiner without a combiner
+    // extension, or a texture environment the device cannot sample.
+    static TextureCombinersGL* Create(int count, const Glintwork::TextureBinding* bindings,
+                                      const Glintwork::PropertySheet* sheet);
+    static bool IsCombineModeSupported(unsigned int word);
+};
+// Sets the active unit's colour and alpha combiners from the words, each half only when it
+// differs from the cached word (which it then updates).
+void ApplyCombinerGL(int& cachedColor, int& cachedAlpha, unsigned color, unsigned alpha);
+// Disables the unit's texturing (none while a GLSL program is bound: the unit is only marked).
+void ClearTextureUnitGL(DeviceStateGL& state, int unit);
 
 // The master context made the main one and current, the capability record filled, and the
 // device made; null without a master context or OpenGL entry points.

@@ -123,16 +123,21 @@ void GfxDeviceGL::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource
                 AssertString("index range outside its buffer");
                 continue;
             }
-            glDrawElements(TopologyGL(range.topology), (GLsizei)range.indexCount, GL_UNSIGNED_SHORT,
-                           BufferPointerGL(base, range.firstIndexByte));
+            if (base != nullptr && range.vertexCount > 0)
+                glDrawRangeElements(TopologyGL(range.topology), range.firstVertex,
+                                    range.firstVertex + range.vertexCount - 1, (GLsizei)range.indexCount,
+                                    GL_UNSIGNED_SHORT, BufferPointerGL(base, range.firstIndexByte));
+            else
+                glDrawElements(TopologyGL(range.topology), (GLsizei)range.indexCount, GL_UNSIGNED_SHORT,
+                               BufferPointerGL(base, range.firstIndexByte));
         }
         else
             glDrawArrays(TopologyGL(range.topology), (GLint)range.firstVertex, (GLsizei)range.vertexCount);
 
         if (!m_Stats.IsCollecting())
             continue;
-        const UInt32 primitives =
-            (UInt32)CountPrimitives(range.topology, (int)(indices != nullptr ? range.indexCount : range.vertexCount));
+        const UInt32 primitives = (UInt32)CountPrimitives(
+            range.topology, (int)(indices != nullptr ? range.indexCount : range.vertexCount));
         stats.calls += 1;
         stats.tris += primitives;
         stats.trisSent += primitives;

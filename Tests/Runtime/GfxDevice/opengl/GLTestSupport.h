@@ -50,3 +50,15 @@ class GLTestFixture : public ::testing::Test
     GfxDeviceGL* m_Device = nullptr;
     ConsoleCapture m_Quiet; // the capability summary of every device made
 };
+
+// The device made on the master context with the flat 64x64 view set up.
+class GLDeviceTestFixture : public GLTestFixture
+{
+  protected:
+    void SetUp() override
+    {
+        GLTestFixture::SetUp();
+        ASSERT_NE(MakeDevice(), nullptr);
+        SetUpFlatView();
+    }
+};

@@ -24,15 +24,9 @@ bool AllPixelsAre(const std::vector<unsigned char>& pixels, unsigned char r, uns
     return true;
 }
 
-class GfxDeviceGLRenderSurfacesTest : public GLTestFixture
+class GfxDeviceGLRenderSurfacesTest : public GLDeviceTestFixture
 {
   protected:
-    void SetUp() override
-    {
-        GLTestFixture::SetUp();
-        ASSERT_NE(MakeDevice(), nullptr);
-        SetUpFlatView();
-    }
     void TearDown() override
     {
         gDefaultFBOGL = 0;

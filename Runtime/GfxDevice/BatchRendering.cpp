@@ -1,0 +1,358 @@
+#include "Runtime/GfxDevice/BatchRendering.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/GfxDevice/BatchTransforms.h"
+#include "Runtime/GfxDevice/DrawImmediate.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstring>
+
+namespace
+{
+const UInt32 kColorBit = 1u << kShaderChannelColor;
+const UInt32 kNormalBit = 1u << kShaderChannelNormal;
+// Colour and the four texture coordinates: the channels a pass's mask is widened over.
+const UInt32 kWidenedChannels = (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0) |
+                                (1u << kShaderChannelTexCoord1) | (1u << kShaderChannelTexCoord2) |
+                                (1u << kShaderChannelTexCoord3);
+
+UInt32 WidenChannelMask(UInt32 mask)
+{
+    const UInt32 inRange = mask & kWidenedChannels;
+    if (inRange == 0)
+        return mask;
+    const int low = __builtin_ctz(inRange);
+    const int high = 31 - __builtin_clz(inRange);
+    for (int c = low; c <= high; ++c)
+        mask |= 1u << c;
+    return mask;
+}
+
+struct InstanceMesh
+{
+    Mesh* mesh = nullptr;
+    Mesh* streams = nullptr;
+    int staticBatchIndex = 0;
+    bool meshRenderer = false;
+};
+
+InstanceMesh GetInstanceMesh(const BatchInstanceData& instance)
+{
+    InstanceMesh result;
+    const BaseRenderer* renderer = instance.renderer;
+    if (renderer == nullptr)
+        return result;
+    if (renderer->GetRendererType() == BaseRenderer::kRendererMesh)
+    {
+        const MeshRenderer* meshRenderer = static_cast<const MeshRenderer*>(renderer);
+        result.mesh = meshRenderer->GetMeshUsedForRendering();
+        result.streams = meshRenderer->GetAdditionalVertexStreams();
+        result.staticBatchIndex = meshRenderer->GetMeshStaticBatchIndex();
+        result.meshRenderer = true;
+    }
+    else if (renderer->GetRendererType() >= BaseRenderer::kRendererFirstCustom)
+        result.mesh = renderer->GetMeshForRendering();
+    // A mesh without sub-meshes has no range to draw.
+    if (result.mesh != nullptr && result.mesh->GetSubMeshCount() == 0)
+        result.mesh = nullptr;
+    return result;
+}
+
+const SubMesh& GetClampedSubMesh(const Mesh& mesh, SInt32 index)
+{
+    return mesh.GetSubMesh(ClampSubMeshIndex(mesh, index));
+}
+
+UInt32 GetIndexCount(const SubMesh& subMesh)
+{
+    return subMesh.indexCount + (subMesh.topology == kPrimitiveTriangleStrip ? 1 : 0);
+}
+
+bool FitsDynamicBatch(const SubMesh& subMesh, int channelCount)
+{
+    return subMesh.vertexCount <= kDynamicBatchingMaxVertices &&
+           subMesh.vertexCount * (UInt32)channelCount <= kDynamicBatchingMaxVertexComponents;
+}
+
+// A batch copies only the sub-mesh's vertex range: indices outside it would read past the copied
+// vertices, so such a mesh (malformed data from a file) is drawn by itself.
+bool IndicesFitBatch(const SubMesh& subMesh)
+{
+    if (subMesh.indicesInRange)
+        return true;
+    static bool s_Logged = false;
+    if (!s_Logged)
+    {
+        s_Logged = true;
+        WarningString("Mesh indices lie outside their sub-mesh's vertex range; the mesh is not batched");
+    }
+    return false;
+}
+
+bool SameTexCoordFormats(const VertexBufferData& a, const VertexBufferData& b, UInt32 widened)
+{
+    for (int c = kShaderChannelTexCoord0; c <= kShaderChannelTexCoord3; ++c)
+    {
+        if (!(widened & (1u << c)))
+            continue;
+        if (a.channels[c].format != b.channels[c].format ||
+            a.channels[c].dimension != b.channels[c].dimension)
+            return false;
+    }
+    return true;
+}
+
+void ApplyProperties(GfxDevice& device, const MaterialPropertyBlock* properties)
+{
+    if (properties != nullptr)
+        device.SetMaterialProperties(*properties);
+}
+
+void DrawOneByOne(GfxDevice& device, const BatchInstanceData* instances, int count, UInt32 usedChannels,
+                  const ChannelAssigns& channels, const MaterialPropertyBlock* properties)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const BatchInstanceData& instance = instances[i];
+        const InstanceMesh found = GetInstanceMesh(instance);
+        if (found.mesh == nullptr)
+            continue;
+        MeshBuffers buffers;
+        found.mesh->GetMeshBuffers(buffers, usedChannels, found.streams);
+        if (buffers.vertexBuffer == nullptr)
+            continue;
+        ApplyProperties(device, properties);
+        SetupObjectMatrix(instance.xform, instance.xformType);
+        DrawUtil::DrawMeshBuffersRaw(buffers, *found.mesh, channels, instance.subsetIndex,
+                                     found.meshRenderer ? instance.renderer->m_InstanceID : 0);
+    }
+}
+
+// The instances after first that join its static batch; returns the run's end.
+int ExtendStaticBatch(GfxDevice& device, const BatchInstanceData* instances, int first, int count,
+                      const InstanceMesh& head, const SubMesh& headSubMesh, const MeshBuffers& headBuffers,
+                      UInt32 usedChannels)
+{
+    const UInt32 maxIndices = (UInt32)device.GetMaxStaticBatchIndices();
+    const bool strip = headSubMesh.topology == kPrimitiveTriangleStrip;
+    const UInt32 headChannels = head.mesh->GetAvailableChannels() & usedChannels;
+    UInt32 indices = GetIndexCount(headSubMesh) + (strip ? 3 : 0);
+    int end = first + 1;
+    for (; end < count; ++end)
+    {
+        const InstanceMesh next = GetInstanceMesh(instances[end]);
+        if (!next.meshRenderer || next.staticBatchIndex != head.staticBatchIndex || next.mesh == nullptr)
+            break;
+        const SubMesh& subMesh = GetClampedSubMesh(*next.mesh, instances[end].subsetIndex);
+        if (subMesh.topology != headSubMesh.topology)
+            break;
+        MeshBuffers buffers;
+        next.mesh->GetMeshBuffers(buffers, usedChannels);
+        if (buffers.vertexBuffer != headBuffers.vertexBuffer ||
+            (next.mesh->GetAvailableChannels() & usedChannels) != headChannels)
+            break;
+        const UInt32 added = GetIndexCount(subMesh) + (strip ? 3 : 0);
+        if (indices + added > maxIndices)
+            break;
+        indices += added;
+    }
+    return end;
+}
+
+struct DynamicBatchTotals
+{
+    UInt32 vertices;
+    UInt32 indices;
+};
+
+UInt32 BatchIndexCount(const SubMesh& subMesh)
+{
+    return subMesh.topology == kPrimitiveTriangleStrip ? subMesh.indexCount + 3 : subMesh.indexCount;
+}
+
+// The instances after first that join its dynamic batch; returns the run's end.
+int ExtendDynamicBatch(const BatchInstanceData* instances, int first, int count, const InstanceMesh& head,
+                       const SubMesh& headSubMesh, UInt32 usedChannels, UInt32 widened, int channelCount,
+                       DynamicBatchTotals& totals)
+{
+    const UInt32 headChannels = head.mesh->GetAvailableChannels() & widened;
+    const VertexBufferData& headData = head.mesh->GetVertexBufferData();
+    totals.vertices = headSubMesh.vertexCount;
+    totals.indices = BatchIndexCount(headSubMesh);
+    int end = first + 1;
+    for (; end < count; ++end)
+    {
+        const BatchInstanceData& instance = instances[end];
+        if (instance.xformType & kTransformTypeMirrored)
+            break;
+        const InstanceMesh next = GetInstanceMesh(instance);
+        const bool plainMeshRenderer =
+            next.meshRenderer && next.staticBatchIndex == 0 && next.streams == nullptr;
+        const bool custom = instance.renderer != nullptr &&
+                            instance.renderer->GetRendererType() >= BaseRenderer::kRendererFirstCustom;
+        if ((!plainMeshRenderer && !custom) || next.mesh == nullptr)
+            break;
+        const SubMesh& subMesh = GetClampedSubMesh(*next.mesh, instance.subsetIndex);
+        if (subMesh.topology != headSubMesh.topology || !next.mesh->HasVertexData() ||
+            !FitsDynamicBatch(subMesh, channelCount))
+            break;
+        if (totals.vertices + subMesh.vertexCount > kDynamicBatchMaxVertices ||
+            totals.indices + BatchIndexCount(subMesh) > kDynamicBatchMaxIndices)
+            break;
+        if (!next.mesh->HasVertexBufferForRendering() ||
+            !SameTexCoordFormats(headData, next.mesh->GetVertexBufferData(), widened) ||
+            (next.mesh->GetAvailableChannels() & widened) != headChannels || !IndicesFitBatch(subMesh))
+            break;
+        totals.vertices += subMesh.vertexCount;
+        totals.indices += BatchIndexCount(subMesh);
+    }
+    return end;
+}
+
+// False when the device could not open the batch; nothing was drawn then.
+bool DrawDynamicBatch(GfxDevice& device, const BatchInstanceData* instances, int count,
+                      const InstanceMesh& head, const SubMesh& headSubMesh, UInt32 usedChannels,
+                      UInt32 widened, const DynamicBatchTotals& totals, const ChannelAssigns& channels)
+{
+    const UInt32 headAvailable = head.mesh->GetAvailableChannels();
+    const UInt32 batchChannels = headAvailable & widened;
+    UInt32 flags = 0;
+    UInt32 defaultChannels = 0;
+    if (!(headAvailable & kColorBit) && (usedChannels & kColorBit) &&
+        (gGraphicsCaps.vertexStreamCapsMask & kColorBit))
+    {
+        flags |= kGfxTransformVerticesWhiteColor;
+        defaultChannels = kColorBit;
+    }
+    VertexChannelsInfo sourceLayout;
+    memcpy(sourceLayout.channels, head.mesh->GetVertexBufferData().channels, sizeof(sourceLayout.channels));
+    VertexChannelsInfo layout;
+    const int stride =
+        BuildSingleStreamChannelInfo(batchChannels | defaultChannels, sourceLayout, defaultChannels,
+                                     VertexLayouts::kVertexChannelsDefault, layout);
+    Assert(stride == GetBatchedVertexStride(head.mesh->GetVertexBufferData(), batchChannels, flags));
+    VertexDeclaration* declaration =
+        GetMeshVertexFormatManager().GetMeshVertexFormat(layout)->GetVertexDeclaration(device, usedChannels);
+    if (!device.BeginDynamicBatching(channels, batchChannels, (unsigned)stride, declaration, totals.vertices,
+                                     totals.indices, headSubMesh.topology))
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        const BatchInstanceData& instance = instances[i];
+        Mesh& mesh = *GetInstanceMesh(instance).mesh;
+        const int index = ClampSubMeshIndex(mesh, instance.subsetIndex);
+        const SubMesh& subMesh = mesh.GetSubMesh(index);
+        UInt32 instanceFlags = flags;
+        if ((instance.xformType & kTransformTypeNonUniformScale) && (usedChannels & kNormalBit))
+            instanceFlags |= kGfxTransformVerticesNormalInverseTranspose;
+        device.DynamicBatchMesh(instance.xform, mesh.GetVertexBufferData(), subMesh.firstVertex,
+                                subMesh.vertexCount, mesh.GetSubMeshBuffer16(index), subMesh.indexCount,
+                                (GfxTransformVerticesFlags)instanceFlags);
+        device.ReleaseSharedMeshData(mesh.AcquireSharedMeshData());
+    }
+    device.EndDynamicBatching(kTransformTypeNoScale);
+    return true;
+}
+} // namespace
+
+void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (data.count <= 0 || data.instances == nullptr)
+        return;
+    const MaterialPropertyBlock* properties =
+        data.instances[0].renderer != nullptr ? data.instances[0].renderer->GetCustomProperties() : nullptr;
+    ApplyProperties(device, properties);
+
+    const UInt32 usedChannels = channels.GetSourceMap();
+    const UInt32 widened = WidenChannelMask(usedChannels);
+    const int channelCount = __builtin_popcount(widened);
+
+    int i = 0;
+    while (i < data.count)
+    {
+        const BatchInstanceData& instance = data.instances[i];
+        const InstanceMesh head = GetInstanceMesh(instance);
+        if (head.mesh == nullptr)
+        {
+            ++i;
+            continue;
+        }
+        if (!head.mesh->HasVertexBufferForRendering())
+        {
+            ++i;
+            continue;
+        }
+        const SubMesh& subMesh = GetClampedSubMesh(*head.mesh, instance.subsetIndex);
+
+        if (head.staticBatchIndex != 0)
+        {
+            MeshBuffers buffers;
+            head.mesh->GetMeshBuffers(buffers, usedChannels);
+            const int end = ExtendStaticBatch(device, data.instances, i, data.count, head, subMesh, buffers,
+                                              usedChannels);
+            RenderStaticBatchDrawRanges(*head.mesh, buffers, data.instances + i, end - i, channels);
+            i = end;
+            continue;
+        }
+
+        const bool startsBatch = data.allowDynamicBatching && head.mesh->HasVertexData() &&
+                                 FitsDynamicBatch(subMesh, channelCount) && head.streams == nullptr &&
+                                 GetIndexCount(subMesh) < kDynamicBatchMaxIndices &&
+                                 !(instance.xformType & kTransformTypeMirrored) &&
+                                 subMesh.topology != kPrimitiveLineStrip && IndicesFitBatch(subMesh);
+        int end = i + 1;
+        bool drawn = false;
+        if (startsBatch)
+        {
+            DynamicBatchTotals totals;
+            end = ExtendDynamicBatch(data.instances, i, data.count, head, subMesh, usedChannels, widened,
+                                     channelCount, totals);
+            if (end - i >= 2 && totals.vertices > 0 && totals.indices > 0)
+                drawn = DrawDynamicBatch(device, data.instances + i, end - i, head, subMesh, usedChannels,
+                                         widened, totals, channels);
+        }
+        if (!drawn)
+            DrawOneByOne(device, data.instances + i, end - i, usedChannels, channels, properties);
+        i = end;
+    }
+}
+
+void RenderStaticBatchDrawRanges(Mesh& mesh, const MeshBuffers& buffers, const BatchInstanceData* instances,
+                                 int count, const ChannelAssigns& channels)
+{
+    if (count <= 0)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetWorldMatrixAndType(instances[0].xform, kTransformTypeNoScale);
+    const bool asPatches = device.IsShaderActive(kShaderHull) || device.IsShaderActive(kShaderDomain);
+
+    const size_t bytes = (size_t)count * sizeof(DrawBuffersRange);
+    const bool onStack = bytes + 15 < 2000;
+    alignas(16) UInt8 stackRanges[2000];
+    DrawBuffersRange* ranges =
+        onStack ? reinterpret_cast<DrawBuffersRange*>(stackRanges)
+                : static_cast<DrawBuffersRange*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, bytes, 16));
+    if (ranges == nullptr)
+        return;
+    UInt32 primitives = 0;
+    UInt32 vertices = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        ranges[i] =
+            mesh.GetSubMeshDrawBuffersRange(ClampSubMeshIndex(mesh, instances[i].subsetIndex), asPatches);
+        primitives += (UInt32)CountPrimitives(ranges[i].topology, (int)ranges[i].indexCount);
+        vertices += ranges[i].vertexCount;
+    }
+    device.DrawBuffers(buffers.indexBuffer, buffers.vertexStreams, buffers.vertexStreamCount, ranges, count,
+                       buffers.vertexDecl, channels);
+    device.AddStaticBatchStats(primitives, vertices, (unsigned)count);
+    if (!onStack)
+        ORVEX_FREE(kMemTempAlloc, ranges);
+}

@@ -1,0 +1,266 @@
+#include "Runtime/Graphics/GraphicsHelper.h"
+
+#include "Runtime/GfxDevice/DrawImmediate.h"
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/Graphics/GraphicsScriptBindings.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+// Keeps what the helpers hand it.
+class HelperDevice : public RecordingGfxDevice
+{
+  public:
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override
+    {
+        RecordingGfxDevice::SetRenderTargets(setup);
+        targets.push_back(setup);
+    }
+    void RecordSetFFColor(const Glintwork::VectorVal& color, const Glintwork::PropertySheet*,
+                          const Glintwork::ShaderPassContext&) override
+    {
+        recordedColor = &color;
+    }
+    void SetFFColor(const ColorRGBAf& color) override { colors.push_back(color); }
+    void SetWireframe(bool wire) override { wireframe = wire; }
+    bool GetWireframe() const override { return wireframe; }
+    void SetRecording(bool on) { m_IsRecording = on; }
+
+    std::vector<GfxRenderTargetSetup> targets;
+    const Glintwork::VectorVal* recordedColor = nullptr;
+    std::vector<ColorRGBAf> colors;
+    bool wireframe = false;
+};
+
+class CountingPass : public Glintwork::Pass
+{
+  public:
+    ChannelAssigns ApplyPass(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&,
+                             Shader*) override
+    {
+        ++applied;
+        return ChannelAssigns();
+    }
+    int applied = 0;
+};
+
+const Vector4f kSheetColor(0.25f, 0.5f, 0.75f, 1.0f);
+const Vector4f* SheetVector(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int name,
+                            Glintwork::PropertyLocation& location)
+{
+    location = Glintwork::kPropertyLocationMaterial;
+    return &kSheetColor;
+}
+
+class GraphicsHelperTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        gGraphicsCaps.immediateModeFlag = true;
+        gGraphicsCaps.hasRenderToTexture = true;
+        m_Device = ORVEX_NEW(HelperDevice, kMemGfxDevice)();
+        SetGfxDevice(m_Device);
+        m_Device->OnCreate();
+    }
+    void TearDown() override
+    {
+        DestroyGfxDevice();
+        SetGfxDeviceServiceHooks(nullptr);
+        Shader::SetScreenClearShader(nullptr);
+        gGraphicsCaps = GraphicsCaps();
+    }
+    // The vertices of the last immediate chunk.
+    const DrawImmediate::ImmediateVert* Immediate() const
+    {
+        return reinterpret_cast<const DrawImmediate::ImmediateVert*>(
+            m_Device->GetTestDynamicVBO().vertices.data());
+    }
+
+    HelperDevice* m_Device = nullptr;
+    const Glintwork::ShaderPassContext& m_Context = OpaqueRecord<Glintwork::ShaderPassContext>();
+};
+
+Glintwork::VectorVal ConstantVector(float x, float y, float z, float w, int vectorName = -1)
+{
+    Glintwork::VectorVal value;
+    const float components[4] = {x, y, z, w};
+    for (int i = 0; i < 4; ++i)
+    {
+        value.val[i].val = components[i];
+        value.val[i].name.index = -1;
+    }
+    value.name.index = vectorName;
+    return value;
+}
+
+TEST_F(GraphicsHelperTest, ColourIsRecordedUnresolvedOrResolvedFromTheSheet)
+{
+    GfxDeviceServiceHooks hooks = {};
+    hooks.getVector = SheetVector;
+    SetGfxDeviceServiceHooks(&hooks);
+    const Glintwork::VectorVal named = ConstantVector(0, 0, 0, 0, 5);
+    m_Device->SetRecording(true);
+    GraphicsHelper::SetFFColor(named, nullptr, m_Context);
+    EXPECT_EQ(&named, m_Device->recordedColor);
+    EXPECT_TRUE(m_Device->colors.empty());
+
+    m_Device->SetRecording(false);
+    GraphicsHelper::SetFFColor(named, nullptr, m_Context);
+    GraphicsHelper::SetFFColor(ConstantVector(1, 0, 0, 1), nullptr, m_Context);
+    ASSERT_EQ(2u, m_Device->colors.size());
+    EXPECT_EQ(0.75f, m_Device->colors[0].b);
+    EXPECT_EQ(1.0f, m_Device->colors[1].r);
+}
+
+TEST_F(GraphicsHelperTest, ClearByDrawingQuadAppliesThePassOfTheFlagsLowBits)
+{
+    CountingPass passes[8];
+    Shader shader;
+    for (CountingPass& pass : passes)
+        shader.m_ActivePasses.push_back(&pass);
+    GraphicsHelper::ClearByDrawingQuad(3, ColorRGBAf(1, 0, 0, 1), 1.0f, 0, m_Context); // no shader yet
+    Shader::SetScreenClearShader(&shader);
+    m_Device->wireframe = true;
+    m_Device->world.SetTranslate(Vector3f(5, 0, 0));
+    GraphicsHelper::ClearByDrawingQuad(8 + 3, ColorRGBAf(1, 0, 0, 1), 1.0f, 0, m_Context);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(i == 3 ? 1 : 0, passes[i].applied) << i;
+    EXPECT_EQ(4u, m_Device->GetTestDynamicVBO().releasedVertices);
+    EXPECT_EQ(-100.0f, Immediate()[0].vertex.z);
+    EXPECT_EQ(1.0f, Immediate()[2].vertex.x);
+    EXPECT_EQ(0.0f, Immediate()[2].color.g);
+    EXPECT_TRUE(m_Device->wireframe);           // restored
+    EXPECT_EQ(5.0f, m_Device->world.Get(0, 3)); // matrices restored
+
+    shader.m_ActivePasses.pop_back(); // seven passes: not the clear shader's form
+    GraphicsHelper::ClearByDrawingQuad(3, ColorRGBAf(1, 0, 0, 1), 1.0f, 0, m_Context);
+    EXPECT_EQ(1, passes[3].applied);
+}
+
+TEST_F(GraphicsHelperTest, FlippedQuadRunsTextureCoordinatesDownwards)
+{
+    GraphicsHelper::DrawQuad(*m_Device, nullptr, true, 1.0f, 1.0f);
+    const DrawImmediate::ImmediateVert* v = Immediate();
+    EXPECT_EQ(0.1f, v[0].vertex.z);
+    EXPECT_EQ(1.0f, v[0].texCoords[0].y); // (0, 1) at corner (0, 0)
+    EXPECT_EQ(0.0f, v[1].texCoords[3].y);
+    EXPECT_EQ(1.0f, v[2].texCoords[2].x);
+    GraphicsHelper::DrawQuad(*m_Device, nullptr, false, 0.5f, 0.25f);
+    EXPECT_EQ(0.0f, v[0].texCoords[0].y);
+    EXPECT_EQ(0.25f, v[1].texCoords[0].y);
+    EXPECT_EQ(0.5f, v[3].texCoords[0].x);
+}
+
+class ScriptRenderTargetTest : public GraphicsHelperTest
+{
+  protected:
+    RenderSurfaceBase MakeSurface(UInt8 load, UInt8 store, bool backBuffer = false)
+    {
+        RenderSurfaceBase surface = {};
+        surface.loadAction = load;
+        surface.storeAction = store;
+        surface.backBuffer = backBuffer;
+        return surface;
+    }
+};
+
+TEST_F(ScriptRenderTargetTest, SimpleFormsTakePendingActionsOnce)
+{
+    RenderTexture texture(42);
+    RenderSurfaceBase color = MakeSurface(1, 2), depth = MakeSurface(3, 4);
+    const ScriptingRenderBuffer colorBuffer = {42, &color}, depthBuffer = {42, &depth};
+    SetRenderTargetScript(colorBuffer, depthBuffer, 2, kCubeFacePY);
+    ASSERT_EQ(1u, m_Device->targets.size());
+    const GfxRenderTargetSetup& setup = m_Device->targets[0];
+    EXPECT_EQ(&color, setup.color[0].object);
+    EXPECT_EQ(&depth, setup.depth.object);
+    EXPECT_EQ(1, setup.colorLoadAction[0]);
+    EXPECT_EQ(2, setup.colorStoreAction[0]);
+    EXPECT_EQ(3, setup.depthLoadAction);
+    EXPECT_EQ(4, setup.depthStoreAction);
+    EXPECT_EQ(2, setup.mipLevel);
+    EXPECT_EQ(kCubeFacePY, setup.cubemapFace);
+    EXPECT_EQ(&texture, RenderTexture::GetActive());
+    EXPECT_EQ(0, color.loadAction + color.storeAction + depth.loadAction + depth.storeAction);
+    // The full form takes the low byte of its arguments.
+    SetRenderTargetScript(colorBuffer, depthBuffer, 0, kCubeFaceUnknown, 0x105, 6, 7, 8);
+    EXPECT_EQ(5, m_Device->targets.back().colorLoadAction[0]);
+    EXPECT_EQ(8, m_Device->targets.back().depthStoreAction);
+}
+
+TEST_F(ScriptRenderTargetTest, TenColourBuffersSetEightTargets)
+{
+    RenderTexture texture(7);
+    RenderSurfaceBase surfaces[10];
+    ScriptingRenderBuffer buffers[10];
+    for (int i = 0; i < 10; ++i)
+    {
+        surfaces[i] = MakeSurface((UInt8)(i + 1), 0);
+        buffers[i] = {7, &surfaces[i]};
+    }
+    const ScriptingRenderBuffer depth = {7, nullptr};
+    SetRenderTargetScript(buffers, 10, depth, 0, kCubeFaceUnknown);
+    ASSERT_EQ(1u, m_Device->targets.size());
+    EXPECT_EQ(8, m_Device->targets[0].colorCount);
+    EXPECT_EQ(8, m_Device->targets[0].colorLoadAction[7]);
+    EXPECT_EQ(9, surfaces[8].loadAction); // beyond the eight: left alone
+}
+
+TEST_F(ScriptRenderTargetTest, MissingTextureBackBufferSurfaceAndDisabledTexturesUseTheBackBuffer)
+{
+    RenderSurfaceBase backColor = MakeSurface(0, 0, true), backDepth = MakeSurface(0, 0, true);
+    m_Device->SetBackBufferColorSurface(&backColor);
+    m_Device->SetBackBufferDepthSurface(&backDepth);
+    RenderSurfaceBase color = MakeSurface(0, 0);
+    {
+        RenderTexture destroyed(9);
+    }
+    const ScriptingRenderBuffer none = {0, nullptr};
+    const ScriptingRenderBuffer gone = {9, &color};
+    SetRenderTargetScript(gone, none, 3, kCubeFacePX);
+    RenderTexture texture(11);
+    const ScriptingRenderBuffer onBack = {11, &backColor};
+    SetRenderTargetScript(onBack, none, 3, kCubeFacePX);
+    ASSERT_EQ(2u, m_Device->targets.size());
+    for (const GfxRenderTargetSetup& setup : m_Device->targets)
+    {
+        EXPECT_EQ(&backColor, setup.color[0].object);
+        EXPECT_EQ(&backDepth, setup.depth.object);
+        EXPECT_EQ(0, setup.mipLevel);
+        EXPECT_EQ(kCubeFaceUnknown, setup.cubemapFace);
+    }
+    EXPECT_EQ(nullptr, RenderTexture::GetActive());
+
+    RenderTexture::SetEnabledSwitch(false);
+    GfxRenderTargetSetup setup;
+    const int loads[1] = {1}, stores[1] = {2};
+    const ScriptingRenderBuffer own = {11, &color};
+    CreateRenderTargetSetup(1, setup, &own, none, 1, kCubeFaceNZ, loads, stores, 3, 4);
+    RenderTexture::SetEnabledSwitch(true);
+    EXPECT_EQ(&backColor, setup.color[0].object);
+    EXPECT_EQ(0, setup.colorLoadAction[0] + setup.depthStoreAction);
+    EXPECT_EQ(kCubeFaceNZ, setup.cubemapFace);
+}
+
+TEST_F(GraphicsHelperTest, SetRenderTargetsTakesEachSurfacesPendingActions)
+{
+    RenderSurfaceBase color = {}, depth = {};
+    color.loadAction = 2;
+    depth.storeAction = 1;
+    const RenderSurfaceHandle colors[1] = {RenderSurfaceHandle(&color)};
+    GraphicsHelper::SetRenderTargets(*m_Device, 1, colors, RenderSurfaceHandle(&depth), 0, kCubeFaceUnknown,
+                                     0);
+    ASSERT_EQ(1u, m_Device->targets.size());
+    EXPECT_EQ(2, m_Device->targets[0].colorLoadAction[0]);
+    EXPECT_EQ(1, m_Device->targets[0].depthStoreAction);
+    EXPECT_EQ(0, color.loadAction + depth.storeAction);
+}
+} // namespace
