@@ -300,6 +300,10 @@ void ThreadedStreamBuffer::HandleWriteOverflow(UInt32& pos, UInt32& end)
 
     StartNextLapIfPast(m_Writer, pos, end);
     AssertMsg(end <= m_Size, "ThreadedStreamBuffer: an item larger than the buffer never fits");
+    // A reader waiting for data that was written but not yet published would never free the
+    // room this writer waits for: publish first. Every earlier item is complete by now.
+    if (m_Mode == kModeThreaded && end > WritableEnd())
+        WriteSubmitData();
     WaitForOtherSide(true, end, "ThreadedStreamBuffer: no room to write, and no reader to wait for");
 }
 

@@ -877,10 +877,8 @@ void GfxDeviceClient::ScheduleGeometryJobs(void (*jobFunction)(void*),
                                            const GeometryJobInstruction* instructions, unsigned int count)
 {
     const bool borrowed = BorrowDevice();
-    const bool borrowed = BorrowDevice();
     m_RealDevice->GetGeometryJobTasks().ScheduleGeometryJobs(*m_RealDevice, jobFunction, instructions, count,
                                                              false);
-    ReturnDevice(borrowed);
     ReturnDevice(borrowed);
 }
 

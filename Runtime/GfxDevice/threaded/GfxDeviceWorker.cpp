@@ -93,9 +93,13 @@ GfxDeviceWorker::~GfxDeviceWorker()
         // The client has sent the quit command and waited for it: the loop has ended.
         m_Thread->WaitForExit(true);
         ORVEX_DELETE(m_Thread, kMemGfxThread);
+        m_RealDevice->AcquireThreadOwnership();
+        m_OwnsDevice = true;
     }
     if (m_RealDevice != nullptr)
     {
+        if (m_Thread == nullptr && !m_OwnsDevice)
+            m_RealDevice->AcquireThreadOwnership();
         SetRealGfxDeviceThreadOwnership();
         if (GetUncheckedRealGfxDevice() == m_RealDevice)
             DestroyRealGfxDevice();
@@ -644,6 +648,10 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.SetWireframe(Read<UInt32>(stream) != 0);
         break;
     case kGfxCmd_Quit:
+        // The thread ends: the device goes back to whoever destroys it.
+        if (m_OwnsDevice)
+            device.ReleaseThreadOwnership();
+        m_OwnsDevice = false;
         m_QuitRequested = true;
         stream.ReadReleaseData();
         Signal();
