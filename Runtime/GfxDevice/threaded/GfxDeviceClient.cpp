@@ -194,6 +194,12 @@ void GfxDeviceClient::UpdateShadersActive(const bool* active)
     memcpy(m_CurrentContext->shadersActive, active, sizeof(m_CurrentContext->shadersActive));
 }
 
+void GfxDeviceClient::NoteCallWhileRecording(ThreadedDisplayList* list)
+{
+    if (m_RecordDepth > 0)
+        m_CurrentContext->calledLists.push_back(list);
+}
+
 void GfxDeviceClient::SetRecordFailed()
 {
     if (m_RecordDepth > 0)

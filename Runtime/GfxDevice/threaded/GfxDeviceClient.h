@@ -9,6 +9,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 
 class GfxDeviceWorker;
+class ThreadedDisplayList;
 class ThreadedStreamBuffer;
 class ThreadedVertexDeclarationCache;
 struct ClientDeviceRenderSurface;
@@ -46,6 +47,8 @@ class GfxDeviceClient : public GfxDevice
     void UpdateFogEnabled(const GfxFogParams& fog);
     void UpdateFogDisabled();
     void UpdateShadersActive(const bool* active);
+    // A list called while recording: the recording holds the reference the call took.
+    void NoteCallWhileRecording(ThreadedDisplayList* list);
 
     // Cached state.
     void SetMaxBufferedFrames(int frames) override;

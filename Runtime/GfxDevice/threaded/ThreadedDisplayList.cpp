@@ -52,6 +52,7 @@ void PrepareTexEnv(const GfxPatchInfo::TexEnvPatch& patch, TexEnvData& out)
 
 DisplayListContext::DisplayListContext()
     : queue(ORVEX_NEW_ALIGNED(ThreadedStreamBuffer, kMemGfxThread, 64)())
+    , calledLists(kMemDynamicArray)
 {
     ClearState();
 }
@@ -76,6 +77,10 @@ void DisplayListContext::Reset()
     ClearState();
     queue->ResetGrowable();
     patchInfo.Reset();
+    // References not taken over by a list (a recording that made none) are dropped here.
+    for (ThreadedDisplayList* list : calledLists)
+        list->Release();
+    calledLists.clear();
 }
 
 ThreadedDisplayList::PatchableData::PatchableData(const void* data, size_t size, const GfxPatchInfo& patches)
@@ -146,10 +151,23 @@ ThreadedDisplayList::ThreadedDisplayList(GfxDeviceClient& client, const void* da
     , m_HasSetShaders(context.hasSetShaders)
     , m_FogParamsOffset(context.fogParamsOffset)
     , m_StencilRef(context.stencilRef)
+    , m_CalledLists(kMemDynamicArray)
 {
     memcpy(m_ShadersActive, context.shadersActive, sizeof(m_ShadersActive));
+    // The recorded calls are replayed with every replay of this list: it keeps them alive.
+    for (ThreadedDisplayList* list : context.calledLists)
+    {
+        list->AddRef();
+        m_CalledLists.push_back(list);
+    }
     if (m_FogParamsOffset >= 0)
         m_FogParamsOffset = CopyClientData(m_FogParamsOffset, (int)sizeof(GfxFogParams));
+}
+
+ThreadedDisplayList::~ThreadedDisplayList()
+{
+    for (ThreadedDisplayList* list : m_CalledLists)
+        list->Release();
 }
 
 int ThreadedDisplayList::CopyClientData(int offset, int size)
@@ -172,8 +190,10 @@ void ThreadedDisplayList::Call(const ShaderPassContext& context)
 {
     if (m_Client.IsSerializing())
     {
-        // The worker's replay stack owns this reference until the list's end command.
+        // The worker's replay stack owns this reference until the list's end command; a call
+        // recorded into another list belongs to that list instead.
         AddRef();
+        m_Client.NoteCallWhileRecording(this);
         ThreadedStreamBuffer& stream = *m_Client.GetCommandQueue();
         stream.WriteValueType<UInt32>(kGfxCmd_DisplayListCall, 4);
         ThreadedDisplayList* self = this;

@@ -31,6 +31,8 @@ struct DisplayListContext
 
     ThreadedStreamBuffer* queue; // owned
     GfxPatchInfo patchInfo;
+    // Lists called inside this recording; the finished list holds one reference to each.
+    dynamic_array<class ThreadedDisplayList*> calledLists;
     bool recordFailed;
     bool hasSetShaders;
     bool shadersActive[kShaderTypeCount];
@@ -56,6 +58,7 @@ class ThreadedDisplayList : public GfxDisplayList
 
     ThreadedDisplayList(GfxDeviceClient& client, const void* data, size_t size,
                         const DisplayListContext& context);
+    ~ThreadedDisplayList() override;
 
     void Call(const Glintwork::ShaderPassContext& context) override;
     // Render thread: reads this replay's values that follow the call command.
@@ -75,4 +78,5 @@ class ThreadedDisplayList : public GfxDisplayList
     bool m_ShadersActive[kShaderTypeCount];
     int m_FogParamsOffset;
     int m_StencilRef;
+    dynamic_array<ThreadedDisplayList*> m_CalledLists;
 };

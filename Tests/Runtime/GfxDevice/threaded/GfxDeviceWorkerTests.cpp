@@ -1,0 +1,226 @@
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ClientDeviceRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Tests/Runtime/GfxDevice/threaded/ThreadedTestSupport.h"
+#include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+
+namespace
+{
+// The recording device also notes when the device changes hands.
+class HandOverDevice : public RecordingGfxDevice
+{
+  public:
+    void AcquireThreadOwnership() override { log.push_back("AcquireThreadOwnership"); }
+    void ReleaseThreadOwnership() override { log.push_back("ReleaseThreadOwnership"); }
+};
+
+GfxDevice* MakeHandOverDevice(GfxDeviceRenderer, bool)
+{
+    return ORVEX_NEW(HandOverDevice, kMemGfxDevice)();
+}
+
+// A threaded client whose worker thread replays onto a recording device.
+class GfxDeviceWorkerTest : public ErrorRecordingTest
+{
+  protected:
+    void SetUp() override
+    {
+        ErrorRecordingTest::SetUp();
+        // The worker reports from its own thread; each report is read after a hand-shake.
+        RegisterLogCallback(RecordFromAnyThread, true);
+        SetRealGfxDeviceFactory(MakeHandOverDevice);
+        m_Client = static_cast<GfxDeviceClient*>(CreateClientGfxDevice(kGfxRendererOpenGL, kGfxCreateThreaded));
+        ASSERT_NE(m_Client, nullptr);
+        ASSERT_TRUE(m_Client->IsThreaded());
+        SetGfxDevice(m_Client);
+        m_Real = static_cast<HandOverDevice*>(m_Client->GetRealDevice());
+        Sync();
+        m_Real->log.clear();
+    }
+    void TearDown() override
+    {
+        DestroyGfxDevice();
+        SetRealGfxDeviceFactory(nullptr);
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
+        ErrorRecordingTest::TearDown();
+    }
+    static void RecordFromAnyThread(const std::string& message, const std::string&, int logType)
+    {
+        if (logType == kLogTypeError)
+            s_Errors.push_back(message);
+    }
+    // Everything written so far has run once this returns.
+    void Sync() { m_Client->FinishRendering(); }
+    int Count(const char* name) const { return (int)std::count(m_Real->log.begin(), m_Real->log.end(), name); }
+
+    Watchdog m_Watchdog{60};
+    GfxDeviceClient* m_Client = nullptr;
+    HandOverDevice* m_Real = nullptr;
+};
+
+TEST_F(GfxDeviceWorkerTest, NestedOwnershipPairsHandTheDeviceOverOnce)
+{
+    m_Client->AcquireThreadOwnership();
+    m_Client->AcquireThreadOwnership();
+    EXPECT_FALSE(m_Client->IsSerializing());
+    m_Client->SetWireframe(true); // straight to the device on this thread
+    m_Client->ReleaseThreadOwnership();
+    m_Client->ReleaseThreadOwnership();
+    EXPECT_TRUE(m_Client->IsSerializing());
+    Sync();
+    // Worker lends, client takes, client gives back, worker takes back.
+    EXPECT_EQ(m_Real->log, (std::vector<std::string>{"ReleaseThreadOwnership", "AcquireThreadOwnership",
+                                                     "SetWireframe", "ReleaseThreadOwnership",
+                                                     "AcquireThreadOwnership", "FinishRendering"}));
+}
+
+TEST_F(GfxDeviceWorkerTest, AnUnhandledIdIsReportedOnceWithThePreviousOne)
+{
+    m_Client->SetWireframe(true);
+    ThreadedStreamBuffer& ring = *m_Client->GetMainQueue();
+    ring.WriteValueType<UInt32>(10002, 4);
+    ring.WriteValueType<UInt32>(10157, 4);
+    Sync();
+    EXPECT_EQ(s_Errors, (std::vector<std::string>{"Gfx command not handled: 10002 (Last command: 10104)",
+                                                  "Gfx command not handled: 10157 (Last command: 10002)"}));
+    EXPECT_EQ(Count("SetWireframe"), 1);
+}
+
+TEST_F(GfxDeviceWorkerTest, FencesCountExecutedCommands)
+{
+    const UInt32 fence = m_Client->InsertCPUFence();
+    EXPECT_EQ(fence, 1u);
+    m_Client->WaitOnCPUFence(fence);
+    EXPECT_GE(m_Client->GetWorker()->GetCPUFenceCount(), 1u);
+    EXPECT_TRUE(s_Errors.empty());
+    m_Client->WaitOnCPUFence(m_Client->GetNextCPUFence());
+    EXPECT_EQ(s_Errors, (std::vector<std::string>{"CPU fence is invalid or very old!"}));
+}
+
+TEST_F(GfxDeviceWorkerTest, EqualStateDescriptionsShareOneRecord)
+{
+    GfxBlendState blend = {};
+    blend.renderTargetWriteMask = 15;
+    blend.srcBlend = 1;
+    DeviceBlendState* first = m_Client->CreateBlendState(blend);
+    DeviceBlendState* second = m_Client->CreateBlendState(blend);
+    blend.dstBlend = 2;
+    DeviceBlendState* third = m_Client->CreateBlendState(blend);
+    m_Client->SetBlendState(first, 0.5f);
+    Sync();
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, third);
+    EXPECT_EQ(Count("CreateBlendState"), 2);
+    EXPECT_EQ(Count("SetBlendState"), 1);
+}
+
+TEST_F(GfxDeviceWorkerTest, BufferWritesAreCheckedAgainstTheDeviceBuffer)
+{
+    VertexBuffer* buffer = m_Client->CreateVertexBuffer();
+    std::vector<UInt8> initial(64, 0);
+    m_Client->UpdateVertexBuffer(buffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, 64, initial.data(), 0);
+    struct Case
+    {
+        UInt32 offset, size;
+        bool accepted;
+    } cases[] = {{0, 64, true}, {60, 4, true}, {61, 4, false}, {65, 0, false}, {0xFFFFFFF0u, 0x20, false}};
+    for (const Case& c : cases)
+    {
+        s_Errors.clear();
+        UInt8* data = static_cast<UInt8*>(m_Client->BeginWriteVertices(buffer, c.offset, c.size));
+        ASSERT_NE(data, nullptr);
+        memset(data, 0xAB, c.size);
+        m_Client->EndWriteVertices(buffer, c.size == 0 ? 1 : c.size);
+        Sync();
+        EXPECT_EQ(s_Errors.size(), c.accepted ? 0u : 1u) << c.offset << "+" << c.size;
+        if (!c.accepted && !s_Errors.empty())
+        {
+            EXPECT_EQ(s_Errors[0], "Illegal offset/size in BeginWriteVertices()");
+        }
+    }
+    const TestVertexBuffer* real = static_cast<const TestVertexBuffer*>(
+        static_cast<ThreadedVertexBuffer*>(buffer)->real);
+    EXPECT_EQ(real->data[63], 0xAB);
+    m_Client->DeleteVertexBuffer(buffer);
+}
+
+TEST_F(GfxDeviceWorkerTest, DisplayListsNestFourDeepAndAFifthCallIsRefused)
+{
+    const Glintwork::ShaderPassContext& context = OpaqueRecord<Glintwork::ShaderPassContext>();
+    std::vector<GfxDisplayList*> lists;
+    for (int level = 0; level < 5; ++level)
+    {
+        ASSERT_TRUE(m_Client->BeginRecording());
+        if (lists.empty())
+            m_Client->SetWireframe(true);
+        else
+            lists.back()->Call(context);
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(m_Client->EndRecording(&list, context));
+        ASSERT_NE(list, nullptr);
+        lists.push_back(list);
+        Sync();
+    }
+    // Each list ran once when recorded; the fifth level was refused.
+    EXPECT_EQ(Count("SetWireframe"), 4);
+    ASSERT_EQ(s_Errors.size(), 1u);
+    EXPECT_NE(s_Errors[0].find("nest deeper than 4"), std::string::npos);
+    s_Errors.clear();
+    // Releasing the owners' references while a replay is queued keeps the lists alive.
+    lists[3]->Call(context);
+    for (GfxDisplayList* list : lists)
+        list->Release();
+    Sync();
+    EXPECT_EQ(Count("SetWireframe"), 5);
+    EXPECT_TRUE(s_Errors.empty());
+}
+
+TEST_F(GfxDeviceWorkerTest, AnUploadInsideARecordingRunsOnceButGivesNoList)
+{
+    const Glintwork::ShaderPassContext& context = OpaqueRecord<Glintwork::ShaderPassContext>();
+    const UInt8 pixels[16] = {};
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->SetWireframe(true);
+    m_Client->UploadTexture2D(TextureID(), (TextureDimension)2, pixels, 16, 2, 2, (TextureFormat)4, 1, 0,
+                              (TextureUsageMode)0, (TextureColorSpace)0);
+    GfxDisplayList* list = reinterpret_cast<GfxDisplayList*>(&m_Real);
+    EXPECT_FALSE(m_Client->EndRecording(&list, context));
+    EXPECT_EQ(list, nullptr);
+    Sync();
+    EXPECT_EQ(Count("SetWireframe"), 1);
+    EXPECT_EQ(Count("UploadTexture2D"), 1);
+}
+
+TEST_F(GfxDeviceWorkerTest, TheWorkerThreadIsNamed)
+{
+    // Linux keeps the first 15 characters of a thread's name.
+    bool found = false;
+    DIR* tasks = opendir("/proc/self/task");
+    ASSERT_NE(tasks, nullptr);
+    while (dirent* entry = readdir(tasks))
+    {
+        std::string path = std::string("/proc/self/task/") + entry->d_name + "/comm";
+        if (FILE* file = fopen(path.c_str(), "r"))
+        {
+            char name[32] = {};
+            if (fgets(name, sizeof(name), file) != nullptr && strncmp(name, "OrvexGfxDeviceW", 15) == 0)
+                found = true;
+            fclose(file);
+        }
+    }
+    closedir(tasks);
+    EXPECT_TRUE(found);
+}
+} // namespace
