@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Runtime/GfxDevice/threaded/ThreadedTestSupport.h"
@@ -24,6 +25,11 @@ class HandOverDevice : public RecordingGfxDevice
   public:
     void AcquireThreadOwnership() override { log.push_back("AcquireThreadOwnership"); }
     void ReleaseThreadOwnership() override { log.push_back("ReleaseThreadOwnership"); }
+    void EnableFFFog(const GfxFogParams& fog) override { lastFog = fog; }
+    void SetFFColor(const ColorRGBAf& color) override { lastColor = color; }
+
+    GfxFogParams lastFog = {};
+    ColorRGBAf lastColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
 };
 
 GfxDevice* MakeHandOverDevice(GfxDeviceRenderer, bool)
@@ -201,6 +207,60 @@ TEST_F(GfxDeviceWorkerTest, AnUploadInsideARecordingRunsOnceButGivesNoList)
     Sync();
     EXPECT_EQ(Count("SetWireframe"), 1);
     EXPECT_EQ(Count("UploadTexture2D"), 1);
+}
+
+TEST_F(GfxDeviceWorkerTest, ReplayedFogAndColourFollowTheirProperties)
+{
+    static Vector4f s_Color(0.25f, 0.5f, 0.75f, 1.0f);
+    static float s_Density = 0.5f;
+    GfxDeviceServiceHooks hooks = {};
+    hooks.getVector = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
+                         Glintwork::PropertyLocation& location) -> const Vector4f* {
+        location = Glintwork::kPropertyLocationGlobal;
+        return &s_Color;
+    };
+    hooks.getFloat = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
+                        Glintwork::PropertyLocation& location) -> const float* {
+        location = Glintwork::kPropertyLocationGlobal;
+        return &s_Density;
+    };
+    SetGfxDeviceServiceHooks(&hooks);
+    const Glintwork::ShaderPassContext& context = OpaqueRecord<Glintwork::ShaderPassContext>();
+    Glintwork::FloatVal density;
+    density.name.index = 1;
+    density.val = 0.0f;
+    Glintwork::FloatVal fixed;
+    fixed.name.index = -1;
+    fixed.val = 2.0f;
+    Glintwork::VectorVal color = {};
+    color.name.index = 2;
+
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->RecordEnableFFFog((FogMode)3, fixed, fixed, density, color, nullptr, context);
+    m_Client->RecordSetFFColor(color, nullptr, context);
+    GfxDisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndRecording(&list, context));
+    ASSERT_NE(list, nullptr);
+    Sync();
+    EXPECT_EQ(m_Real->lastFog.color[2], 0.75f);
+    EXPECT_EQ(m_Real->lastFog.density, 0.5f);
+
+    s_Color = Vector4f(1.0f, 0.0f, 0.5f, 1.0f);
+    s_Density = 0.125f;
+    list->Call(context);
+    // The client's mirror follows at once, the device once the worker has replayed.
+    EXPECT_EQ(m_Client->GetFogParams().color[0], 1.0f);
+    EXPECT_EQ(m_Client->GetFogParams().density, 0.125f);
+    Sync();
+    EXPECT_EQ(m_Real->lastFog.mode, 3);
+    EXPECT_EQ(m_Real->lastFog.color[0], 1.0f);
+    EXPECT_EQ(m_Real->lastFog.color[2], 0.5f);
+    EXPECT_EQ(m_Real->lastFog.start, 2.0f);
+    EXPECT_EQ(m_Real->lastFog.density, 0.125f);
+    EXPECT_EQ(m_Real->lastColor.r, 1.0f);
+    EXPECT_EQ(m_Real->lastColor.b, 0.5f);
+    list->Release();
+    SetGfxDeviceServiceHooks(nullptr);
 }
 
 TEST_F(GfxDeviceWorkerTest, TheWorkerThreadIsNamed)
