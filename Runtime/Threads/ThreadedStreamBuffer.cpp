@@ -273,6 +273,8 @@ void ThreadedStreamBuffer::HandleWriteOverflow(UInt32& pos, UInt32& end)
 {
     if (m_Mode == kModeGrowable)
     {
+        if (m_WriteFailed)
+            return;
         const UInt32 item = end - pos;
         UInt64 newSize = (UInt64)m_Size + (item > m_GrowStep ? item : m_GrowStep);
         // An aligned item can start past the old end; the new size must still reach its end.
