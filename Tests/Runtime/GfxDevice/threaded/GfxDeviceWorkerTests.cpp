@@ -263,6 +263,67 @@ TEST_F(GfxDeviceWorkerTest, ReplayedFogAndColourFollowTheirProperties)
     SetGfxDeviceServiceHooks(nullptr);
 }
 
+TEST_F(GfxDeviceWorkerTest, ARecordingWhoseBufferCannotGrowGivesNoList)
+{
+    const Glintwork::ShaderPassContext& context = OpaqueRecord<Glintwork::ShaderPassContext>();
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->SetWireframe(true);
+    EXPECT_EQ(m_Client->GetCommandQueue()->GetWriteDataPointer(0x80000000u, 4), nullptr);
+    GfxDisplayList* list = nullptr;
+    EXPECT_FALSE(m_Client->EndRecording(&list, context));
+    EXPECT_EQ(list, nullptr);
+    EXPECT_TRUE(m_Client->IsSerializing());
+    // The next recording starts afresh.
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->SetWireframe(true);
+    EXPECT_TRUE(m_Client->EndRecording(&list, context));
+    ASSERT_NE(list, nullptr);
+    list->Release();
+    Sync();
+    EXPECT_EQ(Count("SetWireframe"), 1);
+}
+
+TEST_F(GfxDeviceWorkerTest, TargetsAreCheckedAndTheirContentsTrackedWhileStatisticsCollect)
+{
+    RenderSurfaceHandle color =
+        m_Client->CreateRenderColorSurface(TextureID(), 512, 512, 1, 1, (TextureDimension)2, kRTFormatARGB32, 0);
+    RenderSurfaceHandle depth =
+        m_Client->CreateRenderDepthSurface(TextureID(), 256, 256, 1, (TextureDimension)2, kDepthFormat24, 0);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = color;
+    setup.depth = depth;
+    m_Client->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0); // not collecting: nothing tracked
+    m_Client->SetRenderTargets(setup);
+    EXPECT_EQ(s_Errors, (std::vector<std::string>{"Dimensions of color surface does not match dimensions of "
+                                                  "depth surface"}));
+    EXPECT_EQ(m_Client->GetActiveRenderColorSurface(0), color);
+    EXPECT_EQ(m_Client->GetActiveRenderDepthSurface(), depth);
+    m_Client->Clear(1, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    EXPECT_EQ(ToClientSurface(color)->contents, kSurfaceContentsNone);
+
+    m_Client->BeginFrameStats();
+    m_Client->Clear(2, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    EXPECT_EQ(ToClientSurface(color)->contents, kSurfaceContentsNone);
+    EXPECT_EQ(ToClientSurface(depth)->contents, kSurfaceContentsCleared);
+    m_Client->BeforeDrawCall();
+    EXPECT_EQ(ToClientSurface(color)->contents, kSurfaceContentsDrawn);
+    GfxRenderTargetSetup back;
+    back.color[0] = m_Client->GetBackBufferColorSurface();
+    back.depth = m_Client->GetBackBufferDepthSurface();
+    m_Client->SetRenderTargets(back);
+    EXPECT_EQ(ToClientSurface(color)->contents, kSurfaceContentsKept);
+    EXPECT_EQ(ToClientSurface(depth)->contents, kSurfaceContentsKept);
+    m_Client->EndFrameStats();
+
+    m_Client->DestroyRenderSurface(color);
+    m_Client->DestroyRenderSurface(depth);
+    EXPECT_FALSE(color.IsValid());
+    m_Client->DestroyRenderSurface(depth); // empty: nothing
+    Sync();
+    EXPECT_EQ(Count("DestroyRenderSurface"), 2);
+    EXPECT_EQ(s_Errors.size(), 1u);
+}
+
 TEST_F(GfxDeviceWorkerTest, TheWorkerThreadIsNamed)
 {
     // Linux keeps the first 15 characters of a thread's name.
