@@ -324,6 +324,43 @@ TEST_F(GfxDeviceWorkerTest, TargetsAreCheckedAndTheirContentsTrackedWhileStatist
     EXPECT_EQ(s_Errors.size(), 1u);
 }
 
+TEST_F(GfxDeviceWorkerTest, DynamicChunksAreStreamedIntoTheRealBuffer)
+{
+    DynamicVBO& vbo = m_Client->GetDynamicVBO();
+    void* vertices = nullptr;
+    void* indices = nullptr;
+    ASSERT_TRUE(vbo.GetChunk(8, 100, 6, kPrimitiveTriangles, &vertices, &indices));
+    for (int i = 0; i < 8 * 3; ++i)
+        static_cast<UInt8*>(vertices)[i] = (UInt8)(i + 1);
+    const UInt16 triangle[3] = {0, 1, 2};
+    memcpy(indices, triangle, sizeof(triangle));
+    vbo.ReleaseChunk(3, 3);
+    ChannelAssigns channels;
+    vbo.DrawChunk(channels, nullptr);
+    Sync();
+    TestDynamicVBO& real = m_Real->GetTestDynamicVBO();
+    EXPECT_EQ(real.stride, 8u);
+    EXPECT_EQ(real.releasedVertices, 3u);
+    EXPECT_EQ(real.releasedIndices, 3u);
+    EXPECT_EQ(real.vertices[23], 24);
+    EXPECT_EQ(real.indices[2], 2);
+    EXPECT_EQ(real.draws, 1);
+}
+
+TEST_F(GfxDeviceWorkerTest, PresentsWithoutAFrameBetweenThemLeaveOneSignalToWaitFor)
+{
+    m_Client->PresentFrame();
+    m_Client->PresentFrame();
+    m_Client->BeginFrame(); // waits for exactly one signal
+    m_Client->EndFrame();
+    m_Client->BeginFrame();
+    m_Client->EndFrame();
+    Sync();
+    EXPECT_TRUE(m_Client->GetWorker()->DidPresentFrame(2));
+    EXPECT_EQ(Count("PresentFrame"), 2);
+    EXPECT_EQ(Count("BeginFrame"), 2);
+}
+
 TEST_F(GfxDeviceWorkerTest, TheWorkerThreadIsNamed)
 {
     // Linux keeps the first 15 characters of a thread's name.
