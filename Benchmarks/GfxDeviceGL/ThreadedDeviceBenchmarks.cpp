@@ -104,7 +104,8 @@ void Release(GfxDevice& device, Scene& scene)
 GfxDevice& StartDevice(bool threaded)
 {
     MakeMasterGLContext();
-    GfxDevice* device = CreateClientGfxDevice(kGfxRendererOpenGL, threaded ? kGfxCreateThreaded : kGfxCreateDirect);
+    GfxDevice* device =
+        CreateClientGfxDevice(kGfxRendererOpenGL, threaded ? kGfxCreateThreaded : kGfxCreateDirect);
     if (device == nullptr)
         abort();
     SetGfxDevice(device);

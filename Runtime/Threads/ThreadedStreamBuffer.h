@@ -166,8 +166,8 @@ class ThreadedStreamBuffer
     int m_SpinCount;
     bool m_WriteFailed;
     WriterWaitCallback m_WriterWaitCallback;
-    double m_WriterWaitTime; // writer thread only
-    double m_ReaderWaitTime; // reader thread only
+    double m_WriterWaitTime;             // writer thread only
+    double m_ReaderWaitTime;             // reader thread only
     PlatformSemaphore m_WriterSemaphore; // threaded mode: the writer sleeps here, the reader signals
     PlatformSemaphore m_ReaderSemaphore; // threaded mode: the reader sleeps here, the writer signals
     volatile UInt32 m_WriterSleeping;    // changed atomically by both sides

@@ -36,23 +36,17 @@ struct ClientDeviceRasterState
     const DeviceRasterState* real;
 };
 
-class ThreadedIndexBuffer : public IndexBuffer
+// A buffer the main thread writes into before the worker has made the real one.
+template <class Base> class ThreadedBuffer : public Base
 {
   public:
-    void* pendingData = nullptr; // staging block between BeginWriteIndices and EndWriteIndices
+    void* pendingData = nullptr; // staging block between the begin-write and end-write calls
     UInt32 pendingOffset = 0;
     UInt32 pendingSize = 0;
-    IndexBuffer* real = nullptr;
+    Base* real = nullptr;
 };
-
-class ThreadedVertexBuffer : public VertexBuffer
-{
-  public:
-    void* pendingData = nullptr;
-    UInt32 pendingOffset = 0;
-    UInt32 pendingSize = 0;
-    VertexBuffer* real = nullptr;
-};
+typedef ThreadedBuffer<IndexBuffer> ThreadedIndexBuffer;
+typedef ThreadedBuffer<VertexBuffer> ThreadedVertexBuffer;
 
 class ThreadedVertexDeclaration : public VertexDeclaration
 {

@@ -16,13 +16,13 @@
 #include <cstring>
 #include <map>
 
-#define ORVEX_DELETE_ALIGNED_SURFACE(handle)                                                         \
-    do                                                                                                   \
-    {                                                                                                    \
-        ClientDeviceRenderSurface* record = ToClientSurface(handle);                                     \
-        if (record != nullptr)                                                                           \
-            ORVEX_DELETE(record, kMemGfxDevice);                                                         \
-        handle = nullptr;                                                                                \
+#define ORVEX_DELETE_ALIGNED_SURFACE(handle)                                                                 \
+    do                                                                                                       \
+    {                                                                                                        \
+        ClientDeviceRenderSurface* record = ToClientSurface(handle);                                         \
+        if (record != nullptr)                                                                               \
+            ORVEX_DELETE(record, kMemGfxDevice);                                                             \
+        handle = nullptr;                                                                                    \
     } while (0)
 
 namespace
@@ -233,7 +233,8 @@ RenderSurfaceHandle GfxDeviceClient::RealSurface(RenderSurfaceHandle handle, boo
     return color ? m_RealDevice->GetBackBufferColorSurface() : m_RealDevice->GetBackBufferDepthSurface();
 }
 
-void GfxDeviceClient::TrackTargetChange(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth)
+void GfxDeviceClient::TrackTargetChange(int count, const RenderSurfaceHandle* colors,
+                                        RenderSurfaceHandle depth)
 {
     if (!m_Stats.IsCollecting())
         return;
@@ -540,7 +541,6 @@ void GfxDeviceClient::DisableScissor()
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_DisableScissor);
-
     }
     else
         m_RealDevice->DisableScissor();
@@ -620,7 +620,6 @@ void GfxDeviceClient::InvalidateState()
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_InvalidState);
-
     }
     else
         m_RealDevice->InvalidateState();
@@ -763,7 +762,6 @@ void GfxDeviceClient::ResetFrameStats()
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_ResetFrameStats);
-
     }
     else
         m_RealDevice->ResetFrameStats();
@@ -804,7 +802,6 @@ void GfxDeviceClient::SaveDrawStats()
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_SaveDrawStats);
-
     }
     else
         m_RealDevice->SaveDrawStats();
@@ -816,7 +813,6 @@ void GfxDeviceClient::RestoreDrawStats()
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_RestoreDrawStats);
-
     }
     else
         m_RealDevice->RestoreDrawStats();
@@ -1030,7 +1026,8 @@ void GfxDeviceClient::RecordSetBlendState(const DeviceBlendState* state, const G
     float* slot = static_cast<float*>(m_CommandQueue->GetWriteDataPointer(sizeof(float), 4));
     if (slot == nullptr)
         return;
-    m_CurrentContext->patchInfo.AddPatchableFloat(alphaRef, *slot, m_CommandQueue->GetBuffer(), sheet, context);
+    m_CurrentContext->patchInfo.AddPatchableFloat(alphaRef, *slot, m_CommandQueue->GetBuffer(), sheet,
+                                                  context);
 }
 
 void GfxDeviceClient::SetBlendState(const DeviceBlendState* state, float alphaRef)
@@ -1076,7 +1073,8 @@ void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stenc
         Write((SInt32)stencilRef);
     }
     else
-        m_RealDevice->SetStencilState(m_Threaded ? RealState<ClientDeviceStencilState>(state) : state, stencilRef);
+        m_RealDevice->SetStencilState(m_Threaded ? RealState<ClientDeviceStencilState>(state) : state,
+                                      stencilRef);
 }
 
 void GfxDeviceClient::SetForceCullMode(CullMode mode)
@@ -1184,7 +1182,8 @@ void GfxDeviceClient::RecordEnableFFFog(FogMode mode, const Glintwork::FloatVal&
     }
     WriteCommand(kGfxCmd_EnableFFFog);
     m_CurrentContext->fogParamsOffset = (int)m_CommandQueue->GetCurrentSize();
-    GfxFogParams* fog = static_cast<GfxFogParams*>(m_CommandQueue->GetWriteDataPointer(sizeof(GfxFogParams), 4));
+    GfxFogParams* fog =
+        static_cast<GfxFogParams*>(m_CommandQueue->GetWriteDataPointer(sizeof(GfxFogParams), 4));
     if (fog == nullptr)
         return;
     fog->mode = (SInt32)mode;
@@ -1203,7 +1202,8 @@ TextureCombinersHandle GfxDeviceClient::CreateTextureCombiners(int count,
                                                                bool hasVertexColor, bool usesAddSpecular)
 {
     const bool borrowed = BorrowDevice();
-    const auto result = m_RealDevice->CreateTextureCombiners(count, bindings, sheet, hasVertexColor, usesAddSpecular);
+    const auto result =
+        m_RealDevice->CreateTextureCombiners(count, bindings, sheet, hasVertexColor, usesAddSpecular);
     ReturnDevice(borrowed);
     return result;
 }
@@ -1244,8 +1244,8 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension dimen
     if (m_Serialize || m_Threaded)
     {
         WriteCommand(kGfxCmd_SetTextureParams);
-        GfxCmdSetTextureParams t = {texture, (SInt32)dimension, (SInt32)filter, (SInt32)wrap, anisoLevel,
-                                    (UInt8)hasMipMap, {0, 0, 0}, (SInt32)colorSpace};
+        GfxCmdSetTextureParams t = {texture,    (SInt32)dimension, (SInt32)filter, (SInt32)wrap,
+                                    anisoLevel, (UInt8)hasMipMap,  {0, 0, 0},      (SInt32)colorSpace};
         Write(t);
         SubmitCommands();
     }
@@ -1299,52 +1299,115 @@ void GfxDeviceClient::SetConstantBufferInfo(int id, int size)
     ReturnDevice(borrowed);
 }
 
-IndexBuffer* GfxDeviceClient::CreateIndexBuffer()
+namespace
 {
-    if (!m_Threaded)
-        return m_RealDevice->CreateIndexBuffer();
-    ThreadedIndexBuffer* buffer = ORVEX_NEW_ALIGNED(ThreadedIndexBuffer, kMemGfxThread, 16)();
-    OnCreateIndexBuffer(buffer);
+// What differs between index and vertex buffers on the way to the real device.
+struct IndexBufferOps
+{
+    typedef IndexBuffer Buffer;
+    typedef ThreadedIndexBuffer Record;
+    enum
+    {
+        kCreate = kGfxCmd_CreateIndexBuffer,
+        kUpdate = kGfxCmd_UpdateIndexBuffer,
+        kEndWrite = kGfxCmd_EndWriteIndices,
+        kDelete = kGfxCmd_DeleteIndexBuffer,
+    };
+    static Buffer* Create(GfxDevice& device) { return device.CreateIndexBuffer(); }
+    static void Update(GfxDevice& device, Buffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
+                       unsigned long size, const void* data, unsigned int flags)
+    {
+        device.UpdateIndexBuffer(buffer, mode, label, size, data, flags);
+    }
+    static void* BeginWrite(GfxDevice& device, Buffer* buffer, unsigned long offset, unsigned long size)
+    {
+        return device.BeginWriteIndices(buffer, offset, size);
+    }
+    static void EndWrite(GfxDevice& device, Buffer* buffer, unsigned long written)
+    {
+        device.EndWriteIndices(buffer, written);
+    }
+    static void Delete(GfxDevice& device, Buffer* buffer) { device.DeleteIndexBuffer(buffer); }
+};
+
+struct VertexBufferOps
+{
+    typedef VertexBuffer Buffer;
+    typedef ThreadedVertexBuffer Record;
+    enum
+    {
+        kCreate = kGfxCmd_CreateVertexBuffer,
+        kUpdate = kGfxCmd_UpdateVertexBuffer,
+        kEndWrite = kGfxCmd_EndWriteVertices,
+        kDelete = kGfxCmd_DeleteVertexBuffer,
+    };
+    static Buffer* Create(GfxDevice& device) { return device.CreateVertexBuffer(); }
+    static void Update(GfxDevice& device, Buffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
+                       unsigned long size, const void* data, unsigned int flags)
+    {
+        device.UpdateVertexBuffer(buffer, mode, label, size, data, flags);
+    }
+    static void* BeginWrite(GfxDevice& device, Buffer* buffer, unsigned long offset, unsigned long size)
+    {
+        return device.BeginWriteVertices(buffer, offset, size);
+    }
+    static void EndWrite(GfxDevice& device, Buffer* buffer, unsigned long written)
+    {
+        device.EndWriteVertices(buffer, written);
+    }
+    static void Delete(GfxDevice& device, Buffer* buffer) { device.DeleteVertexBuffer(buffer); }
+};
+} // namespace
+
+template <class Ops> typename Ops::Record* GfxDeviceClient::CreateBufferRecord()
+{
+    typename Ops::Record* record = ORVEX_NEW_ALIGNED(typename Ops::Record, kMemGfxThread, 16)();
     if (m_Serialize)
     {
-        WriteCommand(kGfxCmd_CreateIndexBuffer);
-        Write(buffer);
+        WriteCommand(Ops::kCreate);
+        Write(record);
         SubmitCommands();
     }
     else
-        buffer->real = m_RealDevice->CreateIndexBuffer();
-    return buffer;
+        record->real = Ops::Create(*m_RealDevice);
+    return record;
 }
 
-void GfxDeviceClient::UpdateIndexBuffer(IndexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
-                                        unsigned long size, const void* data, unsigned int flags)
+template <class Ops>
+void GfxDeviceClient::UpdateBufferRecord(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
+                                         unsigned long size, const void* data, unsigned int flags)
 {
+    typedef typename Ops::Buffer Buffer;
     if (!m_Threaded)
     {
-        m_RealDevice->UpdateIndexBuffer(buffer, mode, label, size, data, flags);
+        Ops::Update(*m_RealDevice, static_cast<Buffer*>(buffer), mode, label, size, data, flags);
         return;
     }
-    ThreadedIndexBuffer* record = static_cast<ThreadedIndexBuffer*>(buffer);
+    typename Ops::Record* record = static_cast<typename Ops::Record*>(buffer);
     record->SetLabelAndSize(label, (UInt32)size);
     if (!m_Serialize)
     {
-        m_RealDevice->UpdateIndexBuffer(record->real, mode, label, size, data, flags);
+        Ops::Update(*m_RealDevice, record->real, mode, label, size, data, flags);
         return;
     }
-    WriteCommand(kGfxCmd_UpdateIndexBuffer);
-    GfxCmdUpdateBuffer u = {buffer, (SInt32)mode, (SInt32)label, (UInt32)size, flags, data != nullptr ? 1u : 0u};
+    WriteCommand(Ops::kUpdate);
+    GfxCmdUpdateBuffer u = {buffer,       (SInt32)mode, (SInt32)label,
+                            (UInt32)size, flags,        data != nullptr ? 1u : 0u};
     Write(u);
     if (data != nullptr)
         WriteBufferData(data, (int)size, (flags & kGfxUploadByPointer) != 0);
 }
 
-void* GfxDeviceClient::BeginWriteIndices(IndexBuffer* buffer, unsigned long offset, unsigned long size)
+template <class Ops>
+void* GfxDeviceClient::BeginWriteRecord(GfxBuffer* buffer, unsigned long offset, unsigned long size)
 {
+    typedef typename Ops::Buffer Buffer;
     if (!m_Threaded)
-        return m_RealDevice->BeginWriteIndices(buffer, offset, size);
-    ThreadedIndexBuffer* record = static_cast<ThreadedIndexBuffer*>(buffer);
+        return Ops::BeginWrite(*m_RealDevice, static_cast<Buffer*>(buffer), offset, size);
+    typename Ops::Record* record = static_cast<typename Ops::Record*>(buffer);
     if (!m_Serialize)
-        return m_RealDevice->BeginWriteIndices(record->real, offset, size);
+        return Ops::BeginWrite(*m_RealDevice, record->real, offset, size);
+    // Offset and size 0: the whole buffer.
     if (offset == 0 && size == 0)
         size = record->GetBufferSize();
     record->pendingData = ORVEX_MALLOC_ALIGNED(kMemGfxThread, size != 0 ? size : 1, 32);
@@ -1353,22 +1416,23 @@ void* GfxDeviceClient::BeginWriteIndices(IndexBuffer* buffer, unsigned long offs
     return record->pendingData;
 }
 
-void GfxDeviceClient::EndWriteIndices(IndexBuffer* buffer, unsigned long bytesWritten)
+template <class Ops> void GfxDeviceClient::EndWriteRecord(GfxBuffer* buffer, unsigned long bytesWritten)
 {
+    typedef typename Ops::Buffer Buffer;
     if (!m_Threaded)
     {
-        m_RealDevice->EndWriteIndices(buffer, bytesWritten);
+        Ops::EndWrite(*m_RealDevice, static_cast<Buffer*>(buffer), bytesWritten);
         return;
     }
-    ThreadedIndexBuffer* record = static_cast<ThreadedIndexBuffer*>(buffer);
+    typename Ops::Record* record = static_cast<typename Ops::Record*>(buffer);
     if (!m_Serialize)
     {
-        m_RealDevice->EndWriteIndices(record->real, bytesWritten);
+        Ops::EndWrite(*m_RealDevice, record->real, bytesWritten);
         return;
     }
     if (bytesWritten > 0)
     {
-        WriteCommand(kGfxCmd_EndWriteIndices);
+        WriteCommand(Ops::kEndWrite);
         GfxCmdWriteBuffer w = {buffer, record->pendingOffset, (UInt32)bytesWritten};
         Write(w);
         WriteBufferData(record->pendingData, (int)bytesWritten, false);
@@ -1377,6 +1441,47 @@ void GfxDeviceClient::EndWriteIndices(IndexBuffer* buffer, unsigned long bytesWr
     record->pendingData = nullptr;
     record->pendingOffset = 0;
     record->pendingSize = 0;
+}
+
+template <class Ops> void GfxDeviceClient::DeleteBufferRecord(GfxBuffer* buffer)
+{
+    typename Ops::Record* record = static_cast<typename Ops::Record*>(buffer);
+    if (m_Serialize)
+    {
+        // The worker deletes the real buffer and the record.
+        WriteCommand(Ops::kDelete);
+        Write(record);
+        SubmitCommands();
+        return;
+    }
+    if (record->real != nullptr)
+        Ops::Delete(*m_RealDevice, record->real);
+    ORVEX_DELETE(record, kMemGfxThread);
+}
+
+IndexBuffer* GfxDeviceClient::CreateIndexBuffer()
+{
+    if (!m_Threaded)
+        return m_RealDevice->CreateIndexBuffer();
+    ThreadedIndexBuffer* record = CreateBufferRecord<IndexBufferOps>();
+    OnCreateIndexBuffer(record);
+    return record;
+}
+
+void GfxDeviceClient::UpdateIndexBuffer(IndexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
+                                        unsigned long size, const void* data, unsigned int flags)
+{
+    UpdateBufferRecord<IndexBufferOps>(buffer, mode, label, size, data, flags);
+}
+
+void* GfxDeviceClient::BeginWriteIndices(IndexBuffer* buffer, unsigned long offset, unsigned long size)
+{
+    return BeginWriteRecord<IndexBufferOps>(buffer, offset, size);
+}
+
+void GfxDeviceClient::EndWriteIndices(IndexBuffer* buffer, unsigned long bytesWritten)
+{
+    EndWriteRecord<IndexBufferOps>(buffer, bytesWritten);
 }
 
 void GfxDeviceClient::DeleteIndexBuffer(IndexBuffer* buffer)
@@ -1386,98 +1491,33 @@ void GfxDeviceClient::DeleteIndexBuffer(IndexBuffer* buffer)
         m_RealDevice->DeleteIndexBuffer(buffer);
         return;
     }
-    ThreadedIndexBuffer* record = static_cast<ThreadedIndexBuffer*>(buffer);
-    OnDeleteIndexBuffer(record);
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_DeleteIndexBuffer);
-        Write(record);
-        SubmitCommands();
-        return;
-    }
-    if (record->real != nullptr)
-        m_RealDevice->DeleteIndexBuffer(record->real);
-    ORVEX_DELETE(record, kMemGfxThread);
+    OnDeleteIndexBuffer(buffer);
+    DeleteBufferRecord<IndexBufferOps>(buffer);
 }
 
 VertexBuffer* GfxDeviceClient::CreateVertexBuffer()
 {
     if (!m_Threaded)
         return m_RealDevice->CreateVertexBuffer();
-    ThreadedVertexBuffer* buffer = ORVEX_NEW_ALIGNED(ThreadedVertexBuffer, kMemGfxThread, 16)();
-    OnCreateVertexBuffer(buffer);
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_CreateVertexBuffer);
-        Write(buffer);
-        SubmitCommands();
-    }
-    else
-        buffer->real = m_RealDevice->CreateVertexBuffer();
-    return buffer;
+    ThreadedVertexBuffer* record = CreateBufferRecord<VertexBufferOps>();
+    OnCreateVertexBuffer(record);
+    return record;
 }
 
 void GfxDeviceClient::UpdateVertexBuffer(VertexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
                                          unsigned long size, const void* data, unsigned int flags)
 {
-    if (!m_Threaded)
-    {
-        m_RealDevice->UpdateVertexBuffer(buffer, mode, label, size, data, flags);
-        return;
-    }
-    ThreadedVertexBuffer* record = static_cast<ThreadedVertexBuffer*>(buffer);
-    record->SetLabelAndSize(label, (UInt32)size);
-    if (!m_Serialize)
-    {
-        m_RealDevice->UpdateVertexBuffer(record->real, mode, label, size, data, flags);
-        return;
-    }
-    WriteCommand(kGfxCmd_UpdateVertexBuffer);
-    GfxCmdUpdateBuffer u = {buffer, (SInt32)mode, (SInt32)label, (UInt32)size, flags, data != nullptr ? 1u : 0u};
-    Write(u);
-    if (data != nullptr)
-        WriteBufferData(data, (int)size, (flags & kGfxUploadByPointer) != 0);
+    UpdateBufferRecord<VertexBufferOps>(buffer, mode, label, size, data, flags);
 }
 
 void* GfxDeviceClient::BeginWriteVertices(VertexBuffer* buffer, unsigned long offset, unsigned long size)
 {
-    if (!m_Threaded)
-        return m_RealDevice->BeginWriteVertices(buffer, offset, size);
-    ThreadedVertexBuffer* record = static_cast<ThreadedVertexBuffer*>(buffer);
-    if (!m_Serialize)
-        return m_RealDevice->BeginWriteVertices(record->real, offset, size);
-    if (offset == 0 && size == 0)
-        size = record->GetBufferSize();
-    record->pendingData = ORVEX_MALLOC_ALIGNED(kMemGfxThread, size != 0 ? size : 1, 32);
-    record->pendingOffset = (UInt32)offset;
-    record->pendingSize = (UInt32)size;
-    return record->pendingData;
+    return BeginWriteRecord<VertexBufferOps>(buffer, offset, size);
 }
 
 void GfxDeviceClient::EndWriteVertices(VertexBuffer* buffer, unsigned long bytesWritten)
 {
-    if (!m_Threaded)
-    {
-        m_RealDevice->EndWriteVertices(buffer, bytesWritten);
-        return;
-    }
-    ThreadedVertexBuffer* record = static_cast<ThreadedVertexBuffer*>(buffer);
-    if (!m_Serialize)
-    {
-        m_RealDevice->EndWriteVertices(record->real, bytesWritten);
-        return;
-    }
-    if (bytesWritten > 0)
-    {
-        WriteCommand(kGfxCmd_EndWriteVertices);
-        GfxCmdWriteBuffer w = {buffer, record->pendingOffset, (UInt32)bytesWritten};
-        Write(w);
-        WriteBufferData(record->pendingData, (int)bytesWritten, false);
-    }
-    ORVEX_FREE(kMemGfxThread, record->pendingData);
-    record->pendingData = nullptr;
-    record->pendingOffset = 0;
-    record->pendingSize = 0;
+    EndWriteRecord<VertexBufferOps>(buffer, bytesWritten);
 }
 
 void GfxDeviceClient::DeleteVertexBuffer(VertexBuffer* buffer)
@@ -1487,18 +1527,8 @@ void GfxDeviceClient::DeleteVertexBuffer(VertexBuffer* buffer)
         m_RealDevice->DeleteVertexBuffer(buffer);
         return;
     }
-    ThreadedVertexBuffer* record = static_cast<ThreadedVertexBuffer*>(buffer);
-    OnDeleteVertexBuffer(record);
-    if (m_Serialize)
-    {
-        WriteCommand(kGfxCmd_DeleteVertexBuffer);
-        Write(record);
-        SubmitCommands();
-        return;
-    }
-    if (record->real != nullptr)
-        m_RealDevice->DeleteVertexBuffer(record->real);
-    ORVEX_DELETE(record, kMemGfxThread);
+    OnDeleteVertexBuffer(buffer);
+    DeleteBufferRecord<VertexBufferOps>(buffer);
 }
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
@@ -1524,7 +1554,8 @@ void GfxDeviceClient::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSo
 {
     if (!m_Threaded)
     {
-        m_RealDevice->DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
+        m_RealDevice->DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration,
+                                  channels);
         return;
     }
     WriteCommand(kGfxCmd_DrawBuffers);
@@ -1661,8 +1692,8 @@ RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture,
                                                               unsigned int createFlags)
 {
     if (!m_Threaded)
-        return m_RealDevice->CreateRenderColorSurface(texture, width, height, samples, depth, dimension, format,
-                                                      createFlags);
+        return m_RealDevice->CreateRenderColorSurface(texture, width, height, samples, depth, dimension,
+                                                      format, createFlags);
     ClientDeviceRenderSurface* record = ORVEX_NEW(ClientDeviceRenderSurface, kMemGfxDevice)();
     record->textureID = texture;
     record->width = width;
@@ -1676,13 +1707,13 @@ RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture,
     {
         WriteCommand(kGfxCmd_CreateRenderColorSurface);
         Write(record);
-        GfxCmdCreateColorSurface c = {texture, width, height, samples, depth, (SInt32)dimension, (SInt32)format,
-                                      createFlags};
+        GfxCmdCreateColorSurface c = {texture,           width,          height,     samples, depth,
+                                      (SInt32)dimension, (SInt32)format, createFlags};
         Write(c);
     }
     else
-        record->real = m_RealDevice->CreateRenderColorSurface(texture, width, height, samples, depth, dimension,
-                                                              format, createFlags);
+        record->real = m_RealDevice->CreateRenderColorSurface(texture, width, height, samples, depth,
+                                                              dimension, format, createFlags);
     return RenderSurfaceHandle(record);
 }
 
@@ -1708,13 +1739,13 @@ RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture,
     {
         WriteCommand(kGfxCmd_CreateRenderDepthSurface);
         Write(record);
-        GfxCmdCreateDepthSurface c = {texture, width, height, samples, (SInt32)dimension, (SInt32)format,
-                                      createFlags};
+        GfxCmdCreateDepthSurface c = {texture,           width,          height,     samples,
+                                      (SInt32)dimension, (SInt32)format, createFlags};
         Write(c);
     }
     else
-        record->real = m_RealDevice->CreateRenderDepthSurface(texture, width, height, samples, dimension, format,
-                                                              createFlags);
+        record->real = m_RealDevice->CreateRenderDepthSurface(texture, width, height, samples, dimension,
+                                                              format, createFlags);
     return RenderSurfaceHandle(record);
 }
 
@@ -1876,8 +1907,8 @@ bool GfxDeviceClient::IsRenderTargetConfigValid(unsigned int width, unsigned int
 void GfxDeviceClient::SetSurfaceFlags(RenderSurfaceHandle surface, unsigned int flags, unsigned int keepFlags)
 {
     const bool borrowed = BorrowDevice();
-    m_RealDevice->SetSurfaceFlags(m_Threaded && ToClientSurface(surface) ? ToClientSurface(surface)->real : surface,
-                                  flags, keepFlags);
+    m_RealDevice->SetSurfaceFlags(
+        m_Threaded && ToClientSurface(surface) ? ToClientSurface(surface)->real : surface, flags, keepFlags);
     ReturnDevice(borrowed);
 }
 
@@ -1914,8 +1945,9 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimens
     }
     SetRecordFailed();
     WriteCommand(kGfxCmd_UploadTexture2D);
-    GfxCmdUploadTexture2D u = {texture, (SInt32)dimension, dataSize, width, height, (SInt32)format, mipCount,
-                               uploadFlags, (SInt32)usageMode, (SInt32)colorSpace};
+    GfxCmdUploadTexture2D u = {
+        texture,     (SInt32)dimension, dataSize,          width, height, (SInt32)format, mipCount,
+        uploadFlags, (SInt32)usageMode, (SInt32)colorSpace};
     Write(u);
     WriteBufferData(data, dataSize, (uploadFlags & kGfxUploadByPointer) != 0);
 }
@@ -1932,8 +1964,8 @@ void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const unsigned c
     }
     SetRecordFailed();
     WriteCommand(kGfxCmd_UploadTextureSubData2D);
-    GfxCmdUploadTextureSubData2D u = {texture, dataSize, mipLevel, x, y, width, height, (SInt32)format,
-                                      (SInt32)colorSpace};
+    GfxCmdUploadTextureSubData2D u = {texture, dataSize,       mipLevel,          x, y, width,
+                                      height,  (SInt32)format, (SInt32)colorSpace};
     Write(u);
     WriteBufferData(data, dataSize, false);
 }
@@ -1974,7 +2006,8 @@ RectT<int> GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, in
                                                 TextureColorSpace colorSpace)
 {
     const bool borrowed = BorrowDevice();
-    const auto result = m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, colorSpace);
+    const auto result =
+        m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, colorSpace);
     ReturnDevice(borrowed);
     return result;
 }
@@ -2099,7 +2132,7 @@ bool GfxDeviceClient::EndRecording(GfxDisplayList** outDisplayList,
     ThreadedDisplayList* list = nullptr;
     if (!recording.queue->HasWriteFailed())
         list = ORVEX_NEW(ThreadedDisplayList, kMemGfxDevice)(*this, recording.queue->GetBuffer(),
-                                                              recording.queue->GetCurrentSize(), recording);
+                                                             recording.queue->GetCurrentSize(), recording);
     recording.Reset();
     --m_RecordDepth;
     m_IsRecording = m_RecordDepth > 0;
@@ -2151,8 +2184,8 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSur
     {
         if (m_Threaded)
             m_RealDevice->GrabIntoRenderTexture(ToClientSurface(color) ? ToClientSurface(color)->real : color,
-                                                ToClientSurface(depth) ? ToClientSurface(depth)->real : depth, x,
-                                                y, width, height);
+                                                ToClientSurface(depth) ? ToClientSurface(depth)->real : depth,
+                                                x, y, width, height);
         else
             m_RealDevice->GrabIntoRenderTexture(color, depth, x, y, width, height);
         return;

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+class GfxBuffer;
 class GfxDeviceWorker;
 class ThreadedDisplayList;
 class ThreadedStreamBuffer;
@@ -315,6 +316,14 @@ class GfxDeviceClient : public GfxDevice
     void CheckTargetDimensions();
     RenderSurfaceHandle RealSurface(RenderSurfaceHandle handle, bool color) const;
     void SetRecordFailed();
+    // Index and vertex buffers alike; Ops says which.
+    template <class Ops> typename Ops::Record* CreateBufferRecord();
+    template <class Ops>
+    void UpdateBufferRecord(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, unsigned long size,
+                            const void* data, unsigned int flags);
+    template <class Ops> void* BeginWriteRecord(GfxBuffer* buffer, unsigned long offset, unsigned long size);
+    template <class Ops> void EndWriteRecord(GfxBuffer* buffer, unsigned long bytesWritten);
+    template <class Ops> void DeleteBufferRecord(GfxBuffer* buffer);
 
     GfxDeviceWorker* m_Worker;         // owned; makes and destroys the real device
     GfxThreadableDevice* m_RealDevice; // not owned

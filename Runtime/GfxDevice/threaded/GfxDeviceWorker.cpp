@@ -352,10 +352,10 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         device.SetFFColor(Read<ColorRGBAf>(stream));
         break;
     case kGfxCmd_SetViewport:
-        device.SetViewport(Read<RectT<int> >(stream));
+        device.SetViewport(Read<RectT<int>>(stream));
         break;
     case kGfxCmd_SetScissorRect:
-        device.SetScissorRect(Read<RectT<int> >(stream));
+        device.SetScissorRect(Read<RectT<int>>(stream));
         break;
     case kGfxCmd_DisableScissor:
         device.DisableScissor();
@@ -372,7 +372,8 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         const GfxCmdSetTextureParams params = Read<GfxCmdSetTextureParams>(stream);
         device.SetTextureParams(params.texture, (TextureDimension)params.dimension,
                                 (TextureFilterMode)params.filter, (TextureWrapMode)params.wrap,
-                                params.anisoLevel, params.hasMipMap != 0, (TextureColorSpace)params.colorSpace);
+                                params.anisoLevel, params.hasMipMap != 0,
+                                (TextureColorSpace)params.colorSpace);
         stream.ReadReleaseData();
         break;
     }
@@ -425,8 +426,8 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         ClientDeviceRenderSurface* record = Read<ClientDeviceRenderSurface*>(stream);
         const GfxCmdCreateDepthSurface c = Read<GfxCmdCreateDepthSurface>(stream);
         record->real = device.CreateRenderDepthSurface(c.texture, c.width, c.height, c.samples,
-                                                       (TextureDimension)c.dimension, (DepthBufferFormat)c.format,
-                                                       c.createFlags);
+                                                       (TextureDimension)c.dimension,
+                                                       (DepthBufferFormat)c.format, c.createFlags);
         break;
     }
     case kGfxCmd_DestroyRenderSurface:
@@ -485,8 +486,9 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     {
         const GfxCmdUploadTexture2D u = Read<GfxCmdUploadTexture2D>(stream);
         const void* data = ReadBufferData(stream, u.dataSize, (u.uploadFlags & kGfxUploadByPointer) != 0);
-        device.UploadTexture2D(u.texture, (TextureDimension)u.dimension, static_cast<const unsigned char*>(data),
-                               u.dataSize, u.width, u.height, (TextureFormat)u.format, u.mipCount, u.uploadFlags,
+        device.UploadTexture2D(u.texture, (TextureDimension)u.dimension,
+                               static_cast<const unsigned char*>(data), u.dataSize, u.width, u.height,
+                               (TextureFormat)u.format, u.mipCount, u.uploadFlags,
                                (TextureUsageMode)u.usageMode, (TextureColorSpace)u.colorSpace);
         stream.ReadReleaseData();
         ReadBufferDataComplete();
@@ -496,8 +498,8 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     {
         const GfxCmdUploadTextureSubData2D u = Read<GfxCmdUploadTextureSubData2D>(stream);
         const void* data = ReadBufferData(stream, u.dataSize, false);
-        device.UploadTextureSubData2D(u.texture, static_cast<const unsigned char*>(data), u.dataSize, u.mipLevel,
-                                      u.x, u.y, u.width, u.height, (TextureFormat)u.format,
+        device.UploadTextureSubData2D(u.texture, static_cast<const unsigned char*>(data), u.dataSize,
+                                      u.mipLevel, u.x, u.y, u.width, u.height, (TextureFormat)u.format,
                                       (TextureColorSpace)u.colorSpace);
         stream.ReadReleaseData();
         ReadBufferDataComplete();
@@ -672,8 +674,9 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCmd_UpdateVertexBuffer:
     {
         const GfxCmdUpdateBuffer u = Read<GfxCmdUpdateBuffer>(stream);
-        const void* data =
-            u.hasData != 0 ? ReadBufferData(stream, (int)u.size, (u.flags & kGfxUploadByPointer) != 0) : nullptr;
+        const void* data = u.hasData != 0
+                               ? ReadBufferData(stream, (int)u.size, (u.flags & kGfxUploadByPointer) != 0)
+                               : nullptr;
         if (command == kGfxCmd_UpdateIndexBuffer)
             device.UpdateIndexBuffer(RealBuffer<ThreadedIndexBuffer>(u.buffer), (GfxBufferMode)u.mode,
                                      (GfxBufferLabel)u.label, u.size, data, u.flags);
@@ -700,8 +703,9 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             stream.ReadReleaseData();
             break;
         }
-        void* destination = indices ? device.BeginWriteIndices(static_cast<IndexBuffer*>(real), w.offset, w.size)
-                                    : device.BeginWriteVertices(static_cast<VertexBuffer*>(real), w.offset, w.size);
+        void* destination =
+            indices ? device.BeginWriteIndices(static_cast<IndexBuffer*>(real), w.offset, w.size)
+                    : device.BeginWriteVertices(static_cast<VertexBuffer*>(real), w.offset, w.size);
         if (destination != nullptr)
         {
             memcpy(destination, data, w.size);
@@ -762,12 +766,14 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         void* vertices = nullptr;
         void* indices = nullptr;
         DynamicVBO& vbo = device.GetDynamicVBO();
-        const bool ok = vbo.GetChunk((unsigned)c.vertexStride, (unsigned)c.vertexCount, (unsigned)c.indexCount,
-                                     (GfxPrimitiveType)c.primitive, &vertices, &indices);
+        const bool ok =
+            vbo.GetChunk((unsigned)c.vertexStride, (unsigned)c.vertexCount, (unsigned)c.indexCount,
+                         (GfxPrimitiveType)c.primitive, &vertices, &indices);
         stream.ReadStreamingData(ok ? vertices : nullptr, (UInt32)(c.vertexCount * c.vertexStride), 4,
                                  kGfxStreamChunkSize);
         if (c.indexCount > 0)
-            stream.ReadStreamingData(ok ? indices : nullptr, (UInt32)c.indexCount * 2u, 4, kGfxStreamChunkSize);
+            stream.ReadStreamingData(ok ? indices : nullptr, (UInt32)c.indexCount * 2u, 4,
+                                     kGfxStreamChunkSize);
         if (ok)
             vbo.ReleaseChunk((unsigned)c.vertexCount, (unsigned)c.indexCount);
         break;

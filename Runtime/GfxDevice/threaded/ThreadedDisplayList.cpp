@@ -18,8 +18,8 @@ const size_t kValueSizes[GfxPatchInfo::kTypeCount] = {sizeof(float), sizeof(Vect
                                                       sizeof(ComputeBufferID)};
 // The order values follow one another in the stream: floats, vectors, matrices, then the
 // texture environments, then buffers.
-const GfxPatchInfo::PatchType kValueOrderBeforeTexEnvs[] = {GfxPatchInfo::kTypeFloat, GfxPatchInfo::kTypeVector,
-                                                             GfxPatchInfo::kTypeMatrix};
+const GfxPatchInfo::PatchType kValueOrderBeforeTexEnvs[] = {
+    GfxPatchInfo::kTypeFloat, GfxPatchInfo::kTypeVector, GfxPatchInfo::kTypeMatrix};
 
 // The current value of one patch: from where it was found, else looked up again by name.
 const void* PatchValue(GfxPatchInfo::PatchType type, const GfxPatchInfo::ValuePatch& patch,
@@ -112,9 +112,8 @@ void ThreadedDisplayList::PatchableData::WriteParameters(ThreadedStreamBuffer& s
         stream.WriteValueType(data, 4);
     }
     for (const GfxPatchInfo::ValuePatch& patch : m_PatchInfo.GetPatches(GfxPatchInfo::kTypeBuffer))
-        stream.WriteValueType(*static_cast<const ComputeBufferID*>(PatchValue(GfxPatchInfo::kTypeBuffer, patch,
-                                                                              context)),
-                              4);
+        stream.WriteValueType(
+            *static_cast<const ComputeBufferID*>(PatchValue(GfxPatchInfo::kTypeBuffer, patch, context)), 4);
 }
 
 void ThreadedDisplayList::PatchableData::PatchImmediate(const ShaderPassContext& context)
@@ -135,8 +134,8 @@ void ThreadedDisplayList::PatchableData::Patch(ThreadedStreamBuffer& stream)
 {
     for (GfxPatchInfo::PatchType type : kValueOrderBeforeTexEnvs)
         for (const GfxPatchInfo::ValuePatch& patch : m_PatchInfo.GetPatches(type))
-            memcpy(m_Buffer.data() + patch.patchOffset, stream.GetReadDataPointer((UInt32)kValueSizes[type], 4),
-                   kValueSizes[type]);
+            memcpy(m_Buffer.data() + patch.patchOffset,
+                   stream.GetReadDataPointer((UInt32)kValueSizes[type], 4), kValueSizes[type]);
     for (const GfxPatchInfo::TexEnvPatch& patch : m_PatchInfo.GetTexEnvPatches())
         memcpy(m_Buffer.data() + patch.patchOffset, stream.GetReadDataPointer(sizeof(TexEnvData), 4), 9);
     for (const GfxPatchInfo::ValuePatch& patch : m_PatchInfo.GetPatches(GfxPatchInfo::kTypeBuffer))

@@ -444,16 +444,18 @@ TEST(ThreadedStreamBuffer, EachSideAddsUpItsSleepsAndTheWriterReportsThem)
     buffer.SetWriterWaitCallback(CountWriterWaits);
     s_WriterWaits = 0;
     s_WriterWakes = 0;
-    std::thread reader([&] {
-        // Waits for the first value, then lets the writer wait for room.
-        EXPECT_EQ(buffer.ReadValueType<UInt32>(), 0u);
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        for (UInt32 i = 1; i < 64; ++i)
+    std::thread reader(
+        [&]
         {
-            EXPECT_EQ(buffer.ReadValueType<UInt32>(), i);
-            buffer.ReadReleaseData();
-        }
-    });
+            // Waits for the first value, then lets the writer wait for room.
+            EXPECT_EQ(buffer.ReadValueType<UInt32>(), 0u);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            for (UInt32 i = 1; i < 64; ++i)
+            {
+                EXPECT_EQ(buffer.ReadValueType<UInt32>(), i);
+                buffer.ReadReleaseData();
+            }
+        });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     for (UInt32 i = 0; i < 64; ++i)
         buffer.WriteValueType<UInt32>(i);

@@ -47,7 +47,8 @@ class GfxDeviceWorkerTest : public ErrorRecordingTest
         // The worker reports from its own thread; each report is read after a hand-shake.
         RegisterLogCallback(RecordFromAnyThread, true);
         SetRealGfxDeviceFactory(MakeHandOverDevice);
-        m_Client = static_cast<GfxDeviceClient*>(CreateClientGfxDevice(kGfxRendererOpenGL, kGfxCreateThreaded));
+        m_Client =
+            static_cast<GfxDeviceClient*>(CreateClientGfxDevice(kGfxRendererOpenGL, kGfxCreateThreaded));
         ASSERT_NE(m_Client, nullptr);
         ASSERT_TRUE(m_Client->IsThreaded());
         SetGfxDevice(m_Client);
@@ -69,7 +70,10 @@ class GfxDeviceWorkerTest : public ErrorRecordingTest
     }
     // Everything written so far has run once this returns.
     void Sync() { m_Client->FinishRendering(); }
-    int Count(const char* name) const { return (int)std::count(m_Real->log.begin(), m_Real->log.end(), name); }
+    int Count(const char* name) const
+    {
+        return (int)std::count(m_Real->log.begin(), m_Real->log.end(), name);
+    }
 
     Watchdog m_Watchdog{60};
     GfxDeviceClient* m_Client = nullptr;
@@ -136,7 +140,8 @@ TEST_F(GfxDeviceWorkerTest, BufferWritesAreCheckedAgainstTheDeviceBuffer)
 {
     VertexBuffer* buffer = m_Client->CreateVertexBuffer();
     std::vector<UInt8> initial(64, 0);
-    m_Client->UpdateVertexBuffer(buffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, 64, initial.data(), 0);
+    m_Client->UpdateVertexBuffer(buffer, kGfxBufferModeDynamic, kGfxBufferLabelDefault, 64, initial.data(),
+                                 0);
     struct Case
     {
         UInt32 offset, size;
@@ -156,8 +161,8 @@ TEST_F(GfxDeviceWorkerTest, BufferWritesAreCheckedAgainstTheDeviceBuffer)
             EXPECT_EQ(s_Errors[0], "Illegal offset/size in BeginWriteVertices()");
         }
     }
-    const TestVertexBuffer* real = static_cast<const TestVertexBuffer*>(
-        static_cast<ThreadedVertexBuffer*>(buffer)->real);
+    const TestVertexBuffer* real =
+        static_cast<const TestVertexBuffer*>(static_cast<ThreadedVertexBuffer*>(buffer)->real);
     EXPECT_EQ(real->data[63], 0xAB);
     m_Client->DeleteVertexBuffer(buffer);
 }
@@ -215,12 +220,14 @@ TEST_F(GfxDeviceWorkerTest, ReplayedFogAndColourFollowTheirProperties)
     static float s_Density = 0.5f;
     GfxDeviceServiceHooks hooks = {};
     hooks.getVector = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
-                         Glintwork::PropertyLocation& location) -> const Vector4f* {
+                         Glintwork::PropertyLocation& location) -> const Vector4f*
+    {
         location = Glintwork::kPropertyLocationGlobal;
         return &s_Color;
     };
     hooks.getFloat = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
-                        Glintwork::PropertyLocation& location) -> const float* {
+                        Glintwork::PropertyLocation& location) -> const float*
+    {
         location = Glintwork::kPropertyLocationGlobal;
         return &s_Density;
     };
@@ -285,8 +292,8 @@ TEST_F(GfxDeviceWorkerTest, ARecordingWhoseBufferCannotGrowGivesNoList)
 
 TEST_F(GfxDeviceWorkerTest, TargetsAreCheckedAndTheirContentsTrackedWhileStatisticsCollect)
 {
-    RenderSurfaceHandle color =
-        m_Client->CreateRenderColorSurface(TextureID(), 512, 512, 1, 1, (TextureDimension)2, kRTFormatARGB32, 0);
+    RenderSurfaceHandle color = m_Client->CreateRenderColorSurface(TextureID(), 512, 512, 1, 1,
+                                                                   (TextureDimension)2, kRTFormatARGB32, 0);
     RenderSurfaceHandle depth =
         m_Client->CreateRenderDepthSurface(TextureID(), 256, 256, 1, (TextureDimension)2, kDepthFormat24, 0);
     GfxRenderTargetSetup setup;

@@ -51,11 +51,13 @@ TEST_F(CommandStreamTest, AClearThatWouldPassTheRingsEndWrapsToTheStart)
     const UInt32 filler = kGfxCommandRingSize - 20; // the id fits, the 28-byte record does not
     const void* start = Ring().GetBuffer();
     Exchange(
-        [&] {
+        [&]
+        {
             Ring().GetWriteDataPointer(filler, 4);
             m_Client->Clear(1, ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f), 1.0f, 3);
         },
-        [&](ThreadedStreamBuffer& ring) {
+        [&](ThreadedStreamBuffer& ring)
+        {
             ring.GetReadDataPointer(filler, 4);
             ring.ReadReleaseData();
             EXPECT_EQ(ring.ReadValueType<UInt32>(4), (UInt32)kGfxCmd_Clear);
@@ -77,7 +79,8 @@ TEST_F(CommandStreamTest, DataBlocksTakeTheFormTheirSizeAsks)
     const UInt8 six[6] = {1, 2, 3, 4, 5, 6};
     const UInt32 marker = 0xC0FFEEu;
     Exchange(
-        [&] {
+        [&]
+        {
             m_Client->WriteBufferData(big.data(), (int)big.size(), false);
             m_Client->WriteBufferData(half.data(), (int)half.size(), false);
             m_Client->WriteBufferData(six, 6, false);
@@ -85,7 +88,8 @@ TEST_F(CommandStreamTest, DataBlocksTakeTheFormTheirSizeAsks)
             m_Client->WriteBufferData(big.data(), (int)big.size(), true);
             Ring().WriteValueType(marker, 4);
         },
-        [&](ThreadedStreamBuffer& ring) {
+        [&](ThreadedStreamBuffer& ring)
+        {
             // Above half the ring: a length, then 4096-byte chunks each closed by 1234.
             EXPECT_EQ(ring.ReadValueType<UInt32>(4), 5242880u);
             int chunks = 0;
@@ -121,7 +125,8 @@ TEST_F(CommandStreamTest, InsideARecordingLargeBlocksStayInlineAndTheListEndsWit
     const std::vector<UInt8> big = Pattern(5242880);
     GfxDisplayList* list = nullptr;
     Exchange(
-        [&] {
+        [&]
+        {
             ASSERT_TRUE(m_Client->BeginRecording());
             ThreadedStreamBuffer& recording = *m_Client->GetCommandQueue();
             ASSERT_NE(&recording, &Ring());
@@ -131,7 +136,8 @@ TEST_F(CommandStreamTest, InsideARecordingLargeBlocksStayInlineAndTheListEndsWit
             EXPECT_TRUE(m_Client->EndRecording(&list, OpaqueRecord<Glintwork::ShaderPassContext>()));
             EXPECT_EQ(m_Client->GetCommandQueue(), &Ring());
         },
-        [&](ThreadedStreamBuffer& ring) {
+        [&](ThreadedStreamBuffer& ring)
+        {
             // The new list is called at once: its id and pointer, and no patch values.
             EXPECT_EQ(ring.ReadValueType<UInt32>(4), (UInt32)kGfxCmd_DisplayListCall);
             ThreadedDisplayList* called = ring.ReadValueType<ThreadedDisplayList*>(4);

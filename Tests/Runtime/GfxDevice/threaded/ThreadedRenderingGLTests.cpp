@@ -34,7 +34,8 @@ class ThreadedRenderingGLTest : public GLTestFixture
     }
     GfxDevice& Make(bool threaded)
     {
-        GfxDevice* device = CreateClientGfxDevice(kGfxRendererOpenGL, threaded ? kGfxCreateThreaded : kGfxCreateDirect);
+        GfxDevice* device =
+            CreateClientGfxDevice(kGfxRendererOpenGL, threaded ? kGfxCreateThreaded : kGfxCreateDirect);
         EXPECT_NE(device, nullptr);
         SetGfxDevice(device);
         return *device;
@@ -45,8 +46,8 @@ class ThreadedRenderingGLTest : public GLTestFixture
                                            {size, -1.0f, 0.0f, {r, g, b, 255}},
                                            {-1.0f, size, 0.0f, {r, g, b, 255}}};
         VertexBuffer* buffer = device.CreateVertexBuffer();
-        device.UpdateVertexBuffer(buffer, kGfxBufferModeStatic, kGfxBufferLabelDefault, sizeof(vertices), vertices,
-                                  0);
+        device.UpdateVertexBuffer(buffer, kGfxBufferModeStatic, kGfxBufferLabelDefault, sizeof(vertices),
+                                  vertices, 0);
         return buffer;
     }
     static VertexChannelsInfo PositionAndColorLayout()
@@ -64,8 +65,8 @@ class ThreadedRenderingGLTest : public GLTestFixture
         channels.Bind(kShaderChannelColor, 1);
         VertexStreamSource stream{buffer, sizeof(ColoredVertex)};
         DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3};
-        device.DrawBuffers(nullptr, &stream, 1, &range, 1, device.GetVertexDeclaration(PositionAndColorLayout()),
-                           channels);
+        device.DrawBuffers(nullptr, &stream, 1, &range, 1,
+                           device.GetVertexDeclaration(PositionAndColorLayout()), channels);
     }
     static void Bind(GfxDevice& device, RenderSurfaceHandle color, RenderSurfaceHandle depth)
     {
@@ -109,8 +110,8 @@ class ThreadedRenderingGLTest : public GLTestFixture
         for (size_t i = 0; i < texels.size(); ++i)
             texels[i] = (UInt8)i;
         const TextureID texture = device.CreateTextureID();
-        device.UploadTexture2D(texture, kTexDim2D, texels.data(), (int)texels.size(), 8, 8, kTexFormatRGBA32, 1, 0,
-                               (TextureUsageMode)0, (TextureColorSpace)0);
+        device.UploadTexture2D(texture, kTexDim2D, texels.data(), (int)texels.size(), 8, 8, kTexFormatRGBA32,
+                               1, 0, (TextureUsageMode)0, (TextureColorSpace)0);
 
         RenderSurfaceHandle color = device.CreateRenderColorSurface(device.CreateTextureID(), 16, 16, 1, 1,
                                                                     kTexDim2D, kRTFormatARGB32, 0);
@@ -148,7 +149,7 @@ TEST_F(ThreadedRenderingGLTest, AThreadedSceneMatchesTheDirectOneByteForByte)
     const unsigned char* back = direct.data() + 16 * 16 * 4;
     EXPECT_EQ(target[0], 255); // the red triangle inside the render texture
     EXPECT_EQ(target[(16 * 16 - 1) * 4 + 1], 255);
-    EXPECT_EQ(back[0], 255);     // red, with green added
+    EXPECT_EQ(back[0], 255); // red, with green added
     EXPECT_EQ(back[1], 128);
     EXPECT_EQ(back[(32 * 32 - 1) * 4 + 2], 64); // the clear colour
 

@@ -14,14 +14,16 @@ class Watchdog
 {
   public:
     explicit Watchdog(int seconds)
-        : m_Thread([this, seconds] {
-            std::unique_lock<std::mutex> lock(m_Mutex);
-            if (!m_Done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_Finished; }))
-            {
-                std::fprintf(stderr, "threaded test did not finish within %d seconds\n", seconds);
-                std::_Exit(1);
-            }
-        })
+        : m_Thread(
+              [this, seconds]
+              {
+                  std::unique_lock<std::mutex> lock(m_Mutex);
+                  if (!m_Done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_Finished; }))
+                  {
+                      std::fprintf(stderr, "threaded test did not finish within %d seconds\n", seconds);
+                      std::_Exit(1);
+                  }
+              })
     {
     }
     ~Watchdog()
