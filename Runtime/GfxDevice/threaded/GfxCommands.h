@@ -43,6 +43,7 @@ enum GfxCommand : UInt32
     kGfxCmd_DisableScissor = 10029,
     kGfxCmd_SetTexture = 10033,
     kGfxCmd_SetTextureParams = 10034,
+    kGfxCmd_CreateGpuProgram = 10036,
     kGfxCmd_DisableLights = 10040,
     kGfxCmd_SetLight = 10041,
     kGfxCmd_SetAmbient = 10042,
@@ -189,6 +190,28 @@ struct GfxCmdUploadTexture2D
     SInt32 dimension, dataSize, width, height, format, mipCount;
     UInt32 uploadFlags;
     SInt32 usageMode, colorSpace;
+};
+
+struct GfxCmdUploadTextureCube
+{
+    TextureID texture;
+    SInt32 dataSize, faceDataSize, size, format, mipCount;
+    UInt32 uploadFlags;
+    SInt32 colorSpace;
+};
+
+struct GfxCmdUploadTexture3D
+{
+    TextureID texture;
+    SInt32 dataSize, width, height, depth, format, mipCount;
+    UInt32 uploadFlags;
+};
+
+struct GfxCmdCreateGpuProgram
+{
+    const char* source; // zero-terminated, alive until the reply
+    class CreateGpuProgramOutput* output;
+    class GpuProgram** result;
 };
 
 struct GfxCmdUploadTextureSubData2D

@@ -1262,9 +1262,17 @@ void GfxDeviceClient::SetMaterialProperties(const MaterialPropertyBlock& block)
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(const std::string& source, CreateGpuProgramOutput& output)
 {
-    const bool borrowed = BorrowDevice();
-    const auto result = m_RealDevice->CreateGpuProgram(source, output);
-    ReturnDevice(borrowed);
+    if (!m_Threaded || !m_Serialize)
+        return m_RealDevice->CreateGpuProgram(source, output);
+    // Always on the ring, never into a recording: the caller needs the program now.
+    GpuProgram* result = nullptr;
+    ThreadedStreamBuffer& ring = *GetMainQueue();
+    ring.WriteValueType<UInt32>(kGfxCmd_CreateGpuProgram, 4);
+    GfxCmdCreateGpuProgram c = {source.c_str(), &output, &result};
+    ring.WriteValueType(c, 4);
+    ring.WriteSubmitData();
+    WaitForSignal();
+    AtomicMemoryBarrier();
     return result;
 }
 
@@ -1571,9 +1579,16 @@ void GfxDeviceClient::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSo
 void GfxDeviceClient::AddStaticBatchStats(unsigned int triangles, unsigned int vertices,
                                           unsigned int drawCalls)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->AddStaticBatchStats(triangles, vertices, drawCalls);
-    ReturnDevice(borrowed);
+    // Written even while the main thread holds the device.
+    if (m_Threaded)
+    {
+        WriteCommand(kGfxCmd_AddStaticBatchStats);
+        Write((UInt32)triangles);
+        Write((UInt32)vertices);
+        Write((UInt32)drawCalls);
+    }
+    else
+        m_RealDevice->AddStaticBatchStats(triangles, vertices, drawCalls);
 }
 
 bool GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, unsigned int availableChannels,
@@ -1627,16 +1642,27 @@ void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteV
 
 void GfxDeviceClient::AddBatchingStats(int triangles, int vertices, int drawCalls)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->AddBatchingStats(triangles, vertices, drawCalls);
-    ReturnDevice(borrowed);
+    // Written even while the main thread holds the device.
+    if (m_Threaded)
+    {
+        WriteCommand(kGfxCmd_AddBatchingStats);
+        Write((SInt32)triangles);
+        Write((SInt32)vertices);
+        Write((SInt32)drawCalls);
+    }
+    else
+        m_RealDevice->AddBatchingStats(triangles, vertices, drawCalls);
 }
 
 void GfxDeviceClient::AddSetPassStat()
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->AddSetPassStat();
-    ReturnDevice(borrowed);
+    // Written even while the main thread holds the device.
+    if (m_Threaded)
+    {
+        WriteCommand(kGfxCmd_AddSetPassStat);
+    }
+    else
+        m_RealDevice->AddSetPassStat();
 }
 
 void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
@@ -1868,13 +1894,17 @@ void GfxDeviceClient::IgnoreNextUnresolveOnRS(RenderSurfaceHandle surface)
 
 void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth)
 {
-    const bool borrowed = BorrowDevice();
-    if (m_Threaded)
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_ResolveDepthIntoTexture);
+        Write(color);
+        Write(depth);
+    }
+    else if (m_Threaded)
         m_RealDevice->ResolveDepthIntoTexture(ToClientSurface(color) ? ToClientSurface(color)->real : color,
                                               ToClientSurface(depth) ? ToClientSurface(depth)->real : depth);
     else
         m_RealDevice->ResolveDepthIntoTexture(color, depth);
-    ReturnDevice(borrowed);
 }
 
 RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurface(int index)
@@ -1906,24 +1936,41 @@ bool GfxDeviceClient::IsRenderTargetConfigValid(unsigned int width, unsigned int
 
 void GfxDeviceClient::SetSurfaceFlags(RenderSurfaceHandle surface, unsigned int flags, unsigned int keepFlags)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetSurfaceFlags(
-        m_Threaded && ToClientSurface(surface) ? ToClientSurface(surface)->real : surface, flags, keepFlags);
-    ReturnDevice(borrowed);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetSurfaceFlags);
+        GfxCmdSurfaceFlags f = {surface.object, flags, keepFlags};
+        Write(f);
+    }
+    else
+        m_RealDevice->SetSurfaceFlags(m_Threaded && ToClientSurface(surface) ? ToClientSurface(surface)->real
+                                                                             : surface,
+                                      flags, keepFlags);
 }
 
 void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->RegisterNativeTexture(texture, nativeTexture);
-    ReturnDevice(borrowed);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_RegisterNativeTexture);
+        GfxCmdRegisterNativeTexture r = {texture, nativeTexture, 0};
+        Write(r);
+        SubmitCommands();
+    }
+    else
+        m_RealDevice->RegisterNativeTexture(texture, nativeTexture);
 }
 
 void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->UnregisterNativeTexture(texture);
-    ReturnDevice(borrowed);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_UnregisterNativeTexture);
+        Write(texture);
+        SubmitCommands();
+    }
+    else
+        m_RealDevice->UnregisterNativeTexture(texture);
 }
 
 void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimension,
@@ -1931,12 +1978,6 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimens
                                       TextureFormat format, int mipCount, unsigned int uploadFlags,
                                       TextureUsageMode usageMode, TextureColorSpace colorSpace)
 {
-    if (!m_Serialize && !m_Threaded)
-    {
-        m_RealDevice->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
-                                      uploadFlags, usageMode, colorSpace);
-        return;
-    }
     if (!m_Serialize)
     {
         m_RealDevice->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
@@ -1974,20 +2015,36 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const unsigned char* 
                                         int faceDataSize, int size, TextureFormat format, int mipCount,
                                         unsigned int uploadFlags, TextureColorSpace colorSpace)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount,
-                                    uploadFlags, colorSpace);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount,
+                                        uploadFlags, colorSpace);
+        return;
+    }
+    SetRecordFailed();
+    WriteCommand(kGfxCmd_UploadTextureCube);
+    GfxCmdUploadTextureCube u = {texture,        dataSize, faceDataSize, size,
+                                 (SInt32)format, mipCount, uploadFlags,  (SInt32)colorSpace};
+    Write(u);
+    WriteBufferData(data, dataSize, (uploadFlags & kGfxUploadByPointer) != 0);
 }
 
 void GfxDeviceClient::UploadTexture3D(TextureID texture, const unsigned char* data, int dataSize, int width,
                                       int height, int depth, TextureFormat format, int mipCount,
                                       unsigned int uploadFlags)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount,
-                                  uploadFlags);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount,
+                                      uploadFlags);
+        return;
+    }
+    SetRecordFailed();
+    WriteCommand(kGfxCmd_UploadTexture3D);
+    GfxCmdUploadTexture3D u = {texture, dataSize,       width,    height,
+                               depth,   (SInt32)format, mipCount, uploadFlags};
+    Write(u);
+    WriteBufferData(data, dataSize, (uploadFlags & kGfxUploadByPointer) != 0);
 }
 
 void GfxDeviceClient::DeleteTexture(TextureID texture)

@@ -18,6 +18,8 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <string>
+
 namespace
 {
 // The command before the current one, for the message about ids nobody handles.
@@ -503,6 +505,36 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                                       (TextureColorSpace)u.colorSpace);
         stream.ReadReleaseData();
         ReadBufferDataComplete();
+        break;
+    }
+    case kGfxCmd_UploadTextureCube:
+    {
+        const GfxCmdUploadTextureCube u = Read<GfxCmdUploadTextureCube>(stream);
+        const void* data = ReadBufferData(stream, u.dataSize, (u.uploadFlags & kGfxUploadByPointer) != 0);
+        device.UploadTextureCube(u.texture, static_cast<const unsigned char*>(data), u.dataSize,
+                                 u.faceDataSize, u.size, (TextureFormat)u.format, u.mipCount, u.uploadFlags,
+                                 (TextureColorSpace)u.colorSpace);
+        stream.ReadReleaseData();
+        ReadBufferDataComplete();
+        break;
+    }
+    case kGfxCmd_UploadTexture3D:
+    {
+        const GfxCmdUploadTexture3D u = Read<GfxCmdUploadTexture3D>(stream);
+        const void* data = ReadBufferData(stream, u.dataSize, (u.uploadFlags & kGfxUploadByPointer) != 0);
+        device.UploadTexture3D(u.texture, static_cast<const unsigned char*>(data), u.dataSize, u.width,
+                               u.height, u.depth, (TextureFormat)u.format, u.mipCount, u.uploadFlags);
+        stream.ReadReleaseData();
+        ReadBufferDataComplete();
+        break;
+    }
+    case kGfxCmd_CreateGpuProgram:
+    {
+        const GfxCmdCreateGpuProgram c = Read<GfxCmdCreateGpuProgram>(stream);
+        *c.result = device.CreateGpuProgram(std::string(c.source), *c.output);
+        AtomicMemoryBarrier();
+        Signal();
+        stream.ReadReleaseData();
         break;
     }
     case kGfxCmd_DeleteTexture:
