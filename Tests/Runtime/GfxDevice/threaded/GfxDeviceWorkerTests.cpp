@@ -28,6 +28,21 @@ class HandOverDevice : public RecordingGfxDevice
     void EnableFFFog(const GfxFogParams& fog) override { lastFog = fog; }
     void SetFFColor(const ColorRGBAf& color) override { lastColor = color; }
 
+    void UploadTextureCube(TextureID, const unsigned char* data, int dataSize, int, int, TextureFormat, int,
+                           unsigned, TextureColorSpace) override
+    {
+        uploaded.assign(data, data + dataSize);
+        uploadedFrom = data;
+    }
+    GpuProgram* CreateGpuProgram(const std::string& source, CreateGpuProgramOutput&) override
+    {
+        programSource = source;
+        return reinterpret_cast<GpuProgram*>(&programSource);
+    }
+
+    std::vector<UInt8> uploaded;
+    const unsigned char* uploadedFrom = nullptr;
+    std::string programSource;
     GfxFogParams lastFog = {};
     ColorRGBAf lastColor = ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
 };
@@ -366,6 +381,37 @@ TEST_F(GfxDeviceWorkerTest, PresentsWithoutAFrameBetweenThemLeaveOneSignalToWait
     EXPECT_TRUE(m_Client->GetWorker()->DidPresentFrame(2));
     EXPECT_EQ(Count("PresentFrame"), 2);
     EXPECT_EQ(Count("BeginFrame"), 2);
+}
+
+TEST_F(GfxDeviceWorkerTest, UploadsArriveWholeInEveryForm)
+{
+    struct Case
+    {
+        int size;       // bytes of face data
+        unsigned flags; // upload flags: bit 0 by pointer
+    } cases[] = {{6, 0}, {4194304, 0}, {5242880, 0}, {5242880, kGfxUploadByPointer}};
+    for (const Case& c : cases)
+    {
+        std::vector<UInt8> data((size_t)c.size);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = (UInt8)(i * 13 + i / 4096);
+        m_Client->UploadTextureCube(TextureID(), data.data(), c.size, c.size / 6, 16, (TextureFormat)4, 1,
+                                    c.flags, (TextureColorSpace)0);
+        Sync();
+        EXPECT_TRUE(m_Real->uploaded == data) << c.size;
+        if (c.flags & kGfxUploadByPointer)
+        {
+            EXPECT_EQ(m_Real->uploadedFrom, data.data());
+        }
+    }
+}
+
+TEST_F(GfxDeviceWorkerTest, ProgramsAreMadeOnTheWorkerAndHandedBack)
+{
+    const std::string source = "void main() {}";
+    GpuProgram* program = m_Client->CreateGpuProgram(source, OpaqueRecord<CreateGpuProgramOutput>());
+    EXPECT_EQ(m_Real->programSource, source);
+    EXPECT_EQ(program, reinterpret_cast<GpuProgram*>(&m_Real->programSource));
 }
 
 TEST_F(GfxDeviceWorkerTest, TheWorkerThreadIsNamed)
