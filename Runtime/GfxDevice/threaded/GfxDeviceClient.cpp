@@ -1309,6 +1309,20 @@ void GfxDeviceClient::SetConstantBufferInfo(int id, int size)
 
 namespace
 {
+ClientDeviceRenderSurface* NewSurfaceRecord(TextureID texture, int width, int height, int samples,
+                                            unsigned int createFlags, bool color, TextureDimension dimension)
+{
+    ClientDeviceRenderSurface* record = ORVEX_NEW(ClientDeviceRenderSurface, kMemGfxDevice)();
+    record->textureID = texture;
+    record->width = width;
+    record->height = height;
+    record->samples = samples;
+    record->flags = createFlags;
+    record->colorSurface = color;
+    record->dimension = dimension;
+    return record;
+}
+
 // What differs between index and vertex buffers on the way to the real device.
 struct IndexBufferOps
 {
@@ -1720,15 +1734,8 @@ RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture,
     if (!m_Threaded)
         return m_RealDevice->CreateRenderColorSurface(texture, width, height, samples, depth, dimension,
                                                       format, createFlags);
-    ClientDeviceRenderSurface* record = ORVEX_NEW(ClientDeviceRenderSurface, kMemGfxDevice)();
-    record->textureID = texture;
-    record->width = width;
-    record->height = height;
-    record->samples = samples;
-    record->flags = createFlags;
-    record->colorSurface = true;
-    record->dimension = dimension;
-    record->contents = kSurfaceContentsNone;
+    ClientDeviceRenderSurface* record =
+        NewSurfaceRecord(texture, width, height, samples, createFlags, true, dimension);
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_CreateRenderColorSurface);
@@ -1751,16 +1758,9 @@ RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture,
     if (!m_Threaded)
         return m_RealDevice->CreateRenderDepthSurface(texture, width, height, samples, dimension, format,
                                                       createFlags);
-    ClientDeviceRenderSurface* record = ORVEX_NEW(ClientDeviceRenderSurface, kMemGfxDevice)();
-    record->textureID = texture;
-    record->width = width;
-    record->height = height;
-    record->samples = samples;
-    record->flags = createFlags;
-    record->colorSurface = false;
-    record->dimension = dimension;
+    ClientDeviceRenderSurface* record =
+        NewSurfaceRecord(texture, width, height, samples, createFlags, false, dimension);
     record->depthFormat = format;
-    record->contents = kSurfaceContentsNone;
     if (m_Serialize)
     {
         WriteCommand(kGfxCmd_CreateRenderDepthSurface);
