@@ -231,8 +231,10 @@ TEST_F(GfxDeviceWorkerTest, AnUploadInsideARecordingRunsOnceButGivesNoList)
 
 TEST_F(GfxDeviceWorkerTest, ReplayedFogAndColourFollowTheirProperties)
 {
-    static Vector4f s_Color(0.25f, 0.5f, 0.75f, 1.0f);
-    static float s_Density = 0.5f;
+    static Vector4f s_Color;
+    static float s_Density;
+    s_Color = Vector4f(0.25f, 0.5f, 0.75f, 1.0f);
+    s_Density = 0.5f;
     GfxDeviceServiceHooks hooks = {};
     hooks.getVector = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                          Glintwork::PropertyLocation& location) -> const Vector4f*
