@@ -29,6 +29,9 @@ class ThreadedRenderingGLTest : public GLTestFixture
   protected:
     void TearDown() override
     {
+        // The worker may still be replaying: stop it before the fixture resets what it reads.
+        if (IsGfxDevice())
+            DestroyGfxDevice();
         GLTestFixture::TearDown();
         SetGfxThreadingMode(kGfxThreadingModeDirect);
     }
