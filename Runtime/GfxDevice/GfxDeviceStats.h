@@ -86,6 +86,9 @@ class GfxDeviceStats
     int GetAntiAliasingSamples() const { return m_Samples; }
     float GetClientFrameTime() const { return m_ClientFrameTime; }
     float GetRenderFrameTime() const { return m_RenderFrameTime; }
+    // Time a thread spent waiting for the other side does not count as its work.
+    void SubtractClientFrameTime(double seconds) { m_ClientFrameTime -= (float)seconds; }
+    void SubtractRenderFrameTime(double seconds) { m_RenderFrameTime -= (float)seconds; }
 
   private:
     StateStats m_State;

@@ -54,6 +54,9 @@ class GfxPatchInfo
     void AddPatch(PatchType type, Glintwork::FastPropertyName name, const void* source, const void* out,
                   const void* base, Glintwork::PropertyLocation location);
 
+    // A patch whose offset is already known (a copy rebased into other data).
+    void AppendPatch(PatchType type, const ValuePatch& patch) { m_Patches[type].push_back(patch); }
+
     const dynamic_array<ValuePatch>& GetPatches(PatchType type) const { return m_Patches[type]; }
     const dynamic_array<TexEnvPatch>& GetTexEnvPatches() const { return m_TexEnvPatches; }
 

@@ -2,6 +2,7 @@
 #include "Runtime/Threads/AtomicOps.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "PlatformDependent/Linux/MachTime/TimeSinceStartup.h"
 
 namespace
 {
@@ -61,6 +62,10 @@ void ThreadedStreamBuffer::SetDefaults()
     m_Size = 0;
     m_GrowStep = kDefaultGrowStep;
     m_SpinCount = kDefaultSpinCount;
+    m_WriteFailed = false;
+    m_WriterWaitCallback = nullptr;
+    m_WriterWaitTime = 0.0;
+    m_ReaderWaitTime = 0.0;
     m_WriterSleeping = 0;
     m_ReaderSleeping = 0;
     m_Shared.readerTotal = 0;
@@ -128,6 +133,7 @@ void ThreadedStreamBuffer::Destroy()
 
 void ThreadedStreamBuffer::ResetGrowable()
 {
+    m_WriteFailed = false;
     // The totals go too, so that an emptied buffer has nothing to read.
     m_Shared.readerTotal = 0;
     m_Shared.writerTotal = 0;
@@ -238,12 +244,23 @@ void ThreadedStreamBuffer::WaitForOtherSide(bool writer, UInt32 end, const char*
             ++checks;
         else
         {
+            const double start = GetTimeSinceStartup();
             if (writer)
+            {
+                if (m_WriterWaitCallback != nullptr)
+                    m_WriterWaitCallback(true);
                 Sleep(&m_WriterSleeping, m_WriterSemaphore, &m_ReaderSleeping, m_ReaderSemaphore, watched,
                       seen);
+                m_WriterWaitTime += GetTimeSinceStartup() - start;
+                if (m_WriterWaitCallback != nullptr)
+                    m_WriterWaitCallback(false);
+            }
             else
+            {
                 Sleep(&m_ReaderSleeping, m_ReaderSemaphore, &m_WriterSleeping, m_WriterSemaphore, watched,
                       seen);
+                m_ReaderWaitTime += GetTimeSinceStartup() - start;
+            }
             slept = true;
         }
         seen = LoadTotal(watched);
@@ -256,20 +273,27 @@ void ThreadedStreamBuffer::HandleWriteOverflow(UInt32& pos, UInt32& end)
 {
     if (m_Mode == kModeGrowable)
     {
+        if (m_WriteFailed)
+            return;
         const UInt32 item = end - pos;
         UInt64 newSize = (UInt64)m_Size + (item > m_GrowStep ? item : m_GrowStep);
         // An aligned item can start past the old end; the new size must still reach its end.
         if (newSize < end)
             newSize = end;
+        char* buffer = nullptr;
         if (newSize > kMaxBufferSize)
-        {
             ErrorString("ThreadedStreamBuffer: a growable buffer cannot grow beyond 2 GiB");
+        else
+            buffer = static_cast<char*>(
+                ORVEX_REALLOC_ALIGNED(kMemUtility, m_Buffer, (size_t)newSize, kBufferAlignment));
+        if (buffer == nullptr)
+        {
+            // Nothing more is taken until the owner resets: a later small write must not land
+            // after a lost one. What was written stays as it is.
+            m_WriteFailed = true;
+            m_Writer.end = 0;
             return;
         }
-        char* buffer = static_cast<char*>(
-            ORVEX_REALLOC_ALIGNED(kMemUtility, m_Buffer, (size_t)newSize, kBufferAlignment));
-        if (buffer == nullptr)
-            return; // reported by the memory manager
         m_Buffer = buffer;
         m_Size = (UInt32)newSize;
         m_Writer.end = m_Size;
@@ -278,6 +302,10 @@ void ThreadedStreamBuffer::HandleWriteOverflow(UInt32& pos, UInt32& end)
 
     StartNextLapIfPast(m_Writer, pos, end);
     AssertMsg(end <= m_Size, "ThreadedStreamBuffer: an item larger than the buffer never fits");
+    // A reader waiting for data that was written but not yet published would never free the
+    // room this writer waits for: publish first. Every earlier item is complete by now.
+    if (m_Mode == kModeThreaded && end > WritableEnd())
+        WriteSubmitData();
     WaitForOtherSide(true, end, "ThreadedStreamBuffer: no room to write, and no reader to wait for");
 }
 
@@ -309,7 +337,10 @@ void ThreadedStreamBuffer::WriteStreamingData(const void* data, UInt32 size, UIn
     for (UInt32 done = 0; done < size;)
     {
         const UInt32 chunk = size - done < chunkSize ? size - done : chunkSize;
-        memcpy(GetWriteDataPointer(chunk, alignment), source + done, chunk);
+        void* destination = GetWriteDataPointer(chunk, alignment);
+        if (destination == nullptr)
+            return;
+        memcpy(destination, source + done, chunk);
         WriteValueType<UInt32>(kStreamFrameWord);
         WriteSubmitData(); // the reader may start on this chunk while the next is written
         done += chunk;
@@ -342,6 +373,8 @@ void ThreadedStreamBuffer::WriteStreamingData(WriteCallback callback, void* user
     while (more)
     {
         char* start = static_cast<char*>(GetWriteDataPointer(chunkSize + 4, alignment));
+        if (start == nullptr)
+            return;
         UInt32 written = 0;
         more = callback(start + 4, chunkSize, &written, userData);
         if (written > chunkSize)

@@ -27,6 +27,8 @@ class ThreadedStreamBuffer
     // Fills up to chunkSize bytes at destination, stores how many in written; true while more follows.
     typedef bool (*WriteCallback)(void* destination, UInt32 chunkSize, UInt32* written, void* userData);
     typedef void (*ReadCallback)(const void* data, UInt32 size, void* userData);
+    // Called with true before the writer sleeps for room and with false when it wakes.
+    typedef void (*WriterWaitCallback)(bool waiting);
 
     enum
     {
@@ -49,20 +51,34 @@ class ThreadedStreamBuffer
     UInt32 GetMaxNonStreamSize() const { return m_Size / 2; }
     int ClampToBufferSize(int n) const { return n < 0 ? 0 : ((UInt32)n > m_Size ? (int)m_Size : n); }
 
-    // Writer side.
+    // Seconds each side has slept waiting for the other; the owners reset them per frame.
+    double GetWriterWaitTime() const { return m_WriterWaitTime; }
+    double GetReaderWaitTime() const { return m_ReaderWaitTime; }
+    void ResetWriterWaitTime() { m_WriterWaitTime = 0.0; }
+    void ResetReaderWaitTime() { m_ReaderWaitTime = 0.0; }
+    void SetWriterWaitCallback(WriterWaitCallback callback) { m_WriterWaitCallback = callback; }
+
+    // Writer side. Null only when a growable buffer could not grow: that write and every later
+    // one until ResetGrowable are dropped, and HasWriteFailed tells the owner.
     void* GetWriteDataPointer(UInt32 size, UInt32 alignment)
     {
         UInt32 pos = AlignPosition(m_Writer.pos, alignment);
         UInt32 end = pos + PaddedSize(size, alignment);
         if (end > m_Writer.end)
+        {
             HandleWriteOverflow(pos, end);
+            if (m_WriteFailed)
+                return nullptr;
+        }
         m_Writer.pos = end;
         return m_Buffer + pos;
     }
     template <class T> void WriteValueType(const T& value, UInt32 alignment = DefaultAlignment<T>())
     {
-        memcpy(GetWriteDataPointer(sizeof(T), alignment), &value, sizeof(T));
+        if (void* destination = GetWriteDataPointer(sizeof(T), alignment))
+            memcpy(destination, &value, sizeof(T));
     }
+    bool HasWriteFailed() const { return m_WriteFailed; }
     void WriteSubmitData();
     void SendWriteSignal();
     void WriteStreamingData(const void* data, UInt32 size, UInt32 alignment = 4, UInt32 chunkSize = 4096);
@@ -148,6 +164,10 @@ class ThreadedStreamBuffer
     UInt32 m_Size;
     UInt32 m_GrowStep;
     int m_SpinCount;
+    bool m_WriteFailed;
+    WriterWaitCallback m_WriterWaitCallback;
+    double m_WriterWaitTime;             // writer thread only
+    double m_ReaderWaitTime;             // reader thread only
     PlatformSemaphore m_WriterSemaphore; // threaded mode: the writer sleeps here, the reader signals
     PlatformSemaphore m_ReaderSemaphore; // threaded mode: the reader sleeps here, the writer signals
     volatile UInt32 m_WriterSleeping;    // changed atomically by both sides

@@ -249,6 +249,10 @@ class GfxDeviceGL : public GfxThreadableDevice
     RenderTextureFormat GetDefaultRTFormat() const override { return kRTFormatARGB32; }
     RenderTextureFormat GetDefaultHDRRTFormat() const override { return kRTFormatARGBHalf; }
     void OnDeviceCreated(bool callingFromRenderThread) override;
+    // With a render thread the context follows the device between threads; otherwise the
+    // owning thread never changes and these do nothing.
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
 
     // Re-applies the front-face winding.
     void ApplyBackfaceMode();

@@ -2,11 +2,78 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/GfxDevice/threaded/ClientDeviceRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Utilities/LogAssert.h"
+
+#include <cstring>
+#include <map>
+
+#define ORVEX_DELETE_ALIGNED_SURFACE(handle)                                                                 \
+    do                                                                                                       \
+    {                                                                                                        \
+        ClientDeviceRenderSurface* record = ToClientSurface(handle);                                         \
+        if (record != nullptr)                                                                               \
+            ORVEX_DELETE(record, kMemGfxDevice);                                                             \
+        handle = nullptr;                                                                                    \
+    } while (0)
+
+namespace
+{
+// A state description compared byte by byte as a whole.
+template <class T> struct StateKey
+{
+    explicit StateKey(const T& value) { memcpy(bytes, &value, sizeof(T)); }
+    bool operator<(const StateKey& other) const { return memcmp(bytes, other.bytes, sizeof(T)) < 0; }
+    UInt8 bytes[sizeof(T)];
+};
+
+template <class Record, class State> const decltype(Record::real) RealState(const State* state)
+{
+    return state != nullptr ? reinterpret_cast<const Record*>(state)->real : nullptr;
+}
+} // namespace
+
+// Equal descriptions share one record for the client's life.
+struct ClientStateMaps
+{
+    std::map<StateKey<GfxBlendState>, ClientDeviceBlendState*> blend;
+    std::map<StateKey<GfxDepthState>, ClientDeviceDepthState*> depth;
+    std::map<StateKey<GfxStencilState>, ClientDeviceStencilState*> stencil;
+    std::map<StateKey<GfxRasterState>, ClientDeviceRasterState*> raster;
+
+    template <class Map> static void Free(Map& map)
+    {
+        for (typename Map::iterator it = map.begin(); it != map.end(); ++it)
+            ORVEX_DELETE(it->second, kMemGfxThread);
+        map.clear();
+    }
+    ~ClientStateMaps()
+    {
+        Free(blend);
+        Free(depth);
+        Free(stencil);
+        Free(raster);
+    }
+};
+
+VertexDeclaration* ThreadedVertexDeclarationCache::CreateVertexDeclaration(const VertexChannelsInfo&)
+{
+    return ORVEX_NEW_ALIGNED(ThreadedVertexDeclaration, kMemGfxThread, 16)();
+}
+
+void ThreadedVertexDeclarationCache::DestroyVertexDeclaration(VertexDeclaration* declaration)
+{
+    // The real declaration belongs to the real device's own cache.
+    ORVEX_DELETE(declaration, kMemGfxThread);
+}
 
 GfxDeviceClient::GfxDeviceClient(bool threaded, bool noWorker)
     : m_Worker(nullptr)
@@ -23,20 +90,202 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, bool noWorker)
     , m_PresentPending(false)
     , m_Wireframe(false)
     , m_SRGBWrite(false)
+    , m_CommandQueue(nullptr)
+    , m_CurrentContext(nullptr)
+    , m_StateMaps(ORVEX_NEW(ClientStateMaps, kMemGfxDevice)())
+    , m_VertexDeclarations(ORVEX_NEW(ThreadedVertexDeclarationCache, kMemGfxDevice)())
+    , m_ActiveDepth(nullptr)
+    , m_ActiveTargetCount(1)
 {
-    Assert(!threaded);
+    for (int i = 0; i < 2; ++i)
+        m_DisplayListContext[i] = ORVEX_NEW(DisplayListContext, kMemGfxDevice)();
+    if (threaded)
+        m_DisplayListContext[0]->queue->Create(ThreadedStreamBuffer::kModeThreaded, kGfxCommandRingSize);
+    m_DisplayListContext[1]->queue->Create(ThreadedStreamBuffer::kModeGrowable, 0);
+    m_CurrentContext = m_DisplayListContext[0];
+    m_CommandQueue = m_CurrentContext->queue;
+    for (int i = 0; i < 8; ++i)
+        m_ActiveColor[i] = nullptr;
     ResetMatrices();
     OnCreate();
     SetRealGfxDevice(nullptr);
 }
 
+ThreadedStreamBuffer* GfxDeviceClient::GetMainQueue() const
+{
+    return m_DisplayListContext[0]->queue;
+}
+
+template <class T> void GfxDeviceClient::Write(const T& value)
+{
+    // Units are 4-aligned; wider values are copied, never aligned to their own width.
+    if (void* destination = m_CommandQueue->GetWriteDataPointer(sizeof(T), 4))
+        memcpy(destination, &value, sizeof(T));
+}
+
+void GfxDeviceClient::WriteCommand(UInt32 command)
+{
+    Write(command);
+}
+
+void GfxDeviceClient::SubmitCommands()
+{
+    m_CommandQueue->WriteSubmitData();
+}
+
+void GfxDeviceClient::WaitForSignal()
+{
+    m_Worker->WaitForSignal();
+}
+
+void GfxDeviceClient::BlockUntilDone()
+{
+    SubmitCommands();
+    WaitForSignal();
+}
+
+void GfxDeviceClient::WaitForPendingPresent()
+{
+    if (!m_PresentPending)
+        return;
+    m_Worker->WaitForEvent(GfxDeviceWorker::kEventPresentDone);
+    m_PresentPending = false;
+}
+
+void GfxDeviceClient::WriteBufferData(const void* data, int size, bool byPointer)
+{
+    if (byPointer)
+    {
+        Write(data);
+        SubmitCommands();
+        return;
+    }
+    if ((UInt32)size > m_CommandQueue->GetMaxNonStreamSize() && m_RecordDepth == 0)
+    {
+        m_CommandQueue->WriteStreamingData(data, (UInt32)size, 4, kGfxStreamChunkSize);
+        return;
+    }
+    SubmitCommands();
+    if (void* destination = m_CommandQueue->GetWriteDataPointer((UInt32)size, 4))
+        memcpy(destination, data, (size_t)size);
+    SubmitCommands();
+}
+
+void GfxDeviceClient::DoLockstep()
+{
+    if (!m_Threaded || m_RecordDepth > 0)
+        return;
+    SubmitCommands();
+    m_Worker->LockstepWait();
+}
+
+void GfxDeviceClient::UpdateFogEnabled(const GfxFogParams& fog)
+{
+    m_FogParams = fog;
+}
+
+void GfxDeviceClient::UpdateFogDisabled()
+{
+    m_FogParams.mode = 0;
+}
+
+void GfxDeviceClient::UpdateShadersActive(const bool* active)
+{
+    memcpy(m_CurrentContext->shadersActive, active, sizeof(m_CurrentContext->shadersActive));
+}
+
+void GfxDeviceClient::NoteCallWhileRecording(ThreadedDisplayList* list)
+{
+    if (m_RecordDepth > 0)
+        m_CurrentContext->calledLists.push_back(list);
+}
+
+void GfxDeviceClient::SetRecordFailed()
+{
+    if (m_RecordDepth > 0)
+        m_CurrentContext->recordFailed = true;
+}
+
+bool GfxDeviceClient::BorrowDevice()
+{
+    if (!m_Threaded || !m_Serialize)
+        return false;
+    // Nothing of this call reaches a list being recorded.
+    SetRecordFailed();
+    AcquireThreadOwnership();
+    return true;
+}
+
+void GfxDeviceClient::ReturnDevice(bool borrowed)
+{
+    if (!borrowed)
+        return;
+    ReleaseThreadOwnership();
+    if (m_RecordDepth > 0)
+        m_Serialize = true;
+}
+
+RenderSurfaceHandle GfxDeviceClient::RealSurface(RenderSurfaceHandle handle, bool color) const
+{
+    ClientDeviceRenderSurface* record = ToClientSurface(handle);
+    if (record != nullptr && record->real.IsValid())
+        return record->real;
+    return color ? m_RealDevice->GetBackBufferColorSurface() : m_RealDevice->GetBackBufferDepthSurface();
+}
+
+void GfxDeviceClient::TrackTargetChange(int count, const RenderSurfaceHandle* colors,
+                                        RenderSurfaceHandle depth)
+{
+    if (!m_Stats.IsCollecting())
+        return;
+    for (int i = 0; i < 8; ++i)
+    {
+        ClientDeviceRenderSurface* active = m_ActiveColor[i];
+        if (active == nullptr || active->contents == kSurfaceContentsNone)
+            continue;
+        if (i < count && ToClientSurface(colors[i]) == active)
+            continue;
+        active->contents = kSurfaceContentsKept;
+    }
+    if (m_ActiveDepth != nullptr && m_ActiveDepth->contents != kSurfaceContentsNone &&
+        ToClientSurface(depth) != m_ActiveDepth)
+        m_ActiveDepth->contents = kSurfaceContentsKept;
+}
+
+void GfxDeviceClient::CheckTargetDimensions()
+{
+    const ClientDeviceRenderSurface* color = m_ActiveColor[0];
+    const ClientDeviceRenderSurface* depth = m_ActiveDepth;
+    if (color != nullptr && !color->backBuffer && depth != nullptr &&
+        (color->width != depth->width || color->height != depth->height))
+        ErrorString("Dimensions of color surface does not match dimensions of depth surface");
+}
+
 GfxDeviceClient::~GfxDeviceClient()
 {
     CleanupSharedBuffers();
-    // The worker destroys the real device.
+    if (m_Threaded && m_RealDevice != nullptr && m_Worker != nullptr && m_Worker->IsThreaded())
+    {
+        ThreadedStreamBuffer& ring = *GetMainQueue();
+        ring.WriteValueType<UInt32>(kGfxCmd_Quit, 4);
+        ring.WriteSubmitData();
+        m_Worker->WaitForSignal();
+    }
+    m_VertexDeclarations->Clear();
+    m_CommandQueue = nullptr;
+    // The worker joins its thread and destroys the real device.
     if (m_Worker != nullptr)
         ORVEX_DELETE(m_Worker, kMemGfxDevice);
     m_RealDevice = nullptr;
+    if (m_Threaded)
+    {
+        ORVEX_DELETE_ALIGNED_SURFACE(m_BackBufferColor);
+        ORVEX_DELETE_ALIGNED_SURFACE(m_BackBufferDepth);
+    }
+    ORVEX_DELETE(m_StateMaps, kMemGfxDevice);
+    ORVEX_DELETE(m_VertexDeclarations, kMemGfxDevice);
+    for (int i = 0; i < 2; ++i)
+        ORVEX_DELETE(m_DisplayListContext[i], kMemGfxDevice);
 }
 
 void GfxDeviceClient::ResetMatrices()
@@ -61,9 +310,34 @@ void GfxDeviceClient::SetRealGfxDevice(GfxThreadableDevice* device)
         m_MaxBufferedFrames = device->GetMaxBufferedFrames();
         m_FramebufferDepthFormat = device->GetFramebufferDepthFormat();
         m_CurrentGPU = device->GetCurrentGPU();
-        // The client's surface records wrap these once resources go through the client.
-        SetBackBufferColorSurface(device->GetBackBufferColorSurface().object);
-        SetBackBufferDepthSurface(device->GetBackBufferDepthSurface().object);
+        if (m_Threaded)
+        {
+            // Records of their own, so that render targets are client surfaces throughout.
+            for (int i = 0; i < 2; ++i)
+            {
+                const bool color = i == 0;
+                RenderSurfaceBase*& mine = color ? m_BackBufferColor : m_BackBufferDepth;
+                if (mine == nullptr)
+                {
+                    ClientDeviceRenderSurface* record = ORVEX_NEW(ClientDeviceRenderSurface, kMemGfxDevice)();
+                    record->colorSurface = color;
+                    record->backBuffer = true;
+                    record->samples = 1;
+                    record->dimension = (TextureDimension)2;
+                    record->contents = kSurfaceContentsNone;
+                    mine = record;
+                }
+                ToClientSurface(mine)->real =
+                    color ? device->GetBackBufferColorSurface() : device->GetBackBufferDepthSurface();
+            }
+            m_ActiveColor[0] = ToClientSurface(m_BackBufferColor);
+            m_ActiveDepth = ToClientSurface(m_BackBufferDepth);
+        }
+        else
+        {
+            SetBackBufferColorSurface(device->GetBackBufferColorSurface().object);
+            SetBackBufferDepthSurface(device->GetBackBufferDepthSurface().object);
+        }
     }
     else
     {
@@ -80,57 +354,107 @@ void GfxDeviceClient::SetRealGfxDevice(GfxThreadableDevice* device)
 void GfxDeviceClient::SetMaxBufferedFrames(int frames)
 {
     m_MaxBufferedFrames = frames;
-    m_RealDevice->SetMaxBufferedFrames(frames);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetMaxBufferedFrames);
+        Write((SInt32)frames);
+    }
+    else
+        m_RealDevice->SetMaxBufferedFrames(frames);
 }
 
 void GfxDeviceClient::SetUserBackfaceMode(bool enable)
 {
     m_UserBackfaceMode = enable;
-    m_RealDevice->SetUserBackfaceMode(enable);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetUserBackfaceMode);
+        Write((UInt32)enable);
+    }
+    else
+        m_RealDevice->SetUserBackfaceMode(enable);
 }
 
 void GfxDeviceClient::SetInvertProjectionMatrix(bool enable)
 {
     GfxDevice::SetInvertProjectionMatrix(enable);
-    m_RealDevice->SetInvertProjectionMatrix(enable);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetInvertProjectionMatrix);
+        Write((UInt32)enable);
+    }
+    else
+        m_RealDevice->SetInvertProjectionMatrix(enable);
 }
 
 void GfxDeviceClient::SetLODFade(float fade)
 {
     GfxDevice::SetLODFade(fade);
-    m_RealDevice->SetLODFade(fade);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetLODFade);
+        Write(fade);
+    }
+    else
+        m_RealDevice->SetLODFade(fade);
 }
 
 void GfxDeviceClient::SetWireframe(bool wire)
 {
     m_Wireframe = wire;
-    m_RealDevice->SetWireframe(wire);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetWireframe);
+        Write((UInt32)wire);
+    }
+    else
+        m_RealDevice->SetWireframe(wire);
 }
 
 void GfxDeviceClient::SetSRGBWrite(bool enable)
 {
     m_SRGBWrite = enable;
-    m_RealDevice->SetSRGBWrite(enable);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetSRGBWrite);
+        Write((UInt32)enable);
+    }
+    else
+        m_RealDevice->SetSRGBWrite(enable);
 }
 
 void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
 {
     m_GlobalDepthBias = bias;
     m_GlobalSlopeDepthBias = slopeBias;
-    m_RealDevice->SetGlobalDepthBias(bias, slopeBias);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetGlobalDepthBias);
+        Write(bias);
+        Write(slopeBias);
+    }
+    else
+        m_RealDevice->SetGlobalDepthBias(bias, slopeBias);
 }
 
 void GfxDeviceClient::SetStencilRefWhenStencilWasSkipped(int value)
 {
     // Kept for the display lists the client records; nothing reaches the real device.
     m_StencilRefWhenSkipped = value;
+    m_CurrentContext->stencilRef = value;
 }
 
 void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 {
     m_WorldMatrix = matrix;
     m_TransformDirty |= kDirtyWorld;
-    m_RealDevice->SetWorldMatrix(matrix);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetWorldMatrix);
+        Write(matrix);
+    }
+    else
+        m_RealDevice->SetWorldMatrix(matrix);
 }
 
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
@@ -140,7 +464,13 @@ void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
                            &m_BuiltinParamValues.GetWritableMatrixParam(kShaderMatViewProjection));
     m_WorldMatrix.SetIdentity();
     m_TransformDirty |= kDirtyWorld | kDirtyView;
-    m_RealDevice->SetViewMatrix(matrix);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetViewMatrix);
+        Write(matrix);
+    }
+    else
+        m_RealDevice->SetViewMatrix(matrix);
 }
 
 void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
@@ -150,7 +480,13 @@ void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
     device = matrix;
     m_ProjectionMatrix = matrix;
     CalculateDeviceProjectionMatrix(device, m_UsesOpenGLClipSpace, m_InvertProjectionMatrix);
-    m_RealDevice->SetProjectionMatrix(matrix);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetProjectionMatrix);
+        Write(matrix);
+    }
+    else
+        m_RealDevice->SetProjectionMatrix(matrix);
 }
 
 const Matrix4x4f& GfxDeviceClient::GetWorldViewMatrix() const
@@ -177,27 +513,50 @@ const Matrix4x4f& GfxDeviceClient::GetDeviceProjectionMatrix() const
 void GfxDeviceClient::SetViewport(const RectT<int>& rect)
 {
     m_Viewport = rect;
-    m_RealDevice->SetViewport(rect);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetViewport);
+        Write(rect);
+    }
+    else
+        m_RealDevice->SetViewport(rect);
 }
 
 void GfxDeviceClient::SetScissorRect(const RectT<int>& rect)
 {
     m_ScissorEnabled = 1;
     m_ScissorRect = rect;
-    m_RealDevice->SetScissorRect(rect);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetScissorRect);
+        Write(rect);
+    }
+    else
+        m_RealDevice->SetScissorRect(rect);
 }
 
 void GfxDeviceClient::DisableScissor()
 {
     m_ScissorEnabled = 0;
-    m_RealDevice->DisableScissor();
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DisableScissor);
+    }
+    else
+        m_RealDevice->DisableScissor();
 }
 
 void GfxDeviceClient::SetAmbient(const ColorRGBAf& ambient)
 {
     m_BuiltinParamValues.SetVectorParam(kShaderVecLightModelAmbient,
                                         Vector4f(ambient.r, ambient.g, ambient.b, ambient.a));
-    m_RealDevice->SetAmbient(ambient);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetAmbient);
+        Write(ambient);
+    }
+    else
+        m_RealDevice->SetAmbient(ambient);
 }
 
 void GfxDeviceClient::SetLight(int light, const GfxVertexLight& data)
@@ -205,7 +564,14 @@ void GfxDeviceClient::SetLight(int light, const GfxVertexLight& data)
     if (light < 0 || light >= kMaxSupportedVertexLights)
         return;
     SetupVertexLightParams(light, data);
-    m_RealDevice->SetLight(light, data);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetLight);
+        Write((SInt32)light);
+        Write(data);
+    }
+    else
+        m_RealDevice->SetLight(light, data);
 }
 
 void GfxDeviceClient::DisableLights(int startLight)
@@ -213,26 +579,50 @@ void GfxDeviceClient::DisableLights(int startLight)
     for (int i = startLight < 0 ? 0 : startLight; i < kMaxSupportedVertexLights; ++i)
         m_BuiltinParamValues.SetVectorParam((BuiltinShaderVectorParam)(kShaderVecLightColor0 + i),
                                             Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
-    m_RealDevice->DisableLights(startLight);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DisableLights);
+        Write((SInt32)startLight);
+    }
+    else
+        m_RealDevice->DisableLights(startLight);
 }
 
 void GfxDeviceClient::EnableFFFog(const GfxFogParams& fog)
 {
     m_FogParams = fog;
-    m_RealDevice->EnableFFFog(fog);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_EnableFFFog);
+        if (m_IsRecording)
+            m_CurrentContext->fogParamsOffset = (int)m_CommandQueue->GetCurrentSize();
+        Write(fog);
+    }
+    else
+        m_RealDevice->EnableFFFog(fog);
 }
 
 void GfxDeviceClient::DisableFFFog()
 {
     m_FogParams.mode = 0;
-    m_RealDevice->DisableFFFog();
+    if (m_IsRecording)
+        m_CurrentContext->fogParamsOffset = -2;
+    if (m_Serialize)
+        WriteCommand(kGfxCmd_DisableFFFog);
+    else
+        m_RealDevice->DisableFFFog();
 }
 
 void GfxDeviceClient::InvalidateState()
 {
     GfxDevice::InvalidateState();
     ResetMatrices();
-    m_RealDevice->InvalidateState();
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_InvalidState);
+    }
+    else
+        m_RealDevice->InvalidateState();
 }
 
 // Frames and synchronisation. Without a render thread nothing is serialized: each call goes
@@ -241,7 +631,13 @@ void GfxDeviceClient::InvalidateState()
 void GfxDeviceClient::BeginFrame()
 {
     m_InsideFrame = true;
-    m_RealDevice->BeginFrame();
+    if (m_Serialize)
+    {
+        WaitForPendingPresent();
+        WriteCommand(kGfxCmd_BeginFrame);
+    }
+    else
+        m_RealDevice->BeginFrame();
     m_CurrentGPU = m_RealDevice->GetCurrentGPU();
 }
 
@@ -250,7 +646,10 @@ void GfxDeviceClient::EndFrame()
     if (!m_InsideFrame)
         return;
     m_InsideFrame = false;
-    m_RealDevice->EndFrame();
+    if (m_Serialize)
+        WriteCommand(kGfxCmd_EndFrame);
+    else
+        m_RealDevice->EndFrame();
 }
 
 void GfxDeviceClient::PresentFrame()
@@ -258,9 +657,30 @@ void GfxDeviceClient::PresentFrame()
     PresentFrame(nullptr);
 }
 
-void GfxDeviceClient::PresentFrame(const ChannelAssigns*)
+void GfxDeviceClient::PresentFrame(const ChannelAssigns* channels)
 {
-    m_RealDevice->PresentFrame();
+    if (m_BackBufferColor != nullptr && m_Threaded)
+        ToClientSurface(m_BackBufferColor)->contents = kSurfaceContentsNone;
+    if (m_BackBufferDepth != nullptr && m_Threaded)
+        ToClientSurface(m_BackBufferDepth)->contents = kSurfaceContentsNone;
+    if (!m_Serialize)
+    {
+        m_RealDevice->PresentFrame();
+        return;
+    }
+    // At most one present signal is outstanding, so waits and signals stay balanced.
+    const bool wasPending = m_PresentPending;
+    m_PresentPending = true;
+    ++m_PresentCount;
+    WriteCommand(kGfxCmd_PresentFrame);
+    GfxCmdPresentFrame present = {};
+    present.signalWhenDone = wasPending ? 0 : 1;
+    present.hasChannelAssigns = channels != nullptr ? 1 : 0;
+    present.presentIndex = m_PresentCount;
+    Write(present);
+    if (channels != nullptr)
+        Write(*channels);
+    SubmitCommands();
 }
 
 bool GfxDeviceClient::HandleInvalidState()
@@ -281,61 +701,132 @@ bool GfxDeviceClient::HandleInvalidState()
 
 UInt32 GfxDeviceClient::InsertCPUFence()
 {
-    return 0;
+    if (!m_Threaded)
+        return 0;
+    WriteCommand(kGfxCmd_InsertCPUFence);
+    SubmitCommands();
+    return ++m_CurrentCPUFence;
 }
 
 UInt32 GfxDeviceClient::GetNextCPUFence()
 {
-    return 0;
+    return m_Threaded ? m_CurrentCPUFence + 1 : 0;
 }
 
-void GfxDeviceClient::WaitOnCPUFence(UInt32) {}
+void GfxDeviceClient::WaitOnCPUFence(UInt32 fence)
+{
+    if (!m_Threaded)
+        return;
+    if ((SInt32)(fence - m_CurrentCPUFence) > 0)
+    {
+        ErrorString("CPU fence is invalid or very old!");
+        return;
+    }
+    m_Worker->WaitOnCPUFence(fence);
+}
 
 void GfxDeviceClient::AcquireThreadOwnership()
 {
-    if (m_Threaded)
-        ++m_ThreadOwnershipCount;
+    if (!m_Threaded)
+        return;
+    if (++m_ThreadOwnershipCount > 1)
+        return;
+    // Always on the ring: a recording must not capture the hand-over.
+    ThreadedStreamBuffer& ring = *GetMainQueue();
+    ring.WriteValueType<UInt32>(kGfxCmd_ReleaseThreadOwnership, 4);
+    ring.WriteSubmitData();
+    m_Worker->WaitForSignal();
+    m_RealDevice->AcquireThreadOwnership();
+    SetRealGfxDeviceThreadOwnership();
+    m_Serialize = false;
 }
 
 void GfxDeviceClient::ReleaseThreadOwnership()
 {
-    if (m_Threaded)
-        --m_ThreadOwnershipCount;
+    if (!m_Threaded)
+        return;
+    Assert(m_ThreadOwnershipCount > 0);
+    if (--m_ThreadOwnershipCount > 0)
+        return;
+    m_RealDevice->ReleaseThreadOwnership();
+    m_Serialize = true;
+    ThreadedStreamBuffer& ring = *GetMainQueue();
+    ring.WriteValueType<UInt32>(kGfxCmd_AcquireThreadOwnership, 4);
+    ring.WriteSubmitData();
+    m_Worker->WaitForSignal();
 }
 
 void GfxDeviceClient::ResetFrameStats()
 {
     m_Stats.ResetClientStats();
-    m_RealDevice->ResetFrameStats();
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_ResetFrameStats);
+    }
+    else
+        m_RealDevice->ResetFrameStats();
 }
 
 void GfxDeviceClient::BeginFrameStats()
 {
+    if (m_Threaded)
+    {
+        ToClientSurface(m_BackBufferColor)->contents = kSurfaceContentsNone;
+        ToClientSurface(m_BackBufferDepth)->contents = kSurfaceContentsNone;
+    }
     m_Stats.BeginFrameStats();
-    m_RealDevice->BeginFrameStats();
+    if (m_Serialize)
+    {
+        GetMainQueue()->ResetWriterWaitTime();
+        WriteCommand(kGfxCmd_BeginFrameStats);
+    }
+    else
+        m_RealDevice->BeginFrameStats();
 }
 
 void GfxDeviceClient::EndFrameStats()
 {
     m_Stats.EndClientFrameStats();
-    m_RealDevice->EndFrameStats();
+    if (m_Serialize)
+    {
+        m_Stats.SubtractClientFrameTime(GetMainQueue()->GetWriterWaitTime());
+        WriteCommand(kGfxCmd_EndFrameStats);
+    }
+    else
+        m_RealDevice->EndFrameStats();
 }
 
 void GfxDeviceClient::SaveDrawStats()
 {
     m_SavedStats.CopyClientStats(m_Stats);
-    m_RealDevice->SaveDrawStats();
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SaveDrawStats);
+    }
+    else
+        m_RealDevice->SaveDrawStats();
 }
 
 void GfxDeviceClient::RestoreDrawStats()
 {
     m_Stats.CopyClientStats(m_SavedStats);
-    m_RealDevice->RestoreDrawStats();
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_RestoreDrawStats);
+    }
+    else
+        m_RealDevice->RestoreDrawStats();
 }
 
 void GfxDeviceClient::SynchronizeStats()
 {
-    m_Stats.CopyAllDrawStats(m_RealDevice->GetFrameStats());
+    if (m_Threaded)
+    {
+        m_Worker->GetLastFrameStats(m_Stats);
+        WriteCommand(kGfxCmd_SynchronizeStats);
+    }
+    else
+        m_Stats.CopyAllDrawStats(m_RealDevice->GetFrameStats());
 }
 
 int GfxDeviceClient::GetMultiGPUCount()
@@ -355,7 +846,14 @@ bool GfxDeviceClient::IsValidState()
 
 bool GfxDeviceClient::SetDisplayTarget(unsigned int displayIndex)
 {
-    m_RealDevice->SetDisplayTarget(displayIndex);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetDisplayTarget);
+        Write((UInt32)displayIndex);
+        SubmitCommands();
+    }
+    else
+        m_RealDevice->SetDisplayTarget(displayIndex);
     return true;
 }
 
@@ -366,6 +864,13 @@ void GfxDeviceClient::ResetDynamicResources()
 
 void GfxDeviceClient::ImmediateEnd()
 {
+    BeforeDrawCall();
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_ImmediateEnd);
+        SubmitCommands();
+        return;
+    }
     m_RealDevice->BeforeDrawCall();
     m_RealDevice->ImmediateEnd();
 }
@@ -373,8 +878,10 @@ void GfxDeviceClient::ImmediateEnd()
 void GfxDeviceClient::ScheduleGeometryJobs(void (*jobFunction)(void*),
                                            const GeometryJobInstruction* instructions, unsigned int count)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->GetGeometryJobTasks().ScheduleGeometryJobs(*m_RealDevice, jobFunction, instructions, count,
                                                              false);
+    ReturnDevice(borrowed);
 }
 
 // The IDs come from the client's generator; the jobs run on the real device's buffers.
@@ -383,13 +890,17 @@ void GfxDeviceClient::SyncGeometryJob(UniqueSmallID id)
     if (!m_GeometryJobIDs.Exists(id))
         return;
     m_GeometryJobIDs.DestroyID(id);
+    const bool borrowed = BorrowDevice();
     m_RealDevice->GetGeometryJobTasks().SyncGeometryJob(*m_RealDevice, id & UniqueIDGenerator::kIndexMask);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::EndGeometryJobFrame()
 {
     m_GeometryJobIDs.DestroyAllIndices();
+    const bool borrowed = BorrowDevice();
     m_RealDevice->GetGeometryJobTasks().EndGeometryJobFrame(*m_RealDevice);
+    ReturnDevice(borrowed);
 }
 
 // Forwarded as they are.
@@ -397,74 +908,218 @@ void GfxDeviceClient::EndGeometryJobFrame()
 void GfxDeviceClient::Clear(unsigned int clearFlags, const ColorRGBAf& color, float depth,
                             unsigned int stencil)
 {
-    m_RealDevice->Clear(clearFlags, color, depth, stencil);
+    if (m_Threaded && m_Stats.IsCollecting())
+    {
+        if (clearFlags & 1)
+            for (int i = 0; i < m_ActiveTargetCount; ++i)
+                if (m_ActiveColor[i] != nullptr)
+                    m_ActiveColor[i]->contents = kSurfaceContentsCleared;
+        if ((clearFlags & 6) && m_ActiveDepth != nullptr)
+            m_ActiveDepth->contents = kSurfaceContentsCleared;
+    }
+    if (!m_Serialize)
+    {
+        m_RealDevice->Clear(clearFlags, color, depth, stencil);
+        return;
+    }
+    WriteCommand(kGfxCmd_Clear);
+    GfxCmdClear clear = {clearFlags, {color.r, color.g, color.b, color.a}, depth, (SInt32)stencil};
+    Write(clear);
+    SubmitCommands();
 }
 
 DeviceBlendState* GfxDeviceClient::CreateBlendState(const GfxBlendState& state)
 {
-    return m_RealDevice->CreateBlendState(state);
+    if (!m_Threaded)
+        return m_RealDevice->CreateBlendState(state);
+    ClientDeviceBlendState*& record = m_StateMaps->blend[StateKey<GfxBlendState>(state)];
+    if (record != nullptr)
+        return reinterpret_cast<DeviceBlendState*>(record);
+    record = ORVEX_NEW_ALIGNED(ClientDeviceBlendState, kMemGfxThread, 16)();
+    record->description = state;
+    record->real = nullptr;
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_CreateBlendState);
+        Write(record);
+        SubmitCommands();
+    }
+    else
+        record->real = m_RealDevice->CreateBlendState(state);
+    return reinterpret_cast<DeviceBlendState*>(record);
 }
 
 DeviceDepthState* GfxDeviceClient::CreateDepthState(const GfxDepthState& state)
 {
-    return m_RealDevice->CreateDepthState(state);
+    if (!m_Threaded)
+        return m_RealDevice->CreateDepthState(state);
+    ClientDeviceDepthState*& record = m_StateMaps->depth[StateKey<GfxDepthState>(state)];
+    if (record != nullptr)
+        return reinterpret_cast<DeviceDepthState*>(record);
+    record = ORVEX_NEW_ALIGNED(ClientDeviceDepthState, kMemGfxThread, 16)();
+    record->description = state;
+    record->real = nullptr;
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_CreateDepthState);
+        Write(record);
+        SubmitCommands();
+    }
+    else
+        record->real = m_RealDevice->CreateDepthState(state);
+    return reinterpret_cast<DeviceDepthState*>(record);
 }
 
 DeviceStencilState* GfxDeviceClient::CreateStencilState(const GfxStencilState& state)
 {
-    return m_RealDevice->CreateStencilState(state);
+    if (!m_Threaded)
+        return m_RealDevice->CreateStencilState(state);
+    ClientDeviceStencilState*& record = m_StateMaps->stencil[StateKey<GfxStencilState>(state)];
+    if (record != nullptr)
+        return reinterpret_cast<DeviceStencilState*>(record);
+    record = ORVEX_NEW_ALIGNED(ClientDeviceStencilState, kMemGfxThread, 16)();
+    record->description = state;
+    record->real = nullptr;
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_CreateStencilState);
+        Write(record);
+        SubmitCommands();
+    }
+    else
+        record->real = m_RealDevice->CreateStencilState(state);
+    return reinterpret_cast<DeviceStencilState*>(record);
 }
 
 DeviceRasterState* GfxDeviceClient::CreateRasterState(const GfxRasterState& state)
 {
-    return m_RealDevice->CreateRasterState(state);
+    if (!m_Threaded)
+        return m_RealDevice->CreateRasterState(state);
+    ClientDeviceRasterState*& record = m_StateMaps->raster[StateKey<GfxRasterState>(state)];
+    if (record != nullptr)
+        return reinterpret_cast<DeviceRasterState*>(record);
+    record = ORVEX_NEW_ALIGNED(ClientDeviceRasterState, kMemGfxThread, 16)();
+    record->description = state;
+    record->real = nullptr;
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_CreateRasterState);
+        Write(record);
+        SubmitCommands();
+    }
+    else
+        record->real = m_RealDevice->CreateRasterState(state);
+    return reinterpret_cast<DeviceRasterState*>(record);
 }
 
 void GfxDeviceClient::RecordSetBlendState(const DeviceBlendState* state, const Glintwork::FloatVal& alphaRef,
                                           const Glintwork::PropertySheet* sheet,
                                           const Glintwork::ShaderPassContext& context)
 {
-    m_RealDevice->RecordSetBlendState(state, alphaRef, sheet, context);
+    if (!m_Threaded)
+    {
+        m_RealDevice->RecordSetBlendState(state, alphaRef, sheet, context);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetBlendState);
+    Write(state);
+    float* slot = static_cast<float*>(m_CommandQueue->GetWriteDataPointer(sizeof(float), 4));
+    if (slot == nullptr)
+        return;
+    m_CurrentContext->patchInfo.AddPatchableFloat(alphaRef, *slot, m_CommandQueue->GetBuffer(), sheet,
+                                                  context);
 }
 
 void GfxDeviceClient::SetBlendState(const DeviceBlendState* state, float alphaRef)
 {
-    m_RealDevice->SetBlendState(state, alphaRef);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetBlendState);
+        Write(state);
+        Write(alphaRef);
+    }
+    else
+        m_RealDevice->SetBlendState(m_Threaded ? RealState<ClientDeviceBlendState>(state) : state, alphaRef);
 }
 
 void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
 {
-    m_RealDevice->SetRasterState(state);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetRasterState);
+        Write(state);
+    }
+    else
+        m_RealDevice->SetRasterState(m_Threaded ? RealState<ClientDeviceRasterState>(state) : state);
 }
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
 {
-    m_RealDevice->SetDepthState(state);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetDepthState);
+        Write(state);
+    }
+    else
+        m_RealDevice->SetDepthState(m_Threaded ? RealState<ClientDeviceDepthState>(state) : state);
 }
 
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
-    m_RealDevice->SetStencilState(state, stencilRef);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetStencilState);
+        Write(state);
+        Write((SInt32)stencilRef);
+    }
+    else
+        m_RealDevice->SetStencilState(m_Threaded ? RealState<ClientDeviceStencilState>(state) : state,
+                                      stencilRef);
 }
 
 void GfxDeviceClient::SetForceCullMode(CullMode mode)
 {
-    m_RealDevice->SetForceCullMode(mode);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetForceCullMode);
+        Write((SInt32)mode);
+    }
+    else
+        m_RealDevice->SetForceCullMode(mode);
 }
 
 void GfxDeviceClient::SetFFLightmapScaleOffset(const Vector4f& scaleOffset)
 {
-    m_RealDevice->SetFFLightmapScaleOffset(scaleOffset);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetFFLightmapScaleOffset);
+        Write(scaleOffset);
+    }
+    else
+        m_RealDevice->SetFFLightmapScaleOffset(scaleOffset);
 }
 
 void GfxDeviceClient::SetBackfaceMode(bool backface)
 {
-    m_RealDevice->SetBackfaceMode(backface);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetBackfaceMode);
+        Write((UInt32)(backface ? 1 : 0));
+    }
+    else
+        m_RealDevice->SetBackfaceMode(backface);
 }
 
 void GfxDeviceClient::SetFFLighting(bool on, bool separateSpecular, ColorMaterialMode colorMaterial)
 {
-    m_RealDevice->SetFFLighting(on, separateSpecular, colorMaterial);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetFFLighting);
+        GfxCmdFFLighting lighting = {(UInt8)on, (UInt8)separateSpecular, {0, 0}, (SInt32)colorMaterial};
+        Write(lighting);
+    }
+    else
+        m_RealDevice->SetFFLighting(on, separateSpecular, colorMaterial);
 }
 
 void GfxDeviceClient::RecordSetFFMaterial(const Glintwork::VectorVal& ambient,
@@ -475,24 +1130,43 @@ void GfxDeviceClient::RecordSetFFMaterial(const Glintwork::VectorVal& ambient,
                                           const Glintwork::PropertySheet* sheet,
                                           const Glintwork::ShaderPassContext& context)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->RecordSetFFMaterial(ambient, diffuse, specular, emissive, shininess, sheet, context);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::SetFFMaterial(const GfxMaterialParams& params)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->SetFFMaterial(params);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::RecordSetFFColor(const Glintwork::VectorVal& color,
                                        const Glintwork::PropertySheet* sheet,
                                        const Glintwork::ShaderPassContext& context)
 {
-    m_RealDevice->RecordSetFFColor(color, sheet, context);
+    if (!m_Threaded)
+    {
+        m_RealDevice->RecordSetFFColor(color, sheet, context);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetFFColor);
+    Vector4f* slot = static_cast<Vector4f*>(m_CommandQueue->GetWriteDataPointer(sizeof(Vector4f), 4));
+    if (slot == nullptr)
+        return;
+    m_CurrentContext->patchInfo.AddPatchableVector(color, *slot, m_CommandQueue->GetBuffer(), sheet, context);
 }
 
 void GfxDeviceClient::SetFFColor(const ColorRGBAf& color)
 {
-    m_RealDevice->SetFFColor(color);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetFFColor);
+        Write(color);
+    }
+    else
+        m_RealDevice->SetFFColor(color);
 }
 
 void GfxDeviceClient::RecordEnableFFFog(FogMode mode, const Glintwork::FloatVal& start,
@@ -501,7 +1175,25 @@ void GfxDeviceClient::RecordEnableFFFog(FogMode mode, const Glintwork::FloatVal&
                                         const Glintwork::PropertySheet* sheet,
                                         const Glintwork::ShaderPassContext& context)
 {
-    m_RealDevice->RecordEnableFFFog(mode, start, end, density, color, sheet, context);
+    if (!m_Threaded)
+    {
+        m_RealDevice->RecordEnableFFFog(mode, start, end, density, color, sheet, context);
+        return;
+    }
+    WriteCommand(kGfxCmd_EnableFFFog);
+    m_CurrentContext->fogParamsOffset = (int)m_CommandQueue->GetCurrentSize();
+    GfxFogParams* fog =
+        static_cast<GfxFogParams*>(m_CommandQueue->GetWriteDataPointer(sizeof(GfxFogParams), 4));
+    if (fog == nullptr)
+        return;
+    fog->mode = (SInt32)mode;
+    const void* base = m_CommandQueue->GetBuffer();
+    GfxPatchInfo& patches = m_CurrentContext->patchInfo;
+    patches.AddPatchableVector(color, *reinterpret_cast<Vector4f*>(fog->color), base, sheet, context);
+    patches.AddPatchableFloat(start, fog->start, base, sheet, context);
+    patches.AddPatchableFloat(end, fog->end, base, sheet, context);
+    patches.AddPatchableFloat(density, fog->density, base, sheet, context);
+    m_FogParams = *fog;
 }
 
 TextureCombinersHandle GfxDeviceClient::CreateTextureCombiners(int count,
@@ -509,42 +1201,79 @@ TextureCombinersHandle GfxDeviceClient::CreateTextureCombiners(int count,
                                                                const Glintwork::PropertySheet* sheet,
                                                                bool hasVertexColor, bool usesAddSpecular)
 {
-    return m_RealDevice->CreateTextureCombiners(count, bindings, sheet, hasVertexColor, usesAddSpecular);
+    const bool borrowed = BorrowDevice();
+    const auto result =
+        m_RealDevice->CreateTextureCombiners(count, bindings, sheet, hasVertexColor, usesAddSpecular);
+    ReturnDevice(borrowed);
+    return result;
 }
 
 void GfxDeviceClient::DeleteTextureCombiners(TextureCombinersHandle& combiners)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->DeleteTextureCombiners(combiners);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::SetTextureCombiners(TextureCombinersHandle combiners,
                                           const Glintwork::PropertySheet* sheet,
                                           const Glintwork::ShaderPassContext& context)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->SetTextureCombiners(combiners, sheet, context);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture,
                                  TextureDimension dimension, float bias)
 {
-    m_RealDevice->SetTexture(shaderType, unit, samplerUnit, texture, dimension, bias);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetTexture);
+        GfxCmdSetTexture t = {(SInt32)shaderType, unit, samplerUnit, texture, (SInt32)dimension, bias};
+        Write(t);
+    }
+    else
+        m_RealDevice->SetTexture(shaderType, unit, samplerUnit, texture, dimension, bias);
 }
 
 void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension dimension,
                                        TextureFilterMode filter, TextureWrapMode wrap, int anisoLevel,
                                        bool hasMipMap, TextureColorSpace colorSpace)
 {
-    m_RealDevice->SetTextureParams(texture, dimension, filter, wrap, anisoLevel, hasMipMap, colorSpace);
+    if (m_Serialize || m_Threaded)
+    {
+        WriteCommand(kGfxCmd_SetTextureParams);
+        GfxCmdSetTextureParams t = {texture,    (SInt32)dimension, (SInt32)filter, (SInt32)wrap,
+                                    anisoLevel, (UInt8)hasMipMap,  {0, 0, 0},      (SInt32)colorSpace};
+        Write(t);
+        SubmitCommands();
+    }
+    else
+        m_RealDevice->SetTextureParams(texture, dimension, filter, wrap, anisoLevel, hasMipMap, colorSpace);
 }
 
 void GfxDeviceClient::SetMaterialProperties(const MaterialPropertyBlock& block)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->SetMaterialProperties(block);
+    ReturnDevice(borrowed);
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(const std::string& source, CreateGpuProgramOutput& output)
 {
-    return m_RealDevice->CreateGpuProgram(source, output);
+    if (!m_Threaded || !m_Serialize)
+        return m_RealDevice->CreateGpuProgram(source, output);
+    // Always on the ring, never into a recording: the caller needs the program now.
+    GpuProgram* result = nullptr;
+    ThreadedStreamBuffer& ring = *GetMainQueue();
+    ring.WriteValueType<UInt32>(kGfxCmd_CreateGpuProgram, 4);
+    GfxCmdCreateGpuProgram c = {source.c_str(), &output, &result};
+    ring.WriteValueType(c, 4);
+    ring.WriteSubmitData();
+    WaitForSignal();
+    AtomicMemoryBarrier();
+    return result;
 }
 
 void GfxDeviceClient::SetShadersMainThread(Glintwork::SubProgram** programs,
@@ -552,92 +1281,328 @@ void GfxDeviceClient::SetShadersMainThread(Glintwork::SubProgram** programs,
                                            const Glintwork::ShaderPassContext& context)
 {
     // Without a command stream the real device gets the prepared programs directly.
+    const bool borrowed = BorrowDevice();
     GraphicsHelper::SetShaders(*m_RealDevice, programs, sheet, context);
+    ReturnDevice(borrowed);
 }
 
 bool GfxDeviceClient::IsShaderActive(ShaderType type) const
 {
-    return m_RealDevice->IsShaderActive(type);
+    if (!m_Threaded)
+        return m_RealDevice->IsShaderActive(type);
+    return m_CurrentContext->shadersActive[type];
 }
 
 void GfxDeviceClient::DestroySubProgram(Glintwork::SubProgram* subProgram)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->DestroySubProgram(subProgram);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::SetConstantBufferInfo(int id, int size)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->SetConstantBufferInfo(id, size);
+    ReturnDevice(borrowed);
+}
+
+namespace
+{
+ClientDeviceRenderSurface* NewSurfaceRecord(TextureID texture, int width, int height, int samples,
+                                            unsigned int createFlags, bool color, TextureDimension dimension)
+{
+    ClientDeviceRenderSurface* record = ORVEX_NEW(ClientDeviceRenderSurface, kMemGfxDevice)();
+    record->textureID = texture;
+    record->width = width;
+    record->height = height;
+    record->samples = samples;
+    record->flags = createFlags;
+    record->colorSurface = color;
+    record->dimension = dimension;
+    return record;
+}
+
+// What differs between index and vertex buffers on the way to the real device.
+struct IndexBufferOps
+{
+    typedef IndexBuffer Buffer;
+    typedef ThreadedIndexBuffer Record;
+    enum
+    {
+        kCreate = kGfxCmd_CreateIndexBuffer,
+        kUpdate = kGfxCmd_UpdateIndexBuffer,
+        kEndWrite = kGfxCmd_EndWriteIndices,
+        kDelete = kGfxCmd_DeleteIndexBuffer,
+    };
+    static Buffer* Create(GfxDevice& device) { return device.CreateIndexBuffer(); }
+    static void Update(GfxDevice& device, Buffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
+                       unsigned long size, const void* data, unsigned int flags)
+    {
+        device.UpdateIndexBuffer(buffer, mode, label, size, data, flags);
+    }
+    static void* BeginWrite(GfxDevice& device, Buffer* buffer, unsigned long offset, unsigned long size)
+    {
+        return device.BeginWriteIndices(buffer, offset, size);
+    }
+    static void EndWrite(GfxDevice& device, Buffer* buffer, unsigned long written)
+    {
+        device.EndWriteIndices(buffer, written);
+    }
+    static void Delete(GfxDevice& device, Buffer* buffer) { device.DeleteIndexBuffer(buffer); }
+};
+
+struct VertexBufferOps
+{
+    typedef VertexBuffer Buffer;
+    typedef ThreadedVertexBuffer Record;
+    enum
+    {
+        kCreate = kGfxCmd_CreateVertexBuffer,
+        kUpdate = kGfxCmd_UpdateVertexBuffer,
+        kEndWrite = kGfxCmd_EndWriteVertices,
+        kDelete = kGfxCmd_DeleteVertexBuffer,
+    };
+    static Buffer* Create(GfxDevice& device) { return device.CreateVertexBuffer(); }
+    static void Update(GfxDevice& device, Buffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
+                       unsigned long size, const void* data, unsigned int flags)
+    {
+        device.UpdateVertexBuffer(buffer, mode, label, size, data, flags);
+    }
+    static void* BeginWrite(GfxDevice& device, Buffer* buffer, unsigned long offset, unsigned long size)
+    {
+        return device.BeginWriteVertices(buffer, offset, size);
+    }
+    static void EndWrite(GfxDevice& device, Buffer* buffer, unsigned long written)
+    {
+        device.EndWriteVertices(buffer, written);
+    }
+    static void Delete(GfxDevice& device, Buffer* buffer) { device.DeleteVertexBuffer(buffer); }
+};
+} // namespace
+
+template <class Ops> typename Ops::Record* GfxDeviceClient::CreateBufferRecord()
+{
+    typename Ops::Record* record = ORVEX_NEW_ALIGNED(typename Ops::Record, kMemGfxThread, 16)();
+    if (m_Serialize)
+    {
+        WriteCommand(Ops::kCreate);
+        Write(record);
+        SubmitCommands();
+    }
+    else
+        record->real = Ops::Create(*m_RealDevice);
+    return record;
+}
+
+template <class Ops>
+void GfxDeviceClient::UpdateBufferRecord(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
+                                         unsigned long size, const void* data, unsigned int flags)
+{
+    typedef typename Ops::Buffer Buffer;
+    if (!m_Threaded)
+    {
+        Ops::Update(*m_RealDevice, static_cast<Buffer*>(buffer), mode, label, size, data, flags);
+        return;
+    }
+    typename Ops::Record* record = static_cast<typename Ops::Record*>(buffer);
+    record->SetLabelAndSize(label, (UInt32)size);
+    if (!m_Serialize)
+    {
+        Ops::Update(*m_RealDevice, record->real, mode, label, size, data, flags);
+        return;
+    }
+    WriteCommand(Ops::kUpdate);
+    GfxCmdUpdateBuffer u = {buffer,       (SInt32)mode, (SInt32)label,
+                            (UInt32)size, flags,        data != nullptr ? 1u : 0u};
+    Write(u);
+    if (data != nullptr)
+        WriteBufferData(data, (int)size, (flags & kGfxUploadByPointer) != 0);
+}
+
+template <class Ops>
+void* GfxDeviceClient::BeginWriteRecord(GfxBuffer* buffer, unsigned long offset, unsigned long size)
+{
+    typedef typename Ops::Buffer Buffer;
+    if (!m_Threaded)
+        return Ops::BeginWrite(*m_RealDevice, static_cast<Buffer*>(buffer), offset, size);
+    typename Ops::Record* record = static_cast<typename Ops::Record*>(buffer);
+    if (!m_Serialize)
+        return Ops::BeginWrite(*m_RealDevice, record->real, offset, size);
+    // Offset and size 0: the whole buffer.
+    if (offset == 0 && size == 0)
+        size = record->GetBufferSize();
+    record->pendingData = ORVEX_MALLOC_ALIGNED(kMemGfxThread, size != 0 ? size : 1, 32);
+    record->pendingOffset = (UInt32)offset;
+    record->pendingSize = (UInt32)size;
+    return record->pendingData;
+}
+
+template <class Ops> void GfxDeviceClient::EndWriteRecord(GfxBuffer* buffer, unsigned long bytesWritten)
+{
+    typedef typename Ops::Buffer Buffer;
+    if (!m_Threaded)
+    {
+        Ops::EndWrite(*m_RealDevice, static_cast<Buffer*>(buffer), bytesWritten);
+        return;
+    }
+    typename Ops::Record* record = static_cast<typename Ops::Record*>(buffer);
+    if (!m_Serialize)
+    {
+        Ops::EndWrite(*m_RealDevice, record->real, bytesWritten);
+        return;
+    }
+    if (bytesWritten > 0)
+    {
+        WriteCommand(Ops::kEndWrite);
+        GfxCmdWriteBuffer w = {buffer, record->pendingOffset, (UInt32)bytesWritten};
+        Write(w);
+        WriteBufferData(record->pendingData, (int)bytesWritten, false);
+    }
+    ORVEX_FREE(kMemGfxThread, record->pendingData);
+    record->pendingData = nullptr;
+    record->pendingOffset = 0;
+    record->pendingSize = 0;
+}
+
+template <class Ops> void GfxDeviceClient::DeleteBufferRecord(GfxBuffer* buffer)
+{
+    typename Ops::Record* record = static_cast<typename Ops::Record*>(buffer);
+    if (m_Serialize)
+    {
+        // The worker deletes the real buffer and the record.
+        WriteCommand(Ops::kDelete);
+        Write(record);
+        SubmitCommands();
+        return;
+    }
+    if (record->real != nullptr)
+        Ops::Delete(*m_RealDevice, record->real);
+    ORVEX_DELETE(record, kMemGfxThread);
 }
 
 IndexBuffer* GfxDeviceClient::CreateIndexBuffer()
 {
-    return m_RealDevice->CreateIndexBuffer();
+    if (!m_Threaded)
+        return m_RealDevice->CreateIndexBuffer();
+    ThreadedIndexBuffer* record = CreateBufferRecord<IndexBufferOps>();
+    OnCreateIndexBuffer(record);
+    return record;
 }
 
 void GfxDeviceClient::UpdateIndexBuffer(IndexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
                                         unsigned long size, const void* data, unsigned int flags)
 {
-    m_RealDevice->UpdateIndexBuffer(buffer, mode, label, size, data, flags);
+    UpdateBufferRecord<IndexBufferOps>(buffer, mode, label, size, data, flags);
 }
 
 void* GfxDeviceClient::BeginWriteIndices(IndexBuffer* buffer, unsigned long offset, unsigned long size)
 {
-    return m_RealDevice->BeginWriteIndices(buffer, offset, size);
+    return BeginWriteRecord<IndexBufferOps>(buffer, offset, size);
 }
 
 void GfxDeviceClient::EndWriteIndices(IndexBuffer* buffer, unsigned long bytesWritten)
 {
-    m_RealDevice->EndWriteIndices(buffer, bytesWritten);
+    EndWriteRecord<IndexBufferOps>(buffer, bytesWritten);
 }
 
 void GfxDeviceClient::DeleteIndexBuffer(IndexBuffer* buffer)
 {
-    m_RealDevice->DeleteIndexBuffer(buffer);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DeleteIndexBuffer(buffer);
+        return;
+    }
+    OnDeleteIndexBuffer(buffer);
+    DeleteBufferRecord<IndexBufferOps>(buffer);
 }
 
 VertexBuffer* GfxDeviceClient::CreateVertexBuffer()
 {
-    return m_RealDevice->CreateVertexBuffer();
+    if (!m_Threaded)
+        return m_RealDevice->CreateVertexBuffer();
+    ThreadedVertexBuffer* record = CreateBufferRecord<VertexBufferOps>();
+    OnCreateVertexBuffer(record);
+    return record;
 }
 
 void GfxDeviceClient::UpdateVertexBuffer(VertexBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label,
                                          unsigned long size, const void* data, unsigned int flags)
 {
-    m_RealDevice->UpdateVertexBuffer(buffer, mode, label, size, data, flags);
+    UpdateBufferRecord<VertexBufferOps>(buffer, mode, label, size, data, flags);
 }
 
 void* GfxDeviceClient::BeginWriteVertices(VertexBuffer* buffer, unsigned long offset, unsigned long size)
 {
-    return m_RealDevice->BeginWriteVertices(buffer, offset, size);
+    return BeginWriteRecord<VertexBufferOps>(buffer, offset, size);
 }
 
 void GfxDeviceClient::EndWriteVertices(VertexBuffer* buffer, unsigned long bytesWritten)
 {
-    m_RealDevice->EndWriteVertices(buffer, bytesWritten);
+    EndWriteRecord<VertexBufferOps>(buffer, bytesWritten);
 }
 
 void GfxDeviceClient::DeleteVertexBuffer(VertexBuffer* buffer)
 {
-    m_RealDevice->DeleteVertexBuffer(buffer);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DeleteVertexBuffer(buffer);
+        return;
+    }
+    OnDeleteVertexBuffer(buffer);
+    DeleteBufferRecord<VertexBufferOps>(buffer);
 }
 
 VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelsInfo& channels)
 {
-    return m_RealDevice->GetVertexDeclaration(channels);
+    if (!m_Threaded)
+        return m_RealDevice->GetVertexDeclaration(channels);
+    ThreadedVertexDeclaration* declaration =
+        static_cast<ThreadedVertexDeclaration*>(m_VertexDeclarations->GetVertexDecl(channels));
+    if (declaration->created)
+        return declaration;
+    // Written to the current queue even while the main thread holds the device.
+    WriteCommand(kGfxCmd_GetVertexDeclaration);
+    Write(declaration);
+    Write(channels);
+    SubmitCommands();
+    declaration->created = true;
+    return declaration;
 }
 
 void GfxDeviceClient::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams,
                                   int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                                   VertexDeclaration* declaration, const ChannelAssigns& channels)
 {
-    m_RealDevice->DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration,
+                                  channels);
+        return;
+    }
+    WriteCommand(kGfxCmd_DrawBuffers);
+    GfxCmdDrawBuffers d = {indexBuffer, streamCount, rangeCount, declaration, channels};
+    Write(d);
+    if (void* p = m_CommandQueue->GetWriteDataPointer((UInt32)(sizeof(VertexStreamSource) * streamCount), 4))
+        memcpy(p, streams, sizeof(VertexStreamSource) * streamCount);
+    if (void* p = m_CommandQueue->GetWriteDataPointer((UInt32)(sizeof(DrawBuffersRange) * rangeCount), 4))
+        memcpy(p, ranges, sizeof(DrawBuffersRange) * rangeCount);
+    SubmitCommands();
 }
 
 void GfxDeviceClient::AddStaticBatchStats(unsigned int triangles, unsigned int vertices,
                                           unsigned int drawCalls)
 {
-    m_RealDevice->AddStaticBatchStats(triangles, vertices, drawCalls);
+    // Written even while the main thread holds the device.
+    if (m_Threaded)
+    {
+        WriteCommand(kGfxCmd_AddStaticBatchStats);
+        Write((UInt32)triangles);
+        Write((UInt32)vertices);
+        Write((UInt32)drawCalls);
+    }
+    else
+        m_RealDevice->AddStaticBatchStats(triangles, vertices, drawCalls);
 }
 
 bool GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, unsigned int availableChannels,
@@ -645,8 +1610,14 @@ bool GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, unsig
                                            unsigned long maxVertices, unsigned long maxIndices,
                                            GfxPrimitiveType topology)
 {
-    return m_RealDevice->BeginDynamicBatching(channels, availableChannels, stride, declaration, maxVertices,
-                                              maxIndices, topology);
+    const bool borrowed = BorrowDevice();
+    const bool ok = m_RealDevice->BeginDynamicBatching(
+        channels, availableChannels, stride,
+        m_Threaded && declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(declaration)->real
+                                             : declaration,
+        maxVertices, maxIndices, topology);
+    ReturnDevice(borrowed);
+    return ok;
 }
 
 void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices,
@@ -654,68 +1625,104 @@ void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBuf
                                        const unsigned short* indices, unsigned int indexCount,
                                        GfxTransformVerticesFlags flags)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, flags);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::EndDynamicBatching(TransformType type)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->EndDynamicBatching(type);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::DynamicBatchBillboards(const Billboard* const* billboards, int count, float* parameters,
                                              int flags)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->DynamicBatchBillboards(billboards, count, parameters, flags);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex* vertices,
                                          unsigned int vertexCount, const unsigned short* indices,
                                          unsigned int indexCount, ColorRGBA32 color)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->DynamicBatchSprite(matrix, vertices, vertexCount, indices, indexCount, color);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::AddBatchingStats(int triangles, int vertices, int drawCalls)
 {
-    m_RealDevice->AddBatchingStats(triangles, vertices, drawCalls);
+    // Written even while the main thread holds the device.
+    if (m_Threaded)
+    {
+        WriteCommand(kGfxCmd_AddBatchingStats);
+        Write((SInt32)triangles);
+        Write((SInt32)vertices);
+        Write((SInt32)drawCalls);
+    }
+    else
+        m_RealDevice->AddBatchingStats(triangles, vertices, drawCalls);
 }
 
 void GfxDeviceClient::AddSetPassStat()
 {
-    m_RealDevice->AddSetPassStat();
+    // Written even while the main thread holds the device.
+    if (m_Threaded)
+    {
+        WriteCommand(kGfxCmd_AddSetPassStat);
+    }
+    else
+        m_RealDevice->AddSetPassStat();
 }
 
 void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->ReleaseSharedMeshData(data);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->ReleaseSharedTextureData(data);
+    ReturnDevice(borrowed);
 }
 
 GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
-    return m_RealDevice->CreateGPUSkinPoseBuffer();
+    const bool borrowed = BorrowDevice();
+    const auto result = m_RealDevice->CreateGPUSkinPoseBuffer();
+    ReturnDevice(borrowed);
+    return result;
 }
 
 void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->DeleteGPUSkinPoseBuffer(buffer);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* poses, int boneCount)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->UpdateSkinPoseBuffer(buffer, poses, boneCount);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* sourceBuffer,
                                 GPUSkinPoseBuffer* poses, VertexBuffer* destination, int vertexCount,
                                 int bonesPerVertex, unsigned int channelMask, bool lastThisFrame)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->SkinOnGPU(source, sourceBuffer, poses, destination, vertexCount, bonesPerVertex,
                             channelMask, lastThisFrame);
+    ReturnDevice(borrowed);
 }
 
 RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height,
@@ -724,8 +1731,23 @@ RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture,
                                                               RenderTextureFormat format,
                                                               unsigned int createFlags)
 {
-    return m_RealDevice->CreateRenderColorSurface(texture, width, height, samples, depth, dimension, format,
-                                                  createFlags);
+    if (!m_Threaded)
+        return m_RealDevice->CreateRenderColorSurface(texture, width, height, samples, depth, dimension,
+                                                      format, createFlags);
+    ClientDeviceRenderSurface* record =
+        NewSurfaceRecord(texture, width, height, samples, createFlags, true, dimension);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_CreateRenderColorSurface);
+        Write(record);
+        GfxCmdCreateColorSurface c = {texture,           width,          height,     samples, depth,
+                                      (SInt32)dimension, (SInt32)format, createFlags};
+        Write(c);
+    }
+    else
+        record->real = m_RealDevice->CreateRenderColorSurface(texture, width, height, samples, depth,
+                                                              dimension, format, createFlags);
+    return RenderSurfaceHandle(record);
 }
 
 RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture, int width, int height,
@@ -733,58 +1755,177 @@ RenderSurfaceHandle GfxDeviceClient::CreateRenderDepthSurface(TextureID texture,
                                                               DepthBufferFormat format,
                                                               unsigned int createFlags)
 {
-    return m_RealDevice->CreateRenderDepthSurface(texture, width, height, samples, dimension, format,
-                                                  createFlags);
+    if (!m_Threaded)
+        return m_RealDevice->CreateRenderDepthSurface(texture, width, height, samples, dimension, format,
+                                                      createFlags);
+    ClientDeviceRenderSurface* record =
+        NewSurfaceRecord(texture, width, height, samples, createFlags, false, dimension);
+    record->depthFormat = format;
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_CreateRenderDepthSurface);
+        Write(record);
+        GfxCmdCreateDepthSurface c = {texture,           width,          height,     samples,
+                                      (SInt32)dimension, (SInt32)format, createFlags};
+        Write(c);
+    }
+    else
+        record->real = m_RealDevice->CreateRenderDepthSurface(texture, width, height, samples, dimension,
+                                                              format, createFlags);
+    return RenderSurfaceHandle(record);
 }
 
 void GfxDeviceClient::DestroyRenderSurface(RenderSurfaceHandle& surface)
 {
-    m_RealDevice->DestroyRenderSurface(surface);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DestroyRenderSurface(surface);
+        return;
+    }
+    ClientDeviceRenderSurface* record = ToClientSurface(surface);
+    if (record == nullptr)
+        return;
+    for (int i = 0; i < 8; ++i)
+        if (m_ActiveColor[i] == record)
+            m_ActiveColor[i] = nullptr;
+    if (m_ActiveDepth == record)
+        m_ActiveDepth = nullptr;
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DestroyRenderSurface);
+        Write(record);
+    }
+    else
+    {
+        m_RealDevice->DestroyRenderSurface(record->real);
+        ORVEX_DELETE(record, kMemGfxDevice);
+    }
+    surface = RenderSurfaceHandle();
 }
 
 void GfxDeviceClient::SetRenderTargets(const GfxRenderTargetSetup& setup)
 {
-    m_RealDevice->SetRenderTargets(setup);
+    if (!m_Threaded)
+    {
+        m_RealDevice->SetRenderTargets(setup);
+        return;
+    }
+    TrackTargetChange(setup.colorCount, setup.color, setup.depth);
+    for (int i = 0; i < 8; ++i)
+        m_ActiveColor[i] = i < setup.colorCount ? ToClientSurface(setup.color[i]) : nullptr;
+    m_ActiveDepth = ToClientSurface(setup.depth);
+    m_ActiveTargetCount = setup.colorCount;
+    m_CurrentCubemapFace = (CubemapFace)setup.cubemapFace;
+    CheckTargetDimensions();
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetRenderTargets);
+        Write(setup);
+        SubmitCommands();
+        return;
+    }
+    GfxRenderTargetSetup real = setup;
+    for (int i = 0; i < setup.colorCount && i < GfxRenderTargetSetup::kMaxColorSurfaces; ++i)
+        real.color[i] = RealSurface(setup.color[i], true);
+    real.depth = RealSurface(setup.depth, false);
+    m_RealDevice->SetRenderTargets(real);
 }
 
 void GfxDeviceClient::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
 {
-    m_RealDevice->ResolveColorSurface(source, destination);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_ResolveColorSurface);
+        Write(source);
+        Write(destination);
+    }
+    else if (m_Threaded)
+        m_RealDevice->ResolveColorSurface(ToClientSurface(source) ? ToClientSurface(source)->real : source,
+                                          ToClientSurface(destination) ? ToClientSurface(destination)->real
+                                                                       : destination);
+    else
+        m_RealDevice->ResolveColorSurface(source, destination);
 }
 
 void GfxDeviceClient::DiscardContents(RenderSurfaceHandle& surface)
 {
-    m_RealDevice->DiscardContents(surface);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DiscardContents(surface);
+        return;
+    }
+    ClientDeviceRenderSurface* record = ToClientSurface(surface);
+    if (record == nullptr)
+        return;
+    record->contents = kSurfaceContentsNone;
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DiscardContents);
+        Write(record);
+    }
+    else
+        m_RealDevice->DiscardContents(record->real);
 }
 
 void GfxDeviceClient::IgnoreNextUnresolveOnCurrentRenderTarget()
 {
-    m_RealDevice->IgnoreNextUnresolveOnCurrentRenderTarget();
+    if (!m_Threaded)
+    {
+        m_RealDevice->IgnoreNextUnresolveOnCurrentRenderTarget();
+        return;
+    }
+    for (int i = 0; i < 8; ++i)
+        if (m_ActiveColor[i] != nullptr)
+            m_ActiveColor[i]->contents = kSurfaceContentsNone;
+    if (m_ActiveDepth != nullptr)
+        m_ActiveDepth->contents = kSurfaceContentsNone;
 }
 
 void GfxDeviceClient::IgnoreNextUnresolveOnRS(RenderSurfaceHandle surface)
 {
-    m_RealDevice->IgnoreNextUnresolveOnRS(surface);
+    if (!m_Threaded)
+    {
+        m_RealDevice->IgnoreNextUnresolveOnRS(surface);
+        return;
+    }
+    if (ClientDeviceRenderSurface* record = ToClientSurface(surface))
+        record->contents = kSurfaceContentsNone;
 }
 
 void GfxDeviceClient::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth)
 {
-    m_RealDevice->ResolveDepthIntoTexture(color, depth);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_ResolveDepthIntoTexture);
+        Write(color);
+        Write(depth);
+    }
+    else if (m_Threaded)
+        m_RealDevice->ResolveDepthIntoTexture(ToClientSurface(color) ? ToClientSurface(color)->real : color,
+                                              ToClientSurface(depth) ? ToClientSurface(depth)->real : depth);
+    else
+        m_RealDevice->ResolveDepthIntoTexture(color, depth);
 }
 
 RenderSurfaceHandle GfxDeviceClient::GetActiveRenderColorSurface(int index)
 {
-    return m_RealDevice->GetActiveRenderColorSurface(index);
+    if (!m_Threaded)
+        return m_RealDevice->GetActiveRenderColorSurface(index);
+    return index >= 0 && index < 8 ? RenderSurfaceHandle(m_ActiveColor[index]) : RenderSurfaceHandle();
 }
 
 RenderSurfaceHandle GfxDeviceClient::GetActiveRenderDepthSurface()
 {
-    return m_RealDevice->GetActiveRenderDepthSurface();
+    if (!m_Threaded)
+        return m_RealDevice->GetActiveRenderDepthSurface();
+    return RenderSurfaceHandle(m_ActiveDepth);
 }
 
 int GfxDeviceClient::GetActiveRenderTargetCount()
 {
-    return m_RealDevice->GetActiveRenderTargetCount();
+    if (!m_Threaded)
+        return m_RealDevice->GetActiveRenderTargetCount();
+    return m_ActiveTargetCount;
 }
 
 bool GfxDeviceClient::IsRenderTargetConfigValid(unsigned int width, unsigned int height,
@@ -795,17 +1936,41 @@ bool GfxDeviceClient::IsRenderTargetConfigValid(unsigned int width, unsigned int
 
 void GfxDeviceClient::SetSurfaceFlags(RenderSurfaceHandle surface, unsigned int flags, unsigned int keepFlags)
 {
-    m_RealDevice->SetSurfaceFlags(surface, flags, keepFlags);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetSurfaceFlags);
+        GfxCmdSurfaceFlags f = {surface.object, flags, keepFlags};
+        Write(f);
+    }
+    else
+        m_RealDevice->SetSurfaceFlags(m_Threaded && ToClientSurface(surface) ? ToClientSurface(surface)->real
+                                                                             : surface,
+                                      flags, keepFlags);
 }
 
 void GfxDeviceClient::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture)
 {
-    m_RealDevice->RegisterNativeTexture(texture, nativeTexture);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_RegisterNativeTexture);
+        GfxCmdRegisterNativeTexture r = {texture, nativeTexture, 0};
+        Write(r);
+        SubmitCommands();
+    }
+    else
+        m_RealDevice->RegisterNativeTexture(texture, nativeTexture);
 }
 
 void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
 {
-    m_RealDevice->UnregisterNativeTexture(texture);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_UnregisterNativeTexture);
+        Write(texture);
+        SubmitCommands();
+    }
+    else
+        m_RealDevice->UnregisterNativeTexture(texture);
 }
 
 void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimension,
@@ -813,123 +1978,307 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimens
                                       TextureFormat format, int mipCount, unsigned int uploadFlags,
                                       TextureUsageMode usageMode, TextureColorSpace colorSpace)
 {
-    m_RealDevice->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
-                                  uploadFlags, usageMode, colorSpace);
+    if (!m_Serialize)
+    {
+        m_RealDevice->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
+                                      uploadFlags, usageMode, colorSpace);
+        return;
+    }
+    SetRecordFailed();
+    WriteCommand(kGfxCmd_UploadTexture2D);
+    GfxCmdUploadTexture2D u = {
+        texture,     (SInt32)dimension, dataSize,          width, height, (SInt32)format, mipCount,
+        uploadFlags, (SInt32)usageMode, (SInt32)colorSpace};
+    Write(u);
+    WriteBufferData(data, dataSize, (uploadFlags & kGfxUploadByPointer) != 0);
 }
 
 void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const unsigned char* data, int dataSize,
                                              int mipLevel, int x, int y, int width, int height,
                                              TextureFormat format, TextureColorSpace colorSpace)
 {
-    m_RealDevice->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format,
-                                         colorSpace);
+    if (!m_Serialize)
+    {
+        m_RealDevice->UploadTextureSubData2D(texture, data, dataSize, mipLevel, x, y, width, height, format,
+                                             colorSpace);
+        return;
+    }
+    SetRecordFailed();
+    WriteCommand(kGfxCmd_UploadTextureSubData2D);
+    GfxCmdUploadTextureSubData2D u = {texture, dataSize,       mipLevel,          x, y, width,
+                                      height,  (SInt32)format, (SInt32)colorSpace};
+    Write(u);
+    WriteBufferData(data, dataSize, false);
 }
 
 void GfxDeviceClient::UploadTextureCube(TextureID texture, const unsigned char* data, int dataSize,
                                         int faceDataSize, int size, TextureFormat format, int mipCount,
                                         unsigned int uploadFlags, TextureColorSpace colorSpace)
 {
-    m_RealDevice->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount,
-                                    uploadFlags, colorSpace);
+    if (!m_Serialize)
+    {
+        m_RealDevice->UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount,
+                                        uploadFlags, colorSpace);
+        return;
+    }
+    SetRecordFailed();
+    WriteCommand(kGfxCmd_UploadTextureCube);
+    GfxCmdUploadTextureCube u = {texture,        dataSize, faceDataSize, size,
+                                 (SInt32)format, mipCount, uploadFlags,  (SInt32)colorSpace};
+    Write(u);
+    WriteBufferData(data, dataSize, (uploadFlags & kGfxUploadByPointer) != 0);
 }
 
 void GfxDeviceClient::UploadTexture3D(TextureID texture, const unsigned char* data, int dataSize, int width,
                                       int height, int depth, TextureFormat format, int mipCount,
                                       unsigned int uploadFlags)
 {
-    m_RealDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount,
-                                  uploadFlags);
+    if (!m_Serialize)
+    {
+        m_RealDevice->UploadTexture3D(texture, data, dataSize, width, height, depth, format, mipCount,
+                                      uploadFlags);
+        return;
+    }
+    SetRecordFailed();
+    WriteCommand(kGfxCmd_UploadTexture3D);
+    GfxCmdUploadTexture3D u = {texture, dataSize,       width,    height,
+                               depth,   (SInt32)format, mipCount, uploadFlags};
+    Write(u);
+    WriteBufferData(data, dataSize, (uploadFlags & kGfxUploadByPointer) != 0);
 }
 
 void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
-    m_RealDevice->DeleteTexture(texture);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DeleteTexture);
+        Write(texture);
+    }
+    else
+        m_RealDevice->DeleteTexture(texture);
 }
 
 RectT<int> GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, int height,
                                                 TextureFormat format, int mipCount,
                                                 TextureColorSpace colorSpace)
 {
-    return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, colorSpace);
+    const bool borrowed = BorrowDevice();
+    const auto result =
+        m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, colorSpace);
+    ReturnDevice(borrowed);
+    return result;
 }
 
 void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip,
                                               const unsigned char* data, int dataSize, int rowPitch)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, rowPitch);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::FinishRendering()
 {
-    m_RealDevice->FinishRendering();
+    if (!m_Serialize)
+    {
+        m_RealDevice->FinishRendering();
+        return;
+    }
+    WriteCommand(kGfxCmd_FinishRendering);
+    BlockUntilDone();
 }
 
 void GfxDeviceClient::ImmediateVertex(float x, float y, float z)
 {
-    m_RealDevice->ImmediateVertex(x, y, z);
+    if (!m_Serialize)
+    {
+        m_RealDevice->ImmediateVertex(x, y, z);
+        return;
+    }
+    WriteCommand(kGfxCmd_ImmediateVertex);
+    Write(Vector3f(x, y, z));
+    SubmitCommands();
 }
 
 void GfxDeviceClient::ImmediateNormal(float x, float y, float z)
 {
-    m_RealDevice->ImmediateNormal(x, y, z);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_ImmediateNormal);
+        Write(Vector3f(x, y, z));
+    }
+    else
+        m_RealDevice->ImmediateNormal(x, y, z);
 }
 
 void GfxDeviceClient::ImmediateColor(float r, float g, float b, float a)
 {
-    m_RealDevice->ImmediateColor(r, g, b, a);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_ImmediateColor);
+        Write(ColorRGBAf(r, g, b, a));
+    }
+    else
+        m_RealDevice->ImmediateColor(r, g, b, a);
 }
 
 void GfxDeviceClient::ImmediateTexCoordAll(float x, float y, float z)
 {
-    m_RealDevice->ImmediateTexCoordAll(x, y, z);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_ImmediateTexCoordAll);
+        Write(Vector3f(x, y, z));
+    }
+    else
+        m_RealDevice->ImmediateTexCoordAll(x, y, z);
 }
 
 void GfxDeviceClient::ImmediateTexCoord(int unit, float x, float y, float z)
 {
-    m_RealDevice->ImmediateTexCoord(unit, x, y, z);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_ImmediateTexCoord);
+        Write((SInt32)unit);
+        Write(Vector3f(x, y, z));
+    }
+    else
+        m_RealDevice->ImmediateTexCoord(unit, x, y, z);
 }
 
 void GfxDeviceClient::ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels)
 {
-    m_RealDevice->ImmediateBegin(type, channels);
+    if (!m_Serialize)
+    {
+        m_RealDevice->ImmediateBegin(type, channels);
+        return;
+    }
+    WriteCommand(kGfxCmd_ImmediateBegin);
+    GfxCmdImmediateBegin b = {(SInt32)type, channels != nullptr ? 1 : 0};
+    Write(b);
+    if (channels != nullptr)
+        Write(*channels);
+    SubmitCommands();
 }
 
 bool GfxDeviceClient::BeginRecording()
 {
-    return m_RealDevice->BeginRecording();
+    if (!m_Threaded)
+        return m_RealDevice->BeginRecording();
+    Assert(m_RecordDepth == 0);
+    ++m_RecordDepth;
+    m_IsRecording = true;
+    DisplayListContext* previous = m_CurrentContext;
+    m_CurrentContext = m_DisplayListContext[m_RecordDepth];
+    memcpy(m_CurrentContext->shadersActive, previous->shadersActive, sizeof(previous->shadersActive));
+    m_CurrentContext->hasSetShaders = false;
+    m_CurrentContext->stencilRef = 0;
+    m_CommandQueue = m_CurrentContext->queue;
+    m_Serialize = true;
+    return true;
 }
 
 bool GfxDeviceClient::EndRecording(GfxDisplayList** outDisplayList,
                                    const Glintwork::ShaderPassContext& context)
 {
-    return m_RealDevice->EndRecording(outDisplayList, context);
+    if (!m_Threaded)
+        return m_RealDevice->EndRecording(outDisplayList, context);
+    DisplayListContext& recording = *m_CurrentContext;
+    WriteCommand(kGfxCmd_DisplayListEnd);
+    // A buffer that could not grow lost commands: such a list cannot be replayed.
+    const bool failed = recording.recordFailed || recording.queue->HasWriteFailed();
+    ThreadedDisplayList* list = nullptr;
+    if (!recording.queue->HasWriteFailed())
+        list = ORVEX_NEW(ThreadedDisplayList, kMemGfxDevice)(*this, recording.queue->GetBuffer(),
+                                                             recording.queue->GetCurrentSize(), recording);
+    recording.Reset();
+    --m_RecordDepth;
+    m_IsRecording = m_RecordDepth > 0;
+    m_Serialize = m_RecordDepth > 0 || (m_Threaded && m_ThreadOwnershipCount == 0);
+    m_CurrentContext = m_DisplayListContext[m_RecordDepth];
+    m_CommandQueue = m_CurrentContext->queue;
+    if (list != nullptr)
+        list->Call(context);
+    if (failed)
+    {
+        if (list != nullptr)
+            list->Release();
+        *outDisplayList = nullptr;
+        return false;
+    }
+    *outDisplayList = list;
+    return true;
 }
 
 bool GfxDeviceClient::CaptureScreenshot(int left, int bottom, int width, int height, unsigned char* rgba32)
 {
-    return m_RealDevice->CaptureScreenshot(left, bottom, width, height, rgba32);
+    if (!m_Serialize)
+        return m_RealDevice->CaptureScreenshot(left, bottom, width, height, rgba32);
+    bool result = false;
+    WriteCommand(kGfxCmd_CaptureScreenshot);
+    GfxCmdCaptureScreenshot c = {left, bottom, width, height, rgba32, &result};
+    Write(c);
+    BlockUntilDone();
+    return result;
 }
 
 bool GfxDeviceClient::ReadbackImage(ImageReference& image, int left, int bottom, int width, int height,
                                     int destX, int destY)
 {
-    return m_RealDevice->ReadbackImage(image, left, bottom, width, height, destX, destY);
+    if (!m_Serialize)
+        return m_RealDevice->ReadbackImage(image, left, bottom, width, height, destX, destY);
+    bool result = false;
+    WriteCommand(kGfxCmd_ReadbackImage);
+    GfxCmdReadbackImage r = {&image, left, bottom, width, height, destX, destY, &result};
+    Write(r);
+    BlockUntilDone();
+    return result;
 }
 
 void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x,
                                             int y, int width, int height)
 {
-    m_RealDevice->GrabIntoRenderTexture(color, depth, x, y, width, height);
+    if (!m_Serialize)
+    {
+        if (m_Threaded)
+            m_RealDevice->GrabIntoRenderTexture(ToClientSurface(color) ? ToClientSurface(color)->real : color,
+                                                ToClientSurface(depth) ? ToClientSurface(depth)->real : depth,
+                                                x, y, width, height);
+        else
+            m_RealDevice->GrabIntoRenderTexture(color, depth, x, y, width, height);
+        return;
+    }
+    WriteCommand(kGfxCmd_GrabIntoRenderTexture);
+    GfxCmdGrab g = {color.object, depth.object, x, y, width, height};
+    Write(g);
+    SubmitCommands();
 }
 
 void GfxDeviceClient::BeforeDrawCall()
 {
-    m_RealDevice->BeforeDrawCall();
+    if (!m_Threaded)
+    {
+        m_RealDevice->BeforeDrawCall();
+        return;
+    }
+    if (!m_Stats.IsCollecting())
+        return;
+    for (int i = 0; i < 8; ++i)
+        if (m_ActiveColor[i] != nullptr)
+            m_ActiveColor[i]->contents = kSurfaceContentsDrawn;
+    if (m_ActiveDepth != nullptr)
+        m_ActiveDepth->contents = kSurfaceContentsDrawn;
 }
 
 void GfxDeviceClient::SetActiveContext(void* context)
 {
-    m_RealDevice->SetActiveContext(context);
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetActiveContext(context);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetActiveContext);
+    Write(context);
+    BlockUntilDone();
 }
 
 RenderTextureFormat GfxDeviceClient::GetDefaultRTFormat() const
@@ -944,85 +2293,125 @@ RenderTextureFormat GfxDeviceClient::GetDefaultHDRRTFormat() const
 
 void* GfxDeviceClient::GetNativeGfxDevice()
 {
-    return m_RealDevice->GetNativeGfxDevice();
+    const bool borrowed = BorrowDevice();
+    const auto result = m_RealDevice->GetNativeGfxDevice();
+    ReturnDevice(borrowed);
+    return result;
 }
 
 void* GfxDeviceClient::GetNativeTexturePointer(TextureID texture)
 {
-    return m_RealDevice->GetNativeTexturePointer(texture);
+    const bool borrowed = BorrowDevice();
+    const auto result = m_RealDevice->GetNativeTexturePointer(texture);
+    ReturnDevice(borrowed);
+    return result;
 }
 
 intptr_t GfxDeviceClient::GetNativeTextureID(TextureID texture)
 {
-    return m_RealDevice->GetNativeTextureID(texture);
+    const bool borrowed = BorrowDevice();
+    const auto result = m_RealDevice->GetNativeTextureID(texture);
+    ReturnDevice(borrowed);
+    return result;
 }
 
 void GfxDeviceClient::InsertCustomMarker(int eventID)
 {
-    m_RealDevice->InsertCustomMarker(eventID);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_InsertCustomMarker);
+        Write((SInt32)eventID);
+    }
+    else
+        m_RealDevice->InsertCustomMarker(eventID);
 }
 
 void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* data, unsigned long size)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->SetComputeBufferData(buffer, data, size);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* dest, unsigned long destSize)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->GetComputeBufferData(buffer, dest, destSize);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID dest,
                                              unsigned int destOffset)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->CopyComputeBufferCount(source, dest, destOffset);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->SetRandomWriteTargetTexture(index, texture);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::ClearRandomWriteTargets()
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->ClearRandomWriteTargets();
+    ReturnDevice(borrowed);
 }
 
 ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const unsigned char* code, unsigned long codeSize)
 {
-    return m_RealDevice->CreateComputeProgram(code, codeSize);
+    const bool borrowed = BorrowDevice();
+    const auto result = m_RealDevice->CreateComputeProgram(code, codeSize);
+    ReturnDevice(borrowed);
+    return result;
 }
 
 void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->DestroyComputeProgram(program);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::CreateComputeConstantBuffers(unsigned int count, const unsigned int* sizes,
                                                    ConstantBufferHandle* outBuffers)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->CreateComputeConstantBuffers(count, sizes, outBuffers);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned int count, ConstantBufferHandle* buffers)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->DestroyComputeConstantBuffers(count, buffers);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, unsigned long count, unsigned long stride,
                                           unsigned int flags)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->CreateComputeBuffer(id, count, stride, flags);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID id)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->DestroyComputeBuffer(id);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned int count, ConstantBufferHandle* buffers,
@@ -1030,8 +2419,10 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned int count, ConstantB
                                                    const unsigned char* data, const unsigned int* sizes,
                                                    const unsigned int* offsets, const int* bindPoints)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->UpdateComputeConstantBuffers(count, buffers, dirtyMask, dataSize, data, sizes, offsets,
                                                bindPoints);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::UpdateComputeResources(unsigned int textureCount, const TextureID* textures,
@@ -1043,36 +2434,52 @@ void GfxDeviceClient::UpdateComputeResources(unsigned int textureCount, const Te
                                              const TextureID* outputTextures,
                                              const unsigned int* outputBindPoints)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->UpdateComputeResources(textureCount, textures, textureBindPoints, samplerCount, samplers,
                                          inputBufferCount, inputBuffers, inputBufferBindPoints,
                                          outputBufferCount, outputBuffers, outputTextures, outputBindPoints);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->SetComputeProgram(program);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, unsigned int threadsX,
                                              unsigned int threadsY, unsigned int threadsZ)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->DispatchComputeProgram(program, threadsX, threadsY, threadsZ);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID bufferWithArgs,
                                                unsigned int argsOffset)
 {
+    const bool borrowed = BorrowDevice();
     m_RealDevice->DrawNullGeometryIndirect(topology, bufferWithArgs, argsOffset);
+    ReturnDevice(borrowed);
 }
 
 void GfxDeviceClient::SetStereoTarget(StereoscopicEye eye)
 {
-    m_RealDevice->SetStereoTarget(eye);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetStereoTarget);
+        Write((SInt32)eye);
+    }
+    else
+        m_RealDevice->SetStereoTarget(eye);
 }
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()

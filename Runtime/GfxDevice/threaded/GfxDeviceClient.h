@@ -8,13 +8,20 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+class GfxBuffer;
 class GfxDeviceWorker;
+class ThreadedDisplayList;
+class ThreadedStreamBuffer;
+class ThreadedVertexDeclarationCache;
+struct ClientDeviceRenderSurface;
+struct ClientStateMaps;
+struct DisplayListContext;
 
 class GfxDeviceClient : public GfxDevice
 {
   public:
-    // threaded needs the command stream and its render thread, which this client does not have
-    // yet: it must be false.
+    // threaded: operations are written into the command ring that the worker's render thread
+    // replays; otherwise they go straight to the real device.
     GfxDeviceClient(bool threaded, bool noWorker);
     ~GfxDeviceClient() override;
 
@@ -23,8 +30,26 @@ class GfxDeviceClient : public GfxDevice
     GfxThreadableDevice* GetRealDevice() const { return m_RealDevice; }
     // Takes ownership of the worker that made the real device.
     void SetWorker(GfxDeviceWorker* worker) { m_Worker = worker; }
+    GfxDeviceWorker* GetWorker() const { return m_Worker; }
     bool IsThreaded() const { return m_Threaded; }
     bool IsSerializing() const { return m_Serialize; }
+
+    // Threaded mode.
+    ThreadedStreamBuffer* GetCommandQueue() const { return m_CommandQueue; }
+    ThreadedStreamBuffer* GetMainQueue() const;
+    void SubmitCommands();
+    void WaitForSignal();
+    void WaitForPendingPresent();
+    // A data block by the stream's rule: by pointer, inline, or streamed when above half the
+    // ring outside a recording.
+    void WriteBufferData(const void* data, int size, bool byPointer);
+    void DoLockstep();
+    // Display-list replay keeps the client's mirror of the device state in step.
+    void UpdateFogEnabled(const GfxFogParams& fog);
+    void UpdateFogDisabled();
+    void UpdateShadersActive(const bool* active);
+    // A list called while recording: the recording holds the reference the call took.
+    void NoteCallWhileRecording(ThreadedDisplayList* list);
 
     // Cached state.
     void SetMaxBufferedFrames(int frames) override;
@@ -280,6 +305,25 @@ class GfxDeviceClient : public GfxDevice
     };
 
     void ResetMatrices();
+    // Threaded mode: an operation without a command of its own runs on the main thread with
+    // the real device borrowed for the call.
+    bool BorrowDevice();
+    void ReturnDevice(bool borrowed);
+    template <class T> void Write(const T& value);
+    void WriteCommand(UInt32 command);
+    void BlockUntilDone();
+    void TrackTargetChange(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth);
+    void CheckTargetDimensions();
+    RenderSurfaceHandle RealSurface(RenderSurfaceHandle handle, bool color) const;
+    void SetRecordFailed();
+    // Index and vertex buffers alike; Ops says which.
+    template <class Ops> typename Ops::Record* CreateBufferRecord();
+    template <class Ops>
+    void UpdateBufferRecord(GfxBuffer* buffer, GfxBufferMode mode, GfxBufferLabel label, unsigned long size,
+                            const void* data, unsigned int flags);
+    template <class Ops> void* BeginWriteRecord(GfxBuffer* buffer, unsigned long offset, unsigned long size);
+    template <class Ops> void EndWriteRecord(GfxBuffer* buffer, unsigned long bytesWritten);
+    template <class Ops> void DeleteBufferRecord(GfxBuffer* buffer);
 
     GfxDeviceWorker* m_Worker;         // owned; makes and destroys the real device
     GfxThreadableDevice* m_RealDevice; // not owned
@@ -300,4 +344,13 @@ class GfxDeviceClient : public GfxDevice
     bool m_PresentPending;
     bool m_Wireframe;
     bool m_SRGBWrite;
+
+    ThreadedStreamBuffer* m_CommandQueue; // the current one: the ring, or the recording buffer
+    DisplayListContext* m_DisplayListContext[2];
+    DisplayListContext* m_CurrentContext;
+    ClientStateMaps* m_StateMaps;
+    ThreadedVertexDeclarationCache* m_VertexDeclarations;
+    ClientDeviceRenderSurface* m_ActiveColor[8];
+    ClientDeviceRenderSurface* m_ActiveDepth;
+    int m_ActiveTargetCount;
 };

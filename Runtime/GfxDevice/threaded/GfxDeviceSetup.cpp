@@ -51,9 +51,8 @@ GfxDevice* CreateClientGfxDevice(GfxDeviceRenderer renderer, unsigned int flags)
     if (flags & kGfxCreateDirect)
         return CreateRealGfxDevice(renderer, forceRef);
 
-    // Replaying commands on a render thread is not available: a threaded request gets the
-    // client without a render thread.
-    const bool threaded = false;
+    // A worker without a thread of its own cannot read a ring: such a client calls directly.
+    const bool threaded = (flags & kGfxCreateThreaded) != 0 && !(flags & kGfxCreateWorkerWithoutThread);
     printf_console("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
     SetGfxThreadingMode(threaded ? kGfxThreadingModeThreaded : kGfxThreadingModeNonThreaded);
     const bool noWorker = (flags & kGfxCreateNoWorker) != 0;
@@ -63,8 +62,9 @@ GfxDevice* CreateClientGfxDevice(GfxDeviceRenderer renderer, unsigned int flags)
 
     if (renderer == 11)
         SetGfxDevice(client);
-    GfxDeviceWorker* worker = ORVEX_NEW(GfxDeviceWorker, kMemGfxDevice)();
-    if (!worker->Startup(renderer, threaded && !(flags & kGfxCreateWorkerWithoutThread), forceRef))
+    GfxDeviceWorker* worker =
+        ORVEX_NEW(GfxDeviceWorker, kMemGfxDevice)(4, threaded ? client->GetMainQueue() : nullptr);
+    if (!worker->Startup(renderer, threaded, forceRef))
     {
         SetGfxThreadingMode(kGfxThreadingModeDirect);
         ORVEX_DELETE(worker, kMemGfxDevice);

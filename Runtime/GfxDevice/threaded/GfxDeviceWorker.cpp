@@ -1,36 +1,866 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
-#include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/threaded/ClientDeviceRecords.h"
+#include "Runtime/GfxDevice/threaded/GfxCommands.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Threads/AtomicOps.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
-GfxDeviceWorker::GfxDeviceWorker()
-    : m_Device(nullptr)
+#include <string>
+
+namespace
 {
+// The command before the current one, for the message about ids nobody handles.
+int s_LastCommand = 0;
+
+// Units are 4-aligned: pointers are copied, never aligned to their own width.
+template <class T> T Read(ThreadedStreamBuffer& stream)
+{
+    return stream.ReadValueType<T>(4);
+}
+
+template <class T> const T* ReadArray(ThreadedStreamBuffer& stream, int count)
+{
+    return static_cast<const T*>(stream.GetReadDataPointer((UInt32)(sizeof(T) * count), 4));
+}
+
+RenderSurfaceHandle RealSurface(RenderSurfaceHandle handle, RenderSurfaceHandle backBuffer)
+{
+    ClientDeviceRenderSurface* record = ToClientSurface(handle);
+    if (record == nullptr || !record->real.IsValid())
+        return backBuffer;
+    return record->real;
+}
+
+RenderSurfaceHandle RealSurfaceOrNull(RenderSurfaceHandle handle)
+{
+    ClientDeviceRenderSurface* record = ToClientSurface(handle);
+    return record != nullptr ? record->real : RenderSurfaceHandle();
+}
+
+template <class Buffer> decltype(Buffer::real) RealBuffer(GfxBuffer* buffer)
+{
+    return buffer != nullptr ? static_cast<Buffer*>(buffer)->real : nullptr;
+}
+
+VertexDeclaration* RealDeclaration(VertexDeclaration* declaration)
+{
+    return declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(declaration)->real : nullptr;
+}
+} // namespace
+
+void GfxDeviceWorkerWaitCallback(bool) {}
+
+GfxDeviceWorker::GfxDeviceWorker(int maxListDepth, ThreadedStreamBuffer* mainQueue)
+    : m_StreamedData(kMemDynamicArray)
+    , m_RealDevice(nullptr)
+    , m_Thread(nullptr)
+    , m_ReadQueue(mainQueue)
+    , m_MainQueue(mainQueue)
+    , m_ListDepth(0)
+    , m_MaxListDepth(maxListDepth)
+    , m_CPUFenceCount(0)
+    , m_LastPresentID(0)
+    , m_OwnsDevice(true)
+    , m_QuitRequested(false)
+{
+    for (int i = 0; i < kEventTypeCount; ++i)
+        m_EventSemaphores[i].Create();
+    m_LockstepSemaphore.Create();
+    m_ReplySemaphore.Create();
+    m_LastFrameStats.ResetFrame();
+    m_ListQueues = new ThreadedStreamBuffer[maxListDepth];
+    m_ListStack = static_cast<ThreadedDisplayList**>(
+        ORVEX_MALLOC_ALIGNED(kMemGfxThread, sizeof(ThreadedDisplayList*) * maxListDepth, 16));
+    for (int i = 0; i < maxListDepth; ++i)
+        m_ListStack[i] = nullptr;
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
 {
-    if (m_Device == nullptr)
-        return;
-    if (GetUncheckedRealGfxDevice() == m_Device)
-        DestroyRealGfxDevice();
-    else
-        ORVEX_DELETE(m_Device, kMemGfxDevice);
-    m_Device = nullptr;
-    ::SetRealGfxDevice(nullptr);
+    if (m_Thread != nullptr)
+    {
+        // The client has sent the quit command and waited for it: the loop has ended.
+        m_Thread->WaitForExit(true);
+        ORVEX_DELETE(m_Thread, kMemGfxThread);
+        m_RealDevice->AcquireThreadOwnership();
+        m_OwnsDevice = true;
+    }
+    if (m_RealDevice != nullptr)
+    {
+        if (m_Thread == nullptr && !m_OwnsDevice)
+            m_RealDevice->AcquireThreadOwnership();
+        SetRealGfxDeviceThreadOwnership();
+        if (GetUncheckedRealGfxDevice() == m_RealDevice)
+            DestroyRealGfxDevice();
+        else
+            ORVEX_DELETE(m_RealDevice, kMemGfxDevice);
+        m_RealDevice = nullptr;
+        ::SetRealGfxDevice(nullptr);
+    }
+    for (int i = 0; i < m_MaxListDepth; ++i)
+        if (m_ListStack[i] != nullptr)
+            m_ListStack[i]->Release();
+    delete[] m_ListQueues;
+    ORVEX_FREE(kMemGfxThread, m_ListStack);
+    for (int i = 0; i < kEventTypeCount; ++i)
+        m_EventSemaphores[i].Destroy();
+    m_LockstepSemaphore.Destroy();
+    m_ReplySemaphore.Destroy();
 }
 
 bool GfxDeviceWorker::Startup(GfxDeviceRenderer renderer, bool threaded, bool forceRef)
 {
-    if (threaded)
-        return false;
     GfxDevice* device = CreateRealGfxDevice(renderer, forceRef);
     if (device == nullptr)
         return false;
     Assert(device->IsThreadable());
-    m_Device = static_cast<GfxThreadableDevice*>(device);
-    ::SetRealGfxDevice(m_Device);
+    m_RealDevice = static_cast<GfxThreadableDevice*>(device);
+    ::SetRealGfxDevice(m_RealDevice);
+    if (!threaded || m_MainQueue == nullptr)
+        return true;
+
+    m_Thread = ORVEX_NEW(Thread, kMemGfxThread)();
+    m_Thread->SetName("OrvexGfxDeviceWorker");
+    m_RealDevice->ReleaseThreadOwnership();
+    m_OwnsDevice = true;
+    m_Thread->Run(RunGfxDeviceWorker, this, 0, GetDeviceWorkerProcessor());
+    m_Thread->SetPriority((ThreadPriority)GetDeviceWorkerPriority());
     return true;
+}
+
+void* GfxDeviceWorker::RunGfxDeviceWorker(void* data)
+{
+    GfxDeviceWorker* worker = static_cast<GfxDeviceWorker*>(data);
+    worker->m_RealDevice->AcquireThreadOwnership();
+    SetRealGfxDeviceThreadOwnership();
+    worker->m_RealDevice->OnDeviceCreated(true);
+    worker->Run();
+    return nullptr;
+}
+
+void GfxDeviceWorker::Run()
+{
+    while (!m_QuitRequested)
+        RunCommand(*m_ReadQueue);
+}
+
+void GfxDeviceWorker::RunCommandExt(int previousCommand, int command, ThreadedStreamBuffer&)
+{
+    ErrorString(Format("Gfx command not handled: %d (Last command: %d)", command, previousCommand));
+}
+
+void GfxDeviceWorker::DoLockstep()
+{
+    if (m_ListDepth == 0)
+        m_LockstepSemaphore.Signal();
+}
+
+void GfxDeviceWorker::WaitOnCPUFence(UInt32 fence)
+{
+    // The signed difference stays right across the counter's wrap.
+    while ((SInt32)(fence - GetCPUFenceCount()) > 0)
+        Thread::Sleep(0.001);
+}
+
+bool GfxDeviceWorker::DidPresentFrame(UInt32 frame) const
+{
+    return frame == __atomic_load_n(&m_LastPresentID, __ATOMIC_ACQUIRE);
+}
+
+void GfxDeviceWorker::GetLastFrameStats(GfxDeviceStats& out)
+{
+    m_StatsLock.Lock();
+    out.CopyAllDrawStats(m_LastFrameStats);
+    m_StatsLock.Unlock();
+}
+
+const void* GfxDeviceWorker::ReadBufferData(ThreadedStreamBuffer& stream, int size, bool byPointer)
+{
+    if (byPointer)
+    {
+        const void* data = Read<const void*>(stream);
+        stream.ReadReleaseData();
+        return data;
+    }
+    if ((UInt32)size <= stream.GetMaxNonStreamSize() || m_ListDepth > 0)
+    {
+        stream.ReadReleaseData();
+        return stream.GetReadDataPointer((UInt32)size, 4);
+    }
+    m_StreamedData.resize_uninitialized((size_t)size);
+    stream.ReadStreamingData(m_StreamedData.data(), (UInt32)size, 4, kGfxStreamChunkSize);
+    return m_StreamedData.data();
+}
+
+void GfxDeviceWorker::ReadBufferDataComplete()
+{
+    m_StreamedData.clear_dealloc();
+}
+
+void GfxDeviceWorker::BeginList(ThreadedDisplayList* list)
+{
+    m_ListStack[m_ListDepth] = list;
+    m_ListQueues[m_ListDepth].CreateReadOnly(list->GetCommandData(), list->GetCommandSize());
+    m_ReadQueue = &m_ListQueues[m_ListDepth];
+    ++m_ListDepth;
+}
+
+void GfxDeviceWorker::EndList()
+{
+    Assert(m_ListDepth > 0);
+    --m_ListDepth;
+    ThreadedDisplayList* list = m_ListStack[m_ListDepth];
+    m_ListStack[m_ListDepth] = nullptr;
+    m_ReadQueue = m_ListDepth > 0 ? &m_ListQueues[m_ListDepth - 1] : m_MainQueue;
+    list->Release();
+}
+
+void GfxDeviceWorker::CallImmediate(ThreadedDisplayList* list)
+{
+    if (m_ListDepth >= m_MaxListDepth)
+    {
+        ErrorString(Format("Display lists nest deeper than %d levels; the call is skipped", m_MaxListDepth));
+        return;
+    }
+    list->AddRef();
+    const int depth = m_ListDepth;
+    BeginList(list);
+    while (m_ListDepth > depth)
+        RunCommand(*m_ReadQueue);
+}
+
+void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
+{
+    const int command = (int)Read<UInt32>(stream);
+    GfxThreadableDevice& device = Device();
+    switch (command)
+    {
+    case kGfxCmd_InvalidState:
+        device.InvalidateState();
+        break;
+    case kGfxCmd_SetMaxBufferedFrames:
+        device.SetMaxBufferedFrames(Read<SInt32>(stream));
+        break;
+    case kGfxCmd_Clear:
+    {
+        const GfxCmdClear clear = Read<GfxCmdClear>(stream);
+        device.Clear(clear.flags, ColorRGBAf(clear.color[0], clear.color[1], clear.color[2], clear.color[3]),
+                     clear.depth, (unsigned)clear.stencil);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_SetUserBackfaceMode:
+        device.SetUserBackfaceMode(Read<UInt32>(stream) != 0);
+        break;
+    case kGfxCmd_SetForceCullMode:
+        device.SetForceCullMode((CullMode)Read<SInt32>(stream));
+        break;
+    case kGfxCmd_SetInvertProjectionMatrix:
+        device.SetInvertProjectionMatrix(Read<UInt32>(stream) != 0);
+        break;
+    case kGfxCmd_CreateBlendState:
+    {
+        ClientDeviceBlendState* record = Read<ClientDeviceBlendState*>(stream);
+        record->real = device.CreateBlendState(record->description);
+        break;
+    }
+    case kGfxCmd_CreateDepthState:
+    {
+        ClientDeviceDepthState* record = Read<ClientDeviceDepthState*>(stream);
+        record->real = device.CreateDepthState(record->description);
+        break;
+    }
+    case kGfxCmd_CreateStencilState:
+    {
+        ClientDeviceStencilState* record = Read<ClientDeviceStencilState*>(stream);
+        record->real = device.CreateStencilState(record->description);
+        break;
+    }
+    case kGfxCmd_CreateRasterState:
+    {
+        ClientDeviceRasterState* record = Read<ClientDeviceRasterState*>(stream);
+        record->real = device.CreateRasterState(record->description);
+        break;
+    }
+    case kGfxCmd_SetBlendState:
+    {
+        const ClientDeviceBlendState* record = Read<const ClientDeviceBlendState*>(stream);
+        const float alphaRef = Read<float>(stream);
+        device.SetBlendState(record != nullptr ? record->real : nullptr, alphaRef);
+        break;
+    }
+    case kGfxCmd_SetDepthState:
+    {
+        const ClientDeviceDepthState* record = Read<const ClientDeviceDepthState*>(stream);
+        device.SetDepthState(record != nullptr ? record->real : nullptr);
+        break;
+    }
+    case kGfxCmd_SetStencilState:
+    {
+        const ClientDeviceStencilState* record = Read<const ClientDeviceStencilState*>(stream);
+        const int stencilRef = Read<SInt32>(stream);
+        device.SetStencilState(record != nullptr ? record->real : nullptr, stencilRef);
+        break;
+    }
+    case kGfxCmd_SetRasterState:
+    {
+        const ClientDeviceRasterState* record = Read<const ClientDeviceRasterState*>(stream);
+        device.SetRasterState(record != nullptr ? record->real : nullptr);
+        break;
+    }
+    case kGfxCmd_SetSRGBWrite:
+        device.SetSRGBWrite(Read<UInt32>(stream) != 0);
+        break;
+    case kGfxCmd_SetWorldMatrix:
+        device.SetWorldMatrix(Read<Matrix4x4f>(stream));
+        break;
+    case kGfxCmd_SetViewMatrix:
+        device.SetViewMatrix(Read<Matrix4x4f>(stream));
+        break;
+    case kGfxCmd_SetProjectionMatrix:
+        device.SetProjectionMatrix(Read<Matrix4x4f>(stream));
+        break;
+    case kGfxCmd_SetLODFade:
+        device.SetLODFade(Read<float>(stream));
+        break;
+    case kGfxCmd_SetFFLightmapScaleOffset:
+        device.SetFFLightmapScaleOffset(Read<Vector4f>(stream));
+        break;
+    case kGfxCmd_SetBackfaceMode:
+        // Only the word's first byte is written.
+        device.SetBackfaceMode((Read<UInt32>(stream) & 0xFFu) != 0);
+        break;
+    case kGfxCmd_SetFFLighting:
+    {
+        const GfxCmdFFLighting lighting = Read<GfxCmdFFLighting>(stream);
+        device.SetFFLighting(lighting.on != 0, lighting.separateSpecular != 0,
+                             (ColorMaterialMode)lighting.colorMaterial);
+        break;
+    }
+    case kGfxCmd_SetFFColor:
+        device.SetFFColor(Read<ColorRGBAf>(stream));
+        break;
+    case kGfxCmd_SetViewport:
+        device.SetViewport(Read<RectT<int>>(stream));
+        break;
+    case kGfxCmd_SetScissorRect:
+        device.SetScissorRect(Read<RectT<int>>(stream));
+        break;
+    case kGfxCmd_DisableScissor:
+        device.DisableScissor();
+        break;
+    case kGfxCmd_SetTexture:
+    {
+        const GfxCmdSetTexture texture = Read<GfxCmdSetTexture>(stream);
+        device.SetTexture((ShaderType)texture.shaderType, texture.unit, texture.samplerUnit, texture.texture,
+                          (TextureDimension)texture.dimension, texture.bias);
+        break;
+    }
+    case kGfxCmd_SetTextureParams:
+    {
+        const GfxCmdSetTextureParams params = Read<GfxCmdSetTextureParams>(stream);
+        device.SetTextureParams(params.texture, (TextureDimension)params.dimension,
+                                (TextureFilterMode)params.filter, (TextureWrapMode)params.wrap,
+                                params.anisoLevel, params.hasMipMap != 0,
+                                (TextureColorSpace)params.colorSpace);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_DisableLights:
+        device.DisableLights(Read<SInt32>(stream));
+        break;
+    case kGfxCmd_SetLight:
+    {
+        const int light = Read<SInt32>(stream);
+        device.SetLight(light, Read<GfxVertexLight>(stream));
+        break;
+    }
+    case kGfxCmd_SetAmbient:
+        device.SetAmbient(Read<ColorRGBAf>(stream));
+        break;
+    case kGfxCmd_EnableFFFog:
+        device.EnableFFFog(Read<GfxFogParams>(stream));
+        break;
+    case kGfxCmd_DisableFFFog:
+        device.DisableFFFog();
+        break;
+    case kGfxCmd_AddStaticBatchStats:
+    {
+        const UInt32 triangles = Read<UInt32>(stream);
+        const UInt32 vertices = Read<UInt32>(stream);
+        device.AddStaticBatchStats(triangles, vertices, Read<UInt32>(stream));
+        break;
+    }
+    case kGfxCmd_AddBatchingStats:
+    {
+        const int triangles = Read<SInt32>(stream);
+        const int vertices = Read<SInt32>(stream);
+        device.AddBatchingStats(triangles, vertices, Read<SInt32>(stream));
+        break;
+    }
+    case kGfxCmd_AddSetPassStat:
+        device.AddSetPassStat();
+        break;
+    case kGfxCmd_CreateRenderColorSurface:
+    {
+        ClientDeviceRenderSurface* record = Read<ClientDeviceRenderSurface*>(stream);
+        const GfxCmdCreateColorSurface c = Read<GfxCmdCreateColorSurface>(stream);
+        record->real = device.CreateRenderColorSurface(c.texture, c.width, c.height, c.samples, c.depth,
+                                                       (TextureDimension)c.dimension,
+                                                       (RenderTextureFormat)c.format, c.createFlags);
+        break;
+    }
+    case kGfxCmd_CreateRenderDepthSurface:
+    {
+        ClientDeviceRenderSurface* record = Read<ClientDeviceRenderSurface*>(stream);
+        const GfxCmdCreateDepthSurface c = Read<GfxCmdCreateDepthSurface>(stream);
+        record->real = device.CreateRenderDepthSurface(c.texture, c.width, c.height, c.samples,
+                                                       (TextureDimension)c.dimension,
+                                                       (DepthBufferFormat)c.format, c.createFlags);
+        break;
+    }
+    case kGfxCmd_DestroyRenderSurface:
+    {
+        ClientDeviceRenderSurface* record = Read<ClientDeviceRenderSurface*>(stream);
+        device.DestroyRenderSurface(record->real);
+        ORVEX_DELETE(record, kMemGfxDevice);
+        break;
+    }
+    case kGfxCmd_DiscardContents:
+    {
+        ClientDeviceRenderSurface* record = Read<ClientDeviceRenderSurface*>(stream);
+        device.DiscardContents(record->real);
+        break;
+    }
+    case kGfxCmd_SetRenderTargets:
+    {
+        GfxRenderTargetSetup setup = Read<GfxRenderTargetSetup>(stream);
+        for (int i = 0; i < setup.colorCount && i < GfxRenderTargetSetup::kMaxColorSurfaces; ++i)
+            setup.color[i] = RealSurface(setup.color[i], device.GetBackBufferColorSurface());
+        setup.depth = RealSurface(setup.depth, device.GetBackBufferDepthSurface());
+        device.SetRenderTargets(setup);
+        break;
+    }
+    case kGfxCmd_ResolveColorSurface:
+    {
+        const RenderSurfaceHandle source = Read<RenderSurfaceHandle>(stream);
+        const RenderSurfaceHandle destination = Read<RenderSurfaceHandle>(stream);
+        device.ResolveColorSurface(RealSurfaceOrNull(source), RealSurfaceOrNull(destination));
+        break;
+    }
+    case kGfxCmd_ResolveDepthIntoTexture:
+    {
+        const RenderSurfaceHandle color = Read<RenderSurfaceHandle>(stream);
+        const RenderSurfaceHandle depth = Read<RenderSurfaceHandle>(stream);
+        device.ResolveDepthIntoTexture(RealSurfaceOrNull(color), RealSurfaceOrNull(depth));
+        break;
+    }
+    case kGfxCmd_SetSurfaceFlags:
+    {
+        const GfxCmdSurfaceFlags flags = Read<GfxCmdSurfaceFlags>(stream);
+        device.SetSurfaceFlags(RealSurfaceOrNull(RenderSurfaceHandle(flags.surface)), flags.flags,
+                               flags.keepFlags);
+        break;
+    }
+    case kGfxCmd_RegisterNativeTexture:
+    {
+        const GfxCmdRegisterNativeTexture native = Read<GfxCmdRegisterNativeTexture>(stream);
+        device.RegisterNativeTexture(native.texture, native.native);
+        break;
+    }
+    case kGfxCmd_UnregisterNativeTexture:
+        device.UnregisterNativeTexture(Read<TextureID>(stream));
+        break;
+    case kGfxCmd_UploadTexture2D:
+    {
+        const GfxCmdUploadTexture2D u = Read<GfxCmdUploadTexture2D>(stream);
+        const void* data = ReadBufferData(stream, u.dataSize, (u.uploadFlags & kGfxUploadByPointer) != 0);
+        device.UploadTexture2D(u.texture, (TextureDimension)u.dimension,
+                               static_cast<const unsigned char*>(data), u.dataSize, u.width, u.height,
+                               (TextureFormat)u.format, u.mipCount, u.uploadFlags,
+                               (TextureUsageMode)u.usageMode, (TextureColorSpace)u.colorSpace);
+        stream.ReadReleaseData();
+        ReadBufferDataComplete();
+        break;
+    }
+    case kGfxCmd_UploadTextureSubData2D:
+    {
+        const GfxCmdUploadTextureSubData2D u = Read<GfxCmdUploadTextureSubData2D>(stream);
+        const void* data = ReadBufferData(stream, u.dataSize, false);
+        device.UploadTextureSubData2D(u.texture, static_cast<const unsigned char*>(data), u.dataSize,
+                                      u.mipLevel, u.x, u.y, u.width, u.height, (TextureFormat)u.format,
+                                      (TextureColorSpace)u.colorSpace);
+        stream.ReadReleaseData();
+        ReadBufferDataComplete();
+        break;
+    }
+    case kGfxCmd_UploadTextureCube:
+    {
+        const GfxCmdUploadTextureCube u = Read<GfxCmdUploadTextureCube>(stream);
+        const void* data = ReadBufferData(stream, u.dataSize, (u.uploadFlags & kGfxUploadByPointer) != 0);
+        device.UploadTextureCube(u.texture, static_cast<const unsigned char*>(data), u.dataSize,
+                                 u.faceDataSize, u.size, (TextureFormat)u.format, u.mipCount, u.uploadFlags,
+                                 (TextureColorSpace)u.colorSpace);
+        stream.ReadReleaseData();
+        ReadBufferDataComplete();
+        break;
+    }
+    case kGfxCmd_UploadTexture3D:
+    {
+        const GfxCmdUploadTexture3D u = Read<GfxCmdUploadTexture3D>(stream);
+        const void* data = ReadBufferData(stream, u.dataSize, (u.uploadFlags & kGfxUploadByPointer) != 0);
+        device.UploadTexture3D(u.texture, static_cast<const unsigned char*>(data), u.dataSize, u.width,
+                               u.height, u.depth, (TextureFormat)u.format, u.mipCount, u.uploadFlags);
+        stream.ReadReleaseData();
+        ReadBufferDataComplete();
+        break;
+    }
+    case kGfxCmd_CreateGpuProgram:
+    {
+        const GfxCmdCreateGpuProgram c = Read<GfxCmdCreateGpuProgram>(stream);
+        *c.result = device.CreateGpuProgram(std::string(c.source), *c.output);
+        AtomicMemoryBarrier();
+        Signal();
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_DeleteTexture:
+        device.DeleteTexture(Read<TextureID>(stream));
+        break;
+    case kGfxCmd_BeginFrame:
+        device.BeginFrame();
+        break;
+    case kGfxCmd_EndFrame:
+        device.EndFrame();
+        break;
+    case kGfxCmd_PresentFrame:
+    {
+        const GfxCmdPresentFrame present = Read<GfxCmdPresentFrame>(stream);
+        if (present.hasChannelAssigns & 1)
+        {
+            const ChannelAssigns channels = Read<ChannelAssigns>(stream);
+            device.PresentFrame(&channels);
+        }
+        else
+            device.PresentFrame();
+        if (present.signalWhenDone & 1)
+            SignalEvent(kEventPresentDone);
+        AtomicMemoryBarrier();
+        __atomic_store_n(&m_LastPresentID, (UInt32)present.presentIndex, __ATOMIC_RELEASE);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_FinishRendering:
+        device.FinishRendering();
+        stream.ReadReleaseData();
+        Signal();
+        break;
+    case kGfxCmd_InsertCPUFence:
+        stream.ReadReleaseData();
+        __atomic_add_fetch(&m_CPUFenceCount, 1u, __ATOMIC_RELEASE);
+        break;
+    case kGfxCmd_ImmediateVertex:
+    {
+        const Vector3f v = Read<Vector3f>(stream);
+        device.ImmediateVertex(v.x, v.y, v.z);
+        break;
+    }
+    case kGfxCmd_ImmediateNormal:
+    {
+        const Vector3f v = Read<Vector3f>(stream);
+        device.ImmediateNormal(v.x, v.y, v.z);
+        break;
+    }
+    case kGfxCmd_ImmediateColor:
+    {
+        const ColorRGBAf c = Read<ColorRGBAf>(stream);
+        device.ImmediateColor(c.r, c.g, c.b, c.a);
+        break;
+    }
+    case kGfxCmd_ImmediateTexCoordAll:
+    {
+        const Vector3f v = Read<Vector3f>(stream);
+        device.ImmediateTexCoordAll(v.x, v.y, v.z);
+        break;
+    }
+    case kGfxCmd_ImmediateTexCoord:
+    {
+        const int unit = Read<SInt32>(stream);
+        const Vector3f v = Read<Vector3f>(stream);
+        device.ImmediateTexCoord(unit, v.x, v.y, v.z);
+        break;
+    }
+    case kGfxCmd_ImmediateBegin:
+    {
+        const GfxCmdImmediateBegin begin = Read<GfxCmdImmediateBegin>(stream);
+        if (begin.hasChannelAssigns != 0)
+        {
+            const ChannelAssigns channels = Read<ChannelAssigns>(stream);
+            device.ImmediateBegin((GfxPrimitiveType)begin.type, &channels);
+        }
+        else
+            device.ImmediateBegin((GfxPrimitiveType)begin.type, nullptr);
+        break;
+    }
+    case kGfxCmd_ImmediateEnd:
+        device.ImmediateEnd();
+        stream.ReadReleaseData();
+        break;
+    case kGfxCmd_CaptureScreenshot:
+    {
+        const GfxCmdCaptureScreenshot c = Read<GfxCmdCaptureScreenshot>(stream);
+        *c.result = device.CaptureScreenshot(c.x, c.y, c.width, c.height, c.pixels);
+        stream.ReadReleaseData();
+        Signal();
+        break;
+    }
+    case kGfxCmd_ReadbackImage:
+    {
+        const GfxCmdReadbackImage r = Read<GfxCmdReadbackImage>(stream);
+        *r.result = device.ReadbackImage(*r.image, r.left, r.bottom, r.width, r.height, r.destX, r.destY);
+        stream.ReadReleaseData();
+        Signal();
+        break;
+    }
+    case kGfxCmd_GrabIntoRenderTexture:
+    {
+        const GfxCmdGrab g = Read<GfxCmdGrab>(stream);
+        device.GrabIntoRenderTexture(RealSurfaceOrNull(RenderSurfaceHandle(g.color)),
+                                     RealSurfaceOrNull(RenderSurfaceHandle(g.depth)), g.x, g.y, g.width,
+                                     g.height);
+        break;
+    }
+    case kGfxCmd_SetActiveContext:
+        device.SetActiveContext(Read<void*>(stream));
+        stream.ReadReleaseData();
+        Signal();
+        break;
+    case kGfxCmd_ResetFrameStats:
+        device.ResetFrameStats();
+        break;
+    case kGfxCmd_BeginFrameStats:
+        device.GetFrameStats().BeginFrameStats();
+        if (m_MainQueue != nullptr)
+            m_MainQueue->ResetReaderWaitTime();
+        break;
+    case kGfxCmd_EndFrameStats:
+        device.GetFrameStats().EndRenderFrameStats();
+        if (m_MainQueue != nullptr)
+            device.GetFrameStats().SubtractRenderFrameTime(m_MainQueue->GetReaderWaitTime());
+        break;
+    case kGfxCmd_SaveDrawStats:
+        device.SaveDrawStats();
+        break;
+    case kGfxCmd_RestoreDrawStats:
+        device.RestoreDrawStats();
+        break;
+    case kGfxCmd_SynchronizeStats:
+        m_StatsLock.Lock();
+        m_LastFrameStats.CopyAllDrawStats(device.GetFrameStats());
+        m_StatsLock.Unlock();
+        break;
+    case kGfxCmd_SetGlobalDepthBias:
+    {
+        const float bias = Read<float>(stream);
+        device.SetGlobalDepthBias(bias, Read<float>(stream));
+        break;
+    }
+    case kGfxCmd_SetWireframe:
+        device.SetWireframe(Read<UInt32>(stream) != 0);
+        break;
+    case kGfxCmd_Quit:
+        // The thread ends: the device goes back to whoever destroys it.
+        if (m_OwnsDevice)
+            device.ReleaseThreadOwnership();
+        m_OwnsDevice = false;
+        m_QuitRequested = true;
+        stream.ReadReleaseData();
+        Signal();
+        break;
+    case kGfxCmd_CreateIndexBuffer:
+    {
+        ThreadedIndexBuffer* buffer = Read<ThreadedIndexBuffer*>(stream);
+        buffer->real = device.CreateIndexBuffer();
+        break;
+    }
+    case kGfxCmd_CreateVertexBuffer:
+    {
+        ThreadedVertexBuffer* buffer = Read<ThreadedVertexBuffer*>(stream);
+        buffer->real = device.CreateVertexBuffer();
+        break;
+    }
+    case kGfxCmd_UpdateIndexBuffer:
+    case kGfxCmd_UpdateVertexBuffer:
+    {
+        const GfxCmdUpdateBuffer u = Read<GfxCmdUpdateBuffer>(stream);
+        const void* data = u.hasData != 0
+                               ? ReadBufferData(stream, (int)u.size, (u.flags & kGfxUploadByPointer) != 0)
+                               : nullptr;
+        if (command == kGfxCmd_UpdateIndexBuffer)
+            device.UpdateIndexBuffer(RealBuffer<ThreadedIndexBuffer>(u.buffer), (GfxBufferMode)u.mode,
+                                     (GfxBufferLabel)u.label, u.size, data, u.flags);
+        else
+            device.UpdateVertexBuffer(RealBuffer<ThreadedVertexBuffer>(u.buffer), (GfxBufferMode)u.mode,
+                                      (GfxBufferLabel)u.label, u.size, data, u.flags);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_EndWriteIndices:
+    case kGfxCmd_EndWriteVertices:
+    {
+        const bool indices = command == kGfxCmd_EndWriteIndices;
+        const GfxCmdWriteBuffer w = Read<GfxCmdWriteBuffer>(stream);
+        const void* data = ReadBufferData(stream, (int)w.size, false);
+        GfxBuffer* real = indices ? (GfxBuffer*)RealBuffer<ThreadedIndexBuffer>(w.buffer)
+                                  : (GfxBuffer*)RealBuffer<ThreadedVertexBuffer>(w.buffer);
+        const UInt32 bufferSize = real != nullptr ? real->GetBufferSize() : 0;
+        // Written as differences: offset + size could wrap.
+        if (w.offset > bufferSize || w.size > bufferSize - w.offset)
+        {
+            ErrorString(indices ? "Illegal offset/size in BeginWriteIndices()"
+                                : "Illegal offset/size in BeginWriteVertices()");
+            stream.ReadReleaseData();
+            break;
+        }
+        void* destination =
+            indices ? device.BeginWriteIndices(static_cast<IndexBuffer*>(real), w.offset, w.size)
+                    : device.BeginWriteVertices(static_cast<VertexBuffer*>(real), w.offset, w.size);
+        if (destination != nullptr)
+        {
+            memcpy(destination, data, w.size);
+            if (indices)
+                device.EndWriteIndices(static_cast<IndexBuffer*>(real), w.size);
+            else
+                device.EndWriteVertices(static_cast<VertexBuffer*>(real), w.size);
+        }
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_DeleteIndexBuffer:
+    {
+        ThreadedIndexBuffer* buffer = Read<ThreadedIndexBuffer*>(stream);
+        if (buffer->real != nullptr)
+            device.DeleteIndexBuffer(buffer->real);
+        ORVEX_DELETE(buffer, kMemGfxThread);
+        break;
+    }
+    case kGfxCmd_DeleteVertexBuffer:
+    {
+        ThreadedVertexBuffer* buffer = Read<ThreadedVertexBuffer*>(stream);
+        if (buffer->real != nullptr)
+            device.DeleteVertexBuffer(buffer->real);
+        ORVEX_DELETE(buffer, kMemGfxThread);
+        break;
+    }
+    case kGfxCmd_GetVertexDeclaration:
+    {
+        ThreadedVertexDeclaration* declaration = Read<ThreadedVertexDeclaration*>(stream);
+        declaration->real = device.GetVertexDeclaration(Read<VertexChannelsInfo>(stream));
+        break;
+    }
+    case kGfxCmd_DrawBuffers:
+    {
+        const GfxCmdDrawBuffers d = Read<GfxCmdDrawBuffers>(stream);
+        const VertexStreamSource* streams = ReadArray<VertexStreamSource>(stream, d.streamCount);
+        const DrawBuffersRange* ranges = ReadArray<DrawBuffersRange>(stream, d.rangeCount);
+        enum
+        {
+            kMaxStreams = 16
+        };
+        VertexStreamSource real[kMaxStreams];
+        const int count = d.streamCount < kMaxStreams ? d.streamCount : kMaxStreams;
+        for (int i = 0; i < count; ++i)
+        {
+            real[i].buffer = RealBuffer<ThreadedVertexBuffer>(streams[i].buffer);
+            real[i].stride = streams[i].stride;
+        }
+        device.DrawBuffers(RealBuffer<ThreadedIndexBuffer>(d.indexBuffer), real, count, ranges, d.rangeCount,
+                           RealDeclaration(d.declaration), d.channels);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_DynamicVBOChunk:
+    {
+        const GfxCmdDynamicVBOChunk c = Read<GfxCmdDynamicVBOChunk>(stream);
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        DynamicVBO& vbo = device.GetDynamicVBO();
+        const bool ok =
+            vbo.GetChunk((unsigned)c.vertexStride, (unsigned)c.vertexCount, (unsigned)c.indexCount,
+                         (GfxPrimitiveType)c.primitive, &vertices, &indices);
+        stream.ReadStreamingData(ok ? vertices : nullptr, (UInt32)(c.vertexCount * c.vertexStride), 4,
+                                 kGfxStreamChunkSize);
+        if (c.indexCount > 0)
+            stream.ReadStreamingData(ok ? indices : nullptr, (UInt32)c.indexCount * 2u, 4,
+                                     kGfxStreamChunkSize);
+        if (ok)
+            vbo.ReleaseChunk((unsigned)c.vertexCount, (unsigned)c.indexCount);
+        break;
+    }
+    case kGfxCmd_DynamicVBODraw:
+    {
+        const GfxCmdDynamicVBODraw d = Read<GfxCmdDynamicVBODraw>(stream);
+        device.GetDynamicVBO().DrawChunk(d.channels, RealDeclaration(d.declaration));
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_DisplayListCall:
+    {
+        ThreadedDisplayList* list = Read<ThreadedDisplayList*>(stream);
+        list->Patch(stream);
+        if (m_ListDepth > 0)
+            list->AddRef(); // a call recorded inside another list runs at every replay of that list
+        if (m_ListDepth >= m_MaxListDepth)
+        {
+            ErrorString(
+                Format("Display lists nest deeper than %d levels; the call is skipped", m_MaxListDepth));
+            list->Release();
+            break;
+        }
+        BeginList(list);
+        break;
+    }
+    case kGfxCmd_DisplayListEnd:
+        EndList();
+        break;
+    case kGfxCmd_AcquireThreadOwnership:
+        device.AcquireThreadOwnership();
+        SetRealGfxDeviceThreadOwnership();
+        m_OwnsDevice = true;
+        stream.ReadReleaseData();
+        Signal();
+        break;
+    case kGfxCmd_ReleaseThreadOwnership:
+        stream.ReadReleaseData();
+        device.ReleaseThreadOwnership();
+        m_OwnsDevice = false;
+        Signal();
+        break;
+    case kGfxCmd_InsertCustomMarker:
+        device.InsertCustomMarker(Read<SInt32>(stream));
+        break;
+    case kGfxCmd_SetStereoTarget:
+        device.SetStereoTarget((StereoscopicEye)Read<SInt32>(stream));
+        break;
+    case kGfxCmd_SetDisplayTarget:
+        device.SetDisplayTarget(Read<UInt32>(stream));
+        break;
+    default:
+        RunCommandExt(s_LastCommand, command, stream);
+        break;
+    }
+    s_LastCommand = command;
 }

@@ -1,23 +1,93 @@
 #pragma once
 
 // The owner of the real device behind a client. Without a render thread it makes the real
-// device on the calling thread, registers it as the real device and destroys it when it goes.
+// device on the calling thread and replays display lists there. With one, its thread
+// "OrvexGfxDeviceWorker" takes the device over and executes the client's command stream:
+// it answers blocking commands on a reply semaphore, signals finished presents, counts CPU
+// fences and keeps the last frame's statistics for the main thread.
 
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/dynamic_array.h"
+#include "PlatformDependent/Linux/Semaphore/PlatformSemaphore.h"
 
 class GfxThreadableDevice;
+class Thread;
+class ThreadedDisplayList;
+class ThreadedStreamBuffer;
 
 class GfxDeviceWorker
 {
   public:
-    GfxDeviceWorker();
-    ~GfxDeviceWorker();
+    enum EventType
+    {
+        kEventPresentDone = 0,
+        kEventTypeCount
+    };
 
-    // False when the device cannot be made, or when a render thread is asked for (replaying
-    // commands on a thread of its own is not available).
+    // maxListDepth levels of nested display-list calls over mainQueue (null: no stream).
+    explicit GfxDeviceWorker(int maxListDepth = 4, ThreadedStreamBuffer* mainQueue = nullptr);
+    virtual ~GfxDeviceWorker();
+
+    // Makes and registers the real device; with threaded, starts the render thread, which takes
+    // the device over. False when the device cannot be made (no thread is started then).
     bool Startup(GfxDeviceRenderer renderer, bool threaded, bool forceRef);
-    GfxThreadableDevice* GetRealDevice() const { return m_Device; }
+    GfxThreadableDevice* GetRealDevice() const { return m_RealDevice; }
+    bool IsThreaded() const { return m_Thread != nullptr; }
+
+    virtual void Run();
+    // Reads and executes exactly one command.
+    void RunCommand(ThreadedStreamBuffer& stream);
+    // An id the worker does not handle; logs it with the previous one.
+    virtual void RunCommandExt(int previousCommand, int command, ThreadedStreamBuffer& stream);
+    virtual int GetDeviceWorkerProcessor() const { return -1; }
+    virtual int GetDeviceWorkerPriority() const { return 2; }
+
+    void Signal() { m_ReplySemaphore.Signal(); }
+    void WaitForSignal() { m_ReplySemaphore.WaitForSignal(); }
+    void SignalEvent(EventType type) { m_EventSemaphores[type].Signal(); }
+    void WaitForEvent(EventType type) { m_EventSemaphores[type].WaitForSignal(); }
+    void LockstepWait() { m_LockstepSemaphore.WaitForSignal(); }
+    void DoLockstep();
+    // Returns once the render thread has executed fence fence.
+    void WaitOnCPUFence(UInt32 fence);
+    bool DidPresentFrame(UInt32 frame) const;
+    void GetLastFrameStats(GfxDeviceStats& out);
+    UInt32 GetCPUFenceCount() const { return __atomic_load_n(&m_CPUFenceCount, __ATOMIC_ACQUIRE); }
+    bool OwnsDevice() const { return m_OwnsDevice; }
+
+    // Replays a list on the calling thread; the caller has patched it already.
+    void CallImmediate(ThreadedDisplayList* list);
+
+    // Upload data of size bytes that follows in the stream (see the client's WriteBufferData).
+    const void* ReadBufferData(ThreadedStreamBuffer& stream, int size, bool byPointer);
+    void ReadBufferDataComplete();
 
   private:
-    GfxThreadableDevice* m_Device; // owned
+    static void* RunGfxDeviceWorker(void* worker);
+    GfxThreadableDevice& Device() { return *m_RealDevice; }
+    void BeginList(ThreadedDisplayList* list);
+    void EndList();
+
+    dynamic_array<UInt8> m_StreamedData;
+    PlatformSemaphore m_EventSemaphores[kEventTypeCount];
+    PlatformSemaphore m_LockstepSemaphore;
+    PlatformSemaphore m_ReplySemaphore;
+    Mutex m_StatsLock;
+    GfxDeviceStats m_LastFrameStats;
+    GfxThreadableDevice* m_RealDevice;
+    Thread* m_Thread;
+    ThreadedStreamBuffer* m_ReadQueue;
+    ThreadedStreamBuffer* m_MainQueue;
+    ThreadedStreamBuffer* m_ListQueues;
+    ThreadedDisplayList** m_ListStack;
+    int m_ListDepth;
+    int m_MaxListDepth;
+    volatile UInt32 m_CPUFenceCount;
+    volatile UInt32 m_LastPresentID;
+    bool m_OwnsDevice;
+    bool m_QuitRequested;
 };
+
+void GfxDeviceWorkerWaitCallback(bool waiting);

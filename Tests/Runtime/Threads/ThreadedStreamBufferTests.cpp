@@ -1,9 +1,11 @@
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Tests/Runtime/Threads/JobQueueTestFixture.h"
+#include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <thread>
 #include <vector>
@@ -402,4 +404,69 @@ TEST(ThreadedStreamBuffer, DestroyReturnsToTheEmptyState)
     buffer.WriteValueType<UInt32>(5);
     buffer.WriteSubmitData();
     EXPECT_EQ(buffer.ReadValueType<UInt32>(), 5u);
+}
+
+TEST(ThreadedStreamBuffer, AGrowableBufferThatCannotGrowDropsWritesAndSaysSo)
+{
+    ScopedErrorRecorder errors;
+    ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeGrowable, 0);
+    buffer.WriteValueType<UInt32>(0xAAAAAAAAu);
+    buffer.WriteValueType<UInt32>(0xBBBBBBBBu);
+    EXPECT_EQ(buffer.GetWriteDataPointer(0x80000000u, 4), nullptr);
+    EXPECT_TRUE(buffer.HasWriteFailed());
+    EXPECT_EQ(ScopedErrorRecorder::Errors().size(), 1u);
+    // Later writes are dropped too, however small; what was written stays.
+    EXPECT_EQ(buffer.GetWriteDataPointer(4, 4), nullptr);
+    buffer.WriteValueType<UInt32>(0xCCCCCCCCu);
+    EXPECT_EQ(buffer.GetCurrentSize(), 8u);
+    EXPECT_EQ(WordAt(buffer, 4), 0xBBBBBBBBu);
+
+    buffer.ResetGrowable();
+    EXPECT_FALSE(buffer.HasWriteFailed());
+    buffer.WriteValueType<UInt32>(0xDDDDDDDDu);
+    EXPECT_EQ(buffer.GetCurrentSize(), 4u);
+    EXPECT_EQ(WordAt(buffer, 0), 0xDDDDDDDDu);
+}
+
+namespace
+{
+std::atomic<int> s_WriterWaits{0};
+std::atomic<int> s_WriterWakes{0};
+void CountWriterWaits(bool waiting)
+{
+    (waiting ? s_WriterWaits : s_WriterWakes).fetch_add(1);
+}
+} // namespace
+
+TEST(ThreadedStreamBuffer, EachSideAddsUpItsSleepsAndTheWriterReportsThem)
+{
+    ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, 64);
+    buffer.SetWriterWaitCallback(CountWriterWaits);
+    s_WriterWaits = 0;
+    s_WriterWakes = 0;
+    std::thread reader(
+        [&]
+        {
+            // Waits for the first value, then lets the writer wait for room.
+            EXPECT_EQ(buffer.ReadValueType<UInt32>(), 0u);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            for (UInt32 i = 1; i < 64; ++i)
+            {
+                EXPECT_EQ(buffer.ReadValueType<UInt32>(), i);
+                buffer.ReadReleaseData();
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    for (UInt32 i = 0; i < 64; ++i)
+        buffer.WriteValueType<UInt32>(i);
+    buffer.WriteSubmitData();
+    reader.join();
+    EXPECT_GT(buffer.GetReaderWaitTime(), 0.0);
+    EXPECT_GT(buffer.GetWriterWaitTime(), 0.0);
+    EXPECT_GE(s_WriterWaits.load(), 1);
+    EXPECT_EQ(s_WriterWaits.load(), s_WriterWakes.load());
+    buffer.ResetWriterWaitTime();
+    buffer.ResetReaderWaitTime();
+    EXPECT_EQ(buffer.GetWriterWaitTime(), 0.0);
+    EXPECT_EQ(buffer.GetReaderWaitTime(), 0.0);
 }

@@ -72,9 +72,8 @@ TEST_F(GfxDeviceSetupTest, OptionsChooseTheMode)
         {{"-batchmode", "-force-gfx-direct", "-force-gfx-mt"}, 8, 0, false, kGfxThreadingModeDirect},
         {{"-force-gfx-st"}, 8, 2, true, kGfxThreadingModeNonThreaded},
         {{"-automated", "-FORCE-GFX-ST"}, 1, 2, true, kGfxThreadingModeNonThreaded},
-        // Threaded requests get the client without a render thread.
-        {{"-force-gfx-mt"}, 1, 1, true, kGfxThreadingModeNonThreaded},
-        {{"-window"}, 4, 3, true, kGfxThreadingModeNonThreaded},
+        {{"-force-gfx-mt"}, 1, 1, true, kGfxThreadingModeThreaded},
+        {{"-window"}, 4, 3, true, kGfxThreadingModeThreaded},
     };
     for (const Case& c : cases)
     {
@@ -88,7 +87,10 @@ TEST_F(GfxDeviceSetupTest, OptionsChooseTheMode)
         ASSERT_TRUE(InitializeGfxDevice());
         EXPECT_EQ(dynamic_cast<GfxDeviceClient*>(&GetGfxDevice()) != nullptr, c.client) << c.options.back();
         EXPECT_EQ(GetGfxThreadingMode(), c.threadingMode) << c.options.back();
-        EXPECT_EQ(console.Text().find("GfxDevice: creating device client; threaded=0\n") != std::string::npos,
+        const bool threaded = c.threadingMode == kGfxThreadingModeThreaded;
+        EXPECT_EQ(console.Text().find(threaded ? "GfxDevice: creating device client; threaded=1\n"
+                                               : "GfxDevice: creating device client; threaded=0\n") !=
+                      std::string::npos,
                   c.client);
         EXPECT_EQ(GetUncheckedRealGfxDevice() != nullptr, true);
         DestroyGfxDevice();

@@ -1,0 +1,90 @@
+#pragma once
+
+// The client device's own objects for device resources. The main thread makes each record and
+// hands it out at once; the real device's object is stored in it by the worker when it runs
+// the creating command (or at once when the client calls the real device directly). The worker
+// frees the records whose deleting command it runs.
+
+#include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+
+struct DeviceBlendState;
+struct DeviceDepthState;
+struct DeviceStencilState;
+struct DeviceRasterState;
+
+struct ClientDeviceBlendState
+{
+    GfxBlendState description;
+    const DeviceBlendState* real;
+};
+struct ClientDeviceDepthState
+{
+    GfxDepthState description;
+    const DeviceDepthState* real;
+};
+struct ClientDeviceStencilState
+{
+    GfxStencilState description;
+    const DeviceStencilState* real;
+};
+struct ClientDeviceRasterState
+{
+    GfxRasterState description;
+    const DeviceRasterState* real;
+};
+
+// A buffer the main thread writes into before the worker has made the real one.
+template <class Base> class ThreadedBuffer : public Base
+{
+  public:
+    void* pendingData = nullptr; // staging block between the begin-write and end-write calls
+    UInt32 pendingOffset = 0;
+    UInt32 pendingSize = 0;
+    Base* real = nullptr;
+};
+typedef ThreadedBuffer<IndexBuffer> ThreadedIndexBuffer;
+typedef ThreadedBuffer<VertexBuffer> ThreadedVertexBuffer;
+
+class ThreadedVertexDeclaration : public VertexDeclaration
+{
+  public:
+    VertexDeclaration* real = nullptr;
+    bool created = false;
+};
+
+// The client's declarations: records whose real declarations the worker makes.
+class ThreadedVertexDeclarationCache : public VertexDeclarationCache
+{
+  protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo&) override;
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
+};
+
+// Contents word of a surface record.
+enum
+{
+    kSurfaceContentsNone = 0,
+    kSurfaceContentsCleared = 1,
+    kSurfaceContentsDrawn = 2,
+    kSurfaceContentsKept = 3,
+};
+
+struct ClientDeviceRenderSurface : RenderSurfaceBase
+{
+    RenderSurfaceHandle real;
+    TextureDimension dimension = (TextureDimension)0;
+    DepthBufferFormat depthFormat = kDepthFormatNone;
+    int contents = kSurfaceContentsNone;
+};
+
+inline ClientDeviceRenderSurface* ToClientSurface(RenderSurfaceBase* surface)
+{
+    return static_cast<ClientDeviceRenderSurface*>(surface);
+}
+inline ClientDeviceRenderSurface* ToClientSurface(RenderSurfaceHandle handle)
+{
+    return ToClientSurface(handle.object);
+}
