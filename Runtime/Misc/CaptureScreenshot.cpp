@@ -1,3 +1,4 @@
 #include "Runtime/Misc/CaptureScreenshot.h"
 
 void UpdateCaptureScreenshot() {}
+void FinishAllCaptureScreenshot() {}

@@ -10,10 +10,12 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/FloatExceptions.h"
 #include "Runtime/Misc/BatchDeleteObjects.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GiveDebuggerChanceToAttachIfRequired.h"
 #include "Runtime/Misc/LoadFirstLevelSynchronously.h"
 #include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -81,6 +83,8 @@ bool InitializeEngineNoGraphics()
     Thread::mainThreadId = Thread::GetCurrentThreadID();
     InitializeBatchDelete();
     g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
+    g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
+    g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
     RegisterAllClasses();
     Object::InitializeAllClasses();
     InitializeAsyncReadManager();

@@ -64,3 +64,5 @@ const char* FindAndLoadOrvexPlugin(const char* name)
     s_PluginLock.Unlock();
     return result;
 }
+
+void PluginsInitializePreloadedPlugins() {}

@@ -13,3 +13,6 @@ std::string GetApplicationNativeLibsPath();
 // plug-in is opened once and its optional entry points looked up; names with ".." find nothing.
 // The result stays valid for the life of the process.
 const char* FindAndLoadOrvexPlugin(const char* name);
+
+// Loads the build settings' preloaded plug-ins; empty until the plug-in loader lands.
+void PluginsInitializePreloadedPlugins();

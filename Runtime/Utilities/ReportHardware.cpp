@@ -1,3 +1,4 @@
 #include "Runtime/Utilities/ReportHardware.h"
 
 void HardwareInfoReporter::ReportHardwareInfo() {}
+void HardwareInfoReporter::Shutdown() {}

@@ -5,4 +5,6 @@ class HardwareInfoReporter
 {
   public:
     void ReportHardwareInfo();
+    // Ends a survey still being posted; called by the player's clean-up.
+    static void Shutdown();
 };
