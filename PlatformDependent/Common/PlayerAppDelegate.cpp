@@ -8,7 +8,7 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
-#include "Runtime/Misc/PlayerLoopStandIns.h"
+#include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -136,7 +136,7 @@ void PlayerAppDelegate::UpdateTimer()
     m_TargetFrameRate = (int)GetActualTargetFrameRate();
     if (m_TargetFrameRate <= 0 || m_TargetFrameRate > 1000)
         m_TargetFrameRate = 1000;
-    if (GetPlayerPause() != kPlayerPausing)
+    if (GetPlayerPause() != kPlayerPaused)
     {
         m_UpdateTimer = NSApp->ScheduleTimer(1.0 / m_TargetFrameRate, TimerFired, this, true);
         ++m_TimerCreations;
@@ -152,11 +152,11 @@ void PlayerAppDelegate::TimerFired(void* delegate)
 void PlayerAppDelegate::UpdatePlayer()
 {
     // Cursor reset belongs to the cursors, which this player does not draw.
-    if (GetPlayerPause() == kPlayerPausing)
+    if (GetPlayerPause() == kPlayerPaused)
         return;
     const bool active = NSApp != nullptr && NSApp->IsActive();
     if (!active && !GetPlayerRunInBackground() && GetPlayerPause() == kPlayerRunning)
-        SetPlayerPause(kPlayerPausing);
+        SetPlayerPause(kPlayerPaused);
     if ((float)m_TargetFrameRate != GetActualTargetFrameRate())
         UpdateTimer();
     InputReadMouseState();

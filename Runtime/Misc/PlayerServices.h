@@ -35,6 +35,10 @@ class PlayerGfxDevice
     virtual int GetMaxSupportedVSyncCount() { return 0; }
     // Every present first sets up the screen manager's blit material.
     virtual bool BlitOnPresent() { return false; }
+    // Waits until the device has drawn everything submitted.
+    virtual void FinishRendering() {}
+    // Releases the device (stopping a worker thread); the engine's clean-up calls it once.
+    virtual void Destroy() {}
     // Whether a device has been created (the null device never is).
     virtual bool IsCreated() { return false; }
     // The device reads and writes sRGB: a linear colour space can be honoured.

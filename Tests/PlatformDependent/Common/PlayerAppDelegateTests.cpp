@@ -71,7 +71,7 @@ TEST_F(PlayerShellTest, FractionalRateRecreatesTheTimerEveryTick)
 
 TEST_F(PlayerShellTest, StoppedPlayerHasNoTimer)
 {
-    SetPlayerPause(kPlayerPausing);
+    SetPlayerPause(kPlayerPaused);
     m_BackEnd.InjectActivation(false);
     Deliver();
     m_Delegate.UpdateTimer();
@@ -94,7 +94,7 @@ TEST_F(PlayerShellTest, LosingFocusStopsFramesWithoutRunInBackground)
     EXPECT_FALSE(Input().GetAnyKey()); // focus loss resets input
     const int before = FrameCount();
     m_Application->RunUntil(m_BackEnd.Now() + 0.0105);
-    EXPECT_EQ(kPlayerPausing, GetPlayerPause());
+    EXPECT_EQ(kPlayerPaused, GetPlayerPause());
     EXPECT_EQ(1, FrameCount() - before); // the tick that stops still runs its frame
 
     GetPlayerRuntimeSettings().runInBackground = true;

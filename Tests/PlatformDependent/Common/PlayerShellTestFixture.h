@@ -10,7 +10,7 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerLoop.h"
-#include "Runtime/Misc/PlayerLoopStandIns.h"
+#include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Tests/Runtime/Input/InputManagerTestFixture.h"
 

@@ -24,3 +24,44 @@ class SettingsFixture : public RegisteredClassesTest
         return settings;
     }
 };
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Utilities/Word.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+
+#include <string>
+#include <utility>
+
+// The settings plus game objects whose transforms record the player's messages they receive.
+class PlayerMessagesFixture : public SettingsFixture
+{
+  protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        s_Messages.clear();
+        Orvex::GameObject::InitializeMessageIdentifiers();
+        const MessageIdentifier* messages[] = {&kLevelWasLoaded, &kPlayerQuit, &kPlayerPause, &kPlayerFocus};
+        for (const MessageIdentifier* message : messages)
+            Orvex::GameObject::RegisterMessageHandler(Transform::GetClassIDStatic(), *message, Record,
+                                                      message->parameterClassId);
+        Orvex::GameObject::InitializeMessageHandlers();
+    }
+    static void Record(void* receiver, int messageID, MessageData& data)
+    {
+        const MessageIdentifier* messages[] = {&kLevelWasLoaded, &kPlayerQuit, &kPlayerPause, &kPlayerFocus};
+        for (const MessageIdentifier* message : messages)
+            if (message->messageID == messageID)
+                s_Messages.push_back(std::string(message->messageName) + " " +
+                                     std::to_string(data.type == kMessageParameterNone ? -1 : (int)data.data));
+        if (s_OnMessage)
+            s_OnMessage(messageID);
+    }
+    static Orvex::GameObject& MakeGameObject(const char* name) { return CreateGameObject(name, "Transform", nullptr); }
+
+    static inline std::vector<std::string> s_Messages;
+    static inline void (*s_OnMessage)(int messageID) = nullptr;
+};

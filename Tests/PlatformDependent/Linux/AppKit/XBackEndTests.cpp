@@ -5,7 +5,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerLoop.h"
-#include "Runtime/Misc/PlayerLoopStandIns.h"
+#include "Runtime/Misc/PlayerShutdown.h"
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
 #include "Tests/Runtime/Input/InputManagerTestFixture.h"
 
