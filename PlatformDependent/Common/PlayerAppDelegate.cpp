@@ -29,6 +29,7 @@ void ExitToShell(int status)
     _exit(status);
 }
 ExitFunction s_ExitToShell = ExitToShell;
+PlayerCleanupFunction s_PlayerCleanup = PlayerCleanup;
 
 bool IsMouseButtonEvent(int type)
 {
@@ -71,6 +72,11 @@ void SetPlayerSetupFunction(PlayerSetupFunction setup)
     s_PlayerSetup = setup;
 }
 
+void SetPlayerCleanupFunction(PlayerCleanupFunction cleanup)
+{
+    s_PlayerCleanup = cleanup ? cleanup : PlayerCleanup;
+}
+
 void SetExitToShellFunction(ExitFunction exitFunction)
 {
     s_ExitToShell = exitFunction ? exitFunction : ExitToShell;
@@ -78,7 +84,7 @@ void SetExitToShellFunction(ExitFunction exitFunction)
 
 bool DoQuit()
 {
-    if (!PlayerCleanup(true, false))
+    if (!s_PlayerCleanup(true, false))
         return false;
     PlayerPrefs::Sync();
     RuntimeCleanup();

@@ -13,9 +13,11 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GiveDebuggerChanceToAttachIfRequired.h"
+#include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/LoadFirstLevelSynchronously.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -179,6 +181,8 @@ void PlayerLoadFirstLevel()
         AwakeFromLoadQueue managers(kMemTempAlloc);
         LoadManagers(managers);
     }
+    gLoadLevel.ResetLoadLevel(0);
     // Level 0's scene lives in "mainData", its shared assets in "sharedassets0.assets".
     LoadFirstLevelSynchronously(kMainData, "sharedassets0.assets");
+    PlayerInitState();
 }

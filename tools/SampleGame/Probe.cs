@@ -16,6 +16,16 @@ public class Probe : VudiDoverezor
         Console.WriteLine("Start");
     }
 
+    void OnLevelWasLoaded(int level)
+    {
+        Console.WriteLine("OnLevelWasLoaded " + level);
+    }
+
+    void OnApplicationQuit()
+    {
+        Console.WriteLine("OnApplicationQuit");
+    }
+
     void Update()
     {
         ++m_Frames;

@@ -193,6 +193,9 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     ASSERT_NE(update, std::string::npos) << run.output;
     EXPECT_LT(awake, start);
     EXPECT_LT(start, update);
+    // The terminate request is a quit the script hears of, once, after its frames.
+    EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
+    EXPECT_GT(run.output.find("OnApplicationQuit\n"), update);
     EXPECT_EQ(CountOf(run.output, "Initialize engine version: 5.0.0b18 (4f6e03cdd363)\n"), 1u) << run.output;
 }
 } // namespace

@@ -96,7 +96,7 @@ TEST_F(XBackEndTest, PlayerRunsFramesAndQuitsOnSIGTERM)
         s_ReportFd = fds[1];
         setenv("DISPLAY", m_Server.Display().c_str(), 1);
         SetTargetFrameRate(100);
-        GetPlayerRuntimeSettings().runInBackground = true; // nothing gives the window focus
+        // Without build settings nothing pauses the player, though nothing gives the window focus.
         gPlayerLoopCallbacks.NScreenUpdate = ReportFrame;
         GlobalCallbacks::Get().playerQuit.Register(ReportQuit);
         NSSetApplicationClasses(MakePlayerApplication, MakePlayerDelegate);
