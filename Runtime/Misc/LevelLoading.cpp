@@ -11,6 +11,8 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LoadFirstLevelSynchronously.h"
+#include "Runtime/Scripting/ApplicationHooks.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -205,4 +207,49 @@ void UnloadGameScene()
         DestroyObjectHighLevel(object, true);
     }
     GlobalCallbacks::Get().didUnloadScene.Invoke();
+}
+
+namespace
+{
+// A script's level request waiting for the next frame; main thread.
+struct PendingLevelLoad
+{
+    bool pending = false;
+    int index = -1;
+    std::string scenePath;
+} s_PendingLoad;
+
+void KeepInstanceAcrossLoads(int instanceID)
+{
+    if (Object* object = Object::IDToPointer(instanceID))
+        DontDestroyOnLoad(*object);
+}
+} // namespace
+
+bool PlayerRequestLoadLevel(int index)
+{
+    std::string scenePath, sharedAssetsPath;
+    int levelIndex = -1;
+    if (!GetLevelAndAssetPath(std::string(), index, &scenePath, &sharedAssetsPath, &levelIndex))
+        return false;
+    s_PendingLoad.pending = true;
+    s_PendingLoad.index = levelIndex;
+    s_PendingLoad.scenePath = scenePath;
+    return true;
+}
+
+void UpdatePendingLevelLoad()
+{
+    if (!s_PendingLoad.pending)
+        return;
+    s_PendingLoad.pending = false;
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    PlayerLoadLevelFromThread(s_PendingLoad.index, s_PendingLoad.scenePath, queue);
+}
+
+void InstallApplicationLevelHooks()
+{
+    g_ApplicationHooks.loadLevel = PlayerRequestLoadLevel;
+    g_ApplicationHooks.dontDestroyOnLoad = KeepInstanceAcrossLoads;
+    g_ApplicationHooks.loadedLevel = PlayerGetLoadedLevel;
 }

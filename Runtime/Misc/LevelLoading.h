@@ -45,3 +45,11 @@ std::string PlayerGetLoadedLevelName();
 int PlayerGetLevelCount();
 // Destroys the scene: every game object that is neither persistent nor flagged don't-save.
 void UnloadGameScene();
+
+// A script's request to load a level: resolved now, loaded by UpdatePendingLevelLoad at the next
+// frame's loading point. False (error logged) when the level cannot be loaded.
+bool PlayerRequestLoadLevel(int index);
+// Loads the requested level, if any.
+void UpdatePendingLevelLoad();
+// Puts the level calls of the scripts' application bindings into place.
+void InstallApplicationLevelHooks();

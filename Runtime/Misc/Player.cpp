@@ -87,6 +87,7 @@ bool InitializeEngineNoGraphics()
     g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
     g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
     g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
+    InstallApplicationLevelHooks();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     InitializeAsyncReadManager();

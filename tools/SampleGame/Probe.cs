@@ -14,6 +14,9 @@ public class Probe : VudiDoverezor
     void Start()
     {
         Console.WriteLine("Start");
+        // The probe stays for the second level, which the next frame loads.
+        DontDestroyOnLoad(this);
+        Application.LoadLevel(1);
     }
 
     void OnLevelWasLoaded(int level)

@@ -42,8 +42,12 @@ class PlayerShellTest : public InputManagerTest
     static bool QuitUnlessRefused(bool, bool)
     {
         if (s_RefuseQuit)
+        {
             Application_CUSTOM_CancelQuit();
-        return !s_RefuseQuit;
+            return false;
+        }
+        SetPlayerPause(kPlayerPaused); // a confirmed quit runs no more frames
+        return true;
     }
     void RecordExtraClasses() override
     {
