@@ -193,6 +193,9 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     ASSERT_NE(update, std::string::npos) << run.output;
     EXPECT_LT(awake, start);
     EXPECT_LT(start, update);
+    // The script loads level 1 in its Start and is kept across the load.
+    EXPECT_EQ(CountOf(run.output, "OnLevelWasLoaded 1\n"), 1u) << run.output;
+    EXPECT_GT(run.output.find("OnLevelWasLoaded 1\n"), start);
     // The terminate request is a quit the script hears of, once, after its frames.
     EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
     EXPECT_GT(run.output.find("OnApplicationQuit\n"), update);
