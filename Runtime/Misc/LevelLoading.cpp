@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/File.h"
+#include "Runtime/GI/GISceneManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -117,6 +118,8 @@ void LevelLoading::LoadLevel(int index, const std::string& scenePath, AwakeFromL
     MessageData data;
     data.SetData(index, kMessageParameterInt);
     SendMessageToEveryone(kLevelWasLoaded, data);
+    if (GISceneManager::IsAvailable())
+        GISceneManager::Get().SceneLoadedRuntime();
     GlobalCallbacks::Get().didLoadLevel.Invoke();
     if (TimeManager* time = GetTimeManagerPtr())
         time->DidFinishLoadingLevel();

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GI/GISceneManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IAudio.h"
@@ -228,6 +229,8 @@ void CleanupEngine()
 
 void CleanupAllObjects(bool keep)
 {
+    if (GISceneManager::IsAvailable())
+        GISceneManager::Get().Clear();
     // Scene objects first, then every other non-persistent game object.
     DestroyGameObjects(true);
     DestroyGameObjects(false);

@@ -187,7 +187,8 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const size_t awake = run.output.find("Awake\n");
     const size_t start = run.output.find("Start\n");
-    const size_t update = run.output.find("Update 1\nUpdate 2\nUpdate 3\n");
+    // The level loaded after the first frame tells the script between its first two updates.
+    const size_t update = run.output.find("Update 1\nOnLevelWasLoaded 1\nUpdate 2\nUpdate 3\n");
     ASSERT_NE(awake, std::string::npos) << run.output;
     ASSERT_NE(start, std::string::npos) << run.output;
     ASSERT_NE(update, std::string::npos) << run.output;
@@ -195,7 +196,6 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     EXPECT_LT(start, update);
     // The script loads level 1 in its Start and is kept across the load.
     EXPECT_EQ(CountOf(run.output, "OnLevelWasLoaded 1\n"), 1u) << run.output;
-    EXPECT_GT(run.output.find("OnLevelWasLoaded 1\n"), start);
     // The terminate request is a quit the script hears of, once, after its frames.
     EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
     EXPECT_GT(run.output.find("OnApplicationQuit\n"), update);
