@@ -15,8 +15,9 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev uuid-dev
           libsparsehash-dev libimath-dev libglm-dev libtbb-dev libmono-2.0-dev libmonoboehm-2.0-dev mono-mcs
           libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglew-dev
-          libssl-dev libmimalloc-dev libjemalloc-dev
-          xvfb x11-utils libx11-dev)
+          libssl-dev libpng-dev libmimalloc-dev libjemalloc-dev
+          xvfb x11-utils libx11-dev
+          libevdev-dev libxrandr-dev libxkbcommon-dev xkb-data)
 if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi

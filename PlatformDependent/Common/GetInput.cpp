@@ -1,18 +1,66 @@
 #include "PlatformDependent/Common/GetInput.h"
 
+#include "PlatformDependent/Common/HID_Utilities.h"
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
+#include "PlatformDependent/Linux/KeyboardLayout/KeyboardLayout.h"
+#include "Runtime/Camera/ScreenManager.h"
 #include "Runtime/IMGUI/InputEvent.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/UTF8.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 
 namespace
 {
 int s_Keymap[256];
 bool s_KeymapBuilt = false;
-float s_MouseDeltaX = 0.0f;
-float s_MouseDeltaY = 0.0f;
+int s_HIDKeymap[256];
+bool s_HIDKeymapBuilt = false;
+float gMouseDeltaX = 0.0f;
+float gMouseDeltaY = 0.0f;
+bool gMouseInput = false;
+bool gHIDKeyboardIsUnreliable = false;
 NSWindow* s_PlayerWindow = nullptr;
+unsigned char s_KeyMapSnapshot[16]; // bit n of byte n / 8: virtual key n is down
+
+struct tHIDElement
+{
+    IOHIDElementRef element; // not retained: the device list keeps its device
+    int axis;                // -1 when no axis; a hat switch owns this number and the next
+    int button;              // 0 to 19, -1 when no button
+    int reported;            // a press was passed on and its release is still to be passed
+    int32_t value;           // last integer value read
+};
+
+struct tHIDDevice
+{
+    IOHIDDeviceRef device; // retained here, so a device that vanished stays readable
+    int joystickNumber;    // 1, 2, 3 ... for joysticks and gamepads; -1 for mice and keyboards
+    std::vector<tHIDElement> elements;
+};
+
+// gHIDDevices and every element's axis, button, reported and value are guarded by gHIDListMutex.
+std::vector<tHIDDevice> gHIDDevices;
+Mutex gHIDListMutex;
+Thread gHIDDeviceUpdateThread;
+std::atomic<bool> gInputForceReset{false};
+std::atomic<int> s_DeviceListGeneration{0};
+
+// The hot-plug thread publishes its run loop (or that it has none) before running it; shutdown
+// waits for that, so a stop can never come before the loop exists.
+std::mutex s_RunLoopMutex;
+std::condition_variable s_RunLoopPublished;
+CFRunLoopRef gRunLoop = nullptr;
+bool s_RunLoopKnown = false;
+bool s_HotPlugStarted = false; // main thread only
 
 struct KeyEntry
 {
@@ -47,6 +95,29 @@ void InitCocoaScancodeToSDL()
         entry = 0;
     for (const KeyEntry& key : kFixedKeys)
         s_Keymap[key.virtualKey] = key.code;
+
+    // The character keys follow the user's layout: ASCII characters keep their code, others get
+    // codes from 160 on in key-code order.
+    if (KeyboardLayout* layout = KeyboardLayoutCopyCurrentASCIICapable())
+    {
+        int nextCode = 160;
+        std::u16string units;
+        for (int virtualKey = 0; virtualKey <= 126; ++virtualKey)
+        {
+            uint32_t deadKeyState = 0;
+            bool translated = KeyboardLayoutTranslate(layout, virtualKey, &deadKeyState, &units);
+            if (translated && deadKeyState != 0)
+                translated = KeyboardLayoutTranslate(layout, 49, &deadKeyState, &units);
+            if (!translated || units.empty())
+                continue;
+            const char16_t c = units[0];
+            if (c >= 128)
+                s_Keymap[virtualKey] = nextCode++;
+            else if (c >= 32)
+                s_Keymap[virtualKey] = c;
+        }
+        KeyboardLayoutRelease(layout);
+    }
     for (const KeyEntry& key : kKeypad)
         s_Keymap[key.virtualKey] = key.code;
 }
@@ -59,10 +130,46 @@ int MapCocoaScancodeToSDL(int virtualKey)
     return s_Keymap[virtualKey];
 }
 
+void InitHIDScancodeToSDL()
+{
+    if (s_HIDKeymapBuilt)
+        return;
+    s_HIDKeymapBuilt = true;
+    for (int& entry : s_HIDKeymap)
+        entry = 0;
+    for (int usage = 4; usage <= 29; ++usage)
+        s_HIDKeymap[usage] = 97 + usage - 4;
+    for (int usage = 30; usage <= 38; ++usage)
+        s_HIDKeymap[usage] = 49 + usage - 30;
+    for (int usage = 58; usage <= 69; ++usage)
+        s_HIDKeymap[usage] = 282 + usage - 58;
+    for (int usage = 89; usage <= 97; ++usage)
+        s_HIDKeymap[usage] = 257 + usage - 89;
+    const KeyEntry fixed[] = {
+        {39, 48},   {40, 13},   {41, 27},   {42, 8},    {43, 9},    {44, 32},   {45, 45},   {46, 61},
+        {47, 91},   {48, 93},   {49, 92},   {51, 59},   {52, 39},   {53, 96},   {54, 44},   {55, 46},
+        {56, 47},   {57, 301},  {70, 316},  {71, 302},  {72, 19},   {73, 277},  {74, 278},  {75, 280},
+        {77, 279},  {78, 281},  {79, 275},  {80, 276},  {81, 274},  {82, 273},  {83, 300},  {84, 267},
+        {85, 268},  {86, 269},  {87, 270},  {88, 271},  {98, 256},  {99, 266},  {102, 320}, {103, 272},
+        {104, 294}, {105, 295}, {106, 296}, {224, 306}, {225, 304}, {226, 308}, {227, 310}, {228, 305},
+        {229, 303}, {230, 307}, {231, 309},
+    };
+    for (const KeyEntry& key : fixed)
+        s_HIDKeymap[key.virtualKey] = key.code;
+}
+
+int MapHIDScancodeToSDL(int usage)
+{
+    InitHIDScancodeToSDL();
+    if (usage < 0 || usage >= 256)
+        return 0;
+    return s_HIDKeymap[usage];
+}
+
 void InputProcessMouseMove(float dx, float dy)
 {
-    s_MouseDeltaX = (float)((double)s_MouseDeltaX + (double)dx * 0.25);
-    s_MouseDeltaY = (float)((double)s_MouseDeltaY - (double)dy * 0.25);
+    gMouseDeltaX = (float)((double)gMouseDeltaX + (double)dx * 0.25);
+    gMouseDeltaY = (float)((double)gMouseDeltaY - (double)dy * 0.25);
 }
 
 void GetKeyStateFromFlagsChangedEvent(unsigned flags)
@@ -114,24 +221,317 @@ void ResetUnicodeInput()
     input->m_CompositionString.clear();
 }
 
+namespace
+{
+long DeviceUsage(IOHIDDeviceRef device)
+{
+    long usage = IOHIDDevice_GetUsage(device);
+    return usage != 0 ? usage : IOHIDDevice_GetPrimaryUsage(device);
+}
+
+bool IsJoystickUsage(long usage)
+{
+    return usage == 4 || usage == 5;
+}
+
+bool IsAxis(IOHIDElementRef element)
+{
+    const uint32_t usage = IOHIDElementGetUsage(element);
+    return IOHIDElementGetType(element) == kIOHIDElementTypeInput_Axis || (usage >= 0x30 && usage <= 0x38);
+}
+
+bool IsHatswitch(IOHIDElementRef element)
+{
+    return IOHIDElementGetUsage(element) == 0x39;
+}
+
+bool IsButton(IOHIDElementRef element)
+{
+    return IOHIDElementGetType(element) == kIOHIDElementTypeInput_Button;
+}
+
+// Stores a value of at most 4 bytes; longer ones are not ours to read.
+bool HIDElement_GetValue(tHIDElement& element, IOHIDValueRef value)
+{
+    if (IOHIDValueGetLength(value) > 4)
+        return false;
+    element.value = (int32_t)IOHIDValueGetIntegerValue(value);
+    return true;
+}
+
+tHIDElement* FindElement(tHIDDevice& device, IOHIDElementRef element)
+{
+    for (tHIDElement& candidate : device.elements)
+        if (candidate.element == element)
+            return &candidate;
+    return nullptr;
+}
+
+void FreeDevices()
+{
+    for (tHIDDevice& device : gHIDDevices)
+        HIDRelease(device.device);
+    gHIDDevices.clear();
+}
+
+void DrainAllDevices()
+{
+    for (tHIDDevice& device : gHIDDevices)
+    {
+        IOHIDValueRef value;
+        while (HIDGetEvent(device.device, &value))
+            HIDRelease(value);
+    }
+}
+
+void SetJoystickButtonState(int joystick, int button, bool down)
+{
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    char name[64];
+    snprintf(name, sizeof(name), "joystick %d button %d", joystick, button);
+    input->SetKeyState(StringToKey(name), down);
+    snprintf(name, sizeof(name), "joystick button %d", button);
+    input->SetKeyState(StringToKey(name), down);
+}
+
+void InputInitHID()
+{
+    if (!HIDBuildDeviceList(1, 0))
+        return;
+    AutoLock lock(gHIDListMutex);
+    int joystickCounter = 1;
+    for (IOHIDDeviceRef device = HIDGetFirstDevice(); device != nullptr; device = HIDGetNextDevice(device))
+    {
+        long usage = IOHIDDevice_GetUsage(device);
+        if (IOHIDDevice_GetUsagePage(device) == 0 || usage == 0)
+            usage = IOHIDDevice_GetPrimaryUsage(device);
+        if (usage != 2 && usage != 4 && usage != 5 && usage != 6)
+            continue;
+        if (usage == 2 && HIDCountDeviceElements(device, kHIDElementTypeInput) > 128)
+            continue;
+        const bool joystick = IsJoystickUsage(usage);
+        tHIDDevice entry;
+        entry.device = device;
+        entry.joystickNumber = -1;
+        int buttons = 0;
+        for (IOHIDElementRef element = HIDGetFirstDeviceElement(device, kHIDElementTypeInput);
+             element != nullptr; element = HIDGetNextDeviceElement(element, kHIDElementTypeInput))
+        {
+            tHIDElement e{element, -1, -1, 0, 0};
+            if (joystick)
+            {
+                if (IsHatswitch(element))
+                    e.axis = 10;
+                else if (IsAxis(element))
+                    e.axis = 0;
+                else if (IsButton(element) && buttons < 20)
+                    e.button = buttons++;
+            }
+            entry.elements.push_back(e);
+        }
+        std::stable_sort(entry.elements.begin(), entry.elements.end(),
+                         [](const tHIDElement& a, const tHIDElement& b) { return a.axis < b.axis; });
+        int nextAxis = 0;
+        for (tHIDElement& e : entry.elements)
+        {
+            if (e.axis == -1)
+                continue;
+            if (IsHatswitch(e.element))
+            {
+                // A hat needs two numbers below 20; without them it drives nothing (left on its
+                // provisional number it would collide with axis 10).
+                if (nextAxis <= 18)
+                {
+                    e.axis = nextAxis;
+                    nextAxis += 2;
+                }
+                else
+                    e.axis = -1;
+            }
+            else
+                e.axis = nextAxis++;
+        }
+        if (joystick)
+            entry.joystickNumber = joystickCounter++;
+        HIDRetain(device);
+        gHIDDevices.push_back(entry);
+        HIDQueueDevice(device);
+    }
+}
+
+void RebuildDevices()
+{
+    {
+        AutoLock lock(gHIDListMutex);
+        FreeDevices();
+    }
+    HIDReleaseDeviceList();
+    InputInitHID();
+    gInputForceReset = true;
+    s_DeviceListGeneration.fetch_add(1);
+}
+
+void RebuildHIDDeviceList(void*)
+{
+    RebuildDevices();
+}
+
+void PublishRunLoop(CFRunLoopRef loop)
+{
+    std::lock_guard<std::mutex> lock(s_RunLoopMutex);
+    gRunLoop = loop;
+    s_RunLoopKnown = true;
+    s_RunLoopPublished.notify_all();
+}
+
+void* LookForNewDevices(void*)
+{
+    CFRunLoopRef loop = CFRunLoopCreateForCurrentThread();
+    if (loop == nullptr || !HIDAddDeviceNotification(loop, RebuildHIDDeviceList, nullptr))
+    {
+        CFRunLoopRelease(loop);
+        PublishRunLoop(nullptr);
+        return nullptr;
+    }
+    PublishRunLoop(loop);
+    RebuildDevices();
+    CFRunLoopRun(loop);
+    {
+        std::lock_guard<std::mutex> lock(s_RunLoopMutex);
+        gRunLoop = nullptr;
+    }
+    CFRunLoopRelease(loop);
+    return nullptr;
+}
+} // namespace
+
+void InputInit()
+{
+    InitCocoaScancodeToSDL();
+    InitHIDScancodeToSDL();
+    CleanupMouseInputHandlers();
+    gMouseInput = false;
+    gHIDKeyboardIsUnreliable = false;
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->RegisterDidSwitchResolutions(ResetInput);
+    {
+        std::lock_guard<std::mutex> lock(s_RunLoopMutex);
+        s_RunLoopKnown = false;
+        gRunLoop = nullptr;
+    }
+    gHIDDeviceUpdateThread.SetName("OrvexLookForNewInputDevices");
+    gHIDDeviceUpdateThread.Run(LookForNewDevices, nullptr);
+    s_HotPlugStarted = true;
+}
+
+void InputShutdown()
+{
+    CleanupMouseInputHandlers();
+    if (s_HotPlugStarted)
+    {
+        s_HotPlugStarted = false;
+        std::unique_lock<std::mutex> lock(s_RunLoopMutex);
+        s_RunLoopPublished.wait(lock, [] { return s_RunLoopKnown; });
+        if (gRunLoop != nullptr)
+            CFRunLoopStop(gRunLoop);
+    }
+    gHIDDeviceUpdateThread.WaitForExit(true);
+    {
+        AutoLock lock(gHIDListMutex);
+        FreeDevices();
+    }
+    HIDReleaseDeviceList();
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->RegisterDidSwitchResolutions(nullptr);
+}
+
+void CleanupMouseInputHandlers()
+{
+    // Full-screen mouse buttons arrive as ordinary window events here: no extra handler is kept.
+}
+
 void ResetInput()
 {
     ResetUnicodeInput();
-    s_MouseDeltaX = 0.0f;
-    s_MouseDeltaY = 0.0f;
+    CleanupMouseInputHandlers();
+    gMouseDeltaX = 0.0f;
+    gMouseDeltaY = 0.0f;
+    gMouseInput = false;
+    {
+        AutoLock lock(gHIDListMutex);
+        DrainAllDevices();
+    }
     if (InputManager* input = GetInputManagerPtr())
         input->ResetInputAxes();
+    gHIDKeyboardIsUnreliable = false;
+}
+
+void ResetInputAfterPause()
+{
+    ResetInput();
+}
+
+void ClearInputEvents()
+{
+    AutoLock lock(gHIDListMutex);
+    DrainAllDevices();
 }
 
 void InputReadMouseState()
 {
     InputManager* input = GetInputManagerPtr();
+    float x = 0.0f, y = 0.0f;
+    {
+        AutoLock lock(gHIDListMutex);
+        for (tHIDDevice& device : gHIDDevices)
+        {
+            if (DeviceUsage(device.device) != 2)
+                continue;
+            IOHIDValueRef value;
+            while (HIDGetEvent(device.device, &value))
+            {
+                tHIDElement* element = FindElement(device, IOHIDValueGetElement(value));
+                if (element != nullptr && HIDElement_GetValue(*element, value) && element->value != 0 &&
+                    IOHIDElementGetUsagePage(element->element) == 1)
+                {
+                    const uint32_t usage = IOHIDElementGetUsage(element->element);
+                    if (usage == 0x30)
+                    {
+                        x += (float)element->value * 0.5f;
+                        gMouseInput = true;
+                    }
+                    else if (usage == 0x31)
+                    {
+                        y += (float)element->value * -0.5f;
+                        gMouseInput = true;
+                    }
+                }
+                HIDRelease(value);
+            }
+        }
+    }
     if (input == nullptr)
         return;
-    input->SetMouseDelta(0, s_MouseDeltaX);
-    input->SetMouseDelta(1, s_MouseDeltaY);
-    s_MouseDeltaX = 0.0f;
-    s_MouseDeltaY = 0.0f;
+    if (gMouseInput)
+    {
+        input->SetMouseDelta(0, x);
+        input->SetMouseDelta(1, y);
+    }
+    else if (gMouseDeltaX != 0.0f || gMouseDeltaY != 0.0f)
+    {
+        input->SetMouseDelta(0, gMouseDeltaX);
+        input->SetMouseDelta(1, gMouseDeltaY);
+        gMouseDeltaX = 0.0f;
+        gMouseDeltaY = 0.0f;
+    }
+    else
+    {
+        // The system keeps no motion of its own here beyond the events.
+        input->SetMouseDelta(0, 0.0f);
+        input->SetMouseDelta(1, 0.0f);
+    }
 }
 
 void InputReadMousePosition()
@@ -143,12 +543,231 @@ void InputReadMousePosition()
     input->SetMousePosition(Vector2f((float)local.x, (float)(GetScreenHeight() - local.y)));
 }
 
-void InputReadJoysticks() {}
+void InputReadJoysticks()
+{
+    if (gInputForceReset.exchange(false))
+        ResetInput();
+    InputManager* input = GetInputManagerPtr();
+    AutoLock lock(gHIDListMutex);
+    for (tHIDDevice& device : gHIDDevices)
+    {
+        if (!IsJoystickUsage(DeviceUsage(device.device)))
+            continue;
+        for (tHIDElement& element : device.elements)
+        {
+            if (element.reported && element.value == 0)
+            {
+                element.reported = 0;
+                SetJoystickButtonState(device.joystickNumber, element.button, false);
+            }
+        }
+    }
+    for (tHIDDevice& device : gHIDDevices)
+    {
+        if (!IsJoystickUsage(DeviceUsage(device.device)))
+            continue;
+        IOHIDValueRef value;
+        while (HIDGetEvent(device.device, &value))
+        {
+            tHIDElement* element = FindElement(device, IOHIDValueGetElement(value));
+            if (element == nullptr || !HIDElement_GetValue(*element, value))
+            {
+                HIDRelease(value);
+                continue;
+            }
+            HIDRelease(value);
+            if (element->axis == -1 || device.joystickNumber == -1)
+            {
+                if (element->button != -1 && device.joystickNumber != -1 && !element->reported)
+                {
+                    SetJoystickButtonState(device.joystickNumber, element->button, element->value != 0);
+                    element->reported = 1;
+                }
+                continue;
+            }
+            if (input == nullptr)
+                continue;
+            if (IsHatswitch(element->element))
+            {
+                static const int kHat[8][2] = {{0, -1}, {1, -1}, {1, 0},  {1, 1},
+                                               {0, 1},  {-1, 1}, {-1, 0}, {-1, -1}};
+                if (element->value < 0)
+                    continue;
+                const int x = element->value < 8 ? kHat[element->value][0] : 0;
+                const int y = element->value < 8 ? kHat[element->value][1] : 0;
+                input->SetJoystickPosition(device.joystickNumber, element->axis, (float)x);
+                input->SetJoystickPosition(device.joystickNumber, element->axis + 1, (float)y);
+                continue;
+            }
+            const float minimum = (float)IOHIDElementGetLogicalMin(element->element);
+            const float maximum = (float)IOHIDElementGetLogicalMax(element->element);
+            // An axis without a range has no position: it reads centred.
+            const float position =
+                maximum == minimum ? 0.0f
+                                   : ((float)element->value - minimum) / (maximum - minimum) * 2.0f - 1.0f;
+            input->SetJoystickPosition(device.joystickNumber, element->axis, position);
+        }
+    }
+}
 
 void InputGetKeyboardIMEMode()
 {
     if (InputManager* input = GetInputManagerPtr())
         input->m_IMEIsSelected = false;
+}
+
+void SetKeyMapBit(int virtualKey, bool down)
+{
+    if (virtualKey < 0 || virtualKey > 127)
+        return;
+    const unsigned char bit = (unsigned char)(1u << (virtualKey % 8));
+    if (down)
+        s_KeyMapSnapshot[virtualKey / 8] |= bit;
+    else
+        s_KeyMapSnapshot[virtualKey / 8] &= (unsigned char)~bit;
+}
+
+void InputReadKeyboardState()
+{
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    const bool swallow = input->GetTextFieldInput() && input->GetEatKeyPressOnTextFieldFocus();
+    unsigned char snapshot[16];
+    memcpy(snapshot, s_KeyMapSnapshot, sizeof(snapshot));
+    {
+        AutoLock lock(gHIDListMutex);
+        if (!gHIDKeyboardIsUnreliable)
+        {
+            for (tHIDDevice& device : gHIDDevices)
+            {
+                if (IOHIDDevice_GetUsage(device.device) != 6)
+                    continue;
+                for (tHIDElement& element : device.elements)
+                {
+                    if (!element.reported || element.value != 0)
+                        continue;
+                    element.reported = 0;
+                    const int code = MapHIDScancodeToSDL((int)IOHIDElementGetUsage(element.element));
+                    if (!swallow && code != 0)
+                        input->SetKeyState(code, false);
+                }
+            }
+            for (tHIDDevice& device : gHIDDevices)
+            {
+                if (IOHIDDevice_GetUsage(device.device) != 6)
+                    continue;
+                IOHIDValueRef value;
+                while (HIDGetEvent(device.device, &value))
+                {
+                    tHIDElement* element = FindElement(device, IOHIDValueGetElement(value));
+                    if (element != nullptr && HIDElement_GetValue(*element, value))
+                    {
+                        const int code = MapHIDScancodeToSDL((int)IOHIDElementGetUsage(element->element));
+                        if (!element->reported && code != 0 && !swallow)
+                            input->SetKeyState(code, element->value != 0);
+                        element->reported = 1;
+                    }
+                    HIDRelease(value);
+                }
+            }
+        }
+    }
+    if (swallow)
+        return;
+    for (int virtualKey = 0; virtualKey < 128; ++virtualKey)
+    {
+        const int code = MapCocoaScancodeToSDL(virtualKey);
+        if (code == 0)
+            continue;
+        const bool pressed = (snapshot[virtualKey / 8] >> (virtualKey % 8)) & 1;
+        if (gHIDKeyboardIsUnreliable)
+            input->SetKeyState(code, pressed);
+        else if (pressed && !input->GetKey(code))
+        {
+            // A key down the HID path never reported: from now on the snapshot decides.
+            if ((code >= 9 && code <= 127) || (code >= 256 && code <= 276))
+            {
+                gHIDKeyboardIsUnreliable = true;
+                input->SetKeyState(code, true);
+            }
+            else
+                break;
+        }
+    }
+}
+
+void GetJoystickNames(std::vector<std::string>& names)
+{
+    names.clear();
+    AutoLock lock(gHIDListMutex);
+    for (const tHIDDevice& device : gHIDDevices)
+    {
+        if (device.joystickNumber != -1)
+            names.push_back(IOHIDDevice_GetManufacturer(device.device) + " " +
+                            IOHIDDevice_GetProduct(device.device));
+    }
+}
+
+std::string GetJoystickAxisName(int joystick, int axis)
+{
+    {
+        AutoLock lock(gHIDListMutex);
+        for (const tHIDDevice& device : gHIDDevices)
+        {
+            if (device.joystickNumber != joystick)
+                continue;
+            for (const tHIDElement& element : device.elements)
+            {
+                if (element.axis == axis)
+                    return IOHIDElementGetName(element.element) + " " + IOHIDDevice_GetProduct(device.device);
+            }
+        }
+    }
+    char text[64];
+    if (joystick == 0)
+        snprintf(text, sizeof(text), "joystick axis %d", axis);
+    else
+        snprintf(text, sizeof(text), "joystick %d axis %d", joystick, axis);
+    return text;
+}
+
+std::string GetNiceKeyname(int code)
+{
+    if (code == 323)
+        return "Left Mouse";
+    if (code == 324)
+        return "Right Mouse";
+    if (code == 325)
+        return "Middle Mouse";
+    if (code >= 330 && code <= 569)
+    {
+        const int joystick = (code - 330) / 20;
+        const int button = (code - 330) % 20;
+        AutoLock lock(gHIDListMutex);
+        for (const tHIDDevice& device : gHIDDevices)
+        {
+            if (device.joystickNumber != joystick)
+                continue;
+            for (const tHIDElement& element : device.elements)
+            {
+                if (element.button == button)
+                    return IOHIDElementGetName(element.element) + " " + IOHIDDevice_GetProduct(device.device);
+            }
+        }
+    }
+    return KeyToString(code);
+}
+
+void ResetKeyTables()
+{
+    s_KeymapBuilt = false;
+    s_HIDKeymapBuilt = false;
+}
+
+int GetHIDDeviceListGeneration()
+{
+    return s_DeviceListGeneration.load();
 }
 
 NSWindow* GetPlayerWindow()

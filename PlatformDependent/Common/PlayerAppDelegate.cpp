@@ -1,6 +1,7 @@
 #include "PlatformDependent/Common/PlayerAppDelegate.h"
 
 #include "PlatformDependent/Common/CocoaInputEvent.h"
+#include "PlatformDependent/Common/UnicodeInputView.h"
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Linux/Bundle/InfoPlist.h"
@@ -49,6 +50,14 @@ bool IsMouseMoveOrDrag(int type)
 }
 
 // The bundle's "CFBundleName", else "Orvex Player".
+std::string FormatTitle(const char* format, const char* name)
+{
+    char buffer[256];
+    snprintf(buffer, sizeof(buffer), format, name);
+    return buffer;
+}
+} // namespace
+
 std::string ApplicationName()
 {
     std::string name;
@@ -58,14 +67,6 @@ std::string ApplicationName()
         return name;
     return "Orvex Player";
 }
-
-std::string FormatTitle(const char* format, const char* name)
-{
-    char buffer[256];
-    snprintf(buffer, sizeof(buffer), format, name);
-    return buffer;
-}
-} // namespace
 
 void SetPlayerSetupFunction(PlayerSetupFunction setup)
 {
@@ -124,7 +125,7 @@ void PlayerAppDelegate::applicationDidFinishLaunching()
     m_DidStart = true;
     if (m_FullscreenMenuItem)
         m_FullscreenMenuItem->enabled = true;
-    m_UnicodeInputView = new NSView;
+    m_UnicodeInputView = new UnicodeInputView;
     UpdateTimer();
 }
 
@@ -190,6 +191,9 @@ bool PlayerAppDelegate::DidSendEvent(NSEvent& event)
 {
     const int type = event.type;
     InputManager* input = GetInputManagerPtr();
+    // The key map that the key-binding dialog's keyboard scan reads follows every key event.
+    if (type == NSKeyDown || type == NSKeyUp)
+        SetKeyMapBit(event.keyCode, type == NSKeyDown);
     if (gIsConfiguring)
     {
         if (IsMouseButtonEvent(type) && input != nullptr)
@@ -226,7 +230,10 @@ bool PlayerAppDelegate::DidSendEvent(NSEvent& event)
         const bool eaten = input->GetTextFieldInput() && input->GetEatKeyPressOnTextFieldFocus();
         if (type == NSKeyDown || type == NSKeyUp)
         {
-            // The text input view has no composition of its own here: nothing to forward to.
+            if (type == NSKeyDown)
+                m_UnicodeInputView->keyDown(event);
+            else
+                m_UnicodeInputView->keyUp(event);
             if (!eaten)
                 input->SetKeyState(MapCocoaScancodeToSDL(event.keyCode), type == NSKeyDown);
         }

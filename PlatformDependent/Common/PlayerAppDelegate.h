@@ -2,6 +2,13 @@
 
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
 
+#include <string>
+
+class UnicodeInputView;
+
+// The bundle's "CFBundleName", else "Orvex Player": the menu's and the player window's name.
+std::string ApplicationName();
+
 // The windowed player's application delegate: starts the engine once the application has
 // launched, runs one frame per tick of a timer that follows the target frame rate, turns events
 // into input and GUI events, follows focus and handles the Quit command. Main thread only.
@@ -42,7 +49,7 @@ class PlayerAppDelegate : public NSApplicationDelegate
     NSMenuItem* m_HideMenuItem = nullptr;
     NSMenuItem* m_QuitMenuItem = nullptr;
     NSMenuItem* m_FullscreenMenuItem = nullptr;
-    NSView* m_UnicodeInputView = nullptr; // receives the forwarded key events
+    UnicodeInputView* m_UnicodeInputView = nullptr; // off-screen; receives the forwarded key events
     bool m_DidStart = false;
     NSTimer* m_UpdateTimer = nullptr; // owned by the run loop until invalidated
     int m_TargetFrameRate = 0;

@@ -4,6 +4,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -35,6 +36,7 @@ void SetupOrvexPlayer(bool batchMode, int argc, const char** argv)
     s_MonoStarted =
         InitializeMonoFromMain({AppendPathName(dataFolder, "Managed")},
                                AppendPathName(applicationPath, "Contents/Data/Managed/etc"), argc, argv);
+    RegisterManagedObjectSerialization();
 
     if (!PlayerInitEngineNoGraphics(dataFolder, AppendPathName(applicationPath, "Contents")))
         FailStartup("Failed to initialize engine\n");

@@ -1,23 +1,48 @@
 // Declarations the host resolves by name after every assembly load. Their members come with the
-// parts of the scripting API that use them; until then they are empty.
+// parts of the scripting API that use them; until then they are empty. The value types carry the
+// fields their serialized forms are read from and written to.
 using System;
 
 namespace OrvexEngine
 {
-    public struct Vector2 {}
-    public struct Vector3 {}
-    public struct Vector4 {}
-    public struct Rect {}
-    public struct Quaternion {}
-    public struct Matrix4x4 {}
-    public struct Bounds {}
+    public struct Vector2 { public float x, y; }
+    public struct Vector3
+    {
+        public float x, y, z;
+        public Vector3(float x, float y, float z) { this.x = x; this.y = y; this.z = z; }
+    }
+    public struct Vector4 { public float x, y, z, w; }
+    public struct Rect
+    {
+        float m_XMin, m_YMin, m_Width, m_Height;
+        public float x { get { return m_XMin; } set { m_XMin = value; } }
+        public float y { get { return m_YMin; } set { m_YMin = value; } }
+        public float width { get { return m_Width; } set { m_Width = value; } }
+        public float height { get { return m_Height; } set { m_Height = value; } }
+    }
+    public struct Quaternion { public float x, y, z, w; }
+    // Column by column, as the engine's matrices.
+    public struct Matrix4x4
+    {
+        public float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
+    }
+    public struct Bounds
+    {
+        Vector3 m_Center, m_Extents;
+        public Vector3 center { get { return m_Center; } set { m_Center = value; } }
+        public Vector3 extents { get { return m_Extents; } set { m_Extents = value; } }
+    }
     public struct Resolution {}
     public struct Particle {}
-    public struct Color {}
-    public struct Color32 {}
+    public struct Color { public float r, g, b, a; }
+    public struct Color32 { public byte r, g, b, a; }
     public struct RaycastHit {}
     public struct RaycastHit2D {}
-    public struct LayerMask {}
+    public struct LayerMask
+    {
+        int m_Mask;
+        public int value { get { return m_Mask; } set { m_Mask = value; } }
+    }
     public struct CharacterInfo {}
     public struct ContactPoint {}
     public struct ContactPoint2D {}

@@ -32,6 +32,7 @@
 
 const char* const kMainData = "mainData";
 const char* const kEngineVersion = "5.0.0b18 (4f6e03cdd363)";
+const char* const kEngineVersionNumber = "5.0.0b18";
 
 namespace
 {
@@ -155,7 +156,7 @@ bool PlayerInitEngineGraphics(bool batchMode)
         printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", reason);
         return false;
     }
-    HardwareInfoReporter().ReportHardwareInfo();
+    GetHardwareInfoReporter().ReportHardwareInfo();
     const std::string error = PlayerLoadGlobalManagers(kMainData);
     if (!error.empty())
     {

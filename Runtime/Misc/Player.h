@@ -29,3 +29,5 @@ void PlayerLoadFirstLevel();
 
 // "5.0.0b18 (4f6e03cdd363)".
 extern const char* const kEngineVersion;
+// "5.0.0b18": the version alone, as web requests and the survey send it.
+extern const char* const kEngineVersionNumber;

@@ -43,6 +43,12 @@ class PlayerGfxDevice
     virtual bool IsCreated() { return false; }
     // The device reads and writes sRGB: a linear colour space can be honoured.
     virtual bool HasSRGBReadWrite() { return false; }
+    // Reads the current frame's RGBA32 pixels of the rectangle (rows bottom-up); false when it
+    // cannot.
+    virtual bool CaptureScreenshot(int x, int y, int width, int height, unsigned char* rgba32)
+    {
+        return false;
+    }
     bool IsInsideFrame() const { return m_InsideFrame; }
 
   protected:

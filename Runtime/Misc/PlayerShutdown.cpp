@@ -206,7 +206,7 @@ bool PlayerCleanup(bool cleanupEngine, bool forced)
         CleanupMono();
     }
     CleanupPersistentManager();
-    HardwareInfoReporter::Shutdown();
+    GetHardwareInfoReporter().Shutdown();
     return true;
 }
 

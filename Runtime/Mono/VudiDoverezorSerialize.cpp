@@ -3,7 +3,7 @@
 
 #include "Runtime/Mono/VudiDoverezor.h"
 
-#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
+#include "Runtime/Mono/ScriptSerializationHooks.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -29,7 +29,7 @@ template <class TransferFunction> void VudiDoverezor::TransferEngineAndInstance(
     if (transfer.IsReading())
         SetScript(script, nullptr);
     if (MonoObject* instance = GetInstance())
-        TransferScriptingObject(transfer, instance, GetClass(), m_ScriptCache);
+        TransferScriptData(transfer, instance, GetClass(), m_ScriptCache);
 }
 
 void VudiDoverezor::VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer)
@@ -55,7 +55,7 @@ void VudiDoverezor::VirtualRedirectTransfer(ProxyTransfer& transfer)
     {
         // Offsets of the script's fields are taken inside the managed object.
         transfer.SetScriptingObject(instance, scripting_class_instance_size(GetClass()));
-        TransferScriptingObject(transfer, instance, GetClass(), m_ScriptCache);
+        TransferScriptData(transfer, instance, GetClass(), m_ScriptCache);
     }
     transfer.EndTransfer();
 }
@@ -71,7 +71,7 @@ void VudiDoverezor::VirtualRedirectTransfer(RemapPPtrTransfer& transfer)
             SetScript(PPtr<MonoScript>(remapped), nullptr);
     }
     if (MonoObject* instance = GetInstance())
-        TransferScriptingObject(transfer, instance, GetClass(), m_ScriptCache);
+        TransferScriptData(transfer, instance, GetClass(), m_ScriptCache);
 }
 
 void VudiDoverezor::VirtualRedirectTransfer(SafeBinaryRead& transfer)
@@ -106,7 +106,7 @@ void VudiDoverezor::VirtualRedirectTransfer(SafeBinaryRead& transfer)
     {
         MonoClass* klass = GetClass();
         transfer.OverrideRootTypeName(scripting_class_get_name(klass));
-        TransferScriptingObject(transfer, instance, klass, m_ScriptCache);
+        TransferScriptData(transfer, instance, klass, m_ScriptCache);
     }
     transfer.EndTransfer();
 }
@@ -131,7 +131,14 @@ MonoObject* TransferPPtrToMonoObjectUnChecked(int instanceID, int flags)
     return object != nullptr ? Scripting::ScriptingWrapperFor(object) : nullptr;
 }
 
-MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass*, void*, int flags)
+MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass* klass, void*, int flags)
 {
-    return TransferPPtrToMonoObjectUnChecked(instanceID, flags);
+    MonoObject* object = TransferPPtrToMonoObjectUnChecked(instanceID, flags);
+    // Stored data may name an object of any class; a typed field never holds one of another.
+    if (object == nullptr || klass == nullptr)
+        return object;
+    MonoClass* objectClass = scripting_object_get_class(object);
+    if (objectClass != klass && !scripting_class_is_subclass_of(objectClass, klass))
+        return nullptr;
+    return object;
 }

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/ScriptSerializationHooks.h"
 #include "Runtime/Mono/ScriptingHostHooks.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -28,9 +29,6 @@ const char* const kMethodNames[kMethodSlotCount] = {
 namespace
 {
 void (*s_RPCHook)(const char*) = nullptr;
-
-// Until managed-object serialization exists no command queues are built, so there is nothing to free.
-void DeleteCachedSerializationData(void*) {}
 
 // Script errors go to the requester and carry the manager's ID, so that the next reload clears them.
 void LogScriptError(const std::string& text, Object* requester)
@@ -379,7 +377,9 @@ void MonoScriptCache::Release()
     const int left = refCount.fetch_sub(1) - 1;
     if (left == 0)
     {
-        DeleteCachedSerializationData(serializationCache);
+        // Queues exist only when the serialization built them, so then its slot is set.
+        if (g_ScriptSerializationHooks.deleteCachedSerializationData != nullptr)
+            g_ScriptSerializationHooks.deleteCachedSerializationData(serializationCache.load());
         if (lock.owns_lock())
             lock.unlock();
         delete this;

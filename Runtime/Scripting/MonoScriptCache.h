@@ -12,6 +12,7 @@
 #include <vector>
 
 class Object;
+struct CachedSerializationData;
 
 enum
 {
@@ -60,7 +61,9 @@ struct MonoScriptCache
     uint32_t hash;                            // the registry key
     bool isStateMachineBehaviour;
     bool isSharedBetweenAnimators;
-    void* serializationCache; // cached serialization commands; none are built yet
+    // The class's command queues: null until the first transfer publishes them (compare-and-swap),
+    // then unchanged until the last release deletes them.
+    mutable std::atomic<CachedSerializationData*> serializationCache;
     std::string identity;     // the class identity string the hash was made from
 
     void Retain();

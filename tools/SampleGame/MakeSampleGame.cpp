@@ -17,6 +17,7 @@
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Mono/VudiDoverezor.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
@@ -48,6 +49,7 @@ void RegisterClasses()
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
     Orvex::GameObject::InitializeMessageIdentifiers();
+    RegisterManagedObjectSerialization();
 }
 
 // Local IDs count up from 1 in the order objects are added.

@@ -202,3 +202,10 @@ int NSApplicationMain(int argc, const char** argv)
     delete backEnd;
     return 0;
 }
+
+void AppKitBackEnd::SetWindowFrame(NSWindow& window, double x, double y, int width, int height)
+{
+    window.originOnScreen = NSPoint{x, y};
+    window.contentView.frame.width = width;
+    window.contentView.frame.height = height;
+}

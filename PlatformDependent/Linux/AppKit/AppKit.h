@@ -79,11 +79,24 @@ struct NSView
     }
 };
 
+// What a window tells its delegate: the close button and size changes.
+class NSWindowDelegate
+{
+  public:
+    virtual ~NSWindowDelegate() {}
+    // True lets the window close (here: the application terminates).
+    virtual bool windowShouldClose(NSWindow&) { return true; }
+    virtual void windowDidResize(NSWindow&) {}
+};
+
 struct NSWindow
 {
     NSView contentView;
     bool hasAttachedSheet = false;
     unsigned long nativeHandle = 0; // the back end's window
+    NSWindowDelegate* delegate = nullptr;
+    bool fullScreen = false; // the window manager shows it full screen
+    NSPoint originOnScreen;  // the content's top left on the screen
 };
 
 struct NSEvent
@@ -155,6 +168,22 @@ class AppKitBackEnd
     virtual NSWindow* CreateWindow(int width, int height, const std::string& title) = 0;
     // The pointer in the window's coordinates with the origin at the top left.
     virtual NSPoint MouseLocationInWindow(const NSWindow& window) = 0;
+
+    // The window system's connection (an X Display*), null without one.
+    virtual void* NativeDisplay() { return nullptr; }
+    // Moves and sizes the content area (top-left origin on the screen).
+    virtual void SetWindowFrame(NSWindow& window, double x, double y, int width, int height);
+    virtual void SetWindowTitle(NSWindow&, const std::string&) {}
+    // The window manager's full-screen state of the window.
+    virtual void SetWindowFullScreen(NSWindow& window, bool fullScreen) { window.fullScreen = fullScreen; }
+    // Closes and frees the window.
+    virtual void CloseWindow(NSWindow* window) = 0;
+    // An alert attached to the window with a default button (return code 1) and another
+    // (return code 0); the handler runs when one is chosen, and the window has an attached
+    // sheet meanwhile.
+    typedef void (*SheetHandler)(void* context, int returnCode);
+    virtual void BeginAlertSheet(NSWindow& window, const std::string& title, const std::string& defaultButton,
+                                 const std::string& otherButton, SheetHandler handler, void* context) = 0;
 };
 
 class NSApplication

@@ -29,3 +29,32 @@ NSWindow* NullBackEnd::CreateWindow(int width, int height, const std::string&)
     window.nativeHandle = m_Windows.size();
     return &window;
 }
+
+void NullBackEnd::CloseWindow(NSWindow* window)
+{
+    // The record stays (windows live in a deque); it only stops being shown.
+    if (window != nullptr)
+    {
+        window->nativeHandle = 0;
+        ++m_ClosedWindows;
+    }
+}
+
+void NullBackEnd::BeginAlertSheet(NSWindow& window, const std::string& title,
+                                  const std::string& defaultButton, const std::string& otherButton,
+                                  SheetHandler handler, void* context)
+{
+    m_Sheet = Sheet{&window, title, defaultButton, otherButton, handler, context};
+    window.hasAttachedSheet = true;
+}
+
+void NullBackEnd::AnswerSheet(int returnCode)
+{
+    Sheet sheet = m_Sheet;
+    m_Sheet = Sheet();
+    if (sheet.window == nullptr)
+        return;
+    sheet.window->hasAttachedSheet = false;
+    if (sheet.handler)
+        sheet.handler(sheet.context, returnCode);
+}

@@ -15,6 +15,21 @@ class NullBackEnd : public AppKitBackEnd
     bool Wait(double deadline, NSApplication& application) override;
     NSWindow* CreateWindow(int width, int height, const std::string& title) override;
     NSPoint MouseLocationInWindow(const NSWindow&) override { return m_MouseLocation; }
+    void CloseWindow(NSWindow* window) override;
+    void BeginAlertSheet(NSWindow& window, const std::string& title, const std::string& defaultButton,
+                         const std::string& otherButton, SheetHandler handler, void* context) override;
+
+    // The sheet shown now (empty title: none) and choosing one of its buttons.
+    struct Sheet
+    {
+        NSWindow* window = nullptr;
+        std::string title, defaultButton, otherButton;
+        SheetHandler handler = nullptr;
+        void* context = nullptr;
+    };
+    const Sheet& CurrentSheet() const { return m_Sheet; }
+    void AnswerSheet(int returnCode);
+    int m_ClosedWindows = 0;
 
     void Advance(double seconds) { m_Now += seconds; }
     // Delivered at the next wait, in order.
@@ -43,4 +58,5 @@ class NullBackEnd : public AppKitBackEnd
     double m_Now = 0.0;
     std::deque<std::function<void(NSApplication&)>> m_Pending;
     std::deque<NSWindow> m_Windows;
+    Sheet m_Sheet;
 };

@@ -4,9 +4,11 @@
 #include "PlatformDependent/Linux/AppKit/XKeyMap.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <map>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <sys/timerfd.h>
@@ -107,6 +110,13 @@ class XBackEnd : public AppKitBackEnd
     bool Wait(double deadline, NSApplication& application) override;
     NSWindow* CreateWindow(int width, int height, const std::string& title) override;
     NSPoint MouseLocationInWindow(const NSWindow& window) override;
+    void* NativeDisplay() override { return m_ConnectionLost ? nullptr : m_Display; }
+    void SetWindowFrame(NSWindow& window, double x, double y, int width, int height) override;
+    void SetWindowTitle(NSWindow& window, const std::string& title) override;
+    void SetWindowFullScreen(NSWindow& window, bool fullScreen) override;
+    void CloseWindow(NSWindow* window) override;
+    void BeginAlertSheet(NSWindow& window, const std::string& title, const std::string& defaultButton,
+                         const std::string& otherButton, SheetHandler handler, void* context) override;
 
   private:
     static int IOErrorHandler(Display*)
@@ -124,6 +134,21 @@ class XBackEnd : public AppKitBackEnd
     }
 
     void ArmTimer(double deadline);
+    // The alert sheet: a small window with the title and two buttons side by side.
+    struct Sheet
+    {
+        Window handle = 0;
+        NSWindow* owner = nullptr;
+        std::string title, defaultButton, otherButton;
+        SheetHandler handler = nullptr;
+        void* context = nullptr;
+    };
+    bool TranslateSheet(XEvent& event);
+    void EndSheet(int returnCode);
+    void DrawSheet();
+    bool HasWindowManager();
+    Sheet m_Sheet;
+    std::map<NSWindow*, NSRect> m_WindowedFrames; // frames to restore after our own full screen
     void Translate(XEvent& event, NSApplication& application);
     void TranslateKey(XKeyEvent& key, NSWindow& window, NSApplication& application);
     void TranslateButton(XButtonEvent& button, NSWindow& window, NSApplication& application);
@@ -243,6 +268,165 @@ NSWindow* XBackEnd::CreateWindow(int width, int height, const std::string& title
     return window;
 }
 
+void XBackEnd::SetWindowFrame(NSWindow& window, double x, double y, int width, int height)
+{
+    AppKitBackEnd::SetWindowFrame(window, x, y, width, height);
+    if (m_ConnectionLost || width <= 0 || height <= 0)
+        return;
+    XMoveResizeWindow(m_Display, (Window)window.nativeHandle, (int)x, (int)y, (unsigned)width,
+                      (unsigned)height);
+    XSync(m_Display, False);
+}
+
+void XBackEnd::SetWindowTitle(NSWindow& window, const std::string& title)
+{
+    if (!m_ConnectionLost)
+        XStoreName(m_Display, (Window)window.nativeHandle, title.c_str());
+}
+
+void XBackEnd::SetWindowFullScreen(NSWindow& window, bool fullScreen)
+{
+    if (m_ConnectionLost || window.fullScreen == fullScreen)
+    {
+        window.fullScreen = fullScreen;
+        return;
+    }
+    window.fullScreen = fullScreen;
+    if (!HasWindowManager())
+    {
+        // Nobody honours the full-screen state: cover the screen ourselves and give the window
+        // its frame back afterwards.
+        const int screen = DefaultScreen(m_Display);
+        if (fullScreen)
+        {
+            m_WindowedFrames[&window] = NSRect{window.originOnScreen, window.contentView.frame.width,
+                                               window.contentView.frame.height};
+            SetWindowFrame(window, 0, 0, DisplayWidth(m_Display, screen), DisplayHeight(m_Display, screen));
+        }
+        else if (m_WindowedFrames.count(&window))
+        {
+            const NSRect frame = m_WindowedFrames[&window];
+            m_WindowedFrames.erase(&window);
+            SetWindowFrame(window, frame.origin.x, frame.origin.y, (int)frame.width, (int)frame.height);
+        }
+        return;
+    }
+    // The window manager's full-screen state (_NET_WM_STATE_FULLSCREEN), asked of the root.
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = (Window)window.nativeHandle;
+    event.xclient.message_type = XInternAtom(m_Display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = fullScreen ? 1 : 0;
+    event.xclient.data.l[1] = (long)XInternAtom(m_Display, "_NET_WM_STATE_FULLSCREEN", False);
+    event.xclient.data.l[3] = 1;
+    XSendEvent(m_Display, DefaultRootWindow(m_Display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(m_Display);
+}
+
+bool XBackEnd::HasWindowManager()
+{
+    // A window manager that follows the extended hints names its check window on the root.
+    const Atom check = XInternAtom(m_Display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(m_Display, DefaultRootWindow(m_Display), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                       count == 1;
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
+void XBackEnd::CloseWindow(NSWindow* window)
+{
+    m_WindowedFrames.erase(window);
+    auto found = std::find(m_Windows.begin(), m_Windows.end(), window);
+    if (found == m_Windows.end())
+        return;
+    if (m_Sheet.owner == window)
+        EndSheet(-1);
+    if (!m_ConnectionLost)
+    {
+        XDestroyWindow(m_Display, (Window)window->nativeHandle);
+        XSync(m_Display, False);
+    }
+    m_Windows.erase(found);
+    delete window;
+}
+
+void XBackEnd::BeginAlertSheet(NSWindow& window, const std::string& title, const std::string& defaultButton,
+                               const std::string& otherButton, SheetHandler handler, void* context)
+{
+    if (m_ConnectionLost || m_Sheet.handle != 0)
+        return;
+    const int screen = DefaultScreen(m_Display);
+    const Window handle = XCreateSimpleWindow(m_Display, RootWindow(m_Display, screen), 0, 0, 240, 80, 1,
+                                              BlackPixel(m_Display, screen), WhitePixel(m_Display, screen));
+    XSelectInput(m_Display, handle, ExposureMask | ButtonPressMask | KeyPressMask);
+    XSetTransientForHint(m_Display, handle, (Window)window.nativeHandle);
+    XStoreName(m_Display, handle, title.c_str());
+    XMapRaised(m_Display, handle);
+    XSync(m_Display, False);
+    m_Sheet = Sheet{handle, &window, title, defaultButton, otherButton, handler, context};
+    window.hasAttachedSheet = true;
+}
+
+void XBackEnd::DrawSheet()
+{
+    GC gc = DefaultGC(m_Display, DefaultScreen(m_Display));
+    XClearWindow(m_Display, m_Sheet.handle);
+    XDrawString(m_Display, m_Sheet.handle, gc, 10, 20, m_Sheet.title.c_str(), (int)m_Sheet.title.size());
+    XDrawRectangle(m_Display, m_Sheet.handle, gc, 10, 40, 100, 30);
+    XDrawRectangle(m_Display, m_Sheet.handle, gc, 130, 40, 100, 30);
+    XDrawString(m_Display, m_Sheet.handle, gc, 20, 60, m_Sheet.defaultButton.c_str(),
+                (int)m_Sheet.defaultButton.size());
+    XDrawString(m_Display, m_Sheet.handle, gc, 140, 60, m_Sheet.otherButton.c_str(),
+                (int)m_Sheet.otherButton.size());
+}
+
+bool XBackEnd::TranslateSheet(XEvent& event)
+{
+    switch (event.type)
+    {
+    case Expose:
+        DrawSheet();
+        return true;
+    case ButtonPress:
+        // The left half is the default button, the right half the other.
+        EndSheet(event.xbutton.x < 120 ? 1 : 0);
+        return true;
+    case KeyPress:
+    {
+        const KeySym keysym = XLookupKeysym(&event.xkey, 0);
+        if (keysym == XK_Return || keysym == XK_KP_Enter)
+            EndSheet(1);
+        else if (keysym == XK_Escape)
+            EndSheet(0);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void XBackEnd::EndSheet(int returnCode)
+{
+    Sheet sheet = m_Sheet;
+    m_Sheet = Sheet();
+    if (!m_ConnectionLost)
+        XDestroyWindow(m_Display, sheet.handle);
+    if (sheet.owner != nullptr)
+        sheet.owner->hasAttachedSheet = false;
+    if (returnCode >= 0 && sheet.handler != nullptr)
+        sheet.handler(sheet.context, returnCode);
+}
+
 NSPoint XBackEnd::MouseLocationInWindow(const NSWindow& window)
 {
     Window root, child;
@@ -272,6 +456,11 @@ unsigned XBackEnd::Flags(unsigned state) const
 
 void XBackEnd::Translate(XEvent& event, NSApplication& application)
 {
+    if (m_Sheet.handle != 0 && event.xany.window == m_Sheet.handle)
+    {
+        TranslateSheet(event);
+        return;
+    }
     NSWindow* window = application.FindWindow(event.xany.window);
     if (window == nullptr)
         return; // not one of ours
@@ -315,12 +504,19 @@ void XBackEnd::Translate(XEvent& event, NSApplication& application)
             application.SetActive(false);
         break;
     case ConfigureNotify:
+    {
+        const bool resized = window->contentView.frame.width != event.xconfigure.width ||
+                             window->contentView.frame.height != event.xconfigure.height;
         window->contentView.frame.width = event.xconfigure.width;
         window->contentView.frame.height = event.xconfigure.height;
+        if (resized && window->delegate != nullptr)
+            window->delegate->windowDidResize(*window);
         break;
+    }
     case ClientMessage:
-        // The window manager's close button: the Quit command.
-        if ((Atom)event.xclient.data.l[0] == m_DeleteWindow)
+        // The window manager's close button: the delegate decides, else the Quit command.
+        if ((Atom)event.xclient.data.l[0] == m_DeleteWindow &&
+            (window->delegate == nullptr || window->delegate->windowShouldClose(*window)))
             application.Terminate();
         break;
     default:

@@ -81,6 +81,14 @@ unsigned short MacVirtualKeyFromXKeycode(unsigned keycode)
     return kNoVirtualKeyCode;
 }
 
+unsigned XKeycodeFromMacVirtualKey(unsigned short virtualKey)
+{
+    for (const KeyPosition& key : kKeyPositions)
+        if (key.virtualKey == virtualKey)
+            return key.evdev + 8u;
+    return 0;
+}
+
 std::u16string CocoaCharactersFromKeysym(unsigned long keysym, const char* controlText)
 {
     std::u16string out;

@@ -11,6 +11,8 @@ enum
 // The macOS virtual key code at the position of an X keycode (evdev numbering plus 8, as the X
 // servers here use); kNoVirtualKeyCode for a keycode outside the table.
 unsigned short MacVirtualKeyFromXKeycode(unsigned keycode);
+// The X keycode at the position of a macOS virtual key code (the first in the table); 0 for none.
+unsigned XKeycodeFromMacVirtualKey(unsigned short virtualKey);
 
 // The characters Cocoa reports for a key that produced the keysym (arrows, function and editing
 // keys give their private-use units, Return 13, Backspace 127); controlText is what the

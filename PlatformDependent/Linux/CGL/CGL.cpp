@@ -24,6 +24,7 @@ struct CGLContextRecord
     int width;
     int height;
     int swapInterval;
+    bool window; // the surface draws into a window
 };
 
 namespace
@@ -35,6 +36,7 @@ std::mutex s_DisplayMutex; // guards the one-time display set-up
 EGLDisplay s_Display = EGL_NO_DISPLAY;
 bool s_DisplayTried = false;
 bool s_WantSoftware = false;
+void* s_WindowSystemDisplay = nullptr; // the X connection windows belong to; null: surfaceless
 thread_local CGLContextObj s_Current = nullptr;
 CGLError s_InjectedChooseError = kCGLNoError;
 CGLError s_InjectedCreateError = kCGLNoError;
@@ -82,7 +84,9 @@ EGLDisplay GetDisplay()
         (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
     EGLDisplay display = EGL_NO_DISPLAY;
     if (getPlatformDisplay != nullptr)
-        display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        display = s_WindowSystemDisplay != nullptr
+                      ? getPlatformDisplay(EGL_PLATFORM_X11_KHR, s_WindowSystemDisplay, nullptr)
+                      : getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     EGLint major = 0, minor = 0;
     if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API))
         return EGL_NO_DISPLAY;
@@ -94,6 +98,23 @@ EGLSurface MakeSurface(EGLDisplay display, EGLConfig config, int width, int heig
 {
     const EGLint attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     return eglCreatePbufferSurface(display, config, attributes);
+}
+
+CGLError ReplaceSurface(CGLContextObj context, EGLSurface surface, int width, int height, bool window)
+{
+    if (surface == EGL_NO_SURFACE)
+        return ErrorFromEGL(eglGetError());
+    EGLDisplay display = GetDisplay();
+    if (s_Current == context)
+        eglMakeCurrent(display, surface, surface, context->context);
+    eglDestroySurface(display, context->surface);
+    context->surface = surface;
+    context->width = width;
+    context->height = height;
+    context->window = window;
+    if (s_Current == context)
+        eglSwapInterval(display, context->swapInterval);
+    return kCGLNoError;
 }
 } // namespace
 
@@ -167,8 +188,10 @@ CGLError CGLChoosePixelFormat(const CGLPixelFormatAttribute* attributes, CGLPixe
         return kCGLBadDisplay;
     // Colour sizes are minimums per channel; EGL prefers the deepest match.
     const EGLint channel = colorBits >= 24 ? 8 : colorBits >= 15 ? 5 : 1;
+    const EGLint surfaceTypes =
+        s_WindowSystemDisplay != nullptr ? EGL_PBUFFER_BIT | EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
     const EGLint config[] = {EGL_SURFACE_TYPE,
-                             EGL_PBUFFER_BIT,
+                             surfaceTypes,
                              EGL_RENDERABLE_TYPE,
                              EGL_OPENGL_BIT,
                              EGL_RED_SIZE,
@@ -252,6 +275,7 @@ CGLError CGLCreateContext(CGLPixelFormatObj format, CGLContextObj share, CGLCont
     record->width = kDefaultWidth;
     record->height = kDefaultHeight;
     record->swapInterval = 1;
+    record->window = false;
     *context = record;
     return kCGLNoError;
 }
@@ -301,6 +325,8 @@ CGLError CGLFlushDrawable(CGLContextObj context)
     if (context == nullptr)
         return kCGLBadContext;
     // Off-screen surfaces have nothing to swap; their frame stays readable.
+    if (context->window)
+        return eglSwapBuffers(GetDisplay(), context->surface) ? kCGLNoError : ErrorFromEGL(eglGetError());
     if (s_Current == context)
         glFlush();
     return kCGLNoError;
@@ -381,17 +407,42 @@ CGLError CGLSetOffScreenSize(CGLContextObj context, int width, int height)
         return kCGLBadContext;
     if (width <= 0 || height <= 0)
         return kCGLBadParameter;
+    return ReplaceSurface(context, MakeSurface(GetDisplay(), context->config, width, height), width, height,
+                          false);
+}
+
+void CGLSetWindowSystemDisplay(void* nativeDisplay)
+{
+    std::lock_guard<std::mutex> lock(s_DisplayMutex);
+    if (!s_DisplayTried)
+        s_WindowSystemDisplay = nativeDisplay;
+}
+
+CGLError CGLSetWindowDrawable(CGLContextObj context, unsigned long window, int width, int height)
+{
+    if (context == nullptr)
+        return kCGLBadContext;
     EGLDisplay display = GetDisplay();
-    EGLSurface surface = MakeSurface(display, context->config, width, height);
-    if (surface == EGL_NO_SURFACE)
-        return ErrorFromEGL(eglGetError());
-    if (s_Current == context)
-        eglMakeCurrent(display, surface, surface, context->context);
-    eglDestroySurface(display, context->surface);
-    context->surface = surface;
-    context->width = width;
-    context->height = height;
-    return kCGLNoError;
+    if (s_WindowSystemDisplay == nullptr || display == EGL_NO_DISPLAY || window == 0)
+        return kCGLBadDrawable;
+    EGLNativeWindowType native = (EGLNativeWindowType)window;
+    return ReplaceSurface(context, eglCreateWindowSurface(display, context->config, native, nullptr), width,
+                          height, true);
+}
+
+CGLError CGLClearDrawable(CGLContextObj context)
+{
+    if (context == nullptr)
+        return kCGLBadContext;
+    if (!context->window)
+        return kCGLNoError;
+    return ReplaceSurface(context, MakeSurface(GetDisplay(), context->config, kDefaultWidth, kDefaultHeight),
+                          kDefaultWidth, kDefaultHeight, false);
+}
+
+bool CGLHasWindowDrawable(CGLContextObj context)
+{
+    return context != nullptr && context->window;
 }
 
 void CGLGetOffScreenSize(CGLContextObj context, int* width, int* height)

@@ -1,10 +1,10 @@
 #pragma once
 
 // Stands for the platform's OpenGL context API (pixel formats, contexts, drawables, swap
-// interval), here over EGL on Mesa. One EGL display serves the process: surfaceless, since the
-// player has no windows on this platform yet. Each context owns an off-screen surface
-// (640 x 480 unless resized), so frames drawn without a window can be read back. No EGL header
-// is included here.
+// interval), here over EGL on Mesa. One EGL display serves the process: surfaceless unless a
+// window system was named first. Each context owns an off-screen surface (640 x 480 unless
+// resized), so frames drawn without a window can be read back, or a window's surface. No EGL
+// header is included here.
 
 typedef struct CGLContextRecord* CGLContextObj;
 typedef struct CGLPixelFormatRecord* CGLPixelFormatObj;
@@ -73,6 +73,15 @@ CGLError CGLSetOffScreenSize(CGLContextObj context, int width, int height);
 void CGLGetOffScreenSize(CGLContextObj context, int* width, int* height);
 // PCI vendor and device ids of the first DRM card (sysfs); 0 when unknown.
 void CGLGetDisplayDeviceIDs(int* vendorID, int* deviceID);
+
+// Windows: before the first context is made, the window system's connection (an X Display*)
+// makes the process's EGL display that of the X11 platform, whose configurations also draw into
+// windows. A context then takes a window as its drawable (presenting swaps it) and can give it
+// back for an off-screen surface of the default size.
+void CGLSetWindowSystemDisplay(void* nativeDisplay);
+CGLError CGLSetWindowDrawable(CGLContextObj context, unsigned long window, int width, int height);
+CGLError CGLClearDrawable(CGLContextObj context);
+bool CGLHasWindowDrawable(CGLContextObj context);
 
 // Tests: the next choose or create call fails with this error (kCGLNoError clears it).
 void CGLInjectNextChooseError(CGLError error);

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDevicePlugins.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/Argv.h"
@@ -82,6 +83,7 @@ GfxDevice* CreateClientGfxDevice(GfxDeviceRenderer renderer, unsigned int flags)
 
 bool InitializeGfxDevice()
 {
+    InstallGfxDevicePluginHooks();
     GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
     const int processors = systeminfo::GetProcessorCount();
     const bool human = IsHumanControllingUs();

@@ -6,6 +6,7 @@
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -165,6 +166,7 @@ const ScriptingRuntimeProcess& BootScriptingRuntimeOnce()
     g_StandInBindingRegistrarHook = RecordRegistrar;
     SetLogEntryHandler(RecordBootConsole);
     const bool started = InitializeMonoFromMain({managed}, s_Process->dataFolder + "/etc", 0, nullptr);
+    RegisterManagedObjectSerialization();
     SetLogEntryHandler(nullptr);
     g_StandInBindingRegistrarHook = nullptr;
     if (!started)

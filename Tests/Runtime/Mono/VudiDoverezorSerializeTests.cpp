@@ -2,7 +2,7 @@
 
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
+#include "Runtime/Mono/ScriptSerializationHooks.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -62,28 +62,6 @@ class VudiDoverezorSerializeTest : public ScriptComponentTest
         Set<MonoString*>(behaviour, name, scripting_string_new(text));
     }
 };
-
-TEST_F(VudiDoverezorSerializeTest, SerializedFieldsAreThePublicInstanceFieldsBaseClassesFirst)
-{
-    struct Case
-    {
-        const char* className;
-        const char* fields; // names in transfer order
-    };
-    const Case cases[] = {
-        {"StoredFields", "count speed label target"},
-        {"StoredDerived", "baseValue ownValue"},
-    };
-    for (const Case& c : cases)
-    {
-        std::vector<ScriptingSerializedField> fields;
-        GetSerializedScriptingFields(TestClass(c.className), fields);
-        std::string names;
-        for (const ScriptingSerializedField& field : fields)
-            names += (names.empty() ? "" : " ") + std::string(field.name);
-        EXPECT_EQ(c.fields, names) << c.className;
-    }
-}
 
 TEST_F(VudiDoverezorSerializeTest, StreamedRoundTripKeepsScriptNameAndFields)
 {

@@ -10,6 +10,7 @@
 #include "Tests/Runtime/Input/InputManagerTestFixture.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <memory>
 #include <poll.h>
@@ -265,3 +266,82 @@ TEST_F(XEventsTest, LostConnectionLogsOnceAndAsksToQuit)
     EXPECT_EQ(nullptr, m_BackEnd->CreateWindow(1, 1, "After"));
 }
 } // namespace
+
+namespace
+{
+// Asks in a sheet instead of closing; records the answer and resizes.
+class AskingWindowDelegate : public NSWindowDelegate
+{
+  public:
+    bool windowShouldClose(NSWindow& window) override
+    {
+        m_BackEnd->BeginAlertSheet(window, "Do you really want to quit?", "Quit", "Cancel", Answered, this);
+        return false;
+    }
+    void windowDidResize(NSWindow& window) override { m_ResizedTo = (int)window.contentView.frame.width; }
+    static void Answered(void* self, int returnCode)
+    {
+        static_cast<AskingWindowDelegate*>(self)->m_Answer = returnCode;
+    }
+
+    AppKitBackEnd* m_BackEnd = nullptr;
+    int m_Answer = -1;
+    int m_ResizedTo = 0;
+};
+
+// The sheet: the window whose transient-for hint names the owner.
+Window FindSheet(Display* display, Window owner)
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window sheet = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+    {
+        for (unsigned i = 0; i < count; ++i)
+        {
+            Window transientFor = 0;
+            if (XGetTransientForHint(display, children[i], &transientFor) && transientFor == owner)
+                sheet = children[i];
+        }
+        XFree(children);
+    }
+    return sheet;
+}
+} // namespace
+
+TEST_F(XEventsTest, CloseButtonAsksTheDelegateAndResizesAreReported)
+{
+    AskingWindowDelegate delegate;
+    delegate.m_BackEnd = m_BackEnd.get();
+    m_Window->delegate = &delegate;
+    XEvent close = {};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = m_Window->nativeHandle;
+    close.xclient.message_type = XInternAtom(m_Driver, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = (long)XInternAtom(m_Driver, "WM_DELETE_WINDOW", False);
+    XSendEvent(m_Driver, m_Window->nativeHandle, False, 0, &close);
+    XSync(m_Driver, False);
+    Pump();
+    EXPECT_EQ(0, m_Delegate.m_TerminationRequests);
+    EXPECT_TRUE(m_Window->hasAttachedSheet);
+    const Window sheet = FindSheet(m_Driver, m_Window->nativeHandle);
+    ASSERT_NE(0u, sheet);
+
+    XEvent click = {};
+    click.xbutton.type = ButtonPress;
+    click.xbutton.window = sheet;
+    click.xbutton.x = 150; // the right half: Cancel
+    click.xbutton.y = 50;
+    XSendEvent(m_Driver, sheet, False, 0, &click);
+    XSync(m_Driver, False);
+    Pump();
+    EXPECT_EQ(0, delegate.m_Answer);
+    EXPECT_FALSE(m_Window->hasAttachedSheet);
+
+    XResizeWindow(m_Driver, m_Window->nativeHandle, 300, 100);
+    XSync(m_Driver, False);
+    Pump();
+    EXPECT_EQ(300, delegate.m_ResizedTo);
+    m_Window->delegate = nullptr;
+}

@@ -14,7 +14,7 @@
 class XvfbServer
 {
   public:
-    XvfbServer()
+    explicit XvfbServer(const char* screen = "640x480x24")
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -34,7 +34,7 @@ class XvfbServer
                 dup2(devNull, 1);
                 dup2(devNull, 2);
             }
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen,
                    (char*)nullptr);
             _exit(127);
         }

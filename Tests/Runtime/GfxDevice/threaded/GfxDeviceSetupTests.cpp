@@ -7,8 +7,12 @@
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Misc/Plugins.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
+
+#include <dlfcn.h>
+#include <string>
 
 namespace
 {
@@ -133,5 +137,30 @@ TEST_F(GfxDeviceSetupTest, AFailedContextSetUpFailsDeviceCreation)
     EXPECT_NE(console.Text().find("Unable to create OpenGL context."), std::string::npos);
     EXPECT_NE(console.Text().find("invalid display\n"), std::string::npos);
     EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
+}
+
+// What the plug-ins received: "device <type> <event>" and "render <id>", in order.
+std::vector<std::string> s_PluginCalls;
+
+TEST_F(GfxDeviceSetupTest, PluginsHearOfTheDeviceAndRenderAtItsMarkers)
+{
+    const OrvexPluginFunctions functions = {
+        [](void* device, int type, int event)
+        { s_PluginCalls.push_back("device " + std::to_string(type) + " " + std::to_string(event)); },
+        [](int eventID) { s_PluginCalls.push_back("render " + std::to_string(eventID)); }, nullptr};
+    s_PluginCalls.clear();
+    // Real handles, as the registry closes them when unloading.
+    RegisterPlugin(dlopen(nullptr, RTLD_NOW), functions);
+    EXPECT_TRUE(s_PluginCalls.empty());
+
+    Start({"-batchmode", "-force-gfx-direct"});
+    ASSERT_TRUE(InitializeGfxDevice());
+    EXPECT_EQ(std::vector<std::string>({"device 0 0"}), s_PluginCalls);
+    GetGfxDevice().InsertCustomMarker(5);
+    RegisterPlugin(dlopen("libm.so.6", RTLD_NOW), functions); // told at once
+    DestroyGfxDevice();
+    EXPECT_EQ(std::vector<std::string>({"device 0 0", "render 5", "device 0 0", "device 0 1", "device 0 1"}),
+              s_PluginCalls);
+    UnloadAllPlugins();
 }
 } // namespace

@@ -1,0 +1,390 @@
+#include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
+
+#include "PlatformDependent/Common/GetInput.h"
+#include "PlatformDependent/Common/PlayerAppDelegate.h"
+#include "PlatformDependent/Common/PlayerPrefs.h"
+#include "PlatformDependent/Linux/CGL/CGL.h"
+#include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceUtils.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Utilities/Argv.h"
+
+#include <GL/glew.h>
+
+namespace
+{
+CGLContextObj ContextObject(GraphicsContextHandle handle)
+{
+    const GraphicsContextGL* context = static_cast<const GraphicsContextGL*>(handle.object);
+    return context ? context->m_Context : nullptr;
+}
+
+ScreenManagerOSXStandalone* s_Standalone = nullptr; // the one whose PreBlit the context layer calls
+
+void PreBlitHook()
+{
+    if (s_Standalone != nullptr)
+        s_Standalone->PreBlit();
+}
+} // namespace
+
+// The window manager offers full-screen windows; no player settings choose display-mode
+// switching here.
+bool SupportsLionFullscreen()
+{
+    return true;
+}
+
+bool MustSwitchResolutionForFullscreenMode()
+{
+    static const bool mustSwitch = !SupportsLionFullscreen();
+    return mustSwitch;
+}
+
+bool AllowResizeableWindow()
+{
+    return false; // "resizableWindow" is a player setting, and there are none yet
+}
+
+PlayerWindowView::~PlayerWindowView() {}
+
+void PlayerWindowView::setContext(CGLContextObj context)
+{
+    if (m_OpenGLContext != nullptr && m_OpenGLContext != context)
+        CGLClearDrawable(m_OpenGLContext);
+    m_OpenGLContext = context;
+    if (context != nullptr && window != nullptr)
+        CGLSetWindowDrawable(context, window->nativeHandle, (int)window->contentView.frame.width,
+                             (int)window->contentView.frame.height);
+}
+
+bool PlayerWindowDelegate::windowShouldClose(NSWindow& window)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->ResetInputAxes();
+    if (NSApp != nullptr)
+        NSApp->BackEnd().BeginAlertSheet(window, "Do you really want to quit?", "Quit", "Cancel",
+                                         sheetDidEndShouldQuit, nullptr);
+    return false;
+}
+
+void PlayerWindowDelegate::sheetDidEndShouldQuit(void*, int returnCode)
+{
+    if (returnCode == 1)
+    {
+        if (InputManager* input = GetInputManagerPtr())
+            input->m_ShouldQuit = true;
+    }
+}
+
+void PlayerWindowDelegate::windowDidResize(NSWindow& window)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr || window.fullScreen)
+        return;
+    screen->SetResolutionImmediate((int)window.contentView.frame.width, (int)window.contentView.frame.height,
+                                   screen->IsFullScreen(), 0);
+}
+
+ScreenManagerOSXStandalone::ScreenManagerOSXStandalone()
+{
+    // Window surfaces need the window system's connection before any context exists.
+    if (NSApp != nullptr)
+        CGLSetWindowSystemDisplay(NSApp->BackEnd().NativeDisplay());
+    s_Standalone = this;
+    SetGLContextHooks(GLContextHooks{PreBlitHook, nullptr});
+}
+
+ScreenManagerOSXStandalone::~ScreenManagerOSXStandalone()
+{
+    ReleaseMode();
+    ReleaseWindow();
+    if (s_Standalone == this)
+    {
+        s_Standalone = nullptr;
+        SetGLContextHooks(GLContextHooks{nullptr, nullptr});
+    }
+}
+
+bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, bool fullscreen,
+                                                        int refreshRate)
+{
+    if (IsGfxDevice())
+        GetGfxDevice().FinishRendering();
+    if (IsBatchmode())
+        return false;
+    if (SupportsLionFullscreen() && m_Window != nullptr && m_Window->fullScreen != fullscreen &&
+        NSApp != nullptr)
+        NSApp->BackEnd().SetWindowFullScreen(*m_Window, fullscreen);
+    WillChangeMode();
+    ReleaseMode();
+
+    int antiAliasing = -1;
+    const bool capture = fullscreen && MustSwitchResolutionForFullscreenMode();
+    GraphicsContextHandle context =
+        MakeNewContext(width, height, capture, true, false, kDepthFormat24, &antiAliasing, true);
+    if (!context.IsValid())
+        return false;
+    SetSyncToVBL(context, 0); // the quality level's vertical-sync count; no quality settings yet
+
+    if (fullscreen && MustSwitchResolutionForFullscreenMode())
+    {
+        if (!SetFullscreenResolutionRobustly(width, height, refreshRate, false, context))
+            fullscreen = false;
+    }
+    else if (fullscreen)
+    {
+        CreateAndShowWindow(width, height, true);
+        m_View.setContext(ContextObject(context));
+    }
+    if (!fullscreen)
+    {
+        SetWindowedMode(context, width, height, false);
+        if (m_Window != nullptr)
+        {
+            width = (int)m_Window->contentView.frame.width;
+            height = (int)m_Window->contentView.frame.height;
+        }
+    }
+
+    m_IsFullscreen = fullscreen;
+    DestroyMainContextGL();
+    PlayerPrefs::SetInt("Screenmanager Resolution Width", width);
+    PlayerPrefs::SetInt("Screenmanager Resolution Height", height);
+    PlayerPrefs::SetInt("Screenmanager Is Fullscreen mode", fullscreen ? 1 : 0);
+    DidChangeScreenMode(width, height, fullscreen, context);
+    gDefaultFBOGL = 0;
+    if (glBindFramebufferEXT != nullptr)
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    const CGDisplayRect bounds = CGDisplayBounds(GetDisplayID());
+    if (fullscreen && !MustSwitchResolutionForFullscreenMode() &&
+        (width != (int)bounds.width || height != (int)bounds.height))
+        SetupDownscaledFullscreenFBO(width, height);
+    return true;
+}
+
+bool ScreenManagerOSXStandalone::SetWindowedMode(GraphicsContextHandle context, int width, int height,
+                                                 bool fullscreen)
+{
+    CreateAndShowWindow(width, height, fullscreen);
+    m_View.setContext(ContextObject(context));
+    return true;
+}
+
+void ScreenManagerOSXStandalone::CreateAndShowWindow(int width, int height, bool fullscreen)
+{
+    if (NSApp == nullptr)
+        return;
+    AppKitBackEnd& backEnd = NSApp->BackEnd();
+    const CGDisplayRect bounds = CGDisplayBounds(GetDisplayID());
+    if (m_Window == nullptr)
+    {
+        m_Window = backEnd.CreateWindow(width, height, ApplicationName());
+        if (m_Window == nullptr)
+            return;
+        NSApp->AddWindow(m_Window);
+        m_Window->delegate = &m_WindowDelegate;
+        m_View.window = m_Window;
+        m_View.frame = m_Window->contentView.frame;
+        SetPlayerWindow(m_Window);
+        // Centred across; 50 below the top when more than 60 are spare, else at the top.
+        const double spare = bounds.height - height;
+        const double x = bounds.x + (bounds.width - width) * 0.5;
+        const double y = bounds.y + (spare > 60 ? 50 : 0);
+        backEnd.SetWindowFrame(*m_Window, x, y, width, height);
+        backEnd.SetWindowTitle(*m_Window, ApplicationName());
+        NSApp->SetKeyWindow(m_Window);
+    }
+    if (!fullscreen &&
+        (m_Window->contentView.frame.width != width || m_Window->contentView.frame.height != height))
+        backEnd.SetWindowFrame(*m_Window, m_Window->originOnScreen.x, m_Window->originOnScreen.y, width,
+                               height);
+    if (SupportsLionFullscreen() && m_Window->fullScreen != fullscreen)
+        backEnd.SetWindowFullScreen(*m_Window, fullscreen);
+    m_View.frame = m_Window->contentView.frame;
+}
+
+void ScreenManagerOSXStandalone::ReleaseWindow()
+{
+    if (m_Window == nullptr)
+        return;
+    if (GetPlayerWindow() == m_Window)
+        SetPlayerWindow(nullptr);
+    m_View.setContext(nullptr);
+    m_View.window = nullptr;
+    if (NSApp != nullptr)
+        NSApp->BackEnd().CloseWindow(m_Window);
+    m_Window = nullptr;
+}
+
+void ScreenManagerOSXStandalone::ReleaseMode()
+{
+    if (!SupportsLionFullscreen())
+        ReleaseWindow();
+    const bool haveObjects =
+        m_DownscaledColorFBO || m_MultisampleRenderbuffer || m_MultisampleFBO || m_DepthStencilRenderbuffer;
+    if (haveObjects && glBindFramebufferEXT != nullptr)
+    {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        if (m_DownscaledColorFBO)
+            glDeleteFramebuffersEXT(1, &m_DownscaledColorFBO);
+        if (m_MultisampleFBO)
+            glDeleteFramebuffersEXT(1, &m_MultisampleFBO);
+        if (m_MultisampleRenderbuffer)
+            glDeleteRenderbuffersEXT(1, &m_MultisampleRenderbuffer);
+        if (m_DepthStencilRenderbuffer)
+            glDeleteRenderbuffersEXT(1, &m_DepthStencilRenderbuffer);
+        // The screen is the window again: the deleted framebuffer must not stay the default one.
+        gDefaultFBOGL = 0;
+    }
+    m_DownscaledColorFBO = m_MultisampleRenderbuffer = m_MultisampleFBO = m_DepthStencilRenderbuffer = 0;
+    if (IsGfxDevice() && m_BlitTexture.IsValid())
+    {
+        GetGfxDevice().DeleteTexture(m_BlitTexture);
+        m_BlitTexture = TextureID();
+    }
+    ScreenManagerOSX::ReleaseMode();
+}
+
+void ScreenManagerOSXStandalone::SetupDownscaledFullscreenFBO(int width, int height)
+{
+    if (!IsGfxDevice() || glGenFramebuffersEXT == nullptr)
+        return;
+    const int level = ChooseSuitableFSAALevel(width, height, 4, 4, 1, 0); // no quality settings: off
+    if (!m_BlitTexture.IsValid())
+        m_BlitTexture = GetGfxDevice().CreateTextureID();
+    const GLuint texture = TextureIdMapGL_QueryOrCreate(m_BlitTexture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    glGenFramebuffersEXT(1, &m_DownscaledColorFBO);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_DownscaledColorFBO);
+    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, texture, 0);
+    gDefaultFBOGL = m_DownscaledColorFBO;
+    if (level > 1)
+    {
+        glGenRenderbuffersEXT(1, &m_MultisampleRenderbuffer);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_MultisampleRenderbuffer);
+        glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, level, GL_RGBA8, width, height);
+        glGenFramebuffersEXT(1, &m_MultisampleFBO);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_MultisampleFBO);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
+                                     m_MultisampleRenderbuffer);
+        gDefaultFBOGL = m_MultisampleFBO;
+    }
+    glGenRenderbuffersEXT(1, &m_DepthStencilRenderbuffer);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_DepthStencilRenderbuffer);
+    if (level >= 2)
+        glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, level, GL_DEPTH24_STENCIL8_EXT, width,
+                                            height);
+    else
+        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH24_STENCIL8_EXT, width, height);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                 m_DepthStencilRenderbuffer);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                 m_DepthStencilRenderbuffer);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+}
+
+void ScreenManagerOSXStandalone::PreBlit()
+{
+    if (gDefaultFBOGL == 0 || m_DownscaledColorFBO == 0)
+        return;
+    const unsigned offScreen = gDefaultFBOGL;
+    if (m_MultisampleFBO != 0)
+    {
+        glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, m_MultisampleFBO);
+        glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, m_DownscaledColorFBO);
+        glBlitFramebufferEXT(0, 0, GetWidth(), GetHeight(), 0, 0, GetWidth(), GetHeight(),
+                             GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    gDefaultFBOGL = 0;
+    // The off-screen image scaled to the whole display: a linear framebuffer blit stands for the
+    // blit material's quad.
+    const CGDisplayRect bounds = CGDisplayBounds(GetDisplayID());
+    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, m_DownscaledColorFBO);
+    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
+    glViewport(0, 0, (GLsizei)bounds.width, (GLsizei)bounds.height);
+    glBlitFramebufferEXT(0, 0, GetWidth(), GetHeight(), 0, 0, (GLint)bounds.width, (GLint)bounds.height,
+                         GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    gDefaultFBOGL = offScreen;
+}
+
+ScreenManager::Resolutions ScreenManagerOSXStandalone::GetResolutions(int preferredRefreshRate,
+                                                                      bool limitToDesktop) const
+{
+    return ScreenManagerOSX::GetResolutions(preferredRefreshRate,
+                                            limitToDesktop || !MustSwitchResolutionForFullscreenMode());
+}
+
+void ScreenManagerOSXStandalone::SetLionFullscreen(bool fullscreen)
+{
+    if (m_Window != nullptr && m_Window->fullScreen != fullscreen && NSApp != nullptr)
+        NSApp->BackEnd().SetWindowFullScreen(*m_Window, fullscreen);
+}
+
+void ScreenManagerOSXStandalone::SetLockCursor(int mode)
+{
+    if (mode == 1)
+    {
+        if (m_Window != nullptr)
+        {
+            m_LockPositionX = (int)(m_Window->originOnScreen.x + m_Window->contentView.frame.width * 0.5);
+            m_LockPositionY = (int)(m_Window->originOnScreen.y + m_Window->contentView.frame.height * 0.5);
+        }
+        else
+        {
+            const CGDisplayRect bounds = CGDisplayBounds(GetDisplayID());
+            m_LockPositionX = (int)(bounds.x + bounds.width * 0.5);
+            m_LockPositionY = (int)(bounds.y + bounds.height * 0.5);
+        }
+    }
+    ScreenManagerOSX::SetLockCursor(mode);
+}
+
+void ScreenManagerOSXStandalone::SetCursorInsideWindow(bool inside)
+{
+    if (m_Window != nullptr && m_Window->hasAttachedSheet)
+        inside = false;
+    ScreenManagerOSX::SetCursorInsideWindow(inside);
+}
+
+bool ScreenManagerOSXStandalone::ActivateMultiDisplay()
+{
+    if (!m_MultiDisplayEnabled)
+        m_MultiDisplayEnabled = SetResolutionImmediate(GetSystemWidth(), GetSystemHeight(), true, 0);
+    return m_MultiDisplayEnabled;
+}
+
+void ScreenManagerOSXStandalone::GetMouseScale(float& x, float& y) const
+{
+    x = y = 1.0f;
+    if (MustSwitchResolutionForFullscreenMode() || m_Window == nullptr ||
+        m_Window->contentView.frame.width <= 0 || m_Window->contentView.frame.height <= 0)
+        return;
+    x = (float)(GetWidth() / m_Window->contentView.frame.width);
+    y = (float)(GetHeight() / m_Window->contentView.frame.height);
+}
+
+void ScreenManagerOSXStandalone::GetMouseOrigin(float& x, float& y) const
+{
+    x = y = 0.0f;
+    if (m_Window == nullptr)
+        return;
+    x = (float)m_Window->originOnScreen.x;
+    y = (float)m_Window->originOnScreen.y;
+}
+
+ScreenManager* CreateScreenManagerOSXStandalone()
+{
+    return new ScreenManagerOSXStandalone;
+}

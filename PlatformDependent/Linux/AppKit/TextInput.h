@@ -1,0 +1,43 @@
+#pragma once
+
+// Stands for the text-input side of AppKit: a view that takes text (the text-input protocol)
+// and the input method that interprets its key events. The plain method (no composition)
+// inserts a key's characters, or names a command for keys without printable text; a scripted
+// method lets tests compose text as an input method would. XIM under X is not wired here.
+
+#include <string>
+
+struct NSEvent;
+
+class NSTextInputClient
+{
+  public:
+    virtual ~NSTextInputClient() {}
+    virtual void insertText(const std::u16string& text) = 0;
+    virtual void setMarkedText(const std::u16string& text) = 0;
+    virtual void unmarkText() = 0;
+    virtual bool hasMarkedText() const = 0;
+    virtual void doCommandBySelector(const char* selector) = 0;
+};
+
+class NSInputManager
+{
+  public:
+    virtual ~NSInputManager() {}
+    // interpretKeyEvents: the client hears of the key through the protocol.
+    virtual void InterpretKeyEvent(const NSEvent& event, NSTextInputClient& client) = 0;
+    // The client gave up its marked text (it was committed).
+    virtual void MarkedTextAbandoned(NSTextInputClient&) {}
+};
+
+// The plain method: characters of 32 and up (not the private-use function keys) are inserted;
+// other keys become "noop:" commands.
+class PlainInputManager : public NSInputManager
+{
+  public:
+    void InterpretKeyEvent(const NSEvent& event, NSTextInputClient& client) override;
+};
+
+// The current input method; the plain one unless set (null restores it).
+NSInputManager& NSCurrentInputManager();
+void NSSetCurrentInputManager(NSInputManager* manager);

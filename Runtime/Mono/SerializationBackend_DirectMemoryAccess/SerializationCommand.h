@@ -1,0 +1,160 @@
+#pragma once
+
+// The records of a script class's command queues: one flat array of plain commands per transfer
+// kind, run against a managed object by direct memory access at the fields' offsets. A command
+// that owns N nested commands (a nested object, a collection's element class) is followed by
+// them inline and takes them off the running cursor.
+
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+#include <cstdint>
+
+struct CommonScriptingClasses;
+struct ArrayInfo;
+struct SerializationCommandArguments;
+struct RuntimeSerializationCommandInfo;
+
+// Where a command finds its fields: a managed object (header included), or the raw data of a
+// value type inside another object or an array.
+struct GeneralMonoObject
+{
+    bool m_IsObject;
+    void* m_Data; // null when there is nothing to read (type-tree passes below an array element)
+    MonoClass* m_Class;
+};
+
+// Managed field offsets count the object header, which raw value-type data lacks.
+enum
+{
+    kMonoObjectHeaderSize = 2 * sizeof(void*)
+};
+
+inline char* FieldAddress(const GeneralMonoObject& instance, int offset)
+{
+    return static_cast<char*>(instance.m_Data) + offset -
+           (instance.m_IsObject ? 0 : (int)kMonoObjectHeaderSize);
+}
+
+struct StaticTransferFieldInfo
+{
+    MonoClassField* m_Field;
+    const char* m_Name;
+    const char* m_TypeName; // the declared class's runtime name
+    MonoClass* m_FieldClass;
+    int32_t m_FieldTypeCode;
+    int32_t m_Offset; // as the runtime reports it, header included
+    // TransferMetaFlags as a plain word: the script flags (0x2000000) lie outside the enum's range.
+    int32_t m_MetaFlags;
+    MonoClass* m_Class; // the element class for a collection field
+};
+
+typedef void (*SerializationCommandFunction)(const SerializationCommandArguments& arguments,
+                                             RuntimeSerializationCommandInfo& info);
+
+struct SerializationCommandArguments
+{
+    StaticTransferFieldInfo m_FieldInfo;
+    int32_t m_TypeCode;
+    const char* m_ElementTypeName;
+    SerializationCommandFunction m_ElementCallback;
+    int32_t m_NestedCommandCount;
+    ScriptingMethodMono m_Method;
+    bool m_BeforeSerialize;
+    bool m_AfterDeserialize;
+};
+
+// Plain data: copied bit for bit; fields a command does not use hold zero.
+struct SerializationCommand
+{
+    SerializationCommandFunction m_Callback;
+    SerializationCommandArguments m_Arguments;
+};
+
+struct SerializationCommandRange
+{
+    const SerializationCommand* m_First;
+    const SerializationCommand* m_Next; // the command after the one being run
+    const SerializationCommand* m_End;
+};
+
+struct RuntimeSerializationCommandInfo
+{
+    GeneralMonoObject m_Instance;
+    SerializationCommandRange* m_Commands;
+    void* m_Transfer;   // the transfer function of the command's instantiation
+    ArrayInfo* m_Array; // set only while a collection command runs its element function
+};
+
+// The two-byte cache key of a queue.
+struct TransferRequestSignature
+{
+    uint8_t m_Kind;
+    uint8_t m_ReferencesOnly; // 1 only for the remapper: the queue keeps reference-reaching commands
+};
+
+enum TransferRequestKind
+{
+    kTransferRequestStreamedRead = 1,
+    kTransferRequestStreamedReadSwapped = 2,
+    kTransferRequestStreamedWrite = 3,
+    kTransferRequestSafeRead = 5,
+    kTransferRequestProxy = 6,
+    kTransferRequestRemapPPtr = 7,
+};
+
+typedef dynamic_array<SerializationCommand> SerializationCommandArray;
+
+struct SerializationCommandQueueBuilder
+{
+    SerializationCommandQueueBuilder();
+    void Add(const SerializationCommand& command);
+    void Add(const SerializationCommandArray& commands);
+
+    SerializationCommandArray m_Commands;
+    bool m_DepthLimitReported; // the depth-limit message was logged in this builder chain
+};
+
+// The queues of one script class, owned by its script cache; complete before it is published and
+// unchanged afterwards.
+struct CachedSerializationData
+{
+    enum
+    {
+        kMaxEntries = 7
+    };
+    struct Entry
+    {
+        TransferRequestSignature m_Signature;
+        SerializationCommandArray m_Commands;
+    };
+    CachedSerializationData();
+
+    int32_t m_EntryCount;
+    Entry m_Entries[kMaxEntries];
+};
+
+// Runs commands [first, end) with the run information's instance and transfer; each command may
+// move the cursor past the commands it owns.
+inline void RunSerializationCommands(const SerializationCommand* first, const SerializationCommand* end,
+                                     RuntimeSerializationCommandInfo& info)
+{
+    SerializationCommandRange range = {first, first, end};
+    SerializationCommandRange* outer = info.m_Commands;
+    info.m_Commands = &range;
+    while (range.m_Next != range.m_End)
+    {
+        const SerializationCommand* command = range.m_Next;
+        range.m_Next = command + 1;
+        command->m_Callback(command->m_Arguments, info);
+    }
+    info.m_Commands = outer;
+}
+
+// "PPtr<$" + the class name + ">" in a buffer of kMonoPPtrTypeStringSize; a name too long for it is cut.
+enum
+{
+    kMonoPPtrTypeStringSize = 128
+};
+char* CalculateMonoPPtrTypeString(char* buffer, MonoClass* klass);

@@ -1,0 +1,195 @@
+#include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
+
+#include "PlatformDependent/Common/PlayerPrefs.h"
+#include "PlatformDependent/Linux/AppKit/XBackEnd.h"
+#include "PlatformDependent/Linux/CGL/CGL.h"
+#include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Tests/PlatformDependent/Common/PlayerShellTestFixture.h"
+#include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
+
+#include <GL/glew.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+// The windowed player on the null back end with the standalone screen manager (no contexts).
+class PlayerWindowTest : public PlayerShellTest
+{
+  protected:
+    void SetUp() override
+    {
+        PlayerShellTest::SetUp();
+        CGVirtualDisplay display;
+        display.current = CGDisplayModeInfo{1024, 768, 60, 32, true, kIO32BitDirectPixels, 0};
+        CGDisplaySetVirtual(display);
+        m_Screen.reset(new ScreenManagerOSXStandalone);
+    }
+    void TearDown() override
+    {
+        m_Screen.reset();
+        CGDisplayClearVirtual();
+        PlayerShellTest::TearDown();
+    }
+    std::unique_ptr<ScreenManagerOSXStandalone> m_Screen;
+};
+
+TEST_F(PlayerWindowTest, WindowPlacementOnTheDisplay)
+{
+    struct Case
+    {
+        int width, height; // content size on a 1024 x 768 display
+        double x, y;       // top left of the content
+    } cases[] = {{800, 700, 112, 50}, {800, 708, 112, 0}, {1024, 768, 0, 0}};
+    for (const Case& c : cases)
+    {
+        m_Screen.reset(new ScreenManagerOSXStandalone);
+        m_Screen->CreateAndShowWindow(c.width, c.height, false);
+        NSWindow* window = m_Screen->GetWindow();
+        ASSERT_NE(nullptr, window);
+        EXPECT_EQ(c.x, window->originOnScreen.x) << c.height;
+        EXPECT_EQ(c.y, window->originOnScreen.y) << c.height;
+        EXPECT_EQ(window, GetPlayerWindow());
+    }
+    // A later windowed size keeps the top edge.
+    m_Screen->CreateAndShowWindow(640, 480, false);
+    EXPECT_EQ(640, m_Screen->GetWindow()->contentView.frame.width);
+    EXPECT_EQ(0, m_Screen->GetWindow()->originOnScreen.y);
+    float x, y;
+    m_Screen->GetMouseOrigin(x, y);
+    EXPECT_EQ(0.0f, y);
+}
+
+TEST_F(PlayerWindowTest, ClosingAsksAndQuitEndsAtTheNextTick)
+{
+    m_Screen->CreateAndShowWindow(400, 300, false);
+    NSWindow* window = m_Screen->GetWindow();
+    ASSERT_NE(nullptr, window->delegate);
+
+    EXPECT_FALSE(window->delegate->windowShouldClose(*window));
+    EXPECT_EQ("Do you really want to quit?", m_BackEnd.CurrentSheet().title);
+    EXPECT_EQ("Quit", m_BackEnd.CurrentSheet().defaultButton);
+    EXPECT_EQ("Cancel", m_BackEnd.CurrentSheet().otherButton);
+    m_Screen->SetCursorInsideWindow(true); // not while the sheet is up
+    EXPECT_FALSE(m_Screen->GetCursorInsideWindow());
+    m_BackEnd.AnswerSheet(0);
+    m_Application->RunUntil(m_BackEnd.Now() + 0.05);
+    EXPECT_TRUE(s_Exits.empty());
+    EXPECT_FALSE(Input().m_ShouldQuit);
+
+    EXPECT_FALSE(window->delegate->windowShouldClose(*window));
+    m_BackEnd.AnswerSheet(1);
+    EXPECT_TRUE(Input().m_ShouldQuit);
+    m_Application->RunUntil(m_BackEnd.Now() + 0.05);
+    EXPECT_EQ(std::vector<int>{0}, s_Exits);
+}
+
+TEST_F(PlayerWindowTest, LockPointIsTheWindowsMiddle)
+{
+    m_Screen->CreateAndShowWindow(400, 300, false);
+    m_Screen->SetLockCursor(1);
+    EXPECT_EQ(312 + 200, CGDisplayGetState().warpX);
+    EXPECT_EQ(50 + 150, CGDisplayGetState().warpY);
+    m_Screen->SetLockCursor(0);
+    EXPECT_TRUE(CGDisplayGetState().mouseAssociated);
+}
+
+// Under Xvfb (1024 x 768) in a child process, since the process's EGL display is chosen once:
+// a mode switch, a clear, a present, and every pixel of the window read back from the X server.
+// Windowed 800 x 600 draws straight into the window; full screen at 640 x 480 renders off-screen
+// and is scaled up to the whole display; full screen at the display's size needs no off-screen
+// buffer.
+struct ScreenshotCase
+{
+    int width, height;
+    bool fullscreen;
+    int windowWidth, windowHeight; // what the window then covers
+    bool offScreen;                // rendering goes to an off-screen framebuffer
+};
+
+int ScreenshotChild(const std::string& display, const ScreenshotCase& c)
+{
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    AppKitBackEnd* backEnd = CreateXBackEnd(display.c_str());
+    if (backEnd == nullptr)
+        return 10;
+    NSApplication application(*backEnd);
+    NSApp = &application;
+    ScreenManagerOSXStandalone* screen = new ScreenManagerOSXStandalone;
+    MakeMasterGLContext();
+    if (!IsMasterGraphicsContextValid())
+        return 11;
+    GfxDeviceGL* device = CreateGLGfxDevice();
+    if (device == nullptr)
+        return 16;
+    SetGfxDevice(device);
+    if (!screen->SetResolutionImmediate(c.width, c.height, c.fullscreen, 0))
+        return 12;
+    NSWindow* window = screen->GetWindow();
+    if (window == nullptr || screen->GetWidth() != c.width || screen->GetHeight() != c.height ||
+        window->contentView.frame.width != c.windowWidth ||
+        window->contentView.frame.height != c.windowHeight)
+        return 13;
+    if ((gDefaultFBOGL != 0) != c.offScreen)
+        return 17;
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    PresentContextGL(GetMainGraphicsContext());
+    glFinish();
+    if ((gDefaultFBOGL != 0) != c.offScreen) // the next frame renders off-screen again
+        return 18;
+    Display* x = static_cast<Display*>(backEnd->NativeDisplay());
+    XSync(x, False);
+    XImage* image =
+        XGetImage(x, (Window)window->nativeHandle, 0, 0, c.windowWidth, c.windowHeight, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 14;
+    int wrong = 0;
+    for (int row = 0; row < c.windowHeight; ++row)
+        for (int column = 0; column < c.windowWidth; ++column)
+            wrong += (XGetPixel(image, column, row) & 0xFFFFFF) != 0x4080BF;
+    if (wrong != 0)
+        fprintf(stderr, "pixel (0, 0) is 0x%lx; %d pixels differ\n", XGetPixel(image, 0, 0), wrong);
+    XDestroyImage(image);
+    return wrong == 0 ? 0 : 15;
+}
+
+TEST(PlayerWindowScreenshot, ClearedWindowReadsBackExactly)
+{
+    const ScreenshotCase cases[] = {
+        {800, 600, false, 800, 600, false},
+        {640, 480, true, 1024, 768, true},
+        {1024, 768, true, 1024, 768, false},
+        {1023, 768, true, 1024, 768, true},
+    };
+    for (const ScreenshotCase& c : cases)
+    {
+        XvfbServer server("1024x768x24");
+        ASSERT_FALSE(server.Display().empty());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            // The device's start-up lines stay out of the test's output.
+            if (!freopen("/dev/null", "w", stdout))
+                _exit(19);
+            const int result = ScreenshotChild(server.Display(), c);
+            fflush(stderr);
+            _exit(result);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WEXITSTATUS(status))
+            << c.width << " x " << c.height << (c.fullscreen ? " full screen" : "");
+    }
+}
+} // namespace

@@ -1,0 +1,183 @@
+using System;
+using System.Collections.Generic;
+using OrvexEngine;
+
+namespace OrvexTests
+{
+    // Two bools and an int: 12 bytes with padding.
+    public class PaddedFields : VudiDoverezor
+    {
+        public bool first;
+        public bool second;
+        public int number;
+    }
+
+    public class TextField : VudiDoverezor
+    {
+        public string text;
+    }
+
+    public class ValueKinds : VudiDoverezor
+    {
+        public short small;
+        public char letter;
+        public double precise;
+        public Color32 tint;
+        public Matrix4x4 matrix;
+        public LayerMask mask;
+        public Vector3 position;
+        public float ratio;
+        public int count;
+    }
+
+    public enum ByteKind : byte { A, B }
+    public enum IntKind { X, Y }
+    public enum ShortKind : short { P, Q }
+
+    public class SelectedFields : VudiDoverezor
+    {
+        public int shown;
+        private int hidden;
+        [SerializeField] private int marked;
+        public readonly int fixedValue = 1;
+        [NonSerialized] public int skipped;
+        public static int shared;
+        public const int Constant = 2;
+        public Action callback;
+        public SelectedFields other; // an engine object: a reference
+        public ByteKind byteKind;
+        public IntKind intKind;
+        public ShortKind shortKind;
+        public int[] numbers;
+        public System.Object anything;
+        public void SetPrivate(int h, int m) { hidden = h; marked = m; }
+        public int Hidden { get { return hidden + marked; } }
+    }
+
+    [SerializePrivateVariables]
+    public class PrivateFields : VudiDoverezor
+    {
+        private int secret = 4;
+        public int Secret { get { return secret; } }
+    }
+
+    [Serializable]
+    public class Inner
+    {
+        public int value = 5;
+        public string name = "inner";
+        public GameObject target;
+    }
+
+    [Serializable]
+    public struct Pair
+    {
+        public int a;
+        public float b;
+    }
+
+    [Serializable]
+    public struct Outer
+    {
+        public Pair pair;
+        public int c;
+    }
+
+    public class Plain2 { public int x; }
+
+    public class NestedHolder : VudiDoverezor
+    {
+        public Inner inner;
+        public Outer outer;
+        public Plain2 plain;
+    }
+
+    public class CollectionHolder : VudiDoverezor
+    {
+        public List<Inner> list;
+        public Inner[] items;
+        public Pair[] pairs;
+        public List<List<Inner>> nestedLists;
+        public Inner[][] jagged;
+    }
+
+    public class NumbersOnly : VudiDoverezor
+    {
+        public Outer outer;
+        public string text;
+    }
+
+    [Serializable]
+    public class Ping
+    {
+        public int n;
+        public Pong pong;
+    }
+
+    [Serializable]
+    public class Pong
+    {
+        public Ping ping;
+    }
+
+    public class CycleHolder : VudiDoverezor
+    {
+        public Ping ping;
+    }
+
+    [Serializable]
+    public class NestedReceiver : ISerializationCallbackReceiver
+    {
+        public int value;
+        public void OnBeforeSerialize() { Calls.Add("nested-before:" + value); }
+        public void OnAfterDeserialize() { Calls.Add("nested-after:" + value); }
+    }
+
+    public class CallbackReceiver : VudiDoverezor, ISerializationCallbackReceiver
+    {
+        public int value;
+        public NestedReceiver nested;
+        public void OnBeforeSerialize() { Calls.Add("before:" + value); value = 100; }
+        public void OnAfterDeserialize() { Calls.Add("after:" + value); }
+    }
+
+    public class ThrowingReceiver : VudiDoverezor, ISerializationCallbackReceiver
+    {
+        public int value = 3;
+        public void OnBeforeSerialize() { throw new InvalidOperationException("before"); }
+        public void OnAfterDeserialize() {}
+    }
+
+    public class TransformHolder : VudiDoverezor
+    {
+        public Transform transformRef;
+    }
+}
+
+namespace OrvexTests
+{
+    // What the sample game's script shows at Start: its serialized fields as loaded.
+    public class Showcase : VudiDoverezor
+    {
+        public int score;
+        public string title;
+        public Vector3 spot;
+        public GameObject other;
+        public Pair pair;
+
+        void Start()
+        {
+            Calls.Add("Showcase " + score + " " + title + " " + spot.x + "," + spot.y + "," + spot.z + " " +
+                      (other != null ? other.GetInstanceID().ToString() : "none") + " " + pair.a + "," + pair.b);
+        }
+    }
+}
+
+namespace OrvexTests
+{
+    // A class name longer than the reference type string holds.
+    public class LongNamedXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX : VudiDoverezor
+    {
+        public LongNamedXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX self;
+    }
+}

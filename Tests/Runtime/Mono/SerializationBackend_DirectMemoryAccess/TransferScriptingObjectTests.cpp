@@ -1,0 +1,791 @@
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
+
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommand.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Mono/VudiDoverezor.h"
+#include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/MonoScriptCache.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Serialize/SwapEndianBytes.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Tests/Runtime/Mono/ScriptComponentFixture.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <type_traits>
+
+namespace
+{
+// The script data of one component, transferred alone through its class's queues.
+struct ScriptData
+{
+    VudiDoverezor* behaviour;
+    bool cached = true;
+    static const char* GetTypeString() { return "ScriptData"; }
+    template <class TF> void Transfer(TF& transfer)
+    {
+        TransferScriptingObject(transfer, behaviour->GetInstance(), behaviour->GetClass(),
+                                cached ? behaviour->GetScriptCache() : nullptr);
+    }
+};
+
+class TransferScriptingObjectTest : public ScriptComponentTest
+{
+  protected:
+    static VudiDoverezor& NewComponent(const char* className)
+    {
+        VudiDoverezor& behaviour =
+            *static_cast<VudiDoverezor*>(ProduceNew(VudiDoverezor::GetClassIDStatic()));
+        behaviour.SetScript(PPtr<MonoScript>(Script(className)));
+        return behaviour;
+    }
+    static MonoClassField* Field(MonoObject* object, const char* name)
+    {
+        return mono_class_get_field_from_name(mono_object_get_class(object), name);
+    }
+    template <class T> static T Get(MonoObject* object, const char* name)
+    {
+        T value{};
+        mono_field_get_value(object, Field(object, name), &value);
+        return value;
+    }
+    template <class T> static void Set(MonoObject* object, const char* name, T value)
+    {
+        if constexpr (std::is_pointer<T>::value)
+            mono_field_set_value(object, Field(object, name), (void*)value);
+        else
+            mono_field_set_value(object, Field(object, name), &value);
+    }
+    template <class T> static T Get(VudiDoverezor& b, const char* name)
+    {
+        return Get<T>(b.GetInstance(), name);
+    }
+    template <class T> static void Set(VudiDoverezor& b, const char* name, T value)
+    {
+        Set<T>(b.GetInstance(), name, value);
+    }
+    static std::string GetText(VudiDoverezor& b, const char* name)
+    {
+        return MonoStringToCpp(Get<MonoString*>(b, name));
+    }
+    static dynamic_array<UInt8> Write(VudiDoverezor& b)
+    {
+        ScriptData data{&b};
+        return WriteStreamed<false>(data);
+    }
+    template <bool kSwap> static StreamedReadResult Read(VudiDoverezor& b, const dynamic_array<UInt8>& bytes)
+    {
+        ScriptData data{&b};
+        return ReadStreamed<kSwap>(data, bytes);
+    }
+    static void Tree(VudiDoverezor& b, TypeTree& tree)
+    {
+        ScriptData data{&b};
+        tree = TypeTree();
+        ProxyTransfer proxy(tree, 0, nullptr, 0);
+        proxy.BeginTransfer("Base", "ScriptData", nullptr, kNoTransferMetaFlags);
+        proxy.SetScriptingObject(b.GetInstance(), 4096);
+        data.Transfer(proxy);
+        proxy.EndTransfer();
+    }
+    static bool ReadThroughTree(VudiDoverezor& b, const TypeTree& tree, const dynamic_array<UInt8>& bytes)
+    {
+        ScriptData data{&b};
+        return ReadSafe(data, tree, bytes.data(), bytes.size());
+    }
+    // The direct child of node by name (null iterator when none).
+    static TypeTreeIterator Child(const TypeTreeIterator& node, const char* name)
+    {
+        for (TypeTreeIterator it = node.Children(); !it.IsNull(); it = it.Next())
+            if (std::strcmp(it.Name(), name) == 0)
+                return it;
+        return TypeTreeIterator();
+    }
+    static std::string ChildNames(const TypeTreeIterator& node)
+    {
+        std::string names;
+        for (TypeTreeIterator it = node.Children(); !it.IsNull(); it = it.Next())
+            names += (names.empty() ? "" : " ") + std::string(it.Name());
+        return names;
+    }
+};
+
+TEST_F(TransferScriptingObjectTest, SmallValuesArePaddedAndStringsCarryTheirLength)
+{
+    VudiDoverezor& padded = NewComponent("PaddedFields");
+    Set<UInt8>(padded, "first", 1);
+    Set<UInt8>(padded, "second", 1);
+    Set<int>(padded, "number", 0x01020304);
+    const UInt8 expected[] = {1, 0, 0, 0, 1, 0, 0, 0, 4, 3, 2, 1};
+    dynamic_array<UInt8> bytes = Write(padded);
+    ASSERT_EQ(sizeof(expected), bytes.size());
+    EXPECT_EQ(0, std::memcmp(expected, bytes.data(), bytes.size()));
+
+    struct Case
+    {
+        const char* text; // null: a null string
+        std::vector<UInt8> bytes;
+    };
+    const Case cases[] = {
+        {"abc", {3, 0, 0, 0, 'a', 'b', 'c', 0}},
+        {"", {0, 0, 0, 0}},
+        {nullptr, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        VudiDoverezor& source = NewComponent("TextField");
+        Set<MonoString*>(source, "text", c.text ? scripting_string_new(c.text) : nullptr);
+        dynamic_array<UInt8> written = Write(source);
+        EXPECT_EQ(c.bytes, std::vector<UInt8>(written.begin(), written.end())) << (c.text ? c.text : "null");
+        VudiDoverezor& copy = NewComponent("TextField");
+        EXPECT_FALSE(Read<false>(copy, written).failed);
+        ASSERT_NE(nullptr, Get<MonoString*>(copy, "text"));
+        EXPECT_EQ(c.text ? c.text : "", GetText(copy, "text"));
+    }
+
+    // Text after an embedded zero byte is consumed but not kept.
+    const UInt8 zeroInside[] = {5, 0, 0, 0, 'a', 'b', 0, 'c', 'd', 0, 0, 0};
+    dynamic_array<UInt8> stored(kMemTempAlloc);
+    stored.assign(zeroInside, zeroInside + sizeof(zeroInside));
+    VudiDoverezor& copy = NewComponent("TextField");
+    const StreamedReadResult read = Read<false>(copy, stored);
+    EXPECT_EQ(sizeof(zeroInside), read.end);
+    EXPECT_EQ("ab", GetText(copy, "text"));
+}
+
+// ValueKinds: small, letter, precise, tint, matrix, mask, position, ratio, count.
+struct ValueKindsLayout
+{
+    size_t offset;
+    int width; // 0: Color32's four bytes, never swapped
+    int count;
+};
+const ValueKindsLayout kValueKindsLayout[] = {
+    {0, 2, 1},  {4, 2, 1},  {8, 8, 1},   {16, 0, 1},  {20, 4, 16},
+    {84, 4, 1}, {88, 4, 3}, {100, 4, 1}, {104, 4, 1},
+};
+
+TEST_F(TransferScriptingObjectTest, ValueTypesRoundTripAndTheSwappingReaderReversesAllButColours)
+{
+    VudiDoverezor& source = NewComponent("ValueKinds");
+    MonoObject* instance = source.GetInstance();
+    Set<SInt16>(instance, "small", 0x1234);
+    Set<UInt16>(instance, "letter", 'Z');
+    Set<double>(instance, "precise", 3.25);
+    const UInt8 tint[4] = {1, 2, 3, 4};
+    mono_field_set_value(instance, Field(instance, "tint"), (void*)tint);
+    float matrix[16] = {};
+    matrix[4] = 5.0f; // row 0, column 1
+    matrix[1] = 7.0f; // row 1, column 0
+    mono_field_set_value(instance, Field(instance, "matrix"), matrix);
+    Set<UInt32>(instance, "mask", 0x80000001u);
+    const float position[3] = {1.5f, -2.0f, 8.0f};
+    mono_field_set_value(instance, Field(instance, "position"), (void*)position);
+    Set<float>(instance, "ratio", 0.5f);
+    Set<int>(instance, "count", -9);
+
+    dynamic_array<UInt8> bytes = Write(source);
+    ASSERT_EQ(108u, bytes.size());
+    float second = 0, fifth = 0;
+    std::memcpy(&second, &bytes[20 + 4], 4);
+    std::memcpy(&fifth, &bytes[20 + 16], 4);
+    EXPECT_EQ(5.0f, second); // e01 comes second: rows are stored
+    EXPECT_EQ(7.0f, fifth);  // e10 starts the second row
+    EXPECT_EQ(0, std::memcmp(&bytes[16], tint, 4));
+
+    // The same data in the other byte order.
+    dynamic_array<UInt8> swapped = bytes;
+    for (const ValueKindsLayout& field : kValueKindsLayout)
+        for (int i = 0; field.width != 0 && i < field.count; ++i)
+            SwapEndianBytes(&swapped[field.offset + (size_t)i * field.width], field.width);
+    EXPECT_EQ(0x12, swapped[0]);
+    EXPECT_EQ(0x34, swapped[1]);
+
+    for (int swap = 0; swap < 2; ++swap)
+    {
+        VudiDoverezor& copy = NewComponent("ValueKinds");
+        const StreamedReadResult read = swap ? Read<true>(copy, swapped) : Read<false>(copy, bytes);
+        EXPECT_EQ(108u, read.end);
+        MonoObject* result = copy.GetInstance();
+        EXPECT_EQ(0x1234, Get<SInt16>(result, "small")) << swap;
+        EXPECT_EQ('Z', Get<UInt16>(result, "letter"));
+        EXPECT_EQ(3.25, Get<double>(result, "precise"));
+        UInt8 readTint[4] = {};
+        mono_field_get_value(result, Field(result, "tint"), readTint);
+        EXPECT_EQ(0, std::memcmp(tint, readTint, 4)) << swap;
+        float readMatrix[16] = {};
+        mono_field_get_value(result, Field(result, "matrix"), readMatrix);
+        EXPECT_EQ(0, std::memcmp(matrix, readMatrix, sizeof(matrix)));
+        EXPECT_EQ(0x80000001u, Get<UInt32>(result, "mask"));
+        float readPosition[3] = {};
+        mono_field_get_value(result, Field(result, "position"), readPosition);
+        EXPECT_EQ(0, std::memcmp(position, readPosition, sizeof(position)));
+        EXPECT_EQ(0.5f, Get<float>(result, "ratio"));
+        EXPECT_EQ(-9, Get<int>(result, "count"));
+    }
+}
+
+TEST_F(TransferScriptingObjectTest, TypeTreeNodesCarryTheNativeTypesAndFlags)
+{
+    struct Case
+    {
+        const char* className;
+        const char* field;
+        const char* type;
+        int byteSize;
+        unsigned metaFlags;
+        int version;
+        const char* children;
+    };
+    const Case cases[] = {
+        {"PaddedFields", "first", "UInt8", 1, 0x900 | 0x4000, 1, ""},
+        {"ValueKinds", "letter", "UInt16", 2, 0x2000800 | 0x4000, 1, ""},
+        {"ValueKinds", "small", "SInt16", 2, 0x800 | 0x4000, 1, ""},
+        {"ValueKinds", "precise", "double", 8, 0x800, 1, ""},
+        {"ValueKinds", "position", "Vector3f", 12, 0x200800, 1, "x y z"},
+        {"ValueKinds", "tint", "ColorRGBA", 4, 0x800, 2, "rgba"},
+        {"ValueKinds", "mask", "BitField", 4, 0x800, 2, "m_Bits"},
+        {"ValueKinds", "matrix", "Matrix4x4f", 64, 0x800, 1,
+         "e00 e01 e02 e03 e10 e11 e12 e13 e20 e21 e22 e23 e30 e31 e32 e33"},
+        {"TextField", "text", "string", -1, 0x800 | 0x8000, 1, "Array"},
+        {"SelectedFields", "other", "PPtr<$SelectedFields>", 12, 0x800, 1, "m_FileID m_PathID"},
+        {"NestedHolder", "inner", "Inner", -1, 0x800 | 0x8000, 1, "value name target"},
+        {"NestedHolder", "outer", "Outer", 12, 0x800, 1, "pair c"},
+    };
+    for (const Case& c : cases)
+    {
+        VudiDoverezor& behaviour = NewComponent(c.className);
+        TypeTree tree;
+        Tree(behaviour, tree);
+        const TypeTreeIterator node = Child(tree.Root(), c.field);
+        ASSERT_FALSE(node.IsNull()) << c.className << "." << c.field;
+        EXPECT_STREQ(c.type, node.Type()) << c.field;
+        EXPECT_EQ(c.byteSize, node->m_ByteSize) << c.field;
+        EXPECT_EQ(c.metaFlags, node->m_MetaFlag) << c.field;
+        EXPECT_EQ(c.version, node->m_Version) << c.field;
+        EXPECT_EQ(c.children, ChildNames(node)) << c.field;
+    }
+
+    // A class name too long for the reference's type string is cut to what the buffer holds.
+    const std::string longName = "LongNamed" + std::string(121, 'X');
+    VudiDoverezor& longNamed = NewComponent(longName.c_str());
+    TypeTree longTree;
+    Tree(longNamed, longTree);
+    EXPECT_EQ("PPtr<$" + longName.substr(0, 120) + ">", Child(longTree.Root(), "self").Type());
+
+    VudiDoverezor& holder = NewComponent("NestedHolder");
+    TypeTree tree;
+    Tree(holder, tree);
+    const TypeTreeIterator reference = Child(Child(tree.Root(), "inner"), "target");
+    EXPECT_STREQ("PPtr<$GameObject>", reference.Type());
+    // Children carry their own flags and their parents'.
+    EXPECT_EQ(0x801u, Child(reference, "m_FileID")->m_MetaFlag);
+    const TypeTreeIterator text = Child(Child(tree.Root(), "inner"), "name");
+    EXPECT_EQ(0x4801u, Child(text, "Array")->m_MetaFlag);
+}
+
+TEST_F(TransferScriptingObjectTest, FieldSelectionFollowsAccessAttributesAndKinds)
+{
+    struct Case
+    {
+        const char* className;
+        const char* fields; // serialized, in order
+    };
+    const Case cases[] = {
+        // private, readonly, not-serialized, static, const, delegate, array and System.Object fields are left
+        // out
+        {"SelectedFields", "shown marked other byteKind intKind"},
+        {"PrivateFields", "secret"},
+        {"StoredFields", "count speed label target"},
+        {"StoredDerived", "baseValue ownValue"},
+        // a class without the serializable attribute produces nothing
+        {"NestedHolder", "inner outer"},
+    };
+    ConsoleRecording console;
+    for (const Case& c : cases)
+    {
+        VudiDoverezor& behaviour = NewComponent(c.className);
+        TypeTree tree;
+        Tree(behaviour, tree);
+        std::string names = ChildNames(tree.Root());
+        // The short-based enum goes on as a struct after its message; that form is not checked here.
+        const size_t shortKind = names.find(" shortKind");
+        if (shortKind != std::string::npos)
+            names.erase(shortKind);
+        EXPECT_EQ(c.fields, names) << c.className;
+    }
+    bool reported = false;
+    for (const std::string& text : console.Texts())
+        reported |=
+            text.find("Unsupported enum type 'OrvexTests.ShortKind' used for field 'shortKind' in class "
+                      "'SelectedFields'") != std::string::npos;
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(TransferScriptingObjectTest, OlderTreesKeepOrConvertWhatTheyCannotReadAsStored)
+{
+    enum Change
+    {
+        kNone,
+        kRenameCount,      // "count" absent: keeps the constructor's value
+        kCountAsFloat,     // an int stored as "float": no converter, unchanged
+        kRatioAsInt,       // a float stored as "int" 7: converted
+        kPositionWithoutZ, // "z" absent: kept
+        kMaskVersion1,     // "BitField" version 1 with 0x20: upper half set
+        kMaskVersion1Low,  // version 1 with 0x10: as stored
+    };
+    struct Case
+    {
+        Change change;
+        int count;
+        float ratio;
+        float z;
+        UInt32 mask;
+    };
+    InitializeStdConverters();
+    const Case cases[] = {
+        {kNone, 11, 0.25f, 3.0f, 0x20},
+        {kRenameCount, -1, 0.25f, 3.0f, 0x20},
+        {kCountAsFloat, -1, 0.25f, 3.0f, 0x20},
+        {kRatioAsInt, 11, 7.0f, 3.0f, 0x20},
+        {kPositionWithoutZ, 11, 0.25f, -4.0f, 0x20},
+        {kMaskVersion1, 11, 0.25f, 3.0f, 0xFFFF0020u},
+        {kMaskVersion1Low, 11, 0.25f, 3.0f, 0x10},
+    };
+    for (const Case& c : cases)
+    {
+        VudiDoverezor& source = NewComponent("ValueKinds");
+        MonoObject* instance = source.GetInstance();
+        Set<int>(instance, "count", 11);
+        Set<float>(instance, "ratio", 0.25f);
+        const float position[3] = {1.0f, 2.0f, 3.0f};
+        mono_field_set_value(instance, Field(instance, "position"), (void*)position);
+        Set<UInt32>(instance, "mask", c.change == kMaskVersion1Low ? 0x10u : 0x20u);
+        TypeTree tree;
+        Tree(source, tree);
+        dynamic_array<UInt8> bytes = Write(source);
+        const TypeTreeIterator root = tree.Root();
+        switch (c.change)
+        {
+        case kRenameCount:
+            tree.AssignNameString(Child(root, "count"), "former");
+            break;
+        case kCountAsFloat:
+            tree.AssignTypeString(Child(root, "count"), "float");
+            break;
+        case kRatioAsInt:
+        {
+            tree.AssignTypeString(Child(root, "ratio"), "int");
+            const SInt32 seven = 7;
+            std::memcpy(&bytes[100], &seven, 4);
+            break;
+        }
+        case kPositionWithoutZ:
+            tree.AssignNameString(Child(Child(root, "position"), "z"), "q");
+            break;
+        case kMaskVersion1:
+        case kMaskVersion1Low:
+            tree.GetNode(Child(root, "mask").GetNodeIndex()).m_Version = 1;
+            break;
+        case kNone:
+            break;
+        }
+
+        VudiDoverezor& current = NewComponent("ValueKinds");
+        MonoObject* result = current.GetInstance();
+        Set<int>(result, "count", -1);
+        const float before[3] = {0.0f, 0.0f, -4.0f};
+        mono_field_set_value(result, Field(result, "position"), (void*)before);
+        ASSERT_TRUE(ReadThroughTree(current, tree, bytes)) << c.change;
+        EXPECT_EQ(c.count, Get<int>(result, "count")) << c.change;
+        EXPECT_EQ(c.ratio, Get<float>(result, "ratio")) << c.change;
+        float readPosition[3] = {};
+        mono_field_get_value(result, Field(result, "position"), readPosition);
+        EXPECT_EQ(1.0f, readPosition[0]) << c.change;
+        EXPECT_EQ(c.z, readPosition[2]) << c.change;
+        EXPECT_EQ(c.mask, Get<UInt32>(result, "mask")) << c.change;
+    }
+}
+
+TEST_F(TransferScriptingObjectTest, TheCacheIsBuiltOncePublishedOnceAndKeyedByBothBytes)
+{
+    VudiDoverezor& behaviour = NewComponent("ValueKinds");
+    const MonoScriptCache* cache = behaviour.GetScriptCache();
+    ASSERT_NE(nullptr, cache);
+    // Other tests of the process may have published it already; a fresh cache is made here.
+    MonoScriptCache fresh;
+    fresh.refCount = 1;
+    fresh.scriptClass = cache->scriptClass;
+    fresh.serializationCache = nullptr;
+
+    const TransferRequestSignature read = {kTransferRequestStreamedRead, 0};
+    const SerializationCommandArray* results[2] = {};
+    MonoDomain* domain = scripting_domain_get();
+    std::thread other(
+        [&]
+        {
+            MonoThread* attached = scripting_thread_attach(domain);
+            bool flag = false;
+            results[1] = FindCommandsInCache(&fresh, read, flag);
+            scripting_thread_detach(attached);
+        });
+    bool flag = false;
+    results[0] = FindCommandsInCache(&fresh, read, flag);
+    other.join();
+    ASSERT_NE(nullptr, results[0]);
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(9u, results[0]->size());
+    EXPECT_EQ(results[0]->size(), results[0]->capacity());
+    EXPECT_EQ(5, fresh.serializationCache.load()->m_EntryCount);
+
+    const TransferRequestSignature uncached[] = {{kTransferRequestStreamedReadSwapped, 0},
+                                                 {kTransferRequestRemapPPtr, 0}};
+    for (const TransferRequestSignature& signature : uncached)
+        EXPECT_EQ(nullptr, FindCommandsInCache(&fresh, signature, flag)) << (int)signature.m_Kind;
+    const TransferRequestSignature remap = {kTransferRequestRemapPPtr, 1};
+    EXPECT_NE(nullptr, FindCommandsInCache(&fresh, remap, flag));
+    EXPECT_EQ(nullptr, FindCommandsInCache(nullptr, read, flag));
+
+    DeleteCachedSerializationData(fresh.serializationCache.exchange(nullptr));
+    DeleteCachedSerializationData(nullptr);
+}
+
+TEST_F(TransferScriptingObjectTest, DepthLimitIsReportedOncePerChainAndEndsTheCycle)
+{
+    ConsoleRecording console;
+    VudiDoverezor& behaviour = NewComponent("CycleHolder");
+    MonoScriptCache fresh;
+    fresh.refCount = 1;
+    fresh.scriptClass = behaviour.GetClass();
+    fresh.serializationCache = nullptr;
+    bool flag = false;
+    const TransferRequestSignature proxy = {kTransferRequestProxy, 0};
+    const SerializationCommandArray* commands = FindCommandsInCache(&fresh, proxy, flag);
+    ASSERT_NE(nullptr, commands);
+    EXPECT_TRUE(flag);
+    int reports = 0;
+    for (const ConsoleRecording::Entry& entry : ConsoleRecording::s_Entries)
+        if (entry.text.find(
+                "Serialization depth limit exceeded at 'OrvexTests::Pong'. There may be an object "
+                "composition cycle in one or more of your serialized classes.") != std::string::npos)
+            ++reports;
+    EXPECT_EQ(1, reports);
+    // ping (depth 1), pong (2), … ping at depth 8 keeps only its number.
+    TypeTree tree;
+    ScriptData data{&behaviour, false};
+    ProxyTransfer transfer(tree, 0, nullptr, 0);
+    transfer.BeginTransfer("Base", "ScriptData", nullptr, kNoTransferMetaFlags);
+    data.Transfer(transfer);
+    transfer.EndTransfer();
+    int depth = 0;
+    TypeTreeIterator node = Child(tree.Root(), "ping");
+    while (!node.IsNull())
+    {
+        ++depth;
+        node = Child(node, depth % 2 ? "pong" : "ping");
+    }
+    EXPECT_EQ(8, depth);
+    DeleteCachedSerializationData(fresh.serializationCache.exchange(nullptr));
+}
+
+TEST_F(TransferScriptingObjectTest, NestedObjectsAreCreatedWhenNullAndTransferredInPlace)
+{
+    VudiDoverezor& source = NewComponent("NestedHolder");
+    Orvex::GameObject& target = NewGameObject();
+    MonoObject* instance = source.GetInstance();
+    ASSERT_EQ(nullptr, Get<MonoObject*>(instance, "inner"));
+    // Writing a null class field first gives it a constructed object.
+    dynamic_array<UInt8> initial = Write(source);
+    MonoObject* inner = Get<MonoObject*>(instance, "inner");
+    ASSERT_NE(nullptr, inner);
+    EXPECT_EQ(5, Get<int>(inner, "value"));
+    EXPECT_EQ(nullptr, Get<MonoObject*>(instance, "plain"));
+
+    Set<int>(inner, "value", 42);
+    Set<MonoObject*>(inner, "target", Scripting::ScriptingWrapperFor(&target));
+    struct Outer
+    {
+        SInt32 a;
+        float b;
+        SInt32 c;
+    } outer = {6, 1.5f, 9};
+    mono_field_set_value(instance, Field(instance, "outer"), &outer);
+    dynamic_array<UInt8> bytes = Write(source);
+    // value, name (4 + 5 + 3), target (12), then the struct's fields inline.
+    EXPECT_EQ(4u + 12u + 12u + 12u, bytes.size());
+
+    VudiDoverezor& copy = NewComponent("NestedHolder");
+    Read<false>(copy, bytes);
+    MonoObject* readInner = Get<MonoObject*>(copy, "inner");
+    ASSERT_NE(nullptr, readInner);
+    EXPECT_EQ(42, Get<int>(readInner, "value"));
+    EXPECT_EQ("inner", MonoStringToCpp(Get<MonoString*>(readInner, "name")));
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(&target), Get<MonoObject*>(readInner, "target"));
+    Outer readOuter = {};
+    mono_field_get_value(copy.GetInstance(), Field(copy.GetInstance(), "outer"), &readOuter);
+    EXPECT_EQ(0, std::memcmp(&outer, &readOuter, sizeof(outer)));
+
+    // Older data without the nested field leaves the object and its values as they are.
+    TypeTree tree;
+    Tree(source, tree);
+    tree.AssignNameString(Child(tree.Root(), "inner"), "former");
+    Set<int>(readInner, "value", 77);
+    ASSERT_TRUE(ReadThroughTree(copy, tree, bytes));
+    EXPECT_EQ(readInner, Get<MonoObject*>(copy, "inner"));
+    EXPECT_EQ(77, Get<int>(readInner, "value"));
+    mono_field_get_value(copy.GetInstance(), Field(copy.GetInstance(), "outer"), &readOuter);
+    EXPECT_EQ(9, readOuter.c);
+}
+
+TEST_F(TransferScriptingObjectTest, CollectionsOfNestedObjectsDescribeThemselvesAsGenericMonoElements)
+{
+    VudiDoverezor& holder = NewComponent("CollectionHolder");
+    TypeTree tree;
+    Tree(holder, tree);
+    // Collections of collections produce nothing.
+    EXPECT_EQ("list items pairs", ChildNames(tree.Root()));
+    struct Case
+    {
+        const char* field;
+        const char* type;
+        const char* elementFields;
+    };
+    const Case cases[] = {
+        {"list", "Inner", "value name target"},
+        {"items", "Inner", "value name target"},
+        {"pairs", "Pair", "a b"},
+    };
+    for (const Case& c : cases)
+    {
+        const TypeTreeIterator field = Child(tree.Root(), c.field);
+        EXPECT_STREQ(c.type, field.Type()) << c.field;
+        const TypeTreeIterator array = Child(field, "Array");
+        ASSERT_FALSE(array.IsNull()) << c.field;
+        EXPECT_EQ(1, array->m_IsArray);
+        EXPECT_EQ("size data", ChildNames(array));
+        const TypeTreeIterator data = Child(array, "data");
+        EXPECT_STREQ("Generic Mono", data.Type());
+        EXPECT_EQ(c.elementFields, ChildNames(data)) << c.field;
+    }
+    // Describing does not fill the fields.
+    EXPECT_EQ(nullptr, Get<MonoObject*>(holder, "list"));
+}
+
+TEST_F(TransferScriptingObjectTest, CollectionsOfNestedObjectsAreReusedWhenTheCountFits)
+{
+    VudiDoverezor& source = NewComponent("CollectionHolder");
+    // A null array is written as count 0 and stays null.
+    dynamic_array<UInt8> empty = Write(source);
+    EXPECT_EQ(12u, empty.size());
+    EXPECT_EQ(nullptr, Get<MonoObject*>(source, "items"));
+
+    MonoClass* innerClass = TestClass("Inner");
+    MonoArray* items = mono_array_new(mono_domain_get(), innerClass, 2);
+    MonoObject* first = mono_object_new(mono_domain_get(), innerClass);
+    mono_runtime_object_init(first);
+    Set<int>(first, "value", 8);
+    mono_array_setref(items, 0, first);
+    Set<MonoArray*>(source, "items", items);
+    // A null slot is filled with a constructed object when written.
+    dynamic_array<UInt8> bytes = Write(source);
+    MonoObject* second = mono_array_get(items, MonoObject*, 1);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(5, Get<int>(second, "value"));
+
+    VudiDoverezor& copy = NewComponent("CollectionHolder");
+    Read<false>(copy, bytes);
+    MonoArray* readItems = Get<MonoArray*>(copy, "items");
+    ASSERT_NE(nullptr, readItems);
+    ASSERT_EQ(2u, mono_array_length(readItems));
+    MonoObject* readFirst = mono_array_get(readItems, MonoObject*, 0);
+    EXPECT_EQ(8, Get<int>(readFirst, "value"));
+    // Null lists read with count 0 still get a list object.
+    MonoObject* list = Get<MonoObject*>(copy, "list");
+    ASSERT_NE(nullptr, list);
+
+    // The same count keeps the array and its elements; the fields are overwritten.
+    Set<int>(readFirst, "value", 1);
+    Read<false>(copy, bytes);
+    EXPECT_EQ(readItems, Get<MonoArray*>(copy, "items"));
+    EXPECT_EQ(readFirst, mono_array_get(readItems, MonoObject*, 0));
+    EXPECT_EQ(8, Get<int>(readFirst, "value"));
+
+    // Through an older tree: an absent collection stays, a stored one of another length replaces it.
+    TypeTree tree;
+    Tree(source, tree);
+    MonoArray* longer = mono_array_new(mono_domain_get(), innerClass, 3);
+    Set<MonoArray*>(copy, "items", longer);
+    tree.AssignNameString(Child(tree.Root(), "pairs"), "former");
+    MonoArray* pairs = Get<MonoArray*>(copy, "pairs");
+    ASSERT_NE(nullptr, pairs); // read before with count 0
+    ASSERT_TRUE(ReadThroughTree(copy, tree, bytes));
+    MonoArray* replaced = Get<MonoArray*>(copy, "items");
+    ASSERT_NE(longer, replaced);
+    ASSERT_EQ(2u, mono_array_length(replaced));
+    EXPECT_EQ(8, Get<int>(mono_array_get(replaced, MonoObject*, 0), "value"));
+    EXPECT_EQ(pairs, Get<MonoArray*>(copy, "pairs"));
+}
+
+TEST_F(TransferScriptingObjectTest, ElementCountsTheDataCannotHoldFailTheRead)
+{
+    VudiDoverezor& holder = NewComponent("CollectionHolder");
+    struct Case
+    {
+        SInt32 count;
+    };
+    const Case cases[] = {{-1}, {0x7FFFFFFF}, {9}};
+    for (const Case& c : cases)
+    {
+        dynamic_array<UInt8> bytes(kMemTempAlloc);
+        bytes.resize_initialized(12, 0);
+        std::memcpy(&bytes[0], &c.count, 4);
+        ConsoleRecording console;
+        const StreamedReadResult read = Read<false>(holder, bytes);
+        EXPECT_TRUE(read.failed) << c.count;
+        EXPECT_EQ(nullptr, Get<MonoObject*>(holder, "items"));
+    }
+}
+
+// The main road: a script component written with its fields, loaded onto another game object
+// and started, shows the values it was written with.
+TEST_F(TransferScriptingObjectTest, ALoadedScriptStartsWithItsSerializedFields)
+{
+    Orvex::GameObject& other = NewGameObject();
+    VudiDoverezor& source = NewComponent("Showcase");
+    Set<int>(source, "score", 12);
+    Set<MonoString*>(source, "title", scripting_string_new("hello"));
+    const float spot[3] = {1.0f, 2.5f, -3.0f};
+    mono_field_set_value(source.GetInstance(), Field(source.GetInstance(), "spot"), (void*)spot);
+    Set<MonoObject*>(source, "other", Scripting::ScriptingWrapperFor(&other));
+    const struct
+    {
+        SInt32 a;
+        float b;
+    } pair = {4, 0.5f};
+    mono_field_set_value(source.GetInstance(), Field(source.GetInstance(), "pair"), (void*)&pair);
+    dynamic_array<UInt8> bytes = WriteStreamed<false>(source);
+
+    Orvex::GameObject& holder = NewGameObject();
+    VudiDoverezor& loaded = *static_cast<VudiDoverezor*>(ProduceNew(VudiDoverezor::GetClassIDStatic()));
+    Orvex::GameObject::AddComponentInternal(holder, loaded);
+    // The stored component belongs to the holder (its game object reference comes first).
+    const SInt32 holderID = holder.GetInstanceID();
+    std::memcpy(&bytes[0], &holderID, 4);
+    Take();
+    EXPECT_FALSE(ReadStreamed<false>(loaded, bytes).failed);
+    loaded.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    RunFrame();
+    EXPECT_EQ("Showcase 12 hello 1,2.5,-3 " + std::to_string(other.GetInstanceID()) + " 4,0.5", Take());
+}
+
+struct RecordingFunctor : InstanceIDRemapFunctor
+{
+    std::vector<int> seen;
+    int replacement = 0;
+    int GenerateInstanceID(int id, TransferMetaFlags) override
+    {
+        seen.push_back(id);
+        return replacement;
+    }
+};
+
+TEST_F(TransferScriptingObjectTest, RemappingVisitsOnlyReferencesAndWritesBackWhenAsked)
+{
+    Orvex::GameObject& target = NewGameObject();
+    Orvex::GameObject& other = NewGameObject();
+    VudiDoverezor& holder = NewComponent("NestedHolder");
+    Write(holder); // creates the nested object
+    MonoObject* inner = Get<MonoObject*>(holder, "inner");
+    Set<MonoObject*>(inner, "target", Scripting::ScriptingWrapperFor(&target));
+
+    for (int writeBack = 0; writeBack < 2; ++writeBack)
+    {
+        RecordingFunctor functor;
+        functor.replacement = other.GetInstanceID();
+        RemapPPtrTransfer remap(0, writeBack != 0);
+        remap.SetGenerateIDFunctor(&functor);
+        ScriptData data{&holder};
+        data.Transfer(remap);
+        ASSERT_EQ(1u, functor.seen.size());
+        EXPECT_EQ(writeBack ? other.GetInstanceID() : target.GetInstanceID(), functor.seen[0]);
+        EXPECT_EQ(Scripting::ScriptingWrapperFor(writeBack ? &other : &target),
+                  Get<MonoObject*>(inner, "target"));
+        Set<MonoObject*>(inner, "target", Scripting::ScriptingWrapperFor(&other));
+    }
+
+    // Without references the remap queue is empty.
+    VudiDoverezor& numbers = NewComponent("NumbersOnly");
+    bool flag = false;
+    const TransferRequestSignature remap = {kTransferRequestRemapPPtr, 1};
+    const SerializationCommandArray* commands = FindCommandsInCache(numbers.GetScriptCache(), remap, flag);
+    ASSERT_NE(nullptr, commands);
+    EXPECT_EQ(0u, commands->size());
+}
+
+TEST_F(TransferScriptingObjectTest, ReferencesToObjectsOfAnotherClassReadAsNull)
+{
+    Orvex::GameObject& gameObject = NewGameObject();
+    VudiDoverezor& holder = NewComponent("TransformHolder");
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    bytes.resize_initialized(12, 0);
+    const SInt32 id = gameObject.GetInstanceID();
+    std::memcpy(&bytes[0], &id, 4);
+    Set<MonoObject*>(holder, "transformRef",
+                     Scripting::ScriptingWrapperFor(&*gameObject.QueryComponent<Transform>()));
+    Read<false>(holder, bytes);
+    EXPECT_EQ(nullptr, Get<MonoObject*>(holder, "transformRef"));
+
+    const SInt32 transformID = gameObject.QueryComponent<Transform>()->GetInstanceID();
+    std::memcpy(&bytes[0], &transformID, 4);
+    Read<false>(holder, bytes);
+    EXPECT_EQ(Scripting::ScriptingWrapperFor(&*gameObject.QueryComponent<Transform>()),
+              Get<MonoObject*>(holder, "transformRef"));
+}
+
+TEST_F(TransferScriptingObjectTest, CallbacksRunWhereTheTransferFunctionCallsForThem)
+{
+    VudiDoverezor& receiver = NewComponent("CallbackReceiver");
+    Take();
+    dynamic_array<UInt8> bytes = Write(receiver);
+    // OnBeforeSerialize runs before the fields are written: the value it sets is stored.
+    EXPECT_EQ("before:0 nested-before:0", Take());
+    SInt32 stored = 0;
+    std::memcpy(&stored, &bytes[0], 4);
+    EXPECT_EQ(100, stored);
+
+    VudiDoverezor& copy = NewComponent("CallbackReceiver");
+    Read<false>(copy, bytes);
+    EXPECT_EQ("nested-after:0 after:100", Take());
+    TypeTree tree;
+    Tree(copy, tree);
+    EXPECT_EQ("", Take());
+    ReadThroughTree(copy, tree, bytes);
+    EXPECT_EQ("nested-after:0 after:100", Take());
+
+    for (int writeBack = 0; writeBack < 2; ++writeBack)
+    {
+        RemapPPtrTransfer remap(0, writeBack != 0);
+        ScriptData data{&copy};
+        data.Transfer(remap);
+        EXPECT_EQ(writeBack ? "before:100 nested-before:0 nested-after:0 after:100"
+                            : "before:100 nested-before:0",
+                  Take());
+    }
+
+    // A callback that throws is logged and the fields are still written.
+    ConsoleRecording console;
+    VudiDoverezor& thrower = NewComponent("ThrowingReceiver");
+    dynamic_array<UInt8> thrown = Write(thrower);
+    ASSERT_EQ(4u, thrown.size());
+    EXPECT_EQ(3, thrown[0]);
+    bool logged = false;
+    for (const std::string& text : console.Texts())
+        logged |= text.find("InvalidOperationException") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+} // namespace
