@@ -21,11 +21,11 @@ class LevelLoading
     // Duplicates are allowed; dead entries are dropped at the next load.
     void DontDestroyOnLoad(Object& object);
 
-    int m_LoadedLevel;                       // -1 before any load; negative from an asset bundle
-    std::vector<int> m_DontDestroyOnLoad;    // instance IDs in marking order
+    int m_LoadedLevel;                    // -1 before any load; negative from an asset bundle
+    std::vector<int> m_DontDestroyOnLoad; // instance IDs in marking order
     bool m_LoadedFromAssetBundle;
-    std::string m_LoadedLevelName;           // of a level from an asset bundle
-    std::string m_PendingBundleLevelName;    // resolved, not loaded yet
+    std::string m_LoadedLevelName;        // of a level from an asset bundle
+    std::string m_PendingBundleLevelName; // resolved, not loaded yet
 };
 
 extern LevelLoading gLoadLevel;

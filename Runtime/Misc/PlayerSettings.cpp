@@ -21,7 +21,10 @@ struct Texture2DReference
 {
     PPtr<Object>& reference;
     static const char* GetTypeString() { return "PPtr<Texture2D>"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.TransferPPtr(reference); }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.TransferPPtr(reference);
+    }
 };
 
 template <class TransferFunction>
@@ -298,11 +301,17 @@ bool PlayerSettings::GetAutoRotationAllowed(int orientation) const
 {
     switch (orientation)
     {
-    case 0: return allowedAutorotateToPortrait;
-    case 1: return allowedAutorotateToPortraitUpsideDown;
-    case 2: return allowedAutorotateToLandscapeRight;
-    case 3: return allowedAutorotateToLandscapeLeft;
-    default: ErrorString("orientation out of range"); return false;
+    case 0:
+        return allowedAutorotateToPortrait;
+    case 1:
+        return allowedAutorotateToPortraitUpsideDown;
+    case 2:
+        return allowedAutorotateToLandscapeRight;
+    case 3:
+        return allowedAutorotateToLandscapeLeft;
+    default:
+        ErrorString("orientation out of range");
+        return false;
     }
 }
 
@@ -310,14 +319,25 @@ void PlayerSettings::SetAutoRotationAllowed(int orientation, bool enabled)
 {
     switch (orientation)
     {
-    case 0: allowedAutorotateToPortrait = enabled; break;
-    case 1: allowedAutorotateToPortraitUpsideDown = enabled; break;
-    case 2: allowedAutorotateToLandscapeRight = enabled; break;
-    case 3: allowedAutorotateToLandscapeLeft = enabled; break;
-    default: ErrorString("orientation out of range, ignoring"); break;
+    case 0:
+        allowedAutorotateToPortrait = enabled;
+        break;
+    case 1:
+        allowedAutorotateToPortraitUpsideDown = enabled;
+        break;
+    case 2:
+        allowedAutorotateToLandscapeRight = enabled;
+        break;
+    case 3:
+        allowedAutorotateToLandscapeLeft = enabled;
+        break;
+    default:
+        ErrorString("orientation out of range, ignoring");
+        break;
     }
-    if (!allowedAutorotateToPortrait && !allowedAutorotateToPortraitUpsideDown && !allowedAutorotateToLandscapeRight &&
-        defaultScreenOrientation == 4 && !allowedAutorotateToLandscapeLeft)
+    if (!allowedAutorotateToPortrait && !allowedAutorotateToPortraitUpsideDown &&
+        !allowedAutorotateToLandscapeRight && defaultScreenOrientation == 4 &&
+        !allowedAutorotateToLandscapeLeft)
     {
         ErrorString("all orientations are disabled for auto-rotation. Enabling Portrait");
         allowedAutorotateToPortrait = true;

@@ -85,11 +85,13 @@ template <class Action> void ForEachLiveObject(int classID, Action action)
 
 void DestroyGameObjects(bool sparePersistentAndDontSave)
 {
-    ForEachLiveObject(Orvex::GameObject::GetClassIDStatic(), [&](Object& object) {
-        if (object.IsPersistent() || (sparePersistentAndDontSave && IsDontSave(object)))
-            return;
-        DestroyObjectHighLevel(&object, true);
-    });
+    ForEachLiveObject(Orvex::GameObject::GetClassIDStatic(),
+                      [&](Object& object)
+                      {
+                          if (object.IsPersistent() || (sparePersistentAndDontSave && IsDontSave(object)))
+                              return;
+                          DestroyObjectHighLevel(&object, true);
+                      });
 }
 } // namespace
 
@@ -236,20 +238,25 @@ void CleanupAllObjects(bool keep)
     DestroyGameObjects(false);
 
     LockObjectCreation();
-    ForEachLiveObject(0, [](Object& object) {
-        if (!IsGameManager(object) && !IsDontSave(object))
-            delete_object_internal(&object);
-    });
-    ForEachLiveObject(0, [keep](Object& object) {
-        if (IsGameManager(object))
-            return;
-        const int classID = object.GetClassID();
-        const bool alwaysDeleted =
-            classID == kVudiDoverezorClassID || classID == kMonoScriptClassID || classID == kAssetBundleClassID;
-        if (keep && IsDontSave(object) && !alwaysDeleted)
-            return;
-        delete_object_internal(&object);
-    });
+    ForEachLiveObject(0,
+                      [](Object& object)
+                      {
+                          if (!IsGameManager(object) && !IsDontSave(object))
+                              delete_object_internal(&object);
+                      });
+    ForEachLiveObject(0,
+                      [keep](Object& object)
+                      {
+                          if (IsGameManager(object))
+                              return;
+                          const int classID = object.GetClassID();
+                          const bool alwaysDeleted = classID == kVudiDoverezorClassID ||
+                                                     classID == kMonoScriptClassID ||
+                                                     classID == kAssetBundleClassID;
+                          if (keep && IsDontSave(object) && !alwaysDeleted)
+                              return;
+                          delete_object_internal(&object);
+                      });
     // The managers in reverse slot order; the player settings in slot 0 go with the last pass.
     for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
     {
@@ -261,15 +268,18 @@ void CleanupAllObjects(bool keep)
         SetManagerPtrInContext(slot, nullptr);
     }
     Object* playerSettings = GetManagerPtrFromContext(ManagerContext::kPlayerSettings);
-    ForEachLiveObject(0, [keep, playerSettings](Object& object) {
-        if (keep && IsDontSave(object))
-            return;
-        // Slot 0 is cleared with its object, so nothing reads a deleted player settings.
-        if (&object == playerSettings)
-            SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
-        delete_object_internal(&object);
-    });
-    ForEachLiveObject(kMaterialClassID, [](Object& object) { static_cast<Orvex::Material&>(object).ClearProperties(); });
+    ForEachLiveObject(0,
+                      [keep, playerSettings](Object& object)
+                      {
+                          if (keep && IsDontSave(object))
+                              return;
+                          // Slot 0 is cleared with its object, so nothing reads a deleted player settings.
+                          if (&object == playerSettings)
+                              SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
+                          delete_object_internal(&object);
+                      });
+    ForEachLiveObject(kMaterialClassID,
+                      [](Object& object) { static_cast<Orvex::Material&>(object).ClearProperties(); });
     FinishAllCaptureScreenshot();
     UnlockObjectCreation();
 }

@@ -61,7 +61,10 @@ class FileContents
         , m_Map(map)
     {
     }
-    void Add(Object& object) { m_Objects.push_back(&object), m_Map.Add(object.GetInstanceID(), m_Path, ++m_Next); }
+    void Add(Object& object)
+    {
+        m_Objects.push_back(&object), m_Map.Add(object.GetInstanceID(), m_Path, ++m_Next);
+    }
     bool Write(const std::string& folder, const SerializedFileBuildOptions& options)
     {
         SerializedFileBuilder builder(m_Path, options, &m_Map);

@@ -108,9 +108,10 @@ TEST_F(BuildSettingsTest, LevelFilesAndNames)
     EXPECT_EQ(-1, settings->GetLevelIndex("Main.scene"));
     EXPECT_EQ("level0", settings->GetLevelPathName(std::string("OTHER")));
     EXPECT_EQ(-1, settings->GetLevelIndexChecked("Missing"));
-    EXPECT_TRUE(LoggedErrorContaining("Level Missing couldn't be found because it has not been added to the build "
-                                      "settings.\nTo add a level to the build settings use the menu File->Build "
-                                      "Settings..."));
+    EXPECT_TRUE(
+        LoggedErrorContaining("Level Missing couldn't be found because it has not been added to the build "
+                              "settings.\nTo add a level to the build settings use the menu File->Build "
+                              "Settings..."));
     EXPECT_EQ("", GetLevelNameFromPath("Assets/.scene"));
 }
 

@@ -73,8 +73,8 @@ class DataFolder
 
 TEST_F(LevelLoadingTest, LevelsResolveToTheirFiles)
 {
-    InstallBuildSettings({"Assets/Main.scene", "Assets/A.scene", "Assets/B.scene", "Assets/C.scene",
-                          "Assets/Unbuilt.scene"});
+    InstallBuildSettings(
+        {"Assets/Main.scene", "Assets/A.scene", "Assets/B.scene", "Assets/C.scene", "Assets/Unbuilt.scene"});
     DataFolder folder;
     struct Case
     {
@@ -98,14 +98,16 @@ TEST_F(LevelLoadingTest, LevelsResolveToTheirFiles)
     {
         std::string scene = "x", shared = "x";
         int index = 7;
-        EXPECT_EQ(c.found, GetLevelAndAssetPath(c.name, c.index, &scene, &shared, &index)) << c.name << c.index;
+        EXPECT_EQ(c.found, GetLevelAndAssetPath(c.name, c.index, &scene, &shared, &index))
+            << c.name << c.index;
         EXPECT_EQ(c.scene, scene);
         EXPECT_EQ(c.shared, shared);
         EXPECT_EQ(c.outIndex, index);
     }
-    EXPECT_TRUE(LoggedErrorContaining("Level 'Nowhere' (-1) couldn't be loaded because it has not been added to "
-                                      "the build settings.\nTo add a level to the build settings use the menu "
-                                      "File->Build Settings..."));
+    EXPECT_TRUE(
+        LoggedErrorContaining("Level 'Nowhere' (-1) couldn't be loaded because it has not been added to "
+                              "the build settings.\nTo add a level to the build settings use the menu "
+                              "File->Build Settings..."));
     EXPECT_EQ(5, PlayerGetLevelCount());
 }
 

@@ -177,10 +177,9 @@ TEST_F(PlayerSettingsTest, DoesSupportResolutionCases)
         {1024, 768, false, true, true, false},  // a named ratio matched: Others does not help
         {1280, 720, true, false, true, false},  // 16:9 off
         {2560, 1080, false, false, true, true}, // no named ratio: Others
-        {2560, 1080, true, true, false, false},
-        {1280, 1024, false, false, false, true}, // 5:4 only
-        {1680, 1050, false, false, false, true}, // 16:10 only
-        {800, 0, true, true, false, false},      // a zero side answers Others
+        {2560, 1080, true, true, false, false},  {1280, 1024, false, false, false, true}, // 5:4 only
+        {1680, 1050, false, false, false, true},                                          // 16:10 only
+        {800, 0, true, true, false, false}, // a zero side answers Others
         {0, 600, false, false, true, true},
     };
     PlayerSettings* settings = Make<PlayerSettings>();
@@ -189,7 +188,8 @@ TEST_F(PlayerSettingsTest, DoesSupportResolutionCases)
         settings->m_SupportedAspectRatios.m_4_3 = c.ratio43;
         settings->m_SupportedAspectRatios.m_16_9 = c.ratio169;
         settings->m_SupportedAspectRatios.m_Others = c.others;
-        EXPECT_EQ(c.expected, settings->DoesSupportResolution(c.width, c.height)) << c.width << "x" << c.height;
+        EXPECT_EQ(c.expected, settings->DoesSupportResolution(c.width, c.height))
+            << c.width << "x" << c.height;
     }
 }
 

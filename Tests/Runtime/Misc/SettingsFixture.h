@@ -55,12 +55,16 @@ class PlayerMessagesFixture : public SettingsFixture
         const MessageIdentifier* messages[] = {&kLevelWasLoaded, &kPlayerQuit, &kPlayerPause, &kPlayerFocus};
         for (const MessageIdentifier* message : messages)
             if (message->messageID == messageID)
-                s_Messages.push_back(std::string(message->messageName) + " " +
-                                     std::to_string(data.type == kMessageParameterNone ? -1 : (int)data.data));
+                s_Messages.push_back(
+                    std::string(message->messageName) + " " +
+                    std::to_string(data.type == kMessageParameterNone ? -1 : (int)data.data));
         if (s_OnMessage)
             s_OnMessage(messageID);
     }
-    static Orvex::GameObject& MakeGameObject(const char* name) { return CreateGameObject(name, "Transform", nullptr); }
+    static Orvex::GameObject& MakeGameObject(const char* name)
+    {
+        return CreateGameObject(name, "Transform", nullptr);
+    }
 
     static inline std::vector<std::string> s_Messages;
     static inline void (*s_OnMessage)(int messageID) = nullptr;
