@@ -10,10 +10,16 @@
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/PlayerServices.h"
 
 #include <benchmark/benchmark.h>
+
+// The level-loading benchmarks' data, written beside these.
+bool SetUpLevelLoadingBenchmarks();
 
 namespace
 {
@@ -45,6 +51,8 @@ void StartPlayerRuntime()
 {
     BaseObjectManager::StaticInitialize();
     g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
+    g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
+    g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
@@ -140,7 +148,9 @@ BENCHMARK(BM_DirectCalls)->Name("PlayerLoopFrame/DirectCalls")->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    MemoryManager::StaticInitialize();
+    RuntimeInitialize();
     StartPlayerRuntime();
+    if (!SetUpLevelLoadingBenchmarks())
+        return 1;
     return benchsupport::RunBenchmarks(argc, argv);
 }

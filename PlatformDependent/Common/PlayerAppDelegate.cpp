@@ -9,7 +9,7 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
-#include "Runtime/Misc/PlayerLoopStandIns.h"
+#include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -30,6 +30,7 @@ void ExitToShell(int status)
     _exit(status);
 }
 ExitFunction s_ExitToShell = ExitToShell;
+PlayerCleanupFunction s_PlayerCleanup = PlayerCleanup;
 
 bool IsMouseButtonEvent(int type)
 {
@@ -72,6 +73,11 @@ void SetPlayerSetupFunction(PlayerSetupFunction setup)
     s_PlayerSetup = setup;
 }
 
+void SetPlayerCleanupFunction(PlayerCleanupFunction cleanup)
+{
+    s_PlayerCleanup = cleanup ? cleanup : PlayerCleanup;
+}
+
 void SetExitToShellFunction(ExitFunction exitFunction)
 {
     s_ExitToShell = exitFunction ? exitFunction : ExitToShell;
@@ -79,7 +85,7 @@ void SetExitToShellFunction(ExitFunction exitFunction)
 
 bool DoQuit()
 {
-    if (!PlayerCleanup(true, false))
+    if (!s_PlayerCleanup(true, false))
         return false;
     PlayerPrefs::Sync();
     RuntimeCleanup();
@@ -137,7 +143,7 @@ void PlayerAppDelegate::UpdateTimer()
     m_TargetFrameRate = (int)GetActualTargetFrameRate();
     if (m_TargetFrameRate <= 0 || m_TargetFrameRate > 1000)
         m_TargetFrameRate = 1000;
-    if (GetPlayerPause() != kPlayerPausing)
+    if (GetPlayerPause() != kPlayerPaused)
     {
         m_UpdateTimer = NSApp->ScheduleTimer(1.0 / m_TargetFrameRate, TimerFired, this, true);
         ++m_TimerCreations;
@@ -153,11 +159,11 @@ void PlayerAppDelegate::TimerFired(void* delegate)
 void PlayerAppDelegate::UpdatePlayer()
 {
     // Cursor reset belongs to the cursors, which this player does not draw.
-    if (GetPlayerPause() == kPlayerPausing)
+    if (GetPlayerPause() == kPlayerPaused)
         return;
     const bool active = NSApp != nullptr && NSApp->IsActive();
     if (!active && !GetPlayerRunInBackground() && GetPlayerPause() == kPlayerRunning)
-        SetPlayerPause(kPlayerPausing);
+        SetPlayerPause(kPlayerPaused);
     if ((float)m_TargetFrameRate != GetActualTargetFrameRate())
         UpdateTimer();
     InputReadMouseState();

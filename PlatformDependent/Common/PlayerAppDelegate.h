@@ -78,6 +78,9 @@ void SetPlayerSetupFunction(PlayerSetupFunction setup);
 // Asks the player runtime to clean up: false when the game refused; otherwise the preferences
 // are written, the runtime stops and the process ends with status 0.
 bool DoQuit();
+// How DoQuit asks the player to quit (PlayerCleanup by default); tests replace it.
+typedef bool (*PlayerCleanupFunction)(bool cleanupEngine, bool forced);
+void SetPlayerCleanupFunction(PlayerCleanupFunction cleanup);
 // How DoQuit ends the process; tests replace it.
 typedef void (*ExitFunction)(int status);
 void SetExitToShellFunction(ExitFunction exitFunction);

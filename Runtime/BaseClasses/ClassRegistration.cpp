@@ -43,6 +43,18 @@ void RegisterClass_TimeManager()
         g_RegisterClassTimeManager();
 }
 
+void RegisterClass_BuildSettings()
+{
+    if (g_RegisterClassBuildSettings != nullptr)
+        g_RegisterClassBuildSettings();
+}
+
+void RegisterClass_PlayerSettings()
+{
+    if (g_RegisterClassPlayerSettings != nullptr)
+        g_RegisterClassPlayerSettings();
+}
+
 void RegisterClass_MonoScript()
 {
     if (g_RegisterClassMonoScript != nullptr)

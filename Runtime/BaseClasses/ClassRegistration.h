@@ -15,3 +15,6 @@ inline void (*g_RegisterClassVudiDoverezor)() = nullptr;
 // The time manager (class 5) belongs to the player runtime, which puts its registration here when
 // the engine starts.
 inline void (*g_RegisterClassTimeManager)() = nullptr;
+// The build settings (class 141) and the player settings (class 129) likewise.
+inline void (*g_RegisterClassBuildSettings)() = nullptr;
+inline void (*g_RegisterClassPlayerSettings)() = nullptr;

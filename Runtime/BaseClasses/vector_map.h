@@ -21,6 +21,8 @@ template <class Key, class Value> class vector_map
 
     void reserve(size_t count) { m_Data.reserve(count); }
     void push_unsorted(const Key& key, const Value& value) { m_Data.push_back(value_type(key, value)); }
+    // Appends as push_unsorted does: the serialized readers fill a map stored already sorted.
+    void insert(const value_type& element) { m_Data.push_back(element); }
     void sort()
     {
         std::sort(m_Data.begin(), m_Data.end(),

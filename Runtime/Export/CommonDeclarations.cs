@@ -113,10 +113,6 @@ namespace OrvexEngine
     public class CachedFile {}
     public class Gradient {}
     public class ProceduralPropertyDescription {}
-    public class Application
-    {
-        internal static void CallLogCallback() {}
-    }
     public class GUI
     {
         internal static void CallWindowDelegate() {}

@@ -31,6 +31,16 @@ namespace OrvexEngine
         public static bool operator!=(Object x, Object y) { return !(x == y); }
         public override bool Equals(object other) { return this == (other as Object); }
         public override int GetHashCode() { return m_InstanceID; }
+
+        // Keeps the object, and what it references, when the next level replaces the scene.
+        public static void DontDestroyOnLoad(Object target)
+        {
+            if (!ReferenceEquals(target, null))
+                DontDestroyOnLoadByInstanceID(target.m_InstanceID);
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        private static extern void DontDestroyOnLoadByInstanceID(int instanceID);
     }
 
     public class Component : Object {}

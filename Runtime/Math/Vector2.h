@@ -18,6 +18,14 @@ struct Vector2f
     {
     }
 
+    // Stored as the floats "x" and "y".
+    static const char* GetTypeString() { return "Vector2f"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
+
     float* GetPtr() { return &x; }
     const float* GetPtr() const { return &x; }
     float& operator[](int i) { return (&x)[i]; }

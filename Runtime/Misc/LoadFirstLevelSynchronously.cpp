@@ -40,7 +40,7 @@ std::vector<Object*> QueueObjectsOfFile(PersistentManager& manager, const std::s
 }
 } // namespace
 
-bool LoadFirstLevelSynchronously(const std::string& levelPath, const std::string& sharedAssetsPath)
+bool ReadAndIntegrateLevel(const std::string& levelPath, const std::string& sharedAssetsPath)
 {
     PersistentManager* manager = GetPersistentManagerPtr();
     if (manager == nullptr)
@@ -62,7 +62,13 @@ bool LoadFirstLevelSynchronously(const std::string& levelPath, const std::string
         ErrorString(Format("The level file '%s' holds no scene objects", levelPath.c_str()));
         return false;
     }
+    return true;
+}
 
+bool LoadFirstLevelSynchronously(const std::string& levelPath, const std::string& sharedAssetsPath)
+{
+    if (!ReadAndIntegrateLevel(levelPath, sharedAssetsPath))
+        return false;
     GlobalCallbacks::Get().didLoadLevel.Invoke();
     if (TimeManager* time = GetTimeManagerPtr())
         time->DidFinishLoadingLevel();

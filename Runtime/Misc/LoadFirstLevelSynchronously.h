@@ -8,3 +8,6 @@
 // level-loaded callbacks and the time manager's hold. Logs and returns false when the level file
 // lists no object.
 bool LoadFirstLevelSynchronously(const std::string& levelPath, const std::string& sharedAssetsPath);
+
+// The reading and waking part of it, shared with the player's later level loads.
+bool ReadAndIntegrateLevel(const std::string& levelPath, const std::string& sharedAssetsPath);

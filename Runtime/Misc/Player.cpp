@@ -10,10 +10,14 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/FloatExceptions.h"
 #include "Runtime/Misc/BatchDeleteObjects.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GiveDebuggerChanceToAttachIfRequired.h"
+#include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/LoadFirstLevelSynchronously.h"
 #include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -82,6 +86,9 @@ bool InitializeEngineNoGraphics()
     Thread::mainThreadId = Thread::GetCurrentThreadID();
     InitializeBatchDelete();
     g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
+    g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
+    g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
+    InstallApplicationLevelHooks();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     InitializeAsyncReadManager();
@@ -176,6 +183,8 @@ void PlayerLoadFirstLevel()
         AwakeFromLoadQueue managers(kMemTempAlloc);
         LoadManagers(managers);
     }
+    gLoadLevel.ResetLoadLevel(0);
     // Level 0's scene lives in "mainData", its shared assets in "sharedassets0.assets".
     LoadFirstLevelSynchronously(kMainData, "sharedassets0.assets");
+    PlayerInitState();
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
+#include "Runtime/Misc/LevelLoading.h"
 #include "PlatformDependent/Linux/MachTime/MachTime.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -243,6 +244,7 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
     }
 
     OrvexWebStream::UpdateAllOrvexWebStreams();
+    UpdatePendingLevelLoad();
     CallSlot(gPlayerLoopCallbacks.TextRenderingGarbageCollect);
     CallSlot(gPlayerLoopCallbacks.UpdateCanvasRectTransform);
 

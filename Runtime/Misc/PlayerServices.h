@@ -1,5 +1,7 @@
 #pragma once
 
+class Object;
+
 // What the player's frame and start-up use of the graphics device, the quality settings and the
 // screen manager. Those subsystems sit above the player runtime and install their own answers; the
 // defaults are a null device (always valid, presents nothing, no vertical sync) and neither
@@ -33,6 +35,14 @@ class PlayerGfxDevice
     virtual int GetMaxSupportedVSyncCount() { return 0; }
     // Every present first sets up the screen manager's blit material.
     virtual bool BlitOnPresent() { return false; }
+    // Waits until the device has drawn everything submitted.
+    virtual void FinishRendering() {}
+    // Releases the device (stopping a worker thread); the engine's clean-up calls it once.
+    virtual void Destroy() {}
+    // Whether a device has been created (the null device never is).
+    virtual bool IsCreated() { return false; }
+    // The device reads and writes sRGB: a linear colour space can be honoured.
+    virtual bool HasSRGBReadWrite() { return false; }
     // Reads the current frame's RGBA32 pixels of the rectangle (rows bottom-up); false when it
     // cannot.
     virtual bool CaptureScreenshot(int x, int y, int width, int height, unsigned char* rgba32)
@@ -60,6 +70,13 @@ class PlayerDisplay
     virtual bool IsStereoscopic() { return false; }
     virtual void SetCursorInsideWindow(bool inside) {}
     virtual void SetAllowCursorLock(bool allow) {}
+    virtual void SetShowCursor(bool show) {}
+    // 0 unlocks the cursor.
+    virtual void SetLockCursor(int mode) {}
+    // The default cursor: the texture (null: the system arrow) with its hot spot in pixels.
+    virtual void InitializeCursors(Object* texture, float hotspotX, float hotspotY) {}
+    // The window has focus; a headless player always has.
+    virtual bool GetFocus() { return true; }
     // Applies a requested resolution change; true when one was applied.
     virtual bool SetRequestedResolution() { return false; }
     // The headless screen; false when it cannot be set up.

@@ -18,6 +18,7 @@
 
 namespace
 {
+bool s_MonoRunning = false; // main thread; between a successful start and the clean-up
 std::vector<std::string>* s_MonoPaths = nullptr; // main thread; written at start-up and shutdown
 std::string s_NativeLibsPath;
 
@@ -230,11 +231,16 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
 
     InstallScriptingHostHooks();
     RegisterAllInternalCalls();
+    s_MonoRunning = true;
     return true;
 }
 
 void CleanupMono()
 {
+    // The player's clean-up and the shell may both ask; a runtime that never started has nothing.
+    if (!s_MonoRunning)
+        return;
+    s_MonoRunning = false;
     mono_threads_set_shutting_down();
     mono_runtime_set_shutting_down();
     mono_thread_pool_cleanup();

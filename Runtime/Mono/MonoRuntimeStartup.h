@@ -18,6 +18,7 @@ class MonoPathContainer
 // root domain cannot be created (then nothing is registered). argv may be null.
 bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std::string& monoConfigPath,
                             int argc, const char** argv);
+// Once, after a successful start; later calls do nothing.
 void CleanupMono();
 
 void SetupSignalHandlers();

@@ -28,6 +28,8 @@ class Material : public NamedObject
     // Marks the shader and every texture of the saved property sheet.
     void MarkDependencies(GarbageCollectorThreadState& state) const;
     void ThreadedCleanup() {}
+    // Drops the saved property sheet (the engine's last step before freeing materials).
+    void ClearProperties() { m_SavedTextures.clear(); }
 
   private:
     PPtr<Object> m_Shader;

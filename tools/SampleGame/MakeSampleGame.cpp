@@ -2,6 +2,8 @@
 //   "mainData"              the global managers and level 0: three game objects with transforms,
 //                           one of them carrying the script component of "Probe"
 //   "sharedassets0.assets"  the script asset of "Probe" (assembly "Assembly-CSharp.dll")
+//   "level0"                level 1: one game object with a transform
+//   "sharedassets1.assets"  level 1's shared assets (none)
 // Usage: MakeSampleGame <existing data folder>. The build compiles "Managed/" into it.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -9,7 +11,9 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -36,6 +40,8 @@ Object* Produce(int classID)
 void RegisterClasses()
 {
     g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
+    g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
+    g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
     g_RegisterClassMonoManager = RegisterClass_MonoManagerCallbacks;
     g_RegisterClassMonoScript = RegisterClass_MonoScriptCallbacks;
     g_RegisterClassVudiDoverezor = RegisterClass_VudiDoverezorCallbacks;
@@ -55,7 +61,10 @@ class FileContents
         , m_Map(map)
     {
     }
-    void Add(Object& object) { m_Objects.push_back(&object), m_Map.Add(object.GetInstanceID(), m_Path, ++m_Next); }
+    void Add(Object& object)
+    {
+        m_Objects.push_back(&object), m_Map.Add(object.GetInstanceID(), m_Path, ++m_Next);
+    }
     bool Write(const std::string& folder, const SerializedFileBuildOptions& options)
     {
         SerializedFileBuilder builder(m_Path, options, &m_Map);
@@ -87,6 +96,8 @@ int main(int argc, char** argv)
     SerializedFileBuildMap map;
     FileContents mainData("mainData", map);
     FileContents sharedAssets(kSharedAssets, map);
+    FileContents secondLevel("level0", map);
+    FileContents secondSharedAssets("sharedassets1.assets", map);
 
     // Every global manager of this player; the scripting manager names the game's assemblies.
     ManagerContext& context = GetManagerContext();
@@ -99,6 +110,20 @@ int main(int argc, char** argv)
         manager->Reset();
         if (classID == MonoManager::GetClassIDStatic())
             static_cast<MonoManager*>(manager)->SetAssemblyNames({kEngineAssemblyName, "", kScriptAssembly});
+        if (classID == PlayerSettings::GetClassIDStatic())
+        {
+            // The script's lines go to the terminal, not to a log file.
+            PlayerSettings& settings = *static_cast<PlayerSettings*>(manager);
+            settings.usePlayerLog = false;
+            settings.companyName = "Orvex";
+            settings.productName = "Sample Game";
+        }
+        if (classID == BuildSettings::GetClassIDStatic())
+        {
+            BuildSettings& settings = *static_cast<BuildSettings*>(manager);
+            settings.levels = {"Assets/Main.scene", "Assets/Second.scene"};
+            settings.m_Version = "5.0.0b18";
+        }
         mainData.Add(*manager);
     }
 
@@ -122,8 +147,13 @@ int main(int argc, char** argv)
         mainData.Add(probe);
     }
 
+    Orvex::GameObject& marker = CreateGameObject("Second", "Transform", nullptr);
+    secondLevel.Add(marker);
+    secondLevel.Add(marker.GetComponentAtIndex(0));
+
     const SerializedFileBuildOptions options;
-    if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options))
+    if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options) ||
+        !secondLevel.Write(folder, options) || !secondSharedAssets.Write(folder, options))
     {
         fprintf(stderr, "could not write the data files into %s\n", folder.c_str());
         return 1;

@@ -14,6 +14,19 @@ public class Probe : VudiDoverezor
     void Start()
     {
         Console.WriteLine("Start");
+        // The probe stays for the second level, which the next frame loads.
+        DontDestroyOnLoad(this);
+        Application.LoadLevel(1);
+    }
+
+    void OnLevelWasLoaded(int level)
+    {
+        Console.WriteLine("OnLevelWasLoaded " + level);
+    }
+
+    void OnApplicationQuit()
+    {
+        Console.WriteLine("OnApplicationQuit");
     }
 
     void Update()

@@ -16,18 +16,6 @@
 
 #include <algorithm>
 
-template <> struct SerializeTraits<Vector2f>
-{
-    static const bool kIsBasicType = false;
-    static const bool kMightContainPPtr = false;
-    static const char* GetTypeString() { return "Vector2f"; }
-    template <class TransferFunction> static void Transfer(Vector2f& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.x, "x");
-        transfer.Transfer(data.y, "y");
-    }
-};
-
 namespace UI
 {
 namespace

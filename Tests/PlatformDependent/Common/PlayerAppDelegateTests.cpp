@@ -71,7 +71,7 @@ TEST_F(PlayerShellTest, FractionalRateRecreatesTheTimerEveryTick)
 
 TEST_F(PlayerShellTest, StoppedPlayerHasNoTimer)
 {
-    SetPlayerPause(kPlayerPausing);
+    SetPlayerPause(kPlayerPaused);
     m_BackEnd.InjectActivation(false);
     Deliver();
     m_Delegate.UpdateTimer();
@@ -94,10 +94,10 @@ TEST_F(PlayerShellTest, LosingFocusStopsFramesWithoutRunInBackground)
     EXPECT_FALSE(Input().GetAnyKey()); // focus loss resets input
     const int before = FrameCount();
     m_Application->RunUntil(m_BackEnd.Now() + 0.0105);
-    EXPECT_EQ(kPlayerPausing, GetPlayerPause());
+    EXPECT_EQ(kPlayerPaused, GetPlayerPause());
     EXPECT_EQ(1, FrameCount() - before); // the tick that stops still runs its frame
 
-    GetPlayerRuntimeSettings().runInBackground = true;
+    m_Settings->runInBackground = true;
     m_BackEnd.InjectActivation(true);
     Deliver();
     m_BackEnd.InjectActivation(false);
@@ -107,25 +107,17 @@ TEST_F(PlayerShellTest, LosingFocusStopsFramesWithoutRunInBackground)
 
 TEST_F(PlayerShellTest, QuitFlagEndsThePlayerUnlessTheGameRefuses)
 {
-    static bool s_Refuse;
-    s_Refuse = true;
-    void (*refuse)() = +[]
-    {
-        if (s_Refuse)
-            Application_CUSTOM_CancelQuit();
-    };
-    GlobalCallbacks::Get().playerQuit.Register(refuse);
+    s_RefuseQuit = true;
     Application_CUSTOM_Quit();
     m_Application->RunUntil(m_BackEnd.Now() + 0.0015);
     EXPECT_TRUE(s_Exits.empty());
     EXPECT_EQ(kPlayerRunning, GetPlayerPause());
     EXPECT_FALSE(Input().m_ShouldQuit);
 
-    s_Refuse = false;
+    s_RefuseQuit = false;
     Application_CUSTOM_Quit();
     m_Application->RunUntil(m_BackEnd.Now() + 0.0015);
     EXPECT_EQ(std::vector<int>{0}, s_Exits);
-    GlobalCallbacks::Get().playerQuit.Unregister(refuse);
 }
 
 TEST_F(PlayerShellTest, MouseButtonsAndPositionsReachInputAndTheQueue)

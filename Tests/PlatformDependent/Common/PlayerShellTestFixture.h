@@ -10,8 +10,10 @@
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerLoop.h"
-#include "Runtime/Misc/PlayerLoopStandIns.h"
+#include "Runtime/Misc/PlayerShutdown.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Tests/Runtime/Input/InputManagerTestFixture.h"
 
 #include <memory>
@@ -35,13 +37,42 @@ class PlayerShellTest : public InputManagerTest
     static void CountFrame() { ++s_Frames; }
     static inline int s_Frames = 0;
     ShellTestDisplay m_Display;
+    // The player's answer to a quit: the game refuses while s_RefuseQuit is set.
+    static inline bool s_RefuseQuit = false;
+    static bool QuitUnlessRefused(bool, bool)
+    {
+        if (s_RefuseQuit)
+        {
+            Application_CUSTOM_CancelQuit();
+            return false;
+        }
+        SetPlayerPause(kPlayerPaused); // a confirmed quit runs no more frames
+        return true;
+    }
+    void RecordExtraClasses() override
+    {
+        g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
+        g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
+    }
+    // Pause and focus follow the shell once the build settings exist.
+    void InstallSettings()
+    {
+        BuildSettings* build = static_cast<BuildSettings*>(ProduceNew(BuildSettings::GetClassIDStatic()));
+        build->AwakeFromLoad(kAwakeFromLoadManagersLoaded);
+        SetManagerPtrInContext(ManagerContext::kBuildSettings, build);
+        m_Settings = static_cast<PlayerSettings*>(ProduceNew(PlayerSettings::GetClassIDStatic()));
+        SetManagerPtrInContext(ManagerContext::kPlayerSettings, m_Settings);
+    }
+    PlayerSettings* m_Settings = nullptr;
 
     void SetUp() override
     {
         InputManagerTest::SetUp();
         s_Exits.clear();
         SetExitToShellFunction(RecordExit);
-        GetPlayerRuntimeSettings() = PlayerRuntimeSettings();
+        SetPlayerCleanupFunction(QuitUnlessRefused);
+        s_RefuseQuit = false;
+        InstallSettings();
         SetTargetFrameRate(-1);
         SetPlayerDisplay(&m_Display);
         gPlayerLoopCallbacks.NScreenUpdate = CountFrame;
@@ -63,6 +94,7 @@ class PlayerShellTest : public InputManagerTest
     {
         SetPlayerWindow(nullptr);
         SetExitToShellFunction(nullptr);
+        SetPlayerCleanupFunction(nullptr);
         gPlayerLoopCallbacks.NScreenUpdate = nullptr;
         SetPlayerDisplay(nullptr);
         SetTargetFrameRate(-1);

@@ -187,12 +187,18 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const size_t awake = run.output.find("Awake\n");
     const size_t start = run.output.find("Start\n");
-    const size_t update = run.output.find("Update 1\nUpdate 2\nUpdate 3\n");
+    // The level loaded after the first frame tells the script between its first two updates.
+    const size_t update = run.output.find("Update 1\nOnLevelWasLoaded 1\nUpdate 2\nUpdate 3\n");
     ASSERT_NE(awake, std::string::npos) << run.output;
     ASSERT_NE(start, std::string::npos) << run.output;
     ASSERT_NE(update, std::string::npos) << run.output;
     EXPECT_LT(awake, start);
     EXPECT_LT(start, update);
+    // The script loads level 1 in its Start and is kept across the load.
+    EXPECT_EQ(CountOf(run.output, "OnLevelWasLoaded 1\n"), 1u) << run.output;
+    // The terminate request is a quit the script hears of, once, after its frames.
+    EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
+    EXPECT_GT(run.output.find("OnApplicationQuit\n"), update);
     EXPECT_EQ(CountOf(run.output, "Initialize engine version: 5.0.0b18 (4f6e03cdd363)\n"), 1u) << run.output;
 }
 } // namespace

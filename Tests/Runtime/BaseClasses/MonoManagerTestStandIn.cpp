@@ -1,7 +1,7 @@
 // The object model's tests run without the scripting host, which registers the scripting manager
 // (class 116), the script asset (class 115) and the script component (class 114) through the
-// g_RegisterClass slots, and without the player runtime, which registers the time manager (class 5)
-// likewise. This plays their part: global managers, a text asset and a behaviour that joins no
+// g_RegisterClass slots, and without the player runtime, which registers the time manager (class 5) and the build and
+// player settings (classes 141 and 129) likewise. This plays their part: global managers, a text asset and a behaviour that joins no
 // manager, of those class IDs and names, so the class table and the manager slots stay complete.
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -48,6 +48,8 @@ class BehaviourTestBase : public Behaviour
 
 typedef HostClassTestStandIn<GlobalGameManager, 116> MonoManagerTestStandIn;
 typedef HostClassTestStandIn<GlobalGameManager, 5> TimeManagerTestStandIn;
+typedef HostClassTestStandIn<GlobalGameManager, 141> BuildSettingsTestStandIn;
+typedef HostClassTestStandIn<GlobalGameManager, 129> PlayerSettingsTestStandIn;
 typedef HostClassTestStandIn<BehaviourTestBase, 114, true> ScriptComponentTestStandIn;
 typedef HostClassTestStandIn<TextAsset, 115> MonoScriptTestStandIn;
 
@@ -69,6 +71,18 @@ void RegisterTimeManagerTestStandIn()
         5, [] { TimeManagerTestStandIn::RegisterClass("TimeManager"); }, nullptr, nullptr, nullptr);
 }
 
+void RegisterBuildSettingsTestStandIn()
+{
+    RegisterInitializeClassCallback(
+        141, [] { BuildSettingsTestStandIn::RegisterClass("BuildSettings"); }, nullptr, nullptr, nullptr);
+}
+
+void RegisterPlayerSettingsTestStandIn()
+{
+    RegisterInitializeClassCallback(
+        129, [] { PlayerSettingsTestStandIn::RegisterClass("PlayerSettings"); }, nullptr, nullptr, nullptr);
+}
+
 void RegisterScriptComponentTestStandIn()
 {
     RegisterInitializeClassCallback(
@@ -78,5 +92,7 @@ void RegisterScriptComponentTestStandIn()
 const bool s_Installed = (g_RegisterClassMonoManager = RegisterTestStandIn, true);
 const bool s_ScriptInstalled = (g_RegisterClassMonoScript = RegisterScriptTestStandIn, true);
 const bool s_TimeInstalled = (g_RegisterClassTimeManager = RegisterTimeManagerTestStandIn, true);
+const bool s_BuildSettingsInstalled = (g_RegisterClassBuildSettings = RegisterBuildSettingsTestStandIn, true);
+const bool s_PlayerSettingsInstalled = (g_RegisterClassPlayerSettings = RegisterPlayerSettingsTestStandIn, true);
 const bool s_ComponentInstalled = (g_RegisterClassVudiDoverezor = RegisterScriptComponentTestStandIn, true);
 } // namespace

@@ -18,7 +18,7 @@ class InternalCallRegistrationTest : public ScriptingRuntimeTest
 TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCalls)
 {
     const std::vector<std::string> expected = {
-        // The 53 core registrars.
+        // The core registrars still standing in (the application's is built).
         "ExportBaseClass", "ExportCrashReporter", "ExportAssetBundleBindings",
         "ExportAssetBundleManifestBindings", "ExportGradientBindings", "ExportGraphicsBindings",
         "ExportReflectionProbeBindings", "ExportTextureBindings", "ExportGUI", "ExportGUIElementBindings",
@@ -30,7 +30,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportShaderBindings", "ExportOrvexEngineTime", "ExportOrvexEngineBehaviour",
         "ExportOrvexEngineDebug", "ExportOrvexEngineDisplay", "ExportOrvexEngineLight",
         "ExportDynamicGIBindings", "ExportGIDebugVisualisationBindings", "ExportOrvexEngineRandom",
-        "ExportOrvexEngineInput", "ExportOrvexEngineApplication", "ExportSpritesBindings",
+        "ExportOrvexEngineInput", "ExportSpritesBindings",
         "ExportLightProbeBindings", "ExportCursorBindings", "ExportPlayerPrefsBindings",
         "ExportBillboardRendererBindings", "ExportRenderingCommandBufferBindings",
         "ExportRectTransformBindings", "ExportSphericalHarmonicsL2Bindings", "ExportRuntimeUndoBindings",

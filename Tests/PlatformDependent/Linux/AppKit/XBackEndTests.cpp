@@ -5,7 +5,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerLoop.h"
-#include "Runtime/Misc/PlayerLoopStandIns.h"
+#include "Runtime/Misc/PlayerShutdown.h"
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
 #include "Tests/Runtime/Input/InputManagerTestFixture.h"
 
@@ -97,7 +97,7 @@ TEST_F(XBackEndTest, PlayerRunsFramesAndQuitsOnSIGTERM)
         s_ReportFd = fds[1];
         setenv("DISPLAY", m_Server.Display().c_str(), 1);
         SetTargetFrameRate(100);
-        GetPlayerRuntimeSettings().runInBackground = true; // nothing gives the window focus
+        // Without build settings nothing pauses the player, though nothing gives the window focus.
         gPlayerLoopCallbacks.NScreenUpdate = ReportFrame;
         GlobalCallbacks::Get().playerQuit.Register(ReportQuit);
         NSSetApplicationClasses(MakePlayerApplication, MakePlayerDelegate);

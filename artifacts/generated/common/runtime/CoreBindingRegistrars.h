@@ -5,6 +5,12 @@
 // reports its name through RunStandInBindingRegistrar.
 
 #define ORVEX_CORE_BINDING_REGISTRARS(X)                                                                     \
+    ORVEX_CORE_BINDING_REGISTRARS_BEFORE_APPLICATION(X)                                                      \
+    X(ExportOrvexEngineApplication)                                                                          \
+    ORVEX_CORE_BINDING_REGISTRARS_AFTER_APPLICATION(X)
+
+// The application's registrar is built; the others around it are still stand-ins.
+#define ORVEX_CORE_BINDING_REGISTRARS_BEFORE_APPLICATION(X)                                                  \
     X(ExportBaseClass)                                                                                       \
     X(ExportCrashReporter)                                                                                   \
     X(ExportAssetBundleBindings)                                                                             \
@@ -41,8 +47,8 @@
     X(ExportDynamicGIBindings)                                                                               \
     X(ExportGIDebugVisualisationBindings)                                                                    \
     X(ExportOrvexEngineRandom)                                                                               \
-    X(ExportOrvexEngineInput)                                                                                \
-    X(ExportOrvexEngineApplication)                                                                          \
+    X(ExportOrvexEngineInput)
+#define ORVEX_CORE_BINDING_REGISTRARS_AFTER_APPLICATION(X)                                                   \
     X(ExportSpritesBindings)                                                                                 \
     X(ExportLightProbeBindings)                                                                              \
     X(ExportCursorBindings)                                                                                  \

@@ -1,0 +1,107 @@
+// A level of 10^4 game objects with transforms loaded through LevelLoading::LoadLevel (reading,
+// waking, and unloading the previous copy), beside reading the same file's bytes with File: the
+// rate in game objects per second and the share of the load that reading the bytes takes.
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/File/AsyncReadManager.h"
+#include "Runtime/File/File.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/LevelLoading.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/SerializedFileBuilder.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+bool SetUpLevelLoadingBenchmarks();
+
+namespace
+{
+const int kGameObjects = 10000;
+std::string s_Folder;
+
+// "level0" (level 1) with the game objects and their transforms, and its empty shared assets.
+bool WriteLevel()
+{
+    char pattern[] = "/tmp/orvex-level-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr)
+        return false;
+    s_Folder = pattern;
+    SerializedFileBuildMap map;
+    const SerializedFileBuildOptions options;
+    SInt64 localID = 0;
+    std::vector<Object*> written;
+    for (int i = 0; i < kGameObjects; ++i)
+    {
+        Orvex::GameObject& go = CreateGameObject("Object", "Transform", nullptr);
+        for (Object* object : {(Object*)&go, (Object*)&go.GetComponentAtIndex(0)})
+        {
+            map.Add(object->GetInstanceID(), "level0", ++localID);
+            written.push_back(object);
+        }
+    }
+    // The builder takes the whole map, so it comes after every object is placed.
+    SerializedFileBuilder level("level0", options, &map);
+    localID = 0;
+    for (Object* object : written)
+        level.AddObject(*object, ++localID);
+    SerializedFileBuilder shared("sharedassets1.assets", options, &map);
+    const bool ok = level.WriteToFile(AppendPathName(s_Folder, "level0")) &&
+                    shared.WriteToFile(AppendPathName(s_Folder, "sharedassets1.assets"));
+    for (Object* object : written)
+        if (object->GetClassID() == Orvex::GameObject::GetClassIDStatic())
+            DestroyObjectHighLevel(object, true);
+    File::SetCurrentDirectory(s_Folder);
+    BuildSettings* settings = static_cast<BuildSettings*>(
+        Object::Produce(BuildSettings::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    settings->levels = {"Assets/Main.scene", "Assets/Big.scene"};
+    settings->AwakeFromLoad(kAwakeFromLoadManagersLoaded);
+    SetManagerPtrInContext(ManagerContext::kBuildSettings, settings);
+    return ok;
+}
+
+void BM_LoadLevel(benchmark::State& state)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    for (auto _ : state)
+        gLoadLevel.LoadLevel(1, "level0", queue);
+    state.SetItemsProcessed(state.iterations() * kGameObjects);
+}
+BENCHMARK(BM_LoadLevel)->Name("LevelLoad10kGameObjects/Orvex")->Unit(benchmark::kMillisecond);
+
+void BM_ReadFileBytes(benchmark::State& state)
+{
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    const std::string path = AppendPathName(s_Folder, "level0");
+    for (auto _ : state)
+    {
+        if (!ReadBufferFromFile(bytes, path) || bytes.empty())
+            state.SkipWithError("the level file could not be read");
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kGameObjects);
+}
+BENCHMARK(BM_ReadFileBytes)->Name("LevelLoad10kGameObjects/FileRead")->Unit(benchmark::kMillisecond);
+} // namespace
+
+// Called by the benchmarks' main once the runtime and the classes are up; the folder goes at exit.
+bool SetUpLevelLoadingBenchmarks()
+{
+    InitPathNamePersistentManager();
+    InitializeAsyncReadManager();
+    bool ok = WriteLevel();
+    // One load up front: the level must really hold its game objects.
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    gLoadLevel.LoadLevel(1, "level0", queue);
+    const int loaded = Object::FindAllDerivedObjects(Orvex::GameObject::GetClassIDStatic(), nullptr);
+    ok = ok && loaded == kGameObjects;
+    std::atexit([] { std::system(("rm -rf " + s_Folder).c_str()); });
+    return ok;
+}

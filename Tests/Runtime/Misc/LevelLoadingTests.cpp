@@ -1,0 +1,156 @@
+#include "Runtime/Misc/LevelLoading.h"
+
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/File/File.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Tests/Runtime/Misc/SettingsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+class LevelLoadingTest : public PlayerMessagesFixture
+{
+  protected:
+    void SetUp() override
+    {
+        PlayerMessagesFixture::SetUp();
+        gLoadLevel.ResetLoadLevel(0);
+        s_LoadedLevels = 0;
+        GlobalCallbacks::Get().didLoadLevel.Register(CountLoad);
+    }
+    void TearDown() override
+    {
+        GlobalCallbacks::Get().didLoadLevel.Unregister(CountLoad);
+        gLoadLevel.ResetLoadLevel(-1);
+        PlayerMessagesFixture::TearDown();
+    }
+    static void CountLoad() { ++s_LoadedLevels; }
+    static inline int s_LoadedLevels = 0;
+};
+
+// A data folder holding "mainData", "level0" to "level2" as the current directory.
+class DataFolder
+{
+  public:
+    DataFolder()
+    {
+        char pattern[] = "/tmp/orvex-levels-XXXXXX";
+        m_Folder = mkdtemp(pattern) ? pattern : "";
+        char previous[4096];
+        m_Previous = getcwd(previous, sizeof(previous)) ? previous : "";
+        m_Mounted = !FileSystemIsMounted();
+        if (m_Mounted)
+            FileSystem::Start();
+        File::SetCurrentDirectory(m_Folder);
+        m_Changed = chdir(m_Folder.c_str()) == 0;
+        for (const char* name : {"mainData", "level0", "level1", "level2"})
+            if (FILE* file = fopen(name, "w"))
+                fclose(file);
+    }
+    ~DataFolder()
+    {
+        File::SetCurrentDirectory(m_Previous);
+        if (m_Mounted)
+            FileSystem::Shutdown();
+        if (m_Changed && !m_Previous.empty() && chdir(m_Previous.c_str()) != 0)
+            ADD_FAILURE() << "could not return to " << m_Previous;
+        std::system(("rm -rf " + m_Folder).c_str());
+    }
+
+  private:
+    std::string m_Folder;
+    std::string m_Previous;
+    bool m_Changed = false;
+    bool m_Mounted = false;
+};
+
+TEST_F(LevelLoadingTest, LevelsResolveToTheirFiles)
+{
+    InstallBuildSettings(
+        {"Assets/Main.scene", "Assets/A.scene", "Assets/B.scene", "Assets/C.scene", "Assets/Unbuilt.scene"});
+    DataFolder folder;
+    struct Case
+    {
+        const char* name;
+        int index;
+        bool found;
+        const char* scene;
+        const char* shared;
+        int outIndex;
+    };
+    const Case cases[] = {
+        {"", 0, true, "mainData", "sharedassets0.assets", 0},
+        {"", 3, true, "level2", "sharedassets3.assets", 3},
+        {"Main", -1, true, "mainData", "sharedassets0.assets", 0},
+        {"b", -1, true, "level1", "sharedassets2.assets", 2},
+        {"Unbuilt", -1, false, "", "", -1}, // listed, but its file "level3" is missing
+        {"Nowhere", -1, false, "", "", -1},
+        {"", 9, false, "", "", -1},
+    };
+    for (const Case& c : cases)
+    {
+        std::string scene = "x", shared = "x";
+        int index = 7;
+        EXPECT_EQ(c.found, GetLevelAndAssetPath(c.name, c.index, &scene, &shared, &index))
+            << c.name << c.index;
+        EXPECT_EQ(c.scene, scene);
+        EXPECT_EQ(c.shared, shared);
+        EXPECT_EQ(c.outIndex, index);
+    }
+    EXPECT_TRUE(
+        LoggedErrorContaining("Level 'Nowhere' (-1) couldn't be loaded because it has not been added to "
+                              "the build settings.\nTo add a level to the build settings use the menu "
+                              "File->Build Settings..."));
+    EXPECT_EQ(5, PlayerGetLevelCount());
+}
+
+TEST_F(LevelLoadingTest, KeptObjectsSurviveAndLoseTheTemporaryFlag)
+{
+    InstallBuildSettings({"Assets/Main.scene", "Assets/Second.scene"});
+    Orvex::GameObject& kept = MakeGameObject("Kept");
+    const int keptTransform = kept.GetComponentAtIndex(0).GetInstanceID();
+    Orvex::GameObject& flagged = MakeGameObject("Flagged");
+    flagged.SetHideFlags(4);
+    Orvex::GameObject& destroyed = MakeGameObject("Destroyed");
+    const int sceneID = MakeGameObject("Scene").GetInstanceID();
+    DontDestroyOnLoad(kept);
+    DontDestroyOnLoad(kept); // twice: tolerated
+    DontDestroyOnLoad(flagged);
+    DontDestroyOnLoad(destroyed);
+    DestroyObjectHighLevel(&destroyed, true);
+
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    PlayerLoadLevelFromThread(1, "level0", queue);
+
+    EXPECT_EQ(nullptr, Object::IDToPointer(sceneID));
+    ASSERT_NE(nullptr, Object::IDToPointer(keptTransform));
+    EXPECT_EQ(0, kept.GetHideFlags());
+    EXPECT_EQ(0, Object::IDToPointer(keptTransform)->GetHideFlags());
+    EXPECT_EQ(4, flagged.GetHideFlags());
+    EXPECT_EQ(3u, gLoadLevel.m_DontDestroyOnLoad.size()); // the destroyed one dropped silently
+    EXPECT_TRUE(s_Errors.empty());
+    EXPECT_EQ(1, PlayerGetLoadedLevel());
+    EXPECT_EQ("Second", PlayerGetLoadedLevelName());
+    EXPECT_EQ(1, s_LoadedLevels);
+    // The survivors hear of the load with its index.
+    EXPECT_EQ((std::vector<std::string>{"OnLevelWasLoaded 1", "OnLevelWasLoaded 1"}), s_Messages);
+}
+
+TEST_F(LevelLoadingTest, ABundleLevelIsNamedByItsPendingName)
+{
+    gLoadLevel.m_PendingBundleLevelName = "Arena";
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    gLoadLevel.LoadLevel(-1, "archive:/BuildPlayer-Arena/BuildPlayer-Arena", queue);
+    EXPECT_EQ(-1, PlayerGetLoadedLevel());
+    EXPECT_EQ("Arena", PlayerGetLoadedLevelName());
+    EXPECT_TRUE(gLoadLevel.m_PendingBundleLevelName.empty());
+    EXPECT_FALSE(GetHasLateBoundLevelFromAssetBundle("Arena")); // no persistent manager holds it
+}
+} // namespace
