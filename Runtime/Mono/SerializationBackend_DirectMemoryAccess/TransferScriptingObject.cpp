@@ -3,6 +3,9 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptSerializationHooks.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
+#include "Runtime/Scripting/NativeClassWrapper.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
@@ -1088,6 +1092,181 @@ void Transfer_ArrayOf(const SerializationCommandArguments& arguments, RuntimeSer
     TransferField_Array<Kind, TF>(arguments.m_FieldInfo, info, context);
 }
 
+// ---- Native-class values (styles, offsets, gradients, curves)
+
+template <class C> struct NativeClassTraits;
+template <> struct NativeClassTraits<GUIStyle>
+{
+    static constexpr size_t kMinStreamBytes = 348; // a style with an empty name
+    static GUIStyle MakeTemporary() { return GUIStyle(); }
+};
+template <> struct NativeClassTraits<RectOffset>
+{
+    static constexpr size_t kMinStreamBytes = 16;
+    static RectOffset MakeTemporary() { return RectOffset(); }
+};
+template <> struct NativeClassTraits<GradientNEW>
+{
+    static constexpr size_t kMinStreamBytes = 68;
+    static GradientNEW MakeTemporary() { return GradientNEW(); }
+};
+template <> struct NativeClassTraits<AnimationCurveTpl<float>>
+{
+    static constexpr size_t kMinStreamBytes = 12; // no keys
+    static AnimationCurveTpl<float> MakeTemporary() { return AnimationCurveTpl<float>(kMemDynamicArray); }
+};
+
+// A new wrapper with its native instance (the constructor makes it).
+MonoObject* NewNativeWrapper(MonoClass* klass)
+{
+    MonoObject* wrapper = scripting_object_new(klass);
+    if (wrapper != nullptr)
+        Scripting::RuntimeObjectInitLogException(wrapper);
+    return wrapper;
+}
+
+// "InternalOnAfterDeserialize" of the engine's style class on a style that was loaded or remapped.
+template <class C> void AfterNativeDeserialize(MonoObject* wrapper)
+{
+    if constexpr (std::is_same<C, GUIStyle>::value)
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        MonoClass* styleClass = manager ? manager->GetCommonClasses().guiStyle : nullptr;
+        if (wrapper == nullptr || styleClass == nullptr)
+            return;
+        const ScriptingMethodMono method =
+            Scripting::GetMethodWithSearchOptions(styleClass, "InternalOnAfterDeserialize", 1);
+        if (method.method == nullptr)
+            return;
+        ScriptingInvocationNoArgs invocation(method);
+        invocation.target = wrapper;
+        invocation.secondFlag = true;
+        MonoException* exception = nullptr;
+        invocation.Invoke(&exception);
+    }
+}
+
+// The value is copied out of the wrapper (a null or empty wrapper leaves the default).
+template <class C> void CopyFromWrapper(MonoObject* wrapper, C& value)
+{
+    if (const C* native = GetNativeWrapperPointer<C>(wrapper))
+        value = *native;
+}
+
+// The slot receives the value, through a new wrapper when it holds none.
+template <class C> MonoObject* StoreInWrapper(MonoObject** slot, MonoClass* klass, const C& value)
+{
+    if (*slot == nullptr)
+        *slot = NewNativeWrapper(klass);
+    if (C* native = GetNativeWrapperPointer<C>(*slot))
+        *native = value;
+    return *slot;
+}
+
+template <class C, class TF>
+void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments,
+                                RuntimeSerializationCommandInfo& info)
+{
+    TF& transfer = TransferOf<TF>(info);
+    MonoObject** field = reinterpret_cast<MonoObject**>(FieldAddressOf(arguments, info));
+    MonoClass* klass = arguments.m_FieldInfo.m_Class;
+    const char* name = arguments.m_FieldInfo.m_Name;
+    C temporary = NativeClassTraits<C>::MakeTemporary();
+    if constexpr (kIsStreamedRead<TF>)
+    {
+        temporary.Transfer(transfer);
+        if (!transfer.HasFailed())
+            AfterNativeDeserialize<C>(StoreInWrapper(field, klass, temporary));
+    }
+    else if constexpr (kIsStreamedWrite<TF>)
+    {
+        // A null field is written as a new wrapper's value and stays null.
+        CopyFromWrapper(*field != nullptr ? *field : NewNativeWrapper(klass), temporary);
+        temporary.Transfer(transfer);
+    }
+    else if constexpr (kIsSafeRead<TF>)
+    {
+        // Present, the stored value replaces the whole value (missing members take defaults).
+        if (transfer.BeginTransfer(name, C::GetTypeString(), nullptr, true) == SafeBinaryRead::kNotFound)
+            return;
+        temporary.Transfer(transfer);
+        transfer.EndTransfer();
+        if (transfer.DidReadLastProperty() && !transfer.HasFailed())
+            AfterNativeDeserialize<C>(StoreInWrapper(field, klass, temporary));
+    }
+    else if constexpr (kIsProxy<TF>)
+        transfer.Transfer(temporary, name, arguments.m_FieldInfo.m_MetaFlags);
+    else if constexpr (kIsRemap<TF>)
+    {
+        CopyFromWrapper(*field != nullptr ? *field : NewNativeWrapper(klass), temporary);
+        const int metaFlags = arguments.m_FieldInfo.m_MetaFlags;
+        if (metaFlags != 0)
+            transfer.PushMetaFlag(metaFlags);
+        temporary.Transfer(transfer);
+        if (metaFlags != 0)
+            transfer.PopMetaFlag();
+        AfterNativeDeserialize<C>(StoreInWrapper(field, klass, temporary));
+    }
+}
+
+template <class C> struct NativeClassKind
+{
+    typedef C Element;
+    static constexpr size_t kMinStreamBytes = NativeClassTraits<C>::kMinStreamBytes;
+    static constexpr bool kAlignAfterArray = false;
+    static constexpr bool kAlignInsideVector = false;
+    static constexpr bool kBulk = false;
+    static constexpr bool kRemapped = std::is_same<C, GUIStyle>::value;
+
+    static void Load(MonoArray* array, int32_t count, Element* out, const ElementContext&)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            CopyFromWrapper(*ObjectSlot(array, i), out[i]);
+    }
+    // Null slots get new element objects; styles are then told they were loaded.
+    static void Store(MonoArray* array, int32_t count, const Element* in, const ElementContext& context)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            MonoObject* element = *ObjectSlot(array, i);
+            StoreInWrapper(&element, context.m_ElementClass, in[i]);
+            Scripting::SetScriptingArrayObjectElementImpl(array, i, element);
+        }
+        for (int32_t i = 0; i < count; ++i)
+            AfterNativeDeserialize<C>(*ObjectSlot(array, i));
+    }
+    template <class TF> static void Move(Element& element, TF& transfer, const ElementContext&)
+    {
+        if constexpr (kIsStreamedRead<TF> || kIsStreamedWrite<TF> || kIsRemap<TF>)
+            element.Transfer(transfer);
+        else
+            transfer.Transfer(element, "data");
+    }
+};
+
+// The native-class command of a field's class (or a collection's element class), or null.
+template <class TF, bool isArray>
+SerializationCommandFunction NativeClassCommand(MonoClass* klass, const CommonScriptingClasses& c)
+{
+    if (klass == nullptr)
+        return nullptr;
+#define ORVEX_NATIVE_CLASS_COMMAND(managed, Native)                                                         \
+    if (klass == c.managed)                                                                                \
+    {                                                                                                      \
+        if constexpr (isArray)                                                                             \
+            return &Transfer_ArrayOf<NativeClassKind<Native>, TF>;                                         \
+        else                                                                                               \
+            return &Transfer_SimpleNativeClass<Native, TF>;                                                \
+    }
+    ORVEX_NATIVE_CLASS_COMMAND(animationCurve, AnimationCurveTpl<float>)
+    ORVEX_NATIVE_CLASS_COMMAND(gradient, GradientNEW)
+    ORVEX_NATIVE_CLASS_COMMAND(rectOffset, RectOffset)
+    ORVEX_NATIVE_CLASS_COMMAND(guiStyle, GUIStyle)
+#undef ORVEX_NATIVE_CLASS_COMMAND
+    return nullptr;
+}
+
+
 template <class TF>
 void InvokeMethod(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
@@ -1395,10 +1574,8 @@ SerializationCommandFunction ElementCommandForCollection(MonoClass* elementClass
         nested = true;
         return nullptr;
     }
-    // Native classes have no element form in this build.
-    if (elementClass == common.animationCurve || elementClass == common.gradient ||
-        elementClass == common.rectOffset || elementClass == common.guiStyle)
-        return nullptr;
+    if (SerializationCommandFunction native = NativeClassCommand<TF, true>(elementClass, common))
+        return native;
     if (elementCode == kTypeClass && common.orvexEngineObject != nullptr &&
         scripting_class_is_subclass_of(elementClass, common.orvexEngineObject))
         return &Transfer_ArrayOf<ReferenceKind, TF>;
@@ -1426,8 +1603,9 @@ void EmitSerializationCommandsForLinearCollectionField(const TransferField_Info&
         ElementCommandForCollection<TF>(elementClass, elementCode, *field.m_CommonClasses, nested);
     if (element != nullptr)
     {
-        // Only reference elements can reach object references.
-        if (field.m_Signature.m_ReferencesOnly != 0 && element != &Transfer_ArrayOf<ReferenceKind, TF>)
+        // Only reference and style elements can reach object references.
+        if (field.m_Signature.m_ReferencesOnly != 0 && element != &Transfer_ArrayOf<ReferenceKind, TF> &&
+            element != &Transfer_ArrayOf<NativeClassKind<GUIStyle>, TF>)
             return;
         command.m_Arguments.m_ElementCallback = element;
         builder.Add(command);
@@ -1483,10 +1661,13 @@ void EmitSerializationCommandsForField(TransferField_Info& field, SerializationC
         }
         ErrorString(Scripting::ErrorMessageForUnsupportedEnumField(field.m_Field));
     }
-    // The native classes' forms belong with the native-class commands, which this build leaves out.
-    else if (klass != nullptr && (klass == common.animationCurve || klass == common.gradient ||
-                                  klass == common.rectOffset || klass == common.guiStyle))
+    else if (SerializationCommandFunction native = NativeClassCommand<TF, false>(klass, common))
+    {
+        // Of the native classes only styles hold references.
+        if (!referencesOnly || klass == common.guiStyle)
+            builder.Add(MakeFieldCommand(field, native, 0));
         return;
+    }
     else if (field.m_TypeCode == kTypeClass && common.orvexEngineObject != nullptr &&
              scripting_class_is_subclass_of(klass, common.orvexEngineObject))
     {

@@ -7,4 +7,5 @@
     {                                                                                                        \
         RunStandInBindingRegistrar(#Name);                                                                   \
     }
-ORVEX_CORE_BINDING_REGISTRARS(ORVEX_DEFINE_STAND_IN_REGISTRAR)
+#define ORVEX_BUILT_REGISTRAR(Name)
+ORVEX_CORE_BINDING_REGISTRARS(ORVEX_DEFINE_STAND_IN_REGISTRAR, ORVEX_BUILT_REGISTRAR)
