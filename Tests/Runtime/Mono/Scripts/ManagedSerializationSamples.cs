@@ -230,4 +230,17 @@ namespace OrvexTests
         public string[] strings;
         public GameObject[] objects;
     }
+
+    public class RectOffsetHolder : VudiDoverezor { public RectOffset offset; }
+    public class StyleHolder : VudiDoverezor { public GUIStyle style; }
+    public class NativeClassHolder : VudiDoverezor
+    {
+        public RectOffset offset;
+        public GUIStyle style;
+        public Gradient gradient;
+        public AnimationCurve curve;
+        public AnimationCurve[] curves;
+        public RectOffset[] offsets;
+    }
+    public class StyleArrayHolder : VudiDoverezor { public GUIStyle[] styles; }
 }

@@ -8,6 +8,9 @@
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Scripting/NativeClassWrapper.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
@@ -1126,3 +1129,192 @@ TEST_F(TransferScriptingObjectTest, CorruptCollectionCountsFailTheObjectBeforeAn
     }
 }
 } // namespace
+
+// ---- Native-class fields
+
+namespace
+{
+MonoObject* NewEngineObject(const char* name)
+{
+    MonoObject* object = mono_object_new(mono_domain_get(), TestClassIn("OrvexEngine", name));
+    mono_runtime_object_init(object);
+    return object;
+}
+
+int LoadedVersion(MonoObject* style)
+{
+    int version = 0;
+    mono_field_get_value(style, mono_class_get_field_from_name(mono_object_get_class(style), "m_LoadedVersion"),
+                         &version);
+    return version;
+}
+
+// An offset stored with "m_Left" alone, as an older layout wrote it.
+struct LeftOnly
+{
+    int& left;
+    static const char* GetTypeString() { return "RectOffset"; }
+    template <class TF> void Transfer(TF& transfer) { transfer.Transfer(left, "m_Left"); }
+};
+struct StoredLeftOnly
+{
+    int left = 5;
+    static const char* GetTypeString() { return "ScriptData"; }
+    template <class TF> void Transfer(TF& transfer)
+    {
+        LeftOnly offset{left};
+        transfer.Transfer(offset, "offset");
+    }
+};
+} // namespace
+
+TEST_F(TransferScriptingObjectTest, NativeClassFieldsMoveThroughATemporaryValue)
+{
+    // A null offset is written as four zeros and stays null.
+    VudiDoverezor& offsetHolder = NewComponent("RectOffsetHolder");
+    dynamic_array<UInt8> zeros = Write(offsetHolder);
+    ASSERT_EQ(16u, zeros.size());
+    EXPECT_EQ(std::vector<UInt8>(16, 0), std::vector<UInt8>(zeros.begin(), zeros.end()));
+    EXPECT_EQ(nullptr, Get<MonoObject*>(offsetHolder, "offset"));
+
+    // A null style is written as a default style; read into a null field it gets a new wrapper,
+    // told once that it was loaded.
+    VudiDoverezor& styleHolder = NewComponent("StyleHolder");
+    dynamic_array<UInt8> defaultStyle = Write(styleHolder);
+    EXPECT_EQ(348u, defaultStyle.size());
+    EXPECT_EQ(nullptr, Get<MonoObject*>(styleHolder, "style"));
+    EXPECT_FALSE(Read<false>(styleHolder, defaultStyle).failed);
+    MonoObject* style = Get<MonoObject*>(styleHolder, "style");
+    ASSERT_NE(nullptr, style);
+    EXPECT_EQ(1, LoadedVersion(style));
+    GUIStyle* native = GetNativeWrapperPointer<GUIStyle>(style);
+    ASSERT_NE(nullptr, native);
+    native->m_Name = "abc";
+    native->m_FontSize = 13;
+    native->m_Border.m_Top = 7;
+    dynamic_array<UInt8> named = Write(styleHolder);
+    EXPECT_EQ(352u, named.size());
+
+    VudiDoverezor& copy = NewComponent("StyleHolder");
+    MonoObject* existing = NewEngineObject("GUIStyle");
+    Set<MonoObject*>(copy, "style", existing);
+    EXPECT_FALSE(Read<false>(copy, named).failed);
+    EXPECT_EQ(existing, Get<MonoObject*>(copy, "style"));
+    const GUIStyle* read = GetNativeWrapperPointer<GUIStyle>(existing);
+    EXPECT_EQ("abc", read->m_Name);
+    EXPECT_EQ(13, read->m_FontSize);
+    EXPECT_EQ(7, read->m_Border.m_Top);
+
+    // Its type tree: 26 members in order; the name and the two bool pairs align after themselves.
+    TypeTree tree;
+    Tree(styleHolder, tree);
+    const TypeTreeIterator node = Child(tree.Root(), "style");
+    EXPECT_STREQ("GUIStyle", node.Type());
+    EXPECT_EQ("m_Name m_Normal m_Hover m_Active m_Focused m_OnNormal m_OnHover m_OnActive m_OnFocused "
+              "m_Border m_Margin m_Padding m_Overflow m_Font m_FontSize m_FontStyle m_Alignment m_WordWrap "
+              "m_RichText m_TextClipping m_ImagePosition m_ContentOffset m_FixedWidth m_FixedHeight "
+              "m_StretchWidth m_StretchHeight",
+              ChildNames(node));
+    for (const char* aligned : {"m_Name", "m_RichText", "m_StretchHeight"})
+        EXPECT_NE(0, Child(node, aligned)->m_MetaFlag & 0x4000) << aligned;
+    EXPECT_STREQ("PPtr<Texture2D>", Child(Child(node, "m_Normal"), "m_Background").Type());
+    EXPECT_STREQ("PPtr<Font>", Child(node, "m_Font").Type());
+    // A style field absent from the stored data keeps its wrapper and is not told anything.
+    tree.AssignNameString(node, "former");
+    ASSERT_TRUE(ReadThroughTree(copy, tree, named));
+    EXPECT_EQ(existing, Get<MonoObject*>(copy, "style"));
+    EXPECT_EQ(1, LoadedVersion(existing));
+
+    // Through a tree that stores only "m_Left" 5, the whole offset is replaced: (5, 0, 0, 0).
+    StoredLeftOnly stored;
+    TypeTree leftTree;
+    ProxyTransfer proxy(leftTree, 0, nullptr, 0);
+    proxy.BeginTransfer("Base", "ScriptData", nullptr, kNoTransferMetaFlags);
+    stored.Transfer(proxy);
+    proxy.EndTransfer();
+    dynamic_array<UInt8> leftBytes = WriteStreamed<false>(stored);
+    MonoObject* offset = NewEngineObject("RectOffset");
+    RectOffset* nativeOffset = GetNativeWrapperPointer<RectOffset>(offset);
+    ASSERT_NE(nullptr, nativeOffset);
+    *nativeOffset = RectOffset{1, 2, 3, 4};
+    Set<MonoObject*>(offsetHolder, "offset", offset);
+    ASSERT_TRUE(ReadThroughTree(offsetHolder, leftTree, leftBytes));
+    EXPECT_EQ(offset, Get<MonoObject*>(offsetHolder, "offset"));
+    EXPECT_EQ(5, nativeOffset->m_Left);
+    EXPECT_EQ(0, nativeOffset->m_Right);
+    EXPECT_EQ(0, nativeOffset->m_Top);
+    EXPECT_EQ(0, nativeOffset->m_Bottom);
+}
+
+TEST_F(TransferScriptingObjectTest, CurvesGradientsAndOffsetsRoundTripAsFieldsAndElements)
+{
+    VudiDoverezor& source = NewComponent("NativeClassHolder");
+    MonoObject* curve = NewEngineObject("AnimationCurve");
+    AnimationCurveTpl<float>::Keyframe key;
+    key.time = 1.0f;
+    key.value = 2.0f;
+    GetNativeWrapperPointer<AnimationCurveTpl<float>>(curve)->AddKey(key);
+    Set<MonoObject*>(source, "curve", curve);
+    MonoArray* offsets = NewArray(TestClassIn("OrvexEngine", "RectOffset"), 2);
+    MonoObject* offset = NewEngineObject("RectOffset");
+    GetNativeWrapperPointer<RectOffset>(offset)->m_Bottom = 9;
+    mono_array_setref(offsets, 1, offset);
+    Set<MonoArray*>(source, "offsets", offsets);
+    dynamic_array<UInt8> bytes = Write(source);
+
+    VudiDoverezor& copy = NewComponent("NativeClassHolder");
+    EXPECT_FALSE(Read<false>(copy, bytes).failed);
+    const AnimationCurveTpl<float>* readCurve =
+        GetNativeWrapperPointer<AnimationCurveTpl<float>>(Get<MonoObject*>(copy, "curve"));
+    ASSERT_NE(nullptr, readCurve);
+    ASSERT_EQ(1, readCurve->GetKeyCount());
+    EXPECT_EQ(2.0f, readCurve->GetKey(0).value);
+    EXPECT_NE(nullptr, Get<MonoObject*>(copy, "gradient"));
+    MonoArray* readOffsets = Get<MonoArray*>(copy, "offsets");
+    ASSERT_EQ(2u, mono_array_length(readOffsets));
+    // The null element was written as a default value and reads back as an object.
+    ASSERT_NE(nullptr, mono_array_get(readOffsets, MonoObject*, 0));
+    EXPECT_EQ(9, GetNativeWrapperPointer<RectOffset>(mono_array_get(readOffsets, MonoObject*, 1))->m_Bottom);
+    EXPECT_EQ(0u, mono_array_length(Get<MonoArray*>(copy, "curves")));
+
+    // Only the style field is in the remapping queue; curves, gradients and offsets are not visited.
+    bool flag = false;
+    const TransferRequestSignature remap = {kTransferRequestRemapPPtr, 1};
+    const SerializationCommandArray* commands = FindCommandsInCache(copy.GetScriptCache(), remap, flag);
+    ASSERT_NE(nullptr, commands);
+    ASSERT_EQ(1u, commands->size());
+    EXPECT_STREQ("style", (*commands)[0].m_Arguments.m_FieldInfo.m_Name);
+}
+
+TEST_F(TransferScriptingObjectTest, RemappingStyleCollectionsFillsNullSlotsAndWritesBackWhenAsked)
+{
+    Orvex::GameObject& font = NewGameObject();
+    Orvex::GameObject& other = NewGameObject();
+    VudiDoverezor& holder = NewComponent("StyleArrayHolder");
+    for (int writeBack = 0; writeBack < 2; ++writeBack)
+    {
+        MonoArray* styles = NewArray(TestClassIn("OrvexEngine", "GUIStyle"), 2);
+        MonoObject* first = NewEngineObject("GUIStyle");
+        GetNativeWrapperPointer<GUIStyle>(first)->m_Font = PPtr<Object>(font.GetInstanceID());
+        mono_array_setref(styles, 0, first);
+        Set<MonoArray*>(holder, "styles", styles);
+
+        RecordingFunctor functor;
+        functor.replacement = other.GetInstanceID();
+        RemapPPtrTransfer remapper(0, writeBack != 0);
+        remapper.SetGenerateIDFunctor(&functor);
+        ScriptData data{&holder};
+        data.Transfer(remapper);
+        // Nine references per style: eight backgrounds, then the font.
+        ASSERT_EQ(18u, functor.seen.size());
+        EXPECT_EQ(font.GetInstanceID(), functor.seen[8]);
+        EXPECT_EQ(styles, Get<MonoArray*>(holder, "styles"));
+        EXPECT_EQ(first, mono_array_get(styles, MonoObject*, 0));
+        MonoObject* filled = mono_array_get(styles, MonoObject*, 1);
+        ASSERT_NE(nullptr, filled);
+        EXPECT_EQ(writeBack ? other.GetInstanceID() : font.GetInstanceID(),
+                  GetNativeWrapperPointer<GUIStyle>(first)->m_Font.GetInstanceID());
+        EXPECT_EQ(1, LoadedVersion(first));
+        EXPECT_EQ(1, LoadedVersion(filled));
+    }
+}
