@@ -666,14 +666,17 @@ void RunElement(const ArrayOfManagedObjectsTransferer& elements, int index, void
 }
 
 // A stored count other than the current one replaces the array; its old elements are not carried over.
+void ResizeManagedArray(ArrayInfo& array, int32_t count, MonoClass* klass)
+{
+    if (count == array.count)
+        return;
+    array.array = scripting_array_new(klass, scripting_class_array_element_size(klass), (uintptr_t)count);
+    array.count = count;
+}
+
 void ResizeManagedArray(ArrayOfManagedObjectsTransferer& elements, int32_t count)
 {
-    if (count == elements.m_Array->count)
-        return;
-    MonoClass* klass = elements.m_ElementClass;
-    elements.m_Array->array =
-        scripting_array_new(klass, scripting_class_array_element_size(klass), (uintptr_t)count);
-    elements.m_Array->count = count;
+    ResizeManagedArray(*elements.m_Array, count, elements.m_ElementClass);
 }
 
 template <class TF> void TransferManagedObjectArray(ArrayOfManagedObjectsTransferer& elements, TF& transfer)
@@ -971,12 +974,7 @@ template <class Kind, class Buffer>
 void StoreBufferInArray(ArrayInfo& array, const Buffer& buffer, const ElementContext& context)
 {
     const int32_t count = (int32_t)buffer.size();
-    if (count != array.count)
-    {
-        MonoClass* klass = context.m_ElementClass;
-        array.array = scripting_array_new(klass, scripting_class_array_element_size(klass), (uintptr_t)count);
-        array.count = count;
-    }
+    ResizeManagedArray(array, count, context.m_ElementClass);
     Kind::Store(array.array, count, buffer.data(), context);
 }
 
@@ -997,16 +995,30 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
             return;
         // Checked before anything is made: a negative count, or one the bytes left cannot hold.
         CachedReader& reader = transfer.GetCachedReader();
-        if (count < 0 || (UInt64)count * Kind::kMinStreamBytes > (UInt64)reader.GetBytesLeft() ||
-            !resize_trimmed(buffer, (size_t)count))
+        if (count < 0 || (UInt64)count * Kind::kMinStreamBytes > (UInt64)reader.GetBytesLeft())
         {
             reader.SetCorrupted();
             return;
         }
         if constexpr (Kind::kBulk && std::is_same<TF, StreamedBinaryRead<false>>::value)
-            transfer.ReadDirect(buffer.data(), (size_t)count * sizeof(Element));
+        {
+            // Plain values in stored order go straight into the managed array: the count was
+            // checked against the bytes left, so the one read cannot stop half way.
+            ResizeManagedArray(array, count, context.m_ElementClass);
+            if (count > 0)
+                transfer.ReadDirect(scripting_array_element_ptr(array.array, 0, sizeof(Element)),
+                                    (size_t)count * sizeof(Element));
+            if constexpr (Kind::kAlignAfterArray)
+                transfer.Align();
+            return;
+        }
         else
         {
+            if (!resize_trimmed(buffer, (size_t)count))
+            {
+                reader.SetCorrupted();
+                return;
+            }
             for (SInt32 i = 0; i < count && !transfer.HasFailed(); ++i)
                 Kind::Move(buffer[i], transfer, context);
         }
@@ -1019,14 +1031,19 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
     else if constexpr (kIsStreamedWrite<TF>)
     {
         const SInt32 count = array.count;
-        if (!resize_trimmed(buffer, (size_t)count))
-            return;
-        Kind::Load(array.array, count, buffer.data(), context);
         transfer.TransferBasicData(count);
         if constexpr (Kind::kBulk)
-            transfer.WriteDirect(buffer.data(), (size_t)count * sizeof(Element));
+        {
+            // Plain values are written straight from the managed slots.
+            if (count > 0)
+                transfer.WriteDirect(scripting_array_element_ptr(array.array, 0, sizeof(Element)),
+                                     (size_t)count * sizeof(Element));
+        }
         else
         {
+            if (!resize_trimmed(buffer, (size_t)count))
+                return;
+            Kind::Load(array.array, count, buffer.data(), context);
             for (SInt32 i = 0; i < count; ++i)
                 Kind::Move(buffer[i], transfer, context);
         }
@@ -1250,13 +1267,13 @@ SerializationCommandFunction NativeClassCommand(MonoClass* klass, const CommonSc
 {
     if (klass == nullptr)
         return nullptr;
-#define ORVEX_NATIVE_CLASS_COMMAND(managed, Native)                                                         \
-    if (klass == c.managed)                                                                                \
-    {                                                                                                      \
-        if constexpr (isArray)                                                                             \
-            return &Transfer_ArrayOf<NativeClassKind<Native>, TF>;                                         \
-        else                                                                                               \
-            return &Transfer_SimpleNativeClass<Native, TF>;                                                \
+#define ORVEX_NATIVE_CLASS_COMMAND(managed, Native)                                                          \
+    if (klass == c.managed)                                                                                  \
+    {                                                                                                        \
+        if constexpr (isArray)                                                                               \
+            return &Transfer_ArrayOf<NativeClassKind<Native>, TF>;                                           \
+        else                                                                                                 \
+            return &Transfer_SimpleNativeClass<Native, TF>;                                                  \
     }
     ORVEX_NATIVE_CLASS_COMMAND(animationCurve, AnimationCurveTpl<float>)
     ORVEX_NATIVE_CLASS_COMMAND(gradient, GradientNEW)
@@ -1265,7 +1282,6 @@ SerializationCommandFunction NativeClassCommand(MonoClass* klass, const CommonSc
 #undef ORVEX_NATIVE_CLASS_COMMAND
     return nullptr;
 }
-
 
 template <class TF>
 void InvokeMethod(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)

@@ -1144,8 +1144,8 @@ MonoObject* NewEngineObject(const char* name)
 int LoadedVersion(MonoObject* style)
 {
     int version = 0;
-    mono_field_get_value(style, mono_class_get_field_from_name(mono_object_get_class(style), "m_LoadedVersion"),
-                         &version);
+    mono_field_get_value(
+        style, mono_class_get_field_from_name(mono_object_get_class(style), "m_LoadedVersion"), &version);
     return version;
 }
 
