@@ -9,6 +9,7 @@
 #include "Runtime/Mono/VudiDoverezor.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Benchmarks/Scripting/StreamedTransferBodies.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
@@ -86,26 +87,6 @@ Collections& GetCollections()
     return c;
 }
 
-template <class Body> size_t Write(dynamic_array<UInt8>& bytes, Body body)
-{
-    bytes.clear();
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> writer;
-    writer.Init(0, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    body(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    return bytes.size();
-}
-
-template <class Body> void Read(const dynamic_array<UInt8>& bytes, Body body)
-{
-    MemoryCacheReader source(bytes);
-    StreamedBinaryRead<false> reader;
-    reader.Init(0, nullptr, kMemTempAlloc).InitRead(source, 0, bytes.size());
-    body(reader);
-    reader.GetCachedReader().End();
-}
-
 template <class TF> void TransferScript(TF& transfer, VudiDoverezor& behaviour)
 {
     TransferScriptingObject(transfer, behaviour.GetInstance(), behaviour.GetClass(),
@@ -113,33 +94,14 @@ template <class TF> void TransferScript(TF& transfer, VudiDoverezor& behaviour)
 }
 
 // The script's collection, or the native container of the same bytes.
-template <bool kScript> void TransferFloats(Collections& c, StreamedBinaryWrite<false>& t)
+template <bool kScript, bool kFloats, class TF> void TransferCollection(Collections& c, TF& transfer)
 {
     if (kScript)
-        TransferScript(t, *c.floats);
+        TransferScript(transfer, kFloats ? *c.floats : *c.strings);
+    else if (kFloats)
+        transfer.Transfer(c.nativeFloats, "values");
     else
-        t.Transfer(c.nativeFloats, "values");
-}
-template <bool kScript> void TransferFloats(Collections& c, StreamedBinaryRead<false>& t)
-{
-    if (kScript)
-        TransferScript(t, *c.floats);
-    else
-        t.Transfer(c.nativeFloats, "values");
-}
-template <bool kScript> void TransferStrings(Collections& c, StreamedBinaryWrite<false>& t)
-{
-    if (kScript)
-        TransferScript(t, *c.strings);
-    else
-        t.Transfer(c.nativeStrings, "values");
-}
-template <bool kScript> void TransferStrings(Collections& c, StreamedBinaryRead<false>& t)
-{
-    if (kScript)
-        TransferScript(t, *c.strings);
-    else
-        t.Transfer(c.nativeStrings, "values");
+        transfer.Transfer(c.nativeStrings, "values");
 }
 
 template <bool kScript, bool kFloats> void WriteCollection(benchmark::State& state)
@@ -148,14 +110,8 @@ template <bool kScript, bool kFloats> void WriteCollection(benchmark::State& sta
     dynamic_array<UInt8> bytes(kMemTempAlloc);
     size_t size = 0;
     for (auto _ : state)
-        size = Write(bytes,
-                     [&](StreamedBinaryWrite<false>& writer)
-                     {
-                         if (kFloats)
-                             TransferFloats<kScript>(c, writer);
-                         else
-                             TransferStrings<kScript>(c, writer);
-                     });
+        size = WriteStreamedBody(bytes, [&](StreamedBinaryWrite<false>& writer)
+                                 { TransferCollection<kScript, kFloats>(c, writer); });
     state.SetBytesProcessed(state.iterations() * (int64_t)size);
 }
 
@@ -163,23 +119,11 @@ template <bool kScript, bool kFloats> void ReadCollection(benchmark::State& stat
 {
     Collections& c = GetCollections();
     dynamic_array<UInt8> bytes(kMemTempAlloc);
-    Write(bytes,
-          [&](StreamedBinaryWrite<false>& writer)
-          {
-              if (kFloats)
-                  TransferFloats<kScript>(c, writer);
-              else
-                  TransferStrings<kScript>(c, writer);
-          });
+    WriteStreamedBody(bytes, [&](StreamedBinaryWrite<false>& writer)
+                      { TransferCollection<kScript, kFloats>(c, writer); });
     for (auto _ : state)
-        Read(bytes,
-             [&](StreamedBinaryRead<false>& reader)
-             {
-                 if (kFloats)
-                     TransferFloats<kScript>(c, reader);
-                 else
-                     TransferStrings<kScript>(c, reader);
-             });
+        ReadStreamedBody<false>(bytes, [&](StreamedBinaryRead<false>& reader)
+                                { TransferCollection<kScript, kFloats>(c, reader); });
     state.SetBytesProcessed(state.iterations() * (int64_t)bytes.size());
 }
 
