@@ -59,6 +59,30 @@ enum
 };
 } // namespace GUIStyleTransfer
 
+// Plain floats: the reference remapper skips them.
+template <> struct SerializeTraits<GUIStyleTransfer::Color>
+{
+    static const bool kIsBasicType = false;
+    static const bool kMightContainPPtr = false;
+    static const char* GetTypeString() { return GUIStyleTransfer::Color::GetTypeString(); }
+    template <class TransferFunction>
+    static void Transfer(GUIStyleTransfer::Color& data, TransferFunction& transfer)
+    {
+        data.Transfer(transfer);
+    }
+};
+template <> struct SerializeTraits<GUIStyleTransfer::Offset>
+{
+    static const bool kIsBasicType = false;
+    static const bool kMightContainPPtr = false;
+    static const char* GetTypeString() { return GUIStyleTransfer::Offset::GetTypeString(); }
+    template <class TransferFunction>
+    static void Transfer(GUIStyleTransfer::Offset& data, TransferFunction& transfer)
+    {
+        data.Transfer(transfer);
+    }
+};
+
 struct GUIStyleState
 {
     PPtr<Object> m_Background; // a Texture2D
