@@ -809,37 +809,13 @@ template <int N> struct FloatElement
     float values[N];
 };
 // The buffer element of a plain-value kind: the bytes of one managed slot.
-template <class T> struct PlainElement
+template <class T, class Enable = void> struct PlainElement
 {
     typedef T Type;
 };
-template <> struct PlainElement<Vector2Tag>
+template <class T> struct PlainElement<T, typename std::enable_if<kIsFloatValue<T>>::type>
 {
-    typedef FloatElement<2> Type;
-};
-template <> struct PlainElement<Vector3Tag>
-{
-    typedef FloatElement<3> Type;
-};
-template <> struct PlainElement<Vector4Tag>
-{
-    typedef FloatElement<4> Type;
-};
-template <> struct PlainElement<RectTag>
-{
-    typedef FloatElement<4> Type;
-};
-template <> struct PlainElement<QuaternionTag>
-{
-    typedef FloatElement<4> Type;
-};
-template <> struct PlainElement<ColorTag>
-{
-    typedef FloatElement<4> Type;
-};
-template <> struct PlainElement<Matrix4x4Tag>
-{
-    typedef FloatElement<16> Type;
+    typedef FloatElement<ValueLayoutOf<T>::kLayout.count> Type;
 };
 template <> struct PlainElement<AABBTag>
 {
@@ -892,13 +868,18 @@ MonoObject** ObjectSlot(MonoArray* array, int32_t index)
     return static_cast<MonoObject**>(scripting_array_element_ptr(array, index, (int)sizeof(MonoObject*)));
 }
 
-struct StringKind
+// Kinds moved element by element, with no alignment of their own.
+struct ElementByElementKind
 {
-    typedef std::string Element;
-    static constexpr size_t kMinStreamBytes = 4;
     static constexpr bool kAlignAfterArray = false;
     static constexpr bool kAlignInsideVector = false;
     static constexpr bool kBulk = false;
+};
+
+struct StringKind : ElementByElementKind
+{
+    typedef std::string Element;
+    static constexpr size_t kMinStreamBytes = 4;
     static constexpr bool kRemapped = false;
 
     static void Load(MonoArray* array, int32_t count, Element* out, const ElementContext&)
@@ -926,13 +907,10 @@ struct StringKind
     }
 };
 
-struct ReferenceKind
+struct ReferenceKind : ElementByElementKind
 {
     typedef SInt32 Element; // the instance ID
     static constexpr size_t kMinStreamBytes = 12;
-    static constexpr bool kAlignAfterArray = false;
-    static constexpr bool kAlignInsideVector = false;
-    static constexpr bool kBulk = false;
     static constexpr bool kRemapped = true;
 
     static void Load(MonoArray* array, int32_t count, Element* out, const ElementContext&)
@@ -1226,13 +1204,10 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments,
     }
 }
 
-template <class C> struct NativeClassKind
+template <class C> struct NativeClassKind : ElementByElementKind
 {
     typedef C Element;
     static constexpr size_t kMinStreamBytes = NativeClassTraits<C>::kMinStreamBytes;
-    static constexpr bool kAlignAfterArray = false;
-    static constexpr bool kAlignInsideVector = false;
-    static constexpr bool kBulk = false;
     static constexpr bool kRemapped = std::is_same<C, GUIStyle>::value;
 
     static void Load(MonoArray* array, int32_t count, Element* out, const ElementContext&)

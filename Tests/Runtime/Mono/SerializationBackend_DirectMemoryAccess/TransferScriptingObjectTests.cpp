@@ -697,6 +697,18 @@ struct RecordingFunctor : InstanceIDRemapFunctor
     }
 };
 
+// The IDs the remapper is asked about while holder's references are remapped to replacement.
+std::vector<int> RemapScript(VudiDoverezor& holder, int replacement, bool writeBack)
+{
+    RecordingFunctor functor;
+    functor.replacement = replacement;
+    RemapPPtrTransfer remap(0, writeBack);
+    remap.SetGenerateIDFunctor(&functor);
+    ScriptData data{&holder};
+    data.Transfer(remap);
+    return functor.seen;
+}
+
 TEST_F(TransferScriptingObjectTest, RemappingVisitsOnlyReferencesAndWritesBackWhenAsked)
 {
     Orvex::GameObject& target = NewGameObject();
@@ -708,14 +720,9 @@ TEST_F(TransferScriptingObjectTest, RemappingVisitsOnlyReferencesAndWritesBackWh
 
     for (int writeBack = 0; writeBack < 2; ++writeBack)
     {
-        RecordingFunctor functor;
-        functor.replacement = other.GetInstanceID();
-        RemapPPtrTransfer remap(0, writeBack != 0);
-        remap.SetGenerateIDFunctor(&functor);
-        ScriptData data{&holder};
-        data.Transfer(remap);
-        ASSERT_EQ(1u, functor.seen.size());
-        EXPECT_EQ(writeBack ? other.GetInstanceID() : target.GetInstanceID(), functor.seen[0]);
+        const std::vector<int> seen = RemapScript(holder, other.GetInstanceID(), writeBack != 0);
+        ASSERT_EQ(1u, seen.size());
+        EXPECT_EQ(writeBack ? other.GetInstanceID() : target.GetInstanceID(), seen[0]);
         EXPECT_EQ(Scripting::ScriptingWrapperFor(writeBack ? &other : &target),
                   Get<MonoObject*>(inner, "target"));
         Set<MonoObject*>(inner, "target", Scripting::ScriptingWrapperFor(&other));
@@ -1067,15 +1074,10 @@ TEST_F(TransferScriptingObjectTest, RemappingVisitsReferenceCollectionsOnly)
 
     for (int writeBack = 0; writeBack < 2; ++writeBack)
     {
-        RecordingFunctor functor;
-        functor.replacement = other.GetInstanceID();
-        RemapPPtrTransfer remap(0, writeBack != 0);
-        remap.SetGenerateIDFunctor(&functor);
-        ScriptData data{&holder};
-        data.Transfer(remap);
+        const std::vector<int> seen = RemapScript(holder, other.GetInstanceID(), writeBack != 0);
         // Both slots of the array are visited; the null list has none.
-        ASSERT_EQ(2u, functor.seen.size());
-        EXPECT_EQ(0, functor.seen[1]);
+        ASSERT_EQ(2u, seen.size());
+        EXPECT_EQ(0, seen[1]);
         EXPECT_EQ(objects, Get<MonoArray*>(holder, "objects"));
         EXPECT_EQ(Scripting::ScriptingWrapperFor(writeBack ? &other : &first),
                   mono_array_get(objects, MonoObject*, 0));
@@ -1299,15 +1301,10 @@ TEST_F(TransferScriptingObjectTest, RemappingStyleCollectionsFillsNullSlotsAndWr
         mono_array_setref(styles, 0, first);
         Set<MonoArray*>(holder, "styles", styles);
 
-        RecordingFunctor functor;
-        functor.replacement = other.GetInstanceID();
-        RemapPPtrTransfer remapper(0, writeBack != 0);
-        remapper.SetGenerateIDFunctor(&functor);
-        ScriptData data{&holder};
-        data.Transfer(remapper);
+        const std::vector<int> seen = RemapScript(holder, other.GetInstanceID(), writeBack != 0);
         // Nine references per style: eight backgrounds, then the font.
-        ASSERT_EQ(18u, functor.seen.size());
-        EXPECT_EQ(font.GetInstanceID(), functor.seen[8]);
+        ASSERT_EQ(18u, seen.size());
+        EXPECT_EQ(font.GetInstanceID(), seen[8]);
         EXPECT_EQ(styles, Get<MonoArray*>(holder, "styles"));
         EXPECT_EQ(first, mono_array_get(styles, MonoObject*, 0));
         MonoObject* filled = mono_array_get(styles, MonoObject*, 1);
