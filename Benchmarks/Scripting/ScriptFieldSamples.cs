@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using OrvexEngine;
 
 namespace OrvexBenchmarks
@@ -24,4 +25,8 @@ namespace OrvexBenchmarks
         public short small = 3;
         public long big = 1L << 40;
     }
+
+    // One collection each, for the collection benchmarks.
+    public class FloatArrayField : VudiDoverezor { public float[] values; }
+    public class StringListField : VudiDoverezor { public List<string> values; }
 }

@@ -13,10 +13,7 @@
 #include "Runtime/Mono/VudiDoverezor.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
-#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
-#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Benchmarks/Scripting/StreamedTransferBodies.h"
 
 #include <benchmark/benchmark.h>
 
@@ -119,33 +116,14 @@ template <class TF> void TransferScript(TF& transfer, VudiDoverezor& behaviour)
                             behaviour.GetScriptCache());
 }
 
-template <class Body> void Write(dynamic_array<UInt8>& bytes, Body body)
-{
-    bytes.clear();
-    MemoryCacheWriter sink(bytes);
-    StreamedBinaryWrite<false> writer;
-    writer.Init(0, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    body(writer);
-    writer.GetCachedWriter().CompleteWriting();
-}
-
-template <bool kSwap, class Body> void Read(const dynamic_array<UInt8>& bytes, Body body)
-{
-    MemoryCacheReader source(bytes);
-    StreamedBinaryRead<kSwap> reader;
-    reader.Init(0, nullptr, kMemTempAlloc).InitRead(source, 0, bytes.size());
-    body(reader);
-    reader.GetCachedReader().End();
-}
-
 void WriteScripts(dynamic_array<UInt8>& bytes, Scripts& scripts)
 {
-    Write(bytes,
-          [&](StreamedBinaryWrite<false>& writer)
-          {
-              for (VudiDoverezor* behaviour : scripts.behaviours)
-                  TransferScript(writer, *behaviour);
-          });
+    WriteStreamedBody(bytes,
+                      [&](StreamedBinaryWrite<false>& writer)
+                      {
+                          for (VudiDoverezor* behaviour : scripts.behaviours)
+                              TransferScript(writer, *behaviour);
+                      });
 }
 
 NativeMixedFields& RecordOf(NativeMixedFields& record)
@@ -159,12 +137,12 @@ NativeMixedFields& RecordOf(std::unique_ptr<NativeMixedFields>& record)
 
 template <class Records> void WriteNatives(dynamic_array<UInt8>& bytes, Records& records)
 {
-    Write(bytes,
-          [&](StreamedBinaryWrite<false>& writer)
-          {
-              for (auto& record : records)
-                  RecordOf(record).Transfer(writer);
-          });
+    WriteStreamedBody(bytes,
+                      [&](StreamedBinaryWrite<false>& writer)
+                      {
+                          for (auto& record : records)
+                              RecordOf(record).Transfer(writer);
+                      });
 }
 
 void BM_WriteScripts(benchmark::State& state)
@@ -201,12 +179,12 @@ template <bool kSwap> void ReadScripts(benchmark::State& state)
     WriteScripts(bytes, scripts);
     for (auto _ : state)
     {
-        Read<kSwap>(bytes,
-                    [&](StreamedBinaryRead<kSwap>& reader)
-                    {
-                        for (VudiDoverezor* behaviour : scripts.behaviours)
-                            TransferScript(reader, *behaviour);
-                    });
+        ReadStreamedBody<kSwap>(bytes,
+                                [&](StreamedBinaryRead<kSwap>& reader)
+                                {
+                                    for (VudiDoverezor* behaviour : scripts.behaviours)
+                                        TransferScript(reader, *behaviour);
+                                });
     }
     state.SetItemsProcessed(state.iterations() * (int64_t)scripts.behaviours.size());
 }
@@ -221,12 +199,12 @@ template <class Records, Records Scripts::*kRecords> void ReadNativeRecords(benc
     WriteNatives(bytes, records);
     for (auto _ : state)
     {
-        Read<false>(bytes,
-                    [&](StreamedBinaryRead<false>& reader)
-                    {
-                        for (auto& record : records)
-                            RecordOf(record).Transfer(reader);
-                    });
+        ReadStreamedBody<false>(bytes,
+                                [&](StreamedBinaryRead<false>& reader)
+                                {
+                                    for (auto& record : records)
+                                        RecordOf(record).Transfer(reader);
+                                });
     }
     state.SetItemsProcessed(state.iterations() * (int64_t)records.size());
 }

@@ -2,6 +2,7 @@
 // parts of the scripting API that use them; until then they are empty. The value types carry the
 // fields their serialized forms are read from and written to.
 using System;
+using System.Runtime.CompilerServices;
 
 namespace OrvexEngine
 {
@@ -89,7 +90,16 @@ namespace OrvexEngine
         internal static void InvokeTextureRebuilt_Internal() {}
     }
     public class StateMachineBehaviour : ScriptableObject {}
-    public class RectOffset {}
+    // A managed class holding a native value: m_Ptr, its first field, points at the native instance
+    // its constructor makes; the finalizer frees it.
+    public sealed class RectOffset
+    {
+        internal IntPtr m_Ptr;
+        public RectOffset() { Init(); }
+        ~RectOffset() { Cleanup(); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+    }
     public class AnimationState {}
     public class AssetBundleCreateRequest {}
     public class WWW {}
@@ -102,16 +112,44 @@ namespace OrvexEngine
     }
     public class HostData {}
     public class BitStream {}
-    public class GUIStyle {}
+    // A managed class holding a native value: m_Ptr, its first field, points at the native instance
+    // its constructor makes; the finalizer frees it.
+    public sealed class GUIStyle
+    {
+        internal IntPtr m_Ptr;
+        public GUIStyle() { Init(); }
+        ~GUIStyle() { Cleanup(); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+        // The managed caches of the style are stale once its native style was loaded or remapped.
+        [NonSerialized] internal int m_LoadedVersion;
+        internal void InternalOnAfterDeserialize() { ++m_LoadedVersion; }
+    }
     public class TextGenerator {}
-    public class AnimationCurve {}
+    public sealed class AnimationCurve
+    {
+        internal IntPtr m_Ptr;
+        public AnimationCurve() { Init(null); }
+        ~AnimationCurve() { Cleanup(); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init(object keys);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+    }
     public class DetailPrototype {}
     public class TreePrototype {}
     public class SplatPrototype {}
     public class AnimationEvent {}
     public class AssetBundleRequest {}
     public class CachedFile {}
-    public class Gradient {}
+    // A managed class holding a native value: m_Ptr, its first field, points at the native instance
+    // its constructor makes; the finalizer frees it.
+    public sealed class Gradient
+    {
+        internal IntPtr m_Ptr;
+        public Gradient() { Init(); }
+        ~Gradient() { Cleanup(); }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+    }
     public class ProceduralPropertyDescription {}
     public class GUI
     {

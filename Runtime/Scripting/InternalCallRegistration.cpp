@@ -8,13 +8,14 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/ScriptingHostHooks.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Scripting/NativeClassWrapper.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
 #define ORVEX_CORE_REGISTRAR_ENTRY(Name) Name,
 const InternalCallRegistrar sMonoBindingsRegistration[] = {
-    ORVEX_CORE_BINDING_REGISTRARS(ORVEX_CORE_REGISTRAR_ENTRY)};
+    ORVEX_CORE_BINDING_REGISTRARS(ORVEX_CORE_REGISTRAR_ENTRY, ORVEX_CORE_REGISTRAR_ENTRY)};
 #undef ORVEX_CORE_REGISTRAR_ENTRY
 const int kMonoBindingsRegistrationCount =
     sizeof(sMonoBindingsRegistration) / sizeof(sMonoBindingsRegistration[0]);
@@ -26,6 +27,7 @@ void RegisterAllInternalCalls()
     ModuleManager& modules = ModuleManager::Get();
     modules.Load();
     modules.m_ModuleRegisterICalls.Invoke();
+    ExportAnimationCurveBindings();
 }
 
 void RegisterInternalCall(const char* name, const void* function)

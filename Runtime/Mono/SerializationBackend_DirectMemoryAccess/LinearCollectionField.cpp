@@ -1,7 +1,9 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/LinearCollectionField.h"
 
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Utilities/LogAssert.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace
@@ -10,6 +12,27 @@ enum
 {
     kTypeSZArray = 29
 };
+
+enum
+{
+    kTypeI4 = 8
+};
+
+// The list's backing array and count are reached by name: the array reference and a 32-bit count.
+bool HasListLayout(const Scripting::ListOfTFields& list)
+{
+    return scripting_type_get_type(scripting_field_get_type(list.items)) == kTypeSZArray &&
+           scripting_type_get_type(scripting_field_get_type(list.size)) == kTypeI4;
+}
+
+void ReportMissingListLayout()
+{
+    static std::atomic<bool> s_Reported(false);
+    if (!s_Reported.exchange(true))
+        ErrorString(
+            "The runtime's List<T> lacks the fields '_items' (T[]) and '_size' (int): list fields are "
+            "not serialized.");
+}
 
 template <class T> T& At(const GeneralMonoObject& owner, MonoClassField* field)
 {
@@ -61,8 +84,11 @@ LinearCollectionField::LinearCollectionField(const GeneralMonoObject& holder, Mo
     }
     MonoClass* listClass = scripting_class_from_type(type);
     Scripting::ListOfTFields list;
-    if (!Scripting::GetListOfTFields(listClass, list))
+    if (!Scripting::GetListOfTFields(listClass, list) || !HasListLayout(list))
+    {
+        ReportMissingListLayout();
         return;
+    }
     m_ArrayField = list.items;
     m_ListSizeField = list.size;
     m_ListField = field;

@@ -5,6 +5,8 @@
 
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommand.h"
 
+#include <utility>
+
 // The array as the commands see it.
 struct ArrayInfo
 {
@@ -42,3 +44,25 @@ class LinearCollectionField
     MonoClassField* m_ListSizeField;
     GeneralMonoObject m_ListOwner;
 };
+
+// Resizes v to n elements with capacity exactly n (the one allocation of an element buffer); false
+// when the memory could not be had, v then unchanged.
+template <class T, size_t Align> bool resize_trimmed(dynamic_array<T, Align>& v, size_t n)
+{
+    if (n == v.size())
+        return true;
+    if (n > v.size() && n == v.capacity())
+    {
+        v.resize_initialized(n);
+        return true;
+    }
+    dynamic_array<T, Align> trimmed(v.get_memory_label());
+    if (!trimmed.reserve(n))
+        return false;
+    const size_t kept = n < v.size() ? n : v.size();
+    for (size_t i = 0; i < kept; ++i)
+        trimmed.push_back(std::move(v[i]));
+    trimmed.resize_initialized(n);
+    v.swap(trimmed);
+    return true;
+}

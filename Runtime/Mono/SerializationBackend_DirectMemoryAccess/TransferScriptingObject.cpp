@@ -3,6 +3,9 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptSerializationHooks.h"
@@ -13,6 +16,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
+#include "Runtime/Scripting/NativeClassWrapper.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
@@ -353,18 +357,11 @@ template <class TF> void TransferBitField(UInt32& bits, const char* name, int me
     }
 }
 
-// Single values: numbers and the engine value types.
-template <class T, class TF>
-void Transfer_Builtin(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+// One number or engine value at address, as a single field of the kind is moved.
+template <class T, class TF> void TransferValue(char* address, const char* name, int flags, TF& transfer)
 {
-    if constexpr (kIsRemap<TF>)
-        return;
-    else
+    if constexpr (!kIsRemap<TF>)
     {
-        TF& transfer = TransferOf<TF>(info);
-        char* address = FieldAddressOf(arguments, info);
-        const char* name = arguments.m_FieldInfo.m_Name;
-        const int flags = arguments.m_FieldInfo.m_MetaFlags;
         if constexpr (kIsFloatValue<T>)
             TransferFloatValue(ValueLayoutOf<T>::kLayout, reinterpret_cast<float*>(address), name, flags,
                                transfer);
@@ -377,6 +374,15 @@ void Transfer_Builtin(const SerializationCommandArguments& arguments, RuntimeSer
         else
             TransferNumber(*reinterpret_cast<T*>(address), name, flags, transfer);
     }
+}
+
+// Single values: numbers and the engine value types.
+template <class T, class TF>
+void Transfer_Builtin(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    if constexpr (!kIsRemap<TF>)
+        TransferValue<T>(FieldAddressOf(arguments, info), arguments.m_FieldInfo.m_Name,
+                         arguments.m_FieldInfo.m_MetaFlags, TransferOf<TF>(info));
 }
 
 // 1- and 2-byte numbers: the stream is aligned to 4 after the value.
@@ -430,6 +436,28 @@ void StoreManagedString(MonoString** field, const std::string& text)
         *field = scripting_string_new(text.c_str());
 }
 
+void DescribeString(std::string& text, const char* name, int metaFlags, ProxyTransfer& transfer)
+{
+    transfer.BeginTransfer(name, "string", (char*)&text, metaFlags);
+    transfer.TransferString(text);
+    transfer.EndTransfer();
+}
+
+// Whether the string was found; found under another type without a converter, it reads empty.
+bool SafeReadString(std::string& text, const char* name, SafeBinaryRead& transfer)
+{
+    SafeBinaryRead::ConversionFunction* converter = nullptr;
+    const int result = transfer.BeginTransfer(name, "string", &converter, false);
+    if (result == SafeBinaryRead::kNotFound)
+        return false;
+    if (result > 0)
+        transfer.TransferString(text);
+    else if (converter != nullptr)
+        converter(&text, transfer);
+    transfer.EndTransfer();
+    return transfer.DidReadLastProperty();
+}
+
 template <class TF>
 void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
@@ -467,32 +495,49 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
             transfer.TransferString(text);
         }
         else if constexpr (kIsProxy<TF>)
-        {
-            transfer.BeginTransfer(arguments.m_FieldInfo.m_Name, "string", (char*)&text,
-                                   arguments.m_FieldInfo.m_MetaFlags);
-            transfer.TransferString(text);
-            transfer.EndTransfer();
-        }
+            DescribeString(text, arguments.m_FieldInfo.m_Name, arguments.m_FieldInfo.m_MetaFlags, transfer);
         else if constexpr (kIsSafeRead<TF>)
         {
-            SafeBinaryRead::ConversionFunction* converter = nullptr;
-            const int result =
-                transfer.BeginTransfer(arguments.m_FieldInfo.m_Name, "string", &converter, false);
-            if (result == SafeBinaryRead::kNotFound)
-                return;
-            if (result > 0)
-                transfer.TransferString(text);
-            else if (converter != nullptr)
-                converter(&text, transfer);
-            transfer.EndTransfer();
-            // Found under another type without a converter, the field becomes empty.
-            if (transfer.DidReadLastProperty())
+            if (SafeReadString(text, arguments.m_FieldInfo.m_Name, transfer))
                 StoreManagedString(field, text);
         }
     }
 }
 
 // ---- Engine-object references
+
+void DescribeReference(MonoClass* klass, char* data, const char* name, int metaFlags, ProxyTransfer& transfer)
+{
+    char typeString[kMonoPPtrTypeStringSize];
+    transfer.BeginTransfer(name, CalculateMonoPPtrTypeString(typeString, klass), data, metaFlags);
+    SInt32 fileID = 0;
+    SInt64 pathID = 0;
+    transfer.Transfer(fileID, "m_FileID", kHideInEditorMask);
+    transfer.Transfer(pathID, "m_PathID", kHideInEditorMask);
+    transfer.EndTransfer();
+}
+
+// Whether the reference was found; its instance ID goes to instanceID.
+bool SafeReadReference(SInt32& instanceID, const char* name, SafeBinaryRead& transfer)
+{
+    if (transfer.BeginTransfer(name, "PPtr<$>", nullptr, true) == SafeBinaryRead::kNotFound)
+        return false;
+    PPtr<Object> reference;
+    transfer.TransferPPtr(reference);
+    transfer.EndTransfer();
+    instanceID = reference.GetInstanceID();
+    return transfer.DidReadLastProperty();
+}
+
+// The ID a reference keeps: the remapped one when the transfer writes references back. The caller
+// pushes the field's meta flags.
+int RemapInstanceID(int instanceID, RemapPPtrTransfer& transfer)
+{
+    InstanceIDRemapFunctor* functor = transfer.GetGenerateIDFunctor();
+    const int remapped =
+        functor != nullptr ? functor->GenerateInstanceID(instanceID, transfer.GetMetaFlags()) : instanceID;
+    return transfer.IsReadingPPtr() ? remapped : instanceID;
+}
 
 template <class TF>
 void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments,
@@ -513,40 +558,22 @@ void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments,
         transfer.TransferPPtr(reference);
     }
     else if constexpr (kIsProxy<TF>)
-    {
-        char typeString[kMonoPPtrTypeStringSize];
-        transfer.BeginTransfer(arguments.m_FieldInfo.m_Name, CalculateMonoPPtrTypeString(typeString, klass),
-                               (char*)field, arguments.m_FieldInfo.m_MetaFlags);
-        SInt32 fileID = 0;
-        SInt64 pathID = 0;
-        transfer.Transfer(fileID, "m_FileID", kHideInEditorMask);
-        transfer.Transfer(pathID, "m_PathID", kHideInEditorMask);
-        transfer.EndTransfer();
-    }
+        DescribeReference(klass, (char*)field, arguments.m_FieldInfo.m_Name,
+                          arguments.m_FieldInfo.m_MetaFlags, transfer);
     else if constexpr (kIsSafeRead<TF>)
     {
-        if (transfer.BeginTransfer(arguments.m_FieldInfo.m_Name, "PPtr<$>", nullptr, true) ==
-            SafeBinaryRead::kNotFound)
-            return;
-        PPtr<Object> reference;
-        transfer.TransferPPtr(reference);
-        transfer.EndTransfer();
-        if (transfer.DidReadLastProperty())
-            *field = TransferPPtrToMonoObject(reference.GetInstanceID(), klass, nullptr, transfer.GetFlags());
+        SInt32 instanceID = 0;
+        if (SafeReadReference(instanceID, arguments.m_FieldInfo.m_Name, transfer))
+            *field = TransferPPtrToMonoObject(instanceID, klass, nullptr, transfer.GetFlags());
     }
     else if constexpr (kIsRemap<TF>)
     {
-        const int instanceID = Scripting::GetInstanceIDFromScriptingWrapper(*field);
         const int metaFlags = arguments.m_FieldInfo.m_MetaFlags;
         if (metaFlags != 0)
             transfer.PushMetaFlag(metaFlags);
-        InstanceIDRemapFunctor* functor = transfer.GetGenerateIDFunctor();
-        const int remapped = functor != nullptr
-                                 ? functor->GenerateInstanceID(instanceID, transfer.GetMetaFlags())
-                                 : instanceID;
+        const int kept = RemapInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(*field), transfer);
         if (metaFlags != 0)
             transfer.PopMetaFlag();
-        const int kept = transfer.IsReadingPPtr() ? remapped : instanceID;
         *field = TransferPPtrToMonoObject(kept, klass, nullptr, transfer.GetFlags());
     }
 }
@@ -639,14 +666,17 @@ void RunElement(const ArrayOfManagedObjectsTransferer& elements, int index, void
 }
 
 // A stored count other than the current one replaces the array; its old elements are not carried over.
+void ResizeManagedArray(ArrayInfo& array, int32_t count, MonoClass* klass)
+{
+    if (count == array.count)
+        return;
+    array.array = scripting_array_new(klass, scripting_class_array_element_size(klass), (uintptr_t)count);
+    array.count = count;
+}
+
 void ResizeManagedArray(ArrayOfManagedObjectsTransferer& elements, int32_t count)
 {
-    if (count == elements.m_Array->count)
-        return;
-    MonoClass* klass = elements.m_ElementClass;
-    elements.m_Array->array =
-        scripting_array_new(klass, scripting_class_array_element_size(klass), (uintptr_t)count);
-    elements.m_Array->count = count;
+    ResizeManagedArray(*elements.m_Array, count, elements.m_ElementClass);
 }
 
 template <class TF> void TransferManagedObjectArray(ArrayOfManagedObjectsTransferer& elements, TF& transfer)
@@ -763,12 +793,469 @@ void TransferField_LinearCollection(const SerializationCommandArguments& argumen
     elementInfo.m_Array = &array;
     arguments.m_ElementCallback(arguments, elementInfo);
     bool store = false;
+    // A failed read (corrupt data) leaves the field as it was.
     if constexpr (kIsStreamedRead<TF> || kIsSafeRead<TF>)
-        store = true;
+        store = !TransferOf<TF>(info).HasFailed();
     else if constexpr (kIsRemap<TF>)
         store = TransferOf<TF>(info).IsReadingPPtr();
     if (store && hasData && array.count != -1)
         collection.SetArray(array);
+}
+
+// ---- Collections of values, strings and references
+
+template <int N> struct FloatElement
+{
+    float values[N];
+};
+// The buffer element of a plain-value kind: the bytes of one managed slot.
+template <class T, class Enable = void> struct PlainElement
+{
+    typedef T Type;
+};
+template <class T> struct PlainElement<T, typename std::enable_if<kIsFloatValue<T>>::type>
+{
+    typedef FloatElement<ValueLayoutOf<T>::kLayout.count> Type;
+};
+template <> struct PlainElement<AABBTag>
+{
+    typedef FloatElement<6> Type;
+};
+template <> struct PlainElement<Color32Tag>
+{
+    typedef UInt32 Type;
+};
+
+// What the element moves need besides the element: the element class and the transfer's
+// instruction flags (for references).
+struct ElementContext
+{
+    MonoClass* m_ElementClass;
+    int m_Flags;
+};
+
+// An element kind: its buffer element, the least stream bytes of one element (which bounds a
+// stored count), filling the buffer from the managed array, storing the buffer into it, and
+// moving one element as a single field of the kind is moved.
+template <class T> struct PlainKind
+{
+    typedef typename PlainElement<T>::Type Element;
+    static constexpr size_t kMinStreamBytes = sizeof(Element);
+    static constexpr bool kAlignAfterArray = sizeof(Element) <= 2;
+    static constexpr bool kAlignInsideVector = std::is_same<T, UInt8>::value;
+    // Matrices are stored row by row and held column by column.
+    static constexpr bool kBulk = !std::is_same<T, Matrix4x4Tag>::value;
+    static constexpr bool kRemapped = false;
+
+    static void Load(MonoArray* array, int32_t count, Element* out, const ElementContext&)
+    {
+        if (count > 0)
+            std::memcpy(out, scripting_array_element_ptr(array, 0, sizeof(Element)), count * sizeof(Element));
+    }
+    static void Store(MonoArray* array, int32_t count, const Element* in, const ElementContext&)
+    {
+        if (count > 0)
+            std::memcpy(scripting_array_element_ptr(array, 0, sizeof(Element)), in, count * sizeof(Element));
+    }
+    template <class TF> static void Move(Element& element, TF& transfer, const ElementContext&)
+    {
+        TransferValue<T>(reinterpret_cast<char*>(&element), "data", 0, transfer);
+    }
+};
+
+MonoObject** ObjectSlot(MonoArray* array, int32_t index)
+{
+    return static_cast<MonoObject**>(scripting_array_element_ptr(array, index, (int)sizeof(MonoObject*)));
+}
+
+// Kinds moved element by element, with no alignment of their own.
+struct ElementByElementKind
+{
+    static constexpr bool kAlignAfterArray = false;
+    static constexpr bool kAlignInsideVector = false;
+    static constexpr bool kBulk = false;
+};
+
+struct StringKind : ElementByElementKind
+{
+    typedef std::string Element;
+    static constexpr size_t kMinStreamBytes = 4;
+    static constexpr bool kRemapped = false;
+
+    static void Load(MonoArray* array, int32_t count, Element* out, const ElementContext&)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            ScriptingStringToNative(reinterpret_cast<MonoString*>(*ObjectSlot(array, i)), out[i]);
+    }
+    static void Store(MonoArray* array, int32_t count, const Element* in, const ElementContext&)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            MonoString* string = reinterpret_cast<MonoString*>(*ObjectSlot(array, i));
+            StoreManagedString(&string, in[i]);
+            Scripting::SetScriptingArrayObjectElementImpl(array, i, reinterpret_cast<MonoObject*>(string));
+        }
+    }
+    template <class TF> static void Move(Element& element, TF& transfer, const ElementContext&)
+    {
+        if constexpr (kIsStreamedRead<TF> || kIsStreamedWrite<TF>)
+            transfer.TransferString(element); // aligned after each string
+        else if constexpr (kIsProxy<TF>)
+            DescribeString(element, "data", 0, transfer);
+        else if constexpr (kIsSafeRead<TF>)
+            SafeReadString(element, "data", transfer);
+    }
+};
+
+struct ReferenceKind : ElementByElementKind
+{
+    typedef SInt32 Element; // the instance ID
+    static constexpr size_t kMinStreamBytes = 12;
+    static constexpr bool kRemapped = true;
+
+    static void Load(MonoArray* array, int32_t count, Element* out, const ElementContext&)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            out[i] = Scripting::GetInstanceIDFromScriptingWrapper(*ObjectSlot(array, i));
+    }
+    static void Store(MonoArray* array, int32_t count, const Element* in, const ElementContext& context)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            Scripting::SetScriptingArrayObjectElementImpl(
+                array, i, TransferPPtrToMonoObject(in[i], context.m_ElementClass, nullptr, context.m_Flags));
+    }
+    template <class TF> static void Move(Element& element, TF& transfer, const ElementContext& context)
+    {
+        if constexpr (kIsStreamedRead<TF>)
+        {
+            PPtr<Object> reference;
+            transfer.TransferPPtr(reference);
+            element = reference.GetInstanceID();
+        }
+        else if constexpr (kIsStreamedWrite<TF>)
+        {
+            PPtr<Object> reference(element);
+            transfer.TransferPPtr(reference);
+        }
+        else if constexpr (kIsProxy<TF>)
+            DescribeReference(context.m_ElementClass, reinterpret_cast<char*>(&element), "data", 0, transfer);
+        else if constexpr (kIsSafeRead<TF>)
+            SafeReadReference(element, "data", transfer);
+        else if constexpr (kIsRemap<TF>)
+            element = RemapInstanceID(element, transfer);
+    }
+};
+
+// The buffer becomes the managed array's content: a new array when the counts differ, else the
+// array in place.
+template <class Kind, class Buffer>
+void StoreBufferInArray(ArrayInfo& array, const Buffer& buffer, const ElementContext& context)
+{
+    const int32_t count = (int32_t)buffer.size();
+    ResizeManagedArray(array, count, context.m_ElementClass);
+    Kind::Store(array.array, count, buffer.data(), context);
+}
+
+// The elements of one collection field through one native buffer (16-aligned, temporary memory).
+template <class Kind, class TF>
+void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializationCommandInfo& info,
+                         const ElementContext& context)
+{
+    typedef typename Kind::Element Element;
+    TF& transfer = TransferOf<TF>(info);
+    ArrayInfo& array = *info.m_Array;
+    dynamic_array<Element, 16> buffer(kMemTempAlloc);
+    if constexpr (kIsStreamedRead<TF>)
+    {
+        SInt32 count = 0;
+        transfer.TransferBasicData(count);
+        if (transfer.HasFailed())
+            return;
+        // Checked before anything is made: a negative count, or one the bytes left cannot hold.
+        CachedReader& reader = transfer.GetCachedReader();
+        if (count < 0 || (UInt64)count * Kind::kMinStreamBytes > (UInt64)reader.GetBytesLeft())
+        {
+            reader.SetCorrupted();
+            return;
+        }
+        if constexpr (Kind::kBulk && std::is_same<TF, StreamedBinaryRead<false>>::value)
+        {
+            // Plain values in stored order go straight into the managed array: the count was
+            // checked against the bytes left, so the one read cannot stop half way.
+            ResizeManagedArray(array, count, context.m_ElementClass);
+            if (count > 0)
+                transfer.ReadDirect(scripting_array_element_ptr(array.array, 0, sizeof(Element)),
+                                    (size_t)count * sizeof(Element));
+            if constexpr (Kind::kAlignAfterArray)
+                transfer.Align();
+            return;
+        }
+        else
+        {
+            if (!resize_trimmed(buffer, (size_t)count))
+            {
+                reader.SetCorrupted();
+                return;
+            }
+            for (SInt32 i = 0; i < count && !transfer.HasFailed(); ++i)
+                Kind::Move(buffer[i], transfer, context);
+        }
+        if (transfer.HasFailed())
+            return;
+        if constexpr (Kind::kAlignAfterArray)
+            transfer.Align();
+        StoreBufferInArray<Kind>(array, buffer, context);
+    }
+    else if constexpr (kIsStreamedWrite<TF>)
+    {
+        const SInt32 count = array.count;
+        transfer.TransferBasicData(count);
+        if constexpr (Kind::kBulk)
+        {
+            // Plain values are written straight from the managed slots.
+            if (count > 0)
+                transfer.WriteDirect(scripting_array_element_ptr(array.array, 0, sizeof(Element)),
+                                     (size_t)count * sizeof(Element));
+        }
+        else
+        {
+            if (!resize_trimmed(buffer, (size_t)count))
+                return;
+            Kind::Load(array.array, count, buffer.data(), context);
+            for (SInt32 i = 0; i < count; ++i)
+                Kind::Move(buffer[i], transfer, context);
+        }
+        if constexpr (Kind::kAlignInsideVector)
+            transfer.Align();
+        if constexpr (Kind::kAlignAfterArray)
+            transfer.Align();
+    }
+    else if constexpr (kIsSafeRead<TF>)
+    {
+        if (transfer.BeginTransfer(field.m_Name, "vector", nullptr, true) == SafeBinaryRead::kNotFound)
+            return;
+        SInt32 count = 0;
+        // The reader refuses a count the stored bytes cannot hold; no array data reads as empty.
+        if (transfer.BeginArrayTransfer("Array", "Array", count))
+        {
+            if (count < 0 || !resize_trimmed(buffer, (size_t)count))
+                transfer.GetCachedReader().SetCorrupted();
+            for (SInt32 i = 0; i < (SInt32)buffer.size() && !transfer.HasFailed(); ++i)
+                Kind::Move(buffer[i], transfer, context);
+            transfer.EndArrayTransfer();
+        }
+        transfer.EndTransfer();
+        if (!transfer.HasFailed())
+            StoreBufferInArray<Kind>(array, buffer, context);
+    }
+    else if constexpr (kIsProxy<TF>)
+    {
+        transfer.BeginTransfer(field.m_Name, "vector", FieldAddress(info.m_Instance, field.m_Offset),
+                               field.m_MetaFlags);
+        SInt32 size = 0;
+        transfer.BeginArrayTransfer("Array", "Array", size, kNoTransferMetaFlags);
+        Element element = Element();
+        Kind::Move(element, transfer, context);
+        transfer.EndArrayTransfer();
+        if constexpr (Kind::kAlignInsideVector)
+            transfer.Align();
+        transfer.EndTransfer();
+        if constexpr (Kind::kAlignAfterArray)
+            transfer.Align();
+    }
+    else if constexpr (kIsRemap<TF> && Kind::kRemapped)
+    {
+        const SInt32 count = array.count;
+        if (!resize_trimmed(buffer, (size_t)count))
+            return;
+        Kind::Load(array.array, count, buffer.data(), context);
+        if (field.m_MetaFlags != 0)
+            transfer.PushMetaFlag(field.m_MetaFlags);
+        for (SInt32 i = 0; i < count; ++i)
+            Kind::Move(buffer[i], transfer, context);
+        if (field.m_MetaFlags != 0)
+            transfer.PopMetaFlag();
+        // Every slot is set again, also when nothing changed; the count is the same.
+        Kind::Store(array.array, count, buffer.data(), context);
+    }
+}
+
+template <class Kind, class TF>
+void Transfer_ArrayOf(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
+{
+    const ElementContext context = {arguments.m_FieldInfo.m_Class, TransferOf<TF>(info).GetFlags()};
+    TransferField_Array<Kind, TF>(arguments.m_FieldInfo, info, context);
+}
+
+// ---- Native-class values (styles, offsets, gradients, curves)
+
+template <class C> struct NativeClassTraits;
+template <> struct NativeClassTraits<GUIStyle>
+{
+    static constexpr size_t kMinStreamBytes = 348; // a style with an empty name
+    static GUIStyle MakeTemporary() { return GUIStyle(); }
+};
+template <> struct NativeClassTraits<RectOffset>
+{
+    static constexpr size_t kMinStreamBytes = 16;
+    static RectOffset MakeTemporary() { return RectOffset(); }
+};
+template <> struct NativeClassTraits<GradientNEW>
+{
+    static constexpr size_t kMinStreamBytes = 68;
+    static GradientNEW MakeTemporary() { return GradientNEW(); }
+};
+template <> struct NativeClassTraits<AnimationCurveTpl<float>>
+{
+    static constexpr size_t kMinStreamBytes = 12; // no keys
+    static AnimationCurveTpl<float> MakeTemporary() { return AnimationCurveTpl<float>(kMemDynamicArray); }
+};
+
+// A new wrapper with its native instance (the constructor makes it).
+MonoObject* NewNativeWrapper(MonoClass* klass)
+{
+    MonoObject* wrapper = scripting_object_new(klass);
+    if (wrapper != nullptr)
+        Scripting::RuntimeObjectInitLogException(wrapper);
+    return wrapper;
+}
+
+// "InternalOnAfterDeserialize" of the engine's style class on a style that was loaded or remapped.
+template <class C> void AfterNativeDeserialize(MonoObject* wrapper)
+{
+    if constexpr (std::is_same<C, GUIStyle>::value)
+    {
+        ScriptingManager* manager = GetScriptingManagerPtr();
+        MonoClass* styleClass = manager ? manager->GetCommonClasses().guiStyle : nullptr;
+        if (wrapper == nullptr || styleClass == nullptr)
+            return;
+        const ScriptingMethodMono method =
+            Scripting::GetMethodWithSearchOptions(styleClass, "InternalOnAfterDeserialize", 1);
+        if (method.method == nullptr)
+            return;
+        ScriptingInvocationNoArgs invocation(method);
+        invocation.target = wrapper;
+        invocation.secondFlag = true;
+        MonoException* exception = nullptr;
+        invocation.Invoke(&exception);
+    }
+}
+
+// The value is copied out of the wrapper (a null or empty wrapper leaves the default).
+template <class C> void CopyFromWrapper(MonoObject* wrapper, C& value)
+{
+    if (const C* native = GetNativeWrapperPointer<C>(wrapper))
+        value = *native;
+}
+
+// The slot receives the value, through a new wrapper when it holds none.
+template <class C> MonoObject* StoreInWrapper(MonoObject** slot, MonoClass* klass, const C& value)
+{
+    if (*slot == nullptr)
+        *slot = NewNativeWrapper(klass);
+    if (C* native = GetNativeWrapperPointer<C>(*slot))
+        *native = value;
+    return *slot;
+}
+
+template <class C, class TF>
+void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments,
+                                RuntimeSerializationCommandInfo& info)
+{
+    TF& transfer = TransferOf<TF>(info);
+    MonoObject** field = reinterpret_cast<MonoObject**>(FieldAddressOf(arguments, info));
+    MonoClass* klass = arguments.m_FieldInfo.m_Class;
+    const char* name = arguments.m_FieldInfo.m_Name;
+    C temporary = NativeClassTraits<C>::MakeTemporary();
+    if constexpr (kIsStreamedRead<TF>)
+    {
+        temporary.Transfer(transfer);
+        if (!transfer.HasFailed())
+            AfterNativeDeserialize<C>(StoreInWrapper(field, klass, temporary));
+    }
+    else if constexpr (kIsStreamedWrite<TF>)
+    {
+        // A null field is written as a new wrapper's value and stays null.
+        CopyFromWrapper(*field != nullptr ? *field : NewNativeWrapper(klass), temporary);
+        temporary.Transfer(transfer);
+    }
+    else if constexpr (kIsSafeRead<TF>)
+    {
+        // Present, the stored value replaces the whole value (missing members take defaults).
+        if (transfer.BeginTransfer(name, C::GetTypeString(), nullptr, true) == SafeBinaryRead::kNotFound)
+            return;
+        temporary.Transfer(transfer);
+        transfer.EndTransfer();
+        if (transfer.DidReadLastProperty() && !transfer.HasFailed())
+            AfterNativeDeserialize<C>(StoreInWrapper(field, klass, temporary));
+    }
+    else if constexpr (kIsProxy<TF>)
+        transfer.Transfer(temporary, name, arguments.m_FieldInfo.m_MetaFlags);
+    else if constexpr (kIsRemap<TF>)
+    {
+        CopyFromWrapper(*field != nullptr ? *field : NewNativeWrapper(klass), temporary);
+        const int metaFlags = arguments.m_FieldInfo.m_MetaFlags;
+        if (metaFlags != 0)
+            transfer.PushMetaFlag(metaFlags);
+        temporary.Transfer(transfer);
+        if (metaFlags != 0)
+            transfer.PopMetaFlag();
+        AfterNativeDeserialize<C>(StoreInWrapper(field, klass, temporary));
+    }
+}
+
+template <class C> struct NativeClassKind : ElementByElementKind
+{
+    typedef C Element;
+    static constexpr size_t kMinStreamBytes = NativeClassTraits<C>::kMinStreamBytes;
+    static constexpr bool kRemapped = std::is_same<C, GUIStyle>::value;
+
+    static void Load(MonoArray* array, int32_t count, Element* out, const ElementContext&)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            CopyFromWrapper(*ObjectSlot(array, i), out[i]);
+    }
+    // Null slots get new element objects; styles are then told they were loaded.
+    static void Store(MonoArray* array, int32_t count, const Element* in, const ElementContext& context)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            MonoObject* element = *ObjectSlot(array, i);
+            StoreInWrapper(&element, context.m_ElementClass, in[i]);
+            Scripting::SetScriptingArrayObjectElementImpl(array, i, element);
+        }
+        for (int32_t i = 0; i < count; ++i)
+            AfterNativeDeserialize<C>(*ObjectSlot(array, i));
+    }
+    template <class TF> static void Move(Element& element, TF& transfer, const ElementContext&)
+    {
+        if constexpr (kIsStreamedRead<TF> || kIsStreamedWrite<TF> || kIsRemap<TF>)
+            element.Transfer(transfer);
+        else
+            transfer.Transfer(element, "data");
+    }
+};
+
+// The native-class command of a field's class (or a collection's element class), or null.
+template <class TF, bool isArray>
+SerializationCommandFunction NativeClassCommand(MonoClass* klass, const CommonScriptingClasses& c)
+{
+    if (klass == nullptr)
+        return nullptr;
+#define ORVEX_NATIVE_CLASS_COMMAND(managed, Native)                                                          \
+    if (klass == c.managed)                                                                                  \
+    {                                                                                                        \
+        if constexpr (isArray)                                                                               \
+            return &Transfer_ArrayOf<NativeClassKind<Native>, TF>;                                           \
+        else                                                                                                 \
+            return &Transfer_SimpleNativeClass<Native, TF>;                                                  \
+    }
+    ORVEX_NATIVE_CLASS_COMMAND(animationCurve, AnimationCurveTpl<float>)
+    ORVEX_NATIVE_CLASS_COMMAND(gradient, GradientNEW)
+    ORVEX_NATIVE_CLASS_COMMAND(rectOffset, RectOffset)
+    ORVEX_NATIVE_CLASS_COMMAND(guiStyle, GUIStyle)
+#undef ORVEX_NATIVE_CLASS_COMMAND
+    return nullptr;
 }
 
 template <class TF>
@@ -952,63 +1439,83 @@ void EmitSerializationCommandsForManagedObjectField(const TransferField_Info& fi
         builder.m_DepthLimitReported = true;
 }
 
-// The single-value command of a class field's declared class, or null.
-template <class TF>
+// A plain value's command: the single field, or the collection element form.
+template <class T, class TF, bool isArray> SerializationCommandFunction PlainCommand()
+{
+    if constexpr (isArray)
+        return &Transfer_ArrayOf<PlainKind<T>, TF>;
+    else
+        return &Transfer_Builtin<T, TF>;
+}
+// 1- and 2-byte numbers: a single field is aligned after itself, a collection after its elements.
+template <class T, class TF, bool isArray> SerializationCommandFunction SmallCommand()
+{
+    if constexpr (isArray)
+        return &Transfer_ArrayOf<PlainKind<T>, TF>;
+    else
+        return &Transfer_Builtin_Align<T, TF>;
+}
+
+// The value command of a class field's declared class (or a collection's element class), or null.
+template <class TF, bool isArray = false>
 SerializationCommandFunction ValueCommandForClass(MonoClass* klass, const CommonScriptingClasses& c)
 {
     if (klass == nullptr)
         return nullptr;
     if (klass == c.vector3)
-        return &Transfer_Builtin<Vector3Tag, TF>;
+        return PlainCommand<Vector3Tag, TF, isArray>();
     if (klass == c.vector2)
-        return &Transfer_Builtin<Vector2Tag, TF>;
+        return PlainCommand<Vector2Tag, TF, isArray>();
     if (klass == c.vector4)
-        return &Transfer_Builtin<Vector4Tag, TF>;
+        return PlainCommand<Vector4Tag, TF, isArray>();
     if (klass == c.rect)
-        return &Transfer_Builtin<RectTag, TF>;
+        return PlainCommand<RectTag, TF, isArray>();
     if (klass == c.quaternion)
-        return &Transfer_Builtin<QuaternionTag, TF>;
+        return PlainCommand<QuaternionTag, TF, isArray>();
     if (klass == c.matrix4x4)
-        return &Transfer_Builtin<Matrix4x4Tag, TF>;
+        return PlainCommand<Matrix4x4Tag, TF, isArray>();
     if (klass == c.bounds)
-        return &Transfer_Builtin<AABBTag, TF>;
+        return PlainCommand<AABBTag, TF, isArray>();
     if (klass == c.color)
-        return &Transfer_Builtin<ColorTag, TF>;
+        return PlainCommand<ColorTag, TF, isArray>();
     if (klass == c.color32)
-        return &Transfer_Builtin<Color32Tag, TF>;
+        return PlainCommand<Color32Tag, TF, isArray>();
     if (klass == c.layerMask)
-        return &Transfer_Builtin<BitField, TF>;
+        return PlainCommand<BitField, TF, isArray>();
     return nullptr;
 }
 
-template <class TF> SerializationCommandFunction NumberCommand(int typeCode)
+template <class TF, bool isArray = false> SerializationCommandFunction NumberCommand(int typeCode)
 {
     switch (typeCode)
     {
     case kTypeBoolean:
     case kTypeU1:
-        return &Transfer_Builtin_Align<UInt8, TF>;
+        return SmallCommand<UInt8, TF, isArray>();
     case kTypeChar:
     case kTypeU2:
-        return &Transfer_Builtin_Align<UInt16, TF>;
+        return SmallCommand<UInt16, TF, isArray>();
     case kTypeI1:
-        return &Transfer_Builtin_Align<SInt8, TF>;
+        return SmallCommand<SInt8, TF, isArray>();
     case kTypeI2:
-        return &Transfer_Builtin_Align<SInt16, TF>;
+        return SmallCommand<SInt16, TF, isArray>();
     case kTypeI4:
-        return &Transfer_Builtin<SInt32, TF>;
+        return PlainCommand<SInt32, TF, isArray>();
     case kTypeU4:
-        return &Transfer_Builtin<UInt32, TF>;
+        return PlainCommand<UInt32, TF, isArray>();
     case kTypeI8:
-        return &Transfer_Builtin<SInt64, TF>;
+        return PlainCommand<SInt64, TF, isArray>();
     case kTypeU8:
-        return &Transfer_Builtin<UInt64, TF>;
+        return PlainCommand<UInt64, TF, isArray>();
     case kTypeR4:
-        return &Transfer_Builtin<float, TF>;
+        return PlainCommand<float, TF, isArray>();
     case kTypeR8:
-        return &Transfer_Builtin<double, TF>;
+        return PlainCommand<double, TF, isArray>();
     case kTypeString:
-        return &Transfer_String<TF>;
+        if constexpr (isArray)
+            return &Transfer_ArrayOf<StringKind, TF>;
+        else
+            return &Transfer_String<TF>;
     default:
         return nullptr;
     }
@@ -1035,8 +1542,38 @@ void EmitSerializationCommandsForLinearCollectionOfManagedObjectsField(
     builder.Add(nested.m_Commands);
 }
 
-// Arrays and lists of nested managed objects; collections of values, strings, references and
-// native classes are left to their element commands, which this build does not have.
+// The element command of a collection's element class, chosen as for a single field; null for
+// nested objects and for kinds without an element form.
+template <class TF>
+SerializationCommandFunction ElementCommandForCollection(MonoClass* elementClass, int elementCode,
+                                                         const CommonScriptingClasses& common, bool& nested)
+{
+    nested = false;
+    if (SerializationCommandFunction number = NumberCommand<TF, true>(elementCode))
+        return number;
+    if (elementCode != kTypeValueType && elementCode != kTypeClass)
+        return nullptr;
+    if (SerializationCommandFunction value = ValueCommandForClass<TF, true>(elementClass, common))
+        return value;
+    if (scripting_class_is_enum(elementClass))
+    {
+        const int baseCode = EnumBaseTypeCode(elementClass);
+        if (baseCode == kTypeI4)
+            return &Transfer_ArrayOf<PlainKind<SInt32>, TF>;
+        if (baseCode == kTypeU1)
+            return &Transfer_ArrayOf<PlainKind<UInt8>, TF>;
+        nested = true;
+        return nullptr;
+    }
+    if (SerializationCommandFunction native = NativeClassCommand<TF, true>(elementClass, common))
+        return native;
+    if (elementCode == kTypeClass && common.orvexEngineObject != nullptr &&
+        scripting_class_is_subclass_of(elementClass, common.orvexEngineObject))
+        return &Transfer_ArrayOf<ReferenceKind, TF>;
+    nested = true;
+    return nullptr;
+}
+
 template <class TF>
 void EmitSerializationCommandsForLinearCollectionField(const TransferField_Info& field,
                                                        SerializationCommandQueueBuilder& builder)
@@ -1046,25 +1583,29 @@ void EmitSerializationCommandsForLinearCollectionField(const TransferField_Info&
     if (!collection.IsValid() || elementClass == nullptr)
         return;
     const int elementCode = scripting_type_get_type(scripting_class_get_type(elementClass));
-    const CommonScriptingClasses& common = *field.m_CommonClasses;
-    if (elementCode != kTypeValueType && elementCode != kTypeClass)
-        return;
-    if (ValueCommandForClass<TF>(elementClass, common) != nullptr || elementClass == common.animationCurve ||
-        elementClass == common.gradient || elementClass == common.rectOffset ||
-        elementClass == common.guiStyle ||
-        (elementCode == kTypeClass && common.orvexEngineObject != nullptr &&
-         scripting_class_is_subclass_of(elementClass, common.orvexEngineObject)))
-        return;
-    if (scripting_class_is_enum(elementClass))
-    {
-        const int baseCode = EnumBaseTypeCode(elementClass);
-        if (baseCode == kTypeI4 || baseCode == kTypeU1)
-            return;
-        ErrorString(Scripting::ErrorMessageForUnsupportedEnumField(field.m_Field));
-    }
-    SerializationCommand command = MakeFieldCommand(field, &TransferField_LinearCollection<TF>, 0);
+    const int extra = elementCode == kTypeBoolean ? kBoolMetaFlag
+                      : elementCode == kTypeChar  ? kCharMetaFlag
+                                                  : 0;
+    SerializationCommand command = MakeFieldCommand(field, &TransferField_LinearCollection<TF>, extra);
     command.m_Arguments.m_FieldInfo.m_Class = elementClass;
     command.m_Arguments.m_TypeCode = elementCode;
+    bool nested = false;
+    const SerializationCommandFunction element =
+        ElementCommandForCollection<TF>(elementClass, elementCode, *field.m_CommonClasses, nested);
+    if (element != nullptr)
+    {
+        // Only reference and style elements can reach object references.
+        if (field.m_Signature.m_ReferencesOnly != 0 && element != &Transfer_ArrayOf<ReferenceKind, TF> &&
+            element != &Transfer_ArrayOf<NativeClassKind<GUIStyle>, TF>)
+            return;
+        command.m_Arguments.m_ElementCallback = element;
+        builder.Add(command);
+        return;
+    }
+    if (!nested)
+        return;
+    if (scripting_class_is_enum(elementClass))
+        ErrorString(Scripting::ErrorMessageForUnsupportedEnumField(field.m_Field));
     EmitSerializationCommandsForLinearCollectionOfManagedObjectsField<TF>(field, elementClass, command,
                                                                           builder);
 }
@@ -1111,10 +1652,13 @@ void EmitSerializationCommandsForField(TransferField_Info& field, SerializationC
         }
         ErrorString(Scripting::ErrorMessageForUnsupportedEnumField(field.m_Field));
     }
-    // The native classes' forms belong with the native-class commands, which this build leaves out.
-    else if (klass != nullptr && (klass == common.animationCurve || klass == common.gradient ||
-                                  klass == common.rectOffset || klass == common.guiStyle))
+    else if (SerializationCommandFunction native = NativeClassCommand<TF, false>(klass, common))
+    {
+        // Of the native classes only styles hold references.
+        if (!referencesOnly || klass == common.guiStyle)
+            builder.Add(MakeFieldCommand(field, native, 0));
         return;
+    }
     else if (field.m_TypeCode == kTypeClass && common.orvexEngineObject != nullptr &&
              scripting_class_is_subclass_of(klass, common.orvexEngineObject))
     {

@@ -180,4 +180,67 @@ namespace OrvexTests
     {
         public LongNamedXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX self;
     }
+
+    // One collection per element kind whose stream form the tests spell out.
+    public class ByteArrayHolder : VudiDoverezor { public byte[] values; }
+    public class ShortArrayHolder : VudiDoverezor { public short[] values; }
+    public class StringArrayHolder : VudiDoverezor { public string[] values; }
+    public class ColorArrayHolder : VudiDoverezor
+    {
+        public Color32[] bytes;
+        public Color[] floats;
+    }
+    public class ListOfIntHolder : VudiDoverezor
+    {
+        public List<int> list;
+        public int[] array;
+    }
+    public class ReferenceArrayHolder : VudiDoverezor
+    {
+        public GameObject[] objects;
+        public List<Transform> transforms;
+        public float[] numbers;
+    }
+    // Every element kind once, for round trips and type trees.
+    public class EveryElementKind : VudiDoverezor
+    {
+        public sbyte[] i1;
+        public byte[] u1;
+        public bool[] flags;
+        public short[] i2;
+        public ushort[] u2;
+        public char[] chars;
+        public int[] i4;
+        public uint[] u4;
+        public long[] i8;
+        public ulong[] u8;
+        public float[] r4;
+        public double[] r8;
+        public Vector2[] v2;
+        public Vector3[] v3;
+        public Vector4[] v4;
+        public Rect[] rects;
+        public Quaternion[] rotations;
+        public Matrix4x4[] matrices;
+        public Bounds[] bounds;
+        public Color[] colors;
+        public Color32[] colors32;
+        public LayerMask[] masks;
+        public IntKind[] intEnums;
+        public string[] strings;
+        public GameObject[] objects;
+    }
+
+    public class RectOffsetHolder : VudiDoverezor { public RectOffset offset; }
+    public class StyleHolder : VudiDoverezor { public GUIStyle style; }
+    public class NativeClassHolder : VudiDoverezor
+    {
+        public RectOffset offset;
+        public GUIStyle style;
+        public Gradient gradient;
+        public AnimationCurve curve;
+        public AnimationCurve[] curves;
+        public RectOffset[] offsets;
+    }
+    public class StyleArrayHolder : VudiDoverezor { public GUIStyle[] styles; }
 }

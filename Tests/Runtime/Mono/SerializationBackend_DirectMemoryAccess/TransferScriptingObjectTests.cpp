@@ -8,6 +8,9 @@
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Scripting/NativeClassWrapper.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
@@ -299,7 +302,7 @@ TEST_F(TransferScriptingObjectTest, FieldSelectionFollowsAccessAttributesAndKind
     const Case cases[] = {
         // private, readonly, not-serialized, static, const, delegate, array and System.Object fields are left
         // out
-        {"SelectedFields", "shown marked other byteKind intKind"},
+        {"SelectedFields", "shown marked other byteKind intKind numbers"},
         {"PrivateFields", "secret"},
         {"StoredFields", "count speed label target"},
         {"StoredDerived", "baseValue ownValue"},
@@ -694,6 +697,18 @@ struct RecordingFunctor : InstanceIDRemapFunctor
     }
 };
 
+// The IDs the remapper is asked about while holder's references are remapped to replacement.
+std::vector<int> RemapScript(VudiDoverezor& holder, int replacement, bool writeBack)
+{
+    RecordingFunctor functor;
+    functor.replacement = replacement;
+    RemapPPtrTransfer remap(0, writeBack);
+    remap.SetGenerateIDFunctor(&functor);
+    ScriptData data{&holder};
+    data.Transfer(remap);
+    return functor.seen;
+}
+
 TEST_F(TransferScriptingObjectTest, RemappingVisitsOnlyReferencesAndWritesBackWhenAsked)
 {
     Orvex::GameObject& target = NewGameObject();
@@ -705,14 +720,9 @@ TEST_F(TransferScriptingObjectTest, RemappingVisitsOnlyReferencesAndWritesBackWh
 
     for (int writeBack = 0; writeBack < 2; ++writeBack)
     {
-        RecordingFunctor functor;
-        functor.replacement = other.GetInstanceID();
-        RemapPPtrTransfer remap(0, writeBack != 0);
-        remap.SetGenerateIDFunctor(&functor);
-        ScriptData data{&holder};
-        data.Transfer(remap);
-        ASSERT_EQ(1u, functor.seen.size());
-        EXPECT_EQ(writeBack ? other.GetInstanceID() : target.GetInstanceID(), functor.seen[0]);
+        const std::vector<int> seen = RemapScript(holder, other.GetInstanceID(), writeBack != 0);
+        ASSERT_EQ(1u, seen.size());
+        EXPECT_EQ(writeBack ? other.GetInstanceID() : target.GetInstanceID(), seen[0]);
         EXPECT_EQ(Scripting::ScriptingWrapperFor(writeBack ? &other : &target),
                   Get<MonoObject*>(inner, "target"));
         Set<MonoObject*>(inner, "target", Scripting::ScriptingWrapperFor(&other));
@@ -788,4 +798,520 @@ TEST_F(TransferScriptingObjectTest, CallbacksRunWhereTheTransferFunctionCallsFor
         logged |= text.find("InvalidOperationException") != std::string::npos;
     EXPECT_TRUE(logged);
 }
+
+// ---- Collections of values, strings and references
+
+// Little-endian stream bytes built by hand.
+struct StreamBuilder
+{
+    dynamic_array<UInt8> bytes{kMemTempAlloc};
+    StreamBuilder& Int(SInt32 value, bool bigEndian = false)
+    {
+        UInt8 b[4];
+        std::memcpy(b, &value, 4);
+        if (bigEndian)
+            SwapEndianBytes(b, 4);
+        for (UInt8 c : b)
+            bytes.push_back(c);
+        return *this;
+    }
+    StreamBuilder& Float(float value, bool bigEndian = false)
+    {
+        SInt32 word;
+        std::memcpy(&word, &value, 4);
+        return Int(word, bigEndian);
+    }
+    StreamBuilder& Bytes(std::initializer_list<UInt8> values)
+    {
+        for (UInt8 c : values)
+            bytes.push_back(c);
+        return *this;
+    }
+};
+
+MonoClass* TestClassIn(const char* nameSpace, const char* name)
+{
+    return scripting_class_from_fullname("OrvexEngine.dll", nameSpace, name);
+}
+
+MonoArray* NewArray(MonoClass* klass, uintptr_t length)
+{
+    return mono_array_new(mono_domain_get(), klass, length);
+}
+
+TEST_F(TransferScriptingObjectTest, SmallElementsAlignAfterTheArrayAndStringsAfterEachElement)
+{
+    VudiDoverezor& bytesHolder = NewComponent("ByteArrayHolder");
+    MonoArray* bytes = NewArray(mono_get_byte_class(), 5);
+    for (int i = 0; i < 5; ++i)
+        mono_array_set(bytes, UInt8, i, (UInt8)(i + 1));
+    Set<MonoArray*>(bytesHolder, "values", bytes);
+    VudiDoverezor& shortsHolder = NewComponent("ShortArrayHolder");
+    MonoArray* shorts = NewArray(mono_get_int16_class(), 3);
+    for (int i = 0; i < 3; ++i)
+        mono_array_set(shorts, SInt16, i, (SInt16)(0x101 * (i + 1)));
+    Set<MonoArray*>(shortsHolder, "values", shorts);
+    VudiDoverezor& stringsHolder = NewComponent("StringArrayHolder");
+    MonoArray* strings = NewArray(mono_get_string_class(), 2);
+    mono_array_setref(strings, 0, scripting_string_new("ab"));
+    Set<MonoArray*>(stringsHolder, "values", strings);
+
+    struct Case
+    {
+        VudiDoverezor* holder;
+        std::vector<UInt8> expected;
+    };
+    const Case cases[] = {
+        {&bytesHolder, {5, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0}},
+        {&shortsHolder, {3, 0, 0, 0, 1, 1, 2, 2, 3, 3, 0, 0}},
+        {&stringsHolder, {2, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<UInt8> written = Write(*c.holder);
+        ASSERT_EQ(c.expected.size(), written.size());
+        EXPECT_EQ(0, std::memcmp(c.expected.data(), written.data(), written.size()));
+    }
+
+    // A null string element reads back as an empty string; equal counts keep the array.
+    VudiDoverezor& copy = NewComponent("StringArrayHolder");
+    dynamic_array<UInt8> written = Write(stringsHolder);
+    EXPECT_FALSE(Read<false>(copy, written).failed);
+    MonoArray* read = Get<MonoArray*>(copy, "values");
+    ASSERT_EQ(2u, mono_array_length(read));
+    EXPECT_EQ("ab", MonoStringToCpp(mono_array_get(read, MonoString*, 0)));
+    MonoString* second = mono_array_get(read, MonoString*, 1);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ("", MonoStringToCpp(second));
+    EXPECT_FALSE(Read<false>(copy, written).failed);
+    EXPECT_EQ(read, Get<MonoArray*>(copy, "values"));
+}
+
+TEST_F(TransferScriptingObjectTest, TheSwappingReaderKeepsColourBytesAndSwapsEveryScalar)
+{
+    VudiDoverezor& holder = NewComponent("ColorArrayHolder");
+    StreamBuilder stream;
+    stream.Int(1, true).Bytes({1, 2, 3, 4});
+    stream.Int(1, true).Float(0.25f, true).Float(0.5f, true).Float(0.75f, true).Float(1.0f, true);
+    EXPECT_FALSE(Read<true>(holder, stream.bytes).failed);
+    MonoArray* bytes = Get<MonoArray*>(holder, "bytes");
+    ASSERT_EQ(1u, mono_array_length(bytes));
+    const UInt8* colour = (const UInt8*)mono_array_addr_with_size(bytes, 4, 0);
+    EXPECT_EQ(1, colour[0]);
+    EXPECT_EQ(2, colour[1]);
+    EXPECT_EQ(3, colour[2]);
+    EXPECT_EQ(4, colour[3]);
+    MonoArray* floats = Get<MonoArray*>(holder, "floats");
+    ASSERT_EQ(1u, mono_array_length(floats));
+    const float* rgba = (const float*)mono_array_addr_with_size(floats, 16, 0);
+    EXPECT_EQ(0.25f, rgba[0]);
+    EXPECT_EQ(1.0f, rgba[3]);
+}
+
+TEST_F(TransferScriptingObjectTest, ListsKeepTheirBackingArrayWhenTheCountFits)
+{
+    VudiDoverezor& holder = NewComponent("ListOfIntHolder");
+    Write(holder); // a null list is written as count 0 and stays null
+    EXPECT_EQ(nullptr, Get<MonoObject*>(holder, "list"));
+
+    // A null list read with 2 gets a new list of exactly 2; a null int[] read with 0 an empty array.
+    StreamBuilder two;
+    two.Int(2).Int(7).Int(9).Int(0);
+    EXPECT_FALSE(Read<false>(holder, two.bytes).failed);
+    MonoObject* list = Get<MonoObject*>(holder, "list");
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(2, Get<int>(list, "_size"));
+    MonoArray* items = Get<MonoArray*>(list, "_items");
+    ASSERT_EQ(2u, mono_array_length(items));
+    EXPECT_EQ(9, mono_array_get(items, int, 1));
+    MonoArray* array = Get<MonoArray*>(holder, "array");
+    ASSERT_NE(nullptr, array);
+    EXPECT_EQ(0u, mono_array_length(array));
+
+    // Count 2 of capacity 8: read with 2 keeps the array of 8, slots 2 to 7 untouched.
+    MonoArray* capacity8 = NewArray(mono_get_int32_class(), 8);
+    for (int i = 0; i < 8; ++i)
+        mono_array_set(capacity8, int, i, 55);
+    Set<MonoArray*>(list, "_items", capacity8);
+    Set<int>(list, "_size", 2);
+    dynamic_array<UInt8> written = Write(holder);
+    ASSERT_EQ(16u, written.size()); // two elements of the list, an empty array
+    EXPECT_FALSE(Read<false>(holder, two.bytes).failed);
+    EXPECT_EQ(capacity8, Get<MonoArray*>(list, "_items"));
+    EXPECT_EQ(2, Get<int>(list, "_size"));
+    EXPECT_EQ(7, mono_array_get(capacity8, int, 0));
+    for (int i = 2; i < 8; ++i)
+        EXPECT_EQ(55, mono_array_get(capacity8, int, i)) << i;
+
+    // Read with 3: a backing array of exactly 3.
+    StreamBuilder three;
+    three.Int(3).Int(1).Int(2).Int(3).Int(0);
+    EXPECT_FALSE(Read<false>(holder, three.bytes).failed);
+    EXPECT_EQ(list, Get<MonoObject*>(holder, "list"));
+    MonoArray* replaced = Get<MonoArray*>(list, "_items");
+    ASSERT_EQ(3u, mono_array_length(replaced));
+    EXPECT_EQ(3, Get<int>(list, "_size"));
+    EXPECT_EQ(3, mono_array_get(replaced, int, 2));
+}
+
+TEST_F(TransferScriptingObjectTest, EveryElementKindRoundTripsAndDescribesItself)
+{
+    VudiDoverezor& source = NewComponent("EveryElementKind");
+    Orvex::GameObject& target = NewGameObject();
+    // Each numeric field gets two elements whose bytes count up.
+    struct Kind
+    {
+        const char* field; // the collection field
+        MonoClass* klass;  // its element class
+        const char* data;  // the element template's type
+        int vectorFlags;   // meta flags of the "vector" node beyond 0x800
+        bool alignedAfter; // the alignment flag on the "vector" node
+    };
+    auto engine = [](const char* name) { return TestClassIn("OrvexEngine", name); };
+    const Kind kinds[] = {
+        {"i1", mono_get_sbyte_class(), "SInt8", 0, true},
+        {"u1", mono_get_byte_class(), "UInt8", 0, true},
+        {"flags", mono_get_boolean_class(), "UInt8", 0x100, true},
+        {"i2", mono_get_int16_class(), "SInt16", 0, true},
+        {"u2", mono_get_uint16_class(), "UInt16", 0, true},
+        {"chars", mono_get_char_class(), "UInt16", 0x2000000, true},
+        {"i4", mono_get_int32_class(), "int", 0, false},
+        {"u4", mono_get_uint32_class(), "unsigned int", 0, false},
+        {"i8", mono_get_int64_class(), "SInt64", 0, false},
+        {"u8", mono_get_uint64_class(), "UInt64", 0, false},
+        {"r4", mono_get_single_class(), "float", 0, false},
+        {"r8", mono_get_double_class(), "double", 0, false},
+        {"v2", engine("Vector2"), "Vector2f", 0, false},
+        {"v3", engine("Vector3"), "Vector3f", 0, false},
+        {"v4", engine("Vector4"), "Vector4f", 0, false},
+        {"rects", engine("Rect"), "Rectf", 0, false},
+        {"rotations", engine("Quaternion"), "Quaternionf", 0, false},
+        {"matrices", engine("Matrix4x4"), "Matrix4x4f", 0, false},
+        {"bounds", engine("Bounds"), "AABB", 0, false},
+        {"colors", engine("Color"), "ColorRGBA", 0, false},
+        {"colors32", engine("Color32"), "ColorRGBA", 0, false},
+        {"masks", engine("LayerMask"), "BitField", 0, false},
+        {"intEnums", TestClass("IntKind"), "int", 0, false},
+    };
+    for (const Kind& k : kinds)
+    {
+        ASSERT_NE(nullptr, k.klass) << k.field;
+        const int size = mono_class_array_element_size(k.klass);
+        MonoArray* array = NewArray(k.klass, 2);
+        UInt8* data = (UInt8*)mono_array_addr_with_size(array, size, 0);
+        for (int i = 0; i < 2 * size; ++i)
+            data[i] = (UInt8)(i + 1);
+        Set<MonoArray*>(source, k.field, array);
+    }
+    MonoArray* strings = NewArray(mono_get_string_class(), 2);
+    mono_array_setref(strings, 0, scripting_string_new("x"));
+    mono_array_setref(strings, 1, scripting_string_new("yz"));
+    Set<MonoArray*>(source, "strings", strings);
+    MonoArray* objects = NewArray(engine("GameObject"), 2);
+    mono_array_setref(objects, 1, Scripting::ScriptingWrapperFor(&target));
+    Set<MonoArray*>(source, "objects", objects);
+
+    auto check = [&](VudiDoverezor& copy, const char* pass)
+    {
+        for (const Kind& k : kinds)
+        {
+            MonoArray* read = Get<MonoArray*>(copy, k.field);
+            ASSERT_NE(nullptr, read) << pass << " " << k.field;
+            ASSERT_EQ(2u, mono_array_length(read)) << pass << " " << k.field;
+            const int size = mono_class_array_element_size(k.klass);
+            EXPECT_EQ(0, std::memcmp(mono_array_addr_with_size(Get<MonoArray*>(source, k.field), size, 0),
+                                     mono_array_addr_with_size(read, size, 0), 2 * size))
+                << pass << " " << k.field;
+        }
+        MonoArray* readStrings = Get<MonoArray*>(copy, "strings");
+        ASSERT_EQ(2u, mono_array_length(readStrings)) << pass;
+        EXPECT_EQ("yz", MonoStringToCpp(mono_array_get(readStrings, MonoString*, 1))) << pass;
+        MonoArray* readObjects = Get<MonoArray*>(copy, "objects");
+        ASSERT_EQ(2u, mono_array_length(readObjects)) << pass;
+        EXPECT_EQ(nullptr, mono_array_get(readObjects, MonoObject*, 0)) << pass;
+        EXPECT_EQ(Scripting::ScriptingWrapperFor(&target), mono_array_get(readObjects, MonoObject*, 1))
+            << pass;
+    };
+    dynamic_array<UInt8> bytes = Write(source);
+    VudiDoverezor& streamed = NewComponent("EveryElementKind");
+    const StreamedReadResult result = Read<false>(streamed, bytes);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(bytes.size(), result.end);
+    check(streamed, "streamed");
+
+    TypeTree tree;
+    Tree(source, tree);
+    VudiDoverezor& safe = NewComponent("EveryElementKind");
+    ASSERT_TRUE(ReadThroughTree(safe, tree, bytes));
+    check(safe, "safe");
+
+    for (const Kind& k : kinds)
+    {
+        const TypeTreeIterator vector = Child(tree.Root(), k.field);
+        EXPECT_STREQ("vector", vector.Type()) << k.field;
+        EXPECT_EQ(0x800 | k.vectorFlags, vector->m_MetaFlag & ~0xC000) << k.field;
+        EXPECT_EQ(k.alignedAfter, (vector->m_MetaFlag & 0x4000) != 0) << k.field;
+        const TypeTreeIterator data = Child(Child(vector, "Array"), "data");
+        EXPECT_STREQ(k.data, data.Type()) << k.field;
+    }
+    EXPECT_STREQ("string", Child(Child(Child(tree.Root(), "strings"), "Array"), "data").Type());
+    EXPECT_STREQ("PPtr<$GameObject>", Child(Child(Child(tree.Root(), "objects"), "Array"), "data").Type());
+    // Only UInt8 aligns inside its vector too, right after "Array".
+    EXPECT_NE(0, Child(Child(tree.Root(), "u1"), "Array")->m_MetaFlag & 0x4000);
+    EXPECT_EQ(0, Child(Child(tree.Root(), "i1"), "Array")->m_MetaFlag & 0x4000);
+}
+
+TEST_F(TransferScriptingObjectTest, RemappingVisitsReferenceCollectionsOnly)
+{
+    Orvex::GameObject& first = NewGameObject();
+    Orvex::GameObject& other = NewGameObject();
+    VudiDoverezor& holder = NewComponent("ReferenceArrayHolder");
+    MonoArray* objects = NewArray(TestClassIn("OrvexEngine", "GameObject"), 2);
+    mono_array_setref(objects, 0, Scripting::ScriptingWrapperFor(&first));
+    Set<MonoArray*>(holder, "objects", objects);
+    MonoArray* numbers = NewArray(mono_get_single_class(), 1);
+    Set<MonoArray*>(holder, "numbers", numbers);
+
+    for (int writeBack = 0; writeBack < 2; ++writeBack)
+    {
+        const std::vector<int> seen = RemapScript(holder, other.GetInstanceID(), writeBack != 0);
+        // Both slots of the array are visited; the null list has none.
+        ASSERT_EQ(2u, seen.size());
+        EXPECT_EQ(0, seen[1]);
+        EXPECT_EQ(objects, Get<MonoArray*>(holder, "objects"));
+        EXPECT_EQ(Scripting::ScriptingWrapperFor(writeBack ? &other : &first),
+                  mono_array_get(objects, MonoObject*, 0));
+        EXPECT_EQ(writeBack ? Scripting::ScriptingWrapperFor(&other) : nullptr,
+                  mono_array_get(objects, MonoObject*, 1));
+        // With write-back a null list becomes an empty list; without, it stays null.
+        MonoObject* list = Get<MonoObject*>(holder, "transforms");
+        EXPECT_EQ(writeBack != 0, list != nullptr);
+        if (list != nullptr)
+        {
+            EXPECT_EQ(0, Get<int>(list, "_size"));
+        }
+        EXPECT_EQ(numbers, Get<MonoArray*>(holder, "numbers"));
+        mono_array_setref(objects, 0, Scripting::ScriptingWrapperFor(&first));
+        mono_array_setref(objects, 1, nullptr);
+    }
+}
+
+TEST_F(TransferScriptingObjectTest, CorruptCollectionCountsFailTheObjectBeforeAnythingIsMade)
+{
+    struct Case
+    {
+        const char* holder; // a class whose first field is the collection
+        SInt32 count;       // the stored count
+        size_t extra;       // zero bytes after the count
+    };
+    const Case cases[] = {
+        {"ByteArrayHolder", -1, 8},     {"ByteArrayHolder", 0x7FFFFFFF, 8},
+        {"ByteArrayHolder", 9, 8},      {"StringArrayHolder", -5, 8},
+        {"StringArrayHolder", 3, 8},    {"StringArrayHolder", 0x40000000, 8},
+        {"ReferenceArrayHolder", 1, 8}, {"ReferenceArrayHolder", -2, 24},
+        {"ColorArrayHolder", 3, 8},     {"ListOfIntHolder", 0x3FFFFFFF, 8},
+        {"ListOfIntHolder", 3, 8},
+    };
+    for (const Case& c : cases)
+    {
+        VudiDoverezor& holder = NewComponent(c.holder);
+        StreamBuilder stream;
+        stream.Int(c.count);
+        for (size_t i = 0; i < c.extra; ++i)
+            stream.Bytes({0});
+        const StreamedReadResult read = Read<false>(holder, stream.bytes);
+        EXPECT_TRUE(read.failed) << c.holder << " " << c.count;
+        MonoObject* instance = holder.GetInstance();
+        MonoClass* klass = mono_object_get_class(instance);
+        void* iterator = nullptr;
+        MonoClassField* first = mono_class_get_fields(klass, &iterator);
+        MonoObject* value = nullptr;
+        mono_field_get_value(instance, first, &value);
+        EXPECT_EQ(nullptr, value) << c.holder << " " << c.count;
+    }
+}
 } // namespace
+
+// ---- Native-class fields
+
+namespace
+{
+MonoObject* NewEngineObject(const char* name)
+{
+    MonoObject* object = mono_object_new(mono_domain_get(), TestClassIn("OrvexEngine", name));
+    mono_runtime_object_init(object);
+    return object;
+}
+
+int LoadedVersion(MonoObject* style)
+{
+    int version = 0;
+    mono_field_get_value(
+        style, mono_class_get_field_from_name(mono_object_get_class(style), "m_LoadedVersion"), &version);
+    return version;
+}
+
+// An offset stored with "m_Left" alone, as an older layout wrote it.
+struct LeftOnly
+{
+    int& left;
+    static const char* GetTypeString() { return "RectOffset"; }
+    template <class TF> void Transfer(TF& transfer) { transfer.Transfer(left, "m_Left"); }
+};
+struct StoredLeftOnly
+{
+    int left = 5;
+    static const char* GetTypeString() { return "ScriptData"; }
+    template <class TF> void Transfer(TF& transfer)
+    {
+        LeftOnly offset{left};
+        transfer.Transfer(offset, "offset");
+    }
+};
+} // namespace
+
+TEST_F(TransferScriptingObjectTest, NativeClassFieldsMoveThroughATemporaryValue)
+{
+    // A null offset is written as four zeros and stays null.
+    VudiDoverezor& offsetHolder = NewComponent("RectOffsetHolder");
+    dynamic_array<UInt8> zeros = Write(offsetHolder);
+    ASSERT_EQ(16u, zeros.size());
+    EXPECT_EQ(std::vector<UInt8>(16, 0), std::vector<UInt8>(zeros.begin(), zeros.end()));
+    EXPECT_EQ(nullptr, Get<MonoObject*>(offsetHolder, "offset"));
+
+    // A null style is written as a default style; read into a null field it gets a new wrapper,
+    // told once that it was loaded.
+    VudiDoverezor& styleHolder = NewComponent("StyleHolder");
+    dynamic_array<UInt8> defaultStyle = Write(styleHolder);
+    EXPECT_EQ(348u, defaultStyle.size());
+    EXPECT_EQ(nullptr, Get<MonoObject*>(styleHolder, "style"));
+    EXPECT_FALSE(Read<false>(styleHolder, defaultStyle).failed);
+    MonoObject* style = Get<MonoObject*>(styleHolder, "style");
+    ASSERT_NE(nullptr, style);
+    EXPECT_EQ(1, LoadedVersion(style));
+    GUIStyle* native = GetNativeWrapperPointer<GUIStyle>(style);
+    ASSERT_NE(nullptr, native);
+    native->m_Name = "abc";
+    native->m_FontSize = 13;
+    native->m_Border.m_Top = 7;
+    dynamic_array<UInt8> named = Write(styleHolder);
+    EXPECT_EQ(352u, named.size());
+
+    VudiDoverezor& copy = NewComponent("StyleHolder");
+    MonoObject* existing = NewEngineObject("GUIStyle");
+    Set<MonoObject*>(copy, "style", existing);
+    EXPECT_FALSE(Read<false>(copy, named).failed);
+    EXPECT_EQ(existing, Get<MonoObject*>(copy, "style"));
+    const GUIStyle* read = GetNativeWrapperPointer<GUIStyle>(existing);
+    EXPECT_EQ("abc", read->m_Name);
+    EXPECT_EQ(13, read->m_FontSize);
+    EXPECT_EQ(7, read->m_Border.m_Top);
+
+    // Its type tree: 26 members in order; the name and the two bool pairs align after themselves.
+    TypeTree tree;
+    Tree(styleHolder, tree);
+    const TypeTreeIterator node = Child(tree.Root(), "style");
+    EXPECT_STREQ("GUIStyle", node.Type());
+    EXPECT_EQ("m_Name m_Normal m_Hover m_Active m_Focused m_OnNormal m_OnHover m_OnActive m_OnFocused "
+              "m_Border m_Margin m_Padding m_Overflow m_Font m_FontSize m_FontStyle m_Alignment m_WordWrap "
+              "m_RichText m_TextClipping m_ImagePosition m_ContentOffset m_FixedWidth m_FixedHeight "
+              "m_StretchWidth m_StretchHeight",
+              ChildNames(node));
+    for (const char* aligned : {"m_Name", "m_RichText", "m_StretchHeight"})
+        EXPECT_NE(0, Child(node, aligned)->m_MetaFlag & 0x4000) << aligned;
+    EXPECT_STREQ("PPtr<Texture2D>", Child(Child(node, "m_Normal"), "m_Background").Type());
+    EXPECT_STREQ("PPtr<Font>", Child(node, "m_Font").Type());
+    // A style field absent from the stored data keeps its wrapper and is not told anything.
+    tree.AssignNameString(node, "former");
+    ASSERT_TRUE(ReadThroughTree(copy, tree, named));
+    EXPECT_EQ(existing, Get<MonoObject*>(copy, "style"));
+    EXPECT_EQ(1, LoadedVersion(existing));
+
+    // Through a tree that stores only "m_Left" 5, the whole offset is replaced: (5, 0, 0, 0).
+    StoredLeftOnly stored;
+    TypeTree leftTree;
+    ProxyTransfer proxy(leftTree, 0, nullptr, 0);
+    proxy.BeginTransfer("Base", "ScriptData", nullptr, kNoTransferMetaFlags);
+    stored.Transfer(proxy);
+    proxy.EndTransfer();
+    dynamic_array<UInt8> leftBytes = WriteStreamed<false>(stored);
+    MonoObject* offset = NewEngineObject("RectOffset");
+    RectOffset* nativeOffset = GetNativeWrapperPointer<RectOffset>(offset);
+    ASSERT_NE(nullptr, nativeOffset);
+    *nativeOffset = RectOffset{1, 2, 3, 4};
+    Set<MonoObject*>(offsetHolder, "offset", offset);
+    ASSERT_TRUE(ReadThroughTree(offsetHolder, leftTree, leftBytes));
+    EXPECT_EQ(offset, Get<MonoObject*>(offsetHolder, "offset"));
+    EXPECT_EQ(5, nativeOffset->m_Left);
+    EXPECT_EQ(0, nativeOffset->m_Right);
+    EXPECT_EQ(0, nativeOffset->m_Top);
+    EXPECT_EQ(0, nativeOffset->m_Bottom);
+}
+
+TEST_F(TransferScriptingObjectTest, CurvesGradientsAndOffsetsRoundTripAsFieldsAndElements)
+{
+    VudiDoverezor& source = NewComponent("NativeClassHolder");
+    MonoObject* curve = NewEngineObject("AnimationCurve");
+    AnimationCurveTpl<float>::Keyframe key;
+    key.time = 1.0f;
+    key.value = 2.0f;
+    GetNativeWrapperPointer<AnimationCurveTpl<float>>(curve)->AddKey(key);
+    Set<MonoObject*>(source, "curve", curve);
+    MonoArray* offsets = NewArray(TestClassIn("OrvexEngine", "RectOffset"), 2);
+    MonoObject* offset = NewEngineObject("RectOffset");
+    GetNativeWrapperPointer<RectOffset>(offset)->m_Bottom = 9;
+    mono_array_setref(offsets, 1, offset);
+    Set<MonoArray*>(source, "offsets", offsets);
+    dynamic_array<UInt8> bytes = Write(source);
+
+    VudiDoverezor& copy = NewComponent("NativeClassHolder");
+    EXPECT_FALSE(Read<false>(copy, bytes).failed);
+    const AnimationCurveTpl<float>* readCurve =
+        GetNativeWrapperPointer<AnimationCurveTpl<float>>(Get<MonoObject*>(copy, "curve"));
+    ASSERT_NE(nullptr, readCurve);
+    ASSERT_EQ(1, readCurve->GetKeyCount());
+    EXPECT_EQ(2.0f, readCurve->GetKey(0).value);
+    EXPECT_NE(nullptr, Get<MonoObject*>(copy, "gradient"));
+    MonoArray* readOffsets = Get<MonoArray*>(copy, "offsets");
+    ASSERT_EQ(2u, mono_array_length(readOffsets));
+    // The null element was written as a default value and reads back as an object.
+    ASSERT_NE(nullptr, mono_array_get(readOffsets, MonoObject*, 0));
+    EXPECT_EQ(9, GetNativeWrapperPointer<RectOffset>(mono_array_get(readOffsets, MonoObject*, 1))->m_Bottom);
+    EXPECT_EQ(0u, mono_array_length(Get<MonoArray*>(copy, "curves")));
+
+    // Only the style field is in the remapping queue; curves, gradients and offsets are not visited.
+    bool flag = false;
+    const TransferRequestSignature remap = {kTransferRequestRemapPPtr, 1};
+    const SerializationCommandArray* commands = FindCommandsInCache(copy.GetScriptCache(), remap, flag);
+    ASSERT_NE(nullptr, commands);
+    ASSERT_EQ(1u, commands->size());
+    EXPECT_STREQ("style", (*commands)[0].m_Arguments.m_FieldInfo.m_Name);
+}
+
+TEST_F(TransferScriptingObjectTest, RemappingStyleCollectionsFillsNullSlotsAndWritesBackWhenAsked)
+{
+    Orvex::GameObject& font = NewGameObject();
+    Orvex::GameObject& other = NewGameObject();
+    VudiDoverezor& holder = NewComponent("StyleArrayHolder");
+    for (int writeBack = 0; writeBack < 2; ++writeBack)
+    {
+        MonoArray* styles = NewArray(TestClassIn("OrvexEngine", "GUIStyle"), 2);
+        MonoObject* first = NewEngineObject("GUIStyle");
+        GetNativeWrapperPointer<GUIStyle>(first)->m_Font = PPtr<Object>(font.GetInstanceID());
+        mono_array_setref(styles, 0, first);
+        Set<MonoArray*>(holder, "styles", styles);
+
+        const std::vector<int> seen = RemapScript(holder, other.GetInstanceID(), writeBack != 0);
+        // Nine references per style: eight backgrounds, then the font.
+        ASSERT_EQ(18u, seen.size());
+        EXPECT_EQ(font.GetInstanceID(), seen[8]);
+        EXPECT_EQ(styles, Get<MonoArray*>(holder, "styles"));
+        EXPECT_EQ(first, mono_array_get(styles, MonoObject*, 0));
+        MonoObject* filled = mono_array_get(styles, MonoObject*, 1);
+        ASSERT_NE(nullptr, filled);
+        EXPECT_EQ(writeBack ? other.GetInstanceID() : font.GetInstanceID(),
+                  GetNativeWrapperPointer<GUIStyle>(first)->m_Font.GetInstanceID());
+        EXPECT_EQ(1, LoadedVersion(first));
+        EXPECT_EQ(1, LoadedVersion(filled));
+    }
+}

@@ -1,21 +1,15 @@
 #pragma once
 
 // The core binding registrars, in the order the scripting host calls them. Each registers the
-// internal calls of one binding file; until the core bindings exist each registers nothing and
-// reports its name through RunStandInBindingRegistrar.
+// internal calls of one binding file and reports its name through RunStandInBindingRegistrar;
+// those listed with X are stand-ins that register nothing yet, those with B are built.
 
-#define ORVEX_CORE_BINDING_REGISTRARS(X)                                                                     \
-    ORVEX_CORE_BINDING_REGISTRARS_BEFORE_APPLICATION(X)                                                      \
-    X(ExportOrvexEngineApplication)                                                                          \
-    ORVEX_CORE_BINDING_REGISTRARS_AFTER_APPLICATION(X)
-
-// The application's registrar is built; the others around it are still stand-ins.
-#define ORVEX_CORE_BINDING_REGISTRARS_BEFORE_APPLICATION(X)                                                  \
+#define ORVEX_CORE_BINDING_REGISTRARS(X, B)                                                                     \
     X(ExportBaseClass)                                                                                       \
     X(ExportCrashReporter)                                                                                   \
     X(ExportAssetBundleBindings)                                                                             \
     X(ExportAssetBundleManifestBindings)                                                                     \
-    X(ExportGradientBindings)                                                                                \
+    B(ExportGradientBindings)                                                                                \
     X(ExportGraphicsBindings)                                                                                \
     X(ExportReflectionProbeBindings)                                                                         \
     X(ExportTextureBindings)                                                                                 \
@@ -24,7 +18,7 @@
     X(ExportGUIUtility)                                                                                      \
     X(ExportGUILayoutUtility)                                                                                \
     X(ExportGUISkinBindings)                                                                                 \
-    X(ExportGUIStyleBindings)                                                                                \
+    B(ExportGUIStyleBindings)                                                                                \
     X(ExportEventBindings)                                                                                   \
     X(ExportGizmoBindings)                                                                                   \
     X(ExportFlareLayerBindings)                                                                              \
@@ -47,8 +41,8 @@
     X(ExportDynamicGIBindings)                                                                               \
     X(ExportGIDebugVisualisationBindings)                                                                    \
     X(ExportOrvexEngineRandom)                                                                               \
-    X(ExportOrvexEngineInput)
-#define ORVEX_CORE_BINDING_REGISTRARS_AFTER_APPLICATION(X)                                                   \
+    X(ExportOrvexEngineInput)                                                                                \
+    B(ExportOrvexEngineApplication)                                                                          \
     X(ExportSpritesBindings)                                                                                 \
     X(ExportLightProbeBindings)                                                                              \
     X(ExportCursorBindings)                                                                                  \
@@ -66,5 +60,5 @@
     X(ExportWindZoneBindings)
 
 #define ORVEX_DECLARE_CORE_BINDING_REGISTRAR(Name) void Name();
-ORVEX_CORE_BINDING_REGISTRARS(ORVEX_DECLARE_CORE_BINDING_REGISTRAR)
+ORVEX_CORE_BINDING_REGISTRARS(ORVEX_DECLARE_CORE_BINDING_REGISTRAR, ORVEX_DECLARE_CORE_BINDING_REGISTRAR)
 #undef ORVEX_DECLARE_CORE_BINDING_REGISTRAR

@@ -7,5 +7,5 @@
     {                                                                                                        \
         RunStandInBindingRegistrar(#Name);                                                                   \
     }
-ORVEX_CORE_BINDING_REGISTRARS_BEFORE_APPLICATION(ORVEX_DEFINE_STAND_IN_REGISTRAR)
-ORVEX_CORE_BINDING_REGISTRARS_AFTER_APPLICATION(ORVEX_DEFINE_STAND_IN_REGISTRAR)
+#define ORVEX_BUILT_REGISTRAR(Name)
+ORVEX_CORE_BINDING_REGISTRARS(ORVEX_DEFINE_STAND_IN_REGISTRAR, ORVEX_BUILT_REGISTRAR)
