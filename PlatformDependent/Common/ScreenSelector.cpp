@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <syslog.h>
@@ -117,6 +118,116 @@ void LoadUserConfiguredInput()
             }
         }
     }
+}
+
+void KeyConfig::setControlName(const std::string& name, bool isJoystick)
+{
+    char label[512];
+    if (isJoystick)
+        snprintf(label, sizeof(label), "Move the Joystick Axis for \"%s\" or press escape.", name.c_str());
+    else
+        snprintf(label, sizeof(label), "Press the button or key for \"%s\"", name.c_str());
+    m_KeyLabel = label;
+}
+
+namespace
+{
+// No frames run inside the dialog: input is read directly.
+void PollInput()
+{
+    GetInputManager().InputEndFrame();
+    InputReadMouseState();
+    InputReadMousePosition();
+    InputReadKeyboardState();
+    InputReadJoysticks();
+}
+
+KeyConfig* OpenKeyConfig(const std::string& name, bool isJoystick)
+{
+    KeyConfig* config = new KeyConfig();
+    if (!NSBundleLoadNibNamed("KeyConfig.nib", config))
+        printf("Can't show input window\n");
+    config->setControlName(name, isJoystick);
+    // Wait until whatever opened the window is let go.
+    int held = 0;
+    do
+    {
+        PollInput();
+        NSApplicationRunModalStep(config);
+    } while (GetInputManager().ConfigureButton(held));
+    return config;
+}
+} // namespace
+
+int GetConfigureButton(const std::string& name)
+{
+    KeyConfig* config = OpenKeyConfig(name, false);
+    int key = 0;
+    for (;;)
+    {
+        PollInput();
+        if (GetInputManager().ConfigureButton(key))
+            break;
+        NSApplicationRunModalStep(config);
+    }
+    delete config;
+    return key;
+}
+
+bool GetConfigureJoyAxis(const std::string& name, int* joystick, int* axis)
+{
+    KeyConfig* config = OpenKeyConfig(name, true);
+    InputManager& input = GetInputManager();
+    float start[kJoystickRowCount][kJoystickAxisCount];
+    for (int j = 0; j < kJoystickRowCount; ++j)
+        for (int a = 0; a < kJoystickAxisCount; ++a)
+            start[j][a] = input.GetJoystickPosition(j, a);
+    bool found = false;
+    while (!found)
+    {
+        for (int j = 1; j < kJoystickRowCount && !found; ++j)
+            for (int a = 0; a < kJoystickAxisCount && !found; ++a)
+                if (std::fabs(input.GetJoystickPosition(j, a) - start[j][a]) > 0.3f)
+                {
+                    *joystick = j;
+                    *axis = a;
+                    found = true;
+                }
+        if (found)
+            break;
+        PollInput();
+        NSApplicationRunModalStep(config);
+        if (input.GetKey(StringToKey("escape")) || input.GetKey(kMouseButtonCode))
+            break;
+    }
+    delete config;
+    return found;
+}
+
+bool InputListShouldEditTableColumn(bool identified, int row)
+{
+    bool negative = false;
+    InputAxis* axis = GetRowAxis(row, &negative);
+    if (axis == nullptr)
+        return false;
+    const std::string& name = axis->GetName();
+    if (axis->type == InputAxis::kAxisJoystick)
+    {
+        int joystick = 0, index = 0;
+        if (GetConfigureJoyAxis(name, &joystick, &index))
+        {
+            axis->joyNum = joystick;
+            axis->axis = index;
+            PlayerPrefs::SetString(kJoystickNumberPrefix + name, std::to_string(joystick));
+            PlayerPrefs::SetString(kJoystickAxisPrefix + name, std::to_string(index));
+        }
+        return false;
+    }
+    const int key = GetConfigureButton(axis->GetDescriptiveName(negative));
+    *KeyField(*axis, (negative ? 1 : 0) + (identified ? 2 : 0)) = key;
+    for (int which = 0; which < 4; ++which)
+        PlayerPrefs::SetString(kKeyPrefixes[which] + name, KeyToString(*KeyField(*axis, which)));
+    return false;
 }
 
 ScreenSelector::ScreenSelector()

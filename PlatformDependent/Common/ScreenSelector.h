@@ -57,6 +57,23 @@ class ScreenSelector : public NSTableViewDataSource
     bool m_ModalStopped; // the modal loop was asked to end
 };
 
+// The key-capture window's controller.
+class KeyConfig
+{
+  public:
+    void setControlName(const std::string& name, bool isJoystick);
+    std::string m_KeyLabel;
+};
+
+// Starts a capture for an editable cell of the input table and stores the result; always false
+// (the cell itself is never edited).
+bool InputListShouldEditTableColumn(bool identified, int row);
+// Waits until no key is held, then returns the next key pressed.
+int GetConfigureButton(const std::string& name);
+// The first joystick axis (joysticks from 1) that moves by more than 0.3; false when escape or
+// the left mouse button stops the capture.
+bool GetConfigureJoyAxis(const std::string& name, int* joystick, int* axis);
+
 // Decides, loads and runs the dialog; returns true.
 bool DisplayScreenSelectorIfNecessary();
 // Applies the stored bindings to the input axes.

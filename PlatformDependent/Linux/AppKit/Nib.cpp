@@ -7,7 +7,7 @@
 
 namespace
 {
-NibLoader s_Loader = {nullptr, nullptr};
+NibLoader s_Loader = {nullptr, nullptr, nullptr};
 bool s_OptionHeldForTesting = false;
 } // namespace
 
@@ -25,6 +25,12 @@ void NSApplicationRunModal(void* owner, const std::string& title)
 {
     if (s_Loader.runModal)
         s_Loader.runModal(owner, title);
+}
+
+void NSApplicationRunModalStep(void* owner)
+{
+    if (s_Loader.runModalStep)
+        s_Loader.runModalStep(owner);
 }
 
 bool OptionKeyHeld()

@@ -64,10 +64,13 @@ struct NibLoader
     bool (*load)(const std::string& name, void* owner);
     // Runs the owner's window modally until the owner stops the modal loop.
     void (*runModal)(void* owner, const std::string& title);
+    // One step of a modal session of the owner's window (events handled, nothing waited for).
+    void (*runModalStep)(void* owner);
 };
 void SetNibLoader(const NibLoader& loader);
 bool NSBundleLoadNibNamed(const std::string& name, void* owner);
 void NSApplicationRunModal(void* owner, const std::string& title);
+void NSApplicationRunModalStep(void* owner);
 
 // Whether either Option (Alt) key is held: the XKB modifier state of the application's display,
 // else the state tests set.

@@ -101,6 +101,13 @@ class XCursorTest : public CursorTest
         m_BackEnd.reset();
     }
 
+    // The application's requests are done once its round trip returns; then ours sees them.
+    void SyncBothConnections()
+    {
+        XSync(static_cast<Display*>(m_BackEnd->NativeDisplay()), False);
+        XSync(m_Display, False);
+    }
+
     XvfbServer m_Server{"320x240x24"};
     std::unique_ptr<AppKitBackEnd> m_BackEnd;
     std::unique_ptr<NSApplication> m_Application;
@@ -118,7 +125,7 @@ TEST_F(XCursorTest, TextureRowsReachTheShownCursorTopRowFirst)
         std::copy(red, red + 4, texture.GetRow(31) + x * 4);
     }
     Cursors::SetCursor(&texture, Vector2f(5, 6), kAutoHardwareCursor);
-    XSync(m_Display, False);
+    SyncBothConnections();
     XFixesCursorImage* image = XFixesGetCursorImage(m_Display);
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->width, 32);
@@ -132,7 +139,7 @@ TEST_F(XCursorTest, TextureRowsReachTheShownCursorTopRowFirst)
 
     // The software cursor's system cursor is fully transparent.
     Cursors::SetCursor(&texture, Vector2f(5, 6), kForceSoftwareCursor);
-    XSync(m_Display, False);
+    SyncBothConnections();
     image = XFixesGetCursorImage(m_Display);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, 4);

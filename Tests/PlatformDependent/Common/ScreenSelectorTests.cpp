@@ -1,5 +1,6 @@
 #include "PlatformDependent/Common/ScreenSelector.h"
 
+#include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
 #include "Runtime/Input/InputAxis.h"
@@ -31,8 +32,10 @@ class ScreenSelectorTest : public InputManagerTest
         s_Shown = 0;
         s_Loadable = true;
         s_Script = nullptr;
+        s_Step = nullptr;
+        s_Steps = 0;
         s_Exits.clear();
-        SetNibLoader(NibLoader{Load, RunModal});
+        SetNibLoader(NibLoader{Load, RunModal, Step});
         SetScreenSelectorExitFunction(RecordExit);
         SetOptionKeyHeldForTesting(false);
         ScreenSelectorSettings settings;
@@ -44,7 +47,7 @@ class ScreenSelectorTest : public InputManagerTest
     }
     void TearDown() override
     {
-        SetNibLoader(NibLoader{nullptr, nullptr});
+        SetNibLoader(NibLoader{nullptr, nullptr, nullptr});
         SetScreenSelectorExitFunction(nullptr);
         UserDefaults::Standard().Reset();
         setenv("HOME", m_OldHome.c_str(), 1);
@@ -61,6 +64,15 @@ class ScreenSelectorTest : public InputManagerTest
             s_Script(*static_cast<ScreenSelector*>(owner));
     }
     static void RecordExit(int code) { s_Exits.push_back(code); }
+    // A modal step of the capture window: the user's hand, scripted.
+    static void Step(void* owner)
+    {
+        ++s_Steps;
+        if (s_Step)
+            s_Step(*static_cast<KeyConfig*>(owner), s_Steps);
+    }
+    static inline int s_Steps = 0;
+    static inline void (*s_Step)(KeyConfig&, int) = nullptr;
 
     static inline int s_Shown = 0;
     static inline bool s_Loadable = true;
@@ -221,5 +233,53 @@ TEST_F(ScreenSelectorTest, InputRowsAndStoredBindings)
     EXPECT_EQ(axes[0].altNegativeButton, StringToKey("z"));
     EXPECT_EQ(axes[3].joyNum, 3);
     EXPECT_EQ(axes[3].axis, stickAxis);
+}
+
+TEST_F(ScreenSelectorTest, CaptureWaitsForReleaseThenTakesTheNextKeyAndStoresIt)
+{
+    InputManager::Axes& axes = Input().GetAxes();
+    axes.clear();
+    InputAxis jump("Jump");
+    jump.type = InputAxis::kAxisButton;
+    jump.MakeButton(StringToKey("space"), 0);
+    axes = {jump};
+    // Return (which opened the capture) is held for three steps, then "q" is pressed; keys reach
+    // the polls through the key map (virtual keys 36 and 12).
+    SetKeyMapBit(36, true);
+    s_Step = [](KeyConfig& config, int step) {
+        EXPECT_EQ(config.m_KeyLabel, "Press the button or key for \"Jump\"");
+        if (step == 3)
+            SetKeyMapBit(36, false);
+        if (step == 6)
+            SetKeyMapBit(12, true);
+    };
+    EXPECT_FALSE(InputListShouldEditTableColumn(true, 0));
+    EXPECT_EQ(axes[0].altPositiveButton, StringToKey("q"));
+    EXPECT_EQ(axes[0].positiveButton, StringToKey("space"));
+    EXPECT_EQ(PlayerPrefs::GetString("__Input Key Alt PosJump"), "q");
+    EXPECT_EQ(PlayerPrefs::GetString("__Input Key PosJump"), "space");
+    SetKeyMapBit(12, false);
+}
+
+TEST_F(ScreenSelectorTest, JoystickCaptureTakesAxesFromJoystickOneAndStopsOnEscape)
+{
+    // Joystick 0 (any joystick) moving is ignored; joystick 2's axis 4 moving by 0.5 is taken.
+    s_Step = [](KeyConfig&, int step) {
+        GetInputManager().SetJoystickPosition(0, 1, 1.0f);
+        if (step == 4)
+            GetInputManager().SetJoystickPosition(2, 4, 0.5f);
+    };
+    int joystick = 0, axis = 0;
+    EXPECT_TRUE(GetConfigureJoyAxis("Stick", &joystick, &axis));
+    EXPECT_EQ(joystick, 2);
+    EXPECT_EQ(axis, 4);
+
+    s_Step = [](KeyConfig&, int step) {
+        GetInputManager().SetJoystickPosition(3, 0, 0.2f); // below the threshold
+        if (step > 8)
+            SetKeyMapBit(53, true); // escape
+    };
+    EXPECT_FALSE(GetConfigureJoyAxis("Stick", &joystick, &axis));
+    SetKeyMapBit(53, false);
 }
 } // namespace
