@@ -62,5 +62,6 @@ void SetCopyBuffer(const std::string& text)
     PasteboardRef pasteboard = GetPasteboard();
     PasteboardClear(pasteboard);
     PasteboardSynchronize(pasteboard);
-    PasteboardPutItemFlavor(pasteboard, 1, kUTTypeUTF8PlainText, std::string(text.c_str(), strlen(text.c_str())), 0);
+    PasteboardPutItemFlavor(pasteboard, 1, kUTTypeUTF8PlainText,
+                            std::string(text.c_str(), strlen(text.c_str())), 0);
 }

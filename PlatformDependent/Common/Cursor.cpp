@@ -49,7 +49,8 @@ NSCursor* CreateNSCursor(Texture2D* texture, Vector2f hotSpot)
     std::vector<UInt8> flipped((size_t)rowBytes * height);
     for (int i = 0; i < height; ++i)
         std::copy(image.GetImageData() + (size_t)(height - 1 - i) * rowBytes,
-                  image.GetImageData() + (size_t)(height - i) * rowBytes, flipped.begin() + (size_t)i * rowBytes);
+                  image.GetImageData() + (size_t)(height - i) * rowBytes,
+                  flipped.begin() + (size_t)i * rowBytes);
     NSPoint spot;
     spot.x = hotSpot.x;
     spot.y = hotSpot.y;

@@ -52,7 +52,8 @@ bool IsBindable(const InputAxis& axis)
 
 int* KeyField(InputAxis& axis, int which)
 {
-    int* fields[4] = {&axis.positiveButton, &axis.negativeButton, &axis.altPositiveButton, &axis.altNegativeButton};
+    int* fields[4] = {&axis.positiveButton, &axis.negativeButton, &axis.altPositiveButton,
+                      &axis.altNegativeButton};
     return fields[which];
 }
 } // namespace
@@ -279,7 +280,8 @@ void ScreenSelector::Save()
     }
     PlayerPrefs::SetInt(kFullscreenKey, m_Windowed.state == 0 ? 1 : 0);
     if (m_GraphicsQuality.selectedIndex >= 0)
-        UserDefaults::Standard().SetObject(kQualityKey, UserDefaultsValue::Int(m_GraphicsQuality.selectedTag()));
+        UserDefaults::Standard().SetObject(kQualityKey,
+                                           UserDefaultsValue::Int(m_GraphicsQuality.selectedTag()));
     UserDefaults::Standard().SetObject(kPressAltKey, UserDefaultsValue::Int(m_OptionKey.state != 0 ? 1 : 0));
     UserDefaults::Standard().Synchronize();
 }
@@ -350,7 +352,8 @@ bool DisplayScreenSelectorIfNecessary()
     defaults.RegisterDefault(kHeightKey, UserDefaultsValue::Int(s_Settings.defaultScreenHeight));
     defaults.RegisterDefault(kFullscreenKey, UserDefaultsValue::Int(s_Settings.defaultIsFullScreen ? 1 : 0));
     defaults.RegisterDefault(kQualityKey, UserDefaultsValue::Int(s_Settings.currentQualityLevel));
-    defaults.RegisterDefault(kPressAltKey, UserDefaultsValue::Int(s_Settings.displayResolutionDialog != 1 ? 1 : 0));
+    defaults.RegisterDefault(kPressAltKey,
+                             UserDefaultsValue::Int(s_Settings.displayResolutionDialog != 1 ? 1 : 0));
     if (s_Settings.displayResolutionDialog == 0)
         return true;
     LoadUserConfiguredInput();

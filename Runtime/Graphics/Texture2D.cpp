@@ -36,8 +36,8 @@ bool Texture2D::ExtractImage(ImageReference* image, int mipLevel) const
 {
     if (mipLevel != 0 || image->GetWidth() != m_Width || image->GetHeight() != m_Height)
         return false;
-    return BlitImage(m_Pixels.data(), m_Width * 4, kTexFormatRGBA32, image->GetImageData(), image->GetRowBytes(),
-                     image->GetFormat(), m_Width, m_Height);
+    return BlitImage(m_Pixels.data(), m_Width * 4, kTexFormatRGBA32, image->GetImageData(),
+                     image->GetRowBytes(), image->GetFormat(), m_Width, m_Height);
 }
 
 Texture2D* Texture2D::FindLive(int instanceID)

@@ -23,7 +23,8 @@ NSCursor::NSCursor(const uint8_t* rgba, int width, int height, int rowBytes, NSP
         {
             const uint32_t a = row[x * 4 + 3];
             // The cursor image is premultiplied.
-            const uint32_t r = row[x * 4 + 0] * a / 255, g = row[x * 4 + 1] * a / 255, b = row[x * 4 + 2] * a / 255;
+            const uint32_t r = row[x * 4 + 0] * a / 255, g = row[x * 4 + 1] * a / 255,
+                           b = row[x * 4 + 2] * a / 255;
             m_ARGB[(size_t)y * m_Width + x] = a << 24 | r << 16 | g << 8 | b;
         }
     }
@@ -82,8 +83,12 @@ void NSCursor::set()
             if (!image)
                 return;
             // Hot spots outside the image are not accepted by the server.
-            image->xhot = (XcursorDim)(m_HotSpot.x < 0 ? 0 : m_HotSpot.x >= m_Width ? m_Width - 1 : m_HotSpot.x);
-            image->yhot = (XcursorDim)(m_HotSpot.y < 0 ? 0 : m_HotSpot.y >= m_Height ? m_Height - 1 : m_HotSpot.y);
+            image->xhot = (XcursorDim)(m_HotSpot.x < 0          ? 0
+                                       : m_HotSpot.x >= m_Width ? m_Width - 1
+                                                                : m_HotSpot.x);
+            image->yhot = (XcursorDim)(m_HotSpot.y < 0           ? 0
+                                       : m_HotSpot.y >= m_Height ? m_Height - 1
+                                                                 : m_HotSpot.y);
             for (size_t i = 0; i < m_ARGB.size(); ++i)
                 image->pixels[i] = m_ARGB[i];
             m_NativeCursor = XcursorImageLoadCursor(display, image);

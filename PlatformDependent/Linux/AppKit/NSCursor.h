@@ -36,6 +36,6 @@ class NSCursor
     NSPoint m_HotSpot;
     std::vector<uint32_t> m_ARGB; // premultiplied, rows from the top
     bool m_Arrow = false;
-    void* m_Display = nullptr;    // the connection m_NativeCursor belongs to
+    void* m_Display = nullptr; // the connection m_NativeCursor belongs to
     unsigned long m_NativeCursor = 0;
 };

@@ -180,7 +180,8 @@ bool OpaquePasteboardRef::WaitFor(int type, Atom atom, XEvent* event, double dea
         {
             if (type == SelectionNotify && event->xselection.selection == clipboard)
                 return true;
-            if (type == PropertyNotify && event->xproperty.atom == atom && event->xproperty.state == PropertyNewValue)
+            if (type == PropertyNotify && event->xproperty.atom == atom &&
+                event->xproperty.state == PropertyNewValue)
                 return true;
         }
         const double left = deadline - MonotonicMs();
@@ -204,8 +205,8 @@ static bool ReadProperty(Display* display, Window window, Atom property, std::st
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* bytes = nullptr;
-        if (XGetWindowProperty(display, window, property, offset, 1 << 16, False, AnyPropertyType, &type, &format,
-                               &count, &after, &bytes) != Success)
+        if (XGetWindowProperty(display, window, property, offset, 1 << 16, False, AnyPropertyType, &type,
+                               &format, &count, &after, &bytes) != Success)
             return false;
         // Format 32 arrives as one long per item on 64-bit Xlib.
         const size_t itemBytes = format == 32 ? sizeof(long) : format == 16 ? sizeof(short) : 1;
@@ -272,10 +273,11 @@ int PasteboardCreate(const char* name, PasteboardRef* outPasteboard)
         pasteboard->property = XInternAtom(reader, "ORVEX_PASTEBOARD", False);
         XSetWindowAttributes attributes = {};
         attributes.event_mask = PropertyChangeMask;
-        pasteboard->readerWindow = XCreateWindow(reader, DefaultRootWindow(reader), 0, 0, 1, 1, 0, CopyFromParent,
-                                                 InputOnly, CopyFromParent, CWEventMask, &attributes);
-        pasteboard->serverWindow = XCreateSimpleWindow(pasteboard->server, DefaultRootWindow(pasteboard->server), 0,
-                                                       0, 1, 1, 0, 0, 0);
+        pasteboard->readerWindow =
+            XCreateWindow(reader, DefaultRootWindow(reader), 0, 0, 1, 1, 0, CopyFromParent, InputOnly,
+                          CopyFromParent, CWEventMask, &attributes);
+        pasteboard->serverWindow = XCreateSimpleWindow(
+            pasteboard->server, DefaultRootWindow(pasteboard->server), 0, 0, 1, 1, 0, 0, 0);
         XFlush(pasteboard->server);
         pasteboard->serverThread = std::thread(&OpaquePasteboardRef::Serve, pasteboard);
     }
@@ -355,7 +357,8 @@ int PasteboardGetItemIdentifier(PasteboardRef pasteboard, unsigned long index, P
     return noErr;
 }
 
-int PasteboardCopyItemFlavors(PasteboardRef pasteboard, PasteboardItemID item, std::vector<std::string>* outFlavors)
+int PasteboardCopyItemFlavors(PasteboardRef pasteboard, PasteboardItemID item,
+                              std::vector<std::string>* outFlavors)
 {
     if (item != 1 || !pasteboard->syncedItem)
         return badPasteboardItemErr;

@@ -32,7 +32,8 @@ int PasteboardClear(PasteboardRef pasteboard);
 int PasteboardGetItemCount(PasteboardRef pasteboard, unsigned long* outCount);
 // Items count from 1.
 int PasteboardGetItemIdentifier(PasteboardRef pasteboard, unsigned long index, PasteboardItemID* outItem);
-int PasteboardCopyItemFlavors(PasteboardRef pasteboard, PasteboardItemID item, std::vector<std::string>* outFlavors);
+int PasteboardCopyItemFlavors(PasteboardRef pasteboard, PasteboardItemID item,
+                              std::vector<std::string>* outFlavors);
 // Transfers are bounded: more than 16 MiB, or 2 s without progress, fail.
 int PasteboardCopyItemFlavorData(PasteboardRef pasteboard, PasteboardItemID item, const std::string& flavor,
                                  std::string* outData);

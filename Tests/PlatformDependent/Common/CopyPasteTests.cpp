@@ -130,11 +130,13 @@ TEST(CopyPaste, TextTravelsBetweenProcessesUpToItsFirstZeroByte)
     for (const Case& c : cases)
     {
         const std::string copied = c.copied;
-        ClipboardProcess owner(server.Display(), [copied](int fd) {
-            SetCopyBuffer(copied);
-            WriteLine(fd, GetCopyBuffer());
-            pause();
-        });
+        ClipboardProcess owner(server.Display(),
+                               [copied](int fd)
+                               {
+                                   SetCopyBuffer(copied);
+                                   WriteLine(fd, GetCopyBuffer());
+                                   pause();
+                               });
         EXPECT_EQ(owner.ReadLine(), c.expected); // the owner reads its own text
         EXPECT_EQ(ReadInAnotherProcess(server.Display()), c.expected);
     }

@@ -102,7 +102,8 @@ int DisplayChild(const std::string& display, int expectedCount)
     for (unsigned i = 0; i < childCount; ++i)
     {
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(x, children[i], &attributes) || attributes.x != 1024 || attributes.width != 1024)
+        if (!XGetWindowAttributes(x, children[i], &attributes) || attributes.x != 1024 ||
+            attributes.width != 1024)
             continue;
         XImage* image = XGetImage(x, children[i], 0, 0, 1024, 768, AllPlanes, ZPixmap);
         if (image == nullptr)

@@ -38,6 +38,10 @@ class ScreenSelectorTest : public InputManagerTest
         SetNibLoader(NibLoader{Load, RunModal, Step});
         SetScreenSelectorExitFunction(RecordExit);
         SetOptionKeyHeldForTesting(false);
+        // Captures read keys through the US key table and the key map, as other tests may leave them.
+        InitCocoaScancodeToSDL();
+        for (int virtualKey = 0; virtualKey < 128; ++virtualKey)
+            SetKeyMapBit(virtualKey, false);
         ScreenSelectorSettings settings;
         settings.productName = "Game";
         settings.qualityLevelNames = {"Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic"};
@@ -92,8 +96,8 @@ TEST_F(ScreenSelectorTest, DecisionOverSettingOptionKeyAndCommandLine)
         bool shown;
     };
     const Case cases[] = {
-        {0, false, false, false}, {0, true, true, false},   {1, false, false, true}, {1, true, false, true},
-        {2, false, false, false}, {2, true, false, true},   {2, false, true, true},  {2, true, true, true},
+        {0, false, false, false}, {0, true, true, false}, {1, false, false, true}, {1, true, false, true},
+        {2, false, false, false}, {2, true, false, true}, {2, false, true, true},  {2, true, true, true},
     };
     for (const Case& c : cases)
     {
@@ -112,7 +116,8 @@ TEST_F(ScreenSelectorTest, DecisionOverSettingOptionKeyAndCommandLine)
     UserDefaults::Standard().Reset();
     GetScreenSelectorSettings().displayResolutionDialog = 1;
     SetOptionKeyHeldForTesting(false);
-    s_Script = [](ScreenSelector& selector) {
+    s_Script = [](ScreenSelector& selector)
+    {
         selector.m_OptionKey.state = 1;
         selector.Play();
     };
@@ -131,7 +136,8 @@ TEST_F(ScreenSelectorTest, MissingInterfaceFileLeavesStartUpGoing)
     s_Loadable = false;
     testing::internal::CaptureStderr();
     EXPECT_TRUE(DisplayScreenSelectorIfNecessary());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Couldn't load Screen selector nib!"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Couldn't load Screen selector nib!"),
+              std::string::npos);
     EXPECT_EQ(s_Shown, 0);
     EXPECT_TRUE(s_Exits.empty());
 }
@@ -246,7 +252,8 @@ TEST_F(ScreenSelectorTest, CaptureWaitsForReleaseThenTakesTheNextKeyAndStoresIt)
     // Return (which opened the capture) is held for three steps, then "q" is pressed; keys reach
     // the polls through the key map (virtual keys 36 and 12).
     SetKeyMapBit(36, true);
-    s_Step = [](KeyConfig& config, int step) {
+    s_Step = [](KeyConfig& config, int step)
+    {
         EXPECT_EQ(config.m_KeyLabel, "Press the button or key for \"Jump\"");
         if (step == 3)
             SetKeyMapBit(36, false);
@@ -264,7 +271,8 @@ TEST_F(ScreenSelectorTest, CaptureWaitsForReleaseThenTakesTheNextKeyAndStoresIt)
 TEST_F(ScreenSelectorTest, JoystickCaptureTakesAxesFromJoystickOneAndStopsOnEscape)
 {
     // Joystick 0 (any joystick) moving is ignored; joystick 2's axis 4 moving by 0.5 is taken.
-    s_Step = [](KeyConfig&, int step) {
+    s_Step = [](KeyConfig&, int step)
+    {
         GetInputManager().SetJoystickPosition(0, 1, 1.0f);
         if (step == 4)
             GetInputManager().SetJoystickPosition(2, 4, 0.5f);
@@ -274,7 +282,8 @@ TEST_F(ScreenSelectorTest, JoystickCaptureTakesAxesFromJoystickOneAndStopsOnEsca
     EXPECT_EQ(joystick, 2);
     EXPECT_EQ(axis, 4);
 
-    s_Step = [](KeyConfig&, int step) {
+    s_Step = [](KeyConfig&, int step)
+    {
         GetInputManager().SetJoystickPosition(3, 0, 0.2f); // below the threshold
         if (step > 8)
             SetKeyMapBit(53, true); // escape
