@@ -17,7 +17,8 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglew-dev
           libssl-dev libpng-dev libmimalloc-dev libjemalloc-dev
           xvfb x11-utils libx11-dev
-          libevdev-dev libxrandr-dev libxkbcommon-dev xkb-data)
+          libevdev-dev libxrandr-dev libxkbcommon-dev xkb-data
+          libxfixes-dev libxcursor-dev)
 if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi

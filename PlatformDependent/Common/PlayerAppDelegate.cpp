@@ -1,6 +1,7 @@
 #include "PlatformDependent/Common/PlayerAppDelegate.h"
 
 #include "PlatformDependent/Common/CocoaInputEvent.h"
+#include "PlatformDependent/Common/Cursor.h"
 #include "PlatformDependent/Common/UnicodeInputView.h"
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
@@ -158,7 +159,7 @@ void PlayerAppDelegate::TimerFired(void* delegate)
 
 void PlayerAppDelegate::UpdatePlayer()
 {
-    // Cursor reset belongs to the cursors, which this player does not draw.
+    Cursors::ResetCursor();
     if (GetPlayerPause() == kPlayerPaused)
         return;
     const bool active = NSApp != nullptr && NSApp->IsActive();

@@ -55,7 +55,7 @@ class ScreenManagerOSXStandalone : public ScreenManagerOSX
     // the main context is presented (PreBlit).
     void SetupDownscaledFullscreenFBO(int width, int height);
     void PreBlit();
-    bool ActivateMultiDisplay();
+    bool ActivateMultiDisplay() override;
     // Window pixels per screen pixel and the content's top left on the screen.
     void GetMouseScale(float& x, float& y) const;
     void GetMouseOrigin(float& x, float& y) const;

@@ -46,6 +46,8 @@ class ScreenManager
     virtual bool IsFullScreen() const { return m_IsFullscreen; }
     virtual bool IsStereoscopic() const { return false; }
     virtual bool IsMultiDisplayEnabled() const { return false; }
+    // Full screen at the system size once, for rendering to several displays.
+    virtual bool ActivateMultiDisplay() { return false; }
     // The modes the player may use, ordered; the base knows none.
     virtual Resolutions GetResolutions(int preferredRefreshRate, bool limitToDesktop) const;
     virtual void ReleaseMode() {}

@@ -174,6 +174,8 @@ class AppKitBackEnd
     // Moves and sizes the content area (top-left origin on the screen).
     virtual void SetWindowFrame(NSWindow& window, double x, double y, int width, int height);
     virtual void SetWindowTitle(NSWindow&, const std::string&) {}
+    // No title bar or frame from the window manager.
+    virtual void SetWindowBorderless(NSWindow&) {}
     // The window manager's full-screen state of the window.
     virtual void SetWindowFullScreen(NSWindow& window, bool fullScreen) { window.fullScreen = fullScreen; }
     // Closes and frees the window.

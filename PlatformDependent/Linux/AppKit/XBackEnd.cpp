@@ -113,6 +113,7 @@ class XBackEnd : public AppKitBackEnd
     void* NativeDisplay() override { return m_ConnectionLost ? nullptr : m_Display; }
     void SetWindowFrame(NSWindow& window, double x, double y, int width, int height) override;
     void SetWindowTitle(NSWindow& window, const std::string& title) override;
+    void SetWindowBorderless(NSWindow& window) override;
     void SetWindowFullScreen(NSWindow& window, bool fullScreen) override;
     void CloseWindow(NSWindow* window) override;
     void BeginAlertSheet(NSWindow& window, const std::string& title, const std::string& defaultButton,
@@ -241,6 +242,18 @@ bool XBackEnd::Wait(double deadline, NSApplication& application)
         }
     }
     return true;
+}
+
+void XBackEnd::SetWindowBorderless(NSWindow& window)
+{
+    if (m_ConnectionLost)
+        return;
+    // The window managers' decoration hint: flags = decorations given, decorations = none.
+    const long hints[5] = {2, 0, 0, 0, 0};
+    const Atom motif = XInternAtom(m_Display, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(m_Display, (Window)window.nativeHandle, motif, motif, 32, PropModeReplace,
+                    (const unsigned char*)hints, 5);
+    XFlush(m_Display);
 }
 
 NSWindow* XBackEnd::CreateWindow(int width, int height, const std::string& title)

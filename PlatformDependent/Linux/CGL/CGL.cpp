@@ -25,6 +25,8 @@ struct CGLContextRecord
     int height;
     int swapInterval;
     bool window; // the surface draws into a window
+    bool backingSizeEnabled;
+    int backingSize[2];
 };
 
 namespace
@@ -262,7 +264,7 @@ CGLError CGLCreateContext(CGLPixelFormatObj format, CGLContextObj share, CGLCont
         eglDestroyContext(display, eglContext);
         return error;
     }
-    CGLContextRecord* record = new (std::nothrow) CGLContextRecord;
+    CGLContextRecord* record = new (std::nothrow) CGLContextRecord();
     if (record == nullptr)
     {
         eglDestroySurface(display, surface);
@@ -336,6 +338,12 @@ CGLError CGLSetParameter(CGLContextObj context, int parameter, const int* value)
 {
     if (context == nullptr)
         return kCGLBadContext;
+    if (parameter == kCGLCPSurfaceBackingSize && value != nullptr)
+    {
+        context->backingSize[0] = value[0];
+        context->backingSize[1] = value[1];
+        return kCGLNoError;
+    }
     if (parameter != kCGLCPSwapInterval || value == nullptr)
         return kCGLBadParameter;
     context->swapInterval = *value;
@@ -348,9 +356,25 @@ CGLError CGLGetParameter(CGLContextObj context, int parameter, int* value)
 {
     if (context == nullptr)
         return kCGLBadContext;
+    if (parameter == kCGLCPSurfaceBackingSize && value != nullptr)
+    {
+        value[0] = context->backingSize[0];
+        value[1] = context->backingSize[1];
+        return kCGLNoError;
+    }
     if (parameter != kCGLCPSwapInterval || value == nullptr)
         return kCGLBadParameter;
     *value = context->swapInterval;
+    return kCGLNoError;
+}
+
+CGLError CGLEnable(CGLContextObj context, int capability)
+{
+    if (context == nullptr)
+        return kCGLBadContext;
+    if (capability != kCGLCESurfaceBackingSize)
+        return kCGLBadParameter;
+    context->backingSizeEnabled = true;
     return kCGLNoError;
 }
 

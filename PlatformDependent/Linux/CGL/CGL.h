@@ -42,6 +42,8 @@ enum
 
 enum
 {
+    kCGLCPSurfaceBackingSize = 304, // + width, height
+    kCGLCESurfaceBackingSize = 305,
     kCGLCPSwapInterval = 222,
     kCGLRendererGenericFloatID = 0x20400, // the software renderer
 };
@@ -60,6 +62,9 @@ CGLContextObj CGLGetCurrentContext();
 CGLError CGLFlushDrawable(CGLContextObj context);
 CGLError CGLSetParameter(CGLContextObj context, int parameter, const int* value);
 CGLError CGLGetParameter(CGLContextObj context, int parameter, int* value);
+// Only the surface backing size can be enabled. Its size is kept for the record: a window's
+// surface already has the window's size.
+CGLError CGLEnable(CGLContextObj context, int capability);
 const char* CGLErrorString(CGLError error);
 // Renderer information is not available from EGL: always kCGLBadRendererInfo.
 CGLError CGLQueryRendererInfo(unsigned displayMask, void** info, int* count);

@@ -245,6 +245,11 @@ void SetDisplayID(unsigned display)
     gSelectedDisplay = display;
 }
 
+unsigned GetDisplayID()
+{
+    return gSelectedDisplay;
+}
+
 void SetGraphicsBatchMode(bool) {}
 
 void CleanupMasterContextOSX(GraphicsContextGL* context)

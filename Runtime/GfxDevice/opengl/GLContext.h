@@ -46,6 +46,8 @@ GraphicsContextHandle MakeNewContext(int width, int height, int fullScreen, bool
 void SetupDefaultContextState(GraphicsContextGL& context, bool, int);
 void SetSyncToVBL(GraphicsContextHandle context, int syncCount);
 void SetDisplayID(unsigned display);
+// The display that new full-screen contexts are made for (0: the main display).
+unsigned GetDisplayID();
 void SetGraphicsBatchMode(bool batchMode);
 void CleanupMasterContextOSX(GraphicsContextGL* context);
 const std::set<GraphicsContextGL*>& GetGLContexts();

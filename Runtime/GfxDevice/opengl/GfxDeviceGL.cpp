@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengl/GLBuffer.h"
+#include "Runtime/GfxDevice/opengl/GfxDisplayGL.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GlslGpuProgram.h"
 #include "Runtime/Math/Color.h"
@@ -194,7 +195,9 @@ GfxDeviceGL::GfxDeviceGL()
     , m_CurrentRasterState(nullptr)
     , m_LightmapTexMatrixUnits(0)
     , m_VertexDeclCache(ORVEX_NEW(VertexDeclarationCacheGL, kMemGfxDevice)())
+    , m_Displays(new std::vector<GfxDisplayGL>())
 {
+    GfxDisplayGL_Init(*m_Displays);
     memset(static_cast<void*>(&m_State), 0, sizeof(m_State));
     m_State.appBackFaceMode = false;
     m_State.wireframe = false;
@@ -240,6 +243,8 @@ GfxDeviceGL::~GfxDeviceGL()
     DeleteDynamicVBO();
     CleanupSharedBuffers();
     ORVEX_DELETE(m_VertexDeclCache, kMemGfxDevice);
+    GfxDisplayGL_Exit(*m_Displays);
+    delete m_Displays;
 }
 
 void GfxDeviceGL::OnDeviceCreated(bool)
@@ -650,7 +655,20 @@ void GfxDeviceGL::DisableScissor()
 
 void GfxDeviceGL::PresentFrame()
 {
+    GfxDisplayGL_Present(*m_Displays);
     PresentContextGL(GetMainGraphicsContext());
+}
+
+bool GfxDeviceGL::ActivateDisplay(unsigned int displayIndex)
+{
+    return GfxDisplayGL_Activate(*m_Displays, (int)displayIndex);
+}
+
+bool GfxDeviceGL::SetDisplayTarget(unsigned int displayIndex)
+{
+    if (displayIndex == 0)
+        return ActivateMainContextGL();
+    return GfxDisplayGL_Setup(*m_Displays, *this, (int)displayIndex);
 }
 
 void GfxDeviceGL::FinishRendering()

@@ -10,6 +10,10 @@
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Math/Matrix4x4.h"
 
+#include <vector>
+
+struct GfxDisplayGL;
+
 // Engine values to OpenGL: compare functions 0-8, stencil operations 0-7, blend factors 0-10
 // and blend operations 0-4.
 extern const unsigned kCmpFuncGL[9];
@@ -222,6 +226,9 @@ class GfxDeviceGL : public GfxThreadableDevice
     void BeginFrame() override { m_InsideFrame = true; }
     void EndFrame() override { m_InsideFrame = false; }
     void PresentFrame() override;
+    // Secondary displays: their own windows and contexts.
+    bool ActivateDisplay(unsigned int displayIndex) override;
+    bool SetDisplayTarget(unsigned int displayIndex) override;
     bool IsValidState() override { return true; }
     void FinishRendering() override;
     // Reads RGBA bytes, bottom row first.
@@ -281,6 +288,7 @@ class GfxDeviceGL : public GfxThreadableDevice
     VertexDeclarationCacheGL* m_VertexDeclCache;
     RenderSurfaceGL m_BackBufferColorGL;
     RenderSurfaceGL m_BackBufferDepthGL;
+    std::vector<GfxDisplayGL>* m_Displays; // owned; one record per display of the display table
 };
 
 // The combiner set-up behind a TextureCombinersHandle: the stage count and the pass's bindings,

@@ -1,0 +1,82 @@
+#pragma once
+
+// The start-up configuration dialog: resolution, windowed mode, quality level, whether it shows
+// only with Option held, and the input bindings of the game's axes, all stored as player
+// preferences before the graphics device exists.
+
+#include "PlatformDependent/Linux/AppKit/Nib.h"
+#include "Runtime/Camera/ScreenManager.h"
+
+#include <string>
+#include <vector>
+
+class InputAxis;
+
+// What the dialog reads of the player and quality settings, which the player's start-up fills.
+struct ScreenSelectorSettings
+{
+    std::string productName;
+    int defaultScreenWidth = 1024;
+    int defaultScreenHeight = 768;
+    bool defaultIsFullScreen = true;
+    int displayResolutionDialog = 1; // 0 never, 1 on, 2 hidden unless asked for
+    std::vector<std::string> qualityLevelNames;
+    int currentQualityLevel = 0;
+};
+void SetScreenSelectorSettings(const ScreenSelectorSettings& settings);
+ScreenSelectorSettings& GetScreenSelectorSettings();
+
+// Ends the process (code 1 for Quit); tests replace it.
+typedef void (*ScreenSelectorExitFunction)(int code);
+void SetScreenSelectorExitFunction(ScreenSelectorExitFunction function);
+
+class ScreenSelector : public NSTableViewDataSource
+{
+  public:
+    ScreenSelector();
+
+    void awakeFromNib();
+    void Play();
+    void Save();
+    void SaveAndQuit();
+    void Quit();
+    void windowWillClose();
+
+    int numberOfRowsInTableView(NSTableView& table) override;
+    std::string objectValue(NSTableView& table, bool editable, bool identified, int row) override;
+
+    // Outlets, filled by the interface file.
+    NSButton m_OptionKey;
+    NSTableView m_ScreenResolution; // tag 0
+    NSButton m_Windowed;
+    NSMatrix m_GraphicsQuality;
+    NSTableView m_Input; // tag 1
+
+    ScreenManager::Resolutions m_ResolutionList;
+    bool m_PlayPressed;
+    bool m_ModalStopped; // the modal loop was asked to end
+};
+
+// The key-capture window's controller.
+class KeyConfig
+{
+  public:
+    void setControlName(const std::string& name, bool isJoystick);
+    std::string m_KeyLabel;
+};
+
+// Starts a capture for an editable cell of the input table and stores the result; always false
+// (the cell itself is never edited).
+bool InputListShouldEditTableColumn(bool identified, int row);
+// Waits until no key is held, then returns the next key pressed.
+int GetConfigureButton(const std::string& name);
+// The first joystick axis (joysticks from 1) that moves by more than 0.3; false when escape or
+// the left mouse button stops the capture.
+bool GetConfigureJoyAxis(const std::string& name, int* joystick, int* axis);
+
+// Decides, loads and runs the dialog; returns true.
+bool DisplayScreenSelectorIfNecessary();
+// Applies the stored bindings to the input axes.
+void LoadUserConfiguredInput();
+// The axis of an input-table row and whether the row is its negative side; null past the end.
+InputAxis* GetRowAxis(int row, bool* negative);

@@ -1,0 +1,177 @@
+#include "PlatformDependent/Common/DisplayManagerOSX.h"
+
+#include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
+#include "PlatformDependent/Linux/AppKit/AppKit.h"
+#include "PlatformDependent/Linux/AppKit/XBackEnd.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
+
+#include <GL/glew.h>
+#include <cstdio>
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool) clash with its names.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+namespace
+{
+// Two monitors side by side on the server's 2048 x 768 screen; the left one takes the output, which
+// replaces the server's automatic monitor. They last while the returned connection stays open.
+Display* DefineTwoMonitors(const std::string& name)
+{
+    Display* display = XOpenDisplay(name.c_str());
+    if (display == nullptr)
+        return nullptr;
+    const Window root = DefaultRootWindow(display);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
+    if (resources == nullptr || resources->noutput < 1)
+        return nullptr;
+    const RROutput output = resources->outputs[0];
+    XRRFreeScreenResources(resources);
+    const char* names[2] = {"left", "right"};
+    for (int i = 0; i < 2; ++i)
+    {
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(display, i == 0 ? 1 : 0);
+        if (i == 0)
+            monitor->outputs[0] = output;
+        monitor->name = XInternAtom(display, names[i], False);
+        monitor->primary = i == 0;
+        monitor->x = i * 1024;
+        monitor->y = 0;
+        monitor->width = 1024;
+        monitor->height = 768;
+        monitor->mwidth = 270;
+        monitor->mheight = 200;
+        XRRSetMonitor(display, root, monitor);
+        XRRFreeMonitors(monitor);
+    }
+    XSync(display, False);
+    return display;
+}
+
+// In a child on the display, since the process's EGL display is chosen once. Returns 0 when the
+// display count is expectedCount and activating display 1 behaves as expected; with a second
+// display, its window reads back exactly the colour its own context cleared to.
+int DisplayChild(const std::string& display, int expectedCount)
+{
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    AppKitBackEnd* backEnd = CreateXBackEnd(display.c_str());
+    if (backEnd == nullptr)
+        return 10;
+    NSApplication application(*backEnd);
+    NSApp = &application;
+    if (!OrvexDisplayManager_Initialize())
+        return 11;
+    if (OrvexDisplayManager_DisplayCount() != expectedCount || !OrvexDisplayManager_DisplayActive(0) ||
+        !OrvexDisplayManager_GetDisplayDeviceAt(0)->main)
+        return 12;
+    SetScreenManagerCreator(CreateScreenManagerOSXStandalone);
+    InitScreenManager();
+    MakeMasterGLContext();
+    GfxDeviceGL* device = CreateGLGfxDevice();
+    if (device == nullptr)
+        return 13;
+    SetGfxDevice(device);
+    if (!GetScreenManager().SetResolutionImmediate(640, 480, false, 0))
+        return 14;
+    if (device->SetDisplayTarget(1)) // never activated
+        return 21;
+    const bool opened = OrvexDisplayManager_ActivateDisplay(1);
+    if (expectedCount < 2)
+        return opened ? 15 : 0;
+    if (!opened || !OrvexDisplayManager_DisplayActive(1))
+        return 16;
+    if (OrvexDisplayManager_ActivateDisplay(1))
+        return 17;
+    if (!device->SetDisplayTarget(1))
+        return 18;
+    glClearColor(0.75f, 0.25f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    device->SetDisplayTarget(0);
+    device->PresentFrame();
+    glFinish();
+    // The secondary window is the only one placed at the right monitor's origin.
+    Display* x = static_cast<Display*>(backEnd->NativeDisplay());
+    XSync(x, False);
+    Window root, parent, *children = nullptr;
+    unsigned childCount = 0;
+    XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &childCount);
+    int wrong = -1;
+    for (unsigned i = 0; i < childCount; ++i)
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(x, children[i], &attributes) || attributes.x != 1024 ||
+            attributes.width != 1024)
+            continue;
+        XImage* image = XGetImage(x, children[i], 0, 0, 1024, 768, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 19;
+        wrong = 0;
+        for (int row = 0; row < 768; ++row)
+            for (int column = 0; column < 1024; ++column)
+                wrong += (XGetPixel(image, column, row) & 0xFFFFFF) != 0xBF4080;
+        if (wrong != 0)
+            fprintf(stderr, "pixel (0, 0) is 0x%lx; %d pixels differ\n", XGetPixel(image, 0, 0), wrong);
+        XDestroyImage(image);
+    }
+    if (children)
+        XFree(children);
+    return wrong == 0 ? 0 : 20;
+}
+
+int RunChild(const std::string& display, int expectedCount)
+{
+    fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        // The device's start-up lines stay out of the test's output.
+        if (!freopen("/dev/null", "w", stdout))
+            _exit(30);
+        const int result = DisplayChild(display, expectedCount);
+        fflush(stderr);
+        _exit(result);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST(DisplayManager, TwoMonitorsOpenASecondWindowWithItsOwnContext)
+{
+    XvfbServer server("2048x768x24");
+    ASSERT_FALSE(server.Display().empty());
+    Display* monitors = DefineTwoMonitors(server.Display());
+    ASSERT_NE(monitors, nullptr);
+    EXPECT_EQ(RunChild(server.Display(), 2), 0);
+    XCloseDisplay(monitors);
+}
+
+TEST(DisplayManager, OneMonitorHasNoSecondDisplay)
+{
+    XvfbServer server("1024x768x24");
+    ASSERT_FALSE(server.Display().empty());
+    EXPECT_EQ(RunChild(server.Display(), 1), 0);
+}
+
+TEST(DisplayManager, OutOfRangeAndUnsupportedQueries)
+{
+    EXPECT_EQ(OrvexDisplayManager_GetDisplayDeviceAt(-1), nullptr);
+    EXPECT_EQ(OrvexDisplayManager_GetDisplayDeviceAt(8), nullptr);
+    EXPECT_FALSE(OrvexDisplayManager_DisplayAvailable(8));
+    EXPECT_FALSE(OrvexDisplayManager_ActivateDisplay(8));
+    int width = 7, height = 9;
+    OrvexDisplayManager_DisplaySystemResolution(nullptr, &width, &height);
+    OrvexDisplayManager_DisplayRenderingResolution(nullptr, &width, &height);
+    EXPECT_EQ(width, 7);
+    EXPECT_EQ(height, 9);
+    EXPECT_FALSE(OrvexDisplayManager_SetDisplayParam(nullptr, 0, 0));
+    int x = 5, y = 5;
+    EXPECT_EQ(OrvexDisplayManager_RelativeMouseAt(1, 2, &x, &y), 0);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+}
+} // namespace
