@@ -51,18 +51,19 @@ ListLayout FindListLayout(MonoClass* listDefinition)
 {
     MonoClassField* items =
         listDefinition ? scripting_class_get_field_from_name(listDefinition, "_items") : nullptr;
-    MonoClassField* size = listDefinition ? scripting_class_get_field_from_name(listDefinition, "_size") : nullptr;
+    MonoClassField* size =
+        listDefinition ? scripting_class_get_field_from_name(listDefinition, "_size") : nullptr;
     MonoType* itemsType = items ? scripting_field_get_type(items) : nullptr;
-    MonoClass* element =
-        itemsType && scripting_type_get_type(itemsType) == kTypeSZArray
-            ? scripting_type_get_class_or_element_class(itemsType)
-            : nullptr;
-    const bool arrayOfT =
-        element != nullptr && scripting_type_get_type(scripting_class_get_type(element)) == kTypeGenericParameter;
+    MonoClass* element = itemsType && scripting_type_get_type(itemsType) == kTypeSZArray
+                             ? scripting_type_get_class_or_element_class(itemsType)
+                             : nullptr;
+    const bool arrayOfT = element != nullptr &&
+                          scripting_type_get_type(scripting_class_get_type(element)) == kTypeGenericParameter;
     if (!arrayOfT || size == nullptr || scripting_type_get_type(scripting_field_get_type(size)) != kTypeI4)
     {
-        ErrorString("The runtime's List<T> lacks the fields '_items' (T[]) and '_size' (int): list fields are "
-                    "not serialized.");
+        ErrorString(
+            "The runtime's List<T> lacks the fields '_items' (T[]) and '_size' (int): list fields are "
+            "not serialized.");
         return ListLayout{false, -1, -1, 0};
     }
     return ListLayout{true, scripting_field_get_offset(items), scripting_field_get_offset(size),
@@ -73,7 +74,8 @@ void InitializeListLayout()
 {
     MonoImage* corlib = scripting_get_corlib();
     if (corlib != nullptr && !s_ListLayout.valid)
-        s_ListLayout = FindListLayout(scripting_class_from_name(corlib, "System.Collections.Generic", "List`1"));
+        s_ListLayout =
+            FindListLayout(scripting_class_from_name(corlib, "System.Collections.Generic", "List`1"));
 }
 
 const ListLayout& GetListLayout()

@@ -23,9 +23,9 @@ TEST_F(LinearCollectionFieldTest, TheListLayoutOfTheDefinitionHoldsForEveryInsta
         const char* field;   // a List<T> field of ListsOfEverySize
         const char* element; // T's class name
     };
-    const Case cases[] = {{"bytes", "Byte"},       {"shorts", "Int16"},       {"doubles", "Double"},
-                          {"strings", "String"},   {"colours", "Color32"},    {"matrices", "Matrix4x4"},
-                          {"pairs", "Pair"},       {"inners", "Inner"},       {"objects", "GameObject"}};
+    const Case cases[] = {{"bytes", "Byte"},     {"shorts", "Int16"},    {"doubles", "Double"},
+                          {"strings", "String"}, {"colours", "Color32"}, {"matrices", "Matrix4x4"},
+                          {"pairs", "Pair"},     {"inners", "Inner"},    {"objects", "GameObject"}};
     MonoClass* holder = TestClass("ListsOfEverySize");
     ASSERT_NE(nullptr, holder);
     for (const Case& c : cases)
@@ -49,7 +49,8 @@ TEST_F(LinearCollectionFieldTest, TheListLayoutOfTheDefinitionHoldsForEveryInsta
 // A generic class without a T[] '_items' and an int '_size' has no layout, and says so.
 TEST_F(LinearCollectionFieldTest, AClassWithoutTheListFieldsHasNoLayoutAndIsReported)
 {
-    const char* const definitions[] = {"NoListFields`1", "ItemsNotAnArray`1", "ItemsNotOfT`1", "SizeNotAnInt`1"};
+    const char* const definitions[] = {"NoListFields`1", "ItemsNotAnArray`1", "ItemsNotOfT`1",
+                                       "SizeNotAnInt`1"};
     for (const char* name : definitions)
     {
         MonoClass* definition = TestClass(name);
