@@ -1,25 +1,31 @@
 // Writes the sample game's data folder with the engine's own file builder:
 //   "mainData"              the global managers and level 0: three game objects with transforms,
-//                           one of them carrying the script component of "Probe"
+//                           one of them carrying the script component of "Probe" with its fields
+//                           (a reference to "Ground" among them)
 //   "sharedassets0.assets"  the script asset of "Probe" (assembly "Assembly-CSharp.dll")
 //   "level0"                level 1: one game object with a transform
 //   "sharedassets1.assets"  level 1's shared assets (none)
-// Usage: MakeSampleGame <existing data folder>. The build compiles "Managed/" into it.
+// Usage: MakeSampleGame <existing data folder>. The build compiles "Managed/" into it first: the
+// script's fields are written from a live instance on the managed runtime, started on that folder.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/File/File.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoRuntimeStartup.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Mono/VudiDoverezor.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -50,6 +56,50 @@ void RegisterClasses()
     ManagerContextInitializeClasses();
     Orvex::GameObject::InitializeMessageIdentifiers();
     RegisterManagedObjectSerialization();
+}
+
+int Fail(const char* message)
+{
+    fprintf(stderr, "MakeSampleGame: %s\n", message);
+    return 1;
+}
+
+// The named instance field of object; null (and said) when its class lacks it.
+MonoClassField* FieldOf(MonoObject* object, const char* name)
+{
+    MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(object), name);
+    if (field == nullptr)
+        fprintf(stderr, "MakeSampleGame: the script has no field '%s'\n", name);
+    return field;
+}
+
+// value points at the field's value; a reference field takes the object pointer itself.
+bool SetField(MonoObject* object, const char* name, void* value)
+{
+    MonoClassField* field = FieldOf(object, name);
+    if (field != nullptr)
+        mono_field_set_value(object, field, value);
+    return field != nullptr;
+}
+
+// The probe's stored values, which its Start shows.
+bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground)
+{
+    SInt32 lives = 3;
+    float spot[3] = {1.0f, 2.5f, -3.0f};
+    MonoClassField* spawnField = FieldOf(probe, "spawn");
+    if (spawnField == nullptr || !SetField(probe, "lives", &lives) ||
+        !SetField(probe, "title", scripting_string_new("Sample Game")) || !SetField(probe, "spot", spot) ||
+        !SetField(probe, "ground", Scripting::ScriptingWrapperFor(&ground)))
+        return false;
+    // The nested struct is filled boxed, where its fields' offsets hold, and stored back unboxed.
+    MonoObject* spawn = mono_field_get_value_object(mono_domain_get(), spawnField, probe);
+    SInt32 count = 4;
+    float delay = 0.5f;
+    if (spawn == nullptr || !SetField(spawn, "count", &count) || !SetField(spawn, "delay", &delay))
+        return false;
+    mono_field_set_value(probe, spawnField, mono_object_unbox(spawn));
+    return true;
 }
 
 // Local IDs count up from 1 in the order objects are added.
@@ -91,6 +141,11 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     RuntimeInitialize();
+    // As the player: the runtime first, on the game's "Managed" folder, then the classes.
+    File::SetCurrentDirectory(folder);
+    const std::string managed = AppendPathName(folder, "Managed");
+    if (!InitializeMonoFromMain({managed}, AppendPathName(managed, "etc"), 0, nullptr))
+        return Fail("the managed runtime did not start");
     RegisterClasses();
 
     SerializedFileBuildMap map;
@@ -109,7 +164,12 @@ int main(int argc, char** argv)
             continue;
         manager->Reset();
         if (classID == MonoManager::GetClassIDStatic())
-            static_cast<MonoManager*>(manager)->SetAssemblyNames({kEngineAssemblyName, "", kScriptAssembly});
+        {
+            MonoManager& scripting = *static_cast<MonoManager*>(manager);
+            scripting.SetAssemblyNames({kEngineAssemblyName, "", kScriptAssembly});
+            if (scripting.ReloadAssembly() != MonoManager::kReloadSucceeded)
+                return Fail("the game's assemblies did not load");
+        }
         if (classID == PlayerSettings::GetClassIDStatic())
         {
             // The script's lines go to the terminal, not to a log file.
@@ -130,20 +190,28 @@ int main(int argc, char** argv)
     MonoScript& script = *static_cast<MonoScript*>(Produce(MonoScript::GetClassIDStatic()));
     script.InitializeAndRegisterScript(std::string(), "Probe", std::string(), kScriptAssembly, false);
     script.SetName("Probe");
+    script.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    if (script.GetClass() == nullptr)
+        return Fail("the script class Probe is not in Assembly-CSharp.dll");
     sharedAssets.Add(script);
 
     const char* const names[] = {"Probe", "Ground", "Light"};
-    for (const char* name : names)
+    Orvex::GameObject* gameObjects[3];
+    for (int i = 0; i < 3; ++i)
+        gameObjects[i] = &CreateGameObject(names[i], "Transform", nullptr);
+    for (Orvex::GameObject* gameObject : gameObjects)
     {
-        Orvex::GameObject& gameObject = CreateGameObject(name, "Transform", nullptr);
-        mainData.Add(gameObject);
-        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-            mainData.Add(gameObject.GetComponentAtIndex(i));
-        if (std::string(name) != "Probe")
+        mainData.Add(*gameObject);
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            mainData.Add(gameObject->GetComponentAtIndex(i));
+        if (gameObject != gameObjects[0])
             continue;
         VudiDoverezor& probe = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
-        Orvex::GameObject::AddComponentInternal(gameObject, probe);
+        Orvex::GameObject::AddComponentInternal(*gameObject, probe);
+        // Made without waking, so the script's Awake does not run here.
         probe.SetScript(PPtr<MonoScript>(&script));
+        if (probe.GetInstance() == nullptr || !SetProbeFields(probe.GetInstance(), *gameObjects[1]))
+            return Fail("the probe's fields could not be set");
         mainData.Add(probe);
     }
 

@@ -1,9 +1,24 @@
 using System;
+using System.Globalization;
 using OrvexEngine;
 
-// The sample game's one script: tells the console where the player is in its frames.
+// How often and how soon the probe would spawn; stored inside the probe's own data.
+[Serializable]
+public struct SpawnRule
+{
+    public int count;
+    public float delay;
+}
+
+// The sample game's one script: tells the console where the player is in its frames, and shows
+// the fields the sample tool stored with it.
 public class Probe : VudiDoverezor
 {
+    public int lives;
+    public string title;
+    public Vector3 spot;
+    public GameObject ground;
+    public SpawnRule spawn;
     int m_Frames;
 
     void Awake()
@@ -11,9 +26,18 @@ public class Probe : VudiDoverezor
         Console.WriteLine("Awake");
     }
 
+    static string Number(float value)
+    {
+        return value.ToString(CultureInfo.InvariantCulture);
+    }
+
     void Start()
     {
         Console.WriteLine("Start");
+        // The reference is shown by the type of what it holds: a live game object, or none.
+        Console.WriteLine("Fields " + lives + " \"" + title + "\" (" + Number(spot.x) + ", " + Number(spot.y) + ", " +
+                          Number(spot.z) + ") " + (ground ? ground.GetType().Name : "none") + " {" + spawn.count +
+                          ", " + Number(spawn.delay) + "}");
         // The probe stays for the second level, which the next frame loads.
         DontDestroyOnLoad(this);
         Application.LoadLevel(1);

@@ -21,27 +21,44 @@ GeneralMonoObject GetOrCreateObjectStoredInField(MonoClassField* field, const Ge
 GeneralMonoObject GetOrCreateObjectStoredInField(int offset, MonoClass* klass, const GeneralMonoObject& owner,
                                                  bool store);
 
+// Where the core library's List<T> keeps its backing array and its count. The fields are looked up
+// by name on the generic definition: both are of a size that does not depend on T, so their
+// offsets hold for every instantiation, and instantiations share the definition's field tokens.
+struct ListLayout
+{
+    bool valid;
+    int32_t itemsOffset; // the T[] reference, from the object's start
+    int32_t sizeOffset;  // the 32-bit count
+    uint32_t itemsToken; // the T[] field's metadata token
+};
+// listDefinition's layout; invalid (and an error logged) when '_items' (T[]) or '_size' (int) is
+// missing or of another type.
+ListLayout FindListLayout(MonoClass* listDefinition);
+// Looks the core library's List<T> up once, after the runtime started; without a runtime the
+// layout stays invalid and list fields get no commands.
+void InitializeListLayout();
+const ListLayout& GetListLayout();
+
+// The element class of a T[] or List<T> field; null for other fields and when lists have no layout.
+MonoClass* CollectionElementClass(MonoClassField* field);
+
 class LinearCollectionField
 {
   public:
+    // field is a T[] or List<T> field.
     LinearCollectionField(const GeneralMonoObject& holder, MonoClassField* field);
 
-    bool IsValid() const { return m_ArrayField != nullptr; }
-    MonoClass* GetElementClass() const { return m_ElementClass; }
+    bool IsValid() const { return m_ArrayOffset >= 0; }
     ArrayInfo GetArray() const;
     // For a list also sets its size and stores the list object into the field.
     void SetArray(const ArrayInfo& info);
 
   private:
-    int32_t GetSizeFieldFromListObject() const;
-    void SetSizeFieldInListObject(int32_t size);
-
-    MonoClassField* m_ArrayField;
+    int32_t m_ArrayOffset; // of the array reference in m_ArrayOwner; -1 without a layout
     GeneralMonoObject m_ArrayOwner;
-    MonoClass* m_ElementClass;
     bool m_IsArray;
-    MonoClassField* m_ListField;
-    MonoClassField* m_ListSizeField;
+    int32_t m_ListOffset; // of the list reference in m_ListOwner
+    int32_t m_ListSizeOffset;
     GeneralMonoObject m_ListOwner;
 };
 

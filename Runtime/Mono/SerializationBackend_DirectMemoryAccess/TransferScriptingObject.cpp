@@ -1578,9 +1578,8 @@ template <class TF>
 void EmitSerializationCommandsForLinearCollectionField(const TransferField_Info& field,
                                                        SerializationCommandQueueBuilder& builder)
 {
-    const LinearCollectionField collection(GeneralMonoObject{true, nullptr, nullptr}, field.m_Field);
-    MonoClass* elementClass = collection.GetElementClass();
-    if (!collection.IsValid() || elementClass == nullptr)
+    MonoClass* elementClass = CollectionElementClass(field.m_Field);
+    if (elementClass == nullptr)
         return;
     const int elementCode = scripting_type_get_type(scripting_class_get_type(elementClass));
     const int extra = elementCode == kTypeBoolean ? kBoolMetaFlag
@@ -1843,4 +1842,5 @@ void RegisterManagedObjectSerialization()
     hooks.proxy = &TransferScriptingObject<ProxyTransfer>;
     hooks.remap = &TransferScriptingObject<RemapPPtrTransfer>;
     hooks.deleteCachedSerializationData = &DeleteCachedSerializationData;
+    InitializeListLayout();
 }

@@ -33,5 +33,6 @@ const SerializationCommandArray* FindCommandsInCache(const MonoScriptCache* cach
 // Frees a script class's queues; null is allowed.
 void DeleteCachedSerializationData(CachedSerializationData* data);
 
-// Fills the script component's and the script cache's serialization slots.
+// Fills the script component's and the script cache's serialization slots, and finds the runtime's
+// list layout; called once the managed runtime has started.
 void RegisterManagedObjectSerialization();

@@ -422,6 +422,14 @@ int scripting_field_get_offset(MonoClassField* field)
 {
     return (int)mono_field_get_offset(field);
 }
+uint32_t scripting_field_get_token(MonoClassField* field)
+{
+    return mono_class_get_field_token(field);
+}
+MonoClassField* scripting_class_get_field_from_token(MonoClass* klass, uint32_t token)
+{
+    return mono_class_get_field(klass, token);
+}
 const char* scripting_field_get_name(MonoClassField* field)
 {
     return mono_field_get_name(field);

@@ -135,6 +135,9 @@ int scripting_field_get_offset(MonoClassField* field);
 const char* scripting_field_get_name(MonoClassField* field);
 MonoType* scripting_field_get_type(MonoClassField* field);
 uint32_t scripting_field_get_flags(MonoClassField* field);
+// The field's metadata token; a generic class's instantiations share their definition's tokens.
+uint32_t scripting_field_get_token(MonoClassField* field);
+MonoClassField* scripting_class_get_field_from_token(MonoClass* klass, uint32_t token);
 bool IsMonoFieldPrivate(uint32_t flags);
 bool IsMonoFieldProtected(uint32_t flags);
 bool IsMonoFieldPublic(uint32_t flags);

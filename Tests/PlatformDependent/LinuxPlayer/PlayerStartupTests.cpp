@@ -194,6 +194,10 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     ASSERT_NE(update, std::string::npos) << run.output;
     EXPECT_LT(awake, start);
     EXPECT_LT(start, update);
+    // The fields the sample tool stored with the script, a reference to a game object and a nested
+    // struct among them, are in place when Start runs.
+    EXPECT_EQ(run.output.find("Start\nFields 3 \"Sample Game\" (1, 2.5, -3) GameObject {4, 0.5}\n"), start)
+        << run.output;
     // The script loads level 1 in its Start and is kept across the load.
     EXPECT_EQ(CountOf(run.output, "OnLevelWasLoaded 1\n"), 1u) << run.output;
     // The terminate request is a quit the script hears of, once, after its frames.

@@ -244,3 +244,26 @@ namespace OrvexTests
     }
     public class StyleArrayHolder : VudiDoverezor { public GUIStyle[] styles; }
 }
+
+namespace OrvexTests
+{
+    // Lists of elements of every size, whose backing fields must sit where the definition's do.
+    public class ListsOfEverySize : VudiDoverezor
+    {
+        public List<byte> bytes;
+        public List<short> shorts;
+        public List<double> doubles;
+        public List<string> strings;
+        public List<Color32> colours;
+        public List<Matrix4x4> matrices;
+        public List<Pair> pairs;
+        public List<Inner> inners;
+        public List<GameObject> objects;
+    }
+
+    // Generic classes shaped unlike a list.
+    public class NoListFields<T> { public T value; }
+    public class ItemsNotAnArray<T> { public T _items; public int _size; }
+    public class ItemsNotOfT<T> { public int[] _items; public int _size; public T last; }
+    public class SizeNotAnInt<T> { public T[] _items; public long _size; }
+}
