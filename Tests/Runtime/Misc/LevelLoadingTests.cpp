@@ -3,6 +3,9 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Misc/LoadLevelOperation.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Tests/Runtime/Misc/SettingsFixture.h"
@@ -152,5 +155,44 @@ TEST_F(LevelLoadingTest, ABundleLevelIsNamedByItsPendingName)
     EXPECT_EQ("Arena", PlayerGetLoadedLevelName());
     EXPECT_TRUE(gLoadLevel.m_PendingBundleLevelName.empty());
     EXPECT_FALSE(GetHasLateBoundLevelFromAssetBundle("Arena")); // no persistent manager holds it
+}
+
+// A script's request goes through the level operation: queued at once, read on the loading thread,
+// and completed (with the unused-asset unload behind it) by the next frame's preloading step.
+TEST_F(LevelLoadingTest, AScriptsLevelLoadCompletesThroughTheOperationInTheNextPreloadingStep)
+{
+    InstallBuildSettings({"Assets/Main.scene", "Assets/Second.scene"});
+    // The load's console lines stay on standard output.
+    PlayerSettings* player = Make<PlayerSettings>();
+    player->usePlayerLog = false;
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, player);
+    DataFolder folder;
+    InitPathNamePersistentManager();
+    InstallPlayerLoadingSlots();
+    Orvex::GameObject& kept = MakeGameObject("Kept");
+    DontDestroyOnLoad(kept);
+    const int sceneID = MakeGameObject("Scene").GetInstanceID();
+
+    ASSERT_TRUE(PlayerRequestLoadLevel(1));
+    EXPECT_TRUE(IsLoadingLevel());
+    EXPECT_EQ(0, PlayerGetLoadedLevel()); // nothing completes before the frame's step
+    EXPECT_NE(nullptr, Object::IDToPointer(sceneID));
+
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_FALSE(IsLoadingLevel());
+    EXPECT_EQ(1, PlayerGetLoadedLevel());
+    EXPECT_EQ(nullptr, Object::IDToPointer(sceneID));
+    EXPECT_EQ(&kept, Object::IDToPointer(kept.GetInstanceID()));
+    EXPECT_EQ(1, s_LoadedLevels);
+    EXPECT_EQ((std::vector<std::string>{"OnLevelWasLoaded 1"}), s_Messages);
+
+    EXPECT_FALSE(PlayerRequestLoadLevel(5));
+    EXPECT_FALSE(IsLoadingLevel());
+
+    ReleasePreloadManager();
+    CleanupPersistentManager();
+    LoadLevelOperation::SetLoadLevelFromThreadFunc(nullptr);
+    PreloadManager::SetLevelLoadingLoopFunc(nullptr);
+    PreloadManager::SetManagedThreadAttachFuncs(nullptr, nullptr, nullptr);
 }
 } // namespace
