@@ -1,6 +1,8 @@
-// A level of 10^4 game objects with transforms loaded through LevelLoading::LoadLevel (reading,
-// waking, and unloading the previous copy), beside reading the same file's bytes with File: the
-// rate in game objects per second and the share of the load that reading the bytes takes.
+// A level of 10^4 game objects with transforms loaded as a script's level load does: a single-scene
+// level operation read on the loading thread and waited for (unloading the previous copy, waking
+// the new one through the player's completion, then the unused-asset collection behind it),
+// beside reading the same file's bytes with File: the rate in game objects per second and the
+// share of the load that reading the bytes takes.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -9,7 +11,9 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LevelLoading.h"
-#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/Misc/LoadLevelOperation.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -64,17 +68,30 @@ bool WriteLevel()
     settings->levels = {"Assets/Main.scene", "Assets/Big.scene"};
     settings->AwakeFromLoad(kAwakeFromLoadManagersLoaded);
     SetManagerPtrInContext(ManagerContext::kBuildSettings, settings);
+    // The loads' console lines stay on standard output rather than in a player log.
+    PlayerSettings* player = static_cast<PlayerSettings*>(
+        Object::Produce(PlayerSettings::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    player->usePlayerLog = false;
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, player);
     return ok;
+}
+
+void LoadLevelAndWait()
+{
+    LoadLevelOperation* operation = LoadLevelOperation::LoadLevel("level0", "sharedassets1.assets", 1,
+                                                                  LoadLevelOperation::kLoadLevel, true);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    operation->Release();
 }
 
 void BM_LoadLevel(benchmark::State& state)
 {
-    AwakeFromLoadQueue queue(kMemTempAlloc);
     for (auto _ : state)
-        gLoadLevel.LoadLevel(1, "level0", queue);
+        LoadLevelAndWait();
     state.SetItemsProcessed(state.iterations() * kGameObjects);
 }
-BENCHMARK(BM_LoadLevel)->Name("LevelLoad10kGameObjects/Orvex")->Unit(benchmark::kMillisecond);
+// Wall-clock time: the reading happens on the loading thread.
+BENCHMARK(BM_LoadLevel)->Name("LevelLoad10kGameObjects/Orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadFileBytes(benchmark::State& state)
 {
@@ -96,10 +113,10 @@ bool SetUpLevelLoadingBenchmarks()
 {
     InitPathNamePersistentManager();
     InitializeAsyncReadManager();
+    InstallPlayerLoadingSlots();
     bool ok = WriteLevel();
     // One load up front: the level must really hold its game objects.
-    AwakeFromLoadQueue queue(kMemTempAlloc);
-    gLoadLevel.LoadLevel(1, "level0", queue);
+    LoadLevelAndWait();
     const int loaded = Object::FindAllDerivedObjects(Orvex::GameObject::GetClassIDStatic(), nullptr);
     ok = ok && loaded == kGameObjects;
     std::atexit([] { std::system(("rm -rf " + s_Folder).c_str()); });

@@ -11,8 +11,13 @@
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/LoadFirstLevelSynchronously.h"
+#include "Runtime/Misc/LoadLevelOperation.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Scripting/ApplicationHooks.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -40,15 +45,6 @@ std::string BundleLevelPath(const std::string& name)
 {
     const std::string folder = "archive:/BuildPlayer-" + name;
     return AppendPathName(folder, "BuildPlayer-" + name);
-}
-
-// Until the loading pipeline completes level loads, the level is read and woken here, on the main
-// thread, from its scene file and the shared assets that go with it.
-void CompleteLevelLoad(int index, const std::string& scenePath, AwakeFromLoadQueue& queue)
-{
-    const std::string sharedAssets =
-        index >= 0 ? Format("sharedassets%d.assets", index) : scenePath + ".sharedAssets";
-    ReadAndIntegrateLevel(scenePath, sharedAssets);
 }
 } // namespace
 
@@ -113,7 +109,7 @@ void LevelLoading::LoadLevel(int index, const std::string& scenePath, AwakeFromL
         m_LoadedLevelName = m_PendingBundleLevelName;
         m_PendingBundleLevelName.clear();
     }
-    CompleteLevelLoad(index, scenePath, queue);
+    CompletePreloadManagerLoadLevel(scenePath, queue);
 
     MessageData data;
     data.SetData(index, kMessageParameterInt);
@@ -173,8 +169,7 @@ void DontDestroyOnLoad(Object& object)
 
 bool IsLoadingLevel()
 {
-    // Loads are synchronous until the loading pipeline queues them.
-    return false;
+    return GetPreloadManager().IsLoadingOrQueued();
 }
 
 int PlayerGetLoadedLevel()
@@ -198,34 +193,34 @@ int PlayerGetLevelCount()
     return settings != nullptr ? (int)settings->levels.size() : 0;
 }
 
-void UnloadGameScene()
-{
-    std::vector<int> ids;
-    Object::FindAllDerivedObjects(Orvex::GameObject::GetClassIDStatic(), &ids, true);
-    for (int id : ids)
-    {
-        Object* object = Object::IDToPointer(id);
-        if (object == nullptr || object->IsPersistent() || (object->GetHideFlags() & kDontSaveHideFlag) != 0)
-            continue;
-        DestroyObjectHighLevel(object, true);
-    }
-    GlobalCallbacks::Get().didUnloadScene.Invoke();
-}
-
 namespace
 {
-// A script's level request waiting for the next frame; main thread.
-struct PendingLevelLoad
-{
-    bool pending = false;
-    int index = -1;
-    std::string scenePath;
-} s_PendingLoad;
-
 void KeepInstanceAcrossLoads(int instanceID)
 {
     if (Object* object = Object::IDToPointer(instanceID))
         DontDestroyOnLoad(*object);
+}
+
+// The loading thread runs managed code (script objects read from files): it holds a runtime
+// attach for its whole life. Only the loading thread attaches here.
+ThreadID s_LoadingThreadAttach = 0;
+
+void* CaptureScriptingDomain()
+{
+    return scripting_domain_get();
+}
+
+void AttachLoadingThread(void* domain)
+{
+    if (domain != nullptr)
+        s_LoadingThreadAttach = AttachScriptingThread(static_cast<MonoDomain*>(domain));
+}
+
+void DetachLoadingThread()
+{
+    if (s_LoadingThreadAttach != 0)
+        DetachScriptingThread(s_LoadingThreadAttach);
+    s_LoadingThreadAttach = 0;
 }
 } // namespace
 
@@ -235,19 +230,19 @@ bool PlayerRequestLoadLevel(int index)
     int levelIndex = -1;
     if (!GetLevelAndAssetPath(std::string(), index, &scenePath, &sharedAssetsPath, &levelIndex))
         return false;
-    s_PendingLoad.pending = true;
-    s_PendingLoad.index = levelIndex;
-    s_PendingLoad.scenePath = scenePath;
+    // Read on the loading thread; the next frame's preloading step waits for it to complete.
+    LoadLevelOperation::LoadLevel(scenePath, sharedAssetsPath, levelIndex, LoadLevelOperation::kLoadLevel,
+                                  true)
+        ->Release();
     return true;
 }
 
-void UpdatePendingLevelLoad()
+void InstallPlayerLoadingSlots()
 {
-    if (!s_PendingLoad.pending)
-        return;
-    s_PendingLoad.pending = false;
-    AwakeFromLoadQueue queue(kMemTempAlloc);
-    PlayerLoadLevelFromThread(s_PendingLoad.index, s_PendingLoad.scenePath, queue);
+    LoadLevelOperation::SetLoadLevelFromThreadFunc(PlayerLoadLevelFromThread);
+    PreloadManager::SetLevelLoadingLoopFunc(LevelLoadingLoop);
+    PreloadManager::SetManagedThreadAttachFuncs(CaptureScriptingDomain, AttachLoadingThread,
+                                                DetachLoadingThread);
 }
 
 void InstallApplicationLevelHooks()

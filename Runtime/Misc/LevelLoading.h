@@ -39,17 +39,18 @@ bool GetHasLateBoundLevelFromAssetBundle(const std::string& name);
 // The loading integration's call for a finished non-additive level load.
 void PlayerLoadLevelFromThread(int index, const std::string& scenePath, AwakeFromLoadQueue& queue);
 void DontDestroyOnLoad(Object& object);
+// Whether a level load (or the unload queued behind it) is running or queued.
 bool IsLoadingLevel();
 int PlayerGetLoadedLevel();
 std::string PlayerGetLoadedLevelName();
 int PlayerGetLevelCount();
-// Destroys the scene: every game object that is neither persistent nor flagged don't-save.
-void UnloadGameScene();
 
-// A script's request to load a level: resolved now, loaded by UpdatePendingLevelLoad at the next
-// frame's loading point. False (error logged) when the level cannot be loaded.
+// A script's request to load a level: resolved now and queued with the preload manager, which
+// reads it on the loading thread and completes it at the next frame's preloading step. False
+// (error logged) when the level cannot be loaded.
 bool PlayerRequestLoadLevel(int index);
-// Loads the requested level, if any.
-void UpdatePendingLevelLoad();
+// Fills the loading pipeline's slots with the player's own: the single-scene completion, the
+// waiting loop's step and the loading thread's managed-runtime attach.
+void InstallPlayerLoadingSlots();
 // Puts the level calls of the scripts' application bindings into place.
 void InstallApplicationLevelHooks();

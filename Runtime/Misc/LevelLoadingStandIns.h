@@ -1,25 +1,13 @@
 #pragma once
 
-// The least of the player runtime, textures and procedural materials that the loading pipeline
-// calls, until those subsystems have their own: the single-scene completion the player runs on
-// the main thread, the asset-bundle preload lists and the integration hooks of textures and
-// procedural materials.
+// The least of textures, procedural materials and asset bundles that the loading pipeline calls,
+// until those subsystems have their own: the asset-bundle preload lists and the integration hooks
+// of textures and procedural materials.
 
 #include <string>
 #include <vector>
 
-class AwakeFromLoadQueue;
-class Object;
 class ConstantString;
-
-// Completes a single-scene load: keeps the objects listed to survive it (with what they refer
-// to), destroys the current scene, records the level index, completes the new scene, sends the
-// level-was-loaded message to every object and raises didLoadLevel.
-void PlayerLoadLevelFromThread(int levelIndex, const std::string& path, AwakeFromLoadQueue& queue);
-// The index of the last level loaded single; -1 before any.
-int GetLoadedLevelIndex();
-// Lists an object to survive scene loads.
-void DontDestroyOnLoad(Object& object);
 
 // Textures: integrates images loaded on the loading thread (nothing to do in the player).
 void IntegrateLoadedTexturesImmediately();

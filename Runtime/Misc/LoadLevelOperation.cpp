@@ -27,7 +27,13 @@ enum
 };
 const float kProgressWhenRead = 0.9f;
 
-LoadLevelOperation::LoadLevelFromThreadFunc* s_LoadLevelFromThread = &PlayerLoadLevelFromThread;
+// Without a player (tools, tests) a single-scene load still replaces the scene.
+void ReplaceScene(int, const std::string& path, AwakeFromLoadQueue& queue)
+{
+    UnloadGameScene();
+    CompletePreloadManagerLoadLevel(path, queue);
+}
+LoadLevelOperation::LoadLevelFromThreadFunc* s_LoadLevelFromThread = &ReplaceScene;
 
 bool IsDerived(int classID, int baseClassID)
 {
@@ -50,7 +56,7 @@ bool IsAdditive(int mode)
 
 void LoadLevelOperation::SetLoadLevelFromThreadFunc(LoadLevelFromThreadFunc* func)
 {
-    s_LoadLevelFromThread = func != nullptr ? func : &PlayerLoadLevelFromThread;
+    s_LoadLevelFromThread = func != nullptr ? func : &ReplaceScene;
 }
 
 LoadLevelOperation::LoadLevelOperation(const std::string& levelPath, const std::string& assetPath,

@@ -56,8 +56,8 @@ class LoadLevelOperation : public PreloadManagerOperation
     // The scene objects woken at completion (filled by Perform).
     AwakeFromLoadQueue& GetAwakeQueue() { return *m_AwakeQueue; }
 
-    // The main-thread completion of modes 0 and 3 single-scene loads; installed by the player,
-    // PlayerLoadLevelFromThread by default.
+    // The main-thread completion of single-scene loads, installed by the player. Null restores the
+    // default, which only destroys the current scene and completes the new one.
     typedef void LoadLevelFromThreadFunc(int levelIndex, const std::string& path, AwakeFromLoadQueue& queue);
     static void SetLoadLevelFromThreadFunc(LoadLevelFromThreadFunc* func);
 

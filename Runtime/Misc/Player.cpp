@@ -14,10 +14,11 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GiveDebuggerChanceToAttachIfRequired.h"
 #include "Runtime/Misc/LevelLoading.h"
-#include "Runtime/Misc/LoadFirstLevelSynchronously.h"
+#include "Runtime/Misc/LoadLevelOperation.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerShutdown.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -89,6 +90,7 @@ bool InitializeEngineNoGraphics()
     g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
     g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
     InstallApplicationLevelHooks();
+    InstallPlayerLoadingSlots();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     InitializeAsyncReadManager();
@@ -183,8 +185,12 @@ void PlayerLoadFirstLevel()
         AwakeFromLoadQueue managers(kMemTempAlloc);
         LoadManagers(managers);
     }
+    // The main-data completion runs instead of the level loader's, hence the reset to level 0
+    // first. Level 0's scene lives in "mainData", its shared assets in "sharedassets0.assets".
     gLoadLevel.ResetLoadLevel(0);
-    // Level 0's scene lives in "mainData", its shared assets in "sharedassets0.assets".
-    LoadFirstLevelSynchronously(kMainData, "sharedassets0.assets");
+    LoadLevelOperation* operation = LoadLevelOperation::LoadLevel(
+        kMainData, "sharedassets0.assets", 0, LoadLevelOperation::kLoadMainData, true);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    operation->Release();
     PlayerInitState();
 }

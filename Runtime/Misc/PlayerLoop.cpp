@@ -1,7 +1,6 @@
 #include "Runtime/Misc/PlayerLoop.h"
 
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
-#include "Runtime/Misc/LevelLoading.h"
 #include "PlatformDependent/Linux/MachTime/MachTime.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -16,6 +15,7 @@
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -244,7 +244,7 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
     }
 
     OrvexWebStream::UpdateAllOrvexWebStreams();
-    UpdatePendingLevelLoad();
+    GetPreloadManager().UpdatePreloading();
     CallSlot(gPlayerLoopCallbacks.TextRenderingGarbageCollect);
     CallSlot(gPlayerLoopCallbacks.UpdateCanvasRectTransform);
 

@@ -18,6 +18,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -190,6 +191,7 @@ bool NotifyPlayerQuit(bool forced)
     display.SetCursorInsideWindow(false);
     display.SetLockCursor(0);
     display.SetAllowCursorLock(false);
+    StopPreloadManager();
     return true;
 }
 
@@ -202,6 +204,8 @@ bool PlayerCleanup(bool cleanupEngine, bool forced)
         return false;
     }
     GlobalCallbacks::Get().playerQuit.Invoke();
+    // The loading thread holds a managed-runtime attach: it goes before the runtime does.
+    ReleasePreloadManager();
     if (cleanupEngine)
     {
         CleanupEngine();

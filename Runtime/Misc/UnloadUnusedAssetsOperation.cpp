@@ -1,16 +1,7 @@
 #include "Runtime/Misc/UnloadUnusedAssetsOperation.h"
 
+#include "Runtime/Serialize/GarbageCollectorThreadState.h"
 #include "Runtime/Serialize/PersistentManager.h"
-
-namespace
-{
-UnloadUnusedAssetsOperation::GarbageCollectSharedAssetsFunc* s_GarbageCollectSharedAssets = nullptr;
-}
-
-void UnloadUnusedAssetsOperation::SetGarbageCollectSharedAssetsFunc(GarbageCollectSharedAssetsFunc* func)
-{
-    s_GarbageCollectSharedAssets = func;
-}
 
 void UnloadUnusedAssetsOperation::Perform()
 {
@@ -19,8 +10,7 @@ void UnloadUnusedAssetsOperation::Perform()
 
 void UnloadUnusedAssetsOperation::IntegrateMainThread()
 {
-    if (s_GarbageCollectSharedAssets != nullptr)
-        s_GarbageCollectSharedAssets(m_UseManagedRoots);
+    GarbageCollectSharedAssets(m_UseManagedRoots);
     SetProgress(1.0f);
 }
 

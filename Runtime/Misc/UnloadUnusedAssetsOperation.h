@@ -17,10 +17,6 @@ class UnloadUnusedAssetsOperation : public PreloadManagerOperation
     void IntegrateMainThread() override;
     bool GetAllowParallelExecution() override { return false; }
 
-    // The collection of unused assets; empty until it is wired to the collector.
-    typedef void GarbageCollectSharedAssetsFunc(bool useManagedRoots);
-    static void SetGarbageCollectSharedAssetsFunc(GarbageCollectSharedAssetsFunc* func);
-
   private:
     bool m_UseManagedRoots;
 };

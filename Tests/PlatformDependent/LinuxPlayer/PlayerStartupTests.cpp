@@ -187,22 +187,34 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const size_t awake = run.output.find("Awake\n");
     const size_t start = run.output.find("Start\n");
-    // The level loaded after the first frame tells the script between its first two updates.
-    const size_t update = run.output.find("Update 1\nOnLevelWasLoaded 1\nUpdate 2\nUpdate 3\n");
+    // The level the script asks for in Start is read on the loading thread and completed in the
+    // next frame, between the script's first two updates: the old scene is unloaded first, the
+    // unused assets are collected behind it.
+    const size_t update = run.output.find("Update 1\n");
+    const size_t unloadScene = run.output.find("UnloadTime: ", update);
+    const size_t loaded = run.output.find("OnLevelWasLoaded 1\n", update);
+    const size_t collected = run.output.find(" unused Assets to reduce memory usage.", loaded);
+    const size_t update2 = run.output.find("Update 2\n", update);
+    const size_t update3 = run.output.find("Update 3\n", update2);
     ASSERT_NE(awake, std::string::npos) << run.output;
     ASSERT_NE(start, std::string::npos) << run.output;
     ASSERT_NE(update, std::string::npos) << run.output;
+    ASSERT_NE(loaded, std::string::npos) << run.output;
+    ASSERT_NE(update3, std::string::npos) << run.output;
     EXPECT_LT(awake, start);
     EXPECT_LT(start, update);
     // The fields the sample tool stored with the script, a reference to a game object and a nested
     // struct among them, are in place when Start runs.
     EXPECT_EQ(run.output.find("Start\nFields 3 \"Sample Game\" (1, 2.5, -3) GameObject {4, 0.5}\n"), start)
         << run.output;
+    EXPECT_LT(unloadScene, loaded);
+    EXPECT_LT(loaded, update2);
+    EXPECT_LT(collected, update2);
     // The script loads level 1 in its Start and is kept across the load.
     EXPECT_EQ(CountOf(run.output, "OnLevelWasLoaded 1\n"), 1u) << run.output;
     // The terminate request is a quit the script hears of, once, after its frames.
     EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
-    EXPECT_GT(run.output.find("OnApplicationQuit\n"), update);
+    EXPECT_GT(run.output.find("OnApplicationQuit\n"), update3);
     EXPECT_EQ(CountOf(run.output, "Initialize engine version: 5.0.0b18 (4f6e03cdd363)\n"), 1u) << run.output;
 }
 } // namespace

@@ -1,8 +1,14 @@
 #include "Runtime/Misc/LevelLoading.h"
 
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Misc/LoadLevelOperation.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/SerializedFileBuilder.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Tests/Runtime/Misc/SettingsFixture.h"
@@ -152,5 +158,90 @@ TEST_F(LevelLoadingTest, ABundleLevelIsNamedByItsPendingName)
     EXPECT_EQ("Arena", PlayerGetLoadedLevelName());
     EXPECT_TRUE(gLoadLevel.m_PendingBundleLevelName.empty());
     EXPECT_FALSE(GetHasLateBoundLevelFromAssetBundle("Arena")); // no persistent manager holds it
+}
+
+// Loads through the preload manager in a data folder, with the player's slots installed.
+class PipelineLevelLoadingTest : public LevelLoadingTest
+{
+  protected:
+    void SetUp() override
+    {
+        LevelLoadingTest::SetUp();
+        // The loads' console lines stay on standard output.
+        PlayerSettings* player = Make<PlayerSettings>();
+        player->usePlayerLog = false;
+        SetManagerPtrInContext(ManagerContext::kPlayerSettings, player);
+        InitializeAsyncReadManager();
+        InitPathNamePersistentManager();
+        InstallPlayerLoadingSlots();
+    }
+    void TearDown() override
+    {
+        ReleasePreloadManager();
+        CleanupPersistentManager();
+        CleanupAsyncReadManager();
+        LoadLevelOperation::SetLoadLevelFromThreadFunc(nullptr);
+        PreloadManager::SetLevelLoadingLoopFunc(nullptr);
+        PreloadManager::SetManagedThreadAttachFuncs(nullptr, nullptr, nullptr);
+        LevelLoadingTest::TearDown();
+    }
+    DataFolder m_Folder;
+};
+
+// A script's request goes through the level operation: queued at once, read on the loading thread,
+// and completed (with the unused-asset unload behind it) by the next frame's preloading step.
+TEST_F(PipelineLevelLoadingTest, AScriptsLevelLoadCompletesThroughTheOperationInTheNextPreloadingStep)
+{
+    InstallBuildSettings({"Assets/Main.scene", "Assets/Second.scene"});
+    Orvex::GameObject& kept = MakeGameObject("Kept");
+    DontDestroyOnLoad(kept);
+    const int sceneID = MakeGameObject("Scene").GetInstanceID();
+
+    ASSERT_TRUE(PlayerRequestLoadLevel(1));
+    EXPECT_TRUE(IsLoadingLevel());
+    EXPECT_EQ(0, PlayerGetLoadedLevel()); // nothing completes before the frame's step
+    EXPECT_NE(nullptr, Object::IDToPointer(sceneID));
+
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_FALSE(IsLoadingLevel());
+    EXPECT_EQ(1, PlayerGetLoadedLevel());
+    EXPECT_EQ(nullptr, Object::IDToPointer(sceneID));
+    EXPECT_EQ(&kept, Object::IDToPointer(kept.GetInstanceID()));
+    EXPECT_EQ(1, s_LoadedLevels);
+    EXPECT_EQ((std::vector<std::string>{"OnLevelWasLoaded 1"}), s_Messages);
+
+    EXPECT_FALSE(PlayerRequestLoadLevel(5));
+    EXPECT_FALSE(IsLoadingLevel());
+}
+
+// Level 0 is "mainData" loaded as main data on the loading thread; the start-up waits for it, so
+// its scene is live and awake when the call returns.
+TEST_F(PipelineLevelLoadingTest, TheFirstLevelIsLiveWhenItsLoadReturns)
+{
+    InstallBuildSettings({"Assets/Main.scene"});
+    {
+        Orvex::GameObject& written = MakeGameObject("Level0Root");
+        SerializedFileBuilder main("mainData", SerializedFileBuildOptions());
+        main.AddObject(written, 1);
+        main.AddObject(written.GetComponentAtIndex(0), 2);
+        ASSERT_TRUE(main.WriteToFile("mainData"));
+        SerializedFileBuilder shared("sharedassets0.assets", SerializedFileBuildOptions());
+        ASSERT_TRUE(shared.WriteToFile("sharedassets0.assets"));
+        DestroyObjectHighLevel(&written, true);
+    }
+    gLoadLevel.ResetLoadLevel(-1);
+
+    PlayerLoadFirstLevel();
+
+    EXPECT_FALSE(IsLoadingLevel());
+    EXPECT_EQ(0, PlayerGetLoadedLevel());
+    std::vector<Object*> gameObjects;
+    Object::FindObjectsOfType(Orvex::GameObject::GetClassIDStatic(), &gameObjects);
+    ASSERT_EQ(1u, gameObjects.size());
+    Orvex::GameObject& loaded = *static_cast<Orvex::GameObject*>(gameObjects[0]);
+    EXPECT_STREQ("Level0Root", loaded.GetName());
+    EXPECT_TRUE(loaded.IsActive());
+    // The start's pause state reached the loaded scene.
+    EXPECT_EQ((std::vector<std::string>{"OnApplicationPause 0"}), s_Messages);
 }
 } // namespace

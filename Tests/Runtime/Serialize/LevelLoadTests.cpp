@@ -8,7 +8,6 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/LevelLoadingStandIns.h"
 #include "Runtime/Misc/LoadLevelOperation.h"
 #include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -229,8 +228,21 @@ TEST_F(LevelLoadTest, MainDataFillsTheManagerSlotsAndWakesByQueueThenInstanceID)
     EXPECT_FALSE(GetPersistentManager().HasThreadedObjectsToIntegrate());
 }
 
+int s_CompletedLevelIndex = -1;
+int s_WatchedID = 0;
+bool s_WatchedAliveAfterUnload = false;
+void RecordLevelThenReplaceScene(int index, const std::string& path, AwakeFromLoadQueue& queue)
+{
+    s_CompletedLevelIndex = index;
+    UnloadGameScene();
+    s_WatchedAliveAfterUnload = Object::IDToPointer(s_WatchedID) != nullptr;
+    CompletePreloadManagerLoadLevel(path, queue);
+}
+
 TEST_F(LevelLoadTest, ASingleSceneLoadReplacesTheSceneKeepingSurvivorsAndUnloadsAfterwards)
 {
+    LoadLevelOperation::SetLoadLevelFromThreadFunc(RecordLevelThenReplaceScene);
+    s_CompletedLevelIndex = -1;
     WriteMainData();
     {
         SerializedFileBuilder level("level1", SerializedFileBuildOptions());
@@ -249,9 +261,8 @@ TEST_F(LevelLoadTest, ASingleSceneLoadReplacesTheSceneKeepingSurvivorsAndUnloads
     ASSERT_NE(Object::IDToPointer(oldChild), nullptr);
     const int assetGameObject = IDOf("sharedassets0.assets", 20);
     ASSERT_NE(Object::IDToPointer(assetGameObject), nullptr);
+    s_WatchedID = assetGameObject;
     GameObject& kept = CreateGameObjectWithHideFlags("kept", true, 4, "Transform", nullptr);
-    GameObject& listed = CreateGameObject("listed", "Transform", nullptr);
-    DontDestroyOnLoad(listed);
     s_Console.clear();
     s_Wakes.clear();
 
@@ -262,17 +273,19 @@ TEST_F(LevelLoadTest, ASingleSceneLoadReplacesTheSceneKeepingSurvivorsAndUnloads
         GetPreloadManager().UpdatePreloading();
     EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued()); // the unload queued behind it ran too
     operation->Release();
+    LoadLevelOperation::SetLoadLevelFromThreadFunc(nullptr);
     ASSERT_TRUE(s_Errors.empty()) << s_Errors.front();
+    EXPECT_EQ(s_CompletedLevelIndex, 1);
 
     // The old scene and its managers are gone; survivors and asset objects stay.
     EXPECT_EQ(Object::IDToPointer(oldRoot), nullptr);
     EXPECT_EQ(Object::IDToPointer(oldChild), nullptr);
     EXPECT_EQ(Object::IDToPointer(oldRenderSettings), nullptr);
     EXPECT_EQ(Object::IDToPointer(kept.GetInstanceID()), &kept);
-    EXPECT_EQ(Object::IDToPointer(listed.GetInstanceID()), &listed);
-    EXPECT_EQ(listed.GetHideFlags() & 4, 0); // the flag was only lent for the load
-    EXPECT_NE(Object::IDToPointer(assetGameObject), nullptr);
-    EXPECT_EQ(GetLoadedLevelIndex(), 1);
+    // The asset file's game object outlives the scene, then the collection behind the load finds
+    // nothing referring to it.
+    EXPECT_TRUE(s_WatchedAliveAfterUnload);
+    EXPECT_EQ(Object::IDToPointer(assetGameObject), nullptr);
     ASSERT_NE(GetManagerPtrFromContext(ManagerContext::kRenderSettings), nullptr); // created from code
 
     bool unloadTime = false;
