@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/opengl/GLAssert.h"
 #include "Runtime/GfxDevice/opengl/GLBuffer.h"
 #include "Runtime/GfxDevice/opengl/GfxDisplayGL.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
@@ -183,6 +184,7 @@ GfxDeviceGL* CreateGLGfxDevice()
         return nullptr;
     }
     gGraphicsCaps.InitGL();
+    initDebugOutputGL();
     SetGlslGpuProgramFactory(CreateGlslGpuProgram);
     return ORVEX_NEW_ALIGNED(GfxDeviceGL, kMemGfxDevice, 16)();
 }

@@ -188,6 +188,11 @@ class GfxDeviceGL : public GfxThreadableDevice
     void UploadTexture3D(TextureID texture, const unsigned char* data, int dataSize, int width, int height,
                          int depth, TextureFormat format, int mipCount, unsigned int uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
+    // Sparse textures (SparseTexturesGL.cpp) where the driver offers them; the base answers otherwise.
+    RectT<int> CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount,
+                                   TextureColorSpace colorSpace) override;
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const unsigned char* data,
+                                 int dataSize, int rowPitch) override;
     void* GetNativeTexturePointer(TextureID texture) override;
 
     // GLSL programs (GlslGpuProgram.cpp).

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/opengl/SparseTexturesGL.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -467,8 +468,23 @@ void GfxDeviceGL::UploadTexture3D(TextureID texture, const unsigned char* data, 
     }
 }
 
+RectT<int> GfxDeviceGL::CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format,
+                                            int mipCount, TextureColorSpace colorSpace)
+{
+    if (!gGraphicsCaps.hasSparseTextures)
+        return GfxDevice::CreateSparseTexture(texture, width, height, format, mipCount, colorSpace);
+    return CreateSparseTextureGL(texture, width, height, format, mipCount, colorSpace);
+}
+
+void GfxDeviceGL::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip,
+                                          const unsigned char* data, int, int)
+{
+    UploadSparseTextureTileGL(texture, tileX, tileY, mip, data);
+}
+
 void GfxDeviceGL::DeleteTexture(TextureID texture)
 {
+    DeleteSparseTextureGL(texture);
     GLuint name = TextureIdMapGL_Query(texture);
     if (name == 0)
         return;

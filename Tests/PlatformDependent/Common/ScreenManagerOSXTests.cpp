@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/PlatformDependent/Common/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +12,6 @@
 
 namespace
 {
-// Console and log text while it lives, kept off the console.
-class LogCapture
-{
-  public:
-    LogCapture()
-    {
-        Text().clear();
-        SetLogEntryHandler(Capture);
-    }
-    ~LogCapture() { SetLogEntryHandler(nullptr); }
-    bool Contains(const char* text) const { return Text().find(text) != std::string::npos; }
-
-  private:
-    static std::string& Text()
-    {
-        static std::string s_Text;
-        return s_Text;
-    }
-    static bool Capture(LogType, const char* format, va_list args)
-    {
-        char buffer[1024];
-        vsnprintf(buffer, sizeof(buffer), format, args);
-        Text() += buffer;
-        return false;
-    }
-};
-
 CGDisplayModeInfo Mode(int width, int height, int refresh, bool safe = true)
 {
     return CGDisplayModeInfo{width, height, refresh, 32, safe, kIO32BitDirectPixels, 0};
