@@ -9,10 +9,16 @@
 #include "Runtime/GfxDevice/GfxDeviceUtils.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Utilities/Argv.h"
 
 #include <GL/glew.h>
+
+#include <limits>
 
 namespace
 {
@@ -28,6 +34,28 @@ void PreBlitHook()
 {
     if (s_Standalone != nullptr)
         s_Standalone->PreBlit();
+}
+
+// What the blit material's copy pass sets: the image alone on unit 0, written as it is, over
+// whatever depth, culling and blending the frame left. No present step applies that material
+// yet, so the blit sets its pass itself.
+void ApplyBlitPass(GfxDevice& device, TextureID texture)
+{
+    GfxDepthState depth = {};
+    depth.depthWrite = false;
+    depth.depthFunc = 8; // always
+    device.SetDepthState(device.CreateDepthState(depth));
+    GfxRasterState raster = {};
+    raster.cullMode = kCullOff;
+    device.SetRasterState(device.CreateRasterState(raster));
+    GfxBlendState blend = {};
+    blend.renderTargetWriteMask = 15;
+    blend.srcBlend = blend.srcBlendAlpha = 1; // one
+    blend.dstBlend = blend.dstBlendAlpha = 0; // zero
+    blend.alphaTest = 8;                      // always
+    device.SetBlendState(device.CreateBlendState(blend), 0.0f);
+    device.DisableScissor();
+    device.SetTexture(kShaderFragment, 0, 0, texture, kTexDim2D, std::numeric_limits<float>::infinity());
 }
 } // namespace
 
@@ -307,15 +335,20 @@ void ScreenManagerOSXStandalone::PreBlit()
                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     gDefaultFBOGL = 0;
-    // The off-screen image scaled to the whole display: a linear framebuffer blit stands for the
-    // blit material's quad.
-    const CGDisplayRect bounds = CGDisplayBounds(GetDisplayID());
-    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, m_DownscaledColorFBO);
-    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
-    glViewport(0, 0, (GLsizei)bounds.width, (GLsizei)bounds.height);
-    glBlitFramebufferEXT(0, 0, GetWidth(), GetHeight(), 0, 0, (GLint)bounds.width, (GLint)bounds.height,
-                         GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+
+    // The off-screen image drawn as one unit quad over the whole display.
+    GfxDevice& device = GetRealGfxDevice();
+    ApplyBlitPass(device, m_BlitTexture);
+    LoadFullScreenOrthoMatrix(-1.0f, 100.0f, true, device);
+    const CGDisplayRect bounds = CGDisplayBounds(GetDisplayID());
+    device.SetViewport(RectT<int>(0, 0, (int)bounds.width, (int)bounds.height));
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    if (linear)
+        device.SetSRGBWrite(true);
+    GraphicsHelper::DrawQuad(device, nullptr, false, 1.0f, 1.0f);
+    if (linear)
+        device.SetSRGBWrite(false);
     gDefaultFBOGL = offScreen;
 }
 
