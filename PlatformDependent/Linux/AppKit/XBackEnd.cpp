@@ -187,6 +187,9 @@ class XBackEnd : public AppKitBackEnd
     XIMStyle m_InputStyle = 0;
     std::map<NSWindow*, XIC> m_InputContexts;
     XBackEndInputManager* m_InputManager = nullptr; // owned; lives as long as the back end
+    // The key the method took last: its text, when it comes, is that key's (as a composed
+    // letter or a confirming key is under Cocoa).
+    unsigned m_LastFilteredKeycode = 0;
     XICCallback m_PreeditStart = {}, m_PreeditDone = {}, m_PreeditDraw = {}, m_PreeditCaret = {};
     // The alert sheet: a small window with the title and two buttons side by side.
     struct Sheet
@@ -649,8 +652,14 @@ unsigned XBackEnd::Flags(unsigned state) const
 void XBackEnd::Translate(XEvent& event, NSApplication& application)
 {
     // What the input method takes (keys it composes with, its own messages) is its alone.
+    // (It may rewrite the event it takes: the key code is read first.)
+    const unsigned keycode = event.type == KeyPress ? event.xkey.keycode : 0;
     if (m_InputMethod != nullptr && XFilterEvent(&event, None))
+    {
+        if (keycode != 0)
+            m_LastFilteredKeycode = keycode;
         return;
+    }
     if (m_Sheet.handle != 0 && event.xany.window == m_Sheet.handle)
     {
         TranslateSheet(event);
@@ -755,6 +764,11 @@ void XBackEnd::TranslateKey(XKeyEvent& key, NSWindow& window, NSApplication& app
 
     NSEvent out = WindowEvent(window, key.time, key.x, key.y);
     out.keyCode = MacVirtualKeyFromXKeycode(key.keycode);
+    if (context != nullptr && key.keycode == 0)
+    {
+        out.keyCode = MacVirtualKeyFromXKeycode(m_LastFilteredKeycode);
+        m_LastFilteredKeycode = 0;
+    }
 
     // Modifier keys arrive as flag changes carrying the state after the change.
     const KeySym base = XkbKeycodeToKeysym(m_Display, (KeyCode)key.keycode, 0, 0);
