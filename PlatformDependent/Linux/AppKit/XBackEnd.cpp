@@ -520,8 +520,8 @@ void XBackEnd::OpenInputMethod()
         return;
     }
     // On-the-spot composition first; else the method shows it itself, or there is none.
-    const XIMStyle preferred[] = {XIMPreeditCallbacks | XIMStatusNothing, XIMPreeditNothing | XIMStatusNothing,
-                                  XIMPreeditNone | XIMStatusNone};
+    const XIMStyle preferred[] = {XIMPreeditCallbacks | XIMStatusNothing,
+                                  XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone};
     for (XIMStyle style : preferred)
         for (unsigned short i = 0; i < styles->count_styles && m_InputStyle == 0; ++i)
             if (styles->supported_styles[i] == style)
@@ -566,9 +566,9 @@ XIC XBackEnd::CreateInputContext(Window handle)
     if (!(m_InputStyle & XIMPreeditCallbacks))
         return XCreateIC(m_InputMethod, XNInputStyle, m_InputStyle, XNClientWindow, handle, XNFocusWindow,
                          handle, nullptr);
-    XVaNestedList preedit =
-        XVaCreateNestedList(0, XNPreeditStartCallback, &m_PreeditStart, XNPreeditDoneCallback, &m_PreeditDone,
-                            XNPreeditDrawCallback, &m_PreeditDraw, XNPreeditCaretCallback, &m_PreeditCaret, nullptr);
+    XVaNestedList preedit = XVaCreateNestedList(
+        0, XNPreeditStartCallback, &m_PreeditStart, XNPreeditDoneCallback, &m_PreeditDone,
+        XNPreeditDrawCallback, &m_PreeditDraw, XNPreeditCaretCallback, &m_PreeditCaret, nullptr);
     XIC context = XCreateIC(m_InputMethod, XNInputStyle, m_InputStyle, XNClientWindow, handle, XNFocusWindow,
                             handle, XNPreeditAttributes, preedit, nullptr);
     XFree(preedit);
@@ -616,7 +616,8 @@ int XBackEnd::PreeditDraw(XIC, XPointer client, XPointer data)
             }
         }
         else if (!drawn->encoding_is_wchar && drawn->string.multi_byte != nullptr)
-            text = CodePointsFromInputMethodUTF8(drawn->string.multi_byte, std::strlen(drawn->string.multi_byte));
+            text = CodePointsFromInputMethodUTF8(drawn->string.multi_byte,
+                                                 std::strlen(drawn->string.multi_byte));
     }
     reinterpret_cast<XBackEnd*>(client)->m_InputManager->PreeditDraw(draw->chg_first, draw->chg_length, text);
     return 0;

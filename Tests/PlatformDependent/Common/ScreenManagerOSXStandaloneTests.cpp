@@ -104,8 +104,8 @@ TEST_F(PlayerWindowTest, LockPointIsTheWindowsMiddle)
 // Under Xvfb (1024 x 768) in a child process, since the process's EGL display is chosen once:
 // a mode switch, a clear, a present, and every pixel of the window read back from the X server.
 // Windowed 800 x 600 draws straight into the window; full screen at 640 x 480 renders off-screen
-// and is scaled up to the whole display (a frame of two halves stays two halves); full screen at the display's size needs no off-screen
-// buffer.
+// and is scaled up to the whole display (a frame of two halves stays two halves); full screen at the
+// display's size needs no off-screen buffer.
 struct ScreenshotCase
 {
     int width, height;
@@ -180,11 +180,11 @@ int ScreenshotChild(const std::string& display, const ScreenshotCase& c)
 TEST(PlayerWindowScreenshot, ClearedWindowReadsBackExactly)
 {
     const ScreenshotCase cases[] = {
-        {800, 600, false, 800, 600, false, false},
-        {640, 480, true, 1024, 768, true, false},
-        {640, 480, true, 1024, 768, true, true},
-        {1024, 768, true, 1024, 768, false, false},
-        {1023, 768, true, 1024, 768, true, false},
+        {800, 600, false, 800, 600, false, false},  // windowed
+        {640, 480, true, 1024, 768, true, false},   // scaled up
+        {640, 480, true, 1024, 768, true, true},    // scaled up, two halves
+        {1024, 768, true, 1024, 768, false, false}, // the display's size
+        {1023, 768, true, 1024, 768, true, false},  // one pixel less
     };
     for (const ScreenshotCase& c : cases)
     {

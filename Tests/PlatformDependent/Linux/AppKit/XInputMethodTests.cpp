@@ -16,20 +16,21 @@ TEST(XInputMethodText, MalformedUTF8LosesOnlyTheBadBytes)
         const char16_t* units; // what reaches the view
     } cases[] = {
         {"ka", u"ka"},
-        {"\xC3\xA9", u"\u00E9"},                    // two bytes
+        {"\xC3\xA9", u"\u00E9"},                       // two bytes
         {"\xE3\x81\x8B\xE3\x82\x93", u"\u304B\u3093"}, // three bytes each
         {"\xF0\x9F\x98\x80", u"\U0001F600"},           // four bytes: a surrogate pair
-        {"a\xFF" "b", u"ab"},                          // never a UTF-8 byte
-        {"a\x80\xBF" "b", u"ab"},                      // stray continuation bytes
-        {"\xE3\x81" "a", u"a"},                        // a truncated sequence, then ASCII
+        {"a\xFFz", u"az"},                             // never a UTF-8 byte
+        {"a\x80\xBFz", u"az"},                         // stray continuation bytes
+        {"\xE3\x81x", u"x"},                           // a truncated sequence, then ASCII
         {"x\xE3\x81", u"x"},                           // truncated at the end
-        {"\xC0\xAF" "c", u"c"},                        // overlong
-        {"\xED\xA0\x80" "d", u"d"},                    // an encoded surrogate
-        {"\xF4\x90\x80\x80" "e", u"e"},                // past U+10FFFF
-        {"\xC3" "\xC3\xA9", u"\u00E9"},                // a lead without its tail before a good one
+        {"\xC0\xAFq", u"q"},                           // overlong
+        {"\xED\xA0\x80r", u"r"},                       // an encoded surrogate
+        {"\xF4\x90\x80\x80s", u"s"},                   // past U+10FFFF
+        {"\xC3\xC3\xA9", u"\u00E9"},                   // a lead without its tail before a good one
     };
     for (const Case& c : cases)
-        EXPECT_EQ(std::u16string(c.units), UTF16FromInputMethodUTF8(c.bytes, std::strlen(c.bytes))) << c.bytes;
+        EXPECT_EQ(std::u16string(c.units), UTF16FromInputMethodUTF8(c.bytes, std::strlen(c.bytes)))
+            << c.bytes;
     EXPECT_EQ(u"", UTF16FromInputMethodUTF8(nullptr, 4));
 }
 
@@ -77,10 +78,10 @@ TEST(XInputMethodPreedit, DrawsAreAppliedAndClampedThenDone)
     } steps[] = {
         {0, 0, U"\u304B", u"\u304B"},
         {1, 0, U"\u3093", u"\u304B\u3093"},
-        {0, 1, U"\u6F22", u"\u6F22\u3093"},    // replaces the first character
+        {0, 1, U"\u6F22", u"\u6F22\u3093"},               // replaces the first character
         {9, 4, U"\U0001F600", u"\u6F22\u3093\U0001F600"}, // past the end: appended
-        {-3, 1, U"", u"\u3093\U0001F600"},      // a negative start is the start
-        {1, 99, U"", u"\u3093"},                // a length past the end stops there
+        {-3, 1, U"", u"\u3093\U0001F600"},                // a negative start is the start
+        {1, 99, U"", u"\u3093"},                          // a length past the end stops there
     };
     for (const Step& step : steps)
     {
