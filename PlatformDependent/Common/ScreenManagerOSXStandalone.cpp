@@ -5,11 +5,11 @@
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Linux/CGL/CGL.h"
 #include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceUtils.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
-#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputManager.h"
@@ -290,7 +290,9 @@ void ScreenManagerOSXStandalone::SetupDownscaledFullscreenFBO(int width, int hei
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // In linear space the blit decodes the image and writes it encoded again (sRGB writes).
+    const GLenum format = GetActiveColorSpace() == kLinearColorSpace ? GL_SRGB8_ALPHA8_EXT : GL_RGBA8;
+    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)format, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
 
     glGenFramebuffersEXT(1, &m_DownscaledColorFBO);
@@ -301,7 +303,7 @@ void ScreenManagerOSXStandalone::SetupDownscaledFullscreenFBO(int width, int hei
     {
         glGenRenderbuffersEXT(1, &m_MultisampleRenderbuffer);
         glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_MultisampleRenderbuffer);
-        glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, level, GL_RGBA8, width, height);
+        glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, level, format, width, height);
         glGenFramebuffersEXT(1, &m_MultisampleFBO);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_MultisampleFBO);
         glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
