@@ -5,14 +5,20 @@
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Linux/CGL/CGL.h"
 #include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceUtils.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Utilities/Argv.h"
 
 #include <GL/glew.h>
+
+#include <limits>
 
 namespace
 {
@@ -28,6 +34,28 @@ void PreBlitHook()
 {
     if (s_Standalone != nullptr)
         s_Standalone->PreBlit();
+}
+
+// What the blit material's copy pass sets: the image alone on unit 0, written as it is, over
+// whatever depth, culling and blending the frame left. No present step applies that material
+// yet, so the blit sets its pass itself.
+void ApplyBlitPass(GfxDevice& device, TextureID texture)
+{
+    GfxDepthState depth = {};
+    depth.depthWrite = false;
+    depth.depthFunc = 8; // always
+    device.SetDepthState(device.CreateDepthState(depth));
+    GfxRasterState raster = {};
+    raster.cullMode = kCullOff;
+    device.SetRasterState(device.CreateRasterState(raster));
+    GfxBlendState blend = {};
+    blend.renderTargetWriteMask = 15;
+    blend.srcBlend = blend.srcBlendAlpha = 1; // one
+    blend.dstBlend = blend.dstBlendAlpha = 0; // zero
+    blend.alphaTest = 8;                      // always
+    device.SetBlendState(device.CreateBlendState(blend), 0.0f);
+    device.DisableScissor();
+    device.SetTexture(kShaderFragment, 0, 0, texture, kTexDim2D, std::numeric_limits<float>::infinity());
 }
 } // namespace
 
@@ -262,7 +290,9 @@ void ScreenManagerOSXStandalone::SetupDownscaledFullscreenFBO(int width, int hei
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // In linear space the blit decodes the image and writes it encoded again (sRGB writes).
+    const GLenum format = GetActiveColorSpace() == kLinearColorSpace ? GL_SRGB8_ALPHA8_EXT : GL_RGBA8;
+    glTexImage2D(GL_TEXTURE_2D, 0, (GLint)format, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
 
     glGenFramebuffersEXT(1, &m_DownscaledColorFBO);
@@ -273,7 +303,7 @@ void ScreenManagerOSXStandalone::SetupDownscaledFullscreenFBO(int width, int hei
     {
         glGenRenderbuffersEXT(1, &m_MultisampleRenderbuffer);
         glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_MultisampleRenderbuffer);
-        glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, level, GL_RGBA8, width, height);
+        glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, level, format, width, height);
         glGenFramebuffersEXT(1, &m_MultisampleFBO);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_MultisampleFBO);
         glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
@@ -307,15 +337,20 @@ void ScreenManagerOSXStandalone::PreBlit()
                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     gDefaultFBOGL = 0;
-    // The off-screen image scaled to the whole display: a linear framebuffer blit stands for the
-    // blit material's quad.
-    const CGDisplayRect bounds = CGDisplayBounds(GetDisplayID());
-    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, m_DownscaledColorFBO);
-    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
-    glViewport(0, 0, (GLsizei)bounds.width, (GLsizei)bounds.height);
-    glBlitFramebufferEXT(0, 0, GetWidth(), GetHeight(), 0, 0, (GLint)bounds.width, (GLint)bounds.height,
-                         GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+
+    // The off-screen image drawn as one unit quad over the whole display.
+    GfxDevice& device = GetRealGfxDevice();
+    ApplyBlitPass(device, m_BlitTexture);
+    LoadFullScreenOrthoMatrix(-1.0f, 100.0f, true, device);
+    const CGDisplayRect bounds = CGDisplayBounds(GetDisplayID());
+    device.SetViewport(RectT<int>(0, 0, (int)bounds.width, (int)bounds.height));
+    const bool linear = GetActiveColorSpace() == kLinearColorSpace;
+    if (linear)
+        device.SetSRGBWrite(true);
+    GraphicsHelper::DrawQuad(device, nullptr, false, 1.0f, 1.0f);
+    if (linear)
+        device.SetSRGBWrite(false);
     gDefaultFBOGL = offScreen;
 }
 

@@ -13,6 +13,11 @@ bool IsText(char16_t unit)
 }
 } // namespace
 
+NSTextInputClient::~NSTextInputClient()
+{
+    NSCurrentInputManager().ForgetClient(*this);
+}
+
 void PlainInputManager::InterpretKeyEvent(const NSEvent& event, NSTextInputClient& client)
 {
     std::u16string text;

@@ -3,7 +3,8 @@
 // Stands for the text-input side of AppKit: a view that takes text (the text-input protocol)
 // and the input method that interprets its key events. The plain method (no composition)
 // inserts a key's characters, or names a command for keys without printable text; a scripted
-// method lets tests compose text as an input method would. XIM under X is not wired here.
+// method lets tests compose text as an input method would. Under X the back end's input method
+// (XIM) is the current one when it opens.
 
 #include <string>
 
@@ -12,7 +13,8 @@ struct NSEvent;
 class NSTextInputClient
 {
   public:
-    virtual ~NSTextInputClient() {}
+    // The current input method forgets a client that goes.
+    virtual ~NSTextInputClient();
     virtual void insertText(const std::u16string& text) = 0;
     virtual void setMarkedText(const std::u16string& text) = 0;
     virtual void unmarkText() = 0;
@@ -28,6 +30,8 @@ class NSInputManager
     virtual void InterpretKeyEvent(const NSEvent& event, NSTextInputClient& client) = 0;
     // The client gave up its marked text (it was committed).
     virtual void MarkedTextAbandoned(NSTextInputClient&) {}
+    // The client is going; a method that talks to it later must forget it.
+    virtual void ForgetClient(const NSTextInputClient&) {}
 };
 
 // The plain method: characters of 32 and up (not the private-use function keys) are inserted;

@@ -1,6 +1,7 @@
 #include "PlatformDependent/Linux/AppKit/XBackEnd.h"
 
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
+#include "PlatformDependent/Linux/AppKit/XInputMethod.h"
 #include "PlatformDependent/Linux/AppKit/XKeyMap.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -12,6 +13,9 @@
 #include <X11/keysym.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -22,6 +26,7 @@
 #include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -74,6 +79,33 @@ NSEvent WindowEvent(NSWindow& window, Time time, int x, int y)
     return event;
 }
 
+bool IsUTF8Locale()
+{
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// The input method as the text input view sees it; a reset drops every context's composition.
+class XBackEndInputManager : public XIMInputManager
+{
+  public:
+    explicit XBackEndInputManager(const std::map<NSWindow*, XIC>& contexts)
+        : m_Contexts(contexts)
+    {
+    }
+
+  protected:
+    void ResetContext() override
+    {
+        for (const auto& entry : m_Contexts)
+            if (char* rest = Xutf8ResetIC(entry.second))
+                XFree(rest); // the view committed its own copy of the marked text
+    }
+
+  private:
+    const std::map<NSWindow*, XIC>& m_Contexts;
+};
+
 class XBackEnd : public AppKitBackEnd
 {
   public:
@@ -91,10 +123,12 @@ class XBackEnd : public AppKitBackEnd
         XSetErrorHandler(IgnoreProtocolError);
         XSetIOErrorHandler(IOErrorHandler);
         XSetIOErrorExitHandler(display, IOErrorExitHandler, this);
+        OpenInputMethod();
     }
 
     ~XBackEnd() override
     {
+        CloseInputMethod();
         for (NSWindow* window : m_Windows)
             delete window;
         // A lost connection is marked dead: closing only frees it.
@@ -135,6 +169,29 @@ class XBackEnd : public AppKitBackEnd
     }
 
     void ArmTimer(double deadline);
+    // XIM: opened when the locale is (or can be made) UTF-8 and a method answers; without one
+    // the plain method stays current. One input context per window.
+    void OpenInputMethod();
+    void CloseInputMethod();
+    XIC CreateInputContext(Window handle);
+    XIC InputContextOf(NSWindow* window) const
+    {
+        auto found = m_InputContexts.find(window);
+        return found == m_InputContexts.end() ? nullptr : found->second;
+    }
+    static void InputMethodDestroyed(XIM, XPointer client, XPointer);
+    static int PreeditStart(XIC, XPointer client, XPointer);
+    static int PreeditDone(XIC, XPointer client, XPointer);
+    static int PreeditDraw(XIC, XPointer client, XPointer data);
+    static int PreeditCaret(XIC, XPointer, XPointer) { return 0; }
+    XIM m_InputMethod = nullptr;
+    XIMStyle m_InputStyle = 0;
+    std::map<NSWindow*, XIC> m_InputContexts;
+    XBackEndInputManager* m_InputManager = nullptr; // owned; lives as long as the back end
+    // The key the method took last: its text, when it comes, is that key's (as a composed
+    // letter or a confirming key is under Cocoa).
+    unsigned m_LastFilteredKeycode = 0;
+    XICCallback m_PreeditStart = {}, m_PreeditDone = {}, m_PreeditDraw = {}, m_PreeditCaret = {};
     // The alert sheet: a small window with the title and two buttons side by side.
     struct Sheet
     {
@@ -264,9 +321,13 @@ NSWindow* XBackEnd::CreateWindow(int width, int height, const std::string& title
     Window handle =
         XCreateSimpleWindow(m_Display, RootWindow(m_Display, screen), 0, 0, (unsigned)width, (unsigned)height,
                             0, BlackPixel(m_Display, screen), BlackPixel(m_Display, screen));
-    XSelectInput(m_Display, handle,
-                 KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                     FocusChangeMask | StructureNotifyMask);
+    long mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                FocusChangeMask | StructureNotifyMask;
+    XIC context = CreateInputContext(handle);
+    unsigned long filterMask = 0;
+    if (context != nullptr && XGetICValues(context, XNFilterEvents, &filterMask, nullptr) == nullptr)
+        mask |= (long)filterMask;
+    XSelectInput(m_Display, handle, mask);
     XSetWMProtocols(m_Display, handle, &m_DeleteWindow, 1);
     XStoreName(m_Display, handle, title.c_str());
     XMapWindow(m_Display, handle);
@@ -278,6 +339,8 @@ NSWindow* XBackEnd::CreateWindow(int width, int height, const std::string& title
     window->contentView.frame.height = height;
     window->contentView.window = window;
     m_Windows.push_back(window);
+    if (context != nullptr)
+        m_InputContexts[window] = context;
     return window;
 }
 
@@ -364,6 +427,12 @@ void XBackEnd::CloseWindow(NSWindow* window)
         return;
     if (m_Sheet.owner == window)
         EndSheet(-1);
+    if (XIC context = InputContextOf(window))
+    {
+        if (!m_ConnectionLost)
+            XDestroyIC(context);
+        m_InputContexts.erase(window);
+    }
     if (!m_ConnectionLost)
     {
         XDestroyWindow(m_Display, (Window)window->nativeHandle);
@@ -440,6 +509,133 @@ void XBackEnd::EndSheet(int returnCode)
         sheet.handler(sheet.context, returnCode);
 }
 
+void XBackEnd::OpenInputMethod()
+{
+    // The method draws its preedit in the locale's encoding: it has to be UTF-8.
+    const std::string previousLocale = setlocale(LC_CTYPE, nullptr);
+    if (!IsUTF8Locale())
+        setlocale(LC_CTYPE, "");
+    if (!IsUTF8Locale())
+        setlocale(LC_CTYPE, "C.UTF-8");
+    if (!IsUTF8Locale() || !XSupportsLocale())
+    {
+        setlocale(LC_CTYPE, previousLocale.c_str());
+        return;
+    }
+    XSetLocaleModifiers("");
+    XIM method = XOpenIM(m_Display, nullptr, nullptr, nullptr);
+    if (method == nullptr)
+        return;
+    XIMStyles* styles = nullptr;
+    if (XGetIMValues(method, XNQueryInputStyle, &styles, nullptr) != nullptr || styles == nullptr)
+    {
+        XCloseIM(method);
+        return;
+    }
+    // On-the-spot composition first; else the method shows it itself, or there is none.
+    const XIMStyle preferred[] = {XIMPreeditCallbacks | XIMStatusNothing,
+                                  XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone};
+    for (XIMStyle style : preferred)
+        for (unsigned short i = 0; i < styles->count_styles && m_InputStyle == 0; ++i)
+            if (styles->supported_styles[i] == style)
+                m_InputStyle = style;
+    XFree(styles);
+    if (m_InputStyle == 0)
+    {
+        XCloseIM(method);
+        return;
+    }
+    XIMCallback destroyed = {(XPointer)this, InputMethodDestroyed};
+    XSetIMValues(method, XNDestroyCallback, &destroyed, nullptr);
+    m_InputMethod = method;
+    m_PreeditStart = XICCallback{(XPointer)this, (XICProc)PreeditStart};
+    m_PreeditDone = XICCallback{(XPointer)this, (XICProc)PreeditDone};
+    m_PreeditDraw = XICCallback{(XPointer)this, (XICProc)PreeditDraw};
+    m_PreeditCaret = XICCallback{(XPointer)this, (XICProc)PreeditCaret};
+    m_InputManager = new XBackEndInputManager(m_InputContexts);
+    NSSetCurrentInputManager(m_InputManager);
+}
+
+void XBackEnd::CloseInputMethod()
+{
+    if (m_InputMethod != nullptr && !m_ConnectionLost)
+    {
+        for (const auto& entry : m_InputContexts)
+            XDestroyIC(entry.second);
+        XCloseIM(m_InputMethod);
+    }
+    m_InputContexts.clear();
+    m_InputMethod = nullptr;
+    if (m_InputManager != nullptr && &NSCurrentInputManager() == m_InputManager)
+        NSSetCurrentInputManager(nullptr);
+    delete m_InputManager;
+    m_InputManager = nullptr;
+}
+
+XIC XBackEnd::CreateInputContext(Window handle)
+{
+    if (m_InputMethod == nullptr)
+        return nullptr;
+    if (!(m_InputStyle & XIMPreeditCallbacks))
+        return XCreateIC(m_InputMethod, XNInputStyle, m_InputStyle, XNClientWindow, handle, XNFocusWindow,
+                         handle, nullptr);
+    XVaNestedList preedit = XVaCreateNestedList(
+        0, XNPreeditStartCallback, &m_PreeditStart, XNPreeditDoneCallback, &m_PreeditDone,
+        XNPreeditDrawCallback, &m_PreeditDraw, XNPreeditCaretCallback, &m_PreeditCaret, nullptr);
+    XIC context = XCreateIC(m_InputMethod, XNInputStyle, m_InputStyle, XNClientWindow, handle, XNFocusWindow,
+                            handle, XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+    return context;
+}
+
+void XBackEnd::InputMethodDestroyed(XIM, XPointer client, XPointer)
+{
+    // The method's server went, and its contexts with it: back to the plain method.
+    XBackEnd* backEnd = reinterpret_cast<XBackEnd*>(client);
+    backEnd->m_InputMethod = nullptr;
+    backEnd->m_InputContexts.clear();
+    backEnd->m_InputManager->PreeditDone();
+    if (&NSCurrentInputManager() == backEnd->m_InputManager)
+        NSSetCurrentInputManager(nullptr);
+}
+
+int XBackEnd::PreeditStart(XIC, XPointer client, XPointer)
+{
+    reinterpret_cast<XBackEnd*>(client)->m_InputManager->PreeditStart();
+    return -1; // no length limit
+}
+
+int XBackEnd::PreeditDone(XIC, XPointer client, XPointer)
+{
+    reinterpret_cast<XBackEnd*>(client)->m_InputManager->PreeditDone();
+    return 0;
+}
+
+int XBackEnd::PreeditDraw(XIC, XPointer client, XPointer data)
+{
+    const XIMPreeditDrawCallbackStruct* draw = reinterpret_cast<const XIMPreeditDrawCallbackStruct*>(data);
+    if (draw == nullptr)
+        return 0;
+    std::u32string text;
+    if (const XIMText* drawn = draw->text)
+    {
+        if (drawn->encoding_is_wchar && drawn->string.wide_char != nullptr)
+        {
+            for (unsigned short i = 0; i < drawn->length; ++i)
+            {
+                const char32_t unit = (char32_t)drawn->string.wide_char[i];
+                if (unit <= 0x10FFFF && !(unit >= 0xD800 && unit <= 0xDFFF))
+                    text.push_back(unit);
+            }
+        }
+        else if (!drawn->encoding_is_wchar && drawn->string.multi_byte != nullptr)
+            text = CodePointsFromInputMethodUTF8(drawn->string.multi_byte,
+                                                 std::strlen(drawn->string.multi_byte));
+    }
+    reinterpret_cast<XBackEnd*>(client)->m_InputManager->PreeditDraw(draw->chg_first, draw->chg_length, text);
+    return 0;
+}
+
 NSPoint XBackEnd::MouseLocationInWindow(const NSWindow& window)
 {
     Window root, child;
@@ -469,6 +665,15 @@ unsigned XBackEnd::Flags(unsigned state) const
 
 void XBackEnd::Translate(XEvent& event, NSApplication& application)
 {
+    // What the input method takes (keys it composes with, its own messages) is its alone.
+    // (It may rewrite the event it takes: the key code is read first.)
+    const unsigned keycode = event.type == KeyPress ? event.xkey.keycode : 0;
+    if (m_InputMethod != nullptr && XFilterEvent(&event, None))
+    {
+        if (keycode != 0)
+            m_LastFilteredKeycode = keycode;
+        return;
+    }
     if (m_Sheet.handle != 0 && event.xany.window == m_Sheet.handle)
     {
         TranslateSheet(event);
@@ -509,10 +714,14 @@ void XBackEnd::Translate(XEvent& event, NSApplication& application)
         break;
     }
     case FocusIn:
+        if (XIC context = InputContextOf(window))
+            XSetICFocus(context);
         application.SetKeyWindow(window);
         application.SetActive(true);
         break;
     case FocusOut:
+        if (XIC context = InputContextOf(window))
+            XUnsetICFocus(context);
         if (event.xfocus.mode != NotifyGrab)
             application.SetActive(false);
         break;
@@ -539,13 +748,41 @@ void XBackEnd::Translate(XEvent& event, NSApplication& application)
 
 void XBackEnd::TranslateKey(XKeyEvent& key, NSWindow& window, NSApplication& application)
 {
-    char text[32] = {};
-    KeySym keysym = NoSymbol;
-    XLookupString(&key, text, sizeof(text) - 1, &keysym, nullptr);
     const bool press = key.type == KeyPress;
+    std::vector<char> text(64, '\0');
+    KeySym keysym = NoSymbol;
+    bool committed = false; // text from the input method without a key of its own
+    XIC context = press ? InputContextOf(&window) : nullptr;
+    if (context != nullptr)
+    {
+        Status status = XLookupNone;
+        int length = Xutf8LookupString(context, &key, text.data(), (int)text.size() - 1, &keysym, &status);
+        if (status == XBufferOverflow && length > 0 && length < (1 << 16))
+        {
+            // The method keeps its text until it is fetched with room enough.
+            text.assign((size_t)length + 1, '\0');
+            length = Xutf8LookupString(context, &key, text.data(), (int)text.size() - 1, &keysym, &status);
+        }
+        if (status != XLookupChars && status != XLookupBoth)
+            length = 0;
+        if (status != XLookupKeySym && status != XLookupBoth)
+            keysym = NoSymbol;
+        if (key.keycode == 0 && length == 0)
+            return; // the method's own key event, carrying nothing
+        text.resize((size_t)std::max(length, 0) + 1);
+        text[(size_t)std::max(length, 0)] = '\0';
+        committed = status == XLookupChars;
+    }
+    else
+        XLookupString(&key, text.data(), (int)text.size() - 1, &keysym, nullptr);
 
     NSEvent out = WindowEvent(window, key.time, key.x, key.y);
     out.keyCode = MacVirtualKeyFromXKeycode(key.keycode);
+    if (context != nullptr && key.keycode == 0)
+    {
+        out.keyCode = MacVirtualKeyFromXKeycode(m_LastFilteredKeycode);
+        m_LastFilteredKeycode = 0;
+    }
 
     // Modifier keys arrive as flag changes carrying the state after the change.
     const KeySym base = XkbKeycodeToKeysym(m_Display, (KeyCode)key.keycode, 0, 0);
@@ -581,7 +818,9 @@ void XBackEnd::TranslateKey(XKeyEvent& key, NSWindow& window, NSApplication& app
         out.modifierFlags |= NSFunctionKeyMask;
     if (IsCocoaNumericPadKeysym(keysym))
         out.modifierFlags |= NSNumericPadKeyMask;
-    out.characters = CocoaCharactersFromKeysym(keysym, text);
+    out.characters = committed ? std::u16string() : CocoaCharactersFromKeysym(keysym, text.data());
+    if (context != nullptr && out.characters.empty() && !IsCocoaFunctionKeysym(keysym))
+        out.characters = UTF16FromInputMethodUTF8(text.data(), std::strlen(text.data()));
     application.PostEvent(out);
 }
 

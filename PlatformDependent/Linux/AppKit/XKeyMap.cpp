@@ -56,8 +56,9 @@ bool IsModifierKeysym(unsigned long keysym)
     return (keysym >= XK_Shift_L && keysym <= XK_Hyper_R) || keysym == XK_ISO_Level3_Shift ||
            keysym == XK_Mode_switch;
 }
+} // namespace
 
-void AppendCodePoint(std::u16string& out, unsigned long codePoint)
+void AppendUTF16(std::u16string& out, unsigned long codePoint)
 {
     if (codePoint >= 0x10000 && codePoint <= 0x10FFFF)
     {
@@ -68,7 +69,6 @@ void AppendCodePoint(std::u16string& out, unsigned long codePoint)
     else if (codePoint < 0xD800 || (codePoint >= 0xE000 && codePoint < 0x10000))
         out.push_back((char16_t)codePoint);
 }
-} // namespace
 
 unsigned short MacVirtualKeyFromXKeycode(unsigned keycode)
 {
@@ -132,15 +132,15 @@ std::u16string CocoaCharactersFromKeysym(unsigned long keysym, const char* contr
         return out;
     }
     if (keysym >= XK_KP_0 && keysym <= XK_KP_9)
-        AppendCodePoint(out, '0' + (keysym - XK_KP_0));
+        AppendUTF16(out, '0' + (keysym - XK_KP_0));
     else if (keysym >= XK_KP_Multiply && keysym <= XK_KP_Divide)
-        AppendCodePoint(out, "*+,-./"[keysym - XK_KP_Multiply]);
+        AppendUTF16(out, "*+,-./"[keysym - XK_KP_Multiply]);
     else if (keysym == XK_KP_Equal)
-        AppendCodePoint(out, '=');
+        AppendUTF16(out, '=');
     else if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))
-        AppendCodePoint(out, keysym);
+        AppendUTF16(out, keysym);
     else if ((keysym & 0xFF000000ul) == 0x01000000ul)
-        AppendCodePoint(out, keysym & 0x00FFFFFFul);
+        AppendUTF16(out, keysym & 0x00FFFFFFul);
     return out;
 }
 

@@ -14,6 +14,9 @@ unsigned short MacVirtualKeyFromXKeycode(unsigned keycode);
 // The X keycode at the position of a macOS virtual key code (the first in the table); 0 for none.
 unsigned XKeycodeFromMacVirtualKey(unsigned short virtualKey);
 
+// Appends a code point as one or two UTF-16 units; surrogates and values past 0x10FFFF are skipped.
+void AppendUTF16(std::u16string& out, unsigned long codePoint);
+
 // The characters Cocoa reports for a key that produced the keysym (arrows, function and editing
 // keys give their private-use units, Return 13, Backspace 127); controlText is what the
 // keyboard mapping printed (control characters when Control is held). Empty for modifier keys.

@@ -104,14 +104,15 @@ TEST_F(PlayerWindowTest, LockPointIsTheWindowsMiddle)
 // Under Xvfb (1024 x 768) in a child process, since the process's EGL display is chosen once:
 // a mode switch, a clear, a present, and every pixel of the window read back from the X server.
 // Windowed 800 x 600 draws straight into the window; full screen at 640 x 480 renders off-screen
-// and is scaled up to the whole display; full screen at the display's size needs no off-screen
-// buffer.
+// and is scaled up to the whole display (a frame of two halves stays two halves); full screen at the
+// display's size needs no off-screen buffer.
 struct ScreenshotCase
 {
     int width, height;
     bool fullscreen;
     int windowWidth, windowHeight; // what the window then covers
     bool offScreen;                // rendering goes to an off-screen framebuffer
+    bool split;                    // the frame's left half is red: the scaled image keeps halves
 };
 
 int ScreenshotChild(const std::string& display, const ScreenshotCase& c)
@@ -142,6 +143,14 @@ int ScreenshotChild(const std::string& display, const ScreenshotCase& c)
         return 17;
     glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
+    if (c.split)
+    {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, c.width / 2, c.height);
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
     PresentContextGL(GetMainGraphicsContext());
     glFinish();
     if ((gDefaultFBOGL != 0) != c.offScreen) // the next frame renders off-screen again
@@ -153,9 +162,15 @@ int ScreenshotChild(const std::string& display, const ScreenshotCase& c)
     if (image == nullptr)
         return 14;
     int wrong = 0;
+    const int seam = c.windowWidth / 2;
     for (int row = 0; row < c.windowHeight; ++row)
         for (int column = 0; column < c.windowWidth; ++column)
-            wrong += (XGetPixel(image, column, row) & 0xFFFFFF) != 0x4080BF;
+        {
+            if (c.split && column > seam - 3 && column < seam + 3)
+                continue; // filtered across the halves
+            const unsigned long expected = c.split && column < seam ? 0xFF0000 : 0x4080BF;
+            wrong += (XGetPixel(image, column, row) & 0xFFFFFF) != expected;
+        }
     if (wrong != 0)
         fprintf(stderr, "pixel (0, 0) is 0x%lx; %d pixels differ\n", XGetPixel(image, 0, 0), wrong);
     XDestroyImage(image);
@@ -165,10 +180,11 @@ int ScreenshotChild(const std::string& display, const ScreenshotCase& c)
 TEST(PlayerWindowScreenshot, ClearedWindowReadsBackExactly)
 {
     const ScreenshotCase cases[] = {
-        {800, 600, false, 800, 600, false},
-        {640, 480, true, 1024, 768, true},
-        {1024, 768, true, 1024, 768, false},
-        {1023, 768, true, 1024, 768, true},
+        {800, 600, false, 800, 600, false, false},  // windowed
+        {640, 480, true, 1024, 768, true, false},   // scaled up
+        {640, 480, true, 1024, 768, true, true},    // scaled up, two halves
+        {1024, 768, true, 1024, 768, false, false}, // the display's size
+        {1023, 768, true, 1024, 768, true, false},  // one pixel less
     };
     for (const ScreenshotCase& c : cases)
     {

@@ -1,6 +1,8 @@
 #include "PlatformDependent/Common/UnicodeInputView.h"
 
 #include "PlatformDependent/Common/GetInput.h"
+#include "PlatformDependent/Linux/AppKit/XInputMethod.h"
+#include "PlatformDependent/Linux/AppKit/XKeyMap.h"
 #include "Runtime/IMGUI/InputEvent.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Tests/Runtime/Input/InputManagerTestFixture.h"
@@ -144,5 +146,34 @@ TEST_F(UnicodeInputViewTest, EscapeCommitsMarkedTextFirst)
     EXPECT_TRUE(m_View.hasMarkedText());
     ResetUnicodeInput();
     EXPECT_EQ((Keys{{0, 'x'}}), Take());
+}
+
+// The X input method's preedit is the composition string; its commit is a key event of its own
+// (no key) carrying the text; escape while composing commits and resets the method.
+TEST_F(UnicodeInputViewTest, XInputMethodPreeditAndCommit)
+{
+    XIMInputManager method;
+    NSSetCurrentInputManager(&method);
+    Input().m_IMECompositionMode = 1;
+    Press(0, u"a"); // let through by the method: a plain key, and the view becomes its client
+    EXPECT_EQ((Keys{{97, 0}, {0, 97}}), Take());
+
+    method.PreeditStart();
+    method.PreeditDraw(0, 0, U"\u304B\u3093");
+    EXPECT_EQ("\xE3\x81\x8B\xE3\x82\x93", Input().m_CompositionString);
+    EXPECT_TRUE(m_View.hasMarkedText());
+    method.PreeditDraw(0, 2, U"\u6F22");
+    EXPECT_EQ("\xE6\xBC\xA2", Input().m_CompositionString);
+    EXPECT_TRUE(Take().empty()); // composing queues nothing
+    method.PreeditDone();
+    EXPECT_FALSE(m_View.hasMarkedText());
+    Press(kNoVirtualKeyCode, u"\u6F22");
+    EXPECT_EQ((Keys{{0, 0}, {0, 0x6F22}}), Take());
+
+    method.PreeditDraw(0, 0, U"k");
+    Press(53, u"\x1b");
+    EXPECT_EQ((Keys{{27, 0}, {0, 'k'}, {27, 0}, {0, 27}}), Take());
+    EXPECT_TRUE(method.Preedit().empty());
+    EXPECT_EQ("", Input().m_CompositionString);
 }
 } // namespace

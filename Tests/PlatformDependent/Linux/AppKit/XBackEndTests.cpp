@@ -2,6 +2,7 @@
 #include "PlatformDependent/Common/PlayerAppDelegate.h"
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
 #include "PlatformDependent/Linux/AppKit/XBackEnd.h"
+#include "PlatformDependent/Linux/AppKit/XInputMethod.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -11,7 +12,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
+#include <cstdlib>
 #include <memory>
 #include <poll.h>
 
@@ -129,6 +132,15 @@ class XEventsTest : public XBackEndTest
         XBackEndTest::SetUp();
         if (IsSkipped())
             return;
+        m_Driver = XOpenDisplay(m_Server.Display().c_str());
+        ASSERT_NE(nullptr, m_Driver);
+        Open();
+    }
+    // A back end, its application and one window, with nothing received yet.
+    void Open()
+    {
+        m_Application.reset();
+        m_BackEnd.reset();
         m_BackEnd.reset(CreateXBackEnd(m_Server.Display().c_str()));
         ASSERT_NE(nullptr, m_BackEnd);
         m_Application.reset(new RecordingApplication(*m_BackEnd));
@@ -136,8 +148,6 @@ class XEventsTest : public XBackEndTest
         m_Window = m_BackEnd->CreateWindow(200, 100, "Events");
         ASSERT_NE(nullptr, m_Window);
         m_Application->AddWindow(m_Window);
-        m_Driver = XOpenDisplay(m_Server.Display().c_str());
-        ASSERT_NE(nullptr, m_Driver);
         Pump();
         m_Application->m_Events.clear();
     }
@@ -344,4 +354,40 @@ TEST_F(XEventsTest, CloseButtonAsksTheDelegateAndResizesAreReported)
     Pump();
     EXPECT_EQ(300, delegate.m_ResizedTo);
     m_Window->delegate = nullptr;
+}
+
+// The X input method opens on the player's windows: with the server's built-in method a dead key
+// is taken by it and the next key arrives composed. When no method answers, the plain method
+// stays current and keys arrive as before.
+TEST_F(XEventsTest, InputMethodComposesAndItsAbsenceKeepsThePlainMethod)
+{
+    KeySym deadAcute = XK_dead_acute;
+    XChangeKeyboardMapping(m_Driver, 49, 1, &deadAcute, 1); // the key left of 1
+    XSync(m_Driver, False);
+    Open();
+    ASSERT_NE(nullptr, dynamic_cast<XIMInputManager*>(&NSCurrentInputManager()));
+    SendKey(m_Window->nativeHandle, KeyPress, 49, 0);
+    SendKey(m_Window->nativeHandle, KeyPress, 26, 0); // the E key
+    Pump();
+    ASSERT_EQ(1u, m_Application->m_Events.size());
+    EXPECT_EQ(14, m_Application->m_Events[0].keyCode);
+    EXPECT_EQ(u"\u00E9", m_Application->m_Events[0].characters);
+
+    const char* previous = getenv("XMODIFIERS");
+    const std::string saved = previous ? previous : "";
+    setenv("XMODIFIERS", "@im=OrvexNoSuchMethod", 1);
+    Open();
+    if (previous)
+        setenv("XMODIFIERS", saved.c_str(), 1);
+    else
+        unsetenv("XMODIFIERS");
+    EXPECT_EQ(nullptr, dynamic_cast<XIMInputManager*>(&NSCurrentInputManager()));
+    SendKey(m_Window->nativeHandle, KeyPress, 49, 0); // the dead key is now a key of its own
+    SendKey(m_Window->nativeHandle, KeyPress, 38, 0);
+    Pump();
+    ASSERT_EQ(2u, m_Application->m_Events.size());
+    EXPECT_EQ(u"a", m_Application->m_Events[1].characters);
+    m_Application.reset();
+    m_BackEnd.reset();
+    EXPECT_EQ(nullptr, dynamic_cast<XIMInputManager*>(&NSCurrentInputManager()));
 }
