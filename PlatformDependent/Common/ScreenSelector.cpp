@@ -5,6 +5,7 @@
 #include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
 #include "Runtime/Input/InputAxis.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -344,8 +345,21 @@ std::string ScreenSelector::objectValue(NSTableView& table, bool editable, bool 
     return GetNiceKeyname(negative ? axis->negativeButton : axis->positiveButton);
 }
 
+void FillScreenSelectorSettingsFromPlayerSettings()
+{
+    const PlayerSettings* player = GetPlayerSettingsPtr();
+    if (player == nullptr)
+        return;
+    s_Settings.productName = player->productName;
+    s_Settings.defaultScreenWidth = player->defaultScreenWidth;
+    s_Settings.defaultScreenHeight = player->defaultScreenHeight;
+    s_Settings.defaultIsFullScreen = player->defaultIsFullScreen;
+    s_Settings.displayResolutionDialog = player->displayResolutionDialog;
+}
+
 bool DisplayScreenSelectorIfNecessary()
 {
+    FillScreenSelectorSettingsFromPlayerSettings();
     const std::string title = s_Settings.productName + " Configuration";
     UserDefaults& defaults = UserDefaults::Standard();
     defaults.RegisterDefault(kWidthKey, UserDefaultsValue::Int(s_Settings.defaultScreenWidth));

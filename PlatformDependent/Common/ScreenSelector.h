@@ -12,7 +12,8 @@
 
 class InputAxis;
 
-// What the dialog reads of the player and quality settings, which the player's start-up fills.
+// What the dialog reads of the player and quality settings. The player settings' part is taken
+// from the loaded player settings when the dialog is decided; the quality levels are start-up's.
 struct ScreenSelectorSettings
 {
     std::string productName;
@@ -25,6 +26,9 @@ struct ScreenSelectorSettings
 };
 void SetScreenSelectorSettings(const ScreenSelectorSettings& settings);
 ScreenSelectorSettings& GetScreenSelectorSettings();
+// Copies product name, default size and full screen and "displayResolutionDialog" from the
+// player settings; without player settings the record is left as it is.
+void FillScreenSelectorSettingsFromPlayerSettings();
 
 // Ends the process (code 1 for Quit); tests replace it.
 typedef void (*ScreenSelectorExitFunction)(int code);

@@ -3,7 +3,9 @@
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Input/InputAxis.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Tests/Runtime/Input/InputManagerTestFixture.h"
 
@@ -19,6 +21,10 @@ namespace
 class ScreenSelectorTest : public InputManagerTest
 {
   protected:
+    void RecordExtraClasses() override
+    {
+        g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
+    }
     void SetUp() override
     {
         InputManagerTest::SetUp();
@@ -129,6 +135,29 @@ TEST_F(ScreenSelectorTest, DecisionOverSettingOptionKeyAndCommandLine)
     SetOptionKeyHeldForTesting(true);
     DisplayScreenSelectorIfNecessary();
     EXPECT_EQ(s_Shown, 2);
+}
+
+TEST_F(ScreenSelectorTest, LoadedPlayerSettingsGiveTitleDefaultsAndTheDecision)
+{
+    PlayerSettings* player = static_cast<PlayerSettings*>(ProduceNew(PlayerSettings::GetClassIDStatic()));
+    player->productName = "Rocket";
+    player->defaultScreenWidth = 800;
+    player->defaultScreenHeight = 600;
+    player->defaultIsFullScreen = false;
+    player->displayResolutionDialog = 0;
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, player);
+    EXPECT_TRUE(DisplayScreenSelectorIfNecessary());
+    EXPECT_EQ(s_Shown, 0);
+    EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Width"), 800);
+    EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Height"), 600);
+    EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Is Fullscreen mode", -1), 0);
+
+    player->displayResolutionDialog = 1;
+    DisplayScreenSelectorIfNecessary();
+    EXPECT_EQ(s_Shown, 1);
+    EXPECT_EQ(s_Title, "Rocket Configuration");
+    // The quality levels are not the player settings': start-up's stay.
+    EXPECT_EQ(GetScreenSelectorSettings().qualityLevelNames.size(), 6u);
 }
 
 TEST_F(ScreenSelectorTest, MissingInterfaceFileLeavesStartUpGoing)
