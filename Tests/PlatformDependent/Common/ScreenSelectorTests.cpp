@@ -65,8 +65,8 @@ class ScreenSelectorTest : public InputManagerTest
         InputManagerTest::TearDown();
     }
 
-    static bool Load(const std::string& name, void*) { return s_Loadable && name == "ScreenSelector.nib"; }
-    static void RunModal(void* owner, const std::string& title)
+    static bool Load(const std::string& name, NSNibOwner*) { return s_Loadable && name == "ScreenSelector.nib"; }
+    static void RunModal(NSNibOwner* owner, const std::string& title)
     {
         ++s_Shown;
         s_Title = title;
@@ -75,7 +75,7 @@ class ScreenSelectorTest : public InputManagerTest
     }
     static void RecordExit(int code) { s_Exits.push_back(code); }
     // A modal step of the capture window: the user's hand, scripted.
-    static void Step(void* owner)
+    static void Step(NSNibOwner* owner)
     {
         ++s_Steps;
         if (s_Step)
