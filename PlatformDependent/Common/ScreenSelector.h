@@ -88,7 +88,10 @@ class KeyConfig : public NSNibOwner
 {
   public:
     void setControlName(const std::string& name, bool isJoystick);
-    std::string* labelOutlet(const std::string& name) override { return name == "m_KeyLabel" ? &m_KeyLabel : nullptr; }
+    std::string* labelOutlet(const std::string& name) override
+    {
+        return name == "m_KeyLabel" ? &m_KeyLabel : nullptr;
+    }
     std::string m_KeyLabel;
 };
 

@@ -87,7 +87,8 @@ Display* ApplicationDisplay()
 NibWindow* Find(NSNibOwner* owner)
 {
     std::map<NSNibOwner*, NibWindow*>::iterator found = s_Windows.find(owner);
-    return found != s_Windows.end() && found->second->display == ApplicationDisplay() ? found->second : nullptr;
+    return found != s_Windows.end() && found->second->display == ApplicationDisplay() ? found->second
+                                                                                      : nullptr;
 }
 
 // The controls of the two interface files, top-left coordinates.
@@ -108,8 +109,8 @@ bool Layout(const std::string& name, std::vector<Control>& controls, int& width,
         Control input = MakeControl(kTable, 10, 258, 480, 126, "", "m_Input");
         input.columns = {{0, false, false}, {200, true, false}, {340, true, true}};
         controls.push_back(input);
-        controls.push_back(MakeControl(kCheckBox, 10, 390, 480, 18, "Show this dialog only with the Option key held",
-                                       "m_OptionKey"));
+        controls.push_back(MakeControl(kCheckBox, 10, 390, 480, 18,
+                                       "Show this dialog only with the Option key held", "m_OptionKey"));
         Control quit = MakeControl(kPushButton, 10, 420, 100, 28, "Quit", "");
         quit.action = "Quit:";
         Control save = MakeControl(kPushButton, 280, 420, 100, 28, "Save", "");
@@ -207,19 +208,21 @@ void DrawTable(NibWindow& window, Control& control)
         const bool selected = row == table.selectedRow;
         if (selected)
         {
-            XFillRectangle(display, window.handle, window.gc, control.x, top, (unsigned)control.width, kRowHeight);
+            XFillRectangle(display, window.handle, window.gc, control.x, top, (unsigned)control.width,
+                           kRowHeight);
             XSetForeground(display, window.gc, white);
         }
         for (const TableColumn& column : control.columns)
             DrawText(window, control.x + column.x + 4, top + 13,
-                     table.dataSource ? table.dataSource->objectValue(table, column.editable, column.identified, row)
-                                      : std::string());
+                     table.dataSource
+                         ? table.dataSource->objectValue(table, column.editable, column.identified, row)
+                         : std::string());
         if (selected)
             XSetForeground(display, window.gc, black);
     }
     XSetClipMask(display, window.gc, None);
-    XDrawRectangle(display, window.handle, window.gc, control.x - 1, control.y - 1, (unsigned)control.width + 1,
-                   (unsigned)control.height + 1);
+    XDrawRectangle(display, window.handle, window.gc, control.x - 1, control.y - 1,
+                   (unsigned)control.width + 1, (unsigned)control.height + 1);
     if (window.focus == &control)
         XDrawRectangle(display, window.handle, window.gc, control.x - 3, control.y - 3,
                        (unsigned)control.width + 5, (unsigned)control.height + 5);
@@ -246,8 +249,8 @@ void Draw(NibWindow& window)
             DrawText(window, control.x + kBoxSize + 6, control.y + 13, control.title);
             break;
         case kPushButton:
-            XDrawRectangle(display, window.handle, window.gc, control.x, control.y, (unsigned)control.width - 1,
-                           (unsigned)control.height - 1);
+            XDrawRectangle(display, window.handle, window.gc, control.x, control.y,
+                           (unsigned)control.width - 1, (unsigned)control.height - 1);
             DrawText(window, control.x + 10, control.y + control.height / 2 + 5, control.title);
             break;
         case kTable:
@@ -260,10 +263,11 @@ void Draw(NibWindow& window)
             for (size_t i = 0; i < cells.size(); ++i)
             {
                 const int top = control.y + (int)i * cellHeight;
-                XDrawArc(display, window.handle, window.gc, control.x, top + 3, kBoxSize, kBoxSize, 0, 360 * 64);
+                XDrawArc(display, window.handle, window.gc, control.x, top + 3, kBoxSize, kBoxSize, 0,
+                         360 * 64);
                 if ((int)i == control.matrix->selectedIndex)
-                    XFillArc(display, window.handle, window.gc, control.x + 3, top + 6, kBoxSize - 5, kBoxSize - 5,
-                             0, 360 * 64);
+                    XFillArc(display, window.handle, window.gc, control.x + 3, top + 6, kBoxSize - 5,
+                             kBoxSize - 5, 0, 360 * 64);
                 DrawText(window, control.x + kBoxSize + 6, top + 13, cells[i].title);
             }
             break;
@@ -348,7 +352,7 @@ void HandleButton(NibWindow& window, XButtonEvent& button)
     if (number < 0)
         return;
     NSEvent event;
-    event.type = number == 0 ? (press ? NSLeftMouseDown : NSLeftMouseUp)
+    event.type = number == 0   ? (press ? NSLeftMouseDown : NSLeftMouseUp)
                  : number == 1 ? (press ? NSRightMouseDown : NSRightMouseUp)
                                : (press ? NSOtherMouseDown : NSOtherMouseUp);
     event.buttonNumber = number;
