@@ -4,6 +4,8 @@
 #include "PlatformDependent/Linux/AppKit/NSScreen.h"
 #include "Runtime/Camera/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +18,6 @@ DisplayDevice displayDevices[kMaxDisplayDevices];
 int displayDeviceCount = 0;
 int s_DesktopHeight = 0; // for top-left window placement
 std::map<unsigned long, NSWindow*> s_DisplayWindows;
-DisplayListInvoker s_DisplayListInvoker = nullptr;
 
 AppKitBackEnd* BackEnd()
 {
@@ -134,16 +135,21 @@ int OrvexDisplayManager_RelativeMouseAt(int, int, int* outX, int* outY)
     return 0;
 }
 
-void SetDisplayListInvoker(DisplayListInvoker invoker)
-{
-    s_DisplayListInvoker = invoker;
-}
-
 void OrvexDisplayManager_InitScripting()
 {
-    std::vector<int> indexes((size_t)displayDeviceCount);
+    ScriptingManager* scripting = GetScriptingManagerPtr();
+    if (scripting == nullptr)
+        return;
+    const CommonScriptingClasses& classes = scripting->GetCommonClasses();
+    // Resolved once the game's assemblies are loaded.
+    if (classes.int32 == nullptr || classes.display == nullptr)
+        return;
+    MonoArray* indexes = scripting_array_new(classes.int32, sizeof(int32_t), (uintptr_t)displayDeviceCount);
+    if (indexes == nullptr)
+        return;
     for (int i = 0; i < displayDeviceCount; ++i)
-        indexes[i] = i;
-    if (s_DisplayListInvoker)
-        s_DisplayListInvoker(indexes.data(), displayDeviceCount);
+        *static_cast<int32_t*>(scripting_array_element_ptr(indexes, i, sizeof(int32_t))) = i;
+    ScriptingInvocation invocation(classes.display, "RecreateDisplayList");
+    invocation.argumentList.AddArray(indexes);
+    invocation.InvokeChecked();
 }

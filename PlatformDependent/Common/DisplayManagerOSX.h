@@ -27,8 +27,6 @@ void OrvexDisplayManager_SetRenderingResolution(void* display, int width, int he
 bool OrvexDisplayManager_SetDisplayParam(void* display, int param, int value);
 int OrvexDisplayManager_RelativeMouseAt(int x, int y, int* outX, int* outY);
 
-// Tells the scripts the display list: "RecreateDisplayList" of "Display" gets an int array of the
-// display indexes, through the invoker the scripting host installs (none: nothing is called).
-typedef void (*DisplayListInvoker)(const int* indexes, int count);
-void SetDisplayListInvoker(DisplayListInvoker invoker);
+// Tells the scripts the display list: "RecreateDisplayList" of the managed "Display" gets an int
+// array of the display indexes. Nothing happens without a scripting manager.
 void OrvexDisplayManager_InitScripting();

@@ -5,6 +5,7 @@
 #include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
 #include "Runtime/Input/InputAxis.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -171,6 +172,7 @@ int GetConfigureButton(const std::string& name)
             break;
         NSApplicationRunModalStep(config);
     }
+    NSNibCloseWindow(config);
     delete config;
     return key;
 }
@@ -201,8 +203,22 @@ bool GetConfigureJoyAxis(const std::string& name, int* joystick, int* axis)
         if (input.GetKey(StringToKey("escape")) || input.GetKey(kMouseButtonCode))
             break;
     }
+    NSNibCloseWindow(config);
     delete config;
     return found;
+}
+
+bool InputListDelegate::shouldEditTableColumn(NSTableView&, bool identified, int row)
+{
+    return InputListShouldEditTableColumn(identified, row);
+}
+
+void ScreenSelectorTableView::keyDown(const NSEvent& event)
+{
+    const bool enter = event.characters == u"\x03" || event.characters == u"\r";
+    if (enter && delegate != nullptr && delegate->sendAction("Play:"))
+        return;
+    NSTableView::keyDown(event);
 }
 
 bool InputListShouldEditTableColumn(bool identified, int row)
@@ -233,7 +249,6 @@ bool InputListShouldEditTableColumn(bool identified, int row)
 
 ScreenSelector::ScreenSelector()
     : m_PlayPressed(false)
-    , m_ModalStopped(false)
 {
     m_ScreenResolution.tag = 0;
     m_Input.tag = 1;
@@ -249,7 +264,7 @@ void ScreenSelector::awakeFromNib()
     m_ScreenResolution.selectedRow = ScreenManager::FindClosestResolution(
         m_ResolutionList, PlayerPrefs::GetInt(kWidthKey, 0), PlayerPrefs::GetInt(kHeightKey, 0));
     m_Input.dataSource = this;
-    m_Input.delegate = this;
+    m_Input.delegate = &m_InputListDelegate;
     m_Windowed.state = PlayerPrefs::GetInt(kFullscreenKey, 0) == 0 ? 1 : 0;
     m_OptionKey.state = DefaultsInt(kPressAltKey, 0) != 0 ? 1 : 0;
 
@@ -290,7 +305,7 @@ void ScreenSelector::Play()
 {
     m_PlayPressed = true;
     Save();
-    m_ModalStopped = true;
+    NSApplicationStopModal();
 }
 
 void ScreenSelector::SaveAndQuit()
@@ -308,6 +323,36 @@ void ScreenSelector::windowWillClose()
 {
     if (!m_PlayPressed)
         EndProcess(1);
+}
+
+NSButton* ScreenSelector::buttonOutlet(const std::string& name)
+{
+    return name == "m_OptionKey" ? &m_OptionKey : name == "m_Windowed" ? &m_Windowed : nullptr;
+}
+
+NSTableView* ScreenSelector::tableOutlet(const std::string& name)
+{
+    return name == "m_ScreenResolution" ? &m_ScreenResolution : name == "m_Input" ? &m_Input : nullptr;
+}
+
+NSMatrix* ScreenSelector::matrixOutlet(const std::string& name)
+{
+    return name == "m_GraphicsQuality" ? &m_GraphicsQuality : nullptr;
+}
+
+bool ScreenSelector::sendAction(const std::string& action)
+{
+    if (action == "Play:")
+        Play();
+    else if (action == "Save:")
+        Save();
+    else if (action == "SaveAndQuit:")
+        SaveAndQuit();
+    else if (action == "Quit:")
+        Quit();
+    else
+        return false;
+    return true;
 }
 
 int ScreenSelector::numberOfRowsInTableView(NSTableView& table)
@@ -344,8 +389,21 @@ std::string ScreenSelector::objectValue(NSTableView& table, bool editable, bool 
     return GetNiceKeyname(negative ? axis->negativeButton : axis->positiveButton);
 }
 
+void FillScreenSelectorSettingsFromPlayerSettings()
+{
+    const PlayerSettings* player = GetPlayerSettingsPtr();
+    if (player == nullptr)
+        return;
+    s_Settings.productName = player->productName;
+    s_Settings.defaultScreenWidth = player->defaultScreenWidth;
+    s_Settings.defaultScreenHeight = player->defaultScreenHeight;
+    s_Settings.defaultIsFullScreen = player->defaultIsFullScreen;
+    s_Settings.displayResolutionDialog = player->displayResolutionDialog;
+}
+
 bool DisplayScreenSelectorIfNecessary()
 {
+    FillScreenSelectorSettingsFromPlayerSettings();
     const std::string title = s_Settings.productName + " Configuration";
     UserDefaults& defaults = UserDefaults::Standard();
     defaults.RegisterDefault(kWidthKey, UserDefaultsValue::Int(s_Settings.defaultScreenWidth));
@@ -371,6 +429,7 @@ bool DisplayScreenSelectorIfNecessary()
     }
     selector->awakeFromNib();
     NSApplicationRunModal(selector, title);
+    NSNibCloseWindow(selector);
     delete selector;
     return true;
 }

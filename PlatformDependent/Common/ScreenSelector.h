@@ -12,7 +12,8 @@
 
 class InputAxis;
 
-// What the dialog reads of the player and quality settings, which the player's start-up fills.
+// What the dialog reads of the player and quality settings. The player settings' part is taken
+// from the loaded player settings when the dialog is decided; the quality levels are start-up's.
 struct ScreenSelectorSettings
 {
     std::string productName;
@@ -25,12 +26,30 @@ struct ScreenSelectorSettings
 };
 void SetScreenSelectorSettings(const ScreenSelectorSettings& settings);
 ScreenSelectorSettings& GetScreenSelectorSettings();
+// Copies product name, default size and full screen and "displayResolutionDialog" from the
+// player settings; without player settings the record is left as it is.
+void FillScreenSelectorSettingsFromPlayerSettings();
 
 // Ends the process (code 1 for Quit); tests replace it.
 typedef void (*ScreenSelectorExitFunction)(int code);
 void SetScreenSelectorExitFunction(ScreenSelectorExitFunction function);
 
-class ScreenSelector : public NSTableViewDataSource
+// The resolution and input tables: Enter and Return send Play: to the table's delegate; other
+// keys go to the table.
+class ScreenSelectorTableView : public NSTableView
+{
+  public:
+    void keyDown(const NSEvent& event) override;
+};
+
+// The input table's delegate: editing a cell captures a binding instead.
+class InputListDelegate : public NSTableViewDelegate
+{
+  public:
+    bool shouldEditTableColumn(NSTableView& table, bool identified, int row) override;
+};
+
+class ScreenSelector : public NSTableViewDataSource, public NSNibOwner
 {
   public:
     ScreenSelector();
@@ -40,28 +59,39 @@ class ScreenSelector : public NSTableViewDataSource
     void Save();
     void SaveAndQuit();
     void Quit();
-    void windowWillClose();
+    void windowWillClose() override;
+
+    // The interface file's connections: outlets by their names, actions "Play:", "Save:",
+    // "SaveAndQuit:" and "Quit:".
+    NSButton* buttonOutlet(const std::string& name) override;
+    NSTableView* tableOutlet(const std::string& name) override;
+    NSMatrix* matrixOutlet(const std::string& name) override;
+    bool sendAction(const std::string& action) override;
 
     int numberOfRowsInTableView(NSTableView& table) override;
     std::string objectValue(NSTableView& table, bool editable, bool identified, int row) override;
 
     // Outlets, filled by the interface file.
     NSButton m_OptionKey;
-    NSTableView m_ScreenResolution; // tag 0
+    ScreenSelectorTableView m_ScreenResolution; // tag 0
     NSButton m_Windowed;
     NSMatrix m_GraphicsQuality;
-    NSTableView m_Input; // tag 1
+    ScreenSelectorTableView m_Input; // tag 1
 
     ScreenManager::Resolutions m_ResolutionList;
     bool m_PlayPressed;
-    bool m_ModalStopped; // the modal loop was asked to end
+    InputListDelegate m_InputListDelegate;
 };
 
 // The key-capture window's controller.
-class KeyConfig
+class KeyConfig : public NSNibOwner
 {
   public:
     void setControlName(const std::string& name, bool isJoystick);
+    std::string* labelOutlet(const std::string& name) override
+    {
+        return name == "m_KeyLabel" ? &m_KeyLabel : nullptr;
+    }
     std::string m_KeyLabel;
 };
 

@@ -159,11 +159,6 @@ namespace OrvexEngine
     {
         internal static void DoSendMouseEvents() {}
     }
-    public class Display
-    {
-        internal static void RecreateDisplayList() {}
-        internal static void FireDisplaysUpdated() {}
-    }
     public interface ISerializationCallbackReceiver
     {
         void OnBeforeSerialize();

@@ -1,36 +1,75 @@
 #include "PlatformDependent/Linux/AppKit/Nib.h"
 
-#include "PlatformDependent/Linux/AppKit/AppKit.h"
+#include "PlatformDependent/Linux/AppKit/XNib.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 namespace
 {
-NibLoader s_Loader = {nullptr, nullptr, nullptr};
+NibLoader s_Loader = {nullptr, nullptr, nullptr, nullptr};
 bool s_OptionHeldForTesting = false;
+bool s_ModalStopped = false;
+
+// The installed loader, else the X window form.
+const NibLoader& ActiveLoader()
+{
+    return s_Loader.load != nullptr ? s_Loader : XNibLoader();
+}
 } // namespace
+
+void NSTableView::keyDown(const NSEvent& event)
+{
+    if (event.characters.size() != 1)
+        return;
+    const int rows = numberOfRows();
+    if (event.characters[0] == kUpArrowCharacter && selectedRow > 0)
+        --selectedRow;
+    else if (event.characters[0] == kDownArrowCharacter && selectedRow + 1 < rows)
+        ++selectedRow;
+}
 
 void SetNibLoader(const NibLoader& loader)
 {
     s_Loader = loader;
 }
 
-bool NSBundleLoadNibNamed(const std::string& name, void* owner)
+bool NSBundleLoadNibNamed(const std::string& name, NSNibOwner* owner)
 {
-    return s_Loader.load != nullptr && s_Loader.load(name, owner);
+    const NibLoader& loader = ActiveLoader();
+    return loader.load != nullptr && loader.load(name, owner);
 }
 
-void NSApplicationRunModal(void* owner, const std::string& title)
+void NSApplicationRunModal(NSNibOwner* owner, const std::string& title)
 {
-    if (s_Loader.runModal)
-        s_Loader.runModal(owner, title);
+    s_ModalStopped = false;
+    const NibLoader& loader = ActiveLoader();
+    if (loader.runModal)
+        loader.runModal(owner, title);
 }
 
-void NSApplicationRunModalStep(void* owner)
+void NSApplicationRunModalStep(NSNibOwner* owner)
 {
-    if (s_Loader.runModalStep)
-        s_Loader.runModalStep(owner);
+    const NibLoader& loader = ActiveLoader();
+    if (loader.runModalStep)
+        loader.runModalStep(owner);
+}
+
+void NSApplicationStopModal()
+{
+    s_ModalStopped = true;
+}
+
+bool NSApplicationModalStopped()
+{
+    return s_ModalStopped;
+}
+
+void NSNibCloseWindow(NSNibOwner* owner)
+{
+    const NibLoader& loader = ActiveLoader();
+    if (loader.closeWindow)
+        loader.closeWindow(owner);
 }
 
 bool OptionKeyHeld()

@@ -839,11 +839,7 @@ void XBackEnd::TranslateButton(XButtonEvent& button, NSWindow& window, NSApplica
         application.PostEvent(out);
         return;
     }
-    // X numbers left, middle, right, then wheel buttons 4-7 and further buttons from 8.
-    const int number = button.button == 1   ? 0
-                       : button.button == 3 ? 1
-                       : button.button == 2 ? 2
-                                            : (int)button.button - 5;
+    const int number = CocoaButtonNumberFromXButton(button.button);
     if (number < 0)
         return;
     out.buttonNumber = number;

@@ -153,3 +153,8 @@ bool IsCocoaNumericPadKeysym(unsigned long keysym)
 {
     return (keysym >= XK_KP_Space && keysym <= XK_KP_Equal) || (keysym >= XK_Left && keysym <= XK_Down);
 }
+
+int CocoaButtonNumberFromXButton(unsigned button)
+{
+    return button == 1 ? 0 : button == 3 ? 1 : button == 2 ? 2 : (int)button - 5;
+}

@@ -25,3 +25,7 @@ std::u16string CocoaCharactersFromKeysym(unsigned long keysym, const char* contr
 // is on the numeric pad (keypad keys and arrows).
 bool IsCocoaFunctionKeysym(unsigned long keysym);
 bool IsCocoaNumericPadKeysym(unsigned long keysym);
+
+// Cocoa's button number of an X button: X numbers left, middle, right, then wheel buttons 4-7 and
+// further buttons from 8. Negative for the wheel buttons.
+int CocoaButtonNumberFromXButton(unsigned button);

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
+#include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
 
 #include <GL/glew.h>
 #include <cstdio>
@@ -155,6 +156,33 @@ TEST(DisplayManager, OneMonitorHasNoSecondDisplay)
     XvfbServer server("1024x768x24");
     ASSERT_FALSE(server.Display().empty());
     EXPECT_EQ(RunChild(server.Display(), 1), 0);
+}
+
+class DisplayListScriptingTest : public ScriptingRuntimeTest
+{
+};
+
+TEST_F(DisplayListScriptingTest, ScriptsGetOneDisplayPerRecord)
+{
+    XvfbServer server("2048x768x24");
+    ASSERT_FALSE(server.Display().empty());
+    Display* monitors = DefineTwoMonitors(server.Display());
+    ASSERT_NE(monitors, nullptr);
+    AppKitBackEnd* backEnd = CreateXBackEnd(server.Display().c_str());
+    ASSERT_NE(backEnd, nullptr);
+    {
+        NSApplication application(*backEnd);
+        NSApp = &application;
+        ASSERT_TRUE(OrvexDisplayManager_Initialize());
+        ASSERT_EQ(OrvexDisplayManager_DisplayCount(), 2);
+        LoadedMonoManager();
+        EXPECT_EQ(CallStaticForString("DisplaySamples", "Describe"), "1:0 main");
+        OrvexDisplayManager_InitScripting();
+        EXPECT_EQ(CallStaticForString("DisplaySamples", "Describe"), "2:0,1 main");
+        NSApp = nullptr;
+    }
+    delete backEnd;
+    XCloseDisplay(monitors);
 }
 
 TEST(DisplayManager, OutOfRangeAndUnsupportedQueries)

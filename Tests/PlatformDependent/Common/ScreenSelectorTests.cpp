@@ -2,15 +2,23 @@
 
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
+#include "PlatformDependent/Linux/AppKit/XBackEnd.h"
 #include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Input/InputAxis.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
 #include "Tests/Runtime/Input/InputManagerTestFixture.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
+// After gtest: Xlib's macros (None, Bool) clash with its names.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace
 {
@@ -19,6 +27,10 @@ namespace
 class ScreenSelectorTest : public InputManagerTest
 {
   protected:
+    void RecordExtraClasses() override
+    {
+        g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
+    }
     void SetUp() override
     {
         InputManagerTest::SetUp();
@@ -59,8 +71,11 @@ class ScreenSelectorTest : public InputManagerTest
         InputManagerTest::TearDown();
     }
 
-    static bool Load(const std::string& name, void*) { return s_Loadable && name == "ScreenSelector.nib"; }
-    static void RunModal(void* owner, const std::string& title)
+    static bool Load(const std::string& name, NSNibOwner*)
+    {
+        return s_Loadable && name == "ScreenSelector.nib";
+    }
+    static void RunModal(NSNibOwner* owner, const std::string& title)
     {
         ++s_Shown;
         s_Title = title;
@@ -69,7 +84,7 @@ class ScreenSelectorTest : public InputManagerTest
     }
     static void RecordExit(int code) { s_Exits.push_back(code); }
     // A modal step of the capture window: the user's hand, scripted.
-    static void Step(void* owner)
+    static void Step(NSNibOwner* owner)
     {
         ++s_Steps;
         if (s_Step)
@@ -129,6 +144,29 @@ TEST_F(ScreenSelectorTest, DecisionOverSettingOptionKeyAndCommandLine)
     SetOptionKeyHeldForTesting(true);
     DisplayScreenSelectorIfNecessary();
     EXPECT_EQ(s_Shown, 2);
+}
+
+TEST_F(ScreenSelectorTest, LoadedPlayerSettingsGiveTitleDefaultsAndTheDecision)
+{
+    PlayerSettings* player = static_cast<PlayerSettings*>(ProduceNew(PlayerSettings::GetClassIDStatic()));
+    player->productName = "Rocket";
+    player->defaultScreenWidth = 800;
+    player->defaultScreenHeight = 600;
+    player->defaultIsFullScreen = false;
+    player->displayResolutionDialog = 0;
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, player);
+    EXPECT_TRUE(DisplayScreenSelectorIfNecessary());
+    EXPECT_EQ(s_Shown, 0);
+    EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Width"), 800);
+    EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Height"), 600);
+    EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Is Fullscreen mode", -1), 0);
+
+    player->displayResolutionDialog = 1;
+    DisplayScreenSelectorIfNecessary();
+    EXPECT_EQ(s_Shown, 1);
+    EXPECT_EQ(s_Title, "Rocket Configuration");
+    // The quality levels are not the player settings': start-up's stay.
+    EXPECT_EQ(GetScreenSelectorSettings().qualityLevelNames.size(), 6u);
 }
 
 TEST_F(ScreenSelectorTest, MissingInterfaceFileLeavesStartUpGoing)
@@ -290,5 +328,146 @@ TEST_F(ScreenSelectorTest, JoystickCaptureTakesAxesFromJoystickOneAndStopsOnEsca
     };
     EXPECT_FALSE(GetConfigureJoyAxis("Stick", &joystick, &axis));
     SetKeyMapBit(53, false);
+}
+
+// The X window form on a private server; synthetic events from another connection reach the
+// dialog as the user's would.
+class XScreenSelectorTest : public ScreenSelectorTest
+{
+  protected:
+    void SetUp() override
+    {
+        ScreenSelectorTest::SetUp();
+        SetNibLoader(NibLoader{nullptr, nullptr, nullptr, nullptr});
+        ASSERT_FALSE(m_Server.Display().empty());
+        m_BackEnd.reset(CreateXBackEnd(m_Server.Display().c_str()));
+        ASSERT_TRUE(m_BackEnd);
+        m_Application.reset(new NSApplication(*m_BackEnd));
+        NSApp = m_Application.get();
+        m_Display = XOpenDisplay(m_Server.Display().c_str());
+        ASSERT_NE(m_Display, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_Display)
+            XCloseDisplay(m_Display);
+        NSApp = nullptr;
+        m_Application.reset();
+        m_BackEnd.reset();
+        ScreenSelectorTest::TearDown();
+    }
+
+    void Send(Window window, long mask, XEvent& event)
+    {
+        event.xany.window = window;
+        XSendEvent(m_Display, window, False, mask, &event);
+    }
+    // The window manager's close button.
+    void Close(Window window)
+    {
+        XEvent event = {};
+        event.type = ClientMessage;
+        event.xclient.format = 32;
+        event.xclient.message_type = XInternAtom(m_Display, "WM_PROTOCOLS", False);
+        event.xclient.data.l[0] = (long)XInternAtom(m_Display, "WM_DELETE_WINDOW", False);
+        Send(window, NoEventMask, event);
+    }
+    void Key(Window window, KeySym keysym)
+    {
+        XEvent event = {};
+        event.xkey.display = m_Display;
+        event.xkey.root = DefaultRootWindow(m_Display);
+        event.xkey.keycode = XKeysymToKeycode(m_Display, keysym);
+        event.xkey.same_screen = True;
+        event.type = KeyPress;
+        Send(window, KeyPressMask, event);
+        event.type = KeyRelease;
+        Send(window, KeyReleaseMask, event);
+    }
+    // A left click at the centre of a control's frame, or at an offset from its top left.
+    void Click(Window window, const NSRect& frame, int dx = -1, int dy = -1)
+    {
+        XEvent event = {};
+        event.xbutton.display = m_Display;
+        event.xbutton.root = DefaultRootWindow(m_Display);
+        event.xbutton.button = 1;
+        event.xbutton.same_screen = True;
+        event.xbutton.x = (int)frame.origin.x + (dx >= 0 ? dx : (int)frame.width / 2);
+        event.xbutton.y = (int)frame.origin.y + (dy >= 0 ? dy : (int)frame.height / 2);
+        event.type = ButtonPress;
+        Send(window, ButtonPressMask, event);
+        event.type = ButtonRelease;
+        event.xbutton.state = Button1Mask;
+        Send(window, ButtonReleaseMask, event);
+    }
+
+    XvfbServer m_Server;
+    std::unique_ptr<AppKitBackEnd> m_BackEnd;
+    std::unique_ptr<NSApplication> m_Application;
+    Display* m_Display = nullptr;
+};
+
+TEST_F(XScreenSelectorTest, ClicksAndKeysReachTheOutletsAndReturnPlays)
+{
+    ScreenSelector selector;
+    ASSERT_TRUE(NSBundleLoadNibNamed("ScreenSelector.nib", &selector));
+    selector.awakeFromNib();
+    selector.m_ResolutionList = {{640, 480, 60}, {800, 600, 60}, {1024, 768, 60}};
+    const Window window = NSNibWindowHandle(&selector);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(selector.m_ScreenResolution.delegate, static_cast<NSTableViewDelegate*>(&selector));
+    EXPECT_GT(selector.m_Windowed.frame.width, 0.0);
+    const int windowedBefore = selector.m_Windowed.state;
+
+    // Toggle Windowed, pick the third quality level, choose the first resolution, move down twice
+    // and press Return, which plays.
+    Click(window, selector.m_Windowed.frame);
+    Click(window, selector.m_GraphicsQuality.frame, 4, 2 * 18 + 9);
+    Click(window, selector.m_ScreenResolution.frame, 20, 9);
+    Key(window, XK_Down);
+    Key(window, XK_Down);
+    Key(window, XK_Return);
+    // Ends the run should Return not play (an exit is recorded then).
+    Close(window);
+    XSync(m_Display, False);
+    NSApplicationRunModal(&selector, "Game Configuration");
+
+    EXPECT_TRUE(selector.m_PlayPressed);
+    EXPECT_EQ(selector.m_Windowed.state, windowedBefore ? 0 : 1);
+    EXPECT_EQ(selector.m_GraphicsQuality.selectedTag(), 2);
+    EXPECT_EQ(selector.m_ScreenResolution.selectedRow, 2);
+    EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Width"), 1024);
+    EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Height"), 768);
+    EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Is Fullscreen mode", -1), windowedBefore);
+    UserDefaultsValue quality;
+    ASSERT_TRUE(UserDefaults::Standard().ObjectForKey("OrvexGraphicsQuality", quality));
+    EXPECT_EQ(quality.intValue, 2);
+    EXPECT_TRUE(s_Exits.empty());
+
+    NSNibCloseWindow(&selector);
+    EXPECT_EQ(NSNibWindowHandle(&selector), 0u);
+}
+
+TEST_F(XScreenSelectorTest, CloseButtonQuitsAndOutletsMustAllExist)
+{
+    ScreenSelector selector;
+    ASSERT_TRUE(NSBundleLoadNibNamed("ScreenSelector.nib", &selector));
+    selector.awakeFromNib();
+    Close(NSNibWindowHandle(&selector));
+    XSync(m_Display, False);
+    NSApplicationRunModal(&selector, "Game Configuration");
+    EXPECT_EQ(s_Exits, std::vector<int>{1});
+    NSNibCloseWindow(&selector);
+
+    // The capture window's label is an outlet the dialog's controller does not have.
+    EXPECT_FALSE(NSBundleLoadNibNamed("KeyConfig.nib", &selector));
+    EXPECT_FALSE(NSBundleLoadNibNamed("Other.nib", &selector));
+    KeyConfig config;
+    ASSERT_TRUE(NSBundleLoadNibNamed("KeyConfig.nib", &config));
+    NSNibCloseWindow(&config);
+
+    // Without the application's display nothing loads.
+    NSApp = nullptr;
+    EXPECT_FALSE(NSBundleLoadNibNamed("KeyConfig.nib", &config));
 }
 } // namespace
