@@ -1,0 +1,1 @@
+#include "Runtime/Export/WWW/WWW.h"
