@@ -152,8 +152,8 @@ class HardwareSurveyTest : public FileSystemTest
         for (int i = 0; i < 1000 && !m_Reporter.GetRequest()->IsDone(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(m_Reporter.GetRequest()->IsDone());
-        EXPECT_EQ("", m_Reporter.GetRequest()->GetError());
-        EXPECT_EQ(200, m_Reporter.GetRequest()->GetResponseCode());
+        EXPECT_EQ(nullptr, m_Reporter.GetRequest()->GetError());
+        EXPECT_EQ(0u, m_Reporter.GetRequest()->GetResponseHeaders().find("HTTP/1.0 200"));
     }
     std::vector<std::string> Posts()
     {
