@@ -315,6 +315,8 @@ void FileStream::ProcessPayload(const UInt8* data, UInt32 count, UInt32 position
                     continue;
                 }
                 m_CurrentFileName = file.name;
+                // Sized once from the directory, so a large file is not copied as it grows.
+                m_CurrentFile.SetFileLength((int)(file.end - file.start));
             }
             const UInt64 fileOffset = P > file.start ? P - file.start : 0;
             const UInt64 pieceOffset = file.start > P ? file.start - P : 0;

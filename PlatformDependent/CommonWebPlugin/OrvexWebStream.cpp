@@ -9,6 +9,56 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <pthread.h>
+
+// A poll that a signal ends early: waiters still wake every 0.05 s at the latest, as the polling
+// loops they replace did, but no longer sleep through work that has arrived.
+class WebStreamWakeUp
+{
+  public:
+    WebStreamWakeUp()
+    {
+        pthread_mutex_init(&m_Mutex, nullptr);
+        pthread_condattr_t attributes;
+        pthread_condattr_init(&attributes);
+        pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
+        pthread_cond_init(&m_Condition, &attributes);
+        pthread_condattr_destroy(&attributes);
+    }
+    ~WebStreamWakeUp()
+    {
+        pthread_cond_destroy(&m_Condition);
+        pthread_mutex_destroy(&m_Mutex);
+    }
+    // Read before testing the awaited condition, then passed to Wait: no signal is lost between.
+    unsigned Sequence() { return __atomic_load_n(&m_Sequence, __ATOMIC_ACQUIRE); }
+    void Wait(unsigned seen, double seconds)
+    {
+        timespec until;
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_nsec += (long)(seconds * 1e9);
+        until.tv_sec += until.tv_nsec / 1000000000;
+        until.tv_nsec %= 1000000000;
+        pthread_mutex_lock(&m_Mutex);
+        while (Sequence() == seen)
+            if (pthread_cond_timedwait(&m_Condition, &m_Mutex, &until) != 0)
+                break;
+        pthread_mutex_unlock(&m_Mutex);
+    }
+    void Signal()
+    {
+        pthread_mutex_lock(&m_Mutex);
+        __atomic_add_fetch(&m_Sequence, 1, __ATOMIC_ACQ_REL);
+        pthread_cond_broadcast(&m_Condition);
+        pthread_mutex_unlock(&m_Mutex);
+    }
+
+  private:
+    pthread_mutex_t m_Mutex;
+    pthread_cond_t m_Condition;
+    unsigned m_Sequence = 0;
+};
 
 namespace
 {
@@ -32,6 +82,7 @@ struct DownloadBufferPool
     Mutex mutex;
 };
 DownloadBufferPool* m_Singleton = nullptr;
+WebStreamWakeUp s_BufferReturned; // wakes producers waiting for one of their 9 buffers
 
 RegisterRuntimeInitializeAndCleanup s_OrvexWebStreamsCallbacks(InitializeOrvexWebStreams, CleanupOrvexWebStreams, 0);
 RegisterRuntimeInitializeAndCleanup s_DownloadBufferCallbacks(CacheDownloadBuffers::StaticInitialize,
@@ -140,6 +191,7 @@ UInt8* CacheDownloadBuffers::AllocateBuffer(volatile int& counter, volatile bool
     StaticInitialize();
     for (;;)
     {
+        const unsigned seen = s_BufferReturned.Sequence();
         if (AtomicAdd(&counter, 1) <= kMaxDownloadBuffersPerStream)
         {
             {
@@ -155,22 +207,25 @@ UInt8* CacheDownloadBuffers::AllocateBuffer(volatile int& counter, volatile bool
         AtomicAdd(&counter, -1);
         if (__atomic_load_n(&failed, __ATOMIC_ACQUIRE))
             return nullptr;
-        Thread::Sleep(kPollSeconds);
+        s_BufferReturned.Wait(seen, kPollSeconds);
     }
 }
 
 void CacheDownloadBuffers::DeallocateBuffer(volatile int& counter, void* buffer)
 {
-    AtomicAdd(&counter, -1);
+    bool pooled = false;
     {
         AutoLock lock(m_Singleton->mutex);
         if (m_Singleton->count < kMaxPooledDownloadBuffers)
         {
             m_Singleton->buffers[m_Singleton->count++] = (UInt8*)buffer;
-            return;
+            pooled = true;
         }
     }
-    ORVEX_FREE(kMemFile, buffer);
+    if (!pooled)
+        ORVEX_FREE(kMemFile, buffer);
+    AtomicAdd(&counter, -1);
+    s_BufferReturned.Signal();
 }
 
 int CacheDownloadBuffers::GetPooledCount()
@@ -238,6 +293,7 @@ OrvexWebStream::OrvexWebStream(const char* url, const Hash128& hash, UInt32 crc)
     , m_Failed(false)
     , m_FileStream(nullptr)
     , m_Download(nullptr)
+    , m_DataArrived(ORVEX_NEW(WebStreamWakeUp, kMemFile)())
 {
     if (url != nullptr)
         m_URL = url;
@@ -265,6 +321,7 @@ OrvexWebStream::~OrvexWebStream()
     m_Queue.clear();
     if (m_Download != nullptr)
         m_Download->Release();
+    ORVEX_DELETE(m_DataArrived, kMemFile);
 }
 
 void OrvexWebStream::Retain()
@@ -338,11 +395,18 @@ void OrvexWebStream::FeedDownloadData(const UInt8* data, int length, bool comple
         const int copied = std::min(length - done, kDownloadBufferSize - filled);
         memcpy(buffer + filled, data + done, copied);
         done += copied;
-        AutoLock lock(m_BufferMutex);
-        m_Queue.push_back(Node{filled + copied, buffer});
+        {
+            AutoLock lock(m_BufferMutex);
+            m_Queue.push_back(Node{filled + copied, buffer});
+        }
+        if (filled + copied == kDownloadBufferSize)
+            m_DataArrived->Signal();
     }
     if (complete)
+    {
         __atomic_store_n(&m_DownloadComplete, true, __ATOMIC_RELEASE);
+        m_DataArrived->Signal();
+    }
 }
 
 std::vector<int> OrvexWebStream::GetQueuedBufferSizes()
@@ -378,6 +442,7 @@ void OrvexWebStream::WaitForThreadDecompression()
 void OrvexWebStream::AbortThreadDecompression()
 {
     __atomic_store_n(&m_Abort, true, __ATOMIC_RELEASE);
+    m_DataArrived->Signal();
     m_Thread.WaitForExit(false);
 }
 
@@ -399,6 +464,7 @@ void* OrvexWebStream::RunDecompression(void* userData)
     OrvexWebStream* stream = (OrvexWebStream*)userData;
     while (!__atomic_load_n(&stream->m_Abort, __ATOMIC_ACQUIRE))
     {
+        const unsigned seen = stream->m_DataArrived->Sequence();
         const bool complete = __atomic_load_n(&stream->m_DownloadComplete, __ATOMIC_ACQUIRE);
         stream->m_BufferMutex.Lock();
         while (!stream->m_Queue.empty() && (complete || stream->m_Queue.front().filled == kDownloadBufferSize))
@@ -420,7 +486,7 @@ void* OrvexWebStream::RunDecompression(void* userData)
                 FinishDecompression(stream);
             return nullptr;
         }
-        Thread::Sleep(kPollSeconds);
+        stream->m_DataArrived->Wait(seen, kPollSeconds);
     }
     if (stream->m_FileStream != nullptr)
         stream->m_FileStream->Finish();

@@ -16,6 +16,7 @@
 
 class FileStream;
 class WWW;
+class WebStreamWakeUp;
 
 struct OrvexWebStreamHeader
 {
@@ -145,6 +146,7 @@ class OrvexWebStream
     std::list<Node> m_Queue;  // oldest first; guarded by m_BufferMutex
     Mutex m_BufferMutex;
     WWW* m_Download; // retained
+    WebStreamWakeUp* m_DataArrived; // wakes the decompression thread before its 0.05 s poll ends
 };
 
 OrvexWebStream* GetOrvexWebStream();

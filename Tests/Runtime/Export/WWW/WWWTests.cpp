@@ -220,7 +220,7 @@ TEST_F(WWWTest, ErrorStatusesJudgeTheLastResponseAndKeepTheBody)
 TEST_F(WWWTest, HttpsToASelfSignedServerFailsWithTheCertificateError)
 {
     const std::string command =
-        Format("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '%s' -out '%s' "
+        Format("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '%s' -out '%s' "
                ">/dev/null 2>&1",
                Path("key.pem").c_str(), Path("cert.pem").c_str());
     ASSERT_EQ(0, system(command.c_str()));
