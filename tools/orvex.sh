@@ -16,6 +16,7 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           libsparsehash-dev libimath-dev libglm-dev libtbb-dev libmono-2.0-dev libmonoboehm-2.0-dev mono-mcs
           libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglew-dev
           libssl-dev libpng-dev libmimalloc-dev libjemalloc-dev
+          libcurl4-openssl-dev ca-certificates python3 openssl lzma-dev liblzma-dev
           xvfb x11-utils libx11-dev
           libevdev-dev libxrandr-dev libxkbcommon-dev xkb-data
           libxfixes-dev libxcursor-dev)
@@ -38,7 +39,7 @@ if [ "${1:-test}" = fuzz ]; then
     cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
         -DCMAKE_CXX_COMPILER=clang++ -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=OFF \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-    targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer)
+    targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer WebStreamFuzzer)
     cmake --build "$fuzzbuild" -j "$(nproc)" --target "${targets[@]}"
     for target in "${targets[@]}"; do
         mkdir -p "$fuzzbuild/corpus/$target"

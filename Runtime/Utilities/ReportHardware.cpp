@@ -139,7 +139,7 @@ void HardwareInfoReporter::ReportHardwareInfo()
     Hash128 noHash;
     if (m_WWW != nullptr)
         m_WWW->Release();
-    m_WWW = WWW::Create(url, form, headers, false, noHash, 0);
+    m_WWW = WWW::Create(url.c_str(), form.data(), (int)form.size(), headers, true, false, noHash, 0);
 }
 
 void HardwareInfoReporter::Shutdown()

@@ -8,6 +8,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PersistentDataPath.h"
 #include "Runtime/Utilities/Word.h"
+#include "Tests/Common/LoopbackServer.h"
 #include "Tests/Runtime/VirtualFileSystem/FileSystemTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -100,40 +101,14 @@ class HardwareSurveyTest : public FileSystemTest
         SetHardwareSurveySourcesQuery(nullptr);
         SetPlayerSettingsCompanyAndProductName("", "");
         SetupArgv(m_SavedArgc, m_SavedArgv);
-        if (m_Server > 0)
-        {
-            kill(m_Server, SIGTERM);
-            waitpid(m_Server, nullptr, 0);
-        }
+        m_Server.Stop();
         FileSystemTest::TearDown();
     }
 
     void StartServer()
     {
-        int pipes[2];
-        ASSERT_EQ(0, pipe(pipes));
-        m_Server = fork();
-        if (m_Server == 0)
-        {
-            dup2(pipes[1], STDOUT_FILENO);
-            close(pipes[0]);
-            execlp("python3", "python3", "-c", kServer, Path("posts").c_str(), (char*)nullptr);
-            _exit(127);
-        }
-        close(pipes[1]);
-        // The port line may come in more than one write: read all of it before closing, or the
-        // server's next write fails and it exits.
-        char line[32] = {};
-        size_t length = 0;
-        while (length < sizeof(line) - 1 && memchr(line, '\n', length) == nullptr)
-        {
-            const ssize_t got = read(pipes[0], line + length, sizeof(line) - 1 - length);
-            ASSERT_GT(got, 0);
-            length += (size_t)got;
-        }
-        close(pipes[0]);
-        m_Port = atoi(line);
-        ASSERT_GT(m_Port, 0);
+        m_Server.Start(kServer, {Path("posts")});
+        m_Port = m_Server.GetPort();
     }
     void Configure()
     {
@@ -152,8 +127,8 @@ class HardwareSurveyTest : public FileSystemTest
         for (int i = 0; i < 1000 && !m_Reporter.GetRequest()->IsDone(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(m_Reporter.GetRequest()->IsDone());
-        EXPECT_EQ("", m_Reporter.GetRequest()->GetError());
-        EXPECT_EQ(200, m_Reporter.GetRequest()->GetResponseCode());
+        EXPECT_EQ(nullptr, m_Reporter.GetRequest()->GetError());
+        EXPECT_EQ(0u, m_Reporter.GetRequest()->GetResponseHeaders().find("HTTP/1.0 200"));
     }
     std::vector<std::string> Posts()
     {
@@ -170,7 +145,7 @@ class HardwareSurveyTest : public FileSystemTest
     }
 
     HardwareInfoReporter m_Reporter;
-    pid_t m_Server = -1;
+    LoopbackServer m_Server;
     int m_Port = 0;
     int m_SavedArgc = 0;
     const char** m_SavedArgv = nullptr;

@@ -1,0 +1,132 @@
+#pragma once
+
+// File streams turn a streamed web container's payload, piece by piece on the stream's
+// decompression thread, into files: the directory at the start of the payload, then each file
+// written as its bytes go past, one open file at a time, with a CRC over the written bytes.
+
+#include "Runtime/File/File.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/Types.h"
+
+#include <string>
+#include <vector>
+
+struct CLzmaDecHolder;
+
+class FileStream
+{
+  public:
+    struct Data
+    {
+        std::string name;
+        std::string path; // set once the file is completely written
+        UInt32 end;
+        UInt32 start;
+    };
+
+    FileStream();
+    virtual void AddFile(const std::string& name, UInt32 start, UInt32 end);
+    virtual ~FileStream();
+    virtual void Finish() = 0;
+    virtual void Feed(const UInt8* data, size_t count) = 0;
+    virtual int GetType() const = 0;
+    virtual UInt32 GetTotalSize() const = 0;
+    virtual UInt32 GetProcessedBytes() const = 0;
+
+    // Rebuilds the directory; names that are no safe relative path are refused with the
+    // directory message, and so are ranges that overflow or overlap.
+    bool ParseDirectoryHeaders(const UInt8* data, size_t length);
+    // Whether the last failed ParseDirectoryHeaders only lacked bytes (retried with more).
+    bool DirectoryNeedsMoreBytes() const { return m_DirectoryIncomplete; }
+    Data* Find(const std::string& name);
+    const std::vector<Data>& GetDirectory() const { return m_Directory; }
+    const std::string& GetError() const { return m_Error; }
+    void SetExpectedCRC(UInt32 crc) { m_ExpectedCRC = crc; }
+    const std::string& GetOutputFolder() const { return m_OutputFolder; }
+
+    void BeginCrcCheck();
+    void ContinueCrcCheck(const UInt8* data, size_t count);
+    bool FinishCrcCheck();
+    std::string CreateTempOutputDirectory(const std::string& base) const;
+
+  protected:
+    // The payload writer shared by every variant: directory, then files at payload offset P.
+    void ProcessPayload(const UInt8* data, UInt32 count, UInt32 position, UInt32 totalSize, bool limitToTotal);
+    bool PrepareMemoryFolder();
+    void DeleteOutput();
+
+    std::vector<Data> m_Directory;
+    Mutex m_Mutex; // held while the directory is rebuilt
+    std::string m_Error;
+    UInt32 m_ExpectedCRC;
+    UInt32 m_Crc;
+
+    std::string m_OutputFolder;
+    std::string m_CurrentFileName; // empty when no output file is open
+    File m_CurrentFile;
+    File m_LockFile;
+    UInt32 m_BytesWritten;
+    std::vector<UInt8> m_DirectoryBuffer;
+    bool m_DirectoryParsed;
+    bool m_DirectoryIncomplete;
+};
+
+class CompressedFileStream : public FileStream
+{
+  public:
+    CompressedFileStream();
+    ~CompressedFileStream() override;
+    void Finish() override;
+    void Feed(const UInt8* data, size_t count) override;
+    UInt32 GetTotalSize() const override { return m_TotalSize; }
+    UInt32 GetProcessedBytes() const override { return __atomic_load_n(&m_ProcessedBytes, __ATOMIC_ACQUIRE); }
+    // Reads the 13-byte LZMA header; returns the data after it or null.
+    const UInt8* Init(const UInt8* data, size_t* count);
+    void Decompress(const UInt8* data, size_t count);
+
+  protected:
+    virtual void ProcessDecompressedData(UInt32 count) = 0;
+    void FreeDecoder();
+
+    bool m_DecoderReady;
+    CLzmaDecHolder* m_Decoder;
+    UInt32 m_TotalSize;
+    UInt32 m_ProcessedBytes;
+    UInt8* m_OutputBuffer;
+};
+
+class CompressedFileStreamMemory : public CompressedFileStream
+{
+  public:
+    ~CompressedFileStreamMemory() override;
+    int GetType() const override { return 0; }
+    void Finish() override;
+
+  protected:
+    void ProcessDecompressedData(UInt32 count) override;
+};
+
+class UncompressedFileStream : public FileStream
+{
+  public:
+    UncompressedFileStream();
+    ~UncompressedFileStream() override;
+    void Finish() override;
+    void Feed(const UInt8* data, size_t count) override;
+    int GetType() const override { return 2; }
+    UInt32 GetTotalSize() const override { return m_TotalSize; }
+    UInt32 GetProcessedBytes() const override { return __atomic_load_n(&m_ProcessedBytes, __ATOMIC_ACQUIRE); }
+    void SetTotalSize(UInt32 size) { m_TotalSize = size; }
+
+  private:
+    UInt32 m_TotalSize;
+    UInt32 m_ProcessedBytes;
+};
+
+enum
+{
+    kFileStreamPieceSize = 262144,
+    kLzmaSharedDictionarySize = 8388608
+};
+
+void CleanupLZMASharedBuffer();

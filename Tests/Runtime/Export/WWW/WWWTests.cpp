@@ -1,0 +1,295 @@
+#include "Runtime/Export/WWW/WWW.h"
+
+#include "PlatformDependent/CommonWebPlugin/FileStream.h"
+#include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
+#include "Runtime/File/File.h"
+#include "Runtime/Utilities/Word.h"
+#include "Tests/Common/LoopbackServer.h"
+#include "Tests/PlatformDependent/CommonWebPlugin/WebContainerWriter.h"
+#include "Tests/Runtime/VirtualFileSystem/FileSystemTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace
+{
+// The tests' server: argv[1] is its folder (containers to serve), argv[2] "tls" serves HTTPS with
+// the certificate and key in the folder.
+const char kServer[] = R"(
+import http.server, os, ssl, sys, time
+folder = sys.argv[1]
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+    def reply(self, code, body, extra=()):
+        self.send_response(code)
+        for k, v in extra:
+            self.send_header(k, v)
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def seen(self):
+        return [('Seen-Version', self.headers.get('X-Orvex-Version', '-')),
+                ('Seen-Agent', self.headers.get('User-Agent', '-')),
+                ('Seen-Injected', self.headers.get('Injected', '-'))]
+    def container(self, code):
+        data = open(os.path.join(folder, self.path.split('/')[-1]), 'rb').read()
+        self.send_response(code)
+        self.send_header('Transfer-Encoding', 'chunked')
+        self.end_headers()
+        for i in range(0, len(data), 40000):
+            piece = data[i:i + 40000]
+            self.wfile.write(b'%x\r\n' % len(piece) + piece + b'\r\n')
+            self.wfile.flush()
+            time.sleep(0.005)
+        self.wfile.write(b'0\r\n\r\n')
+    def do_GET(self):
+        p = self.path
+        if p == '/get':
+            self.reply(200, b'hello world', self.seen())
+        elif p == '/404':
+            self.reply(404, b'missing')
+        elif p == '/redirect404':
+            self.reply(302, b'', [('Location', '/404')])
+        elif p == '/continue404':
+            self.wfile.write(b'HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnop')
+        elif p == '/slow':
+            self.send_response(200)
+            self.send_header('Content-Length', '1000000')
+            self.end_headers()
+            for i in range(200):
+                self.wfile.write(b'x' * 100)
+                self.wfile.flush()
+                time.sleep(0.05)
+        elif p == '/liar':
+            self.send_response(200)
+            self.send_header('Content-Length', '100000000000')
+            self.end_headers()
+            self.wfile.write(b'12345')
+            self.wfile.flush()
+            self.close_connection = True
+        elif p.startswith('/container/'):
+            self.container(200)
+        elif p.startswith('/container404/'):
+            self.container(404)
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get('Content-Length', 0)))
+        self.reply(200, b'echo:' + body, self.seen())
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+if len(sys.argv) > 2 and sys.argv[2] == 'tls':
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.path.join(folder, 'cert.pem'), os.path.join(folder, 'key.pem'))
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)";
+
+std::string ReadMemFile(const std::string& path)
+{
+    dynamic_array<UInt8> buffer(kMemTempAlloc);
+    if (!ReadBufferFromFile(buffer, path))
+        return "<missing>";
+    return std::string((const char*)buffer.data(), buffer.size());
+}
+
+class WWWTest : public FileSystemTest
+{
+  protected:
+    void SetUp() override
+    {
+        FileSystemTest::SetUp();
+        m_Server.Start(kServer, {Path("")});
+    }
+    void TearDown() override
+    {
+        for (WWW* www : m_Requests)
+            www->Release();
+        m_Server.Stop();
+        FileSystemTest::TearDown();
+    }
+    std::string URL(const char* path, const char* scheme = "http") const
+    {
+        return Format("%s://127.0.0.1:%d%s", scheme, m_Server.GetPort(), path);
+    }
+    WWW* Get(const std::string& url, const WWW::Headers& headers = WWW::Headers())
+    {
+        return Track(WWW::Create(url.c_str(), nullptr, -1, headers, true, false, Hash128(), 0));
+    }
+    WWW* Post(const std::string& url, const char* data, int length)
+    {
+        return Track(WWW::Create(url.c_str(), data, length, WWW::Headers(), true, false, Hash128(), 0));
+    }
+    WWW* Track(WWW* www)
+    {
+        m_Requests.push_back(www);
+        return www;
+    }
+    // Bounded: a request that never finishes fails the test instead of hanging it.
+    static bool WaitDone(WWW* www, double seconds = 20)
+    {
+        for (int i = 0; i < seconds * 100 && !www->IsDone(); ++i)
+        {
+            Thread::Sleep(0.01);
+            if (www->GetOrvexWebStream() != nullptr)
+                www->GetOrvexWebStream()->UpdateProgress();
+        }
+        return www->IsDone();
+    }
+    static std::string Body(WWW* www) { return std::string((const char*)www->GetData(), www->GetSize()); }
+    static std::string Error(WWW* www)
+    {
+        const char* error = www->GetError();
+        return error != nullptr ? error : "";
+    }
+
+    LoopbackServer m_Server;
+    std::vector<WWW*> m_Requests;
+};
+} // namespace
+
+TEST_F(WWWTest, GetGivesBodyHeadersAndProgressAndSendsOurHeaders)
+{
+    WWW* www = Get(URL("/get"));
+    ASSERT_TRUE(WaitDone(www));
+    EXPECT_EQ("", Error(www));
+    EXPECT_EQ("hello world", Body(www));
+    EXPECT_EQ(1.0f, www->GetProgress());
+    EXPECT_EQ(0.0, www->GetETA());
+    EXPECT_EQ(nullptr, www->GetOrvexWebStream());
+    const std::string headers = www->GetResponseHeaders();
+    EXPECT_EQ(0u, headers.find("HTTP/1.1 200 OK\r\n\r\n"));
+    EXPECT_NE(std::string::npos, headers.find("Seen-Version: 5.0.0b18\r"));
+    EXPECT_NE(std::string::npos, headers.find("Seen-Agent: OrvexPlayer/5.0.0b18 ("));
+    EXPECT_NE(std::string::npos, headers.find("Seen-Injected: -\r"));
+
+    // Only a URL starting exactly "http" gets the version header; a refused header is not sent.
+    WWW::Headers bad;
+    bad["X-Bad"] = "a\r\nInjected: 1";
+    WWW* upper = Get(URL("/get", "HTTP"), bad);
+    ASSERT_TRUE(WaitDone(upper));
+    EXPECT_NE(std::string::npos, upper->GetResponseHeaders().find("Seen-Version: -\r"));
+    EXPECT_NE(std::string::npos, upper->GetResponseHeaders().find("Seen-Injected: -\r"));
+}
+
+TEST_F(WWWTest, PostsEchoAndBadPostArgumentsFailAtOnce)
+{
+    WWW* www = Post(URL("/echo"), "a=1&b=2", 7);
+    ASSERT_TRUE(WaitDone(www));
+    EXPECT_EQ("", Error(www));
+    EXPECT_EQ("echo:a=1&b=2", Body(www));
+    EXPECT_EQ(1.0f, www->GetUploadProgress());
+
+    struct Case
+    {
+        const char* data;
+        int length;
+        const char* error;
+    };
+    const Case cases[] = {{"", 0, kWWWErrZeroPostData}, {nullptr, 5, kWWWErrNULLPostDataWithPositiveLength}};
+    for (const Case& c : cases)
+    {
+        WWW* refused = Post(URL("/echo"), c.data, c.length);
+        EXPECT_TRUE(refused->IsDone());
+        EXPECT_EQ(c.error, Error(refused));
+        EXPECT_EQ(1.0f, refused->GetProgress());
+        EXPECT_EQ(0, refused->GetSize());
+    }
+}
+
+TEST_F(WWWTest, ErrorStatusesJudgeTheLastResponseAndKeepTheBody)
+{
+    struct Case
+    {
+        const char* path;
+        const char* body;
+    };
+    const Case cases[] = {{"/404", "missing"}, {"/redirect404", "missing"}, {"/continue404", "nop"}};
+    for (const Case& c : cases)
+    {
+        WWW* www = Get(URL(c.path));
+        ASSERT_TRUE(WaitDone(www)) << c.path;
+        EXPECT_EQ("404 Not Found\r", Error(www)) << c.path;
+        EXPECT_EQ(c.body, Body(www)) << c.path;
+    }
+}
+
+TEST_F(WWWTest, HttpsToASelfSignedServerFailsWithTheCertificateError)
+{
+    const std::string command =
+        Format("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '%s' -out '%s' "
+               ">/dev/null 2>&1",
+               Path("key.pem").c_str(), Path("cert.pem").c_str());
+    ASSERT_EQ(0, system(command.c_str()));
+    LoopbackServer tls;
+    tls.Start(kServer, {Path(""), "tls"});
+    WWW* www = Get(Format("https://127.0.0.1:%d/get", tls.GetPort()));
+    ASSERT_TRUE(WaitDone(www));
+    EXPECT_NE(std::string::npos, Error(www).find("certificate")) << Error(www);
+    EXPECT_EQ(0, www->GetSize());
+}
+
+TEST_F(WWWTest, CancelEndsASlowTransferAndALyingLengthOnlySizesACappedBuffer)
+{
+    WWW* www = Get(URL("/slow"));
+    for (int i = 0; i < 500 && www->GetPartialSize() == 0; ++i)
+        Thread::Sleep(0.01);
+    EXPECT_FALSE(www->IsDone());
+    EXPECT_GT(www->GetETA(), 0.0);
+    www->Cancel();
+    ASSERT_TRUE(WaitDone(www, 5));
+    EXPECT_EQ(kWWWErrCancelled, Error(www));
+
+    WWW* liar = Get(URL("/liar"));
+    ASSERT_TRUE(WaitDone(liar));
+    EXPECT_NE("", Error(liar));
+    EXPECT_EQ("12345", Body(liar));
+}
+
+TEST_F(WWWTest, AContainerServedInChunksIsDecompressedWhileItDownloads)
+{
+    const std::vector<WebContainerFile> files = {{"CAB-test", WebContainerBytes(400000, 9)},
+                                                 {"CAB-test.resource", WebContainerBytes(1000, 5)}};
+    const std::vector<UInt8> container = WriteWebContainer(files);
+    FILE* f = fopen(Path("web.orvex3d").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    fwrite(container.data(), 1, container.size(), f);
+    fclose(f);
+
+    WWW* www = Get(URL("/container/web.orvex3d"));
+    ASSERT_TRUE(WaitDone(www));
+    EXPECT_EQ("", Error(www));
+    OrvexWebStream* stream = www->GetOrvexWebStream();
+    ASSERT_NE(nullptr, stream);
+    EXPECT_TRUE(stream->IsReadyToPlay());
+    EXPECT_EQ((int)container.size(), www->GetSize());
+    for (const WebContainerFile& file : files)
+        EXPECT_TRUE(ReadMemFile("mem:/CAB-test/" + file.name) == file.bytes) << file.name;
+
+    // An error status ends the stream too, with the request's error.
+    WWW* failed = Get(URL("/container404/web.orvex3d"));
+    ASSERT_TRUE(WaitDone(failed));
+    EXPECT_EQ("404 Not Found\r", Error(failed));
+}
+
+TEST(WWWHelpers, EscapesEtaAndProxyMasking)
+{
+    struct Case
+    {
+        const char* url;
+        std::string decoded;
+    };
+    const Case cases[] = {{"a%41b", "aAb"}, {"a%4", "a4"}, {"%", ""}, {"%zz1", std::string(1, '\0') + "1"},
+                          {"plain", "plain"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.decoded, DecodeEscapedURL(c.url)) << c.url;
+
+    EXPECT_TRUE(std::isinf(CalculateEta(0, 100, 0.0)));
+    EXPECT_EQ(0.0, CalculateEta(100, 100, 0.0));
+    EXPECT_EQ("http://***@proxy:8080", MaskProxyUserInformation("http://user:secret@proxy:8080"));
+    EXPECT_EQ("***@proxy:8080", MaskProxyUserInformation("user:secret@proxy:8080"));
+    EXPECT_EQ("proxy:8080", MaskProxyUserInformation("proxy:8080"));
+}
