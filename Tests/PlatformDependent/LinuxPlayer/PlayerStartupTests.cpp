@@ -12,6 +12,7 @@
 #include <ftw.h>
 #include <poll.h>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,7 @@ struct RunOptions
     std::vector<std::string> arguments{"-batchmode"};
     std::string display;  // $DISPLAY of the player; empty: none
     int signal = SIGTERM; // sent once the output holds stopAfter
+    std::vector<std::pair<std::string, std::string>> environment; // set last
 };
 
 // Runs executable. When stopAfter is not empty, sends the signal once the output holds it; any
@@ -66,6 +68,8 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
         setenv("HOME", home, 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        for (const auto& variable : options.environment)
+            setenv(variable.first.c_str(), variable.second.c_str(), 1);
         std::vector<const char*> argv{executable.c_str()};
         for (const std::string& argument : options.arguments)
             argv.push_back(argument.c_str());
@@ -261,6 +265,20 @@ TEST(SampleGameTest, ThreadingOptionsAndEitherQuitSignal)
             EXPECT_EQ(run.output.find("creating device client"), std::string::npos) << name << "\n" << run.output;
         EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << name << "\n" << run.output;
     }
+}
+
+TEST(SampleGameTest, WithoutAnOpenGLDriverTheGraphicsStartFails)
+{
+    RunOptions options;
+    options.environment = {{"LIBGL_DRIVERS_PATH", "/nonexistent"}};
+    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", options);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Unable to create OpenGL context format."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("PlayerInitEngineGraphics: InitializeEngineGraphics failed\nFailed to initialize engine "
+                              "graphics\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Awake\n"), std::string::npos);
 }
 
 // The windowed player: the application's run loop on a private X server, the player window made by
