@@ -7,6 +7,7 @@
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Linux/Bundle/InfoPlist.h"
 #include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -88,10 +89,18 @@ bool DoQuit()
 {
     if (!s_PlayerCleanup(true, false))
         return false;
+    ExitPlayerAfterCleanup();
+    return true;
+}
+
+void ExitPlayerAfterCleanup()
+{
     PlayerPrefs::Sync();
+    DestroyMainContextGL();
+    if (IsMasterGraphicsContextValid())
+        CleanupMasterContext();
     RuntimeCleanup();
     s_ExitToShell(0);
-    return true;
 }
 
 PlayerAppDelegate::PlayerAppDelegate() {}

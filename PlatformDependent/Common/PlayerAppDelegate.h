@@ -75,9 +75,12 @@ extern bool gIsConfiguring;
 typedef void (*PlayerSetupFunction)();
 void SetPlayerSetupFunction(PlayerSetupFunction setup);
 
-// Asks the player runtime to clean up: false when the game refused; otherwise the preferences
-// are written, the runtime stops and the process ends with status 0.
+// Asks the player runtime to clean up: false when the game refused; otherwise the process ends
+// through ExitPlayerAfterCleanup.
 bool DoQuit();
+// After an agreed clean-up: writes the preferences, destroys the main and master OpenGL contexts,
+// stops the runtime and ends the process with status 0 (fflush, _exit).
+void ExitPlayerAfterCleanup();
 // How DoQuit asks the player to quit (PlayerCleanup by default); tests replace it.
 typedef bool (*PlayerCleanupFunction)(bool cleanupEngine, bool forced);
 void SetPlayerCleanupFunction(PlayerCleanupFunction cleanup);

@@ -1,6 +1,11 @@
 // The player's entry: prepares the process, reads the options needed before anything else and
-// runs the engine headless (-batchmode), one frame after the other until told to quit.
+// runs the engine headless (-batchmode), one frame after the other until told to quit, or starts
+// the application, whose delegate brings the engine up and runs frames from its timer.
+#include "PlatformDependent/Common/PlayerAppDelegate.h"
+#include "PlatformDependent/Linux/Signals/QuitSignals.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
@@ -12,32 +17,16 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
-#include <atomic>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
-// Set by SIGTERM and SIGINT; the batch loop turns it into the quit request.
-std::atomic<bool> s_TerminateRequested(false);
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-extern "C" void RequestTerminate(int)
-{
-    s_TerminateRequested.store(true, std::memory_order_relaxed);
-}
-
-void InstallTerminateHandlers()
-{
-    struct sigaction action = {};
-    action.sa_handler = RequestTerminate;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
+int s_ArgC = 0;
+const char** s_ArgV = nullptr;
 
 // The "X.app" around the executable as it was started. Only its folder is resolved, not the file
 // itself, so a bundle holding a link to the player is the application; otherwise the file
@@ -57,15 +46,14 @@ void SetApplicationPathFromArgv0(const char* argv0)
         SetApplicationPath(bundle);
 }
 
-int RunBatchMode(int argc, const char** argv)
+[[noreturn]] void RunBatchMode(int argc, const char** argv)
 {
-    InstallTerminateHandlers();
     SetupOrvexPlayer(true, argc, argv);
     for (;;)
     {
         PlayerLoop(true, true, nullptr);
         InputManager* input = GetInputManagerPtr();
-        const bool terminate = s_TerminateRequested.exchange(false);
+        const bool terminate = TakeQuitSignals();
         if (terminate && input != nullptr)
             input->m_ShouldQuit = true;
         // Without an input manager the terminate request is the quit request itself.
@@ -73,30 +61,54 @@ int RunBatchMode(int argc, const char** argv)
         if (quit && PlayerCleanup(true, false))
             break;
     }
-    CleanupOrvexPlayer();
-    RuntimeCleanup();
-    fflush(stdout);
-    return 0;
+    ExitPlayerAfterCleanup();
+    _exit(0); // not reached: the exit above ends the process
+}
+
+void SetupWindowedPlayer()
+{
+    SetupOrvexPlayer(false, s_ArgC, s_ArgV);
+}
+
+NSApplication* MakePlayerApplication(AppKitBackEnd& backEnd)
+{
+    return new PlayerApplication(backEnd);
+}
+
+NSApplicationDelegate* MakePlayerAppDelegate()
+{
+    return new PlayerAppDelegate;
 }
 } // namespace
 
 int PlayerMain(int argc, const char** argv)
 {
+    // Before any thread exists, so that every later thread inherits the block.
+    BlockQuitSignals();
     SetupFileLimits();
     RuntimeInitialize();
+    s_ArgC = argc;
+    s_ArgV = argv;
     SetupArgv(argc, argv);
     SetApplicationPathFromArgv0(argc > 0 ? argv[0] : nullptr);
+    ParseGfxDeviceArgs();
+    if (HasARGV("force-gl-ref"))
+        g_ForceGLRefDevice = true;
+    if (HasARGV("popupwindow"))
+        g_PopUpWindow = true;
     const bool batchMode = IsBatchmode();
     if (HasARGV("logfile"))
         LogOutputToSpecificFile(GetFirstValueForARGV("logfile").c_str());
     if (HasARGV("cleanedLogFile"))
         InitializeCleanedLogFile(fopen(GetFirstValueForARGV("cleanedLogFile").c_str(), "w"));
     if (batchMode)
-        _exit(RunBatchMode(argc, argv));
-    // The windowed player runs on the application delegate, which this executable does not start yet.
-    printf_console("Only -batchmode is supported by this player\n");
+        RunBatchMode(argc, argv);
+    SetPlayerSetupFunction(SetupWindowedPlayer);
+    NSSetApplicationClasses(MakePlayerApplication, MakePlayerAppDelegate);
+    // Returns only when the run loop ends without DoQuit, or at once without a display (1).
+    const int result = NSApplicationMain(argc, argv);
     RuntimeCleanup();
-    return 1;
+    return result;
 }
 
 int main(int argc, char** argv)

@@ -1,5 +1,11 @@
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
 
+#include "PlatformDependent/Common/DisplayManagerOSX.h"
+#include "PlatformDependent/Common/PlayerAppDelegate.h"
+#include "PlatformDependent/Common/PlayerGraphicsServices.h"
+#include "PlatformDependent/Common/ScreenOptions.h"
+#include "PlatformDependent/Common/ScreenSelector.h"
+
 #include "Runtime/File/File.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerServices.h"
@@ -12,10 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+bool g_PopUpWindow = false;
+
 namespace
 {
-bool s_MonoStarted = false;
-
 [[noreturn]] void FailStartup(const char* message)
 {
     printf_console("%s", message);
@@ -33,26 +39,29 @@ void SetupOrvexPlayer(bool batchMode, int argc, const char** argv)
 
     const std::string applicationPath = GetApplicationPath();
     // A player without the managed runtime goes on without scripts.
-    s_MonoStarted =
-        InitializeMonoFromMain({AppendPathName(dataFolder, "Managed")},
-                               AppendPathName(applicationPath, "Contents/Data/Managed/etc"), argc, argv);
+    InitializeMonoFromMain({AppendPathName(dataFolder, "Managed")},
+                           AppendPathName(applicationPath, "Contents/Data/Managed/etc"), argc, argv);
     RegisterManagedObjectSerialization();
 
+    // The screen manager and the real device must exist before the engine's graphics start.
+    InstallPlayerGraphicsServices();
     if (!PlayerInitEngineNoGraphics(dataFolder, AppendPathName(applicationPath, "Contents")))
         FailStartup("Failed to initialize engine\n");
+    gIsConfiguring = true;
+    if (!batchMode)
+        DisplayScreenSelectorIfNecessary();
+    gIsConfiguring = false;
     if (!PlayerInitEngineGraphics(batchMode))
         FailStartup("Failed to initialize engine graphics\n");
+    OrvexDisplayManager_InitScripting();
     if (batchMode)
         SwitchToBatchmode();
-    else if (!SwitchToStandaloneDefaultSettings())
-        FailStartup("Orvex could not switch resolutions\n");
+    else
+    {
+        StoreScreenOptionsInPlayerPrefs();
+        if (!SwitchToStandaloneDefaultSettings())
+            FailStartup("Orvex could not switch resolutions\n");
+    }
     GetPlayerDisplay().SetAllowCursorLock(true);
     PlayerLoadFirstLevel();
-}
-
-void CleanupOrvexPlayer()
-{
-    if (s_MonoStarted)
-        CleanupMono();
-    s_MonoStarted = false;
 }

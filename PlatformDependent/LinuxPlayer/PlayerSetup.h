@@ -4,5 +4,6 @@
 // graphics, batch mode or the stored screen mode, and the first level. Returns only on success;
 // a failure prints its line and ends the process with exit code 1.
 void SetupOrvexPlayer(bool batchMode, int argc, const char** argv);
-// The full cleanup's share of the set-up: stops the managed runtime when the set-up started it.
-void CleanupOrvexPlayer();
+
+// "popupwindow": the player window is wanted without title bar or frame.
+extern bool g_PopUpWindow;

@@ -175,6 +175,8 @@ int main(int argc, char** argv)
             // The script's lines go to the terminal, not to a log file.
             PlayerSettings& settings = *static_cast<PlayerSettings*>(manager);
             settings.usePlayerLog = false;
+            // Started unattended (the run command, the tests): no resolution dialog first.
+            settings.displayResolutionDialog = 0;
             settings.companyName = "Orvex";
             settings.productName = "Sample Game";
         }

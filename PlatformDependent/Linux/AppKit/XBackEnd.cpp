@@ -1,4 +1,5 @@
 #include "PlatformDependent/Linux/AppKit/XBackEnd.h"
+#include "PlatformDependent/Linux/Signals/QuitSignals.h"
 
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
 #include "PlatformDependent/Linux/AppKit/XInputMethod.h"
@@ -23,7 +24,6 @@
 #include <deque>
 #include <map>
 #include <poll.h>
-#include <sys/signalfd.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 #include <vector>
@@ -109,11 +109,10 @@ class XBackEndInputManager : public XIMInputManager
 class XBackEnd : public AppKitBackEnd
 {
   public:
-    XBackEnd(Display* display, int signalFd, int timerFd, const sigset_t& previousMask)
+    XBackEnd(Display* display, int signalFd, int timerFd)
         : m_Display(display)
         , m_SignalFd(signalFd)
         , m_TimerFd(timerFd)
-        , m_PreviousMask(previousMask)
     {
         s_Current = this;
         m_DeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -133,9 +132,7 @@ class XBackEnd : public AppKitBackEnd
             delete window;
         // A lost connection is marked dead: closing only frees it.
         XCloseDisplay(m_Display);
-        close(m_SignalFd);
         close(m_TimerFd);
-        pthread_sigmask(SIG_SETMASK, &m_PreviousMask, nullptr);
         if (s_Current == this)
             s_Current = nullptr;
     }
@@ -214,9 +211,8 @@ class XBackEnd : public AppKitBackEnd
 
     static inline XBackEnd* s_Current = nullptr;
     Display* m_Display;
-    int m_SignalFd;
+    int m_SignalFd; // the player's quit descriptor, not ours to close
     int m_TimerFd;
-    sigset_t m_PreviousMask; // restored when the back end goes
     Atom m_DeleteWindow;
     bool m_ConnectionLost = false;
     bool m_TerminationAsked = false;
@@ -283,8 +279,7 @@ bool XBackEnd::Wait(double deadline, NSApplication& application)
     }
     if (fds[2].revents & POLLIN)
     {
-        signalfd_siginfo info;
-        if (read(m_SignalFd, &info, sizeof(info)) == (ssize_t)sizeof(info))
+        if (TakeQuitSignals())
             application.Terminate();
     }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
@@ -713,6 +708,11 @@ void XBackEnd::Translate(XEvent& event, NSApplication& application)
         application.PostEvent(out);
         break;
     }
+    case MapNotify:
+        // A shown window becomes the key window, as Cocoa's makeKeyAndOrderFront makes it, also
+        // where no window manager hands out the focus.
+        XSetInputFocus(m_Display, event.xmap.window, RevertToParent, CurrentTime);
+        break;
     case FocusIn:
         if (XIC context = InputContextOf(window))
             XSetICFocus(context);
@@ -874,23 +874,17 @@ AppKitBackEnd* CreateXBackEnd(const char* displayName)
         ErrorString("Could not open the X display");
         return nullptr;
     }
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGTERM);
-    sigset_t previousMask;
-    pthread_sigmask(SIG_BLOCK, &signals, &previousMask);
-    const int signalFd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+    // The player's quit descriptor: SIGTERM and SIGINT, blocked for good in this thread.
+    BlockQuitSignals();
+    const int signalFd = QuitSignalDescriptor();
     const int timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
     if (signalFd < 0 || timerFd < 0)
     {
         ErrorString("Could not create the run loop's timer or signal descriptor");
-        if (signalFd >= 0)
-            close(signalFd);
         if (timerFd >= 0)
             close(timerFd);
         XCloseDisplay(display);
-        pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
         return nullptr;
     }
-    return new XBackEnd(display, signalFd, timerFd, previousMask);
+    return new XBackEnd(display, signalFd, timerFd);
 }

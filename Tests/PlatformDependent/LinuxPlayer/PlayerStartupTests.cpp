@@ -1,5 +1,7 @@
 // The built player as a process: its start-up lines and exit codes on fixture bundles, and the
 // sample game the build makes, run headless until SIGTERM.
+#include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <ftw.h>
 #include <poll.h>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,13 +26,33 @@ struct PlayerRun
     std::string output; // stdout and stderr together
 };
 
-// Runs executable with -batchmode. When stopAfter is not empty, sends SIGTERM once the output
-// holds it; any run still going after 60 s is killed.
-PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter = std::string())
+void RemoveTree(const std::string& folder)
+{
+    nftw(
+        folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 8,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+struct RunOptions
+{
+    std::vector<std::string> arguments{"-batchmode"};
+    std::string display;  // $DISPLAY of the player; empty: none
+    int signal = SIGTERM; // sent once the output holds stopAfter
+    std::vector<std::pair<std::string, std::string>> environment; // set last
+};
+
+// Runs executable. When stopAfter is not empty, sends the signal once the output holds it; any
+// run still going after 60 s is killed.
+PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter = std::string(),
+                    const RunOptions& options = RunOptions())
 {
     PlayerRun run;
     int pipes[2];
     if (pipe(pipes) != 0)
+        return run;
+    // The player's preferences go to a home of the run's own.
+    char home[] = "/tmp/orvex-home-XXXXXX";
+    if (mkdtemp(home) == nullptr)
         return run;
     const pid_t child = fork();
     if (child == 0)
@@ -38,7 +61,20 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
         dup2(pipes[1], STDERR_FILENO);
         close(pipes[0]);
         close(pipes[1]);
-        execl(executable.c_str(), executable.c_str(), "-batchmode", (char*)nullptr);
+        if (options.display.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", options.display.c_str(), 1);
+        setenv("HOME", home, 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        for (const auto& variable : options.environment)
+            setenv(variable.first.c_str(), variable.second.c_str(), 1);
+        std::vector<const char*> argv{executable.c_str()};
+        for (const std::string& argument : options.arguments)
+            argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
+        execv(executable.c_str(), (char* const*)argv.data());
         _exit(127);
     }
     close(pipes[1]);
@@ -57,7 +93,7 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
         }
         if (!terminated && !stopAfter.empty() && run.output.find(stopAfter) != std::string::npos)
         {
-            kill(child, SIGTERM);
+            kill(child, options.signal);
             terminated = true;
         }
         if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
@@ -71,6 +107,7 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
     waitpid(child, &status, 0);
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
+    RemoveTree(home);
     return run;
 }
 
@@ -110,12 +147,7 @@ class PlayerStartupTest : public testing::Test
         MakeFolders(m_Bundle + "/Contents/MacOS");
         ASSERT_EQ(symlink(ORVEX_PLAYER_PATH, (m_Bundle + "/Contents/MacOS/OrvexPlayer").c_str()), 0);
     }
-    void TearDown() override
-    {
-        nftw(
-            m_Folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); },
-            8, FTW_DEPTH | FTW_PHYS);
-    }
+    void TearDown() override { RemoveTree(m_Folder); }
     // A data folder whose "mainData" is text, not a serialized file.
     void MakeDataFolder(const std::string& folder)
     {
@@ -216,5 +248,85 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
     EXPECT_GT(run.output.find("OnApplicationQuit\n"), update3);
     EXPECT_EQ(CountOf(run.output, "Initialize engine version: 5.0.0b18 (4f6e03cdd363)\n"), 1u) << run.output;
+    // Frames are drawn by the OpenGL device on the software renderer, through a client without a
+    // render thread.
+    EXPECT_NE(run.output.find("GfxDevice: creating device client; threaded=0\n"), std::string::npos);
+    EXPECT_NE(run.output.find("\n    Renderer: llvmpipe"), std::string::npos) << run.output;
+}
+
+TEST(SampleGameTest, ThreadingOptionsAndEitherQuitSignal)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int signal;
+        const char* deviceLine; // null: the device is used directly, without a client
+    } cases[] = {
+        {{"-batchmode", "-force-gfx-direct"}, SIGTERM, nullptr},
+        {{"-batchmode", "-force-gfx-direct", "-force-gfx-mt"}, SIGTERM, nullptr},
+        {{"-batchmode", "-force-gfx-mt"}, SIGINT, "GfxDevice: creating device client; threaded=1\n"},
+    };
+    for (const Case& c : cases)
+    {
+        RunOptions options;
+        options.arguments = c.arguments;
+        options.signal = c.signal;
+        const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+        const std::string name = c.arguments.back();
+        EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.output;
+        EXPECT_NE(run.output.find("\n    Renderer: llvmpipe"), std::string::npos) << name;
+        if (c.deviceLine != nullptr)
+            EXPECT_NE(run.output.find(c.deviceLine), std::string::npos) << name << "\n" << run.output;
+        else
+            EXPECT_EQ(run.output.find("creating device client"), std::string::npos) << name << "\n" << run.output;
+        EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << name << "\n" << run.output;
+    }
+}
+
+TEST(SampleGameTest, WithoutAnOpenGLDriverTheGraphicsStartFails)
+{
+    RunOptions options;
+    options.environment = {{"LIBGL_DRIVERS_PATH", "/nonexistent"}};
+    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", options);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Unable to create OpenGL context format."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("PlayerInitEngineGraphics: InitializeEngineGraphics failed\nFailed to initialize engine "
+                              "graphics\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Awake\n"), std::string::npos);
+}
+
+// The windowed player: the application's run loop on a private X server, the player window made by
+// the screen manager, frames from the delegate's timer.
+TEST(SampleGameTest, WindowedRunsFramesUntilTerminated)
+{
+    XvfbServer server("1024x768x24");
+    ASSERT_FALSE(server.Display().empty());
+    RunOptions options;
+    options.arguments = {"-screen-width", "640", "-screen-height", "480"};
+    options.display = server.Display();
+    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 100\n", options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    // Level 1's load and the unused-asset report come between the first frames.
+    const size_t update = run.output.find("Update 1\n");
+    ASSERT_NE(update, std::string::npos) << run.output;
+    EXPECT_LT(update, run.output.find("OnLevelWasLoaded 1\n")) << run.output;
+    EXPECT_LT(run.output.find("OnLevelWasLoaded 1\n"), run.output.find("Update 3\n")) << run.output;
+    EXPECT_NE(run.output.find("Update 3\n"), std::string::npos) << run.output;
+    EXPECT_LT(run.output.find("Start\n"), update);
+    EXPECT_NE(run.output.find("\n    Renderer: llvmpipe"), std::string::npos) << run.output;
+    EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
+    EXPECT_GT(run.output.find("OnApplicationQuit\n"), update);
+}
+
+TEST(SampleGameTest, WindowedWithoutADisplayFails)
+{
+    RunOptions options;
+    options.arguments = {};
+    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", options);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Could not open the X display"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Initialize engine version"), std::string::npos) << run.output;
 }
 } // namespace

@@ -1,0 +1,15 @@
+#pragma once
+
+// The player runtime's view of the real graphics device and of the screen: the device made by
+// InitializeGfxDevice (the OpenGL device, directly or through a client) and the platform's
+// screen manager, installed by the player's start-up.
+
+class ScreenManager;
+
+// Installs the screen manager's creator and makes the screen manager, then hands the device and
+// the display to the player runtime. Main thread, once, before the engine starts.
+void InstallPlayerGraphicsServices();
+
+// The stored screen mode (the preferences, else the player settings' defaults), applied at once
+// through the screen manager; false when it cannot be set.
+bool SwitchScreenToStandaloneDefaultSettings(ScreenManager& screen);

@@ -1,0 +1,135 @@
+#include "PlatformDependent/Common/PlayerGraphicsServices.h"
+
+#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
+#include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Misc/ScreenshotScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+// A 64 x 64 window without cameras or textures.
+class SquareWindow : public ScreenshotScene
+{
+  public:
+    Rectf GetWindowRect() override { return Rectf(0, 0, 64, 64); }
+    void GetOnScreenCameras(std::vector<int>&) override {}
+    void GetTextures(std::vector<int>&) override {}
+    ScreenshotCamera* ResolveCamera(int) override { return nullptr; }
+    ScreenshotTexture* ResolveTexture(int) override { return nullptr; }
+    void SetAnisoLimits(int, int) override {}
+    void GetAnisoLimits(int& min, int& max) override { min = max = 1; }
+    void RenderCameras() override {}
+    void RepaintGUI() override {}
+};
+
+std::vector<UInt8> s_Written;
+bool KeepImage(UInt8* rgba32, int width, int height, const char*)
+{
+    s_Written.assign(rgba32, rgba32 + (size_t)width * height * 4);
+    return true;
+}
+
+// The player's services over a headless OpenGL device in batch mode, in each forced threading
+// mode.
+class PlayerGraphicsServicesTest : public testing::TestWithParam<int>
+{
+  protected:
+    void SetUp() override
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        g_ForcedGfxThreadingMode = GetParam();
+        InstallPlayerGraphicsServices();
+        SetScreenshotScene(&m_Window);
+        SetScreenshotImageWriter(KeepImage);
+        s_Written.clear();
+    }
+    void TearDown() override
+    {
+        FinishAllCaptureScreenshot();
+        SetScreenshotImageWriter(nullptr);
+        SetScreenshotScene(nullptr);
+        GetPlayerGfxDevice().Destroy();
+        DestroyMainContextGL();
+        if (IsMasterGraphicsContextValid())
+            CleanupMasterContext();
+        SetPlayerGfxDevice(nullptr);
+        SetPlayerDisplay(nullptr);
+        ReleaseScreenManager();
+        SetScreenManagerCreator(nullptr);
+        g_ForcedGfxThreadingMode = 3;
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
+    }
+    SquareWindow m_Window;
+};
+
+void FramesAndScreenshotsComeFromTheOpenGLDevice()
+{
+    PlayerGfxDevice& device = GetPlayerGfxDevice();
+    EXPECT_FALSE(device.IsCreated());
+    ASSERT_TRUE(device.Initialize(true));
+    ASSERT_TRUE(device.IsCreated());
+    EXPECT_STREQ("", device.CheckGPUSupported());
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(&GetGfxDevice());
+    EXPECT_EQ(g_ForcedGfxThreadingMode != kGfxThreadingModeDirect, client != nullptr);
+    EXPECT_NE(nullptr, dynamic_cast<GfxDeviceGL*>(&GetRealGfxDevice()));
+    EXPECT_EQ(kGfxRendererOpenGL, GetRealGfxDevice().GetRenderer());
+
+    PlayerDisplay& display = GetPlayerDisplay();
+    ASSERT_TRUE(display.HasScreenManager());
+    ASSERT_TRUE(display.SwitchToBatchmode());
+    EXPECT_EQ(640, display.GetWidth());
+    EXPECT_EQ(480, display.GetHeight());
+
+    device.BeginFrame();
+    EXPECT_TRUE(device.IsInsideFrame());
+    GetGfxDevice().SetViewport(RectT<int>(0, 0, 64, 64));
+    GetGfxDevice().Clear(7, ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f), 1.0f, 0);
+    QueueScreenshot("frame.png", 1);
+    UpdateCaptureScreenshot();
+    FinishAllCaptureScreenshot();
+    device.EndFrame();
+    device.PresentFrame(false);
+    EXPECT_FALSE(device.IsInsideFrame());
+
+    ASSERT_EQ(64u * 64u * 4u, s_Written.size());
+    int wrong = 0;
+    for (size_t i = 0; i < s_Written.size(); i += 4)
+        wrong += s_Written[i] != 64 || s_Written[i + 1] != 128 || s_Written[i + 2] != 191 || s_Written[i + 3] != 255;
+    EXPECT_EQ(0, wrong);
+
+    device.Destroy();
+    EXPECT_FALSE(device.IsCreated());
+}
+
+// In a process of its own: the process's EGL display is chosen once, and render threads do not
+// survive the forks of later tests.
+TEST_P(PlayerGraphicsServicesTest, FramesAndScreenshotsComeFromTheOpenGLDevice)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            FramesAndScreenshotsComeFromTheOpenGLDevice();
+            fflush(nullptr);
+            _exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadingModes, PlayerGraphicsServicesTest,
+                         testing::Values((int)kGfxThreadingModeDirect, (int)kGfxThreadingModeNonThreaded,
+                                         (int)kGfxThreadingModeThreaded));
+} // namespace
