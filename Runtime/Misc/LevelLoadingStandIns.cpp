@@ -73,12 +73,18 @@ void UpdateProceduralMaterialIntegration(bool) {}
 
 void IncrementProceduralMaterialLoadCounter() {}
 
-void AssetBundleManager::CollectPreloadData(const std::vector<ConstantString>&, std::vector<int>&, bool, bool)
+namespace
 {
+CollectAssetBundlePreloadDataFunc* s_CollectAssetBundlePreloadData = nullptr; // set at start-up, main thread
+} // namespace
+
+void SetCollectAssetBundlePreloadDataFunc(CollectAssetBundlePreloadDataFunc* func)
+{
+    s_CollectAssetBundlePreloadData = func;
 }
 
-AssetBundleManager& GetAssetBundleManager()
+void CollectAssetBundlePreloadData(const std::vector<ConstantString>& bundleNames, dynamic_array<int>& instanceIDs)
 {
-    static AssetBundleManager s_Manager;
-    return s_Manager;
+    if (s_CollectAssetBundlePreloadData != nullptr)
+        s_CollectAssetBundlePreloadData(bundleNames, instanceIDs);
 }

@@ -5,6 +5,8 @@
 // the main thread, the asset-bundle preload lists and the integration hooks of textures and
 // procedural materials.
 
+#include "Runtime/Utilities/dynamic_array.h"
+
 #include <string>
 #include <vector>
 
@@ -28,12 +30,10 @@ void IntegrateLoadedTexturesImmediately();
 void UpdateProceduralMaterialIntegration(bool stopping);
 void IncrementProceduralMaterialLoadCounter();
 
-// The asset-bundle manager's preload lists: appends the preload assets of the named bundles.
-// No bundle is loaded yet, so nothing is appended.
-class AssetBundleManager
-{
-  public:
-    void CollectPreloadData(const std::vector<ConstantString>& bundleNames, std::vector<int>& instanceIDs,
-                            bool, bool);
-};
-AssetBundleManager& GetAssetBundleManager();
+// Scene loads from asset bundles: the player runtime's registry completes a preload list with
+// what the named bundles' assets need (AssetBundleManager::CollectPreloadData with both flags
+// false). Unset, the list stays as it is.
+typedef void CollectAssetBundlePreloadDataFunc(const std::vector<ConstantString>& bundleNames,
+                                               dynamic_array<int>& instanceIDs);
+void SetCollectAssetBundlePreloadDataFunc(CollectAssetBundlePreloadDataFunc* func);
+void CollectAssetBundlePreloadData(const std::vector<ConstantString>& bundleNames, dynamic_array<int>& instanceIDs);
