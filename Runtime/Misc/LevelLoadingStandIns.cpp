@@ -66,25 +66,3 @@ void PlayerLoadLevelFromThread(int levelIndex, const std::string& path, AwakeFro
     SendMessageToEveryone(kLevelWasLoaded, data);
     GlobalCallbacks::Get().didLoadLevel.Invoke();
 }
-
-void IntegrateLoadedTexturesImmediately() {}
-
-void UpdateProceduralMaterialIntegration(bool) {}
-
-void IncrementProceduralMaterialLoadCounter() {}
-
-namespace
-{
-CollectAssetBundlePreloadDataFunc* s_CollectAssetBundlePreloadData = nullptr; // set at start-up, main thread
-} // namespace
-
-void SetCollectAssetBundlePreloadDataFunc(CollectAssetBundlePreloadDataFunc* func)
-{
-    s_CollectAssetBundlePreloadData = func;
-}
-
-void CollectAssetBundlePreloadData(const std::vector<ConstantString>& bundleNames, dynamic_array<int>& instanceIDs)
-{
-    if (s_CollectAssetBundlePreloadData != nullptr)
-        s_CollectAssetBundlePreloadData(bundleNames, instanceIDs);
-}

@@ -2,7 +2,7 @@
 
 // The least of the player runtime, textures and procedural materials that the loading pipeline
 // calls, until those subsystems have their own: the single-scene completion the player runs on
-// the main thread, the asset-bundle preload lists and the integration hooks of textures and
+// the main thread and the integration hooks of textures and
 // procedural materials.
 
 #include "Runtime/Utilities/dynamic_array.h"
@@ -31,8 +31,7 @@ void UpdateProceduralMaterialIntegration(bool stopping);
 void IncrementProceduralMaterialLoadCounter();
 
 // Scene loads from asset bundles: the player runtime's registry completes a preload list with
-// what the named bundles' assets need (AssetBundleManager::CollectPreloadData with both flags
-// false). Unset, the list stays as it is.
+// what the named bundles' assets need. Unset, the list stays as it is.
 typedef void CollectAssetBundlePreloadDataFunc(const std::vector<ConstantString>& bundleNames,
                                                dynamic_array<int>& instanceIDs);
 void SetCollectAssetBundlePreloadDataFunc(CollectAssetBundlePreloadDataFunc* func);
