@@ -156,12 +156,15 @@ bool TimeSliceAwakeFromLoadQueue::IntegrateTimeSliced(int milliseconds)
         return false;
     // The budget is tested before each object, so a budget of 0 wakes nothing and the last
     // object may run over.
+    // Whole elapsed milliseconds reach the budget exactly when the elapsed ticks reach the budget's
+    // ticks, so the conversion is done once.
+    const UInt64 budgetTicks = milliseconds > 0 ? ProfileTimeToAbsoluteTime((UInt64)milliseconds * 1000000u) : 0;
     const UInt64 start = machtime::GetAbsoluteTime();
     for (;;)
     {
-        const UInt64 elapsedMs = GetProfileTime(machtime::GetAbsoluteTime() - start) / 1000000;
         int instanceID = 0;
-        if ((SInt64)elapsedMs >= milliseconds || !RingbufferTemplates::ReadFromRingBuffer(m_Buffer, instanceID))
+        if (machtime::GetAbsoluteTime() - start >= budgetTicks ||
+            !RingbufferTemplates::ReadFromRingBuffer(m_Buffer, instanceID))
         {
             integration.Unlock();
             return false;
