@@ -3,6 +3,8 @@
 // ReadObjectFromVector into freshly produced objects. Both run in one process; the load reports
 // objects/s, MB/s of the file and "ratio": its time over the in-memory read's in the same run.
 // Times are wall-clock (two threads share the load), best of the iterations.
+// Waking 100,000 objects read on the loading thread through the time-sliced wake-up queue with an
+// ample budget, beside integrating the same objects in a plain loop under the same mutex.
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
+#include "Runtime/Serialize/TimeSliceAwakeFromLoadQueue.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -104,13 +107,12 @@ void UnloadAllOfClass(int classID)
         UnloadObject(object);
 }
 
-// The object model, a path-name persistent manager and the scene file, once.
-LoadingSetUp& GetLoadingSetUp()
+// The object model, a path-name persistent manager and a folder for the files, once.
+const std::string& GetBenchFolder()
 {
-    static LoadingSetUp* s_SetUp = nullptr;
-    if (s_SetUp != nullptr)
-        return *s_SetUp;
-    s_SetUp = new LoadingSetUp();
+    static std::string* s_Folder = nullptr;
+    if (s_Folder != nullptr)
+        return *s_Folder;
     BaseObjectManager::StaticInitialize();
     RegisterInitializeClassCallback(287, BenchAsset::RegisterClass, nullptr, nullptr, nullptr);
     RegisterAllClasses();
@@ -119,10 +121,19 @@ LoadingSetUp& GetLoadingSetUp()
     FileSystem::Start();
     InitializeAsyncReadManager();
     InitPathNamePersistentManager();
-
     char pattern[] = "/tmp/orvex-loading-bench-XXXXXX";
-    const std::string folder = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
-    const std::string path = folder + "/" + kScenePath;
+    s_Folder = new std::string(mkdtemp(pattern) != nullptr ? pattern : "/tmp");
+    return *s_Folder;
+}
+
+// The scene file, once.
+LoadingSetUp& GetLoadingSetUp()
+{
+    static LoadingSetUp* s_SetUp = nullptr;
+    if (s_SetUp != nullptr)
+        return *s_SetUp;
+    s_SetUp = new LoadingSetUp();
+    const std::string path = GetBenchFolder() + "/" + kScenePath;
     SerializedFileBuilder builder(kScenePath, SerializedFileBuildOptions());
     std::vector<BenchAsset*> assets;
     for (int i = 0; i < kSceneObjects; ++i)
@@ -204,7 +215,104 @@ void BM_ReadObjectFromVector(benchmark::State& state)
     state.counters["objects_per_s"] = kSceneObjects / best;
     state.counters["ratio"] = 1.0;
 }
+const int kWakeObjects = 100000;
+const char* const kWakePath = "benchwake";
+
+// The instance IDs of a file of kWakeObjects assets, none loaded.
+const std::vector<int>& GetWakeIDs()
+{
+    static std::vector<int>* s_IDs = nullptr;
+    if (s_IDs != nullptr)
+        return *s_IDs;
+    const std::string path = GetBenchFolder() + "/" + kWakePath;
+    SerializedFileBuilder builder(kWakePath, SerializedFileBuildOptions());
+    for (int i = 0; i < kWakeObjects; ++i)
+        builder.AddObject(*NewBenchAsset(i), i + 1);
+    builder.WriteToFile(path);
+    GetPersistentManager().SetPathRemap(kWakePath, path);
+    UnloadAllOfClass(287);
+    s_IDs = new std::vector<int>();
+    for (int i = 0; i < kWakeObjects; ++i)
+        s_IDs->push_back(GetPersistentManager().GetInstanceIDFromPathAndFileID(kWakePath, i + 1));
+    return *s_IDs;
+}
+
+// Reads every object as the loading thread would, leaving all of them waiting for integration.
+void ReadForWaking(const std::vector<int>& ids, TimeSliceAwakeFromLoadQueue* queue)
+{
+    PersistentManager& manager = GetPersistentManager();
+    LoadProgress progress;
+    progress.totalItems = (float)ids.size();
+    manager.Lock();
+    manager.LoadObjectsThreaded(ids.data(), (int)ids.size(), progress);
+    if (queue != nullptr)
+        manager.ExtractTimeSliceAwakeFromLoadQueue(*queue);
+    manager.Unlock();
+}
+
+double WakeThroughQueueOnce(const std::vector<int>& ids)
+{
+    TimeSliceAwakeFromLoadQueue queue(kMemSerialization);
+    ReadForWaking(ids, &queue);
+    const auto start = std::chrono::steady_clock::now();
+    while (!queue.IntegrateTimeSliced(1000000))
+    {
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    UnloadAllOfClass(287);
+    return seconds;
+}
+
+double WakeInPlainLoopOnce(const std::vector<int>& ids)
+{
+    ReadForWaking(ids, nullptr);
+    PersistentManager& manager = GetPersistentManager();
+    Mutex& integration = manager.GetIntegrationMutex();
+    const auto start = std::chrono::steady_clock::now();
+    for (int id : ids)
+    {
+        integration.Lock();
+        manager.IntegrateObjectAndUnlockIntegrationMutexInternal(id);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    UnloadAllOfClass(287);
+    return seconds;
+}
+
+void BM_WakeThroughQueue(benchmark::State& state)
+{
+    const std::vector<int>& ids = GetWakeIDs();
+    double best = 1e30;
+    for (auto _ : state)
+    {
+        const double seconds = WakeThroughQueueOnce(ids);
+        best = std::min(best, seconds);
+        state.SetIterationTime(seconds);
+    }
+    double peerBest = 1e30;
+    for (int i = 0; i < 3; ++i)
+        peerBest = std::min(peerBest, WakeInPlainLoopOnce(ids));
+    state.counters["objects_per_s"] = kWakeObjects / best;
+    state.counters["ratio"] = best / peerBest;
+}
+
+void BM_WakeInPlainLoop(benchmark::State& state)
+{
+    const std::vector<int>& ids = GetWakeIDs();
+    double best = 1e30;
+    for (auto _ : state)
+    {
+        const double seconds = WakeInPlainLoopOnce(ids);
+        best = std::min(best, seconds);
+        state.SetIterationTime(seconds);
+    }
+    state.counters["objects_per_s"] = kWakeObjects / best;
+    state.counters["ratio"] = 1.0;
+}
 } // namespace
+
+BENCHMARK(BM_WakeThroughQueue)->Name("WakeObjects100000/Orvex")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WakeInPlainLoop)->Name("WakeObjects100000/PlainLoop")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Both warm up first: the first loads fault in the allocators' pages and the loading thread starts.
 BENCHMARK(BM_LoadSceneThreaded)

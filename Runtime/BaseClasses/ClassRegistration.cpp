@@ -49,6 +49,12 @@ void RegisterClass_BuildSettings()
         g_RegisterClassBuildSettings();
 }
 
+void RegisterClass_AssetBundle()
+{
+    if (g_RegisterClassAssetBundle != nullptr)
+        g_RegisterClassAssetBundle();
+}
+
 void RegisterClass_PlayerSettings()
 {
     if (g_RegisterClassPlayerSettings != nullptr)

@@ -18,3 +18,5 @@ inline void (*g_RegisterClassTimeManager)() = nullptr;
 // The build settings (class 141) and the player settings (class 129) likewise.
 inline void (*g_RegisterClassBuildSettings)() = nullptr;
 inline void (*g_RegisterClassPlayerSettings)() = nullptr;
+// The asset bundle (class 142) likewise.
+inline void (*g_RegisterClassAssetBundle)() = nullptr;

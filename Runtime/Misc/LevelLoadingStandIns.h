@@ -1,8 +1,9 @@
 #pragma once
 
-// The least of textures, procedural materials and asset bundles that the loading pipeline calls,
-// until those subsystems have their own: the asset-bundle preload lists and the integration hooks
-// of textures and procedural materials.
+// The least of textures and procedural materials that the loading pipeline calls, until those
+// subsystems have their own, and the slot through which scene loads reach the asset-bundle registry.
+
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <string>
 #include <vector>
@@ -16,12 +17,9 @@ void IntegrateLoadedTexturesImmediately();
 void UpdateProceduralMaterialIntegration(bool stopping);
 void IncrementProceduralMaterialLoadCounter();
 
-// The asset-bundle manager's preload lists: appends the preload assets of the named bundles.
-// No bundle is loaded yet, so nothing is appended.
-class AssetBundleManager
-{
-  public:
-    void CollectPreloadData(const std::vector<ConstantString>& bundleNames, std::vector<int>& instanceIDs,
-                            bool, bool);
-};
-AssetBundleManager& GetAssetBundleManager();
+// Scene loads from asset bundles: the player runtime's registry completes a preload list with
+// what the named bundles' assets need. Unset, the list stays as it is.
+typedef void CollectAssetBundlePreloadDataFunc(const std::vector<ConstantString>& bundleNames,
+                                               dynamic_array<int>& instanceIDs);
+void SetCollectAssetBundlePreloadDataFunc(CollectAssetBundlePreloadDataFunc* func);
+void CollectAssetBundlePreloadData(const std::vector<ConstantString>& bundleNames, dynamic_array<int>& instanceIDs);

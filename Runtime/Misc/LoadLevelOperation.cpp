@@ -106,9 +106,8 @@ int LoadLevelOperation::GetTransferInstructionFlags(int mode)
 
 void LoadLevelOperation::ItemLoaded(Object* object, void* userData)
 {
-    LoadLevelOperation& operation = *static_cast<LoadLevelOperation*>(userData);
-    if (object != nullptr && IsIntegratedWhileLoading(object->GetClassID()))
-        operation.m_TimeSliceQueue->Add(object->GetInstanceID());
+    AddToTimeSliceAwakeFromLoadQueueProgressCallback(object,
+                                                     static_cast<LoadLevelOperation*>(userData)->m_TimeSliceQueue);
 }
 
 void LoadLevelOperation::Perform()
@@ -134,7 +133,7 @@ void LoadLevelOperation::Perform()
             m_PreloadList.resize(data.m_Assets.size());
             for (size_t i = 0; i < data.m_Assets.size(); ++i)
                 m_PreloadList[i] = data.m_Assets[i].GetInstanceID();
-            GetAssetBundleManager().CollectPreloadData(data.m_Dependencies, m_PreloadList, false, false);
+            CollectAssetBundlePreloadData(data.m_Dependencies, m_PreloadList);
         }
     }
 
@@ -228,7 +227,7 @@ void LoadLevelOperation::IntegrateMainThread()
     default:
         break;
     }
-    std::vector<int>().swap(m_PreloadList);
+    m_PreloadList.clear_dealloc();
     m_AwakeQueue->Clear();
     m_TimeSliceQueue->Clear();
     SetProgress(1.0f);

@@ -5,6 +5,7 @@
 // integrates the assets a time slice per frame and finally completes the scene in its loading mode.
 
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <string>
 #include <vector>
@@ -65,7 +66,7 @@ class LoadLevelOperation : public PreloadManagerOperation
     static void ItemLoaded(Object* object, void* userData);
 
     bool m_AllowSceneActivation;
-    std::vector<int> m_PreloadList; // loading thread, then freed at completion
+    dynamic_array<int> m_PreloadList; // loading thread, then freed at completion
     int m_LevelIndex;
     std::string m_LevelPath;
     std::string m_AssetPath;

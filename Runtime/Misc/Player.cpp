@@ -10,6 +10,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/FloatExceptions.h"
 #include "Runtime/Misc/BatchDeleteObjects.h"
+#include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GiveDebuggerChanceToAttachIfRequired.h"
@@ -89,6 +90,7 @@ bool InitializeEngineNoGraphics()
     g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
     g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
     g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
+    g_RegisterClassAssetBundle = RegisterClass_AssetBundleCallbacks;
     InstallApplicationLevelHooks();
     InstallPlayerLoadingSlots();
     RegisterAllClasses();

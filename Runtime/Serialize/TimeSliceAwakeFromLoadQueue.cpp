@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Linux/MachTime/MachTime.h"
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Profiler/TimeHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
@@ -122,6 +123,22 @@ bool WriteToRingBuffer(GrowingRingbuffer& buffer, int value)
 }
 } // namespace RingbufferTemplates
 
+void AddToTimeSliceAwakeFromLoadQueueProgressCallback(Object* object, void* userData)
+{
+    const int kAnimationClip = 74, kTexture = 27, kMesh = 43;
+    if (object == nullptr)
+        return;
+    const int classID = object->GetClassID();
+    for (int base : {kAnimationClip, kTexture, kMesh})
+    {
+        if (classID == base || Object::IsDerivedFromClassID(classID, base))
+        {
+            static_cast<TimeSliceAwakeFromLoadQueue*>(userData)->Add(object->GetInstanceID());
+            return;
+        }
+    }
+}
+
 TimeSliceAwakeFromLoadQueue::TimeSliceAwakeFromLoadQueue(MemLabelId label)
     : m_Buffer(label, 4096)
 {
@@ -137,21 +154,23 @@ bool TimeSliceAwakeFromLoadQueue::IntegrateTimeSliced(int milliseconds)
     Mutex& integration = manager->GetIntegrationMutex();
     if (!integration.TryLock())
         return false;
+    // The budget is tested before each object, so a budget of 0 wakes nothing and the last
+    // object may run over.
+    // Whole elapsed milliseconds reach the budget exactly when the elapsed ticks reach the budget's
+    // ticks, so the conversion is done once.
+    const UInt64 budgetTicks = milliseconds > 0 ? ProfileTimeToAbsoluteTime((UInt64)milliseconds * 1000000u) : 0;
     const UInt64 start = machtime::GetAbsoluteTime();
     for (;;)
     {
         int instanceID = 0;
-        if (!RingbufferTemplates::ReadFromRingBuffer(m_Buffer, instanceID))
+        if (machtime::GetAbsoluteTime() - start >= budgetTicks ||
+            !RingbufferTemplates::ReadFromRingBuffer(m_Buffer, instanceID))
         {
             integration.Unlock();
-            break;
+            return false;
         }
         manager->IntegrateObjectAndUnlockIntegrationMutexInternal(instanceID);
-        const UInt64 elapsedMs = GetProfileTime(machtime::GetAbsoluteTime() - start) / 1000000;
-        if ((SInt64)elapsedMs >= milliseconds || m_Buffer.GetStoredBytes() == 0)
-            break;
         if (!integration.TryLock())
-            break;
+            return false;
     }
-    return false;
 }

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+class Object;
+
 // A chain of blocks of 32-bit values without an upper bound unless one is set: the writer links
 // a new block, twice the total capacity so far, when the tail fills; the reader frees the blocks
 // it has exhausted.
@@ -73,3 +75,7 @@ class TimeSliceAwakeFromLoadQueue
   private:
     GrowingRingbuffer m_Buffer;
 };
+
+// A loading progress callback: queues animation clips, textures and meshes (and what derives from
+// them) for waking as soon as they are read. userData is the TimeSliceAwakeFromLoadQueue.
+void AddToTimeSliceAwakeFromLoadQueueProgressCallback(Object* object, void* userData);

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerShutdown.h"
+#include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -53,6 +54,7 @@ class PlayerShellTest : public InputManagerTest
     {
         g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
         g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
+        g_RegisterClassAssetBundle = RegisterClass_AssetBundleCallbacks;
     }
     // Pause and focus follow the shell once the build settings exist.
     void InstallSettings()

@@ -1,11 +1,12 @@
 // The object model's tests run without the scripting host, which registers the scripting manager
 // (class 116), the script asset (class 115) and the script component (class 114) through the
 // g_RegisterClass slots, and without the player runtime, which registers the time manager (class 5) and the build and
-// player settings (classes 141 and 129) likewise. This plays their part: global managers, a text asset and a behaviour that joins no
+// player settings (classes 141 and 129) and the asset bundle (class 142) likewise. This plays their part: global managers, a text asset and a behaviour that joins no
 // manager, of those class IDs and names, so the class table and the manager slots stay complete.
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Scripting/TextAsset/TextAsset.h"
@@ -50,6 +51,7 @@ typedef HostClassTestStandIn<GlobalGameManager, 116> MonoManagerTestStandIn;
 typedef HostClassTestStandIn<GlobalGameManager, 5> TimeManagerTestStandIn;
 typedef HostClassTestStandIn<GlobalGameManager, 141> BuildSettingsTestStandIn;
 typedef HostClassTestStandIn<GlobalGameManager, 129> PlayerSettingsTestStandIn;
+typedef HostClassTestStandIn<NamedObject, 142> AssetBundleTestStandIn;
 typedef HostClassTestStandIn<BehaviourTestBase, 114, true> ScriptComponentTestStandIn;
 typedef HostClassTestStandIn<TextAsset, 115> MonoScriptTestStandIn;
 
@@ -83,6 +85,12 @@ void RegisterPlayerSettingsTestStandIn()
         129, [] { PlayerSettingsTestStandIn::RegisterClass("PlayerSettings"); }, nullptr, nullptr, nullptr);
 }
 
+void RegisterAssetBundleTestStandIn()
+{
+    RegisterInitializeClassCallback(
+        142, [] { AssetBundleTestStandIn::RegisterClass("AssetBundle"); }, nullptr, nullptr, nullptr);
+}
+
 void RegisterScriptComponentTestStandIn()
 {
     RegisterInitializeClassCallback(
@@ -94,5 +102,6 @@ const bool s_ScriptInstalled = (g_RegisterClassMonoScript = RegisterScriptTestSt
 const bool s_TimeInstalled = (g_RegisterClassTimeManager = RegisterTimeManagerTestStandIn, true);
 const bool s_BuildSettingsInstalled = (g_RegisterClassBuildSettings = RegisterBuildSettingsTestStandIn, true);
 const bool s_PlayerSettingsInstalled = (g_RegisterClassPlayerSettings = RegisterPlayerSettingsTestStandIn, true);
+const bool s_AssetBundleInstalled = (g_RegisterClassAssetBundle = RegisterAssetBundleTestStandIn, true);
 const bool s_ComponentInstalled = (g_RegisterClassVudiDoverezor = RegisterScriptComponentTestStandIn, true);
 } // namespace

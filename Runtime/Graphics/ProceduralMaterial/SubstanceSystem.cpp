@@ -1,0 +1,6 @@
+#include "Runtime/Graphics/ProceduralMaterial/SubstanceSystem.h"
+
+SubstanceSystem* GetSubstanceSystemPtr()
+{
+    return nullptr;
+}

@@ -1,0 +1,25 @@
+// The texture and procedural-material hooks and the asset-bundle slot of the loading pipeline, apart from the level-loading
+// stand-ins so that linking the preload manager does not bring those in.
+#include "Runtime/Misc/LevelLoadingStandIns.h"
+
+void IntegrateLoadedTexturesImmediately() {}
+
+void UpdateProceduralMaterialIntegration(bool) {}
+
+void IncrementProceduralMaterialLoadCounter() {}
+
+namespace
+{
+CollectAssetBundlePreloadDataFunc* s_CollectAssetBundlePreloadData = nullptr; // set on the main thread at start-up
+} // namespace
+
+void SetCollectAssetBundlePreloadDataFunc(CollectAssetBundlePreloadDataFunc* func)
+{
+    s_CollectAssetBundlePreloadData = func;
+}
+
+void CollectAssetBundlePreloadData(const std::vector<ConstantString>& bundleNames, dynamic_array<int>& instanceIDs)
+{
+    if (s_CollectAssetBundlePreloadData != nullptr)
+        s_CollectAssetBundlePreloadData(bundleNames, instanceIDs);
+}
