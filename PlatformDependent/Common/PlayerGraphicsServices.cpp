@@ -1,13 +1,18 @@
 #include "PlatformDependent/Common/PlayerGraphicsServices.h"
 
+#include "PlatformDependent/Common/Cursor.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
 #include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Graphics/ImageConversion.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ScreenshotScene.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/ReportHardware.h"
 
 #include <string>
 
@@ -134,6 +139,13 @@ class PlayerScreenDisplay : public PlayerDisplay
         if (ScreenManager* screen = GetScreenManagerPtr())
             screen->SetLockCursor(mode);
     }
+    void InitializeCursors(Object* texture, float hotspotX, float hotspotY) override
+    {
+        // Serialized textures carry no pixels for a cursor yet: the default cursor is the arrow
+        // until they do.
+        (void)texture;
+        Cursors::InitializeCursors(nullptr, Vector2f(hotspotX, hotspotY));
+    }
     bool SetRequestedResolution() override
     {
         ScreenManager* screen = GetScreenManagerPtr();
@@ -151,8 +163,56 @@ class PlayerScreenDisplay : public PlayerDisplay
     }
 };
 
+// No cameras, textures or immediate-mode GUI exist yet: a screenshot reads back the frame as drawn.
+class PlayerScreenshotScene : public ScreenshotScene
+{
+  public:
+    Rectf GetWindowRect() override
+    {
+        ScreenManager* screen = GetScreenManagerPtr();
+        return screen != nullptr ? Rectf(0.0f, 0.0f, (float)screen->GetWidth(), (float)screen->GetHeight())
+                                 : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    void GetOnScreenCameras(std::vector<int>& cameras) override { cameras.clear(); }
+    void GetTextures(std::vector<int>& textures) override { textures.clear(); }
+    ScreenshotCamera* ResolveCamera(int) override { return nullptr; }
+    ScreenshotTexture* ResolveTexture(int) override { return nullptr; }
+    void GetAnisoLimits(int& minimum, int& maximum) override { minimum = maximum = 1; }
+    void SetAnisoLimits(int, int) override {}
+    void RenderCameras() override {}
+    void RepaintGUI() override {}
+};
+
+void QueryHardwareSurveySources(HardwareSurveySources& sources)
+{
+    if (PlayerSettings* settings = GetPlayerSettingsPtr())
+    {
+        sources.hasPlayerSettings = true;
+        sources.submitAnalytics = settings->GetSubmitAnalytics();
+    }
+    if (BuildSettings* build = GetBuildSettingsPtr())
+    {
+        sources.hasBuildSettings = true;
+        sources.buildVersion = build->m_Version;
+    }
+    sources.gfxName = gGraphicsCaps.rendererString;
+    sources.gfxVendor = gGraphicsCaps.vendorString;
+    sources.gfxVersion = gGraphicsCaps.fixedVersionString;
+    sources.gfxDriver = gGraphicsCaps.driverVersionString;
+    sources.videoMemoryMB = gGraphicsCaps.videoMemoryMB;
+    sources.supportsDepthRenderTexture = gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth];
+    sources.supportsShadowMapRenderTexture = gGraphicsCaps.supportsRenderTextureFormat[kRTFormatShadowMap];
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        const ScreenManager::Resolution mode = screen->GetCurrentResolution();
+        sources.screenWidth = mode.width;
+        sources.screenHeight = mode.height;
+    }
+}
+
 PlayerGfxDeviceGL s_Device;
 PlayerScreenDisplay s_Display;
+PlayerScreenshotScene s_ScreenshotScene;
 } // namespace
 
 bool SwitchScreenToStandaloneDefaultSettings(ScreenManager& screen)
@@ -192,4 +252,7 @@ void InstallPlayerGraphicsServices()
     InitScreenManager();
     SetPlayerGfxDevice(&s_Device);
     SetPlayerDisplay(&s_Display);
+    SetScreenshotScene(&s_ScreenshotScene);
+    SetScreenshotImageWriter(WriteScreenshotImage);
+    SetHardwareSurveySourcesQuery(QueryHardwareSurveySources);
 }

@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -53,8 +55,6 @@ class PlayerGraphicsServicesTest : public testing::TestWithParam<int>
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         g_ForcedGfxThreadingMode = GetParam();
         InstallPlayerGraphicsServices();
-        SetScreenshotScene(&m_Window);
-        SetScreenshotImageWriter(KeepImage);
         s_Written.clear();
     }
     void TearDown() override
@@ -73,8 +73,23 @@ class PlayerGraphicsServicesTest : public testing::TestWithParam<int>
         g_ForcedGfxThreadingMode = 3;
         SetGfxThreadingMode(kGfxThreadingModeDirect);
     }
-    SquareWindow m_Window;
 };
+
+// Width and height from a PNG file's header; false when it is no PNG file.
+bool ReadPNGSize(const char* path, UInt32& width, UInt32& height)
+{
+    unsigned char header[24] = {};
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        return false;
+    const size_t got = fread(header, 1, sizeof(header), file);
+    fclose(file);
+    if (got != sizeof(header) || memcmp(header, "\x89PNG\r\n\x1a\n", 8) != 0)
+        return false;
+    width = (UInt32)header[16] << 24 | header[17] << 16 | header[18] << 8 | header[19];
+    height = (UInt32)header[20] << 24 | header[21] << 16 | header[22] << 8 | header[23];
+    return true;
+}
 
 void FramesAndScreenshotsComeFromTheOpenGLDevice()
 {
@@ -94,6 +109,25 @@ void FramesAndScreenshotsComeFromTheOpenGLDevice()
     EXPECT_EQ(640, display.GetWidth());
     EXPECT_EQ(480, display.GetHeight());
 
+    // The installed scene and writer: the whole window as a PNG file.
+    char folder[] = "/tmp/orvex-screenshot-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string path = std::string(folder) + "/window.png";
+    device.BeginFrame();
+    QueueScreenshot(path, 1);
+    UpdateCaptureScreenshot();
+    FinishAllCaptureScreenshot();
+    device.EndFrame();
+    UInt32 width = 0, height = 0;
+    EXPECT_TRUE(ReadPNGSize(path.c_str(), width, height));
+    EXPECT_EQ(640u, width);
+    EXPECT_EQ(480u, height);
+    unlink(path.c_str());
+    rmdir(folder);
+
+    SquareWindow window;
+    SetScreenshotScene(&window);
+    SetScreenshotImageWriter(KeepImage);
     device.BeginFrame();
     EXPECT_TRUE(device.IsInsideFrame());
     GetGfxDevice().SetViewport(RectT<int>(0, 0, 64, 64));
