@@ -287,13 +287,17 @@ AssetBundle* ExtractAssetBundle(WWW& www)
 AssetBundle* ExtractAssetBundle(const std::string& path)
 {
     ArchiveFileSystemStorage* storage = ORVEX_NEW(ArchiveFileSystemStorage, kMemFile)();
-    if (!storage->Initialize(path.c_str()))
+    const bool opened = storage->Initialize(path.c_str());
+    const std::string& signature = storage->GetHeader().m_Signature;
+    // A compressed stream's directory lies inside its compressed payload, so its header does not
+    // read as an uncompressed one: its signature still says what it is.
+    const bool otherContainer = signature == "OrvexWeb" || signature == ArchiveFileSystemStorage::kSignature;
+    if (!opened && !otherContainer)
     {
         ErrorString("Error while reading asset bundle header!");
         storage->Release();
         return nullptr;
     }
-    const std::string& signature = storage->GetHeader().m_Signature;
     if (signature != kRawSignature)
     {
         ErrorString(Format("This asset bundle was not created with UncompressedAssetBundle flag, expected id "
