@@ -352,6 +352,8 @@ class WWWCallWhenDoneTest : public RegisteredClassesTest
     {
         RegisteredClassesTest::SetUp();
         s_DoneCalls.clear();
+        // The settable clock, whatever a time manager of an earlier test installed.
+        SetGameTimeQuery(nullptr);
         GetManualGameTime().ResetTime(1.0);
         m_Manager = static_cast<DCM*>(ProduceNew(DCM::GetClassIDStatic()));
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_Manager);
