@@ -3,7 +3,11 @@
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Tests/PlatformDependent/CommonWebPlugin/WebContainerWriter.h"
-#include "Tests/Runtime/VirtualFileSystem/FileSystemTestFixture.h"
+#include "Runtime/File/File.h"
+#include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/VirtualFileSystem/AssetBundleFileSystem/AssetBundleFileSystem.h"
+#include "Tests/Runtime/Misc/AssetBundleTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +35,15 @@ TEST(AssetBundleUtility, PrefixesAndFileNames)
     EXPECT_FALSE(IsBinaryBlobResourceFilePath("archive:/CAB-x/CAB-x.resources"));
 }
 
-class AssetBundleExtractionTest : public FileSystemTest
+class AssetBundleExtractionTest : public AssetBundleTestFixture
 {
   protected:
-    OrvexWebStream* Consume(const std::vector<UInt8>& container, UInt32 crc)
+    void TearDown() override
+    {
+        AssetBundleTestFixture::TearDown();
+        ArchiveRedirectFileSystemStaticDestroy();
+    }
+    OrvexWebStream* Consume(const std::vector<UInt8>& container, UInt32 crc = 0)
     {
         OrvexWebStream* stream = ORVEX_NEW(OrvexWebStream, kMemFile)(nullptr, Hash128(), crc);
         stream->Retain();
@@ -42,35 +51,101 @@ class AssetBundleExtractionTest : public FileSystemTest
         stream->WaitForThreadDecompression();
         return stream;
     }
-    static AssetBundle* Created(const std::string& mainFilePath, const std::string& name, OrvexWebStream*, bool)
+    // The serialized main file of a bundle named bundleName: its table of contents at local ID 1
+    // (unless withBundle is false) and one asset, "assets/thing.asset", at local ID 2.
+    // Unloads every live object: build containers before extracting.
+    std::string MainFile(const std::string& fileName, const char* bundleName, bool withBundle = true)
     {
-        s_MainFilePath = mainFilePath;
-        return nullptr;
+        SerializedFileBuildOptions options;
+        SerializedFileBuilder builder(fileName, options);
+        StoredAsset* asset = NewAsset("thing", 42);
+        builder.AddObject(*asset, 2);
+        AssetBundle& bundle = MakeBundle(bundleName, {asset->GetInstanceID()},
+                                         {{"assets/thing.asset", asset->GetInstanceID(), 0, 1}});
+        if (withBundle)
+            builder.AddObject(bundle, 1);
+        dynamic_array<UInt8> bytes(kMemTempAlloc);
+        builder.Build(bytes);
+        UnloadAll();
+        return std::string(bytes.begin(), bytes.end());
     }
-    static std::string s_MainFilePath;
+    std::vector<UInt8> Container(const std::string& cab, const char* bundleName, bool withBundle = true)
+    {
+        return WriteWebContainer({{cab, MainFile(cab, bundleName, withBundle)}, {cab + ".resource", "raw"}});
+    }
+    static AssetBundle* Extract(const std::vector<UInt8>& container, bool check = true)
+    {
+        return ExtractAssetBundle(container.data(), (int)container.size(), check);
+    }
+    static int CountBundles()
+    {
+        std::vector<Object*> bundles;
+        Object::FindObjectsOfType(AssetBundle::GetClassIDStatic(), &bundles);
+        return (int)bundles.size();
+    }
 };
-std::string AssetBundleExtractionTest::s_MainFilePath;
+
+TEST_F(AssetBundleExtractionTest, AWebContainerBecomesARegisteredBundleThatServesItsAssets)
+{
+    const std::vector<UInt8> container = Container("CAB-test", "level-assets");
+    const std::vector<UInt8> sameFiles = Container("CAB-test", "other");
+    OrvexWebStream* stream = Consume(container);
+    AssetBundle* bundle = ExtractAssetBundle(stream, "<unknown>", true);
+    ASSERT_NE(nullptr, bundle);
+    PersistentManager& manager = GetPersistentManager();
+    EXPECT_EQ(manager.GetInstanceIDFromPathAndFileID("archive:/CAB-test/CAB-test", 1), bundle->GetInstanceID());
+    EXPECT_EQ(bundle, GetAssetBundleManager().FindAssetBundle("level-assets"));
+    EXPECT_EQ(stream, bundle->m_WebStream);
+    EXPECT_EQ(bundle->GetInstanceID(), stream->GetAssetBundleInstanceID());
+    EXPECT_TRUE(manager.IsStreamLoaded("archive:/CAB-test/CAB-test"));
+    // Raw resource data is reachable by path but never registered as a serialized file.
+    EXPECT_FALSE(manager.IsStreamLoaded("archive:/CAB-test/CAB-test.resource"));
+    EXPECT_TRUE(IsFileCreated("archive:/CAB-test/CAB-test.resource"));
+
+    StoredAsset* asset = static_cast<StoredAsset*>(bundle->GetImpl(StoredAsset::GetClassIDStatic(), "Thing"));
+    ASSERT_NE(nullptr, asset);
+    EXPECT_EQ(42, asset->m_Number);
+
+    // The stream yields the same bundle again; another container with the same files is refused.
+    EXPECT_EQ(bundle, ExtractAssetBundle(stream, "<unknown>", true));
+    stream->Release();
+    EXPECT_EQ(nullptr, Extract(sameFiles));
+    EXPECT_TRUE(LoggedErrorContaining("another asset bundle with the same files are already loaded"));
+    EXPECT_EQ(bundle, GetAssetBundleManager().FindAssetBundle("level-assets"));
+    EXPECT_EQ(1, CountBundles());
+    s_Errors.clear();
+}
+
+TEST_F(AssetBundleExtractionTest, AMainFileWithoutItsBundleFailsTheCheckAndUnregistersItsFiles)
+{
+    EXPECT_EQ(nullptr, Extract(Container("CAB-empty", "lost", false)));
+    EXPECT_TRUE(LoggedErrorContaining("The asset bundle '<unknown>' could not be loaded because it is not "
+                                      "compatible with this newer version of the Orvex runtime."));
+    s_Errors.clear();
+    EXPECT_FALSE(GetPersistentManager().IsStreamLoaded("archive:/CAB-empty/CAB-empty"));
+    EXPECT_EQ(0, CountBundles());
+    // The failed bundle's files are gone, so the same files extract once the bundle is there.
+    AssetBundle* bundle = Extract(Container("CAB-empty", "found"));
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_EQ(bundle, GetAssetBundleManager().FindAssetBundle("found"));
+}
 
 TEST_F(AssetBundleExtractionTest, FailedStreamsOtherNamesAndBadBytesGiveNoBundle)
 {
-    SetInitializeAssetBundleFunction(Created);
     const std::vector<WebContainerFile> files = {{"CAB-only.resource", "raw bytes"}};
     // A stream that failed its CRC wrote some files, but they make no bundle.
     OrvexWebStream* failed = Consume(WriteWebContainer(files), 1);
     ASSERT_TRUE(failed->HasFailed());
-    s_MainFilePath.clear();
     EXPECT_EQ(nullptr, ExtractAssetBundle(failed, "<unknown>", true));
-    EXPECT_EQ("", s_MainFilePath);
     failed->Release();
 
     OrvexWebStream* other = Consume(WriteWebContainer({{"level0", "x"}}), 0);
     EXPECT_EQ(nullptr, ExtractAssetBundle(other, "<unknown>", true));
-    EXPECT_EQ("", s_MainFilePath);
     other->Release();
 
     const char archive[] = "OrvexArchive\0\0\0\0\6";
     EXPECT_EQ(nullptr, ExtractAssetBundle((const unsigned char*)archive, (int)sizeof(archive), true));
     EXPECT_EQ(nullptr, ExtractAssetBundle(nullptr, 0, true));
-
-    SetInitializeAssetBundleFunction(nullptr);
+    EXPECT_EQ(0, CountBundles());
+    s_Errors.clear();
 }
