@@ -1,10 +1,12 @@
 #include "Runtime/Misc/AssetBundleUtility.h"
 
+#include "PlatformDependent/CommonWebPlugin/FileStream.h"
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Tests/PlatformDependent/CommonWebPlugin/WebContainerWriter.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/VirtualFileSystem/AssetBundleFileSystem/AssetBundleFileSystem.h"
 #include "Tests/Runtime/Misc/AssetBundleTestFixture.h"
@@ -148,4 +150,88 @@ TEST_F(AssetBundleExtractionTest, FailedStreamsOtherNamesAndBadBytesGiveNoBundle
     EXPECT_EQ(nullptr, ExtractAssetBundle(nullptr, 0, true));
     EXPECT_EQ(0, CountBundles());
     s_Errors.clear();
+}
+
+class AssetBundleUnloadTest : public AssetBundleExtractionTest
+{
+  protected:
+    static Object* Live(int instanceID) { return Object::IDToPointer(instanceID); }
+    static bool TiedToFile(int instanceID)
+    {
+        SerializedObjectIdentifier identifier;
+        return GetPersistentManager().InstanceIDToSerializedObjectIdentifier(instanceID, identifier);
+    }
+};
+
+TEST_F(AssetBundleUnloadTest, AStreamedBundleGoesWithItsFilesAndOptionallyItsObjects)
+{
+    for (bool unloadAll : {false, true})
+    {
+        SCOPED_TRACE(unloadAll ? "unload all" : "keep loaded objects");
+        const std::vector<UInt8> container = Container("CAB-unload", "u");
+        AssetBundle* bundle = Extract(container);
+        ASSERT_NE(nullptr, bundle);
+        const int bundleID = bundle->GetInstanceID();
+        Object* asset = bundle->GetImpl(StoredAsset::GetClassIDStatic(), "thing");
+        ASSERT_NE(nullptr, asset);
+        const int assetID = asset->GetInstanceID();
+        const std::string writtenFile = bundle->m_WebStream->GetFileStream()->GetDirectory()[0].path;
+        ASSERT_TRUE(IsFileCreated(writtenFile));
+
+        UnloadAssetBundle(*bundle, unloadAll);
+        EXPECT_EQ(nullptr, GetAssetBundleManager().FindAssetBundle("u"));
+        EXPECT_EQ(nullptr, Live(bundleID));
+        EXPECT_FALSE(GetPersistentManager().IsStreamLoaded("archive:/CAB-unload/CAB-unload"));
+        EXPECT_FALSE(IsFileCreated("archive:/CAB-unload/CAB-unload.resource"));
+        // The bundle held the stream's last reference, so the written files are gone too.
+        EXPECT_FALSE(IsFileCreated(writtenFile));
+        EXPECT_FALSE(TiedToFile(assetID));
+        EXPECT_EQ(!unloadAll, Live(assetID) != nullptr);
+        UnloadAll();
+    }
+    EXPECT_TRUE(s_Errors.empty());
+}
+
+TEST_F(AssetBundleUnloadTest, ACachedBundleUnmountsItsFileList)
+{
+    // The record's files lie in a folder of their own, as the download cache keeps them.
+    const std::string folder = PathOf("entry");
+    ASSERT_TRUE(CreateDirectory(folder));
+    const std::string main = MainFile("CAB-cached", "cached", false);
+    ASSERT_TRUE(WriteBytesToFile(main.data(), (int)main.size(), folder + "/CAB-cached"));
+    ASSERT_TRUE(WriteBytesToFile("raw", 3, folder + "/CAB-cached.resource"));
+    static std::string s_Forgotten;
+    GetAssetBundleStorageHooks().didUnloadCachedBundle = [](const std::string& path) { s_Forgotten = path; };
+
+    AssetBundle& bundle = MakeBundle("cached", {}, {});
+    bundle.m_CachedWebStream = ORVEX_NEW(CachedOrvexWebStream, kMemFile)();
+    bundle.m_CachedWebStream->m_FileNames = {"CAB-cached", "CAB-cached.resource"};
+    bundle.m_CachedWebStream->m_CachePath = folder;
+    GetAssetBundleManager().RegisterAssetBundle(bundle);
+    const std::string path = "archive:/CAB-cached/CAB-cached";
+    PersistentManager& manager = GetPersistentManager();
+    ASSERT_TRUE(manager.LoadFileStream(path, path, 256, 0, -1));
+    Object* asset = ReadObjectFromPersistentManager(manager.GetInstanceIDFromPathAndFileID(path, 2));
+    ASSERT_NE(nullptr, asset);
+    const int assetID = asset->GetInstanceID();
+    ASSERT_TRUE(IsFileCreated("archive:/CAB-cached/CAB-cached.resource"));
+
+    UnloadAssetBundle(bundle, true);
+    EXPECT_EQ(nullptr, Live(assetID));
+    EXPECT_FALSE(manager.IsStreamLoaded(path));
+    EXPECT_FALSE(IsFileCreated("archive:/CAB-cached/CAB-cached.resource"));
+    EXPECT_EQ(nullptr, GetAssetBundleManager().FindAssetBundle("cached"));
+    EXPECT_EQ(folder, s_Forgotten);
+    GetAssetBundleStorageHooks() = AssetBundleStorageHooks();
+}
+
+TEST_F(AssetBundleUnloadTest, ABundleWithoutFilesOnlyLeavesTheRegistry)
+{
+    AssetBundle& bundle = MakeBundle("loose", {}, {});
+    GetAssetBundleManager().RegisterAssetBundle(bundle);
+    UnloadAssetBundle(bundle, true);
+    EXPECT_TRUE(LoggedErrorContaining("Resource file has already been unloaded."));
+    s_Errors.clear();
+    EXPECT_EQ(nullptr, GetAssetBundleManager().FindAssetBundle("loose"));
+    EXPECT_EQ(&bundle, Live(bundle.GetInstanceID()));
 }
