@@ -134,6 +134,7 @@ template <> void AssetBundle::Transfer(SafeBinaryRead& transfer)
         ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
     }
 ORVEX_ASSETBUNDLE_REDIRECT(StreamedBinaryWrite<false>)
+ORVEX_ASSETBUNDLE_REDIRECT(StreamedBinaryWrite<true>)
 ORVEX_ASSETBUNDLE_REDIRECT(StreamedBinaryRead<false>)
 ORVEX_ASSETBUNDLE_REDIRECT(RemapPPtrTransfer)
 ORVEX_ASSETBUNDLE_REDIRECT(ProxyTransfer)

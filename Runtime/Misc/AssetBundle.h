@@ -60,6 +60,8 @@ class AssetBundle : public NamedObject
 
     bool ShouldIgnoreInGarbageDependencyTracking() override { return true; }
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
+    // Big-endian files of the file builder; the inherited redirect would write the name alone.
+    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
     void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
     void VirtualRedirectTransfer(ProxyTransfer& transfer) override;

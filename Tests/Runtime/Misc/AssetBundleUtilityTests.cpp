@@ -56,9 +56,11 @@ class AssetBundleExtractionTest : public AssetBundleTestFixture
     // The serialized main file of a bundle named bundleName: its table of contents at local ID 1
     // (unless withBundle is false) and one asset, "assets/thing.asset", at local ID 2.
     // Unloads every live object: build containers before extracting.
-    std::string MainFile(const std::string& fileName, const char* bundleName, bool withBundle = true)
+    std::string MainFile(const std::string& fileName, const char* bundleName, bool withBundle = true,
+                         bool bigEndian = false)
     {
         SerializedFileBuildOptions options;
+        options.bigEndian = bigEndian;
         SerializedFileBuilder builder(fileName, options);
         StoredAsset* asset = NewAsset("thing", 42);
         builder.AddObject(*asset, 2);
@@ -116,6 +118,21 @@ TEST_F(AssetBundleExtractionTest, AWebContainerBecomesARegisteredBundleThatServe
     EXPECT_EQ(bundle, GetAssetBundleManager().FindAssetBundle("level-assets"));
     EXPECT_EQ(1, CountBundles());
     s_Errors.clear();
+}
+
+TEST_F(AssetBundleExtractionTest, ABigEndianMainFileGivesTheSameBundle)
+{
+    const std::vector<UInt8> container =
+        WriteWebContainer({{"CAB-big", MainFile("CAB-big", "big", true, true)}, {"CAB-big.resource", "raw"}});
+    AssetBundle* bundle = Extract(container);
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_EQ(bundle, GetAssetBundleManager().FindAssetBundle("big"));
+    EXPECT_EQ(1u, bundle->m_RuntimeCompatibility);
+    ASSERT_EQ(1u, bundle->m_PreloadTable.size());
+    StoredAsset* asset = static_cast<StoredAsset*>(bundle->GetImpl(StoredAsset::GetClassIDStatic(), "thing"));
+    ASSERT_NE(nullptr, asset);
+    EXPECT_EQ(asset->GetInstanceID(), bundle->m_PreloadTable[0].GetInstanceID());
+    EXPECT_EQ(42, asset->m_Number);
 }
 
 TEST_F(AssetBundleExtractionTest, AMainFileWithoutItsBundleFailsTheCheckAndUnregistersItsFiles)
