@@ -3,7 +3,6 @@
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Export/WWW/WWW.h"
-#include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Threads/AtomicOps.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -239,34 +238,8 @@ int CacheDownloadBuffers::GetPooledCount()
 
 // --- the stream list ---
 
-namespace
-{
-void ReleaseBundleWebStream(OrvexWebStream* stream)
-{
-    stream->Release();
-}
-
-// Only streams whose files lie in memory (kinds 0 and 2) are mounted by name; cached ones are not.
-bool GetBundleWebStreamFiles(OrvexWebStream* stream, std::vector<std::string>& names, std::vector<std::string>& paths)
-{
-    const FileStream* files = stream->GetFileStream();
-    if (files == nullptr || (files->GetType() != 0 && files->GetType() != 2))
-        return false;
-    for (const FileStream::Data& file : files->GetDirectory())
-    {
-        names.push_back(file.name);
-        paths.push_back(file.path);
-    }
-    return true;
-}
-} // namespace
-
 void InitializeOrvexWebStreams()
 {
-    // Bundles made from a stream give it back and mount its files through these.
-    AssetBundleStorageHooks& hooks = GetAssetBundleStorageHooks();
-    hooks.releaseWebStream = ReleaseBundleWebStream;
-    hooks.getWebStreamFiles = GetBundleWebStreamFiles;
     AutoLock lock(gOrvexWebStreamsMutex);
     if (s_pOrvexWebStreams == nullptr)
         s_pOrvexWebStreams = ORVEX_NEW(StreamListHead, kMemManager)();

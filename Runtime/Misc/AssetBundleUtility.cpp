@@ -7,10 +7,12 @@
 #include "Runtime/Misc/AssetBundleManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/LoadAssetBundleOperation.h"
+#include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
@@ -28,18 +30,38 @@ const char kNotABundleMessage[] = "The orvex3d file is not a valid asset bundle.
 const char kWrongBuildMessage[] =
     "The asset bundle '%s' can't be loaded because it was not built with the right version or build target.";
 const int kLoadFileStreamFlags = 256;
-InitializeAssetBundleFunction s_InitializeAssetBundle = nullptr;
 
 bool BeginsWith(const std::string& text, const char* prefix)
 {
     return text.compare(0, strlen(prefix), prefix) == 0;
 }
-} // namespace
 
-void SetInitializeAssetBundleFunction(InitializeAssetBundleFunction function)
+// The live bundle of an instance ID, read through the persistent manager when it is not loaded.
+AssetBundle* ResolveAssetBundle(int instanceID)
 {
-    s_InitializeAssetBundle = function;
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = Object::IDToPointer(instanceID);
+    if (object == nullptr)
+        object = ReadObjectFromPersistentManager(instanceID);
+    if (object == nullptr ||
+        !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
+        return nullptr;
+    return static_cast<AssetBundle*>(object);
 }
+
+void AppendBundleFiles(const std::vector<std::string>& names, AssetBundleFiles& out)
+{
+    const std::string prefix = names.empty() ? std::string() : GetAbsoluteAssetBundlePrefix(names.front());
+    for (const std::string& name : names)
+    {
+        AssetBundleFiles::File file;
+        file.path = prefix + name;
+        file.serialized = !IsBinaryBlobResourceFilePath(file.path);
+        out.files.push_back(file);
+    }
+}
+} // namespace
 
 std::string GetAssetBundlePrefix(const std::string& name)
 {
@@ -113,18 +135,6 @@ bool TestAssetBundleCompatibility(const std::string& filePath, const std::string
 
 namespace
 {
-// The object (loaded when needed) when it is an asset bundle.
-AssetBundle* ToAssetBundle(Object* object)
-{
-    if (object == nullptr)
-        return nullptr;
-    const int classID = object->GetClassID();
-    const int bundleClassID = AssetBundle::GetClassIDStatic();
-    return classID == bundleClassID || Object::IsDerivedFromClassID(classID, bundleClassID)
-               ? static_cast<AssetBundle*>(object)
-               : nullptr;
-}
-
 bool NameContains(const std::string& path, const char* part)
 {
     return GetLastPathNameComponent(path).find(part) != std::string::npos;
@@ -175,14 +185,6 @@ bool AnyStreamLoaded(const std::string& prefix, const std::vector<std::string>& 
     return false;
 }
 
-AssetBundle* CreateAssetBundleObject(const std::string& mainFilePath, const std::string& name, OrvexWebStream* stream,
-                                     bool performCompatibilityCheck)
-{
-    return s_InitializeAssetBundle != nullptr
-               ? s_InitializeAssetBundle(mainFilePath, name, stream, performCompatibilityCheck)
-               : nullptr;
-}
-
 // A stream of bytes held in memory, decompressing on its own thread at the loading thread's priority.
 OrvexWebStream* CreateMemoryWebStream(const unsigned char* data, int length)
 {
@@ -211,12 +213,10 @@ AssetBundle* ExtractAssetBundle(OrvexWebStream* stream, const char* name, bool p
         return nullptr;
     }
     const std::vector<FileStream::Data>& directory = stream->GetFileStream()->GetDirectory();
-    // A stream yields its bundle once; later calls get the same object while it lives.
-    if (!directory.empty() && stream->GetAssetBundleInstanceID() != 0)
-    {
-        if (AssetBundle* bundle = ToAssetBundle(PPtr<Object>(stream->GetAssetBundleInstanceID())))
-            return bundle;
-    }
+    // A stream yields its bundle once; later extractions find the same object.
+    if (!directory.empty())
+        if (AssetBundle* existing = ResolveAssetBundle(stream->GetAssetBundleInstanceID()))
+            return existing;
     const bool valid = !directory.empty() &&
                        (NameContains(directory[0].name, "BuildPlayer-") ||
                         (directory.size() >= 2 && NameContains(directory[1].name, "BuildPlayer-")) ||
@@ -251,10 +251,99 @@ AssetBundle* ExtractAssetBundle(OrvexWebStream* stream, const char* name, bool p
         return nullptr;
     }
     manager.Unlock();
-    AssetBundle* bundle = CreateAssetBundleObject(prefix + names[0], name, stream, performCompatibilityCheck);
+    AssetBundle* bundle = InitializeAssetBundle(prefix + names[0], name, nullptr, stream, performCompatibilityCheck);
     if (bundle == nullptr)
         UnloadAssetBundleFileStreams(registered);
     return bundle;
+}
+
+AssetBundle* InitializeAssetBundle(const std::string& mainFilePath, const std::string& name,
+                                   ArchiveFileSystemStorage* storage, OrvexWebStream* stream,
+                                   bool performCompatibilityCheck)
+{
+    Assert(Thread::CurrentThreadIsMainThread());
+    PersistentManager& manager = GetPersistentManager();
+    AssetBundle* bundle = nullptr;
+    for (SInt64 localID = 1; localID <= 2 && bundle == nullptr; ++localID)
+        if (manager.GetClassIDFromPathAndFileID(mainFilePath, localID) == AssetBundle::GetClassIDStatic())
+            bundle = ResolveAssetBundle(manager.GetInstanceIDFromPathAndFileID(mainFilePath, localID));
+    if (bundle == nullptr)
+    {
+        // No stored table of contents: an empty bundle, which the compatibility test refuses.
+        bundle = static_cast<AssetBundle*>(
+            Object::Produce(AssetBundle::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        if (bundle == nullptr)
+        {
+            if (storage != nullptr)
+            {
+                GetAssetBundleFileSystem()->RemoveArchive(storage);
+                storage->Release();
+            }
+            return nullptr;
+        }
+        bundle->Reset();
+        bundle->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        bundle->m_RuntimeCompatibility = 0;
+    }
+
+    if (bundle->m_ArchiveStorage != nullptr)
+    {
+        GetAssetBundleFileSystem()->RemoveArchive(bundle->m_ArchiveStorage);
+        bundle->m_ArchiveStorage->Release();
+    }
+    // Cleared as well when no storage is given: the old one is gone.
+    bundle->m_ArchiveStorage = storage;
+    if (stream != nullptr)
+    {
+        stream->Retain();
+        if (bundle->m_WebStream != nullptr)
+            bundle->m_WebStream->Release();
+        bundle->m_WebStream = stream;
+        stream->SetAssetBundleInstanceID(bundle->GetInstanceID());
+    }
+
+    std::string error;
+    if (performCompatibilityCheck && !TestAssetBundleCompatibility(*bundle, name, error))
+    {
+        ErrorString(error);
+        UnloadAssetBundle(*bundle, true);
+        return nullptr;
+    }
+    GetAssetBundleManager().RegisterAssetBundle(*bundle);
+    return bundle;
+}
+
+void DescribeAssetBundleFiles(AssetBundle& bundle, AssetBundleFiles& out)
+{
+    out = AssetBundleFiles();
+    out.bundleInstanceID = bundle.GetInstanceID();
+    const FileStream* stream = bundle.m_WebStream != nullptr ? bundle.m_WebStream->GetFileStream() : nullptr;
+    if (stream != nullptr && stream->HoldsFilesInMemory())
+    {
+        std::vector<std::string> names;
+        for (const FileStream::Data& entry : stream->GetDirectory())
+            names.push_back(entry.name);
+        out.form = AssetBundleFiles::kStreamTable;
+        AppendBundleFiles(names, out);
+    }
+    else if (bundle.m_CachedWebStream != nullptr)
+    {
+        out.form = AssetBundleFiles::kFileList;
+        AppendBundleFiles(bundle.m_CachedWebStream->m_FileNames, out);
+    }
+    else if (bundle.m_ArchiveStorage != nullptr)
+    {
+        dynamic_array<FileEntryInfo> entries(kMemTempAlloc);
+        bundle.m_ArchiveStorage->Enumerate(std::string(), &entries, 0);
+        std::vector<std::string> names;
+        for (const FileEntryInfo& entry : entries)
+            names.push_back(entry.path);
+        out.form = AssetBundleFiles::kArchive;
+        out.archive = bundle.m_ArchiveStorage;
+        // The unload path releases it; the bundle must not hand it out twice.
+        bundle.m_ArchiveStorage = nullptr;
+        AppendBundleFiles(names, out);
+    }
 }
 
 AssetBundle* ExtractAssetBundle(const unsigned char* data, int length, bool performCompatibilityCheck)
@@ -347,21 +436,10 @@ AssetBundle* ExtractAssetBundle(const std::string& path)
     }
     manager.Unlock();
 
-    AssetBundle* bundle = CreateAssetBundleObject(prefix + names[0], path, nullptr, true);
+    // The bundle owns the archive from now on; on failure it has been unmounted and released.
+    AssetBundle* bundle = InitializeAssetBundle(prefix + names[0], path, storage, nullptr, true);
     if (bundle == nullptr)
-    {
         UnloadAssetBundleFileStreams(registered);
-        fileSystem.RemoveArchive(storage);
-        storage->Release();
-        return nullptr;
-    }
-    // The bundle owns the archive from now on; one it held before is given up.
-    if (bundle->m_ArchiveStorage != nullptr && bundle->m_ArchiveStorage != storage)
-    {
-        fileSystem.RemoveArchive(bundle->m_ArchiveStorage);
-        bundle->m_ArchiveStorage->Release();
-    }
-    bundle->m_ArchiveStorage = storage;
     return bundle;
 }
 

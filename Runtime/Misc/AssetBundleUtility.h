@@ -4,8 +4,7 @@
 // bundle's path prefix under "archive:/", the registration of its files with the persistent
 // manager, the check that those files were built for this player, extraction from memory (at once
 // or on the loading thread), from a download or from a file, and the loading of a bundle's assets
-// for scripts. Finding or creating the bundle object itself is reached through a slot that the
-// asset bundle code fills.
+// for scripts, and finding or creating the bundle object.
 
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -16,6 +15,7 @@
 
 class ArchiveFileSystemStorage;
 class OrvexWebStream;
+struct AssetBundleFiles;
 class WWW;
 typedef std::string OrvexStr;
 
@@ -27,13 +27,19 @@ bool IsBinaryBlobResourceFilePath(const std::string& path);
 bool IsAssetBundleFilename(const std::string& name);
 void UnloadAssetBundleFileStreams(const std::vector<std::string>& paths);
 
-// Finds or creates the bundle object of mainFilePath, links it to the stream and registers it;
-// null after logging when it cannot. Set by the asset bundle code; unset, extraction fails.
-typedef AssetBundle* (*InitializeAssetBundleFunction)(const std::string& mainFilePath, const std::string& name,
-                                                      OrvexWebStream* stream, bool performCompatibilityCheck);
-void SetInitializeAssetBundleFunction(InitializeAssetBundleFunction function);
+// Finds the bundle object of mainFilePath (local ID 1 or 2) or creates one, hands it the storage
+// or stream it was read from, checks it and registers it; null after logging when the check
+// fails (the bundle is unloaded then). Takes over storage: on failure it is unmounted and
+// released. Main thread: the registry is not guarded for others.
+AssetBundle* InitializeAssetBundle(const std::string& mainFilePath, const std::string& name,
+                                   ArchiveFileSystemStorage* storage, OrvexWebStream* stream,
+                                   bool performCompatibilityCheck);
+// The files of a bundle for its unload path, in the first form the bundle has; an archive is
+// handed over to the unload path, which releases it.
+void DescribeAssetBundleFiles(AssetBundle& bundle, AssetBundleFiles& out);
 
-// A bundle object read from data without a compatibility number was built for an older player.
+// False, with the message in error, for a bundle without a runtime compatibility number (built
+// for an older player).
 bool TestAssetBundleCompatibility(AssetBundle& bundle, const std::string& name, std::string& error);
 // A registered file written without type trees must store, for every type, the layout hash the
 // build settings list for it. name is only used in the message.
