@@ -7,12 +7,15 @@
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/SceneUnloading.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystemStorage.h"
 #include "Runtime/VirtualFileSystem/AssetBundleFileSystem/AssetBundleFileSystem.h"
 #include "Tests/PlatformDependent/CommonWebPlugin/WebContainerWriter.h"
 #include "Tests/Runtime/Misc/AssetBundleTestFixture.h"
+#include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +51,7 @@ struct MainFileOptions
     bool bigEndian = false;
     Hash128 assetLayout;  // stored for the asset's class when set
     Hash128 scriptLayout; // a script type of identifier kScriptID stored with it when set
+    bool withSubAsset = false; // a second asset (number 43, local ID 3) under the same name
 };
 
 class AssetBundleExtractionTest : public AssetBundleTestFixture
@@ -80,6 +84,14 @@ class AssetBundleExtractionTest : public AssetBundleTestFixture
         AssetBundle& bundle = MakeBundle(bundleName, {asset->GetInstanceID()},
                                          {{"assets/thing.asset", asset->GetInstanceID(), 0, 1}});
         bundle.m_MainAsset = bundle.m_Container.begin()->second;
+        if (fileOptions.withSubAsset)
+        {
+            StoredAsset* part = NewAsset("part", 43);
+            builder.AddObject(*part, 3);
+            AssetBundle::AssetInfo info;
+            info.asset = PPtr<Object>(part->GetInstanceID());
+            bundle.m_Container.insert(AssetBundle::AssetMap::value_type("assets/thing.asset", info));
+        }
         if (fileOptions.withBundle)
             builder.AddObject(bundle, 1);
         if (fileOptions.assetLayout != Hash128())
@@ -472,4 +484,66 @@ TEST_F(AssetBundleFromFileTest, AssetNamesAreListedOnceInContainerOrder)
     EXPECT_EQ((std::vector<OrvexStr>{"a", "b"}), names);
     // No main asset: nothing to load.
     EXPECT_EQ(nullptr, LoadMainObjectFromAssetBundle(bundle));
+}
+
+namespace
+{
+// The runtime fixture's loaded manager, reached from a bundle fixture.
+struct ScriptingRuntimeAccess : ScriptingRuntimeTest
+{
+    using ScriptingRuntimeTest::LoadedMonoManager;
+};
+
+class AssetBundleScriptingTest : public AssetBundleExtractionTest
+{
+  protected:
+    void SetUp() override
+    {
+        BootScriptingRuntimeOnce();
+        AssetBundleExtractionTest::SetUp();
+    }
+    static MonoObject* EngineType(const char* name)
+    {
+        return scripting_class_get_object(scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, name));
+    }
+    static std::vector<int> Numbers(const std::vector<Object*>& assets)
+    {
+        std::vector<int> numbers;
+        for (Object* asset : assets)
+            numbers.push_back(static_cast<StoredAsset*>(asset)->m_Number);
+        return numbers;
+    }
+};
+} // namespace
+
+TEST_F(AssetBundleScriptingTest, TypedLoadsReturnTheAssetsWhoseManagedClassMatches)
+{
+    MainFileOptions options;
+    options.withSubAsset = true;
+    const std::vector<UInt8> container = Container("CAB-typed", "typed", options);
+    ScriptingRuntimeAccess::LoadedMonoManager();
+    AssetBundle* bundle = Extract(container);
+    ASSERT_NE(nullptr, bundle);
+    MonoObject* objectType = EngineType("Object");
+    MonoObject* meshType = EngineType("Mesh");
+    ASSERT_NE(nullptr, objectType);
+    ASSERT_NE(nullptr, meshType);
+
+    // The stored assets' wrappers are plain engine objects: of class Object, never Mesh.
+    Object* first = LoadNamedObjectFromAssetBundle(*bundle, "Thing", objectType);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(42, static_cast<StoredAsset*>(first)->m_Number);
+    EXPECT_EQ(nullptr, LoadNamedObjectFromAssetBundle(*bundle, "Thing", meshType));
+    EXPECT_EQ(nullptr, LoadNamedObjectFromAssetBundle(*bundle, "missing", objectType));
+
+    std::vector<Object*> all;
+    LoadAssetWithSubAssetFromAssetBundle(*bundle, "", objectType, all);
+    EXPECT_EQ((std::vector<int>{42, 43}), Numbers(all));
+    std::vector<Object*> named;
+    LoadAssetWithSubAssetFromAssetBundle(*bundle, "assets/thing.asset", objectType, named);
+    EXPECT_EQ((std::vector<int>{42, 43}), Numbers(named));
+    std::vector<Object*> meshes;
+    LoadAssetWithSubAssetFromAssetBundle(*bundle, "", meshType, meshes);
+    EXPECT_TRUE(meshes.empty());
+    s_Errors.clear();
 }
