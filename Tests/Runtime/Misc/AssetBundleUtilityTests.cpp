@@ -450,6 +450,7 @@ TEST_F(AssetBundleFromFileTest, LayoutHashesAreCheckedAgainstTheBuildSettings)
 TEST_F(AssetBundleFromFileTest, CreateRequestsMakeTheBundleOnTheMainThread)
 {
     const std::vector<UInt8> container = Container("CAB-async", "async");
+    const std::vector<UInt8> bare = Container("CAB-bare", "bare", WithoutBundle());
     AssetBundleCreateRequest* request =
         ORVEX_NEW(AssetBundleCreateRequest, kMemDefault)(container.data(), (int)container.size());
     EXPECT_EQ(0, request->GetAssetBundleInstanceID());
@@ -462,6 +463,18 @@ TEST_F(AssetBundleFromFileTest, CreateRequestsMakeTheBundleOnTheMainThread)
     EXPECT_EQ(request->GetOrvexWebStream(), bundle->m_WebStream);
     EXPECT_EQ(42, Number(LoadMainObjectFromAssetBundle(*bundle)));
     request->Release();
+
+    // With the check turned off before integration, a main file without its bundle object still
+    // gives a (new, empty) bundle.
+    AssetBundleCreateRequest* unchecked =
+        ORVEX_NEW(AssetBundleCreateRequest, kMemDefault)(bare.data(), (int)bare.size());
+    unchecked->SetPerformCompatibilityCheck(false);
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    AssetBundle* empty = static_cast<AssetBundle*>(Object::IDToPointer(unchecked->GetAssetBundleInstanceID()));
+    ASSERT_NE(nullptr, empty) << Errors();
+    EXPECT_EQ(0u, empty->m_RuntimeCompatibility);
+    EXPECT_TRUE(empty->m_Container.empty());
+    unchecked->Release();
 
     // Bytes that are no container finish at once, without a bundle.
     const char archive[] = "OrvexArchive\0\0\0\0\6";
