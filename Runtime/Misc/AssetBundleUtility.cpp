@@ -98,9 +98,10 @@ bool TestAssetBundleCompatibility(AssetBundle& bundle, const std::string& name, 
     error.clear();
     if (bundle.m_RuntimeCompatibility != 0)
         return true;
-    error = Format("The asset bundle '%s' could not be loaded because it is not compatible with this newer version "
-                   "of the Orvex runtime. Rebuild the AssetBundle to fix this error.",
-                   name.c_str());
+    error = Format(
+        "The asset bundle '%s' could not be loaded because it is not compatible with this newer version "
+        "of the Orvex runtime. Rebuild the AssetBundle to fix this error.",
+        name.c_str());
     return false;
 }
 
@@ -119,15 +120,17 @@ bool TestAssetBundleCompatibility(const std::string& filePath, const std::string
         const bool script = IsTypeIDScript(typeID);
         Hash128 expected;
         if (settings != nullptr)
-            expected = script ? settings->GetHashOfScript(entry.second.m_ScriptID) : settings->GetHashOfClass(typeID);
+            expected = script ? settings->GetHashOfScript(entry.second.m_ScriptID)
+                              : settings->GetHashOfClass(typeID);
         if (expected == entry.second.m_OldTypeHash)
             continue;
-        error = Format(script ? "The asset bundle '%s' could not be loaded because it references scripts that are "
-                                "not compatible with the currently loaded ones. Rebuild the AssetBundle to fix "
-                                "this error."
-                              : "The asset bundle '%s' could not be loaded because it contains run-time classes of "
-                                "incompatible version. Rebuild the AssetBundle to fix this error.",
-                       name.c_str());
+        error = Format(
+            script ? "The asset bundle '%s' could not be loaded because it references scripts that are "
+                     "not compatible with the currently loaded ones. Rebuild the AssetBundle to fix "
+                     "this error."
+                   : "The asset bundle '%s' could not be loaded because it contains run-time classes of "
+                     "incompatible version. Rebuild the AssetBundle to fix this error.",
+            name.c_str());
         return false;
     }
     return true;
@@ -217,10 +220,11 @@ AssetBundle* ExtractAssetBundle(OrvexWebStream* stream, const char* name, bool p
     if (!directory.empty())
         if (AssetBundle* existing = ResolveAssetBundle(stream->GetAssetBundleInstanceID()))
             return existing;
-    const bool valid = !directory.empty() &&
-                       (NameContains(directory[0].name, "BuildPlayer-") ||
-                        (directory.size() >= 2 && NameContains(directory[1].name, "BuildPlayer-")) ||
-                        NameContains(directory[0].name, "CustomAssetBundle") || NameContains(directory[0].name, "CAB"));
+    const bool valid =
+        !directory.empty() &&
+        (NameContains(directory[0].name, "BuildPlayer-") ||
+         (directory.size() >= 2 && NameContains(directory[1].name, "BuildPlayer-")) ||
+         NameContains(directory[0].name, "CustomAssetBundle") || NameContains(directory[0].name, "CAB"));
     if (!valid)
     {
         ErrorString(kNotABundleMessage);
@@ -251,7 +255,8 @@ AssetBundle* ExtractAssetBundle(OrvexWebStream* stream, const char* name, bool p
         return nullptr;
     }
     manager.Unlock();
-    AssetBundle* bundle = InitializeAssetBundle(prefix + names[0], name, nullptr, stream, performCompatibilityCheck);
+    AssetBundle* bundle =
+        InitializeAssetBundle(prefix + names[0], name, nullptr, stream, performCompatibilityCheck);
     if (bundle == nullptr)
         UnloadAssetBundleFileStreams(registered);
     return bundle;
@@ -486,7 +491,8 @@ void AssetBundleCreateRequest::IntegrateMainThread()
 {
     AssetBundle* bundle = ExtractAssetBundle(m_WebStream, kUnknownName, m_PerformCompatibilityCheck);
     // Scripts on other threads see the ID only once the bundle is complete.
-    __atomic_store_n(&m_AssetBundleInstanceID, bundle != nullptr ? bundle->GetInstanceID() : 0, __ATOMIC_RELEASE);
+    __atomic_store_n(&m_AssetBundleInstanceID, bundle != nullptr ? bundle->GetInstanceID() : 0,
+                     __ATOMIC_RELEASE);
     __atomic_thread_fence(__ATOMIC_SEQ_CST);
 }
 
@@ -505,7 +511,8 @@ void ForcePreload(AssetBundle& bundle, const AssetBundle::AssetInfo& info, bool 
 void ProcessAssetBundleEntries(AssetBundle& bundle, AssetBundle::range range, MonoObject* systemType,
                                std::vector<Object*>& result, bool stopAtFirst)
 {
-    MonoClass* requested = systemType != nullptr ? scripting_class_from_systemtypeinstance(systemType) : nullptr;
+    MonoClass* requested =
+        systemType != nullptr ? scripting_class_from_systemtypeinstance(systemType) : nullptr;
     for (AssetBundle::AssetMap::const_iterator it = range.first; it != range.second; ++it)
     {
         const AssetBundle::AssetInfo& info = it->second;
@@ -534,11 +541,11 @@ Object* LoadNamedObjectFromAssetBundle(AssetBundle& bundle, const std::string& n
     return result.empty() ? nullptr : result[0];
 }
 
-void LoadAssetWithSubAssetFromAssetBundle(AssetBundle& bundle, const std::string& name, MonoObject* systemType,
-                                          std::vector<Object*>& result)
+void LoadAssetWithSubAssetFromAssetBundle(AssetBundle& bundle, const std::string& name,
+                                          MonoObject* systemType, std::vector<Object*>& result)
 {
-    ProcessAssetBundleEntries(bundle, name.empty() ? bundle.GetAll() : bundle.GetPathRange(name), systemType, result,
-                              false);
+    ProcessAssetBundleEntries(bundle, name.empty() ? bundle.GetAll() : bundle.GetPathRange(name), systemType,
+                              result, false);
 }
 
 Object* LoadMainObjectFromAssetBundle(AssetBundle& bundle)

@@ -66,7 +66,10 @@ class AssetBundleCreateRequest : public PreloadManagerOperation
     void IntegrateMainThread() override;
 
     // 0 until integrated, and when creation failed; published after the bundle is complete.
-    int GetAssetBundleInstanceID() const { return __atomic_load_n(&m_AssetBundleInstanceID, __ATOMIC_ACQUIRE); }
+    int GetAssetBundleInstanceID() const
+    {
+        return __atomic_load_n(&m_AssetBundleInstanceID, __ATOMIC_ACQUIRE);
+    }
     // Scripts may turn the check off before the request is integrated.
     void SetPerformCompatibilityCheck(bool check) { m_PerformCompatibilityCheck = check; }
     bool GetPerformCompatibilityCheck() const { return m_PerformCompatibilityCheck; }
@@ -82,8 +85,8 @@ class AssetBundleCreateRequest : public PreloadManagerOperation
 // managed wrapper is of that class or a subclass are returned.
 Object* LoadNamedObjectFromAssetBundle(AssetBundle& bundle, const std::string& name, MonoObject* systemType);
 // Every matching entry of name, or of the whole bundle for an empty name, in container order.
-void LoadAssetWithSubAssetFromAssetBundle(AssetBundle& bundle, const std::string& name, MonoObject* systemType,
-                                          std::vector<Object*>& result);
+void LoadAssetWithSubAssetFromAssetBundle(AssetBundle& bundle, const std::string& name,
+                                          MonoObject* systemType, std::vector<Object*>& result);
 Object* LoadMainObjectFromAssetBundle(AssetBundle& bundle);
 // Each distinct container name once, in container order.
 void GetAllAssetNamesFromAssetBundle(AssetBundle& bundle, std::vector<OrvexStr>& names);

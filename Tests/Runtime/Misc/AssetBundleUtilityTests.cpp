@@ -49,8 +49,8 @@ struct MainFileOptions
 {
     bool withBundle = true;
     bool bigEndian = false;
-    Hash128 assetLayout;  // stored for the asset's class when set
-    Hash128 scriptLayout; // a script type of identifier kScriptID stored with it when set
+    Hash128 assetLayout;       // stored for the asset's class when set
+    Hash128 scriptLayout;      // a script type of identifier kScriptID stored with it when set
     bool withSubAsset = false; // a second asset (number 43, local ID 3) under the same name
 };
 
@@ -104,7 +104,8 @@ class AssetBundleExtractionTest : public AssetBundleTestFixture
         return std::string(bytes.begin(), bytes.end());
     }
     std::vector<UInt8> Container(const std::string& cab, const char* bundleName,
-                                 const MainFileOptions& fileOptions = MainFileOptions(), bool compressed = true)
+                                 const MainFileOptions& fileOptions = MainFileOptions(),
+                                 bool compressed = true)
     {
         WebContainerOptions options;
         options.compressed = compressed;
@@ -143,7 +144,8 @@ TEST_F(AssetBundleExtractionTest, AWebContainerBecomesARegisteredBundleThatServe
     AssetBundle* bundle = ExtractAssetBundle(stream, "<unknown>", true);
     ASSERT_NE(nullptr, bundle);
     PersistentManager& manager = GetPersistentManager();
-    EXPECT_EQ(manager.GetInstanceIDFromPathAndFileID("archive:/CAB-test/CAB-test", 1), bundle->GetInstanceID());
+    EXPECT_EQ(manager.GetInstanceIDFromPathAndFileID("archive:/CAB-test/CAB-test", 1),
+              bundle->GetInstanceID());
     EXPECT_EQ(bundle, GetAssetBundleManager().FindAssetBundle("level-assets"));
     EXPECT_EQ(stream, bundle->m_WebStream);
     EXPECT_EQ(bundle->GetInstanceID(), stream->GetAssetBundleInstanceID());
@@ -168,8 +170,8 @@ TEST_F(AssetBundleExtractionTest, AWebContainerBecomesARegisteredBundleThatServe
 
 TEST_F(AssetBundleExtractionTest, ABigEndianMainFileGivesTheSameBundle)
 {
-    const std::vector<UInt8> container =
-        WriteWebContainer({{"CAB-big", MainFile("CAB-big", "big", BigEndian())}, {"CAB-big.resource", "raw"}});
+    const std::vector<UInt8> container = WriteWebContainer(
+        {{"CAB-big", MainFile("CAB-big", "big", BigEndian())}, {"CAB-big.resource", "raw"}});
     AssetBundle* bundle = Extract(container);
     ASSERT_NE(nullptr, bundle);
     EXPECT_EQ(bundle, GetAssetBundleManager().FindAssetBundle("big"));
@@ -332,13 +334,17 @@ class AssetBundleFromFileTest : public AssetBundleExtractionTest
             text += error + "\n";
         return text;
     }
-    static int Number(Object* asset) { return asset != nullptr ? static_cast<StoredAsset*>(asset)->m_Number : -1; }
+    static int Number(Object* asset)
+    {
+        return asset != nullptr ? static_cast<StoredAsset*>(asset)->m_Number : -1;
+    }
 };
 } // namespace
 
 TEST_F(AssetBundleFromFileTest, AnUncompressedFileExtractsRegistersAndServesItsAsset)
 {
-    const std::string path = WriteFile("bundle.orvex3d", Container("CAB-file", "file", MainFileOptions(), false));
+    const std::string path =
+        WriteFile("bundle.orvex3d", Container("CAB-file", "file", MainFileOptions(), false));
     AssetBundle* bundle = ExtractAssetBundle(path);
     ASSERT_NE(nullptr, bundle) << Errors();
     EXPECT_EQ(bundle, GetAssetBundleManager().FindAssetBundle("file"));
@@ -351,9 +357,10 @@ TEST_F(AssetBundleFromFileTest, AnUncompressedFileExtractsRegistersAndServesItsA
 
     // The same files again: refused, and the first bundle keeps its files.
     EXPECT_EQ(nullptr, ExtractAssetBundle(path));
-    EXPECT_TRUE(LoggedErrorContaining(Format("The asset bundle '%s' can't be loaded because another asset bundle "
-                                             "with the same files are already loaded.",
-                                             path.c_str())));
+    EXPECT_TRUE(
+        LoggedErrorContaining(Format("The asset bundle '%s' can't be loaded because another asset bundle "
+                                     "with the same files are already loaded.",
+                                     path.c_str())));
     EXPECT_TRUE(GetPersistentManager().IsStreamLoaded("archive:/CAB-file/CAB-file"));
     s_Errors.clear();
 
@@ -376,11 +383,14 @@ TEST_F(AssetBundleFromFileTest, FilesThatAreNotUncompressedBundlesAreRefused)
          "This asset bundle was not created with UncompressedAssetBundle flag, expected id 'OrvexRaw', got "
          "'OrvexWeb'"},
         {"noise.orvex3d", std::vector<UInt8>(64, 0x5a), "Error while reading asset bundle header!"},
-        {"level.orvex3d", WriteWebContainer({{"level0", "x"}}, [] {
-             WebContainerOptions options;
-             options.compressed = false;
-             return options;
-         }()),
+        {"level.orvex3d",
+         WriteWebContainer({{"level0", "x"}},
+                           []
+                           {
+                               WebContainerOptions options;
+                               options.compressed = false;
+                               return options;
+                           }()),
          "The orvex3d file is not a valid asset bundle."},
         {"missing.orvex3d", {}, "Error while reading asset bundle header!"},
     };
@@ -409,10 +419,12 @@ TEST_F(AssetBundleFromFileTest, LayoutHashesAreCheckedAgainstTheBuildSettings)
     const Case cases[] = {
         {layout, layout, nullptr},
         {other, layout,
-         "The asset bundle '<unknown>' could not be loaded because it contains run-time classes of incompatible "
+         "The asset bundle '<unknown>' could not be loaded because it contains run-time classes of "
+         "incompatible "
          "version. Rebuild the AssetBundle to fix this error."},
         {layout, other,
-         "The asset bundle '<unknown>' could not be loaded because it references scripts that are not compatible "
+         "The asset bundle '<unknown>' could not be loaded because it references scripts that are not "
+         "compatible "
          "with the currently loaded ones. Rebuild the AssetBundle to fix this error."},
     };
     // Building a file unloads every object, the build settings too.
@@ -470,7 +482,8 @@ TEST_F(AssetBundleFromFileTest, CreateRequestsMakeTheBundleOnTheMainThread)
         ORVEX_NEW(AssetBundleCreateRequest, kMemDefault)(bare.data(), (int)bare.size());
     unchecked->SetPerformCompatibilityCheck(false);
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
-    AssetBundle* empty = static_cast<AssetBundle*>(Object::IDToPointer(unchecked->GetAssetBundleInstanceID()));
+    AssetBundle* empty =
+        static_cast<AssetBundle*>(Object::IDToPointer(unchecked->GetAssetBundleInstanceID()));
     ASSERT_NE(nullptr, empty) << Errors();
     EXPECT_EQ(0u, empty->m_RuntimeCompatibility);
     EXPECT_TRUE(empty->m_Container.empty());
@@ -517,7 +530,8 @@ class AssetBundleScriptingTest : public AssetBundleExtractionTest
     }
     static MonoObject* EngineType(const char* name)
     {
-        return scripting_class_get_object(scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, name));
+        return scripting_class_get_object(
+            scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, name));
     }
     static std::vector<int> Numbers(const std::vector<Object*>& assets)
     {
