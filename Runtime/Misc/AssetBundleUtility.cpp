@@ -179,12 +179,20 @@ bool RegisterBundleFiles(const std::string& prefix, const std::vector<std::strin
     return true;
 }
 
-bool AnyStreamLoaded(const std::string& prefix, const std::vector<std::string>& names)
+// True, after logging, when another bundle has registered one of these files already. The
+// caller holds the persistent manager's lock; messageEnd closes the message.
+bool RefuseFilesLoadedAlready(const std::string& prefix, const std::vector<std::string>& names, const char* name,
+                              const char* messageEnd)
 {
     PersistentManager& manager = GetPersistentManager();
     for (const std::string& file : names)
         if (manager.IsStreamLoaded(prefix + file))
+        {
+            ErrorString(Format("The asset bundle '%s' can't be loaded because another asset bundle with the same "
+                               "files are already loaded%s",
+                               name, messageEnd));
             return true;
+        }
     return false;
 }
 
@@ -240,12 +248,9 @@ AssetBundle* ExtractAssetBundle(OrvexWebStream* stream, const char* name, bool p
     PersistentManager& manager = GetPersistentManager();
     manager.Lock();
     const std::string prefix = GetAbsoluteAssetBundlePrefix(names[0]);
-    if (AnyStreamLoaded(prefix, names))
+    if (RefuseFilesLoadedAlready(prefix, names, name, ""))
     {
         manager.Unlock();
-        ErrorString(Format("The asset bundle '%s' can't be loaded because another asset bundle with the same "
-                           "files are already loaded",
-                           name));
         return nullptr;
     }
     std::vector<std::string> registered;
@@ -415,12 +420,9 @@ AssetBundle* ExtractAssetBundle(const std::string& path)
     PersistentManager& manager = GetPersistentManager();
     manager.Lock();
     const std::string prefix = GetAbsoluteAssetBundlePrefix(names[0]);
-    if (AnyStreamLoaded(prefix, names))
+    if (RefuseFilesLoadedAlready(prefix, names, path.c_str(), "."))
     {
         manager.Unlock();
-        ErrorString(Format("The asset bundle '%s' can't be loaded because another asset bundle with the same "
-                           "files are already loaded.",
-                           path.c_str()));
         storage->Release();
         return nullptr;
     }
