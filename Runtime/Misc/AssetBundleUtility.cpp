@@ -181,16 +181,17 @@ bool RegisterBundleFiles(const std::string& prefix, const std::vector<std::strin
 
 // True, after logging, when another bundle has registered one of these files already. The
 // caller holds the persistent manager's lock; messageEnd closes the message.
-bool RefuseFilesLoadedAlready(const std::string& prefix, const std::vector<std::string>& names, const char* name,
-                              const char* messageEnd)
+bool RefuseFilesLoadedAlready(const std::string& prefix, const std::vector<std::string>& names,
+                              const char* name, const char* messageEnd)
 {
     PersistentManager& manager = GetPersistentManager();
     for (const std::string& file : names)
         if (manager.IsStreamLoaded(prefix + file))
         {
-            ErrorString(Format("The asset bundle '%s' can't be loaded because another asset bundle with the same "
-                               "files are already loaded%s",
-                               name, messageEnd));
+            ErrorString(
+                Format("The asset bundle '%s' can't be loaded because another asset bundle with the same "
+                       "files are already loaded%s",
+                       name, messageEnd));
             return true;
         }
     return false;
