@@ -4,15 +4,22 @@
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Misc/GameTime.h"
 #include "Tests/Common/LoopbackServer.h"
+#include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/PlatformDependent/CommonWebPlugin/WebContainerWriter.h"
 #include "Tests/Runtime/VirtualFileSystem/FileSystemTestFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace
 {
@@ -292,4 +299,123 @@ TEST(WWWHelpers, EscapesEtaAndProxyMasking)
     EXPECT_EQ("http://***@proxy:8080", MaskProxyUserInformation("http://user:secret@proxy:8080"));
     EXPECT_EQ("***@proxy:8080", MaskProxyUserInformation("user:secret@proxy:8080"));
     EXPECT_EQ("proxy:8080", MaskProxyUserInformation("proxy:8080"));
+}
+
+namespace
+{
+// A loopback port that accepts connections (the kernel completes them) and never answers, so a
+// request to it runs until it is cancelled.
+class SilentListener
+{
+  public:
+    SilentListener()
+    {
+        m_Socket = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (m_Socket < 0 || bind(m_Socket, (sockaddr*)&address, size) != 0 || listen(m_Socket, 4) != 0 ||
+            getsockname(m_Socket, (sockaddr*)&address, &size) != 0)
+            return;
+        m_Port = ntohs(address.sin_port);
+    }
+    ~SilentListener()
+    {
+        if (m_Socket >= 0)
+            close(m_Socket);
+    }
+    int GetPort() const { return m_Port; }
+
+  private:
+    int m_Socket = -1;
+    int m_Port = 0;
+};
+
+std::vector<std::string> s_DoneCalls; // "name" per callback, "~name" per clean-up
+
+void RecordDone(Object*, void* userData)
+{
+    s_DoneCalls.push_back((const char*)userData);
+}
+
+void RecordCleanup(void* userData)
+{
+    s_DoneCalls.push_back(std::string("~") + (const char*)userData);
+}
+
+class WWWCallWhenDoneTest : public RegisteredClassesTest
+{
+  protected:
+    typedef DelayedCallManager DCM;
+    void SetUp() override
+    {
+        RegisteredClassesTest::SetUp();
+        s_DoneCalls.clear();
+        // The settable clock, whatever a time manager of an earlier test installed.
+        SetGameTimeQuery(nullptr);
+        GetManualGameTime().ResetTime(1.0);
+        m_Manager = static_cast<DCM*>(ProduceNew(DCM::GetClassIDStatic()));
+        SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_Manager);
+        m_Owner = ProduceNew(DCM::GetClassIDStatic()); // any live object owns the calls
+    }
+    void TearDown() override
+    {
+        m_Manager->ClearAll();
+        RegisteredClassesTest::TearDown();
+    }
+    // The passes of one frame: a fixed pass, then the pass after the scripts.
+    void Frame()
+    {
+        ManualGameTime& time = GetManualGameTime();
+        time.SetFrameCount(time.GetFrameCount() + 1);
+        time.SetFrameTime(time.GetFrameTime() + 0.02);
+        time.SetFixedTime(time.GetFrameTime());
+        m_Manager->Update(DCM::kDelayedCallFixedPass);
+        m_Manager->Update(DCM::kDelayedCallFramePass);
+    }
+
+    DCM* m_Manager;
+    Object* m_Owner;
+};
+} // namespace
+
+TEST_F(WWWCallWhenDoneTest, CallsBackOnceInTheFramePassAfterTheRequestIsDone)
+{
+    SilentListener listener;
+    ASSERT_NE(0, listener.GetPort());
+    const std::string url = Format("http://127.0.0.1:%d/never", listener.GetPort());
+    WWW* running = WWW::Create(url.c_str(), nullptr, -1, WWW::Headers(), true, false, Hash128(), 0);
+    running->CallWhenDone(RecordDone, m_Owner, (void*)"running", RecordCleanup);
+    // Never in the frame it was registered in, and not while the transfer runs.
+    m_Manager->Update(DCM::kDelayedCallFramePass);
+    Frame();
+    Frame();
+    EXPECT_TRUE(s_DoneCalls.empty());
+    EXPECT_EQ(1u, m_Manager->GetCallCount());
+
+    running->Cancel();
+    for (int i = 0; i < 500 && !running->IsDone(); ++i)
+        Thread::Sleep(0.01);
+    ASSERT_TRUE(running->IsDone());
+    // The fixed pass does not run it; the frame pass runs it once and removes it.
+    Frame();
+    Frame();
+    EXPECT_EQ((std::vector<std::string>{"running", "~running"}), s_DoneCalls);
+    EXPECT_EQ(0u, m_Manager->GetCallCount());
+
+    // A request that is done at once still waits for the next frame. Without an object the call
+    // is dropped at its first pass: only the clean-up runs.
+    s_DoneCalls.clear();
+    WWW* refused = WWW::Create(url.c_str(), "", 0, WWW::Headers(), true, false, Hash128(), 0);
+    ASSERT_TRUE(refused->IsDone());
+    refused->CallWhenDone(RecordDone, m_Owner, (void*)"refused", RecordCleanup);
+    refused->CallWhenDone(RecordDone, nullptr, (void*)"orphan", RecordCleanup);
+    m_Manager->Update(DCM::kDelayedCallFramePass);
+    EXPECT_TRUE(s_DoneCalls.empty());
+    Frame();
+    std::sort(s_DoneCalls.begin(), s_DoneCalls.end());
+    EXPECT_EQ((std::vector<std::string>{"refused", "~orphan", "~refused"}), s_DoneCalls);
+    running->Release();
+    refused->Release();
 }
