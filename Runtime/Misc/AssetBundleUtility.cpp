@@ -36,14 +36,10 @@ bool BeginsWith(const std::string& text, const char* prefix)
     return text.compare(0, strlen(prefix), prefix) == 0;
 }
 
-// The live bundle of an instance ID, read through the persistent manager when it is not loaded.
+// The bundle of an instance ID, read through the persistent manager when it is not loaded.
 AssetBundle* ResolveAssetBundle(int instanceID)
 {
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = Object::IDToPointer(instanceID);
-    if (object == nullptr)
-        object = ReadObjectFromPersistentManager(instanceID);
+    Object* object = PPtr<Object>(instanceID);
     if (object == nullptr ||
         !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
         return nullptr;
