@@ -461,16 +461,41 @@ void Transfer_Builtin_Align(const SerializationCommandArguments& arguments,
         return;
     else if constexpr (kIsStreamedWrite<TF>)
     {
-        // The value and its zero padding in one write.
         CachedWriter& writer = TransferOf<TF>(info).GetCachedWriter();
-        UInt8 bytes[sizeof(T) + 3] = {};
-        std::memcpy(bytes, FieldAddressOf(arguments, info), sizeof(T));
-        writer.Write(bytes, sizeof(T) + ((4 - ((writer.GetPosition() + sizeof(T)) & 3)) & 3));
+        if ((writer.GetPosition() & 3) == 0)
+        {
+            // The usual case: the value and its zero padding are one word, made in a register.
+            typename std::make_unsigned<T>::type value;
+            std::memcpy(&value, FieldAddressOf(arguments, info), sizeof(T));
+            writer.Write((UInt32)value);
+            return;
+        }
+        Transfer_Builtin<T, TF>(arguments, info);
+        writer.Align4Write();
+    }
+    else if constexpr (kIsStreamedRead<TF>)
+    {
+        TF& transfer = TransferOf<TF>(info);
+        CachedReader& reader = transfer.GetCachedReader();
+        if ((reader.GetPosition() & 3) == 0)
+        {
+            // The usual case: the value and the padding the writer put after it are one word.
+            UInt32 word = 0;
+            reader.Read(word);
+            T value = (T)(typename std::make_unsigned<T>::type)word;
+            if constexpr (std::is_same<TF, StreamedBinaryRead<true>>::value)
+                SwapEndianBytes(&value, sizeof(value));
+            std::memcpy(FieldAddressOf(arguments, info), &value, sizeof(T));
+            return;
+        }
+        Transfer_Builtin<T, TF>(arguments, info);
+        transfer.Align();
     }
     else
     {
         Transfer_Builtin<T, TF>(arguments, info);
-        if constexpr (!kIsSafeRead<TF>)
+        // The type tree marks the alignment; the safe reader takes positions from the stored tree.
+        if constexpr (kIsProxy<TF>)
             TransferOf<TF>(info).Align();
     }
 }
@@ -486,16 +511,30 @@ void ScriptingStringToNative(MonoString* string, std::string& out)
         out.resize(zero);
 }
 
-// Whether a managed string already holds this ASCII text.
-bool ManagedStringEquals(MonoString* string, const char* text, size_t length)
+// A managed string's length and characters as the runtime lays strings out; read inline, as every
+// string field of every object is compared.
+size_t ManagedStringLength(MonoString* string)
 {
-    if (string == nullptr || (size_t)MonoStringLength(string) != length)
+    return (size_t) * reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(string) +
+                                                      g_ScriptingObjectLayout.stringLength);
+}
+const uint16_t* ManagedStringUnits(MonoString* string)
+{
+    return reinterpret_cast<const uint16_t*>(reinterpret_cast<const char*>(string) +
+                                             g_ScriptingObjectLayout.stringChars);
+}
+
+// Whether the managed string holds exactly this text of characters 1 to 127 (a zero byte ends the
+// text, and other bytes are UTF-8).
+inline bool HoldsAsciiText(MonoString* string, const char* text, size_t length)
+{
+    if (string == nullptr || ManagedStringLength(string) != length)
         return false;
-    const uint16_t* units = MonoStringChars(string);
+    const uint16_t* units = ManagedStringUnits(string);
     for (size_t i = 0; i < length; ++i)
     {
-        const unsigned char c = (unsigned char)text[i];
-        if (c >= 128 || units[i] != c)
+        const unsigned c = (unsigned char)text[i];
+        if (c - 1u >= 127u || units[i] != c)
             return false;
     }
     return true;
@@ -505,10 +544,8 @@ bool ManagedStringEquals(MonoString* string, const char* text, size_t length)
 // holds it is kept, as managed strings never change (a re-read then allocates nothing).
 void StoreManagedString(MonoString** field, const char* text, size_t length)
 {
-    if (const void* zero = std::memchr(text, 0, length))
-        length = (size_t)(static_cast<const char*>(zero) - text);
-    if (!ManagedStringEquals(*field, text, length))
-        *field = scripting_string_new(text, (int)length);
+    if (!HoldsAsciiText(*field, text, length))
+        *field = scripting_string_new(text, (int)strnlen(text, length));
 }
 void StoreManagedString(MonoString** field, const std::string& text)
 {
@@ -524,6 +561,27 @@ template <class TF> void ReadManagedString(MonoString** field, TF& transfer)
     SInt32 count = 0;
     transfer.TransferBasicData(count);
     CachedReader& reader = transfer.GetCachedReader();
+    if (count >= 0 && count <= kShortStringBytes && (reader.GetPosition() & 3) == 0 && !transfer.HasFailed())
+    {
+        // The text and the padding the writer put after it, read as whole words: inline reads that
+        // leave the reader aligned. Bytes the range lacks mark the data corrupt, as a count would.
+        UInt64 words[kShortStringBytes / 8];
+        const int size = (count + 3) & ~3;
+        int done = 0;
+        for (; done + 8 <= size; done += 8)
+            reader.Read(words[done / 8]);
+        if (done < size)
+        {
+            UInt32 tail = 0;
+            reader.Read(tail);
+            words[done / 8] = tail;
+        }
+        const char* text = transfer.HasFailed() ? "" : reinterpret_cast<const char*>(words);
+        const size_t length = transfer.HasFailed() ? 0 : (size_t)count;
+        if (!HoldsAsciiText(*field, text, length))
+            StoreManagedString(field, text, length);
+        return;
+    }
     if (!transfer.HasFailed() && (count < 0 || (UInt64)count > (UInt64)reader.GetBytesLeft()))
         reader.SetCorrupted();
     if (transfer.HasFailed())
@@ -532,43 +590,43 @@ template <class TF> void ReadManagedString(MonoString** field, TF& transfer)
         StoreManagedString(field, "", 0);
         return;
     }
-    if (count <= kShortStringBytes)
-    {
-        char buffer[kShortStringBytes];
-        reader.Read(buffer, (size_t)count);
-        transfer.Align();
-        StoreManagedString(field, buffer, (size_t)count);
-        return;
-    }
     std::string text((size_t)count, '\0');
     reader.Read(&text[0], (size_t)count);
     transfer.Align();
     StoreManagedString(field, text);
 }
 
-// Short ASCII text goes from the managed characters to the stream in one write: the length, the
-// bytes and the padding. False for anything else.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "text words are assembled low byte first");
+
+// Short ASCII text from a 4-aligned position: the length, then the characters with their zero
+// padding in words made in registers (bytes assembled on the stack would be reloaded across their
+// stores). False for anything else, which takes the general path.
 bool WriteShortAsciiString(MonoString* string, StreamedBinaryWrite<false>& transfer)
 {
-    const int length = string != nullptr ? MonoStringLength(string) : 0;
-    if (length > kShortStringBytes)
+    CachedWriter& writer = transfer.GetCachedWriter();
+    const int length = string != nullptr ? (int)ManagedStringLength(string) : 0;
+    if (length > kShortStringBytes || (writer.GetPosition() & 3) != 0)
         return false;
-    UInt8 buffer[sizeof(SInt32) + kShortStringBytes + 3];
-    const uint16_t* units = string != nullptr ? MonoStringChars(string) : nullptr;
+    const uint16_t* units = string != nullptr ? ManagedStringUnits(string) : nullptr;
     int used = 0;
     for (; used < length && units[used] != 0 && units[used] < 128; ++used)
-        buffer[sizeof(SInt32) + used] = (UInt8)units[used];
+    {
+    }
     // Text is written up to its first U+0000.
     if (used != length && units[used] != 0)
         return false;
-    const SInt32 count = used;
-    std::memcpy(buffer, &count, sizeof(count));
-    CachedWriter& writer = transfer.GetCachedWriter();
-    size_t size = sizeof(SInt32) + (size_t)used;
-    const size_t pad = (4 - ((writer.GetPosition() + size) & 3)) & 3;
-    for (size_t i = 0; i < pad; ++i)
-        buffer[size++] = 0;
-    writer.Write(buffer, size);
+    writer.Write((SInt32)used);
+    for (int i = 0; i < used; i += 8)
+    {
+        const int chunk = used - i < 8 ? used - i : 8;
+        UInt64 word = 0;
+        for (int j = 0; j < chunk; ++j)
+            word |= (UInt64)units[i + j] << (8 * j);
+        if (chunk > 4)
+            writer.Write(word);
+        else
+            writer.Write((UInt32)word);
+    }
     return true;
 }
 
