@@ -516,7 +516,7 @@ void ScriptingStringToNative(MonoString* string, std::string& out)
 size_t ManagedStringLength(MonoString* string)
 {
     return (size_t) * reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(string) +
-                                                      g_ScriptingObjectLayout.stringLength);
+                                                       g_ScriptingObjectLayout.stringLength);
 }
 const uint16_t* ManagedStringUnits(MonoString* string)
 {
@@ -608,24 +608,33 @@ bool WriteShortAsciiString(MonoString* string, StreamedBinaryWrite<false>& trans
     if (length > kShortStringBytes || (writer.GetPosition() & 3) != 0)
         return false;
     const uint16_t* units = string != nullptr ? ManagedStringUnits(string) : nullptr;
+    // One pass packs the characters eight to a word; text is written up to its first U+0000.
+    UInt64 words[kShortStringBytes / 8];
+    UInt64 word = 0;
     int used = 0;
-    for (; used < length && units[used] != 0 && units[used] < 128; ++used)
+    for (; used < length; ++used)
     {
+        const unsigned unit = units[used];
+        if (unit == 0)
+            break;
+        if (unit >= 128)
+            return false;
+        word |= (UInt64)unit << (8 * (used & 7));
+        if ((used & 7) == 7)
+        {
+            words[used >> 3] = word;
+            word = 0;
+        }
     }
-    // Text is written up to its first U+0000.
-    if (used != length && units[used] != 0)
-        return false;
+    if ((used & 7) != 0)
+        words[used >> 3] = word;
     writer.Write((SInt32)used);
     for (int i = 0; i < used; i += 8)
     {
-        const int chunk = used - i < 8 ? used - i : 8;
-        UInt64 word = 0;
-        for (int j = 0; j < chunk; ++j)
-            word |= (UInt64)units[i + j] << (8 * j);
-        if (chunk > 4)
-            writer.Write(word);
+        if (used - i > 4)
+            writer.Write(words[i >> 3]);
         else
-            writer.Write((UInt32)word);
+            writer.Write((UInt32)words[i >> 3]);
     }
     return true;
 }
@@ -661,13 +670,19 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
     {
         TF& transfer = TransferOf<TF>(info);
         MonoString** field = reinterpret_cast<MonoString**>(FieldAddressOf(arguments, info));
-        std::string text;
         if constexpr (kIsStreamedRead<TF>)
+        {
             ReadManagedString(field, transfer);
+            return;
+        }
         else if constexpr (kIsStreamedWrite<TF>)
         {
             if (WriteShortAsciiString(*field, transfer))
                 return;
+        }
+        std::string text;
+        if constexpr (kIsStreamedWrite<TF>)
+        {
             ScriptingStringToNative(*field, text);
             transfer.TransferString(text);
         }

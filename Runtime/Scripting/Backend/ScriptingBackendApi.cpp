@@ -43,8 +43,10 @@ void MeasureScriptingObjectLayout()
         (int)(reinterpret_cast<char*>(mono_object_unbox(boxed)) - reinterpret_cast<char*>(boxed));
 
     bool classInVTable = true;
-    for (MonoObject* object : {reinterpret_cast<MonoObject*>(array), reinterpret_cast<MonoObject*>(string), boxed})
-        classInVTable = classInVTable && **reinterpret_cast<MonoClass***>(object) == mono_object_get_class(object);
+    for (MonoObject* object :
+         {reinterpret_cast<MonoObject*>(array), reinterpret_cast<MonoObject*>(string), boxed})
+        classInVTable =
+            classInVTable && **reinterpret_cast<MonoClass***>(object) == mono_object_get_class(object);
     g_ScriptingObjectLayout.classInVTable = classInVTable;
 }
 

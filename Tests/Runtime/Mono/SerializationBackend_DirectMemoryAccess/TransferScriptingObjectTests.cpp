@@ -169,11 +169,11 @@ TEST_F(TransferScriptingObjectTest, StringsOfEveryLengthAndTextRoundTripAndAReRe
         bool kept;        // a re-read of the same text keeps the managed string (ASCII text)
     };
     const Case cases[] = {
-        {"x", true},                              // one word with padding
-        {"eightchr", true},                       // exactly one long word
-        {"ninechars", true},                      // a long word and a short one
-        {std::string(128, 'q'), true},            // the longest text read in words
-        {std::string(129, 'r'), true},            // one more goes the general way
+        {"x", true},                         // one word with padding
+        {"eightchr", true},                  // exactly one long word
+        {"ninechars", true},                 // a long word and a short one
+        {std::string(128, 'q'), true},       // the longest text read in words
+        {std::string(129, 'r'), true},       // one more goes the general way
         {"caf\xC3\xA9 \xE2\x82\xAC", false}, // not ASCII: a new string each time
     };
     for (const Case& c : cases)
