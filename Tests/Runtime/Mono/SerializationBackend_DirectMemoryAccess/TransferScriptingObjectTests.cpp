@@ -186,6 +186,12 @@ TEST_F(TransferScriptingObjectTest, StringsOfEveryLengthAndTextRoundTripAndAReRe
         VudiDoverezor& copy = NewComponent("TextField");
         EXPECT_FALSE(Read<false>(copy, written).failed);
         EXPECT_EQ(c.text, GetText(copy, "text"));
+        // The swapping reader reverses the length only.
+        dynamic_array<UInt8> swapped = written;
+        SwapEndianBytes(swapped.data(), 4);
+        VudiDoverezor& swappedCopy = NewComponent("TextField");
+        EXPECT_FALSE(Read<true>(swappedCopy, swapped).failed);
+        EXPECT_EQ(c.text, GetText(swappedCopy, "text"));
         // Reading the same text again keeps the string; other text replaces it.
         MonoString* first = Get<MonoString*>(copy, "text");
         EXPECT_FALSE(Read<false>(copy, written).failed);
