@@ -219,19 +219,37 @@ char* FieldAddressOf(const SerializationCommandArguments& arguments,
 }
 
 // The commands an owning command takes for itself, off the running cursor.
-SerializationCommandRange TakeNestedCommands(const SerializationCommandArguments& arguments,
-                                             RuntimeSerializationCommandInfo& info)
+struct NestedCommands
+{
+    const SerializationCommand* m_First;
+    const SerializationCommand* m_End;
+};
+
+// Only the cursor's next command is read as a whole: it was stored just before this command was
+// called, and a load wider than that store would wait for it.
+NestedCommands TakeNestedCommands(const SerializationCommandArguments& arguments,
+                                  RuntimeSerializationCommandInfo& info)
 {
     SerializationCommandRange* cursor = info.m_Commands;
     const SerializationCommand* first = cursor->m_Next;
-    Assert(cursor->m_End - first >= arguments.m_NestedCommandCount);
-    cursor->m_Next = first + arguments.m_NestedCommandCount;
-    return SerializationCommandRange{first, first, cursor->m_Next};
+    // Keeps the load scalar: the vectoriser would otherwise fetch it together with m_End.
+    __asm__("" : "+r"(first));
+    const SerializationCommand* end = first + arguments.m_NestedCommandCount;
+    Assert(end <= cursor->m_End);
+    cursor->m_Next = end;
+    return NestedCommands{first, end};
 }
 
-void RunNested(const SerializationCommandRange& nested, const GeneralMonoObject& instance, void* transfer)
+void RunNested(const NestedCommands& nested, const GeneralMonoObject& instance, void* transfer)
 {
-    RuntimeSerializationCommandInfo inner = {instance, nullptr, transfer, nullptr};
+    // Member by member: a block copy of the freshly made instance would load across its stores.
+    RuntimeSerializationCommandInfo inner;
+    inner.m_Instance.m_IsObject = instance.m_IsObject;
+    inner.m_Instance.m_Data = instance.m_Data;
+    inner.m_Instance.m_Class = instance.m_Class;
+    inner.m_Commands = nullptr;
+    inner.m_Transfer = transfer;
+    inner.m_Array = nullptr;
     RunSerializationCommands(nested.m_First, nested.m_End, inner);
 }
 
@@ -246,6 +264,56 @@ template <class T, class TF> void TransferNumber(T& value, const char* name, int
 }
 
 // ---- Value types of floats and words
+
+template <int N> struct FloatElement
+{
+    float values[N];
+};
+
+// N floats in a row, streamed as one value: one bounds check against the block, and a call into
+// the reader or writer only when the value crosses the block's end.
+template <int N, class TF> void StreamFloats(float* data, TF& transfer)
+{
+    FloatElement<N> value;
+    if constexpr (kIsStreamedWrite<TF>)
+    {
+        std::memcpy(&value, data, sizeof(value));
+        transfer.GetCachedWriter().Write(value);
+    }
+    else
+    {
+        transfer.GetCachedReader().Read(value);
+        if constexpr (std::is_same<TF, StreamedBinaryRead<true>>::value)
+        {
+            for (int i = 0; i < N; ++i)
+                SwapEndianBytes(&value.values[i], sizeof(float));
+        }
+        std::memcpy(data, &value, sizeof(value));
+    }
+}
+
+// A value of floats in stored order; a matrix is held column by column and stored row by row.
+template <class Tag, class TF> void StreamFloatValue(float* data, TF& transfer)
+{
+    constexpr int kCount = ValueLayoutOf<Tag>::kLayout.count;
+    if constexpr (std::is_same<Tag, Matrix4x4Tag>::value)
+    {
+        float stored[kCount];
+        if constexpr (kIsStreamedWrite<TF>)
+        {
+            for (int i = 0; i < kCount; ++i)
+                stored[i] = data[kMatrixIndex[i]];
+        }
+        StreamFloats<kCount>(stored, transfer);
+        if constexpr (kIsStreamedRead<TF>)
+        {
+            for (int i = 0; i < kCount; ++i)
+                data[kMatrixIndex[i]] = stored[i];
+        }
+    }
+    else
+        StreamFloats<kCount>(data, transfer);
+}
 
 template <class TF>
 void TransferFloatValue(const FloatValueLayout& layout, float* data, const char* name, int metaFlags,
@@ -281,10 +349,7 @@ void TransferFloatValue(const FloatValueLayout& layout, float* data, const char*
 template <class TF> void TransferBounds(float* data, const char* name, int metaFlags, TF& transfer)
 {
     if constexpr (kIsStreamedRead<TF> || kIsStreamedWrite<TF>)
-    {
-        for (int i = 0; i < 6; ++i)
-            transfer.TransferBasicData(data[i]);
-    }
+        StreamFloats<6>(data, transfer); // the centre, then the extent
     else if constexpr (kIsProxy<TF>)
     {
         transfer.BeginTransfer(name, "AABB", (char*)data, metaFlags);
@@ -362,7 +427,9 @@ template <class T, class TF> void TransferValue(char* address, const char* name,
 {
     if constexpr (!kIsRemap<TF>)
     {
-        if constexpr (kIsFloatValue<T>)
+        if constexpr (kIsFloatValue<T> && (kIsStreamedRead<TF> || kIsStreamedWrite<TF>))
+            StreamFloatValue<T>(reinterpret_cast<float*>(address), transfer);
+        else if constexpr (kIsFloatValue<T>)
             TransferFloatValue(ValueLayoutOf<T>::kLayout, reinterpret_cast<float*>(address), name, flags,
                                transfer);
         else if constexpr (std::is_same<T, AABBTag>::value)
@@ -392,10 +459,43 @@ void Transfer_Builtin_Align(const SerializationCommandArguments& arguments,
 {
     if constexpr (kIsRemap<TF>)
         return;
+    else if constexpr (kIsStreamedWrite<TF>)
+    {
+        CachedWriter& writer = TransferOf<TF>(info).GetCachedWriter();
+        if ((writer.GetPosition() & 3) == 0)
+        {
+            // The usual case: the value and its zero padding are one word, made in a register.
+            typename std::make_unsigned<T>::type value;
+            std::memcpy(&value, FieldAddressOf(arguments, info), sizeof(T));
+            writer.Write((UInt32)value);
+            return;
+        }
+        Transfer_Builtin<T, TF>(arguments, info);
+        writer.Align4Write();
+    }
+    else if constexpr (kIsStreamedRead<TF>)
+    {
+        TF& transfer = TransferOf<TF>(info);
+        CachedReader& reader = transfer.GetCachedReader();
+        if ((reader.GetPosition() & 3) == 0)
+        {
+            // The usual case: the value and the padding the writer put after it are one word.
+            UInt32 word = 0;
+            reader.Read(word);
+            T value = (T)(typename std::make_unsigned<T>::type)word;
+            if constexpr (std::is_same<TF, StreamedBinaryRead<true>>::value)
+                SwapEndianBytes(&value, sizeof(value));
+            std::memcpy(FieldAddressOf(arguments, info), &value, sizeof(T));
+            return;
+        }
+        Transfer_Builtin<T, TF>(arguments, info);
+        transfer.Align();
+    }
     else
     {
         Transfer_Builtin<T, TF>(arguments, info);
-        if constexpr (!kIsSafeRead<TF>)
+        // The type tree marks the alignment; the safe reader takes positions from the stored tree.
+        if constexpr (kIsProxy<TF>)
             TransferOf<TF>(info).Align();
     }
 }
@@ -411,29 +511,132 @@ void ScriptingStringToNative(MonoString* string, std::string& out)
         out.resize(zero);
 }
 
-// Whether a managed string already holds this ASCII text (up to its first zero byte).
-bool ManagedStringEquals(MonoString* string, const std::string& text)
+// A managed string's length and characters as the runtime lays strings out; read inline, as every
+// string field of every object is compared.
+size_t ManagedStringLength(MonoString* string)
 {
-    if (string == nullptr)
-        return false;
-    const size_t managedLength = (size_t)MonoStringLength(string);
-    const uint16_t* units = MonoStringChars(string);
-    size_t i = 0;
-    for (; i < text.size() && text[i] != '\0'; ++i)
-    {
-        const unsigned char c = (unsigned char)text[i];
-        if (i >= managedLength || c >= 128 || units[i] != c)
-            return false;
-    }
-    return i == managedLength;
+    return (size_t) * reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(string) +
+                                                       g_ScriptingObjectLayout.stringLength);
+}
+const uint16_t* ManagedStringUnits(MonoString* string)
+{
+    return reinterpret_cast<const uint16_t*>(reinterpret_cast<const char*>(string) +
+                                             g_ScriptingObjectLayout.stringChars);
 }
 
-// The field receives a managed string of the text; one that already holds it is kept, as managed
-// strings never change (a re-read then allocates nothing).
+// Whether the managed string holds exactly this text of characters 1 to 127 (a zero byte ends the
+// text, and other bytes are UTF-8).
+inline bool HoldsAsciiText(MonoString* string, const char* text, size_t length)
+{
+    if (string == nullptr || ManagedStringLength(string) != length)
+        return false;
+    const uint16_t* units = ManagedStringUnits(string);
+    for (size_t i = 0; i < length; ++i)
+    {
+        const unsigned c = (unsigned char)text[i];
+        if (c - 1u >= 127u || units[i] != c)
+            return false;
+    }
+    return true;
+}
+
+// The field receives a managed string of the text up to its first zero byte; one that already
+// holds it is kept, as managed strings never change (a re-read then allocates nothing).
+void StoreManagedString(MonoString** field, const char* text, size_t length)
+{
+    if (!HoldsAsciiText(*field, text, length))
+        *field = scripting_string_new(text, (int)strnlen(text, length));
+}
 void StoreManagedString(MonoString** field, const std::string& text)
 {
-    if (!ManagedStringEquals(*field, text))
-        *field = scripting_string_new(text.c_str());
+    StoreManagedString(field, text.data(), text.size());
+}
+
+// Strings this short are read and written through a buffer on the stack.
+const int kShortStringBytes = 128;
+
+// A streamed string into the field: the int32 byte length, the bytes, then alignment to 4.
+template <class TF> void ReadManagedString(MonoString** field, TF& transfer)
+{
+    SInt32 count = 0;
+    transfer.TransferBasicData(count);
+    CachedReader& reader = transfer.GetCachedReader();
+    if (count >= 0 && count <= kShortStringBytes && (reader.GetPosition() & 3) == 0 && !transfer.HasFailed())
+    {
+        // The text and the padding the writer put after it, read as whole words: inline reads that
+        // leave the reader aligned. Bytes the range lacks mark the data corrupt, as a count would.
+        UInt64 words[kShortStringBytes / 8];
+        const int size = (count + 3) & ~3;
+        int done = 0;
+        for (; done + 8 <= size; done += 8)
+            reader.Read(words[done / 8]);
+        if (done < size)
+        {
+            UInt32 tail = 0;
+            reader.Read(tail);
+            words[done / 8] = tail;
+        }
+        const char* text = transfer.HasFailed() ? "" : reinterpret_cast<const char*>(words);
+        const size_t length = transfer.HasFailed() ? 0 : (size_t)count;
+        if (!HoldsAsciiText(*field, text, length))
+            StoreManagedString(field, text, length);
+        return;
+    }
+    if (!transfer.HasFailed() && (count < 0 || (UInt64)count > (UInt64)reader.GetBytesLeft()))
+        reader.SetCorrupted();
+    if (transfer.HasFailed())
+    {
+        // As the reader leaves a string it cannot read: empty.
+        StoreManagedString(field, "", 0);
+        return;
+    }
+    std::string text((size_t)count, '\0');
+    reader.Read(&text[0], (size_t)count);
+    transfer.Align();
+    StoreManagedString(field, text);
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "text words are assembled low byte first");
+
+// Short ASCII text from a 4-aligned position: the length, then the characters with their zero
+// padding in words made in registers (bytes assembled on the stack would be reloaded across their
+// stores). False for anything else, which takes the general path.
+bool WriteShortAsciiString(MonoString* string, StreamedBinaryWrite<false>& transfer)
+{
+    CachedWriter& writer = transfer.GetCachedWriter();
+    const int length = string != nullptr ? (int)ManagedStringLength(string) : 0;
+    if (length > kShortStringBytes || (writer.GetPosition() & 3) != 0)
+        return false;
+    const uint16_t* units = string != nullptr ? ManagedStringUnits(string) : nullptr;
+    // One pass packs the characters eight to a word; text is written up to its first U+0000.
+    UInt64 words[kShortStringBytes / 8];
+    UInt64 word = 0;
+    int used = 0;
+    for (; used < length; ++used)
+    {
+        const unsigned unit = units[used];
+        if (unit == 0)
+            break;
+        if (unit >= 128)
+            return false;
+        word |= (UInt64)unit << (8 * (used & 7));
+        if ((used & 7) == 7)
+        {
+            words[used >> 3] = word;
+            word = 0;
+        }
+    }
+    if ((used & 7) != 0)
+        words[used >> 3] = word;
+    writer.Write((SInt32)used);
+    for (int i = 0; i < used; i += 8)
+    {
+        if (used - i > 4)
+            writer.Write(words[i >> 3]);
+        else
+            writer.Write((UInt32)words[i >> 3]);
+    }
+    return true;
 }
 
 void DescribeString(std::string& text, const char* name, int metaFlags, ProxyTransfer& transfer)
@@ -467,31 +670,20 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
     {
         TF& transfer = TransferOf<TF>(info);
         MonoString** field = reinterpret_cast<MonoString**>(FieldAddressOf(arguments, info));
-        std::string text;
         if constexpr (kIsStreamedRead<TF>)
         {
-            transfer.TransferString(text);
-            StoreManagedString(field, text);
+            ReadManagedString(field, transfer);
+            return;
         }
         else if constexpr (kIsStreamedWrite<TF>)
         {
-            // Short ASCII text goes straight from the managed characters to the stream.
-            MonoString* string = *field;
-            const int length = string ? MonoStringLength(string) : 0;
-            char buffer[128];
-            if (length <= (int)sizeof(buffer))
-            {
-                const uint16_t* units = string ? MonoStringChars(string) : nullptr;
-                int used = 0;
-                for (; used < length && units[used] != 0 && units[used] < 128; ++used)
-                    buffer[used] = (char)units[used];
-                if (used == length || units[used] == 0)
-                {
-                    transfer.TransferString(buffer, (size_t)used);
-                    return;
-                }
-            }
-            ScriptingStringToNative(string, text);
+            if (WriteShortAsciiString(*field, transfer))
+                return;
+        }
+        std::string text;
+        if constexpr (kIsStreamedWrite<TF>)
+        {
+            ScriptingStringToNative(*field, text);
             transfer.TransferString(text);
         }
         else if constexpr (kIsProxy<TF>)
@@ -580,20 +772,26 @@ void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments,
 
 // ---- Nested managed objects and callbacks
 
-GeneralMonoObject ResolveNestedObject(const SerializationCommandArguments& arguments,
-                                      const RuntimeSerializationCommandInfo& info)
+// A class field's object, or one made for a pass without data.
+GeneralMonoObject ResolveNestedClassObject(const StaticTransferFieldInfo& field,
+                                           const RuntimeSerializationCommandInfo& info)
+{
+    // Only a type-tree pass below an array element has no data: the commands only describe.
+    if (info.m_Instance.m_Data == nullptr)
+        return GeneralMonoObject{true, scripting_object_new(field.m_FieldClass), field.m_FieldClass};
+    return GetOrCreateObjectStoredInField(field.m_Offset, field.m_FieldClass, info.m_Instance, true);
+}
+
+// Structs, the common case, are resolved inline: in place in the owner.
+inline GeneralMonoObject ResolveNestedObject(const SerializationCommandArguments& arguments,
+                                             const RuntimeSerializationCommandInfo& info)
 {
     const StaticTransferFieldInfo& field = arguments.m_FieldInfo;
+    if (field.m_FieldTypeCode != kTypeValueType)
+        return ResolveNestedClassObject(field, info);
     if (info.m_Instance.m_Data == nullptr)
-    {
-        // Only a type-tree pass below an array element has no data: the commands only describe.
-        if (field.m_FieldTypeCode == kTypeValueType)
-            return GeneralMonoObject{true, nullptr, field.m_FieldClass};
-        return GeneralMonoObject{true, scripting_object_new(field.m_FieldClass), field.m_FieldClass};
-    }
-    if (field.m_FieldTypeCode == kTypeValueType)
-        return GeneralMonoObject{false, FieldAddress(info.m_Instance, field.m_Offset), field.m_FieldClass};
-    return GetOrCreateObjectStoredInField(field.m_Offset, field.m_FieldClass, info.m_Instance, true);
+        return GeneralMonoObject{true, nullptr, field.m_FieldClass};
+    return GeneralMonoObject{false, FieldAddress(info.m_Instance, field.m_Offset), field.m_FieldClass};
 }
 
 template <class TF>
@@ -603,7 +801,7 @@ void Transfer_ManagedObject(const SerializationCommandArguments& arguments,
     TF& transfer = TransferOf<TF>(info);
     // Resolved before the reader is asked: a null class field gets its object in every pass.
     const GeneralMonoObject nested = ResolveNestedObject(arguments, info);
-    const SerializationCommandRange commands = TakeNestedCommands(arguments, info);
+    const NestedCommands commands = TakeNestedCommands(arguments, info);
     const StaticTransferFieldInfo& field = arguments.m_FieldInfo;
     if constexpr (kIsStreamedRead<TF> || kIsStreamedWrite<TF>)
         RunNested(commands, nested, &transfer);
@@ -638,7 +836,7 @@ struct ArrayOfManagedObjectsTransferer
 {
     ArrayInfo* m_Array;
     MonoClass* m_ElementClass;
-    SerializationCommandRange m_Commands; // the element class's commands
+    NestedCommands m_Commands; // the element class's commands
 };
 
 // Element i, in place for value types; a null class element gets a constructed object in its slot.
@@ -804,10 +1002,6 @@ void TransferField_LinearCollection(const SerializationCommandArguments& argumen
 
 // ---- Collections of values, strings and references
 
-template <int N> struct FloatElement
-{
-    float values[N];
-};
 // The buffer element of a plain-value kind: the bytes of one managed slot.
 template <class T, class Enable = void> struct PlainElement
 {
@@ -1744,6 +1938,20 @@ template <class TF> void BuildQueue(MonoClass* klass, SerializationCommandQueueB
     BuildSerializationCommandQueueFor<TF>(request, builder, false);
 }
 
+// The first entry whose signature matches, in entry order.
+const SerializationCommandArray* LookUpCommands(const CachedSerializationData& data,
+                                                const TransferRequestSignature& signature)
+{
+    for (int i = 0; i < data.m_EntryCount; ++i)
+    {
+        const CachedSerializationData::Entry& entry = data.m_Entries[i];
+        if (entry.m_Signature.m_Kind == signature.m_Kind &&
+            entry.m_Signature.m_ReferencesOnly == signature.m_ReferencesOnly)
+            return &entry.m_Commands;
+    }
+    return nullptr;
+}
+
 template <class TF>
 void AddCachedQueue(CachedSerializationData& data, MonoClass* klass, bool& depthLimitReported)
 {
@@ -1784,14 +1992,7 @@ const SerializationCommandArray* FindCommandsInCache(const MonoScriptCache* cach
             data = cache->serializationCache.load(std::memory_order_acquire);
         }
     }
-    for (int i = 0; i < data->m_EntryCount; ++i)
-    {
-        const CachedSerializationData::Entry& entry = data->m_Entries[i];
-        if (entry.m_Signature.m_Kind == signature.m_Kind &&
-            entry.m_Signature.m_ReferencesOnly == signature.m_ReferencesOnly)
-            return &entry.m_Commands;
-    }
-    return nullptr;
+    return LookUpCommands(*data, signature);
 }
 
 void DeleteCachedSerializationData(CachedSerializationData* data)
@@ -1811,7 +2012,13 @@ void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, M
     bool depthLimitReported = false;
     RuntimeSerializationCommandInfo info = {GeneralMonoObject{true, instance, klass}, nullptr, &transfer,
                                             nullptr};
-    if (const SerializationCommandArray* commands = FindCommandsInCache(cache, signature, depthLimitReported))
+    // A published cache is read without the call: this runs once per object transferred.
+    const CachedSerializationData* published =
+        cache != nullptr ? cache->serializationCache.load(std::memory_order_acquire) : nullptr;
+    const SerializationCommandArray* commands =
+        published != nullptr ? LookUpCommands(*published, signature)
+                             : FindCommandsInCache(cache, signature, depthLimitReported);
+    if (commands != nullptr)
     {
         RunSerializationCommands(commands->begin(), commands->end(), info);
         return;

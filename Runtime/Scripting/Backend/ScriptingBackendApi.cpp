@@ -41,6 +41,13 @@ void MeasureScriptingObjectLayout()
     MonoObject* boxed = mono_value_box(domain, mono_get_int32_class(), &value);
     g_ScriptingObjectLayout.objectData =
         (int)(reinterpret_cast<char*>(mono_object_unbox(boxed)) - reinterpret_cast<char*>(boxed));
+
+    bool classInVTable = true;
+    for (MonoObject* object :
+         {reinterpret_cast<MonoObject*>(array), reinterpret_cast<MonoObject*>(string), boxed})
+        classInVTable =
+            classInVTable && **reinterpret_cast<MonoClass***>(object) == mono_object_get_class(object);
+    g_ScriptingObjectLayout.classInVTable = classInVTable;
 }
 
 bool MeasureScriptingWrapperLayout(MonoClass* engineObjectClass)
@@ -523,6 +530,8 @@ void scripting_object_init(MonoObject* object)
 }
 MonoClass* scripting_object_get_class(MonoObject* object)
 {
+    if (g_ScriptingObjectLayout.classInVTable)
+        return object != nullptr ? **reinterpret_cast<MonoClass***>(object) : nullptr;
     return mono_object_get_class(object);
 }
 int scripting_object_get_size(MonoObject* object)

@@ -48,6 +48,9 @@ struct ScriptingObjectLayout
     int objectData;        // first instance field of any object (the boxed payload)
     int wrapperInstanceID; // OrvexEngine.Object.m_InstanceID; 0 until the engine assembly loads
     int wrapperCachedPtr;  // OrvexEngine.Object.m_CachedPtr; 0 until the engine assembly loads
+    // An object's first word leads to a record whose first word is the object's class; when so,
+    // the class is read there rather than through the runtime's call (which switches GC state).
+    bool classInVTable;
 };
 extern ScriptingObjectLayout g_ScriptingObjectLayout;
 // Measures the runtime's layouts; the host calls it once the root domain exists.

@@ -161,6 +161,57 @@ TEST_F(TransferScriptingObjectTest, SmallValuesArePaddedAndStringsCarryTheirLeng
     EXPECT_EQ("ab", GetText(copy, "text"));
 }
 
+TEST_F(TransferScriptingObjectTest, StringsOfEveryLengthAndTextRoundTripAndAReReadKeepsAnEqualString)
+{
+    struct Case
+    {
+        std::string text; // UTF-8
+        bool kept;        // a re-read of the same text keeps the managed string (ASCII text)
+    };
+    const Case cases[] = {
+        {"x", true},                         // one word with padding
+        {"eightchr", true},                  // exactly one long word
+        {"ninechars", true},                 // a long word and a short one
+        {std::string(128, 'q'), true},       // the longest text read in words
+        {std::string(129, 'r'), true},       // one more goes the general way
+        {"caf\xC3\xA9 \xE2\x82\xAC", false}, // not ASCII: a new string each time
+    };
+    for (const Case& c : cases)
+    {
+        VudiDoverezor& source = NewComponent("TextField");
+        Set<MonoString*>(source, "text", scripting_string_new(c.text.c_str()));
+        dynamic_array<UInt8> written = Write(source);
+        ASSERT_EQ(4 + ((c.text.size() + 3) & ~(size_t)3), written.size()) << c.text;
+        EXPECT_EQ(0, std::memcmp(written.data() + 4, c.text.data(), c.text.size())) << c.text;
+        VudiDoverezor& copy = NewComponent("TextField");
+        EXPECT_FALSE(Read<false>(copy, written).failed);
+        EXPECT_EQ(c.text, GetText(copy, "text"));
+        // The swapping reader reverses the length only.
+        dynamic_array<UInt8> swapped = written;
+        SwapEndianBytes(swapped.data(), 4);
+        VudiDoverezor& swappedCopy = NewComponent("TextField");
+        EXPECT_FALSE(Read<true>(swappedCopy, swapped).failed);
+        EXPECT_EQ(c.text, GetText(swappedCopy, "text"));
+        // Reading the same text again keeps the string; other text replaces it.
+        MonoString* first = Get<MonoString*>(copy, "text");
+        EXPECT_FALSE(Read<false>(copy, written).failed);
+        EXPECT_EQ(c.kept, first == Get<MonoString*>(copy, "text")) << c.text;
+        Set<MonoString*>(source, "text", scripting_string_new("other"));
+        EXPECT_FALSE(Read<false>(copy, Write(source)).failed);
+        EXPECT_EQ("other", GetText(copy, "text"));
+    }
+
+    // A short string whose bytes the data lacks fails the read and leaves the field empty.
+    const UInt8 truncated[] = {9, 0, 0, 0, 'a', 'b'};
+    dynamic_array<UInt8> stored(kMemTempAlloc);
+    stored.assign(truncated, truncated + sizeof(truncated));
+    VudiDoverezor& copy = NewComponent("TextField");
+    Set<MonoString*>(copy, "text", scripting_string_new("kept?"));
+    EXPECT_TRUE(Read<false>(copy, stored).failed);
+    ASSERT_NE(nullptr, Get<MonoString*>(copy, "text"));
+    EXPECT_EQ("", GetText(copy, "text"));
+}
+
 // ValueKinds: small, letter, precise, tint, matrix, mask, position, ratio, count.
 struct ValueKindsLayout
 {
