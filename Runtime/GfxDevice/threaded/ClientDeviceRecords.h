@@ -5,6 +5,7 @@
 // the creating command (or at once when the client calls the real device directly). The worker
 // frees the records whose deleting command it runs.
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -62,6 +63,21 @@ class ThreadedVertexDeclarationCache : public VertexDeclarationCache
     VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo&) override;
     void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
 };
+
+// The real combiners, made by the worker from the record's own copy of the bindings.
+struct ClientDeviceTextureCombiners
+{
+    TextureCombinersHandle real;
+    Glintwork::TextureBinding* bindings; // kMemGfxThread, 16-aligned; freed with the record
+    int count;
+};
+
+inline void FreeTextureCombinersRecord(ClientDeviceTextureCombiners* record)
+{
+    if (record->bindings != nullptr)
+        ORVEX_FREE(kMemGfxThread, record->bindings);
+    ORVEX_DELETE(record, kMemGfxThread);
+}
 
 // Contents word of a surface record.
 enum

@@ -6,9 +6,14 @@
 // process's pointer width; the pointer-free ones keep their fixed sizes.
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+class GpuProgram;
+class GpuProgramParameters;
+class Matrix4x4f;
 class VertexDeclaration;
+struct SpriteVertex;
 struct ImageReference;
 struct RenderSurfaceBase;
 
@@ -41,17 +46,33 @@ enum GfxCommand : UInt32
     kGfxCmd_SetViewport = 10027,
     kGfxCmd_SetScissorRect = 10028,
     kGfxCmd_DisableScissor = 10029,
+    kGfxCmd_CreateTextureCombiners = 10030,
+    kGfxCmd_DeleteTextureCombiners = 10031,
+    kGfxCmd_SetTextureCombiners = 10032,
     kGfxCmd_SetTexture = 10033,
     kGfxCmd_SetTextureParams = 10034,
+    kGfxCmd_SetMaterialProperties = 10035,
     kGfxCmd_CreateGpuProgram = 10036,
+    kGfxCmd_SetShaders = 10037,
+    kGfxCmd_DestroySubProgram = 10038,
+    kGfxCmd_SetConstantBufferInfo = 10039,
     kGfxCmd_DisableLights = 10040,
     kGfxCmd_SetLight = 10041,
     kGfxCmd_SetAmbient = 10042,
     kGfxCmd_EnableFFFog = 10043,
     kGfxCmd_DisableFFFog = 10044,
+    kGfxCmd_EndGeometryJobFrame = 10045,
+    kGfxCmd_SyncGeometryJob = 10046,
+    kGfxCmd_ScheduleGeometryJobs = 10047,
+    kGfxCmd_BeginDynamicBatching = 10048,
     kGfxCmd_AddStaticBatchStats = 10049,
+    kGfxCmd_DynamicBatchMesh = 10050,
+    kGfxCmd_DynamicBatchSprite = 10052,
+    kGfxCmd_EndDynamicBatching = 10053,
     kGfxCmd_AddBatchingStats = 10054,
     kGfxCmd_AddSetPassStat = 10055,
+    kGfxCmd_ReleaseSharedMeshData = 10056,
+    kGfxCmd_ReleaseSharedTextureData = 10057,
     kGfxCmd_CreateRenderColorSurface = 10062,
     kGfxCmd_CreateRenderDepthSurface = 10063,
     kGfxCmd_DestroyRenderSurface = 10064,
@@ -301,4 +322,61 @@ struct GfxCmdDynamicVBODraw
 {
     ChannelAssigns channels;
     VertexDeclaration* declaration;
+};
+
+static_assert(sizeof(GfxMaterialParams) == 68, "the fixed-function material is 68 bytes");
+
+struct GfxCmdTextureCombinersFlags
+{
+    SInt32 count;
+    UInt8 hasVertexColor;
+    UInt8 usesAddSpecular;
+    UInt8 zero[2];
+};
+
+struct GfxCmdMaterialPropertyCounts
+{
+    SInt32 properties;
+    SInt32 values;
+};
+
+// One program, parameter set and prepared value size per shader type; the values follow.
+struct GfxCmdSetShaders
+{
+    GpuProgram* programs[kShaderTypeCount];
+    const GpuProgramParameters* params[kShaderTypeCount];
+    SInt32 valueSizes[kShaderTypeCount];
+};
+
+struct GfxCmdBeginDynamicBatching
+{
+    ChannelAssigns channels;
+    UInt32 availableChannels;
+    UInt32 stride;
+    VertexDeclaration* declaration; // the client's record
+    UInt32 maxVertices;
+    UInt32 maxIndices;
+    SInt32 topology;
+};
+
+// The vertex data and indices stay the caller's until the worker has batched them.
+struct GfxCmdDynamicBatchMesh
+{
+    float matrix[16];
+    VertexBufferData vertices;
+    UInt32 firstVertex;
+    UInt32 vertexCount;
+    const UInt16* indices;
+    UInt32 indexCount;
+    SInt32 flags;
+};
+
+struct GfxCmdDynamicBatchSprite
+{
+    float matrix[16];
+    const SpriteVertex* vertices;
+    UInt32 vertexCount;
+    const UInt16* indices;
+    UInt32 indexCount;
+    UInt8 color[4]; // r, g, b, a
 };

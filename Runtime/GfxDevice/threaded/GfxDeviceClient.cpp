@@ -2,6 +2,9 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/ClientDeviceRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -878,10 +881,19 @@ void GfxDeviceClient::ImmediateEnd()
 void GfxDeviceClient::ScheduleGeometryJobs(void (*jobFunction)(void*),
                                            const GeometryJobInstruction* instructions, unsigned int count)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->GetGeometryJobTasks().ScheduleGeometryJobs(*m_RealDevice, jobFunction, instructions, count,
-                                                             false);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->GetGeometryJobTasks().ScheduleGeometryJobs(*m_RealDevice, jobFunction, instructions, count,
+                                                                 false);
+        return;
+    }
+    WriteCommand(kGfxCmd_ScheduleGeometryJobs);
+    Write(jobFunction);
+    Write((SInt32)count);
+    const UInt32 bytes = (UInt32)(sizeof(GeometryJobInstruction) * count);
+    if (void* destination = m_CommandQueue->GetWriteDataPointer(bytes, 4))
+        memcpy(destination, instructions, bytes);
+    SubmitCommands();
 }
 
 // The IDs come from the client's generator; the jobs run on the real device's buffers.
@@ -890,17 +902,25 @@ void GfxDeviceClient::SyncGeometryJob(UniqueSmallID id)
     if (!m_GeometryJobIDs.Exists(id))
         return;
     m_GeometryJobIDs.DestroyID(id);
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->GetGeometryJobTasks().SyncGeometryJob(*m_RealDevice, id & UniqueIDGenerator::kIndexMask);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->GetGeometryJobTasks().SyncGeometryJob(*m_RealDevice, id & UniqueIDGenerator::kIndexMask);
+        return;
+    }
+    WriteCommand(kGfxCmd_SyncGeometryJob);
+    Write((UInt32)(id & UniqueIDGenerator::kIndexMask));
 }
 
 void GfxDeviceClient::EndGeometryJobFrame()
 {
     m_GeometryJobIDs.DestroyAllIndices();
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->GetGeometryJobTasks().EndGeometryJobFrame(*m_RealDevice);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->GetGeometryJobTasks().EndGeometryJobFrame(*m_RealDevice);
+        return;
+    }
+    WriteCommand(kGfxCmd_EndGeometryJobFrame);
+    SubmitCommands();
 }
 
 // Forwarded as they are.
@@ -1130,16 +1150,34 @@ void GfxDeviceClient::RecordSetFFMaterial(const Glintwork::VectorVal& ambient,
                                           const Glintwork::PropertySheet* sheet,
                                           const Glintwork::ShaderPassContext& context)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->RecordSetFFMaterial(ambient, diffuse, specular, emissive, shininess, sheet, context);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->RecordSetFFMaterial(ambient, diffuse, specular, emissive, shininess, sheet, context);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetFFMaterial);
+    GfxMaterialParams* material =
+        static_cast<GfxMaterialParams*>(m_CommandQueue->GetWriteDataPointer(sizeof(GfxMaterialParams), 4));
+    if (material == nullptr)
+        return;
+    const void* base = m_CommandQueue->GetBuffer();
+    GfxPatchInfo& patches = m_CurrentContext->patchInfo;
+    const Glintwork::VectorVal* colors[4] = {&ambient, &diffuse, &specular, &emissive};
+    float* targets[4] = {material->ambient, material->diffuse, material->specular, material->emissive};
+    for (int i = 0; i < 4; ++i)
+        patches.AddPatchableVector(*colors[i], *reinterpret_cast<Vector4f*>(targets[i]), base, sheet, context);
+    patches.AddPatchableFloat(shininess, material->shininess, base, sheet, context);
 }
 
 void GfxDeviceClient::SetFFMaterial(const GfxMaterialParams& params)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetFFMaterial(params);
-    ReturnDevice(borrowed);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetFFMaterial);
+        Write(params);
+    }
+    else
+        m_RealDevice->SetFFMaterial(params);
 }
 
 void GfxDeviceClient::RecordSetFFColor(const Glintwork::VectorVal& color,
@@ -1201,27 +1239,116 @@ TextureCombinersHandle GfxDeviceClient::CreateTextureCombiners(int count,
                                                                const Glintwork::PropertySheet* sheet,
                                                                bool hasVertexColor, bool usesAddSpecular)
 {
-    const bool borrowed = BorrowDevice();
-    const auto result =
-        m_RealDevice->CreateTextureCombiners(count, bindings, sheet, hasVertexColor, usesAddSpecular);
-    ReturnDevice(borrowed);
-    return result;
+    if (!m_Threaded)
+        return m_RealDevice->CreateTextureCombiners(count, bindings, sheet, hasVertexColor, usesAddSpecular);
+    // Unsupported set-ups are refused here, so that the caller can fall back at once.
+    if (count < 0 || count > gGraphicsCaps.maxTexUnits || (count > 0 && bindings == nullptr))
+        return TextureCombinersHandle();
+    const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
+    for (int i = 0; i < count; ++i)
+    {
+        if (!m_RealDevice->IsCombineModeSupported(bindings[i].combColor))
+            return TextureCombinersHandle();
+        if (sheet != nullptr && hooks.isTexEnvSupported != nullptr &&
+            !hooks.isTexEnvSupported(sheet, bindings[i].texName.index))
+            return TextureCombinersHandle();
+    }
+    ClientDeviceTextureCombiners* record = ORVEX_NEW_ALIGNED(ClientDeviceTextureCombiners, kMemGfxThread, 16)();
+    record->count = count;
+    record->bindings = nullptr;
+    if (count > 0)
+    {
+        record->bindings = static_cast<Glintwork::TextureBinding*>(
+            ORVEX_MALLOC_ALIGNED(kMemGfxThread, sizeof(Glintwork::TextureBinding) * (size_t)count, 16));
+        memcpy(record->bindings, bindings, sizeof(Glintwork::TextureBinding) * (size_t)count);
+    }
+    if (m_Serialize)
+    {
+        // Made on the render thread, so a list cannot hold it.
+        SetRecordFailed();
+        WriteCommand(kGfxCmd_CreateTextureCombiners);
+        Write(record);
+        GfxCmdTextureCombinersFlags flags = {count, (UInt8)hasVertexColor, (UInt8)usesAddSpecular, {0, 0}};
+        Write(flags);
+    }
+    else
+        record->real = m_RealDevice->CreateTextureCombiners(count, record->bindings, nullptr, hasVertexColor,
+                                                            usesAddSpecular);
+    return TextureCombinersHandle(record);
 }
 
 void GfxDeviceClient::DeleteTextureCombiners(TextureCombinersHandle& combiners)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DeleteTextureCombiners(combiners);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DeleteTextureCombiners(combiners);
+        return;
+    }
+    ClientDeviceTextureCombiners* record = static_cast<ClientDeviceTextureCombiners*>(combiners.object);
+    combiners.Reset();
+    if (record == nullptr)
+        return;
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DeleteTextureCombiners);
+        Write(record);
+        return;
+    }
+    m_RealDevice->DeleteTextureCombiners(record->real);
+    FreeTextureCombinersRecord(record);
 }
 
 void GfxDeviceClient::SetTextureCombiners(TextureCombinersHandle combiners,
                                           const Glintwork::PropertySheet* sheet,
                                           const Glintwork::ShaderPassContext& context)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetTextureCombiners(combiners, sheet, context);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->SetTextureCombiners(combiners, sheet, context);
+        return;
+    }
+    ClientDeviceTextureCombiners* record = static_cast<ClientDeviceTextureCombiners*>(combiners.object);
+    if (record == nullptr)
+        return;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetTextureCombiners(record->real, sheet, context);
+        return;
+    }
+    const int count = record->count;
+    WriteCommand(kGfxCmd_SetTextureCombiners);
+    Write(record);
+    // TexEnvData[count] then the scale-and-offset vectors, as one 16-aligned unit.
+    UInt8* block = static_cast<UInt8*>(m_CommandQueue->GetWriteDataPointer(
+        (UInt32)count * (UInt32)(sizeof(TexEnvData) + sizeof(Vector4f)), 16));
+    if (block == nullptr)
+        return;
+    TexEnvData* texEnvs = reinterpret_cast<TexEnvData*>(block);
+    Vector4f* scaleOffsets = reinterpret_cast<Vector4f*>(block + sizeof(TexEnvData) * (size_t)count);
+    const void* base = m_CommandQueue->GetBuffer();
+    for (int i = 0; i < count; ++i)
+    {
+        const Glintwork::TextureBinding& binding = record->bindings[i];
+        if (m_RecordDepth > 0)
+        {
+            scaleOffsets[i] = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+            if (!m_CurrentContext->patchInfo.AddPatchableTexEnv(binding.texName, (TextureDimension)5,
+                                                               &texEnvs[i], &scaleOffsets[i], base, sheet,
+                                                               context))
+                SetRecordFailed();
+        }
+        else
+            PrepareTextureStage(binding, sheet, context, texEnvs[i], scaleOffsets[i]);
+    }
+    ColorRGBAf* colors = static_cast<ColorRGBAf*>(
+        m_CommandQueue->GetWriteDataPointer((UInt32)count * (UInt32)sizeof(ColorRGBAf), 4));
+    if (colors != nullptr)
+        for (int i = 0; i < count; ++i)
+        {
+            const Vector4f color = record->bindings[i].constantColor.Get(sheet, context);
+            colors[i] = ColorRGBAf(color.x, color.y, color.z, color.w);
+        }
+    SubmitCommands();
 }
 
 void GfxDeviceClient::SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture,
@@ -1255,9 +1382,28 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension dimen
 
 void GfxDeviceClient::SetMaterialProperties(const MaterialPropertyBlock& block)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetMaterialProperties(block);
-    ReturnDevice(borrowed);
+    const UInt32 propertyBytes = (UInt32)(block.m_Properties.size() * sizeof(MaterialPropertyBlock::Property));
+    const UInt32 valueBytes = (UInt32)(block.m_Buffer.size() * sizeof(float));
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetMaterialProperties(block);
+        return;
+    }
+    // Each array is one unit and must stay below half the ring.
+    if (propertyBytes > m_CommandQueue->GetMaxNonStreamSize() || valueBytes > m_CommandQueue->GetMaxNonStreamSize())
+    {
+        const bool borrowed = BorrowDevice();
+        m_RealDevice->SetMaterialProperties(block);
+        ReturnDevice(borrowed);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetMaterialProperties);
+    GfxCmdMaterialPropertyCounts counts = {(SInt32)block.m_Properties.size(), (SInt32)block.m_Buffer.size()};
+    Write(counts);
+    if (void* properties = m_CommandQueue->GetWriteDataPointer(propertyBytes, 4))
+        memcpy(properties, block.m_Properties.data(), propertyBytes);
+    if (void* values = m_CommandQueue->GetWriteDataPointer(valueBytes, 4))
+        memcpy(values, block.m_Buffer.data(), valueBytes);
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(const std::string& source, CreateGpuProgramOutput& output)
@@ -1280,10 +1426,64 @@ void GfxDeviceClient::SetShadersMainThread(Glintwork::SubProgram** programs,
                                            const Glintwork::PropertySheet* sheet,
                                            const Glintwork::ShaderPassContext& context)
 {
-    // Without a command stream the real device gets the prepared programs directly.
-    const bool borrowed = BorrowDevice();
-    GraphicsHelper::SetShaders(*m_RealDevice, programs, sheet, context);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        GraphicsHelper::SetShaders(*m_RealDevice, programs, sheet, context);
+        return;
+    }
+    DisplayListContext& list = *m_CurrentContext;
+    const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
+    GfxCmdSetShaders command = {};
+    for (int type = 0; type < kShaderTypeCount; ++type)
+    {
+        list.shadersActive[type] = false;
+        Glintwork::SubProgram* subProgram = programs != nullptr ? programs[type] : nullptr;
+        if (subProgram == nullptr || hooks.getSubProgramGpuProgram == nullptr || hooks.getSubProgramParams == nullptr)
+            continue;
+        GpuProgram* program = hooks.getSubProgramGpuProgram(subProgram);
+        const GpuProgramParameters* params = hooks.getSubProgramParams(subProgram);
+        if (program == nullptr || params == nullptr)
+            continue;
+        if (params->GetStatus() != GpuProgramParameters::kStatusReady)
+            const_cast<GpuProgramParameters*>(params)->MakeReady();
+        command.programs[type] = program;
+        command.params[type] = params;
+        command.valueSizes[type] = params->GetValuesSize();
+    }
+    for (int type = 0; type < kShaderTypeCount; ++type)
+    {
+        if (command.programs[type] == nullptr)
+            continue;
+        // A combined program (kind 6) is both the vertex and the fragment stage.
+        const int kind = command.programs[type]->GetProgramKind();
+        if (kind == type)
+            list.shadersActive[type] = true;
+        else if (kind == 6)
+            list.shadersActive[kShaderVertex] = list.shadersActive[kShaderFragment] = true;
+    }
+    list.hasSetShaders = true;
+    if (!m_Serialize)
+    {
+        GraphicsHelper::SetShaders(*m_RealDevice, programs, sheet, context);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetShaders);
+    Write(command);
+    const bool recording = m_RecordDepth > 0;
+    for (int type = 0; type < kShaderTypeCount; ++type)
+    {
+        if (command.valueSizes[type] <= 0)
+            continue;
+        UInt8* values = static_cast<UInt8*>(m_CommandQueue->GetWriteDataPointer((UInt32)command.valueSizes[type], 4));
+        if (values == nullptr)
+            return;
+        // Inside a recording the values that follow properties become patches of the list.
+        command.params[type]->PrepareValues(sheet, context, values,
+                                            recording ? reinterpret_cast<const UInt8*>(m_CommandQueue->GetBuffer())
+                                                      : values,
+                                            recording ? &list.patchInfo : nullptr,
+                                            recording ? &list.recordFailed : nullptr);
+    }
 }
 
 bool GfxDeviceClient::IsShaderActive(ShaderType type) const
@@ -1295,16 +1495,26 @@ bool GfxDeviceClient::IsShaderActive(ShaderType type) const
 
 void GfxDeviceClient::DestroySubProgram(Glintwork::SubProgram* subProgram)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DestroySubProgram(subProgram);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->DestroySubProgram(subProgram);
+        return;
+    }
+    SetRecordFailed();
+    WriteCommand(kGfxCmd_DestroySubProgram);
+    Write(subProgram);
 }
 
 void GfxDeviceClient::SetConstantBufferInfo(int id, int size)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetConstantBufferInfo(id, size);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetConstantBufferInfo(id, size);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetConstantBufferInfo);
+    Write((SInt32)id);
+    Write((SInt32)size);
 }
 
 namespace
@@ -1610,14 +1820,16 @@ bool GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, unsig
                                            unsigned long maxVertices, unsigned long maxIndices,
                                            GfxPrimitiveType topology)
 {
-    const bool borrowed = BorrowDevice();
-    const bool ok = m_RealDevice->BeginDynamicBatching(
-        channels, availableChannels, stride,
-        m_Threaded && declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(declaration)->real
-                                             : declaration,
-        maxVertices, maxIndices, topology);
-    ReturnDevice(borrowed);
-    return ok;
+    if (!m_Threaded)
+        return m_RealDevice->BeginDynamicBatching(channels, availableChannels, stride, declaration, maxVertices,
+                                                  maxIndices, topology);
+    // Whether the worker gets a chunk is known only there; a batch it cannot take is dropped there.
+    WriteCommand(kGfxCmd_BeginDynamicBatching);
+    GfxCmdBeginDynamicBatching c = {channels,          availableChannels,        stride,
+                                    declaration,       (UInt32)maxVertices,      (UInt32)maxIndices,
+                                    (SInt32)topology};
+    Write(c);
+    return true;
 }
 
 void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices,
@@ -1625,16 +1837,36 @@ void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBuf
                                        const unsigned short* indices, unsigned int indexCount,
                                        GfxTransformVerticesFlags flags)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, flags);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, flags);
+        return;
+    }
+    WriteCommand(kGfxCmd_DynamicBatchMesh);
+    GfxCmdDynamicBatchMesh* c =
+        static_cast<GfxCmdDynamicBatchMesh*>(m_CommandQueue->GetWriteDataPointer(sizeof(GfxCmdDynamicBatchMesh), 4));
+    if (c == nullptr)
+        return;
+    memcpy(c->matrix, matrix.GetPtr(), sizeof(c->matrix));
+    memcpy(&c->vertices, &vertices, sizeof(VertexBufferData));
+    c->firstVertex = firstVertex;
+    c->vertexCount = vertexCount;
+    memcpy(&c->indices, &indices, sizeof(indices));
+    c->indexCount = indexCount;
+    c->flags = (SInt32)flags;
+    SubmitCommands();
 }
 
 void GfxDeviceClient::EndDynamicBatching(TransformType type)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->EndDynamicBatching(type);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->EndDynamicBatching(type);
+        return;
+    }
+    WriteCommand(kGfxCmd_EndDynamicBatching);
+    Write((SInt32)type);
+    SubmitCommands();
 }
 
 void GfxDeviceClient::DynamicBatchBillboards(const Billboard* const* billboards, int count, float* parameters,
@@ -1649,9 +1881,27 @@ void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteV
                                          unsigned int vertexCount, const unsigned short* indices,
                                          unsigned int indexCount, ColorRGBA32 color)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DynamicBatchSprite(matrix, vertices, vertexCount, indices, indexCount, color);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DynamicBatchSprite(matrix, vertices, vertexCount, indices, indexCount, color);
+        return;
+    }
+    WriteCommand(kGfxCmd_DynamicBatchSprite);
+    GfxCmdDynamicBatchSprite* c = static_cast<GfxCmdDynamicBatchSprite*>(
+        m_CommandQueue->GetWriteDataPointer(sizeof(GfxCmdDynamicBatchSprite), 4));
+    if (c == nullptr)
+        return;
+    const Matrix4x4f identity = Matrix4x4f::CreateIdentity();
+    memcpy(c->matrix, (matrix != nullptr ? *matrix : identity).GetPtr(), sizeof(c->matrix));
+    memcpy(&c->vertices, &vertices, sizeof(vertices));
+    c->vertexCount = vertexCount;
+    memcpy(&c->indices, &indices, sizeof(indices));
+    c->indexCount = indexCount;
+    c->color[0] = color.r;
+    c->color[1] = color.g;
+    c->color[2] = color.b;
+    c->color[3] = color.a;
+    SubmitCommands();
 }
 
 void GfxDeviceClient::AddBatchingStats(int triangles, int vertices, int drawCalls)
@@ -1681,16 +1931,25 @@ void GfxDeviceClient::AddSetPassStat()
 
 void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->ReleaseSharedMeshData(data);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->ReleaseSharedMeshData(data);
+        return;
+    }
+    // After every command before it that may still read the data.
+    WriteCommand(kGfxCmd_ReleaseSharedMeshData);
+    Write(data);
 }
 
 void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->ReleaseSharedTextureData(data);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->ReleaseSharedTextureData(data);
+        return;
+    }
+    WriteCommand(kGfxCmd_ReleaseSharedTextureData);
+    Write(data);
 }
 
 GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()

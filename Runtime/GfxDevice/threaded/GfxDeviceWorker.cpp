@@ -3,6 +3,8 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GeometryJobTasks.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/threaded/ClientDeviceRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
@@ -75,6 +77,9 @@ GfxDeviceWorker::GfxDeviceWorker(int maxListDepth, ThreadedStreamBuffer* mainQue
     , m_LastPresentID(0)
     , m_OwnsDevice(true)
     , m_QuitRequested(false)
+    , m_DynamicBatchActive(false)
+    , m_PropertyBlock(ORVEX_NEW(MaterialPropertyBlock, kMemGfxThread)())
+    , m_GeometryJobs(kMemGfxThread)
 {
     for (int i = 0; i < kEventTypeCount; ++i)
         m_EventSemaphores[i].Create();
@@ -114,6 +119,7 @@ GfxDeviceWorker::~GfxDeviceWorker()
         if (m_ListStack[i] != nullptr)
             m_ListStack[i]->Release();
     delete[] m_ListQueues;
+    ORVEX_DELETE(m_PropertyBlock, kMemGfxThread);
     ORVEX_FREE(kMemGfxThread, m_ListStack);
     for (int i = 0; i < kEventTypeCount; ++i)
         m_EventSemaphores[i].Destroy();
@@ -350,9 +356,42 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                              (ColorMaterialMode)lighting.colorMaterial);
         break;
     }
+    case kGfxCmd_SetFFMaterial:
+        device.SetFFMaterial(Read<GfxMaterialParams>(stream));
+        break;
     case kGfxCmd_SetFFColor:
         device.SetFFColor(Read<ColorRGBAf>(stream));
         break;
+    case kGfxCmd_CreateTextureCombiners:
+    {
+        ClientDeviceTextureCombiners* record = Read<ClientDeviceTextureCombiners*>(stream);
+        const GfxCmdTextureCombinersFlags flags = Read<GfxCmdTextureCombinersFlags>(stream);
+        // From the record's own bindings: the client has checked the property sheet.
+        record->real = device.CreateTextureCombiners(flags.count, record->bindings, nullptr,
+                                                     flags.hasVertexColor != 0, flags.usesAddSpecular != 0);
+        break;
+    }
+    case kGfxCmd_DeleteTextureCombiners:
+    {
+        ClientDeviceTextureCombiners* record = Read<ClientDeviceTextureCombiners*>(stream);
+        device.DeleteTextureCombiners(record->real);
+        FreeTextureCombinersRecord(record);
+        break;
+    }
+    case kGfxCmd_SetTextureCombiners:
+    {
+        const ClientDeviceTextureCombiners* record = Read<const ClientDeviceTextureCombiners*>(stream);
+        const UInt32 count = (UInt32)record->count;
+        const UInt8* block = static_cast<const UInt8*>(
+            stream.GetReadDataPointer(count * (UInt32)(sizeof(TexEnvData) + sizeof(Vector4f)), 16));
+        const ColorRGBAf* colors = ReadArray<ColorRGBAf>(stream, (int)count);
+        if (record->real.IsValid())
+            device.SetTextureCombinersThreadable(record->real, reinterpret_cast<const TexEnvData*>(block),
+                                                 reinterpret_cast<const Vector4f*>(block + sizeof(TexEnvData) * count),
+                                                 colors);
+        stream.ReadReleaseData();
+        break;
+    }
     case kGfxCmd_SetViewport:
         device.SetViewport(Read<RectT<int>>(stream));
         break;
@@ -379,6 +418,120 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         stream.ReadReleaseData();
         break;
     }
+    case kGfxCmd_SetMaterialProperties:
+    {
+        const GfxCmdMaterialPropertyCounts counts = Read<GfxCmdMaterialPropertyCounts>(stream);
+        const MaterialPropertyBlock::Property* properties =
+            ReadArray<MaterialPropertyBlock::Property>(stream, counts.properties);
+        const float* values = ReadArray<float>(stream, counts.values);
+        // One block kept for these, so that no command allocates once it has grown.
+        m_PropertyBlock->m_Properties.assign(properties, properties + counts.properties);
+        m_PropertyBlock->m_Buffer.assign(values, values + counts.values);
+        device.SetMaterialProperties(*m_PropertyBlock);
+        break;
+    }
+    case kGfxCmd_SetShaders:
+    {
+        GfxCmdSetShaders c = Read<GfxCmdSetShaders>(stream);
+        const unsigned char* values[kShaderTypeCount] = {};
+        for (int type = 0; type < kShaderTypeCount; ++type)
+            if (c.valueSizes[type] > 0)
+                values[type] =
+                    static_cast<const unsigned char*>(stream.GetReadDataPointer((UInt32)c.valueSizes[type], 4));
+        device.SetShadersThreadable(c.programs, c.params, values);
+        break;
+    }
+    case kGfxCmd_DestroySubProgram:
+        device.DestroySubProgram(Read<Glintwork::SubProgram*>(stream));
+        break;
+    case kGfxCmd_SetConstantBufferInfo:
+    {
+        const int id = Read<SInt32>(stream);
+        device.SetConstantBufferInfo(id, Read<SInt32>(stream));
+        break;
+    }
+    case kGfxCmd_EndGeometryJobFrame:
+        device.GetGeometryJobTasks().EndGeometryJobFrame(device);
+        stream.ReadReleaseData();
+        break;
+    case kGfxCmd_SyncGeometryJob:
+        device.GetGeometryJobTasks().SyncGeometryJob(device, Read<UInt32>(stream));
+        break;
+    case kGfxCmd_ScheduleGeometryJobs:
+    {
+        typedef void (*JobFunction)(void*);
+        const JobFunction function = Read<JobFunction>(stream);
+        const int count = Read<SInt32>(stream);
+        const GeometryJobInstruction* instructions = ReadArray<GeometryJobInstruction>(stream, count);
+        // The instructions name the client's buffer records; the jobs fill the device's buffers.
+        m_GeometryJobs.assign(instructions, instructions + count);
+        for (GeometryJobInstruction& instruction : m_GeometryJobs)
+            instruction.vertexBuffer = RealBuffer<ThreadedVertexBuffer>(instruction.vertexBuffer);
+        device.GetGeometryJobTasks().ScheduleGeometryJobs(device, function, m_GeometryJobs.data(),
+                                                          (unsigned)count, true);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_BeginDynamicBatching:
+    {
+        const GfxCmdBeginDynamicBatching c = Read<GfxCmdBeginDynamicBatching>(stream);
+        m_DynamicBatchActive =
+            device.BeginDynamicBatching(c.channels, c.availableChannels, c.stride, RealDeclaration(c.declaration),
+                                        c.maxVertices, c.maxIndices, (GfxPrimitiveType)c.topology);
+        break;
+    }
+    case kGfxCmd_DynamicBatchMesh:
+    {
+        const GfxCmdDynamicBatchMesh& c =
+            *static_cast<const GfxCmdDynamicBatchMesh*>(stream.GetReadDataPointer(sizeof(GfxCmdDynamicBatchMesh), 4));
+        // The client could not know whether the batch got a chunk.
+        if (m_DynamicBatchActive)
+        {
+            Matrix4x4f matrix;
+            memcpy(matrix.GetPtr(), c.matrix, sizeof(c.matrix));
+            VertexBufferData vertices;
+            memcpy(&vertices, &c.vertices, sizeof(vertices));
+            const UInt16* indices;
+            memcpy(&indices, &c.indices, sizeof(indices));
+            device.DynamicBatchMesh(matrix, vertices, c.firstVertex, c.vertexCount, indices, c.indexCount,
+                                    (GfxTransformVerticesFlags)c.flags);
+        }
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_DynamicBatchSprite:
+    {
+        const GfxCmdDynamicBatchSprite& c = *static_cast<const GfxCmdDynamicBatchSprite*>(
+            stream.GetReadDataPointer(sizeof(GfxCmdDynamicBatchSprite), 4));
+        if (m_DynamicBatchActive)
+        {
+            Matrix4x4f matrix;
+            memcpy(matrix.GetPtr(), c.matrix, sizeof(c.matrix));
+            const SpriteVertex* vertices;
+            memcpy(&vertices, &c.vertices, sizeof(vertices));
+            const UInt16* indices;
+            memcpy(&indices, &c.indices, sizeof(indices));
+            const ColorRGBA32 color(c.color[0], c.color[1], c.color[2], c.color[3]);
+            device.DynamicBatchSprite(&matrix, vertices, c.vertexCount, indices, c.indexCount, color);
+        }
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_EndDynamicBatching:
+    {
+        const TransformType type = (TransformType)Read<SInt32>(stream);
+        if (m_DynamicBatchActive)
+            device.EndDynamicBatching(type);
+        m_DynamicBatchActive = false;
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_ReleaseSharedMeshData:
+        device.ReleaseSharedMeshData(Read<SharedMeshData*>(stream));
+        break;
+    case kGfxCmd_ReleaseSharedTextureData:
+        device.ReleaseSharedTextureData(Read<SharedTextureData*>(stream));
+        break;
     case kGfxCmd_DisableLights:
         device.DisableLights(Read<SInt32>(stream));
         break;
