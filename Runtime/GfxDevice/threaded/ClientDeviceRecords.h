@@ -6,6 +6,7 @@
 // frees the records whose deleting command it runs.
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -62,6 +63,15 @@ class ThreadedVertexDeclarationCache : public VertexDeclarationCache
   protected:
     VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo&) override;
     void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
+};
+
+// The client's pose buffer; the worker makes, updates and deletes the real one.
+class ThreadedGPUSkinPoseBuffer : public GPUSkinPoseBuffer
+{
+  public:
+    int GetBoneCount() const override { return boneCount; }
+    int boneCount = 0;
+    GPUSkinPoseBuffer* real = nullptr;
 };
 
 // The real combiners, made by the worker from the record's own copy of the bindings.

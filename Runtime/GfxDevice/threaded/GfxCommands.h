@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
+class GPUSkinPoseBuffer;
 class GpuProgram;
 class GpuProgramParameters;
 class Matrix4x4f;
@@ -73,6 +74,10 @@ enum GfxCommand : UInt32
     kGfxCmd_AddSetPassStat = 10055,
     kGfxCmd_ReleaseSharedMeshData = 10056,
     kGfxCmd_ReleaseSharedTextureData = 10057,
+    kGfxCmd_CreateGPUSkinPoseBuffer = 10058,
+    kGfxCmd_DeleteGPUSkinPoseBuffer = 10059,
+    kGfxCmd_UpdateSkinPoseBuffer = 10060,
+    kGfxCmd_SkinOnGPU = 10061,
     kGfxCmd_CreateRenderColorSurface = 10062,
     kGfxCmd_CreateRenderDepthSurface = 10063,
     kGfxCmd_DestroyRenderSurface = 10064,
@@ -379,4 +384,18 @@ struct GfxCmdDynamicBatchSprite
     const UInt16* indices;
     UInt32 indexCount;
     UInt8 color[4]; // r, g, b, a
+};
+
+// The buffers are the client's records.
+struct GfxCmdSkinOnGPU
+{
+    VertexStreamSource source;
+    VertexBuffer* sourceBuffer;
+    GPUSkinPoseBuffer* poses;
+    VertexBuffer* destination;
+    SInt32 vertexCount;
+    SInt32 bonesPerVertex;
+    UInt32 channelMask;
+    UInt8 lastThisFrame;
+    UInt8 unused[3];
 };

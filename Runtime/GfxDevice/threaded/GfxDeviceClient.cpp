@@ -169,7 +169,8 @@ void GfxDeviceClient::WriteBufferData(const void* data, int size, bool byPointer
         return;
     }
     SubmitCommands();
-    if (void* destination = m_CommandQueue->GetWriteDataPointer((UInt32)size, 4))
+    void* destination = m_CommandQueue->GetWriteDataPointer((UInt32)size, 4);
+    if (destination != nullptr && size > 0)
         memcpy(destination, data, (size_t)size);
     SubmitCommands();
 }
@@ -1954,34 +1955,63 @@ void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
 
 GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
-    const bool borrowed = BorrowDevice();
-    const auto result = m_RealDevice->CreateGPUSkinPoseBuffer();
-    ReturnDevice(borrowed);
-    return result;
+    if (!m_Threaded)
+        return m_RealDevice->CreateGPUSkinPoseBuffer();
+    ThreadedGPUSkinPoseBuffer* record = ORVEX_NEW_ALIGNED(ThreadedGPUSkinPoseBuffer, kMemGfxThread, 16)();
+    WriteCommand(kGfxCmd_CreateGPUSkinPoseBuffer);
+    Write(record);
+    SubmitCommands();
+    return record;
 }
 
 void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DeleteGPUSkinPoseBuffer(buffer);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DeleteGPUSkinPoseBuffer(buffer);
+        return;
+    }
+    if (buffer == nullptr)
+        return;
+    WriteCommand(kGfxCmd_DeleteGPUSkinPoseBuffer);
+    Write(static_cast<ThreadedGPUSkinPoseBuffer*>(buffer));
+    SubmitCommands();
 }
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* poses, int boneCount)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->UpdateSkinPoseBuffer(buffer, poses, boneCount);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->UpdateSkinPoseBuffer(buffer, poses, boneCount);
+        return;
+    }
+    if (buffer == nullptr || boneCount < 0)
+        return;
+    ThreadedGPUSkinPoseBuffer* record = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
+    record->boneCount = boneCount;
+    WriteCommand(kGfxCmd_UpdateSkinPoseBuffer);
+    Write(record);
+    Write((SInt32)boneCount);
+    WriteBufferData(poses, boneCount * (int)sizeof(Matrix4x4f), false);
+    SubmitCommands();
 }
 
 void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* sourceBuffer,
                                 GPUSkinPoseBuffer* poses, VertexBuffer* destination, int vertexCount,
                                 int bonesPerVertex, unsigned int channelMask, bool lastThisFrame)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SkinOnGPU(source, sourceBuffer, poses, destination, vertexCount, bonesPerVertex,
-                            channelMask, lastThisFrame);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->SkinOnGPU(source, sourceBuffer, poses, destination, vertexCount, bonesPerVertex,
+                                channelMask, lastThisFrame);
+        return;
+    }
+    WriteCommand(kGfxCmd_SkinOnGPU);
+    GfxCmdSkinOnGPU c = {source,      sourceBuffer,   poses,       destination,
+                         vertexCount, bonesPerVertex, channelMask, (UInt8)lastThisFrame,
+                         {0, 0, 0}};
+    Write(c);
+    SubmitCommands();
 }
 
 RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height,

@@ -526,6 +526,44 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         stream.ReadReleaseData();
         break;
     }
+    case kGfxCmd_CreateGPUSkinPoseBuffer:
+    {
+        ThreadedGPUSkinPoseBuffer* record = Read<ThreadedGPUSkinPoseBuffer*>(stream);
+        record->real = device.CreateGPUSkinPoseBuffer();
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_DeleteGPUSkinPoseBuffer:
+    {
+        ThreadedGPUSkinPoseBuffer* record = Read<ThreadedGPUSkinPoseBuffer*>(stream);
+        if (record->real != nullptr)
+            device.DeleteGPUSkinPoseBuffer(record->real);
+        ORVEX_DELETE(record, kMemGfxThread);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_UpdateSkinPoseBuffer:
+    {
+        ThreadedGPUSkinPoseBuffer* record = Read<ThreadedGPUSkinPoseBuffer*>(stream);
+        const int bones = Read<SInt32>(stream);
+        const void* poses = ReadBufferData(stream, bones * (int)sizeof(Matrix4x4f), false);
+        if (record->real != nullptr)
+            device.UpdateSkinPoseBuffer(record->real, static_cast<const Matrix4x4f*>(poses), bones);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_SkinOnGPU:
+    {
+        GfxCmdSkinOnGPU c = Read<GfxCmdSkinOnGPU>(stream);
+        c.source.buffer = RealBuffer<ThreadedVertexBuffer>(c.source.buffer);
+        GPUSkinPoseBuffer* poses =
+            c.poses != nullptr ? static_cast<ThreadedGPUSkinPoseBuffer*>(c.poses)->real : nullptr;
+        device.SkinOnGPU(c.source, RealBuffer<ThreadedVertexBuffer>(c.sourceBuffer), poses,
+                         RealBuffer<ThreadedVertexBuffer>(c.destination), c.vertexCount, c.bonesPerVertex,
+                         c.channelMask, c.lastThisFrame != 0);
+        stream.ReadReleaseData();
+        break;
+    }
     case kGfxCmd_ReleaseSharedMeshData:
         device.ReleaseSharedMeshData(Read<SharedMeshData*>(stream));
         break;

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Math/Color.h"
@@ -136,6 +137,40 @@ class HandOverDevice : public RecordingGfxDevice
         Note("ReleaseSharedMeshData");
         GfxDevice::ReleaseSharedMeshData(data);
     }
+    class PoseBuffer : public GPUSkinPoseBuffer
+    {
+      public:
+        int GetBoneCount() const override { return (int)poses.size(); }
+        std::vector<Matrix4x4f> poses;
+    };
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
+    {
+        Note("CreateGPUSkinPoseBuffer");
+        return new PoseBuffer();
+    }
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override
+    {
+        Note("DeleteGPUSkinPoseBuffer");
+        delete static_cast<PoseBuffer*>(buffer);
+    }
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* poses, int count) override
+    {
+        Note("UpdateSkinPoseBuffer");
+        static_cast<PoseBuffer*>(buffer)->poses.assign(poses, poses + count);
+        lastPoseBones = buffer->GetBoneCount();
+        lastPoseX = count > 0 ? poses[count - 1].Get(0, 3) : 0.0f;
+    }
+    void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* sourceBuffer, GPUSkinPoseBuffer* poses,
+                   VertexBuffer* destination, int vertexCount, int, unsigned, bool lastThisFrame) override
+    {
+        Note("SkinOnGPU");
+        skinnedSource = source.buffer;
+        skinnedDestination = destination;
+        skinnedPoses = poses;
+        skinnedVertices = vertexCount;
+        skinnedLast = lastThisFrame;
+        (void)sourceBuffer;
+    }
     void* BeginWriteVertices(VertexBuffer* buffer, unsigned long offset, unsigned long size) override
     {
         mappedBuffers.push_back(buffer);
@@ -167,6 +202,13 @@ class HandOverDevice : public RecordingGfxDevice
     ColorRGBA32 spriteColor;
     std::vector<VertexBuffer*> mappedBuffers;
     int declarationTag = 0;
+    int lastPoseBones = 0;
+    float lastPoseX = 0.0f;
+    VertexBuffer* skinnedSource = nullptr;
+    VertexBuffer* skinnedDestination = nullptr;
+    GPUSkinPoseBuffer* skinnedPoses = nullptr;
+    int skinnedVertices = 0;
+    bool skinnedLast = false;
 
     std::vector<UInt8> uploaded;
     const unsigned char* uploadedFrom = nullptr;
@@ -692,6 +734,16 @@ TEST_F(GfxDeviceWorkerTest, CommandsOfTheirOwnRunOnTheWorkerInOrder)
     m_Client->ScheduleGeometryJobs(RunFillJob, &instruction, 1);
     m_Client->EndGeometryJobFrame();
 
+    GPUSkinPoseBuffer* poses = m_Client->CreateGPUSkinPoseBuffer();
+    ASSERT_NE(poses, nullptr);
+    std::vector<Matrix4x4f> bones(70000, Matrix4x4f::CreateIdentity()); // more than half the ring: streamed
+    bones.back().Get(0, 3) = 7.0f;
+    m_Client->UpdateSkinPoseBuffer(poses, bones.data(), (int)bones.size());
+    EXPECT_EQ(poses->GetBoneCount(), 70000);
+    const VertexStreamSource skinSource = {target, 12};
+    m_Client->SkinOnGPU(skinSource, target, poses, target, 3, 2, 1, true);
+    m_Client->DeleteGPUSkinPoseBuffer(poses);
+
     SharedMeshData* mesh = ORVEX_NEW(SharedMeshData, kMemVertexData)();
     mesh->AddRef();
     m_Client->ReleaseSharedMeshData(mesh);
@@ -708,7 +760,9 @@ TEST_F(GfxDeviceWorkerTest, CommandsOfTheirOwnRunOnTheWorkerInOrder)
                                               "SetTextureCombinersThreadable", "SetShadersThreadable",
                                               "DestroySubProgram", "SetConstantBufferInfo",
                                               "BeginDynamicBatching", "DynamicBatchMesh", "DynamicBatchSprite",
-                                              "EndDynamicBatching", "ReleaseSharedMeshData",
+                                              "EndDynamicBatching", "CreateGPUSkinPoseBuffer",
+                                              "UpdateSkinPoseBuffer", "SkinOnGPU", "DeleteGPUSkinPoseBuffer",
+                                              "ReleaseSharedMeshData",
                                               "DeleteTextureCombiners", "FinishRendering"}));
     EXPECT_FALSE(m_Real->ranOnCreator);
 
@@ -752,6 +806,16 @@ TEST_F(GfxDeviceWorkerTest, CommandsOfTheirOwnRunOnTheWorkerInOrder)
     EXPECT_EQ(m_Real->mappedBuffers, (std::vector<VertexBuffer*>{real}));
     EXPECT_EQ(static_cast<const TestVertexBuffer*>(real)->data[31], 0xCD);
     EXPECT_EQ(static_cast<const TestVertexBuffer*>(real)->data[15], 0);
+
+    // Skinning: the streamed poses arrive whole; every buffer is the device's own.
+    EXPECT_EQ(m_Real->lastPoseBones, 70000);
+    EXPECT_EQ(m_Real->lastPoseX, 7.0f);
+    EXPECT_EQ(m_Real->skinnedSource, real);
+    EXPECT_EQ(m_Real->skinnedDestination, real);
+    EXPECT_NE(m_Real->skinnedPoses, nullptr);
+    EXPECT_NE(m_Real->skinnedPoses, poses);
+    EXPECT_EQ(m_Real->skinnedVertices, 3);
+    EXPECT_TRUE(m_Real->skinnedLast);
 
     EXPECT_EQ(mesh->GetRefCount(), 1);
     m_Client->ReleaseSharedMeshData(mesh);
