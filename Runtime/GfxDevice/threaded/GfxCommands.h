@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Rect.h"
 
 class GPUSkinPoseBuffer;
 class GpuProgram;
@@ -93,6 +94,8 @@ enum GfxCommand : UInt32
     kGfxCmd_UploadTextureCube = 10074,
     kGfxCmd_UploadTexture3D = 10075,
     kGfxCmd_DeleteTexture = 10076,
+    kGfxCmd_CreateSparseTexture = 10077,
+    kGfxCmd_UploadSparseTextureTile = 10078,
     kGfxCmd_BeginFrame = 10079,
     kGfxCmd_EndFrame = 10080,
     kGfxCmd_PresentFrame = 10081,
@@ -398,4 +401,18 @@ struct GfxCmdSkinOnGPU
     UInt32 channelMask;
     UInt8 lastThisFrame;
     UInt8 unused[3];
+};
+
+struct GfxCmdCreateSparseTexture
+{
+    TextureID texture;
+    SInt32 width, height, format, mipCount, colorSpace;
+    RectT<int>* result; // the caller's, written before the reply
+};
+
+// The tile's data follows when the size is above 0.
+struct GfxCmdUploadSparseTile
+{
+    TextureID texture;
+    SInt32 tileX, tileY, mip, dataSize, rowPitch;
 };

@@ -2351,19 +2351,36 @@ RectT<int> GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, in
                                                 TextureFormat format, int mipCount,
                                                 TextureColorSpace colorSpace)
 {
-    const bool borrowed = BorrowDevice();
-    const auto result =
-        m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, colorSpace);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+        return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, colorSpace);
+    SetRecordFailed();
+    // The answer is needed now: a recording would hold the command until the list is called.
+    RectT<int> result;
+    ThreadedStreamBuffer& ring = *GetMainQueue();
+    ring.WriteValueType<UInt32>(kGfxCmd_CreateSparseTexture, 4);
+    GfxCmdCreateSparseTexture c = {texture, width, height, (SInt32)format, mipCount, (SInt32)colorSpace,
+                                   &result};
+    ring.WriteValueType(c, 4);
+    ring.WriteSubmitData();
+    WaitForSignal();
     return result;
 }
 
 void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip,
                                               const unsigned char* data, int dataSize, int rowPitch)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, rowPitch);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, rowPitch);
+        return;
+    }
+    SetRecordFailed();
+    const int size = data != nullptr && dataSize > 0 ? dataSize : 0;
+    WriteCommand(kGfxCmd_UploadSparseTextureTile);
+    GfxCmdUploadSparseTile c = {texture, tileX, tileY, mip, size, rowPitch};
+    Write(c);
+    if (size > 0)
+        WriteBufferData(data, size, false);
 }
 
 void GfxDeviceClient::FinishRendering()

@@ -731,6 +731,25 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCmd_DeleteTexture:
         device.DeleteTexture(Read<TextureID>(stream));
         break;
+    case kGfxCmd_CreateSparseTexture:
+    {
+        const GfxCmdCreateSparseTexture c = Read<GfxCmdCreateSparseTexture>(stream);
+        stream.ReadReleaseData();
+        *c.result = device.CreateSparseTexture(c.texture, c.width, c.height, (TextureFormat)c.format, c.mipCount,
+                                               (TextureColorSpace)c.colorSpace);
+        Signal();
+        break;
+    }
+    case kGfxCmd_UploadSparseTextureTile:
+    {
+        const GfxCmdUploadSparseTile c = Read<GfxCmdUploadSparseTile>(stream);
+        const void* data = c.dataSize > 0 ? ReadBufferData(stream, c.dataSize, false) : nullptr;
+        device.UploadSparseTextureTile(c.texture, c.tileX, c.tileY, c.mip, static_cast<const unsigned char*>(data),
+                                       c.dataSize, c.rowPitch);
+        stream.ReadReleaseData();
+        ReadBufferDataComplete();
+        break;
+    }
     case kGfxCmd_BeginFrame:
         device.BeginFrame();
         break;

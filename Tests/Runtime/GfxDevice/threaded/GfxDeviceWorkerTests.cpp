@@ -171,6 +171,18 @@ class HandOverDevice : public RecordingGfxDevice
         skinnedLast = lastThisFrame;
         (void)sourceBuffer;
     }
+    RectT<int> CreateSparseTexture(TextureID, int width, int, TextureFormat, int, TextureColorSpace) override
+    {
+        Note("CreateSparseTexture");
+        return RectT<int>(0, 0, width / 8, 32);
+    }
+    void UploadSparseTextureTile(TextureID, int tileX, int, int, const unsigned char* data, int dataSize,
+                                 int) override
+    {
+        Note("UploadSparseTextureTile");
+        tileBytes.assign(data, data + (data != nullptr ? dataSize : 0));
+        lastTileX = tileX;
+    }
     void* BeginWriteVertices(VertexBuffer* buffer, unsigned long offset, unsigned long size) override
     {
         mappedBuffers.push_back(buffer);
@@ -202,6 +214,8 @@ class HandOverDevice : public RecordingGfxDevice
     ColorRGBA32 spriteColor;
     std::vector<VertexBuffer*> mappedBuffers;
     int declarationTag = 0;
+    std::vector<UInt8> tileBytes;
+    int lastTileX = -1;
     int lastPoseBones = 0;
     float lastPoseX = 0.0f;
     VertexBuffer* skinnedSource = nullptr;
@@ -744,6 +758,12 @@ TEST_F(GfxDeviceWorkerTest, CommandsOfTheirOwnRunOnTheWorkerInOrder)
     m_Client->SkinOnGPU(skinSource, target, poses, target, 3, 2, 1, true);
     m_Client->DeleteGPUSkinPoseBuffer(poses);
 
+    const RectT<int> tile = m_Client->CreateSparseTexture(TextureID(), 256, 256, (TextureFormat)4, 1,
+                                                          (TextureColorSpace)0);
+    EXPECT_EQ(tile.width, 32); // answered by the worker before the call returns
+    const std::vector<UInt8> tileData(4096 * 3 + 6, 0x5A);
+    m_Client->UploadSparseTextureTile(TextureID(), 2, 3, 0, tileData.data(), (int)tileData.size(), 64);
+
     SharedMeshData* mesh = ORVEX_NEW(SharedMeshData, kMemVertexData)();
     mesh->AddRef();
     m_Client->ReleaseSharedMeshData(mesh);
@@ -762,6 +782,7 @@ TEST_F(GfxDeviceWorkerTest, CommandsOfTheirOwnRunOnTheWorkerInOrder)
                                               "BeginDynamicBatching", "DynamicBatchMesh", "DynamicBatchSprite",
                                               "EndDynamicBatching", "CreateGPUSkinPoseBuffer",
                                               "UpdateSkinPoseBuffer", "SkinOnGPU", "DeleteGPUSkinPoseBuffer",
+                                              "CreateSparseTexture", "UploadSparseTextureTile",
                                               "ReleaseSharedMeshData",
                                               "DeleteTextureCombiners", "FinishRendering"}));
     EXPECT_FALSE(m_Real->ranOnCreator);
@@ -816,6 +837,9 @@ TEST_F(GfxDeviceWorkerTest, CommandsOfTheirOwnRunOnTheWorkerInOrder)
     EXPECT_NE(m_Real->skinnedPoses, poses);
     EXPECT_EQ(m_Real->skinnedVertices, 3);
     EXPECT_TRUE(m_Real->skinnedLast);
+
+    EXPECT_EQ(m_Real->tileBytes, tileData);
+    EXPECT_EQ(m_Real->lastTileX, 2);
 
     EXPECT_EQ(mesh->GetRefCount(), 1);
     m_Client->ReleaseSharedMeshData(mesh);
@@ -898,6 +922,11 @@ TEST_F(GfxDeviceWorkerTest, RecordedMaterialCombinersAndShaderValuesFollowTheirP
     EXPECT_FALSE(m_Client->EndRecording(&list, context));
     ASSERT_TRUE(m_Client->BeginRecording());
     m_Client->DestroySubProgram(programs[kShaderVertex]);
+    EXPECT_FALSE(m_Client->EndRecording(&list, context));
+    // A blocking creation inside a recording is answered at once, not when the list runs.
+    ASSERT_TRUE(m_Client->BeginRecording());
+    EXPECT_EQ(m_Client->CreateSparseTexture(TextureID(), 64, 64, (TextureFormat)4, 1, (TextureColorSpace)0).width,
+              8);
     EXPECT_FALSE(m_Client->EndRecording(&list, context));
     m_Client->DeleteTextureCombiners(inside);
     m_Client->DeleteTextureCombiners(combiners);
