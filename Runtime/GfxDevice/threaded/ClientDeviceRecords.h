@@ -89,6 +89,17 @@ inline void FreeTextureCombinersRecord(ClientDeviceTextureCombiners* record)
     ORVEX_DELETE(record, kMemGfxThread);
 }
 
+struct ClientDeviceComputeProgram
+{
+    ComputeProgramHandle real;
+};
+
+struct ClientDeviceConstantBuffer
+{
+    ConstantBufferHandle real;
+    UInt32 size;
+};
+
 // Contents word of a surface record.
 enum
 {

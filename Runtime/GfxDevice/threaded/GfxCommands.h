@@ -138,9 +138,30 @@ enum GfxCommand : UInt32
     kGfxCmd_AcquireThreadOwnership = 10126, // the worker takes the device back
     kGfxCmd_ReleaseThreadOwnership = 10127, // the worker lends the device to the main thread
     kGfxCmd_InsertCustomMarker = 10137,
+    kGfxCmd_SetComputeBufferData = 10138,
+    kGfxCmd_GetComputeBufferData = 10139,
+    kGfxCmd_CopyComputeBufferCount = 10140,
+    kGfxCmd_SetRandomWriteTargetTexture = 10141,
+    kGfxCmd_SetRandomWriteTargetBuffer = 10142,
+    kGfxCmd_ClearRandomWriteTargets = 10143,
+    kGfxCmd_CreateComputeProgram = 10144,
+    kGfxCmd_DestroyComputeProgram = 10145,
+    kGfxCmd_CreateComputeConstantBuffers = 10146,
+    kGfxCmd_DestroyComputeConstantBuffers = 10147,
+    kGfxCmd_CreateComputeBuffer = 10148,
+    kGfxCmd_DestroyComputeBuffer = 10149,
+    kGfxCmd_UpdateComputeConstantBuffers = 10150,
+    kGfxCmd_SetComputeProgram = 10151,
+    kGfxCmd_UpdateComputeResources = 10152,
+    kGfxCmd_DispatchComputeProgram = 10153,
+    kGfxCmd_DrawNullGeometry = 10154,
+    kGfxCmd_DrawNullGeometryIndirect = 10155,
     kGfxCmd_SetStereoTarget = 10158,
     kGfxCmd_SetDisplayTarget = 10159,
 };
+
+// The device takes at most this many compute constant buffers in one call.
+const unsigned int kMaxComputeConstantBuffers = 16;
 
 // Upload flag bit 0: the data travels as a pointer to the caller's memory.
 enum
@@ -415,4 +436,30 @@ struct GfxCmdUploadSparseTile
 {
     TextureID texture;
     SInt32 tileX, tileY, mip, dataSize, rowPitch;
+};
+
+struct ClientDeviceConstantBuffer;
+struct GfxCmdConstantBufferUpdate
+{
+    ClientDeviceConstantBuffer* buffer;
+    UInt32 size;
+    UInt32 offset;
+    SInt32 bindPoint;
+};
+
+struct GfxCmdComputeTexture
+{
+    TextureID texture;
+    SInt32 bindPoint;
+};
+struct GfxCmdComputeInput
+{
+    ComputeBufferID buffer;
+    SInt32 bindPoint;
+};
+struct GfxCmdComputeOutput
+{
+    ComputeBufferID buffer;
+    TextureID texture;
+    UInt32 bindPoint;
 };

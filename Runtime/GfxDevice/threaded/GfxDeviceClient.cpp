@@ -2634,90 +2634,217 @@ void GfxDeviceClient::InsertCustomMarker(int eventID)
 
 void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* data, unsigned long size)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetComputeBufferData(buffer, data, size);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetComputeBufferData(buffer, data, size);
+        return;
+    }
+    SetRecordFailed();
+    WriteCommand(kGfxCmd_SetComputeBufferData);
+    Write(buffer);
+    Write((UInt32)size);
+    // Always streamed, so that data of any size passes through the ring.
+    m_CommandQueue->WriteStreamingData(data, (UInt32)size, 4, kGfxStreamChunkSize);
 }
 
 void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* dest, unsigned long destSize)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->GetComputeBufferData(buffer, dest, destSize);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->GetComputeBufferData(buffer, dest, destSize);
+        return;
+    }
+    // Answered now: a recording would hold the command until the list is called.
+    ThreadedStreamBuffer& ring = *GetMainQueue();
+    ring.WriteValueType<UInt32>(kGfxCmd_GetComputeBufferData, 4);
+    ring.WriteValueType(buffer, 4);
+    ring.WriteValueType((UInt32)destSize, 4);
+    ring.WriteValueType(dest, 4);
+    ring.WriteSubmitData();
+    WaitForSignal();
 }
 
 void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID dest,
                                              unsigned int destOffset)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->CopyComputeBufferCount(source, dest, destOffset);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->CopyComputeBufferCount(source, dest, destOffset);
+        return;
+    }
+    WriteCommand(kGfxCmd_CopyComputeBufferCount);
+    Write(source);
+    Write(dest);
+    Write((UInt32)destOffset);
 }
 
 void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetRandomWriteTargetTexture(index, texture);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetRandomWriteTargetTexture(index, texture);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetRandomWriteTargetTexture);
+    Write((SInt32)index);
+    Write(texture);
 }
 
 void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetRandomWriteTargetBuffer);
+    Write((SInt32)index);
+    Write(buffer);
 }
 
 void GfxDeviceClient::ClearRandomWriteTargets()
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->ClearRandomWriteTargets();
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->ClearRandomWriteTargets();
+        return;
+    }
+    WriteCommand(kGfxCmd_ClearRandomWriteTargets);
 }
 
 ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const unsigned char* code, unsigned long codeSize)
 {
-    const bool borrowed = BorrowDevice();
-    const auto result = m_RealDevice->CreateComputeProgram(code, codeSize);
-    ReturnDevice(borrowed);
-    return result;
+    if (!m_Threaded)
+        return m_RealDevice->CreateComputeProgram(code, codeSize);
+    ClientDeviceComputeProgram* record = ORVEX_NEW_ALIGNED(ClientDeviceComputeProgram, kMemGfxThread, 16)();
+    if (!m_Serialize)
+    {
+        record->real = m_RealDevice->CreateComputeProgram(code, codeSize);
+        return ComputeProgramHandle(record);
+    }
+    SetRecordFailed();
+    WriteCommand(kGfxCmd_CreateComputeProgram);
+    Write(record);
+    Write((UInt32)codeSize);
+    m_CommandQueue->WriteStreamingData(code, (UInt32)codeSize, 4, kGfxStreamChunkSize);
+    return ComputeProgramHandle(record);
 }
 
 void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DestroyComputeProgram(program);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DestroyComputeProgram(program);
+        return;
+    }
+    ClientDeviceComputeProgram* record = static_cast<ClientDeviceComputeProgram*>(program.object);
+    program.Reset();
+    if (record == nullptr)
+        return;
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DestroyComputeProgram);
+        Write(record);
+        return;
+    }
+    m_RealDevice->DestroyComputeProgram(record->real);
+    ORVEX_DELETE(record, kMemGfxThread);
 }
 
 void GfxDeviceClient::CreateComputeConstantBuffers(unsigned int count, const unsigned int* sizes,
                                                    ConstantBufferHandle* outBuffers)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->CreateComputeConstantBuffers(count, sizes, outBuffers);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->CreateComputeConstantBuffers(count, sizes, outBuffers);
+        return;
+    }
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        ClientDeviceConstantBuffer* record = ORVEX_NEW_ALIGNED(ClientDeviceConstantBuffer, kMemGfxThread, 16)();
+        record->size = sizes[i];
+        outBuffers[i] = ConstantBufferHandle(record);
+    }
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_CreateComputeConstantBuffers);
+        Write((SInt32)count);
+        for (unsigned int i = 0; i < count; ++i)
+            Write(outBuffers[i].object);
+        return;
+    }
+    // The device takes a bounded number at a time.
+    for (unsigned int first = 0; first < count; first += kMaxComputeConstantBuffers)
+    {
+        const unsigned int n = count - first < kMaxComputeConstantBuffers ? count - first : kMaxComputeConstantBuffers;
+        ConstantBufferHandle real[kMaxComputeConstantBuffers];
+        m_RealDevice->CreateComputeConstantBuffers(n, sizes + first, real);
+        for (unsigned int i = 0; i < n; ++i)
+            static_cast<ClientDeviceConstantBuffer*>(outBuffers[first + i].object)->real = real[i];
+    }
 }
 
 void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned int count, ConstantBufferHandle* buffers)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DestroyComputeConstantBuffers(count, buffers);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DestroyComputeConstantBuffers(count, buffers);
+        return;
+    }
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
+        Write((SInt32)count);
+        for (unsigned int i = 0; i < count; ++i)
+            Write(buffers[i].object);
+    }
+    else
+    {
+        for (unsigned int first = 0; first < count; first += kMaxComputeConstantBuffers)
+        {
+            const unsigned int n =
+                count - first < kMaxComputeConstantBuffers ? count - first : kMaxComputeConstantBuffers;
+            ConstantBufferHandle real[kMaxComputeConstantBuffers];
+            for (unsigned int i = 0; i < n; ++i)
+            {
+                ClientDeviceConstantBuffer* record = static_cast<ClientDeviceConstantBuffer*>(buffers[first + i].object);
+                real[i] = record != nullptr ? record->real : ConstantBufferHandle();
+                if (record != nullptr)
+                    ORVEX_DELETE(record, kMemGfxThread);
+            }
+            m_RealDevice->DestroyComputeConstantBuffers(n, real);
+        }
+    }
+    for (unsigned int i = 0; i < count; ++i)
+        buffers[i].Reset();
 }
 
 void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, unsigned long count, unsigned long stride,
                                           unsigned int flags)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->CreateComputeBuffer(id, count, stride, flags);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->CreateComputeBuffer(id, count, stride, flags);
+        return;
+    }
+    WriteCommand(kGfxCmd_CreateComputeBuffer);
+    Write(id);
+    Write((UInt32)count);
+    Write((UInt32)stride);
+    Write((UInt32)flags);
 }
 
 void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID id)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DestroyComputeBuffer(id);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->DestroyComputeBuffer(id);
+        return;
+    }
+    if (id.m_ID == 0)
+        return;
+    WriteCommand(kGfxCmd_DestroyComputeBuffer);
+    Write(id);
 }
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned int count, ConstantBufferHandle* buffers,
@@ -2725,10 +2852,37 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned int count, ConstantB
                                                    const unsigned char* data, const unsigned int* sizes,
                                                    const unsigned int* offsets, const int* bindPoints)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->UpdateComputeConstantBuffers(count, buffers, dirtyMask, dataSize, data, sizes, offsets,
-                                               bindPoints);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->UpdateComputeConstantBuffers(count, buffers, dirtyMask, dataSize, data, sizes, offsets,
+                                                   bindPoints);
+        return;
+    }
+    if (count == 0)
+        return;
+    if (count > kMaxComputeConstantBuffers)
+        count = kMaxComputeConstantBuffers;
+    if (!m_Serialize)
+    {
+        ConstantBufferHandle real[kMaxComputeConstantBuffers];
+        for (unsigned int i = 0; i < count; ++i)
+            real[i] = buffers[i].object != nullptr ? static_cast<ClientDeviceConstantBuffer*>(buffers[i].object)->real
+                                                   : ConstantBufferHandle();
+        m_RealDevice->UpdateComputeConstantBuffers(count, real, dirtyMask, dataSize, data, sizes, offsets,
+                                                   bindPoints);
+        return;
+    }
+    WriteCommand(kGfxCmd_UpdateComputeConstantBuffers);
+    Write((SInt32)count);
+    Write((UInt32)dirtyMask);
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        GfxCmdConstantBufferUpdate u = {static_cast<ClientDeviceConstantBuffer*>(buffers[i].object), sizes[i],
+                                        offsets[i], bindPoints[i]};
+        Write(u);
+    }
+    Write((UInt32)dataSize);
+    m_CommandQueue->WriteStreamingData(data, (UInt32)dataSize, 4, kGfxStreamChunkSize);
 }
 
 void GfxDeviceClient::UpdateComputeResources(unsigned int textureCount, const TextureID* textures,
@@ -2740,41 +2894,103 @@ void GfxDeviceClient::UpdateComputeResources(unsigned int textureCount, const Te
                                              const TextureID* outputTextures,
                                              const unsigned int* outputBindPoints)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->UpdateComputeResources(textureCount, textures, textureBindPoints, samplerCount, samplers,
-                                         inputBufferCount, inputBuffers, inputBufferBindPoints,
-                                         outputBufferCount, outputBuffers, outputTextures, outputBindPoints);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->UpdateComputeResources(textureCount, textures, textureBindPoints, samplerCount, samplers,
+                                             inputBufferCount, inputBuffers, inputBufferBindPoints,
+                                             outputBufferCount, outputBuffers, outputTextures, outputBindPoints);
+        return;
+    }
+    // Each group is one unit of interleaved records after its count.
+    WriteCommand(kGfxCmd_UpdateComputeResources);
+    Write((SInt32)textureCount);
+    if (GfxCmdComputeTexture* out = static_cast<GfxCmdComputeTexture*>(
+            m_CommandQueue->GetWriteDataPointer((UInt32)(textureCount * sizeof(GfxCmdComputeTexture)), 4)))
+        for (unsigned int i = 0; i < textureCount; ++i)
+            out[i] = GfxCmdComputeTexture{textures[i], textureBindPoints[i]};
+    Write((SInt32)samplerCount);
+    if (void* out = m_CommandQueue->GetWriteDataPointer((UInt32)(samplerCount * sizeof(UInt32)), 4))
+        if (samplerCount > 0)
+            memcpy(out, samplers, samplerCount * sizeof(UInt32));
+    Write((SInt32)inputBufferCount);
+    if (GfxCmdComputeInput* out = static_cast<GfxCmdComputeInput*>(
+            m_CommandQueue->GetWriteDataPointer((UInt32)(inputBufferCount * sizeof(GfxCmdComputeInput)), 4)))
+        for (unsigned int i = 0; i < inputBufferCount; ++i)
+            out[i] = GfxCmdComputeInput{inputBuffers[i], inputBufferBindPoints[i]};
+    Write((SInt32)outputBufferCount);
+    if (GfxCmdComputeOutput* out = static_cast<GfxCmdComputeOutput*>(
+            m_CommandQueue->GetWriteDataPointer((UInt32)(outputBufferCount * sizeof(GfxCmdComputeOutput)), 4)))
+        for (unsigned int i = 0; i < outputBufferCount; ++i)
+            out[i] = GfxCmdComputeOutput{outputBuffers[i], outputTextures[i], outputBindPoints[i]};
 }
 
 void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetComputeProgram(program);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->SetComputeProgram(program);
+        return;
+    }
+    const ClientDeviceComputeProgram* record = static_cast<const ClientDeviceComputeProgram*>(program.object);
+    if (record == nullptr)
+        return;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetComputeProgram(record->real);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetComputeProgram);
+    Write(record);
 }
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, unsigned int threadsX,
                                              unsigned int threadsY, unsigned int threadsZ)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DispatchComputeProgram(program, threadsX, threadsY, threadsZ);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DispatchComputeProgram(program, threadsX, threadsY, threadsZ);
+        return;
+    }
+    const ClientDeviceComputeProgram* record = static_cast<const ClientDeviceComputeProgram*>(program.object);
+    if (record == nullptr)
+        return;
+    if (!m_Serialize)
+    {
+        m_RealDevice->DispatchComputeProgram(record->real, threadsX, threadsY, threadsZ);
+        return;
+    }
+    WriteCommand(kGfxCmd_DispatchComputeProgram);
+    Write(record);
+    Write((UInt32)threadsX);
+    Write((UInt32)threadsY);
+    Write((UInt32)threadsZ);
 }
 
 void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
+        return;
+    }
+    WriteCommand(kGfxCmd_DrawNullGeometry);
+    Write((SInt32)topology);
+    Write((SInt32)vertexCount);
+    Write((SInt32)instanceCount);
 }
 
 void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID bufferWithArgs,
                                                unsigned int argsOffset)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DrawNullGeometryIndirect(topology, bufferWithArgs, argsOffset);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->DrawNullGeometryIndirect(topology, bufferWithArgs, argsOffset);
+        return;
+    }
+    WriteCommand(kGfxCmd_DrawNullGeometryIndirect);
+    Write((SInt32)topology);
+    Write(bufferWithArgs);
+    Write((UInt32)argsOffset);
 }
 
 void GfxDeviceClient::SetStereoTarget(StereoscopicEye eye)

@@ -1062,6 +1062,198 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCmd_InsertCustomMarker:
         device.InsertCustomMarker(Read<SInt32>(stream));
         break;
+    case kGfxCmd_SetComputeBufferData:
+    {
+        const ComputeBufferID buffer = Read<ComputeBufferID>(stream);
+        const UInt32 size = Read<UInt32>(stream);
+        m_StreamedData.resize_uninitialized(size);
+        stream.ReadStreamingData(m_StreamedData.data(), size, 4, kGfxStreamChunkSize);
+        device.SetComputeBufferData(buffer, m_StreamedData.data(), size);
+        break;
+    }
+    case kGfxCmd_GetComputeBufferData:
+    {
+        const ComputeBufferID buffer = Read<ComputeBufferID>(stream);
+        const UInt32 size = Read<UInt32>(stream);
+        void* destination = Read<void*>(stream);
+        device.GetComputeBufferData(buffer, destination, size);
+        stream.ReadReleaseData();
+        Signal();
+        break;
+    }
+    case kGfxCmd_CopyComputeBufferCount:
+    {
+        const ComputeBufferID source = Read<ComputeBufferID>(stream);
+        const ComputeBufferID destination = Read<ComputeBufferID>(stream);
+        device.CopyComputeBufferCount(source, destination, Read<UInt32>(stream));
+        break;
+    }
+    case kGfxCmd_SetRandomWriteTargetTexture:
+    {
+        const int index = Read<SInt32>(stream);
+        device.SetRandomWriteTargetTexture(index, Read<TextureID>(stream));
+        break;
+    }
+    case kGfxCmd_SetRandomWriteTargetBuffer:
+    {
+        const int index = Read<SInt32>(stream);
+        device.SetRandomWriteTargetBuffer(index, Read<ComputeBufferID>(stream));
+        break;
+    }
+    case kGfxCmd_ClearRandomWriteTargets:
+        device.ClearRandomWriteTargets();
+        break;
+    case kGfxCmd_CreateComputeBuffer:
+    {
+        const ComputeBufferID id = Read<ComputeBufferID>(stream);
+        const UInt32 count = Read<UInt32>(stream);
+        const UInt32 stride = Read<UInt32>(stream);
+        device.CreateComputeBuffer(id, count, stride, Read<UInt32>(stream));
+        break;
+    }
+    case kGfxCmd_DestroyComputeBuffer:
+        device.DestroyComputeBuffer(Read<ComputeBufferID>(stream));
+        break;
+    case kGfxCmd_DrawNullGeometry:
+    {
+        const GfxPrimitiveType topology = (GfxPrimitiveType)Read<SInt32>(stream);
+        const int vertices = Read<SInt32>(stream);
+        device.DrawNullGeometry(topology, vertices, Read<SInt32>(stream));
+        break;
+    }
+    case kGfxCmd_DrawNullGeometryIndirect:
+    {
+        const GfxPrimitiveType topology = (GfxPrimitiveType)Read<SInt32>(stream);
+        const ComputeBufferID buffer = Read<ComputeBufferID>(stream);
+        device.DrawNullGeometryIndirect(topology, buffer, Read<UInt32>(stream));
+        break;
+    }
+    case kGfxCmd_CreateComputeProgram:
+    {
+        ClientDeviceComputeProgram* record = Read<ClientDeviceComputeProgram*>(stream);
+        const UInt32 size = Read<UInt32>(stream);
+        m_StreamedData.resize_uninitialized(size);
+        stream.ReadStreamingData(m_StreamedData.data(), size, 4, kGfxStreamChunkSize);
+        record->real = device.CreateComputeProgram(m_StreamedData.data(), size);
+        break;
+    }
+    case kGfxCmd_DestroyComputeProgram:
+    {
+        ClientDeviceComputeProgram* record = Read<ClientDeviceComputeProgram*>(stream);
+        device.DestroyComputeProgram(record->real);
+        ORVEX_DELETE(record, kMemGfxThread);
+        break;
+    }
+    case kGfxCmd_SetComputeProgram:
+        device.SetComputeProgram(Read<const ClientDeviceComputeProgram*>(stream)->real);
+        break;
+    case kGfxCmd_DispatchComputeProgram:
+    {
+        const ClientDeviceComputeProgram* record = Read<const ClientDeviceComputeProgram*>(stream);
+        const UInt32 x = Read<UInt32>(stream);
+        const UInt32 y = Read<UInt32>(stream);
+        device.DispatchComputeProgram(record->real, x, y, Read<UInt32>(stream));
+        break;
+    }
+    case kGfxCmd_CreateComputeConstantBuffers:
+    case kGfxCmd_DestroyComputeConstantBuffers:
+    {
+        const int count = Read<SInt32>(stream);
+        ClientDeviceConstantBuffer* const* records = ReadArray<ClientDeviceConstantBuffer*>(stream, count);
+        const int most = (int)kMaxComputeConstantBuffers;
+        // The device takes a bounded number at a time.
+        for (int first = 0; first < count; first += most)
+        {
+            const int n = count - first < most ? count - first : most;
+            ConstantBufferHandle real[kMaxComputeConstantBuffers];
+            unsigned int sizes[kMaxComputeConstantBuffers];
+            for (int i = 0; i < n; ++i)
+            {
+                real[i] = records[first + i]->real;
+                sizes[i] = records[first + i]->size;
+            }
+            if (command == kGfxCmd_CreateComputeConstantBuffers)
+            {
+                device.CreateComputeConstantBuffers((unsigned)n, sizes, real);
+                for (int i = 0; i < n; ++i)
+                    records[first + i]->real = real[i];
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    ClientDeviceConstantBuffer* record = records[first + i];
+                    ORVEX_DELETE(record, kMemGfxThread);
+                }
+                device.DestroyComputeConstantBuffers((unsigned)n, real);
+            }
+        }
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_UpdateComputeConstantBuffers:
+    {
+        const int count = Read<SInt32>(stream);
+        const UInt32 dirtyMask = Read<UInt32>(stream);
+        ConstantBufferHandle real[kMaxComputeConstantBuffers];
+        unsigned int sizes[kMaxComputeConstantBuffers];
+        unsigned int offsets[kMaxComputeConstantBuffers];
+        int bindPoints[kMaxComputeConstantBuffers];
+        for (int i = 0; i < count; ++i)
+        {
+            const GfxCmdConstantBufferUpdate u = Read<GfxCmdConstantBufferUpdate>(stream);
+            if (i >= (int)kMaxComputeConstantBuffers)
+                continue;
+            real[i] = u.buffer != nullptr ? u.buffer->real : ConstantBufferHandle();
+            sizes[i] = u.size;
+            offsets[i] = u.offset;
+            bindPoints[i] = u.bindPoint;
+        }
+        const UInt32 size = Read<UInt32>(stream);
+        m_StreamedData.resize_uninitialized(size);
+        stream.ReadStreamingData(m_StreamedData.data(), size, 4, kGfxStreamChunkSize);
+        const unsigned used = (unsigned)count < kMaxComputeConstantBuffers ? (unsigned)count : kMaxComputeConstantBuffers;
+        device.UpdateComputeConstantBuffers(used, real, dirtyMask, size, m_StreamedData.data(), sizes, offsets,
+                                            bindPoints);
+        break;
+    }
+    case kGfxCmd_UpdateComputeResources:
+    {
+        const int textureCount = Read<SInt32>(stream);
+        const GfxCmdComputeTexture* textures = ReadArray<GfxCmdComputeTexture>(stream, textureCount);
+        const int samplerCount = Read<SInt32>(stream);
+        const UInt32* samplers = ReadArray<UInt32>(stream, samplerCount);
+        const int inputCount = Read<SInt32>(stream);
+        const GfxCmdComputeInput* inputs = ReadArray<GfxCmdComputeInput>(stream, inputCount);
+        const int outputCount = Read<SInt32>(stream);
+        const GfxCmdComputeOutput* outputs = ReadArray<GfxCmdComputeOutput>(stream, outputCount);
+        dynamic_array<TextureID> textureIDs(kMemTempAlloc), outputTextures(kMemTempAlloc);
+        dynamic_array<int> textureBinds(kMemTempAlloc), inputBinds(kMemTempAlloc);
+        dynamic_array<ComputeBufferID> inputBuffers(kMemTempAlloc), outputBuffers(kMemTempAlloc);
+        dynamic_array<unsigned int> outputBinds(kMemTempAlloc);
+        for (int i = 0; i < textureCount; ++i)
+        {
+            textureIDs.push_back(textures[i].texture);
+            textureBinds.push_back(textures[i].bindPoint);
+        }
+        for (int i = 0; i < inputCount; ++i)
+        {
+            inputBuffers.push_back(inputs[i].buffer);
+            inputBinds.push_back(inputs[i].bindPoint);
+        }
+        for (int i = 0; i < outputCount; ++i)
+        {
+            outputBuffers.push_back(outputs[i].buffer);
+            outputTextures.push_back(outputs[i].texture);
+            outputBinds.push_back(outputs[i].bindPoint);
+        }
+        device.UpdateComputeResources((unsigned)textureCount, textureIDs.data(), textureBinds.data(),
+                                      (unsigned)samplerCount, samplers, (unsigned)inputCount, inputBuffers.data(),
+                                      inputBinds.data(), (unsigned)outputCount, outputBuffers.data(),
+                                      outputTextures.data(), outputBinds.data());
+        stream.ReadReleaseData();
+        break;
+    }
     case kGfxCmd_SetStereoTarget:
         device.SetStereoTarget((StereoscopicEye)Read<SInt32>(stream));
         break;

@@ -183,6 +183,71 @@ class HandOverDevice : public RecordingGfxDevice
         tileBytes.assign(data, data + (data != nullptr ? dataSize : 0));
         lastTileX = tileX;
     }
+    void SetComputeBufferData(ComputeBufferID, const void* data, unsigned long size) override
+    {
+        Note("SetComputeBufferData");
+        computeData.assign(static_cast<const UInt8*>(data), static_cast<const UInt8*>(data) + size);
+    }
+    void GetComputeBufferData(ComputeBufferID, void* dest, unsigned long size) override
+    {
+        Note("GetComputeBufferData");
+        memset(dest, 0x3C, size);
+    }
+    ComputeProgramHandle CreateComputeProgram(const unsigned char* code, unsigned long size) override
+    {
+        Note("CreateComputeProgram");
+        computeCode.assign(code, code + size);
+        return ComputeProgramHandle(&computeCode);
+    }
+    void DestroyComputeProgram(ComputeProgramHandle& program) override
+    {
+        Note("DestroyComputeProgram");
+        program.Reset();
+    }
+    void SetComputeProgram(ComputeProgramHandle program) override
+    {
+        Note("SetComputeProgram");
+        lastComputeProgram = program.object;
+    }
+    void DispatchComputeProgram(ComputeProgramHandle program, unsigned x, unsigned y, unsigned z) override
+    {
+        Note("DispatchComputeProgram");
+        lastComputeProgram = program.object;
+        dispatched = x * 100 + y * 10 + z;
+    }
+    void CreateComputeConstantBuffers(unsigned count, const unsigned* sizes, ConstantBufferHandle* out) override
+    {
+        Note("CreateComputeConstantBuffers");
+        for (unsigned i = 0; i < count; ++i)
+            out[i] = ConstantBufferHandle(reinterpret_cast<void*>((uintptr_t)(sizes[i] * 16)));
+    }
+    void DestroyComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers) override
+    {
+        Note("DestroyComputeConstantBuffers");
+        destroyedConstantBuffers.assign(buffers, buffers + count);
+    }
+    void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, unsigned, unsigned long size,
+                                      const unsigned char* data, const unsigned*, const unsigned*,
+                                      const int*) override
+    {
+        Note("UpdateComputeConstantBuffers");
+        updatedConstantBuffers.assign(buffers, buffers + count);
+        constantData.assign(data, data + size);
+    }
+    void UpdateComputeResources(unsigned textureCount, const TextureID*, const int* textureBindPoints, unsigned,
+                                const unsigned*, unsigned, const ComputeBufferID*, const int*,
+                                unsigned outputCount, const ComputeBufferID*, const TextureID*,
+                                const unsigned* outputBindPoints) override
+    {
+        Note("UpdateComputeResources");
+        resourceBinds = textureCount * 1000 + (textureCount > 0 ? textureBindPoints[textureCount - 1] : 0) * 10 +
+                        (outputCount > 0 ? (int)outputBindPoints[0] : 0);
+    }
+    void DrawNullGeometry(GfxPrimitiveType, int vertexCount, int instanceCount) override
+    {
+        Note("DrawNullGeometry");
+        nullGeometry = vertexCount * 1000 + instanceCount;
+    }
     void* BeginWriteVertices(VertexBuffer* buffer, unsigned long offset, unsigned long size) override
     {
         mappedBuffers.push_back(buffer);
@@ -214,6 +279,14 @@ class HandOverDevice : public RecordingGfxDevice
     ColorRGBA32 spriteColor;
     std::vector<VertexBuffer*> mappedBuffers;
     int declarationTag = 0;
+    std::vector<UInt8> computeData;
+    std::vector<UInt8> computeCode;
+    const void* lastComputeProgram = nullptr;
+    unsigned dispatched = 0;
+    std::vector<ConstantBufferHandle> destroyedConstantBuffers, updatedConstantBuffers;
+    std::vector<UInt8> constantData;
+    int resourceBinds = 0;
+    int nullGeometry = 0;
     std::vector<UInt8> tileBytes;
     int lastTileX = -1;
     int lastPoseBones = 0;
@@ -764,6 +837,39 @@ TEST_F(GfxDeviceWorkerTest, CommandsOfTheirOwnRunOnTheWorkerInOrder)
     const std::vector<UInt8> tileData(4096 * 3 + 6, 0x5A);
     m_Client->UploadSparseTextureTile(TextureID(), 2, 3, 0, tileData.data(), (int)tileData.size(), 64);
 
+    std::vector<UInt8> computeBytes(4096 * 2 + 10);
+    for (size_t i = 0; i < computeBytes.size(); ++i)
+        computeBytes[i] = (UInt8)(i * 7);
+    m_Client->SetComputeBufferData(ComputeBufferID(), computeBytes.data(), computeBytes.size());
+    UInt8 readBack[12] = {};
+    m_Client->GetComputeBufferData(ComputeBufferID(), readBack, sizeof(readBack));
+    EXPECT_EQ(readBack[11], 0x3C); // written by the worker before the call returns
+    m_Client->DrawNullGeometry(kPrimitiveTriangles, 6, 2);
+    const std::vector<UInt8> code(5000, 0x11);
+    ComputeProgramHandle program = m_Client->CreateComputeProgram(code.data(), code.size());
+    ASSERT_TRUE(program.IsValid());
+    m_Client->SetComputeProgram(program);
+    m_Client->DispatchComputeProgram(program, 1, 2, 3);
+    m_Client->DestroyComputeProgram(program);
+    EXPECT_FALSE(program.IsValid());
+    const unsigned constantSizes[2] = {16, 32};
+    ConstantBufferHandle constants[2];
+    m_Client->CreateComputeConstantBuffers(2, constantSizes, constants);
+    const UInt8 constantBytes[48] = {1, 2, 3};
+    const unsigned offsets[2] = {0, 16};
+    const int binds[2] = {0, 1};
+    m_Client->UpdateComputeConstantBuffers(2, constants, 3, sizeof(constantBytes), constantBytes, constantSizes,
+                                           offsets, binds);
+    const TextureID computeTextures[2] = {};
+    const int textureBinds[2] = {4, 5};
+    const ComputeBufferID outputs[1] = {};
+    const TextureID outputTextures[1] = {};
+    const unsigned outputBinds[1] = {7};
+    m_Client->UpdateComputeResources(2, computeTextures, textureBinds, 0, nullptr, 0, nullptr, nullptr, 1, outputs,
+                                     outputTextures, outputBinds);
+    m_Client->DestroyComputeConstantBuffers(2, constants);
+    EXPECT_FALSE(constants[1].IsValid());
+
     SharedMeshData* mesh = ORVEX_NEW(SharedMeshData, kMemVertexData)();
     mesh->AddRef();
     m_Client->ReleaseSharedMeshData(mesh);
@@ -783,6 +889,11 @@ TEST_F(GfxDeviceWorkerTest, CommandsOfTheirOwnRunOnTheWorkerInOrder)
                                               "EndDynamicBatching", "CreateGPUSkinPoseBuffer",
                                               "UpdateSkinPoseBuffer", "SkinOnGPU", "DeleteGPUSkinPoseBuffer",
                                               "CreateSparseTexture", "UploadSparseTextureTile",
+                                              "SetComputeBufferData", "GetComputeBufferData", "DrawNullGeometry",
+                                              "CreateComputeProgram", "SetComputeProgram",
+                                              "DispatchComputeProgram", "DestroyComputeProgram",
+                                              "CreateComputeConstantBuffers", "UpdateComputeConstantBuffers",
+                                              "UpdateComputeResources", "DestroyComputeConstantBuffers",
                                               "ReleaseSharedMeshData",
                                               "DeleteTextureCombiners", "FinishRendering"}));
     EXPECT_FALSE(m_Real->ranOnCreator);
@@ -839,6 +950,19 @@ TEST_F(GfxDeviceWorkerTest, CommandsOfTheirOwnRunOnTheWorkerInOrder)
     EXPECT_TRUE(m_Real->skinnedLast);
 
     EXPECT_EQ(m_Real->tileBytes, tileData);
+    EXPECT_EQ(m_Real->computeData, computeBytes);
+    EXPECT_EQ(m_Real->nullGeometry, 6002);
+    // Compute objects: the device's own handles reach it, made from the client's records.
+    EXPECT_EQ(m_Real->computeCode, code);
+    EXPECT_EQ(m_Real->lastComputeProgram, &m_Real->computeCode);
+    EXPECT_EQ(m_Real->dispatched, 123u);
+    ASSERT_EQ(m_Real->updatedConstantBuffers.size(), 2u);
+    EXPECT_EQ(m_Real->updatedConstantBuffers[1].object, reinterpret_cast<void*>((uintptr_t)512));
+    EXPECT_EQ(m_Real->constantData.size(), 48u);
+    EXPECT_EQ(m_Real->constantData[2], 3);
+    ASSERT_EQ(m_Real->destroyedConstantBuffers.size(), 2u);
+    EXPECT_EQ(m_Real->destroyedConstantBuffers[0].object, reinterpret_cast<void*>((uintptr_t)256));
+    EXPECT_EQ(m_Real->resourceBinds, 2057);
     EXPECT_EQ(m_Real->lastTileX, 2);
 
     EXPECT_EQ(mesh->GetRefCount(), 1);
