@@ -694,18 +694,6 @@ struct FakeSubProgram
 };
 Vector4f s_WorkerVector(1.0f, 2.0f, 3.0f, 4.0f);
 UInt8 s_TexEnvTag;
-struct FillJob
-{
-    UInt8* mapped; // filled in by the scheduler
-    UInt8 value;
-    unsigned size;
-};
-void RunFillJob(void* data)
-{
-    FillJob* job = static_cast<FillJob*>(data);
-    if (job->mapped != nullptr)
-        memset(job->mapped, job->value, job->size);
-}
 
 GfxDeviceServiceHooks WorkerCommandHooks()
 {
