@@ -1,9 +1,10 @@
 // One frame of 5,000 device calls (per object: blend, depth, world matrix, viewport and a draw
 // of a small triangle) through the direct OpenGL device and through the threaded client, in the
-// same iterations. "mainThreadRatio" is the main thread's time for the threaded frame (writing
-// its commands) over the direct frame's (goal: at most 0.5); "throughputRatio" is the direct
-// frames' total time over the threaded frames' until the worker has drawn them (goal: at least
-// 1.0 on two or more cores).
+// same iterations. "mainThreadRatio" is the main thread's time for a threaded frame (writing its
+// commands) over a direct frame's (goal: at most 0.5); "throughputRatio" is a direct frame's time
+// over a threaded frame's period until the worker has presented it (goal: at least 1.0 on two or
+// more cores). Both are medians over every frame of every iteration; "totalRatio" compares whole
+// runs instead.
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
@@ -16,16 +17,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <malloc.h>
 #include <cstring>
+#include <vector>
 
 namespace
 {
 typedef std::chrono::steady_clock Clock;
 
 const int kObjects = 1000; // five calls each
-const int kFrames = 8;
+const int kFrames = 16;
 
 struct ColoredVertex
 {
@@ -125,51 +129,127 @@ void StopDevice()
     SetGfxThreadingMode(kGfxThreadingModeDirect);
 }
 
+// Frame times of one run, and its total until the last frame has been drawn.
+struct Run
+{
+    std::vector<double> frames; // direct: each frame; threaded: each frame's period
+    std::vector<double> main;   // threaded: the main thread's part of each frame
+    double total = 0.0;
+};
+
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+Run RunDirect()
+{
+    Run run;
+    GfxDevice& device = StartDevice(false);
+    Scene scene = MakeScene(device);
+    Frame(device, scene); // warm-up
+    device.FinishRendering();
+    const Clock::time_point start = Clock::now();
+    for (int frame = 0; frame < kFrames; ++frame)
+    {
+        const Clock::time_point frameStart = Clock::now();
+        Frame(device, scene);
+        run.frames.push_back(Seconds(Clock::now() - frameStart));
+    }
+    device.FinishRendering();
+    run.total = Seconds(Clock::now() - start);
+    Release(device, scene);
+    StopDevice();
+    return run;
+}
+
+Run RunThreaded()
+{
+    Run run;
+    GfxDevice& device = StartDevice(true);
+    GfxDeviceClient& client = static_cast<GfxDeviceClient&>(device);
+    Scene scene = MakeScene(device);
+    Frame(device, scene);
+    device.FinishRendering();
+    const Clock::time_point start = Clock::now();
+    for (int frame = 0; frame < kFrames; ++frame)
+    {
+        // The wait for the previous present is the render thread's time, not this one's; in the
+        // steady state a frame's period is that wait plus writing the frame.
+        const Clock::time_point periodStart = Clock::now();
+        client.WaitForPendingPresent();
+        const Clock::time_point frameStart = Clock::now();
+        Frame(device, scene);
+        const Clock::time_point frameEnd = Clock::now();
+        run.main.push_back(Seconds(frameEnd - frameStart));
+        if (frame > 0)
+            run.frames.push_back(Seconds(frameEnd - periodStart));
+    }
+    client.WaitForPendingPresent();
+    device.FinishRendering();
+    run.total = Seconds(Clock::now() - start);
+    Release(device, scene);
+    StopDevice();
+    return run;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]));
+}
+
+void Append(std::vector<double>& to, const std::vector<double>& from)
+{
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+// Each iteration runs both sides, in alternating order. The ratios compare the median frame of
+// each side over all iterations, so that a frame the loaded machine stalls does not decide them;
+// "totalRatio" is the median over the iterations of the direct total over the threaded total.
 void BM_ThreadedFrameOverDirect(benchmark::State& state)
 {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    Clock::duration directTotal(0), threadedMain(0), threadedTotal(0);
+    // The software driver takes and frees a 64 KiB block per draw. With glibc's defaults its pages
+    // go back to the kernel and fault in again at every draw, in the main thread's heap and still
+    // more in the render thread's own arena, so the frames would mostly measure the allocator and
+    // the kernel. One arena with fixed thresholds gives both sides the same, steady allocator.
+    if (getenv("ORVEX_BENCH_DEFAULT_MALLOC") == nullptr)
+    {
+        mallopt(M_ARENA_MAX, 1);
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    }
+    std::vector<double> directFrames, threadedFrames, threadedMain, totalRatios;
+    int iteration = 0;
     for (auto _ : state)
     {
+        Run direct, threaded;
+        if (iteration++ % 2 == 0)
         {
-            GfxDevice& device = StartDevice(false);
-            Scene scene = MakeScene(device);
-            Frame(device, scene); // warm-up
-            device.FinishRendering();
-            const Clock::time_point start = Clock::now();
-            for (int frame = 0; frame < kFrames; ++frame)
-                Frame(device, scene);
-            device.FinishRendering();
-            directTotal += Clock::now() - start;
-            Release(device, scene);
-            StopDevice();
+            direct = RunDirect();
+            threaded = RunThreaded();
         }
+        else
         {
-            GfxDevice& device = StartDevice(true);
-            GfxDeviceClient& client = static_cast<GfxDeviceClient&>(device);
-            Scene scene = MakeScene(device);
-            Frame(device, scene);
-            device.FinishRendering();
-            const Clock::time_point start = Clock::now();
-            for (int frame = 0; frame < kFrames; ++frame)
-            {
-                // The wait for the previous present is the render thread's time, not this one's.
-                client.WaitForPendingPresent();
-                const Clock::time_point frameStart = Clock::now();
-                Frame(device, scene);
-                threadedMain += Clock::now() - frameStart;
-            }
-            device.FinishRendering();
-            threadedTotal += Clock::now() - start;
-            Release(device, scene);
-            StopDevice();
+            threaded = RunThreaded();
+            direct = RunDirect();
         }
+        Append(directFrames, direct.frames);
+        Append(threadedFrames, threaded.frames);
+        Append(threadedMain, threaded.main);
+        if (threaded.total > 0.0)
+            totalRatios.push_back(direct.total / threaded.total);
     }
-    state.counters["mainThreadRatio"] =
-        directTotal.count() > 0 ? (double)threadedMain.count() / (double)directTotal.count() : 0.0;
-    state.counters["throughputRatio"] =
-        threadedTotal.count() > 0 ? (double)directTotal.count() / (double)threadedTotal.count() : 0.0;
+    const double direct = Median(directFrames);
+    const double threaded = Median(threadedFrames);
+    state.counters["directFrameMs"] = direct * 1e3;
+    state.counters["threadedFrameMs"] = threaded * 1e3;
+    state.counters["mainThreadRatio"] = direct > 0.0 ? Median(threadedMain) / direct : 0.0;
+    state.counters["throughputRatio"] = threaded > 0.0 ? direct / threaded : 0.0;
+    state.counters["totalRatio"] = Median(totalRatios);
 }
-BENCHMARK(BM_ThreadedFrameOverDirect)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreadedFrameOverDirect)->Iterations(15)->Unit(benchmark::kMillisecond);
 } // namespace

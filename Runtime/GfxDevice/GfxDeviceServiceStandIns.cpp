@@ -112,6 +112,25 @@ Vector4f VectorVal::Get(const PropertySheet* sheet, const ShaderPassContext& con
 }
 } // namespace Glintwork
 
+void PrepareTextureStage(const Glintwork::TextureBinding& binding, const Glintwork::PropertySheet* sheet,
+                         const Glintwork::ShaderPassContext& context, TexEnvData& data, Vector4f& scaleOffset)
+{
+    data = TexEnvData();
+    scaleOffset = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    Glintwork::TexEnv* texEnv = Glintwork::GetTexEnvForBinding(binding, sheet, context);
+    if (texEnv == nullptr)
+        return;
+    if (s_Hooks.prepareTexEnvData != nullptr)
+        s_Hooks.prepareTexEnvData(*texEnv, &data);
+    if (s_Hooks.getTexEnvScaleOffset != nullptr)
+    {
+        float texelScaleX = 1.0f, texelScaleY = 1.0f;
+        s_Hooks.getTexEnvScaleOffset(*texEnv, scaleOffset, texelScaleX, texelScaleY);
+        scaleOffset.x *= texelScaleX;
+        scaleOffset.y *= texelScaleY;
+    }
+}
+
 int GetChannelFormatSize(UInt8 format)
 {
     switch (format)

@@ -91,6 +91,12 @@ TexEnv* GetTexEnvForBinding(const TextureBinding& binding, const PropertySheet* 
                             const ShaderPassContext& context);
 } // namespace Glintwork
 
+struct TexEnvData;
+// A fixed-function stage's texture environment data and its texture scale and offset (x, y
+// scale with the texel scale applied; z, w offset); zeros and (1, 1, 0, 0) without one.
+void PrepareTextureStage(const Glintwork::TextureBinding& binding, const Glintwork::PropertySheet* sheet,
+                         const Glintwork::ShaderPassContext& context, TexEnvData& data, Vector4f& scaleOffset);
+
 // The 12-byte record a texture environment fills for the device.
 struct TexEnvData
 {

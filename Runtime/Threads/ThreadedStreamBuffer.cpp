@@ -241,7 +241,12 @@ void ThreadedStreamBuffer::WaitForOtherSide(bool writer, UInt32 end, const char*
     while (end > limit)
     {
         if (!slept && checks < m_SpinCount)
+        {
+            // Paced, so that the spin outlasts the other side's usual reply (a frame's first
+            // commands after a present) and does not flood the shared line with reads.
+            AtomicPause();
             ++checks;
+        }
         else
         {
             const double start = GetTimeSinceStartup();

@@ -211,7 +211,6 @@ void GfxDeviceGL::SetTextureCombiners(TextureCombinersHandle combiners, const Gl
     const TextureCombinersGL* record = static_cast<const TextureCombinersGL*>(combiners.object);
     if (record == nullptr)
         return;
-    const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
     const int stages = record->count < kMaxFixedFunctionStages ? record->count : kMaxFixedFunctionStages;
     TexEnvData texEnvData[kMaxFixedFunctionStages] = {};
     Vector4f texMatrices[kMaxFixedFunctionStages];
@@ -219,20 +218,7 @@ void GfxDeviceGL::SetTextureCombiners(TextureCombinersHandle combiners, const Gl
     for (int i = 0; i < stages; ++i)
     {
         const Glintwork::TextureBinding& binding = record->bindings[i];
-        texMatrices[i] = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
-        Glintwork::TexEnv* texEnv = Glintwork::GetTexEnvForBinding(binding, sheet, context);
-        if (texEnv != nullptr)
-        {
-            if (hooks.prepareTexEnvData != nullptr)
-                hooks.prepareTexEnvData(*texEnv, &texEnvData[i]);
-            if (hooks.getTexEnvScaleOffset != nullptr)
-            {
-                float texelScaleX = 1.0f, texelScaleY = 1.0f;
-                hooks.getTexEnvScaleOffset(*texEnv, texMatrices[i], texelScaleX, texelScaleY);
-                texMatrices[i].x *= texelScaleX;
-                texMatrices[i].y *= texelScaleY;
-            }
-        }
+        PrepareTextureStage(binding, sheet, context, texEnvData[i], texMatrices[i]);
         const Vector4f color = binding.constantColor.Get(sheet, context);
         colors[i] = ColorRGBAf(color.x, color.y, color.z, color.w);
     }

@@ -5,6 +5,8 @@
 // the creating command (or at once when the client calls the real device directly). The worker
 // frees the records whose deleting command it runs.
 
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/GfxDevice/GPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -61,6 +63,41 @@ class ThreadedVertexDeclarationCache : public VertexDeclarationCache
   protected:
     VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo&) override;
     void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
+};
+
+// The client's pose buffer; the worker makes, updates and deletes the real one.
+class ThreadedGPUSkinPoseBuffer : public GPUSkinPoseBuffer
+{
+  public:
+    int GetBoneCount() const override { return boneCount; }
+    int boneCount = 0;
+    GPUSkinPoseBuffer* real = nullptr;
+};
+
+// The real combiners, made by the worker from the record's own copy of the bindings.
+struct ClientDeviceTextureCombiners
+{
+    TextureCombinersHandle real;
+    Glintwork::TextureBinding* bindings; // kMemGfxThread, 16-aligned; freed with the record
+    int count;
+};
+
+inline void FreeTextureCombinersRecord(ClientDeviceTextureCombiners* record)
+{
+    if (record->bindings != nullptr)
+        ORVEX_FREE(kMemGfxThread, record->bindings);
+    ORVEX_DELETE(record, kMemGfxThread);
+}
+
+struct ClientDeviceComputeProgram
+{
+    ComputeProgramHandle real;
+};
+
+struct ClientDeviceConstantBuffer
+{
+    ConstantBufferHandle real;
+    UInt32 size;
 };
 
 // Contents word of a surface record.

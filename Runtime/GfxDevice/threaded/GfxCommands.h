@@ -6,9 +6,16 @@
 // process's pointer width; the pointer-free ones keep their fixed sizes.
 
 #include "Runtime/GfxDevice/GfxBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Rect.h"
 
+class GPUSkinPoseBuffer;
+class GpuProgram;
+class GpuProgramParameters;
+class Matrix4x4f;
 class VertexDeclaration;
+struct SpriteVertex;
 struct ImageReference;
 struct RenderSurfaceBase;
 
@@ -41,17 +48,37 @@ enum GfxCommand : UInt32
     kGfxCmd_SetViewport = 10027,
     kGfxCmd_SetScissorRect = 10028,
     kGfxCmd_DisableScissor = 10029,
+    kGfxCmd_CreateTextureCombiners = 10030,
+    kGfxCmd_DeleteTextureCombiners = 10031,
+    kGfxCmd_SetTextureCombiners = 10032,
     kGfxCmd_SetTexture = 10033,
     kGfxCmd_SetTextureParams = 10034,
+    kGfxCmd_SetMaterialProperties = 10035,
     kGfxCmd_CreateGpuProgram = 10036,
+    kGfxCmd_SetShaders = 10037,
+    kGfxCmd_DestroySubProgram = 10038,
+    kGfxCmd_SetConstantBufferInfo = 10039,
     kGfxCmd_DisableLights = 10040,
     kGfxCmd_SetLight = 10041,
     kGfxCmd_SetAmbient = 10042,
     kGfxCmd_EnableFFFog = 10043,
     kGfxCmd_DisableFFFog = 10044,
+    kGfxCmd_EndGeometryJobFrame = 10045,
+    kGfxCmd_SyncGeometryJob = 10046,
+    kGfxCmd_ScheduleGeometryJobs = 10047,
+    kGfxCmd_BeginDynamicBatching = 10048,
     kGfxCmd_AddStaticBatchStats = 10049,
+    kGfxCmd_DynamicBatchMesh = 10050,
+    kGfxCmd_DynamicBatchSprite = 10052,
+    kGfxCmd_EndDynamicBatching = 10053,
     kGfxCmd_AddBatchingStats = 10054,
     kGfxCmd_AddSetPassStat = 10055,
+    kGfxCmd_ReleaseSharedMeshData = 10056,
+    kGfxCmd_ReleaseSharedTextureData = 10057,
+    kGfxCmd_CreateGPUSkinPoseBuffer = 10058,
+    kGfxCmd_DeleteGPUSkinPoseBuffer = 10059,
+    kGfxCmd_UpdateSkinPoseBuffer = 10060,
+    kGfxCmd_SkinOnGPU = 10061,
     kGfxCmd_CreateRenderColorSurface = 10062,
     kGfxCmd_CreateRenderDepthSurface = 10063,
     kGfxCmd_DestroyRenderSurface = 10064,
@@ -67,6 +94,8 @@ enum GfxCommand : UInt32
     kGfxCmd_UploadTextureCube = 10074,
     kGfxCmd_UploadTexture3D = 10075,
     kGfxCmd_DeleteTexture = 10076,
+    kGfxCmd_CreateSparseTexture = 10077,
+    kGfxCmd_UploadSparseTextureTile = 10078,
     kGfxCmd_BeginFrame = 10079,
     kGfxCmd_EndFrame = 10080,
     kGfxCmd_PresentFrame = 10081,
@@ -109,9 +138,30 @@ enum GfxCommand : UInt32
     kGfxCmd_AcquireThreadOwnership = 10126, // the worker takes the device back
     kGfxCmd_ReleaseThreadOwnership = 10127, // the worker lends the device to the main thread
     kGfxCmd_InsertCustomMarker = 10137,
+    kGfxCmd_SetComputeBufferData = 10138,
+    kGfxCmd_GetComputeBufferData = 10139,
+    kGfxCmd_CopyComputeBufferCount = 10140,
+    kGfxCmd_SetRandomWriteTargetTexture = 10141,
+    kGfxCmd_SetRandomWriteTargetBuffer = 10142,
+    kGfxCmd_ClearRandomWriteTargets = 10143,
+    kGfxCmd_CreateComputeProgram = 10144,
+    kGfxCmd_DestroyComputeProgram = 10145,
+    kGfxCmd_CreateComputeConstantBuffers = 10146,
+    kGfxCmd_DestroyComputeConstantBuffers = 10147,
+    kGfxCmd_CreateComputeBuffer = 10148,
+    kGfxCmd_DestroyComputeBuffer = 10149,
+    kGfxCmd_UpdateComputeConstantBuffers = 10150,
+    kGfxCmd_SetComputeProgram = 10151,
+    kGfxCmd_UpdateComputeResources = 10152,
+    kGfxCmd_DispatchComputeProgram = 10153,
+    kGfxCmd_DrawNullGeometry = 10154,
+    kGfxCmd_DrawNullGeometryIndirect = 10155,
     kGfxCmd_SetStereoTarget = 10158,
     kGfxCmd_SetDisplayTarget = 10159,
 };
+
+// The device takes at most this many compute constant buffers in one call.
+const unsigned int kMaxComputeConstantBuffers = 16;
 
 // Upload flag bit 0: the data travels as a pointer to the caller's memory.
 enum
@@ -301,4 +351,115 @@ struct GfxCmdDynamicVBODraw
 {
     ChannelAssigns channels;
     VertexDeclaration* declaration;
+};
+
+static_assert(sizeof(GfxMaterialParams) == 68, "the fixed-function material is 68 bytes");
+
+struct GfxCmdTextureCombinersFlags
+{
+    SInt32 count;
+    UInt8 hasVertexColor;
+    UInt8 usesAddSpecular;
+    UInt8 zero[2];
+};
+
+struct GfxCmdMaterialPropertyCounts
+{
+    SInt32 properties;
+    SInt32 values;
+};
+
+// One program, parameter set and prepared value size per shader type; the values follow.
+struct GfxCmdSetShaders
+{
+    GpuProgram* programs[kShaderTypeCount];
+    const GpuProgramParameters* params[kShaderTypeCount];
+    SInt32 valueSizes[kShaderTypeCount];
+};
+
+struct GfxCmdBeginDynamicBatching
+{
+    ChannelAssigns channels;
+    UInt32 availableChannels;
+    UInt32 stride;
+    VertexDeclaration* declaration; // the client's record
+    UInt32 maxVertices;
+    UInt32 maxIndices;
+    SInt32 topology;
+};
+
+// The vertex data and indices stay the caller's until the worker has batched them.
+struct GfxCmdDynamicBatchMesh
+{
+    float matrix[16];
+    VertexBufferData vertices;
+    UInt32 firstVertex;
+    UInt32 vertexCount;
+    const UInt16* indices;
+    UInt32 indexCount;
+    SInt32 flags;
+};
+
+struct GfxCmdDynamicBatchSprite
+{
+    float matrix[16];
+    const SpriteVertex* vertices;
+    UInt32 vertexCount;
+    const UInt16* indices;
+    UInt32 indexCount;
+    UInt8 color[4]; // r, g, b, a
+};
+
+// The buffers are the client's records.
+struct GfxCmdSkinOnGPU
+{
+    VertexStreamSource source;
+    VertexBuffer* sourceBuffer;
+    GPUSkinPoseBuffer* poses;
+    VertexBuffer* destination;
+    SInt32 vertexCount;
+    SInt32 bonesPerVertex;
+    UInt32 channelMask;
+    UInt8 lastThisFrame;
+    UInt8 unused[3];
+};
+
+struct GfxCmdCreateSparseTexture
+{
+    TextureID texture;
+    SInt32 width, height, format, mipCount, colorSpace;
+    RectT<int>* result; // the caller's, written before the reply
+};
+
+// The tile's data follows when the size is above 0.
+struct GfxCmdUploadSparseTile
+{
+    TextureID texture;
+    SInt32 tileX, tileY, mip, dataSize, rowPitch;
+};
+
+struct ClientDeviceConstantBuffer;
+struct GfxCmdConstantBufferUpdate
+{
+    ClientDeviceConstantBuffer* buffer;
+    UInt32 size;
+    UInt32 offset;
+    SInt32 bindPoint;
+};
+
+struct GfxCmdComputeTexture
+{
+    TextureID texture;
+    SInt32 bindPoint;
+};
+struct GfxCmdComputeInput
+{
+    ComputeBufferID buffer;
+    SInt32 bindPoint;
+};
+struct GfxCmdComputeOutput
+{
+    ComputeBufferID buffer;
+    TextureID texture;
+    UInt32 bindPoint;
 };

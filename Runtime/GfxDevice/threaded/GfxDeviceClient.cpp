@@ -2,6 +2,9 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/GfxDevice/threaded/ClientDeviceRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -166,7 +169,8 @@ void GfxDeviceClient::WriteBufferData(const void* data, int size, bool byPointer
         return;
     }
     SubmitCommands();
-    if (void* destination = m_CommandQueue->GetWriteDataPointer((UInt32)size, 4))
+    void* destination = m_CommandQueue->GetWriteDataPointer((UInt32)size, 4);
+    if (destination != nullptr && size > 0)
         memcpy(destination, data, (size_t)size);
     SubmitCommands();
 }
@@ -878,10 +882,19 @@ void GfxDeviceClient::ImmediateEnd()
 void GfxDeviceClient::ScheduleGeometryJobs(void (*jobFunction)(void*),
                                            const GeometryJobInstruction* instructions, unsigned int count)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->GetGeometryJobTasks().ScheduleGeometryJobs(*m_RealDevice, jobFunction, instructions, count,
-                                                             false);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->GetGeometryJobTasks().ScheduleGeometryJobs(*m_RealDevice, jobFunction, instructions, count,
+                                                                 false);
+        return;
+    }
+    WriteCommand(kGfxCmd_ScheduleGeometryJobs);
+    Write(jobFunction);
+    Write((SInt32)count);
+    const UInt32 bytes = (UInt32)(sizeof(GeometryJobInstruction) * count);
+    if (void* destination = m_CommandQueue->GetWriteDataPointer(bytes, 4))
+        memcpy(destination, instructions, bytes);
+    SubmitCommands();
 }
 
 // The IDs come from the client's generator; the jobs run on the real device's buffers.
@@ -890,17 +903,25 @@ void GfxDeviceClient::SyncGeometryJob(UniqueSmallID id)
     if (!m_GeometryJobIDs.Exists(id))
         return;
     m_GeometryJobIDs.DestroyID(id);
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->GetGeometryJobTasks().SyncGeometryJob(*m_RealDevice, id & UniqueIDGenerator::kIndexMask);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->GetGeometryJobTasks().SyncGeometryJob(*m_RealDevice, id & UniqueIDGenerator::kIndexMask);
+        return;
+    }
+    WriteCommand(kGfxCmd_SyncGeometryJob);
+    Write((UInt32)(id & UniqueIDGenerator::kIndexMask));
 }
 
 void GfxDeviceClient::EndGeometryJobFrame()
 {
     m_GeometryJobIDs.DestroyAllIndices();
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->GetGeometryJobTasks().EndGeometryJobFrame(*m_RealDevice);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->GetGeometryJobTasks().EndGeometryJobFrame(*m_RealDevice);
+        return;
+    }
+    WriteCommand(kGfxCmd_EndGeometryJobFrame);
+    SubmitCommands();
 }
 
 // Forwarded as they are.
@@ -1130,16 +1151,34 @@ void GfxDeviceClient::RecordSetFFMaterial(const Glintwork::VectorVal& ambient,
                                           const Glintwork::PropertySheet* sheet,
                                           const Glintwork::ShaderPassContext& context)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->RecordSetFFMaterial(ambient, diffuse, specular, emissive, shininess, sheet, context);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->RecordSetFFMaterial(ambient, diffuse, specular, emissive, shininess, sheet, context);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetFFMaterial);
+    GfxMaterialParams* material =
+        static_cast<GfxMaterialParams*>(m_CommandQueue->GetWriteDataPointer(sizeof(GfxMaterialParams), 4));
+    if (material == nullptr)
+        return;
+    const void* base = m_CommandQueue->GetBuffer();
+    GfxPatchInfo& patches = m_CurrentContext->patchInfo;
+    const Glintwork::VectorVal* colors[4] = {&ambient, &diffuse, &specular, &emissive};
+    float* targets[4] = {material->ambient, material->diffuse, material->specular, material->emissive};
+    for (int i = 0; i < 4; ++i)
+        patches.AddPatchableVector(*colors[i], *reinterpret_cast<Vector4f*>(targets[i]), base, sheet, context);
+    patches.AddPatchableFloat(shininess, material->shininess, base, sheet, context);
 }
 
 void GfxDeviceClient::SetFFMaterial(const GfxMaterialParams& params)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetFFMaterial(params);
-    ReturnDevice(borrowed);
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_SetFFMaterial);
+        Write(params);
+    }
+    else
+        m_RealDevice->SetFFMaterial(params);
 }
 
 void GfxDeviceClient::RecordSetFFColor(const Glintwork::VectorVal& color,
@@ -1201,27 +1240,116 @@ TextureCombinersHandle GfxDeviceClient::CreateTextureCombiners(int count,
                                                                const Glintwork::PropertySheet* sheet,
                                                                bool hasVertexColor, bool usesAddSpecular)
 {
-    const bool borrowed = BorrowDevice();
-    const auto result =
-        m_RealDevice->CreateTextureCombiners(count, bindings, sheet, hasVertexColor, usesAddSpecular);
-    ReturnDevice(borrowed);
-    return result;
+    if (!m_Threaded)
+        return m_RealDevice->CreateTextureCombiners(count, bindings, sheet, hasVertexColor, usesAddSpecular);
+    // Unsupported set-ups are refused here, so that the caller can fall back at once.
+    if (count < 0 || count > gGraphicsCaps.maxTexUnits || (count > 0 && bindings == nullptr))
+        return TextureCombinersHandle();
+    const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
+    for (int i = 0; i < count; ++i)
+    {
+        if (!m_RealDevice->IsCombineModeSupported(bindings[i].combColor))
+            return TextureCombinersHandle();
+        if (sheet != nullptr && hooks.isTexEnvSupported != nullptr &&
+            !hooks.isTexEnvSupported(sheet, bindings[i].texName.index))
+            return TextureCombinersHandle();
+    }
+    ClientDeviceTextureCombiners* record = ORVEX_NEW_ALIGNED(ClientDeviceTextureCombiners, kMemGfxThread, 16)();
+    record->count = count;
+    record->bindings = nullptr;
+    if (count > 0)
+    {
+        record->bindings = static_cast<Glintwork::TextureBinding*>(
+            ORVEX_MALLOC_ALIGNED(kMemGfxThread, sizeof(Glintwork::TextureBinding) * (size_t)count, 16));
+        memcpy(record->bindings, bindings, sizeof(Glintwork::TextureBinding) * (size_t)count);
+    }
+    if (m_Serialize)
+    {
+        // Made on the render thread, so a list cannot hold it.
+        SetRecordFailed();
+        WriteCommand(kGfxCmd_CreateTextureCombiners);
+        Write(record);
+        GfxCmdTextureCombinersFlags flags = {count, (UInt8)hasVertexColor, (UInt8)usesAddSpecular, {0, 0}};
+        Write(flags);
+    }
+    else
+        record->real = m_RealDevice->CreateTextureCombiners(count, record->bindings, nullptr, hasVertexColor,
+                                                            usesAddSpecular);
+    return TextureCombinersHandle(record);
 }
 
 void GfxDeviceClient::DeleteTextureCombiners(TextureCombinersHandle& combiners)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DeleteTextureCombiners(combiners);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DeleteTextureCombiners(combiners);
+        return;
+    }
+    ClientDeviceTextureCombiners* record = static_cast<ClientDeviceTextureCombiners*>(combiners.object);
+    combiners.Reset();
+    if (record == nullptr)
+        return;
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DeleteTextureCombiners);
+        Write(record);
+        return;
+    }
+    m_RealDevice->DeleteTextureCombiners(record->real);
+    FreeTextureCombinersRecord(record);
 }
 
 void GfxDeviceClient::SetTextureCombiners(TextureCombinersHandle combiners,
                                           const Glintwork::PropertySheet* sheet,
                                           const Glintwork::ShaderPassContext& context)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetTextureCombiners(combiners, sheet, context);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->SetTextureCombiners(combiners, sheet, context);
+        return;
+    }
+    ClientDeviceTextureCombiners* record = static_cast<ClientDeviceTextureCombiners*>(combiners.object);
+    if (record == nullptr)
+        return;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetTextureCombiners(record->real, sheet, context);
+        return;
+    }
+    const int count = record->count;
+    WriteCommand(kGfxCmd_SetTextureCombiners);
+    Write(record);
+    // TexEnvData[count] then the scale-and-offset vectors, as one 16-aligned unit.
+    UInt8* block = static_cast<UInt8*>(m_CommandQueue->GetWriteDataPointer(
+        (UInt32)count * (UInt32)(sizeof(TexEnvData) + sizeof(Vector4f)), 16));
+    if (block == nullptr)
+        return;
+    TexEnvData* texEnvs = reinterpret_cast<TexEnvData*>(block);
+    Vector4f* scaleOffsets = reinterpret_cast<Vector4f*>(block + sizeof(TexEnvData) * (size_t)count);
+    const void* base = m_CommandQueue->GetBuffer();
+    for (int i = 0; i < count; ++i)
+    {
+        const Glintwork::TextureBinding& binding = record->bindings[i];
+        if (m_RecordDepth > 0)
+        {
+            scaleOffsets[i] = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+            if (!m_CurrentContext->patchInfo.AddPatchableTexEnv(binding.texName, (TextureDimension)5,
+                                                               &texEnvs[i], &scaleOffsets[i], base, sheet,
+                                                               context))
+                SetRecordFailed();
+        }
+        else
+            PrepareTextureStage(binding, sheet, context, texEnvs[i], scaleOffsets[i]);
+    }
+    ColorRGBAf* colors = static_cast<ColorRGBAf*>(
+        m_CommandQueue->GetWriteDataPointer((UInt32)count * (UInt32)sizeof(ColorRGBAf), 4));
+    if (colors != nullptr)
+        for (int i = 0; i < count; ++i)
+        {
+            const Vector4f color = record->bindings[i].constantColor.Get(sheet, context);
+            colors[i] = ColorRGBAf(color.x, color.y, color.z, color.w);
+        }
+    SubmitCommands();
 }
 
 void GfxDeviceClient::SetTexture(ShaderType shaderType, int unit, int samplerUnit, TextureID texture,
@@ -1255,9 +1383,28 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension dimen
 
 void GfxDeviceClient::SetMaterialProperties(const MaterialPropertyBlock& block)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetMaterialProperties(block);
-    ReturnDevice(borrowed);
+    const UInt32 propertyBytes = (UInt32)(block.m_Properties.size() * sizeof(MaterialPropertyBlock::Property));
+    const UInt32 valueBytes = (UInt32)(block.m_Buffer.size() * sizeof(float));
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetMaterialProperties(block);
+        return;
+    }
+    // Each array is one unit and must stay below half the ring.
+    if (propertyBytes > m_CommandQueue->GetMaxNonStreamSize() || valueBytes > m_CommandQueue->GetMaxNonStreamSize())
+    {
+        const bool borrowed = BorrowDevice();
+        m_RealDevice->SetMaterialProperties(block);
+        ReturnDevice(borrowed);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetMaterialProperties);
+    GfxCmdMaterialPropertyCounts counts = {(SInt32)block.m_Properties.size(), (SInt32)block.m_Buffer.size()};
+    Write(counts);
+    if (void* properties = m_CommandQueue->GetWriteDataPointer(propertyBytes, 4))
+        memcpy(properties, block.m_Properties.data(), propertyBytes);
+    if (void* values = m_CommandQueue->GetWriteDataPointer(valueBytes, 4))
+        memcpy(values, block.m_Buffer.data(), valueBytes);
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(const std::string& source, CreateGpuProgramOutput& output)
@@ -1280,10 +1427,64 @@ void GfxDeviceClient::SetShadersMainThread(Glintwork::SubProgram** programs,
                                            const Glintwork::PropertySheet* sheet,
                                            const Glintwork::ShaderPassContext& context)
 {
-    // Without a command stream the real device gets the prepared programs directly.
-    const bool borrowed = BorrowDevice();
-    GraphicsHelper::SetShaders(*m_RealDevice, programs, sheet, context);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        GraphicsHelper::SetShaders(*m_RealDevice, programs, sheet, context);
+        return;
+    }
+    DisplayListContext& list = *m_CurrentContext;
+    const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
+    GfxCmdSetShaders command = {};
+    for (int type = 0; type < kShaderTypeCount; ++type)
+    {
+        list.shadersActive[type] = false;
+        Glintwork::SubProgram* subProgram = programs != nullptr ? programs[type] : nullptr;
+        if (subProgram == nullptr || hooks.getSubProgramGpuProgram == nullptr || hooks.getSubProgramParams == nullptr)
+            continue;
+        GpuProgram* program = hooks.getSubProgramGpuProgram(subProgram);
+        const GpuProgramParameters* params = hooks.getSubProgramParams(subProgram);
+        if (program == nullptr || params == nullptr)
+            continue;
+        if (params->GetStatus() != GpuProgramParameters::kStatusReady)
+            const_cast<GpuProgramParameters*>(params)->MakeReady();
+        command.programs[type] = program;
+        command.params[type] = params;
+        command.valueSizes[type] = params->GetValuesSize();
+    }
+    for (int type = 0; type < kShaderTypeCount; ++type)
+    {
+        if (command.programs[type] == nullptr)
+            continue;
+        // A combined program (kind 6) is both the vertex and the fragment stage.
+        const int kind = command.programs[type]->GetProgramKind();
+        if (kind == type)
+            list.shadersActive[type] = true;
+        else if (kind == 6)
+            list.shadersActive[kShaderVertex] = list.shadersActive[kShaderFragment] = true;
+    }
+    list.hasSetShaders = true;
+    if (!m_Serialize)
+    {
+        GraphicsHelper::SetShaders(*m_RealDevice, programs, sheet, context);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetShaders);
+    Write(command);
+    const bool recording = m_RecordDepth > 0;
+    for (int type = 0; type < kShaderTypeCount; ++type)
+    {
+        if (command.valueSizes[type] <= 0)
+            continue;
+        UInt8* values = static_cast<UInt8*>(m_CommandQueue->GetWriteDataPointer((UInt32)command.valueSizes[type], 4));
+        if (values == nullptr)
+            return;
+        // Inside a recording the values that follow properties become patches of the list.
+        command.params[type]->PrepareValues(sheet, context, values,
+                                            recording ? reinterpret_cast<const UInt8*>(m_CommandQueue->GetBuffer())
+                                                      : values,
+                                            recording ? &list.patchInfo : nullptr,
+                                            recording ? &list.recordFailed : nullptr);
+    }
 }
 
 bool GfxDeviceClient::IsShaderActive(ShaderType type) const
@@ -1295,16 +1496,26 @@ bool GfxDeviceClient::IsShaderActive(ShaderType type) const
 
 void GfxDeviceClient::DestroySubProgram(Glintwork::SubProgram* subProgram)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DestroySubProgram(subProgram);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->DestroySubProgram(subProgram);
+        return;
+    }
+    SetRecordFailed();
+    WriteCommand(kGfxCmd_DestroySubProgram);
+    Write(subProgram);
 }
 
 void GfxDeviceClient::SetConstantBufferInfo(int id, int size)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetConstantBufferInfo(id, size);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetConstantBufferInfo(id, size);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetConstantBufferInfo);
+    Write((SInt32)id);
+    Write((SInt32)size);
 }
 
 namespace
@@ -1610,14 +1821,16 @@ bool GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, unsig
                                            unsigned long maxVertices, unsigned long maxIndices,
                                            GfxPrimitiveType topology)
 {
-    const bool borrowed = BorrowDevice();
-    const bool ok = m_RealDevice->BeginDynamicBatching(
-        channels, availableChannels, stride,
-        m_Threaded && declaration != nullptr ? static_cast<ThreadedVertexDeclaration*>(declaration)->real
-                                             : declaration,
-        maxVertices, maxIndices, topology);
-    ReturnDevice(borrowed);
-    return ok;
+    if (!m_Threaded)
+        return m_RealDevice->BeginDynamicBatching(channels, availableChannels, stride, declaration, maxVertices,
+                                                  maxIndices, topology);
+    // Whether the worker gets a chunk is known only there; a batch it cannot take is dropped there.
+    WriteCommand(kGfxCmd_BeginDynamicBatching);
+    GfxCmdBeginDynamicBatching c = {channels,          availableChannels,        stride,
+                                    declaration,       (UInt32)maxVertices,      (UInt32)maxIndices,
+                                    (SInt32)topology};
+    Write(c);
+    return true;
 }
 
 void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices,
@@ -1625,16 +1838,36 @@ void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBuf
                                        const unsigned short* indices, unsigned int indexCount,
                                        GfxTransformVerticesFlags flags)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, flags);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, flags);
+        return;
+    }
+    WriteCommand(kGfxCmd_DynamicBatchMesh);
+    GfxCmdDynamicBatchMesh* c =
+        static_cast<GfxCmdDynamicBatchMesh*>(m_CommandQueue->GetWriteDataPointer(sizeof(GfxCmdDynamicBatchMesh), 4));
+    if (c == nullptr)
+        return;
+    memcpy(c->matrix, matrix.GetPtr(), sizeof(c->matrix));
+    memcpy(&c->vertices, &vertices, sizeof(VertexBufferData));
+    c->firstVertex = firstVertex;
+    c->vertexCount = vertexCount;
+    memcpy(&c->indices, &indices, sizeof(indices));
+    c->indexCount = indexCount;
+    c->flags = (SInt32)flags;
+    SubmitCommands();
 }
 
 void GfxDeviceClient::EndDynamicBatching(TransformType type)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->EndDynamicBatching(type);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->EndDynamicBatching(type);
+        return;
+    }
+    WriteCommand(kGfxCmd_EndDynamicBatching);
+    Write((SInt32)type);
+    SubmitCommands();
 }
 
 void GfxDeviceClient::DynamicBatchBillboards(const Billboard* const* billboards, int count, float* parameters,
@@ -1649,9 +1882,27 @@ void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteV
                                          unsigned int vertexCount, const unsigned short* indices,
                                          unsigned int indexCount, ColorRGBA32 color)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DynamicBatchSprite(matrix, vertices, vertexCount, indices, indexCount, color);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DynamicBatchSprite(matrix, vertices, vertexCount, indices, indexCount, color);
+        return;
+    }
+    WriteCommand(kGfxCmd_DynamicBatchSprite);
+    GfxCmdDynamicBatchSprite* c = static_cast<GfxCmdDynamicBatchSprite*>(
+        m_CommandQueue->GetWriteDataPointer(sizeof(GfxCmdDynamicBatchSprite), 4));
+    if (c == nullptr)
+        return;
+    const Matrix4x4f identity = Matrix4x4f::CreateIdentity();
+    memcpy(c->matrix, (matrix != nullptr ? *matrix : identity).GetPtr(), sizeof(c->matrix));
+    memcpy(&c->vertices, &vertices, sizeof(vertices));
+    c->vertexCount = vertexCount;
+    memcpy(&c->indices, &indices, sizeof(indices));
+    c->indexCount = indexCount;
+    c->color[0] = color.r;
+    c->color[1] = color.g;
+    c->color[2] = color.b;
+    c->color[3] = color.a;
+    SubmitCommands();
 }
 
 void GfxDeviceClient::AddBatchingStats(int triangles, int vertices, int drawCalls)
@@ -1681,48 +1932,86 @@ void GfxDeviceClient::AddSetPassStat()
 
 void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->ReleaseSharedMeshData(data);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->ReleaseSharedMeshData(data);
+        return;
+    }
+    // After every command before it that may still read the data.
+    WriteCommand(kGfxCmd_ReleaseSharedMeshData);
+    Write(data);
 }
 
 void GfxDeviceClient::ReleaseSharedTextureData(SharedTextureData* data)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->ReleaseSharedTextureData(data);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->ReleaseSharedTextureData(data);
+        return;
+    }
+    WriteCommand(kGfxCmd_ReleaseSharedTextureData);
+    Write(data);
 }
 
 GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinPoseBuffer()
 {
-    const bool borrowed = BorrowDevice();
-    const auto result = m_RealDevice->CreateGPUSkinPoseBuffer();
-    ReturnDevice(borrowed);
-    return result;
+    if (!m_Threaded)
+        return m_RealDevice->CreateGPUSkinPoseBuffer();
+    ThreadedGPUSkinPoseBuffer* record = ORVEX_NEW_ALIGNED(ThreadedGPUSkinPoseBuffer, kMemGfxThread, 16)();
+    WriteCommand(kGfxCmd_CreateGPUSkinPoseBuffer);
+    Write(record);
+    SubmitCommands();
+    return record;
 }
 
 void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DeleteGPUSkinPoseBuffer(buffer);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DeleteGPUSkinPoseBuffer(buffer);
+        return;
+    }
+    if (buffer == nullptr)
+        return;
+    WriteCommand(kGfxCmd_DeleteGPUSkinPoseBuffer);
+    Write(static_cast<ThreadedGPUSkinPoseBuffer*>(buffer));
+    SubmitCommands();
 }
 
 void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* poses, int boneCount)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->UpdateSkinPoseBuffer(buffer, poses, boneCount);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->UpdateSkinPoseBuffer(buffer, poses, boneCount);
+        return;
+    }
+    if (buffer == nullptr || boneCount < 0)
+        return;
+    ThreadedGPUSkinPoseBuffer* record = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
+    record->boneCount = boneCount;
+    WriteCommand(kGfxCmd_UpdateSkinPoseBuffer);
+    Write(record);
+    Write((SInt32)boneCount);
+    WriteBufferData(poses, boneCount * (int)sizeof(Matrix4x4f), false);
+    SubmitCommands();
 }
 
 void GfxDeviceClient::SkinOnGPU(const VertexStreamSource& source, VertexBuffer* sourceBuffer,
                                 GPUSkinPoseBuffer* poses, VertexBuffer* destination, int vertexCount,
                                 int bonesPerVertex, unsigned int channelMask, bool lastThisFrame)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SkinOnGPU(source, sourceBuffer, poses, destination, vertexCount, bonesPerVertex,
-                            channelMask, lastThisFrame);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->SkinOnGPU(source, sourceBuffer, poses, destination, vertexCount, bonesPerVertex,
+                                channelMask, lastThisFrame);
+        return;
+    }
+    WriteCommand(kGfxCmd_SkinOnGPU);
+    GfxCmdSkinOnGPU c = {source,      sourceBuffer,   poses,       destination,
+                         vertexCount, bonesPerVertex, channelMask, (UInt8)lastThisFrame,
+                         {0, 0, 0}};
+    Write(c);
+    SubmitCommands();
 }
 
 RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture, int width, int height,
@@ -2062,19 +2351,36 @@ RectT<int> GfxDeviceClient::CreateSparseTexture(TextureID texture, int width, in
                                                 TextureFormat format, int mipCount,
                                                 TextureColorSpace colorSpace)
 {
-    const bool borrowed = BorrowDevice();
-    const auto result =
-        m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, colorSpace);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+        return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount, colorSpace);
+    SetRecordFailed();
+    // The answer is needed now: a recording would hold the command until the list is called.
+    RectT<int> result;
+    ThreadedStreamBuffer& ring = *GetMainQueue();
+    ring.WriteValueType<UInt32>(kGfxCmd_CreateSparseTexture, 4);
+    GfxCmdCreateSparseTexture c = {texture, width, height, (SInt32)format, mipCount, (SInt32)colorSpace,
+                                   &result};
+    ring.WriteValueType(c, 4);
+    ring.WriteSubmitData();
+    WaitForSignal();
     return result;
 }
 
 void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip,
                                               const unsigned char* data, int dataSize, int rowPitch)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, rowPitch);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, rowPitch);
+        return;
+    }
+    SetRecordFailed();
+    const int size = data != nullptr && dataSize > 0 ? dataSize : 0;
+    WriteCommand(kGfxCmd_UploadSparseTextureTile);
+    GfxCmdUploadSparseTile c = {texture, tileX, tileY, mip, size, rowPitch};
+    Write(c);
+    if (size > 0)
+        WriteBufferData(data, size, false);
 }
 
 void GfxDeviceClient::FinishRendering()
@@ -2328,90 +2634,217 @@ void GfxDeviceClient::InsertCustomMarker(int eventID)
 
 void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* data, unsigned long size)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetComputeBufferData(buffer, data, size);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetComputeBufferData(buffer, data, size);
+        return;
+    }
+    SetRecordFailed();
+    WriteCommand(kGfxCmd_SetComputeBufferData);
+    Write(buffer);
+    Write((UInt32)size);
+    // Always streamed, so that data of any size passes through the ring.
+    m_CommandQueue->WriteStreamingData(data, (UInt32)size, 4, kGfxStreamChunkSize);
 }
 
 void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* dest, unsigned long destSize)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->GetComputeBufferData(buffer, dest, destSize);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->GetComputeBufferData(buffer, dest, destSize);
+        return;
+    }
+    // Answered now: a recording would hold the command until the list is called.
+    ThreadedStreamBuffer& ring = *GetMainQueue();
+    ring.WriteValueType<UInt32>(kGfxCmd_GetComputeBufferData, 4);
+    ring.WriteValueType(buffer, 4);
+    ring.WriteValueType((UInt32)destSize, 4);
+    ring.WriteValueType(dest, 4);
+    ring.WriteSubmitData();
+    WaitForSignal();
 }
 
 void GfxDeviceClient::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID dest,
                                              unsigned int destOffset)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->CopyComputeBufferCount(source, dest, destOffset);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->CopyComputeBufferCount(source, dest, destOffset);
+        return;
+    }
+    WriteCommand(kGfxCmd_CopyComputeBufferCount);
+    Write(source);
+    Write(dest);
+    Write((UInt32)destOffset);
 }
 
 void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetRandomWriteTargetTexture(index, texture);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetRandomWriteTargetTexture(index, texture);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetRandomWriteTargetTexture);
+    Write((SInt32)index);
+    Write(texture);
 }
 
 void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetRandomWriteTargetBuffer(index, buffer);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetRandomWriteTargetBuffer);
+    Write((SInt32)index);
+    Write(buffer);
 }
 
 void GfxDeviceClient::ClearRandomWriteTargets()
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->ClearRandomWriteTargets();
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->ClearRandomWriteTargets();
+        return;
+    }
+    WriteCommand(kGfxCmd_ClearRandomWriteTargets);
 }
 
 ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const unsigned char* code, unsigned long codeSize)
 {
-    const bool borrowed = BorrowDevice();
-    const auto result = m_RealDevice->CreateComputeProgram(code, codeSize);
-    ReturnDevice(borrowed);
-    return result;
+    if (!m_Threaded)
+        return m_RealDevice->CreateComputeProgram(code, codeSize);
+    ClientDeviceComputeProgram* record = ORVEX_NEW_ALIGNED(ClientDeviceComputeProgram, kMemGfxThread, 16)();
+    if (!m_Serialize)
+    {
+        record->real = m_RealDevice->CreateComputeProgram(code, codeSize);
+        return ComputeProgramHandle(record);
+    }
+    SetRecordFailed();
+    WriteCommand(kGfxCmd_CreateComputeProgram);
+    Write(record);
+    Write((UInt32)codeSize);
+    m_CommandQueue->WriteStreamingData(code, (UInt32)codeSize, 4, kGfxStreamChunkSize);
+    return ComputeProgramHandle(record);
 }
 
 void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DestroyComputeProgram(program);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DestroyComputeProgram(program);
+        return;
+    }
+    ClientDeviceComputeProgram* record = static_cast<ClientDeviceComputeProgram*>(program.object);
+    program.Reset();
+    if (record == nullptr)
+        return;
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DestroyComputeProgram);
+        Write(record);
+        return;
+    }
+    m_RealDevice->DestroyComputeProgram(record->real);
+    ORVEX_DELETE(record, kMemGfxThread);
 }
 
 void GfxDeviceClient::CreateComputeConstantBuffers(unsigned int count, const unsigned int* sizes,
                                                    ConstantBufferHandle* outBuffers)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->CreateComputeConstantBuffers(count, sizes, outBuffers);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->CreateComputeConstantBuffers(count, sizes, outBuffers);
+        return;
+    }
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        ClientDeviceConstantBuffer* record = ORVEX_NEW_ALIGNED(ClientDeviceConstantBuffer, kMemGfxThread, 16)();
+        record->size = sizes[i];
+        outBuffers[i] = ConstantBufferHandle(record);
+    }
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_CreateComputeConstantBuffers);
+        Write((SInt32)count);
+        for (unsigned int i = 0; i < count; ++i)
+            Write(outBuffers[i].object);
+        return;
+    }
+    // The device takes a bounded number at a time.
+    for (unsigned int first = 0; first < count; first += kMaxComputeConstantBuffers)
+    {
+        const unsigned int n = count - first < kMaxComputeConstantBuffers ? count - first : kMaxComputeConstantBuffers;
+        ConstantBufferHandle real[kMaxComputeConstantBuffers];
+        m_RealDevice->CreateComputeConstantBuffers(n, sizes + first, real);
+        for (unsigned int i = 0; i < n; ++i)
+            static_cast<ClientDeviceConstantBuffer*>(outBuffers[first + i].object)->real = real[i];
+    }
 }
 
 void GfxDeviceClient::DestroyComputeConstantBuffers(unsigned int count, ConstantBufferHandle* buffers)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DestroyComputeConstantBuffers(count, buffers);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DestroyComputeConstantBuffers(count, buffers);
+        return;
+    }
+    if (m_Serialize)
+    {
+        WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
+        Write((SInt32)count);
+        for (unsigned int i = 0; i < count; ++i)
+            Write(buffers[i].object);
+    }
+    else
+    {
+        for (unsigned int first = 0; first < count; first += kMaxComputeConstantBuffers)
+        {
+            const unsigned int n =
+                count - first < kMaxComputeConstantBuffers ? count - first : kMaxComputeConstantBuffers;
+            ConstantBufferHandle real[kMaxComputeConstantBuffers];
+            for (unsigned int i = 0; i < n; ++i)
+            {
+                ClientDeviceConstantBuffer* record = static_cast<ClientDeviceConstantBuffer*>(buffers[first + i].object);
+                real[i] = record != nullptr ? record->real : ConstantBufferHandle();
+                if (record != nullptr)
+                    ORVEX_DELETE(record, kMemGfxThread);
+            }
+            m_RealDevice->DestroyComputeConstantBuffers(n, real);
+        }
+    }
+    for (unsigned int i = 0; i < count; ++i)
+        buffers[i].Reset();
 }
 
 void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID id, unsigned long count, unsigned long stride,
                                           unsigned int flags)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->CreateComputeBuffer(id, count, stride, flags);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->CreateComputeBuffer(id, count, stride, flags);
+        return;
+    }
+    WriteCommand(kGfxCmd_CreateComputeBuffer);
+    Write(id);
+    Write((UInt32)count);
+    Write((UInt32)stride);
+    Write((UInt32)flags);
 }
 
 void GfxDeviceClient::DestroyComputeBuffer(ComputeBufferID id)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DestroyComputeBuffer(id);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->DestroyComputeBuffer(id);
+        return;
+    }
+    if (id.m_ID == 0)
+        return;
+    WriteCommand(kGfxCmd_DestroyComputeBuffer);
+    Write(id);
 }
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned int count, ConstantBufferHandle* buffers,
@@ -2419,10 +2852,37 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(unsigned int count, ConstantB
                                                    const unsigned char* data, const unsigned int* sizes,
                                                    const unsigned int* offsets, const int* bindPoints)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->UpdateComputeConstantBuffers(count, buffers, dirtyMask, dataSize, data, sizes, offsets,
-                                               bindPoints);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->UpdateComputeConstantBuffers(count, buffers, dirtyMask, dataSize, data, sizes, offsets,
+                                                   bindPoints);
+        return;
+    }
+    if (count == 0)
+        return;
+    if (count > kMaxComputeConstantBuffers)
+        count = kMaxComputeConstantBuffers;
+    if (!m_Serialize)
+    {
+        ConstantBufferHandle real[kMaxComputeConstantBuffers];
+        for (unsigned int i = 0; i < count; ++i)
+            real[i] = buffers[i].object != nullptr ? static_cast<ClientDeviceConstantBuffer*>(buffers[i].object)->real
+                                                   : ConstantBufferHandle();
+        m_RealDevice->UpdateComputeConstantBuffers(count, real, dirtyMask, dataSize, data, sizes, offsets,
+                                                   bindPoints);
+        return;
+    }
+    WriteCommand(kGfxCmd_UpdateComputeConstantBuffers);
+    Write((SInt32)count);
+    Write((UInt32)dirtyMask);
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        GfxCmdConstantBufferUpdate u = {static_cast<ClientDeviceConstantBuffer*>(buffers[i].object), sizes[i],
+                                        offsets[i], bindPoints[i]};
+        Write(u);
+    }
+    Write((UInt32)dataSize);
+    m_CommandQueue->WriteStreamingData(data, (UInt32)dataSize, 4, kGfxStreamChunkSize);
 }
 
 void GfxDeviceClient::UpdateComputeResources(unsigned int textureCount, const TextureID* textures,
@@ -2434,41 +2894,103 @@ void GfxDeviceClient::UpdateComputeResources(unsigned int textureCount, const Te
                                              const TextureID* outputTextures,
                                              const unsigned int* outputBindPoints)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->UpdateComputeResources(textureCount, textures, textureBindPoints, samplerCount, samplers,
-                                         inputBufferCount, inputBuffers, inputBufferBindPoints,
-                                         outputBufferCount, outputBuffers, outputTextures, outputBindPoints);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->UpdateComputeResources(textureCount, textures, textureBindPoints, samplerCount, samplers,
+                                             inputBufferCount, inputBuffers, inputBufferBindPoints,
+                                             outputBufferCount, outputBuffers, outputTextures, outputBindPoints);
+        return;
+    }
+    // Each group is one unit of interleaved records after its count.
+    WriteCommand(kGfxCmd_UpdateComputeResources);
+    Write((SInt32)textureCount);
+    if (GfxCmdComputeTexture* out = static_cast<GfxCmdComputeTexture*>(
+            m_CommandQueue->GetWriteDataPointer((UInt32)(textureCount * sizeof(GfxCmdComputeTexture)), 4)))
+        for (unsigned int i = 0; i < textureCount; ++i)
+            out[i] = GfxCmdComputeTexture{textures[i], textureBindPoints[i]};
+    Write((SInt32)samplerCount);
+    if (void* out = m_CommandQueue->GetWriteDataPointer((UInt32)(samplerCount * sizeof(UInt32)), 4))
+        if (samplerCount > 0)
+            memcpy(out, samplers, samplerCount * sizeof(UInt32));
+    Write((SInt32)inputBufferCount);
+    if (GfxCmdComputeInput* out = static_cast<GfxCmdComputeInput*>(
+            m_CommandQueue->GetWriteDataPointer((UInt32)(inputBufferCount * sizeof(GfxCmdComputeInput)), 4)))
+        for (unsigned int i = 0; i < inputBufferCount; ++i)
+            out[i] = GfxCmdComputeInput{inputBuffers[i], inputBufferBindPoints[i]};
+    Write((SInt32)outputBufferCount);
+    if (GfxCmdComputeOutput* out = static_cast<GfxCmdComputeOutput*>(
+            m_CommandQueue->GetWriteDataPointer((UInt32)(outputBufferCount * sizeof(GfxCmdComputeOutput)), 4)))
+        for (unsigned int i = 0; i < outputBufferCount; ++i)
+            out[i] = GfxCmdComputeOutput{outputBuffers[i], outputTextures[i], outputBindPoints[i]};
 }
 
 void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->SetComputeProgram(program);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->SetComputeProgram(program);
+        return;
+    }
+    const ClientDeviceComputeProgram* record = static_cast<const ClientDeviceComputeProgram*>(program.object);
+    if (record == nullptr)
+        return;
+    if (!m_Serialize)
+    {
+        m_RealDevice->SetComputeProgram(record->real);
+        return;
+    }
+    WriteCommand(kGfxCmd_SetComputeProgram);
+    Write(record);
 }
 
 void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, unsigned int threadsX,
                                              unsigned int threadsY, unsigned int threadsZ)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DispatchComputeProgram(program, threadsX, threadsY, threadsZ);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DispatchComputeProgram(program, threadsX, threadsY, threadsZ);
+        return;
+    }
+    const ClientDeviceComputeProgram* record = static_cast<const ClientDeviceComputeProgram*>(program.object);
+    if (record == nullptr)
+        return;
+    if (!m_Serialize)
+    {
+        m_RealDevice->DispatchComputeProgram(record->real, threadsX, threadsY, threadsZ);
+        return;
+    }
+    WriteCommand(kGfxCmd_DispatchComputeProgram);
+    Write(record);
+    Write((UInt32)threadsX);
+    Write((UInt32)threadsY);
+    Write((UInt32)threadsZ);
 }
 
 void GfxDeviceClient::DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->DrawNullGeometry(topology, vertexCount, instanceCount);
+        return;
+    }
+    WriteCommand(kGfxCmd_DrawNullGeometry);
+    Write((SInt32)topology);
+    Write((SInt32)vertexCount);
+    Write((SInt32)instanceCount);
 }
 
 void GfxDeviceClient::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID bufferWithArgs,
                                                unsigned int argsOffset)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DrawNullGeometryIndirect(topology, bufferWithArgs, argsOffset);
-    ReturnDevice(borrowed);
+    if (!m_Serialize)
+    {
+        m_RealDevice->DrawNullGeometryIndirect(topology, bufferWithArgs, argsOffset);
+        return;
+    }
+    WriteCommand(kGfxCmd_DrawNullGeometryIndirect);
+    Write((SInt32)topology);
+    Write(bufferWithArgs);
+    Write((UInt32)argsOffset);
 }
 
 void GfxDeviceClient::SetStereoTarget(StereoscopicEye eye)

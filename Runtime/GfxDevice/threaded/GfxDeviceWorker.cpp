@@ -3,6 +3,8 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GeometryJobTasks.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/threaded/ClientDeviceRecords.h"
 #include "Runtime/GfxDevice/threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
@@ -75,6 +77,9 @@ GfxDeviceWorker::GfxDeviceWorker(int maxListDepth, ThreadedStreamBuffer* mainQue
     , m_LastPresentID(0)
     , m_OwnsDevice(true)
     , m_QuitRequested(false)
+    , m_DynamicBatchActive(false)
+    , m_PropertyBlock(ORVEX_NEW(MaterialPropertyBlock, kMemGfxThread)())
+    , m_GeometryJobs(kMemGfxThread)
 {
     for (int i = 0; i < kEventTypeCount; ++i)
         m_EventSemaphores[i].Create();
@@ -114,6 +119,7 @@ GfxDeviceWorker::~GfxDeviceWorker()
         if (m_ListStack[i] != nullptr)
             m_ListStack[i]->Release();
     delete[] m_ListQueues;
+    ORVEX_DELETE(m_PropertyBlock, kMemGfxThread);
     ORVEX_FREE(kMemGfxThread, m_ListStack);
     for (int i = 0; i < kEventTypeCount; ++i)
         m_EventSemaphores[i].Destroy();
@@ -350,9 +356,42 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                              (ColorMaterialMode)lighting.colorMaterial);
         break;
     }
+    case kGfxCmd_SetFFMaterial:
+        device.SetFFMaterial(Read<GfxMaterialParams>(stream));
+        break;
     case kGfxCmd_SetFFColor:
         device.SetFFColor(Read<ColorRGBAf>(stream));
         break;
+    case kGfxCmd_CreateTextureCombiners:
+    {
+        ClientDeviceTextureCombiners* record = Read<ClientDeviceTextureCombiners*>(stream);
+        const GfxCmdTextureCombinersFlags flags = Read<GfxCmdTextureCombinersFlags>(stream);
+        // From the record's own bindings: the client has checked the property sheet.
+        record->real = device.CreateTextureCombiners(flags.count, record->bindings, nullptr,
+                                                     flags.hasVertexColor != 0, flags.usesAddSpecular != 0);
+        break;
+    }
+    case kGfxCmd_DeleteTextureCombiners:
+    {
+        ClientDeviceTextureCombiners* record = Read<ClientDeviceTextureCombiners*>(stream);
+        device.DeleteTextureCombiners(record->real);
+        FreeTextureCombinersRecord(record);
+        break;
+    }
+    case kGfxCmd_SetTextureCombiners:
+    {
+        const ClientDeviceTextureCombiners* record = Read<const ClientDeviceTextureCombiners*>(stream);
+        const UInt32 count = (UInt32)record->count;
+        const UInt8* block = static_cast<const UInt8*>(
+            stream.GetReadDataPointer(count * (UInt32)(sizeof(TexEnvData) + sizeof(Vector4f)), 16));
+        const ColorRGBAf* colors = ReadArray<ColorRGBAf>(stream, (int)count);
+        if (record->real.IsValid())
+            device.SetTextureCombinersThreadable(record->real, reinterpret_cast<const TexEnvData*>(block),
+                                                 reinterpret_cast<const Vector4f*>(block + sizeof(TexEnvData) * count),
+                                                 colors);
+        stream.ReadReleaseData();
+        break;
+    }
     case kGfxCmd_SetViewport:
         device.SetViewport(Read<RectT<int>>(stream));
         break;
@@ -379,6 +418,158 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         stream.ReadReleaseData();
         break;
     }
+    case kGfxCmd_SetMaterialProperties:
+    {
+        const GfxCmdMaterialPropertyCounts counts = Read<GfxCmdMaterialPropertyCounts>(stream);
+        const MaterialPropertyBlock::Property* properties =
+            ReadArray<MaterialPropertyBlock::Property>(stream, counts.properties);
+        const float* values = ReadArray<float>(stream, counts.values);
+        // One block kept for these, so that no command allocates once it has grown.
+        m_PropertyBlock->m_Properties.assign(properties, properties + counts.properties);
+        m_PropertyBlock->m_Buffer.assign(values, values + counts.values);
+        device.SetMaterialProperties(*m_PropertyBlock);
+        break;
+    }
+    case kGfxCmd_SetShaders:
+    {
+        GfxCmdSetShaders c = Read<GfxCmdSetShaders>(stream);
+        const unsigned char* values[kShaderTypeCount] = {};
+        for (int type = 0; type < kShaderTypeCount; ++type)
+            if (c.valueSizes[type] > 0)
+                values[type] =
+                    static_cast<const unsigned char*>(stream.GetReadDataPointer((UInt32)c.valueSizes[type], 4));
+        device.SetShadersThreadable(c.programs, c.params, values);
+        break;
+    }
+    case kGfxCmd_DestroySubProgram:
+        device.DestroySubProgram(Read<Glintwork::SubProgram*>(stream));
+        break;
+    case kGfxCmd_SetConstantBufferInfo:
+    {
+        const int id = Read<SInt32>(stream);
+        device.SetConstantBufferInfo(id, Read<SInt32>(stream));
+        break;
+    }
+    case kGfxCmd_EndGeometryJobFrame:
+        device.GetGeometryJobTasks().EndGeometryJobFrame(device);
+        stream.ReadReleaseData();
+        break;
+    case kGfxCmd_SyncGeometryJob:
+        device.GetGeometryJobTasks().SyncGeometryJob(device, Read<UInt32>(stream));
+        break;
+    case kGfxCmd_ScheduleGeometryJobs:
+    {
+        typedef void (*JobFunction)(void*);
+        const JobFunction function = Read<JobFunction>(stream);
+        const int count = Read<SInt32>(stream);
+        const GeometryJobInstruction* instructions = ReadArray<GeometryJobInstruction>(stream, count);
+        // The instructions name the client's buffer records; the jobs fill the device's buffers.
+        m_GeometryJobs.assign(instructions, instructions + count);
+        for (GeometryJobInstruction& instruction : m_GeometryJobs)
+            instruction.vertexBuffer = RealBuffer<ThreadedVertexBuffer>(instruction.vertexBuffer);
+        device.GetGeometryJobTasks().ScheduleGeometryJobs(device, function, m_GeometryJobs.data(),
+                                                          (unsigned)count, true);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_BeginDynamicBatching:
+    {
+        const GfxCmdBeginDynamicBatching c = Read<GfxCmdBeginDynamicBatching>(stream);
+        m_DynamicBatchActive =
+            device.BeginDynamicBatching(c.channels, c.availableChannels, c.stride, RealDeclaration(c.declaration),
+                                        c.maxVertices, c.maxIndices, (GfxPrimitiveType)c.topology);
+        break;
+    }
+    case kGfxCmd_DynamicBatchMesh:
+    {
+        const GfxCmdDynamicBatchMesh& c =
+            *static_cast<const GfxCmdDynamicBatchMesh*>(stream.GetReadDataPointer(sizeof(GfxCmdDynamicBatchMesh), 4));
+        // The client could not know whether the batch got a chunk.
+        if (m_DynamicBatchActive)
+        {
+            Matrix4x4f matrix;
+            memcpy(matrix.GetPtr(), c.matrix, sizeof(c.matrix));
+            VertexBufferData vertices;
+            memcpy(&vertices, &c.vertices, sizeof(vertices));
+            const UInt16* indices;
+            memcpy(&indices, &c.indices, sizeof(indices));
+            device.DynamicBatchMesh(matrix, vertices, c.firstVertex, c.vertexCount, indices, c.indexCount,
+                                    (GfxTransformVerticesFlags)c.flags);
+        }
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_DynamicBatchSprite:
+    {
+        const GfxCmdDynamicBatchSprite& c = *static_cast<const GfxCmdDynamicBatchSprite*>(
+            stream.GetReadDataPointer(sizeof(GfxCmdDynamicBatchSprite), 4));
+        if (m_DynamicBatchActive)
+        {
+            Matrix4x4f matrix;
+            memcpy(matrix.GetPtr(), c.matrix, sizeof(c.matrix));
+            const SpriteVertex* vertices;
+            memcpy(&vertices, &c.vertices, sizeof(vertices));
+            const UInt16* indices;
+            memcpy(&indices, &c.indices, sizeof(indices));
+            const ColorRGBA32 color(c.color[0], c.color[1], c.color[2], c.color[3]);
+            device.DynamicBatchSprite(&matrix, vertices, c.vertexCount, indices, c.indexCount, color);
+        }
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_EndDynamicBatching:
+    {
+        const TransformType type = (TransformType)Read<SInt32>(stream);
+        if (m_DynamicBatchActive)
+            device.EndDynamicBatching(type);
+        m_DynamicBatchActive = false;
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_CreateGPUSkinPoseBuffer:
+    {
+        ThreadedGPUSkinPoseBuffer* record = Read<ThreadedGPUSkinPoseBuffer*>(stream);
+        record->real = device.CreateGPUSkinPoseBuffer();
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_DeleteGPUSkinPoseBuffer:
+    {
+        ThreadedGPUSkinPoseBuffer* record = Read<ThreadedGPUSkinPoseBuffer*>(stream);
+        if (record->real != nullptr)
+            device.DeleteGPUSkinPoseBuffer(record->real);
+        ORVEX_DELETE(record, kMemGfxThread);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_UpdateSkinPoseBuffer:
+    {
+        ThreadedGPUSkinPoseBuffer* record = Read<ThreadedGPUSkinPoseBuffer*>(stream);
+        const int bones = Read<SInt32>(stream);
+        const void* poses = ReadBufferData(stream, bones * (int)sizeof(Matrix4x4f), false);
+        if (record->real != nullptr)
+            device.UpdateSkinPoseBuffer(record->real, static_cast<const Matrix4x4f*>(poses), bones);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_SkinOnGPU:
+    {
+        GfxCmdSkinOnGPU c = Read<GfxCmdSkinOnGPU>(stream);
+        c.source.buffer = RealBuffer<ThreadedVertexBuffer>(c.source.buffer);
+        GPUSkinPoseBuffer* poses =
+            c.poses != nullptr ? static_cast<ThreadedGPUSkinPoseBuffer*>(c.poses)->real : nullptr;
+        device.SkinOnGPU(c.source, RealBuffer<ThreadedVertexBuffer>(c.sourceBuffer), poses,
+                         RealBuffer<ThreadedVertexBuffer>(c.destination), c.vertexCount, c.bonesPerVertex,
+                         c.channelMask, c.lastThisFrame != 0);
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_ReleaseSharedMeshData:
+        device.ReleaseSharedMeshData(Read<SharedMeshData*>(stream));
+        break;
+    case kGfxCmd_ReleaseSharedTextureData:
+        device.ReleaseSharedTextureData(Read<SharedTextureData*>(stream));
+        break;
     case kGfxCmd_DisableLights:
         device.DisableLights(Read<SInt32>(stream));
         break;
@@ -540,6 +731,25 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCmd_DeleteTexture:
         device.DeleteTexture(Read<TextureID>(stream));
         break;
+    case kGfxCmd_CreateSparseTexture:
+    {
+        const GfxCmdCreateSparseTexture c = Read<GfxCmdCreateSparseTexture>(stream);
+        stream.ReadReleaseData();
+        *c.result = device.CreateSparseTexture(c.texture, c.width, c.height, (TextureFormat)c.format, c.mipCount,
+                                               (TextureColorSpace)c.colorSpace);
+        Signal();
+        break;
+    }
+    case kGfxCmd_UploadSparseTextureTile:
+    {
+        const GfxCmdUploadSparseTile c = Read<GfxCmdUploadSparseTile>(stream);
+        const void* data = c.dataSize > 0 ? ReadBufferData(stream, c.dataSize, false) : nullptr;
+        device.UploadSparseTextureTile(c.texture, c.tileX, c.tileY, c.mip, static_cast<const unsigned char*>(data),
+                                       c.dataSize, c.rowPitch);
+        stream.ReadReleaseData();
+        ReadBufferDataComplete();
+        break;
+    }
     case kGfxCmd_BeginFrame:
         device.BeginFrame();
         break;
@@ -852,6 +1062,198 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCmd_InsertCustomMarker:
         device.InsertCustomMarker(Read<SInt32>(stream));
         break;
+    case kGfxCmd_SetComputeBufferData:
+    {
+        const ComputeBufferID buffer = Read<ComputeBufferID>(stream);
+        const UInt32 size = Read<UInt32>(stream);
+        m_StreamedData.resize_uninitialized(size);
+        stream.ReadStreamingData(m_StreamedData.data(), size, 4, kGfxStreamChunkSize);
+        device.SetComputeBufferData(buffer, m_StreamedData.data(), size);
+        break;
+    }
+    case kGfxCmd_GetComputeBufferData:
+    {
+        const ComputeBufferID buffer = Read<ComputeBufferID>(stream);
+        const UInt32 size = Read<UInt32>(stream);
+        void* destination = Read<void*>(stream);
+        device.GetComputeBufferData(buffer, destination, size);
+        stream.ReadReleaseData();
+        Signal();
+        break;
+    }
+    case kGfxCmd_CopyComputeBufferCount:
+    {
+        const ComputeBufferID source = Read<ComputeBufferID>(stream);
+        const ComputeBufferID destination = Read<ComputeBufferID>(stream);
+        device.CopyComputeBufferCount(source, destination, Read<UInt32>(stream));
+        break;
+    }
+    case kGfxCmd_SetRandomWriteTargetTexture:
+    {
+        const int index = Read<SInt32>(stream);
+        device.SetRandomWriteTargetTexture(index, Read<TextureID>(stream));
+        break;
+    }
+    case kGfxCmd_SetRandomWriteTargetBuffer:
+    {
+        const int index = Read<SInt32>(stream);
+        device.SetRandomWriteTargetBuffer(index, Read<ComputeBufferID>(stream));
+        break;
+    }
+    case kGfxCmd_ClearRandomWriteTargets:
+        device.ClearRandomWriteTargets();
+        break;
+    case kGfxCmd_CreateComputeBuffer:
+    {
+        const ComputeBufferID id = Read<ComputeBufferID>(stream);
+        const UInt32 count = Read<UInt32>(stream);
+        const UInt32 stride = Read<UInt32>(stream);
+        device.CreateComputeBuffer(id, count, stride, Read<UInt32>(stream));
+        break;
+    }
+    case kGfxCmd_DestroyComputeBuffer:
+        device.DestroyComputeBuffer(Read<ComputeBufferID>(stream));
+        break;
+    case kGfxCmd_DrawNullGeometry:
+    {
+        const GfxPrimitiveType topology = (GfxPrimitiveType)Read<SInt32>(stream);
+        const int vertices = Read<SInt32>(stream);
+        device.DrawNullGeometry(topology, vertices, Read<SInt32>(stream));
+        break;
+    }
+    case kGfxCmd_DrawNullGeometryIndirect:
+    {
+        const GfxPrimitiveType topology = (GfxPrimitiveType)Read<SInt32>(stream);
+        const ComputeBufferID buffer = Read<ComputeBufferID>(stream);
+        device.DrawNullGeometryIndirect(topology, buffer, Read<UInt32>(stream));
+        break;
+    }
+    case kGfxCmd_CreateComputeProgram:
+    {
+        ClientDeviceComputeProgram* record = Read<ClientDeviceComputeProgram*>(stream);
+        const UInt32 size = Read<UInt32>(stream);
+        m_StreamedData.resize_uninitialized(size);
+        stream.ReadStreamingData(m_StreamedData.data(), size, 4, kGfxStreamChunkSize);
+        record->real = device.CreateComputeProgram(m_StreamedData.data(), size);
+        break;
+    }
+    case kGfxCmd_DestroyComputeProgram:
+    {
+        ClientDeviceComputeProgram* record = Read<ClientDeviceComputeProgram*>(stream);
+        device.DestroyComputeProgram(record->real);
+        ORVEX_DELETE(record, kMemGfxThread);
+        break;
+    }
+    case kGfxCmd_SetComputeProgram:
+        device.SetComputeProgram(Read<const ClientDeviceComputeProgram*>(stream)->real);
+        break;
+    case kGfxCmd_DispatchComputeProgram:
+    {
+        const ClientDeviceComputeProgram* record = Read<const ClientDeviceComputeProgram*>(stream);
+        const UInt32 x = Read<UInt32>(stream);
+        const UInt32 y = Read<UInt32>(stream);
+        device.DispatchComputeProgram(record->real, x, y, Read<UInt32>(stream));
+        break;
+    }
+    case kGfxCmd_CreateComputeConstantBuffers:
+    case kGfxCmd_DestroyComputeConstantBuffers:
+    {
+        const int count = Read<SInt32>(stream);
+        ClientDeviceConstantBuffer* const* records = ReadArray<ClientDeviceConstantBuffer*>(stream, count);
+        const int most = (int)kMaxComputeConstantBuffers;
+        // The device takes a bounded number at a time.
+        for (int first = 0; first < count; first += most)
+        {
+            const int n = count - first < most ? count - first : most;
+            ConstantBufferHandle real[kMaxComputeConstantBuffers];
+            unsigned int sizes[kMaxComputeConstantBuffers];
+            for (int i = 0; i < n; ++i)
+            {
+                real[i] = records[first + i]->real;
+                sizes[i] = records[first + i]->size;
+            }
+            if (command == kGfxCmd_CreateComputeConstantBuffers)
+            {
+                device.CreateComputeConstantBuffers((unsigned)n, sizes, real);
+                for (int i = 0; i < n; ++i)
+                    records[first + i]->real = real[i];
+            }
+            else
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    ClientDeviceConstantBuffer* record = records[first + i];
+                    ORVEX_DELETE(record, kMemGfxThread);
+                }
+                device.DestroyComputeConstantBuffers((unsigned)n, real);
+            }
+        }
+        stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_UpdateComputeConstantBuffers:
+    {
+        const int count = Read<SInt32>(stream);
+        const UInt32 dirtyMask = Read<UInt32>(stream);
+        ConstantBufferHandle real[kMaxComputeConstantBuffers];
+        unsigned int sizes[kMaxComputeConstantBuffers];
+        unsigned int offsets[kMaxComputeConstantBuffers];
+        int bindPoints[kMaxComputeConstantBuffers];
+        for (int i = 0; i < count; ++i)
+        {
+            const GfxCmdConstantBufferUpdate u = Read<GfxCmdConstantBufferUpdate>(stream);
+            if (i >= (int)kMaxComputeConstantBuffers)
+                continue;
+            real[i] = u.buffer != nullptr ? u.buffer->real : ConstantBufferHandle();
+            sizes[i] = u.size;
+            offsets[i] = u.offset;
+            bindPoints[i] = u.bindPoint;
+        }
+        const UInt32 size = Read<UInt32>(stream);
+        m_StreamedData.resize_uninitialized(size);
+        stream.ReadStreamingData(m_StreamedData.data(), size, 4, kGfxStreamChunkSize);
+        const unsigned used = (unsigned)count < kMaxComputeConstantBuffers ? (unsigned)count : kMaxComputeConstantBuffers;
+        device.UpdateComputeConstantBuffers(used, real, dirtyMask, size, m_StreamedData.data(), sizes, offsets,
+                                            bindPoints);
+        break;
+    }
+    case kGfxCmd_UpdateComputeResources:
+    {
+        const int textureCount = Read<SInt32>(stream);
+        const GfxCmdComputeTexture* textures = ReadArray<GfxCmdComputeTexture>(stream, textureCount);
+        const int samplerCount = Read<SInt32>(stream);
+        const UInt32* samplers = ReadArray<UInt32>(stream, samplerCount);
+        const int inputCount = Read<SInt32>(stream);
+        const GfxCmdComputeInput* inputs = ReadArray<GfxCmdComputeInput>(stream, inputCount);
+        const int outputCount = Read<SInt32>(stream);
+        const GfxCmdComputeOutput* outputs = ReadArray<GfxCmdComputeOutput>(stream, outputCount);
+        dynamic_array<TextureID> textureIDs(kMemTempAlloc), outputTextures(kMemTempAlloc);
+        dynamic_array<int> textureBinds(kMemTempAlloc), inputBinds(kMemTempAlloc);
+        dynamic_array<ComputeBufferID> inputBuffers(kMemTempAlloc), outputBuffers(kMemTempAlloc);
+        dynamic_array<unsigned int> outputBinds(kMemTempAlloc);
+        for (int i = 0; i < textureCount; ++i)
+        {
+            textureIDs.push_back(textures[i].texture);
+            textureBinds.push_back(textures[i].bindPoint);
+        }
+        for (int i = 0; i < inputCount; ++i)
+        {
+            inputBuffers.push_back(inputs[i].buffer);
+            inputBinds.push_back(inputs[i].bindPoint);
+        }
+        for (int i = 0; i < outputCount; ++i)
+        {
+            outputBuffers.push_back(outputs[i].buffer);
+            outputTextures.push_back(outputs[i].texture);
+            outputBinds.push_back(outputs[i].bindPoint);
+        }
+        device.UpdateComputeResources((unsigned)textureCount, textureIDs.data(), textureBinds.data(),
+                                      (unsigned)samplerCount, samplers, (unsigned)inputCount, inputBuffers.data(),
+                                      inputBinds.data(), (unsigned)outputCount, outputBuffers.data(),
+                                      outputTextures.data(), outputBinds.data());
+        stream.ReadReleaseData();
+        break;
+    }
     case kGfxCmd_SetStereoTarget:
         device.SetStereoTarget((StereoscopicEye)Read<SInt32>(stream));
         break;

@@ -13,6 +13,7 @@
 #include "PlatformDependent/Linux/Semaphore/PlatformSemaphore.h"
 
 class GfxThreadableDevice;
+class MaterialPropertyBlock;
 class Thread;
 class ThreadedDisplayList;
 class ThreadedStreamBuffer;
@@ -88,6 +89,9 @@ class GfxDeviceWorker
     volatile UInt32 m_LastPresentID;
     bool m_OwnsDevice;
     bool m_QuitRequested;
+    bool m_DynamicBatchActive; // the last batch begun got a chunk
+    MaterialPropertyBlock* m_PropertyBlock;
+    dynamic_array<GeometryJobInstruction> m_GeometryJobs; // the last schedule, with device buffers
 };
 
 void GfxDeviceWorkerWaitCallback(bool waiting);

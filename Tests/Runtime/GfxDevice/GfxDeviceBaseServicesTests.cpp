@@ -313,21 +313,6 @@ TEST_F(GfxDeviceBaseServicesTest, ImmediateShapes)
     EXPECT_EQ("Unknown ImmediateShape", s_Errors[0]);
 }
 
-// A geometry job writes its index into every byte of its range.
-struct FillJob
-{
-    UInt8* mapped; // filled in by the scheduler
-    UInt8 value;
-    unsigned size;
-};
-
-void RunFillJob(void* data)
-{
-    FillJob* job = static_cast<FillJob*>(data);
-    if (job->mapped != nullptr)
-        memset(job->mapped, job->value, job->size);
-}
-
 TEST_F(GfxDeviceBaseServicesTest, GeometryJobsFillMappedRangesAndSyncOnce)
 {
     CreateJobQueue();

@@ -64,6 +64,21 @@ class TestDynamicVBO : public DynamicVBO
     int draws = 0;
 };
 
+// A geometry job writes its value into every byte of its range.
+struct FillJob
+{
+    UInt8* mapped; // filled in by the scheduler
+    UInt8 value;
+    unsigned size;
+};
+
+inline void RunFillJob(void* data)
+{
+    FillJob* job = static_cast<FillJob*>(data);
+    if (job->mapped != nullptr)
+        memset(job->mapped, job->value, job->size);
+}
+
 class RecordingGfxDevice : public GfxThreadableDevice
 {
   public:
