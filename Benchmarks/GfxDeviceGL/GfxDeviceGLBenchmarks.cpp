@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <random>
 #include <vector>
 
@@ -675,6 +676,11 @@ BENCHMARK(BM_PretransformedBatchesOverOneByOne)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     MemoryManager::StaticInitialize();
+    // The driver allocates and frees a large block per draw from the C heap. When that block
+    // lands at the heap's top (which depends on what earlier benchmarks left there), every free
+    // gives the pages back and the next draw faults them in again: frames ten times slower, on
+    // both sides, from the heap layout alone. Keeping the top makes the figures independent of it.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     SetLogEntryHandler(SilenceConsole);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
