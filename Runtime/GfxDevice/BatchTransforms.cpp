@@ -4,6 +4,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -60,8 +61,15 @@ int TransformIndices(UInt16* dest, const void* sourceIndices, unsigned byteOffse
         out[1] = (UInt16)(source[0] + offset);
         out += 2;
     }
-    for (unsigned i = 0; i < count; ++i)
-        *out++ = (UInt16)(source[i] + offset);
+    // Eight indices at a time; 16-bit lanes wrap around as the scalar sum does.
+    const __m128i add = _mm_set1_epi16((short)offset);
+    unsigned i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i)), add));
+    for (; i < count; ++i)
+        out[i] = (UInt16)(source[i] + offset);
+    out += count;
     if (strip && (count & 1u) && out != dest)
     {
         *out = out[-1];
@@ -102,9 +110,12 @@ int TransformVertices(UInt8* dest, const Matrix4x4f& matrix, const VertexBufferD
     int copyStride = 0;
     if (copyBytes > 0)
         copySource = ChannelStart(source, firstCopied, firstVertex, copyStride);
-    TransformVerticesStridedREF(dest, GetBatchedVertexStride(source, channelMask, flags), matrix, positions,
-                                normals, tangents, stride, copySource, copyStride, copyBytes, (int)count,
-                                flags);
+    // The packed layout GetBatchedVertexStride describes, from the parts found above.
+    const int destStride = (int)sizeof(Vector3f) + (normals != nullptr ? (int)sizeof(Vector3f) : 0) +
+                           ((flags & kGfxTransformVerticesWhiteColor) ? 4 : 0) + copyBytes +
+                           (tangents != nullptr ? (int)sizeof(Vector4f) : 0);
+    TransformVerticesStridedREF(dest, destStride, matrix, positions, normals, tangents, stride, copySource,
+                                copyStride, copyBytes, (int)count, flags);
     return (int)count;
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace
 {
@@ -156,6 +157,43 @@ bool VertexChannelsInfo::operator==(const VertexChannelsInfo& o) const
     return memcmp(channels, o.channels, sizeof(channels)) == 0;
 }
 
+namespace
+{
+// A matrix's first three columns and its translation, kept in registers: the destination is
+// plain bytes, so with scalar code every store would make the compiler reload the matrix.
+struct MatrixColumns
+{
+    __m128 c0, c1, c2, c3;
+    explicit MatrixColumns(const Matrix4x4f& m)
+        : c0(_mm_loadu_ps(m.GetPtr()))
+        , c1(_mm_loadu_ps(m.GetPtr() + 4))
+        , c2(_mm_loadu_ps(m.GetPtr() + 8))
+        , c3(_mm_loadu_ps(m.GetPtr() + 12))
+    {
+    }
+};
+
+// The lanes sum in the scalar order, ((m0 x + m4 y) + m8 z) [+ m12], so the results are the
+// same bits as Matrix4x4f::MultiplyPoint3 and MultiplyVector3.
+inline __m128 MultiplyColumns(const MatrixColumns& m, const UInt8* source)
+{
+    float v[3];
+    memcpy(v, source, sizeof(v));
+    const __m128 x = _mm_mul_ps(m.c0, _mm_set1_ps(v[0]));
+    const __m128 y = _mm_mul_ps(m.c1, _mm_set1_ps(v[1]));
+    const __m128 z = _mm_mul_ps(m.c2, _mm_set1_ps(v[2]));
+    return _mm_add_ps(_mm_add_ps(x, y), z);
+}
+
+// Writes the three low lanes, exactly 12 bytes; the destination need not be 4-byte aligned.
+inline void StoreVector3(UInt8* dest, __m128 value)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(dest), value);
+    const float z = _mm_cvtss_f32(_mm_movehl_ps(value, value));
+    memcpy(dest + 8, &z, sizeof(z));
+}
+} // namespace
+
 void TransformVerticesStridedREF(UInt8* dest, int destStride, const Matrix4x4f& matrix,
                                  const UInt8* positions, const UInt8* normals, const UInt8* tangents,
                                  int sourceStride, const UInt8* copySource, int copyStride, int copyBytes,
@@ -168,27 +206,25 @@ void TransformVerticesStridedREF(UInt8* dest, int destStride, const Matrix4x4f& 
         if (Matrix4x4f::Invert_General3D(matrix, inverse))
             normalMatrix = inverse.Transpose();
     }
-    const UInt32 white = 0xFFFFFFFFu;
+    const MatrixColumns m(matrix);
+    const MatrixColumns n(normalMatrix);
+    const bool white = (flags & kGfxTransformVerticesWhiteColor) != 0;
+    const UInt32 whiteWord = 0xFFFFFFFFu;
     for (int i = 0; i < count; ++i)
     {
         UInt8* out = dest + (size_t)i * destStride;
-        Vector3f v;
-        memcpy(&v, positions + (size_t)i * sourceStride, sizeof(v));
-        v = matrix.MultiplyPoint3(v);
-        memcpy(out, &v, sizeof(v));
-        out += sizeof(v);
+        const size_t source = (size_t)i * sourceStride;
+        StoreVector3(out, _mm_add_ps(MultiplyColumns(m, positions + source), m.c3));
+        out += sizeof(Vector3f);
         if (normals != nullptr)
         {
-            Vector3f n;
-            memcpy(&n, normals + (size_t)i * sourceStride, sizeof(n));
-            n = normalMatrix.MultiplyVector3(n);
-            memcpy(out, &n, sizeof(n));
-            out += sizeof(n);
+            StoreVector3(out, MultiplyColumns(n, normals + source));
+            out += sizeof(Vector3f);
         }
-        if (flags & kGfxTransformVerticesWhiteColor)
+        if (white)
         {
-            memcpy(out, &white, sizeof(white));
-            out += sizeof(white);
+            memcpy(out, &whiteWord, sizeof(whiteWord));
+            out += sizeof(whiteWord);
         }
         if (copyBytes > 0)
         {
@@ -197,11 +233,8 @@ void TransformVerticesStridedREF(UInt8* dest, int destStride, const Matrix4x4f& 
         }
         if (tangents != nullptr)
         {
-            Vector4f t;
-            memcpy(&t, tangents + (size_t)i * sourceStride, sizeof(t));
-            const Vector3f d = matrix.MultiplyVector3(Vector3f(t.x, t.y, t.z));
-            t = Vector4f(d, t.w);
-            memcpy(out, &t, sizeof(t));
+            StoreVector3(out, MultiplyColumns(m, tangents + source));
+            memcpy(out + sizeof(Vector3f), tangents + source + sizeof(Vector3f), sizeof(float));
         }
     }
 }
