@@ -1,5 +1,5 @@
 #include "Runtime/Misc/AssetBundle.h"
-
+#include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/AssetBundleManager.h"
 
+#include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/AssetBundleUtility.h"
 #include "Runtime/Misc/LevelLoadingStandIns.h"

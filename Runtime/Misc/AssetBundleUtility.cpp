@@ -4,6 +4,7 @@
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Export/WWW/WWW.h"
+#include "Runtime/Misc/WWWCached.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -142,8 +143,8 @@ AssetBundle* ExtractAssetBundle(WWW& www)
     if (!www.HasDownloadedOrMayBlock())
         return nullptr;
     www.BlockUntilDone();
-    // Cached downloads (kind 2) are served by the download cache, which this player does not have.
+    // Cached requests hand out the bundle they loaded from the download cache.
     if (www.GetType() == 2)
-        return nullptr;
+        return static_cast<WWWCached&>(www).GetAssetBundle();
     return ExtractAssetBundle(www.GetOrvexWebStream(), www.GetUrl(), true);
 }
