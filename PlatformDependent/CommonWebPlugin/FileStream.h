@@ -31,6 +31,8 @@ class FileStream
     virtual void Finish() = 0;
     virtual void Feed(const UInt8* data, size_t count) = 0;
     virtual int GetType() const = 0;
+    // Kinds 0 and 2 write into the memory file system; the others into the download cache.
+    bool HoldsFilesInMemory() const { return GetType() == 0 || GetType() == 2; }
     virtual UInt32 GetTotalSize() const = 0;
     virtual UInt32 GetProcessedBytes() const = 0;
 

@@ -1,4 +1,6 @@
 #include "Runtime/Misc/AssetBundle.h"
+
+#include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -65,15 +67,14 @@ AssetBundle::~AssetBundle()
 
 void AssetBundle::ThreadedCleanup()
 {
-    AssetBundleStorageHooks& hooks = GetAssetBundleStorageHooks();
     if (m_WebStream != nullptr)
     {
-        if (hooks.releaseWebStream != nullptr)
-            hooks.releaseWebStream(m_WebStream);
+        m_WebStream->Release();
         m_WebStream = nullptr;
     }
     if (m_CachedWebStream != nullptr)
     {
+        AssetBundleStorageHooks& hooks = GetAssetBundleStorageHooks();
         if (hooks.didUnloadCachedBundle != nullptr)
             hooks.didUnloadCachedBundle(m_CachedWebStream->m_CachePath);
         ORVEX_DELETE(m_CachedWebStream, kMemFile);
@@ -134,6 +135,7 @@ template <> void AssetBundle::Transfer(SafeBinaryRead& transfer)
         ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
     }
 ORVEX_ASSETBUNDLE_REDIRECT(StreamedBinaryWrite<false>)
+ORVEX_ASSETBUNDLE_REDIRECT(StreamedBinaryWrite<true>)
 ORVEX_ASSETBUNDLE_REDIRECT(StreamedBinaryRead<false>)
 ORVEX_ASSETBUNDLE_REDIRECT(RemapPPtrTransfer)
 ORVEX_ASSETBUNDLE_REDIRECT(ProxyTransfer)

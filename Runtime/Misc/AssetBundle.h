@@ -19,15 +19,9 @@ class ArchiveFileSystemStorage;
 // The record of a bundle read from the download cache (CachingManager.h).
 class CachedOrvexWebStream;
 
-// What the web and cache code supply to bundles; every slot may stay empty until that code exists.
+// What the cache code supplies to bundles; the slot may stay empty until that code exists.
 struct AssetBundleStorageHooks
 {
-    // Drops the one reference a bundle holds on its web stream.
-    void (*releaseWebStream)(OrvexWebStream* stream) = nullptr;
-    // The directory of a stream whose files are held in memory (file-stream kinds 0 and 2): each
-    // entry's name and the path that holds it. False for a stream without such a file stream.
-    bool (*getWebStreamFiles)(OrvexWebStream* stream, std::vector<std::string>& names,
-                              std::vector<std::string>& paths) = nullptr;
     // The caching manager forgets a cache folder in use.
     void (*didUnloadCachedBundle)(const std::string& cachePath) = nullptr;
 };
@@ -62,6 +56,8 @@ class AssetBundle : public NamedObject
 
     bool ShouldIgnoreInGarbageDependencyTracking() override { return true; }
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
+    // Big-endian files of the file builder; the inherited redirect would write the name alone.
+    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
     void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
     void VirtualRedirectTransfer(ProxyTransfer& transfer) override;

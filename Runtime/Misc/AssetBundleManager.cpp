@@ -1,9 +1,12 @@
 #include "Runtime/Misc/AssetBundleManager.h"
 
+#include "PlatformDependent/CommonWebPlugin/FileStream.h"
+#include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/AssetBundleUtility.h"
 #include "Runtime/Misc/LevelLoadingStandIns.h"
+#include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -35,6 +38,11 @@ void CollectForSceneLoad(const std::vector<ConstantString>& names, dynamic_array
     GetAssetBundleManager().CollectPreloadData(names, ids, false, false);
 }
 
+void UnregisterForUnload(AssetBundle& bundle)
+{
+    GetAssetBundleManager().UnloadAssetBundle(bundle);
+}
+
 void MountFiles(const std::string& prefixSource, const std::vector<std::string>& names,
                 const std::vector<std::string>& targets)
 {
@@ -55,6 +63,9 @@ void AssetBundleManager::StaticInitialize()
     if (gSingletonABManager == nullptr)
         gSingletonABManager = ORVEX_NEW(AssetBundleManager, kMemManager)();
     SetCollectAssetBundlePreloadDataFunc(&CollectForSceneLoad);
+    AssetBundleUnloadHooks& unload = GetAssetBundleUnloadHooks();
+    unload.unregisterBundle = &UnregisterForUnload;
+    unload.describeBundle = &DescribeAssetBundleFiles;
 }
 
 void AssetBundleManager::StaticDestroy()
@@ -62,6 +73,7 @@ void AssetBundleManager::StaticDestroy()
     if (gSingletonABManager != nullptr)
         ORVEX_DELETE(gSingletonABManager, kMemManager);
     SetCollectAssetBundlePreloadDataFunc(nullptr);
+    GetAssetBundleUnloadHooks() = AssetBundleUnloadHooks();
 }
 
 AssetBundleManager* GetAssetBundleManagerPtr()
@@ -118,10 +130,14 @@ void AssetBundleManager::RegisterAssetBundle(AssetBundle& bundle)
     // A bundle read from an archive is mounted by the code that opened the archive.
     std::vector<std::string> names;
     std::vector<std::string> targets;
-    AssetBundleStorageHooks& hooks = GetAssetBundleStorageHooks();
-    if (bundle.m_WebStream != nullptr && hooks.getWebStreamFiles != nullptr &&
-        hooks.getWebStreamFiles(bundle.m_WebStream, names, targets))
+    const FileStream* files = bundle.m_WebStream != nullptr ? bundle.m_WebStream->GetFileStream() : nullptr;
+    if (files != nullptr && files->HoldsFilesInMemory())
     {
+        for (const FileStream::Data& entry : files->GetDirectory())
+        {
+            names.push_back(entry.name);
+            targets.push_back(entry.path);
+        }
         if (!names.empty())
             MountFiles(names.front(), names, targets);
     }

@@ -4,28 +4,55 @@
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Export/WWW/WWW.h"
+#include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/AssetBundleManager.h"
+#include "Runtime/Misc/CachingManager.h"
+#include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Misc/WWWCached.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystemStorage.h"
+#include "Runtime/VirtualFileSystem/AssetBundleFileSystem/AssetBundleFileSystem.h"
 
 namespace
 {
 const char kArchivePrefix[] = "archive:/";
 const int kLoadFileStreamFlags = 256;
-InitializeAssetBundleFunction s_InitializeAssetBundle = nullptr;
 
 bool BeginsWith(const std::string& text, const char* prefix)
 {
     return text.compare(0, strlen(prefix), prefix) == 0;
 }
-} // namespace
 
-void SetInitializeAssetBundleFunction(InitializeAssetBundleFunction function)
+// The live bundle of an instance ID, read through the persistent manager when it is not loaded.
+AssetBundle* ResolveAssetBundle(int instanceID)
 {
-    s_InitializeAssetBundle = function;
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = Object::IDToPointer(instanceID);
+    if (object == nullptr)
+        object = ReadObjectFromPersistentManager(instanceID);
+    if (object == nullptr ||
+        !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
+        return nullptr;
+    return static_cast<AssetBundle*>(object);
 }
+
+void AppendBundleFiles(const std::vector<std::string>& names, AssetBundleFiles& out)
+{
+    const std::string prefix = names.empty() ? std::string() : GetAbsoluteAssetBundlePrefix(names.front());
+    for (const std::string& name : names)
+    {
+        AssetBundleFiles::File file;
+        file.path = prefix + name;
+        file.serialized = !IsBinaryBlobResourceFilePath(file.path);
+        out.files.push_back(file);
+    }
+}
+} // namespace
 
 std::string GetAssetBundlePrefix(const std::string& name)
 {
@@ -67,7 +94,10 @@ AssetBundle* ExtractAssetBundle(OrvexWebStream* stream, const char* name, bool p
         return nullptr;
     }
     const std::vector<FileStream::Data>& directory = stream->GetFileStream()->GetDirectory();
-    // A stream yields its bundle once; the bundle object is the asset bundle code's to find again.
+    // A stream yields its bundle once; later extractions find the same object.
+    if (!directory.empty())
+        if (AssetBundle* existing = ResolveAssetBundle(stream->GetAssetBundleInstanceID()))
+            return existing;
     auto contains = [](const std::string& text, const char* part) {
         return GetLastPathNameComponent(text).find(part) != std::string::npos;
     };
@@ -110,13 +140,105 @@ AssetBundle* ExtractAssetBundle(OrvexWebStream* stream, const char* name, bool p
         registered.push_back(path);
     }
     manager.Unlock();
-    AssetBundle* bundle = s_InitializeAssetBundle != nullptr
-                              ? s_InitializeAssetBundle(prefix + directory[0].name, name, stream,
-                                                        performCompatibilityCheck)
-                              : nullptr;
+    AssetBundle* bundle =
+        InitializeAssetBundle(prefix + directory[0].name, name, nullptr, stream, performCompatibilityCheck);
     if (bundle == nullptr)
         UnloadAssetBundleFileStreams(registered);
     return bundle;
+}
+
+bool TestAssetBundleCompatibility(AssetBundle& bundle, const std::string& name, std::string& error)
+{
+    error.clear();
+    if (bundle.m_RuntimeCompatibility != 0)
+        return true;
+    error = Format(
+        "The asset bundle '%s' could not be loaded because it is not compatible with this newer version "
+        "of the Orvex runtime. Rebuild the AssetBundle to fix this error.",
+        name.c_str());
+    return false;
+}
+
+AssetBundle* InitializeAssetBundle(const std::string& mainFilePath, const std::string& name,
+                                   ArchiveFileSystemStorage* storage, OrvexWebStream* stream,
+                                   bool performCompatibilityCheck)
+{
+    Assert(Thread::CurrentThreadIsMainThread());
+    PersistentManager& manager = GetPersistentManager();
+    AssetBundle* bundle = nullptr;
+    for (SInt64 localID = 1; localID <= 2 && bundle == nullptr; ++localID)
+        if (manager.GetClassIDFromPathAndFileID(mainFilePath, localID) == AssetBundle::GetClassIDStatic())
+            bundle = ResolveAssetBundle(manager.GetInstanceIDFromPathAndFileID(mainFilePath, localID));
+    if (bundle == nullptr)
+    {
+        // No stored table of contents: an empty bundle, which the compatibility test refuses.
+        bundle = static_cast<AssetBundle*>(
+            Object::Produce(AssetBundle::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        if (bundle == nullptr)
+            return nullptr;
+        bundle->Reset();
+        bundle->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        bundle->m_RuntimeCompatibility = 0;
+    }
+
+    if (bundle->m_ArchiveStorage != nullptr)
+    {
+        GetAssetBundleFileSystem()->RemoveArchive(bundle->m_ArchiveStorage);
+        bundle->m_ArchiveStorage->Release();
+    }
+    // Cleared as well when no storage is given: the old one is gone.
+    bundle->m_ArchiveStorage = storage;
+    if (stream != nullptr)
+    {
+        stream->Retain();
+        if (bundle->m_WebStream != nullptr)
+            bundle->m_WebStream->Release();
+        bundle->m_WebStream = stream;
+        stream->SetAssetBundleInstanceID(bundle->GetInstanceID());
+    }
+
+    std::string error;
+    if (performCompatibilityCheck && !TestAssetBundleCompatibility(*bundle, name, error))
+    {
+        ErrorString(error);
+        UnloadAssetBundle(*bundle, true);
+        return nullptr;
+    }
+    GetAssetBundleManager().RegisterAssetBundle(*bundle);
+    return bundle;
+}
+
+void DescribeAssetBundleFiles(AssetBundle& bundle, AssetBundleFiles& out)
+{
+    out = AssetBundleFiles();
+    out.bundleInstanceID = bundle.GetInstanceID();
+    const FileStream* stream = bundle.m_WebStream != nullptr ? bundle.m_WebStream->GetFileStream() : nullptr;
+    if (stream != nullptr && stream->HoldsFilesInMemory())
+    {
+        std::vector<std::string> names;
+        for (const FileStream::Data& entry : stream->GetDirectory())
+            names.push_back(entry.name);
+        out.form = AssetBundleFiles::kStreamTable;
+        AppendBundleFiles(names, out);
+    }
+    else if (bundle.m_CachedWebStream != nullptr)
+    {
+        out.form = AssetBundleFiles::kFileList;
+        AppendBundleFiles(bundle.m_CachedWebStream->m_FileNames, out);
+    }
+    else if (bundle.m_ArchiveStorage != nullptr)
+    {
+        dynamic_array<FileEntryInfo> entries(kMemTempAlloc);
+        bundle.m_ArchiveStorage->Enumerate(std::string(), &entries, 0);
+        std::vector<std::string> names;
+        for (const FileEntryInfo& entry : entries)
+            names.push_back(entry.path);
+        out.form = AssetBundleFiles::kArchive;
+        out.archive = bundle.m_ArchiveStorage;
+        // The unload path releases it; the bundle must not hand it out twice.
+        bundle.m_ArchiveStorage = nullptr;
+        AppendBundleFiles(names, out);
+    }
 }
 
 AssetBundle* ExtractAssetBundle(const unsigned char* data, int length, bool performCompatibilityCheck)

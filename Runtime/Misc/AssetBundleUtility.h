@@ -2,14 +2,15 @@
 
 // Turning a streamed web container into an asset bundle: the bundle's path prefix under
 // "archive:/", the registration of its files with the persistent manager, and extraction from
-// memory, from a download or from a web stream. Finding or creating the bundle object itself is
-// reached through a slot that the asset bundle code fills.
+// memory, from a download or from a web stream, and finding or creating the bundle object.
 
 #include <string>
 #include <vector>
 
+class ArchiveFileSystemStorage;
 class AssetBundle;
 class OrvexWebStream;
+struct AssetBundleFiles;
 class WWW;
 
 // The folder under which a bundle's files are registered, named by its first file.
@@ -20,11 +21,17 @@ bool IsBinaryBlobResourceFilePath(const std::string& path);
 bool IsAssetBundleFilename(const std::string& name);
 void UnloadAssetBundleFileStreams(const std::vector<std::string>& paths);
 
-// Finds or creates the bundle object of mainFilePath, links it to the stream and registers it;
-// null after logging when it cannot. Set by the asset bundle code; unset, extraction fails.
-typedef AssetBundle* (*InitializeAssetBundleFunction)(const std::string& mainFilePath, const std::string& name,
-                                                      OrvexWebStream* stream, bool performCompatibilityCheck);
-void SetInitializeAssetBundleFunction(InitializeAssetBundleFunction function);
+// Finds the bundle object of mainFilePath (local ID 1 or 2) or creates one, hands it the storage
+// or stream it was read from, checks it and registers it; null after logging when the check
+// fails (the bundle is unloaded then). Main thread: the registry is not guarded for others.
+AssetBundle* InitializeAssetBundle(const std::string& mainFilePath, const std::string& name,
+                                   ArchiveFileSystemStorage* storage, OrvexWebStream* stream,
+                                   bool performCompatibilityCheck);
+// False, with the message in error, for a bundle without a runtime compatibility number.
+bool TestAssetBundleCompatibility(AssetBundle& bundle, const std::string& name, std::string& error);
+// The files of a bundle for its unload path, in the first form the bundle has; an archive is
+// handed over to the unload path, which releases it.
+void DescribeAssetBundleFiles(AssetBundle& bundle, AssetBundleFiles& out);
 
 // A stream that has failed gives null and logs its error: its files are incomplete.
 AssetBundle* ExtractAssetBundle(OrvexWebStream* stream, const char* name, bool performCompatibilityCheck);

@@ -33,6 +33,12 @@ const int kCrcBlockSize = 65536;
 
 CachingManager* s_CachingManager = nullptr;
 GlobalCachingManager* s_GlobalCachingManager = nullptr;
+CachedFileCompatibilityTest s_FileCompatibilityTest = nullptr;
+
+bool TestCachedFileCompatibility(const std::string& registeredPath, const std::string& url, std::string& error)
+{
+    return s_FileCompatibilityTest == nullptr || s_FileCompatibilityTest(registeredPath, url, error);
+}
 
 std::vector<std::string> NonEmptyLines(const std::string& text)
 {
@@ -832,7 +838,7 @@ void AsyncCachedOrvexWebStream::LoadCachedOrvexWebStream()
         }
         mounted.push_back(registered);
         std::string error;
-        if (!TestAssetBundleCompatibility(registered, m_URL, error))
+        if (!TestCachedFileCompatibility(registered, m_URL, error))
         {
             persistent.Unlock();
             Fail(error, mounted);
@@ -904,51 +910,9 @@ CachedOrvexWebStream::~CachedOrvexWebStream()
     DeleteFile(AppendPathName(m_CachePath, kLockFileName));
 }
 
-// --- compatibility seam and unloading ---
+// --- compatibility seam ---
 
-CachedBundleCompatibilityTests& GetCachedBundleCompatibilityTests()
+void SetCachedFileCompatibilityTest(CachedFileCompatibilityTest test)
 {
-    static CachedBundleCompatibilityTests s_Tests;
-    return s_Tests;
-}
-
-bool TestAssetBundleCompatibility(const std::string& registeredPath, const std::string& url, std::string& error)
-{
-    CachedBundleCompatibilityTests& tests = GetCachedBundleCompatibilityTests();
-    return tests.testFile == nullptr || tests.testFile(registeredPath, url, error);
-}
-
-bool TestAssetBundleCompatibility(AssetBundle& bundle, const std::string& url, std::string& error)
-{
-    CachedBundleCompatibilityTests& tests = GetCachedBundleCompatibilityTests();
-    return tests.testBundle == nullptr || tests.testBundle(bundle, url, error);
-}
-
-void UnloadCachedAssetBundle(AssetBundle& bundle)
-{
-    GetAssetBundleManager().UnloadAssetBundle(bundle);
-    std::vector<std::string> paths;
-    if (bundle.m_CachedWebStream != nullptr && !bundle.m_CachedWebStream->m_FileNames.empty())
-    {
-        const std::vector<std::string>& names = bundle.m_CachedWebStream->m_FileNames;
-        const std::string prefix = GetAbsoluteAssetBundlePrefix(names[0]);
-        for (const std::string& name : names)
-            if (!IsBinaryBlobResourceFilePath(prefix + name))
-                paths.push_back(prefix + name);
-    }
-    // The bundle's loaded objects go with it; the bundle last, which gives the entry back.
-    const int bundleID = bundle.GetInstanceID();
-    for (const std::string& path : paths)
-    {
-        std::set<int> loaded;
-        GetPersistentManager().GetLoadedInstanceIDsAtPath(path, loaded);
-        for (int id : loaded)
-        {
-            Object* object = id != bundleID ? Object::IDToPointer(id) : nullptr;
-            if (object != nullptr)
-                DestroySingleObject(object);
-        }
-    }
-    DestroySingleObject(&bundle);
-    UnloadAssetBundleFileStreams(paths);
+    s_FileCompatibilityTest = test;
 }

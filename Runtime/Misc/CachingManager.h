@@ -224,16 +224,8 @@ class CachedOrvexWebStream
     File m_LockFile;
 };
 
-// The compatibility test of bundle files against the build settings belongs to the extraction
-// code; until it installs its tests every file passes. Each writes its error text on failure.
-struct CachedBundleCompatibilityTests
-{
-    bool (*testFile)(const std::string& registeredPath, const std::string& url, std::string& error) = nullptr;
-    bool (*testBundle)(AssetBundle& bundle, const std::string& url, std::string& error) = nullptr;
-};
-CachedBundleCompatibilityTests& GetCachedBundleCompatibilityTests();
-bool TestAssetBundleCompatibility(const std::string& registeredPath, const std::string& url, std::string& error);
-bool TestAssetBundleCompatibility(AssetBundle& bundle, const std::string& url, std::string& error);
-
-// Unloads a bundle read from the cache with its loaded objects and its files (main thread).
-void UnloadCachedAssetBundle(AssetBundle& bundle);
+// The test of one mounted file against the build settings' hashes belongs to the extraction
+// code; until it installs it, every file passes. It writes its error text on failure.
+typedef bool (*CachedFileCompatibilityTest)(const std::string& registeredPath, const std::string& url,
+                                            std::string& error);
+void SetCachedFileCompatibilityTest(CachedFileCompatibilityTest test);

@@ -15,6 +15,8 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/VirtualFileSystem/AssetBundleFileSystem/AssetBundleFileSystem.h"
+#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystemStorage.h"
 
 #include <set>
 
@@ -33,6 +35,7 @@ const char* const kLightmapsModeNames[] = {"Single Lightmaps", "Dual Lightmaps",
                                            "RNM"};
 
 LevelCompletionHooks s_Hooks;
+AssetBundleUnloadHooks s_AssetBundleUnloadHooks; // set on the main thread at start-up
 
 const char* LightmapsModeName(int mode)
 {
@@ -250,6 +253,51 @@ void UnloadGameScene()
     GlobalCallbacks::Get().didUnloadScene.Invoke();
     const double elapsed = (double)GetProfileTime(machtime::GetAbsoluteTime() - start) / 1000000.0;
     printf_console("UnloadTime: %f ms\n", elapsed);
+}
+
+AssetBundleUnloadHooks& GetAssetBundleUnloadHooks()
+{
+    return s_AssetBundleUnloadHooks;
+}
+
+void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects)
+{
+    const AssetBundleUnloadHooks& hooks = s_AssetBundleUnloadHooks;
+    Assert(hooks.unregisterBundle != nullptr && hooks.describeBundle != nullptr);
+    if (hooks.unregisterBundle == nullptr || hooks.describeBundle == nullptr)
+        return;
+    hooks.unregisterBundle(bundle);
+    // Everything is read from the bundle now: it may be destroyed with its file's objects.
+    AssetBundleFiles description;
+    hooks.describeBundle(bundle, description);
+    if (description.form == AssetBundleFiles::kNoFiles)
+    {
+        ErrorString("Resource file has already been unloaded.");
+        return;
+    }
+
+    PersistentManager& manager = GetPersistentManager();
+    AssetBundleFileSystem* fileSystem = GetAssetBundleFileSystem();
+    const bool redirected =
+        description.form == AssetBundleFiles::kStreamTable || description.form == AssetBundleFiles::kFileList;
+    for (const AssetBundleFiles::File& file : description.files)
+    {
+        if (unloadAllLoadedObjects)
+            DestroyAllAtPath(file.path);
+        else
+            manager.RemoveObjectsFromPath(file.path);
+        if (redirected)
+            fileSystem->RemovePath(file.path);
+    }
+    DestroyWithoutLoadingButDontDestroyFromFile(description.bundleInstanceID);
+    for (const AssetBundleFiles::File& file : description.files)
+        if (file.serialized)
+            manager.UnloadStream(file.path, true);
+    if (description.form == AssetBundleFiles::kArchive && description.archive != nullptr)
+    {
+        fileSystem->RemoveArchive(description.archive);
+        description.archive->Release();
+    }
 }
 
 void DestroyAllAtPath(const std::string& path)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class ArchiveFileSystemStorage;
+class AssetBundle;
 class AwakeFromLoadQueue;
 class Object;
 template <class T, size_t Align> class dynamic_array;
@@ -30,6 +32,38 @@ void CollectWorldObjects(std::vector<int>& ids);
 void DestroyWorld();
 // Destroys every live object of the file at once and forgets the file's objects.
 void DestroyAllAtPath(const std::string& path);
+
+// A bundle's files as the asset bundle code holds them: the table of its in-memory web stream,
+// the file list of its cache record, or the archive it was mounted from.
+struct AssetBundleFiles
+{
+    enum Form
+    {
+        kNoFiles,
+        kStreamTable,
+        kFileList,
+        kArchive
+    };
+    struct File
+    {
+        std::string path; // the "archive:/" path the file is registered under
+        bool serialized;  // false for raw resource data, which is never registered
+    };
+    int bundleInstanceID = 0;
+    Form form = kNoFiles;
+    std::vector<File> files;
+    ArchiveFileSystemStorage* archive = nullptr; // form kArchive: unmounted and released by the unload
+};
+// What unloading a bundle needs of the asset bundle code, which sits above this library.
+struct AssetBundleUnloadHooks
+{
+    void (*unregisterBundle)(AssetBundle& bundle) = nullptr;
+    void (*describeBundle)(AssetBundle& bundle, AssetBundleFiles& out) = nullptr;
+};
+AssetBundleUnloadHooks& GetAssetBundleUnloadHooks();
+// Takes the bundle out of the registry, detaches the objects of its files (destroys them with
+// unloadAllLoadedObjects), destroys the bundle object and closes its files. Main thread.
+void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects);
 
 void MergeLightmapData(AwakeFromLoadQueue& queue);
 void PatchRendererLightmapIndices(AwakeFromLoadQueue& queue);

@@ -5,6 +5,7 @@
 #include "Runtime/Misc/AssetBundleUtility.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -228,7 +229,7 @@ void WWWCached::Cancel()
         }
         AssetBundle* bundle = BundleOfLoad(m_CacheLoad);
         if (bundle != nullptr)
-            UnloadCachedAssetBundle(*bundle);
+            UnloadAssetBundle(*bundle, true);
         // The unloaded bundle's ID must not read it back in from the entry.
         ReleaseCacheLoad();
     }

@@ -117,6 +117,21 @@ TEST_F(AssetBundleTest, VersionThreeReadsBackThroughEveryReaderInStoredOrder)
     AssetBundle& safe = MakeBundle("", {}, {});
     EXPECT_TRUE(ReadSafe(safe, tree, bytes.data(), bytes.size()));
     expectEqual(safe);
+
+    // Big-endian through the swapping writer: every number reversed, every field back through
+    // the swapping reader and the swapping type-tree read.
+    const dynamic_array<UInt8> swapped = WriteStreamed<true>(source);
+    ASSERT_EQ(bytes.size(), swapped.size());
+    EXPECT_EQ((std::vector<UInt8>{6, 0, 0, 0}), std::vector<UInt8>(bytes.begin(), bytes.begin() + 4));
+    EXPECT_EQ((std::vector<UInt8>{0, 0, 0, 6}), std::vector<UInt8>(swapped.begin(), swapped.begin() + 4));
+    AssetBundle& bigEndian = MakeBundle("", {1}, {{"old", 1, 0, 0}});
+    const StreamedReadResult swappedRead = ReadStreamed<true>(bigEndian, swapped);
+    EXPECT_FALSE(swappedRead.failed);
+    EXPECT_EQ(swapped.size(), swappedRead.end);
+    expectEqual(bigEndian);
+    AssetBundle& safeBigEndian = MakeBundle("", {}, {});
+    EXPECT_TRUE(ReadSafe(safeBigEndian, tree, swapped.data(), swapped.size(), kTransferSwapBytes));
+    expectEqual(safeBigEndian);
 }
 
 // The stored forms of versions 1 and 2.
@@ -158,41 +173,52 @@ struct VersionTwoForm
     }
 };
 
-TEST_F(AssetBundleTest, VersionsOneAndTwoAreConverted)
+// Writes a stored form in either byte order and reads it into the bundle through its type tree.
+template <class Form> bool ReadForm(Form& form, AssetBundle& into, bool swap)
 {
-    VersionOneForm one;
-    const dynamic_array<UInt8> oneBytes = WriteStreamed<false>(one);
-    TypeTree oneTree;
-    BuildTypeTree(one, oneTree);
-    AssetBundle& fromOne = MakeBundle("", {}, {});
-    EXPECT_TRUE(ReadSafe(fromOne, oneTree, oneBytes.data(), oneBytes.size()));
-    EXPECT_STREQ("Old", fromOne.GetName());
-    EXPECT_EQ((std::vector<int>{6, 8}), Assets(fromOne.GetAll()));
-    for (auto it = fromOne.GetAll().first; it != fromOne.GetAll().second; ++it)
-    {
-        EXPECT_EQ(0, it->second.preloadIndex);
-        EXPECT_EQ(0, it->second.preloadSize);
-    }
-    EXPECT_EQ(6, fromOne.m_MainAsset.asset.GetInstanceID());
-    EXPECT_TRUE(fromOne.m_PreloadTable.empty());
-    EXPECT_EQ(0u, fromOne.m_RuntimeCompatibility);
-    EXPECT_TRUE(fromOne.m_AssetBundleName.empty());
+    const dynamic_array<UInt8> bytes = swap ? WriteStreamed<true>(form) : WriteStreamed<false>(form);
+    TypeTree tree;
+    BuildTypeTree(form, tree);
+    return ReadSafe(into, tree, bytes.data(), bytes.size(), swap ? kTransferSwapBytes : 0);
+}
 
-    VersionTwoForm two;
-    AssetBundle::AssetInfo info;
-    info.asset = PPtr<Object>(3);
-    info.preloadSize = 1;
-    two.container.insert(std::make_pair(std::string("c"), info));
-    const dynamic_array<UInt8> twoBytes = WriteStreamed<false>(two);
-    TypeTree twoTree;
-    BuildTypeTree(two, twoTree);
-    AssetBundle& fromTwo = MakeBundle("", {}, {});
-    EXPECT_TRUE(ReadSafe(fromTwo, twoTree, twoBytes.data(), twoBytes.size()));
-    EXPECT_EQ(0u, fromTwo.m_RuntimeCompatibility);
-    EXPECT_STREQ("two", fromTwo.m_AssetBundleName.c_str());
-    ASSERT_EQ(1u, fromTwo.m_Dependencies.size());
-    EXPECT_EQ((std::vector<int>{3}), Assets(fromTwo.GetPathRange("c")));
-    EXPECT_EQ(1u, fromTwo.m_PreloadTable.size());
+TEST_F(AssetBundleTest, VersionsOneAndTwoAreConvertedInEitherByteOrder)
+{
+    for (bool swap : {false, true})
+    {
+        SCOPED_TRACE(swap ? "big-endian" : "native");
+        VersionOneForm one;
+        AssetBundle& fromOne = MakeBundle("", {}, {});
+        EXPECT_TRUE(ReadForm(one, fromOne, swap));
+        EXPECT_STREQ("Old", fromOne.GetName());
+        EXPECT_EQ((std::vector<int>{6, 8}), Assets(fromOne.GetAll()));
+        for (auto it = fromOne.GetAll().first; it != fromOne.GetAll().second; ++it)
+        {
+            EXPECT_EQ(0, it->second.preloadIndex);
+            EXPECT_EQ(0, it->second.preloadSize);
+        }
+        EXPECT_EQ(6, fromOne.m_MainAsset.asset.GetInstanceID());
+        EXPECT_TRUE(fromOne.m_PreloadTable.empty());
+        EXPECT_EQ(0u, fromOne.m_RuntimeCompatibility);
+        EXPECT_TRUE(fromOne.m_AssetBundleName.empty());
+
+        VersionTwoForm two;
+        AssetBundle::AssetInfo info;
+        info.asset = PPtr<Object>(3);
+        info.preloadIndex = 0;
+        info.preloadSize = 1;
+        two.container.insert(std::make_pair(std::string("c"), info));
+        AssetBundle& fromTwo = MakeBundle("", {}, {});
+        EXPECT_TRUE(ReadForm(two, fromTwo, swap));
+        EXPECT_EQ(0u, fromTwo.m_RuntimeCompatibility);
+        EXPECT_STREQ("two", fromTwo.m_AssetBundleName.c_str());
+        ASSERT_EQ(1u, fromTwo.m_Dependencies.size());
+        EXPECT_STREQ("one", fromTwo.m_Dependencies[0].c_str());
+        EXPECT_EQ((std::vector<int>{3}), Assets(fromTwo.GetPathRange("c")));
+        EXPECT_EQ(1, fromTwo.GetPathRange("c").first->second.preloadSize);
+        ASSERT_EQ(1u, fromTwo.m_PreloadTable.size());
+        EXPECT_EQ(3, fromTwo.m_PreloadTable[0].GetInstanceID());
+    }
 }
 
 class RecordingRemap : public InstanceIDRemapFunctor

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/CachingManager.h"
 
 #include "Runtime/Misc/AssetBundleManager.h"
+#include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/Word.h"
@@ -303,7 +304,7 @@ TEST_F(CachedLoadTest, AnEntryLoadsAsARegisteredLockedBundleAndUnloadsAgain)
     EXPECT_TRUE(IsFileOrDirectoryInUse(folder));
     EXPECT_TRUE(manager.GetCurrentCache()->IsLoaded(folder));
 
-    UnloadCachedAssetBundle(*bundle);
+    UnloadAssetBundle(*bundle, true);
     EXPECT_EQ(nullptr, GetAssetBundleManager().FindAssetBundle("bundle"));
     EXPECT_FALSE(IsFileCreated(AppendPathName(folder, "__lock")));
     EXPECT_FALSE(manager.GetCurrentCache()->IsLoaded(folder));
@@ -345,6 +346,6 @@ TEST_F(CachedLoadTest, FailedLoadsReportTheirTextAndTouchNoOtherEntry)
     EXPECT_EQ(BundleOf(first), GetAssetBundleManager().FindAssetBundle("bundle"));
     EXPECT_TRUE(IsDirectoryCreated(good));
     EXPECT_TRUE(IsFileCreated(AppendPathName(good, "CAB-test")));
-    UnloadCachedAssetBundle(*BundleOf(first));
+    UnloadAssetBundle(*BundleOf(first), true);
 }
 } // namespace
