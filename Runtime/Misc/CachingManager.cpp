@@ -101,15 +101,6 @@ Object* FindLoadedBundleObject(int instanceID)
     return object;
 }
 
-AssetBundle* BundleFromInstanceID(int instanceID)
-{
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = ReadObjectFromPersistentManager(instanceID);
-    if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
-        return nullptr;
-    return static_cast<AssetBundle*>(object);
-}
 } // namespace
 
 // --- paths and names ---
@@ -875,11 +866,24 @@ void AsyncCachedOrvexWebStream::LoadCachedOrvexWebStream()
     cache->DidLoadAssetBundle(folder);
 }
 
+AssetBundle* AsyncCachedOrvexWebStream::GetLoadedAssetBundle() const
+{
+    if (m_AssetBundleInstanceID == 0)
+        return nullptr;
+    // A live object first: reading a loaded one again would make a second object.
+    Object* object = Object::IDToPointer(m_AssetBundleInstanceID);
+    if (object == nullptr)
+        object = ReadObjectFromPersistentManager(m_AssetBundleInstanceID);
+    if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
+        return nullptr;
+    return static_cast<AssetBundle*>(object);
+}
+
 void AsyncCachedOrvexWebStream::IntegrateMainThread()
 {
     if (m_AssetBundleInstanceID == 0)
         return;
-    AssetBundle* bundle = BundleFromInstanceID(m_AssetBundleInstanceID);
+    AssetBundle* bundle = GetLoadedAssetBundle();
     if (bundle == nullptr)
     {
         m_Error = "Cannot load cached AssetBundle. Unable to integrate AssetBundle object.";

@@ -196,6 +196,8 @@ class AsyncCachedOrvexWebStream : public PreloadManagerOperation
     void LoadCachedOrvexWebStream();
 
     int GetAssetBundleInstanceID() const { return m_AssetBundleInstanceID; }
+    // The bundle found, looked up or read back through the persistent manager; null when gone.
+    AssetBundle* GetLoadedAssetBundle() const;
     const std::string& GetError() const { return m_Error; }
     bool GetNameClash() const { return m_NameClash; }
 

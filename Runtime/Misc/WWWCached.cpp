@@ -19,13 +19,7 @@ const double kPollSeconds = 0.05;
 
 AssetBundle* BundleOfLoad(AsyncCachedOrvexWebStream* load)
 {
-    const int instanceID = load != nullptr ? load->GetAssetBundleInstanceID() : 0;
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = ReadObjectFromPersistentManager(instanceID);
-    if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
-        return nullptr;
-    return static_cast<AssetBundle*>(object);
+    return load != nullptr ? load->GetLoadedAssetBundle() : nullptr;
 }
 } // namespace
 

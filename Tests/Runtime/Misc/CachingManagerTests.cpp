@@ -221,6 +221,18 @@ TEST_F(CachingManagerTest, ResetDeletesExpiredCachesAndStaleTemporaryFolders)
         names.push_back(cache->GetName());
     EXPECT_EQ((std::vector<std::string>{current, "kept"}), names);
 
+    // Removing a whole cache: refused while another holder locks a file in it.
+    const std::string currentFolder = AppendPathName(Root(), current);
+    WriteEntry(AppendPathName(currentFolder, "entry"), CachingManager::GenerateTimeStamp(), {{"CAB-a", "x"}});
+    HoldLockInOtherProcess(AppendPathName(currentFolder, "entry/__lock"));
+    EXPECT_FALSE(manager.GetCurrentCache()->CleanCache());
+    EXPECT_TRUE(IsDirectoryCreated(currentFolder));
+    ReleaseHolders();
+    EXPECT_TRUE(manager.GetCurrentCache()->CleanCache());
+    EXPECT_FALSE(IsDirectoryCreated(currentFolder));
+    EXPECT_EQ(0, manager.GetCachingDiskSpaceUsed());
+    EXPECT_TRUE(IsDirectoryCreated(AppendPathName(Root(), "kept")));
+
     manager.SetMaximumDiskSpaceAvailable(-10);
     EXPECT_LT(manager.GetCachingDiskSpaceFree(), 0);
     const std::string temp = CachingManager::GetTempFolder();
