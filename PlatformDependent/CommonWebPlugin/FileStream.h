@@ -118,27 +118,6 @@ class CompressedFileStreamMemory : public CompressedFileStream
     void ProcessDecompressedData(UInt32 count) override;
 };
 
-// The cache variants: written into a temporary folder of the download cache and moved into the
-// entry of their URL and version when finished.
-class CompressedFileStreamDiskCache : public CompressedFileStreamMemory
-{
-  public:
-    CompressedFileStreamDiskCache(const std::string& url, const Hash128& hash)
-        : m_URL(url)
-        , m_Hash(hash)
-    {
-    }
-    int GetType() const override { return 1; }
-
-  protected:
-    bool PrepareData() override { return PrepareDiskCacheFolder(); }
-    bool MoveFilesToCachePath() override { return MoveOutputIntoCache(m_URL, m_Hash); }
-
-  private:
-    std::string m_URL;
-    Hash128 m_Hash;
-};
-
 class UncompressedFileStream : public FileStream
 {
   public:
@@ -156,24 +135,28 @@ class UncompressedFileStream : public FileStream
     UInt32 m_ProcessedBytes;
 };
 
-class UncompressedFileStreamDiskCache : public UncompressedFileStream
+// The cache variants: written into a temporary folder of the download cache and moved into the
+// entry of their URL and version when finished.
+template <class MemoryStream, int kType> class FileStreamDiskCache : public MemoryStream
 {
   public:
-    UncompressedFileStreamDiskCache(const std::string& url, const Hash128& hash)
+    FileStreamDiskCache(const std::string& url, const Hash128& hash)
         : m_URL(url)
         , m_Hash(hash)
     {
     }
-    int GetType() const override { return 3; }
+    int GetType() const override { return kType; }
 
   protected:
-    bool PrepareData() override { return PrepareDiskCacheFolder(); }
-    bool MoveFilesToCachePath() override { return MoveOutputIntoCache(m_URL, m_Hash); }
+    bool PrepareData() override { return this->PrepareDiskCacheFolder(); }
+    bool MoveFilesToCachePath() override { return this->MoveOutputIntoCache(m_URL, m_Hash); }
 
   private:
     std::string m_URL;
     Hash128 m_Hash;
 };
+typedef FileStreamDiskCache<CompressedFileStreamMemory, 1> CompressedFileStreamDiskCache;
+typedef FileStreamDiskCache<UncompressedFileStream, 3> UncompressedFileStreamDiskCache;
 
 enum
 {

@@ -28,8 +28,8 @@ ORVEX_IMPLEMENT_OBJECT_CLASS_INTERNAL(AssetBundleManifest, "AssetBundleManifest"
 
 void RegisterClass_AssetBundleManifestCallbacks()
 {
-    RegisterInitializeClassCallback(AssetBundleManifest::GetClassIDStatic(), AssetBundleManifest::RegisterClass,
-                                    nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(AssetBundleManifest::GetClassIDStatic(),
+                                    AssetBundleManifest::RegisterClass, nullptr, nullptr, nullptr);
 }
 
 AssetBundleManifest::AssetBundleManifest(MemLabelId label, ObjectCreationMode mode)

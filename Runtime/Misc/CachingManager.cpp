@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PersistentDataPath.h"
 #include "Runtime/Utilities/Word.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 #include <climits>
 #include <cstdlib>
@@ -35,7 +36,8 @@ CachingManager* s_CachingManager = nullptr;
 GlobalCachingManager* s_GlobalCachingManager = nullptr;
 CachedFileCompatibilityTest s_FileCompatibilityTest = nullptr;
 
-bool TestCachedFileCompatibility(const std::string& registeredPath, const std::string& url, std::string& error)
+bool TestCachedFileCompatibility(const std::string& registeredPath, const std::string& url,
+                                 std::string& error)
 {
     return s_FileCompatibilityTest == nullptr || s_FileCompatibilityTest(registeredPath, url, error);
 }
@@ -96,7 +98,8 @@ Object* FindLoadedBundleObject(int instanceID)
     LockObjectCreation();
     Object* object = Object::IDToPointer(instanceID);
     UnlockObjectCreation();
-    if (object != nullptr && !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
+    if (object != nullptr &&
+        !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
         object = nullptr;
     return object;
 }
@@ -141,7 +144,7 @@ SInt64 GetFolderSizeRecursive(const std::string& path)
         if (IsDirectoryCreated(item))
             size += GetFolderSizeRecursive(item);
         else
-            size += GetFileLength(item);
+            size += (SInt64)FileSystemEntry(item.c_str()).Size(); // whole 64 bits, unlike GetFileLength
     }
     return size;
 }
@@ -404,7 +407,8 @@ bool Cache::IsLoaded(const std::string& entryFolder) const
 
 // --- entry files of CachingManager ---
 
-bool CachingManager::ReadInfoFile(const std::string& entryFolder, SInt32* timeStamp, std::vector<std::string>* files)
+bool CachingManager::ReadInfoFile(const std::string& entryFolder, SInt32* timeStamp,
+                                  std::vector<std::string>* files)
 {
     std::string text;
     if (entryFolder.empty() || !ReadStringFromFile(&text, AppendPathName(entryFolder, kInfoFileName)))
@@ -433,7 +437,8 @@ bool CachingManager::ReadInfoFile(const std::string& entryFolder, SInt32* timeSt
 int CachingManager::WriteInfoFile(const std::string& entryFolder, const std::vector<std::string>& files,
                                   SInt32 timeStamp)
 {
-    std::string text = IntToString(-1) + "\n" + IntToString(timeStamp) + "\n" + IntToString((int)files.size()) + "\n";
+    std::string text =
+        IntToString(-1) + "\n" + IntToString(timeStamp) + "\n" + IntToString((int)files.size()) + "\n";
     for (const std::string& name : files)
         text += name + "\n";
     const std::string path = AppendPathName(entryFolder, kInfoFileName);
@@ -626,7 +631,8 @@ bool CachingManager::MarkAsUsed(const std::string& url, const Hash128& version)
     return true;
 }
 
-AsyncCachedOrvexWebStream* CachingManager::LoadCached(const std::string& url, const Hash128& version, UInt32 crc)
+AsyncCachedOrvexWebStream* CachingManager::LoadCached(const std::string& url, const Hash128& version,
+                                                      UInt32 crc)
 {
     AsyncCachedOrvexWebStream* load = ORVEX_NEW(AsyncCachedOrvexWebStream, kMemFile)(url, version, crc);
     GetPreloadManager().AddToQueue(load);
@@ -739,7 +745,8 @@ GlobalCachingManager& GetGlobalCachingManager()
 
 // --- loading an entry ---
 
-AsyncCachedOrvexWebStream::AsyncCachedOrvexWebStream(const std::string& url, const Hash128& version, UInt32 crc)
+AsyncCachedOrvexWebStream::AsyncCachedOrvexWebStream(const std::string& url, const Hash128& version,
+                                                     UInt32 crc)
     : m_AssetBundleInstanceID(0)
     , m_URL(url)
     , m_Version(version)
@@ -796,9 +803,10 @@ void AsyncCachedOrvexWebStream::LoadCachedOrvexWebStream()
         if (computed != m_ExpectedCRC)
         {
             DeleteBelowRoot(folder);
-            m_Error = Format("CRC Mismatch. Provided %x, calculated %x from downloaded data. Will not load cached "
-                             "AssetBundle",
-                             m_ExpectedCRC, computed);
+            m_Error =
+                Format("CRC Mismatch. Provided %x, calculated %x from downloaded data. Will not load cached "
+                       "AssetBundle",
+                       m_ExpectedCRC, computed);
             return;
         }
     }
@@ -874,7 +882,8 @@ AssetBundle* AsyncCachedOrvexWebStream::GetLoadedAssetBundle() const
     Object* object = Object::IDToPointer(m_AssetBundleInstanceID);
     if (object == nullptr)
         object = ReadObjectFromPersistentManager(m_AssetBundleInstanceID);
-    if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
+    if (object == nullptr ||
+        !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
         return nullptr;
     return static_cast<AssetBundle*>(object);
 }

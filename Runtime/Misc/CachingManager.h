@@ -141,7 +141,8 @@ class CachingManager
 
     // Entry info files: "-1", the time stamp, the count and one name a line. A file whose names
     // are no safe relative paths counts as invalid.
-    static bool ReadInfoFile(const std::string& entryFolder, SInt32* timeStamp, std::vector<std::string>* files);
+    static bool ReadInfoFile(const std::string& entryFolder, SInt32* timeStamp,
+                             std::vector<std::string>* files);
     // The bytes written; 0 on failure.
     static int WriteInfoFile(const std::string& entryFolder, const std::vector<std::string>& files,
                              SInt32 timeStamp);

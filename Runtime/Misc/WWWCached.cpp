@@ -133,7 +133,10 @@ bool WWWCached::IsDoneImpl()
             std::string error;
             if (TestAssetBundleCompatibility(*bundle, m_Url, error))
                 return true;
+            // A rejected bundle is not handed out: it is unloaded, and the entry with it.
             SetError(error);
+            UnloadAssetBundle(*bundle, true);
+            ReleaseCacheLoad();
             m_Done = true;
             return false;
         }

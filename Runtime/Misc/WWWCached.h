@@ -57,7 +57,7 @@ class WWWCached final : public WWW
     char* m_Url; // C library block
     bool m_DownloadedToCache;
     bool m_Done;
-    WWW* m_Download;                      // one reference held
+    WWW* m_Download;                        // one reference held
     AsyncCachedOrvexWebStream* m_CacheLoad; // one reference held
     bool m_BundleHandedOut;
 };

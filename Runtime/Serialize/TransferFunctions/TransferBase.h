@@ -340,7 +340,8 @@ template <class Key, class Value> struct SerializeTraits<vector_map<Key, Value>>
     static const bool kMightContainPPtr =
         SerializeTraits<Key>::kMightContainPPtr || SerializeTraits<Value>::kMightContainPPtr;
     static const char* GetTypeString() { return Orvex::CommonString::gLiteral_map; }
-    template <class TransferFunction> static void Transfer(vector_map<Key, Value>& data, TransferFunction& transfer)
+    template <class TransferFunction>
+    static void Transfer(vector_map<Key, Value>& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleMap(data);
     }

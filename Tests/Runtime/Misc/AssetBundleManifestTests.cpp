@@ -19,7 +19,8 @@ class AssetBundleManifestTest : public AssetBundleTestFixture
             manifest.AssetBundleNames.find_or_insert(name.first) = name.second;
         for (const auto& entry : dependencies)
         {
-            AssetBundleManifest::AssetBundleInfo& info = manifest.AssetBundleInfos.find_or_insert(entry.first);
+            AssetBundleManifest::AssetBundleInfo& info =
+                manifest.AssetBundleInfos.find_or_insert(entry.first);
             info.AssetBundleHash.hashData.bytes[0] = (UInt8)(entry.first + 1);
             for (int dependency : entry.second)
                 info.AssetBundleDependencies.insert(dependency);
@@ -66,7 +67,8 @@ TEST_F(AssetBundleManifestTest, LookupsForWritingAddEmptyEntries)
     EXPECT_EQ((std::vector<std::string>{""}), out);
     ASSERT_EQ(3u, manifest.AssetBundleNames.size());
     EXPECT_EQ(7, manifest.AssetBundleNames[2].first); // inserted at its sorted place
-    EXPECT_STREQ("", manifest.AssetBundleNames[2].second.c_str() ? manifest.AssetBundleNames[2].second.c_str() : "");
+    EXPECT_STREQ("", manifest.AssetBundleNames[2].second.c_str() ? manifest.AssetBundleNames[2].second.c_str()
+                                                                 : "");
 
     const Hash128 zero;
     EXPECT_EQ(zero, manifest.GetAssetBundleHash("unknown"));
@@ -83,7 +85,8 @@ TEST_F(AssetBundleManifestTest, StoredFormReadsBackThroughEveryReader)
     source.SetName("Manifest");
     const dynamic_array<UInt8> bytes = WriteStreamed<false>(source);
 
-    auto expectEqual = [](AssetBundleManifest& read) {
+    auto expectEqual = [](AssetBundleManifest& read)
+    {
         EXPECT_STREQ("Manifest", read.GetName());
         ASSERT_EQ(2u, read.AssetBundleNames.size());
         EXPECT_STREQ("level", read.AssetBundleNames[1].second.c_str());

@@ -81,7 +81,7 @@ TEST_F(CachingManagerTest, InfoFilesAreWrittenExactlyAndMalformedOnesCountAsAbse
     };
     const Case cases[] = {
         {"-1\n5\n2\nCAB-a\nb\n", true, true, 5},
-        {"-1\n5\n0\n", false, true, 5},       // a count of 0 has no name line
+        {"-1\n5\n0\n", false, true, 5},        // a count of 0 has no name line
         {"-1\n5\n2\nCAB-a\n", false, true, 5}, // truncated: one name of two
         {"-1\n5\n1\n../x\n", false, true, 5},  // a name leaving the entry
         {"-1\n5\n1\n/etc/x\n", false, true, 5},
@@ -352,8 +352,9 @@ TEST_F(CachedLoadTest, FailedLoadsReportTheirTextAndTouchNoOtherEntry)
     ASSERT_NE(nullptr, BundleOf(first));
     AsyncCachedOrvexWebStream* twin = Load("http://host/twin.orvex3d");
     EXPECT_TRUE(twin->GetNameClash());
-    EXPECT_EQ("Cannot load cached AssetBundle. A file of the same name is already loaded from another AssetBundle.",
-              twin->GetError());
+    EXPECT_EQ(
+        "Cannot load cached AssetBundle. A file of the same name is already loaded from another AssetBundle.",
+        twin->GetError());
     EXPECT_EQ(nullptr, GetAssetBundleManager().FindAssetBundle("twin"));
     EXPECT_EQ(BundleOf(first), GetAssetBundleManager().FindAssetBundle("bundle"));
     EXPECT_TRUE(IsDirectoryCreated(good));

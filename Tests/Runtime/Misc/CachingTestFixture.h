@@ -61,7 +61,8 @@ class CachingTestFixture : public AssetBundleTestFixture
         std::vector<std::string> names;
         for (const auto& file : files)
         {
-            ASSERT_TRUE(WriteBytesToFile(file.second.data(), (int)file.second.size(), AppendPathName(folder, file.first)));
+            ASSERT_TRUE(WriteBytesToFile(file.second.data(), (int)file.second.size(),
+                                         AppendPathName(folder, file.first)));
             names.push_back(file.first);
         }
         ASSERT_NE(0, CachingManager::WriteInfoFile(folder, names, timeStamp));
@@ -78,9 +79,10 @@ class CachingTestFixture : public AssetBundleTestFixture
     }
 
     // The bytes of a bundle file: the bundle object "bundle" at file ID 1 and one asset at 2.
-    std::string BundleFileBytes(const std::string& bundleName = "bundle")
+    std::string BundleFileBytes(const std::string& bundleName = "bundle", UInt32 compatibility = 1)
     {
         AssetBundle& bundle = MakeBundle(bundleName.c_str(), {}, {});
+        bundle.m_RuntimeCompatibility = compatibility;
         StoredAsset* asset = NewAsset("asset", 7);
         SerializedFileBuildOptions options;
         SerializedFileBuilder builder("archive:/CAB-test/CAB-test", options);

@@ -72,17 +72,20 @@ class WWWCachedTest : public CachingTestFixture
     }
     // Serves a container holding one bundle file named fileName with the bundle bundleName;
     // returns the CRC of the file's bytes.
-    UInt32 Serve(const std::string& name, const std::string& bundleName, const std::string& fileName = "CAB-test")
+    UInt32 Serve(const std::string& name, const std::string& bundleName,
+                 const std::string& fileName = "CAB-test")
     {
         const std::string bytes = BundleFileBytes(bundleName);
         const std::vector<UInt8> container = WriteWebContainer({{fileName, bytes}});
-        EXPECT_TRUE(WriteBytesToFile(container.data(), (int)container.size(), AppendPathName(m_Served, name)));
+        EXPECT_TRUE(
+            WriteBytesToFile(container.data(), (int)container.size(), AppendPathName(m_Served, name)));
         return CRCDone(CRCFeed(CRCBegin(), (const UInt8*)bytes.data(), bytes.size()));
     }
     int Hits(const std::string& name)
     {
-        WWW* www = WWW::Create(Format("http://127.0.0.1:%d/hits/%s", m_Server.GetPort(), name.c_str()).c_str(),
-                               nullptr, -1, WWW::Headers(), true, false, Hash128(), 0);
+        WWW* www =
+            WWW::Create(Format("http://127.0.0.1:%d/hits/%s", m_Server.GetPort(), name.c_str()).c_str(),
+                        nullptr, -1, WWW::Headers(), true, false, Hash128(), 0);
         www->BlockUntilDone();
         const int hits = atoi(std::string((const char*)www->GetData(), www->GetSize()).c_str());
         www->Release();
@@ -178,6 +181,19 @@ TEST_F(WWWCachedTest, AWrongCrcDeletesTheEntryAndDownloadsAgain)
     EXPECT_EQ(1, Hits("crc.orvex3d"));
     EXPECT_TRUE(GetCachingManager().IsCached(URL("crc.orvex3d"), Hash128()));
     UnloadAssetBundle(*bundle, true);
+}
+
+TEST_F(WWWCachedTest, AnIncompatibleCachedBundleIsUnloadedAndNotHandedOut)
+{
+    const std::string entry = GetCachingManager().GetEntryFolder(URL("old.orvex3d"), Hash128());
+    WriteEntry(entry, CachingManager::GenerateTimeStamp(), {{"CAB-test", BundleFileBytes("old", 0)}});
+    WWWCached* www = Request("old.orvex3d");
+    EXPECT_EQ(nullptr, www->GetAssetBundle());
+    ASSERT_NE(nullptr, www->GetError());
+    EXPECT_NE(std::string::npos, std::string(www->GetError()).find("is not compatible"));
+    EXPECT_EQ(nullptr, GetAssetBundleManager().FindAssetBundle("old"));
+    EXPECT_FALSE(IsFileCreated(AppendPathName(entry, "__lock")));
+    EXPECT_EQ(0, Hits("old.orvex3d"));
 }
 
 TEST_F(WWWCachedTest, ANameClashEndsTheRequestWithTheLoadsText)
