@@ -27,19 +27,6 @@ bool BeginsWith(const std::string& text, const char* prefix)
     return text.compare(0, strlen(prefix), prefix) == 0;
 }
 
-// The live bundle of an instance ID, read through the persistent manager when it is not loaded.
-AssetBundle* ResolveAssetBundle(int instanceID)
-{
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = Object::IDToPointer(instanceID);
-    if (object == nullptr)
-        object = ReadObjectFromPersistentManager(instanceID);
-    if (object == nullptr ||
-        !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
-        return nullptr;
-    return static_cast<AssetBundle*>(object);
-}
 
 void AppendBundleFiles(const std::vector<std::string>& names, AssetBundleFiles& out)
 {
@@ -53,6 +40,19 @@ void AppendBundleFiles(const std::vector<std::string>& names, AssetBundleFiles& 
     }
 }
 } // namespace
+
+AssetBundle* ResolveAssetBundle(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = Object::IDToPointer(instanceID);
+    if (object == nullptr)
+        object = ReadObjectFromPersistentManager(instanceID);
+    if (object == nullptr ||
+        !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
+        return nullptr;
+    return static_cast<AssetBundle*>(object);
+}
 
 std::string GetAssetBundlePrefix(const std::string& name)
 {

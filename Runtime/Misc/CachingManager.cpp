@@ -876,16 +876,7 @@ void AsyncCachedOrvexWebStream::LoadCachedOrvexWebStream()
 
 AssetBundle* AsyncCachedOrvexWebStream::GetLoadedAssetBundle() const
 {
-    if (m_AssetBundleInstanceID == 0)
-        return nullptr;
-    // A live object first: reading a loaded one again would make a second object.
-    Object* object = Object::IDToPointer(m_AssetBundleInstanceID);
-    if (object == nullptr)
-        object = ReadObjectFromPersistentManager(m_AssetBundleInstanceID);
-    if (object == nullptr ||
-        !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
-        return nullptr;
-    return static_cast<AssetBundle*>(object);
+    return ResolveAssetBundle(m_AssetBundleInstanceID);
 }
 
 void AsyncCachedOrvexWebStream::IntegrateMainThread()

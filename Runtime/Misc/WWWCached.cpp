@@ -247,14 +247,8 @@ void WWWCached::BlockUntilDone()
 
 bool WWWCached::HasDownloadedOrMayBlock()
 {
-    const char* error = GetError();
-    if (error != nullptr)
-    {
-        ErrorString(Format("You are trying to load data from a www stream which had the following error when "
-                           "downloading.\n%s",
-                           error));
+    if (ReportErrorForLoad())
         return false;
-    }
     return m_Download != nullptr ? m_Download->HasDownloadedOrMayBlock() : true;
 }
 
