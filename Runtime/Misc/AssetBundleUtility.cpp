@@ -43,11 +43,7 @@ void AppendBundleFiles(const std::vector<std::string>& names, AssetBundleFiles& 
 
 AssetBundle* ResolveAssetBundle(int instanceID)
 {
-    if (instanceID == 0)
-        return nullptr;
-    Object* object = Object::IDToPointer(instanceID);
-    if (object == nullptr)
-        object = ReadObjectFromPersistentManager(instanceID);
+    Object* object = PPtr<Object>(instanceID);
     if (object == nullptr ||
         !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
         return nullptr;

@@ -19,7 +19,7 @@ std::string GetAbsoluteAssetBundlePrefix(const std::string& name);
 // Raw resource data, read by path and never registered as a serialized file.
 bool IsBinaryBlobResourceFilePath(const std::string& path);
 bool IsAssetBundleFilename(const std::string& name);
-// The live bundle of an instance ID, read through the persistent manager when it is not loaded.
+// The bundle of an instance ID, read through the persistent manager when it is not loaded.
 AssetBundle* ResolveAssetBundle(int instanceID);
 void UnloadAssetBundleFileStreams(const std::vector<std::string>& paths);
 

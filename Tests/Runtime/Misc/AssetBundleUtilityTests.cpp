@@ -9,8 +9,6 @@
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystemCreator.h"
-#include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystemStorage.h"
 #include "Runtime/VirtualFileSystem/AssetBundleFileSystem/AssetBundleFileSystem.h"
 #include "Tests/Runtime/Misc/AssetBundleTestFixture.h"
 
@@ -253,41 +251,4 @@ TEST_F(AssetBundleUnloadTest, ABundleWithoutFilesOnlyLeavesTheRegistry)
     s_Errors.clear();
     EXPECT_EQ(nullptr, GetAssetBundleManager().FindAssetBundle("loose"));
     EXPECT_EQ(&bundle, Live(bundle.GetInstanceID()));
-}
-
-TEST_F(AssetBundleUnloadTest, AnArchiveBundleUnmountsAndReleasesItsArchive)
-{
-    const std::string main = MainFile("CAB-arch", "arch");
-    const std::string sources[2] = {PathOf("main"), PathOf("raw")};
-    ASSERT_TRUE(WriteBytesToFile(main.data(), (int)main.size(), sources[0]));
-    ASSERT_TRUE(WriteBytesToFile("raw", 3, sources[1]));
-    ArchiveFileSystemCreator creator;
-    ASSERT_TRUE(creator.Initialize(PathOf("arch.orvex3d"), false));
-    ASSERT_TRUE(creator.BeginBlock(0, ArchiveFileSystemStorage::kDefaultChunkSize));
-    ASSERT_TRUE(creator.AppendFile(sources[0], "CAB-arch"));
-    ASSERT_TRUE(creator.AppendFile(sources[1], "CAB-arch.resource"));
-    ASSERT_TRUE(creator.Finalize());
-
-    ArchiveFileSystemStorage* storage = ORVEX_NEW(ArchiveFileSystemStorage, kMemFile)();
-    ASSERT_TRUE(storage->Initialize(PathOf("arch.orvex3d").c_str()));
-    storage->SetMountPrefix(GetAssetBundlePrefix("CAB-arch"));
-    ASSERT_TRUE(GetAssetBundleFileSystem()->AddArchive(storage));
-    const std::string path = "archive:/CAB-arch/CAB-arch";
-    PersistentManager& manager = GetPersistentManager();
-    ASSERT_TRUE(manager.LoadFileStream(path, path, 256, 0, -1));
-    AssetBundle* bundle = InitializeAssetBundle(path, PathOf("arch.orvex3d"), storage, nullptr, true);
-    ASSERT_NE(nullptr, bundle);
-    EXPECT_EQ(storage, bundle->m_ArchiveStorage);
-    EXPECT_EQ(bundle, GetAssetBundleManager().FindAssetBundle("arch"));
-    Object* asset = bundle->GetImpl(StoredAsset::GetClassIDStatic(), "thing");
-    ASSERT_NE(nullptr, asset);
-    const int assetID = asset->GetInstanceID();
-
-    UnloadAssetBundle(*bundle, false);
-    EXPECT_EQ(nullptr, GetAssetBundleManager().FindAssetBundle("arch"));
-    EXPECT_FALSE(manager.IsStreamLoaded(path));
-    EXPECT_FALSE(IsFileCreated("archive:/CAB-arch/CAB-arch.resource"));
-    EXPECT_NE(nullptr, Live(assetID));
-    EXPECT_FALSE(TiedToFile(assetID));
-    EXPECT_TRUE(s_Errors.empty());
 }

@@ -196,6 +196,22 @@ TEST_F(WWWCachedTest, AnIncompatibleCachedBundleIsUnloadedAndNotHandedOut)
     EXPECT_EQ(0, Hits("old.orvex3d"));
 }
 
+TEST_F(WWWCachedTest, AFullCacheKeepsTheDownloadInMemory)
+{
+    Serve("full.orvex3d", "full");
+    GetCachingManager().SetMaximumDiskSpaceAvailable(10);
+    WWWCached* www = Request("full.orvex3d");
+    AssetBundle* bundle = www->GetAssetBundle();
+    ASSERT_NE(nullptr, bundle);
+    EXPECT_EQ(nullptr, www->GetError());
+    ASSERT_NE(nullptr, www->GetDownload());
+    EXPECT_FALSE(www->GetDownload()->IsCached());
+    EXPECT_FALSE(GetCachingManager().IsCached(URL("full.orvex3d"), Hash128()));
+    EXPECT_EQ(bundle, GetAssetBundleManager().FindAssetBundle("full"));
+    EXPECT_EQ(1, Hits("full.orvex3d"));
+    UnloadAssetBundle(*bundle, true);
+}
+
 TEST_F(WWWCachedTest, ANameClashEndsTheRequestWithTheLoadsText)
 {
     Serve("first.orvex3d", "first");
