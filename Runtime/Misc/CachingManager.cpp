@@ -778,7 +778,8 @@ void AsyncCachedOrvexWebStream::LoadCachedOrvexWebStream()
         return;
     }
     std::vector<std::string> files;
-    if (!CachingManager::ReadInfoFile(folder, nullptr, &files))
+    // A count of 0 with a name line reads as valid, but names no bundle file to load.
+    if (!CachingManager::ReadInfoFile(folder, nullptr, &files) || files.empty())
     {
         m_Error = "Could not read __info file.";
         return;

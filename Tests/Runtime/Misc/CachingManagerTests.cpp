@@ -82,6 +82,7 @@ TEST_F(CachingManagerTest, InfoFilesAreWrittenExactlyAndMalformedOnesCountAsAbse
     const Case cases[] = {
         {"-1\n5\n2\nCAB-a\nb\n", true, true, 5},
         {"-1\n5\n0\n", false, true, 5},        // a count of 0 has no name line
+        {"-1\n5\n0\nCAB-a\n", true, true, 5},  // valid, with an empty list
         {"-1\n5\n2\nCAB-a\n", false, true, 5}, // truncated: one name of two
         {"-1\n5\n1\n../x\n", false, true, 5},  // a name leaving the entry
         {"-1\n5\n1\n/etc/x\n", false, true, 5},
@@ -334,7 +335,7 @@ TEST_F(CachedLoadTest, FailedLoadsReportTheirTextAndTouchNoOtherEntry)
     EXPECT_EQ(0, wrongCrc->GetAssetBundleInstanceID());
     EXPECT_FALSE(IsDirectoryCreated(crcEntry));
 
-    for (const char* info : {"-1\n5\n2\nCAB-test\n", "-1\n5\n1\n../x\n"})
+    for (const char* info : {"-1\n5\n2\nCAB-test\n", "-1\n5\n1\n../x\n", "-1\n5\n0\nCAB-test\n"})
     {
         const std::string folder = WriteBundleEntry("http://host/bad.orvex3d");
         WriteText(AppendPathName(folder, "__info"), info);
