@@ -1,6 +1,7 @@
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
 
 #include "External/LZMA/LzmaSdk.h"
+#include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -65,10 +66,16 @@ ISzAlloc s_LzmaAlloc = {SzAlloc, SzFree};
 
 RegisterRuntimeInitializeAndCleanup s_LZMACallbacks(nullptr, CleanupLZMASharedBuffer, 0);
 
-// A directory name becomes a path only when it stays below the output folder.
-bool IsSafeRelativeName(const std::string& name)
+UInt32 ReadBigEndian32(const UInt8* p)
 {
-    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos)
+    return ((UInt32)p[0] << 24) | ((UInt32)p[1] << 16) | ((UInt32)p[2] << 8) | (UInt32)p[3];
+}
+} // namespace
+
+bool FileStream::IsSafeRelativeName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name.find('\\') != std::string::npos ||
+        name.find('\0') != std::string::npos)
         return false;
     size_t begin = 0;
     while (begin <= name.size())
@@ -83,12 +90,6 @@ bool IsSafeRelativeName(const std::string& name)
     }
     return true;
 }
-
-UInt32 ReadBigEndian32(const UInt8* p)
-{
-    return ((UInt32)p[0] << 24) | ((UInt32)p[1] << 16) | ((UInt32)p[2] << 8) | (UInt32)p[3];
-}
-} // namespace
 
 void CleanupLZMASharedBuffer()
 {
@@ -252,6 +253,73 @@ bool FileStream::PrepareMemoryFolder()
     return true;
 }
 
+bool FileStream::PrepareDiskCacheFolder()
+{
+    m_OutputFolder = CachingManager::GetTempFolder();
+    Cache* cache = GetCachingManager().GetCurrentCache();
+    if (m_OutputFolder.empty() || cache == nullptr)
+    {
+        m_Error = "Couldn't create cache directory!";
+        return false;
+    }
+    const UInt32 totalSize = GetTotalSize();
+    if (cache->GetMaximumDiskSpaceAvailable() - cache->GetBytesUsed() < (SInt64)totalSize &&
+        !cache->FreeSpace(totalSize))
+    {
+        m_Error = "Not enough space in cache to write file.";
+        return false;
+    }
+    if (!CreateDirectory(m_OutputFolder))
+    {
+        m_Error = "Couldn't create cache directory!";
+        return false;
+    }
+    return true;
+}
+
+bool FileStream::MoveOutputIntoCache(const std::string& url, const Hash128& hash)
+{
+    Cache* cache = GetCachingManager().GetCurrentCache();
+    if (cache == nullptr)
+    {
+        m_Error = "Couldn't move cache data into place.";
+        return false;
+    }
+    cache->GetFolder("", true);
+    std::vector<std::string> names;
+    for (const Data& file : m_Directory)
+        names.push_back(file.name);
+    const int infoBytes = CachingManager::WriteInfoFile(m_OutputFolder, names);
+    if (infoBytes == 0)
+    {
+        m_Error = "Couldn't write cache header file.";
+        return false;
+    }
+    m_BytesWritten += (UInt32)infoBytes;
+    const std::string target = cache->GetFolder(cache->URLToPath(url, hash), false);
+    if (target.empty())
+    {
+        m_Error = "Couldn't move cache data into place.";
+        return false;
+    }
+    if (IsPathCreated(target) && !DeleteFileOrDirectory(target))
+    {
+        m_Error = "Couldn't remove existing cached file.";
+        return false;
+    }
+    m_LockFile.Close();
+    DeleteFile(AppendPathName(m_OutputFolder, kLockFileName));
+    if (!CachingManager::MoveTempFolder(m_OutputFolder, target))
+    {
+        m_Error = "Couldn't move cache data into place.";
+        return false;
+    }
+    printf_console("%s cached to %s\n", url.c_str(), target.c_str());
+    // Bytes written counts in 32 bits; the index keeps 64.
+    cache->AddToCache(target, (SInt64)m_BytesWritten);
+    return true;
+}
+
 void FileStream::DeleteOutput()
 {
     if (m_OutputFolder.empty() || !IsPathCreated(m_OutputFolder))
@@ -278,7 +346,7 @@ void FileStream::ProcessPayload(const UInt8* data, UInt32 count, UInt32 position
         }
         m_DirectoryParsed = true;
         std::vector<UInt8>().swap(m_DirectoryBuffer);
-        if (!PrepareMemoryFolder())
+        if (!PrepareData())
             return;
         SetFileFlags(m_OutputFolder, 3, 3);
         if (m_LockFile.Open(AppendPathName(m_OutputFolder, kLockFileName), File::kWritePermission))
@@ -466,7 +534,7 @@ void CompressedFileStreamMemory::Finish()
     // A payload that ended before its directory is no container, not an empty one.
     if (!m_DirectoryParsed)
         m_Error = kDirectoryError;
-    else if (FinishCrcCheck())
+    else if (FinishCrcCheck() && MoveFilesToCachePath())
         CompressedFileStream::Finish();
 }
 
@@ -501,6 +569,6 @@ void UncompressedFileStream::Finish()
         return;
     if (!m_DirectoryParsed)
         m_Error = kDirectoryError;
-    else
-        FinishCrcCheck();
+    else if (FinishCrcCheck())
+        MoveFilesToCachePath();
 }

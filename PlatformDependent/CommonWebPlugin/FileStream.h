@@ -6,6 +6,7 @@
 
 #include "Runtime/File/File.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/Types.h"
 
 #include <string>
@@ -50,8 +51,17 @@ class FileStream
     void ContinueCrcCheck(const UInt8* data, size_t count);
     bool FinishCrcCheck();
     std::string CreateTempOutputDirectory(const std::string& base) const;
+    // Non-empty, relative, no "..", ".", empty parts, "\\" or NUL: a name that stays below its folder.
+    static bool IsSafeRelativeName(const std::string& name);
 
   protected:
+    // Makes the output folder once the directory is known: in memory, or a temporary folder of
+    // the download cache.
+    virtual bool PrepareData() { return PrepareMemoryFolder(); }
+    // The cache variants move the finished folder into its cache entry.
+    virtual bool MoveFilesToCachePath() { return true; }
+    bool PrepareDiskCacheFolder();
+    bool MoveOutputIntoCache(const std::string& url, const Hash128& hash);
     // The payload writer shared by every variant: directory, then files at payload offset P.
     void ProcessPayload(const UInt8* data, UInt32 count, UInt32 position, UInt32 totalSize, bool limitToTotal);
     bool PrepareMemoryFolder();
@@ -124,6 +134,29 @@ class UncompressedFileStream : public FileStream
     UInt32 m_TotalSize;
     UInt32 m_ProcessedBytes;
 };
+
+// The cache variants: written into a temporary folder of the download cache and moved into the
+// entry of their URL and version when finished.
+template <class MemoryStream, int kType> class FileStreamDiskCache : public MemoryStream
+{
+  public:
+    FileStreamDiskCache(const std::string& url, const Hash128& hash)
+        : m_URL(url)
+        , m_Hash(hash)
+    {
+    }
+    int GetType() const override { return kType; }
+
+  protected:
+    bool PrepareData() override { return this->PrepareDiskCacheFolder(); }
+    bool MoveFilesToCachePath() override { return this->MoveOutputIntoCache(m_URL, m_Hash); }
+
+  private:
+    std::string m_URL;
+    Hash128 m_Hash;
+};
+typedef FileStreamDiskCache<CompressedFileStreamMemory, 1> CompressedFileStreamDiskCache;
+typedef FileStreamDiskCache<UncompressedFileStream, 3> UncompressedFileStreamDiskCache;
 
 enum
 {

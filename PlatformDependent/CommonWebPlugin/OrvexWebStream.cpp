@@ -502,13 +502,32 @@ bool OrvexWebStream::DecompressBuffer(OrvexWebStream* stream, const UInt8* data,
         if (data == nullptr)
             return false;
     }
+    bool createdNow = false;
     if (stream->m_FileStream == nullptr)
+    {
         CreateCompressedStream(stream, data);
+        createdNow = true;
+    }
     if (stream->m_FileStream == nullptr)
         return false;
     if (count > 0)
     {
         stream->m_FileStream->Feed(data, count);
+        if (!stream->m_FileStream->GetError().empty() && createdNow && !stream->m_URL.empty())
+        {
+            // A cache entry that cannot be set up: the files are kept in memory instead.
+            stream->m_FileStream->Finish();
+            {
+                AutoLock lock(gOrvexWebStreamsMutex);
+                ORVEX_DELETE(stream->m_FileStream, kMemFile);
+                stream->m_FileStream = nullptr;
+                stream->m_URL.clear();
+            }
+            CreateCompressedStream(stream, data);
+            if (stream->m_FileStream == nullptr)
+                return false;
+            stream->m_FileStream->Feed(data, count);
+        }
         if (!stream->m_FileStream->GetError().empty())
         {
             stream->Fail(stream->m_FileStream->GetError());
@@ -524,16 +543,17 @@ void OrvexWebStream::CreateCompressedStream(OrvexWebStream* stream, const UInt8*
 {
     if (!stream->IsHeaderParsed())
         return;
-    // The download cache is not part of this player yet: a cached stream keeps its files in
-    // memory, as a failed cache set-up does.
     AutoLock lock(gOrvexWebStreamsMutex);
-    stream->m_URL.clear();
+    const bool cached = !stream->m_URL.empty();
     FileStream* fileStream;
     if (stream->m_Header.compressed)
-        fileStream = ORVEX_NEW(CompressedFileStreamMemory, kMemFile)();
+        fileStream = cached ? ORVEX_NEW(CompressedFileStreamDiskCache, kMemFile)(stream->m_URL, stream->m_Hash)
+                            : ORVEX_NEW(CompressedFileStreamMemory, kMemFile)();
     else
     {
-        UncompressedFileStream* stored = ORVEX_NEW(UncompressedFileStream, kMemFile)();
+        UncompressedFileStream* stored =
+            cached ? ORVEX_NEW(UncompressedFileStreamDiskCache, kMemFile)(stream->m_URL, stream->m_Hash)
+                   : ORVEX_NEW(UncompressedFileStream, kMemFile)();
         stored->SetTotalSize(stream->m_Header.completeFileSize - stream->m_Header.headerSize);
         fileStream = stored;
     }

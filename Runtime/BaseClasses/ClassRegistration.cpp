@@ -55,6 +55,12 @@ void RegisterClass_AssetBundle()
         g_RegisterClassAssetBundle();
 }
 
+void RegisterClass_AssetBundleManifest()
+{
+    if (g_RegisterClassAssetBundleManifest != nullptr)
+        g_RegisterClassAssetBundleManifest();
+}
+
 void RegisterClass_PlayerSettings()
 {
     if (g_RegisterClassPlayerSettings != nullptr)

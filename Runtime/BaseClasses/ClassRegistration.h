@@ -20,3 +20,5 @@ inline void (*g_RegisterClassBuildSettings)() = nullptr;
 inline void (*g_RegisterClassPlayerSettings)() = nullptr;
 // The asset bundle (class 142) likewise.
 inline void (*g_RegisterClassAssetBundle)() = nullptr;
+// The asset bundle manifest (class 290) likewise.
+inline void (*g_RegisterClassAssetBundleManifest)() = nullptr;

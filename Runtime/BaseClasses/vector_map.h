@@ -36,6 +36,16 @@ template <class Key, class Value> class vector_map
         return it != m_Data.end() && !(key < it->first) ? it : m_Data.end();
     }
 
+    // The lookup for writing: a missing key gets a default value at its sorted place.
+    Value& find_or_insert(const Key& key)
+    {
+        iterator it = std::lower_bound(m_Data.begin(), m_Data.end(), key,
+                                       [](const value_type& a, const Key& k) { return a.first < k; });
+        if (it == m_Data.end() || key < it->first)
+            it = m_Data.insert(it, value_type(key, Value()));
+        return it->second;
+    }
+
     size_t size() const { return m_Data.size(); }
     bool empty() const { return m_Data.empty(); }
     void clear() { m_Data.clear(); }

@@ -7,6 +7,7 @@
 template <class T> class vector_set
 {
   public:
+    typedef T value_type;
     typedef typename std::vector<T>::const_iterator const_iterator;
     typedef const_iterator iterator;
 

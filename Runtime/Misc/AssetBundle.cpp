@@ -1,6 +1,7 @@
 #include "Runtime/Misc/AssetBundle.h"
 
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
+#include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"

@@ -16,12 +16,8 @@
 class OrvexWebStream;
 class ArchiveFileSystemStorage;
 
-// The record of a bundle read from the download cache: its files and the cache folder they lie in.
-struct CachedOrvexWebStream
-{
-    std::vector<std::string> m_FileNames;
-    std::string m_CachePath;
-};
+// The record of a bundle read from the download cache (CachingManager.h).
+class CachedOrvexWebStream;
 
 // What the cache code supplies to bundles; the slot may stay empty until that code exists.
 struct AssetBundleStorageHooks

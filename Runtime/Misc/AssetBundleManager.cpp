@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
+#include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/AssetBundleUtility.h"
 #include "Runtime/Misc/LevelLoadingStandIns.h"

@@ -4,10 +4,13 @@
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Export/WWW/WWW.h"
+#include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/AssetBundleManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/LoadAssetBundleOperation.h"
 #include "Runtime/Misc/SceneUnloading.h"
+#include "Runtime/Misc/WWWCached.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -36,15 +39,6 @@ bool BeginsWith(const std::string& text, const char* prefix)
     return text.compare(0, strlen(prefix), prefix) == 0;
 }
 
-// The bundle of an instance ID, read through the persistent manager when it is not loaded.
-AssetBundle* ResolveAssetBundle(int instanceID)
-{
-    Object* object = PPtr<Object>(instanceID);
-    if (object == nullptr ||
-        !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
-        return nullptr;
-    return static_cast<AssetBundle*>(object);
-}
 
 void AppendBundleFiles(const std::vector<std::string>& names, AssetBundleFiles& out)
 {
@@ -58,6 +52,15 @@ void AppendBundleFiles(const std::vector<std::string>& names, AssetBundleFiles& 
     }
 }
 } // namespace
+
+AssetBundle* ResolveAssetBundle(int instanceID)
+{
+    Object* object = PPtr<Object>(instanceID);
+    if (object == nullptr ||
+        !Object::IsDerivedFromClassID(object->GetClassID(), AssetBundle::GetClassIDStatic()))
+        return nullptr;
+    return static_cast<AssetBundle*>(object);
+}
 
 std::string GetAssetBundlePrefix(const std::string& name)
 {
@@ -374,9 +377,9 @@ AssetBundle* ExtractAssetBundle(WWW& www)
     if (!www.HasDownloadedOrMayBlock())
         return nullptr;
     www.BlockUntilDone();
-    // Cached downloads (kind 2) are served by the download cache, which this player does not have.
+    // Cached requests hand out the bundle they loaded from the download cache.
     if (www.GetType() == 2)
-        return nullptr;
+        return static_cast<WWWCached&>(www).GetAssetBundle();
     return ExtractAssetBundle(www.GetOrvexWebStream(), www.GetUrl(), true);
 }
 

@@ -25,6 +25,8 @@ std::string GetAbsoluteAssetBundlePrefix(const std::string& name);
 // Raw resource data, read by path and never registered as a serialized file.
 bool IsBinaryBlobResourceFilePath(const std::string& path);
 bool IsAssetBundleFilename(const std::string& name);
+// The bundle of an instance ID, read through the persistent manager when it is not loaded.
+AssetBundle* ResolveAssetBundle(int instanceID);
 void UnloadAssetBundleFileStreams(const std::vector<std::string>& paths);
 
 // Finds the bundle object of mainFilePath (local ID 1 or 2) or creates one, hands it the storage

@@ -14,19 +14,6 @@
 
 #include <algorithm>
 
-// A vector_map is stored as a "map" of pairs, read back in stored order.
-template <class Key, class Value> struct SerializeTraits<vector_map<Key, Value>>
-{
-    static const bool kIsBasicType = false;
-    static const bool kMightContainPPtr = false;
-    static const char* GetTypeString() { return Orvex::CommonString::gLiteral_map; }
-    template <class TransferFunction>
-    static void Transfer(vector_map<Key, Value>& data, TransferFunction& transfer)
-    {
-        transfer.TransferSTLStyleMap(data);
-    }
-};
-
 namespace
 {
 const char* const kDefaultVersion = "1.6.0";

@@ -11,6 +11,7 @@
 #include "Runtime/Math/FloatExceptions.h"
 #include "Runtime/Misc/BatchDeleteObjects.h"
 #include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/AssetBundleManifest.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/GiveDebuggerChanceToAttachIfRequired.h"
@@ -91,6 +92,7 @@ bool InitializeEngineNoGraphics()
     g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
     g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
     g_RegisterClassAssetBundle = RegisterClass_AssetBundleCallbacks;
+    g_RegisterClassAssetBundleManifest = RegisterClass_AssetBundleManifestCallbacks;
     InstallApplicationLevelHooks();
     InstallPlayerLoadingSlots();
     RegisterAllClasses();

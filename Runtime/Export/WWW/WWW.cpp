@@ -343,16 +343,21 @@ std::string WWWCurl::GetResponseHeaders()
     return m_ResponseHeaders;
 }
 
-bool WWWCurl::HasDownloadedOrMayBlock()
+bool WWW::ReportErrorForLoad()
 {
     const char* error = GetError();
-    if (error != nullptr)
-    {
-        ErrorString(Format("You are trying to load data from a www stream which had the following error when "
-                           "downloading.\n%s",
-                           error));
+    if (error == nullptr)
         return false;
-    }
+    ErrorString(Format("You are trying to load data from a www stream which had the following error when "
+                       "downloading.\n%s",
+                       error));
+    return true;
+}
+
+bool WWWCurl::HasDownloadedOrMayBlock()
+{
+    if (ReportErrorForLoad())
+        return false;
     if (IsDone() || strncasecmp(m_Url, "file://", 7) == 0)
         return true;
     ErrorString("You are trying to load data from a www stream which has not completed the download yet.\nYou "

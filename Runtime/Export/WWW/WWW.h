@@ -67,6 +67,8 @@ class WWW
     bool SetErrorFromResponseHeaders();
     virtual int GetEstimatedDownloadSize() const;
     const char* GetCachedErrorString() { return WWW::GetError(); }
+    // Logs the request's error as a failed load from it; true when there was one.
+    bool ReportErrorForLoad();
     ThreadPriority GetThreadPriority() const { return m_ThreadPriority; }
 
     // Calls callback(object, userData) once on the main thread after the request is done, from the

@@ -330,6 +330,33 @@ template <class Key, class Compare, class Allocator> struct SerializeTraits<std:
     }
 };
 
+// The engine's sorted vectors: a vector_map is stored as a "map" of pairs and a vector_set as a
+// "set", both read back in stored order.
+template <class Key, class Value> class vector_map;
+template <class T> class vector_set;
+template <class Key, class Value> struct SerializeTraits<vector_map<Key, Value>>
+{
+    static const bool kIsBasicType = false;
+    static const bool kMightContainPPtr =
+        SerializeTraits<Key>::kMightContainPPtr || SerializeTraits<Value>::kMightContainPPtr;
+    static const char* GetTypeString() { return Orvex::CommonString::gLiteral_map; }
+    template <class TransferFunction>
+    static void Transfer(vector_map<Key, Value>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data);
+    }
+};
+template <class T> struct SerializeTraits<vector_set<T>>
+{
+    static const bool kIsBasicType = false;
+    static const bool kMightContainPPtr = SerializeTraits<T>::kMightContainPPtr;
+    static const char* GetTypeString() { return Orvex::CommonString::gLiteral_set; }
+    template <class TransferFunction> static void Transfer(vector_set<T>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data);
+    }
+};
+
 // The element type a container's "data" nodes describe; a map's elements are mutable pairs.
 template <class Container> struct ContainerElement
 {

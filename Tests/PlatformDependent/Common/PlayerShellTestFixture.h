@@ -12,6 +12,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/AssetBundleManifest.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -55,6 +56,7 @@ class PlayerShellTest : public InputManagerTest
         g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
         g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
         g_RegisterClassAssetBundle = RegisterClass_AssetBundleCallbacks;
+        g_RegisterClassAssetBundleManifest = RegisterClass_AssetBundleManifestCallbacks;
     }
     // Pause and focus follow the shell once the build settings exist.
     void InstallSettings()

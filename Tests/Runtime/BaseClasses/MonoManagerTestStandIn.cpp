@@ -52,6 +52,7 @@ typedef HostClassTestStandIn<GlobalGameManager, 5> TimeManagerTestStandIn;
 typedef HostClassTestStandIn<GlobalGameManager, 141> BuildSettingsTestStandIn;
 typedef HostClassTestStandIn<GlobalGameManager, 129> PlayerSettingsTestStandIn;
 typedef HostClassTestStandIn<NamedObject, 142> AssetBundleTestStandIn;
+typedef HostClassTestStandIn<NamedObject, 290> AssetBundleManifestTestStandIn;
 typedef HostClassTestStandIn<BehaviourTestBase, 114, true> ScriptComponentTestStandIn;
 typedef HostClassTestStandIn<TextAsset, 115> MonoScriptTestStandIn;
 
@@ -91,6 +92,12 @@ void RegisterAssetBundleTestStandIn()
         142, [] { AssetBundleTestStandIn::RegisterClass("AssetBundle"); }, nullptr, nullptr, nullptr);
 }
 
+void RegisterAssetBundleManifestTestStandIn()
+{
+    RegisterInitializeClassCallback(
+        290, [] { AssetBundleManifestTestStandIn::RegisterClass("AssetBundleManifest"); }, nullptr, nullptr, nullptr);
+}
+
 void RegisterScriptComponentTestStandIn()
 {
     RegisterInitializeClassCallback(
@@ -103,5 +110,7 @@ const bool s_TimeInstalled = (g_RegisterClassTimeManager = RegisterTimeManagerTe
 const bool s_BuildSettingsInstalled = (g_RegisterClassBuildSettings = RegisterBuildSettingsTestStandIn, true);
 const bool s_PlayerSettingsInstalled = (g_RegisterClassPlayerSettings = RegisterPlayerSettingsTestStandIn, true);
 const bool s_AssetBundleInstalled = (g_RegisterClassAssetBundle = RegisterAssetBundleTestStandIn, true);
+const bool s_AssetBundleManifestInstalled =
+    (g_RegisterClassAssetBundleManifest = RegisterAssetBundleManifestTestStandIn, true);
 const bool s_ComponentInstalled = (g_RegisterClassVudiDoverezor = RegisterScriptComponentTestStandIn, true);
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/AssetBundleManifest.h"
 #include "Runtime/Misc/AssetBundleManager.h"
 #include "Tests/Runtime/Serialize/SerializedFileTestFixture.h"
 
@@ -19,6 +20,7 @@ class AssetBundleTestFixture : public SerializedFileTest
     {
         SerializedFileTest::RecordExtraClasses();
         g_RegisterClassAssetBundle = RegisterClass_AssetBundleCallbacks;
+        g_RegisterClassAssetBundleManifest = RegisterClass_AssetBundleManifestCallbacks;
     }
     void SetUp() override
     {

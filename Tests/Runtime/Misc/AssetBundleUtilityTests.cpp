@@ -6,6 +6,7 @@
 #include "Runtime/File/File.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
@@ -269,9 +270,8 @@ TEST_F(AssetBundleUnloadTest, ACachedBundleUnmountsItsFileList)
     GetAssetBundleStorageHooks().didUnloadCachedBundle = [](const std::string& path) { s_Forgotten = path; };
 
     AssetBundle& bundle = MakeBundle("cached", {}, {});
-    bundle.m_CachedWebStream = ORVEX_NEW(CachedOrvexWebStream, kMemFile)();
-    bundle.m_CachedWebStream->m_FileNames = {"CAB-cached", "CAB-cached.resource"};
-    bundle.m_CachedWebStream->m_CachePath = folder;
+    bundle.m_CachedWebStream = ORVEX_NEW(CachedOrvexWebStream, kMemFile)(
+        Hash128(), std::vector<std::string>{"CAB-cached", "CAB-cached.resource"}, folder);
     GetAssetBundleManager().RegisterAssetBundle(bundle);
     const std::string path = "archive:/CAB-cached/CAB-cached";
     PersistentManager& manager = GetPersistentManager();
