@@ -12,6 +12,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/NScreen/NScreenModule.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -85,6 +86,8 @@ int PlayerMain(int argc, const char** argv)
 {
     // Before any thread exists, so that every later thread inherits the block.
     BlockQuitSignals();
+    // Before anything loads the module manager.
+    InstallModule_NScreen();
     SetupFileLimits();
     RuntimeInitialize();
     s_ArgC = argc;

@@ -6,6 +6,7 @@
 #include "Runtime/IMGUI/InputEvent.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TouchPhaseEmulation.h"
 #include "Runtime/NScreen/NScreenSharedMem.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -22,6 +23,9 @@ const int kLockTimeoutMs = 50;
 
 bool s_ButtonWasDown[2] = {false, false};
 Vector2f s_PreviousMouse(0.0f, 0.0f);
+// SimulateMouseInput's memory of the previous call.
+int s_PreviousActiveTouches = 0;
+Vector2f s_PreviousTouchMean(0.0f, 0.0f);
 
 void QueueGUIEvent(const InputEvent& event)
 {
@@ -34,10 +38,21 @@ void ResetSimulatedMouseState()
 {
     s_ButtonWasDown[0] = s_ButtonWasDown[1] = false;
     s_PreviousMouse = Vector2f(0.0f, 0.0f);
+    s_PreviousActiveTouches = 0;
+    s_PreviousTouchMean = Vector2f(0.0f, 0.0f);
 }
 
-NScreenBridge::NScreenBridge()
-    : m_ClientNumber(-1)
+ORVEX_IMPLEMENT_OBJECT_CLASS(NScreenBridge, "NScreenBridge", false)
+
+void RegisterClass_NScreenBridge()
+{
+    RegisterInitializeClassCallback(NScreenBridge::GetClassIDStatic(), NScreenBridge::RegisterClass, nullptr,
+                                    nullptr, nullptr);
+}
+
+NScreenBridge::NScreenBridge(MemLabelId label, ObjectCreationMode mode)
+    : Object(label, mode)
+    , m_ClientNumber(-1)
     , m_SharedMem(nullptr)
 {
 }
@@ -204,4 +219,53 @@ void GenerateAndSendInputDownUpEvent(int button, bool down)
         away.mousePosition = Vector2f(FLT_MAX, FLT_MAX);
         QueueGUIEvent(away);
     }
+}
+
+void RestoreMouseState(const Vector2f& position, const bool buttons[3])
+{
+    InputManager& input = GetInputManager();
+    input.SetMousePosition(position);
+    for (int b = 0; b < 3; ++b)
+        input.SetKeyState(kMouseButton0 + b, buttons[b]);
+}
+
+int GetActiveTouchCount()
+{
+    return 0;
+}
+
+void SimulateMouseInput()
+{
+    SimulateMouseInput(GetActiveTouchCount(), nullptr, 0);
+}
+
+void SimulateMouseInput(int activeCount, const Touch* touches, int count)
+{
+    InputManager& input = GetInputManager();
+    if (!input.m_SimulateMouseWithTouches)
+        return;
+    for (int k = 1; k <= 3; ++k)
+    {
+        if (activeCount >= k)
+            input.SetKeyState(kMouseButton0 - 1 + k, true);
+        else if (s_PreviousActiveTouches >= k)
+            input.SetKeyState(kMouseButton0 - 1 + k, false);
+    }
+    s_PreviousActiveTouches = activeCount;
+    if (touches == nullptr || count <= 0)
+        return;
+    Vector2f mean(0.0f, 0.0f);
+    for (int i = 0; i < count; ++i)
+    {
+        mean.x += touches[i].pos.x;
+        mean.y += touches[i].pos.y;
+    }
+    mean.x /= (float)count;
+    mean.y /= (float)count;
+    input.SetMousePosition(mean);
+    input.SetMouseDelta(0, mean.x - s_PreviousTouchMean.x);
+    input.SetMouseDelta(1, mean.y - s_PreviousTouchMean.y);
+    input.SetMouseDelta(2, 0.0f);
+    input.SetMouseDelta(3, 0.0f);
+    s_PreviousTouchMean = mean;
 }
