@@ -1,6 +1,7 @@
 // The player's entry: prepares the process, reads the options needed before anything else and
 // runs the engine headless (-batchmode), one frame after the other until told to quit, or starts
 // the application, whose delegate brings the engine up and runs frames from its timer.
+#include "External/GameKit/GameCenter.h"
 #include "PlatformDependent/Common/PlayerAppDelegate.h"
 #include "PlatformDependent/Linux/Signals/QuitSignals.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
@@ -88,6 +89,7 @@ int PlayerMain(int argc, const char** argv)
     BlockQuitSignals();
     // Before anything loads the module manager.
     InstallModule_NScreen();
+    g_ExecuteGameCenterCallbacks = GameCenter::ExecuteGameCenterCallbacks;
     SetupFileLimits();
     RuntimeInitialize();
     s_ArgC = argc;
