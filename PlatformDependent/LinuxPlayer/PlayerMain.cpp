@@ -2,6 +2,7 @@
 // runs the engine headless (-batchmode), one frame after the other until told to quit, or starts
 // the application, whose delegate brings the engine up and runs frames from its timer.
 #include "External/GameKit/GameCenter.h"
+#include "PlatformDependent/Common/CopyPaste.h"
 #include "PlatformDependent/Common/PlayerAppDelegate.h"
 #include "PlatformDependent/Linux/Signals/QuitSignals.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
@@ -87,9 +88,11 @@ int PlayerMain(int argc, const char** argv)
 {
     // Before any thread exists, so that every later thread inherits the block.
     BlockQuitSignals();
-    // Before anything loads the module manager.
+    // The platform library's parts that lower libraries reach through slots; before anything
+    // loads the module manager.
     InstallModule_NScreen();
     g_ExecuteGameCenterCallbacks = GameCenter::ExecuteGameCenterCallbacks;
+    InstallSystemCopyBufferHooks();
     SetupFileLimits();
     RuntimeInitialize();
     s_ArgC = argc;
