@@ -99,7 +99,8 @@ void ProcessUsers(const std::vector<GKPlayerRecord>& players, bool friends)
     InvokeGameCenterCallback(friends ? "ClearFriends" : "ClearUsers", (int)players.size());
     for (size_t i = 0; i < players.size(); ++i)
     {
-        const GcUserProfileData profile = {players[i].alias, players[i].playerID, players[i].isFriend ? 1 : 0};
+        const GcUserProfileData profile = {players[i].alias, players[i].playerID,
+                                           players[i].isFriend ? 1 : 0};
         GcRecordCall call = MakeRecordCall(friends ? "SetFriends" : "SetUser", GcRecordCall::kUserProfile);
         call.profile = &profile;
         call.index = (int)i;
@@ -115,12 +116,14 @@ void LoadUserProfiles(const std::vector<std::string>& ids, bool friends)
         TriggerUsersCallback(friends);
         return;
     }
-    RequestService().LoadPlayers(ids, [friends](const std::vector<GKPlayerRecord>& players, bool error) {
-        if (error)
-            TriggerUsersCallback(friends);
-        else
-            ProcessUsers(players, friends);
-    });
+    RequestService().LoadPlayers(ids,
+                                 [friends](const std::vector<GKPlayerRecord>& players, bool error)
+                                 {
+                                     if (error)
+                                         TriggerUsersCallback(friends);
+                                     else
+                                         ProcessUsers(players, friends);
+                                 });
 }
 
 // The achievements loaded last, by identifier; absent until a load succeeded. Shared between the
@@ -179,9 +182,9 @@ void ReportProgressWithCache(const std::string& identifier, double percent)
         TriggerCallbackOnMainThread("ProgressCallbackWrapper", 0);
         return;
     }
-    RequestService().ReportAchievement(identifier, percent, banner, [](bool error) {
-        TriggerCallbackOnMainThread("ProgressCallbackWrapper", error ? 0 : 1);
-    });
+    RequestService().ReportAchievement(
+        identifier, percent, banner,
+        [](bool error) { TriggerCallbackOnMainThread("ProgressCallbackWrapper", error ? 0 : 1); });
 }
 
 GcScoreData ScoreToManaged(const GKScoreRecord& score)
@@ -279,8 +282,8 @@ void GcLocalUser::Authenticate()
         InvokeGameCenterCallback("AuthenticateCallbackWrapper", 1);
         return;
     }
-    player->Authenticate(
-        [](bool signedIn) { TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", signedIn ? 1 : 0); });
+    player->Authenticate([](bool signedIn)
+                         { TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", signedIn ? 1 : 0); });
 }
 
 bool GcLocalUser::GetAuthenticated() const
@@ -314,12 +317,14 @@ void GcLocalUser::LoadFriends()
         InvokeGameCenterCallback("FriendsCallbackWrapper", 0);
         return;
     }
-    GKGetLocalPlayerService()->LoadFriends([](const std::vector<std::string>& ids, bool error) {
-        if (error)
-            TriggerUsersCallback(true);
-        else
-            LoadUserProfiles(ids, true);
-    });
+    GKGetLocalPlayerService()->LoadFriends(
+        [](const std::vector<std::string>& ids, bool error)
+        {
+            if (error)
+                TriggerUsersCallback(true);
+            else
+                LoadUserProfiles(ids, true);
+        });
 }
 
 void GcLocalUser::LoadUsers(const std::vector<std::string>& ids)
@@ -332,7 +337,8 @@ namespace GcAchievementDescription
 void LoadAchievementDescriptions()
 {
     RequestService().LoadAchievementDescriptions(
-        [](const std::vector<GKAchievementDescriptionRecord>& descriptions, bool error) {
+        [](const std::vector<GKAchievementDescriptionRecord>& descriptions, bool error)
+        {
             if (error)
             {
                 printf_console("Failed to load achievement descriptions %s\n", "the request failed");
@@ -363,26 +369,28 @@ namespace GcAchievement
 {
 void LoadAchievements()
 {
-    RequestService().LoadAchievements([](const std::vector<GKAchievementRecord>& achievements, bool error) {
-        std::vector<GcAchievementData> result;
-        if (error)
-            printf_console("Failed to load achievements %s\n", "the request failed");
-        else
+    RequestService().LoadAchievements(
+        [](const std::vector<GKAchievementRecord>& achievements, bool error)
         {
-            FillAchievementCache(achievements, false);
-            for (size_t i = 0; i < achievements.size(); ++i)
+            std::vector<GcAchievementData> result;
+            if (error)
+                printf_console("Failed to load achievements %s\n", "the request failed");
+            else
             {
-                const GKAchievementRecord& a = achievements[i];
-                printf_console("Nr %d: %s - %d - %lld\n", (int)i, a.identifier.c_str(), a.completed ? 1 : 0,
-                               (long long)a.lastReportedDate);
-                result.push_back(GcAchievementData{a.identifier, a.percentComplete, a.completed ? 1 : 0,
-                                                   a.hidden ? 1 : 0, ClampToInt(a.lastReportedDate)});
+                FillAchievementCache(achievements, false);
+                for (size_t i = 0; i < achievements.size(); ++i)
+                {
+                    const GKAchievementRecord& a = achievements[i];
+                    printf_console("Nr %d: %s - %d - %lld\n", (int)i, a.identifier.c_str(),
+                                   a.completed ? 1 : 0, (long long)a.lastReportedDate);
+                    result.push_back(GcAchievementData{a.identifier, a.percentComplete, a.completed ? 1 : 0,
+                                                       a.hidden ? 1 : 0, ClampToInt(a.lastReportedDate)});
+                }
             }
-        }
-        GcRecordCall call = MakeRecordCall("AchievementCallbackWrapper", GcRecordCall::kAchievements);
-        call.achievements = &result;
-        s_ManagedRecordCall(call);
-    });
+            GcRecordCall call = MakeRecordCall("AchievementCallbackWrapper", GcRecordCall::kAchievements);
+            call.achievements = &result;
+            s_ManagedRecordCall(call);
+        });
 }
 
 void ReportProgress(const std::string& identifier, double percent)
@@ -390,7 +398,8 @@ void ReportProgress(const std::string& identifier, double percent)
     if (HasAchievementCache())
         ReportProgressWithCache(identifier, percent);
     RequestService().LoadAchievements(
-        [identifier, percent](const std::vector<GKAchievementRecord>& achievements, bool error) {
+        [identifier, percent](const std::vector<GKAchievementRecord>& achievements, bool error)
+        {
             if (error)
                 return;
             FillAchievementCache(achievements, true);
@@ -421,24 +430,27 @@ namespace GcScore
 {
 void ReportScore(int64_t value, const std::string& category)
 {
-    RequestService().ReportScore(category, value, [](bool error) {
-        TriggerCallbackOnMainThread("ScoreCallbackWrapper", error ? 0 : 1);
-    });
+    RequestService().ReportScore(category, value,
+                                 [](bool error)
+                                 { TriggerCallbackOnMainThread("ScoreCallbackWrapper", error ? 0 : 1); });
 }
 
 void LoadScores(const std::string& category)
 {
     const GKLeaderboardQuery query = {category, 2, 0, 1, 1, {}};
-    RequestService().LoadScores(query, [](const GKLeaderboardResult& result, bool error) {
-        std::vector<GcScoreData> scores;
-        if (error)
-            printf_console("Failed to load scores %s\n", "the request failed");
-        else
-            scores = ScoresToManaged(result.scores);
-        GcRecordCall call = MakeRecordCall("ScoreLoaderCallbackWrapper", GcRecordCall::kScores);
-        call.scores = &scores;
-        s_ManagedRecordCall(call);
-    });
+    RequestService().LoadScores(query,
+                                [](const GKLeaderboardResult& result, bool error)
+                                {
+                                    std::vector<GcScoreData> scores;
+                                    if (error)
+                                        printf_console("Failed to load scores %s\n", "the request failed");
+                                    else
+                                        scores = ScoresToManaged(result.scores);
+                                    GcRecordCall call =
+                                        MakeRecordCall("ScoreLoaderCallbackWrapper", GcRecordCall::kScores);
+                                    call.scores = &scores;
+                                    s_ManagedRecordCall(call);
+                                });
 }
 } // namespace GcScore
 
@@ -472,42 +484,47 @@ bool GcLeaderboard::Loading() const
     return m_State->loading.load();
 }
 
-void GcLeaderboard::LoadScores(const std::string& category, int from, int count, int playerScope, int timeScope)
+void GcLeaderboard::LoadScores(const std::string& category, int from, int count, int playerScope,
+                               int timeScope)
 {
     const GKLeaderboardQuery query = {category, timeScope, playerScope, from, count, m_State->playerIDs};
     std::shared_ptr<State> state = m_State;
     void* owner = m_ManagedSelf;
     state->loading = true;
-    RequestService().LoadScores(query, [state, owner](const GKLeaderboardResult& result, bool error) {
-        state->loading = false;
-        if (error)
-        {
-            printf_console("Failed to load scores %s\n", "the request failed");
-            TriggerCallbackOnMainThread("LeaderboardCallbackWrapper", 0);
-            return;
-        }
-        const std::vector<GcScoreData> scores = ScoresToManaged(result.scores);
-        GcRecordCall call = MakeRecordCall("SetScores", GcRecordCall::kScores);
-        call.target = owner;
-        call.scores = &scores;
-        s_ManagedRecordCall(call);
-        if (result.hasLocalPlayerScore)
-        {
-            const GcScoreData local = ScoreToManaged(result.localPlayerScore);
-            GcRecordCall localCall = MakeRecordCall("SetLocalScore", GcRecordCall::kScore);
-            localCall.target = owner;
-            localCall.score = &local;
-            s_ManagedRecordCall(localCall);
-        }
-        GcRecordCall range = MakeRecordCall("SetMaxRange", GcRecordCall::kUnsigned);
-        range.target = owner;
-        range.unsignedValue = result.maxRange;
-        s_ManagedRecordCall(range);
-        GcRecordCall title = MakeRecordCall("SetTitle", GcRecordCall::kString);
-        title.target = owner;
-        title.text = &result.title;
-        s_ManagedRecordCall(title);
-        TriggerCallbackOnMainThread("LeaderboardCallbackWrapper", 1);
-    });
+    RequestService().LoadScores(query,
+                                [state, owner](const GKLeaderboardResult& result, bool error)
+                                {
+                                    state->loading = false;
+                                    if (error)
+                                    {
+                                        printf_console("Failed to load scores %s\n", "the request failed");
+                                        TriggerCallbackOnMainThread("LeaderboardCallbackWrapper", 0);
+                                        return;
+                                    }
+                                    const std::vector<GcScoreData> scores = ScoresToManaged(result.scores);
+                                    GcRecordCall call = MakeRecordCall("SetScores", GcRecordCall::kScores);
+                                    call.target = owner;
+                                    call.scores = &scores;
+                                    s_ManagedRecordCall(call);
+                                    if (result.hasLocalPlayerScore)
+                                    {
+                                        const GcScoreData local = ScoreToManaged(result.localPlayerScore);
+                                        GcRecordCall localCall =
+                                            MakeRecordCall("SetLocalScore", GcRecordCall::kScore);
+                                        localCall.target = owner;
+                                        localCall.score = &local;
+                                        s_ManagedRecordCall(localCall);
+                                    }
+                                    GcRecordCall range =
+                                        MakeRecordCall("SetMaxRange", GcRecordCall::kUnsigned);
+                                    range.target = owner;
+                                    range.unsignedValue = result.maxRange;
+                                    s_ManagedRecordCall(range);
+                                    GcRecordCall title = MakeRecordCall("SetTitle", GcRecordCall::kString);
+                                    title.target = owner;
+                                    title.text = &result.title;
+                                    s_ManagedRecordCall(title);
+                                    TriggerCallbackOnMainThread("LeaderboardCallbackWrapper", 1);
+                                });
 }
 } // namespace GameCenter

@@ -790,7 +790,8 @@ int GetScreenHeight()
 
 Vector2f MacOSLocalPointToMousePos(const Vector2f& p)
 {
-    const ScreenManagerOSXStandalone* screen = dynamic_cast<ScreenManagerOSXStandalone*>(GetScreenManagerPtr());
+    const ScreenManagerOSXStandalone* screen =
+        dynamic_cast<ScreenManagerOSXStandalone*>(GetScreenManagerPtr());
     if (screen == nullptr)
         return p;
     if (screen->IsFullScreen())

@@ -168,16 +168,26 @@ void InitMouseEventFromRef(InputEvent& event, EventRef ref)
 {
     switch (ref->kind)
     {
-        case kKindMouseDown: event.type = InputEvent::kMouseDown; break;
-        case kKindMouseUp: event.type = InputEvent::kMouseUp; break;
-        case kKindMouseMoved: event.type = InputEvent::kMouseMove; break;
-        case kKindMouseDragged: event.type = InputEvent::kMouseDrag; break;
-        default: return;
+    case kKindMouseDown:
+        event.type = InputEvent::kMouseDown;
+        break;
+    case kKindMouseUp:
+        event.type = InputEvent::kMouseUp;
+        break;
+    case kKindMouseMoved:
+        event.type = InputEvent::kMouseMove;
+        break;
+    case kKindMouseDragged:
+        event.type = InputEvent::kMouseDrag;
+        break;
+    default:
+        return;
     }
     event.button = (ref->hasMouseButton ? (int)ref->mouseButton : 1) - 1;
     if (ref->hasMouseLocation)
     {
-        const Vector2f rounded(std::floor(ref->mouseLocation.x + 0.5f), std::floor(ref->mouseLocation.y + 0.5f));
+        const Vector2f rounded(std::floor(ref->mouseLocation.x + 0.5f),
+                               std::floor(ref->mouseLocation.y + 0.5f));
         event.mousePosition = MacOSLocalPointToMousePos(rounded);
     }
     if (ref->kind == kKindMouseDown)
@@ -305,65 +315,67 @@ void InitEventFromEventRecord(InputEvent& event, EventRecord* record)
     const bool control = (record->modifiers & kModifierControl) != 0;
     switch (record->what)
     {
-        case kRecordKeyDown:
-        case kRecordAutoKey:
-        case kRecordKeyUp:
+    case kRecordKeyDown:
+    case kRecordAutoKey:
+    case kRecordKeyUp:
+    {
+        event.type = record->what == kRecordKeyUp ? InputEvent::kKeyUp : InputEvent::kKeyDown;
+        const UInt16 c =
+            s_Converter != nullptr ? s_Converter->ProcessEvent(record) : (UInt16)(record->message & 0xFF);
+        event.character = NormaliseCharacter(c);
+        event.keycode = (unsigned short)MapCocoaScancodeToSDL((int)((record->message >> 8) & 0xFF));
+        FinishKeyEvent(event);
+        break;
+    }
+    case kRecordMouseDown:
+    {
+        event.type = InputEvent::kMouseDown;
+        gGotMouseDown = true;
+        event.button = control ? 1 : 0;
+        gLastMouseEventPosition = record->where;
+        const bool samePoint = record->where.h == lastClickPos.h && record->where.v == lastClickPos.v;
+        // Unsigned, so a tick counter that wrapped still measures the gap.
+        const bool soon = (UInt32)(record->when - lastClickTime) <= (UInt32)GetDoubleClickTreshold();
+        lastClickCount = samePoint && soon ? lastClickCount + 1 : 1;
+        lastClickPos = record->where;
+        lastClickTime = record->when;
+        event.clickCount = lastClickCount;
+        break;
+    }
+    case kRecordMouseUp:
+    {
+        event.type = InputEvent::kMouseUp;
+        gGotMouseDown = false;
+        event.button = control ? 1 : 0;
+        if (InputManager* input = GetInputManagerPtr())
         {
-            event.type = record->what == kRecordKeyUp ? InputEvent::kKeyUp : InputEvent::kKeyDown;
-            const UInt16 c = s_Converter != nullptr ? s_Converter->ProcessEvent(record) : (UInt16)(record->message & 0xFF);
-            event.character = NormaliseCharacter(c);
-            event.keycode = (unsigned short)MapCocoaScancodeToSDL((int)((record->message >> 8) & 0xFF));
-            FinishKeyEvent(event);
-            break;
+            const bool left = input->GetKey(kMouseButton0);
+            const bool right = input->GetKey(kMouseButton0 + 1);
+            if (right && !left && !control)
+                event.button = 1;
+            else if (left && !right && control)
+                event.button = 0;
         }
-        case kRecordMouseDown:
+        gLastMouseEventPosition = record->where;
+        event.clickCount = 1;
+        break;
+    }
+    case kRecordNull:
+    {
+        const ScreenManager* screen = GetScreenManagerPtr();
+        if (screen != nullptr && screen->IsFullScreen())
+            break;
+        if (record->where.h != gLastMouseEventPosition.h || record->where.v != gLastMouseEventPosition.v)
         {
-            event.type = InputEvent::kMouseDown;
-            gGotMouseDown = true;
-            event.button = control ? 1 : 0;
+            event.delta = Vector2f((float)(record->where.h - gLastMouseEventPosition.h),
+                                   (float)(record->where.v - gLastMouseEventPosition.v));
             gLastMouseEventPosition = record->where;
-            const bool samePoint = record->where.h == lastClickPos.h && record->where.v == lastClickPos.v;
-            // Unsigned, so a tick counter that wrapped still measures the gap.
-            const bool soon = (UInt32)(record->when - lastClickTime) <= (UInt32)GetDoubleClickTreshold();
-            lastClickCount = samePoint && soon ? lastClickCount + 1 : 1;
-            lastClickPos = record->where;
-            lastClickTime = record->when;
-            event.clickCount = lastClickCount;
-            break;
+            event.type = gGotMouseDown ? InputEvent::kMouseDrag : InputEvent::kMouseMove;
         }
-        case kRecordMouseUp:
-        {
-            event.type = InputEvent::kMouseUp;
-            gGotMouseDown = false;
-            event.button = control ? 1 : 0;
-            if (InputManager* input = GetInputManagerPtr())
-            {
-                const bool left = input->GetKey(kMouseButton0);
-                const bool right = input->GetKey(kMouseButton0 + 1);
-                if (right && !left && !control)
-                    event.button = 1;
-                else if (left && !right && control)
-                    event.button = 0;
-            }
-            gLastMouseEventPosition = record->where;
-            event.clickCount = 1;
-            break;
-        }
-        case kRecordNull:
-        {
-            const ScreenManager* screen = GetScreenManagerPtr();
-            if (screen != nullptr && screen->IsFullScreen())
-                break;
-            if (record->where.h != gLastMouseEventPosition.h || record->where.v != gLastMouseEventPosition.v)
-            {
-                event.delta = Vector2f((float)(record->where.h - gLastMouseEventPosition.h),
-                                       (float)(record->where.v - gLastMouseEventPosition.v));
-                gLastMouseEventPosition = record->where;
-                event.type = gGotMouseDown ? InputEvent::kMouseDrag : InputEvent::kMouseMove;
-            }
-            break;
-        }
-        default: break;
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -389,44 +401,46 @@ void InitWebplayerInputEventCocoa(InputEvent& event, NPCocoaEvent* npEvent, bool
     event.Init();
     switch (npEvent->type)
     {
-        case kPluginEventMouseDown:
-        case kPluginEventMouseUp:
-        case kPluginEventMouseMoved:
-        case kPluginEventMouseDragged:
-        case kPluginEventScrollWheel:
-        {
-            const bool scroll = npEvent->type == kPluginEventScrollWheel;
-            event.type = npEvent->type == kPluginEventMouseDown ? InputEvent::kMouseDown
-                         : npEvent->type == kPluginEventMouseUp ? InputEvent::kMouseUp
-                         : npEvent->type == kPluginEventMouseMoved ? InputEvent::kMouseMove
-                         : npEvent->type == kPluginEventMouseDragged ? InputEvent::kMouseDrag
-                                                                       : InputEvent::kScrollWheel;
-            event.modifiers = ConvertCocoaModifierFlags(npEvent->mouse.modifierFlags);
-            event.button = npEvent->mouse.buttonNumber;
-            event.mousePosition = Vector2f((float)npEvent->mouse.pluginX, (float)npEvent->mouse.pluginY);
-            event.clickCount = npEvent->type == kPluginEventMouseDown ? npEvent->mouse.clickCount
-                               : npEvent->type == kPluginEventMouseUp ? 1
-                                                                       : 0;
-            const float sign = scroll ? -1.0f : 1.0f;
-            event.delta = Vector2f(sign * (float)npEvent->mouse.deltaX, sign * (float)npEvent->mouse.deltaY);
-            break;
-        }
-        case kPluginEventKeyDown:
-        case kPluginEventKeyUp:
-            event.type = npEvent->type == kPluginEventKeyDown ? InputEvent::kKeyDown : InputEvent::kKeyUp;
-            event.modifiers = ConvertCocoaModifierFlags(npEvent->key.modifierFlags);
-            event.mousePosition = KeyEventPosition();
-            ProcessCocoaKeyInput(event, npEvent->key.characters, npEvent->key.keyCode);
-            if (textInputEventsSeparate)
-                event.character = 0;
-            else
-                HandleKeyEventsLikeWindows(event);
-            break;
-        case kPluginEventTextInput:
-            event.type = InputEvent::kKeyDown;
-            event.mousePosition = KeyEventPosition();
-            DeliverUnitsAsKeyDowns(event, npEvent->text.text);
-            break;
-        default: event.type = InputEvent::kIgnore; break;
+    case kPluginEventMouseDown:
+    case kPluginEventMouseUp:
+    case kPluginEventMouseMoved:
+    case kPluginEventMouseDragged:
+    case kPluginEventScrollWheel:
+    {
+        const bool scroll = npEvent->type == kPluginEventScrollWheel;
+        event.type = npEvent->type == kPluginEventMouseDown      ? InputEvent::kMouseDown
+                     : npEvent->type == kPluginEventMouseUp      ? InputEvent::kMouseUp
+                     : npEvent->type == kPluginEventMouseMoved   ? InputEvent::kMouseMove
+                     : npEvent->type == kPluginEventMouseDragged ? InputEvent::kMouseDrag
+                                                                 : InputEvent::kScrollWheel;
+        event.modifiers = ConvertCocoaModifierFlags(npEvent->mouse.modifierFlags);
+        event.button = npEvent->mouse.buttonNumber;
+        event.mousePosition = Vector2f((float)npEvent->mouse.pluginX, (float)npEvent->mouse.pluginY);
+        event.clickCount = npEvent->type == kPluginEventMouseDown ? npEvent->mouse.clickCount
+                           : npEvent->type == kPluginEventMouseUp ? 1
+                                                                  : 0;
+        const float sign = scroll ? -1.0f : 1.0f;
+        event.delta = Vector2f(sign * (float)npEvent->mouse.deltaX, sign * (float)npEvent->mouse.deltaY);
+        break;
+    }
+    case kPluginEventKeyDown:
+    case kPluginEventKeyUp:
+        event.type = npEvent->type == kPluginEventKeyDown ? InputEvent::kKeyDown : InputEvent::kKeyUp;
+        event.modifiers = ConvertCocoaModifierFlags(npEvent->key.modifierFlags);
+        event.mousePosition = KeyEventPosition();
+        ProcessCocoaKeyInput(event, npEvent->key.characters, npEvent->key.keyCode);
+        if (textInputEventsSeparate)
+            event.character = 0;
+        else
+            HandleKeyEventsLikeWindows(event);
+        break;
+    case kPluginEventTextInput:
+        event.type = InputEvent::kKeyDown;
+        event.mousePosition = KeyEventPosition();
+        DeliverUnitsAsKeyDowns(event, npEvent->text.text);
+        break;
+    default:
+        event.type = InputEvent::kIgnore;
+        break;
     }
 }

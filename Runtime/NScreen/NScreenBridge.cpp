@@ -27,6 +27,17 @@ Vector2f s_PreviousMouse(0.0f, 0.0f);
 int s_PreviousActiveTouches = 0;
 Vector2f s_PreviousTouchMean(0.0f, 0.0f);
 
+// The mouse at position, its delta from previous (no scrolling); previous becomes position.
+void MoveMouseTo(InputManager& input, const Vector2f& position, Vector2f& previous)
+{
+    input.SetMousePosition(position);
+    input.SetMouseDelta(0, position.x - previous.x);
+    input.SetMouseDelta(1, position.y - previous.y);
+    input.SetMouseDelta(2, 0.0f);
+    input.SetMouseDelta(3, 0.0f);
+    previous = position;
+}
+
 void QueueGUIEvent(const InputEvent& event)
 {
     if (GUIEventManager* manager = GetGUIEventManager())
@@ -138,13 +149,8 @@ void NScreenBridge::UpdateClient()
     }
     block.Write(kNScreenKeyEventCount, 0);
 
-    const Vector2f mouse((float)block.Read(kNScreenMouseX), (float)block.Read(kNScreenMouseY));
-    input.SetMousePosition(mouse);
-    input.SetMouseDelta(0, mouse.x - s_PreviousMouse.x);
-    input.SetMouseDelta(1, mouse.y - s_PreviousMouse.y);
-    input.SetMouseDelta(2, 0.0f);
-    input.SetMouseDelta(3, 0.0f);
-    s_PreviousMouse = mouse;
+    MoveMouseTo(input, Vector2f((float)block.Read(kNScreenMouseX), (float)block.Read(kNScreenMouseY)),
+                s_PreviousMouse);
 
     if (block.Read(kNScreenResetRequest) != 0)
     {
@@ -262,10 +268,5 @@ void SimulateMouseInput(int activeCount, const Touch* touches, int count)
     }
     mean.x /= (float)count;
     mean.y /= (float)count;
-    input.SetMousePosition(mean);
-    input.SetMouseDelta(0, mean.x - s_PreviousTouchMean.x);
-    input.SetMouseDelta(1, mean.y - s_PreviousTouchMean.y);
-    input.SetMouseDelta(2, 0.0f);
-    input.SetMouseDelta(3, 0.0f);
-    s_PreviousTouchMean = mean;
+    MoveMouseTo(input, mean, s_PreviousTouchMean);
 }

@@ -50,7 +50,8 @@ struct EventRecord
 typedef UInt32 EventTag;
 constexpr EventTag MakeEventTag(const char (&c)[5])
 {
-    return ((EventTag)(UInt8)c[0] << 24) | ((EventTag)(UInt8)c[1] << 16) | ((EventTag)(UInt8)c[2] << 8) | (UInt8)c[3];
+    return ((EventTag)(UInt8)c[0] << 24) | ((EventTag)(UInt8)c[1] << 16) | ((EventTag)(UInt8)c[2] << 8) |
+           (UInt8)c[3];
 }
 
 const EventTag kEventClassKeys = MakeEventTag("keyb");
@@ -80,24 +81,24 @@ struct CarbonEventData
 {
     EventTag eventClass;
     UInt32 kind;
-    bool hasModifiers = false;       // 'kmod'
+    bool hasModifiers = false; // 'kmod'
     UInt32 modifiers = 0;
-    bool hasKeyCode = false;         // 'kcod'
+    bool hasKeyCode = false; // 'kcod'
     UInt32 keyCode = 0;
-    bool hasMacCharCode = false;     // 'kchr'
+    bool hasMacCharCode = false; // 'kchr'
     char macCharCode = 0;
     const CarbonEventData* rawKeyboardEvent = nullptr; // 'tske'
-    bool hasText = false;            // 'tstx'
+    bool hasText = false;                              // 'tstx'
     std::u16string text;
-    bool hasFixLength = false;       // 'tsfx'
+    bool hasFixLength = false; // 'tsfx'
     SInt32 fixLength = 0;
-    bool hasMouseButton = false;     // 'mbtn'
+    bool hasMouseButton = false; // 'mbtn'
     UInt16 mouseButton = 0;
-    bool hasMouseLocation = false;   // 'mloc'
+    bool hasMouseLocation = false; // 'mloc'
     EventPoint mouseLocation = {0, 0};
-    bool hasClickCount = false;      // 'ccnt'
+    bool hasClickCount = false; // 'ccnt'
     UInt32 clickCount = 0;
-    bool hasMouseDelta = false;      // 'mdta'
+    bool hasMouseDelta = false; // 'mdta'
     EventPoint mouseDelta = {0, 0};
 };
 typedef const CarbonEventData* EventRef;

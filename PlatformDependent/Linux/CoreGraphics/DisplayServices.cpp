@@ -202,7 +202,8 @@ CGError CGGetDisplaysWithPoint(double x, double y, unsigned maxDisplays, CGDirec
 {
     std::lock_guard<std::mutex> lock(s_Mutex);
     *count = 0;
-    auto add = [&](CGDirectDisplayID id) {
+    auto add = [&](CGDirectDisplayID id)
+    {
         if (*count < maxDisplays)
             displays[(*count)++] = id;
     };

@@ -91,7 +91,8 @@ class GKLocalPlayerService
     {
         completion({}, true);
     }
-    virtual void LoadAchievements(std::function<void(const std::vector<GKAchievementRecord>&, bool)> completion)
+    virtual void
+    LoadAchievements(std::function<void(const std::vector<GKAchievementRecord>&, bool)> completion)
     {
         completion({}, true);
     }

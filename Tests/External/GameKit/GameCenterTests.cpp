@@ -30,37 +30,37 @@ void RecordRecordCall(const GameCenter::GcRecordCall& call)
         text = "self." + text;
     switch (call.kind)
     {
-        case GameCenter::GcRecordCall::kUserProfile:
-            text += "[" + std::to_string(call.index) + "](" + call.profile->userName + "," + call.profile->userID +
-                    "," + std::to_string(call.profile->isFriend) + ")";
-            break;
-        case GameCenter::GcRecordCall::kAchievementDescription:
-            text += "[" + std::to_string(call.index) + "](" + call.description->identifier + "," +
-                    call.description->title + "," + std::to_string(call.description->points) + ")";
-            break;
-        case GameCenter::GcRecordCall::kAchievements:
-            text += "(";
-            for (const GameCenter::GcAchievementData& a : *call.achievements)
-                text += a.identifier + ":" + std::to_string((int)a.percentCompleted) + ":" +
-                        std::to_string(a.completed) + ":" + std::to_string(a.lastReportedDate) + ";";
-            text += ")";
-            break;
-        case GameCenter::GcRecordCall::kScores:
-            text += "(";
-            for (const GameCenter::GcScoreData& sc : *call.scores)
-                text += sc.playerID + ":" + std::to_string(sc.value) + ":" + std::to_string(sc.rank) + ":" +
-                        std::to_string(sc.date) + ";";
-            text += ")";
-            break;
-        case GameCenter::GcRecordCall::kScore:
-            text += "(" + call.score->playerID + ":" + std::to_string(call.score->value) + ")";
-            break;
-        case GameCenter::GcRecordCall::kUnsigned:
-            text += "(" + std::to_string(call.unsignedValue) + ")";
-            break;
-        case GameCenter::GcRecordCall::kString:
-            text += "(" + *call.text + ")";
-            break;
+    case GameCenter::GcRecordCall::kUserProfile:
+        text += "[" + std::to_string(call.index) + "](" + call.profile->userName + "," +
+                call.profile->userID + "," + std::to_string(call.profile->isFriend) + ")";
+        break;
+    case GameCenter::GcRecordCall::kAchievementDescription:
+        text += "[" + std::to_string(call.index) + "](" + call.description->identifier + "," +
+                call.description->title + "," + std::to_string(call.description->points) + ")";
+        break;
+    case GameCenter::GcRecordCall::kAchievements:
+        text += "(";
+        for (const GameCenter::GcAchievementData& a : *call.achievements)
+            text += a.identifier + ":" + std::to_string((int)a.percentCompleted) + ":" +
+                    std::to_string(a.completed) + ":" + std::to_string(a.lastReportedDate) + ";";
+        text += ")";
+        break;
+    case GameCenter::GcRecordCall::kScores:
+        text += "(";
+        for (const GameCenter::GcScoreData& sc : *call.scores)
+            text += sc.playerID + ":" + std::to_string(sc.value) + ":" + std::to_string(sc.rank) + ":" +
+                    std::to_string(sc.date) + ";";
+        text += ")";
+        break;
+    case GameCenter::GcRecordCall::kScore:
+        text += "(" + call.score->playerID + ":" + std::to_string(call.score->value) + ")";
+        break;
+    case GameCenter::GcRecordCall::kUnsigned:
+        text += "(" + std::to_string(call.unsignedValue) + ")";
+        break;
+    case GameCenter::GcRecordCall::kString:
+        text += "(" + *call.text + ")";
+        break;
     }
     std::lock_guard<std::mutex> lock(s_CallsMutex);
     s_Calls.push_back(text);
@@ -80,10 +80,13 @@ class FakeLocalPlayer : public GKLocalPlayerService
     bool IsUnderage() override { return false; }
     void Authenticate(std::function<void(bool)> completion) override
     {
-        std::thread([this, completion] {
-            signedIn = signInSucceeds;
-            completion(signedIn);
-        }).join();
+        std::thread(
+            [this, completion]
+            {
+                signedIn = signInSucceeds;
+                completion(signedIn);
+            })
+            .join();
     }
     void LoadFriends(std::function<void(const std::vector<std::string>&, bool)> completion) override
     {
@@ -110,7 +113,8 @@ class FakeLocalPlayer : public GKLocalPlayerService
     {
         Complete([=] { completion(descriptions, fails); });
     }
-    void LoadAchievements(std::function<void(const std::vector<GKAchievementRecord>&, bool)> completion) override
+    void
+    LoadAchievements(std::function<void(const std::vector<GKAchievementRecord>&, bool)> completion) override
     {
         Complete([=] { completion(achievements, fails); });
     }
@@ -124,7 +128,8 @@ class FakeLocalPlayer : public GKLocalPlayerService
     {
         Complete([=] { completion(fails); });
     }
-    void ReportScore(const std::string& category, int64_t value, std::function<void(bool)> completion) override
+    void ReportScore(const std::string& category, int64_t value,
+                     std::function<void(bool)> completion) override
     {
         reports.push_back(category + "=" + std::to_string(value));
         Complete([=] { completion(fails); });
@@ -185,11 +190,14 @@ typedef std::vector<std::string> Calls;
 
 TEST_F(GameCenterTest, OneQueuedNoticeIsDeliveredPerFrame)
 {
-    std::thread([] {
-        GameCenter::TriggerCallbackOnMainThread("A", 1);
-        GameCenter::TriggerCallbackOnMainThread("B");
-        GameCenter::TriggerCallbackOnMainThread("C", 0);
-    }).join();
+    std::thread(
+        []
+        {
+            GameCenter::TriggerCallbackOnMainThread("A", 1);
+            GameCenter::TriggerCallbackOnMainThread("B");
+            GameCenter::TriggerCallbackOnMainThread("C", 0);
+        })
+        .join();
     EXPECT_EQ(Frame(), Calls{"A(1)"});
     EXPECT_EQ(Frame(), Calls{"B"});
     EXPECT_EQ(Frame(), Calls{"C(0)"});
@@ -198,11 +206,13 @@ TEST_F(GameCenterTest, OneQueuedNoticeIsDeliveredPerFrame)
 
 TEST_F(GameCenterTest, AHandlerThatQueuesFromAnotherThreadDoesNotDeadlock)
 {
-    GameCenter::SetManagedCallFunction([](const char* name, const int* argument) {
-        RecordCall(name, argument);
-        // The kit's threads queue while the main thread is inside a handler.
-        std::thread([] { GameCenter::TriggerCallbackOnMainThread("Next", 2); }).join();
-    });
+    GameCenter::SetManagedCallFunction(
+        [](const char* name, const int* argument)
+        {
+            RecordCall(name, argument);
+            // The kit's threads queue while the main thread is inside a handler.
+            std::thread([] { GameCenter::TriggerCallbackOnMainThread("Next", 2); }).join();
+        });
     GameCenter::TriggerCallbackOnMainThread("First", 1);
     EXPECT_EQ(Frame(), Calls{"First(1)"});
     GameCenter::SetManagedCallFunction(RecordCall);
@@ -285,8 +295,9 @@ TEST_F(GameCenterTest, AchievementDescriptions)
     m_Player.descriptions = {{"first", "First", "done", "not yet", false, 10},
                              {"second", "Second", "", "", true, 20}};
     GameCenter::GcAchievementDescription::LoadAchievementDescriptions();
-    EXPECT_EQ(s_Calls, (Calls{"ClearAchievementDescriptions(2)", "SetAchievementDescription[0](first,First,10)",
-                              "SetAchievementDescription[1](second,Second,20)"}));
+    EXPECT_EQ(s_Calls,
+              (Calls{"ClearAchievementDescriptions(2)", "SetAchievementDescription[0](first,First,10)",
+                     "SetAchievementDescription[1](second,Second,20)"}));
     EXPECT_EQ(Frame(), Calls{"TriggerAchievementDescriptionCallback"});
 
     // An error clears the descriptions and finishes, both queued.
@@ -301,7 +312,8 @@ TEST_F(GameCenterTest, AchievementDescriptions)
 TEST_F(GameCenterTest, ProgressIsReportedOnlyWhenItRaisesTheCachedPercent)
 {
     UseService();
-    m_Player.achievements = {{"half", 50.0, false, false, 1700000000}, {"done", 100.0, true, false, 1700000001}};
+    m_Player.achievements = {{"half", 50.0, false, false, 1700000000},
+                             {"done", 100.0, true, false, 1700000001}};
     GameCenter::GcAchievement::LoadAchievements();
     EXPECT_EQ(s_Calls, Calls{"AchievementCallbackWrapper(half:50:0:1700000000;done:100:1:1700000001;)"});
 
@@ -309,14 +321,14 @@ TEST_F(GameCenterTest, ProgressIsReportedOnlyWhenItRaisesTheCachedPercent)
     {
         const char* identifier;
         double percent;
-        const char* reported; // "" when nothing is reported
+        const char* reported;     // "" when nothing is reported
         std::vector<int> notices; // the ProgressCallbackWrapper arguments queued, in order
     };
     // With a cache the report runs twice: at once, and again after the achievements reload.
     const Case cases[] = {
-        {"half", 40.0, "", {0, 0}},           // lower than stored
-        {"done", 100.0, "", {0, 0}},          // already complete
-        {"half", 75.0, "half:75:0", {1, 0}},  // raised; the second run finds it equal
+        {"half", 40.0, "", {0, 0}},            // lower than stored
+        {"done", 100.0, "", {0, 0}},           // already complete
+        {"half", 75.0, "half:75:0", {1, 0}},   // raised; the second run finds it equal
         {"fresh", 10.0, "fresh:10:0", {1, 0}}, // unknown: created in the cache
     };
     for (const Case& c : cases)
@@ -325,7 +337,8 @@ TEST_F(GameCenterTest, ProgressIsReportedOnlyWhenItRaisesTheCachedPercent)
         GameCenter::GcAchievement::ReportProgress(c.identifier, c.percent);
         EXPECT_EQ(m_Player.reports, c.reported[0] ? Calls{c.reported} : Calls{}) << c.identifier;
         for (int notice : c.notices)
-            EXPECT_EQ(Frame(), Calls{"ProgressCallbackWrapper(" + std::to_string(notice) + ")"}) << c.identifier;
+            EXPECT_EQ(Frame(), Calls{"ProgressCallbackWrapper(" + std::to_string(notice) + ")"})
+                << c.identifier;
         EXPECT_EQ(Frame(), Calls{});
     }
 
@@ -385,7 +398,8 @@ TEST_F(GameCenterTest, ScoresAndLeaderboards)
     EXPECT_EQ(m_Player.queries[1].timeScope, 1);
     EXPECT_EQ(m_Player.queries[1].playerIDs, (Calls{"G:1", "G:2"}));
     EXPECT_EQ(s_Calls, (Calls{"self.SetScores(G:1:4200000000:1:1700000000;G:2:7:2:1700000005;)",
-                              "self.SetLocalScore(G:1:4200000000)", "self.SetMaxRange(250)", "self.SetTitle(Fastest)"}));
+                              "self.SetLocalScore(G:1:4200000000)", "self.SetMaxRange(250)",
+                              "self.SetTitle(Fastest)"}));
     EXPECT_EQ(Frame(), Calls{"LeaderboardCallbackWrapper(1)"});
 
     // Errors: the category load still delivers an (empty) array, the leaderboard only the notice.

@@ -71,9 +71,9 @@ TEST_F(WebPluginInputEventsTest, RecordClicksMovesAndControlClicks)
     {
         UInt16 what;
         SInt16 h, v;
-        UInt32 when;       // ticks
-        UInt16 modifiers;  // the record's modifier word
-        unsigned type;     // the GUI event
+        UInt32 when;      // ticks
+        UInt16 modifiers; // the record's modifier word
+        unsigned type;    // the GUI event
         int button;
         int clickCount;
         float deltaX, deltaY;
@@ -81,12 +81,12 @@ TEST_F(WebPluginInputEventsTest, RecordClicksMovesAndControlClicks)
     const Case cases[] = {
         {kRecordMouseDown, 10, 20, 100, 0, InputEvent::kMouseDown, 0, 1, 0, 0},
         {kRecordMouseUp, 10, 20, 105, 0, InputEvent::kMouseUp, 0, 1, 0, 0},
-        {kRecordMouseDown, 10, 20, 120, 0, InputEvent::kMouseDown, 0, 2, 0, 0},  // 20 ticks later
-        {kRecordMouseDown, 10, 20, 160, 0, InputEvent::kMouseDown, 0, 1, 0, 0},  // 40 ticks later
-        {kRecordNull, 15, 22, 170, 0, InputEvent::kMouseDrag, 0, 0, 5, 2},       // button still down
+        {kRecordMouseDown, 10, 20, 120, 0, InputEvent::kMouseDown, 0, 2, 0, 0}, // 20 ticks later
+        {kRecordMouseDown, 10, 20, 160, 0, InputEvent::kMouseDown, 0, 1, 0, 0}, // 40 ticks later
+        {kRecordNull, 15, 22, 170, 0, InputEvent::kMouseDrag, 0, 0, 5, 2},      // button still down
         {kRecordMouseUp, 15, 22, 175, 0, InputEvent::kMouseUp, 0, 1, 0, 0},
         {kRecordNull, 18, 20, 180, 0, InputEvent::kMouseMove, 0, 0, 3, -2},
-        {kRecordNull, 18, 20, 181, 0, InputEvent::kIgnore, 0, 0, 0, 0},           // same point
+        {kRecordNull, 18, 20, 181, 0, InputEvent::kIgnore, 0, 0, 0, 0}, // same point
         {kRecordMouseDown, 30, 30, 200, kModifierControl, InputEvent::kMouseDown, 1, 1, 0, 0},
     };
     for (const Case& c : cases)

@@ -11,7 +11,8 @@ namespace
 {
 MonoString* GUIUtility_Get_Custom_PropSystemCopyBuffer()
 {
-    const std::string text = g_SystemCopyBufferHooks.get != nullptr ? g_SystemCopyBufferHooks.get() : std::string();
+    const std::string text =
+        g_SystemCopyBufferHooks.get != nullptr ? g_SystemCopyBufferHooks.get() : std::string();
     return scripting_string_new(text.c_str(), (int)text.size());
 }
 

@@ -38,8 +38,9 @@ TEST_F(GUIUtilityBindingsTest, TheCopyBufferPropertyGoesThroughThePlatformsHooks
     g_SystemCopyBufferHooks.set = WriteBuffer;
     s_Buffer = "caf\xc3\xa9";
     EXPECT_EQ(CallStaticForString("GUIUtilitySamples", "Read"), "caf\xc3\xa9");
-    EXPECT_EQ(CallStaticForString("GUIUtilitySamples", "RoundTrip", {scripting_string_new("\xc3\xa9t\xc3\xa9")}),
-              "\xc3\xa9t\xc3\xa9");
+    EXPECT_EQ(
+        CallStaticForString("GUIUtilitySamples", "RoundTrip", {scripting_string_new("\xc3\xa9t\xc3\xa9")}),
+        "\xc3\xa9t\xc3\xa9");
     EXPECT_EQ(s_Writes, 1);
 }
 } // namespace
