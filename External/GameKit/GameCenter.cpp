@@ -4,9 +4,16 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingThreadAttach.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LogAssert.h"
 
+#include <atomic>
+#include <climits>
 #include <deque>
+#include <map>
 
 namespace GameCenter
 {
@@ -20,13 +27,62 @@ void CallScriptingHost(const char* name, const int* argument)
     ScriptingManager* manager = GetScriptingManagerPtr();
     if (manager == nullptr || manager->GetCommonClasses().gameCenterPlatform == nullptr)
         return;
+    // The kit's threads attach for the call; the main thread never does.
+    ThreadID attached = 0;
+    if (!Thread::CurrentThreadIsMainThread())
+    {
+        attached = AttachScriptingThread(scripting_domain_get());
+        if (attached == 0)
+            return;
+    }
     int value = argument != nullptr ? *argument : 0;
     void* arguments[1] = {&value};
     CallStaticMonoMethod(manager->GetCommonClasses().gameCenterPlatform, name,
                          argument != nullptr ? arguments : nullptr);
+    if (attached != 0)
+        DetachScriptingThread(attached);
 }
 
+// The engine assembly's record structures carry no fields yet, so there is nothing to fill.
+void CallScriptingHostWithRecord(const GcRecordCall&) {}
+
 ManagedCallFunction s_ManagedCall = CallScriptingHost;
+ManagedRecordCallFunction s_ManagedRecordCall = CallScriptingHostWithRecord;
+
+GcRecordCall MakeRecordCall(const char* name, GcRecordCall::Kind kind)
+{
+    GcRecordCall call = {};
+    call.name = name;
+    call.kind = kind;
+    return call;
+}
+
+int ClampToInt(int64_t value)
+{
+    return value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : (int)value;
+}
+
+// The request service: the installed one, else one that fails every request.
+class AbsentService : public GKLocalPlayerService
+{
+  public:
+    bool IsAuthenticated() override { return false; }
+    std::string GetAlias() override { return std::string(); }
+    std::string GetPlayerID() override { return std::string(); }
+    bool IsUnderage() override { return false; }
+    void Authenticate(std::function<void(bool)> completion) override { completion(false); }
+    void LoadFriends(std::function<void(const std::vector<std::string>&, bool)> completion) override
+    {
+        completion({}, true);
+    }
+};
+
+GKLocalPlayerService& RequestService()
+{
+    static AbsentService s_Absent;
+    GKLocalPlayerService* service = GKGetLocalPlayerService();
+    return service != nullptr ? *service : s_Absent;
+}
 
 void TriggerUsersCallback(bool friends)
 {
@@ -36,23 +92,129 @@ void TriggerUsersCallback(bool friends)
         TriggerCallbackOnMainThread("TriggerUsersCallbackWrapper");
 }
 
-// The users' profiles and photos go to scripts only once the kit delivers player records; here the
-// count is announced and the request finished.
-void LoadUsers(const std::vector<std::string>& ids, bool friends)
+// Photos would follow each profile; without a texture class to hold them the request finishes
+// once the profiles are delivered.
+void ProcessUsers(const std::vector<GKPlayerRecord>& players, bool friends)
+{
+    InvokeGameCenterCallback(friends ? "ClearFriends" : "ClearUsers", (int)players.size());
+    for (size_t i = 0; i < players.size(); ++i)
+    {
+        const GcUserProfileData profile = {players[i].alias, players[i].playerID,
+                                           players[i].isFriend ? 1 : 0};
+        GcRecordCall call = MakeRecordCall(friends ? "SetFriends" : "SetUser", GcRecordCall::kUserProfile);
+        call.profile = &profile;
+        call.index = (int)i;
+        s_ManagedRecordCall(call);
+    }
+    TriggerUsersCallback(friends);
+}
+
+void LoadUserProfiles(const std::vector<std::string>& ids, bool friends)
 {
     if (ids.empty())
     {
         TriggerUsersCallback(friends);
         return;
     }
-    InvokeGameCenterCallback(friends ? "ClearFriends" : "ClearUsers", (int)ids.size());
-    TriggerUsersCallback(friends);
+    RequestService().LoadPlayers(ids,
+                                 [friends](const std::vector<GKPlayerRecord>& players, bool error)
+                                 {
+                                     if (error)
+                                         TriggerUsersCallback(friends);
+                                     else
+                                         ProcessUsers(players, friends);
+                                 });
+}
+
+// The achievements loaded last, by identifier; absent until a load succeeded. Shared between the
+// kit's threads and the main thread's progress reports.
+struct CachedAchievement
+{
+    double percent;
+    bool showsCompletionBanner;
+};
+std::map<std::string, CachedAchievement>* s_AchievementCache = nullptr; // guarded by s_AchievementCacheMutex
+Mutex s_AchievementCacheMutex;
+std::atomic<bool> s_ShowBanner{false};
+
+void FillAchievementCache(const std::vector<GKAchievementRecord>& achievements, bool onlyWhenAbsent)
+{
+    AutoLock lock(s_AchievementCacheMutex);
+    if (onlyWhenAbsent && s_AchievementCache != nullptr)
+        return;
+    delete s_AchievementCache;
+    s_AchievementCache = new std::map<std::string, CachedAchievement>();
+    for (const GKAchievementRecord& a : achievements)
+        (*s_AchievementCache)[a.identifier] = CachedAchievement{a.percentComplete, false};
+}
+
+bool HasAchievementCache()
+{
+    AutoLock lock(s_AchievementCacheMutex);
+    return s_AchievementCache != nullptr;
+}
+
+void ReportProgressWithCache(const std::string& identifier, double percent)
+{
+    bool report = false;
+    bool banner = false;
+    {
+        AutoLock lock(s_AchievementCacheMutex);
+        if (s_AchievementCache == nullptr)
+            s_AchievementCache = new std::map<std::string, CachedAchievement>();
+        auto found = s_AchievementCache->find(identifier);
+        if (found == s_AchievementCache->end())
+        {
+            banner = s_ShowBanner.load();
+            (*s_AchievementCache)[identifier] = CachedAchievement{percent, banner};
+            report = true;
+        }
+        else if (found->second.percent < 100.0 && percent > found->second.percent)
+        {
+            found->second.percent = percent;
+            banner = found->second.showsCompletionBanner;
+            report = true;
+        }
+    }
+    // The kit may complete at once on another thread, so no lock is held across the request.
+    if (!report)
+    {
+        TriggerCallbackOnMainThread("ProgressCallbackWrapper", 0);
+        return;
+    }
+    RequestService().ReportAchievement(
+        identifier, percent, banner,
+        [](bool error) { TriggerCallbackOnMainThread("ProgressCallbackWrapper", error ? 0 : 1); });
+}
+
+GcScoreData ScoreToManaged(const GKScoreRecord& score)
+{
+    return GcScoreData{score.category,       score.value,    ClampToInt(score.date),
+                       score.formattedValue, score.playerID, score.rank};
+}
+
+std::vector<GcScoreData> ScoresToManaged(const std::vector<GKScoreRecord>& scores)
+{
+    std::vector<GcScoreData> result;
+    result.reserve(scores.size());
+    for (size_t i = 0; i < scores.size(); ++i)
+    {
+        printf_console("Nr %d: %s - %s - %lld\n", (int)i, scores[i].playerID.c_str(),
+                       scores[i].formattedValue.c_str(), (long long)scores[i].date);
+        result.push_back(ScoreToManaged(scores[i]));
+    }
+    return result;
 }
 } // namespace
 
 void SetManagedCallFunction(ManagedCallFunction function)
 {
     s_ManagedCall = function != nullptr ? function : CallScriptingHost;
+}
+
+void SetManagedRecordCallFunction(ManagedRecordCallFunction function)
+{
+    s_ManagedRecordCall = function != nullptr ? function : CallScriptingHostWithRecord;
 }
 
 void InvokeGameCenterCallback(const char* name)
@@ -120,8 +282,8 @@ void GcLocalUser::Authenticate()
         InvokeGameCenterCallback("AuthenticateCallbackWrapper", 1);
         return;
     }
-    player->Authenticate(
-        [](bool signedIn) { TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", signedIn ? 1 : 0); });
+    player->Authenticate([](bool signedIn)
+                         { TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", signedIn ? 1 : 0); });
 }
 
 bool GcLocalUser::GetAuthenticated() const
@@ -155,11 +317,214 @@ void GcLocalUser::LoadFriends()
         InvokeGameCenterCallback("FriendsCallbackWrapper", 0);
         return;
     }
-    GKGetLocalPlayerService()->LoadFriends([](const std::vector<std::string>& ids, bool error) {
-        if (error)
-            TriggerUsersCallback(true);
-        else
-            LoadUsers(ids, true);
-    });
+    GKGetLocalPlayerService()->LoadFriends(
+        [](const std::vector<std::string>& ids, bool error)
+        {
+            if (error)
+                TriggerUsersCallback(true);
+            else
+                LoadUserProfiles(ids, true);
+        });
+}
+
+void GcLocalUser::LoadUsers(const std::vector<std::string>& ids)
+{
+    LoadUserProfiles(ids, false);
+}
+
+namespace GcAchievementDescription
+{
+void LoadAchievementDescriptions()
+{
+    RequestService().LoadAchievementDescriptions(
+        [](const std::vector<GKAchievementDescriptionRecord>& descriptions, bool error)
+        {
+            if (error)
+            {
+                printf_console("Failed to load achievement descriptions %s\n", "the request failed");
+                TriggerCallbackOnMainThread("ClearAchievementDescriptions", 0);
+                TriggerCallbackOnMainThread("TriggerAchievementDescriptionCallback");
+                return;
+            }
+            InvokeGameCenterCallback("ClearAchievementDescriptions", (int)descriptions.size());
+            for (size_t i = 0; i < descriptions.size(); ++i)
+            {
+                const GKAchievementDescriptionRecord& d = descriptions[i];
+                const GcAchievementDescriptionData data = {d.identifier,          d.title,
+                                                           d.achievedDescription, d.unachievedDescription,
+                                                           d.hidden ? 1 : 0,      d.maximumPoints};
+                GcRecordCall call =
+                    MakeRecordCall("SetAchievementDescription", GcRecordCall::kAchievementDescription);
+                call.description = &data;
+                call.index = (int)i;
+                s_ManagedRecordCall(call);
+            }
+            // The images would follow; the request finishes once every description is delivered.
+            TriggerCallbackOnMainThread("TriggerAchievementDescriptionCallback");
+        });
+}
+} // namespace GcAchievementDescription
+
+namespace GcAchievement
+{
+void LoadAchievements()
+{
+    RequestService().LoadAchievements(
+        [](const std::vector<GKAchievementRecord>& achievements, bool error)
+        {
+            std::vector<GcAchievementData> result;
+            if (error)
+                printf_console("Failed to load achievements %s\n", "the request failed");
+            else
+            {
+                FillAchievementCache(achievements, false);
+                for (size_t i = 0; i < achievements.size(); ++i)
+                {
+                    const GKAchievementRecord& a = achievements[i];
+                    printf_console("Nr %d: %s - %d - %lld\n", (int)i, a.identifier.c_str(),
+                                   a.completed ? 1 : 0, (long long)a.lastReportedDate);
+                    result.push_back(GcAchievementData{a.identifier, a.percentComplete, a.completed ? 1 : 0,
+                                                       a.hidden ? 1 : 0, ClampToInt(a.lastReportedDate)});
+                }
+            }
+            GcRecordCall call = MakeRecordCall("AchievementCallbackWrapper", GcRecordCall::kAchievements);
+            call.achievements = &result;
+            s_ManagedRecordCall(call);
+        });
+}
+
+void ReportProgress(const std::string& identifier, double percent)
+{
+    if (HasAchievementCache())
+        ReportProgressWithCache(identifier, percent);
+    RequestService().LoadAchievements(
+        [identifier, percent](const std::vector<GKAchievementRecord>& achievements, bool error)
+        {
+            if (error)
+                return;
+            FillAchievementCache(achievements, true);
+            ReportProgressWithCache(identifier, percent);
+        });
+}
+
+void ResetAllAchievements()
+{
+    RequestService().ResetAchievements(
+        [](bool error) { TriggerCallbackOnMainThread("TriggerResetAchievementCallback", error ? 0 : 1); });
+}
+
+void ShowDefaultAchievementBanner(bool show)
+{
+    s_ShowBanner = show;
+}
+
+void ClearAchievementCache()
+{
+    AutoLock lock(s_AchievementCacheMutex);
+    delete s_AchievementCache;
+    s_AchievementCache = nullptr;
+}
+} // namespace GcAchievement
+
+namespace GcScore
+{
+void ReportScore(int64_t value, const std::string& category)
+{
+    RequestService().ReportScore(category, value,
+                                 [](bool error)
+                                 { TriggerCallbackOnMainThread("ScoreCallbackWrapper", error ? 0 : 1); });
+}
+
+void LoadScores(const std::string& category)
+{
+    const GKLeaderboardQuery query = {category, 2, 0, 1, 1, {}};
+    RequestService().LoadScores(query,
+                                [](const GKLeaderboardResult& result, bool error)
+                                {
+                                    std::vector<GcScoreData> scores;
+                                    if (error)
+                                        printf_console("Failed to load scores %s\n", "the request failed");
+                                    else
+                                        scores = ScoresToManaged(result.scores);
+                                    GcRecordCall call =
+                                        MakeRecordCall("ScoreLoaderCallbackWrapper", GcRecordCall::kScores);
+                                    call.scores = &scores;
+                                    s_ManagedRecordCall(call);
+                                });
+}
+} // namespace GcScore
+
+struct GcLeaderboard::State
+{
+    std::vector<std::string> playerIDs;
+    std::atomic<bool> loading{false};
+};
+
+GcLeaderboard* GcLeaderboard::Create()
+{
+    return new GcLeaderboard(std::vector<std::string>());
+}
+
+GcLeaderboard* GcLeaderboard::Create(const std::vector<std::string>& playerIDs)
+{
+    return new GcLeaderboard(playerIDs);
+}
+
+GcLeaderboard::GcLeaderboard(const std::vector<std::string>& playerIDs)
+    : m_State(std::make_shared<State>())
+    , m_ManagedSelf(nullptr)
+{
+    m_State->playerIDs = playerIDs;
+}
+
+GcLeaderboard::~GcLeaderboard() {}
+
+bool GcLeaderboard::Loading() const
+{
+    return m_State->loading.load();
+}
+
+void GcLeaderboard::LoadScores(const std::string& category, int from, int count, int playerScope,
+                               int timeScope)
+{
+    const GKLeaderboardQuery query = {category, timeScope, playerScope, from, count, m_State->playerIDs};
+    std::shared_ptr<State> state = m_State;
+    void* owner = m_ManagedSelf;
+    state->loading = true;
+    RequestService().LoadScores(query,
+                                [state, owner](const GKLeaderboardResult& result, bool error)
+                                {
+                                    state->loading = false;
+                                    if (error)
+                                    {
+                                        printf_console("Failed to load scores %s\n", "the request failed");
+                                        TriggerCallbackOnMainThread("LeaderboardCallbackWrapper", 0);
+                                        return;
+                                    }
+                                    const std::vector<GcScoreData> scores = ScoresToManaged(result.scores);
+                                    GcRecordCall call = MakeRecordCall("SetScores", GcRecordCall::kScores);
+                                    call.target = owner;
+                                    call.scores = &scores;
+                                    s_ManagedRecordCall(call);
+                                    if (result.hasLocalPlayerScore)
+                                    {
+                                        const GcScoreData local = ScoreToManaged(result.localPlayerScore);
+                                        GcRecordCall localCall =
+                                            MakeRecordCall("SetLocalScore", GcRecordCall::kScore);
+                                        localCall.target = owner;
+                                        localCall.score = &local;
+                                        s_ManagedRecordCall(localCall);
+                                    }
+                                    GcRecordCall range =
+                                        MakeRecordCall("SetMaxRange", GcRecordCall::kUnsigned);
+                                    range.target = owner;
+                                    range.unsignedValue = result.maxRange;
+                                    s_ManagedRecordCall(range);
+                                    GcRecordCall title = MakeRecordCall("SetTitle", GcRecordCall::kString);
+                                    title.target = owner;
+                                    title.text = &result.title;
+                                    s_ManagedRecordCall(title);
+                                    TriggerCallbackOnMainThread("LeaderboardCallbackWrapper", 1);
+                                });
 }
 } // namespace GameCenter

@@ -4,7 +4,10 @@
 // run on its own threads; the notice that a request finished is queued and delivered on the main
 // thread, one per frame, by ExecuteGameCenterCallbacks.
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace GameCenter
 {
@@ -35,6 +38,76 @@ void InvokeGameCenterCallback(const char* name, int argument);
 typedef void (*ManagedCallFunction)(const char* name, const int* argument);
 void SetManagedCallFunction(ManagedCallFunction function);
 
+// The records scripts receive, in the field order of the managed structures of the same names.
+struct GcUserProfileData
+{
+    std::string userName;
+    std::string userID;
+    int isFriend;
+    // image: null here
+};
+
+struct GcAchievementDescriptionData
+{
+    std::string identifier;
+    std::string title;
+    std::string achievedDescription;
+    std::string unachievedDescription;
+    int hidden;
+    int points;
+};
+
+struct GcAchievementData
+{
+    std::string identifier;
+    double percentCompleted;
+    int completed;
+    int hidden;
+    int lastReportedDate; // whole seconds since 1970
+};
+
+struct GcScoreData
+{
+    std::string category;
+    int64_t value;
+    int date; // whole seconds since 1970
+    std::string formattedValue;
+    std::string playerID;
+    int rank;
+};
+
+// A managed call carrying a record or an array of records; target is the managed object of an
+// instance method (a leaderboard), null for the static methods of GameCenterPlatform.
+struct GcRecordCall
+{
+    enum Kind
+    {
+        kUserProfile,            // profile, index
+        kAchievementDescription, // description, index
+        kAchievements,           // achievements
+        kScores,                 // scores
+        kScore,                  // score
+        kUnsigned,               // unsignedValue (boxed)
+        kString,                 // text
+    };
+    const char* name;
+    void* target;
+    Kind kind;
+    int index;
+    const GcUserProfileData* profile;
+    const GcAchievementDescriptionData* description;
+    const std::vector<GcAchievementData>* achievements;
+    const std::vector<GcScoreData>* scores;
+    const GcScoreData* score;
+    uint32_t unsignedValue;
+    const std::string* text;
+};
+
+// Where record calls go. The default hands them to the scripting host; tests record them. Null
+// restores the default.
+typedef void (*ManagedRecordCallFunction)(const GcRecordCall& call);
+void SetManagedRecordCallFunction(ManagedRecordCallFunction function);
+
 class GcLocalUser
 {
   public:
@@ -46,6 +119,8 @@ class GcLocalUser
     std::string GetUserID() const;
     bool GetIsUnderage() const;
     void LoadFriends();
+    // Profiles of the given players, then "TriggerUsersCallbackWrapper" queued.
+    void LoadUsers(const std::vector<std::string>& ids);
     // Tests: the kit's class appears or goes.
     void SetGameCenterSupported(bool supported) { m_GameCenterSupported = supported; }
     bool IsGameCenterSupported() const { return m_GameCenterSupported; }
@@ -53,5 +128,47 @@ class GcLocalUser
   private:
     GcLocalUser();
     bool m_GameCenterSupported;
+};
+namespace GcAchievementDescription
+{
+void LoadAchievementDescriptions();
+}
+
+namespace GcAchievement
+{
+void LoadAchievements();
+// Reports percent when it exceeds what the cached achievement holds; "ProgressCallbackWrapper"
+// is queued with 1 after a report, 0 when there was nothing to report or it failed.
+void ReportProgress(const std::string& identifier, double percent);
+void ResetAllAchievements();
+void ShowDefaultAchievementBanner(bool show);
+// Tests: forget the loaded achievements.
+void ClearAchievementCache();
+} // namespace GcAchievement
+
+namespace GcScore
+{
+void ReportScore(int64_t value, const std::string& category);
+// The all-time best score of the category, delivered to "ScoreLoaderCallbackWrapper".
+void LoadScores(const std::string& category);
+} // namespace GcScore
+
+// One per managed GcLeaderboard, which holds the pointer and receives the loaded scores.
+class GcLeaderboard
+{
+  public:
+    static GcLeaderboard* Create();
+    static GcLeaderboard* Create(const std::vector<std::string>& playerIDs);
+    ~GcLeaderboard();
+
+    void RegisterManagedSelf(void* managedSelf) { m_ManagedSelf = managedSelf; }
+    void LoadScores(const std::string& category, int from, int count, int playerScope, int timeScope);
+    bool Loading() const;
+
+  private:
+    explicit GcLeaderboard(const std::vector<std::string>& playerIDs);
+    struct State;
+    std::shared_ptr<State> m_State; // shared with a request in flight, which may outlive us
+    void* m_ManagedSelf;
 };
 } // namespace GameCenter

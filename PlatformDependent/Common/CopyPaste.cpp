@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Linux/CFString/CFString.h"
 #include "PlatformDependent/Linux/Pasteboard/Pasteboard.h"
+#include "Runtime/Scripting/SystemCopyBufferHooks.h"
 
 #include <cstring>
 #include <vector>
@@ -64,4 +65,10 @@ void SetCopyBuffer(const std::string& text)
     PasteboardSynchronize(pasteboard);
     PasteboardPutItemFlavor(pasteboard, 1, kUTTypeUTF8PlainText,
                             std::string(text.c_str(), strlen(text.c_str())), 0);
+}
+
+void InstallSystemCopyBufferHooks()
+{
+    g_SystemCopyBufferHooks.get = GetCopyBuffer;
+    g_SystemCopyBufferHooks.set = SetCopyBuffer;
 }

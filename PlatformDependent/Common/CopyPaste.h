@@ -13,3 +13,5 @@ OpaquePasteboardRef* GetPasteboard();
 std::string GetCopyBuffer();
 // Replaces the clipboard's contents with text up to its first zero byte.
 void SetCopyBuffer(const std::string& text);
+// Gives the scripts' copy-buffer property these two; at start-up.
+void InstallSystemCopyBufferHooks();

@@ -1,6 +1,9 @@
 #include "PlatformDependent/Common/GetInput.h"
 
 #include "PlatformDependent/Common/HID_Utilities.h"
+#include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
+#include "PlatformDependent/Linux/Carbon/CarbonEvents.h"
+#include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
 #include "PlatformDependent/Linux/KeyboardLayout/KeyboardLayout.h"
 #include "Runtime/Camera/ScreenManager.h"
@@ -783,4 +786,27 @@ void SetPlayerWindow(NSWindow* window)
 int GetScreenHeight()
 {
     return s_PlayerWindow ? (int)s_PlayerWindow->contentView.frame.height : 0;
+}
+
+Vector2f MacOSLocalPointToMousePos(const Vector2f& p)
+{
+    const ScreenManagerOSXStandalone* screen =
+        dynamic_cast<ScreenManagerOSXStandalone*>(GetScreenManagerPtr());
+    if (screen == nullptr)
+        return p;
+    if (screen->IsFullScreen())
+    {
+        const CGDisplayRect bounds = CGDisplayBounds(screen->GetDisplayID());
+        float scaleX = 1.0f, scaleY = 1.0f;
+        screen->GetMouseScale(scaleX, scaleY);
+        return Vector2f((p.x - (float)bounds.x) * scaleX, (p.y - (float)bounds.y) * scaleY);
+    }
+    float originX = 0.0f, originY = 0.0f;
+    screen->GetMouseOrigin(originX, originY);
+    return Vector2f(p.x - originX, p.y - originY);
+}
+
+Vector2f MacOSGlobalPointToLocal(const Point& pt)
+{
+    return MacOSLocalPointToMousePos(Vector2f((float)pt.h, (float)pt.v));
 }

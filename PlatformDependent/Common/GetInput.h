@@ -10,6 +10,8 @@
 #include <vector>
 
 struct NSWindow;
+struct Point;
+struct Vector2f;
 
 // Key tables and the hot-plug thread; the resolution-switch callback of the screen manager.
 void InputInit();
@@ -60,6 +62,13 @@ void SetKeyMapBit(int virtualKey, bool down);
 void ResetKeyTables();
 // Rebuilds of the device list so far (tests wait for the hot-plug thread with it).
 int GetHIDDeviceListGeneration();
+
+// A point in global display coordinates (origin top left of the main display, y down) as window
+// pixels from the window's top left: scaled from the display's origin in full screen, else less
+// the window's origin. Unchanged without the standalone screen manager.
+Vector2f MacOSLocalPointToMousePos(const Vector2f& p);
+// The same for a toolbox point (x from h, y from v).
+Vector2f MacOSGlobalPointToLocal(const Point& pt);
 
 // The window the player draws in (the screen manager's, once it lands); null before one exists.
 NSWindow* GetPlayerWindow();

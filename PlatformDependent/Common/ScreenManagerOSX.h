@@ -19,6 +19,8 @@ class ScreenManagerOSX : public ScreenManager
 
     // The player's display: the display field, or the main display when it is 0.
     unsigned GetDisplayID() const;
+    // The display to play on; 0: the main display.
+    void SetDisplayID(unsigned display) { m_Display = display; }
 
     Resolution GetCurrentResolution() const override;
     bool GetShowCursor() const override { return m_ShowCursor; }

@@ -2,7 +2,10 @@
 
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
+#include "PlatformDependent/Common/ScreenManagerOSX.h"
+#include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
 #include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/Input/InputAxis.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -298,6 +301,17 @@ void ScreenSelector::Save()
         UserDefaults::Standard().SetObject(kQualityKey,
                                            UserDefaultsValue::Int(m_GraphicsQuality.selectedTag()));
     UserDefaults::Standard().SetObject(kPressAltKey, UserDefaultsValue::Int(m_OptionKey.state != 0 ? 1 : 0));
+    // The game plays on the display the dialog was moved to.
+    double x = 0.0, y = 0.0;
+    CGDirectDisplayID display = 0;
+    unsigned count = 0;
+    if (NSNibWindowScreenCenter(this, &x, &y) && CGGetDisplaysWithPoint(x, y, 1, &display, &count) == 0 &&
+        count == 1)
+    {
+        SetDisplayID(display);
+        if (ScreenManagerOSX* screen = dynamic_cast<ScreenManagerOSX*>(GetScreenManagerPtr()))
+            screen->SetDisplayID(display);
+    }
     UserDefaults::Standard().Synchronize();
 }
 

@@ -1,6 +1,8 @@
 // The player's entry: prepares the process, reads the options needed before anything else and
 // runs the engine headless (-batchmode), one frame after the other until told to quit, or starts
 // the application, whose delegate brings the engine up and runs frames from its timer.
+#include "External/GameKit/GameCenter.h"
+#include "PlatformDependent/Common/CopyPaste.h"
 #include "PlatformDependent/Common/PlayerAppDelegate.h"
 #include "PlatformDependent/Linux/Signals/QuitSignals.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/NScreen/NScreenModule.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -85,6 +88,11 @@ int PlayerMain(int argc, const char** argv)
 {
     // Before any thread exists, so that every later thread inherits the block.
     BlockQuitSignals();
+    // The platform library's parts that lower libraries reach through slots; before anything
+    // loads the module manager.
+    InstallModule_NScreen();
+    g_ExecuteGameCenterCallbacks = GameCenter::ExecuteGameCenterCallbacks;
+    InstallSystemCopyBufferHooks();
     SetupFileLimits();
     RuntimeInitialize();
     s_ArgC = argc;

@@ -93,7 +93,6 @@ enum
     X(222, CanvasRenderer, 2, kStandInSealed, kInit | kCleanup)                                              \
     X(225, CanvasGroup, 8, kStandInSealed, kInit | kCleanup)                                                 \
     X(223, Canvas, 8, kStandInSealed, kInit | kCleanup)                                                      \
-    X(280, NScreenBridge, 0, 0, 0)                                                                           \
     X(111, Animation, 8, kStandInSealed, kInit | kCleanup)                                                   \
     X(74, AnimationClip, 207, 0, kInit | kCleanup)                                                           \
     X(93, RuntimeAnimatorController, 130, kStandInAbstract, 0)                                               \

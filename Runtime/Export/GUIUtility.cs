@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace OrvexEngine
 {
@@ -13,6 +14,24 @@ namespace OrvexEngine
         internal static int s_OwnerID;
         internal static int s_LayoutType;
         internal static int s_Depth;
+
+        // The user's clipboard as text.
+        public static extern string systemCopyBuffer
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        // Whether a text field has keyboard focus, which keeps key presses from driving the axes.
+        internal static extern bool textFieldInput
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
 
         internal static void BeginGUI(int skinMode, int instanceID, int useGUILayout)
         {

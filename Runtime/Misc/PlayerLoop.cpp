@@ -374,6 +374,8 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
         input->ResetInputAxes();
 
     GetMemoryManager().FrameMaintenance(false);
+    if (g_ExecuteGameCenterCallbacks != nullptr)
+        g_ExecuteGameCenterCallbacks();
 
     if (presentMode == kPresentAfterDraw)
         device.ResetFrameStats();

@@ -36,6 +36,10 @@ const FrameStats& GetFrameStats();
 uint64_t GetTimestamp();
 
 void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent);
+// Runs one queued Game Center notice at the end of every frame. Game Center sits in the platform
+// library above this one, which fills the slot at start-up; empty, the step is skipped.
+typedef void GameCenterFrameStep();
+inline GameCenterFrameStep* g_ExecuteGameCenterCallbacks = nullptr;
 // Paces the frame (unless vertical sync does) and advances the time manager.
 void PlayerUpdateTime();
 bool IsInsidePlayerLoop();

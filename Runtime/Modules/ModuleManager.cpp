@@ -34,7 +34,8 @@ void ModuleManager::AddInitCallback(InitCallback callback)
 void RegisterStaticallyLinkedModules()
 {
     RegisterModule_UI();
-    RegisterModule_NScreen();
+    if (g_NScreenModuleRegistration != nullptr)
+        g_NScreenModuleRegistration();
     RegisterModule_Animation();
     RegisterModule_ParticleSystem();
     RegisterModule_ParticlesLegacy();

@@ -4,7 +4,6 @@
 // RegisterModuleClasses_X, RegisterModuleICalls_X, InitializeModule_X and CleanupModule_X with the
 // module manager; each is provided by its module (a stand-in until the module exists).
 void RegisterModule_UI();
-void RegisterModule_NScreen();
 void RegisterModule_Animation();
 void RegisterModule_ParticleSystem();
 void RegisterModule_ParticlesLegacy();
@@ -17,7 +16,13 @@ void RegisterModule_Audio();
 void RegisterModule_TextRendering();
 void RegisterModule_Umbra();
 
-// Calls the thirteen RegisterModule_ functions above in that order.
+// The NScreen module sits in the platform library, above this one: its RegisterModule_ comes
+// through this slot, which the player fills before the module manager loads. Empty, the module
+// is left out.
+typedef void ModuleRegistrationFunc();
+inline ModuleRegistrationFunc* g_NScreenModuleRegistration = nullptr;
+
+// Calls the RegisterModule_ functions above in that order, NScreen's slot second.
 void RegisterStaticallyLinkedModules();
 
 // The binding registrars of the modules, in the order their modules call them. Until the binding

@@ -34,7 +34,6 @@
 
 // The classes of each module, in table order.
 #define ORVEX_UI_CLASSES(X) X(CanvasRenderer) X(CanvasGroup) X(Canvas)
-#define ORVEX_NSCREEN_CLASSES(X) X(NScreenBridge)
 #define ORVEX_ANIMATION_CLASSES(X)                                                                           \
     X(Animation)                                                                                             \
     X(AnimationClip) X(RuntimeAnimatorController) X(AnimatorController) X(Animator) X(Avatar) X(Motion)      \
@@ -98,7 +97,6 @@
 #define ORVEX_NO_REGISTRARS(X)
 
 ORVEX_STAND_IN_MODULE(UI, ORVEX_UI_CLASSES, ORVEX_UI_REGISTRARS)
-ORVEX_STAND_IN_MODULE(NScreen, ORVEX_NSCREEN_CLASSES, ORVEX_NO_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Animation, ORVEX_ANIMATION_CLASSES, ORVEX_ANIMATION_REGISTRARS)
 ORVEX_STAND_IN_MODULE(ParticleSystem, ORVEX_PARTICLESYSTEM_CLASSES, ORVEX_PARTICLESYSTEM_REGISTRARS)
 ORVEX_STAND_IN_MODULE(ParticlesLegacy, ORVEX_PARTICLESLEGACY_CLASSES, ORVEX_PARTICLESLEGACY_REGISTRARS)

@@ -6,6 +6,7 @@
 #include "Runtime/IMGUI/InputEvent.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TouchPhaseEmulation.h"
 #include "Runtime/NScreen/NScreenSharedMem.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -22,6 +23,20 @@ const int kLockTimeoutMs = 50;
 
 bool s_ButtonWasDown[2] = {false, false};
 Vector2f s_PreviousMouse(0.0f, 0.0f);
+// SimulateMouseInput's memory of the previous call.
+int s_PreviousActiveTouches = 0;
+Vector2f s_PreviousTouchMean(0.0f, 0.0f);
+
+// The mouse at position, its delta from previous (no scrolling); previous becomes position.
+void MoveMouseTo(InputManager& input, const Vector2f& position, Vector2f& previous)
+{
+    input.SetMousePosition(position);
+    input.SetMouseDelta(0, position.x - previous.x);
+    input.SetMouseDelta(1, position.y - previous.y);
+    input.SetMouseDelta(2, 0.0f);
+    input.SetMouseDelta(3, 0.0f);
+    previous = position;
+}
 
 void QueueGUIEvent(const InputEvent& event)
 {
@@ -34,10 +49,21 @@ void ResetSimulatedMouseState()
 {
     s_ButtonWasDown[0] = s_ButtonWasDown[1] = false;
     s_PreviousMouse = Vector2f(0.0f, 0.0f);
+    s_PreviousActiveTouches = 0;
+    s_PreviousTouchMean = Vector2f(0.0f, 0.0f);
 }
 
-NScreenBridge::NScreenBridge()
-    : m_ClientNumber(-1)
+ORVEX_IMPLEMENT_OBJECT_CLASS(NScreenBridge, "NScreenBridge", false)
+
+void RegisterClass_NScreenBridge()
+{
+    RegisterInitializeClassCallback(NScreenBridge::GetClassIDStatic(), NScreenBridge::RegisterClass, nullptr,
+                                    nullptr, nullptr);
+}
+
+NScreenBridge::NScreenBridge(MemLabelId label, ObjectCreationMode mode)
+    : Object(label, mode)
+    , m_ClientNumber(-1)
     , m_SharedMem(nullptr)
 {
 }
@@ -123,13 +149,8 @@ void NScreenBridge::UpdateClient()
     }
     block.Write(kNScreenKeyEventCount, 0);
 
-    const Vector2f mouse((float)block.Read(kNScreenMouseX), (float)block.Read(kNScreenMouseY));
-    input.SetMousePosition(mouse);
-    input.SetMouseDelta(0, mouse.x - s_PreviousMouse.x);
-    input.SetMouseDelta(1, mouse.y - s_PreviousMouse.y);
-    input.SetMouseDelta(2, 0.0f);
-    input.SetMouseDelta(3, 0.0f);
-    s_PreviousMouse = mouse;
+    MoveMouseTo(input, Vector2f((float)block.Read(kNScreenMouseX), (float)block.Read(kNScreenMouseY)),
+                s_PreviousMouse);
 
     if (block.Read(kNScreenResetRequest) != 0)
     {
@@ -204,4 +225,48 @@ void GenerateAndSendInputDownUpEvent(int button, bool down)
         away.mousePosition = Vector2f(FLT_MAX, FLT_MAX);
         QueueGUIEvent(away);
     }
+}
+
+void RestoreMouseState(const Vector2f& position, const bool buttons[3])
+{
+    InputManager& input = GetInputManager();
+    input.SetMousePosition(position);
+    for (int b = 0; b < 3; ++b)
+        input.SetKeyState(kMouseButton0 + b, buttons[b]);
+}
+
+int GetActiveTouchCount()
+{
+    return 0;
+}
+
+void SimulateMouseInput()
+{
+    SimulateMouseInput(GetActiveTouchCount(), nullptr, 0);
+}
+
+void SimulateMouseInput(int activeCount, const Touch* touches, int count)
+{
+    InputManager& input = GetInputManager();
+    if (!input.m_SimulateMouseWithTouches)
+        return;
+    for (int k = 1; k <= 3; ++k)
+    {
+        if (activeCount >= k)
+            input.SetKeyState(kMouseButton0 - 1 + k, true);
+        else if (s_PreviousActiveTouches >= k)
+            input.SetKeyState(kMouseButton0 - 1 + k, false);
+    }
+    s_PreviousActiveTouches = activeCount;
+    if (touches == nullptr || count <= 0)
+        return;
+    Vector2f mean(0.0f, 0.0f);
+    for (int i = 0; i < count; ++i)
+    {
+        mean.x += touches[i].pos.x;
+        mean.y += touches[i].pos.y;
+    }
+    mean.x /= (float)count;
+    mean.y /= (float)count;
+    MoveMouseTo(input, mean, s_PreviousTouchMean);
 }

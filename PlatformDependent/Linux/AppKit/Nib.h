@@ -118,6 +118,9 @@ bool NSApplicationModalStopped();
 void NSNibCloseWindow(NSNibOwner* owner);
 // The native window of the owner's interface file (an X window), 0 without one.
 unsigned long NSNibWindowHandle(NSNibOwner* owner);
+// The centre of the frame of the screen the owner's window is on, in global coordinates (top-left
+// origin); false without a window or when no screen holds the window's centre.
+bool NSNibWindowScreenCenter(NSNibOwner* owner, double* x, double* y);
 
 // Whether either Option (Alt) key is held: the XKB modifier state of the application's display,
 // else the state tests set.

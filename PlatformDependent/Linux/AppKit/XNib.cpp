@@ -1,5 +1,6 @@
 #include "PlatformDependent/Linux/AppKit/XNib.h"
 
+#include "PlatformDependent/Linux/AppKit/NSScreen.h"
 #include "PlatformDependent/Linux/AppKit/Nib.h"
 #include "PlatformDependent/Linux/AppKit/XKeyMap.h"
 
@@ -549,4 +550,32 @@ unsigned long NSNibWindowHandle(NSNibOwner* owner)
 {
     const NibWindow* window = Find(owner);
     return window ? window->handle : 0;
+}
+
+bool NSNibWindowScreenCenter(NSNibOwner* owner, double* x, double* y)
+{
+    const NibWindow* window = Find(owner);
+    if (window == nullptr)
+        return false;
+    const Window root = DefaultRootWindow(window->display);
+    int left = 0, top = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(window->display, window->handle, root, 0, 0, &left, &top, &child))
+        return false;
+    const double centreX = left + window->width / 2.0;
+    const double centreY = top + window->height / 2.0;
+    // Screen frames have a bottom-left origin; the root's height turns them over.
+    const double rootHeight = DisplayHeight(window->display, DefaultScreen(window->display));
+    for (const NSScreen& screen : NSScreenScreens(window->display))
+    {
+        const double screenTop = rootHeight - (screen.frame.origin.y + screen.frame.height);
+        if (centreX >= screen.frame.origin.x && centreX < screen.frame.origin.x + screen.frame.width &&
+            centreY >= screenTop && centreY < screenTop + screen.frame.height)
+        {
+            *x = screen.frame.origin.x + screen.frame.width / 2.0;
+            *y = screenTop + screen.frame.height / 2.0;
+            return true;
+        }
+    }
+    return false;
 }

@@ -197,6 +197,47 @@ CGDisplayRect CGDisplayBounds(CGDirectDisplayID)
     return CGDisplayRect{0, 0, 0, 0};
 }
 
+CGError CGGetDisplaysWithPoint(double x, double y, unsigned maxDisplays, CGDirectDisplayID* displays,
+                               unsigned* count)
+{
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    *count = 0;
+    auto add = [&](CGDirectDisplayID id)
+    {
+        if (*count < maxDisplays)
+            displays[(*count)++] = id;
+    };
+    if (s_Virtual)
+    {
+        if (s_Virtual->hasCurrent && x >= 0 && y >= 0 && x < s_Virtual->current.width &&
+            y < s_Virtual->current.height)
+            add(1);
+        return 0;
+    }
+    Display* display = XDisplay();
+    if (display == nullptr)
+        return 1;
+    int monitorCount = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &monitorCount);
+    // Without a primary monitor the first stands for the main display.
+    int main = 0;
+    for (int i = 0; i < monitorCount; ++i)
+        if (monitors[i].primary)
+        {
+            main = i;
+            break;
+        }
+    for (int i = 0; i < monitorCount; ++i)
+    {
+        const XRRMonitorInfo& m = monitors[i];
+        if (m.width > 0 && m.height > 0 && x >= m.x && y >= m.y && x < m.x + m.width && y < m.y + m.height)
+            add(i == main ? 1 : (CGDirectDisplayID)m.name);
+    }
+    if (monitors != nullptr)
+        XRRFreeMonitors(monitors);
+    return 0;
+}
+
 CGError CGCaptureAllDisplays()
 {
     std::lock_guard<std::mutex> lock(s_Mutex);

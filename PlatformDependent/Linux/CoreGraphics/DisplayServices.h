@@ -41,6 +41,11 @@ bool CGDisplayCopyAllDisplayModes(CGDirectDisplayID display, std::vector<CGDispl
 bool CGDisplayCopyDisplayMode(CGDirectDisplayID display, CGDisplayModeInfo* mode);
 CGError CGDisplaySetDisplayMode(CGDirectDisplayID display, const CGDisplayModeInfo& mode);
 CGDisplayRect CGDisplayBounds(CGDirectDisplayID display);
+// The displays whose bounds hold the point (global coordinates, top-left origin), at most
+// maxDisplays of them, in the window system's order: the main (primary) monitor is display 1,
+// another monitor is its XRandR name atom. A virtual display is display 1.
+CGError CGGetDisplaysWithPoint(double x, double y, unsigned maxDisplays, CGDirectDisplayID* displays,
+                               unsigned* count);
 CGError CGCaptureAllDisplays();
 CGError CGReleaseAllDisplays();
 void SetSystemUIMode(int mode, int options);

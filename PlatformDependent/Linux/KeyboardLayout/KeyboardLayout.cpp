@@ -81,6 +81,12 @@ void KeyboardLayoutRelease(KeyboardLayout* layout)
 bool KeyboardLayoutTranslate(KeyboardLayout* layout, int virtualKey, uint32_t* deadKeyState,
                              std::u16string* units)
 {
+    return KeyboardLayoutTranslateWithModifiers(layout, virtualKey, 0, deadKeyState, units);
+}
+
+bool KeyboardLayoutTranslateWithModifiers(KeyboardLayout* layout, int virtualKey, unsigned modifiers,
+                                          uint32_t* deadKeyState, std::u16string* units)
+{
     units->clear();
     if (layout == nullptr || virtualKey < 0 || virtualKey > 0xFFFF)
         return false;
@@ -88,7 +94,26 @@ bool KeyboardLayoutTranslate(KeyboardLayout* layout, int virtualKey, uint32_t* d
     if (keycode == 0 || !xkb_keycode_is_legal_ext(keycode) ||
         xkb_keymap_num_layouts_for_key(layout->keymap, keycode) == 0)
         return false;
-    const xkb_keysym_t keysym = xkb_state_key_get_one_sym(layout->state, keycode);
+    xkb_keysym_t keysym = 0;
+    if ((modifiers & (kKeyboardLayoutShift | kKeyboardLayoutCapsLock)) == 0)
+        keysym = xkb_state_key_get_one_sym(layout->state, keycode);
+    else
+    {
+        // A state of its own, so the shared unmodified one stays as it is.
+        xkb_state* state = xkb_state_new(layout->keymap);
+        if (state == nullptr)
+            return false;
+        xkb_mod_mask_t depressed = 0, locked = 0;
+        const xkb_mod_index_t shift = xkb_keymap_mod_get_index(layout->keymap, XKB_MOD_NAME_SHIFT);
+        const xkb_mod_index_t caps = xkb_keymap_mod_get_index(layout->keymap, XKB_MOD_NAME_CAPS);
+        if ((modifiers & kKeyboardLayoutShift) && shift != XKB_MOD_INVALID)
+            depressed |= 1u << shift;
+        if ((modifiers & kKeyboardLayoutCapsLock) && caps != XKB_MOD_INVALID)
+            locked |= 1u << caps;
+        xkb_state_update_mask(state, depressed, 0, locked, 0, 0, 0);
+        keysym = xkb_state_key_get_one_sym(state, keycode);
+        xkb_state_unref(state);
+    }
     if (*deadKeyState != 0)
     {
         // Only the space bar completes a dead key here: it gives the dead key's own character.

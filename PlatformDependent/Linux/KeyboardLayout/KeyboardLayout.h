@@ -18,3 +18,13 @@ void KeyboardLayoutRelease(KeyboardLayout* layout);
 // space bar gives the dead key's own character. False for keys the layout does not have.
 bool KeyboardLayoutTranslate(KeyboardLayout* layout, int virtualKey, uint32_t* deadKeyState,
                              std::u16string* units);
+
+// Modifier state of a translation: bits of the toolbox's modifier byte.
+enum
+{
+    kKeyboardLayoutShift = 0x02,
+    kKeyboardLayoutCapsLock = 0x04,
+};
+// The same with shift and caps lock applied; other modifier bits are not applied.
+bool KeyboardLayoutTranslateWithModifiers(KeyboardLayout* layout, int virtualKey, unsigned modifiers,
+                                          uint32_t* deadKeyState, std::u16string* units);

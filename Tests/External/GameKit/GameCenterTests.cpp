@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +22,50 @@ void RecordCall(const char* name, const int* argument)
     s_Calls.push_back(argument != nullptr ? std::string(name) + "(" + std::to_string(*argument) + ")" : name);
 }
 
+// Record calls as "name[index](fields)", in the same list.
+void RecordRecordCall(const GameCenter::GcRecordCall& call)
+{
+    std::string text = call.name;
+    if (call.target != nullptr)
+        text = "self." + text;
+    switch (call.kind)
+    {
+    case GameCenter::GcRecordCall::kUserProfile:
+        text += "[" + std::to_string(call.index) + "](" + call.profile->userName + "," +
+                call.profile->userID + "," + std::to_string(call.profile->isFriend) + ")";
+        break;
+    case GameCenter::GcRecordCall::kAchievementDescription:
+        text += "[" + std::to_string(call.index) + "](" + call.description->identifier + "," +
+                call.description->title + "," + std::to_string(call.description->points) + ")";
+        break;
+    case GameCenter::GcRecordCall::kAchievements:
+        text += "(";
+        for (const GameCenter::GcAchievementData& a : *call.achievements)
+            text += a.identifier + ":" + std::to_string((int)a.percentCompleted) + ":" +
+                    std::to_string(a.completed) + ":" + std::to_string(a.lastReportedDate) + ";";
+        text += ")";
+        break;
+    case GameCenter::GcRecordCall::kScores:
+        text += "(";
+        for (const GameCenter::GcScoreData& sc : *call.scores)
+            text += sc.playerID + ":" + std::to_string(sc.value) + ":" + std::to_string(sc.rank) + ":" +
+                    std::to_string(sc.date) + ";";
+        text += ")";
+        break;
+    case GameCenter::GcRecordCall::kScore:
+        text += "(" + call.score->playerID + ":" + std::to_string(call.score->value) + ")";
+        break;
+    case GameCenter::GcRecordCall::kUnsigned:
+        text += "(" + std::to_string(call.unsignedValue) + ")";
+        break;
+    case GameCenter::GcRecordCall::kString:
+        text += "(" + *call.text + ")";
+        break;
+    }
+    std::lock_guard<std::mutex> lock(s_CallsMutex);
+    s_Calls.push_back(text);
+}
+
 // A service that completes every request on a worker thread, as the platform's kit does.
 class FakeLocalPlayer : public GKLocalPlayerService
 {
@@ -35,15 +80,69 @@ class FakeLocalPlayer : public GKLocalPlayerService
     bool IsUnderage() override { return false; }
     void Authenticate(std::function<void(bool)> completion) override
     {
-        std::thread([this, completion] {
-            signedIn = signInSucceeds;
-            completion(signedIn);
-        }).join();
+        std::thread(
+            [this, completion]
+            {
+                signedIn = signInSucceeds;
+                completion(signedIn);
+            })
+            .join();
     }
     void LoadFriends(std::function<void(const std::vector<std::string>&, bool)> completion) override
     {
         std::thread([this, completion] { completion(friends, false); }).join();
     }
+
+    bool fails = false; // every request below answers with an error
+    std::vector<GKAchievementDescriptionRecord> descriptions;
+    std::vector<GKAchievementRecord> achievements;
+    std::vector<std::string> reports; // "id:percent:banner"
+    GKLeaderboardResult leaderboard;
+    std::vector<GKLeaderboardQuery> queries;
+
+    void LoadPlayers(const std::vector<std::string>& ids,
+                     std::function<void(const std::vector<GKPlayerRecord>&, bool)> completion) override
+    {
+        std::vector<GKPlayerRecord> players;
+        for (const std::string& id : ids)
+            players.push_back(GKPlayerRecord{"P" + id, id, id == "G:2"});
+        Complete([=] { completion(players, fails); });
+    }
+    void LoadAchievementDescriptions(
+        std::function<void(const std::vector<GKAchievementDescriptionRecord>&, bool)> completion) override
+    {
+        Complete([=] { completion(descriptions, fails); });
+    }
+    void
+    LoadAchievements(std::function<void(const std::vector<GKAchievementRecord>&, bool)> completion) override
+    {
+        Complete([=] { completion(achievements, fails); });
+    }
+    void ReportAchievement(const std::string& identifier, double percent, bool banner,
+                           std::function<void(bool)> completion) override
+    {
+        reports.push_back(identifier + ":" + std::to_string((int)percent) + ":" + std::to_string(banner));
+        Complete([=] { completion(fails); });
+    }
+    void ResetAchievements(std::function<void(bool)> completion) override
+    {
+        Complete([=] { completion(fails); });
+    }
+    void ReportScore(const std::string& category, int64_t value,
+                     std::function<void(bool)> completion) override
+    {
+        reports.push_back(category + "=" + std::to_string(value));
+        Complete([=] { completion(fails); });
+    }
+    void LoadScores(const GKLeaderboardQuery& query,
+                    std::function<void(const GKLeaderboardResult&, bool)> completion) override
+    {
+        queries.push_back(query);
+        Complete([=] { completion(leaderboard, fails); });
+    }
+
+  private:
+    static void Complete(std::function<void()> body) { std::thread(body).join(); }
 };
 
 class GameCenterTest : public ::testing::Test
@@ -52,6 +151,8 @@ class GameCenterTest : public ::testing::Test
     void SetUp() override
     {
         GameCenter::SetManagedCallFunction(RecordCall);
+        GameCenter::SetManagedRecordCallFunction(RecordRecordCall);
+        GameCenter::GcAchievement::ClearAchievementCache();
         Drain();
         s_Calls.clear();
     }
@@ -59,6 +160,9 @@ class GameCenterTest : public ::testing::Test
     {
         Drain();
         GameCenter::SetManagedCallFunction(nullptr);
+        GameCenter::SetManagedRecordCallFunction(nullptr);
+        GameCenter::GcAchievement::ClearAchievementCache();
+        GameCenter::GcAchievement::ShowDefaultAchievementBanner(false);
         GKSetLocalPlayerService(nullptr);
         GameCenter::GcLocalUser::GetInstance().SetGameCenterSupported(false);
     }
@@ -86,11 +190,14 @@ typedef std::vector<std::string> Calls;
 
 TEST_F(GameCenterTest, OneQueuedNoticeIsDeliveredPerFrame)
 {
-    std::thread([] {
-        GameCenter::TriggerCallbackOnMainThread("A", 1);
-        GameCenter::TriggerCallbackOnMainThread("B");
-        GameCenter::TriggerCallbackOnMainThread("C", 0);
-    }).join();
+    std::thread(
+        []
+        {
+            GameCenter::TriggerCallbackOnMainThread("A", 1);
+            GameCenter::TriggerCallbackOnMainThread("B");
+            GameCenter::TriggerCallbackOnMainThread("C", 0);
+        })
+        .join();
     EXPECT_EQ(Frame(), Calls{"A(1)"});
     EXPECT_EQ(Frame(), Calls{"B"});
     EXPECT_EQ(Frame(), Calls{"C(0)"});
@@ -99,11 +206,13 @@ TEST_F(GameCenterTest, OneQueuedNoticeIsDeliveredPerFrame)
 
 TEST_F(GameCenterTest, AHandlerThatQueuesFromAnotherThreadDoesNotDeadlock)
 {
-    GameCenter::SetManagedCallFunction([](const char* name, const int* argument) {
-        RecordCall(name, argument);
-        // The kit's threads queue while the main thread is inside a handler.
-        std::thread([] { GameCenter::TriggerCallbackOnMainThread("Next", 2); }).join();
-    });
+    GameCenter::SetManagedCallFunction(
+        [](const char* name, const int* argument)
+        {
+            RecordCall(name, argument);
+            // The kit's threads queue while the main thread is inside a handler.
+            std::thread([] { GameCenter::TriggerCallbackOnMainThread("Next", 2); }).join();
+        });
     GameCenter::TriggerCallbackOnMainThread("First", 1);
     EXPECT_EQ(Frame(), Calls{"First(1)"});
     GameCenter::SetManagedCallFunction(RecordCall);
@@ -143,7 +252,7 @@ TEST_F(GameCenterTest, SigningInAndLoadingFriendsOverTheService)
     s_Calls.clear();
     m_Player.friends = {"G:2", "G:3"};
     user.LoadFriends();
-    EXPECT_EQ(s_Calls, Calls{"ClearFriends(2)"});
+    EXPECT_EQ(s_Calls, (Calls{"ClearFriends(2)", "SetFriends[0](PG:2,G:2,1)", "SetFriends[1](PG:3,G:3,0)"}));
     EXPECT_EQ(Frame(), Calls{"TriggerFriendsCallbackWrapper(1)"});
 }
 
@@ -153,5 +262,154 @@ TEST_F(GameCenterTest, AFailedSignInIsQueuedWithZero)
     m_Player.signInSucceeds = false;
     GameCenter::GcLocalUser::GetInstance().Authenticate();
     EXPECT_EQ(Frame(), Calls{"AuthenticateCallbackWrapper(0)"});
+}
+
+TEST_F(GameCenterTest, UsersAreDeliveredThenTheNoticeIsQueued)
+{
+    UseService();
+    GameCenter::GcLocalUser& user = GameCenter::GcLocalUser::GetInstance();
+    user.LoadUsers({});
+    EXPECT_EQ(s_Calls, Calls{});
+    EXPECT_EQ(Frame(), Calls{"TriggerUsersCallbackWrapper"});
+
+    s_Calls.clear();
+    user.LoadUsers({"G:7"});
+    EXPECT_EQ(s_Calls, (Calls{"ClearUsers(1)", "SetUser[0](PG:7,G:7,0)"}));
+    EXPECT_EQ(Frame(), Calls{"TriggerUsersCallbackWrapper"});
+
+    m_Player.fails = true;
+    s_Calls.clear();
+    user.LoadUsers({"G:7"});
+    EXPECT_EQ(s_Calls, Calls{});
+    EXPECT_EQ(Frame(), Calls{"TriggerUsersCallbackWrapper"});
+}
+
+TEST_F(GameCenterTest, AchievementDescriptions)
+{
+    UseService();
+    GameCenter::GcAchievementDescription::LoadAchievementDescriptions(); // none
+    EXPECT_EQ(s_Calls, Calls{"ClearAchievementDescriptions(0)"});
+    EXPECT_EQ(Frame(), Calls{"TriggerAchievementDescriptionCallback"});
+
+    s_Calls.clear();
+    m_Player.descriptions = {{"first", "First", "done", "not yet", false, 10},
+                             {"second", "Second", "", "", true, 20}};
+    GameCenter::GcAchievementDescription::LoadAchievementDescriptions();
+    EXPECT_EQ(s_Calls,
+              (Calls{"ClearAchievementDescriptions(2)", "SetAchievementDescription[0](first,First,10)",
+                     "SetAchievementDescription[1](second,Second,20)"}));
+    EXPECT_EQ(Frame(), Calls{"TriggerAchievementDescriptionCallback"});
+
+    // An error clears the descriptions and finishes, both queued.
+    s_Calls.clear();
+    m_Player.fails = true;
+    GameCenter::GcAchievementDescription::LoadAchievementDescriptions();
+    EXPECT_EQ(s_Calls, Calls{});
+    EXPECT_EQ(Frame(), Calls{"ClearAchievementDescriptions(0)"});
+    EXPECT_EQ(Frame(), Calls{"TriggerAchievementDescriptionCallback"});
+}
+
+TEST_F(GameCenterTest, ProgressIsReportedOnlyWhenItRaisesTheCachedPercent)
+{
+    UseService();
+    m_Player.achievements = {{"half", 50.0, false, false, 1700000000},
+                             {"done", 100.0, true, false, 1700000001}};
+    GameCenter::GcAchievement::LoadAchievements();
+    EXPECT_EQ(s_Calls, Calls{"AchievementCallbackWrapper(half:50:0:1700000000;done:100:1:1700000001;)"});
+
+    struct Case
+    {
+        const char* identifier;
+        double percent;
+        const char* reported;     // "" when nothing is reported
+        std::vector<int> notices; // the ProgressCallbackWrapper arguments queued, in order
+    };
+    // With a cache the report runs twice: at once, and again after the achievements reload.
+    const Case cases[] = {
+        {"half", 40.0, "", {0, 0}},            // lower than stored
+        {"done", 100.0, "", {0, 0}},           // already complete
+        {"half", 75.0, "half:75:0", {1, 0}},   // raised; the second run finds it equal
+        {"fresh", 10.0, "fresh:10:0", {1, 0}}, // unknown: created in the cache
+    };
+    for (const Case& c : cases)
+    {
+        m_Player.reports.clear();
+        GameCenter::GcAchievement::ReportProgress(c.identifier, c.percent);
+        EXPECT_EQ(m_Player.reports, c.reported[0] ? Calls{c.reported} : Calls{}) << c.identifier;
+        for (int notice : c.notices)
+            EXPECT_EQ(Frame(), Calls{"ProgressCallbackWrapper(" + std::to_string(notice) + ")"})
+                << c.identifier;
+        EXPECT_EQ(Frame(), Calls{});
+    }
+
+    // Without a cache the first report waits for the load; new achievements take the banner flag.
+    GameCenter::GcAchievement::ClearAchievementCache();
+    GameCenter::GcAchievement::ShowDefaultAchievementBanner(true);
+    m_Player.achievements.clear();
+    m_Player.reports.clear();
+    GameCenter::GcAchievement::ReportProgress("other", 5.0);
+    EXPECT_EQ(m_Player.reports, Calls{"other:5:1"});
+    EXPECT_EQ(Frame(), Calls{"ProgressCallbackWrapper(1)"});
+    EXPECT_EQ(Frame(), Calls{});
+
+    // A failed report and a reset.
+    m_Player.fails = true;
+    GameCenter::GcAchievement::ClearAchievementCache();
+    GameCenter::GcAchievement::LoadAchievements();
+    EXPECT_EQ(Frame(), Calls{}) << "the array is delivered directly";
+    GameCenter::GcAchievement::ResetAllAchievements();
+    EXPECT_EQ(Frame(), Calls{"TriggerResetAchievementCallback(0)"});
+    m_Player.fails = false;
+    GameCenter::GcAchievement::ResetAllAchievements();
+    EXPECT_EQ(Frame(), Calls{"TriggerResetAchievementCallback(1)"});
+}
+
+TEST_F(GameCenterTest, ScoresAndLeaderboards)
+{
+    UseService();
+    GameCenter::GcScore::ReportScore(4200000000LL, "speed");
+    EXPECT_EQ(m_Player.reports, Calls{"speed=4200000000"});
+    EXPECT_EQ(Frame(), Calls{"ScoreCallbackWrapper(1)"});
+
+    m_Player.leaderboard.scores = {{"speed", 4200000000LL, 1700000000, "4.2G", "G:1", 1},
+                                   {"speed", 7, 1700000005, "7", "G:2", 2}};
+    m_Player.leaderboard.hasLocalPlayerScore = true;
+    m_Player.leaderboard.localPlayerScore = m_Player.leaderboard.scores[0];
+    m_Player.leaderboard.maxRange = 250;
+    m_Player.leaderboard.title = "Fastest";
+    s_Calls.clear();
+    GameCenter::GcScore::LoadScores("speed");
+    ASSERT_EQ(m_Player.queries.size(), 1u);
+    EXPECT_EQ(m_Player.queries[0].timeScope, 2);
+    EXPECT_EQ(m_Player.queries[0].rangeLocation, 1);
+    EXPECT_EQ(m_Player.queries[0].rangeLength, 1);
+    EXPECT_EQ(s_Calls, Calls{"ScoreLoaderCallbackWrapper(G:1:4200000000:1:1700000000;G:2:7:2:1700000005;)"});
+    EXPECT_EQ(Frame(), Calls{});
+
+    int managedSelf = 0;
+    std::unique_ptr<GameCenter::GcLeaderboard> board(GameCenter::GcLeaderboard::Create({"G:1", "G:2"}));
+    board->RegisterManagedSelf(&managedSelf);
+    EXPECT_FALSE(board->Loading());
+    s_Calls.clear();
+    board->LoadScores("speed", 1, 10, 0, 1);
+    EXPECT_FALSE(board->Loading());
+    ASSERT_EQ(m_Player.queries.size(), 2u);
+    EXPECT_EQ(m_Player.queries[1].rangeLength, 10);
+    EXPECT_EQ(m_Player.queries[1].timeScope, 1);
+    EXPECT_EQ(m_Player.queries[1].playerIDs, (Calls{"G:1", "G:2"}));
+    EXPECT_EQ(s_Calls, (Calls{"self.SetScores(G:1:4200000000:1:1700000000;G:2:7:2:1700000005;)",
+                              "self.SetLocalScore(G:1:4200000000)", "self.SetMaxRange(250)",
+                              "self.SetTitle(Fastest)"}));
+    EXPECT_EQ(Frame(), Calls{"LeaderboardCallbackWrapper(1)"});
+
+    // Errors: the category load still delivers an (empty) array, the leaderboard only the notice.
+    m_Player.fails = true;
+    s_Calls.clear();
+    GameCenter::GcScore::LoadScores("speed");
+    board->LoadScores("speed", 1, 10, 0, 2);
+    EXPECT_EQ(s_Calls, Calls{"ScoreLoaderCallbackWrapper()"});
+    EXPECT_EQ(Frame(), Calls{"LeaderboardCallbackWrapper(0)"});
+    GameCenter::GcScore::ReportScore(1, "speed");
+    EXPECT_EQ(Frame(), Calls{"ScoreCallbackWrapper(0)"});
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "PlatformDependent/Common/CopyPaste.h"
 
+#include "Runtime/Scripting/SystemCopyBufferHooks.h"
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -163,4 +164,12 @@ TEST(CopyPaste, OtherProgramsDataThatIsNoUTF8TextReadsEmpty)
         ASSERT_EQ(owner.ReadLine(), "owning");
         EXPECT_EQ(ReadInAnotherProcess(server.Display()), c.expected) << c.target;
     }
+}
+
+TEST(CopyPaste, ScriptsReachTheClipboardThroughTheInstalledHooks)
+{
+    InstallSystemCopyBufferHooks();
+    EXPECT_EQ(g_SystemCopyBufferHooks.get, &GetCopyBuffer);
+    EXPECT_EQ(g_SystemCopyBufferHooks.set, &SetCopyBuffer);
+    g_SystemCopyBufferHooks = SystemCopyBufferHooks();
 }

@@ -3,8 +3,10 @@
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Linux/AppKit/XBackEnd.h"
+#include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
 #include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/Input/InputAxis.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/Argv.h"
@@ -446,6 +448,37 @@ TEST_F(XScreenSelectorTest, ClicksAndKeysReachTheOutletsAndReturnPlays)
 
     NSNibCloseWindow(&selector);
     EXPECT_EQ(NSNibWindowHandle(&selector), 0u);
+}
+
+TEST_F(XScreenSelectorTest, SaveChoosesTheDisplayUnderTheDialog)
+{
+    ScreenSelector selector;
+    ASSERT_TRUE(NSBundleLoadNibNamed("ScreenSelector.nib", &selector));
+    selector.awakeFromNib();
+    double x = 0, y = 0;
+    ASSERT_TRUE(NSNibWindowScreenCenter(&selector, &x, &y));
+    EXPECT_EQ(x, 320.0); // the centre of the server's 640 x 480 screen
+    EXPECT_EQ(y, 240.0);
+
+    // A display without a current mode holds no point: the display stays.
+    CGVirtualDisplay none;
+    none.hasCurrent = false;
+    CGDisplaySetVirtual(none);
+    SetDisplayID(0);
+    selector.Save();
+    EXPECT_EQ(GetDisplayID(), 0u);
+
+    CGVirtualDisplay display;
+    display.current = CGDisplayModeInfo{640, 480, 60, 32, true, kIO32BitDirectPixels, 1};
+    CGDisplaySetVirtual(display);
+    selector.Save();
+    EXPECT_EQ(GetDisplayID(), 1u);
+    CGDisplayClearVirtual();
+    SetDisplayID(0);
+    NSNibCloseWindow(&selector);
+
+    // The scripted dialog has no window, so the display is left alone.
+    EXPECT_FALSE(NSNibWindowScreenCenter(&selector, &x, &y));
 }
 
 TEST_F(XScreenSelectorTest, CloseButtonQuitsAndOutletsMustAllExist)

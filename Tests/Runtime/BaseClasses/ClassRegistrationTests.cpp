@@ -12,7 +12,8 @@
 
 namespace
 {
-// The class table of the system, plus Object, which its direct subclasses register.
+// The class table of the system, plus Object, which its direct subclasses register. NScreenBridge
+// (280) comes from the platform library's module, which these tests leave out.
 struct ClassRow
 {
     int classID;
@@ -105,7 +106,6 @@ const ClassRow kClassTable[] = {
     {222, "CanvasRenderer", 2, false, true},
     {225, "CanvasGroup", 8, false, true},
     {223, "Canvas", 8, false, true},
-    {280, "NScreenBridge", 0, false, false},
     {111, "Animation", 8, false, true},
     {74, "AnimationClip", 207, false, false},
     {93, "RuntimeAnimatorController", 130, true, false},
@@ -224,7 +224,7 @@ using ClassRegistrationTest = RegisteredClassesTest;
 TEST_F(ClassRegistrationTest, RegisteredClassesAreExactlyTheClassTable)
 {
     std::vector<ClassRow> expected(std::begin(kClassTable), std::end(kClassTable));
-    ASSERT_EQ(expected.size(), 175u);
+    ASSERT_EQ(expected.size(), 174u);
     std::sort(expected.begin(), expected.end(),
               [](const ClassRow& a, const ClassRow& b) { return a.classID < b.classID; });
     std::vector<std::string> expectedRows;
@@ -244,7 +244,7 @@ TEST_F(ClassRegistrationTest, ModuleClassesDeriveThroughTheCoreAndUnlistedIDsSta
     EXPECT_TRUE(Object::IsDerivedFromClassID(247, 246)); // two module levels: ConstantForce2D
     EXPECT_TRUE(Object::IsDerivedFromClassID(89, 130));  // Cubemap -> Texture2D -> Texture -> NamedObject
     EXPECT_FALSE(Object::IsDerivedFromClassID(223, 25));
-    for (int unlisted : {7, 10, 14, 100, 289})
+    for (int unlisted : {7, 10, 14, 100, 280, 289})
         EXPECT_EQ(Object::ClassIDToRTTI(unlisted), nullptr) << unlisted;
     EXPECT_EQ(Object::StringToClassID("SceneSettings"), 29);
 }
@@ -261,7 +261,6 @@ TEST_F(ClassRegistrationTest, ConcreteClassesProduceObjectsOfTheirOwnClass)
         {104, 3},  // RenderSettings: a level manager
         {223, 2},  // Canvas: a component
         {89, 130}, // Cubemap: a named asset
-        {280, 0},  // NScreenBridge: straight from Object
     };
     for (const Case& c : cases)
     {
@@ -284,7 +283,7 @@ TEST_F(ClassRegistrationTest, RecordingTwiceReportsEveryClassOnce)
 {
     // The module manager is loaded by now; a second full recording hits every row again.
     RegisterAllClasses();
-    EXPECT_EQ(s_Errors.size(), 174u);
+    EXPECT_EQ(s_Errors.size(), 173u);
     EXPECT_TRUE(LoggedErrorContaining("ClassID: 223 is already registered. ClassID's have to be unique"));
 }
 } // namespace

@@ -11,6 +11,7 @@
 namespace
 {
 std::vector<int> s_Slots;
+const int kGameCenterStep = 99; // recorded for the Game Center step, after every slot
 void (*s_InsideSlot)() = nullptr;
 
 template <int Slot> void RecordSlot()
@@ -63,6 +64,7 @@ class PlayerLoopTest : public TimeManagerFixture
         SetPlayerDisplay(&m_Display);
         SetTargetFrameRate(-1);
         FillSlots(std::make_integer_sequence<int, 30>());
+        g_ExecuteGameCenterCallbacks = RecordSlot<kGameCenterStep>;
         s_InsideSlot = nullptr;
         Frame(); // after the reset: the fixed step that does not advance
         Frame();
@@ -70,6 +72,7 @@ class PlayerLoopTest : public TimeManagerFixture
     void TearDown() override
     {
         gPlayerLoopCallbacks = PlayerLookCallbacks();
+        g_ExecuteGameCenterCallbacks = nullptr;
         SetPlayerGfxDevice(nullptr);
         SetPlayerDisplay(nullptr);
         TimeManagerFixture::TearDown();
@@ -90,7 +93,7 @@ TEST_F(PlayerLoopTest, SlotsRunInTheFrameOrder)
     m_Device.presentMode = 2;
     Frame();
     const std::vector<int> twoSteps = {22, 21, 29, 23, 18, 8,  3,  14, 4,  10, 0,  3,  14, 4,  10, 0,  5,
-                                       9,  11, 27, 12, 2,  14, 1,  24, 26, 7,  25, 28, 19, 20, 15, 16, 17};
+                                       9,  11, 27, 12, 2,  14, 1,  24, 26, 7,  25, 28, 19, 20, 15, 16, 17, kGameCenterStep};
     EXPECT_EQ(twoSteps, s_Slots);
     EXPECT_EQ(2u, GetFrameStats().fixedStepCount);
 
@@ -98,7 +101,7 @@ TEST_F(PlayerLoopTest, SlotsRunInTheFrameOrder)
     m_Time->SetCaptureFramerate(100);
     m_Time->SetFixedDeltaTime(0.05f);
     Frame(true);
-    const std::vector<int> none = {22, 21, 29, 23, 18, 5, 9, 11, 27, 12, 2, 14, 1, 24, 26, 7, 25, 28, 19, 20, 15, 16};
+    const std::vector<int> none = {22, 21, 29, 23, 18, 5, 9, 11, 27, 12, 2, 14, 1, 24, 26, 7, 25, 28, 19, 20, 15, 16, kGameCenterStep};
     EXPECT_EQ(none, s_Slots);
     EXPECT_EQ(0u, GetFrameStats().fixedStepCount);
 }

@@ -6,7 +6,7 @@
 
 #define ORVEX_TEST_MODULES(X)                                                                                \
     X(UI)                                                                                                    \
-    X(NScreen) X(Animation) X(ParticleSystem) X(ParticlesLegacy) X(Terrain) X(NavMesh) X(TerrainPhysics)     \
+    X(Animation) X(ParticleSystem) X(ParticlesLegacy) X(Terrain) X(NavMesh) X(TerrainPhysics)     \
         X(Physics) X(Physics2D) X(Audio) X(TextRendering) X(Umbra)
 
 #define ORVEX_DECLARE_MODULE_FUNCTIONS(Module)                                                               \
@@ -48,11 +48,13 @@ TEST(ModuleManagerTest, LoadRegistersEveryModuleOnceInModuleOrder)
     ASSERT_TRUE(manager.IsLoaded());
     EXPECT_EQ(&ModuleManager::Get(), &manager);
 
-    EXPECT_EQ(CountSet(manager.m_ModuleRegisterClasses), 13);
-    EXPECT_EQ(CountSet(manager.m_ModuleRegisterICalls), 13);
-    EXPECT_EQ(CountSet(manager.m_ModuleInitialize), 13);
-    EXPECT_EQ(CountSet(manager.m_ModuleCleanup), 13);
-    for (int slot = 0; slot < 13; ++slot)
+    // NScreen's slot is empty in this library's tests, so its module is left out.
+    ASSERT_EQ(g_NScreenModuleRegistration, nullptr);
+    EXPECT_EQ(CountSet(manager.m_ModuleRegisterClasses), 12);
+    EXPECT_EQ(CountSet(manager.m_ModuleRegisterICalls), 12);
+    EXPECT_EQ(CountSet(manager.m_ModuleInitialize), 12);
+    EXPECT_EQ(CountSet(manager.m_ModuleCleanup), 12);
+    for (int slot = 0; slot < 12; ++slot)
     {
         const ModuleFunctions& module = kModulesInOrder[slot];
         EXPECT_EQ(manager.m_ModuleRegisterClasses.GetCallback(slot), module.registerClasses) << module.name;
@@ -63,7 +65,7 @@ TEST(ModuleManagerTest, LoadRegistersEveryModuleOnceInModuleOrder)
 
     // Loading again changes nothing.
     manager.Load();
-    EXPECT_EQ(CountSet(manager.m_ModuleRegisterICalls), 13);
+    EXPECT_EQ(CountSet(manager.m_ModuleRegisterICalls), 12);
 }
 
 int s_InitCallbackOrder[17];
@@ -97,6 +99,6 @@ TEST(ModuleManagerTest, InitCallbacksRunOnceInSlotOrderAndTheSeventeenthIsDroppe
         EXPECT_EQ(s_InitCallbackOrder[i], i);
     EXPECT_EQ(s_InitCallbackManager, &manager);
     // The modules were registered before the callbacks ran.
-    EXPECT_EQ(CountSet(manager.m_ModuleRegisterClasses), 13);
+    EXPECT_EQ(CountSet(manager.m_ModuleRegisterClasses), 12);
 }
 } // namespace

@@ -3,7 +3,14 @@
 #include "Runtime/Camera/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/Input/TouchPhaseEmulation.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Modules/ModuleRegistration.h"
+#include "Runtime/NScreen/NScreenModule.h"
 #include "Runtime/NScreen/NScreenSharedMem.h"
+#include "Runtime/Utilities/Argv.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -18,6 +25,9 @@
 
 namespace
 {
+// As the player does before anything loads the module manager.
+const bool s_NScreenInstalled = (InstallModule_NScreen(), true);
+
 // The host's side: it creates the block (mode 0600), sizes it and makes the lock.
 class FixtureHost
 {
@@ -116,7 +126,7 @@ TEST_F(NScreenBridgeTest, KeysPictureAndMouseFromTheHost)
     host.Set(kNScreenMouseX, 10);
     host.Set(kNScreenMouseY, 10);
     host.Keys({{97, 4}, {97, 5}, {32, 4}});
-    NScreenBridge bridge;
+    NScreenBridge bridge(kMemBaseObject, kObjectCreationNormal);
     ASSERT_TRUE(bridge.InitClient(7));
     bridge.Update();
 
@@ -166,7 +176,7 @@ TEST_F(NScreenBridgeTest, ADifferentSizeSwitchesTheWindowInsteadOfCapturing)
     ASSERT_TRUE(host.Ready());
     host.Set(kNScreenWidth, 80);
     host.Set(kNScreenHeight, 60);
-    NScreenBridge bridge;
+    NScreenBridge bridge(kMemBaseObject, kObjectCreationNormal);
     ASSERT_TRUE(bridge.InitClient(n));
     bridge.Update();
     EXPECT_EQ(GetScreenManager().GetWidth(), 80);
@@ -191,7 +201,7 @@ TEST_F(NScreenBridgeTest, AHostileHeaderSteersNothingOutOfRange)
         host.Set(kNScreenKeyEventTypes + i * 4, 4);
     }
     host.Set(kNScreenKeyEventCount, 1 << 30);
-    NScreenBridge bridge;
+    NScreenBridge bridge(kMemBaseObject, kObjectCreationNormal);
     ASSERT_TRUE(bridge.InitClient(n));
     bridge.Update();
     EXPECT_EQ(GetScreenManager().GetWidth(), 64);
@@ -218,7 +228,7 @@ TEST_F(NScreenBridgeTest, AResetRequestClearsInputAndIsAcknowledged)
     host.Set(kNScreenWidth, 64);
     host.Set(kNScreenHeight, 48);
     host.Keys({{32, 4}});
-    NScreenBridge bridge;
+    NScreenBridge bridge(kMemBaseObject, kObjectCreationNormal);
     ASSERT_TRUE(bridge.InitClient(n));
     bridge.Update();
     ASSERT_TRUE(Input().GetKey(32));
@@ -235,7 +245,7 @@ TEST_F(NScreenBridgeTest, AnAbsentOrUntrustedBlockIsRefused)
     const std::string name = "/OrvexRemoteGameNScreen" + std::to_string(n);
     {
         LogCapture console;
-        NScreenBridge bridge;
+        NScreenBridge bridge(kMemBaseObject, kObjectCreationNormal);
         EXPECT_FALSE(bridge.InitClient(n));
         EXPECT_EQ(bridge.GetSharedMem(), nullptr);
         bridge.Update();
@@ -255,10 +265,142 @@ TEST_F(NScreenBridgeTest, AnAbsentOrUntrustedBlockIsRefused)
         ASSERT_EQ(ftruncate(fd, c.size), 0);
         ASSERT_EQ(fchmod(fd, c.mode), 0);
         LogCapture console;
-        NScreenBridge bridge;
+        NScreenBridge bridge(kMemBaseObject, kObjectCreationNormal);
         EXPECT_FALSE(bridge.InitClient(n)) << c.size << " " << c.mode;
         close(fd);
         shm_unlink(name.c_str());
     }
+}
+
+TEST(NScreenModuleTest, RegistersThroughItsSlotSecondInModuleOrder)
+{
+    ASSERT_TRUE(s_NScreenInstalled);
+    ModuleManager& manager = ModuleManager::Get();
+    manager.Load();
+    EXPECT_NE(manager.m_ModuleRegisterClasses.GetCallback(0), nullptr); // UI
+    EXPECT_EQ(manager.m_ModuleRegisterClasses.GetCallback(1), &RegisterModuleClasses_NScreen);
+    EXPECT_EQ(manager.m_ModuleRegisterICalls.GetCallback(1), &RegisterModuleICalls_NScreen);
+    EXPECT_EQ(manager.m_ModuleInitialize.GetCallback(1), &InitializeModule_NScreen);
+    EXPECT_EQ(manager.m_ModuleCleanup.GetCallback(1), &CleanupModule_NScreen);
+    EXPECT_NE(manager.m_ModuleRegisterClasses.GetCallback(2), nullptr); // Animation
+}
+
+// The engine's start and clean-up of the module, with the command line set per case.
+const char* kNoOptions[] = {"player"};
+class NScreenModuleFixture : public NScreenBridgeTest
+{
+  protected:
+    void TearDown() override
+    {
+        CleanupModule_NScreen();
+        SetupArgv(1, kNoOptions);
+        gPlayerLoopCallbacks.NScreenUpdate = nullptr;
+        NScreenBridgeTest::TearDown();
+    }
+    void Start(const char* value)
+    {
+        m_Value = value != nullptr ? value : "";
+        m_Argv[0] = "player";
+        m_Argv[1] = "-nscreenid";
+        m_Argv[2] = m_Value.c_str();
+        SetupArgv(value != nullptr ? 3 : 1, m_Argv);
+        InitializeModule_NScreen();
+    }
+    std::string m_Value;
+    const char* m_Argv[3] = {};
+};
+
+TEST_F(NScreenModuleFixture, WithoutTheOptionNothingIsCreated)
+{
+    SetupArgv(1, kNoOptions);
+    InitializeModule_NScreen();
+    EXPECT_EQ(GetNScreenBridge(), nullptr);
+    EXPECT_EQ(gPlayerLoopCallbacks.NScreenUpdate, nullptr);
+}
+
+TEST_F(NScreenModuleFixture, TheOptionConnectsABridgeRunEveryFrameAndShutOnQuit)
+{
+    ASSERT_NE(Object::ClassIDToRTTI(280), nullptr);
+    EXPECT_EQ(Object::ClassIDToRTTI(280)->className, "NScreenBridge");
+    EXPECT_EQ(Object::ClassIDToRTTI(280)->base->classID, 0);
+
+    const int n = UniqueClient() + 2;
+    FixtureHost host(n);
+    ASSERT_TRUE(host.Ready());
+    host.Set(kNScreenWidth, 64);
+    host.Set(kNScreenHeight, 48);
+    host.Keys({{32, 4}});
+    Start(std::to_string(n).c_str());
+
+    NScreenBridge* bridge = GetNScreenBridge();
+    ASSERT_NE(bridge, nullptr);
+    EXPECT_EQ(bridge->GetClassID(), 280);
+    EXPECT_EQ(bridge->GetHideFlags(), 61);
+    EXPECT_EQ(Object::IDToPointer(bridge->GetInstanceID()), bridge);
+    EXPECT_EQ(bridge->GetClientNumber(), n);
+    ASSERT_NE(gPlayerLoopCallbacks.NScreenUpdate, nullptr);
+    gPlayerLoopCallbacks.NScreenUpdate();
+    EXPECT_TRUE(Input().GetKey(32));
+    EXPECT_EQ(host.Get(kNScreenKeyEventCount), 0);
+
+    GlobalCallbacks::Get().playerQuit.Invoke();
+    EXPECT_EQ(bridge->GetClientNumber(), -1);
+    EXPECT_EQ(bridge->GetSharedMem(), nullptr);
+    gPlayerLoopCallbacks.NScreenUpdate(); // unconnected: nothing happens
+
+    const int id = bridge->GetInstanceID();
+    CleanupModule_NScreen();
+    EXPECT_EQ(GetNScreenBridge(), nullptr);
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+}
+
+TEST_F(NScreenModuleFixture, AHostThatIsNotThereLeavesTheBridgeUnconnected)
+{
+    LogCapture console;
+    Start(std::to_string(UniqueClient() + 3).c_str());
+    ASSERT_NE(GetNScreenBridge(), nullptr);
+    EXPECT_EQ(GetNScreenBridge()->GetSharedMem(), nullptr);
+    EXPECT_TRUE(console.Contains("NScreenSharedMem: Unable to open shared memory"));
+    gPlayerLoopCallbacks.NScreenUpdate();
+}
+
+TEST_F(NScreenBridgeTest, TouchesDriveTheMouseWhileSimulated)
+{
+    Input().m_SimulateMouseWithTouches = true;
+    Touch touches[2] = {};
+    touches[0].pos = Vector2f(10.0f, 20.0f);
+    touches[1].pos = Vector2f(30.0f, 40.0f);
+
+    // Two fingers: buttons 0 and 1 go down; the mouse is their mean.
+    SimulateMouseInput(2, touches, 2);
+    EXPECT_TRUE(Input().GetKey(323));
+    EXPECT_TRUE(Input().GetKey(324));
+    EXPECT_FALSE(Input().GetKey(325));
+    EXPECT_FLOAT_EQ(Input().GetMousePosition().x, 20.0f);
+    EXPECT_FLOAT_EQ(Input().GetMousePosition().y, 30.0f);
+    EXPECT_FLOAT_EQ(Input().GetMouseDelta()[0], 20.0f);
+
+    // One finger left: button 1 comes up, the delta follows the mean.
+    Frame();
+    SimulateMouseInput(1, touches, 1);
+    EXPECT_TRUE(Input().GetKey(323));
+    EXPECT_FALSE(Input().GetKey(324));
+    EXPECT_FLOAT_EQ(Input().GetMouseDelta()[0], -10.0f);
+    EXPECT_FLOAT_EQ(Input().GetMouseDelta()[1], -10.0f);
+
+    // No touches: the buttons come up and the mouse stays where it was.
+    Frame();
+    SimulateMouseInput(0, nullptr, 0);
+    EXPECT_FALSE(Input().GetKey(323));
+    EXPECT_FLOAT_EQ(Input().GetMousePosition().x, 10.0f);
+
+    // Not simulating: the touches are ignored; this platform has none anyway.
+    Input().m_SimulateMouseWithTouches = false;
+    SimulateMouseInput(2, touches, 2);
+    EXPECT_FALSE(Input().GetKey(323));
+    Input().m_SimulateMouseWithTouches = true;
+    SimulateMouseInput();
+    EXPECT_EQ(GetActiveTouchCount(), 0);
+    EXPECT_FALSE(Input().GetKey(323));
 }
 } // namespace

@@ -22,7 +22,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportBaseClass", "ExportCrashReporter", "ExportAssetBundleBindings",
         "ExportAssetBundleManifestBindings", "ExportGradientBindings", "ExportGraphicsBindings",
         "ExportReflectionProbeBindings", "ExportTextureBindings", "ExportGUI", "ExportGUIElementBindings",
-        "ExportGUIUtility", "ExportGUILayoutUtility", "ExportGUISkinBindings", "ExportGUIStyleBindings",
+        "ExportGUILayoutUtility", "ExportGUISkinBindings", "ExportGUIStyleBindings",
         "ExportEventBindings", "ExportGizmoBindings", "ExportFlareLayerBindings", "ExportMath",
         "ExportOrvexEngineAsyncOperation", "ExportOrvexEngineObject", "ExportOrvexEngineCamera",
         "ExportOrvexEngineComponent", "ExportOrvexEngineComputeShader", "ExportOrvexEngineGameObject",

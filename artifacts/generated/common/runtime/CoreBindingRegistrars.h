@@ -15,7 +15,7 @@
     X(ExportTextureBindings)                                                                                 \
     X(ExportGUI)                                                                                             \
     X(ExportGUIElementBindings)                                                                              \
-    X(ExportGUIUtility)                                                                                      \
+    B(ExportGUIUtility)                                                                                      \
     X(ExportGUILayoutUtility)                                                                                \
     X(ExportGUISkinBindings)                                                                                 \
     B(ExportGUIStyleBindings)                                                                                \
