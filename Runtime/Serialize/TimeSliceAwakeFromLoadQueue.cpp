@@ -15,7 +15,8 @@ GrowingRingbuffer::GrowingRingbuffer(MemLabelId label, size_t firstBlockBytes, s
     , m_Head(nullptr)
     , m_Tail(nullptr)
     , m_TotalCapacity(0)
-    , m_StoredBytes(0)
+    , m_WrittenBytes(0)
+    , m_ReadBytes(0)
 {
 }
 
@@ -47,7 +48,8 @@ void GrowingRingbuffer::Clear()
     }
     m_Head = m_Tail = nullptr;
     m_TotalCapacity = 0;
-    __atomic_store_n(&m_StoredBytes, (size_t)0, __ATOMIC_RELEASE);
+    __atomic_store_n(&m_WrittenBytes, (size_t)0, __ATOMIC_RELEASE);
+    __atomic_store_n(&m_ReadBytes, (size_t)0, __ATOMIC_RELEASE);
 }
 
 bool GrowingRingbuffer::Write(UInt32 value)
@@ -72,7 +74,7 @@ bool GrowingRingbuffer::Write(UInt32 value)
             size *= 2;
         if (m_MaxBytes != 0 && m_TotalCapacity + size > m_MaxBytes)
         {
-            __atomic_add_fetch(&m_StoredBytes, (size_t)4, __ATOMIC_ACQ_REL);
+            __atomic_store_n(&m_WrittenBytes, m_WrittenBytes + 4, __ATOMIC_RELEASE);
             return true; // the next write fails
         }
         Block* block = NewBlock(size);
@@ -83,13 +85,13 @@ bool GrowingRingbuffer::Write(UInt32 value)
             m_TotalCapacity += size;
         }
     }
-    __atomic_add_fetch(&m_StoredBytes, (size_t)4, __ATOMIC_ACQ_REL);
+    __atomic_store_n(&m_WrittenBytes, m_WrittenBytes + 4, __ATOMIC_RELEASE);
     return true;
 }
 
 bool GrowingRingbuffer::Read(UInt32& value)
 {
-    if (GetStoredBytes() == 0)
+    if (__atomic_load_n(&m_WrittenBytes, __ATOMIC_ACQUIRE) == m_ReadBytes)
         return false;
     // A stored value past an exhausted block lives in a block linked before the count grew.
     while (m_Head->read == m_Head->size)
@@ -102,7 +104,7 @@ bool GrowingRingbuffer::Read(UInt32& value)
     }
     memcpy(&value, m_Head->Data() + m_Head->read, 4);
     m_Head->read += 4;
-    __atomic_sub_fetch(&m_StoredBytes, (size_t)4, __ATOMIC_ACQ_REL);
+    __atomic_store_n(&m_ReadBytes, m_ReadBytes + 4, __ATOMIC_RELEASE);
     return true;
 }
 
