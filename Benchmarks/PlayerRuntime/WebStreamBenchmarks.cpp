@@ -70,11 +70,20 @@ double DecompressWithWebStream(const Fixture& fixture, std::string* error)
     return Seconds(start);
 }
 
-// The same LZMA stream through liblzma into one reused buffer.
-double DecompressWithLiblzma(const Fixture& fixture, std::vector<UInt8>& output, std::string* error)
+// The same LZMA stream through liblzma into one reused buffer. The decoder is set up again on the
+// same lzma_stream each pass, so it keeps its dictionary as the web stream keeps its shared one.
+struct LiblzmaPeer
+{
+    lzma_stream strm = LZMA_STREAM_INIT;
+    std::vector<UInt8> output = std::vector<UInt8>(kFileStreamPieceSize);
+    ~LiblzmaPeer() { lzma_end(&strm); }
+};
+
+double DecompressWithLiblzma(const Fixture& fixture, LiblzmaPeer& peer, std::string* error)
 {
     const auto start = std::chrono::steady_clock::now();
-    lzma_stream strm = LZMA_STREAM_INIT;
+    lzma_stream& strm = peer.strm;
+    std::vector<UInt8>& output = peer.output;
     if (lzma_alone_decoder(&strm, UINT64_MAX) != LZMA_OK)
     {
         *error = "lzma_alone_decoder failed";
@@ -92,7 +101,6 @@ double DecompressWithLiblzma(const Fixture& fixture, std::vector<UInt8>& output,
         produced += output.size() - strm.avail_out;
         benchmark::DoNotOptimize(output.data());
     }
-    lzma_end(&strm);
     if (result != LZMA_STREAM_END || produced != fixture.payloadSize)
         *error = "liblzma did not decode the stream";
     return Seconds(start);
@@ -103,7 +111,7 @@ double DecompressWithLiblzma(const Fixture& fixture, std::vector<UInt8>& output,
 void BM_OrvexWebStream(benchmark::State& state)
 {
     const Fixture& fixture = GetFixture();
-    std::vector<UInt8> output(kFileStreamPieceSize);
+    LiblzmaPeer peer;
     std::vector<double> ours, peers;
     std::string error;
     for (auto _ : state)
@@ -111,12 +119,13 @@ void BM_OrvexWebStream(benchmark::State& state)
         const double seconds = DecompressWithWebStream(fixture, &error);
         state.SetIterationTime(seconds);
         ours.push_back(seconds);
-        peers.push_back(DecompressWithLiblzma(fixture, output, &error));
+        peers.push_back(DecompressWithLiblzma(fixture, peer, &error));
     }
     if (!error.empty())
         state.SkipWithError(error.c_str());
     state.SetBytesProcessed(state.iterations() * fixture.payloadSize);
     state.counters["ratio"] = Median(ours) / Median(peers);
+    state.counters["peer_ms"] = Median(peers) * 1e3;
 }
 BENCHMARK(BM_OrvexWebStream)
     ->Name("WebStreamDecompress64MiB/Orvex")
@@ -127,10 +136,10 @@ BENCHMARK(BM_OrvexWebStream)
 void BM_Liblzma(benchmark::State& state)
 {
     const Fixture& fixture = GetFixture();
-    std::vector<UInt8> output(kFileStreamPieceSize);
+    LiblzmaPeer peer;
     std::string error;
     for (auto _ : state)
-        state.SetIterationTime(DecompressWithLiblzma(fixture, output, &error));
+        state.SetIterationTime(DecompressWithLiblzma(fixture, peer, &error));
     if (!error.empty())
         state.SkipWithError(error.c_str());
     state.SetBytesProcessed(state.iterations() * fixture.payloadSize);
