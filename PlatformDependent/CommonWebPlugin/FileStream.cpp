@@ -1,13 +1,13 @@
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
 
 #include "External/LZMA/LzmaSdk.h"
-#include "PlatformDependent/CommonWebPlugin/FileStreamStorage.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/Word.h"
+#include "PlatformDependent/CommonWebPlugin/FileStreamStorage.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
@@ -258,14 +258,6 @@ bool FileStream::PrepareMemoryFolder()
     return true;
 }
 
-UInt8* FileStream::GetOpenFileStorage(UInt32 position, UInt32* available) const
-{
-    if (m_CurrentStorage == nullptr || position < m_CurrentEntry->start || position >= m_CurrentEntry->end)
-        return nullptr;
-    *available = m_CurrentEntry->end - position;
-    return m_CurrentStorage + (position - m_CurrentEntry->start);
-}
-
 void FileStream::DeleteOutput()
 {
     if (m_CurrentStorage != nullptr)
@@ -384,6 +376,14 @@ void FileStream::ProcessPayload(const UInt8* data, UInt32 count, UInt32 position
         if (again && !progressed)
             m_Error = kDirectoryError;
     }
+}
+
+UInt8* FileStream::GetOpenFileStorage(UInt32 position, UInt32* available) const
+{
+    if (m_CurrentStorage == nullptr || position < m_CurrentEntry->start || position >= m_CurrentEntry->end)
+        return nullptr;
+    *available = m_CurrentEntry->end - position;
+    return m_CurrentStorage + (position - m_CurrentEntry->start);
 }
 
 CompressedFileStream::CompressedFileStream()
