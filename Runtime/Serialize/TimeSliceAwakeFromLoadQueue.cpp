@@ -6,6 +6,7 @@
 #include "Runtime/Profiler/TimeHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 GrowingRingbuffer::GrowingRingbuffer(MemLabelId label, size_t firstBlockBytes, size_t maxBytes)
@@ -156,22 +157,39 @@ bool TimeSliceAwakeFromLoadQueue::IntegrateTimeSliced(int milliseconds)
     Mutex& integration = manager->GetIntegrationMutex();
     if (!integration.TryLock())
         return false;
-    // The budget is tested before each object, so a budget of 0 wakes nothing and the last
-    // object may run over.
-    // Whole elapsed milliseconds reach the budget exactly when the elapsed ticks reach the budget's
-    // ticks, so the conversion is done once.
+    // The budget is tested before the first object, so a budget of 0 wakes nothing. Whole elapsed
+    // milliseconds reach the budget exactly when the elapsed ticks reach the budget's ticks, so the
+    // conversion is done once. Reading the clock costs as much as waking a small object, so far
+    // from the budget it is read again only after as many objects as, at the pace so far, take
+    // half of what is left (at most kMaxUnchecked); near the budget it is read before each one.
+    const int kMaxUnchecked = 16;
     const UInt64 budgetTicks = milliseconds > 0 ? ProfileTimeToAbsoluteTime((UInt64)milliseconds * 1000000u) : 0;
     const UInt64 start = machtime::GetAbsoluteTime();
+    UInt64 woken = 0;
+    int unchecked = 0;
     for (;;)
     {
+        if (unchecked == 0)
+        {
+            const UInt64 elapsed = machtime::GetAbsoluteTime() - start;
+            if (elapsed >= budgetTicks)
+            {
+                integration.Unlock();
+                return false;
+            }
+            const UInt64 pace = woken > 0 ? elapsed / woken : budgetTicks;
+            const UInt64 affordable = pace > 0 ? (budgetTicks - elapsed) / (2 * pace) : kMaxUnchecked;
+            unchecked = (int)std::max<UInt64>(1, std::min<UInt64>(kMaxUnchecked, affordable));
+        }
+        --unchecked;
         int instanceID = 0;
-        if (machtime::GetAbsoluteTime() - start >= budgetTicks ||
-            !RingbufferTemplates::ReadFromRingBuffer(m_Buffer, instanceID))
+        if (!RingbufferTemplates::ReadFromRingBuffer(m_Buffer, instanceID))
         {
             integration.Unlock();
             return false;
         }
         manager->IntegrateObjectAndUnlockIntegrationMutexInternal(instanceID);
+        ++woken;
         if (!integration.TryLock())
             return false;
     }
