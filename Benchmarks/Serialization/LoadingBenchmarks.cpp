@@ -279,21 +279,27 @@ double WakeInPlainLoopOnce(const std::vector<int>& ids)
     return seconds;
 }
 
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Each iteration also runs the plain loop once, so that the ratio compares passes made side by
+// side on a machine whose load changes.
 void BM_WakeThroughQueue(benchmark::State& state)
 {
     const std::vector<int>& ids = GetWakeIDs();
-    double best = 1e30;
+    std::vector<double> ours, peers;
     for (auto _ : state)
     {
         const double seconds = WakeThroughQueueOnce(ids);
-        best = std::min(best, seconds);
+        ours.push_back(seconds);
         state.SetIterationTime(seconds);
+        peers.push_back(WakeInPlainLoopOnce(ids));
     }
-    double peerBest = 1e30;
-    for (int i = 0; i < 3; ++i)
-        peerBest = std::min(peerBest, WakeInPlainLoopOnce(ids));
-    state.counters["objects_per_s"] = kWakeObjects / best;
-    state.counters["ratio"] = best / peerBest;
+    state.counters["objects_per_s"] = kWakeObjects / Median(ours);
+    state.counters["ratio"] = Median(ours) / Median(peers);
 }
 
 void BM_WakeInPlainLoop(benchmark::State& state)
@@ -311,7 +317,7 @@ void BM_WakeInPlainLoop(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_WakeThroughQueue)->Name("WakeObjects100000/Orvex")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WakeThroughQueue)->Name("WakeObjects100000/Orvex")->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WakeInPlainLoop)->Name("WakeObjects100000/PlainLoop")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Both warm up first: the first loads fault in the allocators' pages and the loading thread starts.

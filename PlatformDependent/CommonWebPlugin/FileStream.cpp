@@ -8,6 +8,8 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/Word.h"
+#include "PlatformDependent/CommonWebPlugin/FileStreamStorage.h"
+#include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 #include <algorithm>
@@ -104,6 +106,9 @@ void CleanupLZMASharedBuffer()
 FileStream::FileStream()
     : m_ExpectedCRC(0)
     , m_Crc(0)
+    , m_OutputInMemory(false)
+    , m_CurrentStorage(nullptr)
+    , m_CurrentEntry(nullptr)
     , m_BytesWritten(0)
     , m_DirectoryParsed(false)
     , m_DirectoryIncomplete(false)
@@ -250,6 +255,7 @@ bool FileStream::PrepareMemoryFolder()
         m_Error = "Couldn't create cache directory!";
         return false;
     }
+    m_OutputInMemory = GetFileSystem().GetMemoryFileSystem() != nullptr;
     return true;
 }
 
@@ -322,6 +328,11 @@ bool FileStream::MoveOutputIntoCache(const std::string& url, const Hash128& hash
 
 void FileStream::DeleteOutput()
 {
+    if (m_CurrentStorage != nullptr)
+    {
+        FreeFileStreamStorage(m_CurrentStorage, m_CurrentEntry->end - m_CurrentEntry->start);
+        m_CurrentStorage = nullptr;
+    }
     if (m_OutputFolder.empty() || !IsPathCreated(m_OutputFolder))
         return;
     m_CurrentFile.Close();
@@ -383,25 +394,50 @@ void FileStream::ProcessPayload(const UInt8* data, UInt32 count, UInt32 position
                     continue;
                 }
                 m_CurrentFileName = file.name;
-                // Sized once from the directory, so a large file is not copied as it grows.
-                m_CurrentFile.SetFileLength((int)(file.end - file.start));
+                m_CurrentEntry = &file;
+                const UInt32 size = file.end - file.start;
+                if (!m_OutputInMemory)
+                    m_CurrentFile.SetFileLength((int)size); // sized once, not copied as it grows
+                else if (size != 0 && (m_CurrentStorage = AllocateFileStreamStorage(size)) == nullptr)
+                {
+                    m_Error = "Couldn't write to the cache file!";
+                    continue;
+                }
             }
             const UInt64 fileOffset = P > file.start ? P - file.start : 0;
             const UInt64 pieceOffset = file.start > P ? file.start - P : 0;
             const UInt64 length = std::min<UInt64>(L - pieceOffset, (UInt64)(file.end - file.start) - fileOffset);
-            if (length > 0 && !m_CurrentFile.Write((int)fileOffset, data + pieceOffset, (int)length))
+            const UInt8* source = data + pieceOffset;
+            if (length > 0 && m_OutputInMemory)
+            {
+                // The decoder may have written these bytes in place already.
+                if (m_CurrentStorage + fileOffset != source)
+                    memcpy(m_CurrentStorage + fileOffset, source, (size_t)length);
+            }
+            else if (length > 0 && !m_CurrentFile.Write((int)fileOffset, source, (int)length))
             {
                 m_Error = "Couldn't write to the cache file!";
                 continue;
             }
             progressed = true;
             m_BytesWritten += (UInt32)length;
-            ContinueCrcCheck(data + pieceOffset, (size_t)length);
+            ContinueCrcCheck(source, (size_t)length);
             if (fileOffset + length >= (UInt64)(file.end - file.start))
             {
+                const std::string path = AppendPathName(m_OutputFolder, file.name);
+                // The node stays open for writing until the content is in place, so nobody reads
+                // the file half-written.
+                if (m_CurrentStorage != nullptr)
+                {
+                    const UInt32 size = file.end - file.start;
+                    GetFileSystem().GetMemoryFileSystem()->CreateFileFromData(path, m_CurrentStorage, size, true,
+                                                                              GetFileStreamStorageRelease(size));
+                    m_CurrentStorage = nullptr;
+                }
                 m_CurrentFile.Close();
                 m_CurrentFileName.clear();
-                file.path = AppendPathName(m_OutputFolder, file.name);
+                m_CurrentEntry = nullptr;
+                file.path = path;
             }
         }
         // A pass that skipped entries and moved nothing would repeat for ever.
@@ -410,12 +446,21 @@ void FileStream::ProcessPayload(const UInt8* data, UInt32 count, UInt32 position
     }
 }
 
+UInt8* FileStream::GetOpenFileStorage(UInt32 position, UInt32* available) const
+{
+    if (m_CurrentStorage == nullptr || position < m_CurrentEntry->start || position >= m_CurrentEntry->end)
+        return nullptr;
+    *available = m_CurrentEntry->end - position;
+    return m_CurrentStorage + (position - m_CurrentEntry->start);
+}
+
 CompressedFileStream::CompressedFileStream()
     : m_DecoderReady(false)
     , m_Decoder(nullptr)
     , m_TotalSize(0)
     , m_ProcessedBytes(0)
     , m_OutputBuffer(nullptr)
+    , m_PieceData(nullptr)
 {
 }
 
@@ -497,10 +542,21 @@ void CompressedFileStream::Decompress(const UInt8* data, size_t count)
             outSize = remaining;
             mode = LZMA_FINISH_END;
         }
+        // Inside an open in-memory file the bytes are decoded straight into its storage.
+        UInt8* output = m_OutputBuffer;
+        UInt32 available = 0;
+        if (UInt8* storage = GetOpenFileStorage(m_ProcessedBytes, &available))
+        {
+            output = storage;
+            if (available < outSize)
+            {
+                outSize = available;
+                mode = LZMA_FINISH_ANY;
+            }
+        }
         SizeT inSize = count;
         ELzmaStatus status;
-        const int result =
-            LzmaDec_DecodeToBuf(&m_Decoder->state, m_OutputBuffer, &outSize, data, &inSize, mode, &status);
+        const int result = LzmaDec_DecodeToBuf(&m_Decoder->state, output, &outSize, data, &inSize, mode, &status);
         if (result != 0)
         {
             m_Error = "Invalid Orvex Web File (Decompression Failure).";
@@ -510,6 +566,7 @@ void CompressedFileStream::Decompress(const UInt8* data, size_t count)
             return;
         data += inSize;
         count -= inSize;
+        m_PieceData = output;
         ProcessDecompressedData((UInt32)outSize);
         __atomic_store_n(&m_ProcessedBytes, m_ProcessedBytes + (UInt32)outSize, __ATOMIC_RELEASE);
     }
@@ -524,7 +581,7 @@ CompressedFileStreamMemory::~CompressedFileStreamMemory() {}
 
 void CompressedFileStreamMemory::ProcessDecompressedData(UInt32 count)
 {
-    ProcessPayload(m_OutputBuffer, count, m_ProcessedBytes, m_TotalSize, true);
+    ProcessPayload(m_PieceData, count, m_ProcessedBytes, m_TotalSize, true);
 }
 
 void CompressedFileStreamMemory::Finish()

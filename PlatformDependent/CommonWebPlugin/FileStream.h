@@ -63,7 +63,11 @@ class FileStream
     bool PrepareDiskCacheFolder();
     bool MoveOutputIntoCache(const std::string& url, const Hash128& hash);
     // The payload writer shared by every variant: directory, then files at payload offset P.
+    // Bytes that already lie where the open file keeps them are not copied again.
     void ProcessPayload(const UInt8* data, UInt32 count, UInt32 position, UInt32 totalSize, bool limitToTotal);
+    // Where the byte at payload offset position belongs in the open file's storage, and how many
+    // bytes of that file follow it; null when no in-memory file is open over that offset.
+    UInt8* GetOpenFileStorage(UInt32 position, UInt32* available) const;
     bool PrepareMemoryFolder();
     void DeleteOutput();
 
@@ -76,6 +80,11 @@ class FileStream
     std::string m_OutputFolder;
     std::string m_CurrentFileName; // empty when no output file is open
     File m_CurrentFile;
+    // In-memory output: the open file's bytes are gathered in one block of its final size and
+    // become the file's content when it is complete.
+    bool m_OutputInMemory;
+    UInt8* m_CurrentStorage; // owned until handed to the memory file system
+    const Data* m_CurrentEntry;
     File m_LockFile;
     UInt32 m_BytesWritten;
     std::vector<UInt8> m_DirectoryBuffer;
@@ -105,6 +114,7 @@ class CompressedFileStream : public FileStream
     UInt32 m_TotalSize;
     UInt32 m_ProcessedBytes;
     UInt8* m_OutputBuffer;
+    const UInt8* m_PieceData; // the piece ProcessDecompressedData handles: the output buffer or file storage
 };
 
 class CompressedFileStreamMemory : public CompressedFileStream

@@ -6,6 +6,7 @@
 #include "Runtime/Profiler/TimeHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 GrowingRingbuffer::GrowingRingbuffer(MemLabelId label, size_t firstBlockBytes, size_t maxBytes)
@@ -15,7 +16,8 @@ GrowingRingbuffer::GrowingRingbuffer(MemLabelId label, size_t firstBlockBytes, s
     , m_Head(nullptr)
     , m_Tail(nullptr)
     , m_TotalCapacity(0)
-    , m_StoredBytes(0)
+    , m_WrittenBytes(0)
+    , m_ReadBytes(0)
 {
 }
 
@@ -47,7 +49,8 @@ void GrowingRingbuffer::Clear()
     }
     m_Head = m_Tail = nullptr;
     m_TotalCapacity = 0;
-    __atomic_store_n(&m_StoredBytes, (size_t)0, __ATOMIC_RELEASE);
+    __atomic_store_n(&m_WrittenBytes, (size_t)0, __ATOMIC_RELEASE);
+    __atomic_store_n(&m_ReadBytes, (size_t)0, __ATOMIC_RELEASE);
 }
 
 bool GrowingRingbuffer::Write(UInt32 value)
@@ -72,7 +75,7 @@ bool GrowingRingbuffer::Write(UInt32 value)
             size *= 2;
         if (m_MaxBytes != 0 && m_TotalCapacity + size > m_MaxBytes)
         {
-            __atomic_add_fetch(&m_StoredBytes, (size_t)4, __ATOMIC_ACQ_REL);
+            __atomic_store_n(&m_WrittenBytes, m_WrittenBytes + 4, __ATOMIC_RELEASE);
             return true; // the next write fails
         }
         Block* block = NewBlock(size);
@@ -83,13 +86,13 @@ bool GrowingRingbuffer::Write(UInt32 value)
             m_TotalCapacity += size;
         }
     }
-    __atomic_add_fetch(&m_StoredBytes, (size_t)4, __ATOMIC_ACQ_REL);
+    __atomic_store_n(&m_WrittenBytes, m_WrittenBytes + 4, __ATOMIC_RELEASE);
     return true;
 }
 
 bool GrowingRingbuffer::Read(UInt32& value)
 {
-    if (GetStoredBytes() == 0)
+    if (__atomic_load_n(&m_WrittenBytes, __ATOMIC_ACQUIRE) == m_ReadBytes)
         return false;
     // A stored value past an exhausted block lives in a block linked before the count grew.
     while (m_Head->read == m_Head->size)
@@ -102,7 +105,7 @@ bool GrowingRingbuffer::Read(UInt32& value)
     }
     memcpy(&value, m_Head->Data() + m_Head->read, 4);
     m_Head->read += 4;
-    __atomic_sub_fetch(&m_StoredBytes, (size_t)4, __ATOMIC_ACQ_REL);
+    __atomic_store_n(&m_ReadBytes, m_ReadBytes + 4, __ATOMIC_RELEASE);
     return true;
 }
 
@@ -154,22 +157,39 @@ bool TimeSliceAwakeFromLoadQueue::IntegrateTimeSliced(int milliseconds)
     Mutex& integration = manager->GetIntegrationMutex();
     if (!integration.TryLock())
         return false;
-    // The budget is tested before each object, so a budget of 0 wakes nothing and the last
-    // object may run over.
-    // Whole elapsed milliseconds reach the budget exactly when the elapsed ticks reach the budget's
-    // ticks, so the conversion is done once.
+    // The budget is tested before the first object, so a budget of 0 wakes nothing. Whole elapsed
+    // milliseconds reach the budget exactly when the elapsed ticks reach the budget's ticks, so the
+    // conversion is done once. Reading the clock costs as much as waking a small object, so far
+    // from the budget it is read again only after as many objects as, at the pace so far, take
+    // half of what is left (at most kMaxUnchecked); near the budget it is read before each one.
+    const int kMaxUnchecked = 16;
     const UInt64 budgetTicks = milliseconds > 0 ? ProfileTimeToAbsoluteTime((UInt64)milliseconds * 1000000u) : 0;
     const UInt64 start = machtime::GetAbsoluteTime();
+    UInt64 woken = 0;
+    int unchecked = 0;
     for (;;)
     {
+        if (unchecked == 0)
+        {
+            const UInt64 elapsed = machtime::GetAbsoluteTime() - start;
+            if (elapsed >= budgetTicks)
+            {
+                integration.Unlock();
+                return false;
+            }
+            const UInt64 pace = woken > 0 ? elapsed / woken : budgetTicks;
+            const UInt64 affordable = pace > 0 ? (budgetTicks - elapsed) / (2 * pace) : kMaxUnchecked;
+            unchecked = (int)std::max<UInt64>(1, std::min<UInt64>(kMaxUnchecked, affordable));
+        }
+        --unchecked;
         int instanceID = 0;
-        if (machtime::GetAbsoluteTime() - start >= budgetTicks ||
-            !RingbufferTemplates::ReadFromRingBuffer(m_Buffer, instanceID))
+        if (!RingbufferTemplates::ReadFromRingBuffer(m_Buffer, instanceID))
         {
             integration.Unlock();
             return false;
         }
         manager->IntegrateObjectAndUnlockIntegrationMutexInternal(instanceID);
+        ++woken;
         if (!integration.TryLock())
             return false;
     }

@@ -24,8 +24,12 @@ class GrowingRingbuffer
     bool Write(UInt32 value);
     // Reader side: the oldest value; false when empty.
     bool Read(UInt32& value);
-    // Bytes written and not read yet (atomic).
-    size_t GetStoredBytes() const { return __atomic_load_n(&m_StoredBytes, __ATOMIC_ACQUIRE); }
+    // Bytes written and not read yet.
+    size_t GetStoredBytes() const
+    {
+        const size_t read = __atomic_load_n(&m_ReadBytes, __ATOMIC_ACQUIRE);
+        return __atomic_load_n(&m_WrittenBytes, __ATOMIC_ACQUIRE) - read;
+    }
     // Frees every block; neither side may be running.
     void Clear();
 
@@ -49,7 +53,10 @@ class GrowingRingbuffer
     Block* m_Head;          // reader's block
     Block* m_Tail;          // writer's block
     size_t m_TotalCapacity; // writer only
-    size_t m_StoredBytes;   // both, atomic
+    // Each side advances only its own count (a store with release), so neither reads nor writes
+    // with a locked read-modify-write; their difference is what is stored.
+    size_t m_WrittenBytes;
+    size_t m_ReadBytes;
 };
 
 namespace RingbufferTemplates

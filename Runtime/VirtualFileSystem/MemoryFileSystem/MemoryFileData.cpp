@@ -16,23 +16,28 @@ UInt64 ClampToEnd(UInt64 position, UInt64 size, UInt64 end)
 // ---------------------------------------------------------------------------------------------
 // SingleBlockMemoryFileData
 
-SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemLabelId label, void* data, UInt64 size, bool owned)
+SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemLabelId label, void* data, UInt64 size, bool owned,
+                                                     MemoryFileDataRelease release)
     : MemoryFileData(label)
     , m_Data(label)
     , m_HandedOver(nullptr)
+    , m_HandedOverSize(0)
+    , m_Release(release)
 {
+    if (data != nullptr && owned)
+    {
+        m_HandedOver = data;
+        m_HandedOverSize = size;
+    }
     if (data != nullptr && size != 0)
     {
         UInt8* bytes = static_cast<UInt8*>(data);
         m_Data.assign_external(bytes, bytes + size);
-        if (owned)
-            m_HandedOver = data;
     }
     else
     {
         // Ownership of an empty block was handed over all the same.
-        if (data != nullptr && owned)
-            ORVEX_FREE(kMemFile, data);
+        ReleaseHandedOver();
         if (data == nullptr && size != 0)
             m_Data.reserve(size);
     }
@@ -41,8 +46,18 @@ SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemLabelId label, void* dat
 SingleBlockMemoryFileData::~SingleBlockMemoryFileData()
 {
     m_Data.clear_dealloc();
-    if (m_HandedOver != nullptr)
+    ReleaseHandedOver();
+}
+
+void SingleBlockMemoryFileData::ReleaseHandedOver()
+{
+    if (m_HandedOver == nullptr)
+        return;
+    if (m_Release != nullptr)
+        m_Release(m_HandedOver, m_HandedOverSize);
+    else
         ORVEX_FREE(kMemFile, m_HandedOver);
+    m_HandedOver = nullptr;
 }
 
 bool SingleBlockMemoryFileData::ReplaceStorage(size_t capacity)
@@ -55,11 +70,7 @@ bool SingleBlockMemoryFileData::ReplaceStorage(size_t capacity)
         memcpy(storage.data(), m_Data.data(), m_Data.size());
     m_Data.swap(storage);
     storage.clear_dealloc();
-    if (m_HandedOver != nullptr)
-    {
-        ORVEX_FREE(kMemFile, m_HandedOver);
-        m_HandedOver = nullptr;
-    }
+    ReleaseHandedOver();
     return true;
 }
 

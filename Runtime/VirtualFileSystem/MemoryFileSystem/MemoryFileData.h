@@ -5,6 +5,9 @@
 #include "Runtime/Utilities/Types.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+// Gives back memory handed over to a content that was not taken from the memory manager.
+typedef void (*MemoryFileDataRelease)(void* data, UInt64 size);
+
 // The bytes of one memory file, shared by the file's node and every file open on it. Each
 // operation takes the content's own mutex. Bytes that were never written read as zeros.
 class MemoryFileData : public ThreadSharedObject
@@ -33,9 +36,11 @@ class MemoryFileData : public ThreadSharedObject
 class SingleBlockMemoryFileData : public MemoryFileData
 {
   public:
-    // With data and a size: refers to that memory, and frees it (label kMemFile) on destruction
-    // when owned is set. Without data but with a size: that much owned, empty storage.
-    SingleBlockMemoryFileData(MemLabelId label, void* data, UInt64 size, bool owned);
+    // With data and a size: refers to that memory, and frees it (label kMemFile, or through
+    // release when given) on destruction when owned is set. Without data but with a size: that
+    // much owned, empty storage.
+    SingleBlockMemoryFileData(MemLabelId label, void* data, UInt64 size, bool owned,
+                              MemoryFileDataRelease release = nullptr);
     ~SingleBlockMemoryFileData() override;
 
     bool Lock(void** data) override;
@@ -49,10 +54,13 @@ class SingleBlockMemoryFileData : public MemoryFileData
   private:
     // Moves the bytes into owned storage of the given capacity; false when it cannot be had.
     bool ReplaceStorage(size_t capacity);
+    void ReleaseHandedOver();
 
     Mutex m_Mutex;               // guards everything below
     dynamic_array<UInt8> m_Data; // may refer to memory handed over
     void* m_HandedOver;          // the memory handed over with owned set, freed when replaced or destroyed
+    UInt64 m_HandedOverSize;
+    MemoryFileDataRelease m_Release; // null: m_HandedOver came from the memory manager
 };
 
 // Fixed-size blocks that never move once written; a block never written takes no memory.

@@ -460,7 +460,8 @@ bool MemoryFileSystem::IsEmpty()
     return m_Nodes.size() == 1;
 }
 
-bool MemoryFileSystem::CreateFileFromData(const std::string& path, void* data, UInt64 size, bool owned)
+bool MemoryFileSystem::CreateFileFromData(const std::string& path, void* data, UInt64 size, bool owned,
+                                          MemoryFileDataRelease release)
 {
     AutoLock lock(m_Mutex);
     Key key;
@@ -478,7 +479,7 @@ bool MemoryFileSystem::CreateFileFromData(const std::string& path, void* data, U
     }
     if (node->data != nullptr)
         node->data->Release();
-    node->data = ORVEX_NEW(SingleBlockMemoryFileData, kMemFile)(kMemFile, data, size, owned);
+    node->data = ORVEX_NEW(SingleBlockMemoryFileData, kMemFile)(kMemFile, data, size, owned, release);
     return true;
 }
 

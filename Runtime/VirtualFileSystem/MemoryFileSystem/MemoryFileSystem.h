@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
+#include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileData.h"
 
 #include <map>
 #include <string>
@@ -88,9 +89,11 @@ class MemoryFileSystem : public FileSystemHandler
     // True when only the root folder is left.
     bool IsEmpty();
     // Gives the node of path (created when missing) a new content over size bytes of data, used
-    // in place; with owned set the content frees data (label kMemFile) when it goes. Without data
-    // the content is size bytes of empty owned storage. The node's state is kept.
-    bool CreateFileFromData(const std::string& path, void* data, UInt64 size, bool owned = false);
+    // in place; with owned set the content frees data (label kMemFile, or through release when
+    // given) when it goes. Without data the content is size bytes of empty owned storage. The
+    // node's state is kept.
+    bool CreateFileFromData(const std::string& path, void* data, UInt64 size, bool owned = false,
+                            MemoryFileDataRelease release = nullptr);
     // The whole content as one block, locked until UnlockFileData; false for a folder or a
     // missing node. The file must be neither replaced nor deleted while its data is locked.
     bool LockFileData(const std::string& path, void** data, UInt64* size);

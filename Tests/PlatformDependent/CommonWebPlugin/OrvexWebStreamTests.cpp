@@ -1,6 +1,7 @@
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
+#include "PlatformDependent/CommonWebPlugin/FileStreamStorage.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Utilities/Word.h"
@@ -152,6 +153,51 @@ TEST_F(WebStreamTest, ContainersFedInPiecesWriteTheirFilesAndBecomeReady)
         stream->Release();
         EXPECT_FALSE(IsPathCreated("mem:/CAB-test"));
     }
+}
+
+TEST_F(WebStreamTest, LargeFilesAreWrittenInPlaceAndTheirStorageIsKeptForTheNextStream)
+{
+    const size_t kLarge = 3u << 20; // past the size that gets a mapping of its own
+    const std::vector<WebContainerFile> files = {{"CAB-large", WebContainerBytes(kLarge, 5)},
+                                                 {"after", "tail"}};
+    for (bool compressed : {true, false})
+    {
+        WebContainerOptions options;
+        options.compressed = compressed;
+        options.lzmaLevel = 1;
+        const std::vector<UInt8> container = WriteWebContainer(files, options);
+        const size_t idleBefore = GetIdleFileStreamStorageBytes();
+        OrvexWebStream* stream = Consume(container, 1u << 20, WebContainerCRC(files));
+        ASSERT_FALSE(stream->HasFailed()) << stream->GetError();
+        for (const WebContainerFile& file : files)
+            EXPECT_TRUE(ReadMemFile("mem:/CAB-large/" + file.name) == file.bytes) << file.name;
+        const size_t idleWhileAlive = GetIdleFileStreamStorageBytes();
+        // The second stream takes the mapping the first one left.
+        if (!compressed)
+        {
+            EXPECT_LT(idleWhileAlive, idleBefore);
+        }
+        m_Streams.pop_back();
+        stream->Release();
+        EXPECT_GE(GetIdleFileStreamStorageBytes(), idleWhileAlive + kLarge);
+    }
+
+    // A stream released in the middle of the large file gives its storage back as well.
+    WebContainerOptions stored;
+    stored.compressed = false;
+    const std::vector<UInt8> container = WriteWebContainer(files, stored);
+    OrvexWebStream* stream = NewStream();
+    stream->FeedDownloadData(container.data(), (int)(kLarge / 2), false);
+    auto processed = [stream]
+    { return stream->GetFileStream() ? stream->GetFileStream()->GetProcessedBytes() : 0u; };
+    for (int i = 0; i < 500 && processed() < kLarge / 4; ++i)
+        Thread::Sleep(0.01);
+    ASSERT_NE(nullptr, stream->GetFileStream());
+    const size_t idleWhileWriting = GetIdleFileStreamStorageBytes();
+    m_Streams.pop_back();
+    stream->Release();
+    EXPECT_GE(GetIdleFileStreamStorageBytes(), idleWhileWriting + kLarge);
+    EXPECT_FALSE(IsPathCreated("mem:/CAB-large"));
 }
 
 TEST_F(WebStreamTest, LevelsBecomeCompleteAsTheirBytesAreProduced)

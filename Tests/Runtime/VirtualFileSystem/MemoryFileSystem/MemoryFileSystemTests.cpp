@@ -330,6 +330,58 @@ TEST_F(MemoryFileSystemTest, CreateFileFromDataServesTheBytesInPlace)
     EXPECT_EQ("four", ReadFile("memarchive0"));
 }
 
+namespace
+{
+struct ReleasedBlock
+{
+    void* data = nullptr;
+    UInt64 size = 0;
+    int calls = 0;
+};
+ReleasedBlock s_Released;
+void RecordRelease(void* data, UInt64 size)
+{
+    s_Released.data = data;
+    s_Released.size = size;
+    ++s_Released.calls;
+}
+} // namespace
+
+TEST_F(MemoryFileSystemTest, HandedOverDataWithAReleaseFunctionGoesBackThroughItOnce)
+{
+    s_Released = ReleasedBlock();
+    char memory[] = "mapped bytes";
+    ASSERT_TRUE(fs.CreateFileFromData("mem:/mapped", memory, 12, true, RecordRelease));
+    EXPECT_EQ("mapped bytes", ReadFile("mem:/mapped"));
+    // Held open while the file is replaced: the content, and the block, live until the close.
+    Entry entry("mem:/mapped");
+    ASSERT_TRUE(fs.Open(entry, kReadPermission, kNoAutoBehavior));
+    ASSERT_TRUE(fs.CreateFileFromData("mem:/mapped", nullptr, 0));
+    EXPECT_EQ(0, s_Released.calls);
+    char read[12];
+    UInt64 count = 0;
+    ASSERT_TRUE(fs.Read(entry, 0, sizeof(read), read, &count));
+    EXPECT_EQ("mapped bytes", std::string(read, (size_t)count));
+    ASSERT_TRUE(fs.Close(entry));
+    EXPECT_EQ(1, s_Released.calls);
+    EXPECT_EQ((void*)memory, s_Released.data);
+    EXPECT_EQ(12u, s_Released.size);
+
+    // Growing moves the bytes into owned storage and gives the block back then, once.
+    s_Released = ReleasedBlock();
+    MemoryFileData* data =
+        ORVEX_NEW(SingleBlockMemoryFileData, kMemFile)(kMemFile, memory, 12, true, RecordRelease);
+    ASSERT_TRUE(data->SetLength(20));
+    EXPECT_EQ(1, s_Released.calls);
+    data->Release();
+    EXPECT_EQ(1, s_Released.calls);
+    // So does deleting the file.
+    ASSERT_TRUE(fs.CreateFileFromData("mem:/mapped", memory, 12, true, RecordRelease));
+    Entry gone("mem:/mapped");
+    ASSERT_TRUE(fs.Delete(gone, false));
+    EXPECT_EQ(2, s_Released.calls);
+}
+
 TEST_F(MemoryFileSystemTest, FolderDeletesOnlyRecursivelyAndKeepsSiblingsWithTheSamePrefix)
 {
     Entry dir("mem:/dir");
