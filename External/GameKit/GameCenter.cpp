@@ -1,6 +1,7 @@
 #include "External/GameKit/GameCenter.h"
 
 #include "PlatformDependent/Linux/GameKit/GameKit.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <map>
 
@@ -22,29 +24,307 @@ namespace
 std::deque<GcCallback> s_callbackQueue; // guarded by s_callbackQueueMutex
 Mutex s_callbackQueueMutex;
 
-void CallScriptingHost(const char* name, const int* argument)
+// Attaches a thread other than the main thread to the managed domain for its lifetime; the main
+// thread never attaches.
+class ScopedScriptingAttach
+{
+  public:
+    ScopedScriptingAttach()
+        : m_Attached(0)
+        , m_Usable(true)
+    {
+        if (Thread::CurrentThreadIsMainThread())
+            return;
+        m_Attached = AttachScriptingThread(scripting_domain_get());
+        m_Usable = m_Attached != 0;
+    }
+    ~ScopedScriptingAttach()
+    {
+        if (m_Attached != 0)
+            DetachScriptingThread(m_Attached);
+    }
+    bool Usable() const { return m_Usable; }
+
+  private:
+    ThreadID m_Attached;
+    bool m_Usable;
+};
+
+const CommonScriptingClasses* GameCenterClasses()
 {
     ScriptingManager* manager = GetScriptingManagerPtr();
     if (manager == nullptr || manager->GetCommonClasses().gameCenterPlatform == nullptr)
-        return;
-    // The kit's threads attach for the call; the main thread never does.
-    ThreadID attached = 0;
-    if (!Thread::CurrentThreadIsMainThread())
-    {
-        attached = AttachScriptingThread(scripting_domain_get());
-        if (attached == 0)
-            return;
-    }
-    int value = argument != nullptr ? *argument : 0;
-    void* arguments[1] = {&value};
-    CallStaticMonoMethod(manager->GetCommonClasses().gameCenterPlatform, name,
-                         argument != nullptr ? arguments : nullptr);
-    if (attached != 0)
-        DetachScriptingThread(attached);
+        return nullptr;
+    return &manager->GetCommonClasses();
 }
 
-// The engine assembly's record structures carry no fields yet, so there is nothing to fill.
-void CallScriptingHostWithRecord(const GcRecordCall&) {}
+void CallScriptingHost(const char* name, const int* argument)
+{
+    const CommonScriptingClasses* classes = GameCenterClasses();
+    if (classes == nullptr)
+        return;
+    ScopedScriptingAttach attach;
+    if (!attach.Usable())
+        return;
+    int value = argument != nullptr ? *argument : 0;
+    void* arguments[1] = {&value};
+    CallStaticMonoMethod(classes->gameCenterPlatform, name, argument != nullptr ? arguments : nullptr);
+}
+
+// The managed records' layouts are read from the runtime on every delivery: the 64-bit runtime
+// aligns and orders fields its own way, and a reloaded domain brings new classes.
+enum RecordFieldKind
+{
+    kFieldReference,
+    kFieldInt32,
+    kFieldInt64,
+    kFieldDouble,
+};
+
+struct RecordField
+{
+    const char* name;
+    RecordFieldKind kind;
+};
+
+const RecordField kUserProfileFields[] = {
+    {"userName", kFieldReference}, {"userID", kFieldReference}, {"isFriend", kFieldInt32}, {"image", kFieldReference}};
+const RecordField kAchievementDescriptionFields[] = {
+    {"identifier", kFieldReference},          {"title", kFieldReference},
+    {"image", kFieldReference},               {"achievedDescription", kFieldReference},
+    {"unachievedDescription", kFieldReference}, {"hidden", kFieldInt32},
+    {"points", kFieldInt32}};
+const RecordField kAchievementFields[] = {{"identifier", kFieldReference},
+                                          {"percentCompleted", kFieldDouble},
+                                          {"completed", kFieldInt32},
+                                          {"hidden", kFieldInt32},
+                                          {"lastReportedDate", kFieldInt32}};
+const RecordField kScoreFields[] = {{"category", kFieldReference},     {"value", kFieldInt64},
+                                    {"date", kFieldInt32},             {"formattedValue", kFieldReference},
+                                    {"playerID", kFieldReference},     {"rank", kFieldInt32}};
+
+enum
+{
+    kMaxRecordFields = 7
+};
+
+struct RecordLayout
+{
+    MonoClass* klass;
+    int size;                     // bytes of one value, as an array element or unboxed
+    int offset[kMaxRecordFields]; // from the start of the value, in the field order above
+};
+
+int FieldWidth(RecordFieldKind kind)
+{
+    switch (kind)
+    {
+    case kFieldReference:
+        return (int)sizeof(void*);
+    case kFieldInt32:
+        return 4;
+    case kFieldInt64:
+    case kFieldDouble:
+        return 8;
+    }
+    return 8;
+}
+
+template <size_t N> bool MeasureRecord(MonoClass* klass, const RecordField (&fields)[N], RecordLayout& layout)
+{
+    static_assert(N <= kMaxRecordFields, "too many record fields");
+    if (klass == nullptr)
+        return false;
+    layout.klass = klass;
+    layout.size = scripting_class_array_element_size(klass);
+    for (size_t i = 0; i < N; ++i)
+    {
+        MonoClassField* field = scripting_class_get_field_from_name(klass, fields[i].name);
+        // A value type's field offsets count the boxed object's header.
+        const int offset = field != nullptr ? scripting_field_get_offset(field) - g_ScriptingObjectLayout.objectData : -1;
+        if (offset < 0 || offset + FieldWidth(fields[i].kind) > layout.size)
+        {
+            ErrorString(std::string("The managed record ") + scripting_class_get_name(klass) + " lacks the field " +
+                        fields[i].name);
+            return false;
+        }
+        layout.offset[i] = offset;
+    }
+    return true;
+}
+
+template <class T> void Put(char* value, int offset, T field)
+{
+    memcpy(value + offset, &field, sizeof(field));
+}
+
+// The collector does not move objects, so plain stores of references need no barrier.
+void PutString(char* value, int offset, const std::string& text)
+{
+    Put<MonoString*>(value, offset, MonoStringNew(text));
+}
+
+void FillRecord(char* v, const RecordLayout& l, const GcUserProfileData& d)
+{
+    PutString(v, l.offset[0], d.userName);
+    PutString(v, l.offset[1], d.userID);
+    Put<int32_t>(v, l.offset[2], d.isFriend);
+    Put<void*>(v, l.offset[3], nullptr);
+}
+
+void FillRecord(char* v, const RecordLayout& l, const GcAchievementDescriptionData& d)
+{
+    PutString(v, l.offset[0], d.identifier);
+    PutString(v, l.offset[1], d.title);
+    Put<void*>(v, l.offset[2], nullptr);
+    PutString(v, l.offset[3], d.achievedDescription);
+    PutString(v, l.offset[4], d.unachievedDescription);
+    Put<int32_t>(v, l.offset[5], d.hidden);
+    Put<int32_t>(v, l.offset[6], d.points);
+}
+
+void FillRecord(char* v, const RecordLayout& l, const GcAchievementData& d)
+{
+    PutString(v, l.offset[0], d.identifier);
+    Put<double>(v, l.offset[1], d.percentCompleted);
+    Put<int32_t>(v, l.offset[2], d.completed);
+    Put<int32_t>(v, l.offset[3], d.hidden);
+    Put<int32_t>(v, l.offset[4], d.lastReportedDate);
+}
+
+void FillRecord(char* v, const RecordLayout& l, const GcScoreData& d)
+{
+    PutString(v, l.offset[0], d.category);
+    Put<int64_t>(v, l.offset[1], d.value);
+    Put<int32_t>(v, l.offset[2], d.date);
+    PutString(v, l.offset[3], d.formattedValue);
+    PutString(v, l.offset[4], d.playerID);
+    Put<int32_t>(v, l.offset[5], d.rank);
+}
+
+// One value, boxed so that the collector sees the strings it holds; the call takes its payload.
+template <class Record> MonoObject* BoxedRecord(const RecordLayout& layout, const Record& record)
+{
+    MonoObject* boxed = scripting_object_new(layout.klass);
+    if (boxed != nullptr)
+        FillRecord(static_cast<char*>(scripting_object_unbox(boxed)), layout, record);
+    return boxed;
+}
+
+template <class Record> MonoArray* RecordArray(const RecordLayout& layout, const std::vector<Record>& records)
+{
+    MonoArray* array = scripting_array_new(layout.klass, layout.size, records.size());
+    if (array == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < records.size(); ++i)
+        FillRecord(static_cast<char*>(scripting_array_element_ptr(array, (int)i, layout.size)), layout, records[i]);
+    return array;
+}
+
+void CallRecordMethod(const GcRecordCall& call, void** arguments, int count)
+{
+    const CommonScriptingClasses* classes = GameCenterClasses();
+    if (call.target == nullptr)
+    {
+        CallStaticMonoMethod(classes->gameCenterPlatform, call.name, arguments);
+        return;
+    }
+    MonoObject* target = static_cast<MonoObject*>(call.target);
+    const ScriptingMethodMono method =
+        scripting_class_get_method_from_name(scripting_object_get_class(target), call.name, count);
+    if (method.method == nullptr)
+    {
+        ErrorString(std::string("Game Center: no method ") + call.name);
+        return;
+    }
+    MonoException* exception = nullptr;
+    scripting_method_invoke(method, target, arguments, &exception);
+    if (exception != nullptr)
+        Scripting::LogException(exception, 0, std::string());
+}
+
+void CallScriptingHostWithRecord(const GcRecordCall& call)
+{
+    const CommonScriptingClasses* classes = GameCenterClasses();
+    if (classes == nullptr)
+        return;
+    ScopedScriptingAttach attach;
+    if (!attach.Usable())
+        return;
+    RecordLayout layout = {};
+    int index = call.index;
+    void* arguments[2] = {nullptr, &index};
+    switch (call.kind)
+    {
+    case GcRecordCall::kUserProfile:
+    {
+        if (call.profile == nullptr || !MeasureRecord(classes->gcUserProfileData, kUserProfileFields, layout))
+            return;
+        MonoObject* boxed = BoxedRecord(layout, *call.profile);
+        if (boxed == nullptr)
+            return;
+        arguments[0] = scripting_object_unbox(boxed);
+        CallRecordMethod(call, arguments, 2);
+        return;
+    }
+    case GcRecordCall::kAchievementDescription:
+    {
+        if (call.description == nullptr ||
+            !MeasureRecord(classes->gcAchievementDescriptionData, kAchievementDescriptionFields, layout))
+            return;
+        MonoObject* boxed = BoxedRecord(layout, *call.description);
+        if (boxed == nullptr)
+            return;
+        arguments[0] = scripting_object_unbox(boxed);
+        CallRecordMethod(call, arguments, 2);
+        return;
+    }
+    case GcRecordCall::kAchievements:
+    {
+        if (call.achievements == nullptr || !MeasureRecord(classes->gcAchievementData, kAchievementFields, layout))
+            return;
+        MonoArray* array = RecordArray(layout, *call.achievements);
+        if (array == nullptr)
+            return;
+        arguments[0] = array;
+        CallRecordMethod(call, arguments, 1);
+        return;
+    }
+    case GcRecordCall::kScores:
+    {
+        if (call.scores == nullptr || !MeasureRecord(classes->gcScoreData, kScoreFields, layout))
+            return;
+        MonoArray* array = RecordArray(layout, *call.scores);
+        if (array == nullptr)
+            return;
+        arguments[0] = array;
+        CallRecordMethod(call, arguments, 1);
+        return;
+    }
+    case GcRecordCall::kScore:
+    {
+        if (call.score == nullptr || !MeasureRecord(classes->gcScoreData, kScoreFields, layout))
+            return;
+        MonoObject* boxed = BoxedRecord(layout, *call.score);
+        if (boxed == nullptr)
+            return;
+        arguments[0] = scripting_object_unbox(boxed);
+        CallRecordMethod(call, arguments, 1);
+        return;
+    }
+    case GcRecordCall::kUnsigned:
+    {
+        uint32_t value = call.unsignedValue;
+        arguments[0] = &value;
+        CallRecordMethod(call, arguments, 1);
+        return;
+    }
+    case GcRecordCall::kString:
+        arguments[0] = MonoStringNew(call.text != nullptr ? *call.text : std::string());
+        CallRecordMethod(call, arguments, 1);
+        return;
+    }
+}
 
 ManagedCallFunction s_ManagedCall = CallScriptingHost;
 ManagedRecordCallFunction s_ManagedRecordCall = CallScriptingHostWithRecord;
