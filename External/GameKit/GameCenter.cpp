@@ -24,6 +24,19 @@ namespace
 std::deque<GcCallback> s_callbackQueue; // guarded by s_callbackQueueMutex
 Mutex s_callbackQueueMutex;
 
+// The domain the kit's threads attach to. A thread the runtime has never seen has no current
+// domain, so the main thread records it whenever it starts a request.
+std::atomic<MonoDomain*> s_ScriptingDomain{nullptr};
+
+void CaptureScriptingDomain()
+{
+    if (!Thread::CurrentThreadIsMainThread())
+        return;
+    MonoDomain* domain = scripting_domain_get();
+    if (domain != nullptr)
+        s_ScriptingDomain = domain;
+}
+
 // Attaches a thread other than the main thread to the managed domain for its lifetime; the main
 // thread never attaches.
 class ScopedScriptingAttach
@@ -35,7 +48,8 @@ class ScopedScriptingAttach
     {
         if (Thread::CurrentThreadIsMainThread())
             return;
-        m_Attached = AttachScriptingThread(scripting_domain_get());
+        MonoDomain* domain = s_ScriptingDomain.load();
+        m_Attached = domain != nullptr ? AttachScriptingThread(domain) : 0;
         m_Usable = m_Attached != 0;
     }
     ~ScopedScriptingAttach()
@@ -360,6 +374,7 @@ class AbsentService : public GKLocalPlayerService
 GKLocalPlayerService& RequestService()
 {
     static AbsentService s_Absent;
+    CaptureScriptingDomain();
     GKLocalPlayerService* service = GKGetLocalPlayerService();
     return service != nullptr ? *service : s_Absent;
 }
@@ -541,6 +556,7 @@ void ExecuteGameCenterCallbacks()
 GcLocalUser::GcLocalUser()
     : m_GameCenterSupported(GKGetLocalPlayerService() != nullptr)
 {
+    CaptureScriptingDomain();
 }
 
 GcLocalUser& GcLocalUser::GetInstance()
@@ -551,6 +567,7 @@ GcLocalUser& GcLocalUser::GetInstance()
 
 void GcLocalUser::Authenticate()
 {
+    CaptureScriptingDomain();
     GKLocalPlayerService* player = GKGetLocalPlayerService();
     if (!m_GameCenterSupported || player == nullptr)
     {
@@ -592,6 +609,7 @@ bool GcLocalUser::GetIsUnderage() const
 
 void GcLocalUser::LoadFriends()
 {
+    CaptureScriptingDomain();
     if (!GetAuthenticated())
     {
         InvokeGameCenterCallback("FriendsCallbackWrapper", 0);
