@@ -4,6 +4,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/GameCenterBindingHooks.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
@@ -756,6 +757,9 @@ struct GcLeaderboard::State
 {
     std::vector<std::string> playerIDs;
     std::atomic<bool> loading{false};
+    // Set once the leaderboard is gone: its managed owner may be gone too, so a load still in
+    // flight delivers nothing to it.
+    std::atomic<bool> released{false};
 };
 
 GcLeaderboard* GcLeaderboard::Create()
@@ -775,7 +779,10 @@ GcLeaderboard::GcLeaderboard(const std::vector<std::string>& playerIDs)
     m_State->playerIDs = playerIDs;
 }
 
-GcLeaderboard::~GcLeaderboard() {}
+GcLeaderboard::~GcLeaderboard()
+{
+    m_State->released = true;
+}
 
 bool GcLeaderboard::Loading() const
 {
@@ -800,6 +807,11 @@ void GcLeaderboard::LoadScores(const std::string& category, int from, int count,
                                         return;
                                     }
                                     const std::vector<GcScoreData> scores = ScoresToManaged(result.scores);
+                                    if (state->released)
+                                    {
+                                        TriggerCallbackOnMainThread("LeaderboardCallbackWrapper", 1);
+                                        return;
+                                    }
                                     GcRecordCall call = MakeRecordCall("SetScores", GcRecordCall::kScores);
                                     call.target = owner;
                                     call.scores = &scores;
@@ -824,5 +836,69 @@ void GcLeaderboard::LoadScores(const std::string& category, int from, int count,
                                     s_ManagedRecordCall(title);
                                     TriggerCallbackOnMainThread("LeaderboardCallbackWrapper", 1);
                                 });
+}
+
+namespace
+{
+// The scripts' leaderboard: the engine's, and a handle that keeps the managed owner alive while
+// the engine's leaderboard may still deliver to it.
+struct BoundLeaderboard
+{
+    GcLeaderboard* leaderboard;
+    ScriptingGCHandle owner;
+};
+
+void* CreateBoundLeaderboard(const std::vector<std::string>* ids, void* owner)
+{
+    BoundLeaderboard* bound = new BoundLeaderboard();
+    bound->leaderboard = ids != nullptr ? GcLeaderboard::Create(*ids) : GcLeaderboard::Create();
+    bound->owner = scripting_gchandle_new(static_cast<MonoObject*>(owner));
+    bound->leaderboard->RegisterManagedSelf(owner);
+    return bound;
+}
+
+void DestroyBoundLeaderboard(void* handle)
+{
+    BoundLeaderboard* bound = static_cast<BoundLeaderboard*>(handle);
+    delete bound->leaderboard;
+    scripting_gchandle_free(bound->owner);
+    delete bound;
+}
+
+std::string LocalUserName()
+{
+    return GcLocalUser::GetInstance().GetUserName();
+}
+std::string LocalUserID()
+{
+    return GcLocalUser::GetInstance().GetUserID();
+}
+} // namespace
+
+void InstallGameCenterBindingHooks()
+{
+    GameCenterBindingHooks& hooks = g_GameCenterBindingHooks;
+    hooks.authenticate = [] { GcLocalUser::GetInstance().Authenticate(); };
+    hooks.authenticated = [] { return GcLocalUser::GetInstance().GetAuthenticated(); };
+    hooks.userName = LocalUserName;
+    hooks.userID = LocalUserID;
+    hooks.underage = [] { return GcLocalUser::GetInstance().GetIsUnderage(); };
+    hooks.loadFriends = [] { GcLocalUser::GetInstance().LoadFriends(); };
+    hooks.loadAchievementDescriptions = GcAchievementDescription::LoadAchievementDescriptions;
+    hooks.loadAchievements = GcAchievement::LoadAchievements;
+    hooks.reportProgress = GcAchievement::ReportProgress;
+    hooks.reportScore = GcScore::ReportScore;
+    hooks.loadScores = GcScore::LoadScores;
+    // No achievement or leaderboard views exist here: showAchievementsUI and the leaderboard
+    // views stay null.
+    hooks.loadUsers = [](const std::vector<std::string>& ids) { GcLocalUser::GetInstance().LoadUsers(ids); };
+    hooks.resetAllAchievements = GcAchievement::ResetAllAchievements;
+    hooks.showDefaultAchievementBanner = GcAchievement::ShowDefaultAchievementBanner;
+    hooks.createLeaderboard = CreateBoundLeaderboard;
+    hooks.loadLeaderboardScores = [](void* handle, const std::string& category, int from, int count,
+                                     int playerScope, int timeScope)
+    { static_cast<BoundLeaderboard*>(handle)->leaderboard->LoadScores(category, from, count, playerScope, timeScope); };
+    hooks.leaderboardLoading = [](void* handle) { return static_cast<BoundLeaderboard*>(handle)->leaderboard->Loading(); };
+    hooks.destroyLeaderboard = DestroyBoundLeaderboard;
 }
 } // namespace GameCenter

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace OrvexEngine.SocialPlatforms.GameCenter
@@ -107,6 +108,25 @@ namespace OrvexEngine.SocialPlatforms.GameCenter
         {
             s_Scores = result ?? new GcScoreData[0];
         }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_Authenticate();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern bool Internal_Authenticated();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern string Internal_UserName();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern string Internal_UserID();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern bool Internal_Underage();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern Object Internal_UserImage();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_LoadFriends();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_LoadAchievementDescriptions();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_LoadAchievements();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_ReportProgress(string id, double progress);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_ReportScore(long score, string category);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_LoadScores(string category);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_ShowAchievementsUI();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_ShowLeaderboardUI();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_LoadUsers(string[] userIds);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_ResetAllAchievements();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_ShowDefaultAchievementBanner(bool value);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_ShowSpecificLeaderboardUI(string leaderboardID, int timeScope);
     }
 
     // One leaderboard's loaded scores. Its first field holds the engine's leaderboard.
@@ -134,5 +154,14 @@ namespace OrvexEngine.SocialPlatforms.GameCenter
         }
         void SetMaxRange(uint range) { m_MaxRange = range; }
         void SetTitle(string text) { m_Title = text; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void Internal_LoadScores(string category, int from, int count, int playerScope, int timeScope);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal extern void Internal_LoadScoresWithUsers(string category, int timeScope, string[] userIds);
+        // True while a load runs.
+        [MethodImpl(MethodImplOptions.InternalCall)] internal extern bool Loading();
+        // Frees the engine's leaderboard; the scores received stay.
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern void Dispose();
     }
 }

@@ -3,6 +3,7 @@
 #include "PlatformDependent/Linux/GameKit/GameKit.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Scripting/GameCenterBindingHooks.h"
 #include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
 
 #include <gtest/gtest.h>
@@ -499,5 +500,24 @@ TEST_F(GameCenterManagedTest, LeaderboardReceivesItsScoresLocalScoreRangeAndTitl
               "2:speed|-7|2023-11-14T22:13:20|-7|G:2|1;speed|3|1970-01-01T00:00:00|3|G:1|4; "
               "local speed|3|1970-01-01T00:00:00|3|G:1|4 range 40 title Fastest \xe2\x98\x85");
     scripting_gchandle_free(handle);
+}
+
+TEST_F(GameCenterManagedTest, ScriptCallsReachTheServiceAndLeaderboardsBindOnce)
+{
+    GameCenter::InstallGameCenterBindingHooks();
+    const GKScoreRecord best = {"speed", 9, kNovember2023, "9", "G:1", 1};
+    m_Player.leaderboard = GKLeaderboardResult{{best}, false, {}, 1, "Fastest"};
+    EXPECT_EQ(CallStaticForString("GameCenterSamples", "Bindings"),
+              "Ada,G:1,True,False,no image;2:PG:7|G:7|0|none;PG:2|G:2|1|none;;bound,False,1,Fastest,0,False");
+    // With users the range is always 1 to 10 over everyone.
+    ASSERT_EQ(m_Player.queries.size(), 1u);
+    const GKLeaderboardQuery& query = m_Player.queries[0];
+    EXPECT_EQ(query.category, "speed");
+    EXPECT_EQ(query.timeScope, 1);
+    EXPECT_EQ(query.playerScope, 0);
+    EXPECT_EQ(query.rangeLocation, 1);
+    EXPECT_EQ(query.rangeLength, 10);
+    EXPECT_EQ(query.playerIDs, std::vector<std::string>{"G:1"});
+    g_GameCenterBindingHooks = {};
 }
 } // namespace

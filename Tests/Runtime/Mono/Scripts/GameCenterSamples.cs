@@ -1,5 +1,6 @@
 using System;
 using System.Globalization;
+using System.Reflection;
 using OrvexEngine.SocialPlatforms.GameCenter;
 
 namespace OrvexTests
@@ -54,6 +55,37 @@ namespace OrvexTests
         }
 
         public static string CategoryScores() { return Scores(GameCenterPlatform.scores); }
+
+        const BindingFlags kInternal = BindingFlags.NonPublic | BindingFlags.Public | BindingFlags.Static | BindingFlags.Instance;
+
+        static object Call(Type type, object self, string name, params object[] arguments)
+        {
+            return type.GetMethod(name, kInternal).Invoke(self, arguments);
+        }
+
+        static long NativeLeaderboard(GcLeaderboard board)
+        {
+            return ((IntPtr)typeof(GcLeaderboard).GetField("m_InternalLeaderboard", kInternal).GetValue(board)).ToInt64();
+        }
+
+        // The script's calls: the local user, a users load, and a leaderboard loaded for players
+        // then disposed twice.
+        public static string Bindings()
+        {
+            Type platform = typeof(GameCenterPlatform);
+            string text = Call(platform, null, "Internal_UserName") + "," + Call(platform, null, "Internal_UserID") + "," +
+                          Call(platform, null, "Internal_Authenticated") + "," + Call(platform, null, "Internal_Underage") + ",";
+            text += (Call(platform, null, "Internal_UserImage") == null ? "no image" : "image") + ";";
+            Call(platform, null, "Internal_LoadUsers", new object[] { new string[] { "G:7", "G:2" } });
+            text += Users() + ";";
+            GcLeaderboard board = new GcLeaderboard();
+            Call(typeof(GcLeaderboard), board, "Internal_LoadScoresWithUsers", "speed", 1, new string[] { "G:1" });
+            text += (NativeLeaderboard(board) != 0 ? "bound" : "unbound") + "," + Call(typeof(GcLeaderboard), board, "Loading") + ",";
+            text += board.scores.Length + "," + board.title + ",";
+            board.Dispose();
+            board.Dispose();
+            return text + NativeLeaderboard(board) + "," + Call(typeof(GcLeaderboard), board, "Loading");
+        }
 
         public static GcLeaderboard NewLeaderboard() { return new GcLeaderboard(); }
 
