@@ -102,21 +102,25 @@ struct RecordField
     RecordFieldKind kind;
 };
 
-const RecordField kUserProfileFields[] = {
-    {"userName", kFieldReference}, {"userID", kFieldReference}, {"isFriend", kFieldInt32}, {"image", kFieldReference}};
-const RecordField kAchievementDescriptionFields[] = {
-    {"identifier", kFieldReference},          {"title", kFieldReference},
-    {"image", kFieldReference},               {"achievedDescription", kFieldReference},
-    {"unachievedDescription", kFieldReference}, {"hidden", kFieldInt32},
-    {"points", kFieldInt32}};
+const RecordField kUserProfileFields[] = {{"userName", kFieldReference},
+                                          {"userID", kFieldReference},
+                                          {"isFriend", kFieldInt32},
+                                          {"image", kFieldReference}};
+const RecordField kAchievementDescriptionFields[] = {{"identifier", kFieldReference},
+                                                     {"title", kFieldReference},
+                                                     {"image", kFieldReference},
+                                                     {"achievedDescription", kFieldReference},
+                                                     {"unachievedDescription", kFieldReference},
+                                                     {"hidden", kFieldInt32},
+                                                     {"points", kFieldInt32}};
 const RecordField kAchievementFields[] = {{"identifier", kFieldReference},
                                           {"percentCompleted", kFieldDouble},
                                           {"completed", kFieldInt32},
                                           {"hidden", kFieldInt32},
                                           {"lastReportedDate", kFieldInt32}};
-const RecordField kScoreFields[] = {{"category", kFieldReference},     {"value", kFieldInt64},
-                                    {"date", kFieldInt32},             {"formattedValue", kFieldReference},
-                                    {"playerID", kFieldReference},     {"rank", kFieldInt32}};
+const RecordField kScoreFields[] = {{"category", kFieldReference}, {"value", kFieldInt64},
+                                    {"date", kFieldInt32},         {"formattedValue", kFieldReference},
+                                    {"playerID", kFieldReference}, {"rank", kFieldInt32}};
 
 enum
 {
@@ -156,11 +160,12 @@ template <size_t N> bool MeasureRecord(MonoClass* klass, const RecordField (&fie
     {
         MonoClassField* field = scripting_class_get_field_from_name(klass, fields[i].name);
         // A value type's field offsets count the boxed object's header.
-        const int offset = field != nullptr ? scripting_field_get_offset(field) - g_ScriptingObjectLayout.objectData : -1;
+        const int offset =
+            field != nullptr ? scripting_field_get_offset(field) - g_ScriptingObjectLayout.objectData : -1;
         if (offset < 0 || offset + FieldWidth(fields[i].kind) > layout.size)
         {
-            ErrorString(std::string("The managed record ") + scripting_class_get_name(klass) + " lacks the field " +
-                        fields[i].name);
+            ErrorString(std::string("The managed record ") + scripting_class_get_name(klass) +
+                        " lacks the field " + fields[i].name);
             return false;
         }
         layout.offset[i] = offset;
@@ -232,7 +237,8 @@ template <class Record> MonoArray* RecordArray(const RecordLayout& layout, const
     if (array == nullptr)
         return nullptr;
     for (size_t i = 0; i < records.size(); ++i)
-        FillRecord(static_cast<char*>(scripting_array_element_ptr(array, (int)i, layout.size)), layout, records[i]);
+        FillRecord(static_cast<char*>(scripting_array_element_ptr(array, (int)i, layout.size)), layout,
+                   records[i]);
     return array;
 }
 
@@ -258,6 +264,36 @@ void CallRecordMethod(const GcRecordCall& call, void** arguments, int count)
         Scripting::LogException(exception, 0, std::string());
 }
 
+// One record, with the call's index when the method takes one.
+template <class Record, size_t N>
+void CallWithRecord(const GcRecordCall& call, MonoClass* klass, const RecordField (&fields)[N],
+                    const Record* record, bool withIndex)
+{
+    RecordLayout layout = {};
+    if (record == nullptr || !MeasureRecord(klass, fields, layout))
+        return;
+    MonoObject* boxed = BoxedRecord(layout, *record);
+    if (boxed == nullptr)
+        return;
+    int index = call.index;
+    void* arguments[2] = {scripting_object_unbox(boxed), &index};
+    CallRecordMethod(call, arguments, withIndex ? 2 : 1);
+}
+
+template <class Record, size_t N>
+void CallWithArray(const GcRecordCall& call, MonoClass* klass, const RecordField (&fields)[N],
+                   const std::vector<Record>* records)
+{
+    RecordLayout layout = {};
+    if (records == nullptr || !MeasureRecord(klass, fields, layout))
+        return;
+    MonoArray* array = RecordArray(layout, *records);
+    if (array == nullptr)
+        return;
+    void* arguments[1] = {array};
+    CallRecordMethod(call, arguments, 1);
+}
+
 void CallScriptingHostWithRecord(const GcRecordCall& call)
 {
     const CommonScriptingClasses* classes = GameCenterClasses();
@@ -266,78 +302,37 @@ void CallScriptingHostWithRecord(const GcRecordCall& call)
     ScopedScriptingAttach attach;
     if (!attach.Usable())
         return;
-    RecordLayout layout = {};
-    int index = call.index;
-    void* arguments[2] = {nullptr, &index};
     switch (call.kind)
     {
     case GcRecordCall::kUserProfile:
-    {
-        if (call.profile == nullptr || !MeasureRecord(classes->gcUserProfileData, kUserProfileFields, layout))
-            return;
-        MonoObject* boxed = BoxedRecord(layout, *call.profile);
-        if (boxed == nullptr)
-            return;
-        arguments[0] = scripting_object_unbox(boxed);
-        CallRecordMethod(call, arguments, 2);
+        CallWithRecord(call, classes->gcUserProfileData, kUserProfileFields, call.profile, true);
         return;
-    }
     case GcRecordCall::kAchievementDescription:
-    {
-        if (call.description == nullptr ||
-            !MeasureRecord(classes->gcAchievementDescriptionData, kAchievementDescriptionFields, layout))
-            return;
-        MonoObject* boxed = BoxedRecord(layout, *call.description);
-        if (boxed == nullptr)
-            return;
-        arguments[0] = scripting_object_unbox(boxed);
-        CallRecordMethod(call, arguments, 2);
+        CallWithRecord(call, classes->gcAchievementDescriptionData, kAchievementDescriptionFields,
+                       call.description, true);
         return;
-    }
     case GcRecordCall::kAchievements:
-    {
-        if (call.achievements == nullptr || !MeasureRecord(classes->gcAchievementData, kAchievementFields, layout))
-            return;
-        MonoArray* array = RecordArray(layout, *call.achievements);
-        if (array == nullptr)
-            return;
-        arguments[0] = array;
-        CallRecordMethod(call, arguments, 1);
+        CallWithArray(call, classes->gcAchievementData, kAchievementFields, call.achievements);
         return;
-    }
     case GcRecordCall::kScores:
-    {
-        if (call.scores == nullptr || !MeasureRecord(classes->gcScoreData, kScoreFields, layout))
-            return;
-        MonoArray* array = RecordArray(layout, *call.scores);
-        if (array == nullptr)
-            return;
-        arguments[0] = array;
-        CallRecordMethod(call, arguments, 1);
+        CallWithArray(call, classes->gcScoreData, kScoreFields, call.scores);
         return;
-    }
     case GcRecordCall::kScore:
-    {
-        if (call.score == nullptr || !MeasureRecord(classes->gcScoreData, kScoreFields, layout))
-            return;
-        MonoObject* boxed = BoxedRecord(layout, *call.score);
-        if (boxed == nullptr)
-            return;
-        arguments[0] = scripting_object_unbox(boxed);
-        CallRecordMethod(call, arguments, 1);
+        CallWithRecord(call, classes->gcScoreData, kScoreFields, call.score, false);
         return;
-    }
     case GcRecordCall::kUnsigned:
     {
         uint32_t value = call.unsignedValue;
-        arguments[0] = &value;
+        void* arguments[1] = {&value};
         CallRecordMethod(call, arguments, 1);
         return;
     }
     case GcRecordCall::kString:
-        arguments[0] = MonoStringNew(call.text != nullptr ? *call.text : std::string());
+    {
+        void* arguments[1] = {MonoStringNew(call.text != nullptr ? *call.text : std::string())};
         CallRecordMethod(call, arguments, 1);
         return;
+    }
     }
 }
 
@@ -895,10 +890,14 @@ void InstallGameCenterBindingHooks()
     hooks.resetAllAchievements = GcAchievement::ResetAllAchievements;
     hooks.showDefaultAchievementBanner = GcAchievement::ShowDefaultAchievementBanner;
     hooks.createLeaderboard = CreateBoundLeaderboard;
-    hooks.loadLeaderboardScores = [](void* handle, const std::string& category, int from, int count,
-                                     int playerScope, int timeScope)
-    { static_cast<BoundLeaderboard*>(handle)->leaderboard->LoadScores(category, from, count, playerScope, timeScope); };
-    hooks.leaderboardLoading = [](void* handle) { return static_cast<BoundLeaderboard*>(handle)->leaderboard->Loading(); };
+    hooks.loadLeaderboardScores =
+        [](void* handle, const std::string& category, int from, int count, int playerScope, int timeScope)
+    {
+        static_cast<BoundLeaderboard*>(handle)->leaderboard->LoadScores(category, from, count, playerScope,
+                                                                        timeScope);
+    };
+    hooks.leaderboardLoading = [](void* handle)
+    { return static_cast<BoundLeaderboard*>(handle)->leaderboard->Loading(); };
     hooks.destroyLeaderboard = DestroyBoundLeaderboard;
 }
 } // namespace GameCenter

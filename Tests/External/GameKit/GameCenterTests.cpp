@@ -459,8 +459,7 @@ TEST_F(GameCenterManagedTest, ProfilesAndDescriptionsArriveFieldByField)
     GameCenter::GcLocalUser::GetInstance().LoadUsers({"Zo\xc3\xab"});
     EXPECT_EQ(CallStaticForString("GameCenterSamples", "Users"), "1:PZo\xc3\xab|Zo\xc3\xab|0|none;");
 
-    m_Player.descriptions = {{"win", "Winner", "You won", "Win once", true, 25},
-                             {"", "", "", "", false, 0}};
+    m_Player.descriptions = {{"win", "Winner", "You won", "Win once", true, 25}, {"", "", "", "", false, 0}};
     GameCenter::GcAchievementDescription::LoadAchievementDescriptions();
     EXPECT_EQ(CallStaticForString("GameCenterSamples", "Descriptions"),
               "2:win|Winner|none|You won|Win once|1|25;||none|||0|0;");

@@ -119,7 +119,8 @@ void** LeaderboardSlot(MonoObject* self)
 {
     if (self == nullptr)
         return nullptr;
-    MonoClassField* field = scripting_class_get_field_from_name(scripting_object_get_class(self), "m_InternalLeaderboard");
+    MonoClassField* field =
+        scripting_class_get_field_from_name(scripting_object_get_class(self), "m_InternalLeaderboard");
     if (field == nullptr)
         return nullptr;
     return reinterpret_cast<void**>(reinterpret_cast<char*>(self) + scripting_field_get_offset(field));
@@ -187,10 +188,15 @@ void ExportGameCenterServices()
         const void* function;
     };
 #define ORVEX_GC_PLATFORM(Name)                                                                              \
-    {"OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform::" #Name,                                   \
-     (const void*)&GameCenterPlatform_CUSTOM_##Name}
+    {                                                                                                        \
+        "OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform::" #Name,                                 \
+            (const void*)&GameCenterPlatform_CUSTOM_##Name                                                   \
+    }
 #define ORVEX_GC_LEADERBOARD(Name)                                                                           \
-    {"OrvexEngine.SocialPlatforms.GameCenter.GcLeaderboard::" #Name, (const void*)&GcLeaderboard_CUSTOM_##Name}
+    {                                                                                                        \
+        "OrvexEngine.SocialPlatforms.GameCenter.GcLeaderboard::" #Name,                                      \
+            (const void*)&GcLeaderboard_CUSTOM_##Name                                                        \
+    }
     static const Entry kCalls[] = {
         ORVEX_GC_PLATFORM(Internal_Authenticate),
         ORVEX_GC_PLATFORM(Internal_Authenticated),
