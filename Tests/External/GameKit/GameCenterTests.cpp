@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -103,6 +104,8 @@ class FakeLocalPlayer : public GKLocalPlayerService
     std::vector<std::string> reports; // "id:percent:banner"
     GKLeaderboardResult leaderboard;
     std::vector<GKLeaderboardQuery> queries;
+    bool deferScores = false; // keep the score completion for the test to run
+    std::function<void()> pendingScores;
 
     void LoadPlayers(const std::vector<std::string>& ids,
                      std::function<void(const std::vector<GKPlayerRecord>&, bool)> completion) override
@@ -142,7 +145,10 @@ class FakeLocalPlayer : public GKLocalPlayerService
                     std::function<void(const GKLeaderboardResult&, bool)> completion) override
     {
         queries.push_back(query);
-        Complete([=] { completion(leaderboard, fails); });
+        if (deferScores)
+            pendingScores = [=] { completion(leaderboard, fails); };
+        else
+            Complete([=] { completion(leaderboard, fails); });
     }
 
   private:
@@ -415,6 +421,23 @@ TEST_F(GameCenterTest, ScoresAndLeaderboards)
     EXPECT_EQ(Frame(), Calls{"LeaderboardCallbackWrapper(0)"});
     GameCenter::GcScore::ReportScore(1, "speed");
     EXPECT_EQ(Frame(), Calls{"ScoreCallbackWrapper(0)"});
+}
+
+TEST_F(GameCenterTest, ALeaderboardGoneBeforeItsScoresArriveReceivesNothing)
+{
+    UseService();
+    m_Player.deferScores = true;
+    m_Player.leaderboard.scores = {{"speed", 7, 1700000005, "7", "G:2", 2}};
+    int managedSelf = 0;
+    GameCenter::GcLeaderboard* board = GameCenter::GcLeaderboard::Create();
+    board->RegisterManagedSelf(&managedSelf);
+    board->LoadScores("speed", 1, 10, 0, 2);
+    EXPECT_TRUE(board->Loading());
+    delete board;
+    s_Calls.clear();
+    std::thread(m_Player.pendingScores).join();
+    EXPECT_EQ(s_Calls, Calls{}); // no record call reaches the gone owner
+    EXPECT_EQ(Frame(), Calls{"LeaderboardCallbackWrapper(1)"});
 }
 
 // The default routes on the managed runtime: every record reaches the engine assembly's
