@@ -1,8 +1,10 @@
 #include "External/GameKit/GameCenter.h"
 
 #include "PlatformDependent/Linux/GameKit/GameKit.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/GameCenterBindingHooks.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
@@ -12,6 +14,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <map>
 
@@ -22,29 +25,316 @@ namespace
 std::deque<GcCallback> s_callbackQueue; // guarded by s_callbackQueueMutex
 Mutex s_callbackQueueMutex;
 
-void CallScriptingHost(const char* name, const int* argument)
+// The domain the kit's threads attach to. A thread the runtime has never seen has no current
+// domain, so the main thread records it whenever it starts a request.
+std::atomic<MonoDomain*> s_ScriptingDomain{nullptr};
+
+void CaptureScriptingDomain()
+{
+    if (!Thread::CurrentThreadIsMainThread())
+        return;
+    MonoDomain* domain = scripting_domain_get();
+    if (domain != nullptr)
+        s_ScriptingDomain = domain;
+}
+
+// Attaches a thread other than the main thread to the managed domain for its lifetime; the main
+// thread never attaches.
+class ScopedScriptingAttach
+{
+  public:
+    ScopedScriptingAttach()
+        : m_Attached(0)
+        , m_Usable(true)
+    {
+        if (Thread::CurrentThreadIsMainThread())
+            return;
+        MonoDomain* domain = s_ScriptingDomain.load();
+        m_Attached = domain != nullptr ? AttachScriptingThread(domain) : 0;
+        m_Usable = m_Attached != 0;
+    }
+    ~ScopedScriptingAttach()
+    {
+        if (m_Attached != 0)
+            DetachScriptingThread(m_Attached);
+    }
+    bool Usable() const { return m_Usable; }
+
+  private:
+    ThreadID m_Attached;
+    bool m_Usable;
+};
+
+const CommonScriptingClasses* GameCenterClasses()
 {
     ScriptingManager* manager = GetScriptingManagerPtr();
     if (manager == nullptr || manager->GetCommonClasses().gameCenterPlatform == nullptr)
-        return;
-    // The kit's threads attach for the call; the main thread never does.
-    ThreadID attached = 0;
-    if (!Thread::CurrentThreadIsMainThread())
-    {
-        attached = AttachScriptingThread(scripting_domain_get());
-        if (attached == 0)
-            return;
-    }
-    int value = argument != nullptr ? *argument : 0;
-    void* arguments[1] = {&value};
-    CallStaticMonoMethod(manager->GetCommonClasses().gameCenterPlatform, name,
-                         argument != nullptr ? arguments : nullptr);
-    if (attached != 0)
-        DetachScriptingThread(attached);
+        return nullptr;
+    return &manager->GetCommonClasses();
 }
 
-// The engine assembly's record structures carry no fields yet, so there is nothing to fill.
-void CallScriptingHostWithRecord(const GcRecordCall&) {}
+void CallScriptingHost(const char* name, const int* argument)
+{
+    const CommonScriptingClasses* classes = GameCenterClasses();
+    if (classes == nullptr)
+        return;
+    ScopedScriptingAttach attach;
+    if (!attach.Usable())
+        return;
+    int value = argument != nullptr ? *argument : 0;
+    void* arguments[1] = {&value};
+    CallStaticMonoMethod(classes->gameCenterPlatform, name, argument != nullptr ? arguments : nullptr);
+}
+
+// The managed records' layouts are read from the runtime on every delivery: the 64-bit runtime
+// aligns and orders fields its own way, and a reloaded domain brings new classes.
+enum RecordFieldKind
+{
+    kFieldReference,
+    kFieldInt32,
+    kFieldInt64,
+    kFieldDouble,
+};
+
+struct RecordField
+{
+    const char* name;
+    RecordFieldKind kind;
+};
+
+const RecordField kUserProfileFields[] = {{"userName", kFieldReference},
+                                          {"userID", kFieldReference},
+                                          {"isFriend", kFieldInt32},
+                                          {"image", kFieldReference}};
+const RecordField kAchievementDescriptionFields[] = {{"identifier", kFieldReference},
+                                                     {"title", kFieldReference},
+                                                     {"image", kFieldReference},
+                                                     {"achievedDescription", kFieldReference},
+                                                     {"unachievedDescription", kFieldReference},
+                                                     {"hidden", kFieldInt32},
+                                                     {"points", kFieldInt32}};
+const RecordField kAchievementFields[] = {{"identifier", kFieldReference},
+                                          {"percentCompleted", kFieldDouble},
+                                          {"completed", kFieldInt32},
+                                          {"hidden", kFieldInt32},
+                                          {"lastReportedDate", kFieldInt32}};
+const RecordField kScoreFields[] = {{"category", kFieldReference}, {"value", kFieldInt64},
+                                    {"date", kFieldInt32},         {"formattedValue", kFieldReference},
+                                    {"playerID", kFieldReference}, {"rank", kFieldInt32}};
+
+enum
+{
+    kMaxRecordFields = 7
+};
+
+struct RecordLayout
+{
+    MonoClass* klass;
+    int size;                     // bytes of one value, as an array element or unboxed
+    int offset[kMaxRecordFields]; // from the start of the value, in the field order above
+};
+
+int FieldWidth(RecordFieldKind kind)
+{
+    switch (kind)
+    {
+    case kFieldReference:
+        return (int)sizeof(void*);
+    case kFieldInt32:
+        return 4;
+    case kFieldInt64:
+    case kFieldDouble:
+        return 8;
+    }
+    return 8;
+}
+
+template <size_t N> bool MeasureRecord(MonoClass* klass, const RecordField (&fields)[N], RecordLayout& layout)
+{
+    static_assert(N <= kMaxRecordFields, "too many record fields");
+    if (klass == nullptr)
+        return false;
+    layout.klass = klass;
+    layout.size = scripting_class_array_element_size(klass);
+    for (size_t i = 0; i < N; ++i)
+    {
+        MonoClassField* field = scripting_class_get_field_from_name(klass, fields[i].name);
+        // A value type's field offsets count the boxed object's header.
+        const int offset =
+            field != nullptr ? scripting_field_get_offset(field) - g_ScriptingObjectLayout.objectData : -1;
+        if (offset < 0 || offset + FieldWidth(fields[i].kind) > layout.size)
+        {
+            ErrorString(std::string("The managed record ") + scripting_class_get_name(klass) +
+                        " lacks the field " + fields[i].name);
+            return false;
+        }
+        layout.offset[i] = offset;
+    }
+    return true;
+}
+
+template <class T> void Put(char* value, int offset, T field)
+{
+    memcpy(value + offset, &field, sizeof(field));
+}
+
+// The collector does not move objects, so plain stores of references need no barrier.
+void PutString(char* value, int offset, const std::string& text)
+{
+    Put<MonoString*>(value, offset, MonoStringNew(text));
+}
+
+void FillRecord(char* v, const RecordLayout& l, const GcUserProfileData& d)
+{
+    PutString(v, l.offset[0], d.userName);
+    PutString(v, l.offset[1], d.userID);
+    Put<int32_t>(v, l.offset[2], d.isFriend);
+    Put<void*>(v, l.offset[3], nullptr);
+}
+
+void FillRecord(char* v, const RecordLayout& l, const GcAchievementDescriptionData& d)
+{
+    PutString(v, l.offset[0], d.identifier);
+    PutString(v, l.offset[1], d.title);
+    Put<void*>(v, l.offset[2], nullptr);
+    PutString(v, l.offset[3], d.achievedDescription);
+    PutString(v, l.offset[4], d.unachievedDescription);
+    Put<int32_t>(v, l.offset[5], d.hidden);
+    Put<int32_t>(v, l.offset[6], d.points);
+}
+
+void FillRecord(char* v, const RecordLayout& l, const GcAchievementData& d)
+{
+    PutString(v, l.offset[0], d.identifier);
+    Put<double>(v, l.offset[1], d.percentCompleted);
+    Put<int32_t>(v, l.offset[2], d.completed);
+    Put<int32_t>(v, l.offset[3], d.hidden);
+    Put<int32_t>(v, l.offset[4], d.lastReportedDate);
+}
+
+void FillRecord(char* v, const RecordLayout& l, const GcScoreData& d)
+{
+    PutString(v, l.offset[0], d.category);
+    Put<int64_t>(v, l.offset[1], d.value);
+    Put<int32_t>(v, l.offset[2], d.date);
+    PutString(v, l.offset[3], d.formattedValue);
+    PutString(v, l.offset[4], d.playerID);
+    Put<int32_t>(v, l.offset[5], d.rank);
+}
+
+// One value, boxed so that the collector sees the strings it holds; the call takes its payload.
+template <class Record> MonoObject* BoxedRecord(const RecordLayout& layout, const Record& record)
+{
+    MonoObject* boxed = scripting_object_new(layout.klass);
+    if (boxed != nullptr)
+        FillRecord(static_cast<char*>(scripting_object_unbox(boxed)), layout, record);
+    return boxed;
+}
+
+template <class Record> MonoArray* RecordArray(const RecordLayout& layout, const std::vector<Record>& records)
+{
+    MonoArray* array = scripting_array_new(layout.klass, layout.size, records.size());
+    if (array == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < records.size(); ++i)
+        FillRecord(static_cast<char*>(scripting_array_element_ptr(array, (int)i, layout.size)), layout,
+                   records[i]);
+    return array;
+}
+
+void CallRecordMethod(const GcRecordCall& call, void** arguments, int count)
+{
+    const CommonScriptingClasses* classes = GameCenterClasses();
+    if (call.target == nullptr)
+    {
+        CallStaticMonoMethod(classes->gameCenterPlatform, call.name, arguments);
+        return;
+    }
+    MonoObject* target = static_cast<MonoObject*>(call.target);
+    const ScriptingMethodMono method =
+        scripting_class_get_method_from_name(scripting_object_get_class(target), call.name, count);
+    if (method.method == nullptr)
+    {
+        ErrorString(std::string("Game Center: no method ") + call.name);
+        return;
+    }
+    MonoException* exception = nullptr;
+    scripting_method_invoke(method, target, arguments, &exception);
+    if (exception != nullptr)
+        Scripting::LogException(exception, 0, std::string());
+}
+
+// One record, with the call's index when the method takes one.
+template <class Record, size_t N>
+void CallWithRecord(const GcRecordCall& call, MonoClass* klass, const RecordField (&fields)[N],
+                    const Record* record, bool withIndex)
+{
+    RecordLayout layout = {};
+    if (record == nullptr || !MeasureRecord(klass, fields, layout))
+        return;
+    MonoObject* boxed = BoxedRecord(layout, *record);
+    if (boxed == nullptr)
+        return;
+    int index = call.index;
+    void* arguments[2] = {scripting_object_unbox(boxed), &index};
+    CallRecordMethod(call, arguments, withIndex ? 2 : 1);
+}
+
+template <class Record, size_t N>
+void CallWithArray(const GcRecordCall& call, MonoClass* klass, const RecordField (&fields)[N],
+                   const std::vector<Record>* records)
+{
+    RecordLayout layout = {};
+    if (records == nullptr || !MeasureRecord(klass, fields, layout))
+        return;
+    MonoArray* array = RecordArray(layout, *records);
+    if (array == nullptr)
+        return;
+    void* arguments[1] = {array};
+    CallRecordMethod(call, arguments, 1);
+}
+
+void CallScriptingHostWithRecord(const GcRecordCall& call)
+{
+    const CommonScriptingClasses* classes = GameCenterClasses();
+    if (classes == nullptr)
+        return;
+    ScopedScriptingAttach attach;
+    if (!attach.Usable())
+        return;
+    switch (call.kind)
+    {
+    case GcRecordCall::kUserProfile:
+        CallWithRecord(call, classes->gcUserProfileData, kUserProfileFields, call.profile, true);
+        return;
+    case GcRecordCall::kAchievementDescription:
+        CallWithRecord(call, classes->gcAchievementDescriptionData, kAchievementDescriptionFields,
+                       call.description, true);
+        return;
+    case GcRecordCall::kAchievements:
+        CallWithArray(call, classes->gcAchievementData, kAchievementFields, call.achievements);
+        return;
+    case GcRecordCall::kScores:
+        CallWithArray(call, classes->gcScoreData, kScoreFields, call.scores);
+        return;
+    case GcRecordCall::kScore:
+        CallWithRecord(call, classes->gcScoreData, kScoreFields, call.score, false);
+        return;
+    case GcRecordCall::kUnsigned:
+    {
+        uint32_t value = call.unsignedValue;
+        void* arguments[1] = {&value};
+        CallRecordMethod(call, arguments, 1);
+        return;
+    }
+    case GcRecordCall::kString:
+    {
+        void* arguments[1] = {MonoStringNew(call.text != nullptr ? *call.text : std::string())};
+        CallRecordMethod(call, arguments, 1);
+        return;
+    }
+    }
+}
 
 ManagedCallFunction s_ManagedCall = CallScriptingHost;
 ManagedRecordCallFunction s_ManagedRecordCall = CallScriptingHostWithRecord;
@@ -80,6 +370,7 @@ class AbsentService : public GKLocalPlayerService
 GKLocalPlayerService& RequestService()
 {
     static AbsentService s_Absent;
+    CaptureScriptingDomain();
     GKLocalPlayerService* service = GKGetLocalPlayerService();
     return service != nullptr ? *service : s_Absent;
 }
@@ -261,6 +552,7 @@ void ExecuteGameCenterCallbacks()
 GcLocalUser::GcLocalUser()
     : m_GameCenterSupported(GKGetLocalPlayerService() != nullptr)
 {
+    CaptureScriptingDomain();
 }
 
 GcLocalUser& GcLocalUser::GetInstance()
@@ -271,6 +563,7 @@ GcLocalUser& GcLocalUser::GetInstance()
 
 void GcLocalUser::Authenticate()
 {
+    CaptureScriptingDomain();
     GKLocalPlayerService* player = GKGetLocalPlayerService();
     if (!m_GameCenterSupported || player == nullptr)
     {
@@ -312,6 +605,7 @@ bool GcLocalUser::GetIsUnderage() const
 
 void GcLocalUser::LoadFriends()
 {
+    CaptureScriptingDomain();
     if (!GetAuthenticated())
     {
         InvokeGameCenterCallback("FriendsCallbackWrapper", 0);
@@ -458,6 +752,9 @@ struct GcLeaderboard::State
 {
     std::vector<std::string> playerIDs;
     std::atomic<bool> loading{false};
+    // Set once the leaderboard is gone: its managed owner may be gone too, so a load still in
+    // flight delivers nothing to it.
+    std::atomic<bool> released{false};
 };
 
 GcLeaderboard* GcLeaderboard::Create()
@@ -477,7 +774,10 @@ GcLeaderboard::GcLeaderboard(const std::vector<std::string>& playerIDs)
     m_State->playerIDs = playerIDs;
 }
 
-GcLeaderboard::~GcLeaderboard() {}
+GcLeaderboard::~GcLeaderboard()
+{
+    m_State->released = true;
+}
 
 bool GcLeaderboard::Loading() const
 {
@@ -502,6 +802,11 @@ void GcLeaderboard::LoadScores(const std::string& category, int from, int count,
                                         return;
                                     }
                                     const std::vector<GcScoreData> scores = ScoresToManaged(result.scores);
+                                    if (state->released)
+                                    {
+                                        TriggerCallbackOnMainThread("LeaderboardCallbackWrapper", 1);
+                                        return;
+                                    }
                                     GcRecordCall call = MakeRecordCall("SetScores", GcRecordCall::kScores);
                                     call.target = owner;
                                     call.scores = &scores;
@@ -526,5 +831,73 @@ void GcLeaderboard::LoadScores(const std::string& category, int from, int count,
                                     s_ManagedRecordCall(title);
                                     TriggerCallbackOnMainThread("LeaderboardCallbackWrapper", 1);
                                 });
+}
+
+namespace
+{
+// The scripts' leaderboard: the engine's, and a handle that keeps the managed owner alive while
+// the engine's leaderboard may still deliver to it.
+struct BoundLeaderboard
+{
+    GcLeaderboard* leaderboard;
+    ScriptingGCHandle owner;
+};
+
+void* CreateBoundLeaderboard(const std::vector<std::string>* ids, void* owner)
+{
+    BoundLeaderboard* bound = new BoundLeaderboard();
+    bound->leaderboard = ids != nullptr ? GcLeaderboard::Create(*ids) : GcLeaderboard::Create();
+    bound->owner = scripting_gchandle_new(static_cast<MonoObject*>(owner));
+    bound->leaderboard->RegisterManagedSelf(owner);
+    return bound;
+}
+
+void DestroyBoundLeaderboard(void* handle)
+{
+    BoundLeaderboard* bound = static_cast<BoundLeaderboard*>(handle);
+    delete bound->leaderboard;
+    scripting_gchandle_free(bound->owner);
+    delete bound;
+}
+
+std::string LocalUserName()
+{
+    return GcLocalUser::GetInstance().GetUserName();
+}
+std::string LocalUserID()
+{
+    return GcLocalUser::GetInstance().GetUserID();
+}
+} // namespace
+
+void InstallGameCenterBindingHooks()
+{
+    GameCenterBindingHooks& hooks = g_GameCenterBindingHooks;
+    hooks.authenticate = [] { GcLocalUser::GetInstance().Authenticate(); };
+    hooks.authenticated = [] { return GcLocalUser::GetInstance().GetAuthenticated(); };
+    hooks.userName = LocalUserName;
+    hooks.userID = LocalUserID;
+    hooks.underage = [] { return GcLocalUser::GetInstance().GetIsUnderage(); };
+    hooks.loadFriends = [] { GcLocalUser::GetInstance().LoadFriends(); };
+    hooks.loadAchievementDescriptions = GcAchievementDescription::LoadAchievementDescriptions;
+    hooks.loadAchievements = GcAchievement::LoadAchievements;
+    hooks.reportProgress = GcAchievement::ReportProgress;
+    hooks.reportScore = GcScore::ReportScore;
+    hooks.loadScores = GcScore::LoadScores;
+    // No achievement or leaderboard views exist here: showAchievementsUI and the leaderboard
+    // views stay null.
+    hooks.loadUsers = [](const std::vector<std::string>& ids) { GcLocalUser::GetInstance().LoadUsers(ids); };
+    hooks.resetAllAchievements = GcAchievement::ResetAllAchievements;
+    hooks.showDefaultAchievementBanner = GcAchievement::ShowDefaultAchievementBanner;
+    hooks.createLeaderboard = CreateBoundLeaderboard;
+    hooks.loadLeaderboardScores =
+        [](void* handle, const std::string& category, int from, int count, int playerScope, int timeScope)
+    {
+        static_cast<BoundLeaderboard*>(handle)->leaderboard->LoadScores(category, from, count, playerScope,
+                                                                        timeScope);
+    };
+    hooks.leaderboardLoading = [](void* handle)
+    { return static_cast<BoundLeaderboard*>(handle)->leaderboard->Loading(); };
+    hooks.destroyLeaderboard = DestroyBoundLeaderboard;
 }
 } // namespace GameCenter

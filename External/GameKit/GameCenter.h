@@ -108,6 +108,9 @@ struct GcRecordCall
 typedef void (*ManagedRecordCallFunction)(const GcRecordCall& call);
 void SetManagedRecordCallFunction(ManagedRecordCallFunction function);
 
+// Gives the scripts' Game Center calls these operations; at start-up.
+void InstallGameCenterBindingHooks();
+
 class GcLocalUser
 {
   public:

@@ -92,6 +92,7 @@ int PlayerMain(int argc, const char** argv)
     // loads the module manager.
     InstallModule_NScreen();
     g_ExecuteGameCenterCallbacks = GameCenter::ExecuteGameCenterCallbacks;
+    GameCenter::InstallGameCenterBindingHooks();
     InstallSystemCopyBufferHooks();
     SetupFileLimits();
     RuntimeInitialize();

@@ -176,12 +176,3 @@ namespace OrvexEngine.Serialization
 {
     public class FormerlySerializedAsAttribute : Attribute {}
 }
-
-namespace OrvexEngine.SocialPlatforms.GameCenter
-{
-    public class GameCenterPlatform {}
-    public struct GcScoreData {}
-    public struct GcAchievementData {}
-    public struct GcAchievementDescriptionData {}
-    public struct GcUserProfileData {}
-}

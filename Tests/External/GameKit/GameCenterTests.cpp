@@ -1,9 +1,14 @@
 #include "External/GameKit/GameCenter.h"
 
 #include "PlatformDependent/Linux/GameKit/GameKit.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Scripting/GameCenterBindingHooks.h"
+#include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -99,6 +104,8 @@ class FakeLocalPlayer : public GKLocalPlayerService
     std::vector<std::string> reports; // "id:percent:banner"
     GKLeaderboardResult leaderboard;
     std::vector<GKLeaderboardQuery> queries;
+    bool deferScores = false; // keep the score completion for the test to run
+    std::function<void()> pendingScores;
 
     void LoadPlayers(const std::vector<std::string>& ids,
                      std::function<void(const std::vector<GKPlayerRecord>&, bool)> completion) override
@@ -138,7 +145,10 @@ class FakeLocalPlayer : public GKLocalPlayerService
                     std::function<void(const GKLeaderboardResult&, bool)> completion) override
     {
         queries.push_back(query);
-        Complete([=] { completion(leaderboard, fails); });
+        if (deferScores)
+            pendingScores = [=] { completion(leaderboard, fails); };
+        else
+            Complete([=] { completion(leaderboard, fails); });
     }
 
   private:
@@ -411,5 +421,125 @@ TEST_F(GameCenterTest, ScoresAndLeaderboards)
     EXPECT_EQ(Frame(), Calls{"LeaderboardCallbackWrapper(0)"});
     GameCenter::GcScore::ReportScore(1, "speed");
     EXPECT_EQ(Frame(), Calls{"ScoreCallbackWrapper(0)"});
+}
+
+TEST_F(GameCenterTest, ALeaderboardGoneBeforeItsScoresArriveReceivesNothing)
+{
+    UseService();
+    m_Player.deferScores = true;
+    m_Player.leaderboard.scores = {{"speed", 7, 1700000005, "7", "G:2", 2}};
+    int managedSelf = 0;
+    GameCenter::GcLeaderboard* board = GameCenter::GcLeaderboard::Create();
+    board->RegisterManagedSelf(&managedSelf);
+    board->LoadScores("speed", 1, 10, 0, 2);
+    EXPECT_TRUE(board->Loading());
+    delete board;
+    s_Calls.clear();
+    std::thread(m_Player.pendingScores).join();
+    EXPECT_EQ(s_Calls, Calls{}); // no record call reaches the gone owner
+    EXPECT_EQ(Frame(), Calls{"LeaderboardCallbackWrapper(1)"});
+}
+
+// The default routes on the managed runtime: every record reaches the engine assembly's
+// structures with its fields intact.
+class GameCenterManagedTest : public ScriptingRuntimeTest
+{
+  protected:
+    void SetUp() override
+    {
+        ScriptingRuntimeTest::SetUp();
+        LoadedMonoManager();
+        GameCenter::SetManagedCallFunction(nullptr);
+        GameCenter::SetManagedRecordCallFunction(nullptr);
+        GKSetLocalPlayerService(&m_Player);
+        GameCenter::GcLocalUser::GetInstance().SetGameCenterSupported(true);
+        m_Player.signedIn = true;
+    }
+    void TearDown() override
+    {
+        // The finishing notices have no managed receivers here.
+        GameCenter::SetManagedCallFunction(RecordCall);
+        for (int i = 0; i < 64; ++i)
+            GameCenter::ExecuteGameCenterCallbacks();
+        GameCenter::SetManagedCallFunction(nullptr);
+        GameCenter::GcAchievement::ClearAchievementCache();
+        GKSetLocalPlayerService(nullptr);
+        GameCenter::GcLocalUser::GetInstance().SetGameCenterSupported(false);
+        ScriptingRuntimeTest::TearDown();
+    }
+
+    FakeLocalPlayer m_Player;
+};
+
+const int64_t kNovember2023 = 1700000000; // 2023-11-14T22:13:20
+
+TEST_F(GameCenterManagedTest, ProfilesAndDescriptionsArriveFieldByField)
+{
+    m_Player.friends = {"G:1", "G:2"};
+    GameCenter::GcLocalUser::GetInstance().LoadFriends();
+    EXPECT_EQ(CallStaticForString("GameCenterSamples", "Friends"), "2:PG:1|G:1|0|none;PG:2|G:2|1|none;");
+
+    GameCenter::GcLocalUser::GetInstance().LoadUsers({"Zo\xc3\xab"});
+    EXPECT_EQ(CallStaticForString("GameCenterSamples", "Users"), "1:PZo\xc3\xab|Zo\xc3\xab|0|none;");
+
+    m_Player.descriptions = {{"win", "Winner", "You won", "Win once", true, 25}, {"", "", "", "", false, 0}};
+    GameCenter::GcAchievementDescription::LoadAchievementDescriptions();
+    EXPECT_EQ(CallStaticForString("GameCenterSamples", "Descriptions"),
+              "2:win|Winner|none|You won|Win once|1|25;||none|||0|0;");
+}
+
+TEST_F(GameCenterManagedTest, AchievementsAndScoresKeepNumbersAndDates)
+{
+    m_Player.achievements = {{"win", 50.25, false, true, kNovember2023}, {"all", 100.0, true, false, 0}};
+    GameCenter::GcAchievement::LoadAchievements();
+    EXPECT_EQ(CallStaticForString("GameCenterSamples", "Achievements"),
+              "2:win|50.25|0|1|2023-11-14T22:13:20;all|100|1|0|1970-01-01T00:00:00;");
+
+    // A value beyond 32 bits keeps its high half.
+    const GKScoreRecord best = {"speed", 5000000123LL, kNovember2023, "5,000,000,123", "G:1", 1};
+    m_Player.leaderboard = GKLeaderboardResult{{best}, false, {}, 0, ""};
+    GameCenter::GcScore::LoadScores("speed");
+    EXPECT_EQ(CallStaticForString("GameCenterSamples", "CategoryScores"),
+              "1:speed|5000000123|2023-11-14T22:13:20|5,000,000,123|G:1|1;");
+
+    m_Player.fails = true;
+    GameCenter::GcAchievement::LoadAchievements();
+    EXPECT_EQ(CallStaticForString("GameCenterSamples", "Achievements"), "0:");
+}
+
+TEST_F(GameCenterManagedTest, LeaderboardReceivesItsScoresLocalScoreRangeAndTitle)
+{
+    MonoObject* board = CallStatic("GameCenterSamples", "NewLeaderboard");
+    ASSERT_NE(board, nullptr);
+    const ScriptingGCHandle handle = scripting_gchandle_new(board);
+    const GKScoreRecord first = {"speed", -7, kNovember2023, "-7", "G:2", 1};
+    const GKScoreRecord mine = {"speed", 3, 0, "3", "G:1", 4};
+    m_Player.leaderboard = GKLeaderboardResult{{first, mine}, true, mine, 40, "Fastest \xe2\x98\x85"};
+    std::unique_ptr<GameCenter::GcLeaderboard> native(GameCenter::GcLeaderboard::Create());
+    native->RegisterManagedSelf(board);
+    native->LoadScores("speed", 1, 10, 0, 2);
+    EXPECT_EQ(CallStaticForString("GameCenterSamples", "Leaderboard", {board}),
+              "2:speed|-7|2023-11-14T22:13:20|-7|G:2|1;speed|3|1970-01-01T00:00:00|3|G:1|4; "
+              "local speed|3|1970-01-01T00:00:00|3|G:1|4 range 40 title Fastest \xe2\x98\x85");
+    scripting_gchandle_free(handle);
+}
+
+TEST_F(GameCenterManagedTest, ScriptCallsReachTheServiceAndLeaderboardsBindOnce)
+{
+    GameCenter::InstallGameCenterBindingHooks();
+    const GKScoreRecord best = {"speed", 9, kNovember2023, "9", "G:1", 1};
+    m_Player.leaderboard = GKLeaderboardResult{{best}, false, {}, 1, "Fastest"};
+    EXPECT_EQ(CallStaticForString("GameCenterSamples", "Bindings"),
+              "Ada,G:1,True,False,no image;2:PG:7|G:7|0|none;PG:2|G:2|1|none;;bound,False,1,Fastest,0,False");
+    // With users the range is always 1 to 10 over everyone.
+    ASSERT_EQ(m_Player.queries.size(), 1u);
+    const GKLeaderboardQuery& query = m_Player.queries[0];
+    EXPECT_EQ(query.category, "speed");
+    EXPECT_EQ(query.timeScope, 1);
+    EXPECT_EQ(query.playerScope, 0);
+    EXPECT_EQ(query.rangeLocation, 1);
+    EXPECT_EQ(query.rangeLength, 10);
+    EXPECT_EQ(query.playerIDs, std::vector<std::string>{"G:1"});
+    g_GameCenterBindingHooks = {};
 }
 } // namespace

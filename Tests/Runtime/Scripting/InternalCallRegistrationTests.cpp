@@ -35,7 +35,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportBillboardRendererBindings", "ExportRenderingCommandBufferBindings",
         "ExportRectTransformBindings", "ExportSphericalHarmonicsL2Bindings", "ExportRuntimeUndoBindings",
         "ExportNetworking", "ExportScriptAssets", "ExportUtils", "ExportSubstanceUtility",
-        "ExportGameCenterServices", "ExportWindZoneBindings",
+        "ExportWindZoneBindings",
         // Then the modules', in module order (NScreen and Umbra have none).
         "ExportCanvasGroupBindings", "ExportCanvasRendererBindings", "ExportUICanvasBindings",
         "ExportRectTransformUtilBindings", "ExportRuntimeAnimatorControllerBindings",

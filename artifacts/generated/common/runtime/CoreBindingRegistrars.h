@@ -56,7 +56,7 @@
     X(ExportScriptAssets)                                                                                    \
     X(ExportUtils)                                                                                           \
     X(ExportSubstanceUtility)                                                                                \
-    X(ExportGameCenterServices)                                                                              \
+    B(ExportGameCenterServices)                                                                              \
     X(ExportWindZoneBindings)
 
 #define ORVEX_DECLARE_CORE_BINDING_REGISTRAR(Name) void Name();
