@@ -5,17 +5,16 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/GameCenterBindingHooks.h"
+#include "Tests/Runtime/Graphics/TestPictures.h"
 #include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <png.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,21 +91,10 @@ void RecordRecordCall(const GameCenter::GcRecordCall& call)
     s_Calls.push_back(text);
 }
 
-// One opaque RGBA pixel per entry, top row first, as a PNG photo of the service's.
+// RGBA pixels, top row first, as a PNG photo of the service's.
 GKImage PhotoOf(int width, int height, const std::vector<UInt8>& topDownRGBA)
 {
-    png_image image;
-    memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    image.width = (png_uint_32)width;
-    image.height = (png_uint_32)height;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, topDownRGBA.data(), 0, nullptr);
-    GKImage photo = {width, height, std::vector<uint8_t>(size)};
-    png_image_write_to_memory(&image, photo.encoded.data(), &size, 0, topDownRGBA.data(), 0, nullptr);
-    photo.encoded.resize(size);
-    return photo;
+    return GKImage{width, height, WriteTestPNG(width, height, topDownRGBA)};
 }
 
 // A service that completes every request on a worker thread, as the platform's kit does.

@@ -3,12 +3,12 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+#include "Tests/Runtime/Graphics/TestPictures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
-#include <png.h>
 #include <vector>
 #include <zlib.h>
 // After stdio: the JPEG library's header needs FILE and size_t declared.
@@ -39,20 +39,10 @@ class Texture2DTest : public RegisteredClassesTest
     }
 };
 
-// width x height RGBA pixels, top row first, as PNG bytes written by libpng.
 Bytes WritePNG(int width, int height, const Bytes& topDownRGBA)
 {
-    png_image image;
-    memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    image.width = (png_uint_32)width;
-    image.height = (png_uint_32)height;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, topDownRGBA.data(), 0, nullptr));
-    Bytes bytes(size);
-    EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, topDownRGBA.data(), 0, nullptr));
-    bytes.resize(size);
+    const Bytes bytes = WriteTestPNG(width, height, topDownRGBA);
+    EXPECT_FALSE(bytes.empty());
     return bytes;
 }
 
