@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libbenchmark-dev uuid-dev
           libsparsehash-dev libimath-dev libglm-dev libtbb-dev libmono-2.0-dev libmonoboehm-2.0-dev mono-mcs
           libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libglew-dev
-          libssl-dev libpng-dev libmimalloc-dev libjemalloc-dev
+          libssl-dev libpng-dev libjpeg62-turbo-dev libmimalloc-dev libjemalloc-dev
           libcurl4-openssl-dev ca-certificates python3 openssl lzma-dev liblzma-dev
           xvfb x11-utils libx11-dev
           libevdev-dev libxrandr-dev libxkbcommon-dev xkb-data

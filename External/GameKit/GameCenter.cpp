@@ -1,10 +1,14 @@
 #include "External/GameKit/GameCenter.h"
 
+#include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
 #include "PlatformDependent/Linux/GameKit/GameKit.h"
+#include "Runtime/Graphics/ImageConversion.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/GameCenterBindingHooks.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
@@ -333,6 +337,13 @@ void CallScriptingHostWithRecord(const GcRecordCall& call)
         CallRecordMethod(call, arguments, 1);
         return;
     }
+    case GcRecordCall::kImage:
+    {
+        int index = call.index;
+        void* arguments[2] = {Scripting::ScriptingWrapperFor(call.image), &index};
+        CallRecordMethod(call, arguments, 2);
+        return;
+    }
     }
 }
 
@@ -383,11 +394,72 @@ void TriggerUsersCallback(bool friends)
         TriggerCallbackOnMainThread("TriggerUsersCallbackWrapper");
 }
 
-// Photos would follow each profile; without a texture class to hold them the request finishes
-// once the profiles are delivered.
+const int kUserImageSize = 76;
+
+Texture2D* NewPhotoTexture(int width, int height)
+{
+    Texture2D* texture = CreateTexture2DFromCode(kMemBaseObject);
+    if (texture != nullptr && !texture->InitTexture(width, height, kTexFormatARGB32, 0, 1, 0))
+        texture->InitTexture(kUserImageSize, kUserImageSize, kTexFormatARGB32, 0, 1, 0);
+    return texture;
+}
+
+Texture2D* CreateEmptyUserImage()
+{
+    return NewPhotoTexture(kUserImageSize, kUserImageSize);
+}
+
+// Sized to the image; an image of a size no texture takes gives the blank one. Bytes that do not
+// decode leave the texture blank (the loader logs why).
+Texture2D* GCImageToTexture2D(const GKImage& image)
+{
+    Texture2D* texture = NewPhotoTexture(image.width, image.height);
+    if (texture == nullptr)
+        return nullptr;
+    const std::vector<uint8_t> png = GKImagePNGRepresentation(image);
+    LoadMemoryBufferIntoTexture(*texture, png.data(), png.size());
+    return texture;
+}
+
+// Without an image (a failed load) the blank one.
+Texture2D* CreateUserImage(const GKImage* image, bool error)
+{
+    return image != nullptr ? GCImageToTexture2D(*image) : CreateEmptyUserImage();
+}
+
+void CallWithImage(const char* name, Texture2D* image, size_t index)
+{
+    GcRecordCall call = MakeRecordCall(name, GcRecordCall::kImage);
+    call.image = image;
+    call.index = (int)index;
+    s_ManagedRecordCall(call);
+}
+
+// Counts one request's image completions, which run on the kit's threads; the one that brings
+// the count to the total finishes the request, after every image was delivered.
+class ImageCounter
+{
+  public:
+    explicit ImageCounter(size_t total)
+        : m_Total(total)
+    {
+    }
+    bool CountAndCheckDone() { return m_Done.fetch_add(1) + 1 == m_Total; }
+
+  private:
+    const size_t m_Total;
+    std::atomic<size_t> m_Done{0};
+};
+
 void ProcessUsers(const std::vector<GKPlayerRecord>& players, bool friends)
 {
     InvokeGameCenterCallback(friends ? "ClearFriends" : "ClearUsers", (int)players.size());
+    if (players.empty())
+    {
+        TriggerUsersCallback(friends);
+        return;
+    }
+    std::shared_ptr<ImageCounter> counter = std::make_shared<ImageCounter>(players.size());
     for (size_t i = 0; i < players.size(); ++i)
     {
         const GcUserProfileData profile = {players[i].alias, players[i].playerID,
@@ -396,8 +468,15 @@ void ProcessUsers(const std::vector<GKPlayerRecord>& players, bool friends)
         call.profile = &profile;
         call.index = (int)i;
         s_ManagedRecordCall(call);
+        RequestService().LoadPhoto(players[i].playerID, kGKPhotoSizeSmall,
+                                   [friends, i, counter](const GKImage* image, bool error)
+                                   {
+                                       CallWithImage(friends ? "SetFriendImage" : "SetUserImage",
+                                                     CreateUserImage(image, error), i);
+                                       if (counter->CountAndCheckDone())
+                                           TriggerUsersCallback(friends);
+                                   });
     }
-    TriggerUsersCallback(friends);
 }
 
 void LoadUserProfiles(const std::vector<std::string>& ids, bool friends)
@@ -549,6 +628,21 @@ void ExecuteGameCenterCallbacks()
         InvokeGameCenterCallback(callback.methodName, callback.argument);
 }
 
+namespace
+{
+// The local user's image, set by the kit's sign-in completion and read by the main thread.
+Mutex s_UserImageMutex;
+int s_UserImage = 0;            // instance ID of m_UserImage; guarded by s_UserImageMutex
+bool s_UserImageIsBlank = true; // guarded by s_UserImageMutex
+
+void StoreUserImage(Texture2D* image, bool blank)
+{
+    AutoLock lock(s_UserImageMutex);
+    s_UserImage = image != nullptr ? image->GetInstanceID() : 0;
+    s_UserImageIsBlank = blank;
+}
+} // namespace
+
 GcLocalUser::GcLocalUser()
     : m_GameCenterSupported(GKGetLocalPlayerService() != nullptr)
 {
@@ -575,8 +669,42 @@ void GcLocalUser::Authenticate()
         InvokeGameCenterCallback("AuthenticateCallbackWrapper", 1);
         return;
     }
-    player->Authenticate([](bool signedIn)
-                         { TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", signedIn ? 1 : 0); });
+    player->Authenticate(
+        [player](bool signedIn)
+        {
+            if (!signedIn)
+            {
+                TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", 0);
+                return;
+            }
+            player->LoadPhoto(player->GetPlayerID(), kGKPhotoSizeSmall,
+                              [](const GKImage* image, bool error)
+                              {
+                                  StoreUserImage(CreateUserImage(image, error), false);
+                                  TriggerCallbackOnMainThread("AuthenticateCallbackWrapper", 1);
+                              });
+        });
+}
+
+Texture2D* GcLocalUser::GetUserImageTexture()
+{
+    const bool signedIn = GetAuthenticated();
+    {
+        AutoLock lock(s_UserImageMutex);
+        // A photo only while signed in; a blank one is handed out again rather than made anew on
+        // every call.
+        Texture2D* stored = Texture2D::FindLive(s_UserImage);
+        if (stored != nullptr && (signedIn || s_UserImageIsBlank))
+            return stored;
+    }
+    Texture2D* blank = CreateEmptyUserImage();
+    StoreUserImage(blank, true);
+    return blank;
+}
+
+MonoObject* GcLocalUser::GetUserImage()
+{
+    return Scripting::ScriptingWrapperFor(GetUserImageTexture());
 }
 
 bool GcLocalUser::GetAuthenticated() const
@@ -641,6 +769,12 @@ void LoadAchievementDescriptions()
                 return;
             }
             InvokeGameCenterCallback("ClearAchievementDescriptions", (int)descriptions.size());
+            if (descriptions.empty())
+            {
+                TriggerCallbackOnMainThread("TriggerAchievementDescriptionCallback");
+                return;
+            }
+            std::shared_ptr<ImageCounter> counter = std::make_shared<ImageCounter>(descriptions.size());
             for (size_t i = 0; i < descriptions.size(); ++i)
             {
                 const GKAchievementDescriptionRecord& d = descriptions[i];
@@ -652,10 +786,22 @@ void LoadAchievementDescriptions()
                 call.description = &data;
                 call.index = (int)i;
                 s_ManagedRecordCall(call);
+                RequestService().LoadAchievementImage(
+                    d.identifier,
+                    [i, counter](const GKImage* image, bool error)
+                    {
+                        if (!error)
+                            CallWithImage("SetAchievementDescriptionImage", CreateUserImage(image, error), i);
+                        if (counter->CountAndCheckDone())
+                            TriggerCallbackOnMainThread("TriggerAchievementDescriptionCallback");
+                    });
             }
-            // The images would follow; the request finishes once every description is delivered.
-            TriggerCallbackOnMainThread("TriggerAchievementDescriptionCallback");
         });
+}
+
+void ShowAchievementsUI()
+{
+    AchievementWrapper::Get().showAchievementsUI();
 }
 } // namespace GcAchievementDescription
 
@@ -833,6 +979,122 @@ void GcLeaderboard::LoadScores(const std::string& category, int from, int count,
                                 });
 }
 
+void GcLeaderboard::ShowLeaderboardUI()
+{
+    LeaderboardWrapper::Get().showLeaderboardUI(nullptr, 2);
+}
+
+void GcLeaderboard::ShowLeaderboardUI(const std::string& category, int timeScope)
+{
+    LeaderboardWrapper::Get().showLeaderboardUI(&category, timeScope);
+}
+
+namespace
+{
+// The window the views open over: the player window.
+NSWindow* PlayerWindow()
+{
+    ScreenManagerOSXStandalone* screen = dynamic_cast<ScreenManagerOSXStandalone*>(GetScreenManagerPtr());
+    return screen != nullptr ? screen->GetWindow() : nullptr;
+}
+
+// Hands the views' finishing to the wrappers.
+class ViewDelegate : public GKViewControllerDelegate
+{
+  public:
+    void viewControllerDidFinish(GKViewController* controller) override
+    {
+        if (controller->kind == GKViewController::kAchievements)
+            AchievementWrapper::Get().achievementViewControllerDidFinish(controller);
+        else
+            LeaderboardWrapper::Get().leaderboardViewControllerDidFinish(controller);
+    }
+};
+ViewDelegate s_ViewDelegate;
+
+// Guards both wrappers' views: shown on the main thread, finished on any.
+Mutex s_ViewMutex;
+
+// Stores and presents the view unless one is stored already (then it is dropped).
+void ShowView(GKViewController*& stored, GKViewController* controller)
+{
+    {
+        AutoLock lock(s_ViewMutex);
+        if (stored != nullptr)
+        {
+            delete controller;
+            return;
+        }
+        stored = controller;
+    }
+    controller->delegate = &s_ViewDelegate;
+    GKDialogController& dialog = GKDialogController::sharedDialogController();
+    dialog.setParentWindow(PlayerWindow());
+    dialog.presentViewController(controller);
+}
+
+// Dismisses and releases the view; the wrapper stays for the next request.
+void FinishView(GKViewController*& stored, GKViewController* controller)
+{
+    GKDialogController::sharedDialogController().dismiss();
+    AutoLock lock(s_ViewMutex);
+    if (stored == controller)
+        stored = nullptr;
+    delete controller;
+}
+} // namespace
+
+AchievementWrapper& AchievementWrapper::Get()
+{
+    static AchievementWrapper* s_achievementWrapper = new AchievementWrapper();
+    return *s_achievementWrapper;
+}
+
+void AchievementWrapper::showAchievementsUI()
+{
+    ShowView(m_AchievementsView, new GKViewController(GKViewController::kAchievements));
+}
+
+void AchievementWrapper::achievementViewControllerDidFinish(GKViewController* controller)
+{
+    FinishView(m_AchievementsView, controller);
+}
+
+GKViewController* AchievementWrapper::GetAchievementsView() const
+{
+    AutoLock lock(s_ViewMutex);
+    return m_AchievementsView;
+}
+
+LeaderboardWrapper& LeaderboardWrapper::Get()
+{
+    static LeaderboardWrapper* s_LoaderboardWrapper = new LeaderboardWrapper();
+    return *s_LoaderboardWrapper;
+}
+
+void LeaderboardWrapper::showLeaderboardUI(const std::string* category, int timeScope)
+{
+    GKViewController* controller = new GKViewController(GKViewController::kLeaderboard);
+    if (category != nullptr)
+    {
+        controller->hasCategory = true;
+        controller->category = *category;
+        controller->timeScope = timeScope;
+    }
+    ShowView(m_LeaderboardController, controller);
+}
+
+void LeaderboardWrapper::leaderboardViewControllerDidFinish(GKViewController* controller)
+{
+    FinishView(m_LeaderboardController, controller);
+}
+
+GKViewController* LeaderboardWrapper::GetLeaderboardController() const
+{
+    AutoLock lock(s_ViewMutex);
+    return m_LeaderboardController;
+}
+
 namespace
 {
 // The scripts' leaderboard: the engine's, and a handle that keeps the managed owner alive while
@@ -884,8 +1146,11 @@ void InstallGameCenterBindingHooks()
     hooks.reportProgress = GcAchievement::ReportProgress;
     hooks.reportScore = GcScore::ReportScore;
     hooks.loadScores = GcScore::LoadScores;
-    // No achievement or leaderboard views exist here: showAchievementsUI and the leaderboard
-    // views stay null.
+    hooks.showAchievementsUI = GcAchievementDescription::ShowAchievementsUI;
+    hooks.showLeaderboardUI = [] { GcLeaderboard::ShowLeaderboardUI(); };
+    hooks.showSpecificLeaderboardUI = [](const std::string& category, int timeScope)
+    { GcLeaderboard::ShowLeaderboardUI(category, timeScope); };
+    hooks.userImage = [] { return GcLocalUser::GetInstance().GetUserImage(); };
     hooks.loadUsers = [](const std::vector<std::string>& ids) { GcLocalUser::GetInstance().LoadUsers(ids); };
     hooks.resetAllAchievements = GcAchievement::ResetAllAchievements;
     hooks.showDefaultAchievementBanner = GcAchievement::ShowDefaultAchievementBanner;

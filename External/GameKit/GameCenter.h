@@ -4,10 +4,15 @@
 // run on its own threads; the notice that a request finished is queued and delivered on the main
 // thread, one per frame, by ExecuteGameCenterCallbacks.
 
+#include "Runtime/Scripting/Backend/ScriptingTypes.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+class Texture2D;
+class GKViewController;
 
 namespace GameCenter
 {
@@ -89,6 +94,7 @@ struct GcRecordCall
         kScore,                  // score
         kUnsigned,               // unsignedValue (boxed)
         kString,                 // text
+        kImage,                  // image (its managed wrapper), index
     };
     const char* name;
     void* target;
@@ -101,6 +107,7 @@ struct GcRecordCall
     const GcScoreData* score;
     uint32_t unsignedValue;
     const std::string* text;
+    Texture2D* image;
 };
 
 // Where record calls go. The default hands them to the scripting host; tests record them. Null
@@ -122,8 +129,13 @@ class GcLocalUser
     std::string GetUserID() const;
     bool GetIsUnderage() const;
     void LoadFriends();
-    // Profiles of the given players, then "TriggerUsersCallbackWrapper" queued.
+    // Profiles of the given players and their photos, then "TriggerUsersCallbackWrapper" queued.
     void LoadUsers(const std::vector<std::string>& ids);
+    // The signed-in player's photo, taken when signing in; otherwise a blank image (kept, and
+    // handed out again while the player stays signed out).
+    Texture2D* GetUserImageTexture();
+    // Its managed wrapper.
+    MonoObject* GetUserImage();
     // Tests: the kit's class appears or goes.
     void SetGameCenterSupported(bool supported) { m_GameCenterSupported = supported; }
     bool IsGameCenterSupported() const { return m_GameCenterSupported; }
@@ -132,10 +144,39 @@ class GcLocalUser
     GcLocalUser();
     bool m_GameCenterSupported;
 };
+
+// The service's views. One wrapper of each kind lives for the process and serves every request;
+// while its view is shown a further request shows nothing.
+class AchievementWrapper
+{
+  public:
+    static AchievementWrapper& Get();
+    void showAchievementsUI();
+    void achievementViewControllerDidFinish(GKViewController* controller);
+    // Tests: the view shown now, else null.
+    GKViewController* GetAchievementsView() const;
+
+  private:
+    GKViewController* m_AchievementsView = nullptr; // guarded by the wrapper's lock
+};
+
+class LeaderboardWrapper
+{
+  public:
+    static LeaderboardWrapper& Get();
+    // category null: the leaderboards as the service shows them.
+    void showLeaderboardUI(const std::string* category, int timeScope);
+    void leaderboardViewControllerDidFinish(GKViewController* controller);
+    GKViewController* GetLeaderboardController() const;
+
+  private:
+    GKViewController* m_LeaderboardController = nullptr; // guarded by the wrapper's lock
+};
 namespace GcAchievementDescription
 {
 void LoadAchievementDescriptions();
-}
+void ShowAchievementsUI();
+} // namespace GcAchievementDescription
 
 namespace GcAchievement
 {
@@ -163,6 +204,10 @@ class GcLeaderboard
     static GcLeaderboard* Create();
     static GcLeaderboard* Create(const std::vector<std::string>& playerIDs);
     ~GcLeaderboard();
+
+    // All leaderboards, all time; or one category's in a time scope.
+    static void ShowLeaderboardUI();
+    static void ShowLeaderboardUI(const std::string& category, int timeScope);
 
     void RegisterManagedSelf(void* managedSelf) { m_ManagedSelf = managedSelf; }
     void LoadScores(const std::string& category, int from, int count, int playerScope, int timeScope);

@@ -8,6 +8,7 @@
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
@@ -93,6 +94,7 @@ int PlayerMain(int argc, const char** argv)
     InstallModule_NScreen();
     g_ExecuteGameCenterCallbacks = GameCenter::ExecuteGameCenterCallbacks;
     GameCenter::InstallGameCenterBindingHooks();
+    InstallTexture2DClass();
     InstallSystemCopyBufferHooks();
     SetupFileLimits();
     RuntimeInitialize();

@@ -22,3 +22,6 @@ inline void (*g_RegisterClassPlayerSettings)() = nullptr;
 inline void (*g_RegisterClassAssetBundle)() = nullptr;
 // The asset bundle manifest (class 290) likewise.
 inline void (*g_RegisterClassAssetBundleManifest)() = nullptr;
+// The 2D texture (class 28) belongs to the texture layer, above the object model, which puts its
+// registration here when the engine starts. Empty, the class's stand-in is registered instead.
+inline void (*g_RegisterClassTexture2D)() = nullptr;

@@ -8,6 +8,7 @@
 // When a class's subsystem lands, its row goes from ORVEX_STAND_IN_CLASSES; a class that others
 // derive from is added to kBuiltBases as well.
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -42,7 +43,6 @@ enum
     X(33, MeshFilter, 2, 0, kInit | kCleanup)                                                                \
     X(25, Renderer, 2, kStandInAbstract, kInit | kPost | kCleanup)                                           \
     X(27, Texture, 130, kStandInAbstract, 0)                                                                 \
-    X(28, Texture2D, 27, 0, kInit | kCleanup)                                                                \
     X(41, OcclusionPortal, 2, 0, 0)                                                                          \
     X(45, Skybox, 8, 0, 0)                                                                                   \
     X(47, QualitySettings, 6, 0, kInit | kCleanup)                                                           \
@@ -184,6 +184,10 @@ enum
     X(132, GUIText, 133, 0, 0)                                                                               \
     X(102, TextMesh, 2, 0, kInit | kCleanup)                                                                 \
     X(29, SceneSettings, 3, 0, 0)
+
+// Classes whose real registration a higher layer may install (ClassRegistration.h); their row
+// serves when it did not, and for the stand-ins derived from them.
+#define ORVEX_REPLACEABLE_STAND_IN_CLASSES(X) X(28, Texture2D, 27, 0, kInit | kCleanup)
 
 struct StandInRow
 {
@@ -334,7 +338,8 @@ void StandInClassCallback() {}
      callbacks,                                                                                              \
      RegisterStandInClass<classID>,                                                                          \
      ProduceStandInClass<classID>},
-const StandInRow kStandInRows[] = {ORVEX_STAND_IN_CLASSES(ORVEX_STAND_IN_ROW)};
+const StandInRow kStandInRows[] = {ORVEX_STAND_IN_CLASSES(ORVEX_STAND_IN_ROW)
+                                       ORVEX_REPLACEABLE_STAND_IN_CLASSES(ORVEX_STAND_IN_ROW)};
 #undef ORVEX_STAND_IN_ROW
 
 const StandInRow* FindStandInRow(int classID)
@@ -367,3 +372,11 @@ void RecordStandInCallbacks(int classID)
     }
 ORVEX_STAND_IN_CLASSES(ORVEX_STAND_IN_REGISTRAR)
 #undef ORVEX_STAND_IN_REGISTRAR
+
+void RegisterClass_Texture2D()
+{
+    if (g_RegisterClassTexture2D != nullptr)
+        g_RegisterClassTexture2D();
+    else
+        RecordStandInCallbacks(28);
+}

@@ -82,6 +82,8 @@ namespace OrvexEngine
     }
     public class Collider : Component {}
     public class Mesh : Object {}
+    public class Texture : Object {}
+    public class Texture2D : Texture {}
     public class RenderTexture : Object {}
     public class Terrain : Behaviour {}
     public class Animator : Behaviour {}

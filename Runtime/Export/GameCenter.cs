@@ -5,15 +5,15 @@ using System.Runtime.InteropServices;
 namespace OrvexEngine.SocialPlatforms.GameCenter
 {
     // The records the engine writes straight into managed memory. It reads every field offset from
-    // the runtime, so the order here is the only contract; the images stay null until textures
-    // can be loaded.
+    // the runtime, so the order here is the only contract. The engine leaves the images null; they
+    // arrive afterwards through their own calls.
     [StructLayout(LayoutKind.Sequential)]
     public struct GcUserProfileData
     {
         public string userName;
         public string userID;
         public int isFriend;
-        public Object image;
+        public Texture2D image;
     }
 
     [StructLayout(LayoutKind.Sequential)]
@@ -21,7 +21,7 @@ namespace OrvexEngine.SocialPlatforms.GameCenter
     {
         public string identifier;
         public string title;
-        public Object image;
+        public Texture2D image;
         public string achievedDescription;
         public string unachievedDescription;
         public int hidden;
@@ -87,8 +87,18 @@ namespace OrvexEngine.SocialPlatforms.GameCenter
 
         static void ClearFriends(int count) { s_Friends = new GcUserProfileData[NonNegative(count)]; }
         static void SetFriends(GcUserProfileData data, int index) { Store(s_Friends, data, index); }
+        static void SetFriendImage(Texture2D image, int index)
+        {
+            if (index >= 0 && index < s_Friends.Length)
+                s_Friends[index].image = image;
+        }
         static void ClearUsers(int count) { s_Users = new GcUserProfileData[NonNegative(count)]; }
         static void SetUser(GcUserProfileData data, int index) { Store(s_Users, data, index); }
+        static void SetUserImage(Texture2D image, int index)
+        {
+            if (index >= 0 && index < s_Users.Length)
+                s_Users[index].image = image;
+        }
 
         static void ClearAchievementDescriptions(int count)
         {
@@ -97,6 +107,11 @@ namespace OrvexEngine.SocialPlatforms.GameCenter
         static void SetAchievementDescription(GcAchievementDescriptionData data, int index)
         {
             Store(s_AchievementDescriptions, data, index);
+        }
+        static void SetAchievementDescriptionImage(Texture2D image, int index)
+        {
+            if (index >= 0 && index < s_AchievementDescriptions.Length)
+                s_AchievementDescriptions[index].image = image;
         }
 
         static void AchievementCallbackWrapper(GcAchievementData[] result)
@@ -109,12 +124,34 @@ namespace OrvexEngine.SocialPlatforms.GameCenter
             s_Scores = result ?? new GcScoreData[0];
         }
 
+        // The finishing notices: a request's outcome (1 success, 0 failure; -1 before the first),
+        // or how many requests of that kind have finished.
+        public static int authenticateResult { get; private set; } = -1;
+        public static int friendsResult { get; private set; } = -1;
+        public static int usersLoadsFinished { get; private set; }
+        public static int achievementDescriptionLoadsFinished { get; private set; }
+        public static int progressResult { get; private set; } = -1;
+        public static int resetAchievementsResult { get; private set; } = -1;
+        public static int scoreResult { get; private set; } = -1;
+        public static int leaderboardResult { get; private set; } = -1;
+
+        static void AuthenticateCallbackWrapper(int result) { authenticateResult = result; }
+        // Friends refused while signed out, and friends loaded.
+        static void FriendsCallbackWrapper(int result) { friendsResult = result; }
+        static void TriggerFriendsCallbackWrapper(int result) { friendsResult = result; }
+        static void TriggerUsersCallbackWrapper() { ++usersLoadsFinished; }
+        static void TriggerAchievementDescriptionCallback() { ++achievementDescriptionLoadsFinished; }
+        static void ProgressCallbackWrapper(int result) { progressResult = result; }
+        static void TriggerResetAchievementCallback(int result) { resetAchievementsResult = result; }
+        static void ScoreCallbackWrapper(int result) { scoreResult = result; }
+        static void LeaderboardCallbackWrapper(int result) { leaderboardResult = result; }
+
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_Authenticate();
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern bool Internal_Authenticated();
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern string Internal_UserName();
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern string Internal_UserID();
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern bool Internal_Underage();
-        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern Object Internal_UserImage();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern Texture2D Internal_UserImage();
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_LoadFriends();
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_LoadAchievementDescriptions();
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_LoadAchievements();

@@ -1,58 +1,127 @@
 #include "Runtime/Graphics/Texture2D.h"
 
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/Image.h"
 
-#include <map>
-#include <mutex>
+#include <climits>
 
-namespace
-{
-// Guards s_Live and s_NextInstanceID; textures are made and destroyed on any thread.
-std::mutex s_LiveLock;
-std::map<int, Texture2D*> s_Live;
-// Instance IDs of code-made objects are positive and never reused.
-int s_NextInstanceID = 0;
-} // namespace
-
-Texture2D::Texture2D(int width, int height, TextureID textureID)
-    : m_Width(width > 0 ? width : 0)
-    , m_Height(height > 0 ? height : 0)
-    , m_TextureID(textureID)
+Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode)
+    : Texture(label, mode)
+    , m_Width(0)
+    , m_Height(0)
+    , m_Format(kTexFormatRGBA32)
+    , m_ImageCount(0)
+    , m_Flags(0)
+    , m_NativeTexture(0)
     , m_Pixels(kMemTexture)
 {
-    m_Pixels.resize_initialized((size_t)m_Width * m_Height * 4, 0);
-    std::lock_guard<std::mutex> guard(s_LiveLock);
-    m_InstanceID = s_NextInstanceID += 2;
-    s_Live[m_InstanceID] = this;
 }
 
-Texture2D::~Texture2D()
+Texture2D::~Texture2D() {}
+
+void Texture2D::Reset()
 {
-    std::lock_guard<std::mutex> guard(s_LiveLock);
-    s_Live.erase(m_InstanceID);
+    Super::Reset();
+    m_Width = m_Height = 0;
+    m_Format = kTexFormatRGBA32;
+    m_ImageCount = 0;
+    m_Flags = 0;
+    m_NativeTexture = 0;
+    m_Pixels.clear();
+}
+
+void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+}
+
+bool Texture2D::InitTexture(int width, int height, TextureFormat format, int flags, int imageCount,
+                            intptr_t nativeTexture)
+{
+    if (width < 1 || height < 1 || width > kMaxTextureSize || height > kMaxTextureSize || imageCount < 1)
+        return false;
+    const int imageSize = CalculateImageSize(width, height, format);
+    if (imageSize <= 0 || imageSize == INT_MAX)
+        return false;
+    if ((size_t)imageSize * (size_t)imageCount > (size_t)INT_MAX)
+        return false;
+    m_Pixels.clear();
+    m_Pixels.resize_initialized((size_t)imageSize * (size_t)imageCount, 0);
+    m_Width = width;
+    m_Height = height;
+    m_Format = format;
+    m_ImageCount = imageCount;
+    m_Flags = flags;
+    m_NativeTexture = nativeTexture;
+    return true;
+}
+
+int Texture2D::GetRowBytes() const
+{
+    return GetRowBytesFromWidthAndFormat(m_Width, m_Format);
+}
+
+UInt8* Texture2D::GetRawImageData(int image)
+{
+    if (image < 0 || image >= m_ImageCount || m_Pixels.empty())
+        return nullptr;
+    return m_Pixels.data() + (size_t)image * (m_Pixels.size() / (size_t)m_ImageCount);
 }
 
 bool Texture2D::ExtractImage(ImageReference* image, int mipLevel) const
 {
-    if (mipLevel != 0 || image->GetWidth() != m_Width || image->GetHeight() != m_Height)
+    if (mipLevel != 0 || m_Pixels.empty() || image->GetWidth() != m_Width || image->GetHeight() != m_Height)
         return false;
-    return BlitImage(m_Pixels.data(), m_Width * 4, kTexFormatRGBA32, image->GetImageData(),
-                     image->GetRowBytes(), image->GetFormat(), m_Width, m_Height);
+    return BlitImage(m_Pixels.data(), GetRowBytes(), m_Format, image->GetImageData(), image->GetRowBytes(),
+                     image->GetFormat(), m_Width, m_Height);
 }
 
 Texture2D* Texture2D::FindLive(int instanceID)
 {
-    std::lock_guard<std::mutex> guard(s_LiveLock);
-    std::map<int, Texture2D*>::const_iterator it = s_Live.find(instanceID);
-    return it != s_Live.end() ? it->second : nullptr;
+    // By the object's own type: a stand-in of a class derived from this one is no Texture2D.
+    return instanceID != 0 ? dynamic_cast<Texture2D*>(Object::IDToPointer(instanceID)) : nullptr;
+}
+
+ORVEX_IMPLEMENT_OBJECT_CLASS(Texture2D, "Texture2D", false)
+
+Texture2D* CreateTexture2DFromCode(MemLabelId label)
+{
+    Texture2D* texture = ORVEX_NEW(Texture2D, label)(label, kObjectCreationNormal);
+    if (texture == nullptr)
+        return nullptr;
+    Object::AllocateAndAssignInstanceID(texture);
+    texture->Reset();
+    texture->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    return texture;
+}
+
+namespace
+{
+void RegisterClass_Texture2DReal()
+{
+    RegisterInitializeClassCallback(Texture2D::GetClassIDStatic(), Texture2D::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+}
+} // namespace
+
+void InstallTexture2DClass()
+{
+    g_RegisterClassTexture2D = RegisterClass_Texture2DReal;
 }
 
 namespace builtintex
 {
 Texture2D* GetBlackTexture()
 {
-    // Made once and kept: cursors and materials hold on to it for the life of the process.
-    static Texture2D* s_Black = new Texture2D(4, 4, TextureID(0x7FFFFFF0u));
+    // Cursors and materials hold on to it for the life of the process, across registry resets,
+    // so it stays out of the instance-ID map.
+    static Texture2D* s_Black = []
+    {
+        Texture2D* black = ORVEX_NEW(Texture2D, kMemTexture)(kMemTexture, kObjectCreationNormal);
+        Object::CalculateCachedClassID(black);
+        black->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 0);
+        return black;
+    }();
     return s_Black;
 }
 } // namespace builtintex

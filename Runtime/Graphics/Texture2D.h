@@ -1,31 +1,50 @@
 #pragma once
 
-// The least of a code-made 2D texture that the platform shell's cursors need: its size as
-// uploaded, its device texture ID, its instance ID and its pixels (RGBA32, rows from the bottom).
-// Live textures are found by instance ID until the object model registers the class.
+// The least of a 2D texture: a code-made texture with pixel storage of its own (one or more
+// images of one format, rows from the bottom of the picture), its size as uploaded and the pixel
+// copy out of it. Loaded textures read only their name; their pixels come with the texture
+// subsystem.
 
-#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-struct ImageReference;
+#include <cstdint>
 
-class Texture2D
+class ImageReference;
+
+class Texture2D : public Texture
 {
-  public:
-    Texture2D(int width, int height, TextureID textureID);
-    ~Texture2D();
-    Texture2D(const Texture2D&) = delete;
-    Texture2D& operator=(const Texture2D&) = delete;
+    ORVEX_DECLARE_OBJECT_CLASS(Texture2D, Texture, 28)
+    // The largest width or height a texture takes.
+    static const int kMaxTextureSize = 16384;
+
+    Texture2D(MemLabelId label, ObjectCreationMode mode);
+    ~Texture2D() override;
+
+    // No pixels, format RGBA32.
+    void Reset() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+
+    // Replaces the pixels by imageCount zeroed images of width x height in format. False, leaving
+    // the texture as it was, for sizes outside 1..kMaxTextureSize, formats without a known size or
+    // an image count below 1. Only mip level 0 is stored; flags and the native texture are kept.
+    bool InitTexture(int width, int height, TextureFormat format, int flags, int imageCount,
+                     intptr_t nativeTexture);
 
     int GetGLWidth() const { return m_Width; }
     int GetGLHeight() const { return m_Height; }
-    TextureID GetTextureID() const { return m_TextureID; }
-    int GetInstanceID() const { return m_InstanceID; }
-    // Row y (0 at the bottom) of the RGBA32 pixels.
-    UInt8* GetRow(int y) { return m_Pixels.data() + (size_t)y * m_Width * 4; }
+    TextureFormat GetTextureFormat() const { return m_Format; }
+    int GetImageCount() const { return m_ImageCount; }
+    int GetInitFlags() const { return m_Flags; }
+    int GetRowBytes() const;
+    // The pixels of one image; null without storage or for an image outside the count.
+    UInt8* GetRawImageData(int image = 0);
+    // Row y (0 at the bottom) of image 0.
+    UInt8* GetRow(int y) { return GetRawImageData() + (size_t)y * GetRowBytes(); }
 
-    // Copies mip level 0 into the image, converted to its format; false for other levels, other
-    // sizes or formats the converter does not take.
+    // Copies mip level 0 of image 0 into the image, converted to its format; false for other
+    // levels, another size or formats the converter does not take.
     bool ExtractImage(ImageReference* image, int mipLevel = 0) const;
 
     // The live texture with that instance ID, else null.
@@ -33,13 +52,24 @@ class Texture2D
 
   private:
     int m_Width, m_Height;
-    TextureID m_TextureID;
-    int m_InstanceID;
+    TextureFormat m_Format;
+    int m_ImageCount;
+    int m_Flags;
+    intptr_t m_NativeTexture;
     dynamic_array<UInt8> m_Pixels;
 };
 
+// A new texture made from code, as every code path makes one: under the label, with an instance
+// ID, reset and woken (mode 4). It has no pixels until InitTexture.
+Texture2D* CreateTexture2DFromCode(MemLabelId label);
+
+// Makes the class's registration the real one (instead of the stand-in); before the classes are
+// registered.
+void InstallTexture2DClass();
+
 namespace builtintex
 {
-// The built-in 4 x 4 texture whose pixels are all (0, 0, 0, 0).
+// The built-in 4 x 4 texture whose pixels are all (0, 0, 0, 0); made once and kept, outside the
+// instance-ID map.
 Texture2D* GetBlackTexture();
 } // namespace builtintex

@@ -4,6 +4,8 @@
 // library that talks to the social service; the platform fills these at start-up. A null slot does
 // nothing and reads false, "" or null.
 
+#include "Runtime/Scripting/Backend/ScriptingTypes.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@ struct GameCenterBindingHooks
     std::string (*userName)();
     std::string (*userID)();
     bool (*underage)();
+    // The managed Texture2D of the player's photo (or a blank one).
+    MonoObject* (*userImage)();
     void (*loadFriends)();
     void (*loadAchievementDescriptions)();
     void (*loadAchievements)();

@@ -1,14 +1,18 @@
 #include "External/GameKit/GameCenter.h"
 
 #include "PlatformDependent/Linux/GameKit/GameKit.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/GameCenterBindingHooks.h"
+#include "Tests/Runtime/Graphics/TestPictures.h"
 #include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +29,19 @@ void RecordCall(const char* name, const int* argument)
 {
     std::lock_guard<std::mutex> lock(s_CallsMutex);
     s_Calls.push_back(argument != nullptr ? std::string(name) + "(" + std::to_string(*argument) + ")" : name);
+}
+
+// A texture as "WxH:a,r,g,b" of its first pixel (the bottom left one, ARGB32).
+std::string DescribeTexture(Texture2D* texture)
+{
+    if (texture == nullptr)
+        return "null";
+    std::string text = std::to_string(texture->GetGLWidth()) + "x" + std::to_string(texture->GetGLHeight());
+    const UInt8* pixel = texture->GetRawImageData();
+    if (pixel == nullptr || texture->GetTextureFormat() != kTexFormatARGB32)
+        return text + ":?";
+    return text + ":" + std::to_string(pixel[0]) + "," + std::to_string(pixel[1]) + "," +
+           std::to_string(pixel[2]) + "," + std::to_string(pixel[3]);
 }
 
 // Record calls as "name[index](fields)", in the same list.
@@ -66,9 +83,18 @@ void RecordRecordCall(const GameCenter::GcRecordCall& call)
     case GameCenter::GcRecordCall::kString:
         text += "(" + *call.text + ")";
         break;
+    case GameCenter::GcRecordCall::kImage:
+        text += "[" + std::to_string(call.index) + "](" + DescribeTexture(call.image) + ")";
+        break;
     }
     std::lock_guard<std::mutex> lock(s_CallsMutex);
     s_Calls.push_back(text);
+}
+
+// RGBA pixels, top row first, as a PNG photo of the service's.
+GKImage PhotoOf(int width, int height, const std::vector<UInt8>& topDownRGBA)
+{
+    return GKImage{width, height, WriteTestPNG(width, height, topDownRGBA)};
 }
 
 // A service that completes every request on a worker thread, as the platform's kit does.
@@ -151,15 +177,63 @@ class FakeLocalPlayer : public GKLocalPlayerService
             Complete([=] { completion(leaderboard, fails); });
     }
 
+    // Pictures by player or achievement identifier; a missing one fails to load.
+    std::map<std::string, GKImage> pictures;
+    bool deferPictures = false; // keep the picture completions for the test to run
+    std::vector<std::function<void()>> pendingPictures;
+
+    void LoadPhoto(const std::string& playerID, int size,
+                   std::function<void(const GKImage*, bool)> completion) override
+    {
+        LoadPicture(playerID, completion);
+    }
+    void LoadAchievementImage(const std::string& identifier,
+                              std::function<void(const GKImage*, bool)> completion) override
+    {
+        LoadPicture(identifier, completion);
+    }
+
+    // Views: "achievements" or "leaderboard[:category:scope]" per view shown.
+    bool showsViews = false;
+    std::vector<std::string> shown;
+    std::function<void()> closeView; // the player closing the view shown
+    int dismissed = 0;
+
+    bool PresentView(const GKViewController& view, NSWindow*, std::function<void()> closed) override
+    {
+        if (!showsViews)
+            return false;
+        std::string text = view.kind == GKViewController::kAchievements ? "achievements" : "leaderboard";
+        if (view.hasCategory)
+            text += ":" + view.category + ":" + std::to_string(view.timeScope);
+        shown.push_back(text);
+        closeView = closed;
+        return true;
+    }
+    void DismissView() override { ++dismissed; }
+
   private:
     static void Complete(std::function<void()> body) { std::thread(body).join(); }
+    void LoadPicture(const std::string& key, std::function<void(const GKImage*, bool)> completion)
+    {
+        auto found = pictures.find(key);
+        const bool present = found != pictures.end();
+        const GKImage picture = present ? found->second : GKImage();
+        std::function<void()> body = [=] { completion(present ? &picture : nullptr, !present); };
+        if (deferPictures)
+            pendingPictures.push_back(body);
+        else
+            Complete(body);
+    }
 };
 
-class GameCenterTest : public ::testing::Test
+class GameCenterTest : public RegisteredClassesTest
 {
   protected:
     void SetUp() override
     {
+        InstallTexture2DClass();
+        RegisteredClassesTest::SetUp();
         GameCenter::SetManagedCallFunction(RecordCall);
         GameCenter::SetManagedRecordCallFunction(RecordRecordCall);
         GameCenter::GcAchievement::ClearAchievementCache();
@@ -175,6 +249,7 @@ class GameCenterTest : public ::testing::Test
         GameCenter::GcAchievement::ShowDefaultAchievementBanner(false);
         GKSetLocalPlayerService(nullptr);
         GameCenter::GcLocalUser::GetInstance().SetGameCenterSupported(false);
+        RegisteredClassesTest::TearDown();
     }
     static void Drain()
     {
@@ -262,7 +337,10 @@ TEST_F(GameCenterTest, SigningInAndLoadingFriendsOverTheService)
     s_Calls.clear();
     m_Player.friends = {"G:2", "G:3"};
     user.LoadFriends();
-    EXPECT_EQ(s_Calls, (Calls{"ClearFriends(2)", "SetFriends[0](PG:2,G:2,1)", "SetFriends[1](PG:3,G:3,0)"}));
+    // Neither friend has a photo: each gets the blank image.
+    EXPECT_EQ(s_Calls,
+              (Calls{"ClearFriends(2)", "SetFriends[0](PG:2,G:2,1)", "SetFriendImage[0](76x76:0,0,0,0)",
+                     "SetFriends[1](PG:3,G:3,0)", "SetFriendImage[1](76x76:0,0,0,0)"}));
     EXPECT_EQ(Frame(), Calls{"TriggerFriendsCallbackWrapper(1)"});
 }
 
@@ -284,7 +362,7 @@ TEST_F(GameCenterTest, UsersAreDeliveredThenTheNoticeIsQueued)
 
     s_Calls.clear();
     user.LoadUsers({"G:7"});
-    EXPECT_EQ(s_Calls, (Calls{"ClearUsers(1)", "SetUser[0](PG:7,G:7,0)"}));
+    EXPECT_EQ(s_Calls, (Calls{"ClearUsers(1)", "SetUser[0](PG:7,G:7,0)", "SetUserImage[0](76x76:0,0,0,0)"}));
     EXPECT_EQ(Frame(), Calls{"TriggerUsersCallbackWrapper"});
 
     m_Player.fails = true;
@@ -292,6 +370,127 @@ TEST_F(GameCenterTest, UsersAreDeliveredThenTheNoticeIsQueued)
     user.LoadUsers({"G:7"});
     EXPECT_EQ(s_Calls, Calls{});
     EXPECT_EQ(Frame(), Calls{"TriggerUsersCallbackWrapper"});
+}
+
+TEST_F(GameCenterTest, PhotosBecomeTexturesAndAFailedOrDamagedOneIsBlank)
+{
+    UseService();
+    // Bottom row blue then green, top row red then half-transparent white.
+    m_Player.pictures["G:2"] =
+        PhotoOf(2, 2, {255, 0, 0, 255, 255, 255, 255, 128, 0, 0, 255, 255, 0, 255, 0, 255});
+    m_Player.pictures["G:3"] = GKImage{3, 3, {'n', 'o', 't', ' ', 'P', 'N', 'G'}};
+    GKImage damaged = PhotoOf(2, 2, std::vector<UInt8>(16, 9));
+    damaged.encoded.resize(damaged.encoded.size() / 2);
+    m_Player.pictures["G:4"] = damaged;
+    m_Player.pictures["G:5"] =
+        GKImage{100000, 100000, m_Player.pictures["G:2"].encoded}; // no texture that size
+    // G:6 has none: its load fails.
+    GameCenter::GcLocalUser::GetInstance().LoadUsers({"G:2", "G:3", "G:4", "G:5", "G:6"});
+    std::vector<std::string> images;
+    for (const std::string& call : s_Calls)
+        if (call.find("SetUserImage") == 0)
+            images.push_back(call);
+    EXPECT_EQ(images, (Calls{"SetUserImage[0](2x2:255,0,0,255)", // decoded, bottom row first
+                             "SetUserImage[1](3x3:0,0,0,0)",     // the picture's size, blank
+                             "SetUserImage[2](2x2:0,0,0,0)",     // cut off: blank
+                             "SetUserImage[3](2x2:255,0,0,255)", // decoded at the PNG's own size
+                             "SetUserImage[4](76x76:0,0,0,0)"}));
+    EXPECT_TRUE(LoggedErrorContaining("Could not load the image into the texture"));
+    EXPECT_EQ(Frame(), Calls{"TriggerUsersCallbackWrapper"});
+}
+
+TEST_F(GameCenterTest, TheUsersNoticeWaitsForTheLastPhotoInWhateverOrderTheyCome)
+{
+    UseService();
+    m_Player.deferPictures = true;
+    GameCenter::GcLocalUser::GetInstance().LoadUsers({"G:7", "G:8", "G:9"});
+    ASSERT_EQ(m_Player.pendingPictures.size(), 3u);
+    std::thread(m_Player.pendingPictures[2]).join();
+    std::thread(m_Player.pendingPictures[0]).join();
+    EXPECT_EQ(Frame(), Calls{});
+    s_Calls.clear();
+    std::thread(m_Player.pendingPictures[1]).join();
+    EXPECT_EQ(s_Calls, Calls{"SetUserImage[1](76x76:0,0,0,0)"});
+    EXPECT_EQ(Frame(), Calls{"TriggerUsersCallbackWrapper"});
+
+    // Two requests in flight count apart.
+    m_Player.pendingPictures.clear();
+    GameCenter::GcLocalUser::GetInstance().LoadUsers({"G:7"});
+    GameCenter::GcLocalUser::GetInstance().LoadUsers({"G:8", "G:9"});
+    std::thread(m_Player.pendingPictures[1]).join();
+    std::thread(m_Player.pendingPictures[0]).join();
+    EXPECT_EQ(Frame(), Calls{"TriggerUsersCallbackWrapper"}) << "the first request's one photo";
+    EXPECT_EQ(Frame(), Calls{});
+    std::thread(m_Player.pendingPictures[2]).join();
+    EXPECT_EQ(Frame(), Calls{"TriggerUsersCallbackWrapper"});
+}
+
+TEST_F(GameCenterTest, SigningInTakesThePhotoAndSignedOutTheImageIsBlank)
+{
+    GameCenter::GcLocalUser& user = GameCenter::GcLocalUser::GetInstance();
+    // Without the service: a blank image, and the same one again.
+    Texture2D* blank = user.GetUserImageTexture();
+    EXPECT_EQ(DescribeTexture(blank), "76x76:0,0,0,0");
+    EXPECT_EQ(user.GetUserImageTexture(), blank);
+
+    UseService();
+    m_Player.pictures["G:1"] = PhotoOf(1, 1, {1, 2, 3, 255});
+    user.Authenticate();
+    EXPECT_EQ(Frame(), Calls{"AuthenticateCallbackWrapper(1)"}) << "queued once the photo arrived";
+    Texture2D* photo = user.GetUserImageTexture();
+    EXPECT_EQ(DescribeTexture(photo), "1x1:255,1,2,3");
+    EXPECT_EQ(user.GetUserImageTexture(), photo);
+
+    // Signed out again: not the photo, but a new blank image.
+    m_Player.signedIn = false;
+    Texture2D* after = user.GetUserImageTexture();
+    EXPECT_NE(after, photo);
+    EXPECT_EQ(DescribeTexture(after), "76x76:0,0,0,0");
+
+    // A photo that fails to load still signs in, with the blank image.
+    m_Player.pictures.clear();
+    user.Authenticate();
+    EXPECT_EQ(Frame(), Calls{"AuthenticateCallbackWrapper(1)"});
+    EXPECT_EQ(DescribeTexture(user.GetUserImageTexture()), "76x76:0,0,0,0");
+}
+
+TEST_F(GameCenterTest, ViewsOpenOneAtATimeAndTheWrapperServesTheNext)
+{
+    GameCenter::AchievementWrapper& achievements = GameCenter::AchievementWrapper::Get();
+    GameCenter::LeaderboardWrapper& leaderboards = GameCenter::LeaderboardWrapper::Get();
+    // Without the service's views the player is done with each at once.
+    GameCenter::GcAchievementDescription::ShowAchievementsUI();
+    GameCenter::GcLeaderboard::ShowLeaderboardUI("speed", 1);
+    EXPECT_EQ(achievements.GetAchievementsView(), nullptr);
+    EXPECT_EQ(leaderboards.GetLeaderboardController(), nullptr);
+    EXPECT_EQ(GKDialogController::sharedDialogController().presentedViewController(), nullptr);
+    EXPECT_EQ(s_Calls, Calls{});
+    EXPECT_EQ(Frame(), Calls{});
+
+    UseService();
+    m_Player.showsViews = true;
+    GameCenter::GcAchievementDescription::ShowAchievementsUI();
+    GKViewController* view = achievements.GetAchievementsView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(GKDialogController::sharedDialogController().presentedViewController(), view);
+    GameCenter::GcAchievementDescription::ShowAchievementsUI(); // while shown: nothing
+    EXPECT_EQ(m_Player.shown, Calls{"achievements"});
+    std::thread(m_Player.closeView).join(); // the player closes it on the kit's thread
+    EXPECT_EQ(achievements.GetAchievementsView(), nullptr);
+    EXPECT_EQ(m_Player.dismissed, 1);
+    GameCenter::GcAchievementDescription::ShowAchievementsUI();
+    m_Player.closeView();
+    EXPECT_EQ(&GameCenter::AchievementWrapper::Get(), &achievements);
+
+    GameCenter::GcLeaderboard::ShowLeaderboardUI();
+    m_Player.closeView();
+    GameCenter::GcLeaderboard::ShowLeaderboardUI("speed", 0);
+    EXPECT_NE(leaderboards.GetLeaderboardController(), nullptr);
+    m_Player.closeView();
+    EXPECT_EQ(leaderboards.GetLeaderboardController(), nullptr);
+    EXPECT_EQ(m_Player.shown, (Calls{"achievements", "achievements", "leaderboard", "leaderboard:speed:0"}));
+    EXPECT_EQ(m_Player.dismissed, 4);
+    EXPECT_EQ(s_Calls, Calls{});
 }
 
 TEST_F(GameCenterTest, AchievementDescriptions)
@@ -304,9 +503,12 @@ TEST_F(GameCenterTest, AchievementDescriptions)
     s_Calls.clear();
     m_Player.descriptions = {{"first", "First", "done", "not yet", false, 10},
                              {"second", "Second", "", "", true, 20}};
+    // The second image fails to load: it is left out, and the request still finishes.
+    m_Player.pictures["first"] = PhotoOf(1, 1, {10, 20, 30, 255});
     GameCenter::GcAchievementDescription::LoadAchievementDescriptions();
     EXPECT_EQ(s_Calls,
               (Calls{"ClearAchievementDescriptions(2)", "SetAchievementDescription[0](first,First,10)",
+                     "SetAchievementDescriptionImage[0](1x1:255,10,20,30)",
                      "SetAchievementDescription[1](second,Second,20)"}));
     EXPECT_EQ(Frame(), Calls{"TriggerAchievementDescriptionCallback"});
 
@@ -447,6 +649,7 @@ class GameCenterManagedTest : public ScriptingRuntimeTest
   protected:
     void SetUp() override
     {
+        InstallTexture2DClass();
         ScriptingRuntimeTest::SetUp();
         LoadedMonoManager();
         GameCenter::SetManagedCallFunction(nullptr);
@@ -457,11 +660,8 @@ class GameCenterManagedTest : public ScriptingRuntimeTest
     }
     void TearDown() override
     {
-        // The finishing notices have no managed receivers here.
-        GameCenter::SetManagedCallFunction(RecordCall);
         for (int i = 0; i < 64; ++i)
             GameCenter::ExecuteGameCenterCallbacks();
-        GameCenter::SetManagedCallFunction(nullptr);
         GameCenter::GcAchievement::ClearAchievementCache();
         GKSetLocalPlayerService(nullptr);
         GameCenter::GcLocalUser::GetInstance().SetGameCenterSupported(false);
@@ -476,16 +676,25 @@ const int64_t kNovember2023 = 1700000000; // 2023-11-14T22:13:20
 TEST_F(GameCenterManagedTest, ProfilesAndDescriptionsArriveFieldByField)
 {
     m_Player.friends = {"G:1", "G:2"};
+    m_Player.pictures["G:2"] = PhotoOf(1, 2, {1, 2, 3, 255, 4, 5, 6, 255});
     GameCenter::GcLocalUser::GetInstance().LoadFriends();
-    EXPECT_EQ(CallStaticForString("GameCenterSamples", "Friends"), "2:PG:1|G:1|0|none;PG:2|G:2|1|none;");
+    EXPECT_EQ(CallStaticForString("GameCenterSamples", "Friends"), "2:PG:1|G:1|0|image;PG:2|G:2|1|image;");
+    // The managed images are the wrappers of the engine's textures: a blank one, and the photo.
+    const std::string ids = CallStaticForString("GameCenterSamples", "FriendImageIDs");
+    const size_t comma = ids.find(',');
+    ASSERT_NE(comma, std::string::npos) << ids;
+    EXPECT_EQ(DescribeTexture(Texture2D::FindLive(std::stoi(ids.substr(0, comma)))), "76x76:0,0,0,0");
+    EXPECT_EQ(DescribeTexture(Texture2D::FindLive(std::stoi(ids.substr(comma + 1)))), "1x2:255,4,5,6");
 
     GameCenter::GcLocalUser::GetInstance().LoadUsers({"Zo\xc3\xab"});
-    EXPECT_EQ(CallStaticForString("GameCenterSamples", "Users"), "1:PZo\xc3\xab|Zo\xc3\xab|0|none;");
+    EXPECT_EQ(CallStaticForString("GameCenterSamples", "Users"), "1:PZo\xc3\xab|Zo\xc3\xab|0|image;");
 
+    // The second description's image fails to load and stays null.
     m_Player.descriptions = {{"win", "Winner", "You won", "Win once", true, 25}, {"", "", "", "", false, 0}};
+    m_Player.pictures["win"] = PhotoOf(1, 1, {9, 9, 9, 255});
     GameCenter::GcAchievementDescription::LoadAchievementDescriptions();
     EXPECT_EQ(CallStaticForString("GameCenterSamples", "Descriptions"),
-              "2:win|Winner|none|You won|Win once|1|25;||none|||0|0;");
+              "2:win|Winner|image|You won|Win once|1|25;||none|||0|0;");
 }
 
 TEST_F(GameCenterManagedTest, AchievementsAndScoresKeepNumbersAndDates)
@@ -530,7 +739,7 @@ TEST_F(GameCenterManagedTest, ScriptCallsReachTheServiceAndLeaderboardsBindOnce)
     const GKScoreRecord best = {"speed", 9, kNovember2023, "9", "G:1", 1};
     m_Player.leaderboard = GKLeaderboardResult{{best}, false, {}, 1, "Fastest"};
     EXPECT_EQ(CallStaticForString("GameCenterSamples", "Bindings"),
-              "Ada,G:1,True,False,no image;2:PG:7|G:7|0|none;PG:2|G:2|1|none;;bound,False,1,Fastest,0,False");
+              "Ada,G:1,True,False,image;2:PG:7|G:7|0|image;PG:2|G:2|1|image;;bound,False,1,Fastest,0,False");
     // With users the range is always 1 to 10 over everyone.
     ASSERT_EQ(m_Player.queries.size(), 1u);
     const GKLeaderboardQuery& query = m_Player.queries[0];
@@ -541,5 +750,22 @@ TEST_F(GameCenterManagedTest, ScriptCallsReachTheServiceAndLeaderboardsBindOnce)
     EXPECT_EQ(query.rangeLength, 10);
     EXPECT_EQ(query.playerIDs, std::vector<std::string>{"G:1"});
     g_GameCenterBindingHooks = {};
+}
+TEST_F(GameCenterManagedTest, FinishingNoticesReachTheirReceivers)
+{
+    GameCenter::GcLocalUser& user = GameCenter::GcLocalUser::GetInstance();
+    m_Player.signedIn = false;
+    user.Authenticate();
+    user.LoadUsers({});
+    m_Player.fails = true;
+    GameCenter::GcScore::ReportScore(5, "speed");
+    GameCenter::GcAchievement::ResetAllAchievements();
+    // Earlier tests' users loads have finished already; the outcomes are overwritten.
+    const std::string before = CallStaticForString("GameCenterSamples", "Notices");
+    const int usersBefore = std::stoi(before.substr(before.find("users ") + 6));
+    for (int frame = 0; frame < 4; ++frame)
+        GameCenter::ExecuteGameCenterCallbacks();
+    EXPECT_EQ(CallStaticForString("GameCenterSamples", "Notices"),
+              "auth 1 score 0 reset 0 users " + std::to_string(usersBefore + 1));
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "PlatformDependent/Linux/AppKit/XBackEnd.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
+#include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -13,15 +14,31 @@
 
 namespace
 {
-class CursorTest : public ::testing::Test
+class CursorTest : public RegisteredClassesTest
 {
   protected:
-    void TearDown() override { Cursors::CleanupCursors(); }
+    void SetUp() override
+    {
+        InstallTexture2DClass();
+        RegisteredClassesTest::SetUp();
+    }
+    void TearDown() override
+    {
+        Cursors::CleanupCursors();
+        RegisteredClassesTest::TearDown();
+    }
+    // A code-made RGBA32 texture; the tear-down frees what a test leaves.
+    static Texture2D* NewTexture(int size)
+    {
+        Texture2D* texture = CreateTexture2DFromCode(kMemBaseObject);
+        texture->InitTexture(size, size, kTexFormatRGBA32, 0, 1, 0);
+        return texture;
+    }
 };
 
 TEST_F(CursorTest, CacheReusesFittingEntriesAndReplacesOthers)
 {
-    Texture2D texture(8, 8, TextureID(501));
+    Texture2D& texture = *NewTexture(8);
     const int before = NSCursor::imageCursorCount();
     Cursors::SetCursor(&texture, Vector2f(0, 0), kAutoHardwareCursor);
     NSCursor* first = Cursors::GetHardwareCursor();
@@ -44,20 +61,19 @@ TEST_F(CursorTest, SoftwareCursorHidesTheSystemCursorAndFollowsItsTexture)
     Cursors::InitializeCursors(nullptr, Vector2f());
     EXPECT_EQ(Cursors::GetHardwareCursor(), NSCursor::arrowCursor());
     EXPECT_EQ(Cursors::GetCursorHotspot().x, 0.0f);
-    {
-        Texture2D texture(16, 16, TextureID(502));
-        Cursors::SetCursor(&texture, Vector2f(2, 3), kForceSoftwareCursor);
-        EXPECT_EQ(Cursors::GetSoftwareCursor(), &texture);
-        EXPECT_EQ(Cursors::GetHardwareCursor()->width(), 4); // the black texture's
-        EXPECT_EQ(Cursors::GetCursorHotspot().y, 3.0f);
-    }
-    // The destroyed texture is not returned; a new one with its texture ID gets a new entry.
+    Texture2D* texture = NewTexture(16);
+    Cursors::SetCursor(texture, Vector2f(2, 3), kForceSoftwareCursor);
+    EXPECT_EQ(Cursors::GetSoftwareCursor(), texture);
+    EXPECT_EQ(Cursors::GetHardwareCursor()->width(), 4); // the black texture's
+    EXPECT_EQ(Cursors::GetCursorHotspot().y, 3.0f);
+    // The destroyed texture is not returned; a new one gets a new entry.
+    DestroySingleObject(texture);
     EXPECT_EQ(Cursors::GetSoftwareCursor(), nullptr);
-    Texture2D again(16, 16, TextureID(502));
+    Texture2D* again = NewTexture(16);
     const int before = NSCursor::imageCursorCount();
-    Cursors::SetCursor(&again, Vector2f(2, 3), kForceSoftwareCursor);
+    Cursors::SetCursor(again, Vector2f(2, 3), kForceSoftwareCursor);
     EXPECT_EQ(NSCursor::imageCursorCount(), before + 1);
-    EXPECT_EQ(Cursors::GetSoftwareCursor(), &again);
+    EXPECT_EQ(Cursors::GetSoftwareCursor(), again);
 
     // No texture restores the default, software cursor 0 included.
     Cursors::SetCursor(nullptr, Vector2f(), kForceSoftwareCursor);
@@ -71,6 +87,7 @@ class XCursorTest : public CursorTest
   protected:
     void SetUp() override
     {
+        CursorTest::SetUp();
         ASSERT_FALSE(m_Server.Display().empty());
         m_BackEnd.reset(CreateXBackEnd(m_Server.Display().c_str()));
         ASSERT_TRUE(m_BackEnd);
@@ -117,7 +134,7 @@ class XCursorTest : public CursorTest
 
 TEST_F(XCursorTest, TextureRowsReachTheShownCursorTopRowFirst)
 {
-    Texture2D texture(32, 32, TextureID(503));
+    Texture2D& texture = *NewTexture(32);
     for (int x = 0; x < 32; ++x)
     {
         const UInt8 blue[4] = {0, 0, 255, 255}, red[4] = {255, 0, 0, 255};

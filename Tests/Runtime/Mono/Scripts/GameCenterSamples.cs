@@ -20,6 +20,19 @@ namespace OrvexTests
         }
 
         public static string Friends() { return Profiles(GameCenterPlatform.friends); }
+        public static string FriendImageIDs()
+        {
+            string text = "";
+            foreach (GcUserProfileData p in GameCenterPlatform.friends)
+                text += (text.Length == 0 ? "" : ",") + (p.image == null ? 0 : p.image.GetInstanceID());
+            return text;
+        }
+
+        public static string Notices()
+        {
+            return "auth " + GameCenterPlatform.authenticateResult + " score " + GameCenterPlatform.scoreResult +
+                   " reset " + GameCenterPlatform.resetAchievementsResult + " users " + GameCenterPlatform.usersLoadsFinished;
+        }
         public static string Users() { return Profiles(GameCenterPlatform.users); }
 
         public static string Descriptions()

@@ -47,10 +47,9 @@ bool GameCenterPlatform_CUSTOM_Internal_Underage()
 {
     return Hooks().underage && Hooks().underage();
 }
-// No texture class to hold the photo yet.
 MonoObject* GameCenterPlatform_CUSTOM_Internal_UserImage()
 {
-    return nullptr;
+    return Hooks().userImage ? Hooks().userImage() : nullptr;
 }
 void GameCenterPlatform_CUSTOM_Internal_LoadFriends()
 {

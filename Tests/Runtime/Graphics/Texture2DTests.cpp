@@ -1,0 +1,251 @@
+#include "Runtime/Graphics/Texture2D.h"
+
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageConversion.h"
+#include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+#include "Tests/Runtime/Graphics/TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+#include <zlib.h>
+// After stdio: the JPEG library's header needs FILE and size_t declared.
+#include <jpeglib.h>
+
+namespace
+{
+typedef std::vector<UInt8> Bytes;
+
+class Texture2DTest : public RegisteredClassesTest
+{
+  protected:
+    void SetUp() override
+    {
+        InstallTexture2DClass();
+        RegisteredClassesTest::SetUp();
+    }
+    void TearDown() override
+    {
+        RegisteredClassesTest::TearDown();
+        g_RegisterClassTexture2D = nullptr;
+    }
+    static Texture2D* NewTexture(int width, int height, TextureFormat format)
+    {
+        Texture2D* texture = CreateTexture2DFromCode(kMemBaseObject);
+        EXPECT_TRUE(texture->InitTexture(width, height, format, 0, 1, 0));
+        return texture;
+    }
+};
+
+Bytes WritePNG(int width, int height, const Bytes& topDownRGBA)
+{
+    const Bytes bytes = WriteTestPNG(width, height, topDownRGBA);
+    EXPECT_FALSE(bytes.empty());
+    return bytes;
+}
+
+// A grey JPEG of the given size, written by the JPEG library.
+Bytes WriteJPEG(int width, int height, UInt8 grey)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = (JDIMENSION)width;
+    info.image_height = (JDIMENSION)height;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<UInt8> row((size_t)width, grey);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes bytes(buffer, buffer + size);
+    free(buffer);
+    return bytes;
+}
+
+void PutBigEndian32(UInt8* p, uint32_t value)
+{
+    p[0] = (UInt8)(value >> 24);
+    p[1] = (UInt8)(value >> 16);
+    p[2] = (UInt8)(value >> 8);
+    p[3] = (UInt8)value;
+}
+
+// The PNG with its header's size replaced and the header's checksum made right again.
+Bytes WithPNGSize(Bytes png, uint32_t width, uint32_t height)
+{
+    // Signature (8), then the header chunk: length (4), "IHDR", width, height, ..., CRC.
+    PutBigEndian32(&png[16], width);
+    PutBigEndian32(&png[20], height);
+    PutBigEndian32(&png[29], (uint32_t)crc32(0, &png[12], 17));
+    return png;
+}
+
+// The JPEG with its frame header's size replaced.
+Bytes WithJPEGSize(Bytes jpeg, int width, int height)
+{
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
+    {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0)
+        {
+            jpeg[i + 5] = (UInt8)(height >> 8);
+            jpeg[i + 6] = (UInt8)height;
+            jpeg[i + 7] = (UInt8)(width >> 8);
+            jpeg[i + 8] = (UInt8)width;
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+TEST_F(Texture2DTest, TheRealClassRegistersUnderTextureWhenInstalled)
+{
+    Object* produced = ProduceNew(28);
+    ASSERT_NE(dynamic_cast<Texture2D*>(produced), nullptr);
+    EXPECT_EQ(produced->GetClassID(), 28);
+    EXPECT_EQ(Object::GetSuperClassID(28), 27);
+    EXPECT_EQ(Object::ClassIDToString(27), "Texture");
+    EXPECT_TRUE(Object::IsDerivedFromClassID(89, 28)); // the cube map's stand-in still derives from it
+    // A stand-in of a derived class is found by class ID but is no Texture2D.
+    Object* cubemap = ProduceNew(89);
+    ASSERT_NE(cubemap, nullptr);
+    EXPECT_EQ(Texture2D::FindLive(cubemap->GetInstanceID()), nullptr);
+    EXPECT_EQ(Texture2D::FindLive(produced->GetInstanceID()), produced);
+    // Each texture has a device texture ID of its own.
+    Texture2D* other = CreateTexture2DFromCode(kMemBaseObject);
+    EXPECT_TRUE(other->GetTextureID().IsValid());
+    EXPECT_NE(other->GetTextureID(), static_cast<Texture2D*>(produced)->GetTextureID());
+}
+
+TEST_F(Texture2DTest, InitTextureTakesOnlySizesAndFormatsItCanHold)
+{
+    Texture2D* texture = NewTexture(76, 76, kTexFormatARGB32);
+    EXPECT_EQ(texture->GetGLWidth(), 76);
+    EXPECT_EQ(texture->GetRowBytes(), 76 * 4);
+    const UInt8* pixels = texture->GetRawImageData();
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(std::vector<UInt8>(pixels, pixels + 76 * 76 * 4), std::vector<UInt8>(76 * 76 * 4, 0));
+
+    struct Case
+    {
+        int width, height;
+        int format;
+        int imageCount;
+    };
+    const Case refused[] = {
+        {0, 4, kTexFormatRGBA32, 1},            // empty
+        {4, -1, kTexFormatRGBA32, 1},           // negative
+        {16385, 1, kTexFormatRGBA32, 1},        // wider than the largest texture
+        {4, 4, 25, 1},                          // a format without a known size
+        {4, 4, kTexFormatRGBA32, 0},            // no image
+        {16384, 16384, kTexFormatRGBAFloat, 1}, // more bytes than one texture holds
+    };
+    for (const Case& c : refused)
+    {
+        EXPECT_FALSE(texture->InitTexture(c.width, c.height, (TextureFormat)c.format, 0, c.imageCount, 0))
+            << c.width << "x" << c.height << " format " << c.format;
+        EXPECT_EQ(texture->GetGLWidth(), 76);
+        EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGB32);
+    }
+    // Compressed formats count whole blocks; several images lie one after another.
+    ASSERT_TRUE(texture->InitTexture(5, 5, kTexFormatDXT1, 0, 6, 0));
+    EXPECT_EQ(texture->GetRawImageData(1) - texture->GetRawImageData(0), 4 * 8);
+    EXPECT_EQ(texture->GetRawImageData(6), nullptr);
+}
+
+TEST_F(Texture2DTest, ExtractImageConvertsAndKeepsTheBottomRowFirst)
+{
+    Texture2D* texture = NewTexture(2, 2, kTexFormatARGB32);
+    const UInt8 argb[] = {255, 1, 2, 3, 128, 4,  5,  6,   // bottom row
+                          0,   7, 8, 9, 64,  10, 11, 12}; // top row
+    memcpy(texture->GetRawImageData(), argb, sizeof(argb));
+    Image rgba(2, 2, kTexFormatRGBA32);
+    ASSERT_TRUE(texture->ExtractImage(&rgba, 0));
+    const UInt8 expected[] = {1, 2, 3, 255, 4, 5, 6, 128, 7, 8, 9, 0, 10, 11, 12, 64};
+    EXPECT_EQ(0, memcmp(rgba.GetImageData(), expected, sizeof(expected)));
+    Image same(2, 2, kTexFormatARGB32);
+    ASSERT_TRUE(texture->ExtractImage(&same, 0));
+    EXPECT_EQ(0, memcmp(same.GetImageData(), argb, sizeof(argb)));
+
+    EXPECT_FALSE(texture->ExtractImage(&rgba, 1)) << "only level 0 is stored";
+    Image larger(4, 2, kTexFormatRGBA32);
+    EXPECT_FALSE(texture->ExtractImage(&larger, 0));
+}
+
+TEST_F(Texture2DTest, PNGAndJPEGBytesLoadIntoTheTexture)
+{
+    // Top row red and green, bottom row blue and half-transparent white.
+    const Bytes topDown = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
+    Texture2D* texture = NewTexture(76, 76, kTexFormatARGB32);
+    const Bytes png = WritePNG(2, 2, topDown);
+    ASSERT_TRUE(LoadMemoryBufferIntoTexture(*texture, png.data(), png.size()));
+    EXPECT_EQ(texture->GetGLWidth(), 2);
+    EXPECT_EQ(texture->GetGLHeight(), 2);
+    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGB32);
+    const UInt8 argb[] = {255, 0, 0, 255, 128, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0};
+    EXPECT_EQ(0, memcmp(texture->GetRawImageData(), argb, sizeof(argb)));
+
+    // A format the converter does not write becomes RGBA32.
+    Texture2D* compressed = NewTexture(4, 4, kTexFormatDXT5);
+    const Bytes jpeg = WriteJPEG(16, 8, 200);
+    ASSERT_TRUE(LoadMemoryBufferIntoTexture(*compressed, jpeg.data(), jpeg.size()));
+    EXPECT_EQ(compressed->GetGLWidth(), 16);
+    EXPECT_EQ(compressed->GetGLHeight(), 8);
+    EXPECT_EQ(compressed->GetTextureFormat(), kTexFormatRGBA32);
+    const UInt8* pixel = compressed->GetRow(7) + 15 * 4;
+    EXPECT_NEAR(pixel[0], 200, 2);
+    EXPECT_NEAR(pixel[2], 200, 2);
+    EXPECT_EQ(pixel[3], 255);
+    EXPECT_TRUE(s_Errors.empty());
+}
+
+TEST_F(Texture2DTest, DamagedOrHugePicturesAreRefusedAndLeaveTheTexture)
+{
+    const Bytes png = WritePNG(2, 2, Bytes(16, 7));
+    const Bytes jpeg = WriteJPEG(8, 8, 50);
+    Bytes scrambled = png;
+    for (size_t i = 41; i < scrambled.size() - 12; ++i) // the compressed pixels, not the header
+        scrambled[i] ^= 0x5A;
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        const char* reason; // part of the logged error
+    };
+    const Case cases[] = {
+        {"nothing", Bytes(), "neither PNG nor JPEG"},
+        {"text", Bytes{'h', 'e', 'l', 'l', 'o'}, "neither PNG nor JPEG"},
+        {"cut-off PNG", Bytes(png.begin(), png.begin() + 30), ""},
+        {"scrambled PNG pixels", scrambled, ""},
+        {"PNG claiming 100000 x 100000", WithPNGSize(png, 100000, 100000), "larger than the largest texture"},
+        {"PNG claiming 16385 x 1", WithPNGSize(png, 16385, 1), "larger than the largest texture"},
+        {"JPEG header only", Bytes(jpeg.begin(), jpeg.begin() + 2), ""},
+        {"JPEG claiming 65000 x 65000", WithJPEGSize(jpeg, 65000, 65000), "larger than the largest texture"},
+    };
+    Texture2D* texture = NewTexture(3, 3, kTexFormatARGB32);
+    for (const Case& c : cases)
+    {
+        s_Errors.clear();
+        EXPECT_FALSE(LoadMemoryBufferIntoTexture(*texture, c.bytes.data(), c.bytes.size())) << c.what;
+        EXPECT_EQ(texture->GetGLWidth(), 3) << c.what;
+        EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGB32) << c.what;
+        ASSERT_EQ(s_Errors.size(), 1u) << c.what;
+        EXPECT_EQ(s_Errors[0].find("Could not load the image into the texture: "), 0u) << s_Errors[0];
+        EXPECT_NE(s_Errors[0].find(c.reason), std::string::npos) << s_Errors[0];
+    }
+}
+} // namespace
