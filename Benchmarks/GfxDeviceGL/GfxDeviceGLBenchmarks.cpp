@@ -680,11 +680,12 @@ int main(int argc, char** argv)
     // lands at a heap's top, its free can give the pages back and the next draw faults them in
     // again: frames up to ten times slower, from the heap layout alone. Keeping the main heap's
     // top stops that there. A thread in an arena of its own is not helped: such an arena is made
-    // of 64 MiB heaps, and once its long-lived blocks fill the first, the per-draw block starts a
-    // heap that every free deletes whatever the trim threshold. So every thread is kept in the
-    // main heap, set before the first benchmark makes one: an arena limit set later does not
-    // move threads, and a new thread then takes an existing arena of its own. (The render
-    // thread's frame was three times slower after any other benchmark for that reason.)
+    // of 64 MiB heaps, and once its long-lived blocks fill the first, the frame's blocks go into
+    // a later heap that is deleted whenever they are all freed, whatever the trim threshold, and
+    // made (and faulted in) again by the next frame. So every thread is kept in the main heap,
+    // set before the first benchmark starts a thread: a limit set later leaves the arenas already
+    // made, and a new thread then takes one of them. (The render thread's frame was three times
+    // slower after any other benchmark for that reason.)
     // ORVEX_BENCH_DEFAULT_MALLOC=1 leaves the C library's defaults.
     if (getenv("ORVEX_BENCH_DEFAULT_MALLOC") == nullptr)
     {
