@@ -676,11 +676,22 @@ BENCHMARK(BM_PretransformedBatchesOverOneByOne)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     MemoryManager::StaticInitialize();
-    // The driver allocates and frees a large block per draw from the C heap. When that block
-    // lands at the heap's top (which depends on what earlier benchmarks left there), every free
-    // gives the pages back and the next draw faults them in again: frames ten times slower, on
-    // both sides, from the heap layout alone. Keeping the top makes the figures independent of it.
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // The driver allocates and frees a 64 KiB block per draw from the C heap. When that block
+    // lands at a heap's top, its free can give the pages back and the next draw faults them in
+    // again: frames up to ten times slower, from the heap layout alone. Keeping the main heap's
+    // top stops that there. A thread in an arena of its own is not helped: such an arena is made
+    // of 64 MiB heaps, and once its long-lived blocks fill the first, the frame's blocks go into
+    // a later heap that is deleted whenever they are all freed, whatever the trim threshold, and
+    // made (and faulted in) again by the next frame. So every thread is kept in the main heap,
+    // set before the first benchmark starts a thread: a limit set later leaves the arenas already
+    // made, and a new thread then takes one of them. (The render thread's frame was three times
+    // slower after any other benchmark for that reason.)
+    // ORVEX_BENCH_DEFAULT_MALLOC=1 leaves the C library's defaults.
+    if (getenv("ORVEX_BENCH_DEFAULT_MALLOC") == nullptr)
+    {
+        mallopt(M_ARENA_MAX, 1);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    }
     SetLogEntryHandler(SilenceConsole);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

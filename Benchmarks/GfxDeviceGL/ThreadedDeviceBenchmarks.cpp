@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <malloc.h>
 #include <cstring>
 #include <vector>
 
@@ -212,16 +211,7 @@ void BM_ThreadedFrameOverDirect(benchmark::State& state)
 {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    // The software driver takes and frees a 64 KiB block per draw. With glibc's defaults its pages
-    // go back to the kernel and fault in again at every draw, in the main thread's heap and still
-    // more in the render thread's own arena, so the frames would mostly measure the allocator and
-    // the kernel. One arena with fixed thresholds gives both sides the same, steady allocator.
-    if (getenv("ORVEX_BENCH_DEFAULT_MALLOC") == nullptr)
-    {
-        mallopt(M_ARENA_MAX, 1);
-        mallopt(M_MMAP_THRESHOLD, 64 << 20);
-        mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    }
+    // The C heap is set up once for the whole executable, before any thread exists (see main).
     std::vector<double> directFrames, threadedFrames, threadedMain, totalRatios;
     int iteration = 0;
     for (auto _ : state)

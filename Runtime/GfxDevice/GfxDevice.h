@@ -232,8 +232,8 @@ class GfxDevice
                                   const unsigned short* indices, unsigned int indexCount,
                                   GfxTransformVerticesFlags flags);
     virtual void EndDynamicBatching(TransformType type);
-    virtual void DynamicBatchBillboards(const Billboard* const* billboards, int count, float* parameters,
-                                        int flags);
+    virtual void DynamicBatchBillboards(const Billboard* const* billboards, int count, float* words,
+                                        int wordCount);
     virtual void DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex* vertices,
                                     unsigned int vertexCount, const unsigned short* indices,
                                     unsigned int indexCount, ColorRGBA32 color);

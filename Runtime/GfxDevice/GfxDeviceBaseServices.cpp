@@ -326,15 +326,15 @@ void GfxDevice::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex*
     ++s_Batch.meshesBatched;
 }
 
-void GfxDevice::DynamicBatchBillboards(const Billboard* const* billboards, int count, float* parameters,
-                                       int flags)
+void GfxDevice::DynamicBatchBillboards(const Billboard* const* billboards, int count, float* words,
+                                       int wordCount)
 {
     Assert(s_Batch.active);
     const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
     if (!s_Batch.active || hooks.transformBillboards == nullptr)
         return;
     int vertices = 0, indices = 0, taken = 0;
-    hooks.transformBillboards(billboards, count, parameters, flags, s_Batch.vertexWrite, s_Batch.indexWrite,
+    hooks.transformBillboards(billboards, count, words, wordCount, s_Batch.vertexWrite, s_Batch.indexWrite,
                               (int)s_Batch.verticesWritten, vertices, indices, taken);
     s_Batch.vertexWrite += (size_t)vertices * s_Batch.stride;
     s_Batch.indexWrite += indices;

@@ -268,9 +268,9 @@ struct GfxDeviceServiceHooks
     // RenderTexture::ReleaseAll.
     void (*reloadAllTextures)(bool unload, bool load, bool forceUnload, bool flag);
     void (*releaseAllRenderTextures)();
-    // Meshes and renderers: the billboard batch manager's TransformBillboards: writes at most
-    // the given room and reports what it wrote and how many billboards it took.
-    void (*transformBillboards)(const Billboard* const* billboards, int count, float* parameters, int flags,
+    // Meshes and renderers: the billboard batch manager's TransformBillboards over the shapes and
+    // the instance words (eight per instance): reports what it wrote and how many billboards it took.
+    void (*transformBillboards)(const Billboard* const* billboards, int count, float* words, int wordCount,
                                 void* vertices, UInt16* indices, int vertexBase, int& verticesWritten,
                                 int& indicesWritten, int& billboardsTaken);
 };

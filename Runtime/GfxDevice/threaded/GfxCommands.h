@@ -69,6 +69,7 @@ enum GfxCommand : UInt32
     kGfxCmd_BeginDynamicBatching = 10048,
     kGfxCmd_AddStaticBatchStats = 10049,
     kGfxCmd_DynamicBatchMesh = 10050,
+    kGfxCmd_DynamicBatchBillboards = 10051,
     kGfxCmd_DynamicBatchSprite = 10052,
     kGfxCmd_EndDynamicBatching = 10053,
     kGfxCmd_AddBatchingStats = 10054,

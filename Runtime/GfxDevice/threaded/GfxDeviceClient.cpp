@@ -163,16 +163,23 @@ void GfxDeviceClient::WriteBufferData(const void* data, int size, bool byPointer
         SubmitCommands();
         return;
     }
-    if ((UInt32)size > m_CommandQueue->GetMaxNonStreamSize() && m_RecordDepth == 0)
+    WriteDataBlock(data, (UInt32)size, true);
+}
+
+void GfxDeviceClient::WriteDataBlock(const void* data, UInt32 size, bool submitInline)
+{
+    if (size > m_CommandQueue->GetMaxNonStreamSize() && m_RecordDepth == 0)
     {
-        m_CommandQueue->WriteStreamingData(data, (UInt32)size, 4, kGfxStreamChunkSize);
+        m_CommandQueue->WriteStreamingData(data, size, 4, kGfxStreamChunkSize);
         return;
     }
-    SubmitCommands();
-    void* destination = m_CommandQueue->GetWriteDataPointer((UInt32)size, 4);
+    if (submitInline)
+        SubmitCommands();
+    void* destination = m_CommandQueue->GetWriteDataPointer(size, 4);
     if (destination != nullptr && size > 0)
-        memcpy(destination, data, (size_t)size);
-    SubmitCommands();
+        memcpy(destination, data, size);
+    if (submitInline)
+        SubmitCommands();
 }
 
 void GfxDeviceClient::DoLockstep()
@@ -1390,21 +1397,12 @@ void GfxDeviceClient::SetMaterialProperties(const MaterialPropertyBlock& block)
         m_RealDevice->SetMaterialProperties(block);
         return;
     }
-    // Each array is one unit and must stay below half the ring.
-    if (propertyBytes > m_CommandQueue->GetMaxNonStreamSize() || valueBytes > m_CommandQueue->GetMaxNonStreamSize())
-    {
-        const bool borrowed = BorrowDevice();
-        m_RealDevice->SetMaterialProperties(block);
-        ReturnDevice(borrowed);
-        return;
-    }
     WriteCommand(kGfxCmd_SetMaterialProperties);
     GfxCmdMaterialPropertyCounts counts = {(SInt32)block.m_Properties.size(), (SInt32)block.m_Buffer.size()};
     Write(counts);
-    if (void* properties = m_CommandQueue->GetWriteDataPointer(propertyBytes, 4))
-        memcpy(properties, block.m_Properties.data(), propertyBytes);
-    if (void* values = m_CommandQueue->GetWriteDataPointer(valueBytes, 4))
-        memcpy(values, block.m_Buffer.data(), valueBytes);
+    // Both arrays by the data-block rule, so that blocks above half the ring are streamed.
+    WriteDataBlock(block.m_Properties.data(), propertyBytes, false);
+    WriteDataBlock(block.m_Buffer.data(), valueBytes, false);
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(const std::string& source, CreateGpuProgramOutput& output)
@@ -1870,12 +1868,23 @@ void GfxDeviceClient::EndDynamicBatching(TransformType type)
     SubmitCommands();
 }
 
-void GfxDeviceClient::DynamicBatchBillboards(const Billboard* const* billboards, int count, float* parameters,
-                                             int flags)
+void GfxDeviceClient::DynamicBatchBillboards(const Billboard* const* billboards, int count, float* words,
+                                             int wordCount)
 {
-    const bool borrowed = BorrowDevice();
-    m_RealDevice->DynamicBatchBillboards(billboards, count, parameters, flags);
-    ReturnDevice(borrowed);
+    if (!m_Threaded)
+    {
+        m_RealDevice->DynamicBatchBillboards(billboards, count, words, wordCount);
+        return;
+    }
+    if (count < 0 || wordCount < 0)
+        return;
+    // The shapes stay the caller's (kept until its fence passes); the words are copied, as the
+    // caller releases them at once. Either array is streamed above half the ring.
+    WriteCommand(kGfxCmd_DynamicBatchBillboards);
+    Write((SInt32)count);
+    WriteDataBlock(billboards, (UInt32)count * (UInt32)sizeof(*billboards), false);
+    Write((SInt32)wordCount);
+    WriteDataBlock(words, (UInt32)wordCount * (UInt32)sizeof(*words), false);
 }
 
 void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex* vertices,

@@ -43,6 +43,9 @@ class GfxDeviceClient : public GfxDevice
     // A data block by the stream's rule: by pointer, inline, or streamed when above half the
     // ring outside a recording.
     void WriteBufferData(const void* data, int size, bool byPointer);
+    // A block inline (one unit; with submits around it when asked) or, above half the ring and
+    // outside a recording, streamed.
+    void WriteDataBlock(const void* data, UInt32 size, bool submitInline);
     void DoLockstep();
     // Display-list replay keeps the client's mirror of the device state in step.
     void UpdateFogEnabled(const GfxFogParams& fog);
@@ -185,8 +188,8 @@ class GfxDeviceClient : public GfxDevice
                           unsigned int firstVertex, unsigned int vertexCount, const unsigned short* indices,
                           unsigned int indexCount, GfxTransformVerticesFlags flags) override;
     void EndDynamicBatching(TransformType type) override;
-    void DynamicBatchBillboards(const Billboard* const* billboards, int count, float* parameters,
-                                int flags) override;
+    void DynamicBatchBillboards(const Billboard* const* billboards, int count, float* words,
+                                int wordCount) override;
     void DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex* vertices, unsigned int vertexCount,
                             const unsigned short* indices, unsigned int indexCount,
                             ColorRGBA32 color) override;

@@ -80,6 +80,8 @@ GfxDeviceWorker::GfxDeviceWorker(int maxListDepth, ThreadedStreamBuffer* mainQue
     , m_DynamicBatchActive(false)
     , m_PropertyBlock(ORVEX_NEW(MaterialPropertyBlock, kMemGfxThread)())
     , m_GeometryJobs(kMemGfxThread)
+    , m_BillboardShapes(kMemGfxThread)
+    , m_BillboardWords(kMemGfxThread)
 {
     for (int i = 0; i < kEventTypeCount; ++i)
         m_EventSemaphores[i].Create();
@@ -420,14 +422,19 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     }
     case kGfxCmd_SetMaterialProperties:
     {
+        typedef MaterialPropertyBlock::Property Property;
         const GfxCmdMaterialPropertyCounts counts = Read<GfxCmdMaterialPropertyCounts>(stream);
-        const MaterialPropertyBlock::Property* properties =
-            ReadArray<MaterialPropertyBlock::Property>(stream, counts.properties);
-        const float* values = ReadArray<float>(stream, counts.values);
-        // One block kept for these, so that no command allocates once it has grown.
+        // One block kept for these, so that no command allocates once it has grown. Each array
+        // is copied before the next is read, which may release or reuse its space.
+        const Property* properties = static_cast<const Property*>(
+            ReadBufferData(stream, counts.properties * (int)sizeof(Property), false));
         m_PropertyBlock->m_Properties.assign(properties, properties + counts.properties);
+        const float* values =
+            static_cast<const float*>(ReadBufferData(stream, counts.values * (int)sizeof(float), false));
         m_PropertyBlock->m_Buffer.assign(values, values + counts.values);
         device.SetMaterialProperties(*m_PropertyBlock);
+        stream.ReadReleaseData();
+        ReadBufferDataComplete();
         break;
     }
     case kGfxCmd_SetShaders:
@@ -497,6 +504,26 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
                                     (GfxTransformVerticesFlags)c.flags);
         }
         stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_DynamicBatchBillboards:
+    {
+        // Copied out: the pointers lie 4-aligned in the stream, and reading the words may
+        // release or reuse the pointers' space.
+        const int count = Read<SInt32>(stream);
+        const void* shapes = ReadBufferData(stream, count * (int)sizeof(const Billboard*), false);
+        m_BillboardShapes.resize_uninitialized((size_t)count);
+        if (count > 0)
+            memcpy(m_BillboardShapes.data(), shapes, (size_t)count * sizeof(const Billboard*));
+        const int wordCount = Read<SInt32>(stream);
+        const float* words =
+            static_cast<const float*>(ReadBufferData(stream, wordCount * (int)sizeof(float), false));
+        m_BillboardWords.assign(words, words + wordCount);
+        if (m_DynamicBatchActive)
+            device.DynamicBatchBillboards(m_BillboardShapes.data(), count, m_BillboardWords.data(),
+                                          wordCount);
+        stream.ReadReleaseData();
+        ReadBufferDataComplete();
         break;
     }
     case kGfxCmd_DynamicBatchSprite:

@@ -14,6 +14,7 @@
 
 class GfxThreadableDevice;
 class MaterialPropertyBlock;
+struct Billboard;
 class Thread;
 class ThreadedDisplayList;
 class ThreadedStreamBuffer;
@@ -92,6 +93,8 @@ class GfxDeviceWorker
     bool m_DynamicBatchActive; // the last batch begun got a chunk
     MaterialPropertyBlock* m_PropertyBlock;
     dynamic_array<GeometryJobInstruction> m_GeometryJobs; // the last schedule, with device buffers
+    dynamic_array<const Billboard*> m_BillboardShapes;    // the last billboard batch's shapes and words
+    dynamic_array<float> m_BillboardWords;
 };
 
 void GfxDeviceWorkerWaitCallback(bool waiting);

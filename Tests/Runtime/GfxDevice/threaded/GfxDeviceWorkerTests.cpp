@@ -128,6 +128,13 @@ class HandOverDevice : public RecordingGfxDevice
         spriteColor = color;
     }
     void EndDynamicBatching(TransformType) override { Note("EndDynamicBatching"); }
+    void DynamicBatchBillboards(const Billboard* const* shapes, int count, float* words,
+                                int wordCount) override
+    {
+        Note("DynamicBatchBillboards");
+        billboardShapes.assign(shapes, shapes + count);
+        billboardWords.assign(words, words + wordCount);
+    }
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo&) override
     {
         return reinterpret_cast<VertexDeclaration*>(&declarationTag);
@@ -268,6 +275,8 @@ class HandOverDevice : public RecordingGfxDevice
     std::vector<UInt8> shaderValues[kShaderTypeCount];
     int constantBufferInfo[2] = {};
     bool batchGetsChunk = true;
+    std::vector<const Billboard*> billboardShapes;
+    std::vector<float> billboardWords;
     VertexDeclaration* batchDeclaration = nullptr;
     unsigned batchStride = 0;
     unsigned long batchMaxVertices = 0;
@@ -975,6 +984,88 @@ TEST_F(GfxDeviceWorkerTest, ABatchTheWorkerCannotBeginDropsItsMeshes)
     EXPECT_EQ(Count("BeginDynamicBatching"), 1);
     EXPECT_EQ(Count("DynamicBatchMesh"), 0);
     EXPECT_EQ(Count("EndDynamicBatching"), 0);
+}
+
+// Arrays above half the ring (4 MiB) are streamed; the worker still gets them whole, and
+// the main thread never takes the device for them.
+const int kStreamedFloats = (4 << 20) / (int)sizeof(float) + 5;
+
+TEST_F(GfxDeviceWorkerTest, BillboardBatchesGetTheirShapesAndACopyOfTheWords)
+{
+    const int wordCounts[] = {16, kStreamedFloats}; // two instances; a streamed block of words
+    const int shapeTags[4] = {};
+    const Billboard* shapes[4] = {reinterpret_cast<const Billboard*>(&shapeTags[0]), nullptr,
+                                  reinterpret_cast<const Billboard*>(&shapeTags[2]),
+                                  reinterpret_cast<const Billboard*>(&shapeTags[3])};
+    ChannelAssigns channels;
+    for (const int wordCount : wordCounts)
+    {
+        std::vector<float> words((size_t)wordCount);
+        for (int i = 0; i < wordCount; ++i)
+            words[(size_t)i] = (float)i * 0.5f;
+        const std::vector<float> sent = words;
+        m_Real->billboardWords.clear();
+        EXPECT_TRUE(m_Client->BeginDynamicBatching(channels, 0x1d, 40, nullptr, 8, 12, kPrimitiveTriangles));
+        m_Client->DynamicBatchBillboards(shapes, 4, words.data(), wordCount);
+        // The caller releases its words at once.
+        std::fill(words.begin(), words.end(), -1.0f);
+        m_Client->EndDynamicBatching((TransformType)0);
+        Sync();
+        EXPECT_EQ(m_Real->billboardShapes, std::vector<const Billboard*>(shapes, shapes + 4));
+        EXPECT_TRUE(m_Real->billboardWords == sent) << wordCount << " words";
+    }
+    EXPECT_EQ(Count("DynamicBatchBillboards"), 2);
+    EXPECT_EQ(Count("AcquireThreadOwnership"), 0);
+    EXPECT_FALSE(m_Real->ranOnCreator);
+
+    // A batch the worker could not begin drops its billboards too.
+    m_Real->batchGetsChunk = false;
+    float words[8] = {};
+    m_Client->BeginDynamicBatching(channels, 0x1d, 40, nullptr, 4, 6, kPrimitiveTriangles);
+    m_Client->DynamicBatchBillboards(shapes, 4, words, 8);
+    m_Client->EndDynamicBatching((TransformType)0);
+    Sync();
+    EXPECT_EQ(Count("DynamicBatchBillboards"), 2);
+}
+
+TEST_F(GfxDeviceWorkerTest, MaterialPropertiesAboveHalfTheRingAreStreamed)
+{
+    typedef MaterialPropertyBlock::Property Property;
+    const int streamedProperties = (4 << 20) / (int)sizeof(Property) + 1;
+    struct Case
+    {
+        int properties; // property descriptors
+        int values;     // floats
+    };
+    const Case cases[] = {
+        {streamedProperties, 8},                   // the descriptors streamed
+        {2, kStreamedFloats},                      // the values streamed
+        {streamedProperties + 2, kStreamedFloats}, // both, one after the other
+    };
+    for (const Case& c : cases)
+    {
+        MaterialPropertyBlock block;
+        for (int i = 0; i < c.properties; ++i)
+            block.m_Properties.push_back(Property{i, 1, (UInt8)(i & 3), (UInt32)i * 4});
+        for (int i = 0; i < c.values; ++i)
+            block.m_Buffer.push_back((float)i + 0.25f);
+        m_Client->SetMaterialProperties(block);
+        Sync();
+        ASSERT_EQ(m_Real->properties.size(), (size_t)c.properties);
+        int mismatches = 0;
+        for (int i = 0; i < c.properties; ++i)
+        {
+            const Property& p = m_Real->properties[(size_t)i];
+            mismatches +=
+                p.nameIndex != i || p.kind != 1 || p.texDimension != (i & 3) || p.offset != (UInt32)i * 4;
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_TRUE(m_Real->propertyValues ==
+                    std::vector<float>(block.m_Buffer.begin(), block.m_Buffer.end()));
+    }
+    EXPECT_EQ(Count("SetMaterialProperties"), 3);
+    EXPECT_EQ(Count("AcquireThreadOwnership"), 0);
+    EXPECT_FALSE(m_Real->ranOnCreator);
 }
 
 TEST_F(GfxDeviceWorkerTest, RecordedMaterialCombinersAndShaderValuesFollowTheirProperties)
