@@ -47,3 +47,5 @@ ORVEX_SCRIPT_SERIALIZATION_ENTRY(RemapPPtrTransfer, remap)
 // The managed value of an engine-object field while script data is read: null for ID 0, for an
 // object that cannot be had, and for one whose class is not klass or derived from it.
 MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass* klass, void* nullWrapper, int flags);
+// object when it may be stored in a field of klass (its class or derived; any class for a null klass).
+MonoObject* ReferenceOfFieldClass(MonoObject* object, MonoClass* klass);

@@ -133,7 +133,11 @@ MonoObject* TransferPPtrToMonoObjectUnChecked(int instanceID, int flags)
 
 MonoObject* TransferPPtrToMonoObject(int instanceID, MonoClass* klass, void*, int flags)
 {
-    MonoObject* object = TransferPPtrToMonoObjectUnChecked(instanceID, flags);
+    return ReferenceOfFieldClass(TransferPPtrToMonoObjectUnChecked(instanceID, flags), klass);
+}
+
+MonoObject* ReferenceOfFieldClass(MonoObject* object, MonoClass* klass)
+{
     // Stored data may name an object of any class; a typed field never holds one of another.
     if (object == nullptr || klass == nullptr)
         return object;

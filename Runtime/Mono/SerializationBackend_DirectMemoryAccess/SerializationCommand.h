@@ -143,11 +143,18 @@ inline void RunSerializationCommands(const SerializationCommand* first, const Se
     SerializationCommandRange range = {first, first, end};
     SerializationCommandRange* outer = info.m_Commands;
     info.m_Commands = &range;
-    while (range.m_Next != range.m_End)
+    // The position is kept in a register: only a command that owns nested commands moves the
+    // cursor, so only after one is it read back (a reload after every call would chain each
+    // command to the store before it).
+    const SerializationCommand* next = first;
+    while (next != end)
     {
-        const SerializationCommand* command = range.m_Next;
-        range.m_Next = command + 1;
+        const SerializationCommand* command = next;
+        next = command + 1;
+        range.m_Next = next;
         command->m_Callback(command->m_Arguments, info);
+        if (command->m_Arguments.m_NestedCommandCount != 0)
+            next = range.m_Next;
     }
     info.m_Commands = outer;
 }

@@ -524,6 +524,37 @@ const uint16_t* ManagedStringUnits(MonoString* string)
                                              g_ScriptingObjectLayout.stringChars);
 }
 
+// Four characters of text go between UTF-16 units and bytes as one word when all four are 1 to 127.
+const UInt64 kUnitHighBits = 0xFF80FF80FF80FF80ull;
+const UInt64 kUnitOnes = 0x0001000100010001ull;
+const UInt64 kUnitSigns = 0x8000800080008000ull;
+
+// The four units packed to bytes; false when one is 0 or above 127.
+inline bool PackAsciiUnits(const uint16_t* units, UInt32& bytes)
+{
+    UInt64 group;
+    std::memcpy(&group, units, sizeof(group));
+    // Lanes below 128 have their top bit clear, so a borrow reaches a lane's top bit only from a zero.
+    if ((group & kUnitHighBits) != 0 || ((group - kUnitOnes) & kUnitSigns) != 0)
+        return false;
+    bytes = (UInt32)((group & 0xFF) | ((group >> 8) & 0xFF00) | ((group >> 16) & 0xFF0000) |
+                     ((group >> 24) & 0xFF000000));
+    return true;
+}
+
+// Whether four bytes of text (low byte first), all 1 to 127, are these four units.
+inline bool AsciiBytesEqualUnits(UInt32 bytes, const uint16_t* units)
+{
+    if ((bytes & 0x80808080u) != 0 || ((bytes - 0x01010101u) & 0x80808080u) != 0)
+        return false;
+    const UInt64 wide = (UInt64)bytes;
+    const UInt64 spread = (wide & 0xFF) | ((wide & 0xFF00) << 8) | ((wide & 0xFF0000) << 16) |
+                          ((wide & 0xFF000000) << 24);
+    UInt64 group;
+    std::memcpy(&group, units, sizeof(group));
+    return group == spread;
+}
+
 // Whether the managed string holds exactly this text of characters 1 to 127 (a zero byte ends the
 // text, and other bytes are UTF-8).
 inline bool HoldsAsciiText(MonoString* string, const char* text, size_t length)
@@ -531,7 +562,15 @@ inline bool HoldsAsciiText(MonoString* string, const char* text, size_t length)
     if (string == nullptr || ManagedStringLength(string) != length)
         return false;
     const uint16_t* units = ManagedStringUnits(string);
-    for (size_t i = 0; i < length; ++i)
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        UInt32 bytes;
+        std::memcpy(&bytes, text + i, sizeof(bytes));
+        if (!AsciiBytesEqualUnits(bytes, units + i))
+            return false;
+    }
+    for (; i < length; ++i)
     {
         const unsigned c = (unsigned char)text[i];
         if (c - 1u >= 127u || units[i] != c)
@@ -563,23 +602,33 @@ template <class TF> void ReadManagedString(MonoString** field, TF& transfer)
     CachedReader& reader = transfer.GetCachedReader();
     if (count >= 0 && count <= kShortStringBytes && (reader.GetPosition() & 3) == 0 && !transfer.HasFailed())
     {
-        // The text and the padding the writer put after it, read as whole words: inline reads that
-        // leave the reader aligned. Bytes the range lacks mark the data corrupt, as a count would.
-        UInt64 words[kShortStringBytes / 8];
-        const int size = (count + 3) & ~3;
-        int done = 0;
-        for (; done + 8 <= size; done += 8)
-            reader.Read(words[done / 8]);
-        if (done < size)
+        // The text and the padding the writer put after it, read as 32-bit groups: inline reads
+        // that leave the reader aligned. Bytes the range lacks mark the data corrupt, as a count
+        // would. Each group is compared with the string the field holds as it is read.
+        UInt32 groups[kShortStringBytes / 4];
+        const int full = count / 4;
+        const int rest = count % 4;
+        MonoString* held = *field;
+        bool same = held != nullptr && ManagedStringLength(held) == (size_t)count;
+        const uint16_t* units = same ? ManagedStringUnits(held) : nullptr;
+        for (int g = 0; g < full; ++g)
         {
-            UInt32 tail = 0;
-            reader.Read(tail);
-            words[done / 8] = tail;
+            reader.Read(groups[g]);
+            same = same && AsciiBytesEqualUnits(groups[g], units + 4 * g);
         }
-        const char* text = transfer.HasFailed() ? "" : reinterpret_cast<const char*>(words);
-        const size_t length = transfer.HasFailed() ? 0 : (size_t)count;
-        if (!HoldsAsciiText(*field, text, length))
-            StoreManagedString(field, text, length);
+        if (rest != 0)
+        {
+            reader.Read(groups[full]);
+            for (int i = 0; same && i < rest; ++i)
+            {
+                const unsigned c = (groups[full] >> (8 * i)) & 0xFF;
+                same = c - 1u < 127u && units[4 * full + i] == c;
+            }
+        }
+        if (transfer.HasFailed())
+            StoreManagedString(field, "", 0);
+        else if (!same)
+            StoreManagedString(field, reinterpret_cast<const char*>(groups), (size_t)count);
         return;
     }
     if (!transfer.HasFailed() && (count < 0 || (UInt64)count > (UInt64)reader.GetBytesLeft()))
@@ -599,8 +648,10 @@ template <class TF> void ReadManagedString(MonoString** field, TF& transfer)
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "text words are assembled low byte first");
 
 // Short ASCII text from a 4-aligned position: the length, then the characters with their zero
-// padding in words made in registers (bytes assembled on the stack would be reloaded across their
-// stores). False for anything else, which takes the general path.
+// padding. The text is packed four characters to a 32-bit group, and the stream's 32-bit words
+// (length, groups) go out in pairs, put together in registers from loads as wide as their stores
+// (a wider load across narrower stores would wait for them). False for anything else, which takes
+// the general path.
 bool WriteShortAsciiString(MonoString* string, StreamedBinaryWrite<false>& transfer)
 {
     CachedWriter& writer = transfer.GetCachedWriter();
@@ -608,34 +659,44 @@ bool WriteShortAsciiString(MonoString* string, StreamedBinaryWrite<false>& trans
     if (length > kShortStringBytes || (writer.GetPosition() & 3) != 0)
         return false;
     const uint16_t* units = string != nullptr ? ManagedStringUnits(string) : nullptr;
-    // One pass packs the characters eight to a word; text is written up to its first U+0000.
-    UInt64 words[kShortStringBytes / 8];
-    UInt64 word = 0;
+    // groups[0] is the length; text is written up to its first U+0000.
+    UInt32 groups[kShortStringBytes / 4 + 2];
     int used = 0;
-    for (; used < length; ++used)
+    int count = 1;
+    while (used < length)
     {
-        const unsigned unit = units[used];
-        if (unit == 0)
-            break;
-        if (unit >= 128)
-            return false;
-        word |= (UInt64)unit << (8 * (used & 7));
-        if ((used & 7) == 7)
+        UInt32 group;
+        if (length - used >= 4 && PackAsciiUnits(units + used, group))
         {
-            words[used >> 3] = word;
-            word = 0;
+            groups[count++] = group;
+            used += 4;
+            continue;
         }
+        // The last few characters, or a group holding U+0000 or a character above 127.
+        const int end = length - used < 4 ? length : used + 4;
+        group = 0;
+        int at = used;
+        for (; at < end; ++at)
+        {
+            const unsigned unit = units[at];
+            if (unit == 0)
+                break;
+            if (unit >= 128)
+                return false;
+            group |= (UInt32)unit << (8 * (at - used));
+        }
+        if (at > used)
+            groups[count++] = group;
+        used = at;
+        if (at < end || end == length)
+            break;
     }
-    if ((used & 7) != 0)
-        words[used >> 3] = word;
-    writer.Write((SInt32)used);
-    for (int i = 0; i < used; i += 8)
-    {
-        if (used - i > 4)
-            writer.Write(words[i >> 3]);
-        else
-            writer.Write((UInt32)words[i >> 3]);
-    }
+    groups[0] = (UInt32)used;
+    int i = 0;
+    for (; i + 2 <= count; i += 2)
+        writer.Write((UInt64)groups[i] | ((UInt64)groups[i + 1] << 32));
+    if (i < count)
+        writer.Write(groups[i]);
     return true;
 }
 
@@ -731,6 +792,28 @@ int RemapInstanceID(int instanceID, RemapPPtrTransfer& transfer)
     return transfer.IsReadingPPtr() ? remapped : instanceID;
 }
 
+// The wrapper a field already holds when it is the one the instance-ID look-up would give: the
+// wrapper of the live object of that ID (a live object's wrapper points at it, and it back at its
+// one wrapper; destruction clears both). Re-reading data into the same objects then needs no map
+// look-up. Not on the loading thread, where the main thread may destroy objects meanwhile.
+MonoObject* HeldWrapperOf(MonoObject* held, int instanceID, int flags)
+{
+    if (held == nullptr || instanceID == 0 || (flags & kTransferOnLoadingThread) != 0)
+        return nullptr;
+    const Object* object = static_cast<const Object*>(Scripting::GetCachedPtrFromScriptingWrapper(held));
+    if (object == nullptr || object->GetInstanceID() != instanceID || object->GetCachedScriptingObject() != held)
+        return nullptr;
+    return held;
+}
+
+// The field's value for a stored reference, as TransferPPtrToMonoObject gives it.
+MonoObject* ReadReference(MonoObject* held, int instanceID, MonoClass* klass, int flags)
+{
+    if (MonoObject* kept = HeldWrapperOf(held, instanceID, flags))
+        return ReferenceOfFieldClass(kept, klass);
+    return TransferPPtrToMonoObject(instanceID, klass, nullptr, flags);
+}
+
 template <class TF>
 void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments,
                                 RuntimeSerializationCommandInfo& info)
@@ -742,7 +825,7 @@ void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments,
     {
         PPtr<Object> reference;
         transfer.TransferPPtr(reference);
-        *field = TransferPPtrToMonoObject(reference.GetInstanceID(), klass, nullptr, transfer.GetFlags());
+        *field = ReadReference(*field, reference.GetInstanceID(), klass, transfer.GetFlags());
     }
     else if constexpr (kIsStreamedWrite<TF>)
     {
@@ -756,7 +839,7 @@ void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments,
     {
         SInt32 instanceID = 0;
         if (SafeReadReference(instanceID, arguments.m_FieldInfo.m_Name, transfer))
-            *field = TransferPPtrToMonoObject(instanceID, klass, nullptr, transfer.GetFlags());
+            *field = ReadReference(*field, instanceID, klass, transfer.GetFlags());
     }
     else if constexpr (kIsRemap<TF>)
     {
@@ -766,7 +849,7 @@ void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments,
         const int kept = RemapInstanceID(Scripting::GetInstanceIDFromScriptingWrapper(*field), transfer);
         if (metaFlags != 0)
             transfer.PopMetaFlag();
-        *field = TransferPPtrToMonoObject(kept, klass, nullptr, transfer.GetFlags());
+        *field = ReadReference(*field, kept, klass, transfer.GetFlags());
     }
 }
 
@@ -1952,6 +2035,31 @@ const SerializationCommandArray* LookUpCommands(const CachedSerializationData& d
     return nullptr;
 }
 
+// Where FindCommandsInCache puts TF's queue in the record (its build order); -1: never cached.
+template <class TF> constexpr int kCachedEntryIndex = -1;
+template <> constexpr int kCachedEntryIndex<StreamedBinaryRead<false>> = 0;
+template <> constexpr int kCachedEntryIndex<StreamedBinaryWrite<false>> = 1;
+template <> constexpr int kCachedEntryIndex<ProxyTransfer> = 2;
+template <> constexpr int kCachedEntryIndex<RemapPPtrTransfer> = 3;
+template <> constexpr int kCachedEntryIndex<SafeBinaryRead> = 4;
+
+// The look-up of a published record, run once per object transferred: the entry where the build
+// order put the queue is tried first. Signatures in a record are distinct, so the result is the
+// walk's.
+template <class TF> const SerializationCommandArray* LookUpPublishedCommands(const CachedSerializationData& data)
+{
+    constexpr int index = kCachedEntryIndex<TF>;
+    const TransferRequestSignature signature = SignatureOf<TF>();
+    if constexpr (index >= 0)
+    {
+        const CachedSerializationData::Entry& entry = data.m_Entries[index];
+        if (index < data.m_EntryCount && entry.m_Signature.m_Kind == signature.m_Kind &&
+            entry.m_Signature.m_ReferencesOnly == signature.m_ReferencesOnly)
+            return &entry.m_Commands;
+    }
+    return LookUpCommands(data, signature);
+}
+
 template <class TF>
 void AddCachedQueue(CachedSerializationData& data, MonoClass* klass, bool& depthLimitReported)
 {
@@ -2016,7 +2124,7 @@ void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, M
     const CachedSerializationData* published =
         cache != nullptr ? cache->serializationCache.load(std::memory_order_acquire) : nullptr;
     const SerializationCommandArray* commands =
-        published != nullptr ? LookUpCommands(*published, signature)
+        published != nullptr ? LookUpPublishedCommands<TransferFunction>(*published)
                              : FindCommandsInCache(cache, signature, depthLimitReported);
     if (commands != nullptr)
     {

@@ -11,6 +11,7 @@
 #include "Runtime/Scripting/NativeClassWrapper.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/SwapEndianBytes.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
@@ -806,6 +807,27 @@ TEST_F(TransferScriptingObjectTest, ReferencesToObjectsOfAnotherClassReadAsNull)
     Read<false>(holder, bytes);
     EXPECT_EQ(Scripting::ScriptingWrapperFor(&*gameObject.QueryComponent<Transform>()),
               Get<MonoObject*>(holder, "transformRef"));
+}
+
+TEST_F(TransferScriptingObjectTest, AReReadKeepsTheHeldWrapperOnlyWhileItIsTheStoredObjectsLiveOne)
+{
+    Orvex::GameObject& target = NewGameObject();
+    Orvex::GameObject& other = NewGameObject();
+    VudiDoverezor& showcase = NewComponent("Showcase");
+    MonoObject* targetWrapper = Scripting::ScriptingWrapperFor(&target);
+    Set<MonoObject*>(showcase, "other", targetWrapper);
+    const dynamic_array<UInt8> bytes = Write(showcase);
+
+    Read<false>(showcase, bytes);
+    EXPECT_EQ(targetWrapper, Get<MonoObject*>(showcase, "other"));
+    Set<MonoObject*>(showcase, "other", Scripting::ScriptingWrapperFor(&other));
+    Read<false>(showcase, bytes);
+    EXPECT_EQ(targetWrapper, Get<MonoObject*>(showcase, "other"));
+
+    // The field still holds the wrapper, but its object is gone: the stored ID names nothing.
+    DestroyObjectHighLevel(&target);
+    Read<false>(showcase, bytes);
+    EXPECT_EQ(nullptr, Get<MonoObject*>(showcase, "other"));
 }
 
 TEST_F(TransferScriptingObjectTest, CallbacksRunWhereTheTransferFunctionCallsForThem)
