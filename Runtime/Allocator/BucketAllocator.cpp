@@ -42,7 +42,101 @@ inline char* PageOf(const void* p)
 {
     return (char*)((uintptr_t)p & ~uintptr_t(BucketAllocator::kPageSize - 1));
 }
+
+// The calling thread's freed blocks, per class, for one bucket allocator at a time (the one it
+// last freed into). A class holding kCacheCapacity blocks gives kCacheDrainCount of them back.
+enum
+{
+    kCachedClasses = 16,
+    kCacheCapacity = 32,
+    kCacheDrainCount = 16,
+    kMaxRegisteredAllocators = 64,
+};
+
+struct ThreadBlockCache
+{
+    BucketAllocator* owner;
+    int ownerId; // the owner's allocator identifier; 0 when unbound
+    int counts[kCachedClasses];
+    AtomicNode* heads[kCachedClasses];
+};
+__thread ThreadBlockCache t_BlockCache;
+
+// Live bucket allocators. A thread that ends, or moves its cache to another allocator, gives its
+// blocks back only to an owner still listed; a destroyed owner's blocks are gone with its memory.
+struct RegisteredAllocator
+{
+    BucketAllocator* allocator;
+    int identifier;
+};
+RegisteredAllocator g_RegisteredAllocators[kMaxRegisteredAllocators]; // guarded by g_RegistryLock
+volatile int g_RegistryLock;
+
+void LockRegistry()
+{
+    while (!AtomicCompareAndSwap(&g_RegistryLock, 0, 1))
+        AtomicPause();
+}
+
+void UnlockRegistry()
+{
+    AtomicStore(&g_RegistryLock, 0);
+}
+
+// Under the registry lock.
+bool IsRegistered(const BucketAllocator* allocator, int identifier)
+{
+    for (const RegisteredAllocator& entry : g_RegisteredAllocators)
+        if (entry.allocator == allocator && entry.identifier == identifier)
+            return true;
+    return false;
+}
+
+void ClearThreadCache(ThreadBlockCache& cache)
+{
+    memset(&cache, 0, sizeof(cache));
+}
+
+// Runs the calling thread's cache drain when the thread ends.
+struct ThreadBlockCacheGuard
+{
+    bool armed = false;
+    ~ThreadBlockCacheGuard();
+};
+thread_local ThreadBlockCacheGuard t_BlockCacheGuard;
 } // namespace
+
+// Gives back every cached block to the cache's owner if it still exists, and unbinds the cache.
+// A friend of the allocator's lists by way of PushAll on its buckets.
+struct BucketAllocatorThreadCache
+{
+    static void Drain(ThreadBlockCache& cache)
+    {
+        if (cache.ownerId == 0)
+            return;
+        LockRegistry();
+        if (IsRegistered(cache.owner, cache.ownerId))
+        {
+            for (int i = 0; i < kCachedClasses; ++i)
+            {
+                AtomicNode* first = cache.heads[i];
+                if (first == nullptr)
+                    continue;
+                AtomicNode* last = first;
+                while (AtomicNode* next = last->Next())
+                    last = next;
+                cache.owner->GiveBack(i, first, last);
+            }
+        }
+        UnlockRegistry();
+        ClearThreadCache(cache);
+    }
+};
+
+ThreadBlockCacheGuard::~ThreadBlockCacheGuard()
+{
+    BucketAllocatorThreadCache::Drain(t_BlockCache);
+}
 
 BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bucketCount,
                                  size_t largeBlockSize, size_t maxLargeBlocks)
@@ -56,6 +150,7 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
     , m_PageCursor(0)
     , m_MaxLargeBlocks(maxLargeBlocks)
     , m_Buckets(kMemDynamicArray)
+    , m_UseThreadCache(false)
 {
     Assert(granularity >= 1 && (granularity & (granularity - 1)) == 0);
     while ((size_t(1) << m_BucketGranularityBits) < granularity)
@@ -90,10 +185,30 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
     if (!haveBlock)
         for (Buckets* buckets : m_Buckets)
             buckets->canGrow = 0;
+
+    LockRegistry();
+    for (RegisteredAllocator& entry : g_RegisteredAllocators)
+        if (entry.allocator == nullptr)
+        {
+            entry.allocator = this;
+            entry.identifier = m_AllocatorIdentifier;
+            m_UseThreadCache = true;
+            break;
+        }
+    UnlockRegistry();
 }
 
 BucketAllocator::~BucketAllocator()
 {
+    // Unlisted first: a thread draining its cache into this allocator finishes before the
+    // memory goes, and later drains find it gone.
+    LockRegistry();
+    for (RegisteredAllocator& entry : g_RegisteredAllocators)
+        if (entry.allocator == this && entry.identifier == m_AllocatorIdentifier)
+            entry = RegisteredAllocator();
+    UnlockRegistry();
+    if (t_BlockCache.ownerId == m_AllocatorIdentifier)
+        ClearThreadCache(t_BlockCache);
     for (int i = 0; i < m_LargeBlockCount; ++i)
         MemoryManager::LowLevelFree(m_LargeBlocks[i].start, m_LargeBlockSize);
     for (Buckets* buckets : m_Buckets)
@@ -158,13 +273,8 @@ bool BucketAllocator::AddMoreBuckets(Buckets* buckets)
     return false;
 }
 
-void* BucketAllocator::Allocate(size_t size, int align)
+AtomicNode* BucketAllocator::PopShared(Buckets* buckets)
 {
-    if (align > 16 || size > m_MaxBucketSize)
-        return nullptr;
-    const size_t index = size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits;
-    Buckets* buckets = m_Buckets[index];
-
     AtomicNode* node = buckets->availableBuckets.Pop();
     while (node == nullptr)
     {
@@ -180,12 +290,55 @@ void* BucketAllocator::Allocate(size_t size, int align)
             return nullptr;
         node = buckets->availableBuckets.Pop();
     }
+    return node;
+}
+
+void* BucketAllocator::Allocate(size_t size, int align)
+{
+    if (align > 16 || size > m_MaxBucketSize)
+        return nullptr;
+    const size_t index = size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits;
+    Buckets* buckets = m_Buckets[index];
+
+    ThreadBlockCache& cache = t_BlockCache;
+    AtomicNode* node;
+    if (index < kCachedClasses && cache.ownerId == m_AllocatorIdentifier && cache.heads[index] != nullptr)
+    {
+        node = cache.heads[index];
+        cache.heads[index] = node->Next();
+        cache.counts[index]--;
+    }
+    else
+    {
+        node = PopShared(buckets);
+        if (node == nullptr)
+            return nullptr;
+    }
 
     const int used = AtomicIncrement(&buckets->usedBucketsCount);
     int peak = AtomicLoad(&buckets->maxUsedBucketsCount);
     while (used > peak && !AtomicCompareAndSwap(&buckets->maxUsedBucketsCount, peak, used))
         peak = AtomicLoad(&buckets->maxUsedBucketsCount);
     return node;
+}
+
+void BucketAllocator::BindThreadCache()
+{
+    BucketAllocatorThreadCache::Drain(t_BlockCache);
+    t_BlockCacheGuard.armed = true; // the thread's exit now drains the cache
+    t_BlockCache.owner = this;
+    t_BlockCache.ownerId = m_AllocatorIdentifier;
+}
+
+void BucketAllocator::GiveBack(int index, AtomicNode* first, AtomicNode* last)
+{
+    m_Buckets[index]->availableBuckets.PushAll(first, last);
+}
+
+void BucketAllocator::ThreadCleanup()
+{
+    if (t_BlockCache.ownerId == m_AllocatorIdentifier)
+        BucketAllocatorThreadCache::Drain(t_BlockCache);
 }
 
 BucketAllocator::Buckets* BucketAllocator::GetBucketsForPtr(const void* p) const
@@ -207,13 +360,48 @@ void BucketAllocator::Deallocate(void* p)
         AssertString("BucketAllocator: pointer to free is not a bucket");
         return;
     }
-    buckets->availableBuckets.Push((AtomicNode*)p);
+    // Counted free before anyone can take the block again, so the in-use count never overshoots.
     AtomicDecrement(&buckets->usedBucketsCount);
+    const int index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
+    if (!m_UseThreadCache || index >= kCachedClasses)
+    {
+        buckets->availableBuckets.Push((AtomicNode*)p);
+        return;
+    }
+    ThreadBlockCache& cache = t_BlockCache;
+    if (cache.ownerId != m_AllocatorIdentifier)
+        BindThreadCache();
+    AtomicNode* node = (AtomicNode*)p;
+    if (cache.counts[index] == kCacheCapacity)
+    {
+        // Keep the most recently freed blocks, give the older ones back in one swap.
+        AtomicNode* keep = cache.heads[index];
+        for (int i = 1; i < kCacheCapacity - kCacheDrainCount; ++i)
+            keep = keep->Next();
+        AtomicNode* first = keep->Next();
+        AtomicNode* last = first;
+        while (AtomicNode* next = last->Next())
+            last = next;
+        keep->Link(nullptr);
+        buckets->availableBuckets.PushAll(first, last);
+        cache.counts[index] = kCacheCapacity - kCacheDrainCount;
+    }
+    node->Link(cache.heads[index]);
+    cache.heads[index] = node;
+    cache.counts[index]++;
 }
 
 void* BucketAllocator::Reallocate(void* p, size_t size, int align)
 {
     return ReallocateByMoving(p, size, align);
+}
+
+bool BucketAllocator::TryDeallocate(void* p)
+{
+    if (!BucketAllocator::Contains(p))
+        return false;
+    BucketAllocator::Deallocate(p);
+    return true;
 }
 
 bool BucketAllocator::Contains(const void* p) const

@@ -11,6 +11,12 @@
 // per-size lock-free free lists. The lists are filled from 16 KiB pages carved out of a few large
 // system blocks; a page belongs to one size class and its first word holds that class's size, so
 // a block's class is found from its address alone. Blocks are never returned to the system.
+//
+// Each thread keeps a few freed blocks per class in front of the shared free lists and gives them
+// back in batches. The statistics are counted at every Allocate and Deallocate, so the cached
+// blocks count as free; the cache only saves the shared lists' swaps.
+class AtomicNode;
+
 class BucketAllocator final : public BaseAllocator
 {
   public:
@@ -23,6 +29,7 @@ class BucketAllocator final : public BaseAllocator
     void Deallocate(void* p) override;
     // True for any address inside the large blocks.
     bool Contains(const void* p) const override;
+    bool TryDeallocate(void* p) override;
     // The size class's size; 0 for a pointer this allocator does not own.
     size_t GetPtrSize(const void* p) const override;
 
@@ -30,6 +37,9 @@ class BucketAllocator final : public BaseAllocator
     size_t GetPeakAllocatedMemorySize() const override;
     size_t GetReservedMemorySize() const override;
     size_t GetBookKeepingMemorySize() const override { return 0; }
+
+    // Gives the calling thread's cached blocks back to the shared free lists.
+    void ThreadCleanup() override;
 
     size_t GetMaxSize() const { return m_MaxBucketSize; }
     // Size raised to a multiple of 16.
@@ -56,6 +66,11 @@ class BucketAllocator final : public BaseAllocator
     bool AddMoreBuckets(Buckets* buckets);
     void AddBlockToBuckets(Buckets* buckets, char* page, size_t size);
     Buckets* GetBucketsForPtr(const void* p) const;
+    friend struct BucketAllocatorThreadCache;
+    AtomicNode* PopShared(Buckets* buckets);
+    void BindThreadCache();
+    // Pushes a chain of freed blocks of class index onto its shared list.
+    void GiveBack(int index, AtomicNode* first, AtomicNode* last);
 
     size_t m_BucketGranularity;
     int m_BucketGranularityBits;
@@ -67,4 +82,5 @@ class BucketAllocator final : public BaseAllocator
     size_t m_MaxLargeBlocks;
     dynamic_array<Buckets*> m_Buckets; // one per size class
     Mutex m_NewLargeBlockMutex;        // serialises large-block additions
+    bool m_UseThreadCache;             // registered, so that thread caches can find it alive
 };

@@ -320,6 +320,16 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
             if (void* p = stack->TryAllocateInBlock(size, AdjustAlignment(align)))
                 return p;
     }
+    else if (label.label >= 0 && label.label < kMemLabelCount && m_IsActive && size != 0 &&
+             m_AllocatorMap[label.label].flags == 0)
+    {
+        // An ordinary built-in label: straight to its allocator.
+        align = AdjustAlignment(align);
+        void* p = m_AllocatorMap[label.label].alloc->Allocate(size, align);
+        if (p == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+            OutOfMemoryError(size, align, label, line, file);
+        return p;
+    }
     return AllocateGeneral(size, align, label, options, file, line);
 }
 
@@ -357,6 +367,14 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
         if (StackAllocator* stack = m_FrameTempAllocator->GetCurrentAllocator())
             if (stack->TryDeallocateTop(ptr))
                 return;
+    }
+    else if (label.label >= 0 && label.label < kMemLabelCount && m_IsActive && ptr != nullptr &&
+             m_AllocatorMap[label.label].flags == 0)
+    {
+        if (m_AllocatorMap[label.label].alloc->TryDeallocate(ptr))
+            return;
+        Deallocate(ptr);
+        return;
     }
     DeallocateGeneral(ptr, label);
 }
