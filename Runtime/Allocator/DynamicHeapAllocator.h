@@ -19,9 +19,9 @@ class BucketAllocator;
 // The constructor takes no memory, so a heap can be built in static storage before the memory
 // manager exists; all of its own memory comes from LLAlloc.
 //
-// A non-locking heap keeps a few freed small pool blocks per usable size for its next requests of
-// that size, saving the TLSF search and merge. They are counted free in every statistic and in
-// their pool's live count; a pool whose last live block is freed takes them back and goes at once.
+// The heap keeps a few freed small pool blocks per usable size for its next requests of that
+// size, saving the TLSF search and merge. They are counted free in every statistic and in their
+// pool's live count; a pool whose last live block is freed takes them back and goes at once.
 template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
 {
   public:
@@ -110,7 +110,8 @@ template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
     size_t m_RequestedPoolSize;
     LargeAllocations* m_FirstLargeAllocation; // guarded by m_DHAMutex
 
-    // Freed pool blocks kept for reuse, by (usable size - TLSF header) / 16; owner thread only.
+    // Freed pool blocks kept for reuse, by (usable size - TLSF header) / 16. Used where blocks
+    // are allocated and freed: under m_DHAMutex when locking, else on the owner thread.
     struct CachedBlock
     {
         CachedBlock* next;
@@ -121,7 +122,7 @@ template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
         kCachedSizeClasses = 33, // usable sizes up to 520 bytes
         kCachedPerSize = 16,
     };
-    size_t m_CacheLimit;       // largest usable size kept; 0 for a locking heap
+    size_t m_CacheLimit;       // largest usable size kept; 0: none
     size_t m_TlsfHeader;       // bytes of TLSF header before each block
     size_t m_TlsfMinBlock;     // smallest TLSF usable size
     CachedBlock* m_CachedBlocks[kCachedSizeClasses];

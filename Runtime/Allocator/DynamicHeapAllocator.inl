@@ -62,13 +62,10 @@ DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(unsigned poolSize, size_t sp
 {
     memset(m_CachedBlocks, 0, sizeof(m_CachedBlocks));
     memset(m_CachedCounts, 0, sizeof(m_CachedCounts));
-    if (!useLocking)
-    {
-        // Every kept size must pick the same pool list as the requests it serves.
-        m_CacheLimit = (kCachedSizeClasses - 1) * 16 + m_TlsfHeader;
-        if (m_SplitLimit != 0 && m_CacheLimit >= m_SplitLimit)
-            m_CacheLimit = m_SplitLimit - 1;
-    }
+    // Every kept size must pick the same pool list as the requests it serves.
+    m_CacheLimit = (kCachedSizeClasses - 1) * 16 + m_TlsfHeader;
+    if (m_SplitLimit != 0 && m_CacheLimit >= m_SplitLimit)
+        m_CacheLimit = m_SplitLimit - 1;
 }
 
 template <class LLAlloc> size_t DynamicHeapAllocator<LLAlloc>::TlsfUsableSize(size_t adjustedSize) const

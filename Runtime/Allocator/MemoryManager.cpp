@@ -309,28 +309,32 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label)
     return nullptr;
 }
 
-// The temporary allocator's common case (room in the calling thread's block) without the rest of
-// the routing; everything else goes to AllocateGeneral.
+// The temporary allocator's common case (room in the calling thread's block, alignment 16 or less)
+// and ordinary labels without the rest of the routing; everything else goes to AllocateGeneral.
 void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int options, const char* file,
                               int line)
 {
-    if (label.label == kMemTempAllocId && m_IsActive && size != 0)
+    if (label.label == kMemTempAllocId && m_IsActive && size != 0 && align <= 16)
     {
         if (StackAllocator* stack = m_FrameTempAllocator->GetCurrentAllocator())
-            if (void* p = stack->TryAllocateInBlock(size, AdjustAlignment(align)))
+            if (void* p = stack->TryAllocateInBlock16(size))
                 return p;
     }
     else if (label.label >= 0 && label.label < kMemLabelCount && m_IsActive && size != 0 &&
              m_AllocatorMap[label.label].flags == 0)
-    {
-        // An ordinary built-in label: straight to its allocator.
-        align = AdjustAlignment(align);
-        void* p = m_AllocatorMap[label.label].alloc->Allocate(size, align);
-        if (p == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
-            OutOfMemoryError(size, align, label, line, file);
-        return p;
-    }
+        return AllocateOrdinary(size, align, label, options, file, line);
     return AllocateGeneral(size, align, label, options, file, line);
+}
+
+// An ordinary built-in label on an active manager: straight to its allocator.
+void* MemoryManager::AllocateOrdinary(size_t size, int align, MemLabelId label, int options, const char* file,
+                                      int line)
+{
+    align = AdjustAlignment(align);
+    void* p = m_AllocatorMap[label.label].alloc->Allocate(size, align);
+    if (p == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+        OutOfMemoryError(size, align, label, line, file);
+    return p;
 }
 
 void* MemoryManager::AllocateGeneral(size_t size, int align, MemLabelId label, int options, const char* file,
@@ -370,13 +374,14 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     }
     else if (label.label >= 0 && label.label < kMemLabelCount && m_IsActive && ptr != nullptr &&
              m_AllocatorMap[label.label].flags == 0)
-    {
-        if (m_AllocatorMap[label.label].alloc->TryDeallocate(ptr))
-            return;
-        Deallocate(ptr);
-        return;
-    }
+        return DeallocateOrdinary(ptr, label);
     DeallocateGeneral(ptr, label);
+}
+
+void MemoryManager::DeallocateOrdinary(void* ptr, MemLabelId label)
+{
+    if (!m_AllocatorMap[label.label].alloc->TryDeallocate(ptr))
+        Deallocate(ptr);
 }
 
 void MemoryManager::DeallocateGeneral(void* ptr, MemLabelId label)

@@ -54,6 +54,28 @@ class StackAllocator final : public BaseAllocator
         }
         return nullptr;
     }
+    // TryAllocateInBlock for alignments of 16 and less: the header area is 16 bytes and the
+    // payload follows the aligned free start directly.
+    void* TryAllocateInBlock16(size_t size)
+    {
+        char* top = m_LastAlloc;
+        const uintptr_t freeStart = top != nullptr ? (uintptr_t)top + GetSize(top) : (uintptr_t)m_Block;
+        const uintptr_t candidate = AlignUp(freeStart, 16);
+        const uintptr_t end = candidate + AlignUp(kHeaderSize + size, 16);
+        if (m_Block == nullptr || size >= m_BlockSize || end > (uintptr_t)m_Block + m_BlockSize)
+            return nullptr;
+        char* payload = (char*)candidate + kHeaderSize;
+        Header* header = GetHeader(payload);
+        header->previous = top;
+        header->sizeAndFlag = (uint64_t)size << 1;
+        m_LastAlloc = payload;
+        m_TotalRequestedBytes += size;
+        m_BookKeepingMemoryUsage += kHeaderSize;
+        m_NumAllocations++;
+        if (m_TotalRequestedBytes > m_PeakRequestedBytes)
+            m_PeakRequestedBytes = m_TotalRequestedBytes;
+        return payload;
+    }
     bool TryDeallocateInline(void* p)
     {
         if (p == nullptr || p != m_LastAlloc)
