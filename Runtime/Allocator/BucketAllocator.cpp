@@ -8,8 +8,9 @@
 #include <cstring>
 
 // One size class. Blocks are pushed and popped without a lock; growMutex only serialises page
-// additions so that threads racing on an empty list add one page, not one each.
-struct BucketAllocator::Buckets
+// additions so that threads racing on an empty list add one page, not one each. Each class has
+// cache lines of its own: its counters change on every allocation and free.
+struct alignas(64) BucketAllocator::Buckets
 {
     AtomicStack availableBuckets;
     volatile int usedBucketsCount;    // blocks handed out
@@ -172,7 +173,7 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
 
     m_Buckets.reserve(bucketCount);
     for (size_t i = 0; i < bucketCount; ++i)
-        m_Buckets.push_back(ORVEX_NEW(Buckets, kMemDefault)(int((i + 1) * m_BucketGranularity)));
+        m_Buckets.push_back(ORVEX_NEW_ALIGNED(Buckets, kMemDefault, 64)(int((i + 1) * m_BucketGranularity)));
 
     m_LargeBlocks = (LargeBlock*)ORVEX_MALLOC(kMemDefault,
                                               sizeof(LargeBlock) * (m_MaxLargeBlocks ? m_MaxLargeBlocks : 1));
