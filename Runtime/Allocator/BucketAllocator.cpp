@@ -397,23 +397,6 @@ void* BucketAllocator::Reallocate(void* p, size_t size, int align)
     return ReallocateByMoving(p, size, align);
 }
 
-bool BucketAllocator::TryDeallocate(void* p)
-{
-    if (!BucketAllocator::Contains(p))
-        return false;
-    BucketAllocator::Deallocate(p);
-    return true;
-}
-
-bool BucketAllocator::Contains(const void* p) const
-{
-    const int count = AtomicLoad(&m_LargeBlockCount);
-    for (int i = 0; i < count; ++i)
-        if (p >= m_LargeBlocks[i].start && p < m_LargeBlocks[i].end)
-            return true;
-    return false;
-}
-
 size_t BucketAllocator::GetPtrSize(const void* p) const
 {
     if (!Contains(p))

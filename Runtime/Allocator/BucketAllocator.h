@@ -28,8 +28,21 @@ class BucketAllocator final : public BaseAllocator
     void* Reallocate(void* p, size_t size, int align) override;
     void Deallocate(void* p) override;
     // True for any address inside the large blocks.
-    bool Contains(const void* p) const override;
-    bool TryDeallocate(void* p) override;
+    bool Contains(const void* p) const override
+    {
+        const int count = __atomic_load_n(&m_LargeBlockCount, __ATOMIC_ACQUIRE);
+        for (int i = 0; i < count; ++i)
+            if (p >= m_LargeBlocks[i].start && p < m_LargeBlocks[i].end)
+                return true;
+        return false;
+    }
+    bool TryDeallocate(void* p) override
+    {
+        if (!BucketAllocator::Contains(p))
+            return false;
+        BucketAllocator::Deallocate(p);
+        return true;
+    }
     // The size class's size; 0 for a pointer this allocator does not own.
     size_t GetPtrSize(const void* p) const override;
 

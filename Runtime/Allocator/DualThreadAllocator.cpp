@@ -13,6 +13,20 @@
 // Serialises the creation of delayed-deletion managers so that each allocator gets one.
 static Mutex g_CreateDelayedDeletionManagerLock;
 
+// The calling thread's ID, asked once: the main-thread test runs on every allocation and free.
+static __thread ThreadID t_CurrentThreadId;
+static __thread bool t_HaveCurrentThreadId;
+
+static inline bool CallerIsMainThread()
+{
+    if (!t_HaveCurrentThreadId)
+    {
+        t_CurrentThreadId = Thread::GetCurrentThreadID();
+        t_HaveCurrentThreadId = true;
+    }
+    return pthread_equal(t_CurrentThreadId, Thread::mainThreadId) != 0;
+}
+
 DelayedPointerDeletionManager::DelayedPointerDeletionManager(BaseAllocator* mainAlloc,
                                                              BaseAllocator* threadAlloc)
     : m_MainThreadPendingPointers(nullptr)
@@ -101,7 +115,7 @@ template <class UnderlyingAllocator> DualThreadAllocator<UnderlyingAllocator>::~
 template <class UnderlyingAllocator>
 UnderlyingAllocator* DualThreadAllocator<UnderlyingAllocator>::GetCurrentAllocator() const
 {
-    if (m_ThreadAllocator == nullptr || Thread::CurrentThreadIsMainThread())
+    if (m_ThreadAllocator == nullptr || CallerIsMainThread())
         return m_MainAllocator;
     return m_ThreadAllocator;
 }

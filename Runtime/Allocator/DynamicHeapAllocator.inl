@@ -350,11 +350,10 @@ template <class LLAlloc>
 typename DynamicHeapAllocator<LLAlloc>::PoolElement*
 DynamicHeapAllocator<LLAlloc>::FindPoolFromPtr(const void* p) const
 {
-    const PoolList lists[2] = {m_SmallTLSFPools, m_LargeTLSFPools};
-    for (PoolElement* first : lists)
+    auto find = [p](PoolElement* first) -> PoolElement*
     {
         if (first == nullptr)
-            continue;
+            return nullptr;
         PoolElement* pool = first;
         do
         {
@@ -362,8 +361,11 @@ DynamicHeapAllocator<LLAlloc>::FindPoolFromPtr(const void* p) const
                 return pool;
             pool = pool->next;
         } while (pool != first);
-    }
-    return nullptr;
+        return nullptr;
+    };
+    if (PoolElement* pool = find(m_SmallTLSFPools))
+        return pool;
+    return find(m_LargeTLSFPools);
 }
 
 template <class LLAlloc>
