@@ -7,30 +7,6 @@
 
 #include <cstring>
 
-// One size class. Blocks are pushed and popped without a lock; growMutex only serialises page
-// additions so that threads racing on an empty list add one page, not one each. Each class has
-// cache lines of its own: its counters change on every allocation and free.
-struct alignas(64) BucketAllocator::Buckets
-{
-    AtomicStack availableBuckets;
-    volatile int usedBucketsCount;    // blocks handed out
-    volatile int usedBlocksCount;     // pages added
-    volatile int maxUsedBucketsCount; // peak of usedBucketsCount
-    volatile int canGrow;             // cleared when no page can be had any more
-    int bucketsSize;
-    int realBucketsSize; // bucketsSize raised to a multiple of 16
-    Mutex growMutex;
-
-    explicit Buckets(int size)
-        : usedBucketsCount(0)
-        , usedBlocksCount(0)
-        , maxUsedBucketsCount(0)
-        , canGrow(1)
-        , bucketsSize(size)
-        , realBucketsSize(int(GetRealBucketSize(size)))
-    {
-    }
-};
 
 namespace
 {
@@ -39,29 +15,14 @@ const uint32_t kPageCursorIndexMask = 0xFF;
 // Keeps the page cursor's offset part far from wrapping even with every class overshooting.
 const size_t kLargestLargeBlock = 0x80000000u;
 
-inline char* PageOf(const void* p)
-{
-    return (char*)((uintptr_t)p & ~uintptr_t(BucketAllocator::kPageSize - 1));
-}
-
-// The calling thread's freed blocks, per class, for one bucket allocator at a time (the one it
-// last freed into). A class holding kCacheCapacity blocks gives kCacheDrainCount of them back.
+// A class holding kCacheCapacity blocks in a thread's cache gives kCacheDrainCount of them back.
 enum
 {
-    kCachedClasses = 16,
-    kCacheCapacity = 32,
+    kCachedClasses = BucketThreadCache::kCachedClasses,
+    kCacheCapacity = BucketAllocator::kThreadCacheCapacity,
     kCacheDrainCount = 16,
     kMaxRegisteredAllocators = 64,
 };
-
-struct ThreadBlockCache
-{
-    BucketAllocator* owner;
-    int ownerId; // the owner's allocator identifier; 0 when unbound
-    int counts[kCachedClasses];
-    AtomicNode* heads[kCachedClasses];
-};
-__thread ThreadBlockCache t_BlockCache;
 
 // Live bucket allocators. A thread that ends, or moves its cache to another allocator, gives its
 // blocks back only to an owner still listed; a destroyed owner's blocks are gone with its memory.
@@ -93,7 +54,7 @@ bool IsRegistered(const BucketAllocator* allocator, int identifier)
     return false;
 }
 
-void ClearThreadCache(ThreadBlockCache& cache)
+void ClearThreadCache(BucketThreadCache& cache)
 {
     memset(&cache, 0, sizeof(cache));
 }
@@ -104,14 +65,16 @@ struct ThreadBlockCacheGuard
     bool armed = false;
     ~ThreadBlockCacheGuard();
 };
-thread_local ThreadBlockCacheGuard t_BlockCacheGuard;
+thread_local ThreadBlockCacheGuard t_ThreadBlockCacheGuard;
 } // namespace
+
+__thread BucketThreadCache t_BucketThreadCache;
 
 // Gives back every cached block to the cache's owner if it still exists, and unbinds the cache.
 // A friend of the allocator's lists by way of PushAll on its buckets.
 struct BucketAllocatorThreadCache
 {
-    static void Drain(ThreadBlockCache& cache)
+    static void Drain(BucketThreadCache& cache)
     {
         if (cache.ownerId == 0)
             return;
@@ -136,7 +99,7 @@ struct BucketAllocatorThreadCache
 
 ThreadBlockCacheGuard::~ThreadBlockCacheGuard()
 {
-    BucketAllocatorThreadCache::Drain(t_BlockCache);
+    BucketAllocatorThreadCache::Drain(t_BucketThreadCache);
 }
 
 BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bucketCount,
@@ -208,8 +171,8 @@ BucketAllocator::~BucketAllocator()
         if (entry.allocator == this && entry.identifier == m_AllocatorIdentifier)
             entry = RegisteredAllocator();
     UnlockRegistry();
-    if (t_BlockCache.ownerId == m_AllocatorIdentifier)
-        ClearThreadCache(t_BlockCache);
+    if (t_BucketThreadCache.ownerId == m_AllocatorIdentifier)
+        ClearThreadCache(t_BucketThreadCache);
     for (int i = 0; i < m_LargeBlockCount; ++i)
         MemoryManager::LowLevelFree(m_LargeBlocks[i].start, m_LargeBlockSize);
     for (Buckets* buckets : m_Buckets)
@@ -294,41 +257,20 @@ AtomicNode* BucketAllocator::PopShared(Buckets* buckets)
     return node;
 }
 
-void* BucketAllocator::Allocate(size_t size, int align)
+void* BucketAllocator::AllocateShared(Buckets* buckets)
 {
-    if (align > 16 || size > m_MaxBucketSize)
-        return nullptr;
-    const size_t index = size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits;
-    Buckets* buckets = m_Buckets[index];
-
-    ThreadBlockCache& cache = t_BlockCache;
-    AtomicNode* node;
-    if (index < kCachedClasses && cache.ownerId == m_AllocatorIdentifier && cache.heads[index] != nullptr)
-    {
-        node = cache.heads[index];
-        cache.heads[index] = node->Next();
-        cache.counts[index]--;
-    }
-    else
-    {
-        node = PopShared(buckets);
-        if (node == nullptr)
-            return nullptr;
-    }
-
-    const int used = AtomicIncrement(&buckets->usedBucketsCount);
-    int peak = AtomicLoad(&buckets->maxUsedBucketsCount);
-    while (used > peak && !AtomicCompareAndSwap(&buckets->maxUsedBucketsCount, peak, used))
-        peak = AtomicLoad(&buckets->maxUsedBucketsCount);
+    AtomicNode* node = PopShared(buckets);
+    if (node != nullptr)
+        CountAllocation(buckets);
     return node;
 }
 
 void BucketAllocator::BindThreadCache()
 {
-    BucketAllocatorThreadCache::Drain(t_BlockCache);
-    t_BlockCacheGuard.armed = true; // the thread's exit now drains the cache
-    t_BlockCache.owner = this;
-    t_BlockCache.ownerId = m_AllocatorIdentifier;
+    BucketAllocatorThreadCache::Drain(t_BucketThreadCache);
+    t_ThreadBlockCacheGuard.armed = true; // the thread's exit now drains the cache
+    t_BucketThreadCache.owner = this;
+    t_BucketThreadCache.ownerId = m_AllocatorIdentifier;
 }
 
 void BucketAllocator::GiveBack(int index, AtomicNode* first, AtomicNode* last)
@@ -338,24 +280,12 @@ void BucketAllocator::GiveBack(int index, AtomicNode* first, AtomicNode* last)
 
 void BucketAllocator::ThreadCleanup()
 {
-    if (t_BlockCache.ownerId == m_AllocatorIdentifier)
-        BucketAllocatorThreadCache::Drain(t_BlockCache);
+    if (t_BucketThreadCache.ownerId == m_AllocatorIdentifier)
+        BucketAllocatorThreadCache::Drain(t_BucketThreadCache);
 }
 
-BucketAllocator::Buckets* BucketAllocator::GetBucketsForPtr(const void* p) const
+void BucketAllocator::DeallocateSlow(void* p, Buckets* buckets)
 {
-    uint32_t size;
-    memcpy(&size, PageOf(p), sizeof(size));
-    if (size == 0 || size > m_MaxBucketSize || (size & (m_BucketGranularity - 1)) != 0)
-        return nullptr;
-    return m_Buckets[(size >> m_BucketGranularityBits) - 1];
-}
-
-void BucketAllocator::Deallocate(void* p)
-{
-    if (p == nullptr)
-        return;
-    Buckets* buckets = GetBucketsForPtr(p);
     if (buckets == nullptr)
     {
         AssertString("BucketAllocator: pointer to free is not a bucket");
@@ -369,10 +299,9 @@ void BucketAllocator::Deallocate(void* p)
         buckets->availableBuckets.Push((AtomicNode*)p);
         return;
     }
-    ThreadBlockCache& cache = t_BlockCache;
+    BucketThreadCache& cache = t_BucketThreadCache;
     if (cache.ownerId != m_AllocatorIdentifier)
         BindThreadCache();
-    AtomicNode* node = (AtomicNode*)p;
     if (cache.counts[index] == kCacheCapacity)
     {
         // Keep the most recently freed blocks, give the older ones back in one swap.
@@ -387,6 +316,7 @@ void BucketAllocator::Deallocate(void* p)
         buckets->availableBuckets.PushAll(first, last);
         cache.counts[index] = kCacheCapacity - kCacheDrainCount;
     }
+    AtomicNode* node = (AtomicNode*)p;
     node->Link(cache.heads[index]);
     cache.heads[index] = node;
     cache.counts[index]++;

@@ -66,10 +66,10 @@ TEST(BucketAllocator, RequestsMapToSizeClasses)
     EXPECT_EQ(4 * MiB, buckets.GetReservedMemorySize());
     EXPECT_EQ(0u, buckets.GetBookKeepingMemorySize());
 
-    int local;
-    EXPECT_FALSE(buckets.Contains(&local));
-    EXPECT_EQ(0u, buckets.GetPtrSize(&local));
-    EXPECT_FALSE(buckets.TryDeallocate(&local));
+    uint64_t local[2] = {}; // a foreign address
+    EXPECT_FALSE(buckets.Contains(local));
+    EXPECT_EQ(0u, buckets.GetPtrSize(local));
+    EXPECT_FALSE(buckets.TryDeallocate(local));
 
     for (void* p : live)
         EXPECT_TRUE(buckets.TryDeallocate(p));
