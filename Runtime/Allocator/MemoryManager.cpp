@@ -314,15 +314,20 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label)
 void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int options, const char* file,
                               int line)
 {
+    // Only tail calls here, so that no road pays for another's registers.
     if (label.label == kMemTempAllocId && m_IsActive && size != 0 && align <= 16)
-    {
-        if (StackAllocator* stack = m_FrameTempAllocator->GetCurrentAllocator())
-            if (void* p = stack->TryAllocateInBlock16(size))
-                return p;
-    }
-    else if (label.label >= 0 && label.label < kMemLabelCount && m_IsActive && size != 0 &&
-             m_AllocatorMap[label.label].flags == 0)
+        return AllocateTemp(size, align, label, options, file, line);
+    if (label.label >= 0 && label.label < kMemLabelCount && m_IsActive && size != 0 &&
+        m_AllocatorMap[label.label].flags == 0)
         return AllocateOrdinary(size, align, label, options, file, line);
+    return AllocateGeneral(size, align, label, options, file, line);
+}
+
+void* MemoryManager::AllocateTemp(size_t size, int align, MemLabelId label, int options, const char* file, int line)
+{
+    if (StackAllocator* stack = m_FrameTempAllocator->GetCurrentAllocator())
+        if (void* p = stack->TryAllocateInBlock16(size))
+            return p;
     return AllocateGeneral(size, align, label, options, file, line);
 }
 
@@ -331,7 +336,10 @@ void* MemoryManager::AllocateOrdinary(size_t size, int align, MemLabelId label, 
                                       int line)
 {
     align = AdjustAlignment(align);
-    void* p = m_AllocatorMap[label.label].alloc->Allocate(size, align);
+    BaseAllocator* allocator = m_AllocatorMap[label.label].alloc;
+    // The default allocator serves most labels: its common paths are inline here.
+    void* p = allocator == m_Allocators[0] ? static_cast<DualHeapAllocator*>(allocator)->AllocateInline(size, align)
+                                           : allocator->Allocate(size, align);
     if (p == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
         OutOfMemoryError(size, align, label, line, file);
     return p;
@@ -380,7 +388,11 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
 
 void MemoryManager::DeallocateOrdinary(void* ptr, MemLabelId label)
 {
-    if (!m_AllocatorMap[label.label].alloc->TryDeallocate(ptr))
+    BaseAllocator* allocator = m_AllocatorMap[label.label].alloc;
+    const bool freed = allocator == m_Allocators[0]
+                           ? static_cast<DualHeapAllocator*>(allocator)->TryDeallocateInline(ptr)
+                           : allocator->TryDeallocate(ptr);
+    if (!freed)
         Deallocate(ptr);
 }
 
