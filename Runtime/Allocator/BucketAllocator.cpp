@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-
 namespace
 {
 const uint32_t kPageCursorIndexMask = 0xFF;

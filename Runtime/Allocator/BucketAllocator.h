@@ -115,31 +115,30 @@ class BucketAllocator final : public BaseAllocator
         kThreadCacheCapacity = 32, // blocks per class in a thread's cache
     };
 
-// One size class. Blocks are pushed and popped without a lock; growMutex only serialises page
-// additions so that threads racing on an empty list add one page, not one each. Each class has
-// cache lines of its own: its counters change on every allocation and free.
-struct alignas(64) Buckets
-{
-    AtomicStack availableBuckets;
-    volatile int usedBucketsCount;    // blocks handed out
-    volatile int usedBlocksCount;     // pages added
-    volatile int maxUsedBucketsCount; // peak of usedBucketsCount
-    volatile int canGrow;             // cleared when no page can be had any more
-    int bucketsSize;
-    int realBucketsSize; // bucketsSize raised to a multiple of 16
-    Mutex growMutex;
-
-    explicit Buckets(int size)
-        : usedBucketsCount(0)
-        , usedBlocksCount(0)
-        , maxUsedBucketsCount(0)
-        , canGrow(1)
-        , bucketsSize(size)
-        , realBucketsSize(int(GetRealBucketSize(size)))
+    // One size class. Blocks are pushed and popped without a lock; growMutex only serialises page
+    // additions so that threads racing on an empty list add one page, not one each. Each class has
+    // cache lines of its own: its counters change on every allocation and free.
+    struct alignas(64) Buckets
     {
-    }
-};
+        AtomicStack availableBuckets;
+        volatile int usedBucketsCount;    // blocks handed out
+        volatile int usedBlocksCount;     // pages added
+        volatile int maxUsedBucketsCount; // peak of usedBucketsCount
+        volatile int canGrow;             // cleared when no page can be had any more
+        int bucketsSize;
+        int realBucketsSize; // bucketsSize raised to a multiple of 16
+        Mutex growMutex;
 
+        explicit Buckets(int size)
+            : usedBucketsCount(0)
+            , usedBlocksCount(0)
+            , maxUsedBucketsCount(0)
+            , canGrow(1)
+            , bucketsSize(size)
+            , realBucketsSize(int(GetRealBucketSize(size)))
+        {
+        }
+    };
 
     struct LargeBlock
     {

@@ -122,9 +122,9 @@ template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
         kCachedSizeClasses = 33, // usable sizes up to 520 bytes
         kCachedPerSize = 16,
     };
-    size_t m_CacheLimit;       // largest usable size kept; 0: none
-    size_t m_TlsfHeader;       // bytes of TLSF header before each block
-    size_t m_TlsfMinBlock;     // smallest TLSF usable size
+    size_t m_CacheLimit;   // largest usable size kept; 0: none
+    size_t m_TlsfHeader;   // bytes of TLSF header before each block
+    size_t m_TlsfMinBlock; // smallest TLSF usable size
     CachedBlock* m_CachedBlocks[kCachedSizeClasses];
     unsigned char m_CachedCounts[kCachedSizeClasses];
 };

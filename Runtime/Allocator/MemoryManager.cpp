@@ -323,7 +323,8 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
     return AllocateGeneral(size, align, label, options, file, line);
 }
 
-void* MemoryManager::AllocateTemp(size_t size, int align, MemLabelId label, int options, const char* file, int line)
+void* MemoryManager::AllocateTemp(size_t size, int align, MemLabelId label, int options, const char* file,
+                                  int line)
 {
     if (StackAllocator* stack = m_FrameTempAllocator->GetCurrentAllocator())
         if (void* p = stack->TryAllocateInBlock16(size))
@@ -338,8 +339,9 @@ void* MemoryManager::AllocateOrdinary(size_t size, int align, MemLabelId label, 
     align = AdjustAlignment(align);
     BaseAllocator* allocator = m_AllocatorMap[label.label].alloc;
     // The default allocator serves most labels: its common paths are inline here.
-    void* p = allocator == m_Allocators[0] ? static_cast<DualHeapAllocator*>(allocator)->AllocateInline(size, align)
-                                           : allocator->Allocate(size, align);
+    void* p = allocator == m_Allocators[0]
+                  ? static_cast<DualHeapAllocator*>(allocator)->AllocateInline(size, align)
+                  : allocator->Allocate(size, align);
     if (p == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
         OutOfMemoryError(size, align, label, line, file);
     return p;
