@@ -7,30 +7,6 @@
 
 #include <cstring>
 
-// One size class. Blocks are pushed and popped without a lock; growMutex only serialises page
-// additions so that threads racing on an empty list add one page, not one each.
-struct BucketAllocator::Buckets
-{
-    AtomicStack availableBuckets;
-    volatile int usedBucketsCount;    // blocks handed out
-    volatile int usedBlocksCount;     // pages added
-    volatile int maxUsedBucketsCount; // peak of usedBucketsCount
-    volatile int canGrow;             // cleared when no page can be had any more
-    int bucketsSize;
-    int realBucketsSize; // bucketsSize raised to a multiple of 16
-    Mutex growMutex;
-
-    explicit Buckets(int size)
-        : usedBucketsCount(0)
-        , usedBlocksCount(0)
-        , maxUsedBucketsCount(0)
-        , canGrow(1)
-        , bucketsSize(size)
-        , realBucketsSize(int(GetRealBucketSize(size)))
-    {
-    }
-};
-
 namespace
 {
 const uint32_t kPageCursorIndexMask = 0xFF;
@@ -38,11 +14,92 @@ const uint32_t kPageCursorIndexMask = 0xFF;
 // Keeps the page cursor's offset part far from wrapping even with every class overshooting.
 const size_t kLargestLargeBlock = 0x80000000u;
 
-inline char* PageOf(const void* p)
+// A class holding kCacheCapacity blocks in a thread's cache gives kCacheDrainCount of them back.
+enum
 {
-    return (char*)((uintptr_t)p & ~uintptr_t(BucketAllocator::kPageSize - 1));
+    kCachedClasses = BucketThreadCache::kCachedClasses,
+    kCacheCapacity = BucketAllocator::kThreadCacheCapacity,
+    kCacheDrainCount = 16,
+    kMaxRegisteredAllocators = 64,
+};
+
+// Live bucket allocators. A thread that ends, or moves its cache to another allocator, gives its
+// blocks back only to an owner still listed; a destroyed owner's blocks are gone with its memory.
+struct RegisteredAllocator
+{
+    BucketAllocator* allocator;
+    int identifier;
+};
+RegisteredAllocator g_RegisteredAllocators[kMaxRegisteredAllocators]; // guarded by g_RegistryLock
+volatile int g_RegistryLock;
+
+void LockRegistry()
+{
+    while (!AtomicCompareAndSwap(&g_RegistryLock, 0, 1))
+        AtomicPause();
 }
+
+void UnlockRegistry()
+{
+    AtomicStore(&g_RegistryLock, 0);
+}
+
+// Under the registry lock.
+bool IsRegistered(const BucketAllocator* allocator, int identifier)
+{
+    for (const RegisteredAllocator& entry : g_RegisteredAllocators)
+        if (entry.allocator == allocator && entry.identifier == identifier)
+            return true;
+    return false;
+}
+
+void ClearThreadCache(BucketThreadCache& cache)
+{
+    memset(&cache, 0, sizeof(cache));
+}
+
+// Runs the calling thread's cache drain when the thread ends.
+struct ThreadBlockCacheGuard
+{
+    bool armed = false;
+    ~ThreadBlockCacheGuard();
+};
+thread_local ThreadBlockCacheGuard t_ThreadBlockCacheGuard;
 } // namespace
+
+__thread BucketThreadCache t_BucketThreadCache;
+
+// Gives back every cached block to the cache's owner if it still exists, and unbinds the cache.
+// A friend of the allocator's lists by way of PushAll on its buckets.
+struct BucketAllocatorThreadCache
+{
+    static void Drain(BucketThreadCache& cache)
+    {
+        if (cache.ownerId == 0)
+            return;
+        LockRegistry();
+        if (IsRegistered(cache.owner, cache.ownerId))
+        {
+            for (int i = 0; i < kCachedClasses; ++i)
+            {
+                AtomicNode* first = cache.heads[i];
+                if (first == nullptr)
+                    continue;
+                AtomicNode* last = first;
+                while (AtomicNode* next = last->Next())
+                    last = next;
+                cache.owner->GiveBack(i, first, last);
+            }
+        }
+        UnlockRegistry();
+        ClearThreadCache(cache);
+    }
+};
+
+ThreadBlockCacheGuard::~ThreadBlockCacheGuard()
+{
+    BucketAllocatorThreadCache::Drain(t_BucketThreadCache);
+}
 
 BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bucketCount,
                                  size_t largeBlockSize, size_t maxLargeBlocks)
@@ -56,6 +113,7 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
     , m_PageCursor(0)
     , m_MaxLargeBlocks(maxLargeBlocks)
     , m_Buckets(kMemDynamicArray)
+    , m_UseThreadCache(false)
 {
     Assert(granularity >= 1 && (granularity & (granularity - 1)) == 0);
     while ((size_t(1) << m_BucketGranularityBits) < granularity)
@@ -77,7 +135,7 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
 
     m_Buckets.reserve(bucketCount);
     for (size_t i = 0; i < bucketCount; ++i)
-        m_Buckets.push_back(ORVEX_NEW(Buckets, kMemDefault)(int((i + 1) * m_BucketGranularity)));
+        m_Buckets.push_back(ORVEX_NEW_ALIGNED(Buckets, kMemDefault, 64)(int((i + 1) * m_BucketGranularity)));
 
     m_LargeBlocks = (LargeBlock*)ORVEX_MALLOC(kMemDefault,
                                               sizeof(LargeBlock) * (m_MaxLargeBlocks ? m_MaxLargeBlocks : 1));
@@ -90,10 +148,30 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
     if (!haveBlock)
         for (Buckets* buckets : m_Buckets)
             buckets->canGrow = 0;
+
+    LockRegistry();
+    for (RegisteredAllocator& entry : g_RegisteredAllocators)
+        if (entry.allocator == nullptr)
+        {
+            entry.allocator = this;
+            entry.identifier = m_AllocatorIdentifier;
+            m_UseThreadCache = true;
+            break;
+        }
+    UnlockRegistry();
 }
 
 BucketAllocator::~BucketAllocator()
 {
+    // Unlisted first: a thread draining its cache into this allocator finishes before the
+    // memory goes, and later drains find it gone.
+    LockRegistry();
+    for (RegisteredAllocator& entry : g_RegisteredAllocators)
+        if (entry.allocator == this && entry.identifier == m_AllocatorIdentifier)
+            entry = RegisteredAllocator();
+    UnlockRegistry();
+    if (t_BucketThreadCache.ownerId == m_AllocatorIdentifier)
+        ClearThreadCache(t_BucketThreadCache);
     for (int i = 0; i < m_LargeBlockCount; ++i)
         MemoryManager::LowLevelFree(m_LargeBlocks[i].start, m_LargeBlockSize);
     for (Buckets* buckets : m_Buckets)
@@ -158,13 +236,8 @@ bool BucketAllocator::AddMoreBuckets(Buckets* buckets)
     return false;
 }
 
-void* BucketAllocator::Allocate(size_t size, int align)
+AtomicNode* BucketAllocator::PopShared(Buckets* buckets)
 {
-    if (align > 16 || size > m_MaxBucketSize)
-        return nullptr;
-    const size_t index = size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits;
-    Buckets* buckets = m_Buckets[index];
-
     AtomicNode* node = buckets->availableBuckets.Pop();
     while (node == nullptr)
     {
@@ -180,49 +253,77 @@ void* BucketAllocator::Allocate(size_t size, int align)
             return nullptr;
         node = buckets->availableBuckets.Pop();
     }
-
-    const int used = AtomicIncrement(&buckets->usedBucketsCount);
-    int peak = AtomicLoad(&buckets->maxUsedBucketsCount);
-    while (used > peak && !AtomicCompareAndSwap(&buckets->maxUsedBucketsCount, peak, used))
-        peak = AtomicLoad(&buckets->maxUsedBucketsCount);
     return node;
 }
 
-BucketAllocator::Buckets* BucketAllocator::GetBucketsForPtr(const void* p) const
+void* BucketAllocator::AllocateShared(Buckets* buckets)
 {
-    uint32_t size;
-    memcpy(&size, PageOf(p), sizeof(size));
-    if (size == 0 || size > m_MaxBucketSize || (size & (m_BucketGranularity - 1)) != 0)
-        return nullptr;
-    return m_Buckets[(size >> m_BucketGranularityBits) - 1];
+    AtomicNode* node = PopShared(buckets);
+    if (node != nullptr)
+        CountAllocation(buckets);
+    return node;
 }
 
-void BucketAllocator::Deallocate(void* p)
+void BucketAllocator::BindThreadCache()
 {
-    if (p == nullptr)
-        return;
-    Buckets* buckets = GetBucketsForPtr(p);
+    BucketAllocatorThreadCache::Drain(t_BucketThreadCache);
+    t_ThreadBlockCacheGuard.armed = true; // the thread's exit now drains the cache
+    t_BucketThreadCache.owner = this;
+    t_BucketThreadCache.ownerId = m_AllocatorIdentifier;
+}
+
+void BucketAllocator::GiveBack(int index, AtomicNode* first, AtomicNode* last)
+{
+    m_Buckets[index]->availableBuckets.PushAll(first, last);
+}
+
+void BucketAllocator::ThreadCleanup()
+{
+    if (t_BucketThreadCache.ownerId == m_AllocatorIdentifier)
+        BucketAllocatorThreadCache::Drain(t_BucketThreadCache);
+}
+
+void BucketAllocator::DeallocateSlow(void* p, Buckets* buckets)
+{
     if (buckets == nullptr)
     {
         AssertString("BucketAllocator: pointer to free is not a bucket");
         return;
     }
-    buckets->availableBuckets.Push((AtomicNode*)p);
+    // Counted free before anyone can take the block again, so the in-use count never overshoots.
     AtomicDecrement(&buckets->usedBucketsCount);
+    const int index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
+    if (!m_UseThreadCache || index >= kCachedClasses)
+    {
+        buckets->availableBuckets.Push((AtomicNode*)p);
+        return;
+    }
+    BucketThreadCache& cache = t_BucketThreadCache;
+    if (cache.ownerId != m_AllocatorIdentifier)
+        BindThreadCache();
+    if (cache.counts[index] == kCacheCapacity)
+    {
+        // Keep the most recently freed blocks, give the older ones back in one swap.
+        AtomicNode* keep = cache.heads[index];
+        for (int i = 1; i < kCacheCapacity - kCacheDrainCount; ++i)
+            keep = keep->Next();
+        AtomicNode* first = keep->Next();
+        AtomicNode* last = first;
+        while (AtomicNode* next = last->Next())
+            last = next;
+        keep->Link(nullptr);
+        buckets->availableBuckets.PushAll(first, last);
+        cache.counts[index] = kCacheCapacity - kCacheDrainCount;
+    }
+    AtomicNode* node = (AtomicNode*)p;
+    node->Link(cache.heads[index]);
+    cache.heads[index] = node;
+    cache.counts[index]++;
 }
 
 void* BucketAllocator::Reallocate(void* p, size_t size, int align)
 {
     return ReallocateByMoving(p, size, align);
-}
-
-bool BucketAllocator::Contains(const void* p) const
-{
-    const int count = AtomicLoad(&m_LargeBlockCount);
-    for (int i = 0; i < count; ++i)
-        if (p >= m_LargeBlocks[i].start && p < m_LargeBlocks[i].end)
-            return true;
-    return false;
 }
 
 size_t BucketAllocator::GetPtrSize(const void* p) const

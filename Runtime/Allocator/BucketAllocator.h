@@ -1,16 +1,39 @@
 #pragma once
 
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Threads/AtomicStack.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Serves small blocks (up to granularity x bucketCount bytes, alignment 16 or less) from
 // per-size lock-free free lists. The lists are filled from 16 KiB pages carved out of a few large
 // system blocks; a page belongs to one size class and its first word holds that class's size, so
 // a block's class is found from its address alone. Blocks are never returned to the system.
+//
+// Each thread keeps a few freed blocks per class in front of the shared free lists and gives them
+// back in batches. The statistics are counted at every Allocate and Deallocate, so the cached
+// blocks count as free; the cache only saves the shared lists' swaps.
+class BucketAllocator;
+
+// The calling thread's freed blocks, per class, for one bucket allocator at a time (the one it
+// last freed into).
+struct BucketThreadCache
+{
+    enum
+    {
+        kCachedClasses = 16
+    };
+    BucketAllocator* owner;
+    int ownerId; // the owner's allocator identifier; 0 when unbound
+    int counts[kCachedClasses];
+    AtomicNode* heads[kCachedClasses];
+};
+extern __thread BucketThreadCache t_BucketThreadCache;
+
 class BucketAllocator final : public BaseAllocator
 {
   public:
@@ -18,11 +41,57 @@ class BucketAllocator final : public BaseAllocator
                     size_t maxLargeBlocks);
     ~BucketAllocator() override;
 
-    void* Allocate(size_t size, int align) override;
+    // The common paths (a block from the thread's cache, a block back to it) are inline.
+    void* Allocate(size_t size, int align) override
+    {
+        if (align > 16 || size > m_MaxBucketSize)
+            return nullptr;
+        const size_t index = size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits;
+        Buckets* buckets = m_Buckets[index];
+        BucketThreadCache& cache = t_BucketThreadCache;
+        if (index >= BucketThreadCache::kCachedClasses || cache.ownerId != m_AllocatorIdentifier ||
+            cache.heads[index] == nullptr)
+            return AllocateShared(buckets);
+        AtomicNode* node = cache.heads[index];
+        cache.heads[index] = node->Next();
+        cache.counts[index]--;
+        CountAllocation(buckets);
+        return node;
+    }
     void* Reallocate(void* p, size_t size, int align) override;
-    void Deallocate(void* p) override;
+    void Deallocate(void* p) override
+    {
+        if (p == nullptr)
+            return;
+        Buckets* buckets = GetBucketsForPtr(p);
+        BucketThreadCache& cache = t_BucketThreadCache;
+        const int index = buckets != nullptr ? (buckets->bucketsSize >> m_BucketGranularityBits) - 1 : 0;
+        if (buckets == nullptr || cache.ownerId != m_AllocatorIdentifier ||
+            index >= BucketThreadCache::kCachedClasses || cache.counts[index] >= kThreadCacheCapacity)
+            return DeallocateSlow(p, buckets);
+        // Counted free before anyone can take the block again.
+        __atomic_sub_fetch(&buckets->usedBucketsCount, 1, __ATOMIC_SEQ_CST);
+        AtomicNode* node = (AtomicNode*)p;
+        node->Link(cache.heads[index]);
+        cache.heads[index] = node;
+        cache.counts[index]++;
+    }
     // True for any address inside the large blocks.
-    bool Contains(const void* p) const override;
+    bool Contains(const void* p) const override
+    {
+        const int count = __atomic_load_n(&m_LargeBlockCount, __ATOMIC_ACQUIRE);
+        for (int i = 0; i < count; ++i)
+            if (p >= m_LargeBlocks[i].start && p < m_LargeBlocks[i].end)
+                return true;
+        return false;
+    }
+    bool TryDeallocate(void* p) override
+    {
+        if (!BucketAllocator::Contains(p))
+            return false;
+        BucketAllocator::Deallocate(p);
+        return true;
+    }
     // The size class's size; 0 for a pointer this allocator does not own.
     size_t GetPtrSize(const void* p) const override;
 
@@ -30,6 +99,9 @@ class BucketAllocator final : public BaseAllocator
     size_t GetPeakAllocatedMemorySize() const override;
     size_t GetReservedMemorySize() const override;
     size_t GetBookKeepingMemorySize() const override { return 0; }
+
+    // Gives the calling thread's cached blocks back to the shared free lists.
+    void ThreadCleanup() override;
 
     size_t GetMaxSize() const { return m_MaxBucketSize; }
     // Size raised to a multiple of 16.
@@ -40,9 +112,33 @@ class BucketAllocator final : public BaseAllocator
         kPageSize = 0x4000,
         kPageHeaderSize = 16,
         kMaxLargeBlockCount = 256, // the page cursor keeps the block index in 8 bits
+        kThreadCacheCapacity = 32, // blocks per class in a thread's cache
     };
 
-    struct Buckets;
+    // One size class. Blocks are pushed and popped without a lock; growMutex only serialises page
+    // additions so that threads racing on an empty list add one page, not one each. Each class has
+    // cache lines of its own: its counters change on every allocation and free.
+    struct alignas(64) Buckets
+    {
+        AtomicStack availableBuckets;
+        volatile int usedBucketsCount;    // blocks handed out
+        volatile int usedBlocksCount;     // pages added
+        volatile int maxUsedBucketsCount; // peak of usedBucketsCount
+        volatile int canGrow;             // cleared when no page can be had any more
+        int bucketsSize;
+        int realBucketsSize; // bucketsSize raised to a multiple of 16
+        Mutex growMutex;
+
+        explicit Buckets(int size)
+            : usedBucketsCount(0)
+            , usedBlocksCount(0)
+            , maxUsedBucketsCount(0)
+            , canGrow(1)
+            , bucketsSize(size)
+            , realBucketsSize(int(GetRealBucketSize(size)))
+        {
+        }
+    };
 
     struct LargeBlock
     {
@@ -55,7 +151,31 @@ class BucketAllocator final : public BaseAllocator
     bool AddLargeBlock();
     bool AddMoreBuckets(Buckets* buckets);
     void AddBlockToBuckets(Buckets* buckets, char* page, size_t size);
-    Buckets* GetBucketsForPtr(const void* p) const;
+    Buckets* GetBucketsForPtr(const void* p) const
+    {
+        uint32_t size;
+        memcpy(&size, (const void*)((uintptr_t)p & ~uintptr_t(kPageSize - 1)), sizeof(size));
+        if (size == 0 || size > m_MaxBucketSize || (size & (m_BucketGranularity - 1)) != 0)
+            return nullptr;
+        return m_Buckets[(size >> m_BucketGranularityBits) - 1];
+    }
+    // The in-use count and its peak.
+    static void CountAllocation(Buckets* buckets)
+    {
+        const int used = __atomic_add_fetch(&buckets->usedBucketsCount, 1, __ATOMIC_SEQ_CST);
+        int peak = __atomic_load_n(&buckets->maxUsedBucketsCount, __ATOMIC_RELAXED);
+        while (used > peak && !__atomic_compare_exchange_n(&buckets->maxUsedBucketsCount, &peak, used, false,
+                                                           __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+        {
+        }
+    }
+    friend struct BucketAllocatorThreadCache;
+    void* AllocateShared(Buckets* buckets);
+    void DeallocateSlow(void* p, Buckets* buckets);
+    AtomicNode* PopShared(Buckets* buckets);
+    void BindThreadCache();
+    // Pushes a chain of freed blocks of class index onto its shared list.
+    void GiveBack(int index, AtomicNode* first, AtomicNode* last);
 
     size_t m_BucketGranularity;
     int m_BucketGranularityBits;
@@ -67,4 +187,5 @@ class BucketAllocator final : public BaseAllocator
     size_t m_MaxLargeBlocks;
     dynamic_array<Buckets*> m_Buckets; // one per size class
     Mutex m_NewLargeBlockMutex;        // serialises large-block additions
+    bool m_UseThreadCache;             // registered, so that thread caches can find it alive
 };

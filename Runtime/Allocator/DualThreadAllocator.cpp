@@ -13,6 +13,9 @@
 // Serialises the creation of delayed-deletion managers so that each allocator gets one.
 static Mutex g_CreateDelayedDeletionManagerLock;
 
+__thread ThreadID t_DualThreadCallerId;
+__thread bool t_DualThreadHaveCallerId;
+
 DelayedPointerDeletionManager::DelayedPointerDeletionManager(BaseAllocator* mainAlloc,
                                                              BaseAllocator* threadAlloc)
     : m_MainThreadPendingPointers(nullptr)
@@ -99,14 +102,6 @@ template <class UnderlyingAllocator> DualThreadAllocator<UnderlyingAllocator>::~
 }
 
 template <class UnderlyingAllocator>
-UnderlyingAllocator* DualThreadAllocator<UnderlyingAllocator>::GetCurrentAllocator() const
-{
-    if (m_ThreadAllocator == nullptr || Thread::CurrentThreadIsMainThread())
-        return m_MainAllocator;
-    return m_ThreadAllocator;
-}
-
-template <class UnderlyingAllocator>
 DelayedPointerDeletionManager* DualThreadAllocator<UnderlyingAllocator>::CreateDelayedDeletionManager()
 {
     AutoLock lock(g_CreateDelayedDeletionManagerLock);
@@ -119,43 +114,15 @@ DelayedPointerDeletionManager* DualThreadAllocator<UnderlyingAllocator>::CreateD
     return m_DelayedDeletion;
 }
 
-template <class UnderlyingAllocator> void DualThreadAllocator<UnderlyingAllocator>::FreePendingPointers()
-{
-    DelayedPointerDeletionManager* manager = AtomicLoad(&m_DelayedDeletion);
-    if (manager != nullptr && manager->HasPending())
-        manager->CleanupPendingMainThreadPointers();
-}
-
-template <class UnderlyingAllocator>
-void* DualThreadAllocator<UnderlyingAllocator>::Allocate(size_t size, int align)
-{
-    if (m_BucketAllocator != nullptr && align <= 16 && size <= m_BucketAllocator->GetMaxSize())
-    {
-        if (void* p = m_BucketAllocator->Allocate(size, align))
-            return p;
-    }
-    UnderlyingAllocator* current = GetCurrentAllocator();
-    if (current == m_MainAllocator && current != m_ThreadAllocator)
-        FreePendingPointers();
-    return current->Allocate(size, align);
-}
-
 template <class UnderlyingAllocator> void DualThreadAllocator<UnderlyingAllocator>::Deallocate(void* p)
 {
     const bool freed = TryDeallocate(p);
     AssertMsg(freed, "DualThreadAllocator: pointer to free is not owned by this allocator");
 }
 
-template <class UnderlyingAllocator> bool DualThreadAllocator<UnderlyingAllocator>::TryDeallocate(void* p)
+template <class UnderlyingAllocator>
+bool DualThreadAllocator<UnderlyingAllocator>::TryDeallocateInOtherHeap(void* p, UnderlyingAllocator* current)
 {
-    if (p == nullptr)
-        return true;
-    if (m_BucketAllocator != nullptr && m_BucketAllocator->TryDeallocate(p))
-        return true;
-
-    UnderlyingAllocator* current = GetCurrentAllocator();
-    if (current->TryDeallocate(p))
-        return true;
     if (current == m_MainAllocator)
         return m_ThreadAllocator != nullptr && m_ThreadAllocator->TryDeallocate(p);
 
@@ -249,7 +216,7 @@ size_t DualThreadAllocator<UnderlyingAllocator>::GetPtrSize(const void* p) const
 template <class UnderlyingAllocator> bool DualThreadAllocator<UnderlyingAllocator>::CheckIntegrity()
 {
     bool ok = m_ThreadAllocator == nullptr || m_ThreadAllocator->CheckIntegrity();
-    if (Thread::CurrentThreadIsMainThread())
+    if (DualThreadCallerIsMainThread())
         ok = m_MainAllocator->CheckIntegrity() && ok;
     return ok;
 }
@@ -288,7 +255,7 @@ void DualThreadAllocator<UnderlyingAllocator>::FrameMaintenance(bool cleanup)
 
 template <class UnderlyingAllocator> void DualThreadAllocator<UnderlyingAllocator>::ThreadCleanup()
 {
-    if (!Thread::CurrentThreadIsMainThread())
+    if (!DualThreadCallerIsMainThread())
         return;
     DelayedPointerDeletionManager* manager = AtomicLoad(&m_DelayedDeletion);
     if (manager == nullptr)

@@ -1,11 +1,25 @@
 #pragma once
 
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/BucketAllocator.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/Thread.h"
 
 #include <cstddef>
 
-class BucketAllocator;
+// The calling thread's ID, asked once: the main-thread test runs on every allocation and free.
+extern __thread ThreadID t_DualThreadCallerId;
+extern __thread bool t_DualThreadHaveCallerId;
+
+inline bool DualThreadCallerIsMainThread()
+{
+    if (!t_DualThreadHaveCallerId)
+    {
+        t_DualThreadCallerId = Thread::GetCurrentThreadID();
+        t_DualThreadHaveCallerId = true;
+    }
+    return pthread_equal(t_DualThreadCallerId, Thread::mainThreadId) != 0;
+}
 
 // Frees, on the main thread, blocks of the main-thread heap that other threads released.
 class DelayedPointerDeletionManager
@@ -45,10 +59,36 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
                         BaseAllocator* otherHeap);
     ~DualThreadAllocator() override;
 
-    void* Allocate(size_t size, int align) override;
+    void* Allocate(size_t size, int align) override { return AllocateInline(size, align); }
     void* Reallocate(void* p, size_t size, int align) override;
     void Deallocate(void* p) override;
-    bool TryDeallocate(void* p) override;
+    bool TryDeallocate(void* p) override { return TryDeallocateInline(p); }
+
+    // Allocate and TryDeallocate, inline for callers that know the type (the memory manager's
+    // default label).
+    void* AllocateInline(size_t size, int align)
+    {
+        if (m_BucketAllocator != nullptr && align <= 16 && size <= m_BucketAllocator->GetMaxSize())
+        {
+            if (void* p = m_BucketAllocator->Allocate(size, align))
+                return p;
+        }
+        UnderlyingAllocator* current = GetCurrentAllocator();
+        if (current == m_MainAllocator && current != m_ThreadAllocator)
+            FreePendingPointers();
+        return current->Allocate(size, align);
+    }
+    bool TryDeallocateInline(void* p)
+    {
+        if (p == nullptr)
+            return true;
+        if (m_BucketAllocator != nullptr && m_BucketAllocator->TryDeallocate(p))
+            return true;
+        UnderlyingAllocator* current = GetCurrentAllocator();
+        if (current->TryDeallocate(p))
+            return true;
+        return TryDeallocateInOtherHeap(p, current);
+    }
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
     bool CheckIntegrity() override;
@@ -62,14 +102,27 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
     void FrameMaintenance(bool cleanup) override;
 
     // The main-thread heap on the main thread, else the other-thread heap.
-    UnderlyingAllocator* GetCurrentAllocator() const;
+    UnderlyingAllocator* GetCurrentAllocator() const
+    {
+        if (m_ThreadAllocator == nullptr || DualThreadCallerIsMainThread())
+            return m_MainAllocator;
+        return m_ThreadAllocator;
+    }
     UnderlyingAllocator* GetMainAllocator() const { return m_MainAllocator; }
     UnderlyingAllocator* GetThreadAllocator() const { return m_ThreadAllocator; }
     DelayedPointerDeletionManager* GetDelayedDeletionManager() const { return m_DelayedDeletion; }
 
   private:
     DelayedPointerDeletionManager* CreateDelayedDeletionManager();
-    void FreePendingPointers();
+    void FreePendingPointers()
+    {
+        DelayedPointerDeletionManager* manager = __atomic_load_n(&m_DelayedDeletion, __ATOMIC_ACQUIRE);
+        if (manager != nullptr && manager->HasPending())
+            manager->CleanupPendingMainThreadPointers();
+    }
+    // A block the current heap declined: the other-thread heap's on the main thread; on another
+    // thread a main-thread block, queued for the main thread.
+    bool TryDeallocateInOtherHeap(void* p, UnderlyingAllocator* current);
 
     BucketAllocator* m_BucketAllocator;                        // optional, shared, not owned
     UnderlyingAllocator* m_MainAllocator;                      // used by the main thread only

@@ -18,6 +18,10 @@ class BucketAllocator;
 //
 // The constructor takes no memory, so a heap can be built in static storage before the memory
 // manager exists; all of its own memory comes from LLAlloc.
+//
+// The heap keeps a few freed small pool blocks per usable size for its next requests of that
+// size, saving the TLSF search and merge. They are counted free in every statistic and in their
+// pool's live count; a pool whose last live block is freed takes them back and goes at once.
 template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
 {
   public:
@@ -79,6 +83,11 @@ template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
     void MoveToFront(PoolList& list, PoolElement* pool);
     void UnlinkPool(PoolList& list, PoolElement* pool);
     void RegisterPoolAllocation(size_t usable);
+    // The usable size TLSF gives a plain (16-aligned) request of adjustedSize.
+    size_t TlsfUsableSize(size_t adjustedSize) const;
+    inline void* TakeCachedBlock(size_t adjustedSize);
+    // Hands the cached blocks of pool (all pools when null) back to TLSF.
+    void FlushCachedBlocks(PoolElement* pool);
     void Lock() const
     {
         if (m_UseLocking)
@@ -100,4 +109,22 @@ template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
     bool m_UseLocking;
     size_t m_RequestedPoolSize;
     LargeAllocations* m_FirstLargeAllocation; // guarded by m_DHAMutex
+
+    // Freed pool blocks kept for reuse, by (usable size - TLSF header) / 16. Used where blocks
+    // are allocated and freed: under m_DHAMutex when locking, else on the owner thread.
+    struct CachedBlock
+    {
+        CachedBlock* next;
+        PoolElement* pool;
+    };
+    enum
+    {
+        kCachedSizeClasses = 33, // usable sizes up to 520 bytes
+        kCachedPerSize = 16,
+    };
+    size_t m_CacheLimit;   // largest usable size kept; 0: none
+    size_t m_TlsfHeader;   // bytes of TLSF header before each block
+    size_t m_TlsfMinBlock; // smallest TLSF usable size
+    CachedBlock* m_CachedBlocks[kCachedSizeClasses];
+    unsigned char m_CachedCounts[kCachedSizeClasses];
 };

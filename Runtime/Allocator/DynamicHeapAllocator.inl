@@ -56,7 +56,57 @@ DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(unsigned poolSize, size_t sp
     , m_UseLocking(useLocking)
     , m_RequestedPoolSize(poolSize)
     , m_FirstLargeAllocation(nullptr)
+    , m_CacheLimit(0)
+    , m_TlsfHeader(tlsf_alloc_overhead())
+    , m_TlsfMinBlock(tlsf_block_size_min())
 {
+    memset(m_CachedBlocks, 0, sizeof(m_CachedBlocks));
+    memset(m_CachedCounts, 0, sizeof(m_CachedCounts));
+    // Every kept size must pick the same pool list as the requests it serves.
+    m_CacheLimit = (kCachedSizeClasses - 1) * 16 + m_TlsfHeader;
+    if (m_SplitLimit != 0 && m_CacheLimit >= m_SplitLimit)
+        m_CacheLimit = m_SplitLimit - 1;
+}
+
+template <class LLAlloc> size_t DynamicHeapAllocator<LLAlloc>::TlsfUsableSize(size_t adjustedSize) const
+{
+    const size_t usable = DynamicHeapDetail::AlignUp(adjustedSize + m_TlsfHeader, 16) - m_TlsfHeader;
+    return usable < m_TlsfMinBlock ? m_TlsfMinBlock : usable;
+}
+
+template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::TakeCachedBlock(size_t adjustedSize)
+{
+    const size_t usable = TlsfUsableSize(adjustedSize);
+    if (usable > m_CacheLimit)
+        return nullptr;
+    const size_t index = (usable - m_TlsfHeader) >> 4;
+    CachedBlock* block = m_CachedBlocks[index];
+    if (block == nullptr)
+        return nullptr;
+    m_CachedBlocks[index] = block->next;
+    m_CachedCounts[index]--;
+    block->pool->allocationCount++;
+    m_TotalRequestedBytes += usable;
+    return block;
+}
+
+template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::FlushCachedBlocks(PoolElement* pool)
+{
+    for (int i = 0; i < kCachedSizeClasses; ++i)
+    {
+        CachedBlock** link = &m_CachedBlocks[i];
+        while (CachedBlock* block = *link)
+        {
+            if (pool != nullptr && block->pool != pool)
+            {
+                link = &block->next;
+                continue;
+            }
+            *link = block->next;
+            m_CachedCounts[i]--;
+            tlsf_free(block->pool->tlsfPool, block);
+        }
+    }
 }
 
 template <class LLAlloc> DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
@@ -277,7 +327,9 @@ template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t si
 
     Lock();
     const size_t adjustedSize = AdjustSize(size, align);
-    void* p = AllocateInPools(size, adjustedSize, align);
+    void* p = align <= 16 && m_CacheLimit != 0 ? TakeCachedBlock(adjustedSize) : nullptr;
+    if (p == nullptr)
+        p = AllocateInPools(size, adjustedSize, align);
     if (p == nullptr)
     {
         p = AllocateLarge(size, align);
@@ -298,11 +350,10 @@ template <class LLAlloc>
 typename DynamicHeapAllocator<LLAlloc>::PoolElement*
 DynamicHeapAllocator<LLAlloc>::FindPoolFromPtr(const void* p) const
 {
-    const PoolList lists[2] = {m_SmallTLSFPools, m_LargeTLSFPools};
-    for (PoolElement* first : lists)
+    auto find = [p](PoolElement* first) -> PoolElement*
     {
         if (first == nullptr)
-            continue;
+            return nullptr;
         PoolElement* pool = first;
         do
         {
@@ -310,8 +361,11 @@ DynamicHeapAllocator<LLAlloc>::FindPoolFromPtr(const void* p) const
                 return pool;
             pool = pool->next;
         } while (pool != first);
-    }
-    return nullptr;
+        return nullptr;
+    };
+    if (PoolElement* pool = find(m_SmallTLSFPools))
+        return pool;
+    return find(m_LargeTLSFPools);
 }
 
 template <class LLAlloc>
@@ -348,15 +402,28 @@ template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void*
     Lock();
     if (PoolElement* pool = FindPoolFromPtr(p))
     {
-        m_TotalRequestedBytes -= tlsf_block_size(p);
+        const size_t usable = tlsf_block_size(p);
+        m_TotalRequestedBytes -= usable;
         m_NumAllocations--;
         pool->allocationCount--;
-        tlsf_free(pool->tlsfPool, p);
         if (pool->allocationCount == 0)
         {
+            FlushCachedBlocks(pool);
+            tlsf_free(pool->tlsfPool, p);
             PoolList& list = InSmallList(pool) ? m_SmallTLSFPools : m_LargeTLSFPools;
             ReleasePool(list, pool);
         }
+        else if (usable <= m_CacheLimit && m_CachedCounts[(usable - m_TlsfHeader) >> 4] < kCachedPerSize)
+        {
+            const size_t index = (usable - m_TlsfHeader) >> 4;
+            CachedBlock* block = (CachedBlock*)p;
+            block->next = m_CachedBlocks[index];
+            block->pool = pool;
+            m_CachedBlocks[index] = block;
+            m_CachedCounts[index]++;
+        }
+        else
+            tlsf_free(pool->tlsfPool, p);
         Unlock();
         return true;
     }

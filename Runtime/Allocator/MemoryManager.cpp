@@ -309,18 +309,42 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabelId label)
     return nullptr;
 }
 
-// The temporary allocator's common case (room in the calling thread's block) without the rest of
-// the routing; everything else goes to AllocateGeneral.
+// The temporary allocator's common case (room in the calling thread's block, alignment 16 or less)
+// and ordinary labels without the rest of the routing; everything else goes to AllocateGeneral.
 void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int options, const char* file,
                               int line)
 {
-    if (label.label == kMemTempAllocId && m_IsActive && size != 0)
-    {
-        if (StackAllocator* stack = m_FrameTempAllocator->GetCurrentAllocator())
-            if (void* p = stack->TryAllocateInBlock(size, AdjustAlignment(align)))
-                return p;
-    }
+    // Only tail calls here, so that no road pays for another's registers.
+    if (label.label == kMemTempAllocId && m_IsActive && size != 0 && align <= 16)
+        return AllocateTemp(size, align, label, options, file, line);
+    if (label.label >= 0 && label.label < kMemLabelCount && m_IsActive && size != 0 &&
+        m_AllocatorMap[label.label].flags == 0)
+        return AllocateOrdinary(size, align, label, options, file, line);
     return AllocateGeneral(size, align, label, options, file, line);
+}
+
+void* MemoryManager::AllocateTemp(size_t size, int align, MemLabelId label, int options, const char* file,
+                                  int line)
+{
+    if (StackAllocator* stack = m_FrameTempAllocator->GetCurrentAllocator())
+        if (void* p = stack->TryAllocateInBlock16(size))
+            return p;
+    return AllocateGeneral(size, align, label, options, file, line);
+}
+
+// An ordinary built-in label on an active manager: straight to its allocator.
+void* MemoryManager::AllocateOrdinary(size_t size, int align, MemLabelId label, int options, const char* file,
+                                      int line)
+{
+    align = AdjustAlignment(align);
+    BaseAllocator* allocator = m_AllocatorMap[label.label].alloc;
+    // The default allocator serves most labels: its common paths are inline here.
+    void* p = allocator == m_Allocators[0]
+                  ? static_cast<DualHeapAllocator*>(allocator)->AllocateInline(size, align)
+                  : allocator->Allocate(size, align);
+    if (p == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+        OutOfMemoryError(size, align, label, line, file);
+    return p;
 }
 
 void* MemoryManager::AllocateGeneral(size_t size, int align, MemLabelId label, int options, const char* file,
@@ -358,7 +382,20 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
             if (stack->TryDeallocateTop(ptr))
                 return;
     }
+    else if (label.label >= 0 && label.label < kMemLabelCount && m_IsActive && ptr != nullptr &&
+             m_AllocatorMap[label.label].flags == 0)
+        return DeallocateOrdinary(ptr, label);
     DeallocateGeneral(ptr, label);
+}
+
+void MemoryManager::DeallocateOrdinary(void* ptr, MemLabelId label)
+{
+    BaseAllocator* allocator = m_AllocatorMap[label.label].alloc;
+    const bool freed = allocator == m_Allocators[0]
+                           ? static_cast<DualHeapAllocator*>(allocator)->TryDeallocateInline(ptr)
+                           : allocator->TryDeallocate(ptr);
+    if (!freed)
+        Deallocate(ptr);
 }
 
 void MemoryManager::DeallocateGeneral(void* ptr, MemLabelId label)

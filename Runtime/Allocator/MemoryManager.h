@@ -110,6 +110,11 @@ class MemoryManager
     __attribute__((noinline)) void* AllocateGeneral(size_t size, int align, MemLabelId label, int options,
                                                     const char* file, int line);
     __attribute__((noinline)) void DeallocateGeneral(void* ptr, MemLabelId label);
+    __attribute__((noinline)) void* AllocateOrdinary(size_t size, int align, MemLabelId label, int options,
+                                                     const char* file, int line);
+    __attribute__((noinline)) void DeallocateOrdinary(void* ptr, MemLabelId label);
+    __attribute__((noinline)) void* AllocateTemp(size_t size, int align, MemLabelId label, int options,
+                                                 const char* file, int line);
     void InitializeMainThreadAllocators();
 
     int m_NumAllocators;

@@ -39,20 +39,20 @@ class StackAllocator final : public BaseAllocator
         const size_t headerArea = AlignUp(kHeaderSize, align);
         if (m_Block != nullptr && size < m_BlockSize && candidate - blockStart < m_BlockSize &&
             blockStart + m_BlockSize - candidate >= AlignUp(headerArea + size, align))
-        {
-            char* payload = (char*)candidate + headerArea;
-            Header* header = GetHeader(payload);
-            header->previous = m_LastAlloc;
-            header->sizeAndFlag = (uint64_t)size << 1;
-            m_LastAlloc = payload;
-            m_TotalRequestedBytes += size;
-            m_BookKeepingMemoryUsage += kHeaderSize;
-            m_NumAllocations++;
-            if (m_TotalRequestedBytes > m_PeakRequestedBytes)
-                m_PeakRequestedBytes = m_TotalRequestedBytes;
-            return payload;
-        }
+            return PushTop((char*)candidate + headerArea, size);
         return nullptr;
+    }
+    // TryAllocateInBlock for alignments of 16 and less: the header area is 16 bytes and the
+    // payload follows the aligned free start directly.
+    void* TryAllocateInBlock16(size_t size)
+    {
+        char* top = m_LastAlloc;
+        const uintptr_t freeStart = top != nullptr ? (uintptr_t)top + GetSize(top) : (uintptr_t)m_Block;
+        const uintptr_t candidate = AlignUp(freeStart, 16);
+        const uintptr_t end = candidate + AlignUp(kHeaderSize + size, 16);
+        if (m_Block == nullptr || size >= m_BlockSize || end > (uintptr_t)m_Block + m_BlockSize)
+            return nullptr;
+        return PushTop((char*)candidate + kHeaderSize, size);
     }
     bool TryDeallocateInline(void* p)
     {
@@ -110,6 +110,20 @@ class StackAllocator final : public BaseAllocator
   private:
     static uintptr_t AlignUp(uintptr_t value, size_t align) { return (value + align - 1) & ~(uintptr_t)(align - 1); }
     void* AllocateOverflow(size_t size, int align);
+    // Makes payload (with room for its header below it) the new top.
+    char* PushTop(char* payload, size_t size)
+    {
+        Header* header = GetHeader(payload);
+        header->previous = m_LastAlloc;
+        header->sizeAndFlag = (uint64_t)size << 1;
+        m_LastAlloc = payload;
+        m_TotalRequestedBytes += size;
+        m_BookKeepingMemoryUsage += kHeaderSize;
+        m_NumAllocations++;
+        if (m_TotalRequestedBytes > m_PeakRequestedBytes)
+            m_PeakRequestedBytes = m_TotalRequestedBytes;
+        return payload;
+    }
     bool TryDeallocateNotTop(void* p);
 
     struct Header

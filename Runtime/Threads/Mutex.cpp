@@ -26,12 +26,19 @@ PlatformMutex::~PlatformMutex()
 
 void PlatformMutex::Lock()
 {
+    if (pthread_mutex_trylock(&m_Mutex) == 0)
+        return;
     for (int attempt = 0; attempt < kLockSpinTries; ++attempt)
     {
-        if (pthread_mutex_trylock(&m_Mutex) == 0)
-            return;
         for (int pause = 0; pause < kLockSpinPauses; ++pause)
             AtomicPause();
+        // Waiters only read the lock word until it looks free, so that the holder keeps its
+        // cache line instead of every waiter's swap pulling it away. The word is glibc's; the
+        // try-lock below decides, so a stale read only costs a round.
+        if (__atomic_load_n(&m_Mutex.__data.__lock, __ATOMIC_RELAXED) != 0)
+            continue;
+        if (pthread_mutex_trylock(&m_Mutex) == 0)
+            return;
     }
     pthread_mutex_lock(&m_Mutex);
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <pthread.h>
 #include <random>
 #include <thread>
 #include <vector>
@@ -65,10 +66,10 @@ TEST(BucketAllocator, RequestsMapToSizeClasses)
     EXPECT_EQ(4 * MiB, buckets.GetReservedMemorySize());
     EXPECT_EQ(0u, buckets.GetBookKeepingMemorySize());
 
-    int local;
-    EXPECT_FALSE(buckets.Contains(&local));
-    EXPECT_EQ(0u, buckets.GetPtrSize(&local));
-    EXPECT_FALSE(buckets.TryDeallocate(&local));
+    uint64_t local[2] = {}; // a foreign address
+    EXPECT_FALSE(buckets.Contains(local));
+    EXPECT_EQ(0u, buckets.GetPtrSize(local));
+    EXPECT_FALSE(buckets.TryDeallocate(local));
 
     for (void* p : live)
         EXPECT_TRUE(buckets.TryDeallocate(p));
@@ -167,4 +168,92 @@ TEST(BucketAllocator, ThreadsNeverShareABlock)
     EXPECT_EQ(0, errors.load());
     EXPECT_EQ(0u, buckets.GetAllocatedMemorySize());
     EXPECT_GT(buckets.GetPeakAllocatedMemorySize(), 0u);
+}
+
+namespace
+{
+// Allocates every 16-byte block, then frees them all. Runs on a bare POSIX thread, which frees
+// nothing else on its way out, so only its exit hands the blocks it kept back.
+struct ExhaustAndFree
+{
+    BucketAllocator* buckets;
+    size_t served;
+    size_t allocatedAfterFrees;
+
+    static void* Run(void* data)
+    {
+        ExhaustAndFree* self = static_cast<ExhaustAndFree*>(data);
+        void* live[4096];
+        size_t count = 0;
+        while (count < 4096 && (live[count] = self->buckets->Allocate(16, 16)) != nullptr)
+            ++count;
+        self->served = count;
+        for (size_t i = 0; i < count; ++i)
+            self->buckets->Deallocate(live[i]);
+        self->allocatedAfterFrees = self->buckets->GetAllocatedMemorySize();
+        return nullptr;
+    }
+};
+} // namespace
+
+TEST(BucketAllocator, BlocksKeptByAThreadComeBackWhenItEnds)
+{
+    // One 64 KiB large block: two pages of 1023 16-byte blocks, and no more.
+    const size_t perPage = (0x4000 - 16) / 16;
+    BucketAllocator buckets("ALLOC_BUCKET", 16, 8, 64 * KiB, 1);
+    ExhaustAndFree work = {&buckets, 0, 1};
+    pthread_t thread;
+    ASSERT_EQ(0, pthread_create(&thread, nullptr, ExhaustAndFree::Run, &work));
+    pthread_join(thread, nullptr);
+    EXPECT_EQ(2 * perPage, work.served);
+    // Counted free at once, though some waited in the thread's cache.
+    EXPECT_EQ(0u, work.allocatedAfterFrees);
+    EXPECT_EQ(2 * perPage * 16, buckets.GetPeakAllocatedMemorySize());
+
+    // Every block is there for another thread.
+    std::vector<void*> live;
+    while (void* p = buckets.Allocate(1, 16))
+        live.push_back(p);
+    EXPECT_EQ(2 * perPage, live.size());
+    EXPECT_EQ(2 * perPage * 16, buckets.GetPeakAllocatedMemorySize());
+    for (void* p : live)
+        buckets.Deallocate(p);
+
+    // A thread that gives its allocators back before it ends does the same.
+    std::thread cleaned(
+        [&]
+        {
+            void* p = buckets.Allocate(16, 16);
+            buckets.Deallocate(p);
+            buckets.ThreadCleanup();
+            EXPECT_EQ(p, buckets.Allocate(16, 16)); // from the shared list again
+            buckets.Deallocate(p);
+        });
+    cleaned.join();
+}
+
+TEST(BucketAllocator, AThreadMayOutliveTheAllocatorItCachesFor)
+{
+    std::atomic<int> step(0);
+    BucketAllocator* buckets = new BucketAllocator("ALLOC_BUCKET", 16, 8, 64 * KiB, 1);
+    std::thread worker(
+        [&]
+        {
+            buckets->Deallocate(buckets->Allocate(32, 16));
+            step = 1;
+            while (step.load() != 2)
+                std::this_thread::yield();
+            // Ends with a cached block of an allocator that is gone: nothing is touched.
+        });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    delete buckets;
+    // A new allocator, possibly at the same address, is not confused with the old one.
+    BucketAllocator again("ALLOC_BUCKET", 16, 8, 64 * KiB, 1);
+    step = 2;
+    worker.join();
+    void* p = again.Allocate(32, 16);
+    EXPECT_TRUE(again.Contains(p));
+    again.Deallocate(p);
+    EXPECT_EQ(0u, again.GetAllocatedMemorySize());
 }

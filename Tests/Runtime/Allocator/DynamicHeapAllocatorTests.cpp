@@ -107,6 +107,45 @@ TEST(DynamicHeapAllocator, PoolIsCreatedOnDemandAndReleasedWithItsLastBlock)
     EXPECT_TRUE(heap.CheckIntegrity());
 }
 
+TEST(DynamicHeapAllocator, FreedSmallBlocksAreReusedWithExactStatistics)
+{
+    for (bool locking : {false, true})
+    {
+        Heap heap(1 * MiB, 1024, locking, nullptr, "TestHeap");
+        void* keep = heap.Allocate(600, 16); // keeps the pool alive
+        void* a = heap.Allocate(100, 16);
+        const size_t usable = heap.GetPtrSize(a);
+        const size_t before = heap.GetAllocatedMemorySize();
+        heap.Deallocate(a);
+        // A kept block counts as free at once.
+        EXPECT_EQ(before - usable, heap.GetAllocatedMemorySize()) << locking;
+        EXPECT_EQ(1u, heap.GetNumberOfAllocations());
+        // Requests of the same usable size get it back, with the size TLSF gave it.
+        void* b = heap.Allocate(97, 16);
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(usable, heap.GetPtrSize(b));
+        EXPECT_EQ(before, heap.GetAllocatedMemorySize());
+        EXPECT_EQ(before, heap.GetPeakAllocatedMemorySize());
+        // Another size does not.
+        heap.Deallocate(b);
+        void* c = heap.Allocate(300, 16);
+        EXPECT_NE(b, c);
+        EXPECT_TRUE(heap.CheckIntegrity());
+        heap.Deallocate(c);
+
+        // The pool's last live block takes the kept ones back, so the pool goes; a kept block of
+        // the released pool is never handed out again.
+        heap.Deallocate(keep);
+        EXPECT_EQ(0, heap.GetPoolCount());
+        EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+        void* d = heap.Allocate(100, 16);
+        EXPECT_EQ(1, heap.GetPoolCount());
+        EXPECT_TRUE(heap.Contains(d));
+        heap.Deallocate(d);
+        EXPECT_EQ(0, heap.GetPoolCount());
+    }
+}
+
 TEST(DynamicHeapAllocator, LargeRequestsGetTheirOwnSystemBlock)
 {
     Heap heap(1 * MiB, 0, true, nullptr, "TestHeap");

@@ -40,6 +40,28 @@ TEST_F(StackAllocatorTest, FirstBlockSitsBehindItsHeaderArea)
     EXPECT_EQ(64 * KiB, stack.GetReservedMemorySize());
 }
 
+TEST(StackAllocator, SixteenAlignedRoadPlacesBlocksAsTheGeneralOne)
+{
+    // Requests that walk a 1 KiB block up to and past its end, with odd sizes in between so that
+    // free starts are not aligned; the 48 fills the block to its last byte.
+    const size_t sizes[] = {1, 15, 16, 17, 100, 3, 250, 31, 200, 180, 170, 64, 1, 48, 1, 1024};
+    StackAllocator general(1 * KiB, "ALLOC_TEMP_THREAD");
+    StackAllocator sixteen(1 * KiB, "ALLOC_TEMP_THREAD");
+    for (size_t size : sizes)
+    {
+        char* g = (char*)general.TryAllocateInBlock(size, 16);
+        char* s = (char*)sixteen.TryAllocateInBlock16(size);
+        ASSERT_EQ(g == nullptr, s == nullptr) << size;
+        if (g != nullptr)
+        {
+            EXPECT_EQ(g - general.GetBlock(), s - sixteen.GetBlock()) << size;
+        }
+    }
+    EXPECT_EQ(general.GetAllocatedMemorySize(), sixteen.GetAllocatedMemorySize());
+    EXPECT_EQ(general.GetNumberOfAllocations(), sixteen.GetNumberOfAllocations());
+    EXPECT_EQ(general.GetPeakAllocatedMemorySize(), sixteen.GetPeakAllocatedMemorySize());
+}
+
 TEST_F(StackAllocatorTest, OutOfOrderFreesAreReclaimedOnceEverythingAboveIsGone)
 {
     void* a = stack.Allocate(100, 16);
