@@ -32,8 +32,9 @@ class AtomicQueue
   private:
     friend void DestroyAtomicQueue(AtomicQueue* queue);
 
-    AtomicTaggedCell m_Head; // dummy node and change counter; swapped by consumers
-    AtomicNode* m_Tail;      // exchanged by producers
+    // On lines of their own, so that producers and consumers do not take each other's line.
+    alignas(64) AtomicTaggedCell m_Head; // dummy node and change counter; swapped by consumers
+    alignas(64) AtomicNode* m_Tail;      // exchanged by producers
 };
 
 // The queue and its first dummy node, under label Thread.

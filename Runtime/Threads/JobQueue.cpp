@@ -117,6 +117,31 @@ inline void RecycleJob(JobInfo* job)
     t_Pools.jobs.Push(JobQueue::g_JobPool, job);
 }
 
+// The longest run of one group's jobs taken off the job stack at once.
+const unsigned int kMaxJobRun = 32;
+
+// Jobs of a large group sit on the stack one after another. Taking them a run at a time costs
+// one swap of the shared stack per run instead of one per job. A run is at most a quarter of the
+// group's unfinished jobs per thread, so that groups of a few long jobs still spread over every
+// thread.
+struct JobRun
+{
+    unsigned int threads;
+    unsigned int operator()(AtomicNode* top) const
+    {
+        JobGroup* group = static_cast<JobGroup*>(AtomicLoadSpeculative(&top->data[2]));
+        if (group == nullptr)
+            return 1;
+        const UInt32 active = __atomic_load_n(&group->m_ActiveCount, __ATOMIC_RELAXED) & JobGroup::kCountMask;
+        const unsigned int run = active / (4 * threads);
+        return run < 1 ? 1 : (run > kMaxJobRun ? kMaxJobRun : run);
+    }
+    bool operator()(AtomicNode* top, AtomicNode* node) const
+    {
+        return AtomicLoadSpeculative(&node->data[2]) == AtomicLoadSpeculative(&top->data[2]);
+    }
+};
+
 // Appends job to the chain first..last, which is empty while first is null.
 inline void AppendJob(JobInfo*& first, JobInfo*& last, JobInfo* job)
 {
@@ -308,6 +333,12 @@ void JobQueue::DropJob(JobInfo* job)
 
 JobGroup* JobQueue::CreateGroup(unsigned int jobCount, JobGroupID dependency, JobGroup* previous)
 {
+    return CreateGroupOf(jobCount, dependency, previous, nullptr, nullptr, nullptr);
+}
+
+JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous,
+                                  JobFunc* function, JobForEachFunc* forEach, void* userData)
+{
     if (jobCount > JobGroup::kCountMask)
     {
         AssertString("A job group holds at most 2^31 - 1 jobs");
@@ -346,7 +377,11 @@ JobGroup* JobQueue::CreateGroup(unsigned int jobCount, JobGroupID dependency, Jo
                 RecycleGroup(group);
                 return nullptr;
             }
-            job->SetPlain(nullptr, nullptr);
+            // Set here, in the one pass over the records, which are rarely in this thread's cache.
+            if (forEach != nullptr)
+                job->SetForEach(forEach, userData, i);
+            else
+                job->SetPlain(function, userData);
             job->SetGroup(group);
             AppendJob(first, last, job);
         }
@@ -361,10 +396,7 @@ JobGroup* JobQueue::CreateGroup(unsigned int jobCount, JobGroupID dependency, Jo
 
 JobGroup* JobQueue::CreateJob(JobFunc* function, void* userData, JobGroupID dependency, JobGroup* previous)
 {
-    JobGroup* group = CreateGroup(1, dependency, previous);
-    if (group != nullptr)
-        group->FirstJob()->SetPlain(function, userData);
-    return group;
+    return CreateGroupOf(1, dependency, previous, function, nullptr, userData);
 }
 
 JobGroup* JobQueue::CreateJobBatch(JobFunc* function, void* userData, JobGroupID dependency,
@@ -379,14 +411,9 @@ JobGroup* JobQueue::CreateJobBatch(JobFunc* function, void* userData, JobGroupID
 JobGroup* JobQueue::CreateJobsForEach(JobForEachFunc* function, void* userData, unsigned int count,
                                       JobFunc* completion, JobGroupID dependency, JobGroup* previous)
 {
-    JobGroup* group = CreateGroup(count, dependency, previous);
-    if (group == nullptr)
-        return nullptr;
-    UInt32 index = 0;
-    for (JobInfo* job = group->FirstJob(); job != nullptr;
-         job = job == group->m_LastJob ? nullptr : job->NextJob())
-        job->SetForEach(function, userData, index++);
-    group->SetCompletionFunction(completion, userData);
+    JobGroup* group = CreateGroupOf(count, dependency, previous, nullptr, function, userData);
+    if (group != nullptr)
+        group->SetCompletionFunction(completion, userData);
     return group;
 }
 
@@ -550,21 +577,29 @@ JobGroupID JobQueue::ScheduleJobsForEach(JobForEachFunc* function, void* userDat
 // ---------------------------------------------------------------------------------------------
 // Running
 
-int JobQueue::Exec(JobInfo* job, int doneTag, UInt32 count)
+int JobQueue::Exec(JobInfo* first, unsigned int jobs, int doneTag, UInt32 queuedFlag)
 {
-    JobGroup* group = job->GetGroup();
+    JobGroup* group = first->GetGroup();
     const JobGroupID dependency = group->m_Dependency;
     if (dependency.group != nullptr && dependency != m_InitialGroupID)
         ResolveDependency(dependency);
 
-    const UInt32 index = job->GetIndex();
-    if ((index & JobInfo::kForEachBit) != 0)
-        job->GetForEachFunction()(job->GetUserData(), index & ~JobInfo::kForEachBit);
-    else
-        job->GetFunction()(job->GetUserData());
+    JobInfo* job = first;
+    for (unsigned int i = 0; i < jobs; ++i)
+    {
+        // The last job's next belongs to the stack by now: only the run's own links are followed.
+        JobInfo* next = i + 1 < jobs ? job->NextJob() : nullptr;
+        const UInt32 index = job->GetIndex();
+        if ((index & JobInfo::kForEachBit) != 0)
+            job->GetForEachFunction()(job->GetUserData(), index & ~JobInfo::kForEachBit);
+        else
+            job->GetFunction()(job->GetUserData());
+        job = next;
+    }
 
+    // The group's count drops once for the whole run: its jobs stay unfinished until all have run.
     int completed = 0;
-    const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - count);
+    const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - (jobs | queuedFlag));
     if ((remaining & JobGroup::kCountMask) == 0)
     {
         // The completion runs before the tag says "complete", so waiters see its effects.
@@ -575,7 +610,13 @@ int JobQueue::Exec(JobInfo* job, int doneTag, UInt32 count)
             RecycleGroup(group);
         completed = 1;
     }
-    RecycleJob(job);
+    job = first;
+    for (unsigned int i = 0; i < jobs; ++i)
+    {
+        JobInfo* next = i + 1 < jobs ? job->NextJob() : nullptr;
+        RecycleJob(job);
+        job = next;
+    }
     return completed;
 }
 
@@ -594,15 +635,16 @@ bool JobQueue::HelpGroup(JobGroupID id)
             JobInfo* last = group->m_LastJob;
             if (first != last)
                 PushJobs(first->NextJob(), last);
-            if (Exec(first, id.tag, 1))
+            if (Exec(first, 1, id.tag, 0))
                 return true;
         }
     }
     while (group->m_List.Tag() == running)
     {
-        if (JobInfo* job = Pop(id))
+        unsigned int jobs = 0;
+        if (JobInfo* run = Pop(id, jobs))
         {
-            if (Exec(job, id.tag, 1))
+            if (Exec(run, jobs, id.tag, 0))
                 return true;
         }
         else
@@ -616,24 +658,33 @@ void JobQueue::ResolveDependency(JobGroupID id)
     HelpGroup(id);
 }
 
-JobInfo* JobQueue::Pop(JobGroupID id)
+JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs)
 {
     const int running = TagPlus(id.tag, -1);
     JobInfo* found = nullptr;
     JobInfo* first = nullptr;
     JobInfo* last = nullptr;
     unsigned int skipped = 0;
-    while (AtomicNode* node = m_JobStack->Pop())
+    unsigned int count = 0;
+    while (AtomicNode* node = m_JobStack->PopRun(JobRun{m_WorkerCount + 1}, JobRun{m_WorkerCount + 1}, count))
     {
-        JobInfo* job = static_cast<JobInfo*>(node);
-        if (job->GetGroup() == id.group && id.group->m_List.Tag() == running)
+        JobInfo* run = static_cast<JobInfo*>(node);
+        if (run->GetGroup() == id.group && id.group->m_List.Tag() == running)
         {
-            found = job;
+            found = run;
+            jobs = count;
             break;
         }
         // Kept in order, so that pushing the chain back restores the stack.
-        AppendJob(first, last, job);
-        ++skipped;
+        JobInfo* runLast = run;
+        for (unsigned int i = 1; i < count; ++i)
+            runLast = runLast->NextJob();
+        if (last != nullptr)
+            last->Link(run);
+        else
+            first = run;
+        last = runLast;
+        skipped += count;
     }
     if (first != nullptr)
     {
@@ -672,7 +723,7 @@ void JobQueue::ExecuteStackJob(AtomicNode* node)
 {
     JobInfo* job = static_cast<JobInfo*>(node);
     // The group cannot complete while this job is unfinished, so its tag is still "running".
-    Exec(job, TagPlus(job->GetGroup()->m_List.Tag(), 1), 1);
+    Exec(job, 1, TagPlus(job->GetGroup()->m_List.Tag(), 1), 0);
 }
 
 void JobQueue::ReleaseQueuedGroup(JobGroup* group)
@@ -706,7 +757,7 @@ void JobQueue::ExecuteQueuedGroup(AtomicNode* node)
         JobInfo* last = group->m_LastJob;
         if (first != last)
             PushJobs(first->NextJob(), last);
-        Exec(first, TagPlus(tag, 2), JobGroup::kQueuedFlag | 1u);
+        Exec(first, 1, TagPlus(tag, 2), JobGroup::kQueuedFlag);
     }
     else
         ReleaseQueuedGroup(group);
@@ -752,10 +803,14 @@ void* JobQueue::WorkLoop(void* data)
     JobQueue* queue = static_cast<JobQueue*>(data);
     while (!__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE))
     {
-        if (AtomicNode* job = queue->m_JobStack->Pop())
+        unsigned int jobs = 0;
+        const JobRun run{queue->m_WorkerCount + 1};
+        if (AtomicNode* node = queue->m_JobStack->PopRun(run, run, jobs))
         {
             queue->WakeHelperForWaitingWork();
-            queue->ExecuteStackJob(job);
+            JobInfo* first = static_cast<JobInfo*>(node);
+            // The group cannot complete while these jobs are unfinished: its tag is still "running".
+            queue->Exec(first, jobs, TagPlus(first->GetGroup()->m_List.Tag(), 1), 0);
             continue;
         }
         if (AtomicNode* node = queue->m_GroupQueue->Dequeue())
@@ -817,7 +872,7 @@ void CreateJobQueue()
         workers = kMaxWorkerThreads;
 
     Thread::SetCurrentThreadProcessor(0);
-    g_Queue = ORVEX_NEW(JobQueue, kMemThread)((unsigned int)workers, 1, 3, "OrvexWorker");
+    g_Queue = ORVEX_NEW_ALIGNED(JobQueue, kMemThread, alignof(JobQueue))((unsigned int)workers, 1, 3, "OrvexWorker");
 }
 
 void DestroyJobQueue()

@@ -141,7 +141,12 @@ class JobQueue
     JobQueue& operator=(const JobQueue&) = delete;
 
     static void* WorkLoop(void* queue);
-    int Exec(JobInfo* job, int doneTag, UInt32 count);
+    // CreateGroup with every job set to function(userData), or to forEach(userData, index).
+    JobGroup* CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous, JobFunc* function,
+                            JobForEachFunc* forEach, void* userData);
+    // Runs the run of jobs first.. of one group (linked through next), then takes them off the
+    // group's count together with queuedFlag; 1 when that completed the group.
+    int Exec(JobInfo* first, unsigned int jobs, int doneTag, UInt32 queuedFlag);
     // Runs a job popped from the stack; takes and runs a group whose node was dequeued.
     void ExecuteStackJob(AtomicNode* node);
     void ExecuteQueuedGroup(AtomicNode* node);
@@ -150,7 +155,8 @@ class JobQueue
     void ResolveDependency(JobGroupID id);
     // Claims and runs id's group on this thread; true when a run here completed it.
     bool HelpGroup(JobGroupID id);
-    JobInfo* Pop(JobGroupID id);
+    // A run of id's jobs from the stack (its length in jobs); other jobs on the way go back.
+    JobInfo* Pop(JobGroupID id, unsigned int& jobs);
     void PushJobs(JobInfo* first, JobInfo* last);
     // behindWaitingWork: one job was added while other work was waiting to be taken.
     void Signal(unsigned int n, bool behindWaitingWork = false);
@@ -166,9 +172,10 @@ class JobQueue
     unsigned int m_WorkerCount;
     Thread* m_Threads;             // m_WorkerCount workers
     PlatformSemaphore m_Semaphore; // sleeping workers wait here
-    volatile int m_SleepingWorkers; // workers at or past announcing that they will wait
-    volatile int m_SpinningWorkers; // idle workers still checking for work before they sleep
-    volatile bool m_Quit;
+    // Changed as workers go idle; on a line of their own, apart from the fields every job reads.
+    alignas(64) volatile int m_SleepingWorkers; // workers at or past announcing that they will wait
+    volatile int m_SpinningWorkers;             // idle workers still checking for work before they sleep
+    alignas(64) volatile bool m_Quit;
     UInt8 m_Flags; // bit 1 of the construction flags
 };
 
