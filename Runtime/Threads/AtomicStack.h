@@ -58,15 +58,19 @@ AtomicNode* AtomicStack::PopRun(LimitOf limitOf, Belongs belongs, unsigned int& 
     {
         AtomicNode* top = static_cast<AtomicNode*>(current.parts.ptr);
         AtomicNode* last = top;
-        const unsigned int max = limitOf(top);
         unsigned int n = 1;
         // The walk is validated by the swap: the counter changes with every change of the stack.
         AtomicNode* below = AtomicLoadSpeculative(&last->_next);
-        while (n < max && below != nullptr && belongs(top, below))
+        if (below != nullptr && belongs(top, below))
         {
-            last = below;
-            below = AtomicLoadSpeculative(&last->_next);
-            ++n;
+            // Only a run asks for its limit: a lone node is taken as cheaply as by Pop.
+            const unsigned int max = limitOf(top);
+            while (n < max && below != nullptr && belongs(top, below))
+            {
+                last = below;
+                below = AtomicLoadSpeculative(&last->_next);
+                ++n;
+            }
         }
         AtomicTaggedCell desired;
         desired.parts.ptr = below;

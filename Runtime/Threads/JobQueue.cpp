@@ -15,6 +15,8 @@ JobQueue* g_Queue = nullptr;
 const int kMaxWorkerThreads = 128;
 // Checks of the stack and the queue before an idle worker sleeps on the semaphore.
 const int kIdleChecksBeforeSleep = 200;
+// Pauses an idle worker waits after losing a race for work, doubled per lost race up to this.
+const unsigned int kMaxIdleBackoff = 64;
 
 // Tags compare modulo 2^32.
 inline int TagPlus(int tag, int n)
@@ -39,14 +41,22 @@ struct LocalPool
     AtomicNode* head = nullptr;
     int count = 0; // records pushed here and not spilled yet (a lower bound of the list's length)
 
-    AtomicNode* Pop(AtomicStack* global)
+    // recordSize: the bytes of the record a node stands for; groups: a group node, whose record
+    // is the group data[0] points at.
+    AtomicNode* Pop(AtomicStack* global, size_t recordSize, bool groups)
     {
         if (AtomicNode* node = head)
         {
             head = node->Next();
-            // The record most likely comes from another thread's cache; fetch the next one early.
+            // Records most likely come from another thread's cache. The next node was fetched
+            // one pop ago: fetch the one after it, and the next group record, for writing.
             if (head != nullptr)
-                __builtin_prefetch(head, 1);
+            {
+                if (AtomicNode* after = head->Next())
+                    Prefetch(after, groups ? sizeof(AtomicNode) : recordSize);
+                if (groups)
+                    Prefetch(head->data[0], recordSize);
+            }
             if (count > 0)
                 --count;
             return node;
@@ -57,8 +67,19 @@ struct LocalPool
         if (first == nullptr)
             return nullptr;
         head = first->Next();
+        if (head != nullptr)
+            __builtin_prefetch(head, 1);
         count = 0;
         return first;
+    }
+
+    static void Prefetch(const void* record, size_t size)
+    {
+        const char* bytes = static_cast<const char*>(record);
+        __builtin_prefetch(bytes, 1);
+        // A record may straddle two lines.
+        if (((uintptr_t)bytes & 63) + size > 64)
+            __builtin_prefetch(bytes + 64, 1);
     }
 
     void Push(AtomicStack* global, AtomicNode* node)
@@ -120,10 +141,10 @@ inline void RecycleJob(JobInfo* job)
 // The longest run of one group's jobs taken off the job stack at once.
 const unsigned int kMaxJobRun = 32;
 
-// Jobs of a large group sit on the stack one after another. Taking them a run at a time costs
-// one swap of the shared stack per run instead of one per job. A run is at most a quarter of the
-// group's unfinished jobs per thread, so that groups of a few long jobs still spread over every
-// thread.
+// The jobs of a large for-each group sit on the stack one after another. Taking them a run at a
+// time costs one swap of the shared stack per run instead of one per job. A run is at most a
+// quarter of the group's unfinished jobs per thread, so that groups of a few long jobs still
+// spread over every thread.
 struct JobRun
 {
     unsigned int threads;
@@ -138,7 +159,9 @@ struct JobRun
     }
     bool operator()(AtomicNode* top, AtomicNode* node) const
     {
-        return AtomicLoadSpeculative(&node->data[2]) == AtomicLoadSpeculative(&top->data[2]);
+        // Plain jobs are taken one by one, without a look at the next record's line.
+        return static_cast<JobInfo*>(top)->IsForEachSpeculative() &&
+               AtomicLoadSpeculative(&node->data[2]) == AtomicLoadSpeculative(&top->data[2]);
     }
 };
 
@@ -172,7 +195,7 @@ inline JobGroup* TakeQueuedGroup(AtomicNode* node, JobInfo*& first, int& tag)
 // with the group it happens to carry.
 JobGroup* AllocateGroup()
 {
-    AtomicNode* node = t_Pools.groups.Pop(JobQueue::g_GroupPool);
+    AtomicNode* node = t_Pools.groups.Pop(JobQueue::g_GroupPool, sizeof(JobGroup), true);
     JobGroup* group = nullptr;
     if (node != nullptr)
     {
@@ -204,7 +227,7 @@ JobGroup* AllocateGroup()
 
 JobInfo* AllocateJob()
 {
-    if (AtomicNode* node = t_Pools.jobs.Pop(JobQueue::g_JobPool))
+    if (AtomicNode* node = t_Pools.jobs.Pop(JobQueue::g_JobPool, sizeof(JobInfo), false))
         return static_cast<JobInfo*>(node);
     void* memory = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(JobInfo), 16);
     if (memory == nullptr)
@@ -454,13 +477,17 @@ void JobQueue::Signal(unsigned int n, bool behindWaitingWork)
     // published by a full-barrier swap before these reads; a worker announces that it sleeps
     // before it stops checking and looks for work once more, so it either sees the work or is
     // counted here.
-    const unsigned int spinning = (unsigned int)__atomic_load_n(&m_SpinningWorkers, __ATOMIC_SEQ_CST);
+    // Sleepers are counted on a line that changes rarely, so a burst of work with every worker
+    // awake reads no changing line here.
     const unsigned int sleeping = (unsigned int)__atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST);
+    if (sleeping == 0)
+        return;
     // One job behind work that is still waiting, with a worker awake: that worker comes back for
     // it before it may sleep, and the one that takes the waiting work wakes a sleeper when more
     // remains (StopSpinning).
     if (behindWaitingWork && sleeping < m_WorkerCount)
         return;
+    const unsigned int spinning = (unsigned int)__atomic_load_n(&m_SpinningWorkers, __ATOMIC_SEQ_CST);
     unsigned int count = n < m_WorkerCount ? n : m_WorkerCount;
     count = count > spinning ? count - spinning : 0;
     if (count > sleeping)
@@ -792,10 +819,35 @@ void JobQueue::WakeHelperForWaitingWork()
     // for it: schedulers leave work queued behind other work to the workers, and a burst thus
     // spreads over the workers one wake-up at a time. The two counts change only when workers go
     // idle or to sleep, so reading them is cheap.
-    if (__atomic_load_n(&m_SpinningWorkers, __ATOMIC_SEQ_CST) == 0 &&
-        __atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST) > 0 &&
+    if (__atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST) > 0 &&
+        __atomic_load_n(&m_SpinningWorkers, __ATOMIC_SEQ_CST) == 0 &&
         (!m_JobStack->IsEmpty() || !m_GroupQueue->IsEmpty()))
         m_Semaphore.Signal();
+}
+
+bool JobQueue::RunWork(bool spinning)
+{
+    unsigned int jobs = 0;
+    const JobRun run{m_WorkerCount + 1};
+    if (AtomicNode* node = m_JobStack->PopRun(run, run, jobs))
+    {
+        if (spinning)
+            StopSpinning();
+        WakeHelperForWaitingWork();
+        JobInfo* first = static_cast<JobInfo*>(node);
+        // The group cannot complete while these jobs are unfinished: its tag is still "running".
+        Exec(first, jobs, TagPlus(first->GetGroup()->m_List.Tag(), 1), 0);
+        return true;
+    }
+    if (AtomicNode* node = m_GroupQueue->Dequeue())
+    {
+        if (spinning)
+            StopSpinning();
+        WakeHelperForWaitingWork();
+        ExecuteQueuedGroup(node);
+        return true;
+    }
+    return false;
 }
 
 void* JobQueue::WorkLoop(void* data)
@@ -803,36 +855,31 @@ void* JobQueue::WorkLoop(void* data)
     JobQueue* queue = static_cast<JobQueue*>(data);
     while (!__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE))
     {
-        unsigned int jobs = 0;
-        const JobRun run{queue->m_WorkerCount + 1};
-        if (AtomicNode* node = queue->m_JobStack->PopRun(run, run, jobs))
-        {
-            queue->WakeHelperForWaitingWork();
-            JobInfo* first = static_cast<JobInfo*>(node);
-            // The group cannot complete while these jobs are unfinished: its tag is still "running".
-            queue->Exec(first, jobs, TagPlus(first->GetGroup()->m_List.Tag(), 1), 0);
+        if (queue->RunWork(false))
             continue;
-        }
-        if (AtomicNode* node = queue->m_GroupQueue->Dequeue())
-        {
-            queue->WakeHelperForWaitingWork();
-            queue->ExecuteQueuedGroup(node);
-            continue;
-        }
         // Idle: counted as spinning while it checks, so that schedulers leave new work to it.
         __atomic_add_fetch(&queue->m_SpinningWorkers, 1, __ATOMIC_SEQ_CST);
-        bool hasWork = false;
-        for (int i = 0; i < kIdleChecksBeforeSleep && !hasWork; ++i)
+        bool ran = false;
+        // When several idle workers see the same new job, one takes it; the others back off
+        // longer after every race they lose, so that they do not keep taking the shared line
+        // from the thread that schedules.
+        unsigned int backoff = 1;
+        for (int i = 0; i < kIdleChecksBeforeSleep && !ran; ++i)
         {
-            hasWork = !queue->m_JobStack->IsEmpty() || !queue->m_GroupQueue->IsEmpty();
-            if (!hasWork)
+            if (!queue->m_JobStack->IsEmpty() || !queue->m_GroupQueue->IsEmpty())
+            {
+                ran = queue->RunWork(true);
+                if (ran)
+                    break;
+                for (unsigned int pause = 0; pause < backoff; ++pause)
+                    AtomicPause();
+                backoff = backoff < kMaxIdleBackoff ? 2 * backoff : backoff;
+            }
+            else
                 AtomicPause();
         }
-        if (hasWork)
-        {
-            queue->StopSpinning();
+        if (ran)
             continue;
-        }
         __atomic_add_fetch(&queue->m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
         __atomic_sub_fetch(&queue->m_SpinningWorkers, 1, __ATOMIC_SEQ_CST);
         if (queue->m_JobStack->IsEmpty() && queue->m_GroupQueue->IsEmpty() &&

@@ -26,6 +26,8 @@ class JobInfo : public AtomicNode
     void* GetUserData() const { return data[1]; }
     JobGroup* GetGroup() const { return static_cast<JobGroup*>(data[2]); }
     UInt32 GetIndex() const { return m_Index; }
+    // For a record another thread may have taken and be rewriting (see AtomicLoadSpeculative).
+    bool IsForEachSpeculative() const { return (AtomicLoadSpeculativeWord(&m_Index) & kForEachBit) != 0; }
     JobInfo* NextJob() const { return static_cast<JobInfo*>(Next()); }
 
     void SetPlain(JobFunc* function, void* userData)
@@ -141,6 +143,9 @@ class JobQueue
     JobQueue& operator=(const JobQueue&) = delete;
 
     static void* WorkLoop(void* queue);
+    // A worker's take: a run of jobs from the stack, else a group from the queue; false when
+    // there was none. spinning: the worker is counted as idle and stops being so when it runs.
+    bool RunWork(bool spinning);
     // CreateGroup with every job set to function(userData), or to forEach(userData, index).
     JobGroup* CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous, JobFunc* function,
                             JobForEachFunc* forEach, void* userData);
@@ -172,9 +177,10 @@ class JobQueue
     unsigned int m_WorkerCount;
     Thread* m_Threads;             // m_WorkerCount workers
     PlatformSemaphore m_Semaphore; // sleeping workers wait here
-    // Changed as workers go idle; on a line of their own, apart from the fields every job reads.
+    // Each on a line of its own, apart from the fields every job reads: the spinning count
+    // changes whenever a worker runs out of work, the sleeping count only when one sleeps.
     alignas(64) volatile int m_SleepingWorkers; // workers at or past announcing that they will wait
-    volatile int m_SpinningWorkers;             // idle workers still checking for work before they sleep
+    alignas(64) volatile int m_SpinningWorkers; // idle workers still checking for work before they sleep
     alignas(64) volatile bool m_Quit;
     UInt8 m_Flags; // bit 1 of the construction flags
 };
