@@ -479,9 +479,9 @@ void JobQueue::Signal(unsigned int n, bool behindWaitingWork)
     // counted here.
     // Sleepers are counted on a line that changes rarely, so a burst of work with every worker
     // awake reads no changing line here.
-    const unsigned int sleeping = (unsigned int)__atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST);
-    if (sleeping == 0)
+    if (!AnyWorkerSleeping())
         return;
+    const unsigned int sleeping = (unsigned int)__atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST);
     // One job behind work that is still waiting, with a worker awake: that worker comes back for
     // it before it may sleep, and the one that takes the waiting work wakes a sleeper when more
     // remains (StopSpinning).
@@ -494,6 +494,11 @@ void JobQueue::Signal(unsigned int n, bool behindWaitingWork)
         count = sleeping;
     for (unsigned int i = 0; i < count; ++i)
         m_Semaphore.Signal();
+}
+
+bool JobQueue::AnyWorkerSleeping() const
+{
+    return __atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST) != 0;
 }
 
 void JobQueue::Wake(unsigned int n)
@@ -529,7 +534,9 @@ JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
     {
         if ((group->m_ActiveCount & JobGroup::kQueuedFlag) == 0)
             AtomicAdd(&group->m_ActiveCount, JobGroup::kQueuedFlag);
-        hadWork = m_GroupQueue->EnqueueBehindOthers(group->m_PoolNode);
+        AtomicNode* previous = m_GroupQueue->EnqueueBehind(group->m_PoolNode);
+        // Whether work was waiting only matters when a worker sleeps.
+        hadWork = count == 1 && AnyWorkerSleeping() && m_GroupQueue->WasWaitingBehind(previous);
     }
     Signal(count, hadWork && count == 1);
     return id;

@@ -165,6 +165,7 @@ class JobQueue
     void PushJobs(JobInfo* first, JobInfo* last);
     // behindWaitingWork: one job was added while other work was waiting to be taken.
     void Signal(unsigned int n, bool behindWaitingWork = false);
+    bool AnyWorkerSleeping() const;
     // Drops the queue's hold on a group whose node was dequeued; recycles it when nothing else holds it.
     void ReleaseQueuedGroup(JobGroup* group);
     static void RecycleGroup(JobGroup* group);
