@@ -153,7 +153,9 @@ struct JobRun
         JobGroup* group = static_cast<JobGroup*>(AtomicLoadSpeculative(&top->data[2]));
         if (group == nullptr)
             return 1;
-        const UInt32 active = __atomic_load_n(&group->m_ActiveCount, __ATOMIC_RELAXED) & JobGroup::kCountMask;
+        // The group may be recycled and being filled again by now: the count only sizes the run.
+        const UInt32 active =
+            AtomicLoadSpeculativeWord(const_cast<const UInt32*>(&group->m_ActiveCount)) & JobGroup::kCountMask;
         const unsigned int run = active / (4 * threads);
         return run < 1 ? 1 : (run > kMaxJobRun ? kMaxJobRun : run);
     }
