@@ -4,10 +4,6 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "PlatformDependent/Linux/MachTime/TimeSinceStartup.h"
 
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace
 {
 const UInt32 kBufferAlignment = 64; // whole cache lines: the two threads share none in steady state
@@ -25,48 +21,6 @@ inline UInt64 LoadTotal(const volatile UInt64* total)
 inline void StoreTotal(volatile UInt64* total, UInt64 value)
 {
     __atomic_store_n(total, value, __ATOMIC_RELEASE);
-}
-
-// The wake-up handshake needs each side's total store ordered before its read of the other
-// side's sleeping flag. A full barrier after every publication drains the store buffer each time,
-// which costs more than the rest of a batch of small items. Instead the side about to sleep
-// makes every thread of the process pass a full barrier (the kernel's expedited process-wide
-// barrier): after that, the publishing side's earlier total store is visible, or its later flag
-// read sees the flag. Sleeping is rare and costs a system call anyway. Without that kernel
-// facility (and under the thread sanitizer, which does not model it) both stay full barriers.
-bool UsesProcessWideBarrier()
-{
-#if defined(__SANITIZE_THREAD__) || !defined(__NR_membarrier)
-    return false;
-#else
-    static const bool registered = []
-    {
-        const long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0);
-        return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
-               syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0) == 0;
-    }();
-    return registered;
-#endif
-}
-
-// After a total store, before the read of the other side's sleeping flag.
-inline void PublishBarrier(bool processWide)
-{
-    if (processWide)
-        __atomic_signal_fence(__ATOMIC_SEQ_CST);
-    else
-        AtomicMemoryBarrier();
-}
-
-// After raising the own sleeping flag, before the last read of the other side's total.
-inline void SleepBarrier(bool processWide)
-{
-#if !defined(__SANITIZE_THREAD__) && defined(__NR_membarrier)
-    if (processWide && syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0) == 0)
-        return;
-#endif
-    (void)processWide;
-    AtomicMemoryBarrier();
 }
 
 // Reads the flag first: a sleeping side is rare, and the swap would take the cache line from the
@@ -109,7 +63,6 @@ void ThreadedStreamBuffer::SetDefaults()
     m_GrowStep = kDefaultGrowStep;
     m_SpinCount = kDefaultSpinCount;
     m_WriteFailed = false;
-    m_ProcessWideBarrier = false;
     m_WriterWaitCallback = nullptr;
     m_WriterWaitTime = 0.0;
     m_ReaderWaitTime = 0.0;
@@ -148,7 +101,6 @@ void ThreadedStreamBuffer::Create(Mode mode, UInt32 size)
     {
         m_WriterSemaphore.Create();
         m_ReaderSemaphore.Create();
-        m_ProcessWideBarrier = UsesProcessWideBarrier();
     }
 }
 
@@ -197,11 +149,11 @@ void ThreadedStreamBuffer::ResetGrowable()
 
 void ThreadedStreamBuffer::WriteSubmitData()
 {
-    // The first barrier only has to keep the items' bytes ahead of the total; the second pairs
-    // with the reader's sleeping-flag handshake.
+    // The first barrier only has to keep the items' bytes ahead of the total; the second, full,
+    // one pairs with the reader's sleeping-flag handshake.
     AtomicReleaseBarrier();
     StoreTotal(&m_Shared.writerTotal, m_Writer.base + m_Writer.pos);
-    PublishBarrier(m_ProcessWideBarrier);
+    AtomicMemoryBarrier();
     SendWriteSignal();
 }
 
@@ -216,7 +168,7 @@ void ThreadedStreamBuffer::ReadReleaseData()
     // Reads of the released bytes before the total; the second barrier as in WriteSubmitData.
     AtomicReleaseBarrier();
     StoreTotal(&m_Shared.readerTotal, m_Reader.base + m_Reader.pos);
-    PublishBarrier(m_ProcessWideBarrier);
+    AtomicMemoryBarrier();
     SendReadSignal();
 }
 
@@ -249,7 +201,7 @@ void ThreadedStreamBuffer::Sleep(volatile UInt32* ownFlag, PlatformSemaphore& ow
     // The other side signals only when it can clear our flag itself, after publishing; so either
     // it sees the flag and signals, or we see its new total here and do not wait.
     AtomicAdd(ownFlag, 1u);
-    SleepBarrier(m_ProcessWideBarrier);
+    AtomicMemoryBarrier();
     if (LoadTotal(watched) != lastSeen && ClearFlag(ownFlag))
         ownSemaphore.Signal();
     // Never sleep while the other side sleeps.

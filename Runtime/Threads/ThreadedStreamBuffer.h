@@ -6,7 +6,7 @@
 #include <cstring>
 
 // A byte ring through which one writer thread passes values and blocks to one reader thread
-// without locks. Positions are absolute byte totals published between barriers; a side that
+// without locks. Positions are absolute byte totals published between full barriers; a side that
 // finds no room or no data spins, then sleeps on a semaphore the other side signals. The same
 // class is a read-only view over finished bytes, and a growable single-thread buffer.
 //
@@ -165,7 +165,6 @@ class ThreadedStreamBuffer
     UInt32 m_GrowStep;
     int m_SpinCount;
     bool m_WriteFailed;
-    bool m_ProcessWideBarrier; // the sleeping side orders both threads (see the .cpp)
     WriterWaitCallback m_WriterWaitCallback;
     double m_WriterWaitTime;             // writer thread only
     double m_ReaderWaitTime;             // reader thread only
