@@ -156,16 +156,21 @@ extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
 // (a node it has just taken); the caller only compares the value through a swap that then fails.
 // The thread sanitizer is told not to record this read, as no ordering can pair it with those
 // writes; it still sees the load's synchronisation.
-template <class T> inline T* AtomicLoadSpeculative(T* const* word)
+template <class T> inline T AtomicLoadSpeculativeWord(const T* word)
 {
 #if defined(__SANITIZE_THREAD__)
     AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-    T* value = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+    T value = __atomic_load_n(word, __ATOMIC_ACQUIRE);
     AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
     return value;
 #else
     return __atomic_load_n(word, __ATOMIC_ACQUIRE);
 #endif
+}
+
+template <class T> inline T* AtomicLoadSpeculative(T* const* word)
+{
+    return AtomicLoadSpeculativeWord(word);
 }
 
 // True when the processor swaps 16-byte cells without a lock (checked once at start-up by the

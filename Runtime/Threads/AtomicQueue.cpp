@@ -41,11 +41,16 @@ void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
     __atomic_store_n(&previous->_next, first, __ATOMIC_SEQ_CST);
 }
 
-bool AtomicQueue::EnqueueBehindOthers(AtomicNode* node)
+AtomicNode* AtomicQueue::EnqueueBehind(AtomicNode* node)
 {
     node->Link(nullptr);
     AtomicNode* previous = __atomic_exchange_n(&m_Tail, node, __ATOMIC_SEQ_CST);
     __atomic_store_n(&previous->_next, node, __ATOMIC_SEQ_CST);
+    return previous;
+}
+
+bool AtomicQueue::WasWaitingBehind(const AtomicNode* previous) const
+{
     // The previous tail is the dummy exactly when nothing was waiting.
     return __atomic_load_n(&m_Head.parts.ptr, __ATOMIC_ACQUIRE) != previous;
 }

@@ -24,16 +24,20 @@ class AtomicQueue
     void Enqueue(AtomicNode* node);
     // Enqueues the chain first..last, linked through next.
     void EnqueueAll(AtomicNode* first, AtomicNode* last);
-    // Enqueue that also tells whether other nodes were waiting ahead of this one (a snapshot).
-    bool EnqueueBehindOthers(AtomicNode* node);
+    // Enqueue that returns the node it was linked behind; WasWaitingBehind(that) then tells
+    // whether other nodes were waiting ahead of this one (a snapshot). The two are apart so that
+    // a caller that does not need to know does not read the consumers' line.
+    AtomicNode* EnqueueBehind(AtomicNode* node);
+    bool WasWaitingBehind(const AtomicNode* previous) const;
     // A node carrying the oldest element's data words, or null when empty.
     AtomicNode* Dequeue();
 
   private:
     friend void DestroyAtomicQueue(AtomicQueue* queue);
 
-    AtomicTaggedCell m_Head; // dummy node and change counter; swapped by consumers
-    AtomicNode* m_Tail;      // exchanged by producers
+    // On lines of their own, so that producers and consumers do not take each other's line.
+    alignas(64) AtomicTaggedCell m_Head; // dummy node and change counter; swapped by consumers
+    alignas(64) AtomicNode* m_Tail;      // exchanged by producers
 };
 
 // The queue and its first dummy node, under label Thread.

@@ -109,7 +109,10 @@ AtomicNode* AtomicStack::PopAll()
 
 AtomicStack* CreateAtomicStack()
 {
-    void* memory = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(AtomicStack), alignof(AtomicStack));
+    // A cache line of its own: the threads swapping the cell should not also take the line from
+    // users of whatever the allocator put next to it.
+    static_assert(sizeof(AtomicStack) <= 64, "one cache line");
+    void* memory = ORVEX_MALLOC_ALIGNED(kMemThread, 64, 64);
     if (memory == nullptr)
         return nullptr;
     return new (memory) AtomicStack();

@@ -36,12 +36,55 @@ class AtomicStack
     // PushAll that also tells whether the stack held nodes before (a snapshot).
     bool PushAllOnTopOfOthers(AtomicNode* first, AtomicNode* last);
     AtomicNode* Pop();
+    // Takes the top node and the nodes right below it for which belongs(top, node) holds, at most
+    // limitOf(top) in all, in one swap. Returns the top (null when empty) with the run linked
+    // through next, and its length in count; the last node's next is not cleared. Both callables
+    // read nodes other threads may have taken meanwhile (the swap then fails), so they may only
+    // read words atomically and compare them.
+    template <class LimitOf, class Belongs>
+    AtomicNode* PopRun(LimitOf limitOf, Belongs belongs, unsigned int& count);
     // Takes the whole chain, top first; null when empty.
     AtomicNode* PopAll();
 
   private:
     AtomicTaggedCell m_Top; // top node and change counter
 };
+
+template <class LimitOf, class Belongs>
+AtomicNode* AtomicStack::PopRun(LimitOf limitOf, Belongs belongs, unsigned int& count)
+{
+    AtomicTaggedCell current = AtomicReadCellForSwap(&m_Top);
+    while (current.parts.ptr != nullptr)
+    {
+        AtomicNode* top = static_cast<AtomicNode*>(current.parts.ptr);
+        AtomicNode* last = top;
+        unsigned int n = 1;
+        // The walk is validated by the swap: the counter changes with every change of the stack.
+        AtomicNode* below = AtomicLoadSpeculative(&last->_next);
+        if (below != nullptr && belongs(top, below))
+        {
+            // Only a run asks for its limit: a lone node is taken as cheaply as by Pop.
+            const unsigned int max = limitOf(top);
+            while (n < max && below != nullptr && belongs(top, below))
+            {
+                last = below;
+                below = AtomicLoadSpeculative(&last->_next);
+                ++n;
+            }
+        }
+        AtomicTaggedCell desired;
+        desired.parts.ptr = below;
+        desired.parts.tag = current.parts.tag + 1;
+        if (AtomicCompareAndSwapCell(&m_Top, current, desired))
+        {
+            count = n;
+            return top;
+        }
+        AtomicPause();
+    }
+    count = 0;
+    return nullptr;
+}
 
 // Allocated under label Thread.
 AtomicStack* CreateAtomicStack();

@@ -15,6 +15,8 @@ JobQueue* g_Queue = nullptr;
 const int kMaxWorkerThreads = 128;
 // Checks of the stack and the queue before an idle worker sleeps on the semaphore.
 const int kIdleChecksBeforeSleep = 200;
+// Pauses an idle worker waits after losing a race for work, doubled per lost race up to this.
+const unsigned int kMaxIdleBackoff = 64;
 
 // Tags compare modulo 2^32.
 inline int TagPlus(int tag, int n)
@@ -39,14 +41,22 @@ struct LocalPool
     AtomicNode* head = nullptr;
     int count = 0; // records pushed here and not spilled yet (a lower bound of the list's length)
 
-    AtomicNode* Pop(AtomicStack* global)
+    // recordSize: the bytes of the record a node stands for; groups: a group node, whose record
+    // is the group data[0] points at.
+    AtomicNode* Pop(AtomicStack* global, size_t recordSize, bool groups)
     {
         if (AtomicNode* node = head)
         {
             head = node->Next();
-            // The record most likely comes from another thread's cache; fetch the next one early.
+            // Records most likely come from another thread's cache. The next node was fetched
+            // one pop ago: fetch the one after it, and the next group record, for writing.
             if (head != nullptr)
-                __builtin_prefetch(head, 1);
+            {
+                if (AtomicNode* after = head->Next())
+                    Prefetch(after, groups ? sizeof(AtomicNode) : recordSize);
+                if (groups)
+                    Prefetch(head->data[0], recordSize);
+            }
             if (count > 0)
                 --count;
             return node;
@@ -57,8 +67,19 @@ struct LocalPool
         if (first == nullptr)
             return nullptr;
         head = first->Next();
+        if (head != nullptr)
+            __builtin_prefetch(head, 1);
         count = 0;
         return first;
+    }
+
+    static void Prefetch(const void* record, size_t size)
+    {
+        const char* bytes = static_cast<const char*>(record);
+        __builtin_prefetch(bytes, 1);
+        // A record may straddle two lines.
+        if (((uintptr_t)bytes & 63) + size > 64)
+            __builtin_prefetch(bytes + 64, 1);
     }
 
     void Push(AtomicStack* global, AtomicNode* node)
@@ -117,6 +138,35 @@ inline void RecycleJob(JobInfo* job)
     t_Pools.jobs.Push(JobQueue::g_JobPool, job);
 }
 
+// The longest run of one group's jobs taken off the job stack at once.
+const unsigned int kMaxJobRun = 32;
+
+// The jobs of a large for-each group sit on the stack one after another. Taking them a run at a
+// time costs one swap of the shared stack per run instead of one per job. A run is at most a
+// quarter of the group's unfinished jobs per thread, so that groups of a few long jobs still
+// spread over every thread.
+struct JobRun
+{
+    unsigned int threads;
+    unsigned int operator()(AtomicNode* top) const
+    {
+        JobGroup* group = static_cast<JobGroup*>(AtomicLoadSpeculative(&top->data[2]));
+        if (group == nullptr)
+            return 1;
+        // The group may be recycled and being filled again by now: the count only sizes the run.
+        const UInt32 active =
+            AtomicLoadSpeculativeWord(const_cast<const UInt32*>(&group->m_ActiveCount)) & JobGroup::kCountMask;
+        const unsigned int run = active / (4 * threads);
+        return run < 1 ? 1 : (run > kMaxJobRun ? kMaxJobRun : run);
+    }
+    bool operator()(AtomicNode* top, AtomicNode* node) const
+    {
+        // Plain jobs are taken one by one, without a look at the next record's line.
+        return static_cast<JobInfo*>(top)->IsForEachSpeculative() &&
+               AtomicLoadSpeculative(&node->data[2]) == AtomicLoadSpeculative(&top->data[2]);
+    }
+};
+
 // Appends job to the chain first..last, which is empty while first is null.
 inline void AppendJob(JobInfo*& first, JobInfo*& last, JobInfo* job)
 {
@@ -147,7 +197,7 @@ inline JobGroup* TakeQueuedGroup(AtomicNode* node, JobInfo*& first, int& tag)
 // with the group it happens to carry.
 JobGroup* AllocateGroup()
 {
-    AtomicNode* node = t_Pools.groups.Pop(JobQueue::g_GroupPool);
+    AtomicNode* node = t_Pools.groups.Pop(JobQueue::g_GroupPool, sizeof(JobGroup), true);
     JobGroup* group = nullptr;
     if (node != nullptr)
     {
@@ -179,7 +229,7 @@ JobGroup* AllocateGroup()
 
 JobInfo* AllocateJob()
 {
-    if (AtomicNode* node = t_Pools.jobs.Pop(JobQueue::g_JobPool))
+    if (AtomicNode* node = t_Pools.jobs.Pop(JobQueue::g_JobPool, sizeof(JobInfo), false))
         return static_cast<JobInfo*>(node);
     void* memory = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(JobInfo), 16);
     if (memory == nullptr)
@@ -308,6 +358,12 @@ void JobQueue::DropJob(JobInfo* job)
 
 JobGroup* JobQueue::CreateGroup(unsigned int jobCount, JobGroupID dependency, JobGroup* previous)
 {
+    return CreateGroupOf(jobCount, dependency, previous, nullptr, nullptr, nullptr);
+}
+
+JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous,
+                                  JobFunc* function, JobForEachFunc* forEach, void* userData)
+{
     if (jobCount > JobGroup::kCountMask)
     {
         AssertString("A job group holds at most 2^31 - 1 jobs");
@@ -346,7 +402,11 @@ JobGroup* JobQueue::CreateGroup(unsigned int jobCount, JobGroupID dependency, Jo
                 RecycleGroup(group);
                 return nullptr;
             }
-            job->SetPlain(nullptr, nullptr);
+            // Set here, in the one pass over the records, which are rarely in this thread's cache.
+            if (forEach != nullptr)
+                job->SetForEach(forEach, userData, i);
+            else
+                job->SetPlain(function, userData);
             job->SetGroup(group);
             AppendJob(first, last, job);
         }
@@ -361,10 +421,7 @@ JobGroup* JobQueue::CreateGroup(unsigned int jobCount, JobGroupID dependency, Jo
 
 JobGroup* JobQueue::CreateJob(JobFunc* function, void* userData, JobGroupID dependency, JobGroup* previous)
 {
-    JobGroup* group = CreateGroup(1, dependency, previous);
-    if (group != nullptr)
-        group->FirstJob()->SetPlain(function, userData);
-    return group;
+    return CreateGroupOf(1, dependency, previous, function, nullptr, userData);
 }
 
 JobGroup* JobQueue::CreateJobBatch(JobFunc* function, void* userData, JobGroupID dependency,
@@ -379,14 +436,9 @@ JobGroup* JobQueue::CreateJobBatch(JobFunc* function, void* userData, JobGroupID
 JobGroup* JobQueue::CreateJobsForEach(JobForEachFunc* function, void* userData, unsigned int count,
                                       JobFunc* completion, JobGroupID dependency, JobGroup* previous)
 {
-    JobGroup* group = CreateGroup(count, dependency, previous);
-    if (group == nullptr)
-        return nullptr;
-    UInt32 index = 0;
-    for (JobInfo* job = group->FirstJob(); job != nullptr;
-         job = job == group->m_LastJob ? nullptr : job->NextJob())
-        job->SetForEach(function, userData, index++);
-    group->SetCompletionFunction(completion, userData);
+    JobGroup* group = CreateGroupOf(count, dependency, previous, nullptr, function, userData);
+    if (group != nullptr)
+        group->SetCompletionFunction(completion, userData);
     return group;
 }
 
@@ -427,19 +479,28 @@ void JobQueue::Signal(unsigned int n, bool behindWaitingWork)
     // published by a full-barrier swap before these reads; a worker announces that it sleeps
     // before it stops checking and looks for work once more, so it either sees the work or is
     // counted here.
-    const unsigned int spinning = (unsigned int)__atomic_load_n(&m_SpinningWorkers, __ATOMIC_SEQ_CST);
+    // Sleepers are counted on a line that changes rarely, so a burst of work with every worker
+    // awake reads no changing line here.
+    if (!AnyWorkerSleeping())
+        return;
     const unsigned int sleeping = (unsigned int)__atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST);
     // One job behind work that is still waiting, with a worker awake: that worker comes back for
     // it before it may sleep, and the one that takes the waiting work wakes a sleeper when more
     // remains (StopSpinning).
     if (behindWaitingWork && sleeping < m_WorkerCount)
         return;
+    const unsigned int spinning = (unsigned int)__atomic_load_n(&m_SpinningWorkers, __ATOMIC_SEQ_CST);
     unsigned int count = n < m_WorkerCount ? n : m_WorkerCount;
     count = count > spinning ? count - spinning : 0;
     if (count > sleeping)
         count = sleeping;
     for (unsigned int i = 0; i < count; ++i)
         m_Semaphore.Signal();
+}
+
+bool JobQueue::AnyWorkerSleeping() const
+{
+    return __atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST) != 0;
 }
 
 void JobQueue::Wake(unsigned int n)
@@ -475,7 +536,9 @@ JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
     {
         if ((group->m_ActiveCount & JobGroup::kQueuedFlag) == 0)
             AtomicAdd(&group->m_ActiveCount, JobGroup::kQueuedFlag);
-        hadWork = m_GroupQueue->EnqueueBehindOthers(group->m_PoolNode);
+        AtomicNode* previous = m_GroupQueue->EnqueueBehind(group->m_PoolNode);
+        // Whether work was waiting only matters when a worker sleeps.
+        hadWork = count == 1 && AnyWorkerSleeping() && m_GroupQueue->WasWaitingBehind(previous);
     }
     Signal(count, hadWork && count == 1);
     return id;
@@ -550,21 +613,29 @@ JobGroupID JobQueue::ScheduleJobsForEach(JobForEachFunc* function, void* userDat
 // ---------------------------------------------------------------------------------------------
 // Running
 
-int JobQueue::Exec(JobInfo* job, int doneTag, UInt32 count)
+int JobQueue::Exec(JobInfo* first, unsigned int jobs, int doneTag, UInt32 queuedFlag)
 {
-    JobGroup* group = job->GetGroup();
+    JobGroup* group = first->GetGroup();
     const JobGroupID dependency = group->m_Dependency;
     if (dependency.group != nullptr && dependency != m_InitialGroupID)
         ResolveDependency(dependency);
 
-    const UInt32 index = job->GetIndex();
-    if ((index & JobInfo::kForEachBit) != 0)
-        job->GetForEachFunction()(job->GetUserData(), index & ~JobInfo::kForEachBit);
-    else
-        job->GetFunction()(job->GetUserData());
+    JobInfo* job = first;
+    for (unsigned int i = 0; i < jobs; ++i)
+    {
+        // The last job's next belongs to the stack by now: only the run's own links are followed.
+        JobInfo* next = i + 1 < jobs ? job->NextJob() : nullptr;
+        const UInt32 index = job->GetIndex();
+        if ((index & JobInfo::kForEachBit) != 0)
+            job->GetForEachFunction()(job->GetUserData(), index & ~JobInfo::kForEachBit);
+        else
+            job->GetFunction()(job->GetUserData());
+        job = next;
+    }
 
+    // The group's count drops once for the whole run: its jobs stay unfinished until all have run.
     int completed = 0;
-    const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - count);
+    const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - (jobs | queuedFlag));
     if ((remaining & JobGroup::kCountMask) == 0)
     {
         // The completion runs before the tag says "complete", so waiters see its effects.
@@ -575,7 +646,13 @@ int JobQueue::Exec(JobInfo* job, int doneTag, UInt32 count)
             RecycleGroup(group);
         completed = 1;
     }
-    RecycleJob(job);
+    job = first;
+    for (unsigned int i = 0; i < jobs; ++i)
+    {
+        JobInfo* next = i + 1 < jobs ? job->NextJob() : nullptr;
+        RecycleJob(job);
+        job = next;
+    }
     return completed;
 }
 
@@ -594,15 +671,16 @@ bool JobQueue::HelpGroup(JobGroupID id)
             JobInfo* last = group->m_LastJob;
             if (first != last)
                 PushJobs(first->NextJob(), last);
-            if (Exec(first, id.tag, 1))
+            if (Exec(first, 1, id.tag, 0))
                 return true;
         }
     }
     while (group->m_List.Tag() == running)
     {
-        if (JobInfo* job = Pop(id))
+        unsigned int jobs = 0;
+        if (JobInfo* run = Pop(id, jobs))
         {
-            if (Exec(job, id.tag, 1))
+            if (Exec(run, jobs, id.tag, 0))
                 return true;
         }
         else
@@ -616,24 +694,33 @@ void JobQueue::ResolveDependency(JobGroupID id)
     HelpGroup(id);
 }
 
-JobInfo* JobQueue::Pop(JobGroupID id)
+JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs)
 {
     const int running = TagPlus(id.tag, -1);
     JobInfo* found = nullptr;
     JobInfo* first = nullptr;
     JobInfo* last = nullptr;
     unsigned int skipped = 0;
-    while (AtomicNode* node = m_JobStack->Pop())
+    unsigned int count = 0;
+    while (AtomicNode* node = m_JobStack->PopRun(JobRun{m_WorkerCount + 1}, JobRun{m_WorkerCount + 1}, count))
     {
-        JobInfo* job = static_cast<JobInfo*>(node);
-        if (job->GetGroup() == id.group && id.group->m_List.Tag() == running)
+        JobInfo* run = static_cast<JobInfo*>(node);
+        if (run->GetGroup() == id.group && id.group->m_List.Tag() == running)
         {
-            found = job;
+            found = run;
+            jobs = count;
             break;
         }
         // Kept in order, so that pushing the chain back restores the stack.
-        AppendJob(first, last, job);
-        ++skipped;
+        JobInfo* runLast = run;
+        for (unsigned int i = 1; i < count; ++i)
+            runLast = runLast->NextJob();
+        if (last != nullptr)
+            last->Link(run);
+        else
+            first = run;
+        last = runLast;
+        skipped += count;
     }
     if (first != nullptr)
     {
@@ -672,7 +759,7 @@ void JobQueue::ExecuteStackJob(AtomicNode* node)
 {
     JobInfo* job = static_cast<JobInfo*>(node);
     // The group cannot complete while this job is unfinished, so its tag is still "running".
-    Exec(job, TagPlus(job->GetGroup()->m_List.Tag(), 1), 1);
+    Exec(job, 1, TagPlus(job->GetGroup()->m_List.Tag(), 1), 0);
 }
 
 void JobQueue::ReleaseQueuedGroup(JobGroup* group)
@@ -706,7 +793,7 @@ void JobQueue::ExecuteQueuedGroup(AtomicNode* node)
         JobInfo* last = group->m_LastJob;
         if (first != last)
             PushJobs(first->NextJob(), last);
-        Exec(first, TagPlus(tag, 2), JobGroup::kQueuedFlag | 1u);
+        Exec(first, 1, TagPlus(tag, 2), JobGroup::kQueuedFlag);
     }
     else
         ReleaseQueuedGroup(group);
@@ -741,10 +828,35 @@ void JobQueue::WakeHelperForWaitingWork()
     // for it: schedulers leave work queued behind other work to the workers, and a burst thus
     // spreads over the workers one wake-up at a time. The two counts change only when workers go
     // idle or to sleep, so reading them is cheap.
-    if (__atomic_load_n(&m_SpinningWorkers, __ATOMIC_SEQ_CST) == 0 &&
-        __atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST) > 0 &&
+    if (__atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST) > 0 &&
+        __atomic_load_n(&m_SpinningWorkers, __ATOMIC_SEQ_CST) == 0 &&
         (!m_JobStack->IsEmpty() || !m_GroupQueue->IsEmpty()))
         m_Semaphore.Signal();
+}
+
+bool JobQueue::RunWork(bool spinning)
+{
+    unsigned int jobs = 0;
+    const JobRun run{m_WorkerCount + 1};
+    if (AtomicNode* node = m_JobStack->PopRun(run, run, jobs))
+    {
+        if (spinning)
+            StopSpinning();
+        WakeHelperForWaitingWork();
+        JobInfo* first = static_cast<JobInfo*>(node);
+        // The group cannot complete while these jobs are unfinished: its tag is still "running".
+        Exec(first, jobs, TagPlus(first->GetGroup()->m_List.Tag(), 1), 0);
+        return true;
+    }
+    if (AtomicNode* node = m_GroupQueue->Dequeue())
+    {
+        if (spinning)
+            StopSpinning();
+        WakeHelperForWaitingWork();
+        ExecuteQueuedGroup(node);
+        return true;
+    }
+    return false;
 }
 
 void* JobQueue::WorkLoop(void* data)
@@ -752,32 +864,31 @@ void* JobQueue::WorkLoop(void* data)
     JobQueue* queue = static_cast<JobQueue*>(data);
     while (!__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE))
     {
-        if (AtomicNode* job = queue->m_JobStack->Pop())
-        {
-            queue->WakeHelperForWaitingWork();
-            queue->ExecuteStackJob(job);
+        if (queue->RunWork(false))
             continue;
-        }
-        if (AtomicNode* node = queue->m_GroupQueue->Dequeue())
-        {
-            queue->WakeHelperForWaitingWork();
-            queue->ExecuteQueuedGroup(node);
-            continue;
-        }
         // Idle: counted as spinning while it checks, so that schedulers leave new work to it.
         __atomic_add_fetch(&queue->m_SpinningWorkers, 1, __ATOMIC_SEQ_CST);
-        bool hasWork = false;
-        for (int i = 0; i < kIdleChecksBeforeSleep && !hasWork; ++i)
+        bool ran = false;
+        // When several idle workers see the same new job, one takes it; the others back off
+        // longer after every race they lose, so that they do not keep taking the shared line
+        // from the thread that schedules.
+        unsigned int backoff = 1;
+        for (int i = 0; i < kIdleChecksBeforeSleep && !ran; ++i)
         {
-            hasWork = !queue->m_JobStack->IsEmpty() || !queue->m_GroupQueue->IsEmpty();
-            if (!hasWork)
+            if (!queue->m_JobStack->IsEmpty() || !queue->m_GroupQueue->IsEmpty())
+            {
+                ran = queue->RunWork(true);
+                if (ran)
+                    break;
+                for (unsigned int pause = 0; pause < backoff; ++pause)
+                    AtomicPause();
+                backoff = backoff < kMaxIdleBackoff ? 2 * backoff : backoff;
+            }
+            else
                 AtomicPause();
         }
-        if (hasWork)
-        {
-            queue->StopSpinning();
+        if (ran)
             continue;
-        }
         __atomic_add_fetch(&queue->m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
         __atomic_sub_fetch(&queue->m_SpinningWorkers, 1, __ATOMIC_SEQ_CST);
         if (queue->m_JobStack->IsEmpty() && queue->m_GroupQueue->IsEmpty() &&
@@ -817,7 +928,7 @@ void CreateJobQueue()
         workers = kMaxWorkerThreads;
 
     Thread::SetCurrentThreadProcessor(0);
-    g_Queue = ORVEX_NEW(JobQueue, kMemThread)((unsigned int)workers, 1, 3, "OrvexWorker");
+    g_Queue = ORVEX_NEW_ALIGNED(JobQueue, kMemThread, alignof(JobQueue))((unsigned int)workers, 1, 3, "OrvexWorker");
 }
 
 void DestroyJobQueue()

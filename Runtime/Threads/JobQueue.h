@@ -26,6 +26,8 @@ class JobInfo : public AtomicNode
     void* GetUserData() const { return data[1]; }
     JobGroup* GetGroup() const { return static_cast<JobGroup*>(data[2]); }
     UInt32 GetIndex() const { return m_Index; }
+    // For a record another thread may have taken and be rewriting (see AtomicLoadSpeculative).
+    bool IsForEachSpeculative() const { return (AtomicLoadSpeculativeWord(&m_Index) & kForEachBit) != 0; }
     JobInfo* NextJob() const { return static_cast<JobInfo*>(Next()); }
 
     void SetPlain(JobFunc* function, void* userData)
@@ -141,7 +143,15 @@ class JobQueue
     JobQueue& operator=(const JobQueue&) = delete;
 
     static void* WorkLoop(void* queue);
-    int Exec(JobInfo* job, int doneTag, UInt32 count);
+    // A worker's take: a run of jobs from the stack, else a group from the queue; false when
+    // there was none. spinning: the worker is counted as idle and stops being so when it runs.
+    bool RunWork(bool spinning);
+    // CreateGroup with every job set to function(userData), or to forEach(userData, index).
+    JobGroup* CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous, JobFunc* function,
+                            JobForEachFunc* forEach, void* userData);
+    // Runs the run of jobs first.. of one group (linked through next), then takes them off the
+    // group's count together with queuedFlag; 1 when that completed the group.
+    int Exec(JobInfo* first, unsigned int jobs, int doneTag, UInt32 queuedFlag);
     // Runs a job popped from the stack; takes and runs a group whose node was dequeued.
     void ExecuteStackJob(AtomicNode* node);
     void ExecuteQueuedGroup(AtomicNode* node);
@@ -150,10 +160,12 @@ class JobQueue
     void ResolveDependency(JobGroupID id);
     // Claims and runs id's group on this thread; true when a run here completed it.
     bool HelpGroup(JobGroupID id);
-    JobInfo* Pop(JobGroupID id);
+    // A run of id's jobs from the stack (its length in jobs); other jobs on the way go back.
+    JobInfo* Pop(JobGroupID id, unsigned int& jobs);
     void PushJobs(JobInfo* first, JobInfo* last);
     // behindWaitingWork: one job was added while other work was waiting to be taken.
     void Signal(unsigned int n, bool behindWaitingWork = false);
+    bool AnyWorkerSleeping() const;
     // Drops the queue's hold on a group whose node was dequeued; recycles it when nothing else holds it.
     void ReleaseQueuedGroup(JobGroup* group);
     static void RecycleGroup(JobGroup* group);
@@ -166,9 +178,11 @@ class JobQueue
     unsigned int m_WorkerCount;
     Thread* m_Threads;             // m_WorkerCount workers
     PlatformSemaphore m_Semaphore; // sleeping workers wait here
-    volatile int m_SleepingWorkers; // workers at or past announcing that they will wait
-    volatile int m_SpinningWorkers; // idle workers still checking for work before they sleep
-    volatile bool m_Quit;
+    // Each on a line of its own, apart from the fields every job reads: the spinning count
+    // changes whenever a worker runs out of work, the sleeping count only when one sleeps.
+    alignas(64) volatile int m_SleepingWorkers; // workers at or past announcing that they will wait
+    alignas(64) volatile int m_SpinningWorkers; // idle workers still checking for work before they sleep
+    alignas(64) volatile bool m_Quit;
     UInt8 m_Flags; // bit 1 of the construction flags
 };
 

@@ -238,38 +238,51 @@ TEST_P(JobTest, ChainsOfGroupsScheduleAtOnce)
     }
 }
 
+// Small groups, and large for-each groups whose jobs threads take off the stack in runs: the
+// groups of several threads lie on the stack together, and every index still runs exactly once.
 TEST_P(JobTest, ManyThreadsScheduleAndWaitAtOnce)
 {
+    TestWatchdog watchdog(60);
     const int kThreads = 4;
-    const int kRounds = 300;
-    std::atomic<int> runs{0};
-    std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
+    struct Case
     {
-        threads.emplace_back(
-            [&, t]
-            {
-                for (int round = 0; round < kRounds; ++round)
+        unsigned int indices;
+        int rounds;
+    };
+    for (const Case c : {Case{17, 300}, Case{3000, 40}})
+    {
+        std::atomic<int> runs{0};
+        std::atomic<int> failures{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+        {
+            threads.emplace_back(
+                [&, t]
                 {
-                    ForEachData data(17);
-                    const JobQueue::JobQueuePriority priority =
-                        (round + t) % 2 == 0 ? JobQueue::kNormalQueuePriority : JobQueue::kHighQueuePriority;
-                    const JobGroupID single = Queue().ScheduleJob(Increment, &runs, JobGroupID(), priority);
-                    const JobGroupID forEach =
-                        Queue().ScheduleJobsForEach(BumpIndex, &data, 17, CountCompletion, single, priority);
-                    Queue().WaitForJobGroup(forEach);
-                    if (!Queue().HasJobGroupCompleted(single) || data.completions.load() != 1 ||
-                        data.total.load() != 17)
-                        failures.fetch_add(1);
-                    Queue().WaitForJobGroup(single);
-                }
-            });
+                    for (int round = 0; round < c.rounds; ++round)
+                    {
+                        ForEachData data(c.indices);
+                        const JobQueue::JobQueuePriority priority =
+                            (round + t) % 2 == 0 ? JobQueue::kNormalQueuePriority : JobQueue::kHighQueuePriority;
+                        const JobGroupID single = Queue().ScheduleJob(Increment, &runs, JobGroupID(), priority);
+                        const JobGroupID forEach = Queue().ScheduleJobsForEach(BumpIndex, &data, c.indices,
+                                                                               CountCompletion, single, priority);
+                        Queue().WaitForJobGroup(forEach);
+                        int wrong = 0;
+                        for (unsigned int i = 0; i < c.indices; ++i)
+                            wrong += data.bumps[i].load() != 1;
+                        if (!Queue().HasJobGroupCompleted(single) || data.completions.load() != 1 ||
+                            data.bumpsSeenByCompletion.load() != (int)c.indices || wrong != 0)
+                            failures.fetch_add(1);
+                        Queue().WaitForJobGroup(single);
+                    }
+                });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(failures.load(), 0) << c.indices << " indices";
+        EXPECT_EQ(runs.load(), kThreads * c.rounds);
     }
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(runs.load(), kThreads * kRounds);
 }
 
 // Work nobody waits for still runs: schedulers leave waking to idle workers where they can, so a

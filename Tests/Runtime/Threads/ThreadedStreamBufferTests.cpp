@@ -470,3 +470,51 @@ TEST(ThreadedStreamBuffer, EachSideAddsUpItsSleepsAndTheWriterReportsThem)
     EXPECT_EQ(buffer.GetWriterWaitTime(), 0.0);
     EXPECT_EQ(buffer.GetReaderWaitTime(), 0.0);
 }
+
+// Two buffers carry a value back and forth, so that each side waits for the other on every round.
+// The replies come after delays around the time a waiting side spins before it sleeps, so both
+// the spinning and the sleeping path meet a publication that races the flag handshake. A lost
+// wake-up hangs a round until the watchdog fails the test.
+TEST(ThreadedStreamBuffer, RoundTripsThroughTwoBuffersNeverLoseAWakeUp)
+{
+    TestWatchdog watchdog(60);
+    const UInt32 kRounds = 1500;
+    ThreadedStreamBuffer there(ThreadedStreamBuffer::kModeThreaded, 256);
+    ThreadedStreamBuffer back(ThreadedStreamBuffer::kModeThreaded, 256);
+    auto delay = [](XorShift& random)
+    {
+        const UInt64 r = random.Next();
+        if ((r & 3) == 0)
+            return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds((r >> 2) % 400);
+        while (std::chrono::steady_clock::now() < until)
+        {
+        }
+    };
+    std::thread echo(
+        [&]
+        {
+            XorShift random(7);
+            for (UInt32 i = 0; i < kRounds; ++i)
+            {
+                const UInt32 value = there.ReadValueType<UInt32>();
+                there.ReadReleaseData();
+                delay(random);
+                back.WriteValueType<UInt32>(value + 1);
+                back.WriteSubmitData();
+            }
+        });
+    XorShift random(11);
+    UInt32 wrong = 0;
+    for (UInt32 i = 0; i < kRounds; ++i)
+    {
+        there.WriteValueType<UInt32>(2 * i);
+        there.WriteSubmitData();
+        delay(random);
+        wrong += back.ReadValueType<UInt32>() != 2 * i + 1;
+        back.ReadReleaseData();
+    }
+    echo.join();
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(there.GetReaderWaitTime() + back.GetReaderWaitTime(), 0.0);
+}
