@@ -199,6 +199,10 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
     bool ReadCount(SInt32& count, size_t elementSize)
     {
         TransferBasicData(count);
+        // Elements the locked block still holds fit the range (that block serves nothing once
+        // the reader has failed, so a failed reader never passes here).
+        if (count >= 0 && (UInt64)count * elementSize < m_Cache.GetBytesLeftInBlock())
+            return true;
         if (HasFailed())
             return false;
         if (count < 0 || (UInt64)count * elementSize > m_Cache.GetBytesLeft())
