@@ -199,9 +199,10 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
     bool ReadCount(SInt32& count, size_t elementSize)
     {
         TransferBasicData(count);
-        // Elements the locked block still holds fit the range (that block serves nothing once
-        // the reader has failed, so a failed reader never passes here).
-        if (count >= 0 && (UInt64)count * elementSize < m_Cache.GetBytesLeftInBlock())
+        // Elements the locked block still holds fit the range. That block serves nothing once the
+        // reader has failed, so a failed reader never passes here.
+        const size_t inBlock = m_Cache.GetBytesLeftInBlock();
+        if (count >= 0 && (UInt64)count * elementSize <= inBlock && inBlock != 0)
             return true;
         if (HasFailed())
             return false;
