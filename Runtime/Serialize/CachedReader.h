@@ -201,13 +201,14 @@ inline void CachedReader::InitRead(CacheReaderBase& source, size_t position, siz
 {
     if (m_Block != (size_t)-1)
         UnlockSourceBlock(m_Block);
-    MemoryCacheReader* const memory = source.GetMemoryCacheReader();
+    // Stored before anything is read, so that a fresh reader's own values for these need not be.
     const size_t maximum = position + size;
     m_Source = &source;
-    m_MemorySource = memory;
     m_MinimumPosition = position;
     m_MaximumPosition = maximum;
     m_OutOfBounds = false;
+    MemoryCacheReader* const memory = source.GetMemoryCacheReader();
+    m_MemorySource = memory;
     if (memory == nullptr)
     {
         InitReadFromSource(position);
