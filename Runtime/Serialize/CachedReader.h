@@ -163,7 +163,8 @@ class CachedReader
     UInt8* m_Cursor = EmptyWindow();
     uintptr_t m_PositionBias = 0 - (uintptr_t)EmptyWindow(); // position = m_Cursor + this
     // The locked block, -1 when none; a locked block has a source. Unless the window is the empty
-    // one, it is the locked block, end clipped, and m_CacheStart is that block's first byte.
+    // one, it is the locked block, end clipped (and pulled in to the cursor once the reader has
+    // failed), and m_CacheStart is that block's first byte.
     size_t m_Block = (size_t)-1;
     size_t m_MaximumPosition = 0;
     bool m_OutOfBounds = false;
