@@ -1,8 +1,9 @@
 // Streamed writing and reading beside memcpy of the same bytes, and type-tree-driven reading of
 // the same data through a tree that differs from the running layout. Each benchmark also times
 // its peer in the same run and reports "ratio": its speed over memcpy of the same bytes (one
-// memcpy per object for the object benchmarks), or over the streamed read of the same data for
-// the type-tree-driven reader. Times are the thread's CPU time, best of the iterations.
+// memcpy per object for the object benchmarks, timed in every iteration), or over the streamed
+// read of the same data for the type-tree-driven reader. Times are the thread's CPU time, best
+// of the iterations.
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
@@ -143,26 +144,38 @@ double MemcpySeconds(size_t size)
     return best;
 }
 
-// The same for the pieces [offsets[i], offsets[i + 1]), one memcpy each.
-double PiecewiseMemcpySeconds(const std::vector<size_t>& offsets)
+// The pieces [offsets[i], offsets[i + 1]), one memcpy each: the peer of the object benchmarks,
+// timed once per iteration beside the subject (its best over a few milliseconds alone would
+// depend on what else the machine ran in those milliseconds).
+class PiecewiseMemcpy
 {
-    const size_t size = offsets.back();
-    std::vector<UInt8> from(size, 1), to(size);
-    memcpy(to.data(), from.data(), size);
-    double best = 1e9;
-    for (int round = 0; round < 9; ++round)
+  public:
+    explicit PiecewiseMemcpy(const std::vector<size_t>& offsets)
+        : m_Offsets(offsets)
+        , m_From(offsets.back(), 1)
+        , m_To(offsets.back())
+    {
+        memcpy(m_To.data(), m_From.data(), m_From.size()); // touch the pages
+    }
+    // Times one pass and keeps the best.
+    void Run()
     {
         const auto start = Now();
-        for (size_t i = 0; i + 1 < offsets.size(); ++i)
+        for (size_t i = 0; i + 1 < m_Offsets.size(); ++i)
         {
-            memcpy(to.data() + offsets[i], from.data() + offsets[i], offsets[i + 1] - offsets[i]);
+            memcpy(m_To.data() + m_Offsets[i], m_From.data() + m_Offsets[i], m_Offsets[i + 1] - m_Offsets[i]);
             benchmark::ClobberMemory();
         }
-        benchmark::DoNotOptimize(to.data());
-        best = std::min(best, (Now() - start));
+        benchmark::DoNotOptimize(m_To.data());
+        m_Best = std::min(m_Best, Now() - start);
     }
-    return best;
-}
+    double Best() const { return m_Best; }
+
+  private:
+    const std::vector<size_t>& m_Offsets;
+    std::vector<UInt8> m_From, m_To;
+    double m_Best = 1e9;
+};
 
 // Seconds of one streamed read of bytes into value.
 template <class T> void ReadStreamed(T& value, const dynamic_array<UInt8>& bytes)
@@ -249,16 +262,19 @@ void BM_StreamedWriteObjects(benchmark::State& state)
     std::vector<SmallObject> objects = MakeObjects();
     BlockMemoryCacheWriter blocks(kMemTempAlloc);
     const std::vector<size_t> offsets = WriteObjects(objects, blocks);
-    const double memcpySeconds = PiecewiseMemcpySeconds(offsets);
+    PiecewiseMemcpy peer(offsets);
     double best = 1e9;
     for (auto _ : state)
     {
+        state.PauseTiming();
+        peer.Run();
+        state.ResumeTiming();
         const auto start = Now();
         WriteObjects(objects, blocks);
         best = std::min(best, Seconds(start));
     }
     state.SetBytesProcessed((int64_t)(state.iterations() * offsets.back()));
-    state.counters["ratio"] = memcpySeconds / best;
+    state.counters["ratio"] = peer.Best() / best;
 }
 
 // Every object is read by its own reader over its own byte range, as a file reader reads them.
@@ -271,11 +287,14 @@ void BM_StreamedReadObjects(benchmark::State& state)
         MemoryCacheWriter sink(bytes);
         offsets = WriteObjects(objects, sink);
     }
-    const double memcpySeconds = PiecewiseMemcpySeconds(offsets);
+    PiecewiseMemcpy peer(offsets);
     std::vector<SmallObject> read(kObjects);
     double best = 1e9;
     for (auto _ : state)
     {
+        state.PauseTiming();
+        peer.Run();
+        state.ResumeTiming();
         const auto start = Now();
         MemoryCacheReader source(bytes);
         for (size_t i = 0; i < kObjects; ++i)
@@ -289,7 +308,7 @@ void BM_StreamedReadObjects(benchmark::State& state)
         benchmark::DoNotOptimize(read.data());
     }
     state.SetBytesProcessed((int64_t)(state.iterations() * bytes.size()));
-    state.counters["ratio"] = memcpySeconds / best;
+    state.counters["ratio"] = peer.Best() / best;
 }
 
 // The array stored with the older element layout, read through its tree into the running one.

@@ -22,6 +22,28 @@ void CachedReader::SetCorrupted()
     m_CacheEnd = m_Cursor;
 }
 
+void CachedReader::InitReadFromSource(size_t position)
+{
+    m_Block = (size_t)-1;
+    const size_t cacheSize = m_Source->GetCacheSize();
+    m_CacheSize = cacheSize;
+    m_FileLength = m_Source->GetFileLength();
+    // The bounds check of (position, 0), written out.
+    if (cacheSize == 0 || position > m_FileLength || m_MaximumPosition < position)
+    {
+        FailInitRead(position);
+        return;
+    }
+    LockBlockAt(position);
+}
+
+void CachedReader::FailInitRead(size_t position)
+{
+    m_Block = (size_t)-1;
+    ServeNothingAt(position);
+    SetCorrupted();
+}
+
 inline bool CachedReader::OutOfBoundsError(size_t position, size_t size)
 {
     if (m_OutOfBounds)
@@ -30,6 +52,33 @@ inline bool CachedReader::OutOfBoundsError(size_t position, size_t size)
         position + size > m_FileLength || position + size > m_MaximumPosition || position < m_MinimumPosition)
         SetCorrupted();
     return m_OutOfBounds;
+}
+
+void CachedReader::LockBlockAt(size_t position)
+{
+    const size_t block = BlockOf(position);
+    if (m_Block != (size_t)-1)
+        UnlockSourceBlock(m_Block);
+    UInt8* start = nullptr;
+    UInt8* end = nullptr;
+    LockSourceBlock(block, &start, &end);
+    m_Block = block;
+    const size_t base = block * m_CacheSize;
+    size_t length = start != nullptr && end > start ? (size_t)(end - start) : 0;
+    const size_t limit = m_MaximumPosition > base ? m_MaximumPosition - base : 0;
+    if (length > limit)
+        length = limit;
+    const size_t offset = position - base;
+    if (start == nullptr || offset > length)
+    {
+        // The block is empty or ends before the position: keep the position, serve nothing.
+        ServeNothingAt(position);
+        return;
+    }
+    m_CacheStart = start;
+    m_CacheEnd = start + length;
+    m_Cursor = start + offset;
+    m_PositionBias = (uintptr_t)base - (uintptr_t)start;
 }
 
 void CachedReader::LockCacheBlockBounded()
@@ -76,6 +125,26 @@ void CachedReader::UpdateReadCache(void* data, size_t size)
     }
     UInt8* out = (UInt8*)data;
     size_t remaining = size;
+
+    // Most slow reads are a short value that runs from a whole locked block into the next one:
+    // the part in this block, then the rest from the start of the next.
+    if (m_Block != (size_t)-1 && (size_t)(m_CacheEnd - m_CacheStart) == m_CacheSize && size < m_CacheSize &&
+        (size_t)(m_CacheEnd - m_Cursor) < size)
+    {
+        const size_t head = (size_t)(m_CacheEnd - m_Cursor);
+        CopyCacheBytes(out, m_Cursor, head);
+        out += head;
+        position += head;
+        remaining -= head;
+        LockBlockAt(position);
+        // The rest, when the new block serves it (the range may end with it).
+        if (remaining <= (size_t)(m_CacheEnd - m_Cursor))
+        {
+            CopyCacheBytes(out, m_Cursor, remaining);
+            m_Cursor += remaining;
+            return;
+        }
+    }
 
     // Up to the next block boundary through the locked block.
     const size_t intoBlock = position - BlockOf(position) * m_CacheSize;

@@ -38,11 +38,12 @@ class CachedReader
     // values (a byte copy into data could alias the reader's own members).
     template <class T> void Read(T& data)
     {
-        if (sizeof(T) <= (size_t)(m_CacheEnd - m_Cursor))
+        const uintptr_t next = (uintptr_t)m_Cursor + sizeof(T);
+        if (next <= (uintptr_t)m_CacheEnd)
         {
             T value;
             memcpy(&value, m_Cursor, sizeof(T));
-            m_Cursor += sizeof(T);
+            m_Cursor = (UInt8*)next;
             data = value;
             return;
         }
@@ -51,11 +52,13 @@ class CachedReader
     // Reads size bytes at an absolute position: inline when the locked block holds them.
     void ReadAt(void* data, size_t position, size_t size)
     {
-        const size_t offset = position - m_BlockBase;
-        const size_t window = (size_t)(m_CacheEnd - m_CacheStart);
-        if (position >= m_BlockBase && offset <= window && size <= window - offset)
+        // Where position would lie in the window (modular: positions before it wrap past its end).
+        const uintptr_t at = (uintptr_t)position - m_PositionBias;
+        const uintptr_t start = (uintptr_t)m_CacheStart;
+        const uintptr_t end = (uintptr_t)m_CacheEnd;
+        if (at - start <= end - start && size <= end - at)
         {
-            m_Cursor = m_CacheStart + offset;
+            m_Cursor = (UInt8*)at;
             memcpy(data, m_Cursor, size);
             m_Cursor += size;
             return;
@@ -73,11 +76,15 @@ class CachedReader
     void SetPosition(size_t position);
     void Align4Read()
     {
-        const size_t pad = (4 - (GetPosition() & 3)) & 3;
-        Skip(pad);
+        // The cursor of the next position that is a multiple of 4.
+        const uintptr_t next = (((uintptr_t)m_Cursor + m_PositionBias + 3) & ~(uintptr_t)3) - m_PositionBias;
+        if (next <= (uintptr_t)m_CacheEnd)
+            m_Cursor = (UInt8*)next;
+        else
+            SetPosition((size_t)(next + m_PositionBias));
     }
 
-    size_t GetPosition() const { return m_BlockBase + (size_t)(m_Cursor - m_CacheStart); }
+    size_t GetPosition() const { return (size_t)((uintptr_t)m_Cursor + m_PositionBias); }
     size_t GetMinimumPosition() const { return m_MinimumPosition; }
     size_t GetMaximumPosition() const { return m_MaximumPosition; }
     // Bytes between the position and the end of the range (0 once out of bounds).
@@ -86,8 +93,12 @@ class CachedReader
         const size_t position = GetPosition();
         return m_OutOfBounds || position >= m_MaximumPosition ? 0 : m_MaximumPosition - position;
     }
+    // Bytes the locked block still serves this reader: never more than GetBytesLeft(), and 0 once
+    // out of bounds, so a size below it needs no further check.
+    size_t GetBytesLeftInBlock() const { return (size_t)(m_CacheEnd - m_Cursor); }
     bool IsOutOfBounds() const { return m_OutOfBounds; }
-    // Marks the data corrupt (a count or size the range cannot hold): logs once, then zeros.
+    // Marks the data corrupt (a count or size the range cannot hold): logs once, then zeros. The
+    // window closes at the cursor, and stays closed until the next InitRead.
     void SetCorrupted();
     CacheReaderBase* GetCacheReader() const { return m_Source; }
     std::string GetSerializedFilePathName() const;
@@ -116,41 +127,57 @@ class CachedReader
     // division costs more than the rest of a small object's read).
     size_t BlockOf(size_t position) const
     {
-        return m_CacheShift >= 0 ? position >> m_CacheShift : position / m_CacheSize;
+        if (m_CacheSize != 0 && (m_CacheSize & (m_CacheSize - 1)) == 0)
+            return position >> __builtin_ctzll(m_CacheSize);
+        return position / m_CacheSize;
+    }
+    // The rest of InitRead for a source other than the in-memory one.
+    void InitReadFromSource(size_t position);
+    // The position check of InitRead failed: nothing is locked, nothing is served.
+    void FailInitRead(size_t position);
+    // The window is empty at position.
+    void ServeNothingAt(size_t position)
+    {
+        m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
+        m_PositionBias = (uintptr_t)position - (uintptr_t)EmptyWindow();
     }
     // Logs and sets the flag when [position, position + size) leaves the range or the source;
     // answers whether the flag is set.
     bool OutOfBoundsError(size_t position, size_t size);
-    // Makes the block that holds position the locked one and puts the cursor there.
+    // Puts the cursor at position: inside the served block without a lock, else through
+    // LockBlockAt.
     void MoveTo(size_t position);
     // The source's block calls; direct ones for the in-memory source.
     void LockSourceBlock(size_t block, UInt8** start, UInt8** end);
     void UnlockSourceBlock(size_t block);
-    // Unlocks the locked block, if any, and locks the one holding position, end clipped.
-    void LockBlockOf(size_t position);
-    // The cursor at position in the locked block, or the empty window when the block lacks it.
-    void PlaceCursor(size_t position);
+    // Unlocks the locked block, if any, locks the one holding position, serves it with its end
+    // clipped to the maximum position and puts the cursor there (the empty window when the block
+    // does not reach the position).
+    void LockBlockAt(size_t position);
     // Copies size bytes at position, at most one cache size, through the blocks.
     void CopyThroughCache(UInt8* data, size_t position, size_t size);
 
     CacheReaderBase* m_Source = nullptr;
-    MemoryCacheReader* m_MemorySource = nullptr; // m_Source when it is exactly a MemoryCacheReader
     UInt8* m_CacheStart = EmptyWindow();
     UInt8* m_CacheEnd = EmptyWindow(); // clipped to the maximum position
     UInt8* m_Cursor = EmptyWindow();
-    UInt8* m_LockedStart = nullptr; // the locked block as the source gave it, end clipped
-    UInt8* m_LockedEnd = nullptr;
-    size_t m_BlockBase = 0;      // absolute position of m_CacheStart
-    size_t m_Block = (size_t)-1; // locked block, -1 when none
-    size_t m_LockedBase = 0;     // absolute position of the locked block's first byte
-    size_t m_CacheSize = 0;
-    int m_CacheShift = -1; // log2 of the cache size when it is a power of two, else -1
-    size_t m_FileLength = 0; // the source's, taken at InitRead
-    size_t m_MinimumPosition = 0;
+    uintptr_t m_PositionBias = 0 - (uintptr_t)EmptyWindow(); // position = m_Cursor + this
+    // The locked block, -1 when none; a locked block has a source. Unless the window is the empty
+    // one, it is the locked block, end clipped (and pulled in to the cursor once the reader has
+    // failed), and m_CacheStart is that block's first byte.
+    size_t m_Block = (size_t)-1;
     size_t m_MaximumPosition = 0;
     bool m_OutOfBounds = false;
     ResourceImage* m_ActiveResourceImage = nullptr;
     ResourceImageGroup m_ResourceImageGroup;
+
+    // Set by every InitRead and read only once a source is attached (bounds checks test m_Source
+    // first) or a block is locked: a transfer object, and so a reader, is made for every object
+    // read, and stores the set-up overwrites anyway are a good part of that cost.
+    MemoryCacheReader* m_MemorySource; // m_Source when it is exactly a MemoryCacheReader
+    size_t m_CacheSize;
+    size_t m_FileLength; // the source's, taken at InitRead
+    size_t m_MinimumPosition;
 };
 
 // A reader is set up and ended for every object read: these stay inline, and the in-memory
@@ -173,84 +200,78 @@ inline void CachedReader::UnlockSourceBlock(size_t block)
 
 inline void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t size)
 {
-    if (m_Block != (size_t)-1 && m_Source != nullptr)
+    if (m_Block != (size_t)-1)
         UnlockSourceBlock(m_Block);
-    // Kept in locals: a reader is set up for every object read, and the values feed the lock.
-    MemoryCacheReader* const memory = source.GetMemoryCacheReader();
-    const size_t cacheSize = memory != nullptr ? (size_t)MemoryCacheReader::kCacheSize : source.GetCacheSize();
-    const size_t fileLength = memory != nullptr ? memory->MemoryCacheReader::GetFileLength() : source.GetFileLength();
+    // Stored before anything is read, so that a fresh reader's own values for these need not be.
     const size_t maximum = position + size;
     m_Source = &source;
-    m_MemorySource = memory;
-    m_CacheSize = cacheSize;
-    m_CacheShift = cacheSize != 0 && (cacheSize & (cacheSize - 1)) == 0 ? __builtin_ctzll(cacheSize) : -1;
-    m_FileLength = fileLength;
     m_MinimumPosition = position;
     m_MaximumPosition = maximum;
     m_OutOfBounds = false;
-    m_Block = (size_t)-1;
-    // The bounds check of (position, 0), written out.
-    if (cacheSize == 0 || position > fileLength || maximum < position)
+    MemoryCacheReader* const memory = source.GetMemoryCacheReader();
+    m_MemorySource = memory;
+    if (memory == nullptr)
     {
-        m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
-        m_LockedStart = m_LockedEnd = nullptr;
-        m_BlockBase = position;
-        SetCorrupted();
+        InitReadFromSource(position);
         return;
     }
-    LockBlockOf(position);
-    PlaceCursor(position);
+    // The source is read before the reader's fields are set, so that its array is read once.
+    const int shift = __builtin_ctz((unsigned)MemoryCacheReader::kCacheSize);
+    const size_t fileLength = memory->MemoryCacheReader::GetFileLength();
+    // The bounds check of (position, 0), written out.
+    if (position > fileLength || maximum < position)
+    {
+        m_CacheSize = MemoryCacheReader::kCacheSize;
+        m_FileLength = fileLength;
+        FailInitRead(position);
+        return;
+    }
+    // The in-memory source's block [base, base + 256) is cut at the array's end, which the position
+    // does not pass: the position lies in it, and only the range's end can clip it further.
+    const size_t block = position >> shift;
+    const size_t base = block << shift;
+    UInt8* start = nullptr;
+    UInt8* end = nullptr;
+    memory->MemoryCacheReader::LockCacheBlock(block, &start, &end);
+    m_CacheSize = MemoryCacheReader::kCacheSize;
+    m_FileLength = fileLength;
+    m_Block = block;
+    if (start == nullptr)
+    {
+        // The position is the array's end, at a block boundary.
+        ServeNothingAt(position);
+        return;
+    }
+    if ((size_t)(end - start) > maximum - base)
+        end = start + (maximum - base);
+    m_CacheStart = start;
+    m_CacheEnd = end;
+    m_Cursor = start + (position - base);
+    m_PositionBias = (uintptr_t)base - (uintptr_t)start;
 }
 
 inline size_t CachedReader::End()
 {
     const size_t position = GetPosition();
-    if (m_Block != (size_t)-1 && m_Source != nullptr)
-        UnlockSourceBlock(m_Block);
-    m_Block = (size_t)-1;
-    m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
-    m_LockedStart = m_LockedEnd = nullptr;
-    m_BlockBase = position;
-    return position;
-}
-
-inline void CachedReader::LockBlockOf(size_t position)
-{
-    const size_t block = BlockOf(position);
     if (m_Block != (size_t)-1)
         UnlockSourceBlock(m_Block);
-    UInt8* start = nullptr;
-    UInt8* end = nullptr;
-    LockSourceBlock(block, &start, &end);
-    m_Block = block;
-    m_LockedBase = block * m_CacheSize;
-    if (start == nullptr || end < start)
-        end = start;
-    const size_t limit = m_MaximumPosition > m_LockedBase ? m_MaximumPosition - m_LockedBase : 0;
-    m_LockedStart = start;
-    m_LockedEnd = (size_t)(end - start) > limit ? start + limit : end;
-}
-
-inline void CachedReader::PlaceCursor(size_t position)
-{
-    const size_t offset = position - m_LockedBase;
-    if (m_LockedStart == nullptr || offset > (size_t)(m_LockedEnd - m_LockedStart))
-    {
-        // The block is empty or ends before the position: keep the position, serve nothing.
-        m_BlockBase = position;
-        m_CacheStart = m_CacheEnd = m_Cursor = EmptyWindow();
-        return;
-    }
-    m_BlockBase = m_LockedBase;
-    m_CacheStart = m_LockedStart;
-    m_CacheEnd = m_LockedEnd;
-    m_Cursor = m_LockedStart + offset;
+    m_Block = (size_t)-1;
+    ServeNothingAt(position);
+    return position;
 }
 
 inline void CachedReader::MoveTo(size_t position)
 {
-    // Most moves stay in the locked block or go to a neighbour: no division for those.
-    if (m_Block == (size_t)-1 || position - m_LockedBase >= m_CacheSize)
-        LockBlockOf(position);
-    PlaceCursor(position);
+    // Most moves stay in the served block: no lock and no division for those. A position at the
+    // end of a whole block belongs to the next one.
+    if (m_Block != (size_t)-1 && m_CacheStart != EmptyWindow())
+    {
+        const size_t offset = position - ((uintptr_t)m_CacheStart + m_PositionBias);
+        if (offset < m_CacheSize && offset <= (size_t)(m_CacheEnd - m_CacheStart))
+        {
+            m_Cursor = m_CacheStart + offset;
+            return;
+        }
+    }
+    LockBlockAt(position);
 }

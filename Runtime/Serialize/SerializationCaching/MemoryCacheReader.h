@@ -32,20 +32,21 @@ class MemoryCacheReader final : public CacheReaderBase
     {
         const size_t offset = block * kCacheSize;
         const size_t length = m_Data.size();
-        ++m_Locks;
+        UInt8* const data = (UInt8*)m_Data.data();
+        // Counted after the array is read: the count's store could otherwise make the compiler
+        // read the array's size again.
         if (offset >= length)
         {
             *start = *end = nullptr;
+            ++m_Locks;
             return;
         }
-        *start = (UInt8*)m_Data.data() + offset;
-        *end = *start + (length - offset < (size_t)kCacheSize ? length - offset : (size_t)kCacheSize);
+        *start = data + offset;
+        *end = data + offset + (length - offset < (size_t)kCacheSize ? length - offset : (size_t)kCacheSize);
+        ++m_Locks;
     }
-    void UnlockCacheBlock(size_t) override
-    {
-        Assert(m_Unlocks < m_Locks);
-        ++m_Unlocks;
-    }
+    // An unlock without its lock shows in GetLockCount() and in the destructor's check.
+    void UnlockCacheBlock(size_t) override { ++m_Unlocks; }
     size_t GetCacheSize() const override { return kCacheSize; }
     std::string GetPathName() const override { return "MemoryStream"; }
     size_t GetFileLength() const override { return m_Data.size(); }

@@ -75,13 +75,37 @@ class SafeBinaryRead : public TransferFunctionBase
     }
     void EndObjectTransfer() { EndTransfer(); }
 
-    template <class T> void Transfer(T& data, const char* name, int /*metaFlags*/ = 0)
+    // A plain field is mostly a replayed lookup and one read, about as costly as a call: it is
+    // transferred inline.
+    template <class T> __attribute__((always_inline)) void Transfer(T& data, const char* name, int /*metaFlags*/ = 0)
     {
-        TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString());
+        if constexpr (SerializeTraits<T>::kIsBasicType)
+            TransferField(data, name, SerializeTraits<T>::GetTypeString());
+        else
+            TransferWithTypeString(data, name, SerializeTraits<T>::GetTypeString());
     }
     template <class T> void TransferWithTypeString(T& data, const char* name, const char* typeName, int = 0)
     {
+        TransferField(data, name, typeName);
+    }
+
+  private:
+    template <class T> __attribute__((always_inline)) void TransferField(T& data, const char* name, const char* typeName)
+    {
         typedef SerializeTraits<T> Traits;
+        if constexpr (std::is_arithmetic<T>::value)
+        {
+            // A replayed plain field of the stored type is read in place: its level would only
+            // hold the position.
+            const ReplayEntry* entry = FindReplayed(name, typeName);
+            if (entry != nullptr && (entry->result == kMatchesType || entry->result == kFastPathMatchesType))
+            {
+                ++m_ReplayIndex;
+                ReadBasicDataAt(data, m_ReplayElementStart + entry->offset);
+                m_DidReadLastProperty = true;
+                return;
+            }
+        }
         ConversionFunction* converter = nullptr;
         const int result = BeginTransfer(name, typeName, &converter, !Traits::kIsBasicType);
         if (result == kNotFound)
@@ -95,6 +119,8 @@ class SafeBinaryRead : public TransferFunctionBase
             Traits::Transfer(data, *this);
         EndTransfer();
     }
+
+  public:
 
     // A plain value at the current field's position.
     template <class T> void TransferBasicData(T& data) { ReadBasicData(&data, sizeof(T)); }
@@ -189,20 +215,16 @@ class SafeBinaryRead : public TransferFunctionBase
                       bool ignoreTypeMismatch)
     {
         // The replay of a fixed-size array element, inline.
-        if (m_ReplayMode == kReplayPlaying && m_ReplayIndex < m_Replay.size() &&
-            m_PositionStack.size() >= m_ReplayDepth && !HasFailed())
+        if (const ReplayEntry* replayed = FindReplayed(name, typeName))
         {
-            const ReplayEntry& entry = m_Replay[m_ReplayIndex];
-            if (entry.name == name && entry.typeName == typeName)
-            {
-                ++m_ReplayIndex;
-                m_DidReadLastProperty = false;
-                if (converter != nullptr)
-                    *converter = entry.converter;
-                if (entry.result != kNotFound)
-                    PushReplayed(entry, typeName);
-                return entry.result;
-            }
+            const ReplayEntry& entry = *replayed;
+            ++m_ReplayIndex;
+            m_DidReadLastProperty = false;
+            if (converter != nullptr)
+                *converter = entry.converter;
+            if (entry.result != kNotFound)
+                PushReplayed(entry, typeName);
+            return entry.result;
         }
         return BeginTransferRecorded(name, typeName, converter, ignoreTypeMismatch);
     }
@@ -232,9 +254,7 @@ class SafeBinaryRead : public TransferFunctionBase
     // Reads size bytes at the current field's position, byte-reversed when the file asks.
     void ReadBasicData(void* data, size_t size)
     {
-        m_Cache.ReadAt(data, (size_t)m_CurrentStackInfo->bytePosition, size);
-        if ((m_Flags & kTransferSwapBytes) && size > 1)
-            SwapEndianBytes(data, size);
+        ReadBasicDataAt(data, m_CurrentStackInfo->bytePosition, size);
     }
 
     // Registries.
@@ -288,6 +308,32 @@ class SafeBinaryRead : public TransferFunctionBase
             m_ReplayMode = kReplayPlaying;
         m_ReplayIndex = 0;
         m_ReplayElementStart = position;
+    }
+    // The entry the next request replays, when it asks for the recorded field; null otherwise.
+    const ReplayEntry* FindReplayed(const char* name, const char* typeName) const
+    {
+        if (m_ReplayMode == kReplayPlaying && m_ReplayIndex < m_Replay.size() &&
+            m_PositionStack.size() >= m_ReplayDepth && !HasFailed())
+        {
+            const ReplayEntry& entry = m_Replay[m_ReplayIndex];
+            if (entry.name == name && entry.typeName == typeName)
+                return &entry;
+        }
+        return nullptr;
+    }
+    void ReadBasicDataAt(void* data, SInt64 position, size_t size)
+    {
+        m_Cache.ReadAt(data, (size_t)position, size);
+        if ((m_Flags & kTransferSwapBytes) && size > 1)
+            SwapEndianBytes(data, size);
+    }
+    template <class T> void ReadBasicDataAt(T& data, SInt64 position) { ReadBasicDataAt(&data, position, sizeof(T)); }
+    // Any non-zero stored byte reads as true.
+    void ReadBasicDataAt(bool& data, SInt64 position)
+    {
+        UInt8 byte = 0;
+        ReadBasicDataAt(&byte, position, 1);
+        data = byte != 0;
     }
     // The current entry is found again after every push: growing the stack moves its entries.
     // Levels are one byte, so no valid tree nests deeper than kMaxStackDepth.

@@ -199,6 +199,11 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
     bool ReadCount(SInt32& count, size_t elementSize)
     {
         TransferBasicData(count);
+        // Elements the locked block still holds fit the range. That block serves nothing once the
+        // reader has failed, so a failed reader never passes here.
+        const size_t inBlock = m_Cache.GetBytesLeftInBlock();
+        if (count >= 0 && (UInt64)count * elementSize <= inBlock && inBlock != 0)
+            return true;
         if (HasFailed())
             return false;
         if (count < 0 || (UInt64)count * elementSize > m_Cache.GetBytesLeft())

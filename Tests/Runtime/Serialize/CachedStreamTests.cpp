@@ -1,6 +1,8 @@
 #include "Runtime/Serialize/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/CachedReader.h"
 #include "Runtime/Serialize/CachedWriter.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
@@ -102,6 +104,91 @@ TEST_F(CachedStreamTest, ValuesAcrossBlockEndsRoundTripThroughReusedBlocks)
         EXPECT_EQ(source.last, copy.last);
     }
     EXPECT_TRUE(s_Errors.empty());
+}
+
+// A small object: its fields fall anywhere relative to the block ends.
+struct Piece
+{
+    SInt32 id = 0;
+    bool flag = false;
+    std::string text;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(id);
+        TRANSFER(flag);
+        transfer.Align();
+        TRANSFER(text);
+    }
+};
+
+TEST_F(CachedStreamTest, ReadersOverConsecutiveRangesCrossBlockEndsOnBothSources)
+{
+    // Pieces of 12 to 36 bytes back to back, each read by its own reader over its own range, as
+    // a file's objects are: starts, ends, counts and texts land on every kind of block offset.
+    std::vector<Piece> pieces(90);
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    std::vector<size_t> offsets;
+    {
+        MemoryCacheWriter sink(bytes);
+        StreamedBinaryWrite<false> writer;
+        writer.Init(0, BuildTargetSelection::NoTarget()).InitWrite(sink);
+        for (size_t i = 0; i < pieces.size(); ++i)
+        {
+            pieces[i].id = (SInt32)(i * 1001);
+            pieces[i].flag = i % 3 == 0;
+            pieces[i].text.assign((i * 7) % 23, (char)('a' + i % 26));
+            offsets.push_back(writer.GetCachedWriter().GetPosition());
+            pieces[i].Transfer(writer);
+        }
+        offsets.push_back(writer.GetCachedWriter().GetPosition());
+        writer.GetCachedWriter().CompleteWriting();
+    }
+    ASSERT_GT(bytes.size(), 5u * 256u);
+    std::vector<UInt8*> blockPointers;
+    for (size_t at = 0; at < bytes.size(); at += 256)
+        blockPointers.push_back(bytes.data() + at);
+
+    MemoryCacheReader memory(bytes);
+    MemoryCacherReadBlocks blocks(blockPointers.data(), bytes.size(), 256);
+    for (CacheReaderBase* source : {(CacheReaderBase*)&memory, (CacheReaderBase*)&blocks})
+    {
+        SCOPED_TRACE(source->GetPathName());
+        for (size_t i = 0; i < pieces.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            StreamedBinaryRead<false> reader;
+            reader.Init(0, nullptr, kMemDefault).InitRead(*source, offsets[i], offsets[i + 1] - offsets[i]);
+            Piece copy;
+            copy.text = "stale";
+            copy.Transfer(reader);
+            EXPECT_EQ(offsets[i + 1], reader.GetCachedReader().End());
+            EXPECT_FALSE(reader.HasFailed());
+            EXPECT_EQ(pieces[i].id, copy.id);
+            EXPECT_EQ(pieces[i].flag, copy.flag);
+            EXPECT_EQ(pieces[i].text, copy.text);
+        }
+    }
+    EXPECT_EQ(0, memory.GetLockCount());
+    EXPECT_TRUE(s_Errors.empty());
+
+    // A range one byte short of a piece whose text ends it: the count is refused, the text kept.
+    size_t shortPiece = pieces.size();
+    for (size_t i = 0; i < pieces.size() && shortPiece == pieces.size(); ++i)
+        if (!pieces[i].text.empty() && pieces[i].text.size() % 4 == 0)
+            shortPiece = i;
+    ASSERT_LT(shortPiece, pieces.size());
+    StreamedBinaryRead<false> reader;
+    reader.Init(0, nullptr, kMemDefault)
+        .InitRead(memory, offsets[shortPiece], offsets[shortPiece + 1] - offsets[shortPiece] - 1);
+    Piece copy;
+    copy.text = "kept";
+    copy.Transfer(reader);
+    reader.GetCachedReader().End();
+    EXPECT_TRUE(reader.HasFailed());
+    EXPECT_EQ(pieces[shortPiece].id, copy.id);
+    EXPECT_EQ("kept", copy.text);
+    EXPECT_EQ(1u, s_Errors.size());
+    EXPECT_EQ(0, memory.GetLockCount());
 }
 
 struct OneByte

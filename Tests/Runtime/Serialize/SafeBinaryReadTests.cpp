@@ -317,6 +317,71 @@ TEST_F(SafeBinaryReadTest, FixedSizeElementsReadByPositionEvenWhenTheirRequestsD
     }
     EXPECT_TRUE(s_Errors.empty());
 }
+
+// Fixed-size elements whose replayed fields are read in place (plain values of the stored type,
+// bools, both byte orders) or still converted (a stored int asked for as a float).
+struct StoredTick
+{
+    SInt32 count = 0;
+    bool on = false;
+    SInt16 step = 0;
+    double when = 0.0;
+    static const char* GetTypeString() { return "Tick"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(count);
+        TRANSFER(when);
+        TRANSFER(step);
+        TRANSFER(on);
+    }
+};
+struct WantedTick
+{
+    float count = -1.0f;
+    bool on = true;
+    SInt16 step = -1;
+    double when = -1.0;
+    static const char* GetTypeString() { return "Tick"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(count);
+        TRANSFER(when);
+        TRANSFER(step);
+        TRANSFER(on);
+    }
+};
+
+TEST_F(SafeBinaryReadTest, ReplayedElementsReadPlainValuesInPlaceAndStillConvert)
+{
+    for (bool swap : {false, true})
+    {
+        SCOPED_TRACE(swap);
+        Inventory<StoredTick> stored;
+        for (int i = 0; i < 5; ++i)
+        {
+            StoredTick tick;
+            tick.count = 1000 * i - 1;
+            tick.on = i % 2 == 0;
+            tick.step = (SInt16)(-300 * i);
+            tick.when = 0.25 * i;
+            stored.items.push_back(tick);
+        }
+        stored.counts = {7, 8};
+        Inventory<WantedTick> wanted;
+        ASSERT_TRUE(ReadAs(stored, wanted, swap));
+        ASSERT_EQ(5u, wanted.items.size());
+        for (int i = 0; i < 5; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ((float)stored.items[i].count, wanted.items[i].count);
+            EXPECT_EQ(stored.items[i].on, wanted.items[i].on);
+            EXPECT_EQ(stored.items[i].step, wanted.items[i].step);
+            EXPECT_EQ(stored.items[i].when, wanted.items[i].when);
+        }
+        EXPECT_EQ(stored.counts, wanted.counts);
+    }
+    EXPECT_TRUE(s_Errors.empty());
+}
 } // namespace
 
 namespace
