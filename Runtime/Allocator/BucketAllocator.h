@@ -46,16 +46,23 @@ class BucketAllocator final : public BaseAllocator
     {
         if (align > 16 || size > m_MaxBucketSize)
             return nullptr;
+        if (void* p = TryAllocateCached(size))
+            return p;
+        return AllocateShared(m_Buckets[size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits]);
+    }
+    // A block of the calling thread's cache for a size of at most GetMaxSize() (alignment 16 or
+    // less), counted; null when the cache has none.
+    void* TryAllocateCached(size_t size)
+    {
         const size_t index = size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits;
-        Buckets* buckets = m_Buckets[index];
         BucketThreadCache& cache = t_BucketThreadCache;
         if (index >= BucketThreadCache::kCachedClasses || cache.ownerId != m_AllocatorIdentifier ||
             cache.heads[index] == nullptr)
-            return AllocateShared(buckets);
+            return nullptr;
         AtomicNode* node = cache.heads[index];
         cache.heads[index] = node->Next();
         cache.counts[index]--;
-        CountAllocation(buckets);
+        CountAllocation(m_Buckets[index]);
         return node;
     }
     void* Reallocate(void* p, size_t size, int align) override;

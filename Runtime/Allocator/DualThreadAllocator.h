@@ -89,6 +89,28 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
             return true;
         return TryDeallocateInOtherHeap(p, current);
     }
+    // The commonest roads, inline, for 16-aligned requests of a known caller (the memory
+    // manager's default label): a block from the calling thread's bucket cache, or on the main
+    // thread a kept block of the main-thread heap. Null or false when the full road must decide;
+    // nothing has changed then.
+    __attribute__((always_inline)) void* TryAllocateFast(size_t size)
+    {
+        if (m_BucketAllocator != nullptr && size <= m_BucketAllocator->GetMaxSize())
+            return m_BucketAllocator->TryAllocateCached(size);
+        if (m_ThreadAllocator == nullptr || !DualThreadCallerIsMainThread())
+            return nullptr;
+        DelayedPointerDeletionManager* manager = __atomic_load_n(&m_DelayedDeletion, __ATOMIC_ACQUIRE);
+        if (manager != nullptr && manager->HasPending())
+            return nullptr;
+        return m_MainAllocator->TryAllocateKept(size);
+    }
+    __attribute__((always_inline)) bool TryDeallocateFast(void* p)
+    {
+        if (m_BucketAllocator != nullptr && m_BucketAllocator->TryDeallocate(p))
+            return true;
+        return m_ThreadAllocator != nullptr && DualThreadCallerIsMainThread() &&
+               m_MainAllocator->TryDeallocateKept(p);
+    }
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
     bool CheckIntegrity() override;
