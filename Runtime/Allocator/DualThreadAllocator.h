@@ -90,15 +90,21 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
         return TryDeallocateInOtherHeap(p, current);
     }
     // The commonest roads, inline, for 16-aligned requests of a known caller (the memory
-    // manager's default label): a block from the calling thread's bucket cache, or on the main
-    // thread a kept block of the main-thread heap. Null or false when the full road must decide;
-    // nothing has changed then.
-    __attribute__((always_inline)) void* TryAllocateFast(size_t size)
+    // manager's default label): a block from the calling thread's bucket cache; on the main
+    // thread a kept block of the main-thread heap; on other threads straight to their heap.
+    // Null or false when the full road must decide; a null with decided set is the heap's answer
+    // (out of memory).
+    __attribute__((always_inline)) void* TryAllocateFast(size_t size, bool& decided)
     {
         if (m_BucketAllocator != nullptr && size <= m_BucketAllocator->GetMaxSize())
             return m_BucketAllocator->TryAllocateCached(size);
-        if (m_ThreadAllocator == nullptr || !DualThreadCallerIsMainThread())
+        if (m_ThreadAllocator == nullptr)
             return nullptr;
+        if (!DualThreadCallerIsMainThread())
+        {
+            decided = true;
+            return m_ThreadAllocator->Allocate(size, 16);
+        }
         DelayedPointerDeletionManager* manager = __atomic_load_n(&m_DelayedDeletion, __ATOMIC_ACQUIRE);
         if (manager != nullptr && manager->HasPending())
             return nullptr;
@@ -108,8 +114,11 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
     {
         if (m_BucketAllocator != nullptr && m_BucketAllocator->TryDeallocate(p))
             return true;
-        return m_ThreadAllocator != nullptr && DualThreadCallerIsMainThread() &&
-               m_MainAllocator->TryDeallocateKept(p);
+        if (m_ThreadAllocator == nullptr)
+            return false;
+        if (!DualThreadCallerIsMainThread())
+            return m_ThreadAllocator->TryDeallocate(p) || TryDeallocateInOtherHeap(p, m_ThreadAllocator);
+        return m_MainAllocator->TryDeallocateKept(p);
     }
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;

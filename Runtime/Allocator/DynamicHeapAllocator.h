@@ -77,10 +77,20 @@ template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
     {
         if (m_UseLocking || size > m_CacheLimit)
             return nullptr;
-        void* p = TakeCachedBlock(DynamicHeapDetail::AdjustSize(size, 16));
-        if (p != nullptr)
-            CountAllocation();
-        return p;
+        // Below 1 KiB a 16-aligned request keeps its size rounded to 16, and TLSF adds its
+        // header: the same usable size TakeCachedBlock works out (checked at construction).
+        const size_t index = (size + 15) >> 4;
+        const size_t usable = (index << 4) + m_TlsfHeader;
+        CachedBlock* block =
+            index < kCachedSizeClasses && usable <= m_CacheLimit ? m_CachedBlocks[index] : nullptr;
+        if (block == nullptr)
+            return nullptr;
+        m_CachedBlocks[index] = block->next;
+        m_CachedCounts[index]--;
+        block->pool->allocationCount++;
+        m_TotalRequestedBytes += usable;
+        CountAllocation();
+        return block;
     }
     bool TryDeallocateKept(void* p)
     {

@@ -41,6 +41,8 @@ DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(unsigned poolSize, size_t sp
     m_CacheLimit = (kCachedSizeClasses - 1) * 16 + m_TlsfHeader;
     if (m_SplitLimit != 0 && m_CacheLimit >= m_SplitLimit)
         m_CacheLimit = m_SplitLimit - 1;
+    for (size_t index = 1; index < kCachedSizeClasses; ++index)
+        Assert(TlsfUsableSize(DynamicHeapDetail::AdjustSize(index << 4, 16)) == (index << 4) + m_TlsfHeader);
 }
 
 template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::FlushCachedBlocks(PoolElement* pool)

@@ -346,9 +346,14 @@ void* MemoryManager::AllocateTemp(size_t size, int align, MemLabelId label, int 
 void* MemoryManager::AllocateDefault(size_t size, int align, MemLabelId label, int options, const char* file,
                                      int line)
 {
-    if (void* p = static_cast<DualHeapAllocator*>(m_DefaultAllocator)->TryAllocateFast(size))
+    bool decided = false;
+    if (void* p = static_cast<DualHeapAllocator*>(m_DefaultAllocator)->TryAllocateFast(size, decided))
         return p;
-    return AllocateOrdinary(size, align, label, options, file, line);
+    if (!decided)
+        return AllocateOrdinary(size, align, label, options, file, line);
+    if ((options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+        OutOfMemoryError(size, AdjustAlignment(align), label, line, file);
+    return nullptr;
 }
 
 void MemoryManager::DeallocateDefault(void* ptr, MemLabelId label)
