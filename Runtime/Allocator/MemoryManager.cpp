@@ -342,12 +342,21 @@ void* MemoryManager::AllocateTemp(size_t size, int align, MemLabelId label, int 
     return AllocateGeneral(size, align, label, options, file, line);
 }
 
-// A label of the default allocator, alignment 16 or less: its inline roads, else the ordinary one.
+// A label of the default allocator, alignment 16 or less: its inline roads (only tail calls
+// after them, so that they save no registers), else the ordinary one.
 void* MemoryManager::AllocateDefault(size_t size, int align, MemLabelId label, int options, const char* file,
                                      int line)
 {
+    if (void* p = static_cast<DualHeapAllocator*>(m_DefaultAllocator)->TryAllocateFast(size))
+        return p;
+    return AllocateDefaultSlow(size, align, label, options, file, line);
+}
+
+void* MemoryManager::AllocateDefaultSlow(size_t size, int align, MemLabelId label, int options,
+                                         const char* file, int line)
+{
     bool decided = false;
-    if (void* p = static_cast<DualHeapAllocator*>(m_DefaultAllocator)->TryAllocateFast(size, decided))
+    if (void* p = static_cast<DualHeapAllocator*>(m_DefaultAllocator)->AllocateOnOtherThread(size, decided))
         return p;
     if (!decided)
         return AllocateOrdinary(size, align, label, options, file, line);
@@ -359,6 +368,12 @@ void* MemoryManager::AllocateDefault(size_t size, int align, MemLabelId label, i
 void MemoryManager::DeallocateDefault(void* ptr, MemLabelId label)
 {
     if (!static_cast<DualHeapAllocator*>(m_DefaultAllocator)->TryDeallocateFast(ptr))
+        DeallocateDefaultSlow(ptr, label);
+}
+
+void MemoryManager::DeallocateDefaultSlow(void* ptr, MemLabelId label)
+{
+    if (!static_cast<DualHeapAllocator*>(m_DefaultAllocator)->DeallocateOnOtherThread(ptr))
         DeallocateOrdinary(ptr, label);
 }
 

@@ -116,6 +116,9 @@ class MemoryManager
     __attribute__((noinline)) void* AllocateDefault(size_t size, int align, MemLabelId label, int options,
                                                     const char* file, int line);
     __attribute__((noinline)) void DeallocateDefault(void* ptr, MemLabelId label);
+    __attribute__((noinline)) void* AllocateDefaultSlow(size_t size, int align, MemLabelId label, int options,
+                                                        const char* file, int line);
+    __attribute__((noinline)) void DeallocateDefaultSlow(void* ptr, MemLabelId label);
     __attribute__((noinline)) void* AllocateTemp(size_t size, int align, MemLabelId label, int options,
                                                  const char* file, int line);
     void InitializeMainThreadAllocators();
