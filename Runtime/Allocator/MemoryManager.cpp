@@ -322,13 +322,12 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
         return AllocateTemp(size, align, label, options, file, line);
     if (label.label >= 0 && label.label < kMemLabelCount)
     {
+        // m_DefaultAllocator is null while the manager is inactive, and no label's entry is.
         const LabelInfo& info = m_AllocatorMap[label.label];
+        if (info.alloc == m_DefaultAllocator && info.flags == 0 && size != 0 && align <= 16)
+            return AllocateDefault(size, align, label, options, file, line);
         if (m_IsActive && size != 0 && info.flags == 0)
-        {
-            if (info.alloc == m_DefaultAllocator && align <= 16)
-                return AllocateDefault(size, align, label, options, file, line);
             return AllocateOrdinary(size, align, label, options, file, line);
-        }
     }
     return AllocateGeneral(size, align, label, options, file, line);
 }
@@ -430,12 +429,10 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
     else if (label.label >= 0 && label.label < kMemLabelCount)
     {
         const LabelInfo& info = m_AllocatorMap[label.label];
+        if (info.alloc == m_DefaultAllocator && info.flags == 0 && ptr != nullptr)
+            return DeallocateDefault(ptr, label);
         if (m_IsActive && ptr != nullptr && info.flags == 0)
-        {
-            if (info.alloc == m_DefaultAllocator)
-                return DeallocateDefault(ptr, label);
             return DeallocateOrdinary(ptr, label);
-        }
     }
     DeallocateGeneral(ptr, label);
 }
