@@ -81,16 +81,11 @@ template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
         // header: the same usable size TakeCachedBlock works out (checked at construction).
         const size_t index = (size + 15) >> 4;
         const size_t usable = (index << 4) + m_TlsfHeader;
-        CachedBlock* block =
-            index < kCachedSizeClasses && usable <= m_CacheLimit ? m_CachedBlocks[index] : nullptr;
-        if (block == nullptr)
-            return nullptr;
-        m_CachedBlocks[index] = block->next;
-        m_CachedCounts[index]--;
-        block->pool->allocationCount++;
-        m_TotalRequestedBytes += usable;
-        CountAllocation();
-        return block;
+        void* p =
+            index < kCachedSizeClasses && usable <= m_CacheLimit ? PopKeptBlock(index, usable) : nullptr;
+        if (p != nullptr)
+            CountAllocation();
+        return p;
     }
     bool TryDeallocateKept(void* p)
     {
@@ -162,7 +157,10 @@ template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
         const size_t usable = TlsfUsableSize(adjustedSize);
         if (usable > m_CacheLimit)
             return nullptr;
-        const size_t index = (usable - m_TlsfHeader) >> 4;
+        return PopKeptBlock((usable - m_TlsfHeader) >> 4, usable);
+    }
+    void* PopKeptBlock(size_t index, size_t usable)
+    {
         CachedBlock* block = m_CachedBlocks[index];
         if (block == nullptr)
             return nullptr;
