@@ -318,16 +318,23 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
                               int line)
 {
     // Only tail calls here, so that no road pays for another's registers.
-    if (label.label == kMemTempAllocId && m_IsActive && size != 0 && align <= 16)
-        return AllocateTemp(size, align, label, options, file, line);
-    if (label.label >= 0 && label.label < kMemLabelCount)
+    if (label.label == kMemTempAllocId)
+    {
+        if (m_IsActive && size != 0 && align <= 16)
+            return AllocateTemp(size, align, label, options, file, line);
+        return AllocateGeneral(size, align, label, options, file, line);
+    }
+    if ((unsigned)label.label < (unsigned)kMemLabelCount && size != 0)
     {
         // m_DefaultAllocator is null while the manager is inactive, and no label's entry is.
         const LabelInfo& info = m_AllocatorMap[label.label];
-        if (info.alloc == m_DefaultAllocator && info.flags == 0 && size != 0 && align <= 16)
-            return AllocateDefault(size, align, label, options, file, line);
-        if (m_IsActive && size != 0 && info.flags == 0)
-            return AllocateOrdinary(size, align, label, options, file, line);
+        if (info.flags == 0)
+        {
+            if (info.alloc == m_DefaultAllocator && align <= 16)
+                return AllocateDefault(size, align, label, options, file, line);
+            if (m_IsActive)
+                return AllocateOrdinary(size, align, label, options, file, line);
+        }
     }
     return AllocateGeneral(size, align, label, options, file, line);
 }
