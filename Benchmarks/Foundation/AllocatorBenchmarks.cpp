@@ -4,6 +4,7 @@
 #include "Benchmarks/Foundation/BenchmarkSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/TLSAllocator.h"
+#include "Runtime/Threads/Mutex.h"
 
 #include <benchmark/benchmark.h>
 #include <jemalloc/jemalloc.h>
@@ -101,6 +102,60 @@ void RunSubject(benchmark::State& state, int subject)
 
 const char* const kSubjects[] = {"OrvexDefault", "OrvexTempAlloc", "Glibc", "Mimalloc", "Jemalloc"};
 
+// What the default label cannot do without, per 64 pairs, beside glibc's whole pairs: the
+// bucket allocator's exact shared in-use counts and peaks (32 blocks of 16-128 bytes, counted
+// up and down, the peak read and raised the way the allocator does), and on other threads the
+// shared heap's recursive mutex taken once for each of the other 32 allocations and 32 frees.
+struct alignas(64) SharedClassCount
+{
+    int used;
+    int peak;
+};
+SharedClassCount s_ClassCounts[8];
+Mutex s_SharedHeapLock;
+
+void RunFloor(benchmark::State& state, bool heapLock)
+{
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBatch; i++)
+        {
+            if (BlockSize(i) > 128)
+                continue;
+            SharedClassCount& counts = s_ClassCounts[(BlockSize(i) - 1) >> 4];
+            const int used = __atomic_add_fetch(&counts.used, 1, __ATOMIC_SEQ_CST);
+            int peak = __atomic_load_n(&counts.peak, __ATOMIC_RELAXED);
+            while (used > peak && !__atomic_compare_exchange_n(&counts.peak, &peak, used, false,
+                                                               __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+            {
+            }
+        }
+        if (heapLock)
+            for (int i = 0; i < kBatch; i++)
+            {
+                s_SharedHeapLock.Lock();
+                benchmark::ClobberMemory();
+                s_SharedHeapLock.Unlock();
+            }
+        for (int i = kBatch - 1; i >= 0; i--)
+            if (BlockSize(i) <= 128)
+                __atomic_sub_fetch(&s_ClassCounts[(BlockSize(i) - 1) >> 4].used, 1, __ATOMIC_SEQ_CST);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void RunFloorSubject(benchmark::State& state, int subject)
+{
+    if (subject == 0)
+        RunFloor(state, false);
+    else if (subject == 1)
+        RunFloor(state, true);
+    else
+        RunPairs(state, __libc_malloc, __libc_free);
+}
+
+const char* const kFloorSubjects[] = {"OrvexExactCounts", "OrvexExactCountsAndHeapLock", "Glibc"};
+
 struct Registration
 {
     Registration()
@@ -112,14 +167,36 @@ struct Registration
                                          [subject](benchmark::State& state) { RunSubject(state, subject); })
                 ->UseRealTime();
             benchmark::RegisterBenchmark(("SmallBlocksOneThread/" + name).c_str(),
-                                         [subject](benchmark::State& state)
-                                         {
-                                             benchsupport::RunOnEngineThread(
-                                                 state, [subject](benchmark::State& s) { RunSubject(s, subject); });
+                                         [subject](benchmark::State& state) {
+                                             benchsupport::RunOnEngineThread(state,
+                                                                             [subject](benchmark::State& s)
+                                                                             { RunSubject(s, subject); });
                                          })
                 ->UseRealTime();
             benchmark::RegisterBenchmark(("SmallBlocks8Threads/" + name).c_str(),
                                          [subject](benchmark::State& state) { RunSubject(state, subject); })
+                ->Threads(8)
+                ->UseRealTime();
+        }
+        for (int subject = 0; subject < 3; ++subject)
+        {
+            const std::string name = kFloorSubjects[subject];
+            if (subject != 1)
+                benchmark::RegisterBenchmark(("SmallBlocksFloorMainThread/" + name).c_str(),
+                                             [subject](benchmark::State& state)
+                                             { RunFloorSubject(state, subject); })
+                    ->UseRealTime();
+            benchmark::RegisterBenchmark(("SmallBlocksFloorOneThread/" + name).c_str(),
+                                         [subject](benchmark::State& state) {
+                                             benchsupport::RunOnEngineThread(state,
+                                                                             [subject](benchmark::State& s) {
+                                                                                 RunFloorSubject(s, subject);
+                                                                             });
+                                         })
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(("SmallBlocksFloor8Threads/" + name).c_str(),
+                                         [subject](benchmark::State& state)
+                                         { RunFloorSubject(state, subject); })
                 ->Threads(8)
                 ->UseRealTime();
         }

@@ -46,35 +46,48 @@ class BucketAllocator final : public BaseAllocator
     {
         if (align > 16 || size > m_MaxBucketSize)
             return nullptr;
+        if (void* p = TryAllocateCached(size))
+            return p;
+        return AllocateShared(m_Buckets[size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits]);
+    }
+    // A block of the calling thread's cache for a size of at most GetMaxSize() (alignment 16 or
+    // less), counted; null when the cache has none.
+    void* TryAllocateCached(size_t size)
+    {
         const size_t index = size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits;
-        Buckets* buckets = m_Buckets[index];
         BucketThreadCache& cache = t_BucketThreadCache;
         if (index >= BucketThreadCache::kCachedClasses || cache.ownerId != m_AllocatorIdentifier ||
             cache.heads[index] == nullptr)
-            return AllocateShared(buckets);
+            return nullptr;
         AtomicNode* node = cache.heads[index];
         cache.heads[index] = node->Next();
         cache.counts[index]--;
-        CountAllocation(buckets);
+        CountAllocation(m_Buckets[index]);
         return node;
     }
     void* Reallocate(void* p, size_t size, int align) override;
     void Deallocate(void* p) override
     {
-        if (p == nullptr)
-            return;
+        if (p != nullptr && !TryDeallocateCached(p))
+            DeallocateSlow(p, GetBucketsForPtr(p));
+    }
+    // Puts a block of this allocator into the calling thread's cache, counted free; false (and
+    // nothing done) when the cache cannot take it.
+    bool TryDeallocateCached(void* p)
+    {
         Buckets* buckets = GetBucketsForPtr(p);
         BucketThreadCache& cache = t_BucketThreadCache;
         const int index = buckets != nullptr ? (buckets->bucketsSize >> m_BucketGranularityBits) - 1 : 0;
         if (buckets == nullptr || cache.ownerId != m_AllocatorIdentifier ||
             index >= BucketThreadCache::kCachedClasses || cache.counts[index] >= kThreadCacheCapacity)
-            return DeallocateSlow(p, buckets);
+            return false;
         // Counted free before anyone can take the block again.
         __atomic_sub_fetch(&buckets->usedBucketsCount, 1, __ATOMIC_SEQ_CST);
         AtomicNode* node = (AtomicNode*)p;
         node->Link(cache.heads[index]);
         cache.heads[index] = node;
         cache.counts[index]++;
+        return true;
     }
     // True for any address inside the large blocks.
     bool Contains(const void* p) const override

@@ -21,6 +21,12 @@ inline bool DualThreadCallerIsMainThread()
     return pthread_equal(t_DualThreadCallerId, Thread::mainThreadId) != 0;
 }
 
+// False also while the calling thread's ID is not asked yet: for roads that must not call out.
+inline bool DualThreadCallerIsKnownMainThread()
+{
+    return t_DualThreadHaveCallerId && pthread_equal(t_DualThreadCallerId, Thread::mainThreadId) != 0;
+}
+
 // Frees, on the main thread, blocks of the main-thread heap that other threads released.
 class DelayedPointerDeletionManager
 {
@@ -88,6 +94,46 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
         if (current->TryDeallocate(p))
             return true;
         return TryDeallocateInOtherHeap(p, current);
+    }
+    // The commonest roads, inline and without calls, for 16-aligned requests of a known caller
+    // (the memory manager's default label): a block from or to the calling thread's bucket
+    // cache, and on the main thread a kept block of the main-thread heap. Null or false when the
+    // full road must decide; nothing has changed then.
+    void* TryAllocateFast(size_t size)
+    {
+        if (m_BucketAllocator != nullptr && size <= m_BucketAllocator->GetMaxSize())
+            return m_BucketAllocator->TryAllocateCached(size);
+        if (m_ThreadAllocator == nullptr || !DualThreadCallerIsKnownMainThread())
+            return nullptr;
+        DelayedPointerDeletionManager* manager = __atomic_load_n(&m_DelayedDeletion, __ATOMIC_ACQUIRE);
+        if (manager != nullptr && manager->HasPending())
+            return nullptr;
+        return m_MainAllocator->TryAllocateKept(size);
+    }
+    bool TryDeallocateFast(void* p)
+    {
+        if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(p))
+            return m_BucketAllocator->TryDeallocateCached(p);
+        return m_ThreadAllocator != nullptr && DualThreadCallerIsKnownMainThread() &&
+               m_MainAllocator->TryDeallocateKept(p);
+    }
+    // After the fast roads: a plain request or free of another thread goes straight to its heap
+    // (a free it declines is a main-thread block, queued). Null or false when the full road
+    // must decide; a null with decided set is the heap's answer (out of memory).
+    void* AllocateOnOtherThread(size_t size, bool& decided)
+    {
+        if ((m_BucketAllocator != nullptr && size <= m_BucketAllocator->GetMaxSize()) ||
+            m_ThreadAllocator == nullptr || DualThreadCallerIsMainThread())
+            return nullptr;
+        decided = true;
+        return m_ThreadAllocator->Allocate(size, 16);
+    }
+    bool DeallocateOnOtherThread(void* p)
+    {
+        if ((m_BucketAllocator != nullptr && m_BucketAllocator->Contains(p)) ||
+            m_ThreadAllocator == nullptr || DualThreadCallerIsMainThread())
+            return false;
+        return m_ThreadAllocator->TryDeallocate(p) || TryDeallocateInOtherHeap(p, m_ThreadAllocator);
     }
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;

@@ -18,31 +18,6 @@ namespace DynamicHeapDetail
 typedef uint64_t LargeHeader;
 const size_t kLargeHeaderSize = sizeof(LargeHeader);
 const unsigned char kPadFill = 0xAA;
-
-inline size_t AlignUp(size_t x, size_t align)
-{
-    return (x + (align - 1)) & ~(align - 1);
-}
-
-inline int FloorLog2(size_t x)
-{
-    return 63 - __builtin_clzll(x);
-}
-
-// The request raised to its alignment and then to the TLSF second-level granule of its size, so
-// that the first free list searched surely holds a big enough block.
-inline size_t AdjustSize(size_t size, size_t align)
-{
-    size_t adjusted = AlignUp(size, align);
-    if (adjusted >= 33)
-        adjusted = AlignUp(adjusted, size_t(1) << (FloorLog2(adjusted) - 5));
-    return adjusted;
-}
-
-inline bool InRange(const void* p, const void* start, size_t size)
-{
-    return p >= start && p < (const char*)start + size;
-}
 } // namespace DynamicHeapDetail
 
 template <class LLAlloc>
@@ -66,28 +41,8 @@ DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(unsigned poolSize, size_t sp
     m_CacheLimit = (kCachedSizeClasses - 1) * 16 + m_TlsfHeader;
     if (m_SplitLimit != 0 && m_CacheLimit >= m_SplitLimit)
         m_CacheLimit = m_SplitLimit - 1;
-}
-
-template <class LLAlloc> size_t DynamicHeapAllocator<LLAlloc>::TlsfUsableSize(size_t adjustedSize) const
-{
-    const size_t usable = DynamicHeapDetail::AlignUp(adjustedSize + m_TlsfHeader, 16) - m_TlsfHeader;
-    return usable < m_TlsfMinBlock ? m_TlsfMinBlock : usable;
-}
-
-template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::TakeCachedBlock(size_t adjustedSize)
-{
-    const size_t usable = TlsfUsableSize(adjustedSize);
-    if (usable > m_CacheLimit)
-        return nullptr;
-    const size_t index = (usable - m_TlsfHeader) >> 4;
-    CachedBlock* block = m_CachedBlocks[index];
-    if (block == nullptr)
-        return nullptr;
-    m_CachedBlocks[index] = block->next;
-    m_CachedCounts[index]--;
-    block->pool->allocationCount++;
-    m_TotalRequestedBytes += usable;
-    return block;
+    for (size_t index = 1; index < kCachedSizeClasses; ++index)
+        Assert(TlsfUsableSize(DynamicHeapDetail::AdjustSize(index << 4, 16)) == (index << 4) + m_TlsfHeader);
 }
 
 template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::FlushCachedBlocks(PoolElement* pool)
@@ -339,9 +294,7 @@ template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t si
             return nullptr;
         }
     }
-    if (m_TotalRequestedBytes > m_PeakRequestedBytes)
-        m_PeakRequestedBytes = m_TotalRequestedBytes;
-    m_NumAllocations++;
+    CountAllocation();
     Unlock();
     return p;
 }
@@ -402,10 +355,8 @@ template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void*
     Lock();
     if (PoolElement* pool = FindPoolFromPtr(p))
     {
-        const size_t usable = tlsf_block_size(p);
-        m_TotalRequestedBytes -= usable;
-        m_NumAllocations--;
-        pool->allocationCount--;
+        const size_t usable = tlsf_live_block_size(p);
+        CountFree(pool, usable);
         if (pool->allocationCount == 0)
         {
             FlushCachedBlocks(pool);
@@ -414,14 +365,7 @@ template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void*
             ReleasePool(list, pool);
         }
         else if (usable <= m_CacheLimit && m_CachedCounts[(usable - m_TlsfHeader) >> 4] < kCachedPerSize)
-        {
-            const size_t index = (usable - m_TlsfHeader) >> 4;
-            CachedBlock* block = (CachedBlock*)p;
-            block->next = m_CachedBlocks[index];
-            block->pool = pool;
-            m_CachedBlocks[index] = block;
-            m_CachedCounts[index]++;
-        }
+            KeepBlock(pool, p, usable);
         else
             tlsf_free(pool->tlsfPool, p);
         Unlock();

@@ -103,6 +103,7 @@ MemoryManager::MemoryManager()
     , m_IsActive(false)
     , m_FrameTempAllocator(nullptr)
     , m_BucketAllocator(nullptr)
+    , m_DefaultAllocator(nullptr)
     , m_InitialFallbackAllocator(nullptr)
     , m_CustomAllocatorMutex(nullptr)
     , m_NextFreeCustomAllocatorIndex(0)
@@ -216,6 +217,7 @@ void MemoryManager::InitializeMainThreadAllocators()
 
     m_IsInitialized = true;
     m_IsActive = true;
+    m_DefaultAllocator = m_Allocators[0];
 }
 
 void MemoryManager::ThreadInitialize(size_t size)
@@ -258,6 +260,7 @@ void MemoryManager::ThreadCleanup()
         m_FrameTempAllocator->ThreadCleanup();
     m_FrameTempAllocator = nullptr;
     m_IsActive = false;
+    m_DefaultAllocator = nullptr;
     for (int i = kMaxAllocators - 1; i >= 0; i--)
     {
         DestroyInPlace(m_Allocators[i]);
@@ -315,11 +318,24 @@ void* MemoryManager::Allocate(size_t size, int align, MemLabelId label, int opti
                               int line)
 {
     // Only tail calls here, so that no road pays for another's registers.
-    if (label.label == kMemTempAllocId && m_IsActive && size != 0 && align <= 16)
-        return AllocateTemp(size, align, label, options, file, line);
-    if (label.label >= 0 && label.label < kMemLabelCount && m_IsActive && size != 0 &&
-        m_AllocatorMap[label.label].flags == 0)
-        return AllocateOrdinary(size, align, label, options, file, line);
+    if (label.label == kMemTempAllocId)
+    {
+        if (m_IsActive && size != 0 && align <= 16)
+            return AllocateTemp(size, align, label, options, file, line);
+        return AllocateGeneral(size, align, label, options, file, line);
+    }
+    if ((unsigned)label.label < (unsigned)kMemLabelCount && size != 0)
+    {
+        // m_DefaultAllocator is null while the manager is inactive, and no label's entry is.
+        const LabelInfo& info = m_AllocatorMap[label.label];
+        if (info.flags == 0)
+        {
+            if (info.alloc == m_DefaultAllocator && align <= 16)
+                return AllocateDefault(size, align, label, options, file, line);
+            if (m_IsActive)
+                return AllocateOrdinary(size, align, label, options, file, line);
+        }
+    }
     return AllocateGeneral(size, align, label, options, file, line);
 }
 
@@ -330,6 +346,41 @@ void* MemoryManager::AllocateTemp(size_t size, int align, MemLabelId label, int 
         if (void* p = stack->TryAllocateInBlock16(size))
             return p;
     return AllocateGeneral(size, align, label, options, file, line);
+}
+
+// A label of the default allocator, alignment 16 or less: its inline roads (only tail calls
+// after them, so that they save no registers), else the ordinary one.
+void* MemoryManager::AllocateDefault(size_t size, int align, MemLabelId label, int options, const char* file,
+                                     int line)
+{
+    if (void* p = static_cast<DualHeapAllocator*>(m_DefaultAllocator)->TryAllocateFast(size))
+        return p;
+    return AllocateDefaultSlow(size, align, label, options, file, line);
+}
+
+void* MemoryManager::AllocateDefaultSlow(size_t size, int align, MemLabelId label, int options,
+                                         const char* file, int line)
+{
+    bool decided = false;
+    if (void* p = static_cast<DualHeapAllocator*>(m_DefaultAllocator)->AllocateOnOtherThread(size, decided))
+        return p;
+    if (!decided)
+        return AllocateOrdinary(size, align, label, options, file, line);
+    if ((options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+        OutOfMemoryError(size, AdjustAlignment(align), label, line, file);
+    return nullptr;
+}
+
+void MemoryManager::DeallocateDefault(void* ptr, MemLabelId label)
+{
+    if (!static_cast<DualHeapAllocator*>(m_DefaultAllocator)->TryDeallocateFast(ptr))
+        DeallocateDefaultSlow(ptr, label);
+}
+
+void MemoryManager::DeallocateDefaultSlow(void* ptr, MemLabelId label)
+{
+    if (!static_cast<DualHeapAllocator*>(m_DefaultAllocator)->DeallocateOnOtherThread(ptr))
+        DeallocateOrdinary(ptr, label);
 }
 
 // An ordinary built-in label on an active manager: straight to its allocator.
@@ -382,9 +433,14 @@ void MemoryManager::Deallocate(void* ptr, MemLabelId label)
             if (stack->TryDeallocateTop(ptr))
                 return;
     }
-    else if (label.label >= 0 && label.label < kMemLabelCount && m_IsActive && ptr != nullptr &&
-             m_AllocatorMap[label.label].flags == 0)
-        return DeallocateOrdinary(ptr, label);
+    else if (label.label >= 0 && label.label < kMemLabelCount)
+    {
+        const LabelInfo& info = m_AllocatorMap[label.label];
+        if (info.alloc == m_DefaultAllocator && info.flags == 0 && ptr != nullptr)
+            return DeallocateDefault(ptr, label);
+        if (m_IsActive && ptr != nullptr && info.flags == 0)
+            return DeallocateOrdinary(ptr, label);
+    }
     DeallocateGeneral(ptr, label);
 }
 

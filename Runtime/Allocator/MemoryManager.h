@@ -113,6 +113,12 @@ class MemoryManager
     __attribute__((noinline)) void* AllocateOrdinary(size_t size, int align, MemLabelId label, int options,
                                                      const char* file, int line);
     __attribute__((noinline)) void DeallocateOrdinary(void* ptr, MemLabelId label);
+    __attribute__((noinline)) void* AllocateDefault(size_t size, int align, MemLabelId label, int options,
+                                                    const char* file, int line);
+    __attribute__((noinline)) void DeallocateDefault(void* ptr, MemLabelId label);
+    __attribute__((noinline)) void* AllocateDefaultSlow(size_t size, int align, MemLabelId label, int options,
+                                                        const char* file, int line);
+    __attribute__((noinline)) void DeallocateDefaultSlow(void* ptr, MemLabelId label);
     __attribute__((noinline)) void* AllocateTemp(size_t size, int align, MemLabelId label, int options,
                                                  const char* file, int line);
     void InitializeMainThreadAllocators();
@@ -122,6 +128,9 @@ class MemoryManager
     bool m_IsActive;      // route by label; when clear everything goes to the fallback
     TLSAllocator<StackAllocator>* m_FrameTempAllocator;
     BucketAllocator* m_BucketAllocator;
+    // The default dual-thread allocator while the manager is active, else null: its labels take
+    // its inline roads first.
+    BaseAllocator* m_DefaultAllocator;
     BaseAllocator* m_InitialFallbackAllocator;
     BaseAllocator* m_Allocators[kMaxAllocators];
     BaseAllocator* m_MainAllocators[kMaxAllocators];

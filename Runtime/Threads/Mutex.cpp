@@ -24,10 +24,8 @@ PlatformMutex::~PlatformMutex()
     pthread_mutex_destroy(&m_Mutex);
 }
 
-void PlatformMutex::Lock()
+void PlatformMutex::LockContended()
 {
-    if (pthread_mutex_trylock(&m_Mutex) == 0)
-        return;
     for (int attempt = 0; attempt < kLockSpinTries; ++attempt)
     {
         for (int pause = 0; pause < kLockSpinPauses; ++pause)
@@ -41,16 +39,6 @@ void PlatformMutex::Lock()
             return;
     }
     pthread_mutex_lock(&m_Mutex);
-}
-
-void PlatformMutex::Unlock()
-{
-    pthread_mutex_unlock(&m_Mutex);
-}
-
-bool PlatformMutex::TryLock()
-{
-    return pthread_mutex_trylock(&m_Mutex) == 0;
 }
 
 bool Mutex::IsLocked()

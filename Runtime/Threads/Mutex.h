@@ -8,11 +8,17 @@ class PlatformMutex
   public:
     PlatformMutex();
     ~PlatformMutex();
-    void Lock();
-    void Unlock();
-    bool TryLock();
+    // The uncontended lock and the unlock are inline: heap operations take them on every call.
+    void Lock()
+    {
+        if (pthread_mutex_trylock(&m_Mutex) != 0)
+            LockContended();
+    }
+    void Unlock() { pthread_mutex_unlock(&m_Mutex); }
+    bool TryLock() { return pthread_mutex_trylock(&m_Mutex) == 0; }
 
   private:
+    void LockContended();
     PlatformMutex(const PlatformMutex&) = delete;
     PlatformMutex& operator=(const PlatformMutex&) = delete;
     pthread_mutex_t m_Mutex;

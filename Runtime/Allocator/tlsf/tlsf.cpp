@@ -51,6 +51,9 @@ const size_t kBlockHeaderOverhead = sizeof(size_t);
 const size_t kBlockStartOffset = offsetof(BlockHeader, size) + sizeof(size_t);
 const size_t kBlockSizeMin = sizeof(BlockHeader) - sizeof(BlockHeader*);
 const size_t kBlockSizeMax = size_t(1) << kFLIndexMax;
+static_assert(kBlockStartOffset - offsetof(BlockHeader, size) == sizeof(size_t) &&
+                  (kBlockFreeBit | kBlockPrevFreeBit) == 3,
+              "tlsf_live_block_size reads the size word before the payload");
 static_assert(kBlockSizeMin % kAlignSize == kBlockHeaderOverhead, "the smallest payload is 16k + 8 bytes");
 
 struct ControlFields

@@ -45,4 +45,11 @@ extern "C"
 
 #ifdef __cplusplus
 }
+
+// tlsf_block_size for a live block, inline: the size word sits right before the payload and
+// carries two flag bits below the 8-byte unit.
+inline size_t tlsf_live_block_size(const void* ptr)
+{
+    return *(const size_t*)((const char*)ptr - sizeof(size_t)) & ~(size_t)3;
+}
 #endif

@@ -135,6 +135,59 @@ TEST_F(DualThreadWithoutBuckets, MainThreadBlockFreedOnWorkerWaitsForTheMainThre
     EXPECT_EQ(nullptr, m_Dual.GetDelayedDeletionManager());
 }
 
+// The inline roads the memory manager tries first take only what the full roads would do the
+// same way, and leave the rest (pending main-thread frees above all) to them.
+TEST_F(DualThreadFixture, InlineRoadsLeaveTheRestToTheFullOnes)
+{
+    m_Dual.Deallocate(m_Dual.Allocate(200, 16)); // the main thread's ID is known from here on
+    void* keep = m_Dual.Allocate(300, 16);       // keeps the main pool alive
+    void* small = m_Dual.Allocate(100, 16);
+    m_Dual.Deallocate(small);
+    EXPECT_EQ(small, m_Dual.TryAllocateFast(100)); // the thread's bucket cache
+    EXPECT_TRUE(m_Dual.TryDeallocateFast(small));
+    void* p = m_Dual.Allocate(200, 16);
+    EXPECT_TRUE(m_Dual.TryDeallocateFast(p)); // kept by the main-thread heap
+    EXPECT_EQ(p, m_Dual.TryAllocateFast(200));
+    EXPECT_EQ(2u, m_Main.GetNumberOfAllocations());
+    m_Dual.Deallocate(m_Dual.Allocate(208, 16)); // kept, but not to be handed out while frees wait
+
+    void* threadBlock = nullptr;
+    int local = 0;
+    OnWorker(
+        [&]
+        {
+            bool decided = false;
+            EXPECT_EQ(nullptr, m_Dual.TryAllocateFast(200)); // no kept blocks of the main heap here
+            EXPECT_EQ(nullptr, m_Dual.AllocateOnOtherThread(100, decided)); // bucket sizes are not its
+            EXPECT_FALSE(decided);
+            threadBlock = m_Dual.AllocateOnOtherThread(200, decided);
+            EXPECT_TRUE(decided);
+            EXPECT_TRUE(m_Thread.Contains(threadBlock));
+            EXPECT_FALSE(m_Dual.TryDeallocateFast(p));
+            EXPECT_TRUE(m_Dual.DeallocateOnOtherThread(p)); // a main-thread block: queued
+            EXPECT_FALSE(m_Dual.DeallocateOnOtherThread(&local));
+        });
+    EXPECT_EQ(2u, m_Main.GetNumberOfAllocations());
+    ASSERT_TRUE(m_Dual.GetDelayedDeletionManager()->HasPending());
+    // While blocks wait, the main thread's heap requests take the full road, which frees them.
+    EXPECT_EQ(nullptr, m_Dual.TryAllocateFast(208));
+    bool decided = false;
+    EXPECT_EQ(nullptr, m_Dual.AllocateOnOtherThread(200, decided));
+    EXPECT_FALSE(decided);
+    void* q = m_Dual.Allocate(200, 16);
+    EXPECT_FALSE(m_Dual.GetDelayedDeletionManager()->HasPending());
+    EXPECT_EQ(2u, m_Main.GetNumberOfAllocations());
+    // A thread-heap block freed on the main thread is not the main heap's to keep.
+    EXPECT_FALSE(m_Dual.TryDeallocateFast(threadBlock));
+    const size_t threadBlocks = m_Thread.GetNumberOfAllocations(); // with the pending array
+    m_Dual.Deallocate(threadBlock);
+    EXPECT_EQ(threadBlocks - 1, m_Thread.GetNumberOfAllocations());
+    m_Dual.Deallocate(q);
+    m_Dual.Deallocate(keep);
+    EXPECT_EQ(0u, m_Main.GetNumberOfAllocations());
+    EXPECT_EQ(0u, m_Buckets.GetAllocatedMemorySize());
+}
+
 TEST_F(DualThreadWithoutBuckets, WorkerDeclinesPointersNeitherHeapOwns)
 {
     int local = 0;

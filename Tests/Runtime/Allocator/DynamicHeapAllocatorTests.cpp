@@ -146,6 +146,56 @@ TEST(DynamicHeapAllocator, FreedSmallBlocksAreReusedWithExactStatistics)
     }
 }
 
+// The owner's inline roads keep the same blocks and counts as the general ones, and leave
+// everything else to them.
+TEST(DynamicHeapAllocator, KeptBlockRoadsMatchTheGeneralOnes)
+{
+    Heap heap(1 * MiB, 1024, false, nullptr, "TestHeap");
+    void* keep = heap.Allocate(600, 16); // keeps the pool alive
+    for (size_t size : {1, 16, 17, 100, 144, 256, 500})
+    {
+        void* a = heap.Allocate(size, 16);
+        const size_t usable = heap.GetPtrSize(a);
+        const size_t before = heap.GetAllocatedMemorySize();
+        const size_t peak = heap.GetPeakAllocatedMemorySize();
+        ASSERT_TRUE(heap.TryDeallocateKept(a)) << size;
+        EXPECT_EQ(before - usable, heap.GetAllocatedMemorySize()) << size;
+        EXPECT_EQ(1u, heap.GetNumberOfAllocations()) << size;
+        // Back through the inline road, and through the general one after a general free.
+        EXPECT_EQ(a, heap.TryAllocateKept(size)) << size;
+        EXPECT_EQ(usable, heap.GetPtrSize(a)) << size;
+        EXPECT_EQ(before, heap.GetAllocatedMemorySize()) << size;
+        EXPECT_EQ(peak, heap.GetPeakAllocatedMemorySize()) << size;
+        heap.Deallocate(a);
+        EXPECT_EQ(a, heap.TryAllocateKept(size)) << size;
+        ASSERT_TRUE(heap.TryDeallocateKept(a)) << size;
+        EXPECT_EQ(a, heap.Allocate(size, 16)) << size;
+        EXPECT_EQ(2u, heap.GetNumberOfAllocations()) << size;
+        heap.Deallocate(a);
+    }
+    // Left to the general roads: no kept block of that size, a size above the kept range, a
+    // large block, and the pool's last block (its pool must go).
+    EXPECT_EQ(nullptr, heap.TryAllocateKept(48));
+    EXPECT_EQ(nullptr, heap.TryAllocateKept(600));
+    void* large = heap.Allocate(512 * KiB, 16);
+    EXPECT_FALSE(heap.TryDeallocateKept(large));
+    heap.Deallocate(large);
+    EXPECT_FALSE(heap.TryDeallocateKept(keep));
+    heap.Deallocate(keep);
+    EXPECT_EQ(0, heap.GetPoolCount());
+    EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+    EXPECT_TRUE(heap.CheckIntegrity());
+
+    // A locking heap always takes its lock: the inline roads decline.
+    Heap locking(1 * MiB, 1024, true, nullptr, "TestHeap");
+    void* b = locking.Allocate(100, 16);
+    void* c = locking.Allocate(100, 16);
+    EXPECT_FALSE(locking.TryDeallocateKept(b));
+    locking.Deallocate(b);
+    EXPECT_EQ(nullptr, locking.TryAllocateKept(100));
+    locking.Deallocate(c);
+}
+
 TEST(DynamicHeapAllocator, LargeRequestsGetTheirOwnSystemBlock)
 {
     Heap heap(1 * MiB, 0, true, nullptr, "TestHeap");
