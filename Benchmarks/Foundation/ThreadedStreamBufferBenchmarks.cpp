@@ -24,6 +24,8 @@ const UInt64 kBytesPerIteration = 64ull << 20;
 // the writer are placed on the same two processors for every subject of the process: the
 // processor the benchmark's thread first ran on and the next one the process may use. Only this
 // benchmark pins; the engine never does. The benchmark thread's own mask comes back afterwards.
+// A pinned thread cannot move off a processor that another program keeps busy; the iterations
+// below alternate the subjects, so such a stretch falls on both.
 class PinnedPair
 {
   public:
@@ -233,14 +235,31 @@ template <class Subject, class Other> void RunItems(benchmark::State& state)
         state.counters["OrvexOverRing"] = ratios[ratios.size() / 2];
     state.SetBytesProcessed(state.iterations() * (int64_t)(kBytesPerIteration / itemSize * itemSize));
 }
-BENCHMARK(RunItems<StreamBufferItems, MinimalRingItems>)->Name("StreamBufferItems16/Orvex")->Arg(16)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(RunItems<StreamBufferItems, MinimalRingItems>)->Name("StreamBufferItems256/Orvex")->Arg(256)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(RunItems<MinimalRingItems, StreamBufferItems>)->Name("StreamBufferItems16/TwoThreadRing")->Arg(16)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(RunItems<MinimalRingItems, StreamBufferItems>)->Name("StreamBufferItems256/TwoThreadRing")->Arg(256)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(RunItems<StreamBufferItems, MinimalRingItems>)
+    ->Name("StreamBufferItems16/Orvex")
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(RunItems<StreamBufferItems, MinimalRingItems>)
+    ->Name("StreamBufferItems256/Orvex")
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(RunItems<MinimalRingItems, StreamBufferItems>)
+    ->Name("StreamBufferItems16/TwoThreadRing")
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(RunItems<MinimalRingItems, StreamBufferItems>)
+    ->Name("StreamBufferItems256/TwoThreadRing")
+    ->Arg(256)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // Large blocks streamed in 4 KiB chunks through a 512 KiB ring (the size of the batch-deletion
 // queue), made once and gone round once before the timing starts, like the items above.
-static void StreamBlocks(ThreadedStreamBuffer& buffer, const std::vector<char>& source, std::vector<char>& destination)
+static void StreamBlocks(ThreadedStreamBuffer& buffer, const std::vector<char>& source,
+                         std::vector<char>& destination)
 {
     const UInt32 blockSize = (UInt32)source.size();
     const UInt64 blocks = kBytesPerIteration / blockSize;
@@ -270,7 +289,11 @@ static void BM_ThreadedStreamBuffer_Streaming(benchmark::State& state)
         StreamBlocks(buffer, source, destination);
     state.SetBytesProcessed(state.iterations() * (int64_t)(kBytesPerIteration / blockSize * blockSize));
 }
-BENCHMARK(BM_ThreadedStreamBuffer_Streaming)->Name("StreamBufferStreaming/Orvex")->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ThreadedStreamBuffer_Streaming)
+    ->Name("StreamBufferStreaming/Orvex")
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The same bytes copied once on one thread: the floor for streaming.
 static void BM_Memcpy_Streaming(benchmark::State& state)
@@ -289,4 +312,8 @@ static void BM_Memcpy_Streaming(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * (int64_t)(blocks * blockSize));
 }
-BENCHMARK(BM_Memcpy_Streaming)->Name("StreamBufferStreaming/Memcpy")->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy_Streaming)
+    ->Name("StreamBufferStreaming/Memcpy")
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
