@@ -9,6 +9,13 @@ namespace
 const UInt32 kBufferAlignment = 64; // whole cache lines: the two threads share none in steady state
 const UInt32 kDefaultGrowStep = 8192;
 const int kDefaultSpinCount = 10000;
+// A side that has just caught up with the other waits this many pauses (a few microseconds)
+// before its first re-check. Re-reading the other side's total at once pulls that line, and the
+// item lines next to it, away from the other side while it is still filling them: every batch
+// then costs the writer a transfer, and the ring goes at the speed of those transfers instead of
+// the writer's. After the wait the other side is a stretch ahead, and the re-checks that follow
+// are one pause apart as before.
+const int kFirstCheckPauses = 256;
 // Positions and padded items stay below 2^32 while the buffer stays below 2^31.
 const UInt64 kMaxBufferSize = 0x7FFFFFFFu;
 
@@ -244,7 +251,8 @@ void ThreadedStreamBuffer::WaitForOtherSide(bool writer, UInt32 end, const char*
         {
             // Paced, so that the spin outlasts the other side's usual reply (a frame's first
             // commands after a present) and does not flood the shared line with reads.
-            AtomicPause();
+            for (int pause = checks == 0 ? kFirstCheckPauses : 1; pause > 0; --pause)
+                AtomicPause();
             ++checks;
         }
         else
