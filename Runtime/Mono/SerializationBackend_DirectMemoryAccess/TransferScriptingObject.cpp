@@ -600,6 +600,23 @@ template <class TF> void ReadManagedString(MonoString** field, TF& transfer)
     SInt32 count = 0;
     transfer.TransferBasicData(count);
     CachedReader& reader = transfer.GetCachedReader();
+    if (count > 4 && count <= 8 && (reader.GetPosition() & 3) == 0 && !transfer.HasFailed())
+    {
+        // Five to eight bytes: the text and its padding are one 64-bit word, compared with the held
+        // string as its first four and its last four characters (the two groups overlap).
+        UInt64 word = 0;
+        reader.Read(word);
+        MonoString* held = *field;
+        const bool same = held != nullptr && ManagedStringLength(held) == (size_t)count &&
+                          AsciiBytesEqualUnits((UInt32)word, ManagedStringUnits(held)) &&
+                          AsciiBytesEqualUnits((UInt32)(word >> (8 * (count - 4))),
+                                               ManagedStringUnits(held) + (count - 4));
+        if (transfer.HasFailed())
+            StoreManagedString(field, "", 0);
+        else if (!same)
+            StoreManagedString(field, reinterpret_cast<const char*>(&word), (size_t)count);
+        return;
+    }
     if (count >= 0 && count <= kShortStringBytes && (reader.GetPosition() & 3) == 0 && !transfer.HasFailed())
     {
         // The text and the padding the writer put after it, read as 32-bit groups: inline reads
@@ -659,6 +676,17 @@ bool WriteShortAsciiString(MonoString* string, StreamedBinaryWrite<false>& trans
     if (length > kShortStringBytes || (writer.GetPosition() & 3) != 0)
         return false;
     const uint16_t* units = string != nullptr ? ManagedStringUnits(string) : nullptr;
+    UInt32 first, last;
+    if (length > 4 && length <= 8 && PackAsciiUnits(units, first) &&
+        PackAsciiUnits(units + (length - 4), last))
+    {
+        // Five to eight characters: the first four and the last four (the two groups overlap) make
+        // the text and its zero padding as one 64-bit word.
+        const UInt64 text = (UInt64)first | ((UInt64)last << (8 * (length - 4)));
+        writer.Write((UInt64)(UInt32)length | (text << 32));
+        writer.Write((UInt32)(text >> 32));
+        return true;
+    }
     // groups[0] is the length; text is written up to its first U+0000.
     UInt32 groups[kShortStringBytes / 4 + 2];
     int used = 0;
