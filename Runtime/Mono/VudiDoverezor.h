@@ -163,9 +163,11 @@ class VudiDoverezor : public Behaviour
     void StopFirstCoroutine(bool (*match)(void* coroutine, void* userData), void* userData);
     bool ScriptNameFromMap(bool full, std::string& name) const;
 
+    // First, so that it shares a cache line with the object's managed instance pointer: a transfer
+    // of many components reads both of each.
+    MonoScriptCache* m_ScriptCache;       // retained while held
     PPtr<MonoScript> m_Script;
     std::string m_Name;                   // only without a game object (scriptable objects)
-    MonoScriptCache* m_ScriptCache;       // retained while held
     const ScriptingMethodMono* m_Methods; // the cache's table; null without a usable script
     List<ListNode<Coroutine>> m_ActiveCoroutines;
     BehaviourListNode m_UpdateNode;

@@ -530,7 +530,7 @@ const UInt64 kUnitOnes = 0x0001000100010001ull;
 const UInt64 kUnitSigns = 0x8000800080008000ull;
 
 // The four units packed to bytes; false when one is 0 or above 127.
-inline bool PackAsciiUnits(const uint16_t* units, UInt32& bytes)
+__attribute__((always_inline)) inline bool PackAsciiUnits(const uint16_t* units, UInt32& bytes)
 {
     UInt64 group;
     std::memcpy(&group, units, sizeof(group));
@@ -543,7 +543,7 @@ inline bool PackAsciiUnits(const uint16_t* units, UInt32& bytes)
 }
 
 // Whether four bytes of text (low byte first), all 1 to 127, are these four units.
-inline bool AsciiBytesEqualUnits(UInt32 bytes, const uint16_t* units)
+__attribute__((always_inline)) inline bool AsciiBytesEqualUnits(UInt32 bytes, const uint16_t* units)
 {
     if ((bytes & 0x80808080u) != 0 || ((bytes - 0x01010101u) & 0x80808080u) != 0)
         return false;
@@ -595,10 +595,31 @@ void StoreManagedString(MonoString** field, const std::string& text)
 const int kShortStringBytes = 128;
 
 // A streamed string into the field: the int32 byte length, the bytes, then alignment to 4.
-template <class TF> void ReadManagedString(MonoString** field, TF& transfer)
+// Five to eight bytes from a 4-aligned position: the text and its padding are one 64-bit word,
+// compared with the held string as its first four and its last four characters (the two groups
+// overlap). The common short name or label takes no other path; false for anything else.
+template <class TF> __attribute__((always_inline)) inline bool ReadShortManagedString(MonoString** field, SInt32 count, TF& transfer)
 {
-    SInt32 count = 0;
-    transfer.TransferBasicData(count);
+    CachedReader& reader = transfer.GetCachedReader();
+    if (count <= 4 || count > 8 || (reader.GetPosition() & 3) != 0 || transfer.HasFailed())
+        return false;
+    UInt64 word = 0;
+    reader.Read(word);
+    MonoString* held = *field;
+    const bool same = held != nullptr && ManagedStringLength(held) == (size_t)count &&
+                      AsciiBytesEqualUnits((UInt32)word, ManagedStringUnits(held)) &&
+                      AsciiBytesEqualUnits((UInt32)(word >> (8 * (count - 4))),
+                                           ManagedStringUnits(held) + (count - 4));
+    if (transfer.HasFailed())
+        StoreManagedString(field, "", 0);
+    else if (!same)
+        StoreManagedString(field, reinterpret_cast<const char*>(&word), (size_t)count);
+    return true;
+}
+
+// Any other streamed string after its count; out of line, so that the short form needs no frame.
+template <class TF> __attribute__((noinline)) void ReadManagedString(MonoString** field, SInt32 count, TF& transfer)
+{
     CachedReader& reader = transfer.GetCachedReader();
     if (count >= 0 && count <= kShortStringBytes && (reader.GetPosition() & 3) == 0 && !transfer.HasFailed())
     {
@@ -646,6 +667,25 @@ template <class TF> void ReadManagedString(MonoString** field, TF& transfer)
 }
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "text words are assembled low byte first");
+
+// Five to eight ASCII characters from a 4-aligned position: the first four and the last four (the
+// two groups overlap) make the text and its zero padding as one 64-bit word. False for anything
+// else.
+__attribute__((always_inline)) inline bool WriteEightAsciiString(MonoString* string, CachedWriter& writer)
+{
+    if (string == nullptr)
+        return false;
+    const int length = (int)ManagedStringLength(string);
+    const uint16_t* units = ManagedStringUnits(string);
+    UInt32 first, last;
+    if (length <= 4 || length > 8 || (writer.GetPosition() & 3) != 0 || !PackAsciiUnits(units, first) ||
+        !PackAsciiUnits(units + (length - 4), last))
+        return false;
+    const UInt64 text = (UInt64)first | ((UInt64)last << (8 * (length - 4)));
+    writer.Write((UInt64)(UInt32)length | (text << 32));
+    writer.Write((UInt32)(text >> 32));
+    return true;
+}
 
 // Short ASCII text from a 4-aligned position: the length, then the characters with their zero
 // padding. The text is packed four characters to a 32-bit group, and the stream's 32-bit words
@@ -700,6 +740,16 @@ bool WriteShortAsciiString(MonoString* string, StreamedBinaryWrite<false>& trans
     return true;
 }
 
+// Any other string; out of line, so that the short form needs no frame.
+__attribute__((noinline)) void WriteManagedString(MonoString* string, StreamedBinaryWrite<false>& transfer)
+{
+    if (WriteShortAsciiString(string, transfer))
+        return;
+    std::string text;
+    ScriptingStringToNative(string, text);
+    transfer.TransferString(text);
+}
+
 void DescribeString(std::string& text, const char* name, int metaFlags, ProxyTransfer& transfer)
 {
     transfer.BeginTransfer(name, "string", (char*)&text, metaFlags);
@@ -733,21 +783,20 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
         MonoString** field = reinterpret_cast<MonoString**>(FieldAddressOf(arguments, info));
         if constexpr (kIsStreamedRead<TF>)
         {
-            ReadManagedString(field, transfer);
+            SInt32 count = 0;
+            transfer.TransferBasicData(count);
+            if (!ReadShortManagedString(field, count, transfer))
+                ReadManagedString(field, count, transfer);
             return;
         }
         else if constexpr (kIsStreamedWrite<TF>)
         {
-            if (WriteShortAsciiString(*field, transfer))
-                return;
+            if (!WriteEightAsciiString(*field, transfer.GetCachedWriter()))
+                WriteManagedString(*field, transfer);
+            return;
         }
         std::string text;
-        if constexpr (kIsStreamedWrite<TF>)
-        {
-            ScriptingStringToNative(*field, text);
-            transfer.TransferString(text);
-        }
-        else if constexpr (kIsProxy<TF>)
+        if constexpr (kIsProxy<TF>)
             DescribeString(text, arguments.m_FieldInfo.m_Name, arguments.m_FieldInfo.m_MetaFlags, transfer);
         else if constexpr (kIsSafeRead<TF>)
         {

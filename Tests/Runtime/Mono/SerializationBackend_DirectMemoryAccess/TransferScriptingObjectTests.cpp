@@ -171,7 +171,10 @@ TEST_F(TransferScriptingObjectTest, StringsOfEveryLengthAndTextRoundTripAndAReRe
     };
     const Case cases[] = {
         {"x", true},                         // one word with padding
+        {"mixed", true},                     // five to eight: two overlapping groups
+        {"seven77", true},                   //
         {"eightchr", true},                  // exactly one long word
+        {"h\xC3\xA9llo!", false},            // six characters, one of them not ASCII
         {"ninechars", true},                 // a long word and a short one
         {std::string(128, 'q'), true},       // the longest text read in words
         {std::string(129, 'r'), true},       // one more goes the general way
@@ -197,6 +200,15 @@ TEST_F(TransferScriptingObjectTest, StringsOfEveryLengthAndTextRoundTripAndAReRe
         MonoString* first = Get<MonoString*>(copy, "text");
         EXPECT_FALSE(Read<false>(copy, written).failed);
         EXPECT_EQ(c.kept, first == Get<MonoString*>(copy, "text")) << c.text;
+        if (c.kept)
+        {
+            // Text that differs only in its last character replaces the held string.
+            std::string changed = c.text;
+            changed.back() = changed.back() == 'z' ? 'y' : 'z';
+            Set<MonoString*>(source, "text", scripting_string_new(changed.c_str()));
+            EXPECT_FALSE(Read<false>(copy, Write(source)).failed);
+            EXPECT_EQ(changed, GetText(copy, "text"));
+        }
         Set<MonoString*>(source, "text", scripting_string_new("other"));
         EXPECT_FALSE(Read<false>(copy, Write(source)).failed);
         EXPECT_EQ("other", GetText(copy, "text"));
