@@ -104,3 +104,48 @@ TEST(AtomicStack, ConcurrentPopAndPushLoseNothing)
     EXPECT_GT(marks, 0u);
     DestroyAtomicStack(stack);
 }
+
+// PopThrough takes everything down to the first match and the match's run below it, in one swap,
+// and leaves the stack untouched when nothing matches.
+TEST(AtomicStack, PopThroughTakesDownToTheMatchAndItsRun)
+{
+    struct Case
+    {
+        int match;     // the tag looked for
+        unsigned limit; // longest run from the match on
+        unsigned above, count;
+        int nextTop; // index of the new top, -1 when empty; unchanged stack when count is 0
+    };
+    // Top first: tags 1, 2, 2, 2, 3 (nodes 0..4).
+    const Case cases[] = {
+        {1, 8, 0, 1, 1}, {2, 8, 1, 4, 4}, {2, 2, 1, 3, 3}, {3, 8, 4, 5, -1}, {9, 8, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        AtomicStack stack;
+        AtomicNode nodes[5] = {};
+        const int tags[5] = {1, 2, 2, 2, 3};
+        for (int i = 4; i >= 0; --i)
+        {
+            nodes[i].data[0] = reinterpret_cast<void*>(static_cast<uintptr_t>(tags[i]));
+            stack.Push(&nodes[i]);
+        }
+        auto tag = [](AtomicNode* node) { return (int)reinterpret_cast<uintptr_t>(node->data[0]); };
+        unsigned above = 99, count = 99;
+        AtomicNode* top = stack.PopThrough([&](AtomicNode* node) { return tag(node) == c.match; },
+                                           [&](AtomicNode*) { return c.limit; },
+                                           [&](AtomicNode* found, AtomicNode* node) { return tag(node) == tag(found); },
+                                           4, above, count);
+        SCOPED_TRACE(c.match * 100 + (int)c.limit);
+        EXPECT_EQ(count, c.count);
+        if (c.count == 0)
+        {
+            EXPECT_EQ(top, nullptr);
+            EXPECT_EQ(stack.Pop(), &nodes[0]); // nothing moved
+            continue;
+        }
+        EXPECT_EQ(top, &nodes[0]);
+        EXPECT_EQ(above, c.above);
+        EXPECT_EQ(stack.Pop(), c.nextTop < 0 ? nullptr : &nodes[c.nextTop]);
+    }
+}
