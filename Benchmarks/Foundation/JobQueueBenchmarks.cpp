@@ -230,8 +230,8 @@ static void BM_SingleThread_ForEach(benchmark::State& state)
 BENCHMARK(BM_SingleThread_ForEach)->Name("JobForEachBlockRanges/OneThread")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The bare hand-off under the job queue: one thread publishes 10^5 nodes one by one on the shared
-// stack (high priority) or queue (normal priority), and 1 or 7 takers, as many as the queue's
-// workers, poll it (testing before they swap) and take them. No records, no jobs: the cost of
+// stack (high priority) or queue (normal priority), and 1 or 7 takers (7: the queue's workers on
+// an 8-core machine) poll it (testing before they swap) and take them. No records, no jobs: the cost of
 // the one shared line every job passes through.
 template <bool kQueue> static void BM_HandOff(benchmark::State& state)
 {
@@ -282,15 +282,7 @@ template <bool kQueue> static void BM_HandOff(benchmark::State& state)
     queue->~AtomicQueue();
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
-BENCHMARK_TEMPLATE(BM_HandOff, false)
-    ->Name("JobHandOff/Stack")
-    ->Arg(1)
-    ->Arg(7)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_TEMPLATE(BM_HandOff, true)
-    ->Name("JobHandOff/Queue")
-    ->Arg(1)
-    ->Arg(7)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_HandOff, false)->Name("JobHandOff/Stack1Taker")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_HandOff, false)->Name("JobHandOff/Stack7Takers")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_HandOff, true)->Name("JobHandOff/Queue1Taker")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_HandOff, true)->Name("JobHandOff/Queue7Takers")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();

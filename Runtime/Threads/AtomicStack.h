@@ -57,8 +57,30 @@ class AtomicStack
     AtomicNode* PopAll();
 
   private:
+    // The node after the run that starts at first (its length in n), read speculatively.
+    template <class LimitOf, class Belongs>
+    static AtomicNode* RunEnd(AtomicNode* first, LimitOf limitOf, Belongs belongs, unsigned int& n);
+
     AtomicTaggedCell m_Top; // top node and change counter
 };
+
+template <class LimitOf, class Belongs>
+AtomicNode* AtomicStack::RunEnd(AtomicNode* first, LimitOf limitOf, Belongs belongs, unsigned int& n)
+{
+    n = 1;
+    AtomicNode* below = AtomicLoadSpeculative(&first->_next);
+    if (below != nullptr && belongs(first, below))
+    {
+        // Only a run asks for its limit: a lone node is taken as cheaply as by Pop.
+        const unsigned int max = limitOf(first);
+        while (n < max && below != nullptr && belongs(first, below))
+        {
+            below = AtomicLoadSpeculative(&below->_next);
+            ++n;
+        }
+    }
+    return below;
+}
 
 template <class LimitOf, class Belongs>
 AtomicNode* AtomicStack::PopRun(LimitOf limitOf, Belongs belongs, unsigned int& count)
@@ -67,21 +89,9 @@ AtomicNode* AtomicStack::PopRun(LimitOf limitOf, Belongs belongs, unsigned int& 
     while (current.parts.ptr != nullptr)
     {
         AtomicNode* top = static_cast<AtomicNode*>(current.parts.ptr);
-        AtomicNode* last = top;
-        unsigned int n = 1;
         // The walk is validated by the swap: the counter changes with every change of the stack.
-        AtomicNode* below = AtomicLoadSpeculative(&last->_next);
-        if (below != nullptr && belongs(top, below))
-        {
-            // Only a run asks for its limit: a lone node is taken as cheaply as by Pop.
-            const unsigned int max = limitOf(top);
-            while (n < max && below != nullptr && belongs(top, below))
-            {
-                last = below;
-                below = AtomicLoadSpeculative(&last->_next);
-                ++n;
-            }
-        }
+        unsigned int n = 0;
+        AtomicNode* below = RunEnd(top, limitOf, belongs, n);
         AtomicTaggedCell desired;
         desired.parts.ptr = below;
         desired.parts.tag = current.parts.tag + 1;
@@ -138,19 +148,8 @@ AtomicNode* AtomicStack::PopThrough(Match match, LimitOf limitOf, Belongs belong
             current = now;
             continue;
         }
-        AtomicNode* last = found;
-        unsigned int n = 1;
-        AtomicNode* below = AtomicLoadSpeculative(&last->_next);
-        if (below != nullptr && belongs(found, below))
-        {
-            const unsigned int max = limitOf(found);
-            while (n < max && below != nullptr && belongs(found, below))
-            {
-                last = below;
-                below = AtomicLoadSpeculative(&last->_next);
-                ++n;
-            }
-        }
+        unsigned int n = 0;
+        AtomicNode* below = RunEnd(found, limitOf, belongs, n);
         AtomicTaggedCell desired;
         desired.parts.ptr = below;
         desired.parts.tag = current.parts.tag + 1;
