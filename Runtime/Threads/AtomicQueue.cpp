@@ -88,9 +88,6 @@ AtomicNode* AtomicQueue::Dequeue()
             __atomic_store_n(&head->data[2], data2, __ATOMIC_RELAXED);
             return head;
         }
-        // Lost to another consumer: give the winner the line for a moment instead of all
-        // contenders swapping again at once.
-        AtomicPause();
     }
 }
 

@@ -17,8 +17,6 @@ const int kMaxWorkerThreads = 128;
 const int kIdleChecksBeforeSleep = 200;
 // Pauses an idle worker waits after losing a race for work, doubled per lost race up to this.
 const unsigned int kMaxIdleBackoff = 64;
-// Looks a waiter makes through a changing job stack before it pops jobs one by one instead.
-const unsigned int kLooksThroughTheStack = 4;
 
 // Tags compare modulo 2^32.
 inline int TagPlus(int tag, int n)
@@ -699,67 +697,28 @@ void JobQueue::ResolveDependency(JobGroupID id)
 JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs)
 {
     const int running = TagPlus(id.tag, -1);
-    JobGroup* const group = id.group;
-    const JobRun run{m_WorkerCount + 1};
-    // First a look through the stack that only reads, and one swap that takes the jobs down to
-    // the group's: popping the others one by one and pushing them back would take the stack's
-    // line from the workers once per job, often only to find that a worker runs the job already.
-    unsigned int above = 0;
-    unsigned int count = 0;
-    if (AtomicNode* top = m_JobStack->PopThrough(
-            [group](AtomicNode* node) { return AtomicLoadSpeculative(&node->data[2]) == group; }, run, run,
-            kLooksThroughTheStack, above, count))
-    {
-        JobInfo* first = static_cast<JobInfo*>(top);
-        JobInfo* last = nullptr;
-        JobInfo* found = first;
-        for (unsigned int i = 0; i < above; ++i)
-        {
-            last = found;
-            found = found->NextJob();
-        }
-        if (group->m_List.Tag() != running)
-        {
-            // The group completed meanwhile, and the record serves another now: all go back.
-            JobInfo* end = found;
-            for (unsigned int i = above + 1; i < count; ++i)
-                end = end->NextJob();
-            PushJobs(first, end);
-            Signal(count);
-            return nullptr;
-        }
-        if (last != nullptr)
-        {
-            PushJobs(first, last);
-            Signal(above);
-        }
-        jobs = count - above;
-        return found;
-    }
-    if (count == 0)
-        return nullptr; // none of the group's jobs is on the stack
-    // The stack kept changing under the looks: pop until the group's job comes.
     JobInfo* found = nullptr;
     JobInfo* first = nullptr;
     JobInfo* last = nullptr;
     unsigned int skipped = 0;
-    while (AtomicNode* node = m_JobStack->PopRun(run, run, count))
+    unsigned int count = 0;
+    while (AtomicNode* node = m_JobStack->PopRun(JobRun{m_WorkerCount + 1}, JobRun{m_WorkerCount + 1}, count))
     {
-        JobInfo* taken = static_cast<JobInfo*>(node);
-        if (taken->GetGroup() == group && group->m_List.Tag() == running)
+        JobInfo* run = static_cast<JobInfo*>(node);
+        if (run->GetGroup() == id.group && id.group->m_List.Tag() == running)
         {
-            found = taken;
+            found = run;
             jobs = count;
             break;
         }
         // Kept in order, so that pushing the chain back restores the stack.
-        JobInfo* runLast = taken;
+        JobInfo* runLast = run;
         for (unsigned int i = 1; i < count; ++i)
             runLast = runLast->NextJob();
         if (last != nullptr)
-            last->Link(taken);
+            last->Link(run);
         else
-            first = taken;
+            first = run;
         last = runLast;
         skipped += count;
     }
@@ -877,9 +836,6 @@ void JobQueue::WakeHelperForWaitingWork()
 
 bool JobQueue::RunWork(bool spinning)
 {
-    // Tested first: a swap that finds nothing still takes the stack's line from the scheduler.
-    if (m_JobStack->IsEmpty() && m_GroupQueue->IsEmpty())
-        return false;
     unsigned int jobs = 0;
     const JobRun run{m_WorkerCount + 1};
     if (AtomicNode* node = m_JobStack->PopRun(run, run, jobs))
