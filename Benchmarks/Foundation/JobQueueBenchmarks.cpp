@@ -282,7 +282,7 @@ template <bool kQueue> static void BM_HandOff(benchmark::State& state)
     queue->~AtomicQueue();
     state.SetItemsProcessed(state.iterations() * kEmptyJobs);
 }
-BENCHMARK_TEMPLATE(BM_HandOff, false)->Name("JobHandOff/Stack1Taker")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_HandOff, false)->Name("JobHandOff/Stack7Takers")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_HandOff, true)->Name("JobHandOff/Queue1Taker")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_TEMPLATE(BM_HandOff, true)->Name("JobHandOff/Queue7Takers")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_HandOff, false)->Name("JobHandOff/OrvexStack1Taker")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_HandOff, false)->Name("JobHandOff/OrvexStack7Takers")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_HandOff, true)->Name("JobHandOff/OrvexQueue1Taker")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_HandOff, true)->Name("JobHandOff/OrvexQueue7Takers")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
