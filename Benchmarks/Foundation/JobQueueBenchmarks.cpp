@@ -10,6 +10,9 @@
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_group.h>
 
+#include <atomic>
+#include <new>
+#include <thread>
 #include <vector>
 
 namespace
@@ -225,3 +228,61 @@ static void BM_SingleThread_ForEach(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kForEachIndices);
 }
 BENCHMARK(BM_SingleThread_ForEach)->Name("JobForEachBlockRanges/OneThread")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The bare hand-off under the job queue: one thread publishes 10^5 nodes one by one on the shared
+// stack (high priority) or queue (normal priority), and 1 or 7 takers (7: the queue's workers on
+// an 8-core machine) poll it (testing before they swap) and take them. No records, no jobs: the cost of
+// the one shared line every job passes through.
+template <bool kQueue> static void BM_HandOff(benchmark::State& state)
+{
+    const int takers = (int)state.range(0);
+    std::vector<AtomicNode> nodes(kEmptyJobs + 1);
+    AtomicStack stack;
+    alignas(AtomicQueue) unsigned char queueStorage[sizeof(AtomicQueue)];
+    AtomicQueue* queue = new (queueStorage) AtomicQueue(&nodes[kEmptyJobs]);
+    std::atomic<bool> quit{false};
+    std::atomic<int> taken{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < takers; ++i)
+        threads.emplace_back(
+            [&]
+            {
+                while (!quit.load(std::memory_order_relaxed))
+                {
+                    if (kQueue ? queue->IsEmpty() : stack.IsEmpty())
+                        AtomicPause();
+                    else if ((kQueue ? queue->Dequeue() : stack.Pop()) != nullptr)
+                        taken.fetch_add(1, std::memory_order_relaxed);
+                }
+            });
+    // The queue keeps its last node as its dummy: a round publishes every node but that one.
+    int dummy = kEmptyJobs;
+    for (auto _ : state)
+    {
+        taken.store(0);
+        int last = dummy;
+        for (int i = 0, n = 0; n < kEmptyJobs; ++i)
+        {
+            if (i == dummy)
+                continue;
+            if (kQueue)
+                queue->Enqueue(&nodes[i]);
+            else
+                stack.Push(&nodes[i]);
+            last = i;
+            ++n;
+        }
+        while (taken.load(std::memory_order_relaxed) < kEmptyJobs)
+            AtomicPause();
+        dummy = kQueue ? last : kEmptyJobs;
+    }
+    quit.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    queue->~AtomicQueue();
+    state.SetItemsProcessed(state.iterations() * kEmptyJobs);
+}
+BENCHMARK_TEMPLATE(BM_HandOff, false)->Name("JobHandOff/OrvexStack1Taker")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_HandOff, false)->Name("JobHandOff/OrvexStack7Takers")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_HandOff, true)->Name("JobHandOff/OrvexQueue1Taker")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_HandOff, true)->Name("JobHandOff/OrvexQueue7Takers")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -387,6 +387,38 @@ TEST(JobQueueNoWorkers, HighPriorityIsLastInFirstOutAndNormalIsFirstInFirstOut)
     EXPECT_STREQ(log.order, "dcab");
 }
 
+// A waiter takes its group's jobs from under later jobs and puts those back in their order.
+TEST(JobQueueNoWorkers, WaiterTakesItsJobsFromUnderOthersAndKeepsTheirOrder)
+{
+    TestWatchdog watchdog(30);
+    JobQueueWithWorkers queue(0);
+    JobQueue& q = queue.Queue();
+
+    OrderLog log;
+    OrderedJob a = {&log, 'a'}, b = {&log, 'b'}, c = {&log, 'c'}, d = {&log, 'd'};
+    const JobGroupID first = q.ScheduleJob(RecordOrder, &a, JobGroupID(), JobQueue::kHighQueuePriority);
+    ForEachData data(40);
+    const JobGroupID forEach =
+        q.ScheduleJobsForEach(BumpIndex, &data, 40, CountCompletion, JobGroupID(), JobQueue::kHighQueuePriority);
+    q.ScheduleJob(RecordOrder, &b, JobGroupID(), JobQueue::kHighQueuePriority);
+    q.ScheduleJob(RecordOrder, &c, JobGroupID(), JobQueue::kHighQueuePriority);
+    // Stack, top first: c, b, the 40 for-each jobs, a.
+    q.WaitForJobGroup(forEach);
+    EXPECT_TRUE(q.HasJobGroupCompleted(forEach));
+    EXPECT_EQ(data.completions.load(), 1);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(data.bumps[i].load(), 1) << i;
+    EXPECT_STREQ(log.order, "");
+    // The bottom job: both above it go back again.
+    q.ScheduleJob(RecordOrder, &d, JobGroupID(), JobQueue::kHighQueuePriority);
+    q.WaitForJobGroup(first);
+    EXPECT_STREQ(log.order, "a");
+    while (q.ExecuteJobFromHighPriorityStack())
+    {
+    }
+    EXPECT_STREQ(log.order, "adcb");
+}
+
 TEST(JobQueueNoWorkers, WaiterRunsTheGroupAndDropsTheQueueHold)
 {
     TestWatchdog watchdog(30);
