@@ -1,7 +1,7 @@
 #include "PlatformDependent/Linux/Semaphore/PlatformSemaphore.h"
-#include "Runtime/Threads/AtomicOps.h"
 
 #include <cerrno>
+#include <sched.h>
 #include <ctime>
 
 namespace
@@ -79,16 +79,16 @@ bool PlatformSemaphore::WaitForSignalSpinning(double spinSeconds)
     if (spinSeconds > 0.0)
     {
         const double end = MonotonicSeconds() + spinSeconds;
-        // The clock is read once per batch of pauses: a read costs more than a pause.
+        // Between polls the processor goes to any other thread ready on it (the signaller, a
+        // driver thread): with free processors a yield returns at once.
         do
         {
-            for (int i = 0; i < 64; ++i)
-            {
-                if (sem_trywait(&m_Semaphore) == 0)
-                    return true;
-                AtomicPause();
-            }
+            if (sem_trywait(&m_Semaphore) == 0)
+                return true;
+            sched_yield();
         } while (MonotonicSeconds() < end);
+        if (sem_trywait(&m_Semaphore) == 0)
+            return true;
     }
     WaitForSignal();
     return false;

@@ -23,9 +23,9 @@ class PlatformSemaphore
     bool TryWait();
     // As WaitForSignal, but gives up after seconds (monotonic clock); true when it took a signal.
     bool WaitForSignal(double seconds);
-    // Polls for up to spinSeconds with processor pauses before blocking, for a waiter whose
-    // signal is due within that time: it skips the sleeping thread's wake-up on the signaller's
-    // critical path. True when the signal came during the poll.
+    // Polls for up to spinSeconds, yielding the processor between polls, before blocking: for a
+    // waiter whose signal is due within that time, so that the signaller does not wait for this
+    // thread to be woken and scheduled. True when the signal came during the poll.
     bool WaitForSignalSpinning(double spinSeconds);
     // Increments the count, waking one waiter.
     void Signal();

@@ -93,20 +93,20 @@ TEST(PlatformSemaphore, PollingAndTimedWaitsTakeEachSignalOnce)
         int expected;    // the call's result: 1 true, 0 false, -1 either (depends on scheduling)
     };
     const Case cases[] = {
-        {false, 0.001, -1.0, 1},  // before: the first poll takes it
-        {false, 30.0, 0.002, 1},  // while polling
+        {false, 0.001, -1.0, 1},   // before: the first poll takes it
+        {false, 30.0, 0.002, 1},   // while polling
         {false, 0.0005, 0.02, -1}, // most likely after the poll, asleep
-        {false, 0.0, 0.002, 0},   // no poll: straight to sleep
-        {true, 30.0, -1.0, 1},    // before a timed wait
-        {true, 30.0, 0.002, 1},   // during it
-        {true, 0.005, 1e9, 0},    // none: it gives up
-        {true, 0.0, -1.0, 1},     // no time at all still takes a pending one
+        {false, 0.0, 0.002, 0},    // no poll: straight to sleep
+        {true, 30.0, -1.0, 1},     // before a timed wait
+        {true, 30.0, 0.002, 1},    // during it
+        {true, 0.005, 1e9, 0},     // none: it gives up
+        {true, 0.0, -1.0, 1},      // no time at all still takes a pending one
         {true, 0.0, 1e9, 0},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "timed " << c.timed << " limit " << c.limit << " signal at "
-                                        << c.signalAt);
+        SCOPED_TRACE(testing::Message()
+                     << "timed " << c.timed << " limit " << c.limit << " signal at " << c.signalAt);
         PlatformSemaphore semaphore;
         semaphore.Create();
         EXPECT_FALSE(semaphore.TryWait());
@@ -117,7 +117,8 @@ TEST(PlatformSemaphore, PollingAndTimedWaitsTakeEachSignalOnce)
             semaphore.Signal();
         else if (later)
             signaller.Run(SignalLater, &signal);
-        const bool took = c.timed ? semaphore.WaitForSignal(c.limit) : semaphore.WaitForSignalSpinning(c.limit);
+        const bool took =
+            c.timed ? semaphore.WaitForSignal(c.limit) : semaphore.WaitForSignalSpinning(c.limit);
         if (c.expected >= 0)
         {
             EXPECT_EQ(took, c.expected == 1);
