@@ -32,6 +32,8 @@ int s_LastCommand = 0;
 // How far ahead of the expected signal an event wait starts polling. Past twice this the
 // waiter blocks, so a wait polls for at most 1 ms however late the signal is.
 const double kEventPollLeadSeconds = 0.0005;
+// Waits that block without polling after a poll that the signal outlasted.
+const int kEventPollPauseWaits = 8;
 
 // Ring bytes ahead of the current command that the worker asks the cache for: the client wrote
 // them on another processor, and two lines per command cover the commands' usual sizes.
@@ -102,6 +104,7 @@ GfxDeviceWorker::GfxDeviceWorker(int maxListDepth, ThreadedStreamBuffer* mainQue
     {
         m_EventSemaphores[i].Create();
         m_EventWaitSeconds[i] = 0.0;
+        m_EventPollPause[i] = 0;
     }
     m_LockstepSemaphore.Create();
     m_ReplySemaphore.Create();
@@ -192,10 +195,23 @@ void GfxDeviceWorker::WaitForEvent(EventType type)
 {
     PlatformSemaphore& semaphore = m_EventSemaphores[type];
     const double start = MonotonicSeconds();
-    const double sleep = m_EventWaitSeconds[type] - kEventPollLeadSeconds;
-    // A signal that comes during the sleep ends it; one given before the wait is taken at once.
-    if (!(sleep > 0.0 && semaphore.WaitForSignal(sleep)))
-        semaphore.WaitForSignalSpinning(2.0 * kEventPollLeadSeconds);
+    if (m_EventPollPause[type] > 0)
+    {
+        --m_EventPollPause[type];
+        semaphore.WaitForSignal();
+    }
+    else
+    {
+        const double sleep = m_EventWaitSeconds[type] - kEventPollLeadSeconds;
+        // A signal that comes during the sleep ends it; one given before the wait is taken at once.
+        if (!(sleep > 0.0 && semaphore.WaitForSignal(sleep)) &&
+            !semaphore.WaitForSignalSpinning(2.0 * kEventPollLeadSeconds))
+        {
+            // The signal came after the whole poll: on a loaded machine the signal's time
+            // scatters and the poll only takes processor time from others, so block for a while.
+            m_EventPollPause[type] = kEventPollPauseWaits;
+        }
+    }
     m_EventWaitSeconds[type] = MonotonicSeconds() - start;
 }
 

@@ -1172,8 +1172,10 @@ TEST(GfxDeviceWorkerEvents, EachWaitTakesItsOwnSignalWhateverItsTiming)
     // Seconds after each wait starts; below 0: given before it. The first sets a long prediction,
     // the later ones come well before, around and well after the time it predicts.
     const double signalAt[] = {0.03, -1.0, 0.001, 0.06, 0.0295, 0.0, -1.0, 0.004, 0.002};
-    for (double at : signalAt)
+    // Three rounds: a signal that outlasts a poll makes the next waits block without polling.
+    for (int round = 0; round < 27; ++round)
     {
+        const double at = signalAt[round % 9];
         SCOPED_TRACE(testing::Message() << "signal at " << at);
         int given = 0;
         std::thread signaller;
