@@ -19,6 +19,14 @@ class PlatformSemaphore
     // Blocks until the count is positive, then decrements it (no time-out; interruptions by
     // signal handlers are waited through).
     void WaitForSignal();
+    // Decrements a positive count and returns true; never blocks.
+    bool TryWait();
+    // As WaitForSignal, but gives up after seconds (monotonic clock); true when it took a signal.
+    bool WaitForSignal(double seconds);
+    // Polls for up to spinSeconds, yielding the processor between polls, before blocking: for a
+    // waiter whose signal is due within that time, so that the signaller does not wait for this
+    // thread to be woken and scheduled. True when the signal came during the poll.
+    bool WaitForSignalSpinning(double spinSeconds);
     // Increments the count, waking one waiter.
     void Signal();
     // A fresh semaphore with count 0.

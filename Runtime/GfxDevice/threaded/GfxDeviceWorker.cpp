@@ -19,13 +19,30 @@
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
+#include "PlatformDependent/Linux/MachTime/MachTime.h"
 
+#include <cstring>
 #include <string>
 
 namespace
 {
 // The command before the current one, for the message about ids nobody handles.
 int s_LastCommand = 0;
+
+// How far ahead of the expected signal an event wait starts polling. Past twice this the
+// waiter blocks, so a wait polls for at most 1 ms however late the signal is.
+const double kEventPollLeadSeconds = 0.0005;
+// Waits that block without polling after a poll that the signal outlasted.
+const int kEventPollPauseWaits = 8;
+
+// Ring bytes ahead of the current command that the worker asks the cache for: the client wrote
+// them on another processor, and two lines per command cover the commands' usual sizes.
+const int kReadAheadBytes = 256;
+
+double MonotonicSeconds()
+{
+    return (double)machtime::GetAbsoluteTime() * 1e-9;
+}
 
 // Units are 4-aligned: pointers are copied, never aligned to their own width.
 template <class T> T Read(ThreadedStreamBuffer& stream)
@@ -84,7 +101,11 @@ GfxDeviceWorker::GfxDeviceWorker(int maxListDepth, ThreadedStreamBuffer* mainQue
     , m_BillboardWords(kMemGfxThread)
 {
     for (int i = 0; i < kEventTypeCount; ++i)
+    {
         m_EventSemaphores[i].Create();
+        m_EventWaitSeconds[i] = 0.0;
+        m_EventPollPause[i] = 0;
+    }
     m_LockstepSemaphore.Create();
     m_ReplySemaphore.Create();
     m_LastFrameStats.ResetFrame();
@@ -170,6 +191,30 @@ void GfxDeviceWorker::RunCommandExt(int previousCommand, int command, ThreadedSt
     ErrorString(Format("Gfx command not handled: %d (Last command: %d)", command, previousCommand));
 }
 
+void GfxDeviceWorker::WaitForEvent(EventType type)
+{
+    PlatformSemaphore& semaphore = m_EventSemaphores[type];
+    const double start = MonotonicSeconds();
+    if (m_EventPollPause[type] > 0)
+    {
+        --m_EventPollPause[type];
+        semaphore.WaitForSignal();
+    }
+    else
+    {
+        const double sleep = m_EventWaitSeconds[type] - kEventPollLeadSeconds;
+        // A signal that comes during the sleep ends it; one given before the wait is taken at once.
+        if (!(sleep > 0.0 && semaphore.WaitForSignal(sleep)) &&
+            !semaphore.WaitForSignalSpinning(2.0 * kEventPollLeadSeconds))
+        {
+            // The signal came after the whole poll: on a loaded machine the signal's time
+            // scatters and the poll only takes processor time from others, so block for a while.
+            m_EventPollPause[type] = kEventPollPauseWaits;
+        }
+    }
+    m_EventWaitSeconds[type] = MonotonicSeconds() - start;
+}
+
 void GfxDeviceWorker::DoLockstep()
 {
     if (m_ListDepth == 0)
@@ -252,7 +297,13 @@ void GfxDeviceWorker::CallImmediate(ThreadedDisplayList* list)
 
 void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
 {
-    const int command = (int)Read<UInt32>(stream);
+    const char* at = static_cast<const char*>(stream.GetReadDataPointer(4, 4));
+    // A hint only: it never faults, also past the buffer's end or the written data.
+    __builtin_prefetch(at + kReadAheadBytes);
+    __builtin_prefetch(at + kReadAheadBytes + 64);
+    UInt32 id;
+    memcpy(&id, at, sizeof(id));
+    const int command = (int)id;
     GfxThreadableDevice& device = Device();
     switch (command)
     {

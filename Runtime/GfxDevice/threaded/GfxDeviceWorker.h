@@ -49,7 +49,11 @@ class GfxDeviceWorker
     void Signal() { m_ReplySemaphore.Signal(); }
     void WaitForSignal() { m_ReplySemaphore.WaitForSignal(); }
     void SignalEvent(EventType type) { m_EventSemaphores[type].Signal(); }
-    void WaitForEvent(EventType type) { m_EventSemaphores[type].WaitForSignal(); }
+    // Client thread. Sleeps until shortly before the signal is due (as long as the last wait
+    // took, less a lead), then polls for at most twice the lead before blocking, so that the
+    // render thread does not wait for this thread's wake-up after every present. After a poll
+    // the signal outlasted, the next few waits block at once.
+    void WaitForEvent(EventType type);
     void LockstepWait() { m_LockstepSemaphore.WaitForSignal(); }
     void DoLockstep();
     // Returns once the render thread has executed fence fence.
@@ -88,6 +92,8 @@ class GfxDeviceWorker
     int m_MaxListDepth;
     volatile UInt32 m_CPUFenceCount;
     volatile UInt32 m_LastPresentID;
+    double m_EventWaitSeconds[kEventTypeCount]; // client thread only: how long each event's last wait took
+    int m_EventPollPause[kEventTypeCount];      // client thread only: waits left that block at once
     bool m_OwnsDevice;
     bool m_QuitRequested;
     bool m_DynamicBatchActive; // the last batch begun got a chunk

@@ -1161,3 +1161,40 @@ TEST_F(GfxDeviceWorkerTest, TheWorkerThreadIsNamed)
     EXPECT_TRUE(found);
 }
 } // namespace
+
+// The present wait sleeps as long as the previous one took before it polls. Signals that come
+// before that, during the sleep, during the poll or after it are each taken by their own wait,
+// and no wait returns before its signal was given.
+TEST(GfxDeviceWorkerEvents, EachWaitTakesItsOwnSignalWhateverItsTiming)
+{
+    Watchdog watchdog{60};
+    GfxDeviceWorker worker;
+    // Seconds after each wait starts; below 0: given before it. The first sets a long prediction,
+    // the later ones come well before, around and well after the time it predicts.
+    const double signalAt[] = {0.03, -1.0, 0.001, 0.06, 0.0295, 0.0, -1.0, 0.004, 0.002};
+    // Three rounds: a signal that outlasts a poll makes the next waits block without polling.
+    for (int round = 0; round < 27; ++round)
+    {
+        const double at = signalAt[round % 9];
+        SCOPED_TRACE(testing::Message() << "signal at " << at);
+        int given = 0;
+        std::thread signaller;
+        if (at < 0.0)
+        {
+            __atomic_store_n(&given, 1, __ATOMIC_SEQ_CST);
+            worker.SignalEvent(GfxDeviceWorker::kEventPresentDone);
+        }
+        else
+            signaller = std::thread(
+                [&worker, &given, at]
+                {
+                    std::this_thread::sleep_for(std::chrono::duration<double>(at));
+                    __atomic_store_n(&given, 1, __ATOMIC_SEQ_CST);
+                    worker.SignalEvent(GfxDeviceWorker::kEventPresentDone);
+                });
+        worker.WaitForEvent(GfxDeviceWorker::kEventPresentDone);
+        EXPECT_EQ(__atomic_load_n(&given, __ATOMIC_SEQ_CST), 1);
+        if (signaller.joinable())
+            signaller.join();
+    }
+}
