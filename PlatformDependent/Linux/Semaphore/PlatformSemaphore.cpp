@@ -1,18 +1,9 @@
 #include "PlatformDependent/Linux/Semaphore/PlatformSemaphore.h"
+#include "PlatformDependent/Linux/MachTime/MachTime.h"
 
 #include <cerrno>
 #include <sched.h>
 #include <ctime>
-
-namespace
-{
-double MonotonicSeconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
-}
-} // namespace
 
 void PlatformSemaphore::Create()
 {
@@ -78,7 +69,7 @@ bool PlatformSemaphore::WaitForSignalSpinning(double spinSeconds)
         return false;
     if (spinSeconds > 0.0)
     {
-        const double end = MonotonicSeconds() + spinSeconds;
+        const uint64_t end = machtime::GetAbsoluteTime() + (uint64_t)(spinSeconds * 1e9);
         // Between polls the processor goes to any other thread ready on it (the signaller, a
         // driver thread): with free processors a yield returns at once.
         do
@@ -86,7 +77,7 @@ bool PlatformSemaphore::WaitForSignalSpinning(double spinSeconds)
             if (sem_trywait(&m_Semaphore) == 0)
                 return true;
             sched_yield();
-        } while (MonotonicSeconds() < end);
+        } while (machtime::GetAbsoluteTime() < end);
         if (sem_trywait(&m_Semaphore) == 0)
             return true;
     }
