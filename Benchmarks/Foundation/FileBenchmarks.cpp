@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -30,8 +31,13 @@ class ScratchFile
         for (int written = 0; fd >= 0 && written < kFileSize; written += (int)block.size())
             if (write(fd, block.data(), block.size()) != (ssize_t)block.size())
                 break;
+        // Written back before any subject runs: otherwise the first one shares the machine with
+        // the write-back of 64 MiB.
         if (fd >= 0)
+        {
+            fsync(fd);
             close(fd);
+        }
     }
     ~ScratchFile() { unlink(m_Path.c_str()); }
     const std::string& Path() const { return m_Path; }
@@ -85,4 +91,28 @@ void BM_Pread(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * (int64_t)kFileSize);
 }
 BENCHMARK(BM_Pread)->Name("FileRead4K/Pread")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the local handler cannot do without, beside pread: an open file is a C library stream,
+// so reading on goes through the stream's read (its bookkeeping and the kernel's file-position
+// lock) even when no seek is needed.
+void BM_StdioStream(benchmark::State& state)
+{
+    FILE* stream = fopen(GetScratchFile().Path().c_str(), "rb");
+    if (stream == nullptr)
+    {
+        state.SkipWithError("cannot open the scratch file");
+        return;
+    }
+    std::vector<char> buffer(kReadSize);
+    for (auto _ : state)
+    {
+        rewind(stream);
+        for (int position = 0; position < kFileSize; position += kReadSize)
+            benchmark::DoNotOptimize(fread_unlocked(buffer.data(), 1, kReadSize, stream));
+    }
+    fclose(stream);
+    state.SetBytesProcessed(state.iterations() * (int64_t)kFileSize);
+}
+BENCHMARK(BM_StdioStream)->Name("FileRead4KFloor/OrvexStdioStream")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pread)->Name("FileRead4KFloor/Pread")->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -15,6 +15,7 @@ StackAllocator::StackAllocator(size_t blockSize, const char* name)
     , m_Block((char*)MemoryManager::LowLevelAllocate(blockSize))
     , m_BlockSize(m_Block ? blockSize : 0)
     , m_LastAlloc(nullptr)
+    , m_FreeStart(m_Block)
     , m_OverflowBytes(0)
     , m_PeakOverflowBytes(0)
 {
@@ -72,7 +73,6 @@ bool StackAllocator::TryDeallocateNotTop(void* p)
         if (header->sizeAndFlag & 1)
             return true; // freed twice; counted once
         m_TotalRequestedBytes -= GetSize(p);
-        m_BookKeepingMemoryUsage -= kHeaderSize;
         m_NumAllocations--;
         header->sizeAndFlag |= 1;
         return true;
@@ -107,6 +107,8 @@ void* StackAllocator::Reallocate(void* p, size_t size, int align)
         {
             Header* header = GetHeader(p);
             header->sizeAndFlag = ((uint64_t)size << 1) | (header->sizeAndFlag & 1);
+            if (p == m_LastAlloc)
+                m_FreeStart = (char*)p + size;
             m_TotalRequestedBytes += size - oldSize;
             if (m_TotalRequestedBytes > m_PeakRequestedBytes)
                 m_PeakRequestedBytes = m_TotalRequestedBytes;
@@ -166,6 +168,7 @@ void StackAllocator::ManageSize()
         return;
     MemoryManager::LowLevelFree(m_Block, m_BlockSize);
     m_Block = block;
+    m_FreeStart = block;
     m_BlockSize = (size_t)newSize;
     m_TotalReservedMemory = m_BlockSize;
     m_OverflowBytes = 0;
@@ -181,6 +184,7 @@ bool StackAllocator::SetBlockSize(size_t size)
     if (block == nullptr && size != 0)
         return false;
     m_Block = block;
+    m_FreeStart = block;
     m_BlockSize = block ? size : 0;
     m_TotalReservedMemory = m_BlockSize;
     return true;

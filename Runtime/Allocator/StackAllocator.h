@@ -46,11 +46,9 @@ class StackAllocator final : public BaseAllocator
     // payload follows the aligned free start directly.
     void* TryAllocateInBlock16(size_t size)
     {
-        char* top = m_LastAlloc;
-        const uintptr_t freeStart = top != nullptr ? (uintptr_t)top + GetSize(top) : (uintptr_t)m_Block;
-        const uintptr_t candidate = AlignUp(freeStart, 16);
-        const uintptr_t end = candidate + AlignUp(kHeaderSize + size, 16);
-        if (m_Block == nullptr || size >= m_BlockSize || end > (uintptr_t)m_Block + m_BlockSize)
+        // m_BlockSize is 0 while there is no block, which the first test refuses.
+        const uintptr_t candidate = AlignUp((uintptr_t)m_FreeStart, 16);
+        if (size >= m_BlockSize || candidate + AlignUp(kHeaderSize + size, 16) > (uintptr_t)m_Block + m_BlockSize)
             return nullptr;
         return PushTop((char*)candidate + kHeaderSize, size);
     }
@@ -72,15 +70,17 @@ class StackAllocator final : public BaseAllocator
     void PopTop(void* p)
     {
         m_TotalRequestedBytes -= GetSize(p);
-        m_BookKeepingMemoryUsage -= kHeaderSize;
         m_NumAllocations--;
         char* top = GetHeader(p)->previous;
         while (top != nullptr && IsFreed(top))
             top = GetHeader(top)->previous;
         m_LastAlloc = top;
+        m_FreeStart = top != nullptr ? top + GetSize(top) : m_Block;
     }
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
+    // One header per live allocation, so the count is kept once.
+    size_t GetBookKeepingMemorySize() const override { return m_NumAllocations * kHeaderSize; }
     void FrameMaintenance(bool cleanup) override;
 
     void ManageSize();
@@ -117,8 +117,8 @@ class StackAllocator final : public BaseAllocator
         header->previous = m_LastAlloc;
         header->sizeAndFlag = (uint64_t)size << 1;
         m_LastAlloc = payload;
+        m_FreeStart = payload + size;
         m_TotalRequestedBytes += size;
-        m_BookKeepingMemoryUsage += kHeaderSize;
         m_NumAllocations++;
         if (m_TotalRequestedBytes > m_PeakRequestedBytes)
             m_PeakRequestedBytes = m_TotalRequestedBytes;
@@ -134,11 +134,14 @@ class StackAllocator final : public BaseAllocator
     static Header* GetHeader(const void* p) { return (Header*)((char*)p - sizeof(Header)); }
     static size_t GetSize(const void* p) { return (size_t)(GetHeader(p)->sizeAndFlag >> 1); }
     static bool IsFreed(const void* p) { return (GetHeader(p)->sizeAndFlag & 1) != 0; }
-    char* FreeStart() const { return m_LastAlloc ? m_LastAlloc + GetSize(m_LastAlloc) : m_Block; }
+    char* FreeStart() const { return m_FreeStart; }
 
     char* m_Block;
     size_t m_BlockSize;
     char* m_LastAlloc;            // payload of the most recent live allocation, null when empty
+    // The end of the top's payload (the block's start when empty): kept so that an allocation
+    // does not wait on a read of the header the previous one has just written.
+    char* m_FreeStart;
     uint64_t m_OverflowBytes;     // held in overflow allocations now
     uint64_t m_PeakOverflowBytes; // since the block last grew
 };

@@ -37,6 +37,7 @@ TEST_F(StackAllocatorTest, FirstBlockSitsBehindItsHeaderArea)
     EXPECT_EQ(0u, (uintptr_t)c % 64);
     EXPECT_EQ(3u, stack.GetNumberOfAllocations());
     EXPECT_EQ(33u, stack.GetAllocatedMemorySize());
+    EXPECT_EQ(3u * StackAllocator::kHeaderSize, stack.GetBookKeepingMemorySize());
     EXPECT_EQ(64 * KiB, stack.GetReservedMemorySize());
 }
 
@@ -116,7 +117,7 @@ TEST_F(StackAllocatorTest, ReallocateInPlaceOnlyForTheTopOrWhenShrinking)
     EXPECT_EQ(1032u, stack.GetAllocatedMemorySize());
 
     char* moved = (char*)stack.Reallocate(a, 500, 16); // grows below the top: moves
-    EXPECT_GT(moved, b);
+    EXPECT_GE(moved, b + 1000 + StackAllocator::kHeaderSize); // above the grown top
     EXPECT_EQ(std::string(32, 'a'), std::string(moved, 32));
 
     char* big = (char*)stack.Reallocate(moved, 200 * KiB, 16); // no room: overflow
