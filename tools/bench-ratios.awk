@@ -1,14 +1,30 @@
-# Reads the goals (family,subject,peer,goal) and then lines "family,subject,time_ns" of one bench
-# run; writes the result CSV: every Orvex subject against every peer of its family.
+# Reads the goals (family,subject,peer,goal) and then lines "family,subject,time_ns" of a bench
+# run, where a subject timed in several processes has a line from each; writes the result CSV:
+# every Orvex subject, at the median of its times, against every peer of its family.
 BEGIN { FS = ","; OFS = "," }
 FNR == 1 && NR != 1 { goalsDone = 1 }
 !goalsDone { if (FNR > 1) goal[$1 SUBSEP $2 SUBSEP $3] = $4; next }
 {
     if (!($1 in seen)) { seen[$1] = 1; families[++familyCount] = $1 }
-    key = $1 SUBSEP (++count[$1])
-    subject[key] = $2; time[key] = $3
+    if (!(($1 SUBSEP $2) in index_of)) {
+        key = $1 SUBSEP (++count[$1])
+        index_of[$1 SUBSEP $2] = key
+        subject[key] = $2
+    }
+    key = index_of[$1 SUBSEP $2]
+    samples[key SUBSEP (++sampleCount[key])] = $3 + 0
+}
+function median(key,    n, i, j, v, sorted) {
+    n = sampleCount[key]
+    for (i = 1; i <= n; ++i) {
+        v = samples[key SUBSEP i]
+        for (j = i - 1; j >= 1 && sorted[j] > v; --j) sorted[j + 1] = sorted[j]
+        sorted[j + 1] = v
+    }
+    return n % 2 ? sorted[(n + 1) / 2] : (sorted[n / 2] + sorted[n / 2 + 1]) / 2
 }
 END {
+    for (key in sampleCount) time[key] = median(key)
     print "family,subject,time_ns,peer,peer_time_ns,ratio,goal,met"
     for (f = 1; f <= familyCount; ++f) {
         family = families[f]

@@ -5,8 +5,9 @@
 #   tools/orvex.sh test   install what is missing, build, run every test
 #   tools/orvex.sh fuzz   also install clang's fuzzer runtime, build the fuzz targets with clang under
 #                         ASan and UBSan into build-fuzz, run each for ORVEX_FUZZ_SECONDS (60)
-#   tools/orvex.sh bench  install what is missing, build, run every benchmark family in a process
-#                         of its own (medians of 3) and write Benchmarks/results/<machine>/ with
+#   tools/orvex.sh bench  install what is missing, build, run every benchmark family in processes
+#                         of its own (ORVEX_BENCH_PROCESSES, 3; medians of 3 repetitions in each,
+#                         then over the processes) and write Benchmarks/results/<machine>/ with
 #                         the ratio of each of our subjects to each peer (ORVEX_BENCH_MACHINE names
 #                         the machine folder)
 set -euo pipefail
@@ -75,20 +76,25 @@ case "${1:-test}" in
         mkdir -p "$out"
         raw=$(mktemp)
         trap 'rm -f "$raw"' EXIT
+        processes=${ORVEX_BENCH_PROCESSES:-3}
         load_before=$(uptime)
         for exe in FoundationBenchmarks ObjectModelBenchmarks ScriptingBenchmarks PlayerRuntimeBenchmarks; do
             # Each family in a process of its own: nothing one family leaves running (worker
             # threads, pools, caches) reaches the next.
             for family in $("$build/$exe" --benchmark_list_tests | cut -d/ -f1 | awk '!seen[$0]++'); do
-                echo "== $exe $family" >&2
-                "$build/$exe" --benchmark_filter="^$family/" --benchmark_repetitions=3 \
-                    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-                    awk -F, 'BEGIN { scale["ns"] = 1; scale["us"] = 1e3; scale["ms"] = 1e6; scale["s"] = 1e9 }
-                             { gsub(/"/, "", $1) }
-                             $1 ~ /_median$/ { sub(/_median$/, "", $1); n = split($1, part, "/"); subject = part[2]
-                                               # families run at several thread counts keep them apart
-                                               for (i = 3; i <= n; ++i) if (part[i] ~ /^threads:/ && part[1] !~ /Threads$/) subject = subject "@" substr(part[i], 9)
-                                               printf "%s,%s,%.6g\n", part[1], subject, $3 * scale[$5] }' >>"$raw"
+                # Where a process lands (its addresses, its processors) moves some families by a
+                # fifth from one process to the next: each runs in several and keeps the median.
+                for process in $(seq "$processes"); do
+                    echo "== $exe $family ($process)" >&2
+                    "$build/$exe" --benchmark_filter="^$family/" --benchmark_repetitions=3 \
+                        --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+                        awk -F, 'BEGIN { scale["ns"] = 1; scale["us"] = 1e3; scale["ms"] = 1e6; scale["s"] = 1e9 }
+                                 { gsub(/"/, "", $1) }
+                                 $1 ~ /_median$/ { sub(/_median$/, "", $1); n = split($1, part, "/"); subject = part[2]
+                                                   # families run at several thread counts keep them apart
+                                                   for (i = 3; i <= n; ++i) if (part[i] ~ /^threads:/ && part[1] !~ /Threads$/) subject = subject "@" substr(part[i], 9)
+                                                   printf "%s,%s,%.6g\n", part[1], subject, $3 * scale[$5] }' >>"$raw"
+                done
             done
         done
         load_after=$(uptime)
@@ -99,7 +105,7 @@ case "${1:-test}" in
             echo "- Machine: $(nproc) processors, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
             echo "- Compiler: $(c++ --version | head -1)"
             echo "- Flags: CMake RelWithDebInfo (-O2 -g -DNDEBUG) with -ffp-contract=off -fcheck-new -pthread -mcx16"
-            echo "- Run: \`tools/orvex.sh bench\` on $(date -u +%Y-%m-%d), every family in its own process, medians of 3 repetitions"
+            echo "- Run: \`tools/orvex.sh bench\` on $(date -u +%Y-%m-%d), every family in $processes processes of its own, medians of 3 repetitions in each and the median over the processes"
             echo "- Load before: $load_before"
             echo "- Load after: $load_after"
             echo

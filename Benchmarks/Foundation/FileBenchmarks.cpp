@@ -46,6 +46,10 @@ class ScratchFile
     std::string m_Path;
 };
 
+// Every subject reads into this one buffer: where a destination lies against the page-cache page
+// moves the kernel's copy by several percent.
+alignas(64) char s_Buffer[kReadSize];
+
 const ScratchFile& GetScratchFile()
 {
     static ScratchFile file;
@@ -61,11 +65,10 @@ void BM_File_PositionedRead(benchmark::State& state)
         state.SkipWithError("cannot open the scratch file");
         return;
     }
-    std::vector<char> buffer(kReadSize);
     for (auto _ : state)
     {
         for (int position = 0; position < kFileSize; position += kReadSize)
-            benchmark::DoNotOptimize(file.Read(position, buffer.data(), kReadSize));
+            benchmark::DoNotOptimize(file.Read(position, s_Buffer, kReadSize));
     }
     file.Close();
     FileSystem::Shutdown();
@@ -81,11 +84,10 @@ void BM_Pread(benchmark::State& state)
         state.SkipWithError("cannot open the scratch file");
         return;
     }
-    std::vector<char> buffer(kReadSize);
     for (auto _ : state)
     {
         for (int position = 0; position < kFileSize; position += kReadSize)
-            benchmark::DoNotOptimize(pread(fd, buffer.data(), kReadSize, position));
+            benchmark::DoNotOptimize(pread(fd, s_Buffer, kReadSize, position));
     }
     close(fd);
     state.SetBytesProcessed(state.iterations() * (int64_t)kFileSize);
@@ -103,12 +105,11 @@ void BM_StdioStream(benchmark::State& state)
         state.SkipWithError("cannot open the scratch file");
         return;
     }
-    std::vector<char> buffer(kReadSize);
     for (auto _ : state)
     {
         rewind(stream);
         for (int position = 0; position < kFileSize; position += kReadSize)
-            benchmark::DoNotOptimize(fread_unlocked(buffer.data(), 1, kReadSize, stream));
+            benchmark::DoNotOptimize(fread_unlocked(s_Buffer, 1, kReadSize, stream));
     }
     fclose(stream);
     state.SetBytesProcessed(state.iterations() * (int64_t)kFileSize);
