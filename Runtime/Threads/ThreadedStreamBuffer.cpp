@@ -1,5 +1,6 @@
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Threads/AtomicOps.h"
+#include "Runtime/Threads/ProcessMemoryBarrier.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "PlatformDependent/Linux/MachTime/TimeSinceStartup.h"
@@ -69,6 +70,7 @@ void ThreadedStreamBuffer::SetDefaults()
     m_Size = 0;
     m_GrowStep = kDefaultGrowStep;
     m_SpinCount = kDefaultSpinCount;
+    m_ProcessBarrierOnSleep = false;
     m_WriteFailed = false;
     m_WriterWaitCallback = nullptr;
     m_WriterWaitTime = 0.0;
@@ -106,6 +108,7 @@ void ThreadedStreamBuffer::Create(Mode mode, UInt32 size)
     m_Writer.base = 0;
     if (mode == kModeThreaded)
     {
+        m_ProcessBarrierOnSleep = EnableProcessMemoryBarrier();
         m_WriterSemaphore.Create();
         m_ReaderSemaphore.Create();
     }
@@ -156,12 +159,25 @@ void ThreadedStreamBuffer::ResetGrowable()
 
 void ThreadedStreamBuffer::WriteSubmitData()
 {
-    // The first barrier only has to keep the items' bytes ahead of the total; the second, full,
-    // one pairs with the reader's sleeping-flag handshake.
+    // The first barrier only has to keep the items' bytes ahead of the total; the second pairs
+    // with the reader's sleeping-flag handshake.
     AtomicReleaseBarrier();
     StoreTotal(&m_Shared.writerTotal, m_Writer.base + m_Writer.pos);
-    AtomicMemoryBarrier();
+    PublishBarrier();
     SendWriteSignal();
+}
+
+// Orders a side's new total before its read of the other side's sleeping flag. A full barrier
+// here waits for the side's pending stores, whose lines the other side keeps taking, on every
+// publish; where the system lets a thread that goes to sleep put a barrier on every thread of
+// the process, the sleeper does that instead (Sleep) and the publishing side only keeps the
+// compiler from moving the read.
+void ThreadedStreamBuffer::PublishBarrier() const
+{
+    if (m_ProcessBarrierOnSleep)
+        __atomic_signal_fence(__ATOMIC_SEQ_CST);
+    else
+        AtomicMemoryBarrier();
 }
 
 void ThreadedStreamBuffer::SendWriteSignal()
@@ -175,7 +191,7 @@ void ThreadedStreamBuffer::ReadReleaseData()
     // Reads of the released bytes before the total; the second barrier as in WriteSubmitData.
     AtomicReleaseBarrier();
     StoreTotal(&m_Shared.readerTotal, m_Reader.base + m_Reader.pos);
-    AtomicMemoryBarrier();
+    PublishBarrier();
     SendReadSignal();
 }
 
@@ -208,7 +224,12 @@ void ThreadedStreamBuffer::Sleep(volatile UInt32* ownFlag, PlatformSemaphore& ow
     // The other side signals only when it can clear our flag itself, after publishing; so either
     // it sees the flag and signals, or we see its new total here and do not wait.
     AtomicAdd(ownFlag, 1u);
-    AtomicMemoryBarrier();
+    // With the publishing side's barrier left to us: after this, its last total is visible
+    // here, or its next read of our flag comes after our add.
+    if (m_ProcessBarrierOnSleep)
+        ProcessMemoryBarrier();
+    else
+        AtomicMemoryBarrier();
     if (LoadTotal(watched) != lastSeen && ClearFlag(ownFlag))
         ownSemaphore.Signal();
     // Never sleep while the other side sleeps.

@@ -6,7 +6,7 @@
 #include <cstring>
 
 // A byte ring through which one writer thread passes values and blocks to one reader thread
-// without locks. Positions are absolute byte totals published between full barriers; a side that
+// without locks. Positions are absolute byte totals published between barriers; a side that
 // finds no room or no data spins, then sleeps on a semaphore the other side signals. The same
 // class is a read-only view over finished bytes, and a growable single-thread buffer.
 //
@@ -133,6 +133,7 @@ class ThreadedStreamBuffer
     }
 
     void SetDefaults();
+    void PublishBarrier() const;
     UInt32 WritableEnd() const;
     UInt32 ReadableEnd() const;
     // The sleeping side's half of the wake-up handshake.
@@ -164,6 +165,8 @@ class ThreadedStreamBuffer
     UInt32 m_Size;
     UInt32 m_GrowStep;
     int m_SpinCount;
+    // Threaded mode: a side going to sleep puts the barrier on both threads (PublishBarrier).
+    bool m_ProcessBarrierOnSleep;
     bool m_WriteFailed;
     WriterWaitCallback m_WriterWaitCallback;
     double m_WriterWaitTime;             // writer thread only
