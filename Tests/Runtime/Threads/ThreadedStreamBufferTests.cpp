@@ -486,7 +486,10 @@ TEST(ThreadedStreamBuffer, RoundTripsThroughTwoBuffersNeverLoseAWakeUp)
         const UInt64 r = random.Next();
         if ((r & 3) == 0)
             return;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds((r >> 2) % 400);
+        // Now and then longer than any spin, also an instrumented one, so that both sides sleep.
+        const auto length = (r & 0xFC) == 0xFC ? std::chrono::microseconds(5000)
+                                               : std::chrono::microseconds((r >> 8) % 400);
+        const auto until = std::chrono::steady_clock::now() + length;
         while (std::chrono::steady_clock::now() < until)
         {
         }
