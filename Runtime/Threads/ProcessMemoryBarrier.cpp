@@ -1,7 +1,5 @@
 #include "Runtime/Threads/ProcessMemoryBarrier.h"
 
-#include "Runtime/Threads/AtomicOps.h"
-
 #include <linux/membarrier.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -36,7 +34,7 @@ bool EnableProcessMemoryBarrier()
 
 void ProcessMemoryBarrier()
 {
-    // Once registered the call cannot fail; the caller's own barrier below costs nothing here.
-    AtomicMemoryBarrier();
+    // Registered, the call cannot fail. The kernel puts a full barrier around it on the calling
+    // thread as well.
     Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
 }
