@@ -22,13 +22,13 @@
 namespace
 {
 // Managed calls as "name" or "name(arg)", in order.
-std::vector<std::string> s_Calls;
+std::vector<std::string> s_GameCenterCalls;
 std::mutex s_CallsMutex;
 
 void RecordCall(const char* name, const int* argument)
 {
     std::lock_guard<std::mutex> lock(s_CallsMutex);
-    s_Calls.push_back(argument != nullptr ? std::string(name) + "(" + std::to_string(*argument) + ")" : name);
+    s_GameCenterCalls.push_back(argument != nullptr ? std::string(name) + "(" + std::to_string(*argument) + ")" : name);
 }
 
 // A texture as "WxH:a,r,g,b" of its first pixel (the bottom left one, ARGB32).
@@ -88,7 +88,7 @@ void RecordRecordCall(const GameCenter::GcRecordCall& call)
         break;
     }
     std::lock_guard<std::mutex> lock(s_CallsMutex);
-    s_Calls.push_back(text);
+    s_GameCenterCalls.push_back(text);
 }
 
 // RGBA pixels, top row first, as a PNG photo of the service's.
@@ -238,7 +238,7 @@ class GameCenterTest : public RegisteredClassesTest
         GameCenter::SetManagedRecordCallFunction(RecordRecordCall);
         GameCenter::GcAchievement::ClearAchievementCache();
         Drain();
-        s_Calls.clear();
+        s_GameCenterCalls.clear();
     }
     void TearDown() override
     {
@@ -263,9 +263,9 @@ class GameCenterTest : public RegisteredClassesTest
     }
     std::vector<std::string> Frame()
     {
-        s_Calls.clear();
+        s_GameCenterCalls.clear();
         GameCenter::ExecuteGameCenterCallbacks();
-        return s_Calls;
+        return s_GameCenterCalls;
     }
 
     FakeLocalPlayer m_Player;
@@ -310,7 +310,7 @@ TEST_F(GameCenterTest, WithoutTheServiceEveryRequestAnswersAtOnce)
     EXPECT_FALSE(user.IsGameCenterSupported());
     user.Authenticate();
     user.LoadFriends();
-    EXPECT_EQ(s_Calls, (Calls{"AuthenticateCallbackWrapper(0)", "FriendsCallbackWrapper(0)"}));
+    EXPECT_EQ(s_GameCenterCalls, (Calls{"AuthenticateCallbackWrapper(0)", "FriendsCallbackWrapper(0)"}));
     EXPECT_FALSE(user.GetAuthenticated());
     EXPECT_EQ(user.GetUserName(), "");
     EXPECT_EQ(user.GetUserID(), "");
@@ -322,23 +322,23 @@ TEST_F(GameCenterTest, SigningInAndLoadingFriendsOverTheService)
     UseService();
     GameCenter::GcLocalUser& user = GameCenter::GcLocalUser::GetInstance();
     user.LoadFriends(); // signed out
-    EXPECT_EQ(s_Calls, Calls{"FriendsCallbackWrapper(0)"});
+    EXPECT_EQ(s_GameCenterCalls, Calls{"FriendsCallbackWrapper(0)"});
 
-    s_Calls.clear();
+    s_GameCenterCalls.clear();
     user.Authenticate();
-    EXPECT_EQ(s_Calls, Calls{}) << "the answer is queued";
+    EXPECT_EQ(s_GameCenterCalls, Calls{}) << "the answer is queued";
     EXPECT_EQ(Frame(), Calls{"AuthenticateCallbackWrapper(1)"});
     EXPECT_TRUE(user.GetAuthenticated());
     EXPECT_EQ(user.GetUserName(), "Ada");
-    s_Calls.clear();
+    s_GameCenterCalls.clear();
     user.Authenticate(); // already signed in: at once
-    EXPECT_EQ(s_Calls, Calls{"AuthenticateCallbackWrapper(1)"});
+    EXPECT_EQ(s_GameCenterCalls, Calls{"AuthenticateCallbackWrapper(1)"});
 
-    s_Calls.clear();
+    s_GameCenterCalls.clear();
     m_Player.friends = {"G:2", "G:3"};
     user.LoadFriends();
     // Neither friend has a photo: each gets the blank image.
-    EXPECT_EQ(s_Calls,
+    EXPECT_EQ(s_GameCenterCalls,
               (Calls{"ClearFriends(2)", "SetFriends[0](PG:2,G:2,1)", "SetFriendImage[0](76x76:0,0,0,0)",
                      "SetFriends[1](PG:3,G:3,0)", "SetFriendImage[1](76x76:0,0,0,0)"}));
     EXPECT_EQ(Frame(), Calls{"TriggerFriendsCallbackWrapper(1)"});
@@ -357,18 +357,18 @@ TEST_F(GameCenterTest, UsersAreDeliveredThenTheNoticeIsQueued)
     UseService();
     GameCenter::GcLocalUser& user = GameCenter::GcLocalUser::GetInstance();
     user.LoadUsers({});
-    EXPECT_EQ(s_Calls, Calls{});
+    EXPECT_EQ(s_GameCenterCalls, Calls{});
     EXPECT_EQ(Frame(), Calls{"TriggerUsersCallbackWrapper"});
 
-    s_Calls.clear();
+    s_GameCenterCalls.clear();
     user.LoadUsers({"G:7"});
-    EXPECT_EQ(s_Calls, (Calls{"ClearUsers(1)", "SetUser[0](PG:7,G:7,0)", "SetUserImage[0](76x76:0,0,0,0)"}));
+    EXPECT_EQ(s_GameCenterCalls, (Calls{"ClearUsers(1)", "SetUser[0](PG:7,G:7,0)", "SetUserImage[0](76x76:0,0,0,0)"}));
     EXPECT_EQ(Frame(), Calls{"TriggerUsersCallbackWrapper"});
 
     m_Player.fails = true;
-    s_Calls.clear();
+    s_GameCenterCalls.clear();
     user.LoadUsers({"G:7"});
-    EXPECT_EQ(s_Calls, Calls{});
+    EXPECT_EQ(s_GameCenterCalls, Calls{});
     EXPECT_EQ(Frame(), Calls{"TriggerUsersCallbackWrapper"});
 }
 
@@ -387,7 +387,7 @@ TEST_F(GameCenterTest, PhotosBecomeTexturesAndAFailedOrDamagedOneIsBlank)
     // G:6 has none: its load fails.
     GameCenter::GcLocalUser::GetInstance().LoadUsers({"G:2", "G:3", "G:4", "G:5", "G:6"});
     std::vector<std::string> images;
-    for (const std::string& call : s_Calls)
+    for (const std::string& call : s_GameCenterCalls)
         if (call.find("SetUserImage") == 0)
             images.push_back(call);
     EXPECT_EQ(images, (Calls{"SetUserImage[0](2x2:255,0,0,255)", // decoded, bottom row first
@@ -408,9 +408,9 @@ TEST_F(GameCenterTest, TheUsersNoticeWaitsForTheLastPhotoInWhateverOrderTheyCome
     std::thread(m_Player.pendingPictures[2]).join();
     std::thread(m_Player.pendingPictures[0]).join();
     EXPECT_EQ(Frame(), Calls{});
-    s_Calls.clear();
+    s_GameCenterCalls.clear();
     std::thread(m_Player.pendingPictures[1]).join();
-    EXPECT_EQ(s_Calls, Calls{"SetUserImage[1](76x76:0,0,0,0)"});
+    EXPECT_EQ(s_GameCenterCalls, Calls{"SetUserImage[1](76x76:0,0,0,0)"});
     EXPECT_EQ(Frame(), Calls{"TriggerUsersCallbackWrapper"});
 
     // Two requests in flight count apart.
@@ -464,7 +464,7 @@ TEST_F(GameCenterTest, ViewsOpenOneAtATimeAndTheWrapperServesTheNext)
     EXPECT_EQ(achievements.GetAchievementsView(), nullptr);
     EXPECT_EQ(leaderboards.GetLeaderboardController(), nullptr);
     EXPECT_EQ(GKDialogController::sharedDialogController().presentedViewController(), nullptr);
-    EXPECT_EQ(s_Calls, Calls{});
+    EXPECT_EQ(s_GameCenterCalls, Calls{});
     EXPECT_EQ(Frame(), Calls{});
 
     UseService();
@@ -490,33 +490,33 @@ TEST_F(GameCenterTest, ViewsOpenOneAtATimeAndTheWrapperServesTheNext)
     EXPECT_EQ(leaderboards.GetLeaderboardController(), nullptr);
     EXPECT_EQ(m_Player.shown, (Calls{"achievements", "achievements", "leaderboard", "leaderboard:speed:0"}));
     EXPECT_EQ(m_Player.dismissed, 4);
-    EXPECT_EQ(s_Calls, Calls{});
+    EXPECT_EQ(s_GameCenterCalls, Calls{});
 }
 
 TEST_F(GameCenterTest, AchievementDescriptions)
 {
     UseService();
     GameCenter::GcAchievementDescription::LoadAchievementDescriptions(); // none
-    EXPECT_EQ(s_Calls, Calls{"ClearAchievementDescriptions(0)"});
+    EXPECT_EQ(s_GameCenterCalls, Calls{"ClearAchievementDescriptions(0)"});
     EXPECT_EQ(Frame(), Calls{"TriggerAchievementDescriptionCallback"});
 
-    s_Calls.clear();
+    s_GameCenterCalls.clear();
     m_Player.descriptions = {{"first", "First", "done", "not yet", false, 10},
                              {"second", "Second", "", "", true, 20}};
     // The second image fails to load: it is left out, and the request still finishes.
     m_Player.pictures["first"] = PhotoOf(1, 1, {10, 20, 30, 255});
     GameCenter::GcAchievementDescription::LoadAchievementDescriptions();
-    EXPECT_EQ(s_Calls,
+    EXPECT_EQ(s_GameCenterCalls,
               (Calls{"ClearAchievementDescriptions(2)", "SetAchievementDescription[0](first,First,10)",
                      "SetAchievementDescriptionImage[0](1x1:255,10,20,30)",
                      "SetAchievementDescription[1](second,Second,20)"}));
     EXPECT_EQ(Frame(), Calls{"TriggerAchievementDescriptionCallback"});
 
     // An error clears the descriptions and finishes, both queued.
-    s_Calls.clear();
+    s_GameCenterCalls.clear();
     m_Player.fails = true;
     GameCenter::GcAchievementDescription::LoadAchievementDescriptions();
-    EXPECT_EQ(s_Calls, Calls{});
+    EXPECT_EQ(s_GameCenterCalls, Calls{});
     EXPECT_EQ(Frame(), Calls{"ClearAchievementDescriptions(0)"});
     EXPECT_EQ(Frame(), Calls{"TriggerAchievementDescriptionCallback"});
 }
@@ -527,7 +527,7 @@ TEST_F(GameCenterTest, ProgressIsReportedOnlyWhenItRaisesTheCachedPercent)
     m_Player.achievements = {{"half", 50.0, false, false, 1700000000},
                              {"done", 100.0, true, false, 1700000001}};
     GameCenter::GcAchievement::LoadAchievements();
-    EXPECT_EQ(s_Calls, Calls{"AchievementCallbackWrapper(half:50:0:1700000000;done:100:1:1700000001;)"});
+    EXPECT_EQ(s_GameCenterCalls, Calls{"AchievementCallbackWrapper(half:50:0:1700000000;done:100:1:1700000001;)"});
 
     struct Case
     {
@@ -589,37 +589,37 @@ TEST_F(GameCenterTest, ScoresAndLeaderboards)
     m_Player.leaderboard.localPlayerScore = m_Player.leaderboard.scores[0];
     m_Player.leaderboard.maxRange = 250;
     m_Player.leaderboard.title = "Fastest";
-    s_Calls.clear();
+    s_GameCenterCalls.clear();
     GameCenter::GcScore::LoadScores("speed");
     ASSERT_EQ(m_Player.queries.size(), 1u);
     EXPECT_EQ(m_Player.queries[0].timeScope, 2);
     EXPECT_EQ(m_Player.queries[0].rangeLocation, 1);
     EXPECT_EQ(m_Player.queries[0].rangeLength, 1);
-    EXPECT_EQ(s_Calls, Calls{"ScoreLoaderCallbackWrapper(G:1:4200000000:1:1700000000;G:2:7:2:1700000005;)"});
+    EXPECT_EQ(s_GameCenterCalls, Calls{"ScoreLoaderCallbackWrapper(G:1:4200000000:1:1700000000;G:2:7:2:1700000005;)"});
     EXPECT_EQ(Frame(), Calls{});
 
     int managedSelf = 0;
     std::unique_ptr<GameCenter::GcLeaderboard> board(GameCenter::GcLeaderboard::Create({"G:1", "G:2"}));
     board->RegisterManagedSelf(&managedSelf);
     EXPECT_FALSE(board->Loading());
-    s_Calls.clear();
+    s_GameCenterCalls.clear();
     board->LoadScores("speed", 1, 10, 0, 1);
     EXPECT_FALSE(board->Loading());
     ASSERT_EQ(m_Player.queries.size(), 2u);
     EXPECT_EQ(m_Player.queries[1].rangeLength, 10);
     EXPECT_EQ(m_Player.queries[1].timeScope, 1);
     EXPECT_EQ(m_Player.queries[1].playerIDs, (Calls{"G:1", "G:2"}));
-    EXPECT_EQ(s_Calls, (Calls{"self.SetScores(G:1:4200000000:1:1700000000;G:2:7:2:1700000005;)",
+    EXPECT_EQ(s_GameCenterCalls, (Calls{"self.SetScores(G:1:4200000000:1:1700000000;G:2:7:2:1700000005;)",
                               "self.SetLocalScore(G:1:4200000000)", "self.SetMaxRange(250)",
                               "self.SetTitle(Fastest)"}));
     EXPECT_EQ(Frame(), Calls{"LeaderboardCallbackWrapper(1)"});
 
     // Errors: the category load still delivers an (empty) array, the leaderboard only the notice.
     m_Player.fails = true;
-    s_Calls.clear();
+    s_GameCenterCalls.clear();
     GameCenter::GcScore::LoadScores("speed");
     board->LoadScores("speed", 1, 10, 0, 2);
-    EXPECT_EQ(s_Calls, Calls{"ScoreLoaderCallbackWrapper()"});
+    EXPECT_EQ(s_GameCenterCalls, Calls{"ScoreLoaderCallbackWrapper()"});
     EXPECT_EQ(Frame(), Calls{"LeaderboardCallbackWrapper(0)"});
     GameCenter::GcScore::ReportScore(1, "speed");
     EXPECT_EQ(Frame(), Calls{"ScoreCallbackWrapper(0)"});
@@ -636,9 +636,9 @@ TEST_F(GameCenterTest, ALeaderboardGoneBeforeItsScoresArriveReceivesNothing)
     board->LoadScores("speed", 1, 10, 0, 2);
     EXPECT_TRUE(board->Loading());
     delete board;
-    s_Calls.clear();
+    s_GameCenterCalls.clear();
     std::thread(m_Player.pendingScores).join();
-    EXPECT_EQ(s_Calls, Calls{}); // no record call reaches the gone owner
+    EXPECT_EQ(s_GameCenterCalls, Calls{}); // no record call reaches the gone owner
     EXPECT_EQ(Frame(), Calls{"LeaderboardCallbackWrapper(1)"});
 }
 

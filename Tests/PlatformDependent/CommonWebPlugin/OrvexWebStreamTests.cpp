@@ -12,14 +12,6 @@
 
 namespace
 {
-std::string ReadMemFile(const std::string& path)
-{
-    dynamic_array<UInt8> buffer(kMemTempAlloc);
-    if (!ReadBufferFromFile(buffer, path))
-        return "<missing>";
-    return std::string((const char*)buffer.data(), buffer.size());
-}
-
 // A stream fed on the test's thread, as a download or an in-memory creation feeds it.
 class WebStreamTest : public FileSystemTest
 {

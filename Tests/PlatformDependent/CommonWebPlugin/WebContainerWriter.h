@@ -5,11 +5,21 @@
 
 #include "External/LZMA/LzmaSdk.h"
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
+#include "Runtime/File/File.h"
 #include "Runtime/Utilities/CRC32.h"
 
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+// The whole file at path (on any mounted file system), or "<missing>".
+inline std::string ReadMemFile(const std::string& path)
+{
+    dynamic_array<UInt8> buffer(kMemTempAlloc);
+    if (!ReadBufferFromFile(buffer, path))
+        return "<missing>";
+    return std::string((const char*)buffer.data(), buffer.size());
+}
 
 struct WebContainerFile
 {

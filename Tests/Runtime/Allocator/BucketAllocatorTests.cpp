@@ -1,5 +1,6 @@
 #include "Runtime/Allocator/BucketAllocator.h"
 #include "Tests/Runtime/Allocator/StampedBlocks.h"
+#include "Tests/Runtime/Allocator/AllocatorTestSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,6 @@
 
 namespace
 {
-const size_t KiB = 1024;
-const size_t MiB = 1024 * 1024;
-
 uint32_t PageWord(const void* p)
 {
     uint32_t word;

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/BucketAllocator.h"
 #include "Runtime/Allocator/DynamicHeapAllocator.h"
 #include "Runtime/Allocator/LowLevelDefaultAllocator.h"
+#include "Tests/Runtime/Allocator/AllocatorTestSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,6 @@
 
 namespace
 {
-const size_t KiB = 1024;
-const size_t MiB = 1024 * 1024;
-
 typedef DynamicHeapAllocator<LowLevelAllocator> Heap;
 typedef DualThreadAllocator<Heap> DualHeap;
 

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/DynamicHeapAllocator.inl"
 #include "Runtime/Allocator/LowLevelDefaultAllocator.h"
 #include "Runtime/Allocator/tlsf/tlsf.h"
+#include "Tests/Runtime/Allocator/AllocatorTestSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,6 @@
 
 namespace
 {
-const size_t KiB = 1024;
-const size_t MiB = 1024 * 1024;
-
 typedef DynamicHeapAllocator<LowLevelAllocator> Heap;
 
 // A system heap that refuses requests above a limit and records what it was asked for.

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/TLSAllocator.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Runtime/Allocator/AllocatorTestSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,6 @@
 
 namespace
 {
-const size_t KiB = 1024;
-const size_t MiB = 1024 * 1024;
-
 // A 64 KiB stack whose overflow goes to the TempOverflow label's allocator.
 class StackAllocatorTest : public testing::Test
 {

@@ -1,5 +1,6 @@
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
 #include "Tests/Runtime/Allocator/StampedBlocks.h"
+#include "Tests/Runtime/Allocator/AllocatorTestSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 
 namespace
 {
-const size_t KiB = 1024;
-
 struct Header
 {
     uint64_t size;

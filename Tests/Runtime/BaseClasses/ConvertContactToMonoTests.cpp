@@ -12,7 +12,7 @@ namespace
 {
 typedef std::vector<UInt8> Bytes;
 
-template <class T> void Append(Bytes& bytes, T value)
+template <class T> void AppendValue(Bytes& bytes, T value)
 {
     UInt8 raw[sizeof(T)];
     memcpy(raw, &value, sizeof(T));
@@ -162,11 +162,11 @@ TEST_F(ConvertContactToMonoTest, TheReceivingSideDecidesVelocityNormalsAndCollid
         {
             const Contact& contact = record.contacts[(size_t)i];
             for (int k = 0; k < 3; ++k)
-                Append<float>(expected, contact.point[k]);
+                AppendValue<float>(expected, contact.point[k]);
             for (int k = 0; k < 3; ++k)
-                Append<float>(expected, c.normalSign * contact.normal[k]);
-            Append<SInt32>(expected, c.thisIDs[i]);
-            Append<SInt32>(expected, c.otherIDs[i]);
+                AppendValue<float>(expected, c.normalSign * contact.normal[k]);
+            AppendValue<SInt32>(expected, c.thisIDs[i]);
+            AppendValue<SInt32>(expected, c.otherIDs[i]);
         }
         EXPECT_EQ(expected, host.elements);
 

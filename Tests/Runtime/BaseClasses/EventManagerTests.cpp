@@ -17,7 +17,7 @@ struct Call
     int eventKind;
     int senderInstanceID; // as the listener saw it
 };
-std::vector<Call> s_Calls;
+std::vector<Call> s_EventCalls;
 
 struct Listener
 {
@@ -30,7 +30,7 @@ void Record(void* userData, void* sender, int eventKind)
 {
     Listener& listener = *static_cast<Listener*>(userData);
     Object& object = *static_cast<Object*>(sender);
-    s_Calls.push_back({listener.name, sender, eventKind, object.GetInstanceID()});
+    s_EventCalls.push_back({listener.name, sender, eventKind, object.GetInstanceID()});
     if (listener.removeSelf)
         EventManager::RemoveEvent(object, Record, userData);
     if (listener.addDuringDestroy && eventKind == kObjectEventDestroyed)
@@ -46,7 +46,7 @@ class EventManagerTest : public testing::Test
   protected:
     void SetUp() override
     {
-        s_Calls.clear();
+        s_EventCalls.clear();
         BaseObjectManager::StaticDestroy();
         BaseObjectManager::StaticInitialize();
         EventManager::StaticInitialize();
@@ -92,10 +92,10 @@ TEST_F(EventManagerTest, NewestListenerRunsFirstWithTheObjectAsSender)
     EventManager::AddEvent(*object, Record, &a);
     EventManager::AddEvent(*object, Record, &b);
     EventManager::InvokeEvent(*object, kObjectEventBecameVisible);
-    ASSERT_EQ(s_Calls.size(), 2u);
-    EXPECT_EQ(s_Calls[0].listener, "B");
-    EXPECT_EQ(s_Calls[1].listener, "A");
-    for (const Call& call : s_Calls)
+    ASSERT_EQ(s_EventCalls.size(), 2u);
+    EXPECT_EQ(s_EventCalls[0].listener, "B");
+    EXPECT_EQ(s_EventCalls[1].listener, "A");
+    for (const Call& call : s_EventCalls)
     {
         EXPECT_EQ(call.sender, object);
         EXPECT_EQ(call.eventKind, kObjectEventBecameVisible);
@@ -110,15 +110,15 @@ TEST_F(EventManagerTest, ListenerRemovingItselfDoesNotStopTheOthers)
     EventManager::AddEvent(*object, Record, &b);
     EventManager::AddEvent(*object, Record, &c);
     EventManager::InvokeEvent(*object, kObjectEventBecameInvisible);
-    ASSERT_EQ(s_Calls.size(), 3u);
-    EXPECT_EQ(s_Calls[2].listener, "A");
+    ASSERT_EQ(s_EventCalls.size(), 3u);
+    EXPECT_EQ(s_EventCalls[2].listener, "A");
     EXPECT_FALSE(EventManager::HasEvent(*object, Record, &b));
 
-    s_Calls.clear();
+    s_EventCalls.clear();
     EventManager::InvokeEvent(*object, kObjectEventBecameInvisible);
-    ASSERT_EQ(s_Calls.size(), 2u);
-    EXPECT_EQ(s_Calls[0].listener, "C");
-    EXPECT_EQ(s_Calls[1].listener, "A");
+    ASSERT_EQ(s_EventCalls.size(), 2u);
+    EXPECT_EQ(s_EventCalls[0].listener, "C");
+    EXPECT_EQ(s_EventCalls[1].listener, "A");
 }
 
 TEST_F(EventManagerTest, RemovalMatchesBothCallbackAndUserData)
@@ -137,7 +137,7 @@ TEST_F(EventManagerTest, RemovalMatchesBothCallbackAndUserData)
     EventManager::RemoveEvent(*object, Record, &a);
     EXPECT_FALSE(EventManager::HasEvent(*object, Record, &a));
     EventManager::InvokeEvent(*object, kObjectEventAnimatorCleared);
-    EXPECT_TRUE(s_Calls.empty());
+    EXPECT_TRUE(s_EventCalls.empty());
 }
 
 TEST_F(EventManagerTest, DestroyingAnObjectTellsEachListenerOnceWhileItIsStillReadable)
@@ -148,10 +148,10 @@ TEST_F(EventManagerTest, DestroyingAnObjectTellsEachListenerOnceWhileItIsStillRe
     EventManager::AddEvent(*object, Record, &a);
     EventManager::AddEvent(*object, Record, &b);
     DestroySingleObject(object);
-    ASSERT_EQ(s_Calls.size(), 2u);
-    EXPECT_EQ(s_Calls[0].listener, "B");
-    EXPECT_EQ(s_Calls[1].listener, "A");
-    for (const Call& call : s_Calls)
+    ASSERT_EQ(s_EventCalls.size(), 2u);
+    EXPECT_EQ(s_EventCalls[0].listener, "B");
+    EXPECT_EQ(s_EventCalls[1].listener, "A");
+    for (const Call& call : s_EventCalls)
     {
         EXPECT_EQ(call.sender, object);
         EXPECT_EQ(call.eventKind, kObjectEventDestroyed);

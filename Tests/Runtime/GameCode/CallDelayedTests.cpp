@@ -8,7 +8,7 @@ namespace
 {
 typedef DelayedCallManager DCM;
 
-std::vector<std::string> s_Calls; // "name" per call made, "~name" per cleanup
+std::vector<std::string> s_DelayedCalls; // "name" per call made, "~name" per cleanup
 DelayedCallManager::DelayedCall* s_Self = nullptr;
 
 struct Named
@@ -18,12 +18,12 @@ struct Named
 
 void Record(Object*, void* userData)
 {
-    s_Calls.push_back(static_cast<Named*>(userData)->name);
+    s_DelayedCalls.push_back(static_cast<Named*>(userData)->name);
 }
 
 void Cleanup(void* userData)
 {
-    s_Calls.push_back(std::string("~") + static_cast<Named*>(userData)->name);
+    s_DelayedCalls.push_back(std::string("~") + static_cast<Named*>(userData)->name);
 }
 
 class DelayedCallTest : public RegisteredClassesTest
@@ -32,7 +32,7 @@ class DelayedCallTest : public RegisteredClassesTest
     void SetUp() override
     {
         RegisteredClassesTest::SetUp();
-        s_Calls.clear();
+        s_DelayedCalls.clear();
         GetManualGameTime().ResetTime(10.0);
         m_Manager = static_cast<DCM*>(ProduceNew(DCM::GetClassIDStatic()));
         SetManagerPtrInContext(ManagerContext::kDelayedCallManager, m_Manager);
@@ -77,17 +77,17 @@ TEST_F(DelayedCallTest, PassesRunOnlyTheModesTheyInclude)
     for (const Case& c : cases)
     {
         Named named = {"call"};
-        s_Calls.clear();
+        s_DelayedCalls.clear();
         Schedule(named, -1.0f, c.mode);
         for (int mask : {4, 1, 2, 16, 32})
         {
             m_Manager->Update(mask);
             if (mask == c.runsInMask)
             {
-                EXPECT_EQ((std::vector<std::string>{"call", "~call"}), s_Calls) << c.mode;
+                EXPECT_EQ((std::vector<std::string>{"call", "~call"}), s_DelayedCalls) << c.mode;
                 break;
             }
-            EXPECT_TRUE(s_Calls.empty()) << "mode " << c.mode << " ran in mask " << mask;
+            EXPECT_TRUE(s_DelayedCalls.empty()) << "mode " << c.mode << " ran in mask " << mask;
         }
         EXPECT_EQ(0u, m_Manager->GetCallCount());
     }
@@ -99,13 +99,13 @@ TEST_F(DelayedCallTest, NotThisFrameWaitsForTheNextFrame)
     Schedule(named, 0.0f, DCM::kDelayedCallFramePass | DCM::kDelayedCallNotThisFrame);
     for (int mask : {2, 1, 4, 32, 2})
         m_Manager->Update(mask);
-    EXPECT_TRUE(s_Calls.empty());
+    EXPECT_TRUE(s_DelayedCalls.empty());
     NextFrame(10.02);
     m_Manager->Update(1);
     m_Manager->Update(4);
-    EXPECT_TRUE(s_Calls.empty());
+    EXPECT_TRUE(s_DelayedCalls.empty());
     m_Manager->Update(2);
-    EXPECT_EQ((std::vector<std::string>{"next", "~next"}), s_Calls);
+    EXPECT_EQ((std::vector<std::string>{"next", "~next"}), s_DelayedCalls);
 }
 
 TEST_F(DelayedCallTest, EqualTimesKeepTheirOrderAndLaterCallsWait)
@@ -117,7 +117,7 @@ TEST_F(DelayedCallTest, EqualTimesKeepTheirOrderAndLaterCallsWait)
     Schedule(future, 5.0f, 2);
     NextFrame(11.0);
     m_Manager->Update(2);
-    EXPECT_EQ((std::vector<std::string>{"early", "~early", "first", "~first", "second", "~second"}), s_Calls);
+    EXPECT_EQ((std::vector<std::string>{"early", "~early", "first", "~first", "second", "~second"}), s_DelayedCalls);
     EXPECT_TRUE(m_Manager->HasDelayedCall(PPtr<Object>(m_Owner), Record, nullptr, nullptr));
     m_Manager->ClearAll(); // while the user data still lives
 }
@@ -136,9 +136,9 @@ TEST_F(DelayedCallTest, CallsScheduledDuringAPassRunInTheNext)
         },
         PPtr<Object>(m_Owner), -1.0f, &outer, 0.0f, nullptr, 2);
     m_Manager->Update(2);
-    EXPECT_EQ((std::vector<std::string>{"outer"}), s_Calls);
+    EXPECT_EQ((std::vector<std::string>{"outer"}), s_DelayedCalls);
     m_Manager->Update(2);
-    EXPECT_EQ((std::vector<std::string>{"outer", "inner", "~inner"}), s_Calls);
+    EXPECT_EQ((std::vector<std::string>{"outer", "inner", "~inner"}), s_DelayedCalls);
 }
 
 TEST_F(DelayedCallTest, RepeatingCallCatchesUpOneStepPerPass)
@@ -148,11 +148,11 @@ TEST_F(DelayedCallTest, RepeatingCallCatchesUpOneStepPerPass)
     Schedule(named, 0.0f, 3, 0.5f);
     NextFrame(1.6);
     m_Manager->Update(2);
-    EXPECT_EQ(1u, s_Calls.size());
+    EXPECT_EQ(1u, s_DelayedCalls.size());
     for (int i = 0; i < 5; ++i)
         m_Manager->Update(i % 2 ? 1 : 2);
     // Due at 0, 0.5, 1.0, 1.5: four runs, then it waits for 2.0.
-    EXPECT_EQ(4u, s_Calls.size());
+    EXPECT_EQ(4u, s_DelayedCalls.size());
     EXPECT_EQ(1u, m_Manager->GetCallCount());
     m_Manager->ClearAll(); // while the user data still lives
 }
@@ -171,7 +171,7 @@ TEST_F(DelayedCallTest, CancellingFromInsideARepeatingCallCleansUpOnce)
     m_Manager->CallDelayed(cancelSelf, PPtr<Object>(m_Owner), -1.0f, &named, 1.0f, Cleanup, 2);
     m_Manager->Update(2);
     m_Manager->Update(2);
-    EXPECT_EQ((std::vector<std::string>{"self", "~self"}), s_Calls);
+    EXPECT_EQ((std::vector<std::string>{"self", "~self"}), s_DelayedCalls);
     EXPECT_EQ(0u, m_Manager->GetCallCount());
 }
 
@@ -182,7 +182,7 @@ TEST_F(DelayedCallTest, CallsOfGoneObjectsAreDroppedWithTheirCleanup)
     m_Manager->CallDelayed(Record, PPtr<Object>(doomed), -1.0f, &named, 0.0f, Cleanup, 2);
     DestroySingleObject(doomed);
     m_Manager->Update(2);
-    EXPECT_EQ((std::vector<std::string>{"~doomed"}), s_Calls);
+    EXPECT_EQ((std::vector<std::string>{"~doomed"}), s_DelayedCalls);
 }
 
 TEST_F(DelayedCallTest, ClearAllRunsOnlyTheRunOnClearCalls)
@@ -191,7 +191,7 @@ TEST_F(DelayedCallTest, ClearAllRunsOnlyTheRunOnClearCalls)
     Schedule(kept, 100.0f, 2);
     Schedule(onClear, 100.0f, 2 | DCM::kDelayedCallRunOnClear);
     m_Manager->ClearAll();
-    EXPECT_EQ((std::vector<std::string>{"onClear", "~kept", "~onClear"}), s_Calls);
+    EXPECT_EQ((std::vector<std::string>{"onClear", "~kept", "~onClear"}), s_DelayedCalls);
     EXPECT_EQ(0u, m_Manager->GetCallCount());
 }
 
@@ -201,10 +201,10 @@ TEST_F(DelayedCallTest, TheStartUpCallRunsInTheFirstPassOfAnyOfItsModes)
     for (int mask : {4, 1, 2})
     {
         Named named = {"start"};
-        s_Calls.clear();
+        s_DelayedCalls.clear();
         Schedule(named, -10.0f, 7);
         m_Manager->Update(mask);
-        EXPECT_EQ(2u, s_Calls.size()) << mask;
+        EXPECT_EQ(2u, s_DelayedCalls.size()) << mask;
     }
 }
 void Other(Object* object, void* userData)
@@ -238,19 +238,19 @@ TEST_F(DelayedCallTest, CancellingByFunctionPairOrAllOfAnObject)
         m_Manager->CallDelayed(Third, PPtr<Object>(m_Owner), -1.0f, &c, 0.0f, Cleanup, 2);
         m_Manager->CallDelayed(Record, PPtr<Object>(m_Owner), -0.5f, &d, 1.0f, Cleanup, 2); // repeating
         m_Manager->CallDelayed(Record, PPtr<Object>(bystander), -0.25f, &e, 0.0f, Cleanup, 2);
-        s_Calls.clear();
+        s_DelayedCalls.clear();
 
         if (test.all)
             m_Manager->CancelAllCallDelayed(PPtr<Object>(m_Owner));
         else
             m_Manager->CancelCallDelayed2(PPtr<Object>(m_Owner), Record, Other);
-        EXPECT_EQ(test.cleanups, s_Calls) << test.all;
+        EXPECT_EQ(test.cleanups, s_DelayedCalls) << test.all;
         EXPECT_FALSE(m_Manager->HasDelayedCall(PPtr<Object>(m_Owner), Record, nullptr, nullptr));
         EXPECT_TRUE(m_Manager->HasDelayedCall(PPtr<Object>(bystander), Record, nullptr, nullptr));
 
-        s_Calls.clear();
+        s_DelayedCalls.clear();
         m_Manager->Update(2);
-        EXPECT_EQ(test.runs, s_Calls) << test.all;
+        EXPECT_EQ(test.runs, s_DelayedCalls) << test.all;
         EXPECT_EQ(0u, m_Manager->GetCallCount());
     }
 }

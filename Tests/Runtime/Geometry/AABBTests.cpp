@@ -1,19 +1,12 @@
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Tests/Runtime/Geometry/GeometryTestUtility.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-void ExpectNear(const Vector3f& expected, const Vector3f& actual, float eps)
-{
-    EXPECT_NEAR(expected.x, actual.x, eps);
-    EXPECT_NEAR(expected.y, actual.y, eps);
-    EXPECT_NEAR(expected.z, actual.z, eps);
-}
-
-const AABB kUnitCube(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
 } // namespace
 
 TEST(AABB, ClosestPointAndDistance)

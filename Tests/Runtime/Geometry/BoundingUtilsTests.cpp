@@ -2,18 +2,12 @@
 #include "Runtime/Geometry/BoundingUtils.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Tests/Runtime/Geometry/GeometryTestUtility.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-void ExpectNear(const Vector3f& expected, const Vector3f& actual, float eps)
-{
-    EXPECT_NEAR(expected.x, actual.x, eps);
-    EXPECT_NEAR(expected.y, actual.y, eps);
-    EXPECT_NEAR(expected.z, actual.z, eps);
-}
-
 // World-space corners of an orthographic camera's box [l, r] x [b, t] x [-far, -near].
 void OrthoCorners(float l, float r, float b, float t, float n, float f, Vector3f out[8])
 {

@@ -5,12 +5,12 @@
 #include "Runtime/Geometry/Sphere.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Tests/Runtime/Geometry/GeometryTestUtility.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-const AABB kUnitCube(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
 }
 
 TEST(Intersection, RayTriangle)

@@ -1,5 +1,6 @@
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Geometry/TriTriIntersect.h"
+#include "Tests/Runtime/Geometry/GeometryTestUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,6 @@ struct Triangle
 {
     Vector3f v[3];
 };
-
-void ExpectNear(const Vector3f& expected, const Vector3f& actual, float eps)
-{
-    EXPECT_NEAR(expected.x, actual.x, eps);
-    EXPECT_NEAR(expected.y, actual.y, eps);
-    EXPECT_NEAR(expected.z, actual.z, eps);
-}
 
 const Vector3f kUntouched(-99, -99, -99);
 const Triangle kGround = {{Vector3f(0, 0, 0), Vector3f(4, 0, 0), Vector3f(0, 4, 0)}};

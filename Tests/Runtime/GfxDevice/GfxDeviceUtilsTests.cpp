@@ -127,7 +127,7 @@ TEST(IsShaderParameterArray, ArraySizeOrArrayName)
 
 // Property lookups of a pretend shader system: name n is found at place n % 5.
 float s_Floats[8] = {0.5f, 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f};
-Vector4f s_Vector(1, 2, 3, 4);
+Vector4f s_UtilsVector(1, 2, 3, 4);
 const float* LookUpFloat(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int name,
                          Glintwork::PropertyLocation& location)
 {
@@ -138,7 +138,7 @@ const Vector4f* LookUpVector(const Glintwork::PropertySheet*, const Glintwork::S
                              Glintwork::PropertyLocation& location)
 {
     location = (Glintwork::PropertyLocation)(name % 5);
-    return &s_Vector;
+    return &s_UtilsVector;
 }
 
 class GfxPatchInfoTest : public testing::Test

@@ -140,7 +140,7 @@ TEST(GpuProgramParameters, InstanceMatricesGoToTheirSlotsOnly)
 
 // The shader system's look-ups as the tests give them.
 Matrix4x4f s_Matrix;
-Vector4f s_Vector(1.0f, 2.0f, 3.0f, 4.0f);
+Vector4f s_ParameterVector(1.0f, 2.0f, 3.0f, 4.0f);
 float s_Float = 0.5f;
 const float* TestFloat(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                        Glintwork::PropertyLocation& location)
@@ -152,7 +152,7 @@ const Vector4f* TestVector(const Glintwork::PropertySheet*, const Glintwork::Sha
                            Glintwork::PropertyLocation& location)
 {
     location = Glintwork::kPropertyLocationGlobal;
-    return &s_Vector;
+    return &s_ParameterVector;
 }
 const Matrix4x4f* TestMatrix(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                              Glintwork::PropertyLocation& location)
@@ -192,7 +192,7 @@ TEST(GpuProgramParameters, PreparedValuesHaveFixedSlotsAndPatches)
     ASSERT_EQ(buffer + params.GetValuesSize(), end);
     const float floatSlot[4] = {0.5f, 0.0f, 0.0f, 0.0f};
     EXPECT_EQ(0, memcmp(buffer, floatSlot, 16));
-    EXPECT_EQ(0, memcmp(buffer + 16, &s_Vector, 16));
+    EXPECT_EQ(0, memcmp(buffer + 16, &s_ParameterVector, 16));
     UInt32 count = 0;
     memcpy(&count, buffer + 32, 4);
     EXPECT_EQ(16u, count);

@@ -35,7 +35,7 @@ float UnitHermite(float s)
 }
 
 // Records field names and the version; when reading, fills numbers from a list instead.
-struct RecordingTransfer
+struct CurveRecordingTransfer
 {
     std::vector<std::string> names;
     int version = 0;
@@ -333,7 +333,7 @@ TEST(AnimationCurve, ScaleAndOffset)
 TEST(AnimationCurve, TransferWritesFieldsInOrderAndReadingInvalidates)
 {
     AnimationCurve curve = MakeUnitCurve(2, 4);
-    RecordingTransfer writer;
+    CurveRecordingTransfer writer;
     curve.Transfer(writer);
     EXPECT_EQ(2, writer.version);
     const std::vector<std::string> expected = {"m_Curve",  "time",          "value",         "inSlope",
@@ -342,7 +342,7 @@ TEST(AnimationCurve, TransferWritesFieldsInOrderAndReadingInvalidates)
     EXPECT_EQ(expected, writer.names);
 
     EXPECT_EQ(0.5f, curve.Evaluate(0.5f)); // fills the cache
-    RecordingTransfer reader;
+    CurveRecordingTransfer reader;
     reader.reading = true;
     // Two keys (0, 10) and (1, 20), then the internal modes repeat (1) and ping-pong (0).
     reader.input = {2, 0, 10, 0, 0, 1, 20, 0, 0, 1, 0};

@@ -28,7 +28,7 @@ UInt32 ReferenceBlend(UInt32 c0, UInt32 c1, UInt32 w)
 }
 
 // Records field names; when reading, overwrites the key counts.
-struct RecordingTransfer
+struct GradientRecordingTransfer
 {
     std::vector<std::string> names;
     bool reading = false;
@@ -187,7 +187,7 @@ TEST(Gradient, OptimizedFormMergesTimesAndFollowsTheGradient)
 TEST(Gradient, TransferOrderAndValidatedCounts)
 {
     GradientNEW gradient;
-    RecordingTransfer writer;
+    GradientRecordingTransfer writer;
     gradient.Transfer(writer);
     std::vector<std::string> expected;
     for (const char* prefix : {"key", "ctime", "atime"})
@@ -207,7 +207,7 @@ TEST(Gradient, TransferOrderAndValidatedCounts)
     for (const Case& c : cases)
     {
         GradientNEW loaded;
-        RecordingTransfer reader;
+        GradientRecordingTransfer reader;
         reader.reading = true;
         reader.countsToRead = c.loaded;
         loaded.Transfer(reader);

@@ -2,6 +2,7 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Tests/Runtime/Math/VectorTestUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,6 @@
 
 namespace
 {
-void ExpectNear(const Vector3f& expected, const Vector3f& actual, float eps)
-{
-    EXPECT_NEAR(expected.x, actual.x, eps);
-    EXPECT_NEAR(expected.y, actual.y, eps);
-    EXPECT_NEAR(expected.z, actual.z, eps);
-}
-
 // Same rotation when q and -q are identified.
 void ExpectSameRotation(const Quaternionf& expected, const Quaternionf& actual, float eps)
 {

@@ -2,21 +2,12 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Tests/Runtime/Math/VectorTestUtility.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-
-namespace
-{
-void ExpectNear(const Vector3f& expected, const Vector3f& actual, float eps)
-{
-    EXPECT_NEAR(expected.x, actual.x, eps);
-    EXPECT_NEAR(expected.y, actual.y, eps);
-    EXPECT_NEAR(expected.z, actual.z, eps);
-}
-} // namespace
 
 TEST(Vector, ConstantsAndLayout)
 {

@@ -110,22 +110,22 @@ struct ServiceLog
     std::map<int, int> material;      // renderer -> material in slot 0
     std::vector<int> materialIndices; // every slot set
 };
-ServiceLog* s_Log;
+ServiceLog* s_ServiceLog;
 
 Object* GetDefaultMaterialLogged()
 {
-    return Object::IDToPointer(s_Log->defaultMaterial);
+    return Object::IDToPointer(s_ServiceLog->defaultMaterial);
 }
 void SetSharedMeshLogged(Component& meshFilter, int mesh)
 {
     EXPECT_EQ(kMeshFilterID, meshFilter.GetClassID());
-    s_Log->sharedMesh[meshFilter.GetInstanceID()] = mesh;
+    s_ServiceLog->sharedMesh[meshFilter.GetInstanceID()] = mesh;
 }
 void SetMaterialLogged(Component& renderer, int material, int index)
 {
     EXPECT_EQ(kMeshRendererID, renderer.GetClassID());
-    s_Log->material[renderer.GetInstanceID()] = material;
-    s_Log->materialIndices.push_back(index);
+    s_ServiceLog->material[renderer.GetInstanceID()] = material;
+    s_ServiceLog->materialIndices.push_back(index);
 }
 
 // The classes as engine start registers them, colliders replaced by recording ones, the service
@@ -148,7 +148,7 @@ class CreatePrimitiveTest : public SerializedFileTest
         Object::ClassIDToRTTI(kBoxColliderID)->factory = &RecordingCollider<kBoxColliderID>::PRODUCE;
         Object::ClassIDToRTTI(kMeshColliderID)->factory = &RecordingCollider<kMeshColliderID>::PRODUCE;
 
-        s_Log = &m_Log;
+        s_ServiceLog = &m_Log;
         PrimitiveServiceHooks hooks = {};
         hooks.getDefaultDiffuseMaterial = GetDefaultMaterialLogged;
         hooks.meshFilterSetSharedMesh = SetSharedMeshLogged;
@@ -163,7 +163,7 @@ class CreatePrimitiveTest : public SerializedFileTest
         BuiltinResourceManager::StaticDestroy();
         SetIPhysics(nullptr);
         SetPrimitiveServiceHooks(nullptr);
-        s_Log = nullptr;
+        s_ServiceLog = nullptr;
         SerializedFileTest::TearDown();
         ComponentRequirements::StaticDestroy();
         CommonStringTable::StaticCleanup();

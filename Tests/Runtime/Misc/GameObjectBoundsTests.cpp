@@ -13,7 +13,8 @@
 
 #include <vector>
 
-namespace
+// Named, not anonymous: its class IDs stay apart from other tests built in the same unit.
+namespace GameObjectBoundsTest
 {
 using Orvex::Component;
 using Orvex::GameObject;
@@ -275,4 +276,4 @@ TEST_F(GameObjectBoundsTest, CornersOfSkinnedRenderersAreTheWorldBox)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(Vector3f(4, 5, 6), corners[i]) << i;
 }
-} // namespace
+} // namespace GameObjectBoundsTest

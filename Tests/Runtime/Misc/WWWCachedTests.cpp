@@ -18,7 +18,7 @@ namespace
 {
 // Serves the files of argv[1] under "/f/<name>" and counts the requests of each; "/hits/<name>"
 // answers the count.
-const char kServer[] = R"(
+const char kCachedServer[] = R"(
 import http.server, os, sys
 folder = sys.argv[1]
 hits = {}
@@ -55,7 +55,7 @@ class WWWCachedTest : public CachingTestFixture
         CachingTestFixture::SetUp();
         m_Served = AppendPathName(m_Folder, "served");
         ASSERT_TRUE(CreateDirectory(m_Served));
-        m_Server.Start(kServer, {m_Served});
+        m_Server.Start(kCachedServer, {m_Served});
         // The cache has read its (empty) index, so downloads are written into it.
         GetCachingManager().GetCurrentCache()->WaitForIndex();
     }

@@ -12,7 +12,7 @@
 
 namespace
 {
-std::vector<std::string> s_Calls;
+std::vector<std::string> s_AwakeCalls;
 
 // Records its checks and wakes; may destroy another object when woken.
 class CheckedAsset : public NamedObject
@@ -22,10 +22,10 @@ class CheckedAsset : public NamedObject
         : NamedObject(label, mode)
     {
     }
-    void CheckConsistency() override { s_Calls.push_back(std::string("check ") + GetName()); }
+    void CheckConsistency() override { s_AwakeCalls.push_back(std::string("check ") + GetName()); }
     void AwakeFromLoad(AwakeFromLoadMode mode) override
     {
-        s_Calls.push_back(std::string("awake ") + GetName() + " " + std::to_string(mode));
+        s_AwakeCalls.push_back(std::string("awake ") + GetName() + " " + std::to_string(mode));
         if (destroyOnAwake != nullptr)
             UnloadObject(destroyOnAwake);
     }
@@ -49,7 +49,7 @@ class AwakeFromLoadQueueTest : public RegisteredClassesTest
     void SetUp() override
     {
         RegisteredClassesTest::SetUp();
-        s_Calls.clear();
+        s_AwakeCalls.clear();
     }
 };
 
@@ -101,18 +101,18 @@ TEST_F(AwakeFromLoadQueueTest, WithTheCheckOnEachListIsCheckedThenWokenAndDestro
     // Items keep their order on activation: "first" was created before "second".
     second->destroyOnAwake = third;
     queue.AwakeFromLoad(kAwakeFromLoadActivated, true);
-    EXPECT_EQ(s_Calls, (std::vector<std::string>{"check first", "check second", "check third",
+    EXPECT_EQ(s_AwakeCalls, (std::vector<std::string>{"check first", "check second", "check third",
                                                  "awake first 8", "awake second 8"}));
 
     // After a load: mode 3, by instance ID, whatever the order of adding.
-    s_Calls.clear();
+    s_AwakeCalls.clear();
     second->destroyOnAwake = nullptr;
     AwakeFromLoadQueue loaded(kMemTempAlloc);
     loaded.Add(*second);
     loaded.Add(*first);
     loaded.PersistentManagerAwakeFromLoad();
     const bool firstIsLower = first->GetInstanceID() < second->GetInstanceID();
-    EXPECT_EQ(s_Calls, firstIsLower ? (std::vector<std::string>{"awake first 3", "awake second 3"})
+    EXPECT_EQ(s_AwakeCalls, firstIsLower ? (std::vector<std::string>{"awake first 3", "awake second 3"})
                                     : (std::vector<std::string>{"awake second 3", "awake first 3"}));
 
     dynamic_array<PPtr<Object>> all(kMemTempAlloc);

@@ -17,6 +17,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Tests/Runtime/Serialize/SerializedFileTestFixture.h"
+#include "Tests/Runtime/Serialize/ManagerClassIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,6 @@ class TracedManager : public GameManager
 };
 ORVEX_IMPLEMENT_OBJECT_CLASS(TracedManager, "TracedManager", false)
 
-const int kGlobalManagerClassIDs[] = {129, 13,  78, 11,  94,  116, 30,  5, 98,
-                                      55,  141, 47, 147, 149, 155, 126, 19};
 const int kLevelManagerClassIDs[] = {29, 104, 127, 157, 196};
 
 class LevelLoadTest : public SerializedFileTest

@@ -7,6 +7,7 @@
 #include "Tests/Runtime/Serialize/SerializedFileTestFixture.h"
 #include "Runtime/Utilities/Types.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Tests/Runtime/Serialize/ManagerClassIDs.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,7 @@ void RegisterClass_TimeManager();
 
 namespace
 {
-const int kGlobalManagerClassIDs[ManagerContext::kGlobalManagerCount] = {
-    129, 13, 78, 11, 94, 116, 30, 5, 98, 55, 141, 47, 147, 149, 155, 126, 19};
+static_assert(sizeof(kGlobalManagerClassIDs) / sizeof(int) == ManagerContext::kGlobalManagerCount, "one class a slot");
 
 // The "mainData" file, written by the file builder: a plain asset first, then one object of each
 // listed class, in order, at local IDs 1, 2, 3 and so on.

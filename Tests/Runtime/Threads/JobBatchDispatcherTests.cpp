@@ -10,11 +10,6 @@
 
 namespace
 {
-void Increment(void* data)
-{
-    static_cast<std::atomic<int>*>(data)->fetch_add(1);
-}
-
 // Link i of a chain: records the counter it found, then advances it.
 struct ChainLink
 {

@@ -9,11 +9,6 @@
 
 namespace
 {
-void Increment(void* data)
-{
-    static_cast<std::atomic<int>*>(data)->fetch_add(1);
-}
-
 struct ForEachCounts
 {
     std::vector<std::atomic<int>> bumps;

@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+
+// A job that counts its runs on the std::atomic<int> it is given.
+inline void Increment(void* data)
+{
+    static_cast<std::atomic<int>*>(data)->fetch_add(1);
+}
 
 // Ends the process when a test has not finished within its time: a lost wake-up or a deadlock
 // fails the test instead of hanging the run.

@@ -44,11 +44,6 @@ void CountCompletion(void* data)
     d->completions.fetch_add(1);
 }
 
-void Increment(void* data)
-{
-    static_cast<std::atomic<int>*>(data)->fetch_add(1);
-}
-
 // Appends the job's letter to a shared order record.
 struct OrderLog
 {

@@ -169,7 +169,7 @@ TEST(PersistentDataPath, LegalPathNames)
 namespace
 {
 // Records what a transfer function is shown, in order.
-struct RecordingTransfer
+struct PathRecordingTransfer
 {
     std::vector<std::string> steps;
     template <class T> void Transfer(T&, const char* name, int flags)
@@ -183,7 +183,7 @@ struct RecordingTransfer
 TEST(StreamedResource, FieldsAndEquality)
 {
     StreamedResource a;
-    RecordingTransfer transfer;
+    PathRecordingTransfer transfer;
     a.Transfer(transfer);
     const std::vector<std::string> expected = {"m_Source:1:" + std::to_string(sizeof(std::string)), "align",
                                                "m_Offset:1:8", "m_Size:1:8"};

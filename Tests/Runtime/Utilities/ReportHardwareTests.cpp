@@ -46,7 +46,7 @@ TEST(EscapeFieldStringTest, FormEscaping)
 
 // A loopback server started by the test: it writes each POST's path, content type and body to
 // "post<N>" in its folder and answers 200.
-const char kServer[] = R"(
+const char kSurveyServer[] = R"(
 import http.server, os, sys
 folder = sys.argv[1]
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -107,7 +107,7 @@ class HardwareSurveyTest : public FileSystemTest
 
     void StartServer()
     {
-        m_Server.Start(kServer, {Path("posts")});
+        m_Server.Start(kSurveyServer, {Path("posts")});
         m_Port = m_Server.GetPort();
     }
     void Configure()

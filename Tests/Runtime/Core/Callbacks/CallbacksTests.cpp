@@ -10,29 +10,29 @@
 
 namespace
 {
-std::vector<int> s_Calls;
+std::vector<int> s_CallbackCalls;
 CallbackArray* s_Array = nullptr;
 
 void CallA()
 {
-    s_Calls.push_back(1);
+    s_CallbackCalls.push_back(1);
 }
 void CallB()
 {
-    s_Calls.push_back(2);
+    s_CallbackCalls.push_back(2);
 }
 void CallC()
 {
-    s_Calls.push_back(3);
+    s_CallbackCalls.push_back(3);
 }
 void UnregisterSelf()
 {
-    s_Calls.push_back(4);
+    s_CallbackCalls.push_back(4);
     s_Array->Unregister(UnregisterSelf);
 }
 void RegisterC()
 {
-    s_Calls.push_back(5);
+    s_CallbackCalls.push_back(5);
     s_Array->Register(CallC);
 }
 
@@ -41,7 +41,7 @@ class CallbackArrayTest : public testing::Test
   protected:
     void SetUp() override
     {
-        s_Calls.clear();
+        s_CallbackCalls.clear();
         s_Array = &m_Array;
     }
     CallbackArray m_Array;
@@ -56,7 +56,7 @@ TEST_F(CallbackArrayTest, RegistersAtFirstFreeSlotAndInvokesInSlotOrder)
     m_Array.Register(CallC);   // ...and is taken again
     EXPECT_EQ(m_Array.GetCallback(1), &CallC);
     m_Array.Invoke();
-    EXPECT_EQ(s_Calls, (std::vector<int>{2, 3, 2}));
+    EXPECT_EQ(s_CallbackCalls, (std::vector<int>{2, 3, 2}));
 }
 
 TEST_F(CallbackArrayTest, SeventeenthRegistrationIsDropped)
@@ -67,7 +67,7 @@ TEST_F(CallbackArrayTest, SeventeenthRegistrationIsDropped)
     for (int i = 0; i < CallbackArray::kMaxCallback; ++i)
         EXPECT_EQ(m_Array.GetCallback(i), &CallA) << i;
     m_Array.Invoke();
-    EXPECT_EQ(s_Calls, std::vector<int>(16, 1));
+    EXPECT_EQ(s_CallbackCalls, std::vector<int>(16, 1));
 }
 
 TEST_F(CallbackArrayTest, UnregisterClearsEveryCopyAndIgnoresAbsentFunctions)
@@ -81,7 +81,7 @@ TEST_F(CallbackArrayTest, UnregisterClearsEveryCopyAndIgnoresAbsentFunctions)
     EXPECT_EQ(m_Array.GetCallback(1), &CallB);
     EXPECT_EQ(m_Array.GetCallback(2), nullptr);
     m_Array.Invoke();
-    EXPECT_EQ(s_Calls, (std::vector<int>{2}));
+    EXPECT_EQ(s_CallbackCalls, (std::vector<int>{2}));
 }
 
 TEST_F(CallbackArrayTest, ChangesDuringInvocationAreSeenByLaterSlots)
@@ -93,16 +93,16 @@ TEST_F(CallbackArrayTest, ChangesDuringInvocationAreSeenByLaterSlots)
     m_Array.Register(UnregisterSelf); // 2
     m_Array.Register(RegisterC);      // 3 -> CallC lands in slot 0, already passed
     m_Array.Invoke();
-    EXPECT_EQ(s_Calls, (std::vector<int>{4, 1, 5}));
+    EXPECT_EQ(s_CallbackCalls, (std::vector<int>{4, 1, 5}));
 
-    s_Calls.clear();
+    s_CallbackCalls.clear();
     m_Array.Unregister(CallC);
     m_Array.Unregister(CallA);
     m_Array.Unregister(RegisterC);
     m_Array.Register(RegisterC); // 0 -> CallC lands in slot 2, after it
     m_Array.Register(CallB);     // 1
     m_Array.Invoke();
-    EXPECT_EQ(s_Calls, (std::vector<int>{5, 2, 3}));
+    EXPECT_EQ(s_CallbackCalls, (std::vector<int>{5, 2, 3}));
 }
 
 std::vector<std::string> s_LoadCalls;

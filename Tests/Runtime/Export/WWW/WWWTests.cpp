@@ -25,7 +25,7 @@ namespace
 {
 // The tests' server: argv[1] is its folder (containers to serve), argv[2] "tls" serves HTTPS with
 // the certificate and key in the folder.
-const char kServer[] = R"(
+const char kWWWServer[] = R"(
 import http.server, os, ssl, sys, time
 folder = sys.argv[1]
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -95,21 +95,13 @@ print(server.server_address[1], flush=True)
 server.serve_forever()
 )";
 
-std::string ReadMemFile(const std::string& path)
-{
-    dynamic_array<UInt8> buffer(kMemTempAlloc);
-    if (!ReadBufferFromFile(buffer, path))
-        return "<missing>";
-    return std::string((const char*)buffer.data(), buffer.size());
-}
-
 class WWWTest : public FileSystemTest
 {
   protected:
     void SetUp() override
     {
         FileSystemTest::SetUp();
-        m_Server.Start(kServer, {Path("")});
+        m_Server.Start(kWWWServer, {Path("")});
     }
     void TearDown() override
     {
@@ -232,7 +224,7 @@ TEST_F(WWWTest, HttpsToASelfSignedServerFailsWithTheCertificateError)
                Path("key.pem").c_str(), Path("cert.pem").c_str());
     ASSERT_EQ(0, system(command.c_str()));
     LoopbackServer tls;
-    tls.Start(kServer, {Path(""), "tls"});
+    tls.Start(kWWWServer, {Path(""), "tls"});
     WWW* www = Get(Format("https://127.0.0.1:%d/get", tls.GetPort()));
     ASSERT_TRUE(WaitDone(www));
     EXPECT_NE(std::string::npos, Error(www).find("certificate")) << Error(www);

@@ -43,12 +43,6 @@ void GLAPIENTRY RecordFlushMappedBufferRange(GLenum target, GLintptr offset, GLs
     s_RealFlushMappedBufferRange(target, offset, length);
 }
 
-struct ColoredVertex
-{
-    float x, y, z;
-    UInt8 rgba[4];
-};
-
 class GLBufferTest : public GLTestFixture
 {
   protected:

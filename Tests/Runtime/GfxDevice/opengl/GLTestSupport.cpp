@@ -17,14 +17,14 @@
 
 namespace
 {
-std::vector<std::string> s_Calls;
+std::vector<std::string> s_GLCalls;
 bool s_Logging = false;
 std::map<unsigned, const char*> s_Strings;
 
 void Log(const char* name)
 {
     if (s_Logging)
-        s_Calls.push_back(name);
+        s_GLCalls.push_back(name);
 }
 
 PFNGLBLENDFUNCSEPARATEEXTPROC s_RealBlendFuncSeparate = nullptr;
@@ -97,12 +97,12 @@ namespace gltest
 {
 const std::vector<std::string>& Calls()
 {
-    return s_Calls;
+    return s_GLCalls;
 }
 
 void ClearCalls()
 {
-    s_Calls.clear();
+    s_GLCalls.clear();
 }
 
 void SetLogging(bool on)
@@ -113,7 +113,7 @@ void SetLogging(bool on)
 int CountCalls(const char* name)
 {
     int count = 0;
-    for (const std::string& call : s_Calls)
+    for (const std::string& call : s_GLCalls)
         count += call == name ? 1 : 0;
     return count;
 }

@@ -4,12 +4,21 @@
 // asked, the OpenGL device on it) and destroys both. The device's direct OpenGL calls are
 // logged by name while logging is on, and glGetString answers can be replaced.
 
+#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 class GfxDeviceGL;
+
+// The vertex of the drawing tests: a position and a colour.
+struct ColoredVertex
+{
+    float x, y, z;
+    unsigned char rgba[4];
+};
+inline const float kInfinity = std::numeric_limits<float>::infinity();
 
 namespace gltest
 {

@@ -15,7 +15,6 @@
 
 namespace
 {
-const float kInfinity = std::numeric_limits<float>::infinity();
 
 // Combiner words: operation m, A and B sources (0 previous, 1 texture, 2 constant, 3 primary),
 // scale 1.

@@ -31,7 +31,6 @@ void GLAPIENTRY CountCompressedTexSubImage2D(GLenum a, GLint b, GLint c, GLint d
     s_RealCompressedTexSubImage2D(a, b, c, d, e, f, g, h, i);
 }
 
-const float kInfinity = std::numeric_limits<float>::infinity();
 
 // DXT1, c0 > c1: c0 red, c1 blue; row y uses index y for all its pixels.
 const UInt8 kDXT1Block[8] = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0xAA, 0xFF};

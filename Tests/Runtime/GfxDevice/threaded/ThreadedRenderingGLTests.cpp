@@ -18,12 +18,6 @@
 
 namespace
 {
-struct ColoredVertex
-{
-    float x, y, z;
-    UInt8 rgba[4];
-};
-
 class ThreadedRenderingGLTest : public GLTestFixture
 {
   protected:

@@ -7,6 +7,7 @@
 #include "Tests/Runtime/Graphics/Transform/TransformTestFixture.h"
 #include "Tests/Runtime/Serialize/RemapRecorder.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
+#include "Tests/Runtime/Math/VectorTestUtility.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -51,13 +52,6 @@ Matrix4x4f NaiveWorldMatrix(const Transform& t)
     if (t.GetParent() == nullptr)
         return local;
     return NaiveWorldMatrix(*t.GetParent()) * local;
-}
-
-void ExpectNear(const Vector3f& expected, const Vector3f& actual, float eps)
-{
-    EXPECT_NEAR(expected.x, actual.x, eps);
-    EXPECT_NEAR(expected.y, actual.y, eps);
-    EXPECT_NEAR(expected.z, actual.z, eps);
 }
 } // namespace
 
