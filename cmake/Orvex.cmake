@@ -12,18 +12,18 @@
 include(GoogleTest)
 
 # The standard headers and the foundation headers that most files include, parsed once per library
-# (and once for all the tests) instead of once per file.
+# (and once for all the tests) instead of once per file. Named as the sources include them, so the
+# generated header reads the same in every checkout.
 set(ORVEX_PRECOMPILED_HEADERS
     <algorithm> <atomic> <climits> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <functional>
     <limits> <map> <memory> <mutex> <new> <set> <string> <utility> <vector>
-    ${CMAKE_SOURCE_DIR}/Runtime/Utilities/Types.h ${CMAKE_SOURCE_DIR}/Runtime/Allocator/MemoryManager.h
-    ${CMAKE_SOURCE_DIR}/Runtime/Allocator/MemoryMacros.h ${CMAKE_SOURCE_DIR}/Runtime/Utilities/dynamic_array.h
-    ${CMAKE_SOURCE_DIR}/Runtime/Utilities/LogAssert.h)
+    [["Runtime/Utilities/Types.h"]] [["Runtime/Allocator/MemoryManager.h"]] [["Runtime/Allocator/MemoryMacros.h"]]
+    [["Runtime/Utilities/dynamic_array.h"]] [["Runtime/Utilities/LogAssert.h"]])
 
 # Test sources time nothing, so they build without the optimiser and with line tables only (the
-# libraries they test keep the build type's flags). GoogleTest and the standard headers most tests
-# include are precompiled once per test executable, and the sources are compiled in batches of
-# ORVEX_TEST_UNITY_BATCH files (0 compiles each alone, for a quick rebuild of one file).
+# libraries they test keep the build type's flags). GoogleTest and the headers above are
+# precompiled once for all the test executables, and each executable's sources are compiled in
+# batches of ORVEX_TEST_UNITY_BATCH files (0 compiles each alone, for a quick rebuild of one file).
 set(ORVEX_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together in one unit (0: each alone)")
 # A test's fixture deriving from a type of its anonymous namespace is fine in a batch too.
 set(ORVEX_TEST_COMPILE_OPTIONS ${ORVEX_WARNINGS} -O0 -g1 -Wno-subobject-linkage)
@@ -35,16 +35,49 @@ function(orvex_test_target target)
     target_compile_options(${target} PRIVATE ${ORVEX_TEST_COMPILE_OPTIONS})
     target_precompile_headers(${target} REUSE_FROM OrvexTestMain)
     if(ORVEX_TEST_UNITY_BATCH GREATER 0)
-        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVEX_TEST_UNITY_BATCH})
-        # Xlib's macros (Status, None, Bool) would reach the files batched after one that includes it.
-        get_target_property(sources ${target} SOURCES)
-        foreach(source ${sources})
-            file(STRINGS ${source} xlib REGEX "^#include <X11/" LIMIT_COUNT 1)
-            if(xlib)
-                set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-            endif()
-        endforeach()
+        # Once the whole project is read: fixtures and per-file definitions are added later.
+        # (A deferred call's arguments are read when it runs: the target's name goes in as text.)
+        cmake_language(EVAL CODE
+            "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL orvex_batch_test_sources [[${target}]])")
     endif()
+endfunction()
+
+# Replaces the target's test sources with generated units that include them in batches, by paths
+# relative to the source root (so the units read the same in every checkout and the compiler cache
+# serves a clone at another path). Kept alone: a file with definitions of its own, and one that
+# includes Xlib, whose macros (Status, None, Bool) would reach the files after it.
+function(orvex_batch_test_sources target)
+    get_target_property(sources ${target} SOURCES)
+    set(kept)
+    set(units)
+    set(batch)
+    set(count 0)
+    foreach(source ${sources} "")
+        if(source)
+            get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+            get_source_file_property(definitions ${path} COMPILE_DEFINITIONS)
+            set(xlib)
+            if(path MATCHES "\\.cpp$")
+                file(STRINGS ${path} xlib REGEX "^#include <X11/" LIMIT_COUNT 1)
+            endif()
+            if(NOT path MATCHES "\\.cpp$" OR definitions OR xlib)
+                list(APPEND kept ${source})
+                continue()
+            endif()
+            file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+            string(APPEND batch "#include \"${relative}\"\n")
+            math(EXPR count "${count} + 1")
+        endif()
+        if(count GREATER 0 AND (count EQUAL ORVEX_TEST_UNITY_BATCH OR NOT source))
+            list(LENGTH units index)
+            set(unit ${CMAKE_BINARY_DIR}/TestUnits/${target}_${index}.cpp)
+            file(CONFIGURE OUTPUT ${unit} CONTENT "// Generated: test sources compiled as one unit.\n${batch}" @ONLY)
+            list(APPEND units ${unit})
+            set(batch)
+            set(count 0)
+        endif()
+    endforeach()
+    set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${units})
 endfunction()
 
 function(orvex_collect out prefix)

@@ -35,6 +35,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+# Paths below the source root are hashed relative to it and the working folder is not hashed, so a
+# clone at another path (CI's fresh checkout) hits what an earlier clone compiled. The precompiled
+# headers need ccache's leave to ignore their timestamps and the compiler's built-in macros.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 if [ "${1:-test}" = fuzz ]; then
     fuzzbuild=${ORVEX_FUZZ_BUILD_DIR:-build-fuzz}
     cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \

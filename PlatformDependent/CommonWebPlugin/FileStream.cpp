@@ -1,7 +1,6 @@
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
 
 #include "External/LZMA/LzmaSdk.h"
-#include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -73,6 +72,12 @@ UInt32 ReadBigEndian32(const UInt8* p)
     return ((UInt32)p[0] << 24) | ((UInt32)p[1] << 16) | ((UInt32)p[2] << 8) | (UInt32)p[3];
 }
 } // namespace
+
+FileStreamCacheHooks& GetFileStreamCacheHooks()
+{
+    static FileStreamCacheHooks s_Hooks;
+    return s_Hooks;
+}
 
 bool FileStream::IsSafeRelativeName(const std::string& name)
 {
@@ -261,16 +266,15 @@ bool FileStream::PrepareMemoryFolder()
 
 bool FileStream::PrepareDiskCacheFolder()
 {
-    m_OutputFolder = CachingManager::GetTempFolder();
-    Cache* cache = GetCachingManager().GetCurrentCache();
+    const FileStreamCacheHooks& hooks = GetFileStreamCacheHooks();
+    m_OutputFolder = hooks.getTempFolder != nullptr ? hooks.getTempFolder() : std::string();
+    Cache* cache = hooks.getCurrentCache != nullptr ? hooks.getCurrentCache() : nullptr;
     if (m_OutputFolder.empty() || cache == nullptr)
     {
         m_Error = "Couldn't create cache directory!";
         return false;
     }
-    const UInt32 totalSize = GetTotalSize();
-    if (cache->GetMaximumDiskSpaceAvailable() - cache->GetBytesUsed() < (SInt64)totalSize &&
-        !cache->FreeSpace(totalSize))
+    if (!hooks.makeRoom(*cache, GetTotalSize()))
     {
         m_Error = "Not enough space in cache to write file.";
         return false;
@@ -285,24 +289,25 @@ bool FileStream::PrepareDiskCacheFolder()
 
 bool FileStream::MoveOutputIntoCache(const std::string& url, const Hash128& hash)
 {
-    Cache* cache = GetCachingManager().GetCurrentCache();
+    const FileStreamCacheHooks& hooks = GetFileStreamCacheHooks();
+    Cache* cache = hooks.getCurrentCache != nullptr ? hooks.getCurrentCache() : nullptr;
     if (cache == nullptr)
     {
         m_Error = "Couldn't move cache data into place.";
         return false;
     }
-    cache->GetFolder("", true);
+    hooks.getFolder(*cache, "", true);
     std::vector<std::string> names;
     for (const Data& file : m_Directory)
         names.push_back(file.name);
-    const int infoBytes = CachingManager::WriteInfoFile(m_OutputFolder, names);
+    const int infoBytes = hooks.writeInfoFile(m_OutputFolder, names);
     if (infoBytes == 0)
     {
         m_Error = "Couldn't write cache header file.";
         return false;
     }
     m_BytesWritten += (UInt32)infoBytes;
-    const std::string target = cache->GetFolder(cache->URLToPath(url, hash), false);
+    const std::string target = hooks.getFolder(*cache, hooks.urlToPath(*cache, url, hash), false);
     if (target.empty())
     {
         m_Error = "Couldn't move cache data into place.";
@@ -315,14 +320,14 @@ bool FileStream::MoveOutputIntoCache(const std::string& url, const Hash128& hash
     }
     m_LockFile.Close();
     DeleteFile(AppendPathName(m_OutputFolder, kLockFileName));
-    if (!CachingManager::MoveTempFolder(m_OutputFolder, target))
+    if (!hooks.moveTempFolder(m_OutputFolder, target))
     {
         m_Error = "Couldn't move cache data into place.";
         return false;
     }
     printf_console("%s cached to %s\n", url.c_str(), target.c_str());
     // Bytes written counts in 32 bits; the index keeps 64.
-    cache->AddToCache(target, (SInt64)m_BytesWritten);
+    hooks.addToCache(*cache, target, (SInt64)m_BytesWritten);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class Cache;
 struct CLzmaDecHolder;
 
 class FileStream
@@ -144,6 +145,25 @@ class UncompressedFileStream : public FileStream
     UInt32 m_TotalSize;
     UInt32 m_ProcessedBytes;
 };
+
+// The download cache as the cache variants reach it. The caching manager sits above this layer
+// and fills every slot at once; while they are empty the variants fail as without a current cache.
+struct FileStreamCacheHooks
+{
+    // A new temporary folder below the caches root; empty when none can be made.
+    std::string (*getTempFolder)() = nullptr;
+    // Null when there is no current cache.
+    Cache* (*getCurrentCache)() = nullptr;
+    // Whether bytes fit into the cache, once its oldest entries are freed when they do not.
+    bool (*makeRoom)(Cache& cache, UInt32 bytes) = nullptr;
+    std::string (*getFolder)(Cache& cache, const std::string& name, bool create) = nullptr;
+    std::string (*urlToPath)(Cache& cache, const std::string& url, const Hash128& version) = nullptr;
+    // The bytes of the entry's info file; 0 on failure.
+    int (*writeInfoFile)(const std::string& entryFolder, const std::vector<std::string>& files) = nullptr;
+    bool (*moveTempFolder)(const std::string& from, const std::string& to) = nullptr;
+    void (*addToCache)(Cache& cache, const std::string& entryFolder, SInt64 size) = nullptr;
+};
+FileStreamCacheHooks& GetFileStreamCacheHooks();
 
 // The cache variants: written into a temporary folder of the download cache and moved into the
 // entry of their URL and version when finished.

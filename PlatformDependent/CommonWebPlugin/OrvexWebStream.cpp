@@ -2,7 +2,6 @@
 
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Export/WWW/WWW.h"
 #include "Runtime/Threads/AtomicOps.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -236,6 +235,12 @@ int CacheDownloadBuffers::GetPooledCount()
     return m_Singleton->count;
 }
 
+OrvexWebStreamHooks& GetOrvexWebStreamHooks()
+{
+    static OrvexWebStreamHooks s_Hooks;
+    return s_Hooks;
+}
+
 // --- the stream list ---
 
 void InitializeOrvexWebStreams()
@@ -320,7 +325,7 @@ OrvexWebStream::~OrvexWebStream()
         CacheDownloadBuffers::DeallocateBuffer(m_OutstandingBuffers, node.buffer);
     m_Queue.clear();
     if (m_Download != nullptr)
-        m_Download->Release();
+        GetOrvexWebStreamHooks().releaseDownload(m_Download);
     ORVEX_DELETE(m_DataArrived, kMemFile);
 }
 
@@ -364,9 +369,10 @@ bool OrvexWebStream::IsListed() const
 
 void OrvexWebStream::RetainDownload(WWW* www)
 {
-    www->Retain();
+    const OrvexWebStreamHooks& hooks = GetOrvexWebStreamHooks();
+    hooks.retainDownload(www);
     if (m_Download != nullptr)
-        m_Download->Release();
+        hooks.releaseDownload(m_Download);
     m_Download = www;
 }
 

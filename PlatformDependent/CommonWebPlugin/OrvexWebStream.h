@@ -18,6 +18,15 @@ class FileStream;
 class WWW;
 class WebStreamWakeUp;
 
+// The web request above this layer keeps its reference count itself; it fills these when a
+// request is made. A stream holds the download it was given through them.
+struct OrvexWebStreamHooks
+{
+    void (*retainDownload)(WWW* www) = nullptr;
+    void (*releaseDownload)(WWW* www) = nullptr;
+};
+OrvexWebStreamHooks& GetOrvexWebStreamHooks();
+
 struct OrvexWebStreamHeader
 {
     UInt32 version = 0;

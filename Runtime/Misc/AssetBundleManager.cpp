@@ -43,6 +43,17 @@ void UnregisterForUnload(AssetBundle& bundle)
     GetAssetBundleManager().UnloadAssetBundle(bundle);
 }
 
+void RegisterWithRegistry(AssetBundle& bundle)
+{
+    GetAssetBundleManager().RegisterAssetBundle(bundle);
+}
+
+void CollectForUtility(const std::vector<ConstantString>& names, dynamic_array<int>& ids, bool scriptsOnly,
+                       bool sortWithoutNames)
+{
+    GetAssetBundleManager().CollectPreloadData(names, ids, scriptsOnly, sortWithoutNames);
+}
+
 void MountFiles(const std::string& prefixSource, const std::vector<std::string>& names,
                 const std::vector<std::string>& targets)
 {
@@ -55,13 +66,31 @@ void MountFiles(const std::string& prefixSource, const std::vector<std::string>&
 }
 } // namespace
 
+void InstallAssetBundleHooks()
+{
+    AssetBundleUtilityHooks& utility = GetAssetBundleUtilityHooks();
+    utility.registerBundle = RegisterWithRegistry;
+    utility.collectPreloadData = CollectForUtility;
+    CachedBundleHooks& cached = GetCachedBundleHooks();
+    cached.getBundlePrefix = GetAbsoluteAssetBundlePrefix;
+    cached.isBinaryBlobPath = IsBinaryBlobResourceFilePath;
+    cached.testCompatibility = TestAssetBundleCompatibility;
+    cached.unloadFileStreams = UnloadAssetBundleFileStreams;
+    cached.resolveBundle = ResolveAssetBundle;
+    cached.registerBundle = RegisterWithRegistry;
+}
+
 static RegisterRuntimeInitializeAndCleanup s_AssetBundleManager(AssetBundleManager::StaticInitialize,
                                                                 AssetBundleManager::StaticDestroy, 1);
 
 void AssetBundleManager::StaticInitialize()
 {
     if (gSingletonABManager == nullptr)
+    {
         gSingletonABManager = ORVEX_NEW(AssetBundleManager, kMemManager)();
+        // Tools and tests that skip the player's start-up.
+        InstallAssetBundleHooks();
+    }
     SetCollectAssetBundlePreloadDataFunc(&CollectForSceneLoad);
     AssetBundleUnloadHooks& unload = GetAssetBundleUnloadHooks();
     unload.unregisterBundle = &UnregisterForUnload;

@@ -64,3 +64,9 @@ class AssetBundleManager
 
 AssetBundleManager& GetAssetBundleManager();
 AssetBundleManager* GetAssetBundleManagerPtr();
+
+// Puts the registry and the bundle utility into the slots of the bundle utility and of the
+// cache's entry loads, which sit below them. The slots reach the registry through
+// GetAssetBundleManager, so they stay valid after StaticDestroy. The player's start-up calls it,
+// and so does the registry when it is made.
+void InstallAssetBundleHooks();

@@ -5,12 +5,10 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Export/WWW/WWW.h"
 #include "Runtime/Misc/AssetBundle.h"
-#include "Runtime/Misc/AssetBundleManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/LoadAssetBundleOperation.h"
 #include "Runtime/Misc/SceneUnloading.h"
-#include "Runtime/Misc/WWWCached.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -52,6 +50,12 @@ void AppendBundleFiles(const std::vector<std::string>& names, AssetBundleFiles& 
     }
 }
 } // namespace
+
+AssetBundleUtilityHooks& GetAssetBundleUtilityHooks()
+{
+    static AssetBundleUtilityHooks s_Hooks;
+    return s_Hooks;
+}
 
 AssetBundle* ResolveAssetBundle(int instanceID)
 {
@@ -319,7 +323,9 @@ AssetBundle* InitializeAssetBundle(const std::string& mainFilePath, const std::s
         UnloadAssetBundle(*bundle, true);
         return nullptr;
     }
-    GetAssetBundleManager().RegisterAssetBundle(*bundle);
+    const AssetBundleUtilityHooks& hooks = GetAssetBundleUtilityHooks();
+    if (hooks.registerBundle != nullptr)
+        hooks.registerBundle(*bundle);
     return bundle;
 }
 
@@ -379,7 +385,10 @@ AssetBundle* ExtractAssetBundle(WWW& www)
     www.BlockUntilDone();
     // Cached requests hand out the bundle they loaded from the download cache.
     if (www.GetType() == 2)
-        return static_cast<WWWCached&>(www).GetAssetBundle();
+    {
+        const AssetBundleUtilityHooks& hooks = GetAssetBundleUtilityHooks();
+        return hooks.getCachedBundle != nullptr ? hooks.getCachedBundle(www) : nullptr;
+    }
     return ExtractAssetBundle(www.GetOrvexWebStream(), www.GetUrl(), true);
 }
 
@@ -504,7 +513,9 @@ void ForcePreload(AssetBundle& bundle, const AssetBundle::AssetInfo& info, bool 
 {
     dynamic_array<int> ids(kMemTempAlloc);
     bundle.AppendPreloadSlice(info, ids);
-    GetAssetBundleManager().CollectPreloadData(bundle.m_Dependencies, ids, scriptsOnly, false);
+    const AssetBundleUtilityHooks& hooks = GetAssetBundleUtilityHooks();
+    if (hooks.collectPreloadData != nullptr)
+        hooks.collectPreloadData(bundle.m_Dependencies, ids, scriptsOnly, false);
     for (int instanceID : ids)
         if (instanceID != 0 && Object::IDToPointer(instanceID) == nullptr)
             ReadObjectFromPersistentManager(instanceID);

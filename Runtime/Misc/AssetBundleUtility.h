@@ -19,6 +19,20 @@ struct AssetBundleFiles;
 class WWW;
 typedef std::string OrvexStr;
 
+// What code above the bundle utility supplies to it. The bundle registry fills the first two when
+// it starts; a cached request fills the last when it is made.
+struct AssetBundleUtilityHooks
+{
+    // Main thread: registers the bundle by name and mounts its files.
+    void (*registerBundle)(AssetBundle& bundle) = nullptr;
+    // Rewrites ids with the preload data of everything they reach through the named bundles.
+    void (*collectPreloadData)(const std::vector<ConstantString>& names, dynamic_array<int>& ids,
+                               bool scriptsOnly, bool sortWithoutNames) = nullptr;
+    // The bundle a cached request (type 2) loaded; blocks until it is done.
+    AssetBundle* (*getCachedBundle)(WWW& www) = nullptr;
+};
+AssetBundleUtilityHooks& GetAssetBundleUtilityHooks();
+
 // The folder under which a bundle's files are registered, named by its first file.
 std::string GetAssetBundlePrefix(const std::string& name);
 std::string GetAbsoluteAssetBundlePrefix(const std::string& name);

@@ -6,8 +6,6 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Misc/AssetBundle.h"
-#include "Runtime/Misc/AssetBundleManager.h"
-#include "Runtime/Misc/AssetBundleUtility.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/CRC32.h"
@@ -96,6 +94,32 @@ Object* FindLoadedBundleObject(int instanceID)
     return object;
 }
 
+// The file streams' slots.
+Cache* CurrentCacheForFileStreams()
+{
+    return GetCachingManager().GetCurrentCache();
+}
+
+bool MakeRoomForFileStream(Cache& cache, UInt32 bytes)
+{
+    return cache.GetMaximumDiskSpaceAvailable() - cache.GetBytesUsed() >= (SInt64)bytes ||
+           cache.FreeSpace(bytes);
+}
+
+std::string CacheFolder(Cache& cache, const std::string& name, bool create)
+{
+    return cache.GetFolder(name, create);
+}
+
+std::string CacheEntryName(Cache& cache, const std::string& url, const Hash128& version)
+{
+    return cache.URLToPath(url, version);
+}
+
+void AddFileStreamEntry(Cache& cache, const std::string& entryFolder, SInt64 size)
+{
+    cache.AddToCache(entryFolder, size);
+}
 } // namespace
 
 // --- paths and names ---
@@ -635,6 +659,8 @@ CachingManager& GetCachingManager()
 {
     if (s_CachingManager == nullptr)
     {
+        // Tools and tests that skip the player's start-up.
+        InstallFileStreamCacheHooks();
         s_CachingManager = ORVEX_NEW(CachingManager, kMemManager)();
         s_CachingManager->Reset();
     }
@@ -649,6 +675,25 @@ void ReleaseCachingManager()
     if (s_GlobalCachingManager != nullptr)
         ORVEX_DELETE(s_GlobalCachingManager, kMemManager);
     s_GlobalCachingManager = nullptr;
+}
+
+void InstallFileStreamCacheHooks()
+{
+    FileStreamCacheHooks& hooks = GetFileStreamCacheHooks();
+    hooks.getTempFolder = CachingManager::GetTempFolder;
+    hooks.getCurrentCache = CurrentCacheForFileStreams;
+    hooks.makeRoom = MakeRoomForFileStream;
+    hooks.getFolder = CacheFolder;
+    hooks.urlToPath = CacheEntryName;
+    hooks.writeInfoFile = CachingManager::WriteInfoFile;
+    hooks.moveTempFolder = CachingManager::MoveTempFolder;
+    hooks.addToCache = AddFileStreamEntry;
+}
+
+CachedBundleHooks& GetCachedBundleHooks()
+{
+    static CachedBundleHooks s_Hooks;
+    return s_Hooks;
 }
 
 std::string GetDefaultApplicationIdentifierForCache(bool useCompanyAndProduct)
@@ -756,7 +801,7 @@ void AsyncCachedOrvexWebStream::Perform()
 void AsyncCachedOrvexWebStream::Fail(const std::string& error, const std::vector<std::string>& mounted)
 {
     m_Error = error;
-    UnloadAssetBundleFileStreams(mounted);
+    GetCachedBundleHooks().unloadFileStreams(mounted);
 }
 
 void AsyncCachedOrvexWebStream::LoadCachedOrvexWebStream()
@@ -804,14 +849,20 @@ void AsyncCachedOrvexWebStream::LoadCachedOrvexWebStream()
         }
     }
 
-    const std::string prefix = GetAbsoluteAssetBundlePrefix(files[0]);
+    const CachedBundleHooks& hooks = GetCachedBundleHooks();
+    if (hooks.getBundlePrefix == nullptr)
+    {
+        m_Error = "Cannot load cached AssetBundle.";
+        return;
+    }
+    const std::string prefix = hooks.getBundlePrefix(files[0]);
     PersistentManager& persistent = GetPersistentManager();
     persistent.Lock();
     std::vector<std::string> mounted;
     for (const std::string& name : files)
     {
         const std::string registered = prefix + name;
-        if (IsBinaryBlobResourceFilePath(registered))
+        if (hooks.isBinaryBlobPath(registered))
             continue;
         if (persistent.IsStreamLoaded(registered))
         {
@@ -830,7 +881,7 @@ void AsyncCachedOrvexWebStream::LoadCachedOrvexWebStream()
         }
         mounted.push_back(registered);
         std::string error;
-        if (!TestAssetBundleCompatibility(registered, m_URL, error))
+        if (!hooks.testCompatibility(registered, m_URL, error))
         {
             persistent.Unlock();
             Fail(error, mounted);
@@ -869,7 +920,8 @@ void AsyncCachedOrvexWebStream::LoadCachedOrvexWebStream()
 
 AssetBundle* AsyncCachedOrvexWebStream::GetLoadedAssetBundle() const
 {
-    return ResolveAssetBundle(m_AssetBundleInstanceID);
+    const CachedBundleHooks& hooks = GetCachedBundleHooks();
+    return hooks.resolveBundle != nullptr ? hooks.resolveBundle(m_AssetBundleInstanceID) : nullptr;
 }
 
 void AsyncCachedOrvexWebStream::IntegrateMainThread()
@@ -883,7 +935,7 @@ void AsyncCachedOrvexWebStream::IntegrateMainThread()
         return;
     }
     // The registry belongs to the main thread.
-    GetAssetBundleManager().RegisterAssetBundle(*bundle);
+    GetCachedBundleHooks().registerBundle(*bundle);
 }
 
 // --- the entry lock ---

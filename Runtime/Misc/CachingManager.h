@@ -159,10 +159,13 @@ class CachingManager
     bool m_Enabled;
 };
 
-// Made and Reset on first use (main thread).
+// Made and Reset on first use (main thread); the first use also installs the file streams' slots.
 CachingManager& GetCachingManager();
 // Destroys the manager and the registry (player shutdown and tests); the next use makes them anew.
 void ReleaseCachingManager();
+// Puts the cache into the file streams' slots, for good: they reach the manager through
+// GetCachingManager. The player's start-up calls it.
+void InstallFileStreamCacheHooks();
 // "Orvex" / (company + "_" + product) made legal, or the main bundle's identifier.
 std::string GetDefaultApplicationIdentifierForCache(bool useCompanyAndProduct);
 
@@ -184,6 +187,25 @@ class GlobalCachingManager
     std::vector<Cache*>* m_Caches; // owned with its caches
 };
 GlobalCachingManager& GetGlobalCachingManager();
+
+// What the asset bundle code above the cache supplies to entry loads. That code fills every slot
+// at once when it starts; until then an entry is checked but never loaded as a bundle.
+struct CachedBundleHooks
+{
+    // The "archive:/" folder a bundle's files are registered under, named by its first file.
+    std::string (*getBundlePrefix)(const std::string& name) = nullptr;
+    // Raw resource data, never registered as a serialized file.
+    bool (*isBinaryBlobPath)(const std::string& path) = nullptr;
+    // False, with the message in error, for a registered file built for another player.
+    bool (*testCompatibility)(const std::string& filePath, const std::string& name,
+                              std::string& error) = nullptr;
+    void (*unloadFileStreams)(const std::vector<std::string>& paths) = nullptr;
+    // The bundle of an instance ID, read through the persistent manager when it is not loaded.
+    AssetBundle* (*resolveBundle)(int instanceID) = nullptr;
+    // Main thread: registers the bundle by name and mounts its files.
+    void (*registerBundle)(AssetBundle& bundle) = nullptr;
+};
+CachedBundleHooks& GetCachedBundleHooks();
 
 // The load of one cache entry as an asset bundle: checked, mounted and found on the loading
 // thread; registered with the bundle registry on the main thread.

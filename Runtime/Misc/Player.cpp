@@ -11,9 +11,11 @@
 #include "Runtime/Math/FloatExceptions.h"
 #include "Runtime/Misc/BatchDeleteObjects.h"
 #include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/AssetBundleManager.h"
 #include "Runtime/Misc/AssetBundleManifest.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/GiveDebuggerChanceToAttachIfRequired.h"
 #include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Misc/LoadLevelOperation.h"
@@ -95,6 +97,10 @@ bool InitializeEngineNoGraphics()
     g_RegisterClassAssetBundleManifest = RegisterClass_AssetBundleManifestCallbacks;
     InstallApplicationLevelHooks();
     InstallPlayerLoadingSlots();
+    // The web streams' files reach the download cache, and the cache's entries and the bundle
+    // utility reach the bundle registry, through slots that sit below them.
+    InstallFileStreamCacheHooks();
+    InstallAssetBundleHooks();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     InitializeAsyncReadManager();

@@ -21,6 +21,11 @@ AssetBundle* BundleOfLoad(AsyncCachedOrvexWebStream* load)
 {
     return load != nullptr ? load->GetLoadedAssetBundle() : nullptr;
 }
+
+AssetBundle* BundleOfCachedRequest(WWW& www)
+{
+    return static_cast<WWWCached&>(www).GetAssetBundle();
+}
 } // namespace
 
 WWWCached::WWWCached(const char* url, const Hash128& version, UInt32 crc)
@@ -32,6 +37,8 @@ WWWCached::WWWCached(const char* url, const Hash128& version, UInt32 crc)
     , m_CacheLoad(nullptr)
     , m_BundleHandedOut(false)
 {
+    // Only a cached request answers to type 2, so the slot is in place before it is needed.
+    GetAssetBundleUtilityHooks().getCachedBundle = BundleOfCachedRequest;
     CachingManager& manager = GetCachingManager();
     if (manager.GetEnabled())
     {

@@ -1,5 +1,7 @@
-// Shared main of the test executables: starts the memory manager as the player does.
+// Shared main of the test executables: starts the memory manager as the player does, and runs
+// the tests in a temporary folder of the process's own.
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,10 @@ class TestTimeLimit : public testing::EmptyTestEventListener
 int main(int argc, char** argv)
 {
     MemoryManager::StaticInitialize();
+    // A run that cannot be kept out of the user's folders does not start. A relative
+    // --gtest_output still lands in the launch folder, which gtest took before main.
+    if (!EnterProcessTemporaryFolder())
+        return 1;
     testing::InitGoogleTest(&argc, argv);
 
     struct sigaction action;

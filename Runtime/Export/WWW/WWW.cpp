@@ -58,6 +58,10 @@ WWW::WWW(bool cached, const Hash128& cacheVersion, UInt32 crc)
     , m_ThreadPriority(kNormalPriority)
     , m_RefCount(1)
 {
+    // A stream can only be handed a request that exists, so the slots are in place before use.
+    OrvexWebStreamHooks& hooks = GetOrvexWebStreamHooks();
+    hooks.retainDownload = [](WWW* www) { www->Retain(); };
+    hooks.releaseDownload = [](WWW* www) { www->Release(); };
 }
 
 WWW::~WWW()

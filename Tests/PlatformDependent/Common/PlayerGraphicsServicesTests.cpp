@@ -10,6 +10,7 @@
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/ScreenshotScene.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -110,9 +111,9 @@ void FramesAndScreenshotsComeFromTheOpenGLDevice()
     EXPECT_EQ(480, display.GetHeight());
 
     // The installed scene and writer: the whole window as a PNG file.
-    char folder[] = "/tmp/orvex-screenshot-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(folder));
-    const std::string path = std::string(folder) + "/window.png";
+    const std::string folder = MakeTemporaryFolder("orvex-screenshot");
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/window.png";
     device.BeginFrame();
     QueueScreenshot(path, 1);
     UpdateCaptureScreenshot();
@@ -122,8 +123,7 @@ void FramesAndScreenshotsComeFromTheOpenGLDevice()
     EXPECT_TRUE(ReadPNGSize(path.c_str(), width, height));
     EXPECT_EQ(640u, width);
     EXPECT_EQ(480u, height);
-    unlink(path.c_str());
-    rmdir(folder);
+    RemoveTemporaryFolder(folder);
 
     SquareWindow window;
     SetScreenshotScene(&window);

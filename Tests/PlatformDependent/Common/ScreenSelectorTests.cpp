@@ -10,6 +10,7 @@
 #include "Runtime/Input/InputAxis.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
 #include "Tests/Runtime/Input/InputManagerTestFixture.h"
 
@@ -36,9 +37,8 @@ class ScreenSelectorTest : public InputManagerTest
     void SetUp() override
     {
         InputManagerTest::SetUp();
-        char folder[] = "/tmp/orvex-selector-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_Home = folder;
+        m_Home = MakeTemporaryFolder("orvex-selector");
+        ASSERT_FALSE(m_Home.empty());
         const char* home = getenv("HOME");
         m_OldHome = home ? home : "";
         setenv("HOME", m_Home.c_str(), 1);
@@ -69,7 +69,7 @@ class ScreenSelectorTest : public InputManagerTest
         SetScreenSelectorExitFunction(nullptr);
         UserDefaults::Standard().Reset();
         setenv("HOME", m_OldHome.c_str(), 1);
-        system(("rm -rf '" + m_Home + "'").c_str());
+        RemoveTemporaryFolder(m_Home);
         InputManagerTest::TearDown();
     }
 

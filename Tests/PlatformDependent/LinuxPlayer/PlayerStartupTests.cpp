@@ -1,5 +1,6 @@
 // The built player as a process: its start-up lines and exit codes on fixture bundles, and the
 // sample game the build makes, run headless until SIGTERM.
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <ftw.h>
 #include <poll.h>
 #include <string>
 #include <utility>
@@ -26,12 +26,15 @@ struct PlayerRun
     std::string output; // stdout and stderr together
 };
 
-void RemoveTree(const std::string& folder)
+// This executable runs on gtest's own main: the process folder the shared test main makes,
+// entered before the first test.
+class ProcessFolderEnvironment : public testing::Environment
 {
-    nftw(
-        folder.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 8,
-        FTW_DEPTH | FTW_PHYS);
-}
+  public:
+    void SetUp() override { ASSERT_TRUE(EnterProcessTemporaryFolder()); }
+};
+testing::Environment* const s_ProcessFolder =
+    testing::AddGlobalTestEnvironment(new ProcessFolderEnvironment());
 
 struct RunOptions
 {
@@ -51,8 +54,8 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
     if (pipe(pipes) != 0)
         return run;
     // The player's preferences go to a home of the run's own.
-    char home[] = "/tmp/orvex-home-XXXXXX";
-    if (mkdtemp(home) == nullptr)
+    const std::string home = MakeTemporaryFolder("orvex-home");
+    if (home.empty())
         return run;
     const pid_t child = fork();
     if (child == 0)
@@ -65,7 +68,7 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
             unsetenv("DISPLAY");
         else
             setenv("DISPLAY", options.display.c_str(), 1);
-        setenv("HOME", home, 1);
+        setenv("HOME", home.c_str(), 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         for (const auto& variable : options.environment)
@@ -107,7 +110,7 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
     waitpid(child, &status, 0);
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
-    RemoveTree(home);
+    RemoveTemporaryFolder(home);
     return run;
 }
 
@@ -140,14 +143,13 @@ class PlayerStartupTest : public testing::Test
   protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvex-startup-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_Folder = pattern;
+        m_Folder = MakeTemporaryFolder("orvex-startup");
+        ASSERT_FALSE(m_Folder.empty());
         m_Bundle = m_Folder + "/Game.app";
         MakeFolders(m_Bundle + "/Contents/MacOS");
         ASSERT_EQ(symlink(ORVEX_PLAYER_PATH, (m_Bundle + "/Contents/MacOS/OrvexPlayer").c_str()), 0);
     }
-    void TearDown() override { RemoveTree(m_Folder); }
+    void TearDown() override { RemoveTemporaryFolder(m_Folder); }
     // A data folder whose "mainData" is text, not a serialized file.
     void MakeDataFolder(const std::string& folder)
     {

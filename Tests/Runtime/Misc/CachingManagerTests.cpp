@@ -1,10 +1,13 @@
 #include "Runtime/Misc/CachingManager.h"
 
+#include "PlatformDependent/CommonWebPlugin/FileStream.h"
+#include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "Runtime/Misc/AssetBundleManager.h"
 #include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/Word.h"
+#include "Tests/PlatformDependent/CommonWebPlugin/WebContainerWriter.h"
 #include "Tests/Runtime/Misc/CachingTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +267,29 @@ TEST_F(CachingManagerTest, WithoutAUsableHomeNothingIsCachedOrDeleted)
     EXPECT_EQ("", GetCachingManagerPath("../escape", false));
     EXPECT_EQ("", GetCachingManagerPath("a/../../b", true));
     EXPECT_FALSE(CachingManager::CleanCache(""));
+}
+
+TEST_F(CachingManagerTest, AfterTheStartUpSlotsAStreamWithAURLWritesIntoTheCacheItMakes)
+{
+    // Only what the player's start-up puts in place: no manager yet, no slots of a former one.
+    GetFileStreamCacheHooks() = FileStreamCacheHooks();
+    InstallFileStreamCacheHooks();
+    const std::vector<WebContainerFile> files = {{"CAB-test", WebContainerBytes(5000, 3)}};
+    const std::vector<UInt8> container = WriteWebContainer(files);
+    const std::string url = "http://host/started.orvex3d";
+    OrvexWebStream* stream =
+        ORVEX_NEW(OrvexWebStream, kMemFile)(url.c_str(), Hash128(), WebContainerCRC(files));
+    stream->Retain();
+    stream->FeedDownloadData(container.data(), (int)container.size(), true);
+    stream->WaitForThreadDecompression();
+    EXPECT_FALSE(stream->HasFailed()) << stream->GetError();
+    // Kind 1 is the cache variant; a cache it cannot reach would leave kind 0, in memory.
+    const FileStream* written = stream->GetFileStream();
+    EXPECT_EQ(1, written != nullptr ? written->GetType() : -1);
+    stream->Release();
+    const std::string entry = GetCachingManager().GetEntryFolder(url, Hash128());
+    EXPECT_TRUE(GetCachingManager().IsCached(url, Hash128()));
+    EXPECT_TRUE(ReadText(AppendPathName(entry, "CAB-test")) == files[0].bytes);
 }
 
 class CachedLoadTest : public CachingManagerTest

@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/SerializedFileBuilder.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Misc/SettingsFixture.h"
 
 #include <gtest/gtest.h>
@@ -46,16 +47,21 @@ class DataFolder
 {
   public:
     DataFolder()
+        : m_Folder(MakeTemporaryFolder("orvex-levels"))
     {
-        char pattern[] = "/tmp/orvex-levels-XXXXXX";
-        m_Folder = mkdtemp(pattern) ? pattern : "";
         char previous[4096];
         m_Previous = getcwd(previous, sizeof(previous)) ? previous : "";
         m_Mounted = !FileSystemIsMounted();
         if (m_Mounted)
             FileSystem::Start();
         File::SetCurrentDirectory(m_Folder);
-        m_Changed = chdir(m_Folder.c_str()) == 0;
+        m_Changed = !m_Folder.empty() && chdir(m_Folder.c_str()) == 0;
+        // The files are written by relative name: only ever into the folder made for them.
+        if (!m_Changed)
+        {
+            ADD_FAILURE() << "no data folder";
+            return;
+        }
         for (const char* name : {"mainData", "level0", "level1", "level2"})
             if (FILE* file = fopen(name, "w"))
                 fclose(file);
@@ -67,7 +73,7 @@ class DataFolder
             FileSystem::Shutdown();
         if (m_Changed && !m_Previous.empty() && chdir(m_Previous.c_str()) != 0)
             ADD_FAILURE() << "could not return to " << m_Previous;
-        std::system(("rm -rf " + m_Folder).c_str());
+        RemoveTemporaryFolder(m_Folder);
     }
 
   private:

@@ -4,6 +4,7 @@
 #include "Runtime/Misc/CPUInfo.h"
 #include "Runtime/Misc/GiveDebuggerChanceToAttachIfRequired.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -136,9 +137,8 @@ class OpenConsoleFileTest : public testing::Test
   protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvex-open-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Folder = pattern;
+        m_Folder = MakeTemporaryFolder("orvex-open");
+        ASSERT_FALSE(m_Folder.empty());
         const std::string script = m_Folder + "/xdg-open";
         std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << m_Folder
                               << "/arguments\"\n";
@@ -149,7 +149,7 @@ class OpenConsoleFileTest : public testing::Test
     void TearDown() override
     {
         setenv("PATH", m_Path.c_str(), 1);
-        std::system(("rm -rf '" + m_Folder + "'").c_str());
+        RemoveTemporaryFolder(m_Folder);
     }
     std::string m_Folder, m_Path;
 };

@@ -122,6 +122,8 @@ TEST_F(WWWCachedTest, ADownloadIsCachedOnceAndServedFromTheCacheAfterwards)
     WWWCached* www = Request("one.orvex3d");
     AssetBundle* bundle = www->GetAssetBundle();
     ASSERT_NE(nullptr, bundle);
+    // The utility's extraction from a request hands out the same bundle.
+    EXPECT_EQ(bundle, ExtractAssetBundle(*www));
     EXPECT_EQ(nullptr, www->GetError());
     EXPECT_EQ(1.0f, www->GetProgress());
     EXPECT_EQ(0.0, www->GetETA());

@@ -10,12 +10,12 @@
 #include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 
 #include <cstdarg>
 #include <cstdlib>
 #include <fstream>
-#include <ftw.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,10 +128,7 @@ void RemoveScriptingDataFolder()
 {
     if (s_Process == nullptr || s_Process->dataFolder.empty())
         return;
-    nftw(
-        s_Process->dataFolder.c_str(),
-        [](const char* path, const struct stat*, int, struct FTW*) { return remove(path); }, 8,
-        FTW_DEPTH | FTW_PHYS);
+    RemoveTemporaryFolder(s_Process->dataFolder);
     s_Process->dataFolder.clear();
 }
 
@@ -146,8 +143,8 @@ const ScriptingRuntimeProcess& BootScriptingRuntimeOnce()
     if (s_Process != nullptr)
         return *s_Process;
     s_Process = new ScriptingRuntimeProcess();
-    char folder[] = "/tmp/orvex-scripting-XXXXXX";
-    if (mkdtemp(folder) == nullptr)
+    const std::string folder = MakeTemporaryFolder("orvex-scripting");
+    if (folder.empty())
         abort();
     s_Process->dataFolder = folder;
     atexit(RemoveScriptingDataFolder);
@@ -159,7 +156,7 @@ const ScriptingRuntimeProcess& BootScriptingRuntimeOnce()
 
     if (!FileSystemIsMounted())
         FileSystem::Start();
-    if (chdir(folder) != 0)
+    if (chdir(folder.c_str()) != 0)
         abort();
     File::SetCurrentDirectory(folder);
 

@@ -9,6 +9,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,8 @@ class ScriptingBuiltinResourceTest : public ScriptingRuntimeTest
     {
         ScriptingRuntimeTest::SetUp();
         LoadedMonoManager();
-        char pattern[] = "/tmp/orvex-builtin-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_Folder = pattern;
+        m_Folder = MakeTemporaryFolder("orvex-builtin");
+        ASSERT_FALSE(m_Folder.empty());
         InitializeAsyncReadManager();
         InitPathNamePersistentManager();
         BuiltinResourceManager::StaticInitialize();

@@ -8,6 +8,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <cstdlib>
 
@@ -56,9 +57,8 @@ void SerializedFileTest::RecordExtraClasses()
 void SerializedFileTest::SetUp()
 {
     RegisteredClassesTest::SetUp();
-    char pattern[] = "/tmp/orvex-serialized-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_Folder = pattern;
+    m_Folder = MakeTemporaryFolder("orvex-serialized");
+    ASSERT_FALSE(m_Folder.empty());
     FileSystem::Start();
     InitializeAsyncReadManager();
     InitPathNamePersistentManager();

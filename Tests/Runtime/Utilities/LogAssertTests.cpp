@@ -1,6 +1,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -140,11 +141,11 @@ class TempFolder
 {
   public:
     TempFolder()
+        : m_Path(MakeTemporaryFolder("orvex-log-test"))
     {
-        char name[] = "/tmp/orvex-log-test-XXXXXX";
-        m_Path = mkdtemp(name);
+        EXPECT_FALSE(m_Path.empty());
     }
-    ~TempFolder() { std::system(("rm -rf '" + m_Path + "'").c_str()); }
+    ~TempFolder() { RemoveTemporaryFolder(m_Path); }
     std::string operator/(const char* name) const { return m_Path + "/" + name; }
     const std::string& Path() const { return m_Path; }
 

@@ -5,12 +5,12 @@
 
 #include "Runtime/VirtualFileSystem/LocalFileSystem/LocalFileSystemHandler.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Tests/Common/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,11 +20,8 @@ class FileSystemTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        const char* tmp = getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/orvex-fs-XXXXXX";
-        ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-        m_Root = pattern;
+        m_Root = MakeTemporaryFolder("orvex-fs");
+        ASSERT_FALSE(m_Root.empty());
         const std::string home = Path("home");
         ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
         setenv("HOME", home.c_str(), 1);
@@ -35,8 +32,7 @@ class FileSystemTest : public ::testing::Test
     {
         FileSystem::Shutdown();
         LocalFileSystemHandler::SetCurrentDirectory(std::string());
-        if (!m_Root.empty())
-            nftw(m_Root.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
+        RemoveTemporaryFolder(m_Root);
     }
 
     std::string Path(const std::string& relative) const { return m_Root + "/" + relative; }
@@ -71,12 +67,4 @@ class FileSystemTest : public ::testing::Test
     }
 
     std::string m_Root;
-
-  private:
-    static int RemoveOne(const char* path, const struct stat*, int, struct FTW*)
-    {
-        chmod(path, 0700);
-        remove(path);
-        return 0;
-    }
 };

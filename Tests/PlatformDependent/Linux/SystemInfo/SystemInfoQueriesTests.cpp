@@ -1,5 +1,7 @@
 #include "PlatformDependent/Linux/SystemInfo/SystemInfo.h"
 
+#include "Tests/Common/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -58,8 +60,8 @@ TEST(SystemInfo, LanguageCodesByPrefix)
 
 TEST(SystemInfo, ProcessorNameIsReadBoundedAndItsBlanksCollapsed)
 {
-    char folder[] = "/tmp/orvex-cpuinfo-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string folder = MakeTemporaryFolder("orvex-cpuinfo");
+    ASSERT_FALSE(folder.empty());
     struct Case
     {
         std::string contents; // the cpuinfo file
@@ -73,7 +75,7 @@ TEST(SystemInfo, ProcessorNameIsReadBoundedAndItsBlanksCollapsed)
         {"model name\t:\n", "Unknown"},
         {"model name\t: " + std::string(5000, 'x') + "\n", std::string(998, 'x')},
     };
-    const std::string path = std::string(folder) + "/cpuinfo";
+    const std::string path = folder + "/cpuinfo";
     for (const Case& c : cases)
     {
         FILE* file = fopen(path.c_str(), "w");
@@ -82,8 +84,7 @@ TEST(SystemInfo, ProcessorNameIsReadBoundedAndItsBlanksCollapsed)
         fclose(file);
         EXPECT_EQ(systeminfo::ReadProcessorType(path.c_str()), c.expected) << c.contents.substr(0, 40);
     }
-    remove(path.c_str());
-    rmdir(folder);
+    RemoveTemporaryFolder(folder);
     EXPECT_EQ(systeminfo::ReadProcessorType("/nonexistent/cpuinfo"), "Unknown");
     EXPECT_FALSE(systeminfo::GetProcessorType().empty());
 }

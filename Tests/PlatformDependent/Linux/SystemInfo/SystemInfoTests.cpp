@@ -1,8 +1,9 @@
 #include "PlatformDependent/Linux/SystemInfo/SystemInfo.h"
 
+#include "Tests/Common/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
-#include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,17 +17,15 @@ class FakeCpuTree
 {
   public:
     FakeCpuTree()
+        : m_Root(MakeTemporaryFolder("orvex-cpus"))
     {
-        char pattern[] = "/tmp/orvex-cpus-XXXXXX";
-        m_Root = mkdtemp(pattern) ? pattern : "";
+        EXPECT_FALSE(m_Root.empty());
     }
-    ~FakeCpuTree()
-    {
-        if (!m_Root.empty())
-            nftw(m_Root.c_str(), RemoveEntry, 8, FTW_DEPTH | FTW_PHYS);
-    }
+    ~FakeCpuTree() { RemoveTemporaryFolder(m_Root); }
     void AddCpu(int cpu, const char* package, const char* core)
     {
+        if (m_Root.empty())
+            return; // the paths below would be the file system's root
         const std::string topology = m_Root + "/cpu" + std::to_string(cpu) + "/topology";
         mkdir((m_Root + "/cpu" + std::to_string(cpu)).c_str(), 0755);
         mkdir(topology.c_str(), 0755);
@@ -37,7 +36,6 @@ class FakeCpuTree
     const char* Root() const { return m_Root.c_str(); }
 
   private:
-    static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
     static void Write(const std::string& path, const char* text)
     {
         FILE* file = fopen(path.c_str(), "w");

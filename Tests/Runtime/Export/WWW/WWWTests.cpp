@@ -268,6 +268,14 @@ TEST_F(WWWTest, AContainerServedInChunksIsDecompressedWhileItDownloads)
     for (const WebContainerFile& file : files)
         EXPECT_TRUE(ReadMemFile("mem:/CAB-test/" + file.name) == file.bytes) << file.name;
 
+    // A stream handed the request holds one reference to it until the stream goes.
+    OrvexWebStream* holder = ORVEX_NEW(OrvexWebStream, kMemFile)(nullptr, Hash128(), 0);
+    holder->Retain();
+    holder->RetainDownload(www);
+    EXPECT_EQ(2, www->GetRefCount());
+    holder->Release();
+    EXPECT_EQ(1, www->GetRefCount());
+
     // An error status ends the stream too, with the request's error.
     WWW* failed = Get(URL("/container404/web.orvex3d"));
     ASSERT_TRUE(WaitDone(failed));
