@@ -20,6 +20,17 @@ set(ORVEX_PRECOMPILED_HEADERS
     [["Runtime/Utilities/Types.h"]] [["Runtime/Allocator/MemoryManager.h"]] [["Runtime/Allocator/MemoryMacros.h"]]
     [["Runtime/Utilities/dynamic_array.h"]] [["Runtime/Utilities/LogAssert.h"]])
 
+# The owner of the engine libraries' precompiled header, built with their options.
+function(orvex_engine_precompiled_headers)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/PrecompiledHeaders.cpp
+         CONTENT "// Generated: the engine libraries' precompiled header is built for this file.\n")
+    add_library(OrvexPrecompiledHeaders OBJECT ${CMAKE_BINARY_DIR}/PrecompiledHeaders.cpp)
+    target_include_directories(OrvexPrecompiledHeaders PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(OrvexPrecompiledHeaders PRIVATE Imath::Imath)
+    target_compile_options(OrvexPrecompiledHeaders PRIVATE ${ORVEX_WARNINGS})
+    target_precompile_headers(OrvexPrecompiledHeaders PRIVATE ${ORVEX_PRECOMPILED_HEADERS})
+endfunction()
+
 # Test sources time nothing, so they build without the optimiser and with line tables only (the
 # libraries they test keep the build type's flags). GoogleTest and the headers above are
 # precompiled once for all the test executables, and each executable's sources are compiled in
@@ -109,7 +120,9 @@ function(orvex_add_subsystem name)
         set_property(GLOBAL APPEND PROPERTY ORVEX_PLACED_FILES ${CMAKE_SOURCE_DIR}/${file})
     endforeach()
     add_library(Orvex${name} STATIC ${sources})
-    target_precompile_headers(Orvex${name} PRIVATE ${ORVEX_PRECOMPILED_HEADERS})
+    # One precompiled header serves every engine library: they share the compiler's options, and
+    # the header depends on nothing a library defines.
+    target_precompile_headers(Orvex${name} REUSE_FROM OrvexPrecompiledHeaders)
     target_include_directories(Orvex${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(Orvex${name} PUBLIC ${S_DEPS} ${S_LIBS})
     target_compile_options(Orvex${name} PRIVATE ${ORVEX_WARNINGS})
