@@ -34,8 +34,10 @@ class XvfbServer
                 dup2(devNull, 1);
                 dup2(devNull, 2);
             }
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen,
-                   (char*)nullptr);
+            // -noreset: a server whose last client leaves resets and refuses the next connections
+            // for a moment, which a test's next process would meet.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
+                   screen, (char*)nullptr);
             _exit(127);
         }
         close(fds[1]);
