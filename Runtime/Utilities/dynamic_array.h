@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -126,13 +127,13 @@ public:
     void resize_uninitialized(size_t size)
     {
         static_assert(std::is_trivially_copyable<T>::value, "resize_uninitialized needs trivial elements");
-        if (size > m_Capacity && !reserve(size))
+        if (!reserve_for(size))
             return;
         m_Size = size;
     }
     void resize_initialized(size_t size, const T& value = T())
     {
-        if (size > m_Capacity && !reserve(size))
+        if (!reserve_for(size))
             return;
         for (size_t i = m_Size; i < size; ++i)
             new (m_Data + i) T(value);
@@ -149,15 +150,18 @@ public:
         size_t count = last - first;
         if (count == 0)
             return m_Data + index;
-        if (m_Size + count > m_Capacity)
+        // A run taken from this array itself moves when the gap opens or the storage grows.
+        const bool inside = (uintptr_t)first < (uintptr_t)(m_Data + m_Size) && (uintptr_t)last > (uintptr_t)m_Data;
+        if (inside)
         {
-            dynamic_array copy(first, last, m_Label); // first..last may lie inside this array
-            if (!reserve(grow_size(m_Size + count)))
+            dynamic_array copy(first, last, m_Label);
+            if (!reserve_for(m_Size + count))
                 return end();
             return insert_raw(index, copy.begin(), count);
         }
-        dynamic_array copy(first, last, m_Label);
-        return insert_raw(index, copy.begin(), count);
+        if (!reserve_for(m_Size + count))
+            return end();
+        return insert_raw(index, first, count);
     }
     iterator erase(iterator pos) { return erase(pos, pos + 1); }
     iterator erase(iterator first, iterator last)
@@ -214,9 +218,13 @@ public:
 private:
     dynamic_array(const T* first, const T* last, MemLabelId label) : dynamic_array(label) { assign(first, last); }
 
-    static size_t grow_size(size_t need)
+    // Growing for a size takes the larger of twice the capacity and that size, so a run of
+    // appends costs amortised constant time per element.
+    bool reserve_for(size_t size)
     {
-        return need < 4 ? 4 : need;
+        if (size <= m_Capacity)
+            return true;
+        return reserve(size > m_Capacity * 2 ? size : m_Capacity * 2);
     }
     bool grow() { return reserve(m_Capacity == 0 ? 1 : m_Capacity * 2); }
 

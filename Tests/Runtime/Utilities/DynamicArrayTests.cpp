@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Utilities/Types.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -42,4 +43,53 @@ TEST(DynamicArray, ExternalMemoryIsNotFreed)
         EXPECT_EQ(4u, a.size());
     }
     EXPECT_EQ(9, storage[2]);
+}
+
+// Growing for a size doubles at least: one-at-a-time appends through every sized path
+// reallocate a logarithmic number of times, not once per element.
+TEST(DynamicArray, SizedGrowthIsGeometricAndLargeRunsGrowExactly)
+{
+    typedef void (*AppendOne)(dynamic_array<UInt8>&);
+    const struct
+    {
+        const char* path;
+        AppendOne append;
+    } paths[] = {
+        {"insert", [](dynamic_array<UInt8>& a) { const UInt8 v = 1; a.insert(a.end(), &v, &v + 1); }},
+        {"resize_uninitialized", [](dynamic_array<UInt8>& a) { a.resize_uninitialized(a.size() + 1); }},
+        {"resize_initialized", [](dynamic_array<UInt8>& a) { a.resize_initialized(a.size() + 1, 1); }},
+    };
+    const size_t kCount = 100000;
+    for (const auto& path : paths)
+    {
+        dynamic_array<UInt8> a(kMemTempAlloc);
+        size_t growths = 0;
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            const size_t before = a.capacity();
+            path.append(a);
+            if (a.capacity() != before)
+            {
+                ++growths;
+                EXPECT_GE(a.capacity(), before * 2) << path.path << " at " << i;
+            }
+        }
+        EXPECT_EQ(kCount, a.size()) << path.path;
+        EXPECT_LE(growths, 18u) << path.path; // log2(100000) + 1
+    }
+
+    // A run longer than the capacity grows to exactly what it needs; reserve stays exact.
+    dynamic_array<int> b(kMemTempAlloc);
+    ASSERT_TRUE(b.reserve(3));
+    EXPECT_EQ(3u, b.capacity());
+    b.resize_initialized(3, 7);
+    int run[100] = {};
+    b.insert(b.end(), run, run + 100);
+    EXPECT_EQ(103u, b.capacity());
+    EXPECT_EQ(7, b[2]);
+    b.insert(b.begin(), b.begin() + 2, b.begin() + 4); // own elements, across a growth
+    EXPECT_EQ(206u, b.capacity());
+    EXPECT_EQ(7, b[0]);
+    EXPECT_EQ(0, b[1]);
+    EXPECT_EQ(7, b[4]);
 }
