@@ -71,6 +71,11 @@ UInt32 ReadBigEndian32(const UInt8* p)
 {
     return ((UInt32)p[0] << 24) | ((UInt32)p[1] << 16) | ((UInt32)p[2] << 8) | (UInt32)p[3];
 }
+
+UInt32 ReadLittleEndian32(const UInt8* p)
+{
+    return (UInt32)p[0] | ((UInt32)p[1] << 8) | ((UInt32)p[2] << 16) | ((UInt32)p[3] << 24);
+}
 } // namespace
 
 FileStreamCacheHooks& GetFileStreamCacheHooks()
@@ -274,7 +279,8 @@ bool FileStream::PrepareDiskCacheFolder()
         m_Error = "Couldn't create cache directory!";
         return false;
     }
-    if (!hooks.makeRoom(*cache, GetTotalSize()))
+    // Sizes are bounded by kMaxWebStreamPayload, so the cache's 32-bit request holds them.
+    if (!hooks.makeRoom(*cache, (UInt32)std::min<UInt64>(GetTotalSize(), kMaxWebStreamPayload)))
     {
         m_Error = "Not enough space in cache to write file.";
         return false;
@@ -346,7 +352,7 @@ void FileStream::DeleteOutput()
     m_OutputFolder.clear();
 }
 
-void FileStream::ProcessPayload(const UInt8* data, UInt32 count, UInt32 position, UInt32 totalSize,
+void FileStream::ProcessPayload(const UInt8* data, UInt32 count, UInt64 position, UInt64 totalSize,
                                 bool limitToTotal)
 {
     if (!m_DirectoryParsed)
@@ -451,11 +457,11 @@ void FileStream::ProcessPayload(const UInt8* data, UInt32 count, UInt32 position
     }
 }
 
-UInt8* FileStream::GetOpenFileStorage(UInt32 position, UInt32* available) const
+UInt8* FileStream::GetOpenFileStorage(UInt64 position, UInt32* available) const
 {
     if (m_CurrentStorage == nullptr || position < m_CurrentEntry->start || position >= m_CurrentEntry->end)
         return nullptr;
-    *available = m_CurrentEntry->end - position;
+    *available = (UInt32)(m_CurrentEntry->end - position);
     return m_CurrentStorage + (position - m_CurrentEntry->start);
 }
 
@@ -498,12 +504,40 @@ const UInt8* CompressedFileStream::Init(const UInt8* data, size_t* count)
                          (int)kHeaderSize);
         return nullptr;
     }
+    // All 64 bits of the size count: keeping the lower half would read a 5 GiB stream as 1 GiB and
+    // decode on past its end. What 32-bit directory offsets cannot address is refused.
+    UInt64 size = 0;
+    for (int i = 0; i < 8; ++i)
+        size |= (UInt64)data[5 + i] << (8 * i);
+    if (size > kMaxWebStreamPayload)
+    {
+        m_Error = Format("Invalid Orvex Web File (Declared size %llu is larger than a stream can hold).",
+                         (unsigned long long)size);
+        return nullptr;
+    }
+    // The decoder allocates the declared dictionary at once. One larger than the whole output is
+    // never filled, so it shrinks to the output (not below the shared block); what remains must
+    // still be a size a stream may allocate.
+    UInt8 props[LZMA_PROPS_SIZE];
+    memcpy(props, data, LZMA_PROPS_SIZE);
+    const UInt32 declaredDictionary = ReadLittleEndian32(props + 1);
+    UInt32 dictionary = declaredDictionary;
+    if (dictionary > kLzmaSharedDictionarySize && dictionary > size)
+        dictionary = (UInt32)std::max<UInt64>(size, kLzmaSharedDictionarySize);
+    if (dictionary > kMaxLzmaDictionarySize)
+    {
+        m_Error = Format("Invalid Orvex Web File (LZMA dictionary of %u bytes is larger than a stream may use).",
+                         declaredDictionary);
+        return nullptr;
+    }
+    for (int i = 0; i < 4; ++i)
+        props[1 + i] = (UInt8)(dictionary >> (8 * i));
     if (m_Decoder == nullptr)
     {
         m_Decoder = ORVEX_NEW(CLzmaDecHolder, kMemFile);
         LzmaDec_Construct(&m_Decoder->state);
     }
-    const int result = LzmaDec_Allocate(&m_Decoder->state, data, LZMA_PROPS_SIZE, &s_LzmaAlloc);
+    const int result = LzmaDec_Allocate(&m_Decoder->state, props, LZMA_PROPS_SIZE, &s_LzmaAlloc);
     if (result != 0)
     {
         m_Error = Format("Invalid Orvex Web File (Couldn't Decode LZMA Header, Error %d, props: "
@@ -512,8 +546,7 @@ const UInt8* CompressedFileStream::Init(const UInt8* data, size_t* count)
         return nullptr;
     }
     LzmaDec_Init(&m_Decoder->state);
-    // Only the lower half of the 64-bit size counts.
-    m_TotalSize = (UInt32)data[5] | ((UInt32)data[6] << 8) | ((UInt32)data[7] << 16) | ((UInt32)data[8] << 24);
+    m_TotalSize = size;
     m_OutputBuffer = (UInt8*)ORVEX_MALLOC_NULL(kMemFile, kFileStreamPieceSize);
     if (m_OutputBuffer == nullptr)
         return nullptr;
@@ -541,7 +574,7 @@ void CompressedFileStream::Decompress(const UInt8* data, size_t count)
     {
         SizeT outSize = kFileStreamPieceSize;
         ELzmaFinishMode mode = LZMA_FINISH_ANY;
-        const UInt32 remaining = m_TotalSize - m_ProcessedBytes;
+        const UInt64 remaining = m_TotalSize - m_ProcessedBytes;
         if (remaining < outSize)
         {
             outSize = remaining;
@@ -612,7 +645,8 @@ void UncompressedFileStream::Feed(const UInt8* data, size_t count)
 {
     if (m_ProcessedBytes > m_TotalSize)
     {
-        ErrorString(Format("Processing more than expected, %d < %d", (int)m_ProcessedBytes, (int)m_TotalSize));
+        ErrorString(Format("Processing more than expected, %llu < %llu", (unsigned long long)m_ProcessedBytes,
+                           (unsigned long long)m_TotalSize));
         return;
     }
     while (count > 0 && m_Error.empty())

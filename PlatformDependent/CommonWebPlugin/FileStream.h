@@ -34,8 +34,9 @@ class FileStream
     virtual int GetType() const = 0;
     // Kinds 0 and 2 write into the memory file system; the others into the download cache.
     bool HoldsFilesInMemory() const { return GetType() == 0 || GetType() == 2; }
-    virtual UInt32 GetTotalSize() const = 0;
-    virtual UInt32 GetProcessedBytes() const = 0;
+    // Payload sizes and offsets; at most kMaxWebStreamPayload, which 32-bit directory entries address.
+    virtual UInt64 GetTotalSize() const = 0;
+    virtual UInt64 GetProcessedBytes() const = 0;
 
     // Rebuilds the directory; names that are no safe relative path are refused with the
     // directory message, and so are ranges that overflow or overlap.
@@ -65,10 +66,10 @@ class FileStream
     bool MoveOutputIntoCache(const std::string& url, const Hash128& hash);
     // The payload writer shared by every variant: directory, then files at payload offset P.
     // Bytes that already lie where the open file keeps them are not copied again.
-    void ProcessPayload(const UInt8* data, UInt32 count, UInt32 position, UInt32 totalSize, bool limitToTotal);
+    void ProcessPayload(const UInt8* data, UInt32 count, UInt64 position, UInt64 totalSize, bool limitToTotal);
     // Where the byte at payload offset position belongs in the open file's storage, and how many
     // bytes of that file follow it; null when no in-memory file is open over that offset.
-    UInt8* GetOpenFileStorage(UInt32 position, UInt32* available) const;
+    UInt8* GetOpenFileStorage(UInt64 position, UInt32* available) const;
     bool PrepareMemoryFolder();
     void DeleteOutput();
 
@@ -100,9 +101,10 @@ class CompressedFileStream : public FileStream
     ~CompressedFileStream() override;
     void Finish() override;
     void Feed(const UInt8* data, size_t count) override;
-    UInt32 GetTotalSize() const override { return m_TotalSize; }
-    UInt32 GetProcessedBytes() const override { return __atomic_load_n(&m_ProcessedBytes, __ATOMIC_ACQUIRE); }
-    // Reads the 13-byte LZMA header; returns the data after it or null.
+    UInt64 GetTotalSize() const override { return m_TotalSize; }
+    UInt64 GetProcessedBytes() const override { return __atomic_load_n(&m_ProcessedBytes, __ATOMIC_ACQUIRE); }
+    // Reads the 13-byte LZMA header; returns the data after it or null. A declared size above
+    // kMaxWebStreamPayload (the "unknown size" marker included) is refused.
     const UInt8* Init(const UInt8* data, size_t* count);
     void Decompress(const UInt8* data, size_t count);
 
@@ -112,8 +114,8 @@ class CompressedFileStream : public FileStream
 
     bool m_DecoderReady;
     CLzmaDecHolder* m_Decoder;
-    UInt32 m_TotalSize;
-    UInt32 m_ProcessedBytes;
+    UInt64 m_TotalSize;
+    UInt64 m_ProcessedBytes; // written by the decompression thread, read by the main thread
     UInt8* m_OutputBuffer;
     const UInt8* m_PieceData; // the piece ProcessDecompressedData handles: the output buffer or file storage
 };
@@ -137,13 +139,13 @@ class UncompressedFileStream : public FileStream
     void Finish() override;
     void Feed(const UInt8* data, size_t count) override;
     int GetType() const override { return 2; }
-    UInt32 GetTotalSize() const override { return m_TotalSize; }
-    UInt32 GetProcessedBytes() const override { return __atomic_load_n(&m_ProcessedBytes, __ATOMIC_ACQUIRE); }
-    void SetTotalSize(UInt32 size) { m_TotalSize = size; }
+    UInt64 GetTotalSize() const override { return m_TotalSize; }
+    UInt64 GetProcessedBytes() const override { return __atomic_load_n(&m_ProcessedBytes, __ATOMIC_ACQUIRE); }
+    void SetTotalSize(UInt64 size) { m_TotalSize = size; }
 
   private:
-    UInt32 m_TotalSize;
-    UInt32 m_ProcessedBytes;
+    UInt64 m_TotalSize;
+    UInt64 m_ProcessedBytes;
 };
 
 // The download cache as the cache variants reach it. The caching manager sits above this layer
@@ -193,5 +195,9 @@ enum
     kFileStreamPieceSize = 262144,
     kLzmaSharedDictionarySize = 8388608
 };
+// The largest payload a stream holds: directory entries and level ends are 32-bit offsets into it.
+const UInt64 kMaxWebStreamPayload = 0xFFFFFFFFull;
+// The largest LZMA dictionary a stream allocates, well above what the container writers use.
+const UInt32 kMaxLzmaDictionarySize = 256u << 20;
 
 void CleanupLZMASharedBuffer();

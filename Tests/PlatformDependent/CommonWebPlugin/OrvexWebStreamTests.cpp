@@ -47,6 +47,18 @@ class WebStreamTest : public FileSystemTest
     std::vector<OrvexWebStream*> m_Streams;
 };
 
+// Overwrites the big-endian word at `at`, as a corrupted download would carry it.
+std::vector<UInt8> WebStreamWithWord(std::vector<UInt8> bytes, size_t at, UInt32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = (UInt8)(value >> (24 - 8 * i));
+    return bytes;
+}
+
+// Where the container writer puts the header-size word: after the signature, the version, both
+// texts and the reserved word.
+const size_t kHeaderSizeWordAt = 9 + 4 + 6 + 9 + 4;
+
 const std::vector<WebContainerFile> kFiles = {
     {"CAB-test", WebContainerBytes(300000, 1)},
     {"CAB-test.resource", WebContainerBytes(70000, 2)},
@@ -84,11 +96,17 @@ TEST(ParseStreamHeader, NeedsMoreBytesUntilTheWholeHeaderIsPresentAndRefusesOthe
     // levels until loadable sits 8 bytes before the level table's 16 bytes and the two words.
     const size_t loadableAt = full.headerSize - 8 - 16 - 8;
     tooManyLoadable[loadableAt + 3] = 3;
+    const std::vector<UInt8> head(container.begin(), container.begin() + full.headerSize);
+    auto asText = [](const std::vector<UInt8>& bytes) { return std::string(bytes.begin(), bytes.end()); };
     const Case cases[] = {
         {std::string("OrvexArchive\0\0\0\0\5", 17), 2},
         {std::string("Orvex", 5), 1},
         {std::string("garbage without zero"), 1},
         {tooManyLoadable, 2},
+        // A header size that ends inside the fields would start the payload in the header.
+        {asText(WebStreamWithWord(head, kHeaderSizeWordAt, kHeaderSizeWordAt + 4)), 2},
+        // A complete size below the header size would wrap the stored payload's size.
+        {asText(WebStreamWithWord(head, full.headerSize - 8, full.headerSize - 1)), 2},
     };
     for (const Case& c : cases)
     {
@@ -232,6 +250,17 @@ TEST_F(WebStreamTest, BrokenContainersFailWithTheirMessageAndLeaveOtherStreamsAl
     OrvexWebStreamHeader header;
     ParseStreamHeader(header, web.data(), web.data() + web.size());
     const std::vector<UInt8> shortLzma(web.begin(), web.begin() + header.headerSize + 12);
+    // The LZMA header's 64-bit size says 5 GiB: its lower half alone would read as 1 GiB.
+    std::vector<UInt8> fiveGiB = web;
+    for (int i = 0; i < 8; ++i)
+        fiveGiB[header.headerSize + 5 + i] = (UInt8)((5ull << 30) >> (8 * i));
+    // The first directory entry (after the count and "CAB-test\0" its offset) ends far past the payload.
+    const size_t firstSizeAt = 4 + 9 + 4;
+    std::vector<UInt8> pastTheEnd = WebContainerPayload(kFiles);
+    pastTheEnd = WebStreamWithWord(pastTheEnd, firstSizeAt, 0x7FFFFFF0u);
+    std::vector<UInt8> pastTheEndLzma(web.begin(), web.begin() + header.headerSize);
+    const std::vector<UInt8> compressedPastTheEnd = LzmaCompress(pastTheEnd, 1, 1 << 20);
+    pastTheEndLzma.insert(pastTheEndLzma.end(), compressedPastTheEnd.begin(), compressedPastTheEnd.end());
 
     struct Case
     {
@@ -247,6 +276,12 @@ TEST_F(WebStreamTest, BrokenContainersFailWithTheirMessageAndLeaveOtherStreamsAl
          "Invalid Orvex Web File (Can't read Directory)."},
         {WriteWebContainer({{"CAB-x", "x"}, {"a//b", "y"}}, stored), 0,
          "Invalid Orvex Web File (Can't read Directory)."},
+        {fiveGiB, 0, "Invalid Orvex Web File (Declared size 5368709120 is larger than a stream can hold)."},
+        {WebStreamWithWord(raw, header.headerSize + firstSizeAt, 0x7FFFFFF0u), 0,
+         "Invalid Orvex Web File (Can't read Directory)."},
+        {pastTheEndLzma, 0, "Invalid Orvex Web File (Can't read Directory)."},
+        {WebStreamWithWord(raw, kHeaderSizeWordAt, (UInt32)raw.size() + 1000), 0,
+         "Invalid Orvex Web File (Can't parse header)."},
     };
     for (const Case& c : cases)
     {
@@ -262,6 +297,32 @@ TEST_F(WebStreamTest, BrokenContainersFailWithTheirMessageAndLeaveOtherStreamsAl
                       stream->GetError());
     }
     EXPECT_EQ("other bytes", ReadMemFile("mem:/CAB-other/CAB-other"));
+}
+
+TEST_F(WebStreamTest, DictionariesLargerThanTheOutputShrinkAndHugeOnesAreRefused)
+{
+    const std::vector<UInt8> web = WriteWebContainer(kFiles);
+    OrvexWebStreamHeader header;
+    ParseStreamHeader(header, web.data(), web.data() + web.size());
+    // The LZMA properties' dictionary word and the 64-bit size, little-endian.
+    auto withLzmaHeader = [&](UInt32 dictionary, UInt64 size)
+    {
+        std::vector<UInt8> bytes = web;
+        for (int i = 0; i < 4; ++i)
+            bytes[header.headerSize + 1 + i] = (UInt8)(dictionary >> (8 * i));
+        for (int i = 0; i < 8; ++i)
+            bytes[header.headerSize + 5 + i] = (UInt8)(size >> (8 * i));
+        return bytes;
+    };
+    const UInt64 payloadSize = WebContainerPayload(kFiles).size();
+    // A 1 GiB dictionary over a small output decodes the same with one of the output's size.
+    OrvexWebStream* shrunk = Consume(withLzmaHeader(1u << 30, payloadSize), 50000, WebContainerCRC(kFiles));
+    EXPECT_FALSE(shrunk->HasFailed()) << shrunk->GetError();
+    EXPECT_TRUE(ReadMemFile("mem:/CAB-test/CAB-test") == kFiles[0].bytes);
+    // An output that needs it in full is refused before anything is allocated.
+    OrvexWebStream* refused = Consume(withLzmaHeader(1u << 30, 3ull << 30), 50000);
+    EXPECT_EQ("Invalid Orvex Web File (LZMA dictionary of 1073741824 bytes is larger than a stream may use).",
+              refused->GetError());
 }
 
 TEST_F(WebStreamTest, OverlappingOrOutsideRangesAreRefused)
