@@ -7,12 +7,14 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Serialize/GarbageCollectorThreadState.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +28,8 @@ const int kTransformClassID = 4;
 const int kRectTransformClassID = 224;
 const int kBehaviourClassID = 8;
 const int kGameObjectVersion = 4;
+// Entries of this class ID can only come from stored data; they are dropped without a message.
+const int kSilentlyDroppedComponentClassID = 17;
 
 bool IsTransformClass(int classID)
 {
@@ -142,6 +146,7 @@ template <class TransferFunction> void GameObject::Transfer(TransferFunction& tr
     Super::Transfer(transfer);
     transfer.SetVersion(kGameObjectVersion);
 
+    int unresolved = 0;
     if ((transfer.GetFlags() & kTransferSkipObjectLinks) == 0)
     {
         // Stored as "vector" of "pair" ("first" int, "second" PPtr<Component>).
@@ -171,7 +176,14 @@ template <class TransferFunction> void GameObject::Transfer(TransferFunction& tr
                     DebugStringToFile("The game object's component list refers to an object that is not a "
                                       "component.",
                                       0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
-                    object = nullptr;
+                    continue;
+                }
+                // Every walk over the list expects a component: a reference that names none is dropped.
+                if (object == nullptr)
+                {
+                    if (entry.first != kSilentlyDroppedComponentClassID)
+                        ++unresolved;
+                    continue;
                 }
                 const ComponentPair pair = {entry.first, static_cast<Component*>(object)};
                 m_Component.push_back(pair);
@@ -183,6 +195,18 @@ template <class TransferFunction> void GameObject::Transfer(TransferFunction& tr
     transfer.Transfer(m_Name, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");
     transfer.Transfer(m_IsActive, "m_IsActive");
+
+    // Said once the name is known; the recursive file lock lets a read in progress ask for the path.
+    if (unresolved != 0)
+    {
+        // Through the interface: the object model does not link the persistent manager itself.
+        IPersistentManager* manager = GetPersistentManagerPtr();
+        const std::string path = manager != nullptr ? manager->GetPathName(GetInstanceID()) : std::string();
+        DebugStringToFile(Format("Game object '%s' in '%s': %d component reference(s) name no object and "
+                                 "were dropped from its component list.",
+                                 m_Name.c_str(), path.c_str(), unresolved),
+                          0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
+    }
 
     // Assets stored before version 4 kept no meaningful flag.
     if (transfer.IsReading() && transfer.IsVersionSmallerOrEqual(3) && IsPersistent())
@@ -493,7 +517,7 @@ void GameObject::SendMessageAny(const MessageIdentifier& message, MessageData& d
     for (int i = 0; i < GetComponentCount(); ++i)
     {
         const ComponentPair pair = m_Component[(size_t)i];
-        if (handler->HasMessageCallback(pair.classID, messageID))
+        if (pair.component != nullptr && handler->HasMessageCallback(pair.classID, messageID))
             handler->HandleMessage(pair.component, pair.classID, messageID, data);
     }
 }
@@ -506,7 +530,7 @@ bool GameObject::WillHandleMessage(const MessageIdentifier& message)
     for (int i = 0; i < GetComponentCount(); ++i)
     {
         const ComponentPair pair = m_Component[(size_t)i];
-        if (handler->HasMessageCallback(pair.classID, message.messageID) &&
+        if (pair.component != nullptr && handler->HasMessageCallback(pair.classID, message.messageID) &&
             handler->WillHandleMessage(pair.component, pair.classID, message.messageID))
             return true;
     }

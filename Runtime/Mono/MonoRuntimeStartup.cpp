@@ -15,6 +15,7 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -30,11 +31,40 @@ std::string ConvertSeparators(const std::string& path)
     return path;
 }
 
+// Seconds the crash report may take before the process is ended regardless: a report that blocks
+// on a lock the faulting thread held must not leave the player alive and deaf to SIGTERM.
+const unsigned kCrashReportSeconds = 5;
+
+// The signal takes its default action again and is no longer blocked.
+void RestoreDefaultAction(int signal)
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+}
+
+// Ends the process with the signal's own default action, so the parent sees the real cause.
+void RaiseWithDefaultAction(int signal)
+{
+    RestoreDefaultAction(signal);
+    raise(signal);
+    _exit(128 + signal);
+}
+
 void HandleSignal(int signal, siginfo_t* info, void* context)
 {
+    RestoreDefaultAction(SIGALRM);
+    alarm(kCrashReportSeconds);
+
     printf_console("Receiving unhandled NULL exception\n");
     PrintStackTraceOSX(context);
-    abort();
+    fflush(stdout);
+    RaiseWithDefaultAction(signal);
 }
 
 // Waits for the person at the machine; the platform has no modal alert in a headless player.

@@ -940,6 +940,8 @@ bool VudiDoverezor::CallMethodInactive(ScriptingMethodMono method)
 void VudiDoverezor::HandleNotifications(void* receiver, int messageID, MessageData& data)
 {
     VudiDoverezor* self = static_cast<VudiDoverezor*>(receiver);
+    if (self == nullptr)
+        return;
     MonoObject* instance = self->GetCachedScriptingObject();
     const ScriptingMethodMono method = self->GetMethod(kMethodSlotCount + messageID);
     if (!self->ShouldRunBehaviour() || instance == nullptr || method.method == nullptr)

@@ -69,6 +69,8 @@ class IPersistentManager
     virtual int GetSerializedClassID(int instanceID) = 0;
     // An empty absolute path erases the path's remap; an existing remap stays unchanged.
     virtual void SetPathRemap(const std::string& path, const std::string& absolutePath) = 0;
+    // The path of the file that holds the object; empty when unmapped. Errors about bad data name it.
+    virtual std::string GetPathName(int instanceID) = 0;
 };
 
 // The progress of a bulk load, supplied by its caller. Every position of a list advances it,
@@ -130,7 +132,7 @@ class PersistentManager : public IPersistentManager
     int SerializedObjectIdentifierToInstanceID(const SerializedObjectIdentifier& identifier);
     bool InstanceIDToSerializedObjectIdentifier(int instanceID, SerializedObjectIdentifier& out);
     SInt64 GetLocalFileID(int instanceID);
-    std::string GetPathName(int instanceID);
+    std::string GetPathName(int instanceID) override;
     // Resolves against the given file's external references instead of the read name space.
     void LocalSerializedObjectIdentifierToInstanceIDInternal(
         int fileIndex, const LocalSerializedObjectIdentifier& identifier, int& out);

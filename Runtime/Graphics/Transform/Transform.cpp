@@ -6,12 +6,14 @@
 #include "Runtime/Graphics/RectTransform/RectTransform.h"
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <cstring>
 #include <vector>
@@ -120,6 +122,20 @@ Transform* ResolveTransformReference(int instanceID, bool threaded, const Object
         return nullptr;
     }
     return static_cast<Transform*>(object);
+}
+
+// The recursive file lock lets a read in progress ask for the path.
+void LogDroppedChildren(const Transform& transform, int count)
+{
+    // Through the interface: the object model does not link the persistent manager itself.
+    IPersistentManager* manager = GetPersistentManagerPtr();
+    const std::string path = manager != nullptr ? manager->GetPathName(transform.GetInstanceID()) : std::string();
+    DebugStringToFile(
+        Format("The transform of game object '%s' in '%s': %d child reference(s) name no "
+               "transform and were dropped.",
+               transform.GetGameObjectPtr() != nullptr ? transform.GetGameObjectPtr()->GetName() : "",
+               path.c_str(), count),
+        0, __FILE__, __LINE__, kLogModeError, transform.GetInstanceID());
 }
 
 // Whether a read ran past its data (writers never fail).
@@ -298,8 +314,17 @@ template <class TransferFunction> void Transform::Transfer(TransferFunction& tra
     const bool threaded = transfer.IsThreadedLoading();
     m_Children.clear();
     m_Children.reserve(children.size());
+    int unresolved = 0;
     for (size_t i = 0; i < children.size(); ++i)
-        m_Children.push_back(ResolveTransformReference(children[i].GetInstanceID(), threaded, *this));
+    {
+        // Hierarchy walks expect a transform in every slot: a reference that names none is dropped.
+        if (Transform* child = ResolveTransformReference(children[i].GetInstanceID(), threaded, *this))
+            m_Children.push_back(child);
+        else
+            ++unresolved;
+    }
+    if (unresolved != 0)
+        LogDroppedChildren(*this, unresolved);
     m_Father = ResolveTransformReference(father.GetInstanceID(), threaded, *this);
 }
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -137,6 +138,38 @@ void MakeFolders(const std::string& path)
     mkdir(path.c_str(), 0755);
 }
 
+// Copies a folder's files and folders (the sample game's data: plain files only).
+void CopyFolder(const std::string& from, const std::string& to)
+{
+    MakeFolders(to);
+    DIR* folder = opendir(from.c_str());
+    ASSERT_NE(folder, nullptr) << from;
+    while (dirent* entry = readdir(folder))
+    {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string source = from + "/" + name;
+        struct stat info;
+        if (stat(source.c_str(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+        {
+            CopyFolder(source, to + "/" + name);
+            continue;
+        }
+        FILE* in = fopen(source.c_str(), "rb");
+        ASSERT_NE(in, nullptr) << source;
+        std::string bytes;
+        char buffer[4096];
+        for (size_t got; (got = fread(buffer, 1, sizeof(buffer), in)) > 0;)
+            bytes.append(buffer, got);
+        fclose(in);
+        WriteFile(to + "/" + name, bytes);
+    }
+    closedir(folder);
+}
+
 // "Game.app" in a folder of its own, its executable a link to the built player.
 class PlayerStartupTest : public testing::Test
 {
@@ -213,6 +246,48 @@ TEST_F(PlayerStartupTest, AMainDataThatIsNoSerializedFileStopsTheSettingsLoad)
         << run.output;
     EXPECT_NE(run.output.find("Failed to initialize engine\n"), std::string::npos);
     EXPECT_EQ(run.output.find("Initialize engine version"), std::string::npos);
+}
+
+// Scripts that cannot run are said, once each, and the player goes on without them until asked to
+// quit.
+TEST_F(PlayerStartupTest, AMissingOrBrokenAssemblyIsSaidAndThePlayerRunsOn)
+{
+    struct Case
+    {
+        const char* name;
+        const char* removed; // relative to the data folder; null: none
+        const char* garbage; // replaced by bytes that are no assembly; null: none
+        const char* line;    // said once
+    };
+    const Case cases[] = {
+        {"garbage engine assembly", nullptr, "Managed/OrvexEngine.dll",
+         "Loading script assembly \"Managed/OrvexEngine.dll\" failed!\n"},
+        {"no Managed folder", "Managed", nullptr,
+         "Loading script assembly \"Managed/OrvexEngine.dll\" failed!\n"},
+        {"garbage script assembly", nullptr, "Managed/Assembly-CSharp.dll",
+         "Loading script assembly \"Managed/Assembly-CSharp.dll\" failed!\n"},
+        // The component's script class is in no loaded assembly.
+        {"no script assembly", "Managed/Assembly-CSharp.dll", nullptr,
+         "The referenced script on this Behaviour is missing!\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string data = m_Bundle + "/Contents/Data";
+        CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", data);
+        if (c.removed != nullptr)
+            RemoveTemporaryFolder(data + "/" + c.removed); // a file or a whole folder
+        if (c.garbage != nullptr)
+            WriteFile(data + "/" + c.garbage, std::string(300, '\x5a'));
+
+        // Still alive after the line: the quit request ends it normally.
+        const PlayerRun run = RunPlayer(m_Bundle + "/Contents/MacOS/OrvexPlayer", c.line);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(CountOf(run.output, c.line), 1u) << run.output;
+        EXPECT_EQ(CountOf(run.output, "Initialize engine version"), 1u);
+        EXPECT_EQ(run.output.find("Awake\n"), std::string::npos);
+        RemoveTemporaryFolder(data);
+    }
 }
 
 TEST(SampleGameTest, RunsItsScriptUntilTerminated)

@@ -245,8 +245,8 @@ TEST_F(GameObjectLayoutTest, ReferencesToObjectsOfTheWrongClassAreRefused)
     list.push_back(0);
     GameObject* target = NewGameObject();
     ReadStreamed<false>(*target, list.data(), list.size());
-    ASSERT_EQ(1, target->GetComponentCount());
-    EXPECT_EQ(nullptr, target->GetComponentPtrAtIndex(0));
+    // Dropped from the list, which never holds a null, with its one error.
+    EXPECT_EQ(0, target->GetComponentCount());
     EXPECT_EQ(2u, gErrors.size());
 }
 

@@ -95,4 +95,24 @@ TEST_F(MonoRuntimeStartupTest, CleanupStopsTheRuntimeAndRestoresTheCrashSignals)
         },
         testing::ExitedWithCode(0), "");
 }
+// After its report the crash handler ends the process by the signal itself, not by another one or a
+// hang: the parent must see the real cause and nothing may stay alive.
+TEST_F(MonoRuntimeStartupTest, CrashHandlerEndsTheProcessByTheSignalAfterItsReport)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int signal : {SIGBUS, SIGFPE})
+    {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(
+            {
+                // Without a handler the default action alone would pass.
+                struct sigaction installed = {};
+                sigaction(signal, nullptr, &installed);
+                if (installed.sa_handler == SIG_DFL)
+                    _exit(3);
+                raise(signal);
+            },
+            testing::KilledBySignal(signal), "");
+    }
+}
 } // namespace

@@ -227,6 +227,65 @@ TEST_F(LevelLoadTest, MainDataFillsTheManagerSlotsAndWakesByQueueThenInstanceID)
     EXPECT_FALSE(GetPersistentManager().HasThreadedObjectsToIntegrate());
 }
 
+// A reference naming a local ID the file does not hold is dropped from its list when read, with
+// one error naming the file; the game object loads with what remains.
+TEST_F(LevelLoadTest, ReferencesNamingNoObjectAreDroppedFromTheListsTheyWereIn)
+{
+    struct Case
+    {
+        const char* file;    // written and read under this name
+        bool brokenChild;    // the transform's child is missing (else a listed component is)
+        const char* message; // part of the one error expected
+    };
+    const Case cases[] = {
+        {"unresolved-component", false, "component reference(s) name no object"},
+        {"unresolved-child", true, "child reference(s) name no transform"},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.file);
+        GameObject& gameObject = *static_cast<GameObject*>(ProduceNew(1));
+        gameObject.SetName("Probe");
+        Transform& transform = *static_cast<Transform*>(ProduceNew(4));
+        GameObject::AddComponentInternal(gameObject, transform);
+        // Listed, mapped to a local ID of this file, but never written into it.
+        Object* missing = nullptr;
+        if (row.brokenChild)
+        {
+            Transform* child = static_cast<Transform*>(ProduceNew(4));
+            child->SetParentInternal(&transform);
+            missing = child;
+        }
+        else
+        {
+            missing = ProduceNew(288);
+            GameObject::AddComponentInternal(gameObject, *static_cast<Orvex::Component*>(missing));
+        }
+        SerializedFileBuildMap map;
+        map.Add(gameObject.GetInstanceID(), row.file, 10);
+        map.Add(transform.GetInstanceID(), row.file, 11);
+        map.Add(missing->GetInstanceID(), row.file, 999);
+        SerializedFileBuilder builder(row.file, SerializedFileBuildOptions(), &map);
+        builder.AddObject(gameObject, 10);
+        builder.AddObject(transform, 11);
+        Write(row.file, builder);
+        UnloadAll();
+        s_Errors.clear();
+
+        GameObject* loaded =
+            dynamic_cast<GameObject*>(static_cast<Object*>(PPtr<Object>(IDOf(row.file, 10))));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->GetComponentCount(), 1);
+        Transform* loadedTransform = dynamic_cast<Transform*>(loaded->GetComponentPtrAtIndex(0));
+        ASSERT_NE(loadedTransform, nullptr);
+        EXPECT_EQ(loadedTransform->GetChildrenCount(), 0);
+        ASSERT_EQ(s_Errors.size(), 1u);
+        EXPECT_NE(s_Errors[0].find(row.message), std::string::npos) << s_Errors[0];
+        EXPECT_NE(s_Errors[0].find(row.file), std::string::npos) << s_Errors[0];
+        UnloadAll();
+    }
+}
+
 int s_CompletedLevelIndex = -1;
 int s_WatchedID = 0;
 bool s_WatchedAliveAfterUnload = false;
