@@ -3,6 +3,9 @@
 #   tools/orvex.sh run    install what is missing, build, run the sample game the build makes headless
 #                         (-batchmode) until Ctrl-C or, after ORVEX_RUN_SECONDS (5), SIGTERM
 #   tools/orvex.sh test   install what is missing, build, run every test
+#   tools/orvex.sh sanitize  install what is missing, build the tests with ASan and UBSan into
+#                         build-sanitize (benchmarks off) and run every test; a UBSan report fails
+#                         its test
 #   tools/orvex.sh fuzz   also install clang's fuzzer runtime, build the fuzz targets with clang under
 #                         ASan and UBSan into build-fuzz, run each for ORVEX_FUZZ_SECONDS (60)
 #   tools/orvex.sh bench  install what is missing, build, run every benchmark family in processes
@@ -60,6 +63,17 @@ fi
 
 # Rendering runs headless on Mesa's software rasteriser.
 export LIBGL_ALWAYS_SOFTWARE=1 MESA_SHADER_CACHE_DISABLE=true
+
+if [ "${1:-test}" = sanitize ]; then
+    sanbuild=${ORVEX_SANITIZE_BUILD_DIR:-build-sanitize}
+    cmake -S . -B "$sanbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_SANITIZE=address,undefined \
+        -DORVEX_BUILD_BENCHMARKS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+    cmake --build "$sanbuild" -j "$(nproc)"
+    # UBSan only prints by default: halting makes a report fail the test that caused it.
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+    ctest --test-dir "$sanbuild" --output-on-failure -j "$(nproc)" --timeout 600
+    exit 0
+fi
 
 build=${ORVEX_BUILD_DIR:-build}
 jobs=$(nproc)
@@ -119,7 +133,7 @@ case "${1:-test}" in
         awk -F, '{ printf "%-24s %-16s %12s  %-16s %12s %8s %6s %4s\n", $1, $2, $3, $4, $5, $6, $7, $8 }' "$out/results.csv"
         ;;
     *)
-        echo "usage: $0 run|test|bench|fuzz" >&2
+        echo "usage: $0 run|test|bench|fuzz|sanitize" >&2
         exit 2
         ;;
 esac

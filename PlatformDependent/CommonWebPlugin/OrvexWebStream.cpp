@@ -48,7 +48,13 @@ class WebStreamWakeUp
     void Signal()
     {
         pthread_mutex_lock(&m_Mutex);
+        // False positive under sanitizer instrumentation: inlined through a stream's wake-up
+        // (made by a labelled new that -fcheck-new lets return null), g++ 12 follows the null
+        // path it cannot rule out and sees a write into an object of size 0.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
         __atomic_add_fetch(&m_Sequence, 1, __ATOMIC_ACQ_REL);
+#pragma GCC diagnostic pop
         pthread_cond_broadcast(&m_Condition);
         pthread_mutex_unlock(&m_Mutex);
     }
@@ -164,6 +170,11 @@ int ParseStreamHeader(OrvexWebStreamHeader& header, const UInt8* begin, const UI
         if (header.version >= 3 && end - cursor < 4)
             return kWebStreamHeaderNeedMore;
     }
+    // A header size that ends inside the fields, or a complete size below it, would start the
+    // payload inside the header or wrap the stored payload's size.
+    const UInt64 fieldsEnd = (UInt64)(cursor - begin) + (header.version >= 3 ? 4 : 0);
+    if (header.headerSize < fieldsEnd || (header.version >= 2 && header.completeFileSize < header.headerSize))
+        return kWebStreamHeaderInvalid;
     header.parsed = true;
     return kWebStreamHeaderComplete;
 }
@@ -596,7 +607,7 @@ void OrvexWebStream::UpdateProgress()
     const int levelCount = (int)m_Header.levels.size();
     if (HasFailed() || fileStream == nullptr || m_LevelsComplete == levelCount)
         return;
-    const UInt32 processed = fileStream->GetProcessedBytes();
+    const UInt64 processed = fileStream->GetProcessedBytes();
     int n = m_LevelsComplete;
     while (n < levelCount && m_Header.levels[n].second <= processed)
         ++n;

@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Threads/AtomicOps.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -504,7 +505,7 @@ void AssetBundleCreateRequest::IntegrateMainThread()
     // Scripts on other threads see the ID only once the bundle is complete.
     __atomic_store_n(&m_AssetBundleInstanceID, bundle != nullptr ? bundle->GetInstanceID() : 0,
                      __ATOMIC_RELEASE);
-    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    AtomicMemoryBarrier(); // the thread sanitizer's build rejects a bare fence
 }
 
 // --- asset access ---

@@ -171,10 +171,13 @@ class CachedReader
     ResourceImage* m_ActiveResourceImage = nullptr;
     ResourceImageGroup m_ResourceImageGroup;
 
+    // m_Source when it is exactly a MemoryCacheReader. Initialised although every InitRead sets
+    // it: the compiler cannot follow that through every inlined path (CloneObject's), and one
+    // store per reader is nothing next to a read.
+    MemoryCacheReader* m_MemorySource = nullptr;
     // Set by every InitRead and read only once a source is attached (bounds checks test m_Source
     // first) or a block is locked: a transfer object, and so a reader, is made for every object
     // read, and stores the set-up overwrites anyway are a good part of that cost.
-    MemoryCacheReader* m_MemorySource; // m_Source when it is exactly a MemoryCacheReader
     size_t m_CacheSize;
     size_t m_FileLength; // the source's, taken at InitRead
     size_t m_MinimumPosition;

@@ -33,6 +33,16 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The generator exits with the managed runtime still up (ending it costs the runtime's thread
+// wait); what the runtime holds is reachable only through its collector's heap, which the leak
+// checker cannot scan.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonoboehm-2.0.so\n";
+}
+#endif
+
 namespace
 {
 const char* const kSharedAssets = "sharedassets0.assets";

@@ -622,7 +622,8 @@ void SetupCurlProxyServerBasedOnEnvironmentVariable(void* curl, const char* url)
 double CalculateEta(int bytesDone, int bytesTotal, double startTime)
 {
     const double elapsed = std::max(0.1, GetTimeSinceStartup() - startTime);
-    const double remaining = std::max(0, bytesTotal - bytesDone);
+    // In double: a lying or unknown total (INT_MIN) must not overflow the difference.
+    const double remaining = std::max(0.0, (double)bytesTotal - (double)bytesDone);
     return remaining / ((double)bytesDone / elapsed);
 }
 

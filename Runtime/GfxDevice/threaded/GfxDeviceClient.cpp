@@ -1842,10 +1842,12 @@ void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBuf
         return;
     }
     WriteCommand(kGfxCmd_DynamicBatchMesh);
-    GfxCmdDynamicBatchMesh* c =
-        static_cast<GfxCmdDynamicBatchMesh*>(m_CommandQueue->GetWriteDataPointer(sizeof(GfxCmdDynamicBatchMesh), 4));
-    if (c == nullptr)
+    // Filled here and copied in: the ring's units are 4-aligned and the command holds pointers.
+    void* destination = m_CommandQueue->GetWriteDataPointer(sizeof(GfxCmdDynamicBatchMesh), 4);
+    if (destination == nullptr)
         return;
+    GfxCmdDynamicBatchMesh command;
+    GfxCmdDynamicBatchMesh* const c = &command;
     memcpy(c->matrix, matrix.GetPtr(), sizeof(c->matrix));
     memcpy(&c->vertices, &vertices, sizeof(VertexBufferData));
     c->firstVertex = firstVertex;
@@ -1853,6 +1855,7 @@ void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBuf
     memcpy(&c->indices, &indices, sizeof(indices));
     c->indexCount = indexCount;
     c->flags = (SInt32)flags;
+    memcpy(destination, &command, sizeof(command));
     SubmitCommands();
 }
 
@@ -1897,10 +1900,12 @@ void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteV
         return;
     }
     WriteCommand(kGfxCmd_DynamicBatchSprite);
-    GfxCmdDynamicBatchSprite* c = static_cast<GfxCmdDynamicBatchSprite*>(
-        m_CommandQueue->GetWriteDataPointer(sizeof(GfxCmdDynamicBatchSprite), 4));
-    if (c == nullptr)
+    // Filled here and copied in: the ring's units are 4-aligned and the command holds pointers.
+    void* destination = m_CommandQueue->GetWriteDataPointer(sizeof(GfxCmdDynamicBatchSprite), 4);
+    if (destination == nullptr)
         return;
+    GfxCmdDynamicBatchSprite command;
+    GfxCmdDynamicBatchSprite* const c = &command;
     const Matrix4x4f identity = Matrix4x4f::CreateIdentity();
     memcpy(c->matrix, (matrix != nullptr ? *matrix : identity).GetPtr(), sizeof(c->matrix));
     memcpy(&c->vertices, &vertices, sizeof(vertices));
@@ -1911,6 +1916,7 @@ void GfxDeviceClient::DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteV
     c->color[1] = color.g;
     c->color[2] = color.b;
     c->color[3] = color.a;
+    memcpy(destination, &command, sizeof(command));
     SubmitCommands();
 }
 

@@ -520,9 +520,12 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         typedef void (*JobFunction)(void*);
         const JobFunction function = Read<JobFunction>(stream);
         const int count = Read<SInt32>(stream);
-        const GeometryJobInstruction* instructions = ReadArray<GeometryJobInstruction>(stream, count);
+        const void* instructions = stream.GetReadDataPointer((UInt32)(sizeof(GeometryJobInstruction) * count), 4);
         // The instructions name the client's buffer records; the jobs fill the device's buffers.
-        m_GeometryJobs.assign(instructions, instructions + count);
+        // Copied as bytes: the ring is 4-aligned and an instruction holds pointers.
+        m_GeometryJobs.resize_uninitialized(count);
+        if (count > 0)
+            memcpy(m_GeometryJobs.data(), instructions, sizeof(GeometryJobInstruction) * count);
         for (GeometryJobInstruction& instruction : m_GeometryJobs)
             instruction.vertexBuffer = RealBuffer<ThreadedVertexBuffer>(instruction.vertexBuffer);
         device.GetGeometryJobTasks().ScheduleGeometryJobs(device, function, m_GeometryJobs.data(),
@@ -540,8 +543,8 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     }
     case kGfxCmd_DynamicBatchMesh:
     {
-        const GfxCmdDynamicBatchMesh& c =
-            *static_cast<const GfxCmdDynamicBatchMesh*>(stream.GetReadDataPointer(sizeof(GfxCmdDynamicBatchMesh), 4));
+        GfxCmdDynamicBatchMesh c; // copied out of the 4-aligned ring
+        memcpy(&c, stream.GetReadDataPointer(sizeof(GfxCmdDynamicBatchMesh), 4), sizeof(c));
         // The client could not know whether the batch got a chunk.
         if (m_DynamicBatchActive)
         {
@@ -579,8 +582,9 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     }
     case kGfxCmd_DynamicBatchSprite:
     {
-        const GfxCmdDynamicBatchSprite& c = *static_cast<const GfxCmdDynamicBatchSprite*>(
-            stream.GetReadDataPointer(sizeof(GfxCmdDynamicBatchSprite), 4));
+        // Copied out: the ring's units are 4-aligned and the command holds pointers.
+        GfxCmdDynamicBatchSprite c;
+        memcpy(&c, stream.GetReadDataPointer(sizeof(GfxCmdDynamicBatchSprite), 4), sizeof(c));
         if (m_DynamicBatchActive)
         {
             Matrix4x4f matrix;
@@ -1062,7 +1066,9 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCmd_DrawBuffers:
     {
         const GfxCmdDrawBuffers d = Read<GfxCmdDrawBuffers>(stream);
-        const VertexStreamSource* streams = ReadArray<VertexStreamSource>(stream, d.streamCount);
+        // 4-aligned in the ring while a source holds a pointer: each is copied out, not read in place.
+        const char* streams = static_cast<const char*>(
+            stream.GetReadDataPointer((UInt32)(sizeof(VertexStreamSource) * d.streamCount), 4));
         const DrawBuffersRange* ranges = ReadArray<DrawBuffersRange>(stream, d.rangeCount);
         enum
         {
@@ -1072,8 +1078,8 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         const int count = d.streamCount < kMaxStreams ? d.streamCount : kMaxStreams;
         for (int i = 0; i < count; ++i)
         {
-            real[i].buffer = RealBuffer<ThreadedVertexBuffer>(streams[i].buffer);
-            real[i].stride = streams[i].stride;
+            memcpy(&real[i], streams + i * sizeof(VertexStreamSource), sizeof(VertexStreamSource));
+            real[i].buffer = RealBuffer<ThreadedVertexBuffer>(real[i].buffer);
         }
         device.DrawBuffers(RealBuffer<ThreadedIndexBuffer>(d.indexBuffer), real, count, ranges, d.rangeCount,
                            RealDeclaration(d.declaration), d.channels);

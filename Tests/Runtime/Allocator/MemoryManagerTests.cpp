@@ -451,6 +451,30 @@ TEST(MemoryManager, CallocAndOperatorNewGoThroughTheManager)
     delete w;
 }
 
+TEST(MemoryManager, LabelledNewHonoursTheTypesAlignment)
+{
+    // Small enough for the bucket and default allocators' 16-byte blocks: several live at once
+    // so a chance 64-byte address does not pass for the rule.
+    struct alignas(64) OverAligned
+    {
+        int value = 7;
+    };
+    OverAligned* made[16];
+    for (OverAligned*& p : made)
+    {
+        p = ORVEX_NEW(OverAligned, kMemDefault)();
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(0u, (uintptr_t)p % 64);
+        EXPECT_EQ(7, p->value);
+    }
+    // An explicit alignment below the type's own does not lower it.
+    OverAligned* asked = ORVEX_NEW_ALIGNED(OverAligned, kMemDefault, 16)();
+    EXPECT_EQ(0u, (uintptr_t)asked % 64);
+    ORVEX_DELETE(asked, kMemDefault);
+    for (OverAligned*& p : made)
+        ORVEX_DELETE(p, kMemDefault);
+}
+
 TEST(MemoryManagerDeathTest, MainThreadCleanupDismantlesTheStartUpSet)
 {
     // In a child process: afterwards the blocks of the dismantled heaps are gone.

@@ -124,10 +124,10 @@ TEST_F(GarbageCollectTest, LeavesAreMarkedButNotFollowedAndBundlesStay)
     Object& bundle = *ProduceNew(142);
     Object& keptTexture = NewTexture();
     keptTexture.SetHideFlags(32);
-    Object& plain = NewTexture();
+    const int plainID = NewTexture().GetInstanceID(); // the collection destroys it
     GarbageCollectSharedAssets(false);
     EXPECT_TRUE(Alive(bundle.GetInstanceID()));
     EXPECT_TRUE(Alive(keptTexture.GetInstanceID()));
-    EXPECT_FALSE(Alive(plain.GetInstanceID()));
+    EXPECT_FALSE(Alive(plainID));
 }
 } // namespace
