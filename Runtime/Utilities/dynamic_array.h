@@ -226,7 +226,7 @@ private:
             return true;
         return reserve(size > m_Capacity * 2 ? size : m_Capacity * 2);
     }
-    bool grow() { return reserve(m_Capacity == 0 ? 1 : m_Capacity * 2); }
+    bool grow() { return reserve_for(m_Size + 1); }
 
     static void move_elements(T* dst, T* src, size_t count)
     {
