@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoRuntimeStartup.h"
 
+#include "PlatformDependent/Linux/MonoRuntime/MonoLiveness.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
@@ -248,6 +249,8 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     // The non-moving collector stops threads by signal; its cooperative mode cannot collect when
     // native code asks for it.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
+    // Before the first vtable: the unused-asset collection walks the statics of set-up classes only.
+    mono_orvex_liveness_install();
     MonoDomain* domain = mono_jit_init_version("Orvex Root Domain", kMonoRuntimeVersion);
     if (domain == nullptr)
         return false;

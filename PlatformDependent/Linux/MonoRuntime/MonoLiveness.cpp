@@ -4,8 +4,10 @@
 
 #include <mono/metadata/attrdefs.h>
 #include <mono/metadata/metadata.h>
+#include <mono/metadata/profiler.h>
 #include <mono/metadata/tokentype.h>
 
+#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -94,44 +96,109 @@ void Drain(MonoLivenessState& state)
     }
 }
 
-void WalkStaticsOfClass(MonoLivenessState& state, MonoDomain* domain, MonoClass* klass)
+// Static storage exists only for classes with a vtable, so the runtime's report of each vtable it
+// makes is the list of classes a statics walk has to visit: the walk costs what the game has set up,
+// not the thousands of types its assemblies define.
+struct StaticRoots
 {
-    // Generic definitions have no static storage of their own; classes not yet set up have none yet.
-    if (mono_orvex_class_is_generic_definition(klass))
+    MonoVTable* vtable;
+    std::vector<MonoClassField*> fields; // static, not literal, of reference type
+};
+
+struct StaticRootRegistry
+{
+    std::mutex lock;                      // vtables are made on any thread
+    std::vector<MonoVTable*> reported;    // not yet looked at by a walk
+    bool tracking = false;                // reports began before the runtime made its first vtable
+    bool scannedAssemblies = false;       // without reports, one walk of every type definition
+    std::vector<StaticRoots> roots;       // main thread (walks only)
+    std::unordered_set<MonoClass*> known; // classes already in roots
+};
+
+StaticRootRegistry& GetStaticRootRegistry()
+{
+    static StaticRootRegistry* registry = new StaticRootRegistry(); // outlives every walk and report
+    return *registry;
+}
+
+void OnVTableLoaded(MonoProfiler*, MonoVTable* vtable)
+{
+    StaticRootRegistry& registry = GetStaticRootRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    registry.reported.push_back(vtable);
+}
+
+void AddStaticRootsOfClass(StaticRootRegistry& registry, MonoDomain* domain, MonoClass* klass, MonoVTable* vtable)
+{
+    // Generic definitions have no static storage of their own (nor a vtable: reported classes are
+    // never one; arrays and generic instances have no type-definition token to ask about).
+    if ((vtable == nullptr && mono_orvex_class_is_generic_definition(klass)) || !registry.known.insert(klass).second)
         return;
-    MonoVTable* vtable = nullptr;
+    StaticRoots roots = {vtable, {}};
     void* iterator = nullptr;
     while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
     {
         const uint32_t flags = mono_field_get_flags(field);
-        if ((flags & MONO_FIELD_ATTR_STATIC) == 0 || (flags & MONO_FIELD_ATTR_LITERAL) != 0 ||
-            !IsReferenceType(mono_field_get_type(field)))
-            continue;
-        if (vtable == nullptr)
-            vtable = mono_class_vtable(domain, klass);
-        if (vtable == nullptr)
-            return;
-        MonoObject* value = nullptr;
-        mono_field_static_get_value(vtable, field, &value);
-        Push(state, value);
+        if ((flags & MONO_FIELD_ATTR_STATIC) != 0 && (flags & MONO_FIELD_ATTR_LITERAL) == 0 &&
+            IsReferenceType(mono_field_get_type(field)))
+            roots.fields.push_back(field);
     }
+    if (roots.fields.empty())
+        return;
+    if (roots.vtable == nullptr)
+        roots.vtable = mono_class_vtable(domain, klass);
+    if (roots.vtable != nullptr)
+        registry.roots.push_back(std::move(roots));
 }
 
-void WalkAssembly(void* assembly, void* userData)
+void ScanAssembly(void* assembly, void* userData)
 {
-    MonoLivenessState& state = *static_cast<MonoLivenessState*>(userData);
+    StaticRootRegistry& registry = *static_cast<StaticRootRegistry*>(userData);
     MonoImage* image = mono_assembly_get_image(static_cast<MonoAssembly*>(assembly));
     MonoDomain* domain = mono_domain_get();
     const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
     for (int row = 1; row < rows; ++row) // row 0 is the module's <Module> type
     {
-        MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | (uint32_t)(row + 1));
-        if (klass != nullptr)
-            WalkStaticsOfClass(state, domain, klass);
+        if (MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | (uint32_t)(row + 1)))
+            AddStaticRootsOfClass(registry, domain, klass, nullptr);
     }
-    Drain(state);
+}
+
+void UpdateStaticRoots(StaticRootRegistry& registry)
+{
+    std::vector<MonoVTable*> reported;
+    bool tracking;
+    {
+        std::lock_guard<std::mutex> guard(registry.lock);
+        reported.swap(registry.reported);
+        tracking = registry.tracking;
+    }
+    MonoDomain* domain = mono_domain_get();
+    if (!tracking && !registry.scannedAssemblies)
+    {
+        // Reports started late (or never): vtables made before them are found by their types.
+        registry.scannedAssemblies = true;
+        mono_assembly_foreach(ScanAssembly, &registry);
+    }
+    for (MonoVTable* vtable : reported)
+    {
+        if (mono_vtable_domain(vtable) == domain)
+            AddStaticRootsOfClass(registry, domain, mono_vtable_class(vtable), vtable);
+    }
 }
 } // namespace
+
+void mono_orvex_liveness_install()
+{
+    StaticRootRegistry& registry = GetStaticRootRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    if (registry.tracking)
+        return;
+    MonoProfilerHandle handle = mono_profiler_create(nullptr);
+    mono_profiler_set_vtable_loaded_callback(handle, OnVTableLoaded);
+    // Only a runtime not yet started has made no vtable the reports would miss.
+    registry.tracking = mono_get_root_domain() == nullptr;
+}
 
 MonoLivenessState* mono_orvex_liveness_calculation_begin(MonoClass* filter, int maxCount,
                                                          MonoLivenessCallback callback, void* userData)
@@ -154,7 +221,18 @@ void mono_orvex_liveness_calculation_from_root(MonoObject* root, MonoLivenessSta
 
 void mono_orvex_liveness_calculation_from_statics(MonoLivenessState* state)
 {
-    mono_assembly_foreach(WalkAssembly, state);
+    StaticRootRegistry& registry = GetStaticRootRegistry();
+    UpdateStaticRoots(registry);
+    for (const StaticRoots& roots : registry.roots)
+    {
+        for (MonoClassField* field : roots.fields)
+        {
+            MonoObject* value = nullptr;
+            mono_field_static_get_value(roots.vtable, field, &value);
+            Push(*state, value);
+        }
+        Drain(*state);
+    }
     Flush(*state);
 }
 

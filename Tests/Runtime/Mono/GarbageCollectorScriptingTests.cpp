@@ -43,6 +43,7 @@ TEST_F(GarbageCollectorScriptingTest, StaticFieldsKeepObjectsOnlyWithManagedRoot
         {"Hold", false, false},
         {"Hold", true, true},
         {"HoldInArray", true, true}, // through an array element
+        {"HoldInGenericInstance", true, true},
     };
     for (const Case& c : cases)
     {

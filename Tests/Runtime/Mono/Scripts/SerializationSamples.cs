@@ -108,7 +108,14 @@ namespace OrvexTests
         public static OrvexEngine.Object[] many;
         public static void Hold(OrvexEngine.Object value) { held = value; }
         public static void HoldInArray(OrvexEngine.Object value) { many = new OrvexEngine.Object[] { null, value }; }
-        public static void Release() { held = null; many = null; }
+        public static void HoldInGenericInstance(OrvexEngine.Object value) { GenericStaticHolder<int>.held = value; }
+        public static void Release() { held = null; many = null; GenericStaticHolder<int>.held = null; }
+    }
+
+    // A generic instance's statics belong to the instance, not to its type definition.
+    public static class GenericStaticHolder<T>
+    {
+        public static OrvexEngine.Object held;
     }
 
     public class FieldHolder : VudiDoverezor
