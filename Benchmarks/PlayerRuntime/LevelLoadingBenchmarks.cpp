@@ -2,7 +2,8 @@
 // level operation read on the loading thread and waited for (unloading the previous copy, waking
 // the new one through the player's completion, then the unused-asset collection behind it),
 // beside reading the same file's bytes with File: the rate in game objects per second and the
-// share of the load that reading the bytes takes.
+// share of the load that reading the bytes takes. A level of twice as many beside it shows whether
+// the cost grows with the level.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 bool SetUpLevelLoadingBenchmarks();
 
@@ -31,41 +33,49 @@ namespace
 const int kGameObjects = 10000;
 std::string s_Folder;
 
-// "level0" (level 1) with the game objects and their transforms, and its empty shared assets.
-bool WriteLevel()
+// A level file of count game objects and their transforms, and its empty shared assets.
+bool WriteLevel(int count, const char* level, const char* sharedAssets)
+{
+    SerializedFileBuildMap map;
+    const SerializedFileBuildOptions options;
+    SInt64 localID = 0;
+    std::vector<Object*> written;
+    for (int i = 0; i < count; ++i)
+    {
+        Orvex::GameObject& go = CreateGameObject("Object", "Transform", nullptr);
+        for (Object* object : {(Object*)&go, (Object*)&go.GetComponentAtIndex(0)})
+        {
+            map.Add(object->GetInstanceID(), level, ++localID);
+            written.push_back(object);
+        }
+    }
+    // The builder takes the whole map, so it comes after every object is placed.
+    SerializedFileBuilder file(level, options, &map);
+    localID = 0;
+    for (Object* object : written)
+        file.AddObject(*object, ++localID);
+    SerializedFileBuilder shared(sharedAssets, options, &map);
+    const bool ok = file.WriteToFile(AppendPathName(s_Folder, level)) &&
+                    shared.WriteToFile(AppendPathName(s_Folder, sharedAssets));
+    for (Object* object : written)
+        if (object->GetClassID() == Orvex::GameObject::GetClassIDStatic())
+            DestroyObjectHighLevel(object, true);
+    return ok;
+}
+
+// "level0" (level 1) with 10^4 game objects, "level1" (level 2) with twice as many.
+bool WriteLevels()
 {
     char pattern[] = "/tmp/orvex-level-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr)
         return false;
     s_Folder = pattern;
-    SerializedFileBuildMap map;
-    const SerializedFileBuildOptions options;
-    SInt64 localID = 0;
-    std::vector<Object*> written;
-    for (int i = 0; i < kGameObjects; ++i)
-    {
-        Orvex::GameObject& go = CreateGameObject("Object", "Transform", nullptr);
-        for (Object* object : {(Object*)&go, (Object*)&go.GetComponentAtIndex(0)})
-        {
-            map.Add(object->GetInstanceID(), "level0", ++localID);
-            written.push_back(object);
-        }
-    }
-    // The builder takes the whole map, so it comes after every object is placed.
-    SerializedFileBuilder level("level0", options, &map);
-    localID = 0;
-    for (Object* object : written)
-        level.AddObject(*object, ++localID);
-    SerializedFileBuilder shared("sharedassets1.assets", options, &map);
-    const bool ok = level.WriteToFile(AppendPathName(s_Folder, "level0")) &&
-                    shared.WriteToFile(AppendPathName(s_Folder, "sharedassets1.assets"));
-    for (Object* object : written)
-        if (object->GetClassID() == Orvex::GameObject::GetClassIDStatic())
-            DestroyObjectHighLevel(object, true);
+    const bool ok = WriteLevel(kGameObjects, "level0", "sharedassets1.assets") &&
+                    WriteLevel(2 * kGameObjects, "level1", "sharedassets2.assets");
     File::SetCurrentDirectory(s_Folder);
     BuildSettings* settings = static_cast<BuildSettings*>(
         Object::Produce(BuildSettings::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-    settings->levels = {"Assets/Main.scene", "Assets/Big.scene"};
+    settings->levels = {"Assets/Main.scene", "Assets/Big.scene", "Assets/Bigger.scene"};
     settings->AwakeFromLoad(kAwakeFromLoadManagersLoaded);
     SetManagerPtrInContext(ManagerContext::kBuildSettings, settings);
     // The loads' console lines stay on standard output rather than in a player log.
@@ -76,10 +86,12 @@ bool WriteLevel()
     return ok;
 }
 
-void LoadLevelAndWait()
+void LoadLevelAndWait(int level = 1)
 {
-    LoadLevelOperation* operation = LoadLevelOperation::LoadLevel("level0", "sharedassets1.assets", 1,
-                                                                  LoadLevelOperation::kLoadLevel, true);
+    const std::string file = "level" + std::to_string(level - 1);
+    const std::string sharedAssets = "sharedassets" + std::to_string(level) + ".assets";
+    LoadLevelOperation* operation =
+        LoadLevelOperation::LoadLevel(file, sharedAssets, level, LoadLevelOperation::kLoadLevel, true);
     GetPreloadManager().WaitForAllAsyncOperationsToComplete();
     operation->Release();
 }
@@ -92,6 +104,17 @@ void BM_LoadLevel(benchmark::State& state)
 }
 // Wall-clock time: the reading happens on the loading thread.
 BENCHMARK(BM_LoadLevel)->Name("LevelLoad10kGameObjects/Orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The doubled level against the single one, in the same process: a ratio of 2 is linear growth.
+void BM_LoadLevelOfSize(benchmark::State& state)
+{
+    const int level = (int)state.range(0);
+    for (auto _ : state)
+        LoadLevelAndWait(level);
+    state.SetItemsProcessed(state.iterations() * kGameObjects * level);
+}
+BENCHMARK(BM_LoadLevelOfSize)->Name("LevelLoadDoubled/Orvex")->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadLevelOfSize)->Name("LevelLoadDoubled/Single")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadFileBytes(benchmark::State& state)
 {
@@ -114,7 +137,7 @@ bool SetUpLevelLoadingBenchmarks()
     InitPathNamePersistentManager();
     InitializeAsyncReadManager();
     InstallPlayerLoadingSlots();
-    bool ok = WriteLevel();
+    bool ok = WriteLevels();
     // One load up front: the level must really hold its game objects.
     LoadLevelAndWait();
     const int loaded = Object::FindAllDerivedObjects(Orvex::GameObject::GetClassIDStatic(), nullptr);

@@ -27,6 +27,16 @@
 #include <string>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// A failed start-up exits 1 with the managed runtime still up: ending it would cost the installed
+// runtime's two-second wait for its finalizer thread, which never reports itself parked. What the
+// runtime holds is reachable only through its collector's heap, which the leak checker cannot scan.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libmonoboehm-2.0.so\n";
+}
+#endif
+
 namespace
 {
 int s_ArgC = 0;

@@ -211,6 +211,9 @@ int main(int argc, char** argv)
     Orvex::GameObject* gameObjects[3];
     for (int i = 0; i < 3; ++i)
         gameObjects[i] = &CreateGameObject(names[i], "Transform", nullptr);
+    // The light hangs below the ground: the scene has a hierarchy to load.
+    static_cast<Transform&>(gameObjects[2]->GetComponentAtIndex(0))
+        .SetParent(&static_cast<Transform&>(gameObjects[1]->GetComponentAtIndex(0)));
     for (Orvex::GameObject* gameObject : gameObjects)
     {
         mainData.Add(*gameObject);

@@ -12,7 +12,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <utility>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -287,6 +289,186 @@ TEST_F(PlayerStartupTest, AMissingOrBrokenAssemblyIsSaidAndThePlayerRunsOn)
         EXPECT_EQ(CountOf(run.output, "Initialize engine version"), 1u);
         EXPECT_EQ(run.output.find("Awake\n"), std::string::npos);
         RemoveTemporaryFolder(data);
+    }
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    std::string bytes;
+    FILE* in = fopen(path.c_str(), "rb");
+    if (in == nullptr)
+        return bytes;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof(buffer), in)) > 0;)
+        bytes.append(buffer, got);
+    fclose(in);
+    return bytes;
+}
+
+// The object table of a serialized file as the sample tool writes it (format 14, little-endian
+// metadata, no type list): where each entry starts, its local ID and its class ID.
+struct StoredObjectEntry
+{
+    size_t at;
+    long long localID;
+    int classID;
+};
+struct StoredObjectTable
+{
+    size_t countAt = 0;
+    std::vector<StoredObjectEntry> entries;
+};
+
+unsigned ReadLittle32(const std::string& bytes, size_t at)
+{
+    return (unsigned)(unsigned char)bytes[at] | (unsigned)(unsigned char)bytes[at + 1] << 8 |
+           (unsigned)(unsigned char)bytes[at + 2] << 16 | (unsigned)(unsigned char)bytes[at + 3] << 24;
+}
+void WriteLittle32(std::string& bytes, size_t at, unsigned value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = (char)(value >> (8 * i));
+}
+
+StoredObjectTable ReadStoredObjectTable(const std::string& bytes)
+{
+    StoredObjectTable table;
+    const size_t header = 20;
+    const size_t version = bytes.find('\0', header);
+    if (bytes.size() < header || bytes[11] != 14 || version == std::string::npos)
+        return table;
+    const size_t typeCount = version + 1 + 4 + 1; // platform, type-tree flag
+    if (typeCount + 8 > bytes.size() || ReadLittle32(bytes, typeCount) != 0)
+        return table;
+    table.countAt = typeCount + 4;
+    size_t at = table.countAt + 4;
+    for (unsigned i = 0, count = ReadLittle32(bytes, table.countAt); i < count; ++i)
+    {
+        at = (at + 3) & ~(size_t)3;
+        if (at + 24 > bytes.size())
+            return StoredObjectTable();
+        const long long id = (long long)ReadLittle32(bytes, at) | (long long)ReadLittle32(bytes, at + 4) << 32;
+        const int classID = (unsigned char)bytes[at + 20] | (unsigned char)bytes[at + 21] << 8;
+        table.entries.push_back({at, id, classID});
+        at += 24;
+    }
+    return table;
+}
+
+// The first entry of a class, or null.
+StoredObjectEntry* FindStoredEntry(StoredObjectTable& table, int classID, int nth = 0)
+{
+    for (StoredObjectEntry& entry : table.entries)
+        if (entry.classID == classID && nth-- == 0)
+            return &entry;
+    return nullptr;
+}
+
+// Bad data in the sample game's files ends in an error line and either a player that runs on
+// until asked to quit, or one that exits 1; never a crash or a hang. The players run side by side.
+TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
+{
+    enum Outcome
+    {
+        kRuns,
+        kExits
+    };
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        // Changes the file's bytes; false when the file is not as the row expects.
+        bool (*corrupt)(std::string& bytes);
+        Outcome outcome;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"unresolved component reference", "mainData",
+         [](std::string& bytes) {
+             // The probe's script component is stored under another ID: its game object's
+             // reference names nothing.
+             StoredObjectTable table = ReadStoredObjectTable(bytes);
+             StoredObjectEntry* entry = FindStoredEntry(table, 114);
+             if (entry == nullptr)
+                 return false;
+             WriteLittle32(bytes, entry->at, 0x7FFF0000u);
+             return true;
+         },
+         kRuns, "component reference(s) name no object"},
+        {"unresolved child", "mainData",
+         [](std::string& bytes) {
+             // The third transform (the light's, below the ground) moves away from its ID.
+             StoredObjectTable table = ReadStoredObjectTable(bytes);
+             StoredObjectEntry* entry = FindStoredEntry(table, 4, 2);
+             if (entry == nullptr)
+                 return false;
+             WriteLittle32(bytes, entry->at, 0x7FFF0001u);
+             return true;
+         },
+         kRuns, "child reference(s) name no"},
+        {"bad class ID", "mainData",
+         [](std::string& bytes) {
+             StoredObjectTable table = ReadStoredObjectTable(bytes);
+             StoredObjectEntry* entry = FindStoredEntry(table, 1);
+             if (entry == nullptr)
+                 return false;
+             bytes[entry->at + 20] = (char)0xF0, bytes[entry->at + 21] = (char)0x7F;
+             return true;
+         },
+         kRuns, "Could not produce class with ID 32752\n"},
+        {"huge object count", "level0",
+         [](std::string& bytes) {
+             StoredObjectTable table = ReadStoredObjectTable(bytes);
+             if (table.countAt == 0)
+                 return false;
+             WriteLittle32(bytes, table.countAt, 0x7FFFFFFFu);
+             return true;
+         },
+         kRuns, "/level0' is corrupted: object count out of range.\n"},
+        {"truncated header", "mainData",
+         [](std::string& bytes) {
+             bytes.resize(12);
+             return true;
+         },
+         kExits, "Failed to initialize engine\n"},
+        {"zeroed header", "sharedassets0.assets",
+         [](std::string& bytes) {
+             if (bytes.size() < 20)
+                 return false;
+             std::fill(bytes.begin(), bytes.begin() + 20, '\0');
+             return true;
+         },
+         kRuns, "/sharedassets0.assets' can not be read: metadata does not fit the file.\n"},
+    };
+    std::vector<std::string> bundles;
+    for (const Case& c : cases)
+    {
+        const std::string bundle = m_Folder + "/" + std::to_string(bundles.size()) + "/Game.app";
+        MakeFolders(bundle + "/Contents/MacOS");
+        ASSERT_EQ(symlink(ORVEX_PLAYER_PATH, (bundle + "/Contents/MacOS/OrvexPlayer").c_str()), 0);
+        CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", bundle + "/Contents/Data");
+        const std::string path = bundle + "/Contents/Data/" + c.file;
+        std::string bytes = ReadWholeFile(path);
+        ASSERT_TRUE(c.corrupt(bytes)) << c.name;
+        WriteFile(path, bytes);
+        bundles.push_back(bundle);
+    }
+    std::vector<PlayerRun> runs(bundles.size());
+    std::vector<std::thread> players;
+    for (size_t i = 0; i < bundles.size(); ++i)
+        players.emplace_back([&, i] {
+            // A player that runs on is asked to quit once it has said its line.
+            runs[i] = RunPlayer(bundles[i] + "/Contents/MacOS/OrvexPlayer",
+                                cases[i].outcome == kRuns ? cases[i].line : "");
+        });
+    for (std::thread& player : players)
+        player.join();
+    for (size_t i = 0; i < bundles.size(); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runs[i].exitCode, c.outcome == kRuns ? 0 : 1) << runs[i].output;
+        EXPECT_NE(runs[i].output.find(c.line), std::string::npos) << runs[i].output;
     }
 }
 
