@@ -48,7 +48,7 @@ if [ "${1:-test}" = fuzz ]; then
     cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
         -DCMAKE_CXX_COMPILER=clang++ -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=OFF \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-    targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer WebStreamFuzzer)
+    targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer WebStreamFuzzer LevelDataFuzzer)
     cmake --build "$fuzzbuild" -j "$(nproc)" --target "${targets[@]}"
     for target in "${targets[@]}"; do
         mkdir -p "$fuzzbuild/corpus/$target"
@@ -97,7 +97,8 @@ case "${1:-test}" in
         trap 'rm -f "$raw"' EXIT
         processes=${ORVEX_BENCH_PROCESSES:-3}
         load_before=$(uptime)
-        for exe in FoundationBenchmarks ObjectModelBenchmarks ScriptingBenchmarks PlayerRuntimeBenchmarks; do
+        # Every benchmark executable the build made, one per subsystem that has benchmarks.
+        for exe in $(cd "$build" && ls -1 | grep -E '^[A-Za-z]+Benchmarks$'); do
             # Each family in a process of its own: nothing one family leaves running (worker
             # threads, pools, caches) reaches the next.
             for family in $("$build/$exe" --benchmark_list_tests | cut -d/ -f1 | awk '!seen[$0]++'); do
