@@ -104,7 +104,11 @@ namespace OrvexEngine
     }
     public class AnimationState {}
     public class AssetBundleCreateRequest {}
-    public class WWW {}
+    // A download: m_Ptr, its first field, points at the native request (zero once disposed of).
+    public class WWW
+    {
+        internal IntPtr m_Ptr;
+    }
     public class Collision {}
     public class ControllerColliderHit {}
     public class Collision2D {}
@@ -159,7 +163,9 @@ namespace OrvexEngine
     }
     public class SendMouseEvents
     {
-        internal static void DoSendMouseEvents() {}
+        // Whether the GUI used the mouse this frame, and whether cameras that render into textures
+        // are skipped; both 0 or 1.
+        internal static void DoSendMouseEvents(int mouseUsed, int skipRTCameras) {}
     }
     public interface ISerializationCallbackReceiver
     {
