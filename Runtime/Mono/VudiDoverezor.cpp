@@ -416,6 +416,16 @@ void VudiDoverezor::SetScriptingDataFrom(const VudiDoverezor& other)
         SetClass(other.GetClass(), nullptr);
 }
 
+void VudiDoverezor::BindProducedComponentToScript(Object& component, int scriptInstanceID, Object* script)
+{
+    VudiDoverezor& behaviour = static_cast<VudiDoverezor&>(component);
+    behaviour.m_Script = PPtr<MonoScript>(scriptInstanceID);
+    // The script is never dereferenced here: on the loading thread that would integrate it off the
+    // main thread, or be a recursive read.
+    MonoScript* monoScript = static_cast<MonoScript*>(script);
+    behaviour.RebuildMonoInstance(monoScript != nullptr ? monoScript->GetClass() : nullptr, nullptr, monoScript);
+}
+
 void VudiDoverezor::ResetAndApplyDefaultReferencesOnNewVudiDoverezor(VudiDoverezor& behaviour)
 {
     behaviour.Reset();
