@@ -337,3 +337,97 @@ TEST_F(PlayerLevelHooksTest, AReloadWithAPendingLoadLeavesTheLoadingThreadStoppe
         EXPECT_EQ(nullptr, static_cast<VudiDoverezor*>(component)->GetInstance());
 }
 } // namespace
+
+#include "Runtime/Misc/BatchDeleteObjects.h"
+#include "Runtime/Misc/Plugins.h"
+#include "Runtime/VirtualFileSystem/LocalFileSystem/LocalFileSystemHandler.h"
+
+#include <filesystem>
+
+namespace
+{
+// "Game.app" with the recording plug-in as "Contents/Plugins/Gfx.so" and a data folder whose
+// "mainData" holds the five settings managers, the build settings naming "Gfx" as preloaded. The
+// file is written by a registry of its own; the engine start then registers everything anew.
+class PlayerInitPluginsTest : public RegisteredClassesTest
+{
+  protected:
+    void RecordExtraClasses() override
+    {
+        g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
+        g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
+    }
+    void SetUp() override
+    {
+        RegisteredClassesTest::SetUp();
+        namespace fs = std::filesystem;
+        m_Root = fs::current_path().string();
+        const fs::path plugins = fs::path(m_Root) / "Game.app/Contents/Plugins";
+        fs::create_directories(plugins);
+        fs::create_directories(fs::path(m_Root) / "Game.app/Contents/Data");
+        fs::copy_file(ORVEX_TEST_GFX_PLUGIN_PATH, plugins / "Gfx.so", fs::copy_options::overwrite_existing);
+        LocalFileSystemHandler::SetApplicationPath(m_Root + "/Game.app");
+        m_Mounted = !FileSystemIsMounted();
+        if (m_Mounted)
+            FileSystem::Start();
+
+        SerializedFileBuilder main("mainData", SerializedFileBuildOptions());
+        const int slots[] = {ManagerContext::kPlayerSettings, ManagerContext::kInputManager,
+                             ManagerContext::kBuildSettings, ManagerContext::kGraphicsSettings,
+                             ManagerContext::kQualitySettings};
+        SInt64 localID = 0;
+        for (int slot : slots)
+        {
+            Object* manager = ProduceNew(GetManagerContext().m_ManagerClassIDs[slot]);
+            ASSERT_NE(nullptr, manager) << slot;
+            manager->Reset();
+            if (slot == ManagerContext::kBuildSettings)
+                static_cast<BuildSettings*>(manager)->preloadedPlugins = {"Gfx"};
+            if (slot == ManagerContext::kPlayerSettings)
+                static_cast<PlayerSettings*>(manager)->usePlayerLog = false;
+            main.AddObject(*manager, ++localID);
+        }
+        ASSERT_TRUE(main.WriteToFile(DataFolder() + "/mainData"));
+
+        // As a process that has only started its runtime.
+        std::vector<Object*> alive;
+        Object::FindObjectsOfType(0, &alive);
+        for (Object* object : alive)
+            UnloadObject(object);
+        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+            SetManagerPtrInContext(slot, nullptr);
+        Object::CleanupAllClasses();
+        BaseObjectManager::StaticDestroy();
+        BaseObjectManager::StaticInitialize();
+    }
+    void TearDown() override
+    {
+        UnloadAllPlugins();
+        CleanupAsyncReadManager();
+        CleanupBatchDelete();
+        CleanupPersistentManager();
+        PersistentManager::SetBindScriptComponentFunc(nullptr);
+        SetCoroutineDownloadWait({nullptr, nullptr});
+        MonoManager::SetStopPreloadingFunc(nullptr);
+        GetLevelCompletionHooks() = LevelCompletionHooks();
+        if (m_Mounted)
+            FileSystem::Shutdown();
+        LocalFileSystemHandler::SetApplicationPath("");
+        RegisteredClassesTest::TearDown();
+    }
+    std::string DataFolder() const { return m_Root + "/Game.app/Contents/Data"; }
+
+    std::string m_Root;
+    bool m_Mounted = false;
+};
+
+TEST_F(PlayerInitPluginsTest, TheBuildSettingsPreloadedPluginsAreLoadedByTheStartWithoutGraphics)
+{
+    EXPECT_EQ(0u, PluginsGetCount());
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(DataFolder(), m_Root + "/Game.app/Contents"));
+    EXPECT_EQ(1u, PluginsGetCount());
+    OrvexAudioEffectDefinition** definitions = nullptr;
+    EXPECT_EQ(2, GetAudioEffectDefinitions(0, &definitions)); // the recording plug-in's
+    EXPECT_TRUE(s_Errors.empty()) << s_Errors[0];
+}
+} // namespace
