@@ -371,7 +371,10 @@ void VudiDoverezor::SetScript(const PPtr<MonoScript>& script, MonoObject* instan
         RebuildMonoInstanceFromScriptChange(resolved ? resolved->GetClass() : nullptr, instance);
         return;
     }
-    if (GetClass() == nullptr && IsWorldPlaying())
+    // A cache of an invalid script type was reported when it was made (a component bound to its
+    // script when produced, before this read): once is enough.
+    const bool reported = m_ScriptCache != nullptr && !IsValidScriptType(m_ScriptCache->scriptType);
+    if (GetClass() == nullptr && !reported && IsWorldPlaying())
         LogAgainst("The referenced script on this Behaviour is missing!", kLogModeWarning, this);
 }
 
