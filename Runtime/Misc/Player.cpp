@@ -51,8 +51,8 @@ bool s_DataFolderChosen = false;
 std::string s_DataFolder;
 bool isInitialized = false;
 
-void WaitForDownloadFromCoroutine(void* download, void (*callback)(Object*, void*), Object* owner, void* userData,
-                                  void (*cleanup)(void*))
+void WaitForDownloadFromCoroutine(void* download, void (*callback)(Object*, void*), Object* owner,
+                                  void* userData, void (*cleanup)(void*))
 {
     static_cast<WWW*>(download)->CallWhenDone(callback, owner, userData, cleanup);
 }

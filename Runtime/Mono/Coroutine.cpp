@@ -223,8 +223,9 @@ void Coroutine::HandleIEnumerableCurrentReturnValue(MonoObject* current)
     // A download the script disposed of (no native object) ends the coroutine silently.
     if (IsOfClass(klass, common->www))
     {
-        void* download =
-            g_CoroutineFieldOffsets.wwwPtr != 0 ? ReadField<void*>(current, g_CoroutineFieldOffsets.wwwPtr) : nullptr;
+        void* download = g_CoroutineFieldOffsets.wwwPtr != 0
+                             ? ReadField<void*>(current, g_CoroutineFieldOffsets.wwwPtr)
+                             : nullptr;
         if (download != nullptr && s_DownloadWait.waitForDownload != nullptr)
         {
             ++m_RefCount;
@@ -492,7 +493,8 @@ void VudiDoverezor::StopAllCoroutines()
         return;
     // The continuations are delayed calls and download waits.
     if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
-        manager->CancelCallDelayed2(PPtr<Object>(this), Coroutine::ContinueCoroutine, s_DownloadWait.delayedCall);
+        manager->CancelCallDelayed2(PPtr<Object>(this), Coroutine::ContinueCoroutine,
+                                    s_DownloadWait.delayedCall);
     while (!m_ActiveCoroutines.empty())
         DetachCoroutine(*m_ActiveCoroutines.front().GetData());
 }

@@ -426,7 +426,8 @@ void VudiDoverezor::BindProducedComponentToScript(Object& component, int scriptI
     // The script is never dereferenced here: on the loading thread that would integrate it off the
     // main thread, or be a recursive read.
     MonoScript* monoScript = static_cast<MonoScript*>(script);
-    behaviour.RebuildMonoInstance(monoScript != nullptr ? monoScript->GetClass() : nullptr, nullptr, monoScript);
+    behaviour.RebuildMonoInstance(monoScript != nullptr ? monoScript->GetClass() : nullptr, nullptr,
+                                  monoScript);
 }
 
 void VudiDoverezor::ResetAndApplyDefaultReferencesOnNewVudiDoverezor(VudiDoverezor& behaviour)

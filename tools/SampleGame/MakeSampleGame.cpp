@@ -135,8 +135,9 @@ class FileContents
             // component is bound to it when produced, before its fields are read.
             SInt16 scriptType = -1;
             if (VudiDoverezor* component = dynamic_cast<VudiDoverezor*>(object))
-                scriptType = (SInt16)builder.AddScriptType(
-                    builder.InstanceIDToLocalSerializedObjectIdentifier(component->GetScriptPPtr().GetInstanceID()));
+                scriptType =
+                    (SInt16)builder.AddScriptType(builder.InstanceIDToLocalSerializedObjectIdentifier(
+                        component->GetScriptPPtr().GetInstanceID()));
             builder.AddObject(*object, ++localID, scriptType);
         }
         return builder.WriteToFile(AppendPathName(folder, m_Path));

@@ -265,7 +265,10 @@ namespace
 class PlayerLoopMouseEventsTest : public ScriptComponentTest
 {
   protected:
-    void RecordExtraClasses() override { g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks; }
+    void RecordExtraClasses() override
+    {
+        g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
+    }
     void SetUp() override
     {
         ScriptComponentTest::SetUp();
@@ -301,8 +304,8 @@ TEST_F(PlayerLoopMouseEventsTest, EachPlayingFrameSendsMouseEventsOnceWhenTheCon
     {
         bool usesOnMouseEvents; // the build settings' flag
         bool playing;
-        bool mouseUsed;         // the GUI took the mouse
-        const char* log;        // of three frames
+        bool mouseUsed;  // the GUI took the mouse
+        const char* log; // of three frames
     };
     const Case cases[] = {
         {true, true, false, "mouse 0 1 mouse 0 1 mouse 0 1"},

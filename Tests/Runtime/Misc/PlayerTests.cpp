@@ -137,7 +137,8 @@ class PlayerScriptingHooksTest : public ScriptComponentTest
     static MonoObject* ManagedDownload(WWW* download)
     {
         MonoObject* managed = scripting_object_new(GetScriptingManagerPtr()->GetCommonClasses().www);
-        memcpy(reinterpret_cast<char*>(managed) + g_CoroutineFieldOffsets.wwwPtr, &download, sizeof(download));
+        memcpy(reinterpret_cast<char*>(managed) + g_CoroutineFieldOffsets.wwwPtr, &download,
+               sizeof(download));
         return managed;
     }
     static WWW* NeverAnswered(const PlayerHooksSilentPort& port)
@@ -253,8 +254,8 @@ class PlayerLevelHooksTest : public PlayerScriptingHooksTest
         VudiDoverezor& component = AddScript(gameObject, "StoredFields");
         MonoObject* instance = component.GetInstance();
         ASSERT_NE(nullptr, instance);
-        mono_field_set_value(instance, mono_class_get_field_from_name(mono_object_get_class(instance), "count"),
-                             &count);
+        mono_field_set_value(
+            instance, mono_class_get_field_from_name(mono_object_get_class(instance), "count"), &count);
         SerializedFileBuilder level("level0", SerializedFileBuildOptions(), &map);
         Object* objects[] = {&gameObject, &gameObject.GetComponentAtIndex(0), &component};
         for (SInt64 i = 0; i < 3; ++i)
@@ -307,7 +308,8 @@ TEST_F(PlayerLevelHooksTest, AScriptLevelReadOnTheLoadingThreadIsBoundAndComplet
     MonoObject* instance = loaded.GetInstance();
     ASSERT_NE(nullptr, instance);
     int count = 0;
-    mono_field_get_value(instance, mono_class_get_field_from_name(mono_object_get_class(instance), "count"), &count);
+    mono_field_get_value(instance, mono_class_get_field_from_name(mono_object_get_class(instance), "count"),
+                         &count);
     EXPECT_EQ(7, count);
     EXPECT_EQ(1, m_Display.inputResets);
     EXPECT_EQ(1, m_Device.invalidations);
@@ -322,8 +324,8 @@ TEST_F(PlayerLevelHooksTest, AReloadWithAPendingLoadLeavesTheLoadingThreadStoppe
     WriteScriptLevel(3);
     VudiDoverezor& live = AddScript(NewGameObject(), "Waits");
     ASSERT_NE(nullptr, live.GetInstance());
-    LoadLevelOperation* operation = LoadLevelOperation::LoadLevel("level0", "sharedassets1.assets", 1,
-                                                                  LoadLevelOperation::kLoadAdditiveLevelAsync, false);
+    LoadLevelOperation* operation = LoadLevelOperation::LoadLevel(
+        "level0", "sharedassets1.assets", 1, LoadLevelOperation::kLoadAdditiveLevelAsync, false);
     EXPECT_FALSE(operation->IsDone());
 
     CreateMonoManager({kEngineAssemblyName, "", kTestScriptsAssembly}).ReloadAssembly();
