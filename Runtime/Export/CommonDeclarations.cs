@@ -163,9 +163,9 @@ namespace OrvexEngine
     }
     public class SendMouseEvents
     {
-        // Whether the GUI used the mouse this frame, and whether cameras that render into textures
-        // are skipped; both 0 or 1.
-        internal static void DoSendMouseEvents(int mouseUsed, int skipRTCameras) {}
+        // Once per playing frame: whether the GUI used the mouse this frame (0 or 1), and a second
+        // flag the player always passes as 1.
+        internal static void DoSendMouseEvents(int mouseUsed, int playerFlag) {}
     }
     public interface ISerializationCallbackReceiver
     {

@@ -30,9 +30,9 @@ namespace OrvexTests
     // Takes the place of SendMouseEvents.DoSendMouseEvents: logs the arguments of each call.
     public static class MouseEventsProbe
     {
-        static void DoSendMouseEvents(int mouseUsed, int skipRTCameras)
+        static void DoSendMouseEvents(int mouseUsed, int playerFlag)
         {
-            Calls.Add("mouse " + mouseUsed + " " + skipRTCameras);
+            Calls.Add("mouse " + mouseUsed + " " + playerFlag);
         }
     }
 
