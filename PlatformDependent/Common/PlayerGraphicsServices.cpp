@@ -1,6 +1,7 @@
 #include "PlatformDependent/Common/PlayerGraphicsServices.h"
 
 #include "PlatformDependent/Common/Cursor.h"
+#include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -78,6 +79,11 @@ class PlayerGfxDeviceGL : public PlayerGfxDevice
         if (IsGfxDevice())
             GetGfxDevice().FinishRendering();
     }
+    void InvalidateState() override
+    {
+        if (IsGfxDevice())
+            GetGfxDevice().InvalidateState();
+    }
     void Destroy() override
     {
         DestroyGfxDevice();
@@ -146,6 +152,9 @@ class PlayerScreenDisplay : public PlayerDisplay
         (void)texture;
         Cursors::InitializeCursors(nullptr, Vector2f(hotspotX, hotspotY));
     }
+    void ResetInput() override { ::ResetInput(); }
+    void CleanupCursors() override { Cursors::CleanupCursors(); }
+    void ReleaseScreenManager() override { ::ReleaseScreenManager(); }
     bool SetRequestedResolution() override
     {
         ScreenManager* screen = GetScreenManagerPtr();

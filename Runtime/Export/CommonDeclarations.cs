@@ -104,7 +104,11 @@ namespace OrvexEngine
     }
     public class AnimationState {}
     public class AssetBundleCreateRequest {}
-    public class WWW {}
+    // A download: m_Ptr, its first field, points at the native request (zero once disposed of).
+    public class WWW
+    {
+        internal IntPtr m_Ptr;
+    }
     public class Collision {}
     public class ControllerColliderHit {}
     public class Collision2D {}
@@ -159,7 +163,9 @@ namespace OrvexEngine
     }
     public class SendMouseEvents
     {
-        internal static void DoSendMouseEvents() {}
+        // Once per playing frame: whether the GUI used the mouse this frame (0 or 1), and a second
+        // flag the player always passes as 1.
+        internal static void DoSendMouseEvents(int mouseUsed, int playerFlag) {}
     }
     public interface ISerializationCallbackReceiver
     {

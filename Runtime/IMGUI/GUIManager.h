@@ -25,8 +25,12 @@ class GUIManager
         m_GUIScripts.push_back(node);
     }
     GUIScriptList& GetGUIScripts() { return m_GUIScripts; }
+    // The GUI took the mouse this frame: scripts' mouse events are told so.
+    bool GetMouseUsed() const { return m_MouseUsed; }
+    void SetMouseUsed(bool used) { m_MouseUsed = used; }
 
   private:
     GUIScriptList m_GUIScripts;
+    bool m_MouseUsed = false;
 };
 GUIManager& GetGUIManager();

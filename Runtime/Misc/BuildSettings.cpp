@@ -23,6 +23,15 @@ void ForwardInitializePreloadedPlugins()
     PluginsInitializePreloadedPlugins();
 }
 
+// The live build settings' list; none without build settings.
+const char* PreloadedPluginOfBuildSettings(size_t index)
+{
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings == nullptr || index >= settings->preloadedPlugins.size())
+        return nullptr;
+    return settings->preloadedPlugins[index].c_str();
+}
+
 template <class Map, class Key> Hash128 FindHash(const Map& map, const Key& key)
 {
     typename Map::const_iterator it = map.find(key);
@@ -63,6 +72,7 @@ BuildSettings::BuildSettings(MemLabelId label, ObjectCreationMode mode)
     CallbackArray& plugins = GlobalCallbacks::Get().initializedPreloadedPlugins;
     plugins.Unregister(ForwardInitializePreloadedPlugins);
     plugins.Register(ForwardInitializePreloadedPlugins);
+    SetPreloadedPluginQuery(PreloadedPluginOfBuildSettings);
 }
 
 BuildSettings::~BuildSettings() {}

@@ -24,7 +24,13 @@
 #include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Export/WWW/WWW.h"
+#include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/VudiDoverezor.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Threads/JobQueue.h"
@@ -44,7 +50,45 @@ namespace
 bool s_DataFolderChosen = false;
 std::string s_DataFolder;
 bool isInitialized = false;
+
+void WaitForDownloadFromCoroutine(void* download, void (*callback)(Object*, void*), Object* owner,
+                                  void* userData, void (*cleanup)(void*))
+{
+    static_cast<WWW*>(download)->CallWhenDone(callback, owner, userData, cleanup);
+}
+
+void StopPreloadingForReload()
+{
+    GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    StopPreloadManager();
+}
+
+void ResetInputAfterLoad()
+{
+    GetPlayerDisplay().ResetInput();
+}
+
+void InvalidateDeviceStateAfterLoad()
+{
+    GetPlayerGfxDevice().InvalidateState();
+}
+
+void CollectManagedHeapAfterLoad()
+{
+    scripting_gc_collect(scripting_gc_maxgeneration());
+}
 } // namespace
+
+void InstallPlayerScriptingHooks()
+{
+    PersistentManager::SetBindScriptComponentFunc(VudiDoverezor::BindProducedComponentToScript);
+    SetCoroutineDownloadWait({WaitForDownloadFromCoroutine, WWWDelayCall::Callback});
+    MonoManager::SetStopPreloadingFunc(StopPreloadingForReload);
+    LevelCompletionHooks& hooks = GetLevelCompletionHooks();
+    hooks.resetInput = ResetInputAfterLoad;
+    hooks.invalidateDeviceState = InvalidateDeviceStateAfterLoad;
+    hooks.collectManagedHeap = CollectManagedHeapAfterLoad;
+}
 
 std::string FindDataFolder(const std::string& bundlePath)
 {
@@ -97,6 +141,7 @@ bool InitializeEngineNoGraphics()
     g_RegisterClassAssetBundleManifest = RegisterClass_AssetBundleManifestCallbacks;
     InstallApplicationLevelHooks();
     InstallPlayerLoadingSlots();
+    InstallPlayerScriptingHooks();
     // The web streams' files reach the download cache, and the cache's entries and the bundle
     // utility reach the bundle registry, through slots that sit below them.
     InstallFileStreamCacheHooks();

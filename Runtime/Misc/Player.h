@@ -22,6 +22,11 @@ std::string BundlePathAroundExecutable(const std::string& executable);
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& contentsFolder);
 bool PlayerInitEngineGraphics(bool batchMode);
 bool InitializeEngineNoGraphics();
+// Hands the scripting host and the loading pipeline what they need of the player: the binding of
+// script components produced from files, the coroutines' download wait, the loading thread's stop
+// before a domain reload, and the input, device and managed-heap steps of a level's completion.
+// Part of InitializeEngineNoGraphics.
+void InstallPlayerScriptingHooks();
 bool InitializeEngineGraphics(bool batchMode);
 bool SwitchToStandaloneDefaultSettings();
 bool SwitchToBatchmode();

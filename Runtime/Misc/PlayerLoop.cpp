@@ -13,9 +13,13 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IAudio.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -33,6 +37,22 @@ bool gHasFrameToPresent = false;
 bool gIsFirstFrame = false;
 FrameStats gFrameStats;
 int gTargetFrameRate = -1;
+
+// Content built without mouse events on objects (or without build settings) sends none.
+void SendMouseEventsToScripts()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    ScriptingManager* scripting = GetScriptingManagerPtr();
+    if (settings == nullptr || !settings->usesOnMouseEvents || scripting == nullptr)
+        return;
+    const ScriptingMethodMono method = scripting->GetCommonClasses().doSendMouseEvents;
+    if (method.method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.argumentList.AddInt(GetGUIManager().GetMouseUsed() ? 1 : 0);
+    invocation.argumentList.AddInt(1);
+    invocation.Invoke();
+}
 
 uint64_t TicksSince(uint64_t start, uint64_t now)
 {
@@ -290,7 +310,8 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
         CallSlot(gPlayerLoopCallbacks.Physics2DUpdate);
     }
     const bool textFieldBefore = input != nullptr && input->GetTextFieldInput();
-    // The mouse events to scripts need the build settings' flag; without them none are sent.
+    if (playing)
+        SendMouseEventsToScripts();
 
     CallSlot(gPlayerLoopCallbacks.NavMeshUpdate);
     CallSlot(gPlayerLoopCallbacks.WindUpdate);

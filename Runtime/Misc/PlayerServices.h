@@ -37,6 +37,8 @@ class PlayerGfxDevice
     virtual bool BlitOnPresent() { return false; }
     // Waits until the device has drawn everything submitted.
     virtual void FinishRendering() {}
+    // Forgets the device's cached render state (after a level load).
+    virtual void InvalidateState() {}
     // Releases the device (stopping a worker thread); the engine's clean-up calls it once.
     virtual void Destroy() {}
     // Whether a device has been created (the null device never is).
@@ -75,6 +77,11 @@ class PlayerDisplay
     virtual void SetLockCursor(int mode) {}
     // The default cursor: the texture (null: the system arrow) with its hot spot in pixels.
     virtual void InitializeCursors(Object* texture, float hotspotX, float hotspotY) {}
+    // Ends text composition and drops pending mouse motion and device input (after a level load).
+    virtual void ResetInput() {}
+    // Engine clean-up, after the device is gone: frees the cursors, then the screen manager.
+    virtual void CleanupCursors() {}
+    virtual void ReleaseScreenManager() {}
     // The window has focus; a headless player always has.
     virtual bool GetFocus() { return true; }
     // Applies a requested resolution change; true when one was applied.

@@ -230,6 +230,9 @@ void CleanupEngine()
     CleanupBatchDelete();
     device.Destroy();
     DestroyJobQueue();
+    PlayerDisplay& display = GetPlayerDisplay();
+    display.CleanupCursors();
+    display.ReleaseScreenManager();
     ReleaseLogHandlers();
 }
 

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GI/GISceneManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -140,8 +141,8 @@ void CompletePreloadMainData(AwakeFromLoadQueue& queue)
     RunDelayedCallsAfterLoad();
     ApplyQualitySettings();
     UpdateAllRenderers();
-    if (s_Hooks.sceneLoadedForGlobalIllumination != nullptr)
-        s_Hooks.sceneLoadedForGlobalIllumination();
+    if (GISceneManager::IsAvailable())
+        GISceneManager::Get().SceneLoadedRuntime();
 }
 
 void PostLoadLevelAdditive(const std::string& path, AwakeFromLoadQueue& queue, int mode)

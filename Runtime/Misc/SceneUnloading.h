@@ -78,7 +78,6 @@ struct LevelCompletionHooks
     void (*collectManagedHeap)() = nullptr;
     void (*updateAllRenderers)() = nullptr;
     void (*applyQualitySettings)(int index, bool applyExpensive) = nullptr;
-    void (*sceneLoadedForGlobalIllumination)() = nullptr;
     // Lightmaps: the number of lightmaps and the mode of a lightmap settings object, appending a
     // loaded scene's lightmaps to the current settings, and a renderer's stored 16-bit lightmap
     // index of type 0 (static) or 1 (realtime).

@@ -13,7 +13,17 @@
 
 #include <cstring>
 
-CoroutineFieldOffsets g_CoroutineFieldOffsets = {0, 0, 0};
+CoroutineFieldOffsets g_CoroutineFieldOffsets = {0, 0, 0, 0};
+
+namespace
+{
+CoroutineDownloadWait s_DownloadWait = {nullptr, nullptr}; // set on the main thread at start-up
+} // namespace
+
+void SetCoroutineDownloadWait(const CoroutineDownloadWait& wait)
+{
+    s_DownloadWait = wait;
+}
 
 namespace
 {
@@ -70,6 +80,7 @@ void MeasureCoroutineFieldOffsets(const CommonScriptingClasses& classes)
     g_CoroutineFieldOffsets.coroutinePtr = FieldOffset(classes.coroutine, "m_Ptr");
     g_CoroutineFieldOffsets.waitForSecondsSeconds = FieldOffset(classes.waitForSeconds, "m_Seconds");
     g_CoroutineFieldOffsets.asyncOperationPtr = FieldOffset(classes.asyncOperation, "m_Ptr");
+    g_CoroutineFieldOffsets.wwwPtr = FieldOffset(classes.www, "m_Ptr");
 }
 
 Coroutine* GetNativeCoroutine(MonoObject* managed)
@@ -209,9 +220,19 @@ void Coroutine::HandleIEnumerableCurrentReturnValue(MonoObject* current)
         m_WaitingFor = inner;
         return;
     }
-    // No download object exists yet, so a yielded download has none and the coroutine ends.
+    // A download the script disposed of (no native object) ends the coroutine silently.
     if (IsOfClass(klass, common->www))
+    {
+        void* download = g_CoroutineFieldOffsets.wwwPtr != 0
+                             ? ReadField<void*>(current, g_CoroutineFieldOffsets.wwwPtr)
+                             : nullptr;
+        if (download != nullptr && s_DownloadWait.waitForDownload != nullptr)
+        {
+            ++m_RefCount;
+            s_DownloadWait.waitForDownload(download, ContinueCoroutine, m_Behaviour, this, CleanupCoroutine);
+        }
         return;
+    }
     if (IsOfClass(klass, common->asyncOperation) && g_CoroutineFieldOffsets.asyncOperationPtr != 0)
     {
         AsyncOperation* operation =
@@ -470,9 +491,10 @@ void VudiDoverezor::StopAllCoroutines()
 {
     if (m_ActiveCoroutines.empty())
         return;
-    // No download waits exist yet; the continuations are all delayed calls.
+    // The continuations are delayed calls and download waits.
     if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
-        manager->CancelCallDelayed(PPtr<Object>(this), Coroutine::ContinueCoroutine, nullptr, nullptr);
+        manager->CancelCallDelayed2(PPtr<Object>(this), Coroutine::ContinueCoroutine,
+                                    s_DownloadWait.delayedCall);
     while (!m_ActiveCoroutines.empty())
         DetachCoroutine(*m_ActiveCoroutines.front().GetData());
 }

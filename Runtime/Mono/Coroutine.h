@@ -56,14 +56,29 @@ struct Coroutine
 
 // The byte offsets of the engine fields that coroutines read in managed objects, measured after
 // each assembly load (0 while unknown): Coroutine.m_Ptr, WaitForSeconds.m_Seconds,
-// AsyncOperation.m_Ptr.
+// AsyncOperation.m_Ptr, WWW.m_Ptr.
 struct CoroutineFieldOffsets
 {
     int coroutinePtr;
     int waitForSecondsSeconds;
     int asyncOperationPtr;
+    int wwwPtr;
 };
 extern CoroutineFieldOffsets g_CoroutineFieldOffsets;
 void MeasureCoroutineFieldOffsets(const CommonScriptingClasses& classes);
 // The managed Coroutine's native pointer; null when unknown.
 Coroutine* GetNativeCoroutine(MonoObject* managed);
+
+// How a coroutine waits for a yielded download. The download object belongs to the player runtime,
+// which installs this at start-up; without it a yielded download ends the coroutine. waitForDownload
+// retains the download and calls callback(owner, userData) in the frame pass after it is done,
+// then cleanup(userData); delayedCall is the owner's delayed call that waits, which stopping all of
+// the owner's coroutines cancels.
+struct CoroutineDownloadWait
+{
+    void (*waitForDownload)(void* download, void (*callback)(Object*, void*), Object* owner, void* userData,
+                            void (*cleanup)(void*));
+    void (*delayedCall)(Object* object, void* userData);
+};
+// Main thread, before scripts run.
+void SetCoroutineDownloadWait(const CoroutineDownloadWait& wait);

@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoRuntimeStartup.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingHostHooks.h"
+#include "Runtime/Mono/VudiDoverezor.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -42,6 +43,8 @@ bool IsSafeAssemblyName(const std::string& name)
     return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
            name.find("..") == std::string::npos;
 }
+
+MonoManager::StopPreloadingFunc* s_StopPreloading = nullptr; // set on the main thread at start-up
 
 double SecondsSince(uint64_t start)
 {
@@ -127,9 +130,16 @@ int MonoManager::ReloadAssembly()
     return EndReloadAssembly(record, mask);
 }
 
+void MonoManager::SetStopPreloadingFunc(StopPreloadingFunc* func)
+{
+    s_StopPreloading = func;
+}
+
 int MonoManager::BeginReloadAssembly(DomainReloadingData& record)
 {
     printf_console("Begin MonoManager ReloadAssembly\n");
+    if (s_StopPreloading != nullptr)
+        s_StopPreloading();
     record.startTime = machtime::GetAbsoluteTime();
     RemoveErrorWithIdentifierFromConsole(GetInstanceID());
     if (std::any_of(m_ScriptImages.begin(), m_ScriptImages.end(),
@@ -137,6 +147,9 @@ int MonoManager::BeginReloadAssembly(DomainReloadingData& record)
         ErrorString("Reload Assembly may not be called multiple times in the player");
 
     Object::FindAllDerivedObjects(kScriptComponentClassID, &record.scriptComponents);
+    for (int id : record.scriptComponents)
+        if (VudiDoverezor* behaviour = PPtr<VudiDoverezor>(id))
+            behaviour->ReleaseMonoInstance();
     std::vector<Object*> objects;
     Object::FindObjectsOfType(0, &objects);
     for (Object* object : objects)

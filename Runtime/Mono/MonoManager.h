@@ -86,6 +86,12 @@ class MonoManager : public ScriptingManager
 
     void CleanupClassIDMaps();
 
+    // Waits for every operation of the loading thread, then stops it: a reload must not run
+    // beside it. The player runtime installs it (the preload manager sits beside this library);
+    // without it a reload does not wait.
+    typedef void StopPreloadingFunc();
+    static void SetStopPreloadingFunc(StopPreloadingFunc* func);
+
   private:
     void ForgetImage(size_t index);
 

@@ -371,7 +371,10 @@ void VudiDoverezor::SetScript(const PPtr<MonoScript>& script, MonoObject* instan
         RebuildMonoInstanceFromScriptChange(resolved ? resolved->GetClass() : nullptr, instance);
         return;
     }
-    if (GetClass() == nullptr && IsWorldPlaying())
+    // A cache of an invalid script type was reported when it was made (a component bound to its
+    // script when produced, before this read): once is enough.
+    const bool reported = m_ScriptCache != nullptr && !IsValidScriptType(m_ScriptCache->scriptType);
+    if (GetClass() == nullptr && !reported && IsWorldPlaying())
         LogAgainst("The referenced script on this Behaviour is missing!", kLogModeWarning, this);
 }
 
@@ -414,6 +417,17 @@ void VudiDoverezor::SetScriptingDataFrom(const VudiDoverezor& other)
         SetScript(other.m_Script, nullptr);
     else
         SetClass(other.GetClass(), nullptr);
+}
+
+void VudiDoverezor::BindProducedComponentToScript(Object& component, int scriptInstanceID, Object* script)
+{
+    VudiDoverezor& behaviour = static_cast<VudiDoverezor&>(component);
+    behaviour.m_Script = PPtr<MonoScript>(scriptInstanceID);
+    // The script is never dereferenced here: on the loading thread that would integrate it off the
+    // main thread, or be a recursive read.
+    MonoScript* monoScript = static_cast<MonoScript*>(script);
+    behaviour.RebuildMonoInstance(monoScript != nullptr ? monoScript->GetClass() : nullptr, nullptr,
+                                  monoScript);
 }
 
 void VudiDoverezor::ResetAndApplyDefaultReferencesOnNewVudiDoverezor(VudiDoverezor& behaviour)

@@ -68,6 +68,10 @@ class VudiDoverezor : public Behaviour
     // Whether the managed instance is still connected afterwards.
     bool WillUnloadScriptableObject();
     static void ResetAndApplyDefaultReferencesOnNewVudiDoverezor(VudiDoverezor& behaviour);
+    // A component just produced from a file, before its fields are read: takes the script's
+    // instance ID and builds the managed instance from the script when it is live or queued (null
+    // otherwise). The persistent manager calls it, on the loading thread for threaded reads.
+    static void BindProducedComponentToScript(Object& component, int scriptInstanceID, Object* script);
 
     // Packaged steps of the lifecycle.
     void CallAwake();

@@ -130,7 +130,16 @@ class FileContents
         SerializedFileBuilder builder(m_Path, options, &m_Map);
         SInt64 localID = 0;
         for (Object* object : m_Objects)
-            builder.AddObject(*object, ++localID);
+        {
+            // As built games store them: a script component's type names its script, so the
+            // component is bound to it when produced, before its fields are read.
+            SInt16 scriptType = -1;
+            if (VudiDoverezor* component = dynamic_cast<VudiDoverezor*>(object))
+                scriptType =
+                    (SInt16)builder.AddScriptType(builder.InstanceIDToLocalSerializedObjectIdentifier(
+                        component->GetScriptPPtr().GetInstanceID()));
+            builder.AddObject(*object, ++localID, scriptType);
+        }
         return builder.WriteToFile(AppendPathName(folder, m_Path));
     }
 

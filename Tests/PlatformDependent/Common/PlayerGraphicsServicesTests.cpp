@@ -1,5 +1,7 @@
 #include "PlatformDependent/Common/PlayerGraphicsServices.h"
 
+#include "PlatformDependent/Common/Cursor.h"
+
 #include "Runtime/Camera/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
@@ -9,8 +11,10 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/ScreenshotScene.h"
 #include "Tests/Common/TemporaryFolder.h"
+#include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +170,35 @@ TEST_P(PlayerGraphicsServicesTest, FramesAndScreenshotsComeFromTheOpenGLDevice)
 INSTANTIATE_TEST_SUITE_P(ThreadingModes, PlayerGraphicsServicesTest,
                          testing::Values((int)kGfxThreadingModeDirect, (int)kGfxThreadingModeNonThreaded,
                                          (int)kGfxThreadingModeThreaded));
+
+// The engine's clean-up, without a device: the installed display frees the cursors and the screen
+// manager after the device, so nothing of either is left.
+class PlayerEngineCleanupTest : public RegisteredClassesTest
+{
+  protected:
+    void TearDown() override
+    {
+        SetScreenshotImageWriter(nullptr);
+        SetScreenshotScene(nullptr);
+        SetPlayerGfxDevice(nullptr);
+        SetPlayerDisplay(nullptr);
+        ReleaseScreenManager();
+        SetScreenManagerCreator(nullptr);
+        Cursors::CleanupCursors();
+        RegisteredClassesTest::TearDown();
+    }
+};
+
+TEST_F(PlayerEngineCleanupTest, LeavesNoCursorAndNoScreenManager)
+{
+    InstallPlayerGraphicsServices();
+    ASSERT_NE(nullptr, GetScreenManagerPtr());
+    GetPlayerDisplay().InitializeCursors(nullptr, 3.0f, 4.0f);
+    ASSERT_NE(nullptr, Cursors::GetHardwareCursor()); // the arrow
+
+    CleanupEngine();
+    EXPECT_EQ(nullptr, GetScreenManagerPtr());
+    // A new, empty cursor manager answers: the old one with its default cursor is gone.
+    EXPECT_EQ(nullptr, Cursors::GetHardwareCursor());
+}
 } // namespace

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/File.h"
+#include "Runtime/GI/GISceneManager.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/LoadLevelOperation.h"
 #include "Runtime/Misc/Player.h"
@@ -220,6 +221,14 @@ TEST_F(PipelineLevelLoadingTest, AScriptsLevelLoadCompletesThroughTheOperationIn
     EXPECT_FALSE(IsLoadingLevel());
 }
 
+class LevelLoadingCountingGI : public GISceneManager
+{
+  public:
+    void Clear() override {}
+    void SceneLoadedRuntime() override { ++scenesLoaded; }
+    int scenesLoaded = 0;
+};
+
 // Level 0 is "mainData" loaded as main data on the loading thread; the start-up waits for it, so
 // its scene is live and awake when the call returns.
 TEST_F(PipelineLevelLoadingTest, TheFirstLevelIsLiveWhenItsLoadReturns)
@@ -236,8 +245,12 @@ TEST_F(PipelineLevelLoadingTest, TheFirstLevelIsLiveWhenItsLoadReturns)
         DestroyObjectHighLevel(&written, true);
     }
     gLoadLevel.ResetLoadLevel(-1);
+    LevelLoadingCountingGI gi;
+    GISceneManager::Set(&gi);
 
     PlayerLoadFirstLevel();
+    GISceneManager::Set(nullptr);
+    EXPECT_EQ(1, gi.scenesLoaded); // the main-data completion told it
 
     EXPECT_FALSE(IsLoadingLevel());
     EXPECT_EQ(0, PlayerGetLoadedLevel());

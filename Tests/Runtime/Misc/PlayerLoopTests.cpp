@@ -251,3 +251,79 @@ TEST_F(PlayerLoopTest, BatchModeDrawsNothingButEndsTheFrame)
     EXPECT_EQ(0, std::count(s_Slots.begin(), s_Slots.end(), 17));
 }
 } // namespace
+
+// The scripts' mouse events, on the real managed runtime: the common method stands in for
+// SendMouseEvents.DoSendMouseEvents and logs each call's arguments.
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/IMGUI/GUIManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Tests/Runtime/Mono/ScriptComponentFixture.h"
+
+namespace
+{
+class PlayerLoopMouseEventsTest : public ScriptComponentTest
+{
+  protected:
+    void RecordExtraClasses() override
+    {
+        g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
+    }
+    void SetUp() override
+    {
+        ScriptComponentTest::SetUp();
+        m_Build = static_cast<BuildSettings*>(ProduceNew(BuildSettings::GetClassIDStatic()));
+        SetManagerPtrInContext(ManagerContext::kBuildSettings, m_Build);
+        ScriptingMethodMono& method = GetScriptingManagerPtr()->GetCommonClasses().doSendMouseEvents;
+        ASSERT_NE(nullptr, method.method); // the engine assembly's own
+        m_Original = method;
+        method = Scripting::GetMethod(TestClass("MouseEventsProbe"), "DoSendMouseEvents");
+        ASSERT_NE(nullptr, method.method);
+    }
+    void TearDown() override
+    {
+        GetScriptingManagerPtr()->GetCommonClasses().doSendMouseEvents = m_Original;
+        GetGUIManager().SetMouseUsed(false);
+        SetIsWorldPlaying(true);
+        ScriptComponentTest::TearDown();
+    }
+    // The log of three frames.
+    static std::string ThreeFrames()
+    {
+        for (int frame = 0; frame < 3; ++frame)
+            PlayerLoop(true, true, nullptr);
+        return Take();
+    }
+    BuildSettings* m_Build = nullptr;
+    ScriptingMethodMono m_Original;
+};
+
+TEST_F(PlayerLoopMouseEventsTest, EachPlayingFrameSendsMouseEventsOnceWhenTheContentUsesThem)
+{
+    struct Case
+    {
+        bool usesOnMouseEvents; // the build settings' flag
+        bool playing;
+        bool mouseUsed;  // the GUI took the mouse
+        const char* log; // of three frames
+    };
+    const Case cases[] = {
+        {true, true, false, "mouse 0 1 mouse 0 1 mouse 0 1"},
+        {true, true, true, "mouse 1 1 mouse 1 1 mouse 1 1"},
+        {false, true, false, ""},
+        {true, false, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        m_Build->usesOnMouseEvents = c.usesOnMouseEvents;
+        SetIsWorldPlaying(c.playing);
+        GetGUIManager().SetMouseUsed(c.mouseUsed);
+        EXPECT_EQ(c.log, ThreeFrames()) << c.usesOnMouseEvents << c.playing << c.mouseUsed;
+    }
+    // Without build settings nothing is sent.
+    SetIsWorldPlaying(true);
+    SetManagerPtrInContext(ManagerContext::kBuildSettings, nullptr);
+    EXPECT_EQ("", ThreeFrames());
+    SetManagerPtrInContext(ManagerContext::kBuildSettings, m_Build);
+}
+} // namespace

@@ -27,6 +27,15 @@ namespace OrvexTests
         public static string Text(double value) { return value.ToString("R", CultureInfo.InvariantCulture); }
     }
 
+    // Takes the place of SendMouseEvents.DoSendMouseEvents: logs the arguments of each call.
+    public static class MouseEventsProbe
+    {
+        static void DoSendMouseEvents(int mouseUsed, int playerFlag)
+        {
+            Calls.Add("mouse " + mouseUsed + " " + playerFlag);
+        }
+    }
+
     // The tests' stand-ins for the script API's coroutine and message calls.
     public static class ComponentCalls
     {
@@ -103,6 +112,7 @@ namespace OrvexTests
         IEnumerator YieldFixedUpdate() { Calls.Add("begin"); yield return new WaitForFixedUpdate(); Calls.Add("resumed"); }
         IEnumerator YieldNothing() { Calls.Add("begin"); yield break; }
         IEnumerator YieldOperation(AsyncOperation operation) { Calls.Add("begin"); yield return operation; Calls.Add("resumed"); }
+        IEnumerator YieldDownload(WWW download) { Calls.Add("begin"); yield return download; Calls.Add("resumed"); }
 
         IEnumerator Loop() { while (true) { Calls.Add("loop"); yield return null; } }
 
