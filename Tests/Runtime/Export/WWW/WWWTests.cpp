@@ -237,8 +237,8 @@ TEST_F(WWWTest, RedirectsStayOnTheWebAndEndAfterThirty)
     const Case cases[] = {
         {"/hops/30", "arrived", nullptr},
         {"/hops/31", nullptr, "Maximum (30) redirects followed"},
-        {"/toFile", nullptr, "file"},
-        {"/toFtp", nullptr, "ftp"},
+        {"/toFile", nullptr, "Protocol \"file\" not supported or disabled in libcurl"},
+        {"/toFtp", nullptr, "Protocol \"ftp\" not supported or disabled in libcurl"},
     };
     for (const Case& c : cases)
     {
