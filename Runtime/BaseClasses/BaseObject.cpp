@@ -689,6 +689,9 @@ Object* ReadObjectFromPersistentManager(int instanceID)
 {
     if (instanceID <= 0)
         return nullptr;
+    // A live object is the answer: reading its file again would put a second object under its ID.
+    if (Object* live = Object::IDToPointerThreadSafe(instanceID))
+        return live;
     IPersistentManager* manager = GetPersistentManagerPtr();
     // Without a manager no file is known: only loaded objects are found.
     if (manager == nullptr)

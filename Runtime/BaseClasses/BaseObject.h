@@ -288,7 +288,8 @@ class BaseObjectManager
 void LockObjectCreation();
 void UnlockObjectCreation();
 
-// Loading through the persistent manager; IDs of 0 or below yield null.
+// The live object of the ID, else the object loaded through the persistent manager (null when it
+// cannot be loaded); IDs of 0 or below yield null.
 Object* ReadObjectFromPersistentManager(int instanceID);
 // threaded: allocate without reading (loading thread); otherwise a plain dereference.
 Object* PreallocateObjectFromPersistentManager(int instanceID, bool threaded);

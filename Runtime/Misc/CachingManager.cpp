@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -48,16 +49,47 @@ SInt32 ParseStoredTime(const std::string& line)
     return (SInt32)strtoull(line.c_str(), nullptr, 10);
 }
 
-// A deletion below the caches root only; never the root itself, never an empty path.
+
+// The components of an absolute path with "." and empty ones dropped and ".." applied; false for
+// a relative path or one that climbs above "/".
+bool NormalizedComponents(const std::string& path, std::vector<std::string>& out)
+{
+    out.clear();
+    if (path.empty() || path[0] != '/')
+        return false;
+    for (std::string& component : FindSeparatedPathComponents(path.c_str(), path.size(), '/'))
+    {
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..")
+        {
+            if (out.empty())
+                return false;
+            out.pop_back();
+        }
+        else
+            out.push_back(std::move(component));
+    }
+    return true;
+}
+} // namespace
+
 bool DeleteBelowRoot(const std::string& path)
 {
-    const std::string root = GetPlatformCachePath();
-    if (root.empty() || path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 ||
-        path[root.size()] != '/')
+    // Judged on the normalised path: "<root>/../x" is outside and "<root>/a/.." is the root itself.
+    std::vector<std::string> rootComponents, pathComponents;
+    if (!NormalizedComponents(GetPlatformCachePath(), rootComponents) || rootComponents.empty() ||
+        !NormalizedComponents(path, pathComponents) || pathComponents.size() <= rootComponents.size() ||
+        !std::equal(rootComponents.begin(), rootComponents.end(), pathComponents.begin()))
         return false;
-    return DeleteFileOrDirectory(path);
+    std::string normalized;
+    for (const std::string& component : pathComponents)
+        normalized += "/" + component;
+    return DeleteFileOrDirectory(normalized);
 }
 
+namespace
+{
 void ForgetCachedBundle(const std::string& entryFolder)
 {
     if (s_CachingManager != nullptr)

@@ -29,6 +29,9 @@ std::string GetPlatformCachePath();
 // root / name (created with create set; empty when that fails), or the root for an empty name
 // without create. Empty whenever the root is empty or the name is no safe relative path.
 std::string GetCachingManagerPath(const std::string& name, bool create);
+// Deletes the file or folder when its normalised path lies strictly below the caches root; false,
+// deleting nothing, for the root itself, anything outside it, relative paths and an empty root.
+bool DeleteBelowRoot(const std::string& path);
 // The bytes of all files below path; 0 when it is no folder.
 SInt64 GetFolderSizeRecursive(const std::string& path);
 // SHA-1 of the bytes as 40 lower-case hexadecimal digits.

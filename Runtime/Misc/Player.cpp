@@ -44,6 +44,7 @@
 const char* const kMainData = "mainData";
 const char* const kEngineVersion = "5.0.0b18 (4f6e03cdd363)";
 const char* const kEngineVersionNumber = "5.0.0b18";
+int gPluginVersion = 0;
 
 namespace
 {
@@ -221,6 +222,42 @@ bool PlayerInitEngineGraphics(bool batchMode)
         return false;
     }
     return true;
+}
+
+bool PlayerInitEngineWebNoGraphics(const std::string& dataFolder, int hostVersion)
+{
+    gPluginVersion = hostVersion;
+    InitPathNamePersistentManager();
+    File::SetCurrentDirectory(dataFolder);
+    // The host's data folder stands in for the bundle's contents folder.
+    AddPathRemapsForBuiltinResources(dataFolder);
+    if (!InitializeEngineNoGraphics())
+    {
+        printf_console("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    return true;
+}
+
+bool PlayerInitEngineWebGraphics()
+{
+    if (!InitializeEngineGraphics(false))
+    {
+        printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const char* reason = GetPlayerGfxDevice().CheckGPUSupported();
+    if (reason != nullptr && reason[0] != '\0')
+    {
+        printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", reason);
+        return false;
+    }
+    return true;
+}
+
+bool PlayerInitEngineWeb(const std::string& dataFolder, int hostVersion)
+{
+    return PlayerInitEngineWebNoGraphics(dataFolder, hostVersion) && PlayerInitEngineWebGraphics();
 }
 
 bool SwitchToStandaloneDefaultSettings()

@@ -21,6 +21,11 @@ std::string BundlePathAroundExecutable(const std::string& executable);
 
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& contentsFolder);
 bool PlayerInitEngineGraphics(bool batchMode);
+// For a host that embeds the player with its own data folder and version: no debugger chance,
+// no "mainData" test and no settings load; the graphics phase has only the device and GPU check.
+bool PlayerInitEngineWebNoGraphics(const std::string& dataFolder, int hostVersion);
+bool PlayerInitEngineWebGraphics();
+bool PlayerInitEngineWeb(const std::string& dataFolder, int hostVersion);
 bool InitializeEngineNoGraphics();
 // Hands the scripting host and the loading pipeline what they need of the player: the binding of
 // script components produced from files, the coroutines' download wait, the loading thread's stop
@@ -31,6 +36,9 @@ bool InitializeEngineGraphics(bool batchMode);
 bool SwitchToStandaloneDefaultSettings();
 bool SwitchToBatchmode();
 void PlayerLoadFirstLevel();
+
+// The embedding host's version given to the web start-up; 0 otherwise (GetPluginVersion).
+extern int gPluginVersion;
 
 // "5.0.0b18 (4f6e03cdd363)".
 extern const char* const kEngineVersion;

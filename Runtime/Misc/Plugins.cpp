@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Linux/PlatformUtilities/Plugins.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -13,25 +14,14 @@
 
 namespace
 {
-struct Plugin
-{
-    void* handle;
-    OrvexPluginFunctions functions;
-};
+OrvexPluginRegistry* s_PluginRegistry = nullptr;
+PluginPathNameContainer* s_PluginPathNames = nullptr;
+Mutex* gPathNameMapLock = nullptr; // guards s_PluginPathNames' map
 
-// Entries never move: an entry is written whole before the count that publishes it, so the device
-// worker and the audio code read the registry without a lock.
-const unsigned kMaxPlugins = 1024;
-Plugin s_Plugins[kMaxPlugins];
-std::atomic<unsigned> s_PluginCount(0);
-Mutex s_RegistryLock; // serialises appends
-
-Mutex gPathNameMapLock;                           // guards PathNameMap()
-std::map<std::string, std::string>& PathNameMap() // imported name -> resolved path
-{
-    static std::map<std::string, std::string>* map = new std::map<std::string, std::string>();
-    return *map;
-}
+RegisterRuntimeInitializeAndCleanup s_PluginRegistryCallbacks(OrvexPluginRegistry::StaticInitialize,
+                                                              OrvexPluginRegistry::StaticDestroy);
+RegisterRuntimeInitializeAndCleanup s_PluginPathNameCallbacks(PluginPathNameContainer::StaticInitialize,
+                                                              PluginPathNameContainer::StaticDestroy);
 
 PluginsGfxDevice* s_GfxDevice = nullptr;
 PreloadedPluginQuery s_PreloadedPluginQuery = nullptr;
@@ -42,6 +32,44 @@ bool IsPlainPluginName(const char* name)
     return name[0] != '\0' && strchr(name, '/') == nullptr && strstr(name, "..") == nullptr;
 }
 } // namespace
+
+void OrvexPluginRegistry::StaticInitialize()
+{
+    if (s_PluginRegistry == nullptr)
+        s_PluginRegistry = new OrvexPluginRegistry();
+}
+
+void OrvexPluginRegistry::StaticDestroy()
+{
+    delete s_PluginRegistry;
+    s_PluginRegistry = nullptr;
+}
+
+OrvexPluginRegistry* OrvexPluginRegistry::Get()
+{
+    return s_PluginRegistry;
+}
+
+void PluginPathNameContainer::StaticInitialize()
+{
+    if (s_PluginPathNames != nullptr)
+        return;
+    s_PluginPathNames = new PluginPathNameContainer();
+    gPathNameMapLock = new Mutex();
+}
+
+void PluginPathNameContainer::StaticDestroy()
+{
+    delete s_PluginPathNames;
+    s_PluginPathNames = nullptr;
+    delete gPathNameMapLock;
+    gPathNameMapLock = nullptr;
+}
+
+PluginPathNameContainer* PluginPathNameContainer::Get()
+{
+    return s_PluginPathNames;
+}
 
 void SetPluginsGfxDevice(PluginsGfxDevice* device)
 {
@@ -55,10 +83,11 @@ void SetPreloadedPluginQuery(PreloadedPluginQuery query)
 
 const char* FindAndLoadOrvexPlugin(const char* name)
 {
-    if (name == nullptr)
-        return nullptr;
-    gPathNameMapLock.Lock();
-    std::map<std::string, std::string>& map = PathNameMap();
+    // Before start-up nothing is resolved: the runtime loads the name itself.
+    if (name == nullptr || s_PluginPathNames == nullptr)
+        return name;
+    gPathNameMapLock->Lock();
+    std::map<std::string, std::string>& map = s_PluginPathNames->m_Paths;
     auto found = map.find(name);
     if (found == map.end())
     {
@@ -67,7 +96,7 @@ const char* FindAndLoadOrvexPlugin(const char* name)
     }
     // The map's strings stay in place until UnloadAllPlugins.
     const std::string& path = found->second;
-    gPathNameMapLock.Unlock();
+    gPathNameMapLock->Unlock();
 
     if (!path.empty() && path != name)
     {
@@ -92,24 +121,35 @@ const char* FindAndLoadOrvexPlugin(const char* name)
 
 void RegisterPlugin(void* handle, const OrvexPluginFunctions& functions)
 {
+    OrvexPluginRegistry* registry = s_PluginRegistry;
+    if (registry == nullptr)
     {
-        AutoLock lock(s_RegistryLock);
-        const unsigned count = s_PluginCount.load(std::memory_order_relaxed);
+        dlclose(handle);
+        return;
+    }
+    {
+        AutoLock lock(registry->m_Lock);
+        const unsigned count = registry->m_Count.load(std::memory_order_relaxed);
         for (unsigned i = 0; i < count; ++i)
-            if (s_Plugins[i].handle == handle)
+            if (registry->m_Plugins[i].handle == handle)
             {
                 // The loader counts every open; the registry keeps one.
                 dlclose(handle);
                 return;
             }
-        if (count == kMaxPlugins)
+        if (count == OrvexPluginRegistry::kMaxPlugins)
         {
             ErrorString("Too many native plug-ins are loaded");
+            // The managed runtime opens its own reference; this one would never be closed.
+            dlclose(handle);
             return;
         }
-        s_Plugins[count].handle = handle;
-        s_Plugins[count].functions = functions;
-        s_PluginCount.store(count + 1, std::memory_order_release);
+        OrvexPluginRegistry::Plugin& entry = registry->m_Plugins[count];
+        entry.handle = handle;
+        entry.SetGraphicsDevice = functions.SetGraphicsDevice;
+        entry.RenderEvent = functions.RenderEvent;
+        entry.GetAudioEffectDefinitions = functions.GetAudioEffectDefinitions;
+        registry->m_Count.store(count + 1, std::memory_order_release);
     }
     if (s_GfxDevice != nullptr && s_GfxDevice->IsGfxDevice() && functions.SetGraphicsDevice != nullptr)
         functions.SetGraphicsDevice(s_GfxDevice->GetNativeGfxDevice(), s_GfxDevice->GetRenderer(),
@@ -118,38 +158,38 @@ void RegisterPlugin(void* handle, const OrvexPluginFunctions& functions)
 
 void PluginsSetGraphicsDevice(void* device, int deviceType, int eventType)
 {
-    const unsigned count = s_PluginCount.load(std::memory_order_acquire);
+    const unsigned count = PluginsGetCount();
     for (unsigned i = 0; i < count; ++i)
-        if (s_Plugins[i].functions.SetGraphicsDevice != nullptr)
-            s_Plugins[i].functions.SetGraphicsDevice(device, deviceType, eventType);
+        if (s_PluginRegistry->m_Plugins[i].SetGraphicsDevice != nullptr)
+            s_PluginRegistry->m_Plugins[i].SetGraphicsDevice(device, deviceType, eventType);
 }
 
 void PluginsRenderMarker(int eventID)
 {
     if (s_GfxDevice == nullptr || !s_GfxDevice->IsGfxDevice())
         return;
-    const unsigned count = s_PluginCount.load(std::memory_order_acquire);
+    const unsigned count = PluginsGetCount();
     for (unsigned i = 0; i < count; ++i)
     {
-        if (s_Plugins[i].functions.RenderEvent == nullptr)
+        if (s_PluginRegistry->m_Plugins[i].RenderEvent == nullptr)
             continue;
         s_GfxDevice->BeforePluginRender();
-        s_Plugins[i].functions.RenderEvent(eventID);
+        s_PluginRegistry->m_Plugins[i].RenderEvent(eventID);
         s_GfxDevice->AfterPluginRender();
     }
 }
 
 int GetAudioEffectDefinitions(unsigned index, OrvexAudioEffectDefinition*** definitions)
 {
-    if (index >= s_PluginCount.load(std::memory_order_acquire))
+    if (index >= PluginsGetCount())
         return 0;
-    PluginGetAudioEffectDefinitionsFunc function = s_Plugins[index].functions.GetAudioEffectDefinitions;
+    PluginGetAudioEffectDefinitionsFunc function = s_PluginRegistry->m_Plugins[index].GetAudioEffectDefinitions;
     return function != nullptr ? function(definitions) : 0;
 }
 
 unsigned PluginsGetCount()
 {
-    return s_PluginCount.load(std::memory_order_acquire);
+    return s_PluginRegistry != nullptr ? s_PluginRegistry->m_Count.load(std::memory_order_acquire) : 0;
 }
 
 void PluginsInitializePreloadedPlugins()
@@ -162,13 +202,17 @@ void PluginsInitializePreloadedPlugins()
 
 void UnloadAllPlugins()
 {
+    if (OrvexPluginRegistry* registry = s_PluginRegistry)
     {
-        AutoLock lock(s_RegistryLock);
-        const unsigned count = s_PluginCount.load(std::memory_order_relaxed);
-        s_PluginCount.store(0, std::memory_order_release);
+        AutoLock lock(registry->m_Lock);
+        const unsigned count = registry->m_Count.load(std::memory_order_relaxed);
+        registry->m_Count.store(0, std::memory_order_release);
         for (unsigned i = 0; i < count; ++i)
-            dlclose(s_Plugins[i].handle);
+            dlclose(registry->m_Plugins[i].handle);
     }
-    AutoLock lock(gPathNameMapLock);
-    PathNameMap().clear();
+    if (s_PluginPathNames != nullptr)
+    {
+        AutoLock lock(*gPathNameMapLock);
+        s_PluginPathNames->m_Paths.clear();
+    }
 }

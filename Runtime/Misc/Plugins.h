@@ -5,7 +5,12 @@
 // through which the engine tells it about the graphics device, lets it render between its own
 // commands and asks for the audio effects it provides.
 
+#include "Runtime/Threads/Mutex.h"
+
+#include <atomic>
 #include <cstddef>
+#include <map>
+#include <string>
 
 struct OrvexAudioEffectDefinition;
 
@@ -18,6 +23,47 @@ struct OrvexPluginFunctions
     PluginSetGraphicsDeviceFunc SetGraphicsDevice;
     PluginRenderEventFunc RenderEvent;
     PluginGetAudioEffectDefinitionsFunc GetAudioEffectDefinitions;
+};
+
+// The loaded plug-ins in load order, at most one entry per library handle. Entries never move and
+// are written whole before the count that publishes them, so the device worker and the audio code
+// read the registry without a lock. Made and freed by runtime start-up and clean-up.
+class OrvexPluginRegistry
+{
+  public:
+    struct Plugin
+    {
+        void* handle;
+        PluginSetGraphicsDeviceFunc SetGraphicsDevice;
+        PluginRenderEventFunc RenderEvent;
+        PluginGetAudioEffectDefinitionsFunc GetAudioEffectDefinitions;
+    };
+    enum
+    {
+        kMaxPlugins = 1024
+    };
+
+    static void StaticInitialize();
+    static void StaticDestroy();
+    // Null outside start-up and clean-up.
+    static OrvexPluginRegistry* Get();
+
+    Plugin m_Plugins[kMaxPlugins];
+    std::atomic<unsigned> m_Count{0};
+    Mutex m_Lock; // serialises appends and unloading
+};
+
+// The path each imported plug-in name resolved to; the strings are what FindAndLoadOrvexPlugin
+// hands out. Guarded by gPathNameMapLock, made and freed with it at start-up and clean-up.
+class PluginPathNameContainer
+{
+  public:
+    static void StaticInitialize();
+    static void StaticDestroy();
+    // Null outside start-up and clean-up.
+    static PluginPathNameContainer* Get();
+
+    std::map<std::string, std::string> m_Paths; // imported name -> resolved path
 };
 
 enum GfxDeviceEventType
@@ -49,7 +95,8 @@ void SetPluginsGfxDevice(PluginsGfxDevice* device);
 // until UnloadAllPlugins. Any thread.
 const char* FindAndLoadOrvexPlugin(const char* name);
 
-// Appends the library unless its handle is registered; tells it at once about an existing device.
+// Appends the library unless its handle is registered (or the registry is full: "Too many native
+// plug-ins are loaded"), else closes this reference; tells it at once about an existing device.
 void RegisterPlugin(void* handle, const OrvexPluginFunctions& functions);
 // SetGraphicsDevice of every plug-in that has one, in load order.
 void PluginsSetGraphicsDevice(void* device, int deviceType, int eventType);

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/SystemInfo.h"
 
 #include "PlatformDependent/Linux/OpenWith/OpenWith.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -123,7 +124,7 @@ int ISOToSystemLanguage(const std::string& code)
 
 int GetPluginVersion()
 {
-    return 0;
+    return gPluginVersion;
 }
 
 void DeveloperConsole_OpenConsoleFile()

@@ -923,6 +923,14 @@ Object* PersistentManager::IntegrateObjectAndUnlockIntegrationMutexInternal(int 
     return object;
 }
 
+void PersistentManager::RegisterAndAwakeThreadedObjectAndUnlockIntegrationMutexInternal(ThreadedAwakeData& data)
+{
+    Object* object = data.object;
+    Object::RegisterInstanceID(object);
+    m_IntegrationMutex.Unlock();
+    AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(*object, kAwakeFromLoadManagersLoaded);
+}
+
 void PersistentManager::LoadAndIntegrateAllPreallocatedObjects()
 {
     AutoLock integration(m_IntegrationMutex);

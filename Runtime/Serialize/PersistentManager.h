@@ -92,6 +92,18 @@ struct LoadProgress
 class PersistentManager : public IPersistentManager
 {
   public:
+    // One object of the activation queue, produced and possibly read, not yet in the ID map.
+    struct ThreadedAwakeData
+    {
+        int instanceID;
+        const TypeTree* oldType;
+        Object* object;
+        bool checkConsistency;
+        bool completed;
+        bool loadStarted;
+        int classID; // the produced class, so that extraction need not touch the object
+    };
+
     enum ActiveNameSpaceType
     {
         kReadNameSpace = 0,
@@ -199,6 +211,9 @@ class PersistentManager : public IPersistentManager
     // Called with the integration mutex held; always returns with it released. Registers and wakes
     // one completed object; null when it is absent or not completed.
     Object* IntegrateObjectAndUnlockIntegrationMutexInternal(int instanceID);
+    // Called with the integration mutex held; always returns with it released. Registers the
+    // entry's object and wakes it; the entry stays queued.
+    void RegisterAndAwakeThreadedObjectAndUnlockIntegrationMutexInternal(ThreadedAwakeData& data);
     // Reads what is still unread in the activation queue and integrates all of it.
     void LoadAndIntegrateAllPreallocatedObjects();
     // Extracts the whole activation queue, registers and wakes it.
@@ -238,16 +253,6 @@ class PersistentManager : public IPersistentManager
     PersistentManager(const PersistentManager&) = delete;
     PersistentManager& operator=(const PersistentManager&) = delete;
 
-    struct ThreadedAwakeData
-    {
-        int instanceID;
-        const TypeTree* oldType;
-        Object* object;
-        bool checkConsistency;
-        bool completed;
-        bool loadStarted;
-        int classID; // the produced class, so that extraction need not touch the object
-    };
     struct ActivationQueue;
 
     // 0 for file index -1 or when the ID space is used up.

@@ -98,6 +98,12 @@ template <bool kSwap> struct MetadataCursor
     }
 };
 
+bool ObjectInfoLess(const std::pair<SInt64, SerializedFile::ObjectInfo>& entry, SInt64 id)
+{
+    return entry.first < id;
+}
+} // namespace
+
 void OutOfBoundsReadingError(int classID, UInt32 expected, UInt32 read)
 {
     if (classID == kVudiDoverezorClassID)
@@ -111,12 +117,6 @@ void OutOfBoundsReadingError(int classID, UInt32 expected, UInt32 read)
                    "bytes)",
                    Object::ClassIDToString(classID).c_str(), (int)read, (int)expected));
 }
-
-bool ObjectInfoLess(const std::pair<SInt64, SerializedFile::ObjectInfo>& entry, SInt64 id)
-{
-    return entry.first < id;
-}
-} // namespace
 
 bool IsAcceptedBuildTargetPlatform(SInt32 platform)
 {

@@ -65,6 +65,8 @@ void Write4Alignment(dynamic_array<UInt8, 16>& data);
 int RemapClassIDToNewClassID(int classID);
 // 218 (Terrain) for the old terrain script of the built-in resources, else -1.
 int RemapVudiDoverezorToBuiltinClassID(const FileIdentifier& file, SInt64 localID);
+// Logs that reading an object of the (remapped) class consumed other than its stored bytes.
+void OutOfBoundsReadingError(int classID, UInt32 expected, UInt32 read);
 
 class SerializedFile
 {

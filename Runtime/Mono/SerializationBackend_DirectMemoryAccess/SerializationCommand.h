@@ -165,3 +165,11 @@ enum
     kMonoPPtrTypeStringSize = 128
 };
 char* CalculateMonoPPtrTypeString(char* buffer, MonoClass* klass);
+
+// An object reference as the commands hand it to a transfer function.
+struct MonoPPtr
+{
+    SInt32 m_InstanceID; // the referenced engine object; 0 for none
+    char* m_TypeString;  // where the type string is composed; null: "PPtr<$>" stands
+    MonoClass* m_Class;  // whose name goes into the type string
+};

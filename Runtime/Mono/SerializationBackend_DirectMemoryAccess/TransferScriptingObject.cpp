@@ -502,14 +502,29 @@ void Transfer_Builtin_Align(const SerializationCommandArguments& arguments,
 
 // ---- Strings
 
-// The UTF-8 text of a managed string up to its first U+0000; empty for null.
-void ScriptingStringToNative(MonoString* string, std::string& out)
+// The converter of strings: single string fields and the elements of string collections.
+struct Converter_String
 {
-    out = MonoStringToCpp(string);
-    const size_t zero = out.find('\0');
-    if (zero != std::string::npos)
-        out.resize(zero);
-}
+    typedef std::string Element;
+    static constexpr size_t kMinStreamBytes = 4;
+    static constexpr bool kAlignAfterArray = false;
+    static constexpr bool kAlignInsideVector = false;
+    static constexpr bool kBulk = false;
+    static constexpr bool kRemapped = false;
+
+    static Converter_String Make(MonoClass*, int) { return Converter_String(); }
+    // The UTF-8 text of a managed string up to its first U+0000; empty for null.
+    static void ScriptingToNative(MonoString* string, std::string* out)
+    {
+        *out = MonoStringToCpp(string);
+        const size_t zero = out->find('\0');
+        if (zero != std::string::npos)
+            out->resize(zero);
+    }
+    void Load(MonoArray* array, int32_t count, Element* out) const;
+    void Store(MonoArray* array, int32_t count, const Element* in) const;
+    template <class TF> void Move(Element& element, TF& transfer) const;
+};
 
 // A managed string's length and characters as the runtime lays strings out; read inline, as every
 // string field of every object is compared.
@@ -746,7 +761,7 @@ __attribute__((noinline)) void WriteManagedString(MonoString* string, StreamedBi
     if (WriteShortAsciiString(string, transfer))
         return;
     std::string text;
-    ScriptingStringToNative(string, text);
+    Converter_String::ScriptingToNative(string, &text);
     transfer.TransferString(text);
 }
 
@@ -808,10 +823,14 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
 
 // ---- Engine-object references
 
-void DescribeReference(MonoClass* klass, char* data, const char* name, int metaFlags, ProxyTransfer& transfer)
+// The reference's node: its type string composed in its buffer ("PPtr<$>" without one).
+void DescribeReference(MonoPPtr& reference, char* data, const char* name, int metaFlags,
+                       ProxyTransfer& transfer)
 {
-    char typeString[kMonoPPtrTypeStringSize];
-    transfer.BeginTransfer(name, CalculateMonoPPtrTypeString(typeString, klass), data, metaFlags);
+    const char* type = reference.m_TypeString != nullptr
+                           ? CalculateMonoPPtrTypeString(reference.m_TypeString, reference.m_Class)
+                           : "PPtr<$>";
+    transfer.BeginTransfer(name, type, data, metaFlags);
     SInt32 fileID = 0;
     SInt64 pathID = 0;
     transfer.Transfer(fileID, "m_FileID", kHideInEditorMask);
@@ -819,15 +838,16 @@ void DescribeReference(MonoClass* klass, char* data, const char* name, int metaF
     transfer.EndTransfer();
 }
 
-// Whether the reference was found; its instance ID goes to instanceID.
-bool SafeReadReference(SInt32& instanceID, const char* name, SafeBinaryRead& transfer)
+// Whether the reference was found (looked up as "PPtr<$>", the type not compared); its instance ID
+// goes to the reference.
+bool SafeReadReference(MonoPPtr& reference, const char* name, SafeBinaryRead& transfer)
 {
     if (transfer.BeginTransfer(name, "PPtr<$>", nullptr, true) == SafeBinaryRead::kNotFound)
         return false;
-    PPtr<Object> reference;
-    transfer.TransferPPtr(reference);
+    PPtr<Object> stored;
+    transfer.TransferPPtr(stored);
     transfer.EndTransfer();
-    instanceID = reference.GetInstanceID();
+    reference.m_InstanceID = stored.GetInstanceID();
     return transfer.DidReadLastProperty();
 }
 
@@ -882,13 +902,17 @@ void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments,
         transfer.TransferPPtr(reference);
     }
     else if constexpr (kIsProxy<TF>)
-        DescribeReference(klass, (char*)field, arguments.m_FieldInfo.m_Name,
+    {
+        char typeString[kMonoPPtrTypeStringSize];
+        MonoPPtr reference = {0, typeString, klass};
+        DescribeReference(reference, (char*)field, arguments.m_FieldInfo.m_Name,
                           arguments.m_FieldInfo.m_MetaFlags, transfer);
+    }
     else if constexpr (kIsSafeRead<TF>)
     {
-        SInt32 instanceID = 0;
-        if (SafeReadReference(instanceID, arguments.m_FieldInfo.m_Name, transfer))
-            *field = ReadReference(*field, instanceID, klass, transfer.GetFlags());
+        MonoPPtr reference = {0, nullptr, klass};
+        if (SafeReadReference(reference, arguments.m_FieldInfo.m_Name, transfer))
+            *field = ReadReference(*field, reference.m_InstanceID, klass, transfer.GetFlags());
     }
     else if constexpr (kIsRemap<TF>)
     {
@@ -1152,18 +1176,10 @@ template <> struct PlainElement<Color32Tag>
     typedef UInt32 Type;
 };
 
-// What the element moves need besides the element: the element class and the transfer's
-// instruction flags (for references).
-struct ElementContext
-{
-    MonoClass* m_ElementClass;
-    int m_Flags;
-};
-
-// An element kind: its buffer element, the least stream bytes of one element (which bounds a
+// An element converter: its buffer element, the least stream bytes of one element (which bounds a
 // stored count), filling the buffer from the managed array, storing the buffer into it, and
-// moving one element as a single field of the kind is moved.
-template <class T> struct PlainKind
+// moving one element as a single field of the kind is moved; it holds what those moves need.
+template <class T> struct Converter_Primitive
 {
     typedef typename PlainElement<T>::Type Element;
     static constexpr size_t kMinStreamBytes = sizeof(Element);
@@ -1173,17 +1189,18 @@ template <class T> struct PlainKind
     static constexpr bool kBulk = !std::is_same<T, Matrix4x4Tag>::value;
     static constexpr bool kRemapped = false;
 
-    static void Load(MonoArray* array, int32_t count, Element* out, const ElementContext&)
+    static Converter_Primitive Make(MonoClass*, int) { return Converter_Primitive(); }
+    void Load(MonoArray* array, int32_t count, Element* out) const
     {
         if (count > 0)
             std::memcpy(out, scripting_array_element_ptr(array, 0, sizeof(Element)), count * sizeof(Element));
     }
-    static void Store(MonoArray* array, int32_t count, const Element* in, const ElementContext&)
+    void Store(MonoArray* array, int32_t count, const Element* in) const
     {
         if (count > 0)
             std::memcpy(scripting_array_element_ptr(array, 0, sizeof(Element)), in, count * sizeof(Element));
     }
-    template <class TF> static void Move(Element& element, TF& transfer, const ElementContext&)
+    template <class TF> void Move(Element& element, TF& transfer) const
     {
         TransferValue<T>(reinterpret_cast<char*>(&element), "data", 0, transfer);
     }
@@ -1202,95 +1219,127 @@ struct ElementByElementKind
     static constexpr bool kBulk = false;
 };
 
-struct StringKind : ElementByElementKind
+void Converter_String::Load(MonoArray* array, int32_t count, Element* out) const
 {
-    typedef std::string Element;
-    static constexpr size_t kMinStreamBytes = 4;
-    static constexpr bool kRemapped = false;
+    for (int32_t i = 0; i < count; ++i)
+        ScriptingToNative(reinterpret_cast<MonoString*>(*ObjectSlot(array, i)), &out[i]);
+}
 
-    static void Load(MonoArray* array, int32_t count, Element* out, const ElementContext&)
-    {
-        for (int32_t i = 0; i < count; ++i)
-            ScriptingStringToNative(reinterpret_cast<MonoString*>(*ObjectSlot(array, i)), out[i]);
-    }
-    static void Store(MonoArray* array, int32_t count, const Element* in, const ElementContext&)
-    {
-        for (int32_t i = 0; i < count; ++i)
-        {
-            MonoString* string = reinterpret_cast<MonoString*>(*ObjectSlot(array, i));
-            StoreManagedString(&string, in[i]);
-            Scripting::SetScriptingArrayObjectElementImpl(array, i, reinterpret_cast<MonoObject*>(string));
-        }
-    }
-    template <class TF> static void Move(Element& element, TF& transfer, const ElementContext&)
-    {
-        if constexpr (kIsStreamedRead<TF> || kIsStreamedWrite<TF>)
-            transfer.TransferString(element); // aligned after each string
-        else if constexpr (kIsProxy<TF>)
-            DescribeString(element, "data", 0, transfer);
-        else if constexpr (kIsSafeRead<TF>)
-            SafeReadString(element, "data", transfer);
-    }
-};
-
-struct ReferenceKind : ElementByElementKind
+void Converter_String::Store(MonoArray* array, int32_t count, const Element* in) const
 {
-    typedef SInt32 Element; // the instance ID
+    for (int32_t i = 0; i < count; ++i)
+    {
+        MonoString* string = reinterpret_cast<MonoString*>(*ObjectSlot(array, i));
+        StoreManagedString(&string, in[i]);
+        Scripting::SetScriptingArrayObjectElementImpl(array, i, reinterpret_cast<MonoObject*>(string));
+    }
+}
+
+template <class TF> void Converter_String::Move(Element& element, TF& transfer) const
+{
+    if constexpr (kIsStreamedRead<TF> || kIsStreamedWrite<TF>)
+        transfer.TransferString(element); // aligned after each string
+    else if constexpr (kIsProxy<TF>)
+        DescribeString(element, "data", 0, transfer);
+    else if constexpr (kIsSafeRead<TF>)
+        SafeReadString(element, "data", transfer);
+}
+
+// References to engine objects: the element class and the transfer's instruction flags make the
+// managed wrappers; there is no null-wrapper data.
+struct Converter_OrvexEngineObject : ElementByElementKind
+{
+    typedef MonoPPtr Element; // only the instance ID is used
     static constexpr size_t kMinStreamBytes = 12;
     static constexpr bool kRemapped = true;
 
-    static void Load(MonoArray* array, int32_t count, Element* out, const ElementContext&)
+    MonoClass* m_Class;
+    int m_Flags;
+    void* m_NullWrapper;
+
+    static Converter_OrvexEngineObject Make(MonoClass* klass, int flags)
+    {
+        return Converter_OrvexEngineObject{{}, klass, flags, nullptr};
+    }
+    void Load(MonoArray* array, int32_t count, Element* out) const
     {
         for (int32_t i = 0; i < count; ++i)
-            out[i] = Scripting::GetInstanceIDFromScriptingWrapper(*ObjectSlot(array, i));
+            out[i].m_InstanceID = Scripting::GetInstanceIDFromScriptingWrapper(*ObjectSlot(array, i));
     }
-    static void Store(MonoArray* array, int32_t count, const Element* in, const ElementContext& context)
+    void Store(MonoArray* array, int32_t count, const Element* in) const
     {
         for (int32_t i = 0; i < count; ++i)
             Scripting::SetScriptingArrayObjectElementImpl(
-                array, i, TransferPPtrToMonoObject(in[i], context.m_ElementClass, nullptr, context.m_Flags));
+                array, i, TransferPPtrToMonoObject(in[i].m_InstanceID, m_Class, m_NullWrapper, m_Flags));
     }
-    template <class TF> static void Move(Element& element, TF& transfer, const ElementContext& context)
+    template <class TF> void Move(Element& element, TF& transfer) const
     {
         if constexpr (kIsStreamedRead<TF>)
         {
             PPtr<Object> reference;
             transfer.TransferPPtr(reference);
-            element = reference.GetInstanceID();
+            element.m_InstanceID = reference.GetInstanceID();
         }
         else if constexpr (kIsStreamedWrite<TF>)
         {
-            PPtr<Object> reference(element);
+            PPtr<Object> reference(element.m_InstanceID);
             transfer.TransferPPtr(reference);
         }
         else if constexpr (kIsProxy<TF>)
-            DescribeReference(context.m_ElementClass, reinterpret_cast<char*>(&element), "data", 0, transfer);
+        {
+            char typeString[kMonoPPtrTypeStringSize];
+            element.m_TypeString = typeString;
+            element.m_Class = m_Class;
+            DescribeReference(element, reinterpret_cast<char*>(&element.m_InstanceID), "data", 0, transfer);
+            element.m_TypeString = nullptr;
+        }
         else if constexpr (kIsSafeRead<TF>)
             SafeReadReference(element, "data", transfer);
         else if constexpr (kIsRemap<TF>)
-            element = RemapInstanceID(element, transfer);
+            element.m_InstanceID = RemapInstanceID(element.m_InstanceID, transfer);
     }
 };
 
-// The buffer becomes the managed array's content: a new array when the counts differ, else the
-// array in place.
-template <class Kind, class Buffer>
-void StoreBufferInArray(ArrayInfo& array, const Buffer& buffer, const ElementContext& context)
+// The native values of one collection field's elements (16-aligned, temporary memory), with the
+// converter that moves them between the buffer and the managed array.
+template <class Converter> class NativeBuffer : public dynamic_array<typename Converter::Element, 16>
 {
-    const int32_t count = (int32_t)buffer.size();
-    ResizeManagedArray(array, count, context.m_ElementClass);
-    Kind::Store(array.array, count, buffer.data(), context);
-}
+  public:
+    explicit NativeBuffer(const Converter& converter)
+        : dynamic_array<typename Converter::Element, 16>(kMemTempAlloc)
+        , m_Converter(converter)
+    {
+    }
+    // Count elements that mirror the managed array; false when the buffer cannot hold them.
+    bool SetupForWriting(ArrayInfo& array)
+    {
+        if (!resize_trimmed(*this, (size_t)array.count))
+            return false;
+        m_Converter.Load(array.array, array.count, this->data());
+        return true;
+    }
+    // The managed array mirrors the buffer: a new array of the element class when the counts
+    // differ, else the array in place.
+    void ProcessAfterReading(ArrayInfo& array, MonoClass* elementClass)
+    {
+        const int32_t count = (int32_t)this->size();
+        ResizeManagedArray(array, count, elementClass);
+        m_Converter.Store(array.array, count, this->data());
+    }
 
-// The elements of one collection field through one native buffer (16-aligned, temporary memory).
-template <class Kind, class TF>
+  private:
+    const Converter& m_Converter;
+};
+
+// The elements of one collection field through one native buffer.
+template <class Converter, class TF>
 void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializationCommandInfo& info,
-                         const ElementContext& context)
+                         const Converter& converter)
 {
-    typedef typename Kind::Element Element;
+    typedef typename Converter::Element Element;
     TF& transfer = TransferOf<TF>(info);
     ArrayInfo& array = *info.m_Array;
-    dynamic_array<Element, 16> buffer(kMemTempAlloc);
+    NativeBuffer<Converter> buffer(converter);
     if constexpr (kIsStreamedRead<TF>)
     {
         SInt32 count = 0;
@@ -1299,20 +1348,20 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
             return;
         // Checked before anything is made: a negative count, or one the bytes left cannot hold.
         CachedReader& reader = transfer.GetCachedReader();
-        if (count < 0 || (UInt64)count * Kind::kMinStreamBytes > (UInt64)reader.GetBytesLeft())
+        if (count < 0 || (UInt64)count * Converter::kMinStreamBytes > (UInt64)reader.GetBytesLeft())
         {
             reader.SetCorrupted();
             return;
         }
-        if constexpr (Kind::kBulk && std::is_same<TF, StreamedBinaryRead<false>>::value)
+        if constexpr (Converter::kBulk && std::is_same<TF, StreamedBinaryRead<false>>::value)
         {
             // Plain values in stored order go straight into the managed array: the count was
             // checked against the bytes left, so the one read cannot stop half way.
-            ResizeManagedArray(array, count, context.m_ElementClass);
+            ResizeManagedArray(array, count, field.m_Class);
             if (count > 0)
                 transfer.ReadDirect(scripting_array_element_ptr(array.array, 0, sizeof(Element)),
                                     (size_t)count * sizeof(Element));
-            if constexpr (Kind::kAlignAfterArray)
+            if constexpr (Converter::kAlignAfterArray)
                 transfer.Align();
             return;
         }
@@ -1324,19 +1373,19 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
                 return;
             }
             for (SInt32 i = 0; i < count && !transfer.HasFailed(); ++i)
-                Kind::Move(buffer[i], transfer, context);
+                converter.Move(buffer[i], transfer);
         }
         if (transfer.HasFailed())
             return;
-        if constexpr (Kind::kAlignAfterArray)
+        if constexpr (Converter::kAlignAfterArray)
             transfer.Align();
-        StoreBufferInArray<Kind>(array, buffer, context);
+        buffer.ProcessAfterReading(array, field.m_Class);
     }
     else if constexpr (kIsStreamedWrite<TF>)
     {
         const SInt32 count = array.count;
         transfer.TransferBasicData(count);
-        if constexpr (Kind::kBulk)
+        if constexpr (Converter::kBulk)
         {
             // Plain values are written straight from the managed slots.
             if (count > 0)
@@ -1345,15 +1394,14 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
         }
         else
         {
-            if (!resize_trimmed(buffer, (size_t)count))
+            if (!buffer.SetupForWriting(array))
                 return;
-            Kind::Load(array.array, count, buffer.data(), context);
             for (SInt32 i = 0; i < count; ++i)
-                Kind::Move(buffer[i], transfer, context);
+                converter.Move(buffer[i], transfer);
         }
-        if constexpr (Kind::kAlignInsideVector)
+        if constexpr (Converter::kAlignInsideVector)
             transfer.Align();
-        if constexpr (Kind::kAlignAfterArray)
+        if constexpr (Converter::kAlignAfterArray)
             transfer.Align();
     }
     else if constexpr (kIsSafeRead<TF>)
@@ -1367,12 +1415,12 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
             if (count < 0 || !resize_trimmed(buffer, (size_t)count))
                 transfer.GetCachedReader().SetCorrupted();
             for (SInt32 i = 0; i < (SInt32)buffer.size() && !transfer.HasFailed(); ++i)
-                Kind::Move(buffer[i], transfer, context);
+                converter.Move(buffer[i], transfer);
             transfer.EndArrayTransfer();
         }
         transfer.EndTransfer();
         if (!transfer.HasFailed())
-            StoreBufferInArray<Kind>(array, buffer, context);
+            buffer.ProcessAfterReading(array, field.m_Class);
     }
     else if constexpr (kIsProxy<TF>)
     {
@@ -1381,36 +1429,37 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
         SInt32 size = 0;
         transfer.BeginArrayTransfer("Array", "Array", size, kNoTransferMetaFlags);
         Element element = Element();
-        Kind::Move(element, transfer, context);
+        converter.Move(element, transfer);
         transfer.EndArrayTransfer();
-        if constexpr (Kind::kAlignInsideVector)
+        if constexpr (Converter::kAlignInsideVector)
             transfer.Align();
         transfer.EndTransfer();
-        if constexpr (Kind::kAlignAfterArray)
+        if constexpr (Converter::kAlignAfterArray)
             transfer.Align();
     }
-    else if constexpr (kIsRemap<TF> && Kind::kRemapped)
+    else if constexpr (kIsRemap<TF> && Converter::kRemapped)
     {
         const SInt32 count = array.count;
-        if (!resize_trimmed(buffer, (size_t)count))
+        if (!buffer.SetupForWriting(array))
             return;
-        Kind::Load(array.array, count, buffer.data(), context);
         if (field.m_MetaFlags != 0)
             transfer.PushMetaFlag(field.m_MetaFlags);
         for (SInt32 i = 0; i < count; ++i)
-            Kind::Move(buffer[i], transfer, context);
+            converter.Move(buffer[i], transfer);
         if (field.m_MetaFlags != 0)
             transfer.PopMetaFlag();
         // Every slot is set again, also when nothing changed; the count is the same.
-        Kind::Store(array.array, count, buffer.data(), context);
+        converter.Store(array.array, count, buffer.data());
     }
 }
 
-template <class Kind, class TF>
+// The array-form command of an element converter: the converter for this field and transfer.
+template <class Converter, class TF>
 void Transfer_ArrayOf(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
-    const ElementContext context = {arguments.m_FieldInfo.m_Class, TransferOf<TF>(info).GetFlags()};
-    TransferField_Array<Kind, TF>(arguments.m_FieldInfo, info, context);
+    const Converter converter =
+        Converter::Make(arguments.m_FieldInfo.m_Class, TransferOf<TF>(info).GetFlags());
+    TransferField_Array<Converter, TF>(arguments.m_FieldInfo, info, converter);
 }
 
 // ---- Native-class values (styles, offsets, gradients, curves)
@@ -1484,14 +1533,56 @@ template <class C> MonoObject* StoreInWrapper(MonoObject** slot, MonoClass* klas
     return *slot;
 }
 
-template <class C, class TF>
-void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments,
-                                RuntimeSerializationCommandInfo& info)
+// The converter of the four native classes: the managed class to make a wrapper of when a field or
+// an element is null.
+template <class C> struct Converter_SimpleNativeClass : ElementByElementKind
 {
+    typedef C Element;
+    static constexpr size_t kMinStreamBytes = NativeClassTraits<C>::kMinStreamBytes;
+    static constexpr bool kRemapped = std::is_same<C, GUIStyle>::value;
+
+    MonoClass* m_Class;
+
+    static Converter_SimpleNativeClass Make(MonoClass* klass, int)
+    {
+        return Converter_SimpleNativeClass{{}, klass};
+    }
+    void Load(MonoArray* array, int32_t count, Element* out) const
+    {
+        for (int32_t i = 0; i < count; ++i)
+            CopyFromWrapper(*ObjectSlot(array, i), out[i]);
+    }
+    // Null slots get new element objects; styles are then told they were loaded.
+    void Store(MonoArray* array, int32_t count, const Element* in) const
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            MonoObject* element = *ObjectSlot(array, i);
+            StoreInWrapper(&element, m_Class, in[i]);
+            Scripting::SetScriptingArrayObjectElementImpl(array, i, element);
+        }
+        for (int32_t i = 0; i < count; ++i)
+            AfterNativeDeserialize<C>(*ObjectSlot(array, i));
+    }
+    template <class TF> void Move(Element& element, TF& transfer) const
+    {
+        if constexpr (kIsStreamedRead<TF> || kIsStreamedWrite<TF> || kIsRemap<TF>)
+            element.Transfer(transfer);
+        else
+            transfer.Transfer(element, "data");
+    }
+};
+
+// A single native-class field: its whole value goes through a temporary of the class.
+template <class TF, class Converter>
+void TransferField_NonArray(const StaticTransferFieldInfo& fieldInfo, RuntimeSerializationCommandInfo& info,
+                            const Converter& converter)
+{
+    typedef typename Converter::Element C;
     TF& transfer = TransferOf<TF>(info);
-    MonoObject** field = reinterpret_cast<MonoObject**>(FieldAddressOf(arguments, info));
-    MonoClass* klass = arguments.m_FieldInfo.m_Class;
-    const char* name = arguments.m_FieldInfo.m_Name;
+    MonoObject** field = reinterpret_cast<MonoObject**>(FieldAddress(info.m_Instance, fieldInfo.m_Offset));
+    MonoClass* klass = converter.m_Class;
+    const char* name = fieldInfo.m_Name;
     C temporary = NativeClassTraits<C>::MakeTemporary();
     if constexpr (kIsStreamedRead<TF>)
     {
@@ -1516,11 +1607,11 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments,
             AfterNativeDeserialize<C>(StoreInWrapper(field, klass, temporary));
     }
     else if constexpr (kIsProxy<TF>)
-        transfer.Transfer(temporary, name, arguments.m_FieldInfo.m_MetaFlags);
+        transfer.Transfer(temporary, name, fieldInfo.m_MetaFlags);
     else if constexpr (kIsRemap<TF>)
     {
         CopyFromWrapper(*field != nullptr ? *field : NewNativeWrapper(klass), temporary);
-        const int metaFlags = arguments.m_FieldInfo.m_MetaFlags;
+        const int metaFlags = fieldInfo.m_MetaFlags;
         if (metaFlags != 0)
             transfer.PushMetaFlag(metaFlags);
         temporary.Transfer(transfer);
@@ -1530,37 +1621,14 @@ void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments,
     }
 }
 
-template <class C> struct NativeClassKind : ElementByElementKind
+template <class C, class TF>
+void Transfer_SimpleNativeClass(const SerializationCommandArguments& arguments,
+                                RuntimeSerializationCommandInfo& info)
 {
-    typedef C Element;
-    static constexpr size_t kMinStreamBytes = NativeClassTraits<C>::kMinStreamBytes;
-    static constexpr bool kRemapped = std::is_same<C, GUIStyle>::value;
-
-    static void Load(MonoArray* array, int32_t count, Element* out, const ElementContext&)
-    {
-        for (int32_t i = 0; i < count; ++i)
-            CopyFromWrapper(*ObjectSlot(array, i), out[i]);
-    }
-    // Null slots get new element objects; styles are then told they were loaded.
-    static void Store(MonoArray* array, int32_t count, const Element* in, const ElementContext& context)
-    {
-        for (int32_t i = 0; i < count; ++i)
-        {
-            MonoObject* element = *ObjectSlot(array, i);
-            StoreInWrapper(&element, context.m_ElementClass, in[i]);
-            Scripting::SetScriptingArrayObjectElementImpl(array, i, element);
-        }
-        for (int32_t i = 0; i < count; ++i)
-            AfterNativeDeserialize<C>(*ObjectSlot(array, i));
-    }
-    template <class TF> static void Move(Element& element, TF& transfer, const ElementContext&)
-    {
-        if constexpr (kIsStreamedRead<TF> || kIsStreamedWrite<TF> || kIsRemap<TF>)
-            element.Transfer(transfer);
-        else
-            transfer.Transfer(element, "data");
-    }
-};
+    const Converter_SimpleNativeClass<C> converter =
+        Converter_SimpleNativeClass<C>::Make(arguments.m_FieldInfo.m_Class, 0);
+    TransferField_NonArray<TF>(arguments.m_FieldInfo, info, converter);
+}
 
 // The native-class command of a field's class (or a collection's element class), or null.
 template <class TF, bool isArray>
@@ -1572,7 +1640,7 @@ SerializationCommandFunction NativeClassCommand(MonoClass* klass, const CommonSc
     if (klass == c.managed)                                                                                  \
     {                                                                                                        \
         if constexpr (isArray)                                                                               \
-            return &Transfer_ArrayOf<NativeClassKind<Native>, TF>;                                           \
+            return &Transfer_ArrayOf<Converter_SimpleNativeClass<Native>, TF>;                               \
         else                                                                                                 \
             return &Transfer_SimpleNativeClass<Native, TF>;                                                  \
     }
@@ -1769,7 +1837,7 @@ void EmitSerializationCommandsForManagedObjectField(const TransferField_Info& fi
 template <class T, class TF, bool isArray> SerializationCommandFunction PlainCommand()
 {
     if constexpr (isArray)
-        return &Transfer_ArrayOf<PlainKind<T>, TF>;
+        return &Transfer_ArrayOf<Converter_Primitive<T>, TF>;
     else
         return &Transfer_Builtin<T, TF>;
 }
@@ -1777,7 +1845,7 @@ template <class T, class TF, bool isArray> SerializationCommandFunction PlainCom
 template <class T, class TF, bool isArray> SerializationCommandFunction SmallCommand()
 {
     if constexpr (isArray)
-        return &Transfer_ArrayOf<PlainKind<T>, TF>;
+        return &Transfer_ArrayOf<Converter_Primitive<T>, TF>;
     else
         return &Transfer_Builtin_Align<T, TF>;
 }
@@ -1839,7 +1907,7 @@ template <class TF, bool isArray = false> SerializationCommandFunction NumberCom
         return PlainCommand<double, TF, isArray>();
     case kTypeString:
         if constexpr (isArray)
-            return &Transfer_ArrayOf<StringKind, TF>;
+            return &Transfer_ArrayOf<Converter_String, TF>;
         else
             return &Transfer_String<TF>;
     default:
@@ -1885,9 +1953,9 @@ SerializationCommandFunction ElementCommandForCollection(MonoClass* elementClass
     {
         const int baseCode = EnumBaseTypeCode(elementClass);
         if (baseCode == kTypeI4)
-            return &Transfer_ArrayOf<PlainKind<SInt32>, TF>;
+            return &Transfer_ArrayOf<Converter_Primitive<SInt32>, TF>;
         if (baseCode == kTypeU1)
-            return &Transfer_ArrayOf<PlainKind<UInt8>, TF>;
+            return &Transfer_ArrayOf<Converter_Primitive<UInt8>, TF>;
         nested = true;
         return nullptr;
     }
@@ -1895,7 +1963,7 @@ SerializationCommandFunction ElementCommandForCollection(MonoClass* elementClass
         return native;
     if (elementCode == kTypeClass && common.orvexEngineObject != nullptr &&
         scripting_class_is_subclass_of(elementClass, common.orvexEngineObject))
-        return &Transfer_ArrayOf<ReferenceKind, TF>;
+        return &Transfer_ArrayOf<Converter_OrvexEngineObject, TF>;
     nested = true;
     return nullptr;
 }
@@ -1920,8 +1988,9 @@ void EmitSerializationCommandsForLinearCollectionField(const TransferField_Info&
     if (element != nullptr)
     {
         // Only reference and style elements can reach object references.
-        if (field.m_Signature.m_ReferencesOnly != 0 && element != &Transfer_ArrayOf<ReferenceKind, TF> &&
-            element != &Transfer_ArrayOf<NativeClassKind<GUIStyle>, TF>)
+        if (field.m_Signature.m_ReferencesOnly != 0 &&
+            element != &Transfer_ArrayOf<Converter_OrvexEngineObject, TF> &&
+            element != &Transfer_ArrayOf<Converter_SimpleNativeClass<GUIStyle>, TF>)
             return;
         command.m_Arguments.m_ElementCallback = element;
         builder.Add(command);

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace
 {
 // A stream fed on the test's thread, as a download or an in-memory creation feeds it.
@@ -262,6 +265,17 @@ TEST_F(WebStreamTest, BrokenContainersFailWithTheirMessageAndLeaveOtherStreamsAl
     const std::vector<UInt8> compressedPastTheEnd = LzmaCompress(pastTheEnd, 1, 1 << 20);
     pastTheEndLzma.insert(pastTheEndLzma.end(), compressedPastTheEnd.begin(), compressedPastTheEnd.end());
 
+    // The LZMA properties: a first byte past the 225 valid ones, then a 1 MiB dictionary.
+    std::vector<UInt8> badProps = web;
+    const UInt8 props[] = {0xE1, 0x00, 0x00, 0x10, 0x00};
+    std::copy(props, props + 5, badProps.begin() + header.headerSize);
+    // The range coder's first byte must be 0.
+    std::vector<UInt8> corruptLzma = web;
+    corruptLzma[header.headerSize + 13] = 0xFF;
+    // No container signature before the first zero byte.
+    std::vector<UInt8> notAContainer = raw;
+    std::copy(std::begin("NotOrvex"), std::end("NotOrvex"), notAContainer.begin());
+
     struct Case
     {
         std::vector<UInt8> container;
@@ -282,19 +296,27 @@ TEST_F(WebStreamTest, BrokenContainersFailWithTheirMessageAndLeaveOtherStreamsAl
         {pastTheEndLzma, 0, "Invalid Orvex Web File (Can't read Directory)."},
         {WebStreamWithWord(raw, kHeaderSizeWordAt, (UInt32)raw.size() + 1000), 0,
          "Invalid Orvex Web File (Can't parse header)."},
+        {notAContainer, 0, "Invalid Orvex Web File (Can't parse header)."},
+        {badProps, 0, "Invalid Orvex Web File (Couldn't Decode LZMA Header, Error 4, props: e100001000)"},
+        {corruptLzma, 0, "Invalid Orvex Web File (Decompression Failure)."},
     };
     for (const Case& c : cases)
     {
         OrvexWebStream* stream = Consume(c.container, 50000, c.crc);
         EXPECT_TRUE(stream->HasFailed());
         EXPECT_TRUE(stream->IsFinished());
-        if (c.error != nullptr)
-            EXPECT_EQ(c.error, stream->GetError());
-        else
-            EXPECT_EQ(Format("CRC Mismatch. Provided 12345678, calculated %x from downloaded data. Will not load "
-                             "AssetBundle",
-                             WebContainerCRC(kFiles)),
-                      stream->GetError());
+        const std::string expected =
+            c.error != nullptr ? std::string(c.error)
+                               : Format("CRC Mismatch. Provided 12345678, calculated %x from downloaded data. Will "
+                                        "not load AssetBundle",
+                                        WebContainerCRC(kFiles));
+        EXPECT_EQ(expected, stream->GetError());
+        // Without a readable header nothing reaches a file stream.
+        if (expected.find("Can't parse header") != std::string::npos)
+        {
+            EXPECT_EQ(nullptr, stream->GetFileStream());
+            EXPECT_EQ(0, stream->GetBytesFed());
+        }
     }
     EXPECT_EQ("other bytes", ReadMemFile("mem:/CAB-other/CAB-other"));
 }

@@ -3,12 +3,15 @@
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "Runtime/Misc/AssetBundleManager.h"
+#include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/CRC32.h"
 #include "Runtime/Utilities/Word.h"
 #include "Tests/PlatformDependent/CommonWebPlugin/WebContainerWriter.h"
 #include "Tests/Runtime/Misc/CachingTestFixture.h"
+
+#include <climits>
 
 #include <gtest/gtest.h>
 
@@ -269,6 +272,38 @@ TEST_F(CachingManagerTest, WithoutAUsableHomeNothingIsCachedOrDeleted)
     EXPECT_FALSE(CachingManager::CleanCache(""));
 }
 
+TEST_F(CachingManagerTest, DeletionsStayStrictlyBelowTheRootAfterNormalising)
+{
+    const std::string root = Root();
+    ASSERT_TRUE(CreateDirectoryRecursive(root + "/a/inner"));
+    ASSERT_TRUE(CreateDirectoryRecursive(m_Home + "/Library/x"));
+    struct Case
+    {
+        std::string path;
+        bool deleted;
+        std::string gone; // what a deletion removes; checked to survive a refusal otherwise
+    };
+    const Case cases[] = {
+        {root, false, root},
+        {root + "/", false, root},
+        {root + "/a/..", false, root},
+        {root + "/a/../", false, root},
+        {root + "/./a/inner/../..", false, root},
+        {root + "/../x", false, m_Home + "/Library/x"},
+        {root + "/a/../../x", false, m_Home + "/Library/x"},
+        {"Library/Caches/a", false, root + "/a"},
+        {"", false, root},
+        {root + "//a/./inner", true, root + "/a/inner"},
+        {root + "/a", true, root + "/a"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.deleted, DeleteBelowRoot(c.path)) << c.path;
+        EXPECT_EQ(!c.deleted, IsDirectoryCreated(c.gone)) << c.path;
+    }
+    EXPECT_TRUE(IsDirectoryCreated(root));
+}
+
 TEST_F(CachingManagerTest, AfterTheStartUpSlotsAStreamWithAURLWritesIntoTheCacheItMakes)
 {
     // Only what the player's start-up puts in place: no manager yet, no slots of a former one.
@@ -387,5 +422,69 @@ TEST_F(CachedLoadTest, FailedLoadsReportTheirTextAndTouchNoOtherEntry)
     EXPECT_TRUE(IsDirectoryCreated(good));
     EXPECT_TRUE(IsFileCreated(AppendPathName(good, "CAB-test")));
     UnloadAssetBundle(*BundleOf(first), true);
+}
+
+TEST_F(CachedLoadTest, EntriesWithoutAReadableBundleAreRefusedAndUnmounted)
+{
+    // "CAB-test" files: assets where the bundle belongs, or the bundle itself.
+    auto fileOf = [this](bool preloadFirst, bool bundle)
+    {
+        SerializedFileBuildOptions options;
+        SerializedFileBuilder builder("archive:/CAB-test/CAB-test", options);
+        if (preloadFirst)
+            builder.AddObject(*ProduceNew(PreloadData::GetClassIDStatic()), 1);
+        else
+            builder.AddObject(*NewAsset("first", 1), 1);
+        if (bundle)
+            builder.AddObject(MakeBundle("bundle", {}, {}), 2);
+        else
+            builder.AddObject(*NewAsset("second", 2), 2);
+        dynamic_array<UInt8> bytes(kMemTempAlloc);
+        builder.Build(bytes);
+        UnloadAll();
+        return std::string((const char*)bytes.data(), bytes.size());
+    };
+    struct Case
+    {
+        std::string bytes;
+        bool exhaustIDs; // no instance ID is left for the bundle object
+        const char* error;
+    };
+    const Case cases[] = {
+        {fileOf(false, false), false, "Cannot load cached AssetBundle. Cached file does not contain AssetBundle data."},
+        {fileOf(true, false), false, "Cannot load cached AssetBundle. Cached file does not contain AssetBundle data."},
+        {fileOf(true, true), true, "Cannot load cached AssetBundle. Unable to read AssetBundle object."},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        const std::string url = Format("http://host/refused%d.orvex3d", index++);
+        const std::string folder = GetCachingManager().GetEntryFolder(url, Hash128());
+        WriteEntry(folder, CachingManager::GenerateTimeStamp(), {{"CAB-test", c.bytes}});
+        if (c.exhaustIDs)
+        {
+            // One block up to the top of the ID space after the next ordinary ID, then its last one.
+            PersistentManager& persistent = GetPersistentManager();
+            const int next = persistent.GetInstanceIDFromPathAndFileID("high", 7);
+            const SInt64 localIDs[] = {((SInt64)INT_MAX - 3 - (next + 2)) / 2};
+            int instanceIDs[1] = {0};
+            SerializedFileBuilder builder("high", SerializedFileBuildOptions());
+            builder.AddObject(*NewAsset("high", 1), localIDs[0]);
+            Write("high", builder);
+            UnloadAll();
+            LoadProgress progress;
+            persistent.LoadFileCompletelyThreaded("high", localIDs, instanceIDs, 1, true, progress);
+            persistent.IntegrateAllThreadedObjects();
+            ASSERT_EQ(INT_MAX - 3, instanceIDs[0]);
+            ASSERT_EQ(INT_MAX - 1, persistent.GetInstanceIDFromPathAndFileID("high", 2));
+            s_Errors.clear();
+        }
+        AsyncCachedOrvexWebStream* load = Load(url);
+        EXPECT_EQ(c.error, load->GetError());
+        EXPECT_EQ(0, load->GetAssetBundleInstanceID());
+        EXPECT_FALSE(GetPersistentManager().IsStreamLoaded("archive:/CAB-test/CAB-test")) << c.error;
+        EXPECT_EQ(nullptr, GetAssetBundleManager().FindAssetBundle("bundle"));
+        EXPECT_TRUE(IsFileCreated(AppendPathName(folder, "CAB-test")));
+    }
 }
 } // namespace

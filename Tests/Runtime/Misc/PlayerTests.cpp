@@ -1,5 +1,6 @@
 #include "Runtime/Misc/Player.h"
 
+#include "Runtime/Misc/SystemInfo.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 
@@ -36,6 +37,19 @@ TEST_F(PlayerInitEngineTest, ADataFolderWithoutMainDataCreatesNothing)
     ASSERT_EQ(s_Console.size(), 1u);
     EXPECT_EQ(s_Console[0], "No mainData file was found, quitting player!\n");
     EXPECT_EQ(GetPersistentManagerPtr(), nullptr);
+}
+
+// In a child process: the engine start leaves threads and global state behind.
+TEST(PlayerWebStartTest, NeedsNoMainDataAndKeepsTheHostVersion)
+{
+    EXPECT_EQ(0, GetPluginVersion());
+    const std::string folder = testing::TempDir();
+    EXPECT_EXIT(
+        {
+            const bool started = PlayerInitEngineWebNoGraphics(folder, 7);
+            _exit(started && GetPluginVersion() == 7 && GetPersistentManagerPtr() != nullptr ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "Runtime/Misc/Plugins.h"
 
+#include "Runtime/Utilities/Word.h"
+
 #include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
 #include "Tests/Runtime/VirtualFileSystem/FileSystemTestFixture.h"
 
@@ -44,6 +46,9 @@ class PluginsTest : public FileSystemTest
         m_GfxPath = (plugins / "Gfx.so").string();
         LocalFileSystemHandler::SetApplicationPath(Path("Game.app"));
         SetPluginsGfxDevice(&m_Device);
+        // Start-up makes both; a test process may not have run it.
+        OrvexPluginRegistry::StaticInitialize();
+        PluginPathNameContainer::StaticInitialize();
     }
     void TearDown() override
     {
@@ -182,5 +187,45 @@ TEST_F(PluginsTest, PreloadedPluginsLoadInOrderAndUnloadingForgetsThem)
     UnloadAllPlugins();
     EXPECT_EQ(0u, PluginsGetCount());
     EXPECT_TRUE(dlopen(m_GfxPath.c_str(), RTLD_NOW | RTLD_NOLOAD) == nullptr);
+}
+
+TEST_F(PluginsTest, TheRegistryHoldsAtMostItsLimitAndClosesWhatItRefuses)
+{
+    // Distinct files, so that each opens as a library of its own.
+    const unsigned limit = OrvexPluginRegistry::kMaxPlugins;
+    const fs::path plugins = fs::path(Path("Game.app/Contents/Plugins"));
+    for (unsigned i = 0; i <= limit; ++i)
+        fs::copy_file(ORVEX_TEST_PLUGIN_PATH, plugins / Format("P%04u.so", i));
+    for (unsigned i = 0; i < limit; ++i)
+        FindAndLoadOrvexPlugin(Format("P%04u", i).c_str());
+    EXPECT_EQ(limit, PluginsGetCount());
+    EXPECT_TRUE(s_Errors.empty());
+
+    const std::string last = (plugins / Format("P%04u.so", limit)).string();
+    EXPECT_EQ(last, FindAndLoadOrvexPlugin(Format("P%04u", limit).c_str()));
+    EXPECT_EQ(limit, PluginsGetCount());
+    EXPECT_EQ(std::vector<std::string>({"Too many native plug-ins are loaded"}), s_Errors);
+    EXPECT_TRUE(dlopen(last.c_str(), RTLD_NOW | RTLD_NOLOAD) == nullptr);
+    void* first = dlopen((plugins / "P0000.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_TRUE(first != nullptr);
+    if (first != nullptr)
+        dlclose(first);
+}
+
+TEST_F(PluginsTest, StartUpMakesAndCleanUpFreesTheRegistryAndThePathMap)
+{
+    FindAndLoadOrvexPlugin("Missing"); // remembered, nothing opened
+    EXPECT_EQ(1u, PluginPathNameContainer::Get()->m_Paths.size());
+    OrvexPluginRegistry::StaticDestroy();
+    PluginPathNameContainer::StaticDestroy();
+    EXPECT_EQ(nullptr, OrvexPluginRegistry::Get());
+    EXPECT_EQ(nullptr, PluginPathNameContainer::Get());
+    EXPECT_EQ(0u, PluginsGetCount());
+    // Before start-up a name resolves to itself.
+    EXPECT_STREQ("Plain", FindAndLoadOrvexPlugin("Plain"));
+    OrvexPluginRegistry::StaticInitialize();
+    PluginPathNameContainer::StaticInitialize();
+    EXPECT_EQ(0u, PluginsGetCount());
+    EXPECT_TRUE(PluginPathNameContainer::Get()->m_Paths.empty());
 }
 } // namespace

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <thread>
 
 using Orvex::GameObject;
 
@@ -482,5 +484,114 @@ TEST_F(PersistentManagerTest, AGameObjectReadOnDemandBringsItsComponents)
     EXPECT_EQ(static_cast<Transform*>(component)->GetGameObjectPtr(), loaded);
     EXPECT_FALSE(Manager().HasThreadedObjectsToIntegrate());
     EXPECT_TRUE(s_Errors.empty()) << s_Errors.front();
+}
+} // namespace
+
+namespace
+{
+TEST_F(PersistentManagerTest, ReadingALiveObjectAnswersItWithoutReadingItsFileAgain)
+{
+    WriteAssets();
+    const int id = Manager().GetInstanceIDFromPathAndFileID("assets", 2);
+    Object* first = ReadObjectFromPersistentManager(id);
+    ASSERT_NE(nullptr, first);
+    static_cast<StoredAsset*>(first)->m_Number = 99; // a second read would bring back 2
+    EXPECT_EQ(first, ReadObjectFromPersistentManager(id));
+    EXPECT_EQ(first, Object::IDToPointer(id));
+    EXPECT_EQ(99, static_cast<StoredAsset*>(first)->m_Number);
+    EXPECT_EQ(nullptr, ReadObjectFromPersistentManager(0));
+    EXPECT_EQ(nullptr, ReadObjectFromPersistentManager(-4));
+}
+
+TEST_F(PersistentManagerTest, RegisteringAQueuedObjectWakesItAndKeepsItsEntry)
+{
+    WriteAssets();
+    PersistentManager& manager = Manager();
+    const int id = manager.GetInstanceIDFromPathAndFileID("assets", 3);
+    Object* queued = manager.ReadObjectThreaded(id);
+    ASSERT_NE(nullptr, queued);
+    EXPECT_EQ(nullptr, Object::IDToPointer(id));
+
+    PersistentManager::ThreadedAwakeData data = {id, nullptr, queued, false, true, true, queued->GetClassID()};
+    manager.GetIntegrationMutex().Lock();
+    manager.RegisterAndAwakeThreadedObjectAndUnlockIntegrationMutexInternal(data);
+    EXPECT_EQ(queued, Object::IDToPointer(id));
+    EXPECT_EQ(kAwakeFromLoadManagersLoaded, static_cast<StoredAsset*>(queued)->lastAwakeMode);
+    EXPECT_EQ(queued, manager.GetFromActivationQueue(id));
+    bool free = false;
+    std::thread other(
+        [&]
+        {
+            free = manager.GetIntegrationMutex().TryLock();
+            if (free)
+                manager.GetIntegrationMutex().Unlock();
+        });
+    other.join();
+    EXPECT_TRUE(free);
+    manager.IntegrateAllThreadedObjects();
+}
+
+// Files of large local identifiers, loaded in this order with preallocated IDs: one whose span
+// leaves the ID space, and one whose block ends just below its top.
+TEST_F(PersistentManagerTest, InstanceIDsThatWouldLeaveTheirSpaceAreRefused)
+{
+    WriteAssets();
+    PersistentManager& manager = Manager();
+    // The last ID a block may end at, and the first ID the wide file's objects take.
+    const SInt64 kTop = INT_MAX - 3;
+    struct Case
+    {
+        const char* name;
+        SInt64 lastLocalID; // besides local ID 1
+        const char* error;  // null: the file takes one block
+    };
+    const Case cases[] = {
+        {"wide", 0x50000000, "The objects of 'wide' do not fit one block of instance IDs."},
+        // After the two ordinary IDs 2 and 4 the block starts at 6: 6 + 2 x L is the top.
+        {"full", (kTop - 6) / 2, nullptr},
+    };
+    int highest = 0;
+    for (const Case& c : cases)
+    {
+        SerializedFileBuilder builder(c.name, SerializedFileBuildOptions());
+        builder.AddObject(*NewAsset("low", 1), 1);
+        builder.AddObject(*NewAsset("high", 2), c.lastLocalID);
+        Write(c.name, builder);
+        UnloadAll();
+        s_Errors.clear();
+
+        const SInt64 localIDs[] = {1, c.lastLocalID};
+        int instanceIDs[2] = {0, 0};
+        LoadProgress progress;
+        EXPECT_EQ(0, manager.LoadFileCompletelyThreaded(c.name, localIDs, instanceIDs, 2, true, progress));
+        manager.IntegrateAllThreadedObjects();
+        SerializedObjectIdentifier identifier;
+        if (c.error != nullptr)
+        {
+            ASSERT_EQ(1u, s_Errors.size()) << c.name;
+            EXPECT_EQ(c.error, s_Errors[0]);
+            // Ordinary IDs, kept by the remapper.
+            EXPECT_EQ(highest + 2, instanceIDs[0]);
+            EXPECT_EQ(highest + 4, instanceIDs[1]);
+            EXPECT_TRUE(manager.InstanceIDToSerializedObjectIdentifier(instanceIDs[1], identifier));
+        }
+        else
+        {
+            EXPECT_TRUE(s_Errors.empty()) << c.name;
+            EXPECT_EQ(highest + 4, instanceIDs[0]);
+            EXPECT_EQ(kTop, instanceIDs[1]);
+            EXPECT_FALSE(manager.InstanceIDToSerializedObjectIdentifier(instanceIDs[1], identifier));
+        }
+        for (int instanceID : instanceIDs)
+            ASSERT_NE(nullptr, Object::IDToPointer(instanceID)) << c.name;
+        highest = instanceIDs[1];
+    }
+    // One ordinary ID is left above the block; then the space is used up and objects map to 0.
+    EXPECT_EQ(INT_MAX - 1, manager.GetInstanceIDFromPathAndFileID("assets", 1));
+    EXPECT_TRUE(s_Errors.empty());
+    EXPECT_EQ(0, manager.GetInstanceIDFromPathAndFileID("assets", 2));
+    ASSERT_EQ(1u, s_Errors.size());
+    EXPECT_EQ("The instance ID space of serialized objects is used up.", s_Errors[0]);
+    EXPECT_EQ(INT_MAX - 1, manager.GetInstanceIDFromPathAndFileID("assets", 1)); // mapped before: kept
 }
 } // namespace

@@ -463,6 +463,30 @@ TEST(SerializedFileStrings, ReadStringStopsAtTheTerminatorOrTheEnd)
     EXPECT_EQ(written.size(), 8u);
 }
 
+TEST_F(SerializedFileFormatTest, SizeMismatchesNameTheScriptLayoutOrTheBuiltinClass)
+{
+    struct Case
+    {
+        int classID;          // the object table's class
+        UInt32 expected, read; // bytes stored, bytes consumed
+        const char* message;
+    };
+    const Case cases[] = {
+        {114, 20, 16,
+         "A script behaviour has a different serialization layout when loading. (Read 16 bytes but expected 20 "
+         "bytes)\nDid you #ifdef ORVEX_EDITOR a section of your serialized properties in any of your scripts?"},
+        {1, 8, 12, "Mismatched serialization in the builtin class 'GameObject'. (Read 12 bytes but expected 8 bytes)"},
+    };
+    for (const Case& c : cases)
+    {
+        s_Errors.clear();
+        OutOfBoundsReadingError(c.classID, c.expected, c.read);
+        ASSERT_EQ(1u, s_Errors.size()) << c.classID;
+        EXPECT_EQ(c.message, s_Errors[0]);
+    }
+    s_Errors.clear();
+}
+
 TEST(SerializedFileClassRemapping, DeprecatedClassesLoadAsTheirSuccessors)
 {
     EXPECT_EQ(RemapClassIDToNewClassID(241), 240);

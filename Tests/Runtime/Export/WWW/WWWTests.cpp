@@ -60,6 +60,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(404, b'missing')
         elif p == '/redirect404':
             self.reply(302, b'', [('Location', '/404')])
+        elif p.startswith('/hops/'):
+            left = int(p.split('/')[-1])
+            if left == 0:
+                self.reply(200, b'arrived')
+            else:
+                self.reply(302, b'', [('Location', '/hops/%d' % (left - 1))])
+        elif p == '/toFile':
+            self.reply(302, b'', [('Location', 'file:///etc/hostname')])
+        elif p == '/toFtp':
+            self.reply(302, b'', [('Location', 'ftp://127.0.0.1/x')])
         elif p == '/continue404':
             self.wfile.write(b'HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nnop')
         elif p == '/slow':
@@ -213,6 +223,37 @@ TEST_F(WWWTest, ErrorStatusesJudgeTheLastResponseAndKeepTheBody)
         ASSERT_TRUE(WaitDone(www)) << c.path;
         EXPECT_EQ("404 Not Found\r", Error(www)) << c.path;
         EXPECT_EQ(c.body, Body(www)) << c.path;
+    }
+}
+
+TEST_F(WWWTest, RedirectsStayOnTheWebAndEndAfterThirty)
+{
+    struct Case
+    {
+        const char* path;
+        const char* body;  // null: the request ends in an error
+        const char* error; // part of the error text
+    };
+    const Case cases[] = {
+        {"/hops/30", "arrived", nullptr},
+        {"/hops/31", nullptr, "Maximum (30) redirects followed"},
+        {"/toFile", nullptr, "Protocol \"file\" not supported or disabled in libcurl"},
+        {"/toFtp", nullptr, "Protocol \"ftp\" not supported or disabled in libcurl"},
+    };
+    for (const Case& c : cases)
+    {
+        WWW* www = Get(URL(c.path));
+        ASSERT_TRUE(WaitDone(www)) << c.path;
+        if (c.body != nullptr)
+        {
+            EXPECT_EQ("", Error(www)) << c.path;
+            EXPECT_EQ(c.body, Body(www)) << c.path;
+        }
+        else
+        {
+            EXPECT_NE(std::string::npos, Error(www).find(c.error)) << c.path << ": " << Error(www);
+            EXPECT_EQ(0, www->GetSize()) << c.path;
+        }
     }
 }
 

@@ -151,6 +151,7 @@ TEST_F(GfxDeviceSetupTest, PluginsHearOfTheDeviceAndRenderAtItsMarkers)
         { s_PluginCalls.push_back("device " + std::to_string(type) + " " + std::to_string(event)); },
         [](int eventID) { s_PluginCalls.push_back("render " + std::to_string(eventID)); }, nullptr};
     s_PluginCalls.clear();
+    OrvexPluginRegistry::StaticInitialize(); // as start-up makes it
     // Real handles, as the registry closes them when unloading.
     RegisterPlugin(dlopen(nullptr, RTLD_NOW), functions);
     EXPECT_TRUE(s_PluginCalls.empty());
