@@ -4,12 +4,26 @@
 #include <csignal>
 #include <pthread.h>
 #include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
 {
 bool s_Blocked = false;
 int s_Descriptor = -1;
+pid_t s_BlockingThread = 0;
+
+// A thread that waits with a mask of its own (the managed runtime's threads stopped for a
+// collection wait in sigsuspend with the quit signals open, so that a stopped process can still be
+// ended) can take a quit signal despite the block. The default action would end the player there
+// and then; instead the signal goes on to the thread that blocked it, where it waits for the
+// descriptor like any other.
+void ForwardQuitSignal(int signal)
+{
+    const int saved = errno;
+    syscall(SYS_tgkill, getpid(), s_BlockingThread, signal);
+    errno = saved;
+}
 } // namespace
 
 bool BlockQuitSignals()
@@ -22,6 +36,13 @@ bool BlockQuitSignals()
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    s_BlockingThread = (pid_t)syscall(SYS_gettid);
+    struct sigaction forward = {};
+    forward.sa_handler = ForwardQuitSignal;
+    forward.sa_flags = SA_RESTART;
+    sigemptyset(&forward.sa_mask);
+    sigaction(SIGTERM, &forward, nullptr);
+    sigaction(SIGINT, &forward, nullptr);
     s_Descriptor = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
     return s_Descriptor >= 0;
 }

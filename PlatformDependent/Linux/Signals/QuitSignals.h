@@ -2,7 +2,9 @@
 
 // SIGTERM and SIGINT as the player's quit request: blocked in the calling thread (so every
 // thread started later inherits the block and none takes the signal) and delivered through one
-// signalfd, which the batch loop reads after each frame and the windowed run loop polls.
+// signalfd, which the batch loop reads after each frame and the windowed run loop polls. A thread
+// that opens them for a moment (a wait with a mask of its own) hands what it takes back to the
+// blocking thread, where the descriptor sees it.
 
 // Blocks the two signals and opens the descriptor; later calls do nothing. Call it before any
 // other thread starts. False when the descriptor cannot be made (the signals stay blocked).

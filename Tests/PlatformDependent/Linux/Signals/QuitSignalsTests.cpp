@@ -32,4 +32,27 @@ TEST(QuitSignalsTest, BothSignalsWaitOnTheDescriptorUntilTaken)
     EXPECT_TRUE(TakeQuitSignals()); // both taken in one call
     EXPECT_FALSE(TakeQuitSignals());
 }
+
+// A thread waiting with the quit signals open, as the managed runtime's threads do while a
+// collection has them stopped, takes the signal; the process lives on and the descriptor still
+// sees the quit request.
+TEST(QuitSignalsTest, ASignalTakenByAThreadWaitingWithItOpenReachesTheDescriptor)
+{
+    ASSERT_TRUE(BlockQuitSignals());
+    EXPECT_FALSE(TakeQuitSignals());
+    for (int signal : {SIGTERM, SIGINT})
+    {
+        std::thread waiter([signal] {
+            sigset_t open;
+            sigfillset(&open);
+            sigdelset(&open, signal);
+            // Only this thread can take it: sigsuspend returns once the handler has run.
+            kill(getpid(), signal);
+            sigsuspend(&open);
+        });
+        waiter.join();
+        EXPECT_TRUE(TakeQuitSignals()) << signal;
+        EXPECT_FALSE(TakeQuitSignals()) << signal;
+    }
+}
 } // namespace
