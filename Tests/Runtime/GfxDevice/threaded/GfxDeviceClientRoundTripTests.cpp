@@ -441,15 +441,21 @@ class RoundTripDevice : public GfxThreadableDevice
             memcpy(test->data.data(), data, size);
         buffer->SetLabelAndSize(label, (UInt32)size);
     }
+    // Only the range written is traced: geometry jobs fill other ranges at their own time.
     void* BeginWriteVertices(VertexBuffer* buffer, unsigned long offset, unsigned long size) override
     {
         Log("BeginWriteVertices", {Name(buffer), I((long long)offset), I((long long)size)});
+        m_WriteOffsets[buffer].push_back(offset);
         return static_cast<TestVertexBuffer*>(buffer)->data.data() + offset;
     }
     void EndWriteVertices(VertexBuffer* buffer, unsigned long written) override
     {
         const std::vector<UInt8>& data = static_cast<TestVertexBuffer*>(buffer)->data;
-        Log("EndWriteVertices", {Name(buffer), I((long long)written), Hex(data.data(), data.size())});
+        std::deque<unsigned long>& open = m_WriteOffsets[buffer];
+        const unsigned long offset = open.empty() ? 0 : open.front();
+        if (!open.empty())
+            open.pop_front();
+        Log("EndWriteVertices", {Name(buffer), I((long long)written), Hex(data.data() + offset, written)});
     }
     void DeleteVertexBuffer(VertexBuffer* buffer) override
     {
@@ -936,6 +942,7 @@ class RoundTripDevice : public GfxThreadableDevice
     }
 
     std::map<const void*, std::string> m_Names;
+    std::map<const void*, std::deque<unsigned long>> m_WriteOffsets; // open writes, oldest first
     std::map<std::string, int> m_Counts;
     DeviceStateMap<GfxBlendState, DeviceBlendState> m_BlendStates;
     DeviceStateMap<GfxDepthState, DeviceDepthState> m_DepthStates;
