@@ -1592,6 +1592,13 @@ const std::vector<RoundTripCase>& RoundTripCases()
              d.SetMaterialProperties(block);
              return std::string();
          }},
+        // Programs are freed on the calling thread; the device is not told.
+        {"DestroyGpuProgram",
+         [](GfxDevice& d)
+         {
+             d.DestroyGpuProgram(new RoundTripProgram());
+             return std::string();
+         }},
         {"CreateGpuProgram",
          [](GfxDevice& d)
          {
@@ -1781,7 +1788,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
              d.DeleteVertexBuffer(destination);
              return bonesText;
          }},
-        {"DynamicVBO GetChunk ReleaseChunk DrawChunk",
+        {"CreateDynamicVBO GetChunk ReleaseChunk DrawChunk",
          [](GfxDevice& d)
          {
              DynamicVBO& vbo = d.GetDynamicVBO();
