@@ -43,15 +43,15 @@ std::string RoundTripText(const char* format, ...)
     va_end(args);
     return text;
 }
-std::string I(long long v)
+std::string RoundTripInt(long long v)
 {
     return std::to_string(v);
 }
-std::string F(float v)
+std::string RoundTripFloat(float v)
 {
     return RoundTripText("%.9g", v);
 }
-std::string Hex(const void* data, size_t size)
+std::string RoundTripHex(const void* data, size_t size)
 {
     if (data == nullptr)
         return "nodata";
@@ -61,20 +61,20 @@ std::string Hex(const void* data, size_t size)
         out += RoundTripText("%02x", bytes[i]);
     return out;
 }
-template <class T> std::string Pod(const T& value)
+template <class T> std::string RoundTripPod(const T& value)
 {
-    return Hex(&value, sizeof(T));
+    return RoundTripHex(&value, sizeof(T));
 }
-std::string Floats(const float* values, int count)
+std::string RoundTripFloats(const float* values, int count)
 {
     std::string out;
     for (int i = 0; i < count; ++i)
-        out += (i > 0 ? "," : "") + F(values[i]);
+        out += (i > 0 ? "," : "") + RoundTripFloat(values[i]);
     return out;
 }
-std::string M(const Matrix4x4f& m)
+std::string RoundTripMatrixText(const Matrix4x4f& m)
 {
-    return Floats(m.GetPtr(), 16);
+    return RoundTripFloats(m.GetPtr(), 16);
 }
 
 class RoundTripPoseBuffer : public GPUSkinPoseBuffer
@@ -140,93 +140,94 @@ class RoundTripDevice : public GfxThreadableDevice
     void AfterPluginRender() override { Log("AfterPluginRender"); }
     void SetMaxBufferedFrames(int frames) override
     {
-        Log("SetMaxBufferedFrames", {I(frames)});
+        Log("SetMaxBufferedFrames", {RoundTripInt(frames)});
         m_MaxBufferedFrames = frames;
     }
     void Clear(unsigned flags, const ColorRGBAf& color, float depth, unsigned stencil) override
     {
-        Log("Clear", {I(flags), Floats(&color.r, 4), F(depth), I(stencil)});
+        Log("Clear", {RoundTripInt(flags), RoundTripFloats(&color.r, 4), RoundTripFloat(depth),
+                      RoundTripInt(stencil)});
     }
     void SetInvertProjectionMatrix(bool enable) override
     {
-        Log("SetInvertProjectionMatrix", {I(enable)});
+        Log("SetInvertProjectionMatrix", {RoundTripInt(enable)});
         GfxDevice::SetInvertProjectionMatrix(enable);
     }
     DeviceBlendState* CreateBlendState(const GfxBlendState& state) override
     {
         DeviceBlendState* made = m_BlendStates.Get(state);
-        Log("CreateBlendState", {Pod(state), Own("blend", made)});
+        Log("CreateBlendState", {RoundTripPod(state), Own("blend", made)});
         return made;
     }
     DeviceDepthState* CreateDepthState(const GfxDepthState& state) override
     {
         DeviceDepthState* made = m_DepthStates.Get(state);
-        Log("CreateDepthState", {Pod(state), Own("depth", made)});
+        Log("CreateDepthState", {RoundTripPod(state), Own("depth", made)});
         return made;
     }
     DeviceStencilState* CreateStencilState(const GfxStencilState& state) override
     {
         DeviceStencilState* made = m_StencilStates.Get(state);
-        Log("CreateStencilState", {Pod(state), Own("stencil", made)});
+        Log("CreateStencilState", {RoundTripPod(state), Own("stencil", made)});
         return made;
     }
     DeviceRasterState* CreateRasterState(const GfxRasterState& state) override
     {
         DeviceRasterState* made = m_RasterStates.Get(state);
-        Log("CreateRasterState", {Pod(state), Own("raster", made)});
+        Log("CreateRasterState", {RoundTripPod(state), Own("raster", made)});
         return made;
     }
     void SetBlendState(const DeviceBlendState* state, float alphaRef) override
     {
-        Log("SetBlendState", {Name(state), F(alphaRef)});
+        Log("SetBlendState", {Name(state), RoundTripFloat(alphaRef)});
     }
     void SetRasterState(const DeviceRasterState* state) override { Log("SetRasterState", {Name(state)}); }
     void SetDepthState(const DeviceDepthState* state) override { Log("SetDepthState", {Name(state)}); }
     void SetStencilState(const DeviceStencilState* state, int ref) override
     {
-        Log("SetStencilState", {Name(state), I(ref)});
+        Log("SetStencilState", {Name(state), RoundTripInt(ref)});
     }
     void SetStencilRefWhenStencilWasSkipped(int value) override
     {
-        Log("SetStencilRefWhenStencilWasSkipped", {I(value)});
+        Log("SetStencilRefWhenStencilWasSkipped", {RoundTripInt(value)});
         m_StencilRefWhenSkipped = value;
     }
     void SetSRGBWrite(bool enable) override
     {
-        Log("SetSRGBWrite", {I(enable)});
+        Log("SetSRGBWrite", {RoundTripInt(enable)});
         m_SRGB = enable;
     }
     bool GetSRGBWrite() override { return m_SRGB; }
     void SetUserBackfaceMode(bool enable) override
     {
-        Log("SetUserBackfaceMode", {I(enable)});
+        Log("SetUserBackfaceMode", {RoundTripInt(enable)});
         m_UserBackfaceMode = enable;
     }
     void SetForceCullMode(CullMode mode) override
     {
-        Log("SetForceCullMode", {I(mode)});
+        Log("SetForceCullMode", {RoundTripInt(mode)});
         m_ForceCullMode = mode;
     }
     void SetWireframe(bool wire) override
     {
-        Log("SetWireframe", {I(wire)});
+        Log("SetWireframe", {RoundTripInt(wire)});
         m_Wire = wire;
     }
     bool GetWireframe() const override { return m_Wire; }
     void SetWorldMatrix(const Matrix4x4f& m) override
     {
-        Log("SetWorldMatrix", {M(m)});
+        Log("SetWorldMatrix", {RoundTripMatrixText(m)});
         m_World = m;
     }
     void SetViewMatrix(const Matrix4x4f& m) override
     {
-        Log("SetViewMatrix", {M(m)});
+        Log("SetViewMatrix", {RoundTripMatrixText(m)});
         m_View = m;
         m_World = Matrix4x4f::CreateIdentity();
     }
     void SetProjectionMatrix(const Matrix4x4f& m) override
     {
-        Log("SetProjectionMatrix", {M(m)});
+        Log("SetProjectionMatrix", {RoundTripMatrixText(m)});
         m_Projection = m;
         m_DeviceProjection = m;
         CalculateDeviceProjectionMatrix(m_DeviceProjection, m_UsesOpenGLClipSpace, m_InvertProjectionMatrix);
@@ -240,33 +241,37 @@ class RoundTripDevice : public GfxThreadableDevice
     const Matrix4x4f& GetViewMatrix() const override { return m_View; }
     const Matrix4x4f& GetProjectionMatrix() const override { return m_Projection; }
     const Matrix4x4f& GetDeviceProjectionMatrix() const override { return m_DeviceProjection; }
-    void SetLODFade(float fade) override { Log("SetLODFade", {F(fade)}); }
+    void SetLODFade(float fade) override { Log("SetLODFade", {RoundTripFloat(fade)}); }
     void SetFFLightmapScaleOffset(const Vector4f& v) override
     {
-        Log("SetFFLightmapScaleOffset", {F(v.x), F(v.y), F(v.z), F(v.w)});
+        Log("SetFFLightmapScaleOffset",
+            {RoundTripFloat(v.x), RoundTripFloat(v.y), RoundTripFloat(v.z), RoundTripFloat(v.w)});
     }
-    void SetBackfaceMode(bool backface) override { Log("SetBackfaceMode", {I(backface)}); }
+    void SetBackfaceMode(bool backface) override { Log("SetBackfaceMode", {RoundTripInt(backface)}); }
     void SetFFLighting(bool on, bool separateSpecular, ColorMaterialMode mode) override
     {
-        Log("SetFFLighting", {I(on), I(separateSpecular), I(mode)});
+        Log("SetFFLighting", {RoundTripInt(on), RoundTripInt(separateSpecular), RoundTripInt(mode)});
     }
-    void SetFFMaterial(const GfxMaterialParams& params) override { Log("SetFFMaterial", {Pod(params)}); }
-    void SetFFColor(const ColorRGBAf& color) override { Log("SetFFColor", {Floats(&color.r, 4)}); }
+    void SetFFMaterial(const GfxMaterialParams& params) override
+    {
+        Log("SetFFMaterial", {RoundTripPod(params)});
+    }
+    void SetFFColor(const ColorRGBAf& color) override { Log("SetFFColor", {RoundTripFloats(&color.r, 4)}); }
     void EnableFFFog(const GfxFogParams& fog) override
     {
-        Log("EnableFFFog", {Pod(fog)});
+        Log("EnableFFFog", {RoundTripPod(fog)});
         m_FogParams = fog;
     }
     void DisableFFFog() override { Log("DisableFFFog"); }
     void SetViewport(const RectT<int>& rect) override
     {
-        Log("SetViewport", {Pod(rect)});
+        Log("SetViewport", {RoundTripPod(rect)});
         m_Viewport = rect;
     }
     RectT<int> GetViewport() const override { return m_Viewport; }
     void SetScissorRect(const RectT<int>& rect) override
     {
-        Log("SetScissorRect", {Pod(rect)});
+        Log("SetScissorRect", {RoundTripPod(rect)});
         m_Scissor = rect;
         m_ScissorOn = true;
     }
@@ -298,11 +303,12 @@ class RoundTripDevice : public GfxThreadableDevice
         Combiners* made = &m_Combiners.back();
         std::string stages;
         for (int i = 0; i < count; ++i)
-            stages += I(bindings[i].texName.index) + "/" + I(bindings[i].combColor) + "/" +
-                      I(bindings[i].combAlpha) + "/" + Pod(bindings[i].constantColor) + "/" +
-                      I(bindings[i].texCoordsUseLightmap) + ";";
-        Log("CreateTextureCombiners",
-            {I(count), stages, I(vertexColor), I(addSpecular), Own("combiners", made)});
+            stages += RoundTripInt(bindings[i].texName.index) + "/" + RoundTripInt(bindings[i].combColor) +
+                      "/" + RoundTripInt(bindings[i].combAlpha) + "/" +
+                      RoundTripPod(bindings[i].constantColor) + "/" +
+                      RoundTripInt(bindings[i].texCoordsUseLightmap) + ";";
+        Log("CreateTextureCombiners", {RoundTripInt(count), stages, RoundTripInt(vertexColor),
+                                       RoundTripInt(addSpecular), Own("combiners", made)});
         return TextureCombinersHandle(made);
     }
     void DeleteTextureCombiners(TextureCombinersHandle& combiners) override
@@ -333,28 +339,32 @@ class RoundTripDevice : public GfxThreadableDevice
         const Combiners* record = static_cast<const Combiners*>(combiners.object);
         const int count = record != nullptr ? record->count : 0;
         Log("SetTextureCombinersThreadable",
-            {Name(combiners.object), Hex(texEnvs, sizeof(TexEnvData) * count),
-             Hex(scaleOffsets, sizeof(Vector4f) * count), Hex(colors, sizeof(ColorRGBAf) * count)});
+            {Name(combiners.object), RoundTripHex(texEnvs, sizeof(TexEnvData) * count),
+             RoundTripHex(scaleOffsets, sizeof(Vector4f) * count),
+             RoundTripHex(colors, sizeof(ColorRGBAf) * count)});
     }
     int IsCombineModeSupported(unsigned combiner) override { return combiner != 0xDEADu; }
     void SetTexture(ShaderType type, int unit, int sampler, TextureID texture, TextureDimension dimension,
                     float bias) override
     {
-        Log("SetTexture", {I(type), I(unit), I(sampler), I(texture.m_ID), I(dimension), F(bias)});
+        Log("SetTexture", {RoundTripInt(type), RoundTripInt(unit), RoundTripInt(sampler),
+                           RoundTripInt(texture.m_ID), RoundTripInt(dimension), RoundTripFloat(bias)});
     }
     void SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter,
                           TextureWrapMode wrap, int aniso, bool mips, TextureColorSpace colorSpace) override
     {
         Log("SetTextureParams",
-            {I(texture.m_ID), I(dimension), I(filter), I(wrap), I(aniso), I(mips), I(colorSpace)});
+            {RoundTripInt(texture.m_ID), RoundTripInt(dimension), RoundTripInt(filter), RoundTripInt(wrap),
+             RoundTripInt(aniso), RoundTripInt(mips), RoundTripInt(colorSpace)});
     }
     void SetMaterialProperties(const MaterialPropertyBlock& block) override
     {
         std::string properties;
         for (const MaterialPropertyBlock::Property& p : block.m_Properties)
-            properties +=
-                I(p.nameIndex) + "/" + I(p.kind) + "/" + I(p.texDimension) + "/" + I(p.offset) + ";";
-        Log("SetMaterialProperties", {properties, Floats(block.m_Buffer.data(), (int)block.m_Buffer.size())});
+            properties += RoundTripInt(p.nameIndex) + "/" + RoundTripInt(p.kind) + "/" +
+                          RoundTripInt(p.texDimension) + "/" + RoundTripInt(p.offset) + ";";
+        Log("SetMaterialProperties",
+            {properties, RoundTripFloats(block.m_Buffer.data(), (int)block.m_Buffer.size())});
     }
     GpuProgram* CreateGpuProgram(const std::string& source, CreateGpuProgramOutput&) override
     {
@@ -370,21 +380,27 @@ class RoundTripDevice : public GfxThreadableDevice
         for (int type = 0; type < kShaderTypeCount; ++type)
             line += Name(programs[type]) + ":" +
                     (buffers[type] != nullptr && params[type] != nullptr
-                         ? Hex(buffers[type], params[type]->GetValuesSize())
+                         ? RoundTripHex(buffers[type], params[type]->GetValuesSize())
                          : std::string("-")) +
                     ";";
         Log("SetShadersThreadable", {line});
         m_VertexProgram = programs[kShaderVertex] != nullptr;
     }
     bool IsShaderActive(ShaderType type) const override { return type == kShaderVertex && m_VertexProgram; }
-    void DestroySubProgram(Glintwork::SubProgram* sub) override { Log("DestroySubProgram", {Hex(&sub, 0)}); }
-    void SetConstantBufferInfo(int id, int size) override { Log("SetConstantBufferInfo", {I(id), I(size)}); }
-    void DisableLights(int first) override { Log("DisableLights", {I(first)}); }
+    void DestroySubProgram(Glintwork::SubProgram* sub) override
+    {
+        Log("DestroySubProgram", {RoundTripHex(&sub, 0)});
+    }
+    void SetConstantBufferInfo(int id, int size) override
+    {
+        Log("SetConstantBufferInfo", {RoundTripInt(id), RoundTripInt(size)});
+    }
+    void DisableLights(int first) override { Log("DisableLights", {RoundTripInt(first)}); }
     void SetLight(int index, const GfxVertexLight& light) override
     {
-        Log("SetLight", {I(index), Pod(light)});
+        Log("SetLight", {RoundTripInt(index), RoundTripPod(light)});
     }
-    void SetAmbient(const ColorRGBAf& color) override { Log("SetAmbient", {Floats(&color.r, 4)}); }
+    void SetAmbient(const ColorRGBAf& color) override { Log("SetAmbient", {RoundTripFloats(&color.r, 4)}); }
 
     // Buffers.
     IndexBuffer* CreateIndexBuffer() override
@@ -398,7 +414,8 @@ class RoundTripDevice : public GfxThreadableDevice
                            const void* data, unsigned flags) override
     {
         Log("UpdateIndexBuffer",
-            {Name(buffer), I(mode), I(label), I((long long)size), Hex(data, size), I(flags)});
+            {Name(buffer), RoundTripInt(mode), RoundTripInt(label), RoundTripInt((long long)size),
+             RoundTripHex(data, size), RoundTripInt(flags)});
         TestIndexBuffer* test = static_cast<TestIndexBuffer*>(buffer);
         test->data.assign(size, 0);
         if (data != nullptr)
@@ -407,13 +424,15 @@ class RoundTripDevice : public GfxThreadableDevice
     }
     void* BeginWriteIndices(IndexBuffer* buffer, unsigned long offset, unsigned long size) override
     {
-        Log("BeginWriteIndices", {Name(buffer), I((long long)offset), I((long long)size)});
+        Log("BeginWriteIndices",
+            {Name(buffer), RoundTripInt((long long)offset), RoundTripInt((long long)size)});
         return static_cast<TestIndexBuffer*>(buffer)->data.data() + offset;
     }
     void EndWriteIndices(IndexBuffer* buffer, unsigned long written) override
     {
         const std::vector<UInt8>& data = static_cast<TestIndexBuffer*>(buffer)->data;
-        Log("EndWriteIndices", {Name(buffer), I((long long)written), Hex(data.data(), data.size())});
+        Log("EndWriteIndices",
+            {Name(buffer), RoundTripInt((long long)written), RoundTripHex(data.data(), data.size())});
     }
     void DeleteIndexBuffer(IndexBuffer* buffer) override
     {
@@ -434,7 +453,8 @@ class RoundTripDevice : public GfxThreadableDevice
                             unsigned long size, const void* data, unsigned flags) override
     {
         Log("UpdateVertexBuffer",
-            {Name(buffer), I(mode), I(label), I((long long)size), Hex(data, size), I(flags)});
+            {Name(buffer), RoundTripInt(mode), RoundTripInt(label), RoundTripInt((long long)size),
+             RoundTripHex(data, size), RoundTripInt(flags)});
         TestVertexBuffer* test = static_cast<TestVertexBuffer*>(buffer);
         test->data.assign(size, 0);
         if (data != nullptr)
@@ -444,7 +464,8 @@ class RoundTripDevice : public GfxThreadableDevice
     // Only the range written is traced: geometry jobs fill other ranges at their own time.
     void* BeginWriteVertices(VertexBuffer* buffer, unsigned long offset, unsigned long size) override
     {
-        Log("BeginWriteVertices", {Name(buffer), I((long long)offset), I((long long)size)});
+        Log("BeginWriteVertices",
+            {Name(buffer), RoundTripInt((long long)offset), RoundTripInt((long long)size)});
         m_WriteOffsets[buffer].push_back(offset);
         return static_cast<TestVertexBuffer*>(buffer)->data.data() + offset;
     }
@@ -455,7 +476,8 @@ class RoundTripDevice : public GfxThreadableDevice
         const unsigned long offset = open.empty() ? 0 : open.front();
         if (!open.empty())
             open.pop_front();
-        Log("EndWriteVertices", {Name(buffer), I((long long)written), Hex(data.data() + offset, written)});
+        Log("EndWriteVertices",
+            {Name(buffer), RoundTripInt((long long)written), RoundTripHex(data.data() + offset, written)});
     }
     void DeleteVertexBuffer(VertexBuffer* buffer) override
     {
@@ -468,7 +490,7 @@ class RoundTripDevice : public GfxThreadableDevice
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override
     {
         VertexDeclaration* made = reinterpret_cast<VertexDeclaration*>(&m_DeclarationTag);
-        Log("GetVertexDeclaration", {Pod(channels), Own("declaration", made)});
+        Log("GetVertexDeclaration", {RoundTripPod(channels), Own("declaration", made)});
         return made;
     }
     void DrawBuffers(IndexBuffer* indices, const VertexStreamSource* streams, int streamCount,
@@ -477,56 +499,61 @@ class RoundTripDevice : public GfxThreadableDevice
     {
         std::string streamText;
         for (int i = 0; i < streamCount; ++i)
-            streamText += Name(streams[i].buffer) + "/" + I(streams[i].stride) + ";";
-        Log("DrawBuffers", {Name(indices), streamText, Hex(ranges, sizeof(DrawBuffersRange) * rangeCount),
-                            Name(declaration), Pod(channels)});
+            streamText += Name(streams[i].buffer) + "/" + RoundTripInt(streams[i].stride) + ";";
+        Log("DrawBuffers",
+            {Name(indices), streamText, RoundTripHex(ranges, sizeof(DrawBuffersRange) * rangeCount),
+             Name(declaration), RoundTripPod(channels)});
     }
 
     // Batching and skinning.
     void AddStaticBatchStats(unsigned triangles, unsigned vertices, unsigned draws) override
     {
-        Log("AddStaticBatchStats", {I(triangles), I(vertices), I(draws)});
+        Log("AddStaticBatchStats", {RoundTripInt(triangles), RoundTripInt(vertices), RoundTripInt(draws)});
     }
     bool BeginDynamicBatching(const ChannelAssigns& channels, unsigned available, unsigned stride,
                               VertexDeclaration* declaration, unsigned long maxVertices,
                               unsigned long maxIndices, GfxPrimitiveType topology) override
     {
-        Log("BeginDynamicBatching", {Pod(channels), I(available), I(stride), Name(declaration),
-                                     I((long long)maxVertices), I((long long)maxIndices), I(topology)});
+        Log("BeginDynamicBatching", {RoundTripPod(channels), RoundTripInt(available), RoundTripInt(stride),
+                                     Name(declaration), RoundTripInt((long long)maxVertices),
+                                     RoundTripInt((long long)maxIndices), RoundTripInt(topology)});
         return true;
     }
     void DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, unsigned first,
                           unsigned count, const unsigned short* indices, unsigned indexCount,
                           GfxTransformVerticesFlags flags) override
     {
-        Log("DynamicBatchMesh", {M(matrix), Hex(vertices.buffer, 12), I(first), I(count),
-                                 Hex(indices, indexCount * 2), I(flags)});
+        Log("DynamicBatchMesh",
+            {RoundTripMatrixText(matrix), RoundTripHex(vertices.buffer, 12), RoundTripInt(first),
+             RoundTripInt(count), RoundTripHex(indices, indexCount * 2), RoundTripInt(flags)});
     }
-    void EndDynamicBatching(TransformType type) override { Log("EndDynamicBatching", {I(type)}); }
+    void EndDynamicBatching(TransformType type) override { Log("EndDynamicBatching", {RoundTripInt(type)}); }
     void DynamicBatchBillboards(const Billboard* const* billboards, int count, float* words,
                                 int wordCount) override
     {
-        Log("DynamicBatchBillboards", {Hex(billboards, sizeof(void*) * count), Floats(words, wordCount)});
+        Log("DynamicBatchBillboards",
+            {RoundTripHex(billboards, sizeof(void*) * count), RoundTripFloats(words, wordCount)});
     }
     void DynamicBatchSprite(const Matrix4x4f* matrix, const SpriteVertex* vertices, unsigned vertexCount,
                             const unsigned short* indices, unsigned indexCount, ColorRGBA32 color) override
     {
-        Log("DynamicBatchSprite", {matrix != nullptr ? M(*matrix) : "null", Hex(vertices, 20 * vertexCount),
-                                   Hex(indices, 2 * indexCount), I(color.GetUInt32())});
+        Log("DynamicBatchSprite", {matrix != nullptr ? RoundTripMatrixText(*matrix) : "null",
+                                   RoundTripHex(vertices, 20 * vertexCount),
+                                   RoundTripHex(indices, 2 * indexCount), RoundTripInt(color.GetUInt32())});
     }
     void AddBatchingStats(int triangles, int vertices, int draws) override
     {
-        Log("AddBatchingStats", {I(triangles), I(vertices), I(draws)});
+        Log("AddBatchingStats", {RoundTripInt(triangles), RoundTripInt(vertices), RoundTripInt(draws)});
     }
     void AddSetPassStat() override { Log("AddSetPassStat"); }
     void ReleaseSharedMeshData(SharedMeshData* data) override
     {
-        Log("ReleaseSharedMeshData", {I(data->GetRefCount())});
+        Log("ReleaseSharedMeshData", {RoundTripInt(data->GetRefCount())});
         GfxDevice::ReleaseSharedMeshData(data);
     }
     void ReleaseSharedTextureData(SharedTextureData* data) override
     {
-        Log("ReleaseSharedTextureData", {I(data->GetRefCount())});
+        Log("ReleaseSharedTextureData", {RoundTripInt(data->GetRefCount())});
         GfxDevice::ReleaseSharedTextureData(data);
     }
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
@@ -543,13 +570,14 @@ class RoundTripDevice : public GfxThreadableDevice
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* poses, int count) override
     {
         static_cast<RoundTripPoseBuffer*>(buffer)->bones = count;
-        Log("UpdateSkinPoseBuffer", {Name(buffer), Hex(poses, sizeof(Matrix4x4f) * count)});
+        Log("UpdateSkinPoseBuffer", {Name(buffer), RoundTripHex(poses, sizeof(Matrix4x4f) * count)});
     }
     void SkinOnGPU(const VertexStreamSource& source, VertexBuffer* sourceBuffer, GPUSkinPoseBuffer* poses,
                    VertexBuffer* destination, int vertexCount, int bones, unsigned mask, bool last) override
     {
-        Log("SkinOnGPU", {Name(source.buffer), I(source.stride), Name(sourceBuffer), Name(poses),
-                          Name(destination), I(vertexCount), I(bones), I(mask), I(last)});
+        Log("SkinOnGPU", {Name(source.buffer), RoundTripInt(source.stride), Name(sourceBuffer), Name(poses),
+                          Name(destination), RoundTripInt(vertexCount), RoundTripInt(bones),
+                          RoundTripInt(mask), RoundTripInt(last)});
     }
 
     // Render surfaces.
@@ -558,8 +586,10 @@ class RoundTripDevice : public GfxThreadableDevice
                                                  RenderTextureFormat format, unsigned flags) override
     {
         RenderSurfaceBase* made = NewSurface(texture, width, height, samples, flags, true);
-        Log("CreateRenderColorSurface", {I(texture.m_ID), I(width), I(height), I(samples), I(depth),
-                                         I(dimension), I(format), I(flags), Own("color", made)});
+        Log("CreateRenderColorSurface",
+            {RoundTripInt(texture.m_ID), RoundTripInt(width), RoundTripInt(height), RoundTripInt(samples),
+             RoundTripInt(depth), RoundTripInt(dimension), RoundTripInt(format), RoundTripInt(flags),
+             Own("color", made)});
         return RenderSurfaceHandle(made);
     }
     RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
@@ -567,8 +597,9 @@ class RoundTripDevice : public GfxThreadableDevice
                                                  unsigned flags) override
     {
         RenderSurfaceBase* made = NewSurface(texture, width, height, samples, flags, false);
-        Log("CreateRenderDepthSurface", {I(texture.m_ID), I(width), I(height), I(samples), I(dimension),
-                                         I(format), I(flags), Own("depth", made)});
+        Log("CreateRenderDepthSurface",
+            {RoundTripInt(texture.m_ID), RoundTripInt(width), RoundTripInt(height), RoundTripInt(samples),
+             RoundTripInt(dimension), RoundTripInt(format), RoundTripInt(flags), Own("depth", made)});
         return RenderSurfaceHandle(made);
     }
     void DestroyRenderSurface(RenderSurfaceHandle& surface) override
@@ -581,9 +612,10 @@ class RoundTripDevice : public GfxThreadableDevice
         std::string colors;
         for (int i = 0; i < GfxRenderTargetSetup::kMaxColorSurfaces; ++i)
             colors += Name(setup.color[i]) + ";";
-        Log("SetRenderTargets", {colors, Name(setup.depth), I(setup.colorCount), I(setup.mipLevel),
-                                 I(setup.cubemapFace), I(setup.flags), Hex(setup.colorLoadAction, 16),
-                                 I(setup.depthLoadAction), I(setup.depthStoreAction)});
+        Log("SetRenderTargets", {colors, Name(setup.depth), RoundTripInt(setup.colorCount),
+                                 RoundTripInt(setup.mipLevel), RoundTripInt(setup.cubemapFace),
+                                 RoundTripInt(setup.flags), RoundTripHex(setup.colorLoadAction, 16),
+                                 RoundTripInt(setup.depthLoadAction), RoundTripInt(setup.depthStoreAction)});
         m_ActiveColor = setup.color[0];
         m_ActiveDepth = setup.depth;
         m_ActiveCount = setup.colorCount;
@@ -618,56 +650,64 @@ class RoundTripDevice : public GfxThreadableDevice
     }
     void SetSurfaceFlags(RenderSurfaceHandle surface, unsigned flags, unsigned keep) override
     {
-        Log("SetSurfaceFlags", {Name(surface), I(flags), I(keep)});
+        Log("SetSurfaceFlags", {Name(surface), RoundTripInt(flags), RoundTripInt(keep)});
     }
 
     // Textures.
     void RegisterNativeTexture(TextureID texture, intptr_t native) override
     {
-        Log("RegisterNativeTexture", {I(texture.m_ID), I((long long)native)});
+        Log("RegisterNativeTexture", {RoundTripInt(texture.m_ID), RoundTripInt((long long)native)});
     }
     void UnregisterNativeTexture(TextureID texture) override
     {
-        Log("UnregisterNativeTexture", {I(texture.m_ID)});
+        Log("UnregisterNativeTexture", {RoundTripInt(texture.m_ID)});
     }
     void UploadTexture2D(TextureID texture, TextureDimension dimension, const unsigned char* data, int size,
                          int width, int height, TextureFormat format, int mips, unsigned flags,
                          TextureUsageMode usage, TextureColorSpace colorSpace) override
     {
-        Log("UploadTexture2D", {I(texture.m_ID), I(dimension), Hex(data, size), I(width), I(height),
-                                I(format), I(mips), I(flags), I(usage), I(colorSpace)});
+        Log("UploadTexture2D",
+            {RoundTripInt(texture.m_ID), RoundTripInt(dimension), RoundTripHex(data, size),
+             RoundTripInt(width), RoundTripInt(height), RoundTripInt(format), RoundTripInt(mips),
+             RoundTripInt(flags), RoundTripInt(usage), RoundTripInt(colorSpace)});
     }
     void UploadTextureSubData2D(TextureID texture, const unsigned char* data, int size, int mip, int x, int y,
                                 int width, int height, TextureFormat format,
                                 TextureColorSpace colorSpace) override
     {
-        Log("UploadTextureSubData2D", {I(texture.m_ID), Hex(data, size), I(mip), I(x), I(y), I(width),
-                                       I(height), I(format), I(colorSpace)});
+        Log("UploadTextureSubData2D",
+            {RoundTripInt(texture.m_ID), RoundTripHex(data, size), RoundTripInt(mip), RoundTripInt(x),
+             RoundTripInt(y), RoundTripInt(width), RoundTripInt(height), RoundTripInt(format),
+             RoundTripInt(colorSpace)});
     }
     void UploadTextureCube(TextureID texture, const unsigned char* data, int size, int faceSize, int edge,
                            TextureFormat format, int mips, unsigned flags,
                            TextureColorSpace colorSpace) override
     {
-        Log("UploadTextureCube", {I(texture.m_ID), Hex(data, size), I(faceSize), I(edge), I(format), I(mips),
-                                  I(flags), I(colorSpace)});
+        Log("UploadTextureCube",
+            {RoundTripInt(texture.m_ID), RoundTripHex(data, size), RoundTripInt(faceSize), RoundTripInt(edge),
+             RoundTripInt(format), RoundTripInt(mips), RoundTripInt(flags), RoundTripInt(colorSpace)});
     }
     void UploadTexture3D(TextureID texture, const unsigned char* data, int size, int width, int height,
                          int depth, TextureFormat format, int mips, unsigned flags) override
     {
         Log("UploadTexture3D",
-            {I(texture.m_ID), Hex(data, size), I(width), I(height), I(depth), I(format), I(mips), I(flags)});
+            {RoundTripInt(texture.m_ID), RoundTripHex(data, size), RoundTripInt(width), RoundTripInt(height),
+             RoundTripInt(depth), RoundTripInt(format), RoundTripInt(mips), RoundTripInt(flags)});
     }
-    void DeleteTexture(TextureID texture) override { Log("DeleteTexture", {I(texture.m_ID)}); }
+    void DeleteTexture(TextureID texture) override { Log("DeleteTexture", {RoundTripInt(texture.m_ID)}); }
     RectT<int> CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mips,
                                    TextureColorSpace colorSpace) override
     {
-        Log("CreateSparseTexture", {I(texture.m_ID), I(width), I(height), I(format), I(mips), I(colorSpace)});
+        Log("CreateSparseTexture", {RoundTripInt(texture.m_ID), RoundTripInt(width), RoundTripInt(height),
+                                    RoundTripInt(format), RoundTripInt(mips), RoundTripInt(colorSpace)});
         return RectT<int>(0, 0, width / 8, height / 4);
     }
     void UploadSparseTextureTile(TextureID texture, int x, int y, int mip, const unsigned char* data,
                                  int size, int pitch) override
     {
-        Log("UploadSparseTextureTile", {I(texture.m_ID), I(x), I(y), I(mip), Hex(data, size), I(pitch)});
+        Log("UploadSparseTextureTile", {RoundTripInt(texture.m_ID), RoundTripInt(x), RoundTripInt(y),
+                                        RoundTripInt(mip), RoundTripHex(data, size), RoundTripInt(pitch)});
     }
 
     // Frames and synchronisation.
@@ -685,7 +725,7 @@ class RoundTripDevice : public GfxThreadableDevice
     void PresentFrame() override { Log("PresentFrame"); }
     void PresentFrame(const ChannelAssigns* channels) override
     {
-        Log("PresentFrame", {channels != nullptr ? Pod(*channels) : "null"});
+        Log("PresentFrame", {channels != nullptr ? RoundTripPod(*channels) : "null"});
     }
     bool IsValidState() override { return true; }
     bool HandleInvalidState() override { return Log("HandleInvalidState"), true; }
@@ -693,30 +733,38 @@ class RoundTripDevice : public GfxThreadableDevice
     void FinishRendering() override { Log("FinishRendering"); }
 
     // Immediate mode.
-    void ImmediateVertex(float x, float y, float z) override { Log("ImmediateVertex", {F(x), F(y), F(z)}); }
-    void ImmediateNormal(float x, float y, float z) override { Log("ImmediateNormal", {F(x), F(y), F(z)}); }
+    void ImmediateVertex(float x, float y, float z) override
+    {
+        Log("ImmediateVertex", {RoundTripFloat(x), RoundTripFloat(y), RoundTripFloat(z)});
+    }
+    void ImmediateNormal(float x, float y, float z) override
+    {
+        Log("ImmediateNormal", {RoundTripFloat(x), RoundTripFloat(y), RoundTripFloat(z)});
+    }
     void ImmediateColor(float r, float g, float b, float a) override
     {
-        Log("ImmediateColor", {F(r), F(g), F(b), F(a)});
+        Log("ImmediateColor", {RoundTripFloat(r), RoundTripFloat(g), RoundTripFloat(b), RoundTripFloat(a)});
     }
     void ImmediateTexCoordAll(float x, float y, float z) override
     {
-        Log("ImmediateTexCoordAll", {F(x), F(y), F(z)});
+        Log("ImmediateTexCoordAll", {RoundTripFloat(x), RoundTripFloat(y), RoundTripFloat(z)});
     }
     void ImmediateTexCoord(int unit, float x, float y, float z) override
     {
-        Log("ImmediateTexCoord", {I(unit), F(x), F(y), F(z)});
+        Log("ImmediateTexCoord",
+            {RoundTripInt(unit), RoundTripFloat(x), RoundTripFloat(y), RoundTripFloat(z)});
     }
     void ImmediateBegin(GfxPrimitiveType type, const ChannelAssigns* channels) override
     {
-        Log("ImmediateBegin", {I(type), channels != nullptr ? Pod(*channels) : "null"});
+        Log("ImmediateBegin", {RoundTripInt(type), channels != nullptr ? RoundTripPod(*channels) : "null"});
     }
     void ImmediateEnd() override { Log("ImmediateEnd"); }
 
     // Reads and grabs.
     bool CaptureScreenshot(int left, int bottom, int width, int height, unsigned char* rgba) override
     {
-        Log("CaptureScreenshot", {I(left), I(bottom), I(width), I(height)});
+        Log("CaptureScreenshot",
+            {RoundTripInt(left), RoundTripInt(bottom), RoundTripInt(width), RoundTripInt(height)});
         memset(rgba, 0x5C, (size_t)width * height * 4);
         return true;
     }
@@ -724,19 +772,21 @@ class RoundTripDevice : public GfxThreadableDevice
                        int destY) override
     {
         Log("ReadbackImage",
-            {I(image.GetWidth()), I(left), I(bottom), I(width), I(height), I(destX), I(destY)});
+            {RoundTripInt(image.GetWidth()), RoundTripInt(left), RoundTripInt(bottom), RoundTripInt(width),
+             RoundTripInt(height), RoundTripInt(destX), RoundTripInt(destY)});
         memset(image.GetImageData(), 0x6D, (size_t)image.GetRowBytes() * image.GetHeight());
         return true;
     }
     void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width,
                                int height) override
     {
-        Log("GrabIntoRenderTexture", {Name(color), Name(depth), I(x), I(y), I(width), I(height)});
+        Log("GrabIntoRenderTexture", {Name(color), Name(depth), RoundTripInt(x), RoundTripInt(y),
+                                      RoundTripInt(width), RoundTripInt(height)});
     }
     void BeforeDrawCall() override { Log("BeforeDrawCall"); }
     void SetActiveContext(void* context) override
     {
-        Log("SetActiveContext", {I((long long)(intptr_t)context)});
+        Log("SetActiveContext", {RoundTripInt((long long)(intptr_t)context)});
     }
 
     // Statistics.
@@ -759,7 +809,7 @@ class RoundTripDevice : public GfxThreadableDevice
     }
     void SetGlobalDepthBias(float bias, float slope) override
     {
-        Log("SetGlobalDepthBias", {F(bias), F(slope)});
+        Log("SetGlobalDepthBias", {RoundTripFloat(bias), RoundTripFloat(slope)});
         GfxDevice::SetGlobalDepthBias(bias, slope);
     }
 
@@ -767,40 +817,41 @@ class RoundTripDevice : public GfxThreadableDevice
     void* GetNativeGfxDevice() override { return Log("GetNativeGfxDevice"), &m_DeclarationTag; }
     void* GetNativeTexturePointer(TextureID texture) override
     {
-        return Log("GetNativeTexturePointer", {I(texture.m_ID)}),
+        return Log("GetNativeTexturePointer", {RoundTripInt(texture.m_ID)}),
                reinterpret_cast<void*>((intptr_t)texture.m_ID);
     }
     intptr_t GetNativeTextureID(TextureID texture) override
     {
-        return Log("GetNativeTextureID", {I(texture.m_ID)}), 1000 + texture.m_ID;
+        return Log("GetNativeTextureID", {RoundTripInt(texture.m_ID)}), 1000 + texture.m_ID;
     }
-    void InsertCustomMarker(int id) override { Log("InsertCustomMarker", {I(id)}); }
+    void InsertCustomMarker(int id) override { Log("InsertCustomMarker", {RoundTripInt(id)}); }
     void SetComputeBufferData(ComputeBufferID buffer, const void* data, unsigned long size) override
     {
-        Log("SetComputeBufferData", {I(buffer.m_ID), Hex(data, size)});
+        Log("SetComputeBufferData", {RoundTripInt(buffer.m_ID), RoundTripHex(data, size)});
     }
     void GetComputeBufferData(ComputeBufferID buffer, void* dest, unsigned long size) override
     {
-        Log("GetComputeBufferData", {I(buffer.m_ID), I((long long)size)});
+        Log("GetComputeBufferData", {RoundTripInt(buffer.m_ID), RoundTripInt((long long)size)});
         memset(dest, 0x3C, size);
     }
     void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID dest, unsigned offset) override
     {
-        Log("CopyComputeBufferCount", {I(source.m_ID), I(dest.m_ID), I(offset)});
+        Log("CopyComputeBufferCount",
+            {RoundTripInt(source.m_ID), RoundTripInt(dest.m_ID), RoundTripInt(offset)});
     }
     void SetRandomWriteTargetTexture(int index, TextureID texture) override
     {
-        Log("SetRandomWriteTargetTexture", {I(index), I(texture.m_ID)});
+        Log("SetRandomWriteTargetTexture", {RoundTripInt(index), RoundTripInt(texture.m_ID)});
     }
     void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override
     {
-        Log("SetRandomWriteTargetBuffer", {I(index), I(buffer.m_ID)});
+        Log("SetRandomWriteTargetBuffer", {RoundTripInt(index), RoundTripInt(buffer.m_ID)});
     }
     void ClearRandomWriteTargets() override { Log("ClearRandomWriteTargets"); }
     ComputeProgramHandle CreateComputeProgram(const unsigned char* code, unsigned long size) override
     {
         void* made = &m_ProgramTags[m_ProgramCount++ % 8];
-        Log("CreateComputeProgram", {Hex(code, size), Own("compute", made)});
+        Log("CreateComputeProgram", {RoundTripHex(code, size), Own("compute", made)});
         return ComputeProgramHandle(made);
     }
     void DestroyComputeProgram(ComputeProgramHandle& program) override
@@ -815,7 +866,7 @@ class RoundTripDevice : public GfxThreadableDevice
         for (unsigned i = 0; i < count; ++i)
         {
             out[i] = ConstantBufferHandle(&m_ConstantTags[(m_ConstantCount++) % 8]);
-            names += I(sizes[i]) + ":" + Own("constants", out[i].object) + ";";
+            names += RoundTripInt(sizes[i]) + ":" + Own("constants", out[i].object) + ";";
         }
         Log("CreateComputeConstantBuffers", {names});
     }
@@ -832,18 +883,23 @@ class RoundTripDevice : public GfxThreadableDevice
     void CreateComputeBuffer(ComputeBufferID id, unsigned long count, unsigned long stride,
                              unsigned flags) override
     {
-        Log("CreateComputeBuffer", {I(id.m_ID), I((long long)count), I((long long)stride), I(flags)});
+        Log("CreateComputeBuffer", {RoundTripInt(id.m_ID), RoundTripInt((long long)count),
+                                    RoundTripInt((long long)stride), RoundTripInt(flags)});
     }
-    void DestroyComputeBuffer(ComputeBufferID id) override { Log("DestroyComputeBuffer", {I(id.m_ID)}); }
+    void DestroyComputeBuffer(ComputeBufferID id) override
+    {
+        Log("DestroyComputeBuffer", {RoundTripInt(id.m_ID)});
+    }
     void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, unsigned dirty,
                                       unsigned long size, const unsigned char* data, const unsigned* sizes,
                                       const unsigned* offsets, const int* binds) override
     {
         std::string each;
         for (unsigned i = 0; i < count; ++i)
-            each +=
-                Name(buffers[i].object) + "/" + I(sizes[i]) + "/" + I(offsets[i]) + "/" + I(binds[i]) + ";";
-        Log("UpdateComputeConstantBuffers", {I(count), each, I(dirty), Hex(data, size)});
+            each += Name(buffers[i].object) + "/" + RoundTripInt(sizes[i]) + "/" + RoundTripInt(offsets[i]) +
+                    "/" + RoundTripInt(binds[i]) + ";";
+        Log("UpdateComputeConstantBuffers",
+            {RoundTripInt(count), each, RoundTripInt(dirty), RoundTripHex(data, size)});
     }
     void UpdateComputeResources(unsigned textureCount, const TextureID* textures, const int* textureBinds,
                                 unsigned samplerCount, const unsigned* samplers, unsigned inputCount,
@@ -852,10 +908,10 @@ class RoundTripDevice : public GfxThreadableDevice
                                 const unsigned* outputBinds) override
     {
         Log("UpdateComputeResources",
-            {Hex(textures, 4 * textureCount), Hex(textureBinds, 4 * textureCount),
-             Hex(samplers, 4 * samplerCount), Hex(inputs, 4 * inputCount), Hex(inputBinds, 4 * inputCount),
-             Hex(outputs, 4 * outputCount), Hex(outputTextures, 4 * outputCount),
-             Hex(outputBinds, 4 * outputCount)});
+            {RoundTripHex(textures, 4 * textureCount), RoundTripHex(textureBinds, 4 * textureCount),
+             RoundTripHex(samplers, 4 * samplerCount), RoundTripHex(inputs, 4 * inputCount),
+             RoundTripHex(inputBinds, 4 * inputCount), RoundTripHex(outputs, 4 * outputCount),
+             RoundTripHex(outputTextures, 4 * outputCount), RoundTripHex(outputBinds, 4 * outputCount)});
     }
     void SetComputeProgram(ComputeProgramHandle program) override
     {
@@ -863,18 +919,23 @@ class RoundTripDevice : public GfxThreadableDevice
     }
     void DispatchComputeProgram(ComputeProgramHandle program, unsigned x, unsigned y, unsigned z) override
     {
-        Log("DispatchComputeProgram", {Name(program.object), I(x), I(y), I(z)});
+        Log("DispatchComputeProgram",
+            {Name(program.object), RoundTripInt(x), RoundTripInt(y), RoundTripInt(z)});
     }
     void DrawNullGeometry(GfxPrimitiveType topology, int vertices, int instances) override
     {
-        Log("DrawNullGeometry", {I(topology), I(vertices), I(instances)});
+        Log("DrawNullGeometry", {RoundTripInt(topology), RoundTripInt(vertices), RoundTripInt(instances)});
     }
     void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID args, unsigned offset) override
     {
-        Log("DrawNullGeometryIndirect", {I(topology), I(args.m_ID), I(offset)});
+        Log("DrawNullGeometryIndirect",
+            {RoundTripInt(topology), RoundTripInt(args.m_ID), RoundTripInt(offset)});
     }
-    void SetStereoTarget(StereoscopicEye eye) override { Log("SetStereoTarget", {I(eye)}); }
-    bool SetDisplayTarget(unsigned display) override { return Log("SetDisplayTarget", {I(display)}), true; }
+    void SetStereoTarget(StereoscopicEye eye) override { Log("SetStereoTarget", {RoundTripInt(eye)}); }
+    bool SetDisplayTarget(unsigned display) override
+    {
+        return Log("SetDisplayTarget", {RoundTripInt(display)}), true;
+    }
     int GetMultiGPUCount() override { return 2; }
 
     // The dynamic vertex buffer logs its chunks with their contents.
@@ -888,7 +949,8 @@ class RoundTripDevice : public GfxThreadableDevice
         bool GetChunk(unsigned stride, unsigned maxVertices, unsigned maxIndices, GfxPrimitiveType primitive,
                       void** outVertices, void** outIndices) override
         {
-            m_Device.Log("GetChunk", {I(stride), I(maxVertices), I(maxIndices), I(primitive)});
+            m_Device.Log("GetChunk", {RoundTripInt(stride), RoundTripInt(maxVertices),
+                                      RoundTripInt(maxIndices), RoundTripInt(primitive)});
             m_Stride = stride;
             m_Vertices.assign((size_t)stride * maxVertices, 0);
             m_Indices.assign(maxIndices, 0);
@@ -899,13 +961,13 @@ class RoundTripDevice : public GfxThreadableDevice
         }
         void ReleaseChunk(unsigned vertices, unsigned indices) override
         {
-            m_Device.Log("ReleaseChunk",
-                         {I(vertices), I(indices), Hex(m_Vertices.data(), (size_t)m_Stride * vertices),
-                          Hex(m_Indices.data(), 2 * indices)});
+            m_Device.Log("ReleaseChunk", {RoundTripInt(vertices), RoundTripInt(indices),
+                                          RoundTripHex(m_Vertices.data(), (size_t)m_Stride * vertices),
+                                          RoundTripHex(m_Indices.data(), 2 * indices)});
         }
         void DrawChunk(const ChannelAssigns& channels, VertexDeclaration* declaration) override
         {
-            m_Device.Log("DrawChunk", {Pod(channels), m_Device.Name(declaration)});
+            m_Device.Log("DrawChunk", {RoundTripPod(channels), m_Device.Name(declaration)});
         }
 
       private:
@@ -923,7 +985,7 @@ class RoundTripDevice : public GfxThreadableDevice
         std::map<const void*, std::string>::const_iterator it = m_Names.find(object);
         if (it != m_Names.end())
             return it->second;
-        const std::string name = kind + I(++m_Counts[kind]);
+        const std::string name = kind + RoundTripInt(++m_Counts[kind]);
         m_Names[object] = name;
         return name;
     }
@@ -1097,7 +1159,7 @@ VertexChannelsInfo RoundTripChannelInfo()
     return info;
 }
 
-std::string B(bool value)
+std::string RoundTripBool(bool value)
 {
     return value ? "true" : "false";
 }
@@ -1108,11 +1170,11 @@ struct RoundTripCase
 {
     const char* operations; // the client operations the row drives
     RoundTripScript calls;  // made on the client and, unless direct is given, on the direct device
-    RoundTripScript direct; // what the direct device must receive where the client translates by design
+    RoundTripScript direct; // the calls the direct device must get where the client turns them into others
 };
 
 // Runs a recording of the script on the client, then the list once more.
-std::string RecordAndCall(GfxDevice& device, const RoundTripScript& script)
+std::string RoundTripRecordAndCall(GfxDevice& device, const RoundTripScript& script)
 {
     if (!device.BeginRecording())
         return "no recording";
@@ -1125,11 +1187,11 @@ std::string RecordAndCall(GfxDevice& device, const RoundTripScript& script)
     return result;
 }
 
-std::string RunDestroyedSurfaces(GfxDevice& d, RenderSurfaceHandle color, RenderSurfaceHandle depth)
+std::string RoundTripDestroySurfaces(GfxDevice& d, RenderSurfaceHandle color, RenderSurfaceHandle depth)
 {
     d.DestroyRenderSurface(color);
     d.DestroyRenderSurface(depth);
-    return B(color.IsValid()) + B(depth.IsValid());
+    return RoundTripBool(color.IsValid()) + RoundTripBool(depth.IsValid());
 }
 
 const std::vector<RoundTripCase>& RoundTripCases()
@@ -1140,19 +1202,19 @@ const std::vector<RoundTripCase>& RoundTripCases()
          [](GfxDevice& d)
          {
              d.SetMaxBufferedFrames(3);
-             return I(d.GetMaxBufferedFrames());
+             return RoundTripInt(d.GetMaxBufferedFrames());
          }},
         {"SetUserBackfaceMode",
          [](GfxDevice& d)
          {
              d.SetUserBackfaceMode(true);
-             return B(d.GetUserBackfaceMode());
+             return RoundTripBool(d.GetUserBackfaceMode());
          }},
         {"SetInvertProjectionMatrix",
          [](GfxDevice& d)
          {
              d.SetInvertProjectionMatrix(true);
-             return B(d.GetInvertProjectionMatrix());
+             return RoundTripBool(d.GetInvertProjectionMatrix());
          }},
         {"SetLODFade",
          [](GfxDevice& d)
@@ -1164,47 +1226,48 @@ const std::vector<RoundTripCase>& RoundTripCases()
          [](GfxDevice& d)
          {
              d.SetWireframe(true);
-             return B(d.GetWireframe());
+             return RoundTripBool(d.GetWireframe());
          }},
         {"SetSRGBWrite GetSRGBWrite",
          [](GfxDevice& d)
          {
              d.SetSRGBWrite(true);
-             return B(d.GetSRGBWrite());
+             return RoundTripBool(d.GetSRGBWrite());
          }},
         {"SetGlobalDepthBias",
          [](GfxDevice& d)
          {
              d.SetGlobalDepthBias(1.5f, 2.5f);
-             return F(d.GetGlobalDepthBias()) + F(d.GetGlobalSlopeDepthBias());
+             return RoundTripFloat(d.GetGlobalDepthBias()) + RoundTripFloat(d.GetGlobalSlopeDepthBias());
          }},
         // The client keeps the value and sends nothing: the reference travels with the next stencil state.
         {"SetStencilRefWhenStencilWasSkipped",
          [](GfxDevice& d)
          {
              d.SetStencilRefWhenStencilWasSkipped(7);
-             return I(d.GetStencilRefWhenSkipped());
+             return RoundTripInt(d.GetStencilRefWhenSkipped());
          },
          [](GfxDevice& d)
          {
              GfxDevice& base = d;
              base.GfxDevice::SetStencilRefWhenStencilWasSkipped(7);
-             return I(d.GetStencilRefWhenSkipped());
+             return RoundTripInt(d.GetStencilRefWhenSkipped());
          }},
         {"SetWorldMatrix GetWorldMatrix",
          [](GfxDevice& d)
          {
              d.SetWorldMatrix(RoundTripMatrix(1.0f));
-             return M(d.GetWorldMatrix());
+             return RoundTripMatrixText(d.GetWorldMatrix());
          }},
         {"SetViewMatrix GetViewMatrix GetWorldViewMatrix",
          [](GfxDevice& d)
          {
              d.SetWorldMatrix(RoundTripMatrix(1.0f));
              d.SetViewMatrix(RoundTripMatrix(3.0f));
-             const std::string afterView = M(d.GetWorldViewMatrix());
+             const std::string afterView = RoundTripMatrixText(d.GetWorldViewMatrix());
              d.SetWorldMatrix(RoundTripMatrix(2.0f));
-             return M(d.GetViewMatrix()) + "|" + afterView + "|" + M(d.GetWorldViewMatrix());
+             return RoundTripMatrixText(d.GetViewMatrix()) + "|" + afterView + "|" +
+                    RoundTripMatrixText(d.GetWorldViewMatrix());
          }},
         {"SetProjectionMatrix GetProjectionMatrix GetDeviceProjectionMatrix",
          [](GfxDevice& d)
@@ -1212,39 +1275,40 @@ const std::vector<RoundTripCase>& RoundTripCases()
              Matrix4x4f projection = RoundTripMatrix(0.5f);
              projection.Get(3, 2) = -1.0f;
              d.SetProjectionMatrix(projection);
-             return M(d.GetProjectionMatrix()) + "|" + M(d.GetDeviceProjectionMatrix());
+             return RoundTripMatrixText(d.GetProjectionMatrix()) + "|" +
+                    RoundTripMatrixText(d.GetDeviceProjectionMatrix());
          }},
         {"SetWorldMatrixAndType",
          [](GfxDevice& d)
          {
              d.SetWorldMatrixAndType(RoundTripMatrix(4.0f), (TransformType)0);
-             return M(d.GetWorldMatrix());
+             return RoundTripMatrixText(d.GetWorldMatrix());
          }},
         {"CalculateDeviceProjectionMatrix",
          [](GfxDevice& d)
          {
              Matrix4x4f m = RoundTripMatrix(0.25f);
              d.CalculateDeviceProjectionMatrix(m, true, true);
-             return M(m);
+             return RoundTripMatrixText(m);
          }},
         {"SetViewport GetViewport",
          [](GfxDevice& d)
          {
              d.SetViewport(RectT<int>(1, 2, 30, 40));
-             return Pod(d.GetViewport());
+             return RoundTripPod(d.GetViewport());
          }},
         {"SetScissorRect GetScissorRect IsScissorEnabled",
          [](GfxDevice& d)
          {
              d.SetScissorRect(RectT<int>(3, 4, 5, 6));
-             return Pod(d.GetScissorRect()) + B(d.IsScissorEnabled());
+             return RoundTripPod(d.GetScissorRect()) + RoundTripBool(d.IsScissorEnabled());
          }},
         {"DisableScissor",
          [](GfxDevice& d)
          {
              d.SetScissorRect(RectT<int>(0, 0, 2, 2));
              d.DisableScissor();
-             return B(d.IsScissorEnabled());
+             return RoundTripBool(d.IsScissorEnabled());
          }},
         {"SetAmbient",
          [](GfxDevice& d)
@@ -1284,7 +1348,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
          {
              GfxFogParams fog = {2, {0.1f, 0.2f, 0.3f, 1.0f}, 1.0f, 20.0f, 0.5f};
              d.EnableFFFog(fog);
-             return Pod(d.GetFogParams());
+             return RoundTripPod(d.GetFogParams());
          }},
         {"DisableFFFog",
          [](GfxDevice& d)
@@ -1307,14 +1371,14 @@ const std::vector<RoundTripCase>& RoundTripCases()
              const bool inside = d.IsInsideFrame();
              d.EndFrame();
              d.EndFrame();
-             return B(inside) + B(d.IsInsideFrame());
+             return RoundTripBool(inside) + RoundTripBool(d.IsInsideFrame());
          },
          [](GfxDevice& d)
          {
              d.BeginFrame();
              const bool inside = d.IsInsideFrame();
              d.EndFrame();
-             return B(inside) + B(d.IsInsideFrame());
+             return RoundTripBool(inside) + RoundTripBool(d.IsInsideFrame());
          }},
         {"PresentFrame",
          [](GfxDevice& d)
@@ -1331,17 +1395,17 @@ const std::vector<RoundTripCase>& RoundTripCases()
          }},
         // A valid state is answered by the client at once.
         {"HandleInvalidState IsValidState",
-         [](GfxDevice& d) { return B(d.IsValidState()) + B(d.HandleInvalidState()); },
-         [](GfxDevice& d) { return B(d.IsValidState()) + B(true); }},
+         [](GfxDevice& d) { return RoundTripBool(d.IsValidState()) + RoundTripBool(d.HandleInvalidState()); },
+         [](GfxDevice& d) { return RoundTripBool(d.IsValidState()) + RoundTripBool(true); }},
         // Fences count on the client; the device is never asked.
         {"InsertCPUFence GetNextCPUFence WaitOnCPUFence",
          [](GfxDevice& d)
          {
              const UInt32 fence = d.InsertCPUFence();
              d.WaitOnCPUFence(fence);
-             return B(d.GetNextCPUFence() == fence + 1);
+             return RoundTripBool(d.GetNextCPUFence() == fence + 1);
          },
-         [](GfxDevice&) { return B(true); }},
+         [](GfxDevice&) { return RoundTripBool(true); }},
         {"AcquireThreadOwnership ReleaseThreadOwnership",
          [](GfxDevice& d)
          {
@@ -1361,10 +1425,14 @@ const std::vector<RoundTripCase>& RoundTripCases()
              d.RestoreDrawStats();
              d.EndFrameStats();
              d.SynchronizeStats();
-             return B(d.GetFrameStats().IsCollecting());
+             return RoundTripBool(d.GetFrameStats().IsCollecting());
          }},
         {"GetCurrentGPU GetMultiGPUCount GetPresentMode",
-         [](GfxDevice& d) { return I(d.GetCurrentGPU()) + I(d.GetMultiGPUCount()) + I(d.GetPresentMode()); }},
+         [](GfxDevice& d)
+         {
+             return RoundTripInt(d.GetCurrentGPU()) + RoundTripInt(d.GetMultiGPUCount()) +
+                    RoundTripInt(d.GetPresentMode());
+         }},
         {"BeforePluginRender AfterPluginRender",
          [](GfxDevice& d)
          {
@@ -1373,8 +1441,8 @@ const std::vector<RoundTripCase>& RoundTripCases()
              return std::string();
          },
          [](GfxDevice&) { return std::string(); }},
-        {"SetDisplayTarget", [](GfxDevice& d) { return B(d.SetDisplayTarget(1)); }},
-        {"ActivateDisplay", [](GfxDevice& d) { return B(d.ActivateDisplay(1)); }},
+        {"SetDisplayTarget", [](GfxDevice& d) { return RoundTripBool(d.SetDisplayTarget(1)); }},
+        {"ActivateDisplay", [](GfxDevice& d) { return RoundTripBool(d.ActivateDisplay(1)); }},
         {"ResetDynamicResources",
          [](GfxDevice& d)
          {
@@ -1400,14 +1468,14 @@ const std::vector<RoundTripCase>& RoundTripCases()
          {
              DeviceBlendState* blend = d.CreateBlendState(RoundTripBlend());
              d.SetBlendState(blend, 0.5f);
-             return B(d.CreateBlendState(RoundTripBlend()) == blend);
+             return RoundTripBool(d.CreateBlendState(RoundTripBlend()) == blend);
          },
          // The client's own state map answers an equal description again.
          [](GfxDevice& d)
          {
              DeviceBlendState* blend = d.CreateBlendState(RoundTripBlend());
              d.SetBlendState(blend, 0.5f);
-             return B(true);
+             return RoundTripBool(true);
          }},
         {"CreateDepthState SetDepthState",
          [](GfxDevice& d)
@@ -1481,13 +1549,13 @@ const std::vector<RoundTripCase>& RoundTripCases()
          [](GfxDevice& d)
          {
              DeviceBlendState* blend = d.CreateBlendState(RoundTripBlend());
-             return RecordAndCall(d,
-                                  [blend](GfxDevice& r)
-                                  {
-                                      r.RecordSetBlendState(blend, RoundTripFloatVal(0.0f, 4), nullptr,
-                                                            RoundTripContext());
-                                      return std::string();
-                                  });
+             return RoundTripRecordAndCall(d,
+                                           [blend](GfxDevice& r)
+                                           {
+                                               r.RecordSetBlendState(blend, RoundTripFloatVal(0.0f, 4),
+                                                                     nullptr, RoundTripContext());
+                                               return std::string();
+                                           });
          },
          [](GfxDevice& d)
          {
@@ -1499,15 +1567,15 @@ const std::vector<RoundTripCase>& RoundTripCases()
         {"RecordSetFFMaterial",
          [](GfxDevice& d)
          {
-             return RecordAndCall(d,
-                                  [](GfxDevice& r)
-                                  {
-                                      r.RecordSetFFMaterial(
-                                          RoundTripVectorVal(1.0f, -1), RoundTripVectorVal(0.0f, 3),
-                                          RoundTripVectorVal(2.0f, -1), RoundTripVectorVal(3.0f, -1),
-                                          RoundTripFloatVal(0.0f, 6), nullptr, RoundTripContext());
-                                      return std::string();
-                                  });
+             return RoundTripRecordAndCall(d,
+                                           [](GfxDevice& r)
+                                           {
+                                               r.RecordSetFFMaterial(
+                                                   RoundTripVectorVal(1.0f, -1), RoundTripVectorVal(0.0f, 3),
+                                                   RoundTripVectorVal(2.0f, -1), RoundTripVectorVal(3.0f, -1),
+                                                   RoundTripFloatVal(0.0f, 6), nullptr, RoundTripContext());
+                                               return std::string();
+                                           });
          },
          [](GfxDevice& d)
          {
@@ -1520,13 +1588,13 @@ const std::vector<RoundTripCase>& RoundTripCases()
         {"RecordSetFFColor",
          [](GfxDevice& d)
          {
-             return RecordAndCall(d,
-                                  [](GfxDevice& r)
-                                  {
-                                      r.RecordSetFFColor(RoundTripVectorVal(0.0f, 2), nullptr,
-                                                         RoundTripContext());
-                                      return std::string();
-                                  });
+             return RoundTripRecordAndCall(d,
+                                           [](GfxDevice& r)
+                                           {
+                                               r.RecordSetFFColor(RoundTripVectorVal(0.0f, 2), nullptr,
+                                                                  RoundTripContext());
+                                               return std::string();
+                                           });
          },
          [](GfxDevice& d)
          {
@@ -1537,15 +1605,15 @@ const std::vector<RoundTripCase>& RoundTripCases()
         {"RecordEnableFFFog",
          [](GfxDevice& d)
          {
-             return RecordAndCall(d,
-                                  [](GfxDevice& r)
-                                  {
-                                      r.RecordEnableFFFog(
-                                          (FogMode)3, RoundTripFloatVal(1.0f, -1),
-                                          RoundTripFloatVal(9.0f, -1), RoundTripFloatVal(0.0f, 8),
-                                          RoundTripVectorVal(0.0f, 2), nullptr, RoundTripContext());
-                                      return std::string();
-                                  });
+             return RoundTripRecordAndCall(d,
+                                           [](GfxDevice& r)
+                                           {
+                                               r.RecordEnableFFFog(
+                                                   (FogMode)3, RoundTripFloatVal(1.0f, -1),
+                                                   RoundTripFloatVal(9.0f, -1), RoundTripFloatVal(0.0f, 8),
+                                                   RoundTripVectorVal(0.0f, 2), nullptr, RoundTripContext());
+                                               return std::string();
+                                           });
          },
          [](GfxDevice& d)
          {
@@ -1566,7 +1634,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
              TextureCombinersHandle combiners = d.CreateTextureCombiners(2, bindings, nullptr, true, false);
              d.SetTextureCombiners(combiners, nullptr, RoundTripContext());
              d.DeleteTextureCombiners(combiners);
-             return B(refusedValid) + B(combiners.IsValid());
+             return RoundTripBool(refusedValid) + RoundTripBool(combiners.IsValid());
          }},
         {"SetTexture",
          [](GfxDevice& d)
@@ -1604,7 +1672,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
          {
              GpuProgram* program =
                  d.CreateGpuProgram("void main() {}", OpaqueRecord<CreateGpuProgramOutput>());
-             return B(program != nullptr);
+             return RoundTripBool(program != nullptr);
          }},
         {"SetShadersMainThread IsShaderActive DestroySubProgram",
          [](GfxDevice& d)
@@ -1617,7 +1685,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
              d.SetShadersMainThread(programs, nullptr, RoundTripContext());
              const bool active = d.IsShaderActive(kShaderVertex);
              d.DestroySubProgram(programs[kShaderVertex]);
-             return B(active);
+             return RoundTripBool(active);
          },
          // A threadable device is driven through the shader helper.
          [](GfxDevice& d)
@@ -1630,7 +1698,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
              GraphicsHelper::SetShaders(d, programs, nullptr, RoundTripContext());
              const bool active = d.IsShaderActive(kShaderVertex);
              d.DestroySubProgram(programs[kShaderVertex]);
-             return B(active);
+             return RoundTripBool(active);
          }},
         {"SetConstantBufferInfo",
          [](GfxDevice& d)
@@ -1647,7 +1715,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
              const UInt16 data[4] = {0, 1, 2, 3};
              d.UpdateIndexBuffer(indices, kGfxBufferModeDynamic, kGfxBufferLabelDefault, sizeof(data), data,
                                  0);
-             const std::string size = I(indices->GetBufferSize());
+             const std::string size = RoundTripInt(indices->GetBufferSize());
              d.DeleteIndexBuffer(indices);
              return size;
          }},
@@ -1661,7 +1729,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
                  memset(mapped, 0xA5, 4);
              d.EndWriteIndices(indices, 4);
              d.DeleteIndexBuffer(indices);
-             return B(mapped != nullptr);
+             return RoundTripBool(mapped != nullptr);
          }},
         {"CreateVertexBuffer UpdateVertexBuffer BeginWriteVertices EndWriteVertices DeleteVertexBuffer",
          [](GfxDevice& d)
@@ -1675,7 +1743,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
                  memset(mapped, 0x5A, 8);
              d.EndWriteVertices(vertices, 8);
              d.DeleteVertexBuffer(vertices);
-             return B(mapped != nullptr);
+             return RoundTripBool(mapped != nullptr);
          }},
         {"GetVertexDeclaration DrawBuffers",
          [](GfxDevice& d)
@@ -1744,7 +1812,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
              const Matrix4x4f spriteMatrix = RoundTripMatrix(6.0f);
              d.DynamicBatchSprite(&spriteMatrix, sprite, 3, indices, 3, ColorRGBA32(1, 2, 3, 4));
              d.EndDynamicBatching((TransformType)0);
-             return B(begun);
+             return RoundTripBool(begun);
          }},
         {"DynamicBatchBillboards",
          [](GfxDevice& d)
@@ -1767,7 +1835,8 @@ const std::vector<RoundTripCase>& RoundTripCases()
              d.ReleaseSharedMeshData(mesh);
              d.ReleaseSharedTextureData(texture);
              d.FinishRendering();
-             const std::string counts = I(mesh->GetRefCount()) + I(texture->GetRefCount());
+             const std::string counts =
+                 RoundTripInt(mesh->GetRefCount()) + RoundTripInt(texture->GetRefCount());
              d.ReleaseSharedMeshData(mesh);
              d.ReleaseSharedTextureData(texture);
              return counts;
@@ -1782,7 +1851,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
              d.UpdateSkinPoseBuffer(poses, bones, 2);
              const VertexStreamSource stream = {source, 24};
              d.SkinOnGPU(stream, source, poses, destination, 5, 2, 3, true);
-             const std::string bonesText = I(poses->GetBoneCount());
+             const std::string bonesText = RoundTripInt(poses->GetBoneCount());
              d.DeleteGPUSkinPoseBuffer(poses);
              d.DeleteVertexBuffer(source);
              d.DeleteVertexBuffer(destination);
@@ -1827,7 +1896,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
                                                                     (RenderTextureFormat)2, 0x82);
              RenderSurfaceHandle depth =
                  d.CreateRenderDepthSurface(TextureID(52), 64, 32, 1, kTexDim2D, kDepthFormat24, 8);
-             return RunDestroyedSurfaces(d, color, depth);
+             return RoundTripDestroySurfaces(d, color, depth);
          }},
         {"SetRenderTargets GetActiveRenderColorSurface GetActiveRenderDepthSurface "
          "GetActiveRenderTargetCount",
@@ -1853,7 +1922,8 @@ const std::vector<RoundTripCase>& RoundTripCases()
              window.color[0] = d.GetBackBufferColorSurface();
              window.depth = d.GetBackBufferDepthSurface();
              d.SetRenderTargets(window);
-             return B(active) + B(d.GetActiveRenderColorSurface(0) == d.GetBackBufferColorSurface());
+             return RoundTripBool(active) +
+                    RoundTripBool(d.GetActiveRenderColorSurface(0) == d.GetBackBufferColorSurface());
          }},
         {"SetBackBufferColorSurface SetBackBufferDepthSurface GetBackBufferColorSurface "
          "GetBackBufferDepthSurface",
@@ -1910,9 +1980,11 @@ const std::vector<RoundTripCase>& RoundTripCases()
         {"IsRenderTargetConfigValid GetDefaultRTFormat GetDefaultHDRRTFormat",
          [](GfxDevice& d)
          {
-             return B(d.IsRenderTargetConfigValid(128, 64, (RenderTextureFormat)0, kDepthFormat16)) +
-                    B(d.IsRenderTargetConfigValid(512, 64, (RenderTextureFormat)0, kDepthFormat16)) +
-                    I(d.GetDefaultRTFormat()) + I(d.GetDefaultHDRRTFormat());
+             return RoundTripBool(
+                        d.IsRenderTargetConfigValid(128, 64, (RenderTextureFormat)0, kDepthFormat16)) +
+                    RoundTripBool(
+                        d.IsRenderTargetConfigValid(512, 64, (RenderTextureFormat)0, kDepthFormat16)) +
+                    RoundTripInt(d.GetDefaultRTFormat()) + RoundTripInt(d.GetDefaultHDRRTFormat());
          }},
 
         // Textures.
@@ -1923,7 +1995,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
              d.FreeTextureID(made);
              d.RegisterNativeTexture(TextureID(61), 1234);
              d.UnregisterNativeTexture(TextureID(61));
-             return B(made.m_ID > 10);
+             return RoundTripBool(made.m_ID > 10);
          }},
         {"UploadTexture2D",
          [](GfxDevice& d)
@@ -1974,14 +2046,14 @@ const std::vector<RoundTripCase>& RoundTripCases()
                  d.CreateSparseTexture(TextureID(67), 256, 128, (TextureFormat)4, 1, (TextureColorSpace)0);
              const UInt8 data[16] = {1, 1, 2, 3, 5, 8};
              d.UploadSparseTextureTile(TextureID(67), 1, 2, 0, data, 16, 8);
-             return Pod(tile);
+             return RoundTripPod(tile);
          }},
         {"GetNativeGfxDevice GetNativeTexturePointer GetNativeTextureID",
          [](GfxDevice& d)
          {
-             return B(d.GetNativeGfxDevice() != nullptr) +
-                    I((long long)(intptr_t)d.GetNativeTexturePointer(TextureID(68))) +
-                    I(d.GetNativeTextureID(TextureID(69)));
+             return RoundTripBool(d.GetNativeGfxDevice() != nullptr) +
+                    RoundTripInt((long long)(intptr_t)d.GetNativeTexturePointer(TextureID(68))) +
+                    RoundTripInt(d.GetNativeTextureID(TextureID(69)));
          }},
 
         // Immediate mode.
@@ -2023,7 +2095,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
          {
              UInt8 pixels[2 * 2 * 4] = {};
              const bool read = d.CaptureScreenshot(1, 2, 2, 2, pixels);
-             return B(read) + Hex(pixels, sizeof(pixels));
+             return RoundTripBool(read) + RoundTripHex(pixels, sizeof(pixels));
          }},
         {"ReadbackImage",
          [](GfxDevice& d)
@@ -2031,7 +2103,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
              UInt8 pixels[4 * 2 * 4] = {};
              ImageReference image(4, 2, 16, (TextureFormat)4, pixels);
              const bool read = d.ReadbackImage(image, 0, 1, 2, 2, 1, 0);
-             return B(read) + Hex(pixels, sizeof(pixels));
+             return RoundTripBool(read) + RoundTripHex(pixels, sizeof(pixels));
          }},
         {"SetActiveContext",
          [](GfxDevice& d)
@@ -2066,7 +2138,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
              d.FreeComputeBufferID(made);
              d.CreateComputeBuffer(ComputeBufferID(71), 10, 16, 2);
              d.DestroyComputeBuffer(ComputeBufferID(71));
-             return B(made.m_ID > 0);
+             return RoundTripBool(made.m_ID > 0);
          }},
         {"SetComputeBufferData GetComputeBufferData CopyComputeBufferCount",
          [](GfxDevice& d)
@@ -2078,7 +2150,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
              UInt8 readBack[6] = {};
              d.GetComputeBufferData(ComputeBufferID(72), readBack, sizeof(readBack));
              d.CopyComputeBufferCount(ComputeBufferID(72), ComputeBufferID(73), 8);
-             return Hex(readBack, sizeof(readBack));
+             return RoundTripHex(readBack, sizeof(readBack));
          }},
         {"SetRandomWriteTargetTexture SetRandomWriteTargetBuffer ClearRandomWriteTargets",
          [](GfxDevice& d)
@@ -2096,7 +2168,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
              d.SetComputeProgram(program);
              d.DispatchComputeProgram(program, 4, 5, 6);
              d.DestroyComputeProgram(program);
-             return B(program.IsValid());
+             return RoundTripBool(program.IsValid());
          }},
         {"CreateComputeConstantBuffers UpdateComputeConstantBuffers DestroyComputeConstantBuffers",
          [](GfxDevice& d)
@@ -2109,7 +2181,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
              const int binds[2] = {2, 3};
              d.UpdateComputeConstantBuffers(2, buffers, 3, sizeof(data), data, sizes, offsets, binds);
              d.DestroyComputeConstantBuffers(2, buffers);
-             return B(buffers[0].IsValid()) + B(buffers[1].IsValid());
+             return RoundTripBool(buffers[0].IsValid()) + RoundTripBool(buffers[1].IsValid());
          }},
         {"UpdateComputeResources",
          [](GfxDevice& d)
