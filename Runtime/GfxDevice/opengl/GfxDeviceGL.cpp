@@ -68,15 +68,6 @@ void SetFloat4(float* out, float value)
     out[0] = out[1] = out[2] = out[3] = value;
 }
 
-RenderSurfaceGL MakeBackBufferSurface(bool color)
-{
-    RenderSurfaceGL surface;
-    memset(static_cast<void*>(&surface), 0, sizeof(surface));
-    surface.samples = 1;
-    surface.backBuffer = true;
-    surface.colorSurface = color;
-    return surface;
-}
 } // namespace
 
 void SetPluginsSetGraphicsDeviceFunc(PluginsSetGraphicsDeviceFunc function)
@@ -220,8 +211,8 @@ GfxDeviceGL::GfxDeviceGL()
     m_CurrentRasterState = nullptr;
     m_WorldMatrix.SetIdentity();
 
-    m_BackBufferColorGL = MakeBackBufferSurface(true);
-    m_BackBufferDepthGL = MakeBackBufferSurface(false);
+    m_BackBufferColorGL = CreateBackBufferColorSurfaceGL();
+    m_BackBufferDepthGL = CreateBackBufferDepthSurfaceGL();
     SetBackBufferColorSurface(&m_BackBufferColorGL);
     SetBackBufferDepthSurface(&m_BackBufferDepthGL);
     ResetActiveRenderTargetGL(&m_BackBufferColorGL, &m_BackBufferDepthGL);

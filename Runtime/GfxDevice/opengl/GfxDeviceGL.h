@@ -189,8 +189,8 @@ class GfxDeviceGL : public GfxThreadableDevice
                          int depth, TextureFormat format, int mipCount, unsigned int uploadFlags) override;
     void DeleteTexture(TextureID texture) override;
     // Sparse textures (SparseTexturesGL.cpp) where the driver offers them; the base answers otherwise.
-    RectT<int> CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format, int mipCount,
-                                   TextureColorSpace colorSpace) override;
+    RectT<int> CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format,
+                                   int mipCount, TextureColorSpace colorSpace) override;
     void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const unsigned char* data,
                                  int dataSize, int rowPitch) override;
     void* GetNativeTexturePointer(TextureID texture) override;
@@ -328,6 +328,39 @@ const unsigned* GetGLTextureDimensionTable();
 // One row of the format table; false (after a log line) for a format outside it.
 bool GetUncompressedTextureFormatGL(TextureFormat format, bool sRGB, int* internalFormat, int* pixelFormat,
                                     int* pixelType);
+// The texture operations behind the device's (GfxDeviceGLTextures.cpp). They bind on unit 0
+// through the real device's SetTexture; the data size bounds what an upload may read.
+void UploadTexture2DGL(TextureID texture, TextureDimension dimension, const unsigned char* data, int dataSize,
+                       int width, int height, TextureFormat format, int mipCount, unsigned int uploadFlags,
+                       TextureUsageMode usageMode, TextureColorSpace colorSpace);
+void UploadTextureSubData2DGL(TextureID texture, const unsigned char* data, int dataSize, int mipLevel, int x,
+                              int y, int width, int height, TextureFormat format,
+                              TextureColorSpace colorSpace);
+void UploadTextureCubeGL(TextureID texture, const unsigned char* data, int dataSize, int faceDataSize,
+                         int size, TextureFormat format, int mipCount, unsigned int uploadFlags,
+                         TextureColorSpace colorSpace);
+void UploadTexture3DGL(TextureID texture, const unsigned char* data, int dataSize, int width, int height,
+                       int depth, TextureFormat format, int mipCount);
+
+// Render surfaces (GfxDeviceGLRenderSurfaces.cpp). Creation answers an empty handle without
+// render-to-texture or for a colour format the device cannot render to.
+RenderSurfaceHandle CreateRenderColorSurfaceGL(TextureID texture, int width, int height, int samples,
+                                               TextureDimension dimension, unsigned int createFlags,
+                                               RenderTextureFormat format);
+RenderSurfaceHandle CreateRenderDepthSurfaceGL(TextureID texture, int width, int height, int samples,
+                                               unsigned int createFlags, DepthBufferFormat format);
+// Frees the surface with its texture and renderbuffer; an active one first gives way to the back
+// buffer. Back-buffer surfaces are never destroyed.
+void DestroyRenderSurfaceGL(RenderSurfaceHandle& surface);
+// fboA and fboB are the device's render-target and blit framebuffers.
+void ResolveColorSurfaceGL(RenderSurfaceHandle source, RenderSurfaceHandle destination, unsigned fboA,
+                           unsigned fboB);
+void ResolveDepthIntoTextureGL(RenderSurfaceHandle color, RenderSurfaceHandle depth, unsigned fboA,
+                               unsigned fboB);
+void GrabIntoRenderTextureGL(RenderSurfaceHandle color, int x, int y, int width, int height, unsigned fbo);
+// The records that stand for the window's buffers; they own no OpenGL object.
+RenderSurfaceGL CreateBackBufferColorSurfaceGL();
+RenderSurfaceGL CreateBackBufferDepthSurfaceGL();
 // True when colour writes reach the active render target.
 bool IsActiveRenderTargetWithColorGL();
 

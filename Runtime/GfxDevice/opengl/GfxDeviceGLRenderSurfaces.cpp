@@ -136,7 +136,32 @@ void SwizzleRGBAToARGBFloat(float* pixels, int count)
         pixels[0] = a;
     }
 }
+// Binds on unit 0 through the device's SetTexture so its unit cache stays right.
+void BindTextureGL(TextureID texture, int dimension)
+{
+    GetRealGfxDevice().SetTexture(kShaderFragment, 0, 0, texture, (TextureDimension)dimension, kInfiniteBias);
+}
+
+RenderSurfaceGL MakeBackBufferSurfaceGL(bool color)
+{
+    RenderSurfaceGL surface;
+    memset(static_cast<void*>(&surface), 0, sizeof(surface));
+    surface.samples = 1;
+    surface.backBuffer = true;
+    surface.colorSurface = color;
+    return surface;
+}
 } // namespace
+
+RenderSurfaceGL CreateBackBufferColorSurfaceGL()
+{
+    return MakeBackBufferSurfaceGL(true);
+}
+
+RenderSurfaceGL CreateBackBufferDepthSurfaceGL()
+{
+    return MakeBackBufferSurfaceGL(false);
+}
 
 void ResetActiveRenderTargetGL(RenderSurfaceBase* backColor, RenderSurfaceBase* backDepth)
 {
@@ -225,7 +250,8 @@ bool SetRenderTargetGL(int count, RenderSurfaceHandle* colors, RenderSurfaceHand
         if (depth == nullptr || depth->textureID.m_ID == 0 || deferredQuirk)
         {
             const GLuint buffer = depth != nullptr ? depth->buffer : 0;
-            glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, buffer);
+            glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                         buffer);
             glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
                                          gGraphicsCaps.hasRenderTargetStencil && packed ? buffer : 0);
         }
@@ -246,7 +272,7 @@ bool SetRenderTargetGL(int count, RenderSurfaceHandle* colors, RenderSurfaceHand
         previous->textureID.m_ID != 0 && device != nullptr)
     {
         device->SetTexture(kShaderFragment, 0, 0, previous->textureID, (TextureDimension)previous->dim,
-                                      kInfiniteBias);
+                           kInfiniteBias);
         glGenerateMipmapEXT(DimensionTargetGL(previous->dim));
     }
 
@@ -267,11 +293,12 @@ unsigned GfxDeviceGL::GetFramebufferGL(unsigned& fbo)
     return fbo;
 }
 
-RenderSurfaceHandle GfxDeviceGL::CreateRenderColorSurface(TextureID texture, int width, int height, int samples,
-                                                          int, TextureDimension dimension,
-                                                          RenderTextureFormat format, unsigned int createFlags)
+RenderSurfaceHandle CreateRenderColorSurfaceGL(TextureID texture, int width, int height, int samples,
+                                               TextureDimension dimension, unsigned int createFlags,
+                                               RenderTextureFormat format)
 {
-    if (!gGraphicsCaps.hasRenderToTexture || format < 0 || (int)format >= (int)GraphicsCaps::kRenderTextureFormatCount ||
+    if (!gGraphicsCaps.hasRenderToTexture || format < 0 ||
+        (int)format >= (int)GraphicsCaps::kRenderTextureFormatCount ||
         !gGraphicsCaps.supportsRenderTextureFormat[format])
         return RenderSurfaceHandle();
     RenderSurfaceGL* rs = NewSurface(texture, width, height, samples, createFlags, format, dimension, true);
@@ -288,13 +315,13 @@ RenderSurfaceHandle GfxDeviceGL::CreateRenderColorSurface(TextureID texture, int
     RenderTextureFormatGL gl = LookUpRenderTextureFormat(format);
     if ((createFlags & 4) && format == kRTFormatARGB32)
         gl.internalFormat = GL_SRGB8_ALPHA8_EXT;
-    SetTexture(kShaderFragment, 0, 0, texture, dimension, kInfiniteBias);
+    BindTextureGL(texture, dimension);
 
     if (dimension == kTexDimCUBE)
     {
         for (int f = 0; f < 6; ++f)
-            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, gl.internalFormat, width, height, 0, gl.format,
-                         gl.type, nullptr);
+            glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, gl.internalFormat, width, height, 0,
+                         gl.format, gl.type, nullptr);
     }
     else if (texture.m_ID == 0)
     {
@@ -309,9 +336,8 @@ RenderSurfaceHandle GfxDeviceGL::CreateRenderColorSurface(TextureID texture, int
     return RenderSurfaceHandle(rs);
 }
 
-RenderSurfaceHandle GfxDeviceGL::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
-                                                          TextureDimension, DepthBufferFormat format,
-                                                          unsigned int createFlags)
+RenderSurfaceHandle CreateRenderDepthSurfaceGL(TextureID texture, int width, int height, int samples,
+                                               unsigned int createFlags, DepthBufferFormat format)
 {
     if (!gGraphicsCaps.hasRenderToTexture)
         return RenderSurfaceHandle();
@@ -331,7 +357,7 @@ RenderSurfaceHandle GfxDeviceGL::CreateRenderDepthSurface(TextureID texture, int
 
     if (texture.m_ID != 0)
     {
-        SetTexture(kShaderFragment, 0, 0, texture, kTexDim2D, kInfiniteBias);
+        BindTextureGL(texture, kTexDim2D);
         if (gGraphicsCaps.buggyPackedDepthStencilDeferred && pixelFormat == GL_DEPTH_STENCIL_EXT)
         {
             internalFormat = GL_DEPTH_COMPONENT24;
@@ -354,35 +380,55 @@ RenderSurfaceHandle GfxDeviceGL::CreateRenderDepthSurface(TextureID texture, int
     return RenderSurfaceHandle(rs);
 }
 
-void GfxDeviceGL::DestroyRenderSurface(RenderSurfaceHandle& handle)
+void DestroyRenderSurfaceGL(RenderSurfaceHandle& handle)
 {
     RenderSurfaceGL* rs = ToGL(handle);
-    if (rs == nullptr)
+    if (rs == nullptr || rs->backBuffer)
         return;
-    if (!rs->backBuffer)
+    if (rs->textureID.m_ID != 0)
+        GetRealGfxDevice().DeleteTexture(rs->textureID);
+    RenderSurfaceHandle backColor(s_BackBufferColor);
+    bool warned = false;
+    auto fallBack = [&]
     {
-        if (rs->textureID.m_ID != 0)
-            DeleteTexture(rs->textureID);
-        RenderSurfaceHandle backColor(s_BackBufferColor);
-        bool warned = false;
-        auto fallBack = [&]
-        {
-            if (!warned)
-                ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
-            warned = true;
-            SetRenderTargetGL(1, &backColor, RenderSurfaceHandle(s_BackBufferDepth), 0, kCubeFaceUnknown,
-                              gDefaultFBOGL);
-        };
-        if (rs == s_ActiveDepthTarget)
+        if (!warned)
+            ErrorString(
+                "RenderTexture warning: Destroying active render texture. Switching to main context.");
+        warned = true;
+        SetRenderTargetGL(1, &backColor, RenderSurfaceHandle(s_BackBufferDepth), 0, kCubeFaceUnknown,
+                          gDefaultFBOGL);
+    };
+    if (rs == s_ActiveDepthTarget)
+        fallBack();
+    for (int i = 0; i < s_ActiveColorTargetCount; ++i)
+        if (s_ActiveColorTargets[i] == rs)
             fallBack();
-        for (int i = 0; i < s_ActiveColorTargetCount; ++i)
-            if (s_ActiveColorTargets[i] == rs)
-                fallBack();
-        if (rs->buffer != 0)
-            glDeleteRenderbuffersEXT(1, &rs->buffer);
-        ORVEX_DELETE(rs, kMemGfxDevice);
-        handle.Reset();
-    }
+    if (rs->buffer != 0)
+        glDeleteRenderbuffersEXT(1, &rs->buffer);
+    ORVEX_DELETE(rs, kMemGfxDevice);
+    handle.Reset();
+}
+
+RenderSurfaceHandle GfxDeviceGL::CreateRenderColorSurface(TextureID texture, int width, int height,
+                                                          int samples, int, TextureDimension dimension,
+                                                          RenderTextureFormat format,
+                                                          unsigned int createFlags)
+{
+    return CreateRenderColorSurfaceGL(texture, width, height, samples, dimension, createFlags, format);
+}
+
+RenderSurfaceHandle GfxDeviceGL::CreateRenderDepthSurface(TextureID texture, int width, int height,
+                                                          int samples, TextureDimension,
+                                                          DepthBufferFormat format, unsigned int createFlags)
+{
+    return CreateRenderDepthSurfaceGL(texture, width, height, samples, createFlags, format);
+}
+
+void GfxDeviceGL::DestroyRenderSurface(RenderSurfaceHandle& handle)
+{
+    if (handle.object == nullptr)
+        return;
+    DestroyRenderSurfaceGL(handle);
     if (GetMainGraphicsContext().IsValid())
         ActivateGraphicsContext(GetMainGraphicsContext(), false, 0);
 }
@@ -414,7 +460,8 @@ int GfxDeviceGL::GetActiveRenderTargetCount()
     return s_ActiveColorTargetCount;
 }
 
-void GfxDeviceGL::ResolveColorSurface(RenderSurfaceHandle sourceHandle, RenderSurfaceHandle destHandle)
+void ResolveColorSurfaceGL(RenderSurfaceHandle sourceHandle, RenderSurfaceHandle destHandle, unsigned fboA,
+                           unsigned fboB)
 {
     RenderSurfaceGL* src = ToGL(sourceHandle);
     RenderSurfaceGL* dst = ToGL(destHandle);
@@ -429,10 +476,9 @@ void GfxDeviceGL::ResolveColorSurface(RenderSurfaceHandle sourceHandle, RenderSu
         WarningString("RenderTexture: Resolving NULL buffers.");
         return;
     }
-    const unsigned fboA = GetFramebufferGL(m_State.renderTargetFBO);
-    const unsigned fboB = GetFramebufferGL(m_State.blitFBO);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fboA);
-    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, src->buffer);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
+                                 src->buffer);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fboB);
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, name, 0);
     glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, fboA);
@@ -445,7 +491,8 @@ void GfxDeviceGL::ResolveColorSurface(RenderSurfaceHandle sourceHandle, RenderSu
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fboA);
 }
 
-void GfxDeviceGL::ResolveDepthIntoTexture(RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle)
+void ResolveDepthIntoTextureGL(RenderSurfaceHandle colorHandle, RenderSurfaceHandle depthHandle,
+                               unsigned fboA, unsigned fboB)
 {
     RenderSurfaceGL* color = ToGL(colorHandle);
     RenderSurfaceGL* depth = ToGL(depthHandle);
@@ -454,12 +501,10 @@ void GfxDeviceGL::ResolveDepthIntoTexture(RenderSurfaceHandle colorHandle, Rende
     const GLuint name = TextureIdMapGL_QueryOrCreate(depth->textureID);
     if (!gGraphicsCaps.hasFrameBufferBlit)
     {
-        SetTexture(kShaderFragment, 0, 0, depth->textureID, kTexDim2D, kInfiniteBias);
+        BindTextureGL(depth->textureID, kTexDim2D);
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, depth->width, depth->height);
         return;
     }
-    const unsigned fboA = GetFramebufferGL(m_State.renderTargetFBO);
-    const unsigned fboB = GetFramebufferGL(m_State.blitFBO);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fboB);
     const bool colorBuffer = color != nullptr && color->textureID.m_ID == 0 && color->buffer != 0;
     if (colorBuffer)
@@ -480,8 +525,8 @@ void GfxDeviceGL::ResolveDepthIntoTexture(RenderSurfaceHandle colorHandle, Rende
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fboA);
 }
 
-void GfxDeviceGL::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, RenderSurfaceHandle, int x, int y,
-                                        int width, int height)
+void GrabIntoRenderTextureGL(RenderSurfaceHandle colorHandle, int x, int y, int width, int height,
+                             unsigned fbo)
 {
     RenderSurfaceGL* rs = ToGL(colorHandle);
     if (rs == nullptr)
@@ -490,13 +535,12 @@ void GfxDeviceGL::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, RenderS
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
     if (gDefaultFBOGL == 0 || (GLuint)bound != gDefaultFBOGL || !gGraphicsCaps.hasFrameBufferBlit)
     {
-        SetTexture(kShaderFragment, 0, 0, rs->textureID, kTexDim2D, kInfiniteBias);
+        BindTextureGL(rs->textureID, kTexDim2D);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
         return;
     }
-    const unsigned fbo = GetFramebufferGL(m_State.blitFBO);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
     glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
                               TextureIdMapGL_QueryOrCreate(rs->textureID), 0);
@@ -508,6 +552,24 @@ void GfxDeviceGL::GrabIntoRenderTexture(RenderSurfaceHandle colorHandle, RenderS
                          GL_NEAREST);
     glFramebufferTexture2DEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0);
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, (GLuint)bound);
+}
+
+void GfxDeviceGL::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
+{
+    ResolveColorSurfaceGL(source, destination, GetFramebufferGL(m_State.renderTargetFBO),
+                          GetFramebufferGL(m_State.blitFBO));
+}
+
+void GfxDeviceGL::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth)
+{
+    ResolveDepthIntoTextureGL(color, depth, GetFramebufferGL(m_State.renderTargetFBO),
+                              GetFramebufferGL(m_State.blitFBO));
+}
+
+void GfxDeviceGL::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y,
+                                        int width, int height)
+{
+    GrabIntoRenderTextureGL(color, x, y, width, height, GetFramebufferGL(m_State.blitFBO));
 }
 
 void GLReadPixelsWrapper(int x, int y, int width, int height, unsigned format, unsigned type, void* pixels)
@@ -535,8 +597,8 @@ void GLReadPixelsWrapper(int x, int y, int width, int height, unsigned format, u
     GLuint texture = 0, fbo = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, type == GL_FLOAT ? GL_RGBA32F_ARB : GL_RGBA, width, height, 0, GL_RGBA, type,
-                 nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, type == GL_FLOAT ? GL_RGBA32F_ARB : GL_RGBA, width, height, 0, GL_RGBA,
+                 type, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glGenFramebuffersEXT(1, &fbo);
@@ -558,8 +620,9 @@ bool ReadbackTextureGL(ImageReference& image, int x, int y, int width, int heigh
     const int bytes = GetBytesFromTextureFormat(image.GetFormat());
     int internalFormat = 0, format = 0, type = 0;
     // The caller's rectangle must lie inside the image: glReadPixels writes wherever it is told.
-    if (bytes <= 0 || width <= 0 || height <= 0 || destX < 0 || destY < 0 || image.GetImageData() == nullptr ||
-        (long long)destX + width > image.GetWidth() || (long long)destY + height > image.GetHeight() ||
+    if (bytes <= 0 || width <= 0 || height <= 0 || destX < 0 || destY < 0 ||
+        image.GetImageData() == nullptr || (long long)destX + width > image.GetWidth() ||
+        (long long)destY + height > image.GetHeight() ||
         !GetUncompressedTextureFormatGL(image.GetFormat(), false, &internalFormat, &format, &type))
     {
         ErrorString("ReadbackImage: the rectangle or the image format cannot be read");

@@ -146,6 +146,13 @@ void SetUnpackDefaults()
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 }
 
+// Uploads bind on unit 0 through the device's SetTexture so its unit cache stays right.
+void BindForUploadGL(TextureID texture, TextureDimension dimension)
+{
+    GetRealGfxDevice().SetTexture(kShaderFragment, 0, 0, texture, dimension,
+                                  std::numeric_limits<float>::infinity());
+}
+
 void SetMipRange(GLenum target, int mipCount)
 {
     glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, 0);
@@ -308,10 +315,9 @@ void GfxDeviceGL::SetTextureParams(TextureID texture, TextureDimension dimension
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, hasMipMap ? kMinFilterGL[filter] : magnify);
 }
 
-void GfxDeviceGL::UploadTexture2D(TextureID texture, TextureDimension dimension, const unsigned char* data,
-                                  int dataSize, int width, int height, TextureFormat format, int mipCount,
-                                  unsigned int uploadFlags, TextureUsageMode usageMode,
-                                  TextureColorSpace colorSpace)
+void UploadTexture2DGL(TextureID texture, TextureDimension dimension, const unsigned char* data, int dataSize,
+                       int width, int height, TextureFormat format, int mipCount, unsigned int uploadFlags,
+                       TextureUsageMode usageMode, TextureColorSpace colorSpace)
 {
     if (dimension != kTexDim2D)
     {
@@ -332,7 +338,7 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, TextureDimension dimension,
 
     bool fullUpload = (uploadFlags & kUploadFlagFullImage) != 0 || TextureIdMapGL_Query(texture) == 0;
     TextureIdMapGL_QueryOrCreate(texture);
-    SetTexture(kShaderFragment, 0, 0, texture, kTexDim2D, std::numeric_limits<float>::infinity());
+    BindForUploadGL(texture, kTexDim2D);
     SetMipRange(GL_TEXTURE_2D, mipCount);
     SetUnpackDefaults();
 
@@ -377,9 +383,8 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, TextureDimension dimension,
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
-void GfxDeviceGL::UploadTextureSubData2D(TextureID texture, const unsigned char* data, int dataSize,
-                                         int mipLevel, int x, int y, int width, int height,
-                                         TextureFormat format, TextureColorSpace)
+void UploadTextureSubData2DGL(TextureID texture, const unsigned char* data, int dataSize, int mipLevel, int x,
+                              int y, int width, int height, TextureFormat format, TextureColorSpace)
 {
     if (TextureIdMapGL_Query(texture) == 0)
         return;
@@ -387,15 +392,15 @@ void GfxDeviceGL::UploadTextureSubData2D(TextureID texture, const unsigned char*
     if (!PlanUpload(format, false, kTexColorSpaceLinear, plan, false) ||
         !CheckUploadSize(data, CalculateImageSize(width, height, format), dataSize, width, height, 1))
         return;
-    SetTexture(kShaderFragment, 0, 0, texture, kTexDim2D, std::numeric_limits<float>::infinity());
+    BindForUploadGL(texture, kTexDim2D);
     SetUnpackDefaults();
     glTexSubImage2D(GL_TEXTURE_2D, mipLevel, x, y, width, height, plan.row.pixelFormat, plan.row.pixelType,
                     data);
 }
 
-void GfxDeviceGL::UploadTextureCube(TextureID texture, const unsigned char* data, int dataSize,
-                                    int faceDataSize, int size, TextureFormat format, int mipCount,
-                                    unsigned int, TextureColorSpace colorSpace)
+void UploadTextureCubeGL(TextureID texture, const unsigned char* data, int dataSize, int faceDataSize,
+                         int size, TextureFormat format, int mipCount, unsigned int,
+                         TextureColorSpace colorSpace)
 {
     UploadPlan plan;
     const bool decompressDXT = !gGraphicsCaps.hasS3TCCompression || colorSpace == kTexColorSpaceSRGBXenon;
@@ -408,7 +413,7 @@ void GfxDeviceGL::UploadTextureCube(TextureID texture, const unsigned char* data
         return;
 
     TextureIdMapGL_QueryOrCreate(texture);
-    SetTexture(kShaderFragment, 0, 0, texture, kTexDimCUBE, std::numeric_limits<float>::infinity());
+    BindForUploadGL(texture, kTexDimCUBE);
     SetMipRange(GL_TEXTURE_CUBE_MAP, mipCount);
     SetUnpackDefaults();
 
@@ -442,8 +447,8 @@ void GfxDeviceGL::UploadTextureCube(TextureID texture, const unsigned char* data
     }
 }
 
-void GfxDeviceGL::UploadTexture3D(TextureID texture, const unsigned char* data, int dataSize, int width,
-                                  int height, int depth, TextureFormat format, int mipCount, unsigned int)
+void UploadTexture3DGL(TextureID texture, const unsigned char* data, int dataSize, int width, int height,
+                       int depth, TextureFormat format, int mipCount)
 {
     if (!gGraphicsCaps.has3DTexture)
         return;
@@ -453,7 +458,7 @@ void GfxDeviceGL::UploadTexture3D(TextureID texture, const unsigned char* data, 
                          dataSize, width, height, mipCount))
         return;
     TextureIdMapGL_QueryOrCreate(texture);
-    SetTexture(kShaderFragment, 0, 0, texture, kTexDim3D, std::numeric_limits<float>::infinity());
+    BindForUploadGL(texture, kTexDim3D);
     SetMipRange(GL_TEXTURE_3D, mipCount);
     SetUnpackDefaults();
     const UInt8* source = data;
@@ -466,6 +471,36 @@ void GfxDeviceGL::UploadTexture3D(TextureID texture, const unsigned char* data, 
         height = std::max(1, height / 2);
         depth = std::max(1, depth / 2);
     }
+}
+
+void GfxDeviceGL::UploadTexture2D(TextureID texture, TextureDimension dimension, const unsigned char* data,
+                                  int dataSize, int width, int height, TextureFormat format, int mipCount,
+                                  unsigned int uploadFlags, TextureUsageMode usageMode,
+                                  TextureColorSpace colorSpace)
+{
+    UploadTexture2DGL(texture, dimension, data, dataSize, width, height, format, mipCount, uploadFlags,
+                      usageMode, colorSpace);
+}
+
+void GfxDeviceGL::UploadTextureSubData2D(TextureID texture, const unsigned char* data, int dataSize,
+                                         int mipLevel, int x, int y, int width, int height,
+                                         TextureFormat format, TextureColorSpace colorSpace)
+{
+    UploadTextureSubData2DGL(texture, data, dataSize, mipLevel, x, y, width, height, format, colorSpace);
+}
+
+void GfxDeviceGL::UploadTextureCube(TextureID texture, const unsigned char* data, int dataSize,
+                                    int faceDataSize, int size, TextureFormat format, int mipCount,
+                                    unsigned int uploadFlags, TextureColorSpace colorSpace)
+{
+    UploadTextureCubeGL(texture, data, dataSize, faceDataSize, size, format, mipCount, uploadFlags,
+                        colorSpace);
+}
+
+void GfxDeviceGL::UploadTexture3D(TextureID texture, const unsigned char* data, int dataSize, int width,
+                                  int height, int depth, TextureFormat format, int mipCount, unsigned int)
+{
+    UploadTexture3DGL(texture, data, dataSize, width, height, depth, format, mipCount);
 }
 
 RectT<int> GfxDeviceGL::CreateSparseTexture(TextureID texture, int width, int height, TextureFormat format,

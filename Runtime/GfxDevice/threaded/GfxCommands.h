@@ -100,6 +100,7 @@ enum GfxCommand : UInt32
     kGfxCmd_BeginFrame = 10079,
     kGfxCmd_EndFrame = 10080,
     kGfxCmd_PresentFrame = 10081,
+    kGfxCmd_HandleInvalidState = 10082, // read only: the client answers the operation itself
     kGfxCmd_FinishRendering = 10083,
     kGfxCmd_InsertCPUFence = 10084,
     kGfxCmd_ImmediateVertex = 10085,

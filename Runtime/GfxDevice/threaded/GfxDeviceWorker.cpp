@@ -439,9 +439,9 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             stream.GetReadDataPointer(count * (UInt32)(sizeof(TexEnvData) + sizeof(Vector4f)), 16));
         const ColorRGBAf* colors = ReadArray<ColorRGBAf>(stream, (int)count);
         if (record->real.IsValid())
-            device.SetTextureCombinersThreadable(record->real, reinterpret_cast<const TexEnvData*>(block),
-                                                 reinterpret_cast<const Vector4f*>(block + sizeof(TexEnvData) * count),
-                                                 colors);
+            device.SetTextureCombinersThreadable(
+                record->real, reinterpret_cast<const TexEnvData*>(block),
+                reinterpret_cast<const Vector4f*>(block + sizeof(TexEnvData) * count), colors);
         stream.ReadReleaseData();
         break;
     }
@@ -494,8 +494,8 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         const unsigned char* values[kShaderTypeCount] = {};
         for (int type = 0; type < kShaderTypeCount; ++type)
             if (c.valueSizes[type] > 0)
-                values[type] =
-                    static_cast<const unsigned char*>(stream.GetReadDataPointer((UInt32)c.valueSizes[type], 4));
+                values[type] = static_cast<const unsigned char*>(
+                    stream.GetReadDataPointer((UInt32)c.valueSizes[type], 4));
         device.SetShadersThreadable(c.programs, c.params, values);
         break;
     }
@@ -520,7 +520,8 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         typedef void (*JobFunction)(void*);
         const JobFunction function = Read<JobFunction>(stream);
         const int count = Read<SInt32>(stream);
-        const void* instructions = stream.GetReadDataPointer((UInt32)(sizeof(GeometryJobInstruction) * count), 4);
+        const void* instructions =
+            stream.GetReadDataPointer((UInt32)(sizeof(GeometryJobInstruction) * count), 4);
         // The instructions name the client's buffer records; the jobs fill the device's buffers.
         // Copied as bytes: the ring is 4-aligned and an instruction holds pointers.
         m_GeometryJobs.resize_uninitialized(count);
@@ -536,9 +537,9 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCmd_BeginDynamicBatching:
     {
         const GfxCmdBeginDynamicBatching c = Read<GfxCmdBeginDynamicBatching>(stream);
-        m_DynamicBatchActive =
-            device.BeginDynamicBatching(c.channels, c.availableChannels, c.stride, RealDeclaration(c.declaration),
-                                        c.maxVertices, c.maxIndices, (GfxPrimitiveType)c.topology);
+        m_DynamicBatchActive = device.BeginDynamicBatching(c.channels, c.availableChannels, c.stride,
+                                                           RealDeclaration(c.declaration), c.maxVertices,
+                                                           c.maxIndices, (GfxPrimitiveType)c.topology);
         break;
     }
     case kGfxCmd_DynamicBatchMesh:
@@ -817,8 +818,8 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     {
         const GfxCmdCreateSparseTexture c = Read<GfxCmdCreateSparseTexture>(stream);
         stream.ReadReleaseData();
-        *c.result = device.CreateSparseTexture(c.texture, c.width, c.height, (TextureFormat)c.format, c.mipCount,
-                                               (TextureColorSpace)c.colorSpace);
+        *c.result = device.CreateSparseTexture(c.texture, c.width, c.height, (TextureFormat)c.format,
+                                               c.mipCount, (TextureColorSpace)c.colorSpace);
         Signal();
         break;
     }
@@ -826,8 +827,8 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     {
         const GfxCmdUploadSparseTile c = Read<GfxCmdUploadSparseTile>(stream);
         const void* data = c.dataSize > 0 ? ReadBufferData(stream, c.dataSize, false) : nullptr;
-        device.UploadSparseTextureTile(c.texture, c.tileX, c.tileY, c.mip, static_cast<const unsigned char*>(data),
-                                       c.dataSize, c.rowPitch);
+        device.UploadSparseTextureTile(c.texture, c.tileX, c.tileY, c.mip,
+                                       static_cast<const unsigned char*>(data), c.dataSize, c.rowPitch);
         stream.ReadReleaseData();
         ReadBufferDataComplete();
         break;
@@ -853,6 +854,18 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         AtomicMemoryBarrier();
         __atomic_store_n(&m_LastPresentID, (UInt32)present.presentIndex, __ATOMIC_RELEASE);
         stream.ReadReleaseData();
+        break;
+    }
+    case kGfxCmd_HandleInvalidState:
+    {
+        // Payload: the caller's result slot, written before the reply.
+        bool* result = Read<bool*>(stream);
+        stream.ReadReleaseData();
+        const bool valid = device.HandleInvalidState();
+        if (result != nullptr)
+            *result = valid;
+        AtomicMemoryBarrier();
+        Signal();
         break;
     }
     case kGfxCmd_FinishRendering:
@@ -1296,9 +1309,10 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         const UInt32 size = Read<UInt32>(stream);
         m_StreamedData.resize_uninitialized(size);
         stream.ReadStreamingData(m_StreamedData.data(), size, 4, kGfxStreamChunkSize);
-        const unsigned used = (unsigned)count < kMaxComputeConstantBuffers ? (unsigned)count : kMaxComputeConstantBuffers;
-        device.UpdateComputeConstantBuffers(used, real, dirtyMask, size, m_StreamedData.data(), sizes, offsets,
-                                            bindPoints);
+        const unsigned used =
+            (unsigned)count < kMaxComputeConstantBuffers ? (unsigned)count : kMaxComputeConstantBuffers;
+        device.UpdateComputeConstantBuffers(used, real, dirtyMask, size, m_StreamedData.data(), sizes,
+                                            offsets, bindPoints);
         break;
     }
     case kGfxCmd_UpdateComputeResources:
@@ -1332,9 +1346,9 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
             outputBinds.push_back(outputs[i].bindPoint);
         }
         device.UpdateComputeResources((unsigned)textureCount, textureIDs.data(), textureBinds.data(),
-                                      (unsigned)samplerCount, samplers, (unsigned)inputCount, inputBuffers.data(),
-                                      inputBinds.data(), (unsigned)outputCount, outputBuffers.data(),
-                                      outputTextures.data(), outputBinds.data());
+                                      (unsigned)samplerCount, samplers, (unsigned)inputCount,
+                                      inputBuffers.data(), inputBinds.data(), (unsigned)outputCount,
+                                      outputBuffers.data(), outputTextures.data(), outputBinds.data());
         stream.ReadReleaseData();
         break;
     }

@@ -9,12 +9,18 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 namespace
 {
+// What the texture-environment look-ups of the main-thread combiner test answer.
+TextureID s_FixedFunctionTexture;
+UInt8 s_FixedFunctionTexEnvTag;
+float s_FixedFunctionAlphaRef = 0.5f;
+Vector4f s_FixedFunctionFogColor(0.0f, 0.0f, 1.0f, 1.0f);
 
 // Combiner words: operation m, A and B sources (0 previous, 1 texture, 2 constant, 3 primary),
 // scale 1.
@@ -103,6 +109,35 @@ class GfxDeviceGLFixedFunctionTest : public GLDeviceTestFixture
         const std::vector<unsigned char> pixels = gltest::ReadPixels(64, 64);
         const size_t at = (32 * 64 + 32) * 4;
         return std::vector<unsigned char>(pixels.begin() + at, pixels.begin() + at + 4);
+    }
+
+    // A full-screen triangle with positions only: its colour is the current OpenGL colour.
+    void DrawPositionsOnly()
+    {
+        static const float triangle[9] = {-1.0f, -1.0f, 0.0f, 3.0f, -1.0f, 0.0f, -1.0f, 3.0f, 0.0f};
+        VertexBuffer* vertices = m_Device->CreateVertexBuffer();
+        m_Device->UpdateVertexBuffer(vertices, kGfxBufferModeStatic, kGfxBufferLabelDefault, sizeof(triangle),
+                                     triangle, 0);
+        VertexChannelsInfo info;
+        memset(&info, 0, sizeof(info));
+        info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+        ChannelAssigns channels;
+        channels.Bind(kShaderChannelVertex, 0);
+        const VertexStreamSource stream{vertices, 12};
+        const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3};
+        m_Device->DrawBuffers(nullptr, &stream, 1, &range, 1, m_Device->GetVertexDeclaration(info), channels);
+        m_Device->DeleteVertexBuffer(vertices);
+    }
+    std::vector<unsigned char> PixelAt(int x, int y, int width = 64)
+    {
+        const std::vector<unsigned char> pixels = gltest::ReadPixels(width, width);
+        const size_t at = ((size_t)y * width + x) * 4;
+        return std::vector<unsigned char>(pixels.begin() + at, pixels.begin() + at + 4);
+    }
+    static void ExpectNear(const std::vector<unsigned char>& pixel, const std::vector<int>& expected)
+    {
+        for (size_t c = 0; c < expected.size(); ++c)
+            EXPECT_LE(std::abs((int)pixel[c] - expected[c]), 1) << "channel " << c;
     }
 
     std::vector<TextureID> m_Textures;
@@ -368,5 +403,193 @@ TEST_F(GfxDeviceGLFixedFunctionTest, UnitQuadBlitsAnOffscreenFrameOntoALargerSur
     m_Device->DestroyRenderSurface(frame);
     m_Device->DeleteTexture(windowTexture);
     m_Device->DeleteTexture(frameTexture);
+}
+// Resolved on the calling thread: the stage's texture and matrix come from its texture
+// environment (the scale multiplied by the texel scale), its constant colour from the binding.
+TEST_F(GfxDeviceGLFixedFunctionTest, MainThreadCombinersResolveTheirStagesAndTheFFColourIsThePrimaryColour)
+{
+    const UInt8 texel[4] = {200, 100, 50, 255};
+    s_FixedFunctionTexture = MakeTexture(texel);
+    GfxDeviceServiceHooks hooks = {};
+    hooks.getTexEnv = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
+                         TextureDimension, Glintwork::PropertyLocation& location)
+    {
+        location = Glintwork::kPropertyLocationMaterial;
+        return reinterpret_cast<Glintwork::TexEnv*>(&s_FixedFunctionTexEnvTag);
+    };
+    hooks.prepareTexEnvData = [](const Glintwork::TexEnv&, TexEnvData* out)
+    {
+        out->textureID = s_FixedFunctionTexture;
+        out->mipBias = kInfinity;
+        out->dimension = kTexDim2D;
+    };
+    hooks.getTexEnvScaleOffset = [](const Glintwork::TexEnv&, Vector4f& scaleOffset, float& x, float& y)
+    {
+        scaleOffset = Vector4f(2.0f, 1.0f, 0.5f, 0.0f);
+        x = 0.5f;
+        y = 1.0f;
+    };
+    SetGfxDeviceServiceHooks(&hooks);
+
+    // The texture modulated by the stage's constant colour, half grey.
+    Glintwork::TextureBinding modulate = Binding(Word(1, 1, 2), Word(0, 1));
+    modulate.texName.index = 3;
+    for (int c = 0; c < 3; ++c)
+        modulate.constantColor.val[c].val = 0.5f;
+    TextureCombinersHandle combiners = m_Device->CreateTextureCombiners(1, &modulate, nullptr, false, false);
+    ASSERT_TRUE(combiners.IsValid());
+    const Glintwork::ShaderPassContext& context = *reinterpret_cast<Glintwork::ShaderPassContext*>(&hooks);
+    m_Device->SetTextureCombiners(combiners, nullptr, context);
+    float matrix[16];
+    glActiveTexture(GL_TEXTURE0);
+    glGetFloatv(GL_TEXTURE_MATRIX, matrix);
+    EXPECT_EQ(1.0f, matrix[0]);
+    EXPECT_EQ(0.5f, matrix[12]);
+    DrawQuad();
+    ExpectNear(CentrePixel(), {100, 50, 25, 255});
+
+    // A stage that passes the primary colour on: a draw without colours takes the FF colour.
+    Glintwork::TextureBinding primary = Binding(Word(0, 3), Word(0, 3));
+    primary.texName.index = 3;
+    TextureCombinersHandle passOn = m_Device->CreateTextureCombiners(1, &primary, nullptr, false, false);
+    m_Device->SetTextureCombiners(passOn, nullptr, context);
+    m_Device->SetFFColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+    DrawPositionsOnly();
+    ExpectNear(CentrePixel(), {64, 128, 191, 255});
+    m_Device->DeleteTextureCombiners(combiners);
+    m_Device->DeleteTextureCombiners(passOn);
+    SetGfxDeviceServiceHooks(nullptr);
+}
+
+// A stage flagged for the lightmap gets the lightmap scale and offset as its texture matrix when
+// the draw is made, whatever the combiners set.
+TEST_F(GfxDeviceGLFixedFunctionTest, LightmapStagesTakeTheLightmapTransformAtTheDraw)
+{
+    const UInt8 texels[8] = {255, 0, 0, 255, 0, 0, 255, 255}; // red | blue
+    const TextureID id = m_Device->CreateTextureID();
+    m_Device->UploadTexture2D(id, kTexDim2D, texels, sizeof(texels), 2, 1, kTexFormatRGBA32, 1, 0,
+                              kTexUsageNone, kTexColorSpaceLinear);
+    m_Device->SetTextureParams(id, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false,
+                               kTexColorSpaceLinear);
+    m_Textures.push_back(id);
+    // u' = 0.5 u + 0.5: only the blue half is seen.
+    m_Device->GetBuiltinParamValues().SetVectorParam(kShaderVecLightmapST, Vector4f(0.5f, 1.0f, 0.5f, 0.0f));
+    for (bool lightmap : {false, true})
+    {
+        SCOPED_TRACE(lightmap ? "lightmap stage" : "plain stage");
+        const Glintwork::TextureBinding bindings[1] = {Binding(Word(0, 1), Word(0, 1), lightmap)};
+        TextureCombinersHandle combiners =
+            m_Device->CreateTextureCombiners(1, bindings, nullptr, false, false);
+        Apply(combiners, {id});
+        EXPECT_EQ(lightmap ? 1u : 0u, m_Device->GetLightmapTexMatrixUnits());
+        DrawQuad();
+        EXPECT_EQ(lightmap ? 0 : 255, PixelAt(16, 32)[0]);
+        EXPECT_EQ(255, PixelAt(48, 32)[2]);
+        m_Device->DeleteTextureCombiners(combiners);
+    }
+}
+
+TEST_F(GfxDeviceGLFixedFunctionTest, WireframeDrawsOnlyTheEdges)
+{
+    m_Device->SetWireframe(true);
+    EXPECT_TRUE(m_Device->GetWireframe());
+    m_Device->ImmediateBegin(kPrimitiveQuads, nullptr);
+    m_Device->ImmediateColor(1, 0, 0, 1);
+    const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    for (const auto& c : corners)
+        m_Device->ImmediateVertex(c[0], c[1], 0);
+    m_Device->ImmediateEnd();
+    const std::vector<unsigned char> pixels = gltest::ReadPixels(64, 64);
+    auto red = [&](int x, int y) { return pixels[((size_t)y * 64 + x) * 4] == 255; };
+    EXPECT_FALSE(red(40, 24)); // inside, off the diagonal
+    bool edge = false;         // the lower edge, within a pixel of y = 16
+    for (int y = 15; y <= 17; ++y)
+        edge = edge || red(40, y);
+    EXPECT_TRUE(edge);
+    m_Device->SetWireframe(false);
+    EXPECT_FALSE(m_Device->GetWireframe());
+    DrawQuad();
+    EXPECT_EQ(255, PixelAt(40, 24)[0]);
+}
+
+// With sRGB writes on, a linear 0.5 is stored encoded in an sRGB render texture.
+TEST_F(GfxDeviceGLFixedFunctionTest, SRGBWritesEncodeIntoAnSRGBTarget)
+{
+    ASSERT_TRUE(gGraphicsCaps.hasSRGBReadWrite);
+    const TextureID texture = m_Device->CreateTextureID();
+    RenderSurfaceHandle target =
+        m_Device->CreateRenderColorSurface(texture, 64, 64, 1, 1, kTexDim2D, kRTFormatARGB32, 4);
+    ASSERT_TRUE(target.IsValid());
+    GfxRenderTargetSetup setup;
+    setup.color[0] = target;
+    m_Device->SetRenderTargets(setup);
+    for (bool encode : {true, false})
+    {
+        m_Device->SetSRGBWrite(encode);
+        EXPECT_EQ(encode, m_Device->GetSRGBWrite());
+        DrawQuad(0.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f));
+        ExpectNear(CentrePixel(), {encode ? 188 : 128});
+    }
+    m_Device->SetRenderTargets(GfxRenderTargetSetup());
+    m_Device->DestroyRenderSurface(target);
+}
+
+// The helpers resolve their values from the property look-ups and reach the pixels.
+TEST_F(GfxDeviceGLFixedFunctionTest, GraphicsHelperBlendFogAndClearReachThePixels)
+{
+    GfxDeviceServiceHooks hooks = {};
+    hooks.getFloat = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
+                        Glintwork::PropertyLocation& location) -> const float*
+    {
+        location = Glintwork::kPropertyLocationMaterial;
+        return &s_FixedFunctionAlphaRef;
+    };
+    hooks.getVector = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
+                         Glintwork::PropertyLocation& location) -> const Vector4f*
+    {
+        location = Glintwork::kPropertyLocationMaterial;
+        return &s_FixedFunctionFogColor;
+    };
+    SetGfxDeviceServiceHooks(&hooks);
+    const Glintwork::ShaderPassContext& context = *reinterpret_cast<Glintwork::ShaderPassContext*>(&hooks);
+
+    GraphicsHelper::Clear(1, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0, context);
+    ExpectNear(CentrePixel(), {0, 255, 0});
+
+    // Alpha test against the reference read from a property: only the opaque quad passes.
+    GfxBlendState blend = {};
+    blend.renderTargetWriteMask = 15;
+    blend.srcBlend = 1;  // one
+    blend.dstBlend = 0;  // zero
+    blend.alphaTest = 5; // greater
+    Glintwork::FloatVal alphaRef;
+    alphaRef.val = 0.0f;
+    alphaRef.name.index = 7;
+    GraphicsHelper::SetBlendState(m_Device->CreateBlendState(blend), alphaRef, nullptr, context);
+    DrawQuad(0.0f, ColorRGBAf(1, 0, 0, 0.25f));
+    ExpectNear(CentrePixel(), {0, 255, 0});
+    DrawQuad(0.0f, ColorRGBAf(1, 0, 0, 0.75f));
+    ExpectNear(CentrePixel(), {255, 0, 0});
+    blend.alphaTest = 0;
+    m_Device->SetBlendState(m_Device->CreateBlendState(blend), 0.0f);
+
+    // Linear fog from 0 to 10 at eye distance 5 with the fog colour from a property: half of each.
+    Matrix4x4f ortho;
+    ortho.SetOrtho(-1, 1, -1, 1, 0.1f, 100.0f);
+    m_Device->SetProjectionMatrix(ortho);
+    Glintwork::FloatVal start, end, density;
+    start.val = 0.0f;
+    end.val = 10.0f;
+    density.val = 1.0f;
+    start.name.index = end.name.index = density.name.index = -1;
+    Glintwork::VectorVal color = {};
+    color.name.index = 8;
+    GraphicsHelper::EnableFFFog((FogMode)1, start, end, density, color, nullptr, context);
+    EXPECT_EQ(1, m_Device->GetFogParams().mode);
+    EXPECT_EQ(1.0f, m_Device->GetFogParams().color[2]);
+    DrawQuad(-5.0f, ColorRGBAf(1, 0, 0, 1));
+    ExpectNear(CentrePixel(), {128, 0, 128});
+    m_Device->DisableFFFog();
+    SetGfxDeviceServiceHooks(nullptr);
 }
 } // namespace

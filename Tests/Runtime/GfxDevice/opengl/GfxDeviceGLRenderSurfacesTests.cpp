@@ -36,8 +36,8 @@ class GfxDeviceGLRenderSurfacesTest : public GLDeviceTestFixture
     RenderSurfaceHandle Color(int size = 64, int samples = 1, bool texture = true,
                               TextureDimension dim = kTexDim2D, unsigned flags = 0)
     {
-        return m_Device->CreateRenderColorSurface(texture ? m_Device->CreateTextureID() : TextureID(), size, size,
-                                                  samples, 1, dim, kRTFormatARGB32, flags);
+        return m_Device->CreateRenderColorSurface(texture ? m_Device->CreateTextureID() : TextureID(), size,
+                                                  size, samples, 1, dim, kRTFormatARGB32, flags);
     }
     RenderSurfaceHandle Depth(DepthBufferFormat format = kDepthFormat24, int samples = 1)
     {
@@ -162,8 +162,8 @@ TEST_F(GfxDeviceGLRenderSurfacesTest, GoingFromThreeTargetsToOneDetachesTheOther
     m_Device->SetRenderTargets(setup);
     for (GLenum point : {GL_COLOR_ATTACHMENT1_EXT, GL_COLOR_ATTACHMENT2_EXT})
     {
-        glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, point, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT,
-                                                 &type);
+        glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, point,
+                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE_EXT, &type);
         EXPECT_EQ(type, GL_NONE);
     }
     for (RenderSurfaceHandle& rs : colors)
@@ -177,7 +177,8 @@ TEST_F(GfxDeviceGLRenderSurfacesTest, DestroyingTheActiveDepthFallsBackToTheWind
     Bind(color, depth);
     ConsoleCapture console;
     m_Device->DestroyRenderSurface(depth);
-    const std::string warning = "RenderTexture warning: Destroying active render texture. Switching to main context.";
+    const std::string warning =
+        "RenderTexture warning: Destroying active render texture. Switching to main context.";
     const size_t first = console.Text().find(warning);
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(console.Text().find(warning, first + 1), std::string::npos);
@@ -205,10 +206,12 @@ TEST_F(GfxDeviceGLRenderSurfacesTest, DepthOnlyTargetGetsPlaceholderColourOnlyWi
         m_Device->DestroyRenderSurface(rs);
     }
     // Unsupported and out-of-table formats make nothing.
-    EXPECT_FALSE(m_Device->CreateRenderColorSurface(TextureID(), 8, 8, 1, 1, kTexDim2D, (RenderTextureFormat)10, 0)
-                     .IsValid());
-    EXPECT_FALSE(m_Device->CreateRenderColorSurface(TextureID(), 8, 8, 1, 1, kTexDim2D, (RenderTextureFormat)99, 0)
-                     .IsValid());
+    EXPECT_FALSE(
+        m_Device->CreateRenderColorSurface(TextureID(), 8, 8, 1, 1, kTexDim2D, (RenderTextureFormat)10, 0)
+            .IsValid());
+    EXPECT_FALSE(
+        m_Device->CreateRenderColorSurface(TextureID(), 8, 8, 1, 1, kTexDim2D, (RenderTextureFormat)99, 0)
+            .IsValid());
 }
 
 TEST_F(GfxDeviceGLRenderSurfacesTest, LeavingAnAutoMipmappedTargetRegeneratesItsMipmaps)
@@ -260,7 +263,8 @@ TEST_F(GfxDeviceGLRenderSurfacesTest, ReadsFromTheOffScreenDefaultFramebufferGoT
     std::fill(shot.begin(), shot.end(), 7);
     m_Device->CaptureScreenshot(0, 0, 32, 32, shot.data());
     EXPECT_EQ(shot[0], 7);
-    EXPECT_NE(console.Text().find("Cannot read from image without framebuffer blit extension!"), std::string::npos);
+    EXPECT_NE(console.Text().find("Cannot read from image without framebuffer blit extension!"),
+              std::string::npos);
 
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     glDeleteFramebuffersEXT(1, &fbo);
@@ -282,5 +286,141 @@ TEST_F(GfxDeviceGLRenderSurfacesTest, FloatImagesComeBackAsARGB)
     EXPECT_EQ(pixel[3], 0.0f);
     Bind(m_Device->GetBackBufferColorSurface(), m_Device->GetBackBufferDepthSurface());
     m_Device->DestroyRenderSurface(rs);
+}
+// Depth surfaces without a texture are renderbuffers in the format their depth format and the
+// driver quirks ask for, attached at the depth point and, when packed, at the stencil point.
+TEST_F(GfxDeviceGLRenderSurfacesTest, DepthRenderbuffersTakeTheirFormatsAndAttachForDepthAndStencil)
+{
+    struct Case
+    {
+        DepthBufferFormat format;
+        bool targetStencil;   // hasRenderTargetStencil
+        bool geForceQuirk;    // buggyPackedDepthStencilGeForce
+        GLint internalFormat; // of the renderbuffer; 0: none is made
+        bool stencilAttached;
+    };
+    const Case cases[] = {
+        {kDepthFormat16, true, false, GL_DEPTH_COMPONENT16, false},
+        {kDepthFormat16, true, true, GL_DEPTH_COMPONENT24, false},
+        {kDepthFormat24, true, false, GL_DEPTH24_STENCIL8_EXT, true},
+        {kDepthFormat24, false, false, GL_DEPTH_COMPONENT24, false},
+        {kDepthFormatNone, true, false, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " stencil " << c.targetStencil
+                                        << " quirk " << c.geForceQuirk);
+        gGraphicsCaps.hasRenderTargetStencil = c.targetStencil;
+        gGraphicsCaps.buggyPackedDepthStencilGeForce = c.geForceQuirk;
+        RenderSurfaceHandle color = Color();
+        RenderSurfaceHandle depth = Depth(c.format);
+        ASSERT_TRUE(depth.IsValid());
+        const GLuint buffer = static_cast<RenderSurfaceGL*>(depth.object)->buffer;
+        EXPECT_EQ(buffer != 0, c.internalFormat != 0);
+        if (buffer != 0)
+        {
+            GLint internal = 0;
+            glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, buffer);
+            glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_INTERNAL_FORMAT_EXT,
+                                            &internal);
+            EXPECT_EQ(internal, c.internalFormat);
+        }
+        Bind(color, depth);
+        GLint depthName = -1, stencilName = -1;
+        glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
+                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &depthName);
+        glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT,
+                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME_EXT, &stencilName);
+        EXPECT_EQ((GLuint)depthName, buffer);
+        EXPECT_EQ((GLuint)stencilName, c.stencilAttached ? buffer : 0u);
+        EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), (GLenum)GL_FRAMEBUFFER_COMPLETE_EXT);
+        Bind(m_Device->GetBackBufferColorSurface(), m_Device->GetBackBufferDepthSurface());
+        m_Device->DestroyRenderSurface(color);
+        m_Device->DestroyRenderSurface(depth);
+    }
+}
+
+// The depth of the current target reaches the depth surface's texture, by a framebuffer blit or,
+// without one, by a copy from the read framebuffer.
+TEST_F(GfxDeviceGLRenderSurfacesTest, DepthIsCopiedIntoTheDepthTextureByBlitOrByCopy)
+{
+    struct Case
+    {
+        bool blit;         // hasFrameBufferBlit
+        bool colorTexture; // the colour surface is a texture, else a renderbuffer
+    };
+    for (const Case& c : {Case{true, true}, Case{true, false}, Case{false, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "blit " << c.blit << " colour texture " << c.colorTexture);
+        gGraphicsCaps.hasFrameBufferBlit = c.blit;
+        RenderSurfaceHandle color = Color(64, 1, c.colorTexture);
+        RenderSurfaceHandle depth = Depth(kDepthFormat16);
+        const TextureID depthTexture = m_Device->CreateTextureID();
+        RenderSurfaceHandle copy =
+            m_Device->CreateRenderDepthSurface(depthTexture, 64, 64, 1, kTexDim2D, kDepthFormat16, 0);
+        ASSERT_TRUE(copy.IsValid());
+        Bind(color, depth);
+        m_Device->Clear(2, kRed, 0.25f, 0);
+        m_Device->ResolveDepthIntoTexture(color, copy);
+        GLint bound = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+        EXPECT_EQ((GLuint)bound, m_Device->GetState().renderTargetFBO);
+
+        m_Device->SetTexture(kShaderFragment, 0, 0, depthTexture, kTexDim2D, kInfinity);
+        std::vector<float> depths(64 * 64, -1.0f);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
+        EXPECT_NEAR(depths.front(), 0.25f, 1e-3f);
+        EXPECT_NEAR(depths[32 * 64 + 40], 0.25f, 1e-3f);
+        EXPECT_NEAR(depths.back(), 0.25f, 1e-3f);
+
+        Bind(m_Device->GetBackBufferColorSurface(), m_Device->GetBackBufferDepthSurface());
+        for (RenderSurfaceHandle* rs : {&color, &depth, &copy})
+            m_Device->DestroyRenderSurface(*rs);
+    }
+}
+
+// A rectangle of the screen lands in a render texture: copied to its corner while a render
+// target or the window itself is bound, blitted to the same place from an off-screen window.
+TEST_F(GfxDeviceGLRenderSurfacesTest, GrabsCopyTheScreenRectangleByCopyOrByBlit)
+{
+    GLuint fbo = 0, buffer = 0;
+    glGenFramebuffersEXT(1, &fbo);
+    glGenRenderbuffersEXT(1, &buffer);
+    glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, buffer);
+    glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, 64, 64);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, fbo);
+    glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, buffer);
+
+    for (bool offscreenWindow : {false, true})
+    {
+        SCOPED_TRACE(offscreenWindow ? "blit from the off-screen window" : "copy from the window");
+        gDefaultFBOGL = offscreenWindow ? fbo : 0;
+        RenderSurfaceHandle target = Color();
+        Bind(target, RenderSurfaceHandle());
+        ClearTo(kBlue);
+        Bind(m_Device->GetBackBufferColorSurface(), m_Device->GetBackBufferDepthSurface());
+        ClearTo(kRed);
+        m_Device->GrabIntoRenderTexture(target, RenderSurfaceHandle(), 8, 8, 16, 16);
+        m_Device->GrabIntoRenderTexture(RenderSurfaceHandle(), RenderSurfaceHandle(), 0, 0, 64,
+                                        64); // nothing
+        GLint bound = -1;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+        EXPECT_EQ((GLuint)bound, gDefaultFBOGL);
+
+        Bind(target, RenderSurfaceHandle());
+        const std::vector<unsigned char> pixels = gltest::ReadPixels(64, 64);
+        auto red = [&](int x, int y) { return pixels[((size_t)y * 64 + x) * 4] == 255; };
+        const int first = offscreenWindow ? 8 : 0; // where the rectangle lands
+        EXPECT_TRUE(red(first, first));
+        EXPECT_TRUE(red(first + 15, first + 15));
+        EXPECT_FALSE(red(first + 16, first + 16));
+        EXPECT_EQ(red(4, 4), !offscreenWindow);
+        Bind(m_Device->GetBackBufferColorSurface(), m_Device->GetBackBufferDepthSurface());
+        m_Device->DestroyRenderSurface(target);
+    }
+    gDefaultFBOGL = 0;
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glDeleteFramebuffersEXT(1, &fbo);
+    glDeleteRenderbuffersEXT(1, &buffer);
 }
 } // namespace

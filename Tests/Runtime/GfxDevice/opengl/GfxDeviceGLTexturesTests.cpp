@@ -31,7 +31,6 @@ void GLAPIENTRY CountCompressedTexSubImage2D(GLenum a, GLint b, GLint c, GLint d
     s_RealCompressedTexSubImage2D(a, b, c, d, e, f, g, h, i);
 }
 
-
 // DXT1, c0 > c1: c0 red, c1 blue; row y uses index y for all its pixels.
 const UInt8 kDXT1Block[8] = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0xAA, 0xFF};
 // The block's four colours by its rule: c0, c1, (2 c0 + c1) / 3, (c0 + 2 c1) / 3.
@@ -333,5 +332,60 @@ TEST_F(GfxDeviceGLTexturesTest, CubeVolumeSubImageAndRGBMUploads)
     EXPECT_EQ(0, memcmp(decoded, TexImage(GL_TEXTURE_2D, 0, 1).data(), 4));
     for (TextureID id : {cube, volumeID, flat, lightmap, kept})
         m_Device->DeleteTexture(id);
+}
+// Compressed cube faces go up compressed where the driver takes them, else decoded on the CPU;
+// a level below four pixels takes the top-left of its decoded block. RGBM lightmaps decode level
+// by level.
+TEST_F(GfxDeviceGLTexturesTest, CompressedCubeLevelsAndRGBMMipmapsDecodeWhereTheDeviceCannot)
+{
+    UInt8 faces[6 * 16];
+    for (int i = 0; i < 12; ++i)
+        memcpy(faces + i * 8, kDXT1Block, 8); // two levels per face, both one block
+    struct Case
+    {
+        bool s3tc; // hasS3TCCompression
+        TextureColorSpace colorSpace;
+        int compressedCalls; // glCompressedTexImage2D calls for the six faces' two levels
+    };
+    const Case cases[] = {{true, kTexColorSpaceLinear, 12},
+                          {false, kTexColorSpaceLinear, 0},
+                          {true, kTexColorSpaceSRGBXenon, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "s3tc " << c.s3tc << " colour space " << c.colorSpace);
+        gGraphicsCaps.hasS3TCCompression = c.s3tc;
+        s_CompressedFull = 0;
+        const TextureID cube = m_Device->CreateTextureID();
+        m_Device->UploadTextureCube(cube, faces, sizeof(faces), 16, 4, kTexFormatDXT1, 2, 0, c.colorSpace);
+        EXPECT_EQ(c.compressedCalls, s_CompressedFull);
+        for (int face = 0; face < 6; ++face)
+        {
+            const GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + face;
+            const std::vector<UInt8> top = TexImage(target, 0, 16);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    for (int ch = 0; ch < 3; ++ch)
+                        ASSERT_LE(std::abs(top[(y * 4 + x) * 4 + ch] - kDXT1Colors[y][ch]), 8)
+                            << "face " << face << " texel " << x << "," << y;
+            const std::vector<UInt8> small = TexImage(target, 1, 4);
+            for (int y = 0; y < 2; ++y)
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_LE(std::abs(small[(y * 2 + 1) * 4 + ch] - kDXT1Colors[y][ch]), 8)
+                        << "face " << face;
+        }
+        m_Device->DeleteTexture(cube);
+    }
+
+    const UInt8 rgbm[5 * 4] = {100, 10,  255, 128, 100, 10,  255, 128, 100, 10,
+                               255, 128, 100, 10,  255, 128, 50,  20,  10,  128}; // 2x2, then 1x1
+    const TextureID lightmap = m_Device->CreateTextureID();
+    gGraphicsCaps.forwardLoopFlag = false;
+    m_Device->UploadTexture2D(lightmap, kTexDim2D, rgbm, sizeof(rgbm), 2, 2, kTexFormatRGBA32, 2, 0,
+                              kTexUsageLightmapRGBM, kTexColorSpaceLinear);
+    const UInt8 decodedTop[4] = {200, 20, 255, 255};
+    const UInt8 decodedSmall[4] = {100, 40, 20, 255};
+    EXPECT_EQ(0, memcmp(decodedTop, TexImage(GL_TEXTURE_2D, 0, 4).data() + 12, 4));
+    EXPECT_EQ(0, memcmp(decodedSmall, TexImage(GL_TEXTURE_2D, 1, 1).data(), 4));
+    m_Device->DeleteTexture(lightmap);
 }
 } // namespace

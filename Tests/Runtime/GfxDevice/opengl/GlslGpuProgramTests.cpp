@@ -483,4 +483,153 @@ TEST_F(GlslGpuProgramTest, GraphicsHelperPreparesAndBindsSubProgramsOnDeviceAndC
     DrawTriangle();
     EXPECT_EQ((std::vector<unsigned char>{255, 255, 0}), Pixel());
 }
+// Every uniform type the device reads is entered with its type and width, and a prepared buffer
+// reaches OpenGL as that type: floats as floats, ints and bools truncated from the buffer's floats.
+TEST_F(GlslGpuProgramTest, UniformsOfEveryTypeAndArraysReachTheProgramAsTheirType)
+{
+    Program& p = Make("#version 120\n"
+                      "#ifdef VERTEX\n"
+                      "void main() { gl_Position = gl_Vertex; }\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n"
+                      "uniform float _UF; uniform vec2 _UV2; uniform vec3 _UV3;\n"
+                      "uniform int _UI; uniform ivec2 _UIV2; uniform ivec3 _UIV3; uniform ivec4 _UIV4;\n"
+                      "uniform bool _UB; uniform bvec2 _UBV2; uniform bvec3 _UBV3; uniform bvec4 _UBV4;\n"
+                      "uniform vec4 _UArr[2];\n"
+                      "void main() {\n"
+                      "  float f = _UF + _UV2.y + _UV3.z + float(_UI + _UIV2.y + _UIV3.z + _UIV4.w);\n"
+                      "  if (_UB || _UBV2.y || _UBV3.z || _UBV4.w) f += 1.0;\n"
+                      "  gl_FragColor = vec4(0.0, 0.0, step(1000.0, f), 0.0) + _UArr[0] + _UArr[1];\n"
+                      "}\n"
+                      "#endif\n");
+    ASSERT_TRUE(p.program->IsSupported());
+    struct Case
+    {
+        const char* name; // the engine's parameter name
+        const char* glName;
+        ShaderParamType type;
+        int columns;
+    };
+    const Case cases[] = {
+        {"_UF", "_UF", kShaderParamFloat, 1},         {"_UV2", "_UV2", kShaderParamFloat, 2},
+        {"_UV3", "_UV3", kShaderParamFloat, 3},       {"_UI", "_UI", kShaderParamInt, 1},
+        {"_UIV2", "_UIV2", kShaderParamInt, 2},       {"_UIV3", "_UIV3", kShaderParamInt, 3},
+        {"_UIV4", "_UIV4", kShaderParamInt, 4},       {"_UB", "_UB", kShaderParamBool, 1},
+        {"_UBV2", "_UBV2", kShaderParamBool, 2},      {"_UBV3", "_UBV3", kShaderParamBool, 3},
+        {"_UBV4", "_UBV4", kShaderParamBool, 4},      {"_UArr0", "_UArr[0]", kShaderParamFloat, 4},
+        {"_UArr1", "_UArr[1]", kShaderParamFloat, 4},
+    };
+    // Scalars are read as floats, the rest as vectors.
+    GfxDeviceServiceHooks hooks = GetGfxDeviceServiceHooks();
+    hooks.getFloat = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int name,
+                        Glintwork::PropertyLocation& location) -> const float*
+    {
+        location = Glintwork::kPropertyLocationMaterial;
+        return &s_Vectors[name].x;
+    };
+    SetGfxDeviceServiceHooks(&hooks);
+    const Vector4f value(2.75f, 1.0f, 0.0f, 3.5f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const GpuProgramParameters::ValueParameter* param = Find(p, c.name);
+        ASSERT_NE(nullptr, param);
+        EXPECT_EQ(c.type, param->m_Type);
+        EXPECT_EQ(c.columns, param->m_ColCount);
+        EXPECT_EQ(glGetUniformLocationARB(p.glsl()->GetGLProgram(), c.glName), param->m_Index);
+        s_Vectors[Name(c.name)] = value;
+    }
+    s_Vectors[Name("_UArr1")] = Vector4f(0.0f, 1.0f, 0.0f, 1.0f);
+    s_Vectors[Name("_UArr0")] = Vector4f(1.0f, 0.0f, 0.0f, 0.0f);
+    Draw(p, Prepare(p));
+    EXPECT_EQ((std::vector<unsigned char>{255, 255, 0}), Pixel());
+
+    const float floats[4] = {2.75f, 1.0f, 0.0f, 3.5f};
+    const GLint ints[4] = {2, 1, 0, 3};
+    for (const Case& c : cases)
+    {
+        if (c.glName[3] == 'r') // the array, checked by the pixel
+            continue;
+        SCOPED_TRACE(c.name);
+        const GLint location = glGetUniformLocationARB(p.glsl()->GetGLProgram(), c.glName);
+        if (c.type == kShaderParamFloat)
+        {
+            float read[4] = {};
+            glGetUniformfvARB(p.glsl()->GetGLProgram(), location, read);
+            EXPECT_EQ(0, memcmp(read, floats, sizeof(float) * c.columns));
+        }
+        else
+        {
+            GLint read[4] = {};
+            glGetUniformivARB(p.glsl()->GetGLProgram(), location, read);
+            for (int i = 0; i < c.columns; ++i)
+                EXPECT_EQ(c.type == kShaderParamBool ? (ints[i] != 0 ? 1 : 0) : ints[i], read[i]) << i;
+        }
+    }
+}
+
+// A property block reaches the bound program's matrices through the cache and binds its
+// textures on the sampler's unit.
+TEST_F(GlslGpuProgramTest, PropertyBlockMatricesAndTexturesReachTheBoundProgram)
+{
+    Program& p = Make("#version 120\n"
+                      "#ifdef VERTEX\n"
+                      "uniform mat4 _BlockMatrix;\n"
+                      "void main() { gl_Position = _BlockMatrix * gl_Vertex; }\n"
+                      "#endif\n"
+                      "#ifdef FRAGMENT\n"
+                      "uniform sampler2D _BlockTexA;\n"
+                      "uniform sampler2D _BlockTexB;\n"
+                      "void main() { gl_FragColor = vec4(texture2D(_BlockTexB, vec2(0.5)).rgb, "
+                      "texture2D(_BlockTexA, vec2(0.5)).a); }\n"
+                      "#endif\n");
+    ASSERT_TRUE(p.program->IsSupported());
+    s_Matrices[Name("_BlockMatrix")] = Matrix4x4f::CreateIdentity();
+    Draw(p, Prepare(p));
+    EXPECT_EQ((std::vector<unsigned char>{0, 0, 0}), Pixel()); // no textures yet
+    EXPECT_EQ(1, s_UniformMatrixCalls);
+
+    const UInt8 texels[16] = {0, 200, 100, 255, 0, 200, 100, 255, 0, 200, 100, 255, 0, 200, 100, 255};
+    const TextureID texture = m_Device->CreateTextureID();
+    m_Device->UploadTexture2D(texture, kTexDim2D, texels, sizeof(texels), 2, 2, kTexFormatRGBA32, 1, 0,
+                              kTexUsageNone, kTexColorSpaceLinear);
+    m_Device->SetTextureParams(texture, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false,
+                               kTexColorSpaceLinear);
+
+    // Moved right by the whole viewport, then the texture on the second sampler's unit.
+    MaterialPropertyBlock block;
+    block.m_Properties.push_back(MaterialPropertyBlock::Property{Name("_BlockMatrix"), 4, 0, 0});
+    block.m_Properties.push_back(MaterialPropertyBlock::Property{Name("_BlockTexB"), 1, kTexDim2D, 16});
+    Matrix4x4f moved = Matrix4x4f::CreateIdentity();
+    moved.m_Data[12] = 2.0f;
+    block.m_Buffer.assign(moved.GetPtr(), moved.GetPtr() + 16);
+    float textureWord;
+    memcpy(&textureWord, &texture.m_ID, 4);
+    block.m_Buffer.push_back(textureWord);
+    m_Device->SetMaterialProperties(block);
+    m_Device->SetMaterialProperties(block); // the same matrix again: cached
+    EXPECT_EQ(2, s_UniformMatrixCalls);
+    EXPECT_EQ((int)TextureIdMapGL_Query(texture), m_Device->GetState().textures[1].texID);
+    m_Device->Clear(1, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    DrawTriangle();
+    EXPECT_EQ((std::vector<unsigned char>{0, 0, 0}), Pixel()); // moved out of the viewport
+
+    // A property whose kind does not match its parameter, or whose value lies outside the block,
+    // is skipped.
+    MaterialPropertyBlock wrong;
+    wrong.m_Properties.push_back(MaterialPropertyBlock::Property{Name("_BlockMatrix"), 1, 0, 0});
+    wrong.m_Properties.push_back(MaterialPropertyBlock::Property{Name("_BlockMatrix"), 4, 0, 8});
+    wrong.m_Buffer.resize_initialized(16, 0.0f);
+    m_Device->SetMaterialProperties(wrong);
+    EXPECT_EQ(2, s_UniformMatrixCalls);
+
+    MaterialPropertyBlock back;
+    back.m_Properties.push_back(MaterialPropertyBlock::Property{Name("_BlockMatrix"), 4, 0, 0});
+    const Matrix4x4f identity = Matrix4x4f::CreateIdentity();
+    back.m_Buffer.assign(identity.GetPtr(), identity.GetPtr() + 16);
+    m_Device->SetMaterialProperties(back);
+    DrawTriangle();
+    EXPECT_EQ((std::vector<unsigned char>{0, 200, 100}), Pixel());
+    m_Device->DeleteTexture(texture);
+}
 } // namespace

@@ -35,6 +35,11 @@ class HandOverDevice : public RecordingGfxDevice
     void ReleaseThreadOwnership() override { log.push_back("ReleaseThreadOwnership"); }
     void EnableFFFog(const GfxFogParams& fog) override { lastFog = fog; }
     void SetFFColor(const ColorRGBAf& color) override { lastColor = color; }
+    bool HandleInvalidState() override
+    {
+        Note("HandleInvalidState");
+        return invalidStateAnswer;
+    }
 
     void UploadTextureCube(TextureID, const unsigned char* data, int dataSize, int, int, TextureFormat, int,
                            unsigned, TextureColorSpace) override
@@ -102,8 +107,9 @@ class HandOverDevice : public RecordingGfxDevice
         constantBufferInfo[0] = id;
         constantBufferInfo[1] = size;
     }
-    bool BeginDynamicBatching(const ChannelAssigns&, unsigned, unsigned stride, VertexDeclaration* declaration,
-                              unsigned long maxVertices, unsigned long, GfxPrimitiveType) override
+    bool BeginDynamicBatching(const ChannelAssigns&, unsigned, unsigned stride,
+                              VertexDeclaration* declaration, unsigned long maxVertices, unsigned long,
+                              GfxPrimitiveType) override
     {
         Note("BeginDynamicBatching");
         batchDeclaration = declaration;
@@ -112,7 +118,8 @@ class HandOverDevice : public RecordingGfxDevice
         return batchGetsChunk;
     }
     void DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, unsigned, unsigned,
-                          const unsigned short* indices, unsigned indexCount, GfxTransformVerticesFlags) override
+                          const unsigned short* indices, unsigned indexCount,
+                          GfxTransformVerticesFlags) override
     {
         Note("DynamicBatchMesh");
         batchMatrixX = matrix.Get(0, 3);
@@ -222,7 +229,8 @@ class HandOverDevice : public RecordingGfxDevice
         lastComputeProgram = program.object;
         dispatched = x * 100 + y * 10 + z;
     }
-    void CreateComputeConstantBuffers(unsigned count, const unsigned* sizes, ConstantBufferHandle* out) override
+    void CreateComputeConstantBuffers(unsigned count, const unsigned* sizes,
+                                      ConstantBufferHandle* out) override
     {
         Note("CreateComputeConstantBuffers");
         for (unsigned i = 0; i < count; ++i)
@@ -233,21 +241,22 @@ class HandOverDevice : public RecordingGfxDevice
         Note("DestroyComputeConstantBuffers");
         destroyedConstantBuffers.assign(buffers, buffers + count);
     }
-    void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, unsigned, unsigned long size,
-                                      const unsigned char* data, const unsigned*, const unsigned*,
-                                      const int*) override
+    void UpdateComputeConstantBuffers(unsigned count, ConstantBufferHandle* buffers, unsigned,
+                                      unsigned long size, const unsigned char* data, const unsigned*,
+                                      const unsigned*, const int*) override
     {
         Note("UpdateComputeConstantBuffers");
         updatedConstantBuffers.assign(buffers, buffers + count);
         constantData.assign(data, data + size);
     }
-    void UpdateComputeResources(unsigned textureCount, const TextureID*, const int* textureBindPoints, unsigned,
-                                const unsigned*, unsigned, const ComputeBufferID*, const int*,
+    void UpdateComputeResources(unsigned textureCount, const TextureID*, const int* textureBindPoints,
+                                unsigned, const unsigned*, unsigned, const ComputeBufferID*, const int*,
                                 unsigned outputCount, const ComputeBufferID*, const TextureID*,
                                 const unsigned* outputBindPoints) override
     {
         Note("UpdateComputeResources");
-        resourceBinds = textureCount * 1000 + (textureCount > 0 ? textureBindPoints[textureCount - 1] : 0) * 10 +
+        resourceBinds = textureCount * 1000 +
+                        (textureCount > 0 ? textureBindPoints[textureCount - 1] : 0) * 10 +
                         (outputCount > 0 ? (int)outputBindPoints[0] : 0);
     }
     void DrawNullGeometry(GfxPrimitiveType, int vertexCount, int instanceCount) override
@@ -306,6 +315,7 @@ class HandOverDevice : public RecordingGfxDevice
     int skinnedVertices = 0;
     bool skinnedLast = false;
 
+    bool invalidStateAnswer = true;
     std::vector<UInt8> uploaded;
     const unsigned char* uploadedFrom = nullptr;
     std::string programSource;
@@ -394,6 +404,26 @@ TEST_F(GfxDeviceWorkerTest, AnUnhandledIdIsReportedOnceWithThePreviousOne)
     EXPECT_EQ(s_Errors, (std::vector<std::string>{"Gfx command not handled: 10002 (Last command: 10104)",
                                                   "Gfx command not handled: 10157 (Last command: 10002)"}));
     EXPECT_EQ(Count("SetWireframe"), 1);
+}
+
+TEST_F(GfxDeviceWorkerTest, TheInvalidStateCommandRunsOnTheWorkerAndBlocksForItsAnswer)
+{
+    ThreadedStreamBuffer& ring = *m_Client->GetMainQueue();
+    for (bool answer : {false, true})
+    {
+        m_Real->invalidStateAnswer = answer;
+        m_Real->ranOnCreator = false;
+        bool result = !answer;
+        ring.WriteValueType<UInt32>(kGfxCmd_HandleInvalidState, 4);
+        ring.WriteValueType<bool*>(&result, 4);
+        ring.WriteSubmitData();
+        // Blocking: the reply comes only after the answer is stored.
+        m_Client->WaitForSignal();
+        EXPECT_EQ(result, answer);
+        EXPECT_FALSE(m_Real->ranOnCreator);
+    }
+    EXPECT_EQ(Count("HandleInvalidState"), 2);
+    EXPECT_TRUE(s_Errors.empty());
 }
 
 TEST_F(GfxDeviceWorkerTest, FencesCountExecutedCommands)
@@ -828,8 +858,8 @@ TEST_F(GfxDeviceWorkerTest, CommandsOfTheirOwnRunOnTheWorkerInOrder)
     m_Client->SkinOnGPU(skinSource, target, poses, target, 3, 2, 1, true);
     m_Client->DeleteGPUSkinPoseBuffer(poses);
 
-    const RectT<int> tile = m_Client->CreateSparseTexture(TextureID(), 256, 256, (TextureFormat)4, 1,
-                                                          (TextureColorSpace)0);
+    const RectT<int> tile =
+        m_Client->CreateSparseTexture(TextureID(), 256, 256, (TextureFormat)4, 1, (TextureColorSpace)0);
     EXPECT_EQ(tile.width, 32); // answered by the worker before the call returns
     const std::vector<UInt8> tileData(4096 * 3 + 6, 0x5A);
     m_Client->UploadSparseTextureTile(TextureID(), 2, 3, 0, tileData.data(), (int)tileData.size(), 64);
@@ -855,15 +885,15 @@ TEST_F(GfxDeviceWorkerTest, CommandsOfTheirOwnRunOnTheWorkerInOrder)
     const UInt8 constantBytes[48] = {1, 2, 3};
     const unsigned offsets[2] = {0, 16};
     const int binds[2] = {0, 1};
-    m_Client->UpdateComputeConstantBuffers(2, constants, 3, sizeof(constantBytes), constantBytes, constantSizes,
-                                           offsets, binds);
+    m_Client->UpdateComputeConstantBuffers(2, constants, 3, sizeof(constantBytes), constantBytes,
+                                           constantSizes, offsets, binds);
     const TextureID computeTextures[2] = {};
     const int textureBinds[2] = {4, 5};
     const ComputeBufferID outputs[1] = {};
     const TextureID outputTextures[1] = {};
     const unsigned outputBinds[1] = {7};
-    m_Client->UpdateComputeResources(2, computeTextures, textureBinds, 0, nullptr, 0, nullptr, nullptr, 1, outputs,
-                                     outputTextures, outputBinds);
+    m_Client->UpdateComputeResources(2, computeTextures, textureBinds, 0, nullptr, 0, nullptr, nullptr, 1,
+                                     outputs, outputTextures, outputBinds);
     m_Client->DestroyComputeConstantBuffers(2, constants);
     EXPECT_FALSE(constants[1].IsValid());
 
@@ -879,20 +909,37 @@ TEST_F(GfxDeviceWorkerTest, CommandsOfTheirOwnRunOnTheWorkerInOrder)
         if (name != "CreateVertexBuffer" && name != "UpdateVertexBuffer" && name != "BeginWriteVertices" &&
             name != "EndWriteVertices" && name != "GetVertexDeclaration")
             seen.push_back(name);
-    EXPECT_EQ(seen, (std::vector<std::string>{"SetFFMaterial", "SetMaterialProperties", "CreateTextureCombiners",
-                                              "SetTextureCombinersThreadable", "SetShadersThreadable",
-                                              "DestroySubProgram", "SetConstantBufferInfo",
-                                              "BeginDynamicBatching", "DynamicBatchMesh", "DynamicBatchSprite",
-                                              "EndDynamicBatching", "CreateGPUSkinPoseBuffer",
-                                              "UpdateSkinPoseBuffer", "SkinOnGPU", "DeleteGPUSkinPoseBuffer",
-                                              "CreateSparseTexture", "UploadSparseTextureTile",
-                                              "SetComputeBufferData", "GetComputeBufferData", "DrawNullGeometry",
-                                              "CreateComputeProgram", "SetComputeProgram",
-                                              "DispatchComputeProgram", "DestroyComputeProgram",
-                                              "CreateComputeConstantBuffers", "UpdateComputeConstantBuffers",
-                                              "UpdateComputeResources", "DestroyComputeConstantBuffers",
+    EXPECT_EQ(seen, (std::vector<std::string>{"SetFFMaterial",
+                                              "SetMaterialProperties",
+                                              "CreateTextureCombiners",
+                                              "SetTextureCombinersThreadable",
+                                              "SetShadersThreadable",
+                                              "DestroySubProgram",
+                                              "SetConstantBufferInfo",
+                                              "BeginDynamicBatching",
+                                              "DynamicBatchMesh",
+                                              "DynamicBatchSprite",
+                                              "EndDynamicBatching",
+                                              "CreateGPUSkinPoseBuffer",
+                                              "UpdateSkinPoseBuffer",
+                                              "SkinOnGPU",
+                                              "DeleteGPUSkinPoseBuffer",
+                                              "CreateSparseTexture",
+                                              "UploadSparseTextureTile",
+                                              "SetComputeBufferData",
+                                              "GetComputeBufferData",
+                                              "DrawNullGeometry",
+                                              "CreateComputeProgram",
+                                              "SetComputeProgram",
+                                              "DispatchComputeProgram",
+                                              "DestroyComputeProgram",
+                                              "CreateComputeConstantBuffers",
+                                              "UpdateComputeConstantBuffers",
+                                              "UpdateComputeResources",
+                                              "DestroyComputeConstantBuffers",
                                               "ReleaseSharedMeshData",
-                                              "DeleteTextureCombiners", "FinishRendering"}));
+                                              "DeleteTextureCombiners",
+                                              "FinishRendering"}));
     EXPECT_FALSE(m_Real->ranOnCreator);
 
     EXPECT_EQ(m_Real->lastMaterial.diffuse[1], 0.25f);
@@ -1128,8 +1175,9 @@ TEST_F(GfxDeviceWorkerTest, RecordedMaterialCombinersAndShaderValuesFollowTheirP
     EXPECT_FALSE(m_Client->EndRecording(&list, context));
     // A blocking creation inside a recording is answered at once, not when the list runs.
     ASSERT_TRUE(m_Client->BeginRecording());
-    EXPECT_EQ(m_Client->CreateSparseTexture(TextureID(), 64, 64, (TextureFormat)4, 1, (TextureColorSpace)0).width,
-              8);
+    EXPECT_EQ(
+        m_Client->CreateSparseTexture(TextureID(), 64, 64, (TextureFormat)4, 1, (TextureColorSpace)0).width,
+        8);
     EXPECT_FALSE(m_Client->EndRecording(&list, context));
     m_Client->DeleteTextureCombiners(inside);
     m_Client->DeleteTextureCombiners(combiners);
