@@ -1,6 +1,8 @@
 #include "PlatformDependent/Common/PlayerGraphicsServices.h"
 
 #include "PlatformDependent/Common/Cursor.h"
+#include "PlatformDependent/Common/DisplayManagerOSX.h"
+#include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -163,6 +165,16 @@ class PlayerScreenDisplay : public PlayerDisplay
     }
 };
 
+// The keyboard, mouse and joystick back end and the display list.
+class PlayerInputBackEnd : public PlayerInput
+{
+  public:
+    void InitializeDisplays() override { OrvexDisplayManager_Initialize(); }
+    void InputInit() override { ::InputInit(); }
+    void InputShutdown() override { ::InputShutdown(); }
+    void ResetInputAfterPause() override { ::ResetInputAfterPause(); }
+};
+
 // No cameras, textures or immediate-mode GUI exist yet: a screenshot reads back the frame as drawn.
 class PlayerScreenshotScene : public ScreenshotScene
 {
@@ -212,6 +224,7 @@ void QueryHardwareSurveySources(HardwareSurveySources& sources)
 
 PlayerGfxDeviceGL s_Device;
 PlayerScreenDisplay s_Display;
+PlayerInputBackEnd s_Input;
 PlayerScreenshotScene s_ScreenshotScene;
 } // namespace
 
@@ -246,12 +259,18 @@ bool SwitchScreenToStandaloneDefaultSettings(ScreenManager& screen)
     return switched;
 }
 
+void InstallPlayerInputBackEnd()
+{
+    SetPlayerInput(&s_Input);
+}
+
 void InstallPlayerGraphicsServices()
 {
     SetScreenManagerCreator(CreateScreenManagerOSXStandalone);
     InitScreenManager();
     SetPlayerGfxDevice(&s_Device);
     SetPlayerDisplay(&s_Display);
+    InstallPlayerInputBackEnd();
     SetScreenshotScene(&s_ScreenshotScene);
     SetScreenshotImageWriter(WriteScreenshotImage);
     SetHardwareSurveySourcesQuery(QueryHardwareSurveySources);

@@ -107,7 +107,9 @@ bool InitializeEngineNoGraphics()
     Orvex::GameObject::InitializeMessageIdentifiers();
     ManagerContextInitializeClasses();
     ModuleManager::Get().m_ModuleInitialize.Invoke();
+    GetPlayerInput().InitializeDisplays();
     InitFloatExceptions();
+    GetPlayerInput().InputInit();
     Object::CallInitializeClass();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
 
 #include "PlatformDependent/Linux/AppKit/XBackEnd.h"
+#include "PlatformDependent/Linux/Carbon/CarbonEvents.h"
 
 #include <algorithm>
 
@@ -42,6 +43,17 @@ void NSApplication::PostEvent(NSEvent& event)
 {
     const NSEvent* previous = m_CurrentEvent;
     m_CurrentEvent = &event;
+    // Mouse buttons reach the application's event handlers first, as the toolbox's events do;
+    // they go on to the window either way.
+    const bool down = event.type == NSLeftMouseDown || event.type == NSRightMouseDown || event.type == NSOtherMouseDown;
+    const bool up = event.type == NSLeftMouseUp || event.type == NSRightMouseUp || event.type == NSOtherMouseUp;
+    if (down || up)
+    {
+        CarbonEventData button{kEventClassPointer, (UInt32)(down ? kKindMouseDown : kKindMouseUp)};
+        button.hasMouseButton = true;
+        button.mouseButton = (UInt16)(event.buttonNumber + 1);
+        SendEventToApplication(&button);
+    }
     SendEvent(event);
     m_CurrentEvent = previous;
 }

@@ -731,6 +731,12 @@ void XBackEnd::Translate(XEvent& event, NSApplication& application)
                              window->contentView.frame.height != event.xconfigure.height;
         window->contentView.frame.width = event.xconfigure.width;
         window->contentView.frame.height = event.xconfigure.height;
+        // The content's place on the screen, whatever frame the window manager put around it.
+        Window child;
+        int rootX = 0, rootY = 0;
+        if (XTranslateCoordinates(m_Display, (Window)window->nativeHandle, DefaultRootWindow(m_Display), 0, 0, &rootX,
+                                  &rootY, &child))
+            window->originOnScreen = NSPoint{(double)rootX, (double)rootY};
         if (resized && window->delegate != nullptr)
             window->delegate->windowDidResize(*window);
         break;

@@ -1,6 +1,9 @@
 #include "Tests/PlatformDependent/Common/PlayerShellTestFixture.h"
 
+#include "PlatformDependent/Common/PlayerGraphicsServices.h"
+#include "PlatformDependent/Linux/IOKit/IOHID.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Threads/Thread.h"
 
 #include <cmath>
 
@@ -267,5 +270,39 @@ TEST_F(PlayerShellTest, TerminationBeforeStartEndsAtOnce)
     EXPECT_FALSE(fresh.DidSendEvent(key));
     EXPECT_TRUE(fresh.applicationShouldTerminate());
     EXPECT_EQ(std::vector<int>{0}, s_Exits);
+}
+// The back end as the engine's start installs and starts it: a recorded gamepad stream, through
+// the evdev translation, reaches "Horizontal" in the frame tick; resuming from a pause drops what
+// the device queued meanwhile.
+TEST_F(PlayerShellTest, RecordedGamepadReachesTheAxesThroughTheFrameTick)
+{
+    const unsigned kEvAbs = 3, kEvKey = 1, kEvSyn = 0, kAbsX = 0, kBtnSouth = 0x130;
+    HIDScriptEnable(true);
+    IOHIDDeviceRef pad = HIDScriptAddEvdevDevice("Pad", 0x45e, 0x28e, {{kEvAbs, kAbsX, 0, 255}, {kEvKey, kBtnSouth, 0, 1}});
+    ASSERT_NE(nullptr, pad);
+    InstallPlayerInputBackEnd();
+    const int before = GetHIDDeviceListGeneration();
+    GetPlayerInput().InputInit();
+    for (int i = 0; i < 2000 && GetHIDDeviceListGeneration() == before; ++i)
+        Thread::Sleep(0.001);
+    ASSERT_NE(before, GetHIDDeviceListGeneration());
+    m_Delegate.UpdatePlayer(); // the forced reset after the device list's build
+
+    HIDScriptFeedEvdevEvents(pad, {{kEvAbs, kAbsX, 255}, {kEvKey, kBtnSouth, 1}, {kEvSyn, 0, 0}});
+    m_Delegate.UpdatePlayer();
+    EXPECT_EQ(1.0f, Input().GetAxis("Horizontal"));
+    EXPECT_TRUE(Input().GetKey(330)); // "joystick button 0"
+
+    HIDScriptFeedEvdevEvents(pad, {{kEvAbs, kAbsX, 0}, {kEvSyn, 0, 0}});
+    SetPlayerPause(kPlayerPaused);
+    SetPlayerPause(kPlayerRunning);
+    m_Delegate.UpdatePlayer();
+    EXPECT_EQ(0.0f, Input().GetJoystickPosition(1, 0));
+    EXPECT_EQ(0.0f, Input().GetAxis("Horizontal"));
+
+    GetPlayerInput().InputShutdown();
+    SetPlayerInput(nullptr);
+    HIDScriptReset();
+    HIDScriptEnable(false);
 }
 } // namespace
