@@ -61,6 +61,8 @@ void ApplyBlitPass(GfxDevice& device, TextureID texture)
 
 // The window manager offers full-screen windows; no player settings choose display-mode
 // switching here.
+bool g_PopUpWindow = false;
+
 bool SupportsLionFullscreen()
 {
     return true;
@@ -224,6 +226,8 @@ void ScreenManagerOSXStandalone::CreateAndShowWindow(int width, int height, bool
         const double y = bounds.y + (spare > 60 ? 50 : 0);
         backEnd.SetWindowFrame(*m_Window, x, y, width, height);
         backEnd.SetWindowTitle(*m_Window, ApplicationName());
+        if (g_PopUpWindow)
+            backEnd.SetWindowBorderless(*m_Window);
         NSApp->SetKeyWindow(m_Window);
     }
     if (!fullscreen &&

@@ -30,6 +30,9 @@ class PlayerWindowDelegate : public NSWindowDelegate
     static void sheetDidEndShouldQuit(void* context, int returnCode);
 };
 
+// "popupwindow": the player window is made without title bar or frame.
+extern bool g_PopUpWindow;
+
 bool SupportsLionFullscreen();
 bool MustSwitchResolutionForFullscreenMode();
 bool AllowResizeableWindow();

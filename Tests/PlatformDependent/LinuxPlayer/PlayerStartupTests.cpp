@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <string>
 #include <utility>
@@ -47,6 +48,7 @@ struct RunOptions
     int signal = SIGTERM; // sent once the output holds stopAfter
     std::vector<std::pair<std::string, std::string>> environment; // set last
     std::vector<std::string>* threadNames = nullptr; // when set: the player's threads, just before the signal
+    std::function<void()> beforeSignal;              // when set: runs just before the signal
 };
 
 // The names of a process's threads (as the system keeps them: at most 15 characters).
@@ -132,6 +134,8 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
         {
             if (options.threadNames != nullptr)
                 *options.threadNames = ThreadNames(child);
+            if (options.beforeSignal)
+                options.beforeSignal();
             kill(child, options.signal);
             terminated = true;
         }
@@ -453,6 +457,27 @@ TEST(SampleGameTest, WindowedRunsFramesUntilTerminated)
     EXPECT_NE(run.output.find("\n    Renderer: llvmpipe"), std::string::npos) << run.output;
     EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
     EXPECT_GT(run.output.find("OnApplicationQuit\n"), update);
+    // The run's home has no ".config": the folder is made once, with its parent.
+    EXPECT_EQ(CountOf(run.output, "Creating user config folder: "), 1u) << run.output;
+    EXPECT_EQ(run.output.find("Could not create user config folder"), std::string::npos) << run.output;
+}
+
+TEST(SampleGameTest, AUserConfigFolderThatCannotBeMadeIsSaidOnce)
+{
+    XvfbServer server("1024x768x24");
+    ASSERT_FALSE(server.Display().empty());
+    const std::string folder = MakeTemporaryFolder("orvex-filehome");
+    ASSERT_FALSE(folder.empty());
+    WriteFile(folder + "/home", "a file, not a folder\n");
+    RunOptions options;
+    options.arguments = {"-screen-width", "640", "-screen-height", "480"};
+    options.display = server.Display();
+    options.environment = {{"HOME", folder + "/home"}};
+    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    RemoveTemporaryFolder(folder);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Creating user config folder: "), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Could not create user config folder "), 1u) << run.output;
 }
 
 // Two monitors side by side, as "xrandr --setmonitor" makes them: the left one takes the server's
@@ -507,6 +532,70 @@ TEST(SampleGameTest, WindowedSeesEveryMonitorAndStartsTheInputBackEnd)
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(HasThread(threads, kHotPlugThread)) << run.output;
     EXPECT_NE(run.output.find("Displays 2\n"), std::string::npos) << run.output;
+}
+
+// The shown top-level windows of the display: each one's height and whether it asks the window
+// manager for no decorations.
+struct ShownWindow
+{
+    int height;
+    bool undecorated;
+};
+std::vector<ShownWindow> ShownWindows(const std::string& name)
+{
+    std::vector<ShownWindow> shown;
+    Display* display = XOpenDisplay(name.c_str());
+    if (display == nullptr)
+        return shown;
+    const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        ShownWindow window{attributes.height, false};
+        Atom type;
+        int format;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], motif, 0, 5, False, motif, &type, &format, &items, &after,
+                               &data) == Success &&
+            data != nullptr && format == 32 && items == 5)
+        {
+            const long* hints = reinterpret_cast<const long*>(data);
+            window.undecorated = (hints[0] & 2) != 0 && hints[2] == 0; // decorations given, none
+        }
+        if (data != nullptr)
+            XFree(data);
+        shown.push_back(window);
+    }
+    if (children != nullptr)
+        XFree(children);
+    XCloseDisplay(display);
+    return shown;
+}
+
+// "-popupwindow" asks for a window without frame; a width that is no acceptable value is refused
+// in one line and does not take the height option as its own.
+TEST(SampleGameTest, PopUpWindowAndARefusedWidth)
+{
+    XvfbServer server("1024x768x24");
+    ASSERT_FALSE(server.Display().empty());
+    std::vector<ShownWindow> shown;
+    RunOptions options;
+    options.arguments = {"-popupwindow", "-screen-fullscreen", "0", "-screen-width", "-5", "-screen-height", "400"};
+    options.display = server.Display();
+    options.beforeSignal = [&] { shown = ShownWindows(server.Display()); };
+    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Ignoring -screen-width -5: below the least value 300\n"), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Ignoring"), 1u) << run.output;
+    ASSERT_EQ(shown.size(), 1u) << run.output;
+    EXPECT_TRUE(shown[0].undecorated);
+    EXPECT_EQ(shown[0].height, 400) << run.output;
 }
 
 TEST(SampleGameTest, WindowedWithoutADisplayFails)
