@@ -67,6 +67,72 @@ TEST_F(PlayerWindowTest, WindowPlacementOnTheDisplay)
     EXPECT_EQ(0.0f, y);
 }
 
+// The player settings' aspect ratios choose the modes; the current one joins only when it is
+// accepted or nothing else is left.
+TEST_F(PlayerWindowTest, ModeListFollowsTheSupportedAspectRatios)
+{
+    const auto mode = [](int width, int height) {
+        return CGDisplayModeInfo{width, height, 60, 32, true, kIO32BitDirectPixels, 0};
+    };
+    struct Case
+    {
+        bool fourThree, sixteenNine;        // accepted ratios (16:10, 5:4 and others never)
+        std::vector<int> widths;            // the list's widths
+    } cases[] = {{true, true, {1024, 1280}}, {true, false, {1024}}, {false, false, {1280}}};
+    for (const Case& c : cases)
+    {
+        CGVirtualDisplay display;
+        display.modes = {mode(1024, 768), mode(1280, 720)};
+        display.current = mode(1280, 800); // 16:10
+        CGDisplaySetVirtual(display);
+        AspectRatios& ratios = m_Settings->m_SupportedAspectRatios;
+        ratios.m_4_3 = c.fourThree;
+        ratios.m_16_9 = c.sixteenNine;
+        ratios.m_16_10 = ratios.m_5_4 = ratios.m_Others = false;
+        ScreenManagerOSXStandalone screen;
+        std::vector<int> widths;
+        for (const ScreenManager::Resolution& r : screen.GetResolutions(0, false))
+            widths.push_back(r.width);
+        EXPECT_EQ(c.widths, widths) << c.fourThree << c.sixteenNine;
+    }
+}
+
+// "resizableWindow" and "-popupwindow" shape the window; entering full screen makes it resizable
+// for as long as it lasts.
+TEST_F(PlayerWindowTest, WindowStyleAndFullScreenNotifications)
+{
+    struct Case
+    {
+        bool resizable, popUp;
+        unsigned style;
+    } cases[] = {
+        {false, false, NSTitledWindowMask | NSClosableWindowMask | NSMiniaturizableWindowMask},
+        {true, false, NSTitledWindowMask | NSClosableWindowMask | NSMiniaturizableWindowMask | NSResizableWindowMask},
+        {false, true, NSBorderlessWindowMask},
+        {true, true, NSResizableWindowMask},
+    };
+    for (const Case& c : cases)
+    {
+        m_Settings->resizableWindow = c.resizable;
+        g_PopUpWindow = c.popUp;
+        m_Screen.reset(new ScreenManagerOSXStandalone);
+        m_Screen->CreateAndShowWindow(640, 480, false);
+        ASSERT_NE(nullptr, m_Screen->GetWindow());
+        EXPECT_EQ(c.style, m_Screen->GetWindow()->styleMask) << c.resizable << c.popUp;
+    }
+    g_PopUpWindow = false;
+    m_Settings->resizableWindow = false;
+    m_Screen.reset(new ScreenManagerOSXStandalone);
+    m_Screen->CreateAndShowWindow(640, 480, false);
+    NSWindow* window = m_Screen->GetWindow();
+    m_Screen->SetLionFullscreen(true);
+    EXPECT_TRUE(window->fullScreen);
+    EXPECT_NE(0u, window->styleMask & NSResizableWindowMask);
+    m_Screen->SetLionFullscreen(false);
+    EXPECT_FALSE(window->fullScreen);
+    EXPECT_EQ(0u, window->styleMask & NSResizableWindowMask);
+}
+
 TEST_F(PlayerWindowTest, ClosingAsksAndQuitEndsAtTheNextTick)
 {
     m_Screen->CreateAndShowWindow(400, 300, false);
