@@ -48,7 +48,10 @@ class Reader
         for (;;)
         {
             SkipSpace();
-            const char* end = StartsWith("<?") ? "?>" : StartsWith("<!--") ? "-->" : StartsWith("<!") ? ">" : nullptr;
+            const char* end = StartsWith("<?")     ? "?>"
+                              : StartsWith("<!--") ? "-->"
+                              : StartsWith("<!")   ? ">"
+                                                   : nullptr;
             if (end == nullptr)
                 return;
             const size_t found = m_Text.find(end, m_At);
@@ -121,7 +124,8 @@ class Reader
                 const bool hex = entity[1] == 'x';
                 char* stop = nullptr;
                 const unsigned long code = strtoul(entity.c_str() + (hex ? 2 : 1), &stop, hex ? 16 : 10);
-                if (stop == nullptr || *stop != '\0' || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                if (stop == nullptr || *stop != '\0' || code == 0 || code > 0x10FFFF ||
+                    (code >= 0xD800 && code <= 0xDFFF))
                     return false;
                 AppendUTF8((unsigned)code, out);
             }
@@ -212,7 +216,8 @@ class Reader
         else if (StartsWith("<true") || StartsWith("<false"))
         {
             value->boolean = StartsWith("<true");
-            if (!Open(value->boolean ? "true" : "false", &empty) || (!empty && !Close(value->boolean ? "true" : "false")))
+            if (!Open(value->boolean ? "true" : "false", &empty) ||
+                (!empty && !Close(value->boolean ? "true" : "false")))
                 return nullptr;
             value->type = PropertyList::kBoolean;
         }

@@ -6,7 +6,8 @@ namespace
 {
 std::string PropertyListDocument(const std::string& body)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST "
+           "1.0//EN\" "
            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n" +
            body + "\n</plist>\n";
 }
@@ -35,16 +36,16 @@ TEST(PropertyList, ReadsNestedValues)
 TEST(PropertyList, MalformedDocumentsGiveNoList)
 {
     const char* const bodies[] = {
-        "<dict><key>A</key></dict>",                // a key without a value
-        "<dict><string>x</string></dict>",          // a value without a key
-        "<dict><key>A</key><string>x</dict>",       // unclosed string
-        "<integer>12a</integer>",                   // not a whole number
-        "<integer>99999999999999999999</integer>",  // out of range
-        "<string>&bogus;</string>",                 // unknown entity
-        "<string>&#0;</string>",                    // no character
-        "<array><string>x</string>",                // unclosed array
-        "<string>x</string><string>y</string>",     // two values
-        "<widget/>",                                // no such type
+        "<dict><key>A</key></dict>",               // a key without a value
+        "<dict><string>x</string></dict>",         // a value without a key
+        "<dict><key>A</key><string>x</dict>",      // unclosed string
+        "<integer>12a</integer>",                  // not a whole number
+        "<integer>99999999999999999999</integer>", // out of range
+        "<string>&bogus;</string>",                // unknown entity
+        "<string>&#0;</string>",                   // no character
+        "<array><string>x</string>",               // unclosed array
+        "<string>x</string><string>y</string>",    // two values
+        "<widget/>",                               // no such type
     };
     for (const char* body : bodies)
         EXPECT_EQ(nullptr, ParsePropertyList(PropertyListDocument(body))) << body;

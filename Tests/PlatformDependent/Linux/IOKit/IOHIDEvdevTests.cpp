@@ -38,7 +38,8 @@ class EvdevQueue
         EvdevValues values;
         while (IOHIDValueRef value = IOHIDQueueCopyNextValue(m_Queue))
         {
-            values.push_back({IOHIDElementGetUsage(IOHIDValueGetElement(value)), IOHIDValueGetIntegerValue(value)});
+            values.push_back(
+                {IOHIDElementGetUsage(IOHIDValueGetElement(value)), IOHIDValueGetIntegerValue(value)});
             HIDRelease(value);
         }
         return values;
@@ -63,10 +64,12 @@ class EvdevTranslationTest : public ::testing::Test
 
 TEST_F(EvdevTranslationTest, RecordedGamepadStream)
 {
-    IOHIDDeviceRef pad = HIDScriptAddEvdevDevice(
-        "Pad", 0x45e, 0x28e,
-        {{EV_ABS, ABS_X, 0, 255}, {EV_ABS, ABS_HAT0X, -1, 1}, {EV_ABS, ABS_HAT0Y, -1, 1}, {EV_KEY, BTN_SOUTH, 0, 1},
-         {EV_KEY, BTN_EAST, 0, 1}});
+    IOHIDDeviceRef pad = HIDScriptAddEvdevDevice("Pad", 0x45e, 0x28e,
+                                                 {{EV_ABS, ABS_X, 0, 255},
+                                                  {EV_ABS, ABS_HAT0X, -1, 1},
+                                                  {EV_ABS, ABS_HAT0Y, -1, 1},
+                                                  {EV_KEY, BTN_SOUTH, 0, 1},
+                                                  {EV_KEY, BTN_EAST, 0, 1}});
     ASSERT_NE(nullptr, pad);
     long usage = 0, vendor = 0;
     std::string product;
@@ -84,12 +87,12 @@ TEST_F(EvdevTranslationTest, RecordedGamepadStream)
     EXPECT_EQ(255, IOHIDElementGetLogicalMax(queue.Elements()[0]));
 
     HIDScriptFeedEvdevEvents(pad, {{EV_ABS, ABS_X, 200},
-                                   {EV_ABS, ABS_HAT0X, 1},     // east
-                                   {EV_ABS, ABS_HAT0Y, -1},    // and up: north-east
+                                   {EV_ABS, ABS_HAT0X, 1},  // east
+                                   {EV_ABS, ABS_HAT0Y, -1}, // and up: north-east
                                    {EV_KEY, BTN_SOUTH, 1},
-                                   {EV_KEY, BTN_SOUTH, 2},     // auto-repeat: dropped
+                                   {EV_KEY, BTN_SOUTH, 2}, // auto-repeat: dropped
                                    {EV_KEY, BTN_EAST, 1},
-                                   {EV_MSC, MSC_SCAN, 90001},  // not an element
+                                   {EV_MSC, MSC_SCAN, 90001}, // not an element
                                    {EV_SYN, SYN_REPORT, 0}});
     EXPECT_EQ((EvdevValues{{0x30, 200}, {0x39, 2}, {0x39, 1}, {1, 1}, {2, 1}}), queue.Take());
     HIDScriptFeedEvdevEvents(pad, {{EV_ABS, ABS_HAT0X, 0}, {EV_ABS, ABS_HAT0Y, 0}, {EV_KEY, BTN_SOUTH, 0}});
@@ -98,16 +101,16 @@ TEST_F(EvdevTranslationTest, RecordedGamepadStream)
 
 TEST_F(EvdevTranslationTest, KeyboardsMiceAndUnlistedDevices)
 {
-    IOHIDDeviceRef keyboard =
-        HIDScriptAddEvdevDevice("Keys", 1, 2, {{EV_KEY, KEY_A, 0, 1}, {EV_KEY, KEY_SPACE, 0, 1}, {EV_KEY, KEY_ESC, 0, 1}});
+    IOHIDDeviceRef keyboard = HIDScriptAddEvdevDevice(
+        "Keys", 1, 2, {{EV_KEY, KEY_A, 0, 1}, {EV_KEY, KEY_SPACE, 0, 1}, {EV_KEY, KEY_ESC, 0, 1}});
     ASSERT_NE(nullptr, keyboard);
     EvdevQueue keys(keyboard);
     HIDScriptFeedEvdevEvents(keyboard, {{EV_KEY, KEY_A, 1}, {EV_KEY, KEY_ESC, 1}, {EV_KEY, KEY_A, 0}});
     // Keyboard-page usages: a is 4, escape 41.
     EXPECT_EQ((EvdevValues{{4, 1}, {41, 1}, {4, 0}}), keys.Take());
 
-    IOHIDDeviceRef mouse =
-        HIDScriptAddEvdevDevice("Mouse", 1, 3, {{EV_REL, REL_X, 0, 0}, {EV_REL, REL_Y, 0, 0}, {EV_KEY, BTN_LEFT, 0, 1}});
+    IOHIDDeviceRef mouse = HIDScriptAddEvdevDevice(
+        "Mouse", 1, 3, {{EV_REL, REL_X, 0, 0}, {EV_REL, REL_Y, 0, 0}, {EV_KEY, BTN_LEFT, 0, 1}});
     ASSERT_NE(nullptr, mouse);
     EvdevQueue motion(mouse);
     HIDScriptFeedEvdevEvents(mouse, {{EV_REL, REL_X, -3}, {EV_REL, REL_Y, 5}, {EV_KEY, BTN_LEFT, 1}});
@@ -121,7 +124,8 @@ TEST_F(EvdevTranslationTest, KeyboardsMiceAndUnlistedDevices)
 TEST(EvdevNodeTest, UInputGamepadIsListedAndRead)
 {
     if (access("/dev/uinput", W_OK) != 0)
-        GTEST_SKIP() << "/dev/uinput is absent or not writable here; the recorded streams above cover the translation";
+        GTEST_SKIP()
+            << "/dev/uinput is absent or not writable here; the recorded streams above cover the translation";
     libevdev* description = libevdev_new();
     libevdev_set_name(description, "Orvex test pad");
     input_absinfo range{};
@@ -130,7 +134,8 @@ TEST(EvdevNodeTest, UInputGamepadIsListedAndRead)
     libevdev_enable_event_code(description, EV_ABS, ABS_X, &range);
     libevdev_enable_event_code(description, EV_KEY, BTN_SOUTH, nullptr);
     libevdev_uinput* uinput = nullptr;
-    const int created = libevdev_uinput_create_from_device(description, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput);
+    const int created =
+        libevdev_uinput_create_from_device(description, LIBEVDEV_UINPUT_OPEN_MANAGED, &uinput);
     libevdev_free(description);
     if (created != 0)
         GTEST_SKIP() << "uinput refused the device (" << created << ")";
