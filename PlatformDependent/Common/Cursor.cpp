@@ -1,12 +1,26 @@
 #include "PlatformDependent/Common/Cursor.h"
 
 #include "PlatformDependent/Linux/AppKit/NSCursor.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 
 #include <cmath>
 #include <map>
 #include <vector>
+
+namespace
+{
+// The live texture, else the one its file holds; null for 0.
+Texture2D* FindCursorTexture(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    if (Texture2D* live = Texture2D::FindLive(instanceID))
+        return live;
+    return dynamic_cast<Texture2D*>(ReadObjectFromPersistentManager(instanceID));
+}
+} // namespace
 
 namespace Cursors
 {
@@ -88,7 +102,7 @@ void SetCursor(Texture2D* texture, Vector2f hotSpot, CursorMode mode)
         const Cursor& entry = found->second;
         bool fits = HotSpotMatches(entry.hotSpot, hotSpot);
         if (mode == kForceSoftwareCursor)
-            fits = fits && entry.softwareCursor != 0 && Texture2D::FindLive(entry.softwareCursor) != nullptr;
+            fits = fits && entry.softwareCursor != 0 && FindCursorTexture(entry.softwareCursor) != nullptr;
         else if (mode == kAutoHardwareCursor)
             fits = fits && entry.hardwareCursor != nullptr;
         if (fits)
@@ -126,8 +140,7 @@ NSCursor* GetHardwareCursor()
 
 Texture2D* GetSoftwareCursor()
 {
-    const int id = GetManager().currentCursor.softwareCursor;
-    return id != 0 ? Texture2D::FindLive(id) : nullptr;
+    return FindCursorTexture(GetManager().currentCursor.softwareCursor);
 }
 
 Vector2f GetCursorHotspot()

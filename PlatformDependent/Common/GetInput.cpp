@@ -32,6 +32,7 @@ float gMouseDeltaY = 0.0f;
 bool gMouseInput = false;
 bool gHIDKeyboardIsUnreliable = false;
 NSWindow* s_PlayerWindow = nullptr;
+EventHandlerRef gMouseButtonHandler = nullptr; // installed while the player is full screen
 unsigned char s_KeyMapSnapshot[16]; // bit n of byte n / 8: virtual key n is down
 
 struct tHIDElement
@@ -452,13 +453,36 @@ void InputShutdown()
 
 void CleanupMouseInputHandlers()
 {
-    // Full-screen mouse buttons arrive as ordinary window events here: no extra handler is kept.
+    if (gMouseButtonHandler != nullptr)
+    {
+        RemoveEventHandler(gMouseButtonHandler);
+        gMouseButtonHandler = nullptr;
+    }
 }
+
+namespace
+{
+// Full screen: buttons pressed anywhere count, also outside the window's own events.
+OSStatus CarbonMouseDownHandler(void*, EventRef event, void*)
+{
+    const int button = event->hasMouseButton ? event->mouseButton : 0;
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr && button >= 1 && button <= 6)
+        input->SetKeyState(322 + button, event->kind == kKindMouseDown);
+    return eventNotHandledErr; // the window still sees the event
+}
+} // namespace
 
 void ResetInput()
 {
     ResetUnicodeInput();
     CleanupMouseInputHandlers();
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (screen != nullptr && screen->IsFullScreen())
+    {
+        const EventTypeSpec kinds[] = {{kEventClassPointer, kKindMouseDown}, {kEventClassPointer, kKindMouseUp}};
+        InstallApplicationEventHandler(CarbonMouseDownHandler, 2, kinds, nullptr, &gMouseButtonHandler);
+    }
     gMouseDeltaX = 0.0f;
     gMouseDeltaY = 0.0f;
     gMouseInput = false;
@@ -469,6 +493,11 @@ void ResetInput()
     if (InputManager* input = GetInputManagerPtr())
         input->ResetInputAxes();
     gHIDKeyboardIsUnreliable = false;
+}
+
+bool IsFullScreenMouseHandlerInstalled()
+{
+    return gMouseButtonHandler != nullptr;
 }
 
 void ResetInputAfterPause()
@@ -531,19 +560,32 @@ void InputReadMouseState()
     }
     else
     {
-        // The system keeps no motion of its own here beyond the events.
-        input->SetMouseDelta(0, 0.0f);
-        input->SetMouseDelta(1, 0.0f);
+        int dx = 0, dy = 0;
+        CGGetLastMouseDelta(&dx, &dy);
+        input->SetMouseDelta(0, (float)dx * 0.25f);
+        input->SetMouseDelta(1, (float)-dy * 0.25f);
     }
+    // The system's delta starts from zero for the next frame.
+    int dx, dy;
+    CGGetLastMouseDelta(&dx, &dy);
 }
 
 void InputReadMousePosition()
 {
     InputManager* input = GetInputManagerPtr();
-    if (input == nullptr || s_PlayerWindow == nullptr || NSApp == nullptr)
+    if (input == nullptr)
         return;
-    const NSPoint local = NSApp->BackEnd().MouseLocationInWindow(*s_PlayerWindow);
-    input->SetMousePosition(Vector2f((float)local.x, (float)(GetScreenHeight() - local.y)));
+    const Vector2f local = MacOSLocalPointToMousePos(GetGlobalMousePos());
+    ScreenManager* screen = GetScreenManagerPtr();
+    const float height = screen != nullptr ? (float)screen->GetHeight() : (float)GetScreenHeight();
+    input->SetMousePosition(Vector2f(local.x, height - local.y));
+}
+
+Vector2f GetGlobalMousePos()
+{
+    double x, y;
+    CGEventGetPointerLocation(&x, &y);
+    return Vector2f((float)x, (float)y);
 }
 
 void InputReadJoysticks()

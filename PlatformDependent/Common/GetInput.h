@@ -18,7 +18,10 @@ void InputInit();
 // Stops and joins the hot-plug thread and frees the devices.
 void InputShutdown();
 void ResetInputAfterPause();
+// Removes the full-screen mouse-button handler that a reset installs while the player is full
+// screen (buttons then count wherever they are pressed).
 void CleanupMouseInputHandlers();
+bool IsFullScreenMouseHandlerInstalled();
 
 // The engine key code of a macOS virtual key code; 0 for none and for codes of 256 and up.
 int MapCocoaScancodeToSDL(int virtualKey);
@@ -37,8 +40,8 @@ void ResetUnicodeInput();
 // Ends composition, clears the motion accumulators and queued HID values, resets the axes.
 void ResetInput();
 
-// Per frame: the mouse delta (HID mice, else the accumulated motion), the position in the player
-// window (origin bottom left), the joysticks and the input-method state.
+// Per frame: the mouse delta (HID mice, else the accumulated motion, else the system's last
+// pointer delta), the position in screen pixels (origin bottom left), the joysticks and the input-method state.
 void InputReadMouseState();
 void InputReadMousePosition();
 void InputReadJoysticks();
@@ -69,6 +72,8 @@ int GetHIDDeviceListGeneration();
 Vector2f MacOSLocalPointToMousePos(const Vector2f& p);
 // The same for a toolbox point (x from h, y from v).
 Vector2f MacOSGlobalPointToLocal(const Point& pt);
+// The pointer now, in global display coordinates.
+Vector2f GetGlobalMousePos();
 
 // The window the player draws in (the screen manager's, once it lands); null before one exists.
 NSWindow* GetPlayerWindow();

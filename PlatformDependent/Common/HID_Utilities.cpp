@@ -1,12 +1,17 @@
 #include "PlatformDependent/Common/HID_Utilities.h"
 
+#include "PlatformDependent/Linux/Bundle/PropertyList.h"
+#include "PlatformDependent/Linux/Executable/Executable.h"
 #include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
+#include "Runtime/Utilities/FileUtilities.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -485,6 +490,16 @@ long IOHIDDevice_GetUsagePage(IOHIDDeviceRef device)
 {
     return DeviceNumber(device, "DeviceUsagePage");
 }
+std::vector<HIDUsagePair> IOHIDDevice_GetUsagePairs(IOHIDDeviceRef device)
+{
+    // The devices here answer to one pair, their own.
+    std::vector<HIDUsagePair> pairs;
+    long page = 0, usage = 0;
+    if (device != nullptr && IOHIDDeviceGetLongProperty(device, "DeviceUsagePage", &page) &&
+        IOHIDDeviceGetLongProperty(device, "DeviceUsage", &usage) && (page != 0 || usage != 0))
+        pairs.push_back(HIDUsagePair{page, usage});
+    return pairs;
+}
 long IOHIDDevice_GetPrimaryUsage(IOHIDDeviceRef device)
 {
     return DeviceNumber(device, "PrimaryUsage");
@@ -632,29 +647,144 @@ void IOHIDElement_SetupCalibration(IOHIDElementRef element)
 
 // Names
 
-bool HIDGetVendorNameFromVendorID(long, char* out)
+namespace
 {
-    *out = 0;
-    return false;
+// The three name lists, each loaded on first use and kept (a missing one is looked for again).
+std::mutex s_NameListMutex;
+std::unique_ptr<PropertyList> gUsageCFPropertyListRef;  // "HID_device_usage_strings"
+std::unique_ptr<PropertyList> gCookieCFPropertyListRef; // "HID_cookie_strings"
+std::unique_ptr<PropertyList> tCFPropertyListRef;       // "HID_usage_strings"
+
+const PropertyList* NameList(std::unique_ptr<PropertyList>& list, const char* name)
+{
+    if (list == nullptr)
+        list = hu_XMLLoad(name);
+    return list.get();
 }
-bool HIDGetProductNameFromVendorProductID(long, long, char* out)
+
+std::string Decimal(long value)
 {
-    *out = 0;
-    return false;
+    char text[32];
+    snprintf(text, sizeof(text), "%ld", value);
+    return text;
 }
-bool HIDGetElementNameFromVendorProductCookie(int, int, IOHIDElementCookie, char* out)
+
+// "0x%4.4lX": the usage lists' keys.
+std::string Hex4(long value)
 {
-    *out = 0;
-    return false;
+    char text[32];
+    snprintf(text, sizeof(text), "0x%4.4lX", (unsigned long)value);
+    return text;
 }
-bool HIDGetElementNameFromVendorProductUsage(long, long, long, long, char* out)
+
+// A string, or a number as its text; false for anything else.
+bool ValueText(const PropertyList* value, std::string& text)
 {
-    *out = 0;
-    return false;
+    if (value == nullptr)
+        return false;
+    if (value->type == PropertyList::kString)
+        text = value->string;
+    else if (value->type == PropertyList::kInteger)
+        text = std::to_string(value->integer);
+    else
+        return false;
+    return true;
 }
-std::string HIDCopyUsageName(long, long)
+
+bool NameString(const PropertyList* dictionary, std::string& name)
 {
-    return std::string();
+    const PropertyList* entry = dictionary != nullptr ? dictionary->Find("Name") : nullptr;
+    return entry != nullptr && entry->type == PropertyList::kString && (name = entry->string, true);
+}
+
+bool WriteName(const std::string& name, char* out, size_t outSize)
+{
+    snprintf(out, outSize, "%s", name.c_str());
+    return true;
+}
+} // namespace
+
+std::unique_ptr<PropertyList> hu_XMLLoad(const std::string& name)
+{
+    const std::string file = name + ".plist";
+    // The main bundle's resources, then the tables that ship beside the player.
+    const std::string bundle = GetApplicationPath();
+    const std::string executable = GetApplicationExecutablePath();
+    std::vector<std::string> candidates;
+    if (!bundle.empty())
+        candidates.push_back(AppendPathName(bundle, "Contents/Resources/" + file));
+    if (!executable.empty())
+        candidates.push_back(AppendPathName(DeleteLastPathNameComponent(executable),
+                                            "HID_Utilities.bundle/Contents/Resources/" + file));
+    for (const std::string& path : candidates)
+        if (std::unique_ptr<PropertyList> list = ReadPropertyListFile(path))
+            return list;
+    return nullptr;
+}
+
+bool HIDGetVendorNameFromVendorID(long vendorID, char* out, size_t outSize)
+{
+    if (out == nullptr || outSize == 0)
+        return false;
+    *out = 0;
+    std::lock_guard<std::mutex> lock(s_NameListMutex);
+    const PropertyList* list = NameList(gUsageCFPropertyListRef, "HID_device_usage_strings");
+    std::string name;
+    return list != nullptr && NameString(list->Find(Decimal(vendorID)), name) && WriteName(name, out, outSize);
+}
+
+bool HIDGetProductNameFromVendorProductID(long vendorID, long productID, char* out, size_t outSize)
+{
+    if (out == nullptr || outSize == 0)
+        return false;
+    *out = 0;
+    std::lock_guard<std::mutex> lock(s_NameListMutex);
+    const PropertyList* list = NameList(gUsageCFPropertyListRef, "HID_device_usage_strings");
+    const PropertyList* vendor = list != nullptr ? list->Find(Decimal(vendorID)) : nullptr;
+    std::string vendorName, productName;
+    if (!NameString(vendor, vendorName) || !NameString(vendor->Find(Decimal(productID)), productName))
+        return false;
+    return WriteName(vendorName + " " + productName, out, outSize);
+}
+
+bool HIDGetElementNameFromVendorProductCookie(int vendorID, int productID, IOHIDElementCookie cookie, char* out,
+                                              size_t outSize)
+{
+    if (out == nullptr || outSize == 0)
+        return false;
+    *out = 0;
+    std::lock_guard<std::mutex> lock(s_NameListMutex);
+    const PropertyList* list = NameList(gCookieCFPropertyListRef, "HID_cookie_strings");
+    const PropertyList* vendor = list != nullptr ? list->Find(Decimal(vendorID)) : nullptr;
+    const PropertyList* product = vendor != nullptr ? vendor->Find(Decimal(productID)) : nullptr;
+    std::string name;
+    return product != nullptr && ValueText(product->Find(Decimal((long)cookie)), name) && WriteName(name, out, outSize);
+}
+
+bool HIDGetElementNameFromVendorProductUsage(long vendorID, long productID, long usagePage, long usage, char* out,
+                                             size_t outSize)
+{
+    if (out == nullptr || outSize == 0)
+        return false;
+    *out = 0;
+    std::lock_guard<std::mutex> lock(s_NameListMutex);
+    const PropertyList* list = NameList(gUsageCFPropertyListRef, "HID_device_usage_strings");
+    const PropertyList* vendor = list != nullptr ? list->Find(Decimal(vendorID)) : nullptr;
+    const PropertyList* product = vendor != nullptr ? vendor->Find(Decimal(productID)) : nullptr;
+    std::string name;
+    return product != nullptr && ValueText(product->Find(Decimal(usagePage) + ":" + Decimal(usage)), name) &&
+           WriteName(name, out, outSize);
+}
+
+std::string HIDCopyUsageName(long usagePage, long usage)
+{
+    std::lock_guard<std::mutex> lock(s_NameListMutex);
+    const PropertyList* list = NameList(tCFPropertyListRef, "HID_usage_strings");
+    const PropertyList* page = list != nullptr ? list->Find(Hex4(usagePage)) : nullptr;
+    std::string pageName, usageName;
+    if (!NameString(page, pageName) || !ValueText(page->Find(Hex4(usage)), usageName))
+        return std::string();
+    return pageName + " " + usageName;
 }
 
 void HIDGetTypeName(IOHIDElementType type, char* out)

@@ -9,7 +9,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
+
+struct PropertyList;
 
 enum
 {
@@ -61,6 +65,14 @@ long IOHIDDevice_GetCountryCode(IOHIDDeviceRef device);
 long IOHIDDevice_GetLocationID(IOHIDDeviceRef device);
 long IOHIDDevice_GetUsage(IOHIDDeviceRef device);
 long IOHIDDevice_GetUsagePage(IOHIDDeviceRef device);
+// "DeviceUsagePairs": every usage page and usage the device answers to; empty (none) when it has
+// no usage.
+struct HIDUsagePair
+{
+    long usagePage;
+    long usage;
+};
+std::vector<HIDUsagePair> IOHIDDevice_GetUsagePairs(IOHIDDeviceRef device);
 long IOHIDDevice_GetPrimaryUsage(IOHIDDeviceRef device);
 long IOHIDDevice_GetPrimaryUsagePage(IOHIDDeviceRef device);
 long IOHIDDevice_GetMaxInputReportSize(IOHIDDeviceRef device);
@@ -94,14 +106,19 @@ void IOHIDElement_SetCalibrationDeadZoneMax(IOHIDElementRef element, long value)
 void IOHIDElement_SetCalibrationGranularity(IOHIDElementRef element, double value);
 void IOHIDElement_SetupCalibration(IOHIDElementRef element);
 
-// Names from the bundle's name resources. The player ships none, so these answer false (or
-// empty); the type names are built in.
-bool HIDGetVendorNameFromVendorID(long vendorID, char* out);
-bool HIDGetProductNameFromVendorProductID(long vendorID, long productID, char* out);
-bool HIDGetElementNameFromVendorProductCookie(int vendorID, int productID, IOHIDElementCookie cookie,
-                                              char* out);
-bool HIDGetElementNameFromVendorProductUsage(long vendorID, long productID, long usagePage, long usage,
-                                             char* out);
+// Names from the property-list tables "HID_device_usage_strings", "HID_cookie_strings" and
+// "HID_usage_strings": the main bundle's resources, else the tables that ship beside the player
+// ("HID_Utilities.bundle/Contents/Resources"). Names are written as UTF-8 into out, cut to
+// outSize; false (out empty) when the tables have none. hu_XMLLoad: the named table, null when
+// none is found or it is malformed.
+std::unique_ptr<PropertyList> hu_XMLLoad(const std::string& name);
+bool HIDGetVendorNameFromVendorID(long vendorID, char* out, size_t outSize);
+bool HIDGetProductNameFromVendorProductID(long vendorID, long productID, char* out, size_t outSize);
+bool HIDGetElementNameFromVendorProductCookie(int vendorID, int productID, IOHIDElementCookie cookie, char* out,
+                                              size_t outSize);
+bool HIDGetElementNameFromVendorProductUsage(long vendorID, long productID, long usagePage, long usage, char* out,
+                                             size_t outSize);
+// "page-name usage-name", empty when either is not in the table.
 std::string HIDCopyUsageName(long usagePage, long usage);
 void HIDGetTypeName(IOHIDElementType type, char* out);
 

@@ -5,14 +5,18 @@
 #include "PlatformDependent/Common/UnicodeInputView.h"
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
+#include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
 #include "PlatformDependent/Linux/Bundle/InfoPlist.h"
 #include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Camera/ScreenManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
+#include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/UTF8.h"
@@ -115,6 +119,9 @@ PlayerAppDelegate::~PlayerAppDelegate()
 void PlayerAppDelegate::applicationDidFinishLaunching()
 {
     UserDefaults::Standard().RegisterDefault("NSQuitAlwaysKeepsWindows", UserDefaultsValue::Int(0));
+    // A remote second screen has no menu bar and no task-bar entry.
+    if (NSApp != nullptr && HasARGV("nscreenid"))
+        NSApp->SetActivationPolicy(2);
     if (NSApp != nullptr)
     {
         const std::string application = ApplicationName();
@@ -193,13 +200,28 @@ bool PlayerAppDelegate::ShouldCaptureEvent(const NSEvent& event) const
 {
     if (!m_DidStart)
         return false;
-    // Without native full-screen windows every event goes through the hook.
-    return true;
+    // Without native full-screen windows, or switching display modes, every event goes through
+    // the hook.
+    if (!SupportsLionFullscreen() || MustSwitchResolutionForFullscreenMode())
+        return true;
+    // Otherwise the window's view offers its events; key ups with Command never reach it.
+    NSWindow* playerWindow = GetPlayerWindow();
+    return event.type == NSKeyUp && (event.modifierFlags & NSCommandKeyMask) != 0 && playerWindow != nullptr &&
+           NSApp != nullptr && NSApp->KeyWindow() == playerWindow && !playerWindow->hasAttachedSheet;
+}
+
+void PlayerAppDelegate::ToggleFullscreen()
+{
+    if (!m_DidStart)
+        return;
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetIsFullScreenImmediate(!screen->IsFullScreen());
 }
 
 bool PlayerAppDelegate::DidSendEvent(NSEvent& event)
 {
     const int type = event.type;
+    m_ForwardedKey = false;
     InputManager* input = GetInputManagerPtr();
     // The key map that the key-binding dialog's keyboard scan reads follows every key event.
     if (type == NSKeyDown || type == NSKeyUp)
@@ -244,6 +266,7 @@ bool PlayerAppDelegate::DidSendEvent(NSEvent& event)
                 m_UnicodeInputView->keyDown(event);
             else
                 m_UnicodeInputView->keyUp(event);
+            m_ForwardedKey = true;
             if (!eaten)
                 input->SetKeyState(MapCocoaScancodeToSDL(event.keyCode), type == NSKeyDown);
         }
@@ -287,12 +310,16 @@ bool PlayerAppDelegate::applicationShouldTerminate()
 void PlayerAppDelegate::applicationDidResignActive()
 {
     SetPlayerFocus(false);
+    GetPlayerDisplay().SetAllowCursorLock(false);
 }
 
 void PlayerAppDelegate::applicationDidBecomeActive()
 {
     UpdateTimer();
     SetPlayerFocus(true);
+    PlayerDisplay& display = GetPlayerDisplay();
+    if (display.HasScreenManager())
+        display.SetAllowCursorLock(true);
 }
 
 void PlayerApplication::SendEvent(NSEvent& event)

@@ -31,7 +31,10 @@ class PlayerAppDelegate : public NSApplicationDelegate
     bool ShouldCaptureEvent(const NSEvent& event) const;
     // Feeds the event to input; true when it must not be dispatched further.
     bool DidSendEvent(NSEvent& event);
-    void ToggleFullscreen() {}
+    // The full-screen command: once started, switches to the opposite of the current mode.
+    void ToggleFullscreen() override;
+    // The last event the hook saw was a key it handed to the off-screen text input view.
+    bool DidForwardKeyToTextInput() const { return m_ForwardedKey; }
     void ProfilerBackgroundTick() {}
     void UpdateProfilerTimer() {}
 
@@ -54,6 +57,7 @@ class PlayerAppDelegate : public NSApplicationDelegate
     NSTimer* m_UpdateTimer = nullptr; // owned by the run loop until invalidated
     int m_TargetFrameRate = 0;
     int m_TimerCreations = 0;
+    bool m_ForwardedKey = false;
 };
 
 // The principal class: every event goes past the delegate's hook before normal dispatch.

@@ -1,6 +1,7 @@
 #include "PlatformDependent/Common/PlayerGraphicsServices.h"
 
 #include "PlatformDependent/Common/Cursor.h"
+#include "PlatformDependent/Common/DisplayManagerOSX.h"
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
@@ -152,7 +153,6 @@ class PlayerScreenDisplay : public PlayerDisplay
         (void)texture;
         Cursors::InitializeCursors(nullptr, Vector2f(hotspotX, hotspotY));
     }
-    void ResetInput() override { ::ResetInput(); }
     void CleanupCursors() override { Cursors::CleanupCursors(); }
     void ReleaseScreenManager() override { ::ReleaseScreenManager(); }
     bool SetRequestedResolution() override
@@ -170,6 +170,17 @@ class PlayerScreenDisplay : public PlayerDisplay
         ScreenManager* screen = GetScreenManagerPtr();
         return screen != nullptr && SwitchScreenToStandaloneDefaultSettings(*screen);
     }
+};
+
+// The keyboard, mouse and joystick back end and the display list.
+class PlayerInputBackEnd : public PlayerInput
+{
+  public:
+    void InitializeDisplays() override { OrvexDisplayManager_Initialize(); }
+    void InputInit() override { ::InputInit(); }
+    void InputShutdown() override { ::InputShutdown(); }
+    void ResetInput() override { ::ResetInput(); }
+    void ResetInputAfterPause() override { ::ResetInputAfterPause(); }
 };
 
 // No cameras, textures or immediate-mode GUI exist yet: a screenshot reads back the frame as drawn.
@@ -221,6 +232,7 @@ void QueryHardwareSurveySources(HardwareSurveySources& sources)
 
 PlayerGfxDeviceGL s_Device;
 PlayerScreenDisplay s_Display;
+PlayerInputBackEnd s_Input;
 PlayerScreenshotScene s_ScreenshotScene;
 } // namespace
 
@@ -255,12 +267,18 @@ bool SwitchScreenToStandaloneDefaultSettings(ScreenManager& screen)
     return switched;
 }
 
+void InstallPlayerInputBackEnd()
+{
+    SetPlayerInput(&s_Input);
+}
+
 void InstallPlayerGraphicsServices()
 {
     SetScreenManagerCreator(CreateScreenManagerOSXStandalone);
     InitScreenManager();
     SetPlayerGfxDevice(&s_Device);
     SetPlayerDisplay(&s_Display);
+    InstallPlayerInputBackEnd();
     SetScreenshotScene(&s_ScreenshotScene);
     SetScreenshotImageWriter(WriteScreenshotImage);
     SetHardwareSurveySourcesQuery(QueryHardwareSurveySources);

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -86,10 +87,13 @@ ScreenManager::Resolutions ScreenManagerOSX::GetResolutions(int preferredRefresh
         exit(1);
     }
     // Without player settings every size is supported.
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
     Resolutions list;
     for (const CGDisplayModeInfo& mode : modes)
     {
         if (mode.bitsPerPixel != 32 || !mode.safeForHardware)
+            continue;
+        if (settings != nullptr && !settings->DoesSupportResolution(mode.width, mode.height))
             continue;
         if (limitToDesktop && (mode.height > m_SystemHeight || mode.width > m_SystemWidth ||
                                mode.refreshRate > m_SystemRefresh))
@@ -97,8 +101,10 @@ ScreenManager::Resolutions ScreenManagerOSX::GetResolutions(int preferredRefresh
         AddResolutionOrReplace(list, Resolution{mode.width, mode.height, mode.refreshRate},
                                preferredRefreshRate);
     }
+    // The current mode, when nothing else is left or the settings accept its size.
     CGDisplayModeInfo current;
-    if (CGDisplayCopyDisplayMode(GetDisplayID(), &current))
+    if (CGDisplayCopyDisplayMode(GetDisplayID(), &current) &&
+        (list.empty() || settings == nullptr || settings->DoesSupportResolution(current.width, current.height)))
         AddResolutionOrReplace(list, Resolution{current.width, current.height, current.refreshRate},
                                current.refreshRate);
     std::stable_sort(list.begin(), list.end());
@@ -109,7 +115,10 @@ bool ScreenManagerOSX::SetFullscreenMode(GraphicsContextHandle context, int widt
                                          int refreshRate)
 {
     printf_console("Switching to %dx%d fullscreen\n", width, height);
-    SetSystemUIMode(3, 1);
+    // On a display other than the main one, "captureSingleScreen" leaves the main one's menu bar.
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    const bool otherDisplay = GetDisplayID() != CGMainDisplayID();
+    SetSystemUIMode(otherDisplay && settings != nullptr && settings->captureSingleScreen ? 0 : 3, 1);
     CGCaptureAllDisplays();
     std::vector<CGDisplayModeInfo> modes;
     CGDisplayCopyAllDisplayModes(GetDisplayID(), &modes);

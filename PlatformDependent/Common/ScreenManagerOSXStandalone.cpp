@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Utilities/Argv.h"
 
@@ -61,6 +62,8 @@ void ApplyBlitPass(GfxDevice& device, TextureID texture)
 
 // The window manager offers full-screen windows; no player settings choose display-mode
 // switching here.
+bool g_PopUpWindow = false;
+
 bool SupportsLionFullscreen()
 {
     return true;
@@ -68,16 +71,48 @@ bool SupportsLionFullscreen()
 
 bool MustSwitchResolutionForFullscreenMode()
 {
-    static const bool mustSwitch = !SupportsLionFullscreen();
-    return mustSwitch;
+    // Kept for the run once the player settings can answer.
+    static bool s_Known = false;
+    static bool s_MustSwitch = false;
+    if (s_Known)
+        return s_MustSwitch;
+    if (!SupportsLionFullscreen())
+        s_Known = s_MustSwitch = true;
+    else if (const PlayerSettings* settings = GetPlayerSettingsPtr())
+    {
+        s_Known = true;
+        s_MustSwitch = settings->macFullscreenMode == 0;
+    }
+    return s_MustSwitch;
 }
 
 bool AllowResizeableWindow()
 {
-    return false; // "resizableWindow" is a player setting, and there are none yet
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->resizableWindow && SupportsLionFullscreen();
 }
 
+namespace
+{
+int MacFullscreenMode()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->macFullscreenMode : 1;
+}
+} // namespace
+
 PlayerWindowView::~PlayerWindowView() {}
+
+void PlayerWindowView::HandleEvent(NSEvent& event)
+{
+    PlayerAppDelegate* delegate = NSApp != nullptr ? dynamic_cast<PlayerAppDelegate*>(NSApp->Delegate()) : nullptr;
+    if (delegate != nullptr && (delegate->DidSendEvent(event) || delegate->DidForwardKeyToTextInput()))
+        return;
+    if (event.type == NSKeyDown)
+        keyDown(event);
+    else if (event.type == NSKeyUp)
+        keyUp(event);
+}
 
 void PlayerWindowView::setContext(CGLContextObj context)
 {
@@ -108,10 +143,32 @@ void PlayerWindowDelegate::sheetDidEndShouldQuit(void*, int returnCode)
     }
 }
 
+void PlayerWindowDelegate::windowWillEnterFullScreen(NSWindow& window)
+{
+    window.styleMask |= NSResizableWindowMask;
+}
+
+void PlayerWindowDelegate::windowDidEnterFullScreen(NSWindow&)
+{
+    // Our own switch is already changing the mode.
+    ScreenManagerOSXStandalone* screen = dynamic_cast<ScreenManagerOSXStandalone*>(GetScreenManagerPtr());
+    if (screen != nullptr && !screen->IsSwitchingMode())
+        screen->SetResolutionImmediate(screen->GetWidth(), screen->GetHeight(), true, 0);
+}
+
+void PlayerWindowDelegate::windowDidExitFullScreen(NSWindow& window)
+{
+    if (!AllowResizeableWindow())
+        window.styleMask &= ~(unsigned)NSResizableWindowMask;
+    ScreenManagerOSXStandalone* screen = dynamic_cast<ScreenManagerOSXStandalone*>(GetScreenManagerPtr());
+    if (SupportsLionFullscreen() && IsGfxDevice() && screen != nullptr && !screen->IsSwitchingMode())
+        screen->SetResolutionImmediate(screen->GetWidth(), screen->GetHeight(), false, 0);
+}
+
 void PlayerWindowDelegate::windowDidResize(NSWindow& window)
 {
     ScreenManager* screen = GetScreenManagerPtr();
-    if (screen == nullptr || window.fullScreen)
+    if (screen == nullptr || window.fullScreen || (window.styleMask & NSFullScreenWindowMask) != 0)
         return;
     screen->SetResolutionImmediate((int)window.contentView.frame.width, (int)window.contentView.frame.height,
                                    screen->IsFullScreen(), 0);
@@ -144,9 +201,17 @@ bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, b
         GetGfxDevice().FinishRendering();
     if (IsBatchmode())
         return false;
+    // The window's full-screen notifications arrive while this switch runs.
+    struct SwitchingScope
+    {
+        bool& flag;
+        bool previous;
+        ~SwitchingScope() { flag = previous; }
+    } switching{m_SwitchingMode, m_SwitchingMode};
+    m_SwitchingMode = true;
     if (SupportsLionFullscreen() && m_Window != nullptr && m_Window->fullScreen != fullscreen &&
         NSApp != nullptr)
-        NSApp->BackEnd().SetWindowFullScreen(*m_Window, fullscreen);
+        NSWindowToggleFullScreen(NSApp->BackEnd(), *m_Window);
     WillChangeMode();
     ReleaseMode();
 
@@ -214,7 +279,16 @@ void ScreenManagerOSXStandalone::CreateAndShowWindow(int width, int height, bool
         if (m_Window == nullptr)
             return;
         NSApp->AddWindow(m_Window);
+        const bool coverDisplay = !SupportsLionFullscreen() && fullscreen;
+        unsigned style = coverDisplay ? (unsigned)NSFullScreenWindowMask
+                                      : (unsigned)(NSTitledWindowMask | NSClosableWindowMask | NSMiniaturizableWindowMask);
+        if (AllowResizeableWindow())
+            style |= NSResizableWindowMask;
+        if (g_PopUpWindow)
+            style &= NSResizableWindowMask;
+        m_Window->styleMask = style;
         m_Window->delegate = &m_WindowDelegate;
+        m_Window->firstResponder = &m_View;
         m_View.window = m_Window;
         m_View.frame = m_Window->contentView.frame;
         SetPlayerWindow(m_Window);
@@ -224,14 +298,27 @@ void ScreenManagerOSXStandalone::CreateAndShowWindow(int width, int height, bool
         const double y = bounds.y + (spare > 60 ? 50 : 0);
         backEnd.SetWindowFrame(*m_Window, x, y, width, height);
         backEnd.SetWindowTitle(*m_Window, ApplicationName());
+        if (g_PopUpWindow)
+            backEnd.SetWindowBorderless(*m_Window);
         NSApp->SetKeyWindow(m_Window);
     }
     if (!fullscreen &&
         (m_Window->contentView.frame.width != width || m_Window->contentView.frame.height != height))
         backEnd.SetWindowFrame(*m_Window, m_Window->originOnScreen.x, m_Window->originOnScreen.y, width,
                                height);
-    if (SupportsLionFullscreen() && m_Window->fullScreen != fullscreen)
-        backEnd.SetWindowFullScreen(*m_Window, fullscreen);
+    if (SupportsLionFullscreen())
+    {
+        // A full-screen window of its own (mode 2), else one that hides the menu bar and Dock.
+        if (MacFullscreenMode() != 2)
+        {
+            if (fullscreen)
+                SetSystemUIMode(3, 42);
+            else
+                SetSystemUIMode(0, 1);
+        }
+        if (m_Window->fullScreen != fullscreen)
+            NSWindowToggleFullScreen(backEnd, *m_Window);
+    }
     m_View.frame = m_Window->contentView.frame;
 }
 
@@ -364,7 +451,7 @@ ScreenManager::Resolutions ScreenManagerOSXStandalone::GetResolutions(int prefer
 void ScreenManagerOSXStandalone::SetLionFullscreen(bool fullscreen)
 {
     if (m_Window != nullptr && m_Window->fullScreen != fullscreen && NSApp != nullptr)
-        NSApp->BackEnd().SetWindowFullScreen(*m_Window, fullscreen);
+        NSWindowToggleFullScreen(NSApp->BackEnd(), *m_Window);
 }
 
 void ScreenManagerOSXStandalone::SetLockCursor(int mode)

@@ -11,10 +11,14 @@
 typedef struct CGLContextRecord* CGLContextObj;
 
 // The window's content view: it holds the OpenGL context drawing into the window.
-class PlayerWindowView : public UnicodeInputView
+class PlayerWindowView : public UnicodeInputView, public NSResponder
 {
   public:
     ~PlayerWindowView() override;
+    // The window's mouse and key events go to the application delegate's hook first; the text
+    // input view's own key handling runs only when the hook took nothing and gave the key to no
+    // text input view.
+    void HandleEvent(NSEvent& event) override;
     // Gives the context the window as its drawable (the previous one gives it back).
     void setContext(CGLContextObj context);
     CGLContextObj m_OpenGLContext = nullptr; // not owned: the context layer destroys contexts
@@ -26,9 +30,17 @@ class PlayerWindowDelegate : public NSWindowDelegate
     // Resets the axes and asks "Do you really want to quit?" in a sheet; never closes at once.
     bool windowShouldClose(NSWindow& window) override;
     void windowDidResize(NSWindow& window) override;
+    // Entering full screen makes the window resizable; leaving it takes that back unless
+    // "resizableWindow" allows it. Either end applies the mode unless our own switch is running.
+    void windowWillEnterFullScreen(NSWindow& window) override;
+    void windowDidEnterFullScreen(NSWindow& window) override;
+    void windowDidExitFullScreen(NSWindow& window) override;
     // Quit (1) sets the input manager's quit request; the next frame ends the player.
     static void sheetDidEndShouldQuit(void* context, int returnCode);
 };
+
+// "popupwindow": the player window is made without title bar or frame.
+extern bool g_PopUpWindow;
 
 bool SupportsLionFullscreen();
 bool MustSwitchResolutionForFullscreenMode();
@@ -61,6 +73,8 @@ class ScreenManagerOSXStandalone : public ScreenManagerOSX
     void GetMouseOrigin(float& x, float& y) const;
 
     NSWindow* GetWindow() const { return m_Window; }
+    // A mode switch (SetResolutionImmediate) is running.
+    bool IsSwitchingMode() const { return m_SwitchingMode; }
     PlayerWindowView& GetView() { return m_View; }
 
   private:
@@ -68,6 +82,7 @@ class ScreenManagerOSXStandalone : public ScreenManagerOSX
     PlayerWindowView m_View;
     PlayerWindowDelegate m_WindowDelegate;
     bool m_MultiDisplayEnabled = false;
+    bool m_SwitchingMode = false;
     unsigned m_DownscaledColorFBO = 0;
     unsigned m_MultisampleRenderbuffer = 0;
     unsigned m_MultisampleFBO = 0;

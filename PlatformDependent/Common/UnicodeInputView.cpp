@@ -109,7 +109,7 @@ void UnicodeInputView::keyDown(NSEvent& event)
     gKeyEventHandledByCarbon = false;
 
     InputManager* input = GetInputManagerPtr();
-    if (input != nullptr && input->GetEnableIMEComposition())
+    if ((input != nullptr && input->GetEnableIMEComposition()) || getTextInputResponder() != nullptr)
     {
         m_KeyEventNotHandledByInputManager = false;
         NSCurrentInputManager().InterpretKeyEvent(event, *this);
@@ -140,8 +140,22 @@ bool UnicodeInputView::keyUp(NSEvent& event)
     return handleInputEventLikeWindows(keyEvent);
 }
 
+NSTextInputClient* UnicodeInputView::getTextInputResponder() const
+{
+    if (m_TextInputForwardingWindow == nullptr)
+        return nullptr;
+    NSTextInputClient* responder = dynamic_cast<NSTextInputClient*>(m_TextInputForwardingWindow->firstResponder);
+    return responder != this ? responder : nullptr;
+}
+
 void UnicodeInputView::insertText(const std::u16string& text)
 {
+    if (NSTextInputClient* responder = getTextInputResponder())
+    {
+        m_DidGenerateKeyEvent = true;
+        responder->insertText(text);
+        return;
+    }
     bool queued = sendInputEvent(KeyDownEvent(m_KeyCode, 0));
     for (char16_t unit : text)
     {
@@ -154,6 +168,11 @@ void UnicodeInputView::insertText(const std::u16string& text)
 
 void UnicodeInputView::setMarkedText(const std::u16string& text)
 {
+    if (NSTextInputClient* responder = getTextInputResponder())
+    {
+        responder->setMarkedText(text);
+        return;
+    }
     gKeyEventHandledByInputManager = true;
     std::string utf8;
     dynamic_array<UInt16> units(kMemTempAlloc);
@@ -171,6 +190,11 @@ void UnicodeInputView::setMarkedText(const std::u16string& text)
 
 void UnicodeInputView::unmarkText()
 {
+    if (NSTextInputClient* responder = getTextInputResponder())
+    {
+        responder->unmarkText();
+        return;
+    }
     if (InputManager* input = GetInputManagerPtr())
         input->m_CompositionString.clear();
     delete m_MarkedText;
@@ -179,20 +203,74 @@ void UnicodeInputView::unmarkText()
 
 bool UnicodeInputView::hasMarkedText() const
 {
+    if (NSTextInputClient* responder = getTextInputResponder())
+        return responder->hasMarkedText();
     InputManager* input = GetInputManagerPtr();
     return input != nullptr && !input->m_CompositionString.empty();
 }
 
-void UnicodeInputView::doCommandBySelector(const char*)
+void UnicodeInputView::doCommandBySelector(const char* selector)
 {
+    if (NSTextInputClient* responder = getTextInputResponder())
+    {
+        m_DidGenerateKeyEvent = true;
+        responder->doCommandBySelector(selector);
+        return;
+    }
     m_KeyEventNotHandledByInputManager = true;
 }
 
-NSPoint UnicodeInputView::firstRectForCharacterRange() const
+NSRange UnicodeInputView::markedRange() const
 {
+    if (NSTextInputClient* responder = getTextInputResponder())
+        return responder->markedRange();
+    return NSRange{NSNotFound, 0};
+}
+
+NSRange UnicodeInputView::selectedRange() const
+{
+    if (NSTextInputClient* responder = getTextInputResponder())
+        return responder->selectedRange();
+    return NSRange{NSNotFound, 0};
+}
+
+unsigned long UnicodeInputView::characterIndexForPoint(NSPoint point) const
+{
+    if (NSTextInputClient* responder = getTextInputResponder())
+        return responder->characterIndexForPoint(point);
+    return NSNotFound;
+}
+
+const std::u16string* UnicodeInputView::attributedSubstringFromRange(NSRange range) const
+{
+    if (NSTextInputClient* responder = getTextInputResponder())
+        return responder->attributedSubstringFromRange(range);
+    return nullptr;
+}
+
+std::vector<std::string> UnicodeInputView::validAttributesForMarkedText() const
+{
+    if (NSTextInputClient* responder = getTextInputResponder())
+        return responder->validAttributesForMarkedText();
+    return std::vector<std::string>();
+}
+
+const void* UnicodeInputView::conversationIdentifier() const
+{
+    if (NSTextInputClient* responder = getTextInputResponder())
+        return responder->conversationIdentifier();
+    return this;
+}
+
+NSRect UnicodeInputView::firstRectForCharacterRange(NSRange range) const
+{
+    if (NSTextInputClient* responder = getTextInputResponder())
+        return responder->firstRectForCharacterRange(range);
     InputManager* input = GetInputManagerPtr();
     const Vector2f cursor = input ? input->m_CompositionCursorPos : Vector2f(0, 0);
-    // 15 below the text line, so the candidate window does not cover it.
-    NSPoint point{frame.origin.x + cursor.x, frame.origin.y + frame.height - 15.0 - cursor.y};
-    return point;
+    // 15 below the text line, so the candidate window does not cover it. The window's place is
+    // kept top-down here while this point is bottom-up: it stays in window coordinates.
+    NSRect rect;
+    rect.origin = NSPoint{frame.origin.x + cursor.x, frame.origin.y + frame.height - 15.0 - cursor.y};
+    return rect;
 }

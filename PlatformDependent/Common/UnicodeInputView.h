@@ -40,8 +40,19 @@ class UnicodeInputView : public NSView, public NSTextInputClient
     void unmarkText() override;
     bool hasMarkedText() const override;
     void doCommandBySelector(const char* selector) override;
-    // The composition cursor in screen coordinates: where the candidate window goes.
-    NSPoint firstRectForCharacterRange() const;
+    NSRange markedRange() const override;
+    NSRange selectedRange() const override;
+    unsigned long characterIndexForPoint(NSPoint point) const override;
+    const std::u16string* attributedSubstringFromRange(NSRange range) const override;
+    std::vector<std::string> validAttributesForMarkedText() const override;
+    const void* conversationIdentifier() const override;
+    // A 0 x 0 rectangle at the composition cursor (window coordinates): where the candidate
+    // window goes.
+    NSRect firstRectForCharacterRange(NSRange range) const override;
+
+    // The first responder of m_TextInputForwardingWindow when it takes text (a native text field);
+    // every text-input call then goes to it. Null otherwise.
+    NSTextInputClient* getTextInputResponder() const;
 
     bool m_KeyEventNotHandledByInputManager;
     bool m_DidGenerateKeyEvent;

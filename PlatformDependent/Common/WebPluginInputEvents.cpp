@@ -1,5 +1,7 @@
 #include "PlatformDependent/Common/WebPluginInputEvents.h"
 
+#include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
+
 #include "PlatformDependent/Common/CocoaInputEvent.h"
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/UnicodeInputView.h"
@@ -210,10 +212,18 @@ void ResetWebplayerClickState()
 
 int GetDoubleClickTreshold()
 {
-    // No global mouse preference exists here, so the default interval stays.
+    // The user's interval in seconds, read once; anything that is no sensible interval keeps 30.
     static int result = -1;
-    if (result < 0)
-        result = 30;
+    if (result >= 0)
+        return result;
+    result = 30;
+    UserDefaultsValue value;
+    if (CopyGlobalDomainValue("com.apple.mouse.doubleClickThreshold", value) && (value.type == 'f' || value.type == 'i'))
+    {
+        const double ticks = (value.type == 'f' ? (double)value.floatValue : (double)value.intValue) * 60.0;
+        if (ticks >= 0.0 && ticks <= 60.0 * 60.0)
+            result = (int)ticks;
+    }
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "External/GameKit/GameCenter.h"
 #include "PlatformDependent/Common/CopyPaste.h"
 #include "PlatformDependent/Common/PlayerAppDelegate.h"
+#include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
 #include "PlatformDependent/Linux/Signals/QuitSignals.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"

@@ -18,8 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-bool g_PopUpWindow = false;
-
 namespace
 {
 [[noreturn]] void FailStartup(const char* message)

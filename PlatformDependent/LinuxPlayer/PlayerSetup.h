@@ -4,6 +4,3 @@
 // graphics, batch mode or the stored screen mode, and the first level. Returns only on success;
 // a failure prints its line and ends the process with exit code 1.
 void SetupOrvexPlayer(bool batchMode, int argc, const char** argv);
-
-// "popupwindow": the player window is wanted without title bar or frame.
-extern bool g_PopUpWindow;

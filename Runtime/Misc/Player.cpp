@@ -66,7 +66,7 @@ void StopPreloadingForReload()
 
 void ResetInputAfterLoad()
 {
-    GetPlayerDisplay().ResetInput();
+    GetPlayerInput().ResetInput();
 }
 
 void InvalidateDeviceStateAfterLoad()
@@ -153,7 +153,9 @@ bool InitializeEngineNoGraphics()
     Orvex::GameObject::InitializeMessageIdentifiers();
     ManagerContextInitializeClasses();
     ModuleManager::Get().m_ModuleInitialize.Invoke();
+    GetPlayerInput().InitializeDisplays();
     InitFloatExceptions();
+    GetPlayerInput().InputInit();
     Object::CallInitializeClass();
     return true;
 }

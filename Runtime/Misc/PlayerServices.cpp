@@ -1,11 +1,15 @@
 #include "Runtime/Misc/PlayerServices.h"
 
+#include "Runtime/Input/InputManager.h"
+
 namespace
 {
 PlayerGfxDevice s_NullDevice;
 PlayerDisplay s_NoDisplay;
 PlayerGfxDevice* s_Device = &s_NullDevice;
 PlayerDisplay* s_Display = &s_NoDisplay;
+PlayerInput s_NoInput;
+PlayerInput* s_Input = &s_NoInput;
 } // namespace
 
 void SetPlayerGfxDevice(PlayerGfxDevice* device)
@@ -26,4 +30,20 @@ void SetPlayerDisplay(PlayerDisplay* display)
 PlayerDisplay& GetPlayerDisplay()
 {
     return *s_Display;
+}
+
+void PlayerInput::ResetInputAfterPause()
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->ResetInputAxes();
+}
+
+void SetPlayerInput(PlayerInput* input)
+{
+    s_Input = input != nullptr ? input : &s_NoInput;
+}
+
+PlayerInput& GetPlayerInput()
+{
+    return *s_Input;
 }

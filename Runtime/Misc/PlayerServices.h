@@ -77,8 +77,6 @@ class PlayerDisplay
     virtual void SetLockCursor(int mode) {}
     // The default cursor: the texture (null: the system arrow) with its hot spot in pixels.
     virtual void InitializeCursors(Object* texture, float hotspotX, float hotspotY) {}
-    // Ends text composition and drops pending mouse motion and device input (after a level load).
-    virtual void ResetInput() {}
     // Engine clean-up, after the device is gone: frees the cursors, then the screen manager.
     virtual void CleanupCursors() {}
     virtual void ReleaseScreenManager() {}
@@ -92,8 +90,28 @@ class PlayerDisplay
     virtual bool SwitchToStandaloneDefaultSettings() { return false; }
 };
 
+// The platform's input back end and display list, which the engine's start without graphics, its
+// pause and focus changes and the player's clean-up reach. Without a back end a reset only resets
+// the input axes.
+class PlayerInput
+{
+  public:
+    virtual ~PlayerInput() {}
+    // Fills the display list (before the graphics device exists).
+    virtual void InitializeDisplays() {}
+    // Starts the back end (after the screen manager exists) and stops it.
+    virtual void InputInit() {}
+    virtual void InputShutdown() {}
+    // Ends text composition and drops pending mouse motion and device input (after a level load).
+    virtual void ResetInput() {}
+    // Resumes from pause and focus loss.
+    virtual void ResetInputAfterPause();
+};
+
 // Null restores the defaults. The objects stay the caller's.
 void SetPlayerGfxDevice(PlayerGfxDevice* device);
 PlayerGfxDevice& GetPlayerGfxDevice();
 void SetPlayerDisplay(PlayerDisplay* display);
 PlayerDisplay& GetPlayerDisplay();
+void SetPlayerInput(PlayerInput* input);
+PlayerInput& GetPlayerInput();

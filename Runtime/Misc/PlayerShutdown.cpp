@@ -57,12 +57,6 @@ void SetAudioPause(bool pause)
         audio->SetPause(pause);
 }
 
-void ResetInputAfterPause()
-{
-    if (InputManager* input = GetInputManagerPtr())
-        input->ResetInputAxes();
-}
-
 bool IsGameManager(const Object& object)
 {
     return Object::IsDerivedFromClassID(object.GetClassID(), GameManager::GetClassIDStatic());
@@ -121,7 +115,7 @@ void SetPlayerPause(PlayerPause pause)
         return;
     }
     else
-        ResetInputAfterPause();
+        GetPlayerInput().ResetInputAfterPause();
     gPlayerPause = pause;
     SendToEveryone(kPlayerPause, pause == kPlayerPaused, kMessageParameterBool);
 }
@@ -143,7 +137,7 @@ void SetPlayerFocus(bool focused)
         return;
     s_PlayerFocus = focused;
     if (!focused)
-        ResetInputAfterPause();
+        GetPlayerInput().ResetInputAfterPause();
     if (!s_FocusEventSupportedComputed)
     {
         s_FocusEventSupportedComputed = true;
@@ -206,6 +200,7 @@ bool PlayerCleanup(bool cleanupEngine, bool forced)
     GlobalCallbacks::Get().playerQuit.Invoke();
     // The loading thread holds a managed-runtime attach: it goes before the runtime does.
     ReleasePreloadManager();
+    GetPlayerInput().InputShutdown();
     if (cleanupEngine)
     {
         CleanupEngine();

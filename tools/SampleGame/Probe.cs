@@ -38,6 +38,7 @@ public class Probe : VudiDoverezor
         Console.WriteLine("Fields " + lives + " \"" + title + "\" (" + Number(spot.x) + ", " + Number(spot.y) + ", " +
                           Number(spot.z) + ") " + (ground ? ground.GetType().Name : "none") + " {" + spawn.count +
                           ", " + Number(spawn.delay) + "}");
+        Console.WriteLine("Displays " + Display.displays.Length);
         // The probe stays for the second level, which the next frame loads.
         DontDestroyOnLoad(this);
         Application.LoadLevel(1);

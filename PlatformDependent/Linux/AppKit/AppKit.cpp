@@ -1,6 +1,7 @@
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
 
 #include "PlatformDependent/Linux/AppKit/XBackEnd.h"
+#include "PlatformDependent/Linux/Carbon/CarbonEvents.h"
 
 #include <algorithm>
 
@@ -33,15 +34,59 @@ NSApplication::~NSApplication()
 
 void NSApplication::SendEvent(NSEvent& event)
 {
-    // The Quit item's key equivalent.
-    if (event.type == NSKeyDown && (event.modifierFlags & NSCommandKeyMask) != 0 && event.characters == u"q")
+    const bool command = (event.modifierFlags & NSCommandKeyMask) != 0;
+    // The Quit and full-screen items' key equivalents.
+    if (event.type == NSKeyDown && command && event.characters == u"q")
+    {
         Terminate();
+        return;
+    }
+    if (event.type == NSKeyDown && command && (event.modifierFlags & NSControlKeyMask) != 0 &&
+        (event.characters == u"f" || event.characters == u"\x06") && m_FullscreenMenuItem.enabled)
+    {
+        if (m_Delegate != nullptr)
+            m_Delegate->ToggleFullscreen();
+        return;
+    }
+    if (event.type == NSKeyUp && command)
+        return;
+    const bool windowEvent = (event.type >= NSLeftMouseDown && event.type <= NSRightMouseDragged) ||
+                             event.type == NSKeyDown || event.type == NSKeyUp || event.type == NSFlagsChanged ||
+                             event.type == NSScrollWheel || event.type == NSOtherMouseDown ||
+                             event.type == NSOtherMouseUp || event.type == NSOtherMouseDragged;
+    if (windowEvent && event.window != nullptr && event.window->firstResponder != nullptr && OwnsWindow(event.window))
+        event.window->firstResponder->HandleEvent(event);
+}
+
+void NSWindowToggleFullScreen(AppKitBackEnd& backEnd, NSWindow& window)
+{
+    const bool entering = !window.fullScreen;
+    if (entering && window.delegate != nullptr)
+        window.delegate->windowWillEnterFullScreen(window);
+    backEnd.SetWindowFullScreen(window, entering);
+    if (window.fullScreen != entering || window.delegate == nullptr)
+        return; // the window system refused
+    if (entering)
+        window.delegate->windowDidEnterFullScreen(window);
+    else
+        window.delegate->windowDidExitFullScreen(window);
 }
 
 void NSApplication::PostEvent(NSEvent& event)
 {
     const NSEvent* previous = m_CurrentEvent;
     m_CurrentEvent = &event;
+    // Mouse buttons reach the application's event handlers first, as the toolbox's events do;
+    // they go on to the window either way.
+    const bool down = event.type == NSLeftMouseDown || event.type == NSRightMouseDown || event.type == NSOtherMouseDown;
+    const bool up = event.type == NSLeftMouseUp || event.type == NSRightMouseUp || event.type == NSOtherMouseUp;
+    if (down || up)
+    {
+        CarbonEventData button{kEventClassPointer, (UInt32)(down ? kKindMouseDown : kKindMouseUp)};
+        button.hasMouseButton = true;
+        button.mouseButton = (UInt16)(event.buttonNumber + 1);
+        SendEventToApplication(&button);
+    }
     SendEvent(event);
     m_CurrentEvent = previous;
 }

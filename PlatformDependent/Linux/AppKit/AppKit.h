@@ -79,7 +79,7 @@ struct NSView
     }
 };
 
-// What a window tells its delegate: the close button and size changes.
+// What a window tells its delegate: the close button, size changes and the full-screen switch.
 class NSWindowDelegate
 {
   public:
@@ -87,6 +87,30 @@ class NSWindowDelegate
     // True lets the window close (here: the application terminates).
     virtual bool windowShouldClose(NSWindow&) { return true; }
     virtual void windowDidResize(NSWindow&) {}
+    virtual void windowWillEnterFullScreen(NSWindow&) {}
+    virtual void windowDidEnterFullScreen(NSWindow&) {}
+    virtual void windowDidExitFullScreen(NSWindow&) {}
+};
+
+// Window style bits.
+enum
+{
+    NSBorderlessWindowMask = 0,
+    NSTitledWindowMask = 1,
+    NSClosableWindowMask = 2,
+    NSMiniaturizableWindowMask = 4,
+    NSResizableWindowMask = 8,
+    NSFullScreenWindowMask = 0x4000,
+};
+
+struct NSEvent;
+
+// What takes a window's mouse and key events once the application has sent them on.
+class NSResponder
+{
+  public:
+    virtual ~NSResponder() {}
+    virtual void HandleEvent(NSEvent&) {}
 };
 
 struct NSWindow
@@ -97,7 +121,13 @@ struct NSWindow
     NSWindowDelegate* delegate = nullptr;
     bool fullScreen = false; // the window manager shows it full screen
     NSPoint originOnScreen;  // the content's top left on the screen
+    unsigned styleMask = NSTitledWindowMask | NSClosableWindowMask | NSMiniaturizableWindowMask;
+    NSResponder* firstResponder = nullptr; // not owned; receives the window's mouse and key events
 };
+
+// The window's toggleFullScreen: the delegate hears before entering and after either switch.
+class AppKitBackEnd;
+void NSWindowToggleFullScreen(AppKitBackEnd& backEnd, NSWindow& window);
 
 struct NSEvent
 {
@@ -152,6 +182,8 @@ class NSApplicationDelegate
     virtual bool applicationShouldTerminate() { return true; }
     virtual void applicationDidBecomeActive() {}
     virtual void applicationDidResignActive() {}
+    // The full-screen menu item's action.
+    virtual void ToggleFullscreen() {}
 };
 
 // The clock and the event source of the run loop.
@@ -198,7 +230,10 @@ class NSApplication
     NSApplicationDelegate* Delegate() const { return m_Delegate; }
     AppKitBackEnd& BackEnd() const { return m_BackEnd; }
 
-    // Every event passes here first. The base handles the menu's Command-Q and nothing more.
+    // Every event passes here first. The base handles the menu's key equivalents (Command-Q
+    // quits, Control-Command-F toggles full screen while that item is enabled) and sends mouse and
+    // key events on to their window's first responder; key ups with Command reach no window, as on
+    // the system.
     virtual void SendEvent(NSEvent& event);
     // The back end's entry for each arriving event: makes it the current event and sends it.
     void PostEvent(NSEvent& event);
@@ -220,6 +255,9 @@ class NSApplication
     void SetActive(bool active);
     NSWindow* KeyWindow() const { return m_KeyWindow; }
     void SetKeyWindow(NSWindow* window) { m_KeyWindow = window; }
+    // 0 regular, 1 accessory, 2 prohibited (no menu bar, no task-bar entry for its windows).
+    int ActivationPolicy() const { return m_ActivationPolicy; }
+    void SetActivationPolicy(int policy) { m_ActivationPolicy = policy; }
     // Windows the application knows; events for others are dropped by the back ends.
     void AddWindow(NSWindow* window);
     bool OwnsWindow(const NSWindow* window) const;
@@ -255,6 +293,7 @@ class NSApplication
     bool m_Launched = false;
     bool m_Terminated = false;
     bool m_Active = false;
+    int m_ActivationPolicy = 0;
 };
 
 // The application, null outside NSApplicationMain (tests set their own).

@@ -6,9 +6,17 @@
 // method lets tests compose text as an input method would. Under X the back end's input method
 // (XIM) is the current one when it opens.
 
-#include <string>
+#include "PlatformDependent/Linux/AppKit/AppKit.h"
 
-struct NSEvent;
+#include <string>
+#include <vector>
+
+struct NSRange
+{
+    unsigned long location;
+    unsigned long length;
+};
+const unsigned long NSNotFound = 0x7FFFFFFF;
 
 class NSTextInputClient
 {
@@ -20,6 +28,18 @@ class NSTextInputClient
     virtual void unmarkText() = 0;
     virtual bool hasMarkedText() const = 0;
     virtual void doCommandBySelector(const char* selector) = 0;
+    // The rest of the protocol; a client without a text store answers "nothing": no ranges, no
+    // characters, no attributes.
+    virtual NSRange markedRange() const { return NSRange{NSNotFound, 0}; }
+    virtual NSRange selectedRange() const { return NSRange{NSNotFound, 0}; }
+    virtual unsigned long characterIndexForPoint(NSPoint) const { return NSNotFound; }
+    // The characters of the range, null for none.
+    virtual const std::u16string* attributedSubstringFromRange(NSRange) const { return nullptr; }
+    virtual std::vector<std::string> validAttributesForMarkedText() const { return std::vector<std::string>(); }
+    // What identifies the conversation with the input method.
+    virtual const void* conversationIdentifier() const { return this; }
+    // Where the candidate window goes, in screen coordinates.
+    virtual NSRect firstRectForCharacterRange(NSRange) const { return NSRect(); }
 };
 
 class NSInputManager

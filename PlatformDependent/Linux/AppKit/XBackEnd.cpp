@@ -325,6 +325,14 @@ NSWindow* XBackEnd::CreateWindow(int width, int height, const std::string& title
     XSelectInput(m_Display, handle, mask);
     XSetWMProtocols(m_Display, handle, &m_DeleteWindow, 1);
     XStoreName(m_Display, handle, title.c_str());
+    // An application that may not be activated keeps its windows off the task bar and pager.
+    if (NSApp != nullptr && NSApp->ActivationPolicy() == 2)
+    {
+        const Atom states[2] = {XInternAtom(m_Display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                                XInternAtom(m_Display, "_NET_WM_STATE_SKIP_PAGER", False)};
+        XChangeProperty(m_Display, handle, XInternAtom(m_Display, "_NET_WM_STATE", False), XA_ATOM, 32,
+                        PropModeReplace, (const unsigned char*)states, 2);
+    }
     XMapWindow(m_Display, handle);
     // Other connections may name the window as soon as this returns.
     XSync(m_Display, False);
@@ -731,6 +739,12 @@ void XBackEnd::Translate(XEvent& event, NSApplication& application)
                              window->contentView.frame.height != event.xconfigure.height;
         window->contentView.frame.width = event.xconfigure.width;
         window->contentView.frame.height = event.xconfigure.height;
+        // The content's place on the screen, whatever frame the window manager put around it.
+        Window child;
+        int rootX = 0, rootY = 0;
+        if (XTranslateCoordinates(m_Display, (Window)window->nativeHandle, DefaultRootWindow(m_Display), 0, 0, &rootX,
+                                  &rootY, &child))
+            window->originOnScreen = NSPoint{(double)rootX, (double)rootY};
         if (resized && window->delegate != nullptr)
             window->delegate->windowDidResize(*window);
         break;

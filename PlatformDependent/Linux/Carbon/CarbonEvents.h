@@ -106,3 +106,22 @@ typedef const CarbonEventData* EventRef;
 // The event being delivered; the host sets it around each delivery.
 EventRef GetCurrentEvent();
 void SetCurrentEvent(EventRef event);
+
+// Handlers on the application's event target: each sees the events of the classes and kinds it
+// was installed for before the event goes on to its window. Main thread only.
+typedef SInt32 OSStatus;
+const OSStatus noErr = 0;
+const OSStatus eventNotHandledErr = -9874;
+struct EventTypeSpec
+{
+    EventTag eventClass;
+    UInt32 eventKind;
+};
+typedef struct EventHandlerRecord* EventHandlerRef;
+typedef OSStatus (*EventHandlerProcPtr)(void* callRef, EventRef event, void* userData);
+OSStatus InstallApplicationEventHandler(EventHandlerProcPtr handler, UInt32 typeCount, const EventTypeSpec* types,
+                                        void* userData, EventHandlerRef* outRef);
+OSStatus RemoveEventHandler(EventHandlerRef handler);
+// Offers the event to the matching handlers, the newest first, until one handles it;
+// eventNotHandledErr when none does.
+OSStatus SendEventToApplication(EventRef event);

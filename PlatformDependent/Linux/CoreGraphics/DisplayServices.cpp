@@ -17,6 +17,8 @@ Display* s_Display = nullptr;
 bool s_DisplayTried = false;
 bool s_HaveOriginalMode = false;
 CGDisplayModeInfo s_OriginalMode{};
+bool s_HaveLastPointer = false; // the position the last delta was measured from
+int s_LastPointerX = 0, s_LastPointerY = 0;
 
 Display* XDisplay()
 {
@@ -286,7 +288,11 @@ void CGWarpMouseCursorPosition(double x, double y)
     s_State.warpX = x;
     s_State.warpY = y;
     if (s_Virtual)
+    {
+        s_Virtual->pointerX = x;
+        s_Virtual->pointerY = y;
         return;
+    }
     if (Display* display = XDisplay())
     {
         XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, (int)x, (int)y);
@@ -313,9 +319,65 @@ void CGAssociateMouseAndMouseCursorPosition(bool connected)
     XFlush(display);
 }
 
+namespace
+{
+void PointerLocationLocked(double* x, double* y)
+{
+    *x = *y = 0.0;
+    if (s_Virtual)
+    {
+        *x = s_Virtual->pointerX;
+        *y = s_Virtual->pointerY;
+        return;
+    }
+    Display* display = XDisplay();
+    if (display == nullptr)
+        return;
+    Window root, child;
+    int rootX = 0, rootY = 0, windowX, windowY;
+    unsigned mask;
+    if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                      &mask))
+    {
+        *x = rootX;
+        *y = rootY;
+    }
+}
+} // namespace
+
+void CGEventGetPointerLocation(double* x, double* y)
+{
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    PointerLocationLocked(x, y);
+}
+
+void CGGetLastMouseDelta(int* dx, int* dy)
+{
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    double x, y;
+    PointerLocationLocked(&x, &y);
+    const int px = (int)std::floor(x), py = (int)std::floor(y);
+    *dx = s_HaveLastPointer ? px - s_LastPointerX : 0;
+    *dy = s_HaveLastPointer ? py - s_LastPointerY : 0;
+    s_HaveLastPointer = true;
+    s_LastPointerX = px;
+    s_LastPointerY = py;
+}
+
+void CGDisplaySetVirtualPointer(double x, double y)
+{
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    if (s_Virtual)
+    {
+        s_Virtual->pointerX = x;
+        s_Virtual->pointerY = y;
+    }
+}
+
 void CGDisplaySetVirtual(const CGVirtualDisplay& display)
 {
     std::lock_guard<std::mutex> lock(s_Mutex);
+    s_HaveLastPointer = false;
     s_Virtual.reset(new CGVirtualDisplay(display));
     s_HaveOriginalMode = false;
     s_State = CGDisplayServicesState{false, true, 0, 0, false, 0, 0};
@@ -324,6 +386,7 @@ void CGDisplaySetVirtual(const CGVirtualDisplay& display)
 void CGDisplayClearVirtual()
 {
     std::lock_guard<std::mutex> lock(s_Mutex);
+    s_HaveLastPointer = false;
     s_Virtual.reset();
     s_HaveOriginalMode = false;
 }

@@ -53,6 +53,11 @@ void CGDisplayShowCursor(CGDirectDisplayID display);
 void CGDisplayHideCursor(CGDirectDisplayID display);
 void CGWarpMouseCursorPosition(double x, double y);
 void CGAssociateMouseAndMouseCursorPosition(bool connected);
+// The pointer in global coordinates (top-left origin of the main display), as a fresh event's
+// location; (0, 0) without a display.
+void CGEventGetPointerLocation(double* x, double* y);
+// The pointer's movement since the previous call (0 on the first), in whole pixels.
+void CGGetLastMouseDelta(int* dx, int* dy);
 
 // Tests: a virtual display with these modes and this current mode (an empty list with
 // hasModeList false: no mode list; hasCurrent false: no current mode); switches to the sizes in
@@ -64,9 +69,12 @@ struct CGVirtualDisplay
     bool hasCurrent = true;
     CGDisplayModeInfo current{};
     std::vector<std::pair<int, int>> failing;
+    double pointerX = 0.0, pointerY = 0.0; // the pointer (warps move it too)
 };
 void CGDisplaySetVirtual(const CGVirtualDisplay& display);
 void CGDisplayClearVirtual();
+// Moves the virtual display's pointer.
+void CGDisplaySetVirtualPointer(double x, double y);
 // What the display services were last told (tests).
 struct CGDisplayServicesState
 {

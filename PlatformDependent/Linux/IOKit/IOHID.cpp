@@ -640,13 +640,18 @@ IOHIDDeviceRef HIDScriptAddDevice(const HIDScriptedDevice& description)
 {
     HIDDeviceRecord* device = new HIDDeviceRecord;
     HIDDeviceSetup(device, description);
+    HIDScriptAddRecord(device);
+    return device;
+}
+
+void HIDScriptAddRecord(IOHIDDeviceRef device)
+{
     {
         ScriptState& script = Script();
         std::lock_guard<std::mutex> lock(script.mutex);
         script.devices.push_back(device);
     }
     HIDNotifyDeviceChange();
-    return device;
 }
 
 void HIDScriptRemoveDevice(IOHIDDeviceRef device)

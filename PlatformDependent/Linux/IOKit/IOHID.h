@@ -169,6 +169,26 @@ void HIDScriptPostValue(IOHIDDeviceRef device, size_t elementIndex, long value, 
 // Removes every scripted device.
 void HIDScriptReset();
 
+// Evdev devices without a node: an evdev device's capabilities and a recorded stream of its
+// events go through the same translation as a device node's. The device joins the scripted
+// devices (removed like them); null when the capabilities describe no device that is listed.
+// Types and codes are evdev's numbers; an absolute axis carries its range.
+struct HIDEvdevCode
+{
+    unsigned type;
+    unsigned code;
+    int minimum, maximum;
+};
+struct HIDEvdevEvent
+{
+    unsigned type;
+    unsigned code;
+    int value;
+};
+IOHIDDeviceRef HIDScriptAddEvdevDevice(const char* name, int vendor, int product,
+                                       const std::vector<HIDEvdevCode>& codes);
+void HIDScriptFeedEvdevEvents(IOHIDDeviceRef device, const std::vector<HIDEvdevEvent>& events);
+
 // Convenience elements.
 HIDScriptedElement HIDScriptAxis(uint32_t usage, long minimum, long maximum, const char* name = "");
 HIDScriptedElement HIDScriptButton(uint32_t number, const char* name = "");

@@ -166,17 +166,9 @@ void Handle(IOHIDDeviceRef device, HIDEvdevSource& source, const input_event& ev
     HIDDeviceDeliver(device, found->second, event.value, 4);
 }
 
-IOHIDDeviceRef Open(const std::string& path)
+// A device over an evdev device (with its node's descriptor, or -1 for one without a node).
+IOHIDDeviceRef MakeDevice(int fd, libevdev* evdev, const std::string& path)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    libevdev* evdev = nullptr;
-    if (libevdev_new_from_fd(fd, &evdev) < 0)
-    {
-        close(fd);
-        return nullptr;
-    }
     HIDEvdevSource* source = new HIDEvdevSource;
     source->fd = fd;
     source->evdev = evdev;
@@ -198,7 +190,63 @@ IOHIDDeviceRef Open(const std::string& path)
     device->source = source;
     return device;
 }
+
+IOHIDDeviceRef Open(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    libevdev* evdev = nullptr;
+    if (libevdev_new_from_fd(fd, &evdev) < 0)
+    {
+        close(fd);
+        return nullptr;
+    }
+    return MakeDevice(fd, evdev, path);
+}
 } // namespace
+
+IOHIDDeviceRef HIDScriptAddEvdevDevice(const char* name, int vendor, int product,
+                                       const std::vector<HIDEvdevCode>& codes)
+{
+    libevdev* evdev = libevdev_new();
+    if (evdev == nullptr)
+        return nullptr;
+    libevdev_set_name(evdev, name != nullptr ? name : "");
+    libevdev_set_id_vendor(evdev, vendor);
+    libevdev_set_id_product(evdev, product);
+    for (const HIDEvdevCode& c : codes)
+    {
+        if (c.type > EV_MAX)
+            continue;
+        input_absinfo range{};
+        range.minimum = c.minimum;
+        range.maximum = c.maximum;
+        libevdev_enable_event_code(evdev, c.type, c.code, c.type == EV_ABS ? &range : nullptr);
+    }
+    IOHIDDeviceRef device = MakeDevice(-1, evdev, std::string());
+    if (device != nullptr)
+        HIDScriptAddRecord(device);
+    return device;
+}
+
+void HIDScriptFeedEvdevEvents(IOHIDDeviceRef device, const std::vector<HIDEvdevEvent>& events)
+{
+    if (device == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(device->mutex);
+    HIDEvdevSource* source = device->source;
+    if (source == nullptr || !device->present)
+        return;
+    for (const HIDEvdevEvent& recorded : events)
+    {
+        input_event event{};
+        event.type = (unsigned short)recorded.type;
+        event.code = (unsigned short)recorded.code;
+        event.value = recorded.value;
+        Handle(device, *source, event);
+    }
+}
 
 void HIDEvdevDestroy(HIDEvdevSource* source)
 {
@@ -253,7 +301,8 @@ void HIDEvdevPump(IOHIDDeviceRef device)
 {
     std::unique_lock<std::recursive_mutex> lock(device->mutex);
     HIDEvdevSource* source = device->source;
-    if (source == nullptr || !device->present)
+    // A device without a node is fed its recorded events instead.
+    if (source == nullptr || source->fd < 0 || !device->present)
         return;
     unsigned flags = LIBEVDEV_READ_FLAG_NORMAL;
     for (;;)

@@ -84,6 +84,8 @@ void HIDDeviceSetup(IOHIDDeviceRef device, const HIDScriptedDevice& description)
 void HIDDeviceDeliver(IOHIDDeviceRef device, size_t elementIndex, long value, size_t length);
 // Wakes every run loop with a device notification.
 void HIDNotifyDeviceChange();
+// Adds a made device to the scripted devices (the script takes the reference) and notifies.
+void HIDScriptAddRecord(IOHIDDeviceRef device);
 
 // Evdev: the devices present now (retained for the caller), the input pump, the source's end.
 std::vector<IOHIDDeviceRef> HIDEvdevCopyDevices();

@@ -137,6 +137,28 @@ std::string UserDefaults::StorePathForIdentifier(const std::string& bundleIdenti
 
 namespace
 {
+// The store's lines into values; returns how many were malformed.
+int ParseStore(const std::string& contents, UserDefaultsMap& values)
+{
+    size_t position = 0;
+    int skipped = 0;
+    std::string line, key, text;
+    while (NextPreferenceLine(contents, position, line))
+    {
+        if (line.empty())
+            continue;
+        UserDefaultsValue value;
+        if (line.size() < 2 || line[1] != ' ' || !ParsePreferenceLine(line.substr(2), key, text) ||
+            !ParseValue(line[0], text, value))
+        {
+            ++skipped;
+            continue;
+        }
+        values[key] = value;
+    }
+    return skipped;
+}
+
 void Load(UserDefaults::Data& data)
 {
     if (data.loaded)
@@ -152,22 +174,7 @@ void Load(UserDefaults::Data& data)
         WarningString(Format("Player preferences could not be read from %s", data.path.c_str()));
         return;
     }
-    size_t position = 0;
-    int skipped = 0;
-    std::string line, key, text;
-    while (NextPreferenceLine(contents, position, line))
-    {
-        if (line.empty())
-            continue;
-        UserDefaultsValue value;
-        if (line.size() < 2 || line[1] != ' ' || !ParsePreferenceLine(line.substr(2), key, text) ||
-            !ParseValue(line[0], text, value))
-        {
-            ++skipped;
-            continue;
-        }
-        data.values[key] = value;
-    }
+    const int skipped = ParseStore(contents, data.values);
     if (skipped > 0)
         WarningString(Format("Skipped %d malformed line(s) of the player preferences in %s", skipped,
                              data.path.c_str()));
@@ -283,4 +290,25 @@ std::vector<std::string> CopyGlobalPreferredLanguages()
             languages.push_back(lang);
     }
     return languages;
+}
+
+std::string GlobalDomainStorePath()
+{
+    const std::string folder = PathUnderHomeFolder("Library/Preferences");
+    return folder.empty() ? std::string() : AppendPathName(folder, "GlobalPreferences.prefs");
+}
+
+bool CopyGlobalDomainValue(const std::string& key, UserDefaultsValue& value)
+{
+    const std::string path = GlobalDomainStorePath();
+    std::string contents;
+    if (path.empty() || !ReadPreferencesFile(path, contents))
+        return false;
+    UserDefaultsMap values;
+    ParseStore(contents, values);
+    const UserDefaultsMap::const_iterator found = values.find(key);
+    if (found == values.end())
+        return false;
+    value = found->second;
+    return true;
 }

@@ -58,6 +58,12 @@ class UserDefaults
     Data* m_Data;
 };
 
+// A value of the global domain ("Apple Global Domain"), stored as the application domains are in
+// "$HOME/Library/Preferences/GlobalPreferences.prefs" and read afresh on each call; false when
+// it is absent or the store cannot be read.
+bool CopyGlobalDomainValue(const std::string& key, UserDefaultsValue& value);
+std::string GlobalDomainStorePath();
+
 // The "AppleLanguages" value of the global domain: the entries of LANGUAGE (colon-separated),
 // else LANG; empty when neither is set.
 std::vector<std::string> CopyGlobalPreferredLanguages();

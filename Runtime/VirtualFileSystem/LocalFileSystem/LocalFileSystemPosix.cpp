@@ -13,8 +13,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -418,13 +420,32 @@ std::string LocalFileSystemPosix::GetUserConfigFolder()
     if (home == nullptr || home[0] == '\0')
         return std::string();
     const std::string folder = AppendPathName(home, ".config/orvex3d");
-    if (access(folder.c_str(), F_OK) != 0)
-    {
+    if (access(folder.c_str(), F_OK) == 0)
+        return folder;
+    // Asked for from several threads and many times a run: it is created, or its failure said,
+    // once.
+    static std::mutex s_Mutex;
+    static std::string s_FailedFolder;
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    if (access(folder.c_str(), F_OK) == 0)
+        return folder;
+    const bool reported = s_FailedFolder == folder;
+    if (!reported)
         printf_console("Creating user config folder: %s\n", folder.c_str());
-        // One step: a missing ".config" makes this fail, and a folder that is not there is no
-        // answer.
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    // The missing parents too (a home without ".config"), then the folder.
+    std::vector<std::string> parts;
+    for (size_t at = folder.find('/', strlen(home) + 1); at != std::string::npos; at = folder.find('/', at + 1))
+        parts.push_back(folder.substr(0, at));
+    parts.push_back(folder);
+    for (const std::string& part : parts)
+    {
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        {
+            if (!reported)
+                printf_console("Could not create user config folder %s: %s\n", part.c_str(), strerror(errno));
+            s_FailedFolder = folder;
             return std::string();
+        }
     }
     return folder;
 }

@@ -106,6 +106,13 @@ int DisplayChild(const std::string& display, int expectedCount)
         if (!XGetWindowAttributes(x, children[i], &attributes) || attributes.x != 1024 ||
             attributes.width != 1024)
             continue;
+        char* title = nullptr;
+        const bool titled = XFetchName(x, children[i], &title) && title != nullptr &&
+                            std::string(title) == "Orvex Secondary Display";
+        if (title != nullptr)
+            XFree(title);
+        if (!titled)
+            return 22;
         XImage* image = XGetImage(x, children[i], 0, 0, 1024, 768, AllPlanes, ZPixmap);
         if (image == nullptr)
             return 19;

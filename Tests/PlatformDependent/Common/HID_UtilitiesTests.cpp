@@ -1,5 +1,7 @@
 #include "PlatformDependent/Common/HID_Utilities.h"
 
+#include "PlatformDependent/Linux/Bundle/PropertyList.h"
+
 #include "Tests/PlatformDependent/Common/PlayerPrefsTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -248,5 +250,59 @@ TEST(HIDTypeNames, Table)
         HIDGetTypeName(c.type, name);
         EXPECT_STREQ(c.name, name);
     }
+}
+} // namespace
+
+namespace
+{
+// The name tables that ship beside the player (and this test).
+TEST(HIDNames, ComeFromTheShippedTables)
+{
+    char name[64];
+    EXPECT_TRUE(HIDGetVendorNameFromVendorID(1118, name, sizeof(name)));
+    EXPECT_STREQ("Microsoft", name);
+    EXPECT_TRUE(HIDGetProductNameFromVendorProductID(1118, 654, name, sizeof(name)));
+    EXPECT_STREQ("Microsoft Xbox 360 Controller", name);
+    EXPECT_TRUE(HIDGetElementNameFromVendorProductUsage(1118, 654, 1, 0x30, name, sizeof(name)));
+    EXPECT_STREQ("Left Stick X", name);
+    EXPECT_EQ("Generic Desktop X", HIDCopyUsageName(1, 0x30));
+    EXPECT_EQ("Button Button 2", HIDCopyUsageName(9, 2));
+
+    // What the tables do not hold: nothing, and an empty answer.
+    struct Case
+    {
+        long vendor, product, page, usage;
+    } missing[] = {{4242, 654, 1, 0x30}, {1118, 1, 1, 0x30}, {1118, 654, 1, 0x99}};
+    for (const Case& c : missing)
+    {
+        strcpy(name, "old");
+        EXPECT_FALSE(HIDGetElementNameFromVendorProductUsage(c.vendor, c.product, c.page, c.usage, name, sizeof(name)));
+        EXPECT_STREQ("", name);
+    }
+    EXPECT_FALSE(HIDGetVendorNameFromVendorID(4242, name, sizeof(name)));
+    EXPECT_FALSE(HIDGetProductNameFromVendorProductID(1133, 1, name, sizeof(name))); // vendor without the product
+    EXPECT_FALSE(HIDGetElementNameFromVendorProductCookie(1118, 654, 3, name, sizeof(name)));
+    EXPECT_EQ("", HIDCopyUsageName(1, 0x99));
+    EXPECT_EQ("", HIDCopyUsageName(0x42, 1));
+
+    // A short buffer gets the start of the name.
+    char shortName[5];
+    EXPECT_TRUE(HIDGetVendorNameFromVendorID(1118, shortName, sizeof(shortName)));
+    EXPECT_STREQ("Micr", shortName);
+    EXPECT_NE(nullptr, hu_XMLLoad("HID_cookie_strings"));
+    EXPECT_EQ(nullptr, hu_XMLLoad("HID_no_such_strings"));
+}
+
+TEST(HIDNames, UsagePairsAreTheDevicesOwn)
+{
+    HIDScriptEnable(true);
+    IOHIDDeviceRef stick = HIDScriptAddDevice(Stick(1118, 654, 1, 5));
+    const std::vector<HIDUsagePair> pairs = IOHIDDevice_GetUsagePairs(stick);
+    ASSERT_EQ(1u, pairs.size());
+    EXPECT_EQ(1, pairs[0].usagePage);
+    EXPECT_EQ(5, pairs[0].usage);
+    EXPECT_TRUE(IOHIDDevice_GetUsagePairs(nullptr).empty());
+    HIDScriptReset();
+    HIDScriptEnable(false);
 }
 } // namespace

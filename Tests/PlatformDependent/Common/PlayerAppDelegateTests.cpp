@@ -1,6 +1,11 @@
 #include "Tests/PlatformDependent/Common/PlayerShellTestFixture.h"
 
+#include "PlatformDependent/Common/PlayerGraphicsServices.h"
+#include "PlatformDependent/Linux/IOKit/IOHID.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/Argv.h"
 
 #include <cmath>
 
@@ -267,5 +272,129 @@ TEST_F(PlayerShellTest, TerminationBeforeStartEndsAtOnce)
     EXPECT_FALSE(fresh.DidSendEvent(key));
     EXPECT_TRUE(fresh.applicationShouldTerminate());
     EXPECT_EQ(std::vector<int>{0}, s_Exits);
+}
+// The back end as the engine's start installs and starts it: a recorded gamepad stream, through
+// the evdev translation, reaches "Horizontal" in the frame tick; resuming from a pause drops what
+// the device queued meanwhile.
+TEST_F(PlayerShellTest, RecordedGamepadReachesTheAxesThroughTheFrameTick)
+{
+    const unsigned kEvAbs = 3, kEvKey = 1, kEvSyn = 0, kAbsX = 0, kBtnSouth = 0x130;
+    HIDScriptEnable(true);
+    IOHIDDeviceRef pad = HIDScriptAddEvdevDevice("Pad", 0x45e, 0x28e, {{kEvAbs, kAbsX, 0, 255}, {kEvKey, kBtnSouth, 0, 1}});
+    ASSERT_NE(nullptr, pad);
+    InstallPlayerInputBackEnd();
+    const int before = GetHIDDeviceListGeneration();
+    GetPlayerInput().InputInit();
+    for (int i = 0; i < 2000 && GetHIDDeviceListGeneration() == before; ++i)
+        Thread::Sleep(0.001);
+    ASSERT_NE(before, GetHIDDeviceListGeneration());
+    m_Delegate.UpdatePlayer(); // the forced reset after the device list's build
+
+    HIDScriptFeedEvdevEvents(pad, {{kEvAbs, kAbsX, 255}, {kEvKey, kBtnSouth, 1}, {kEvSyn, 0, 0}});
+    m_Delegate.UpdatePlayer();
+    EXPECT_EQ(1.0f, Input().GetAxis("Horizontal"));
+    EXPECT_TRUE(Input().GetKey(330)); // "joystick button 0"
+
+    HIDScriptFeedEvdevEvents(pad, {{kEvAbs, kAbsX, 0}, {kEvSyn, 0, 0}});
+    SetPlayerPause(kPlayerPaused);
+    SetPlayerPause(kPlayerRunning);
+    m_Delegate.UpdatePlayer();
+    EXPECT_EQ(0.0f, Input().GetJoystickPosition(1, 0));
+    EXPECT_EQ(0.0f, Input().GetAxis("Horizontal"));
+
+    GetPlayerInput().InputShutdown();
+    SetPlayerInput(nullptr);
+    HIDScriptReset();
+    HIDScriptEnable(false);
+}
+// With native full-screen windows the window's view offers its events to the hook; the
+// application captures only Command key ups, which never reach a window.
+TEST_F(PlayerShellTest, OnlyCommandKeyUpsOfTheKeyPlayerWindowAreCaptured)
+{
+    m_Application->SetKeyWindow(m_Window);
+    struct Case
+    {
+        int type;
+        unsigned flags;
+        bool sheet;    // the window has an attached sheet
+        bool captured; // ShouldCaptureEvent's answer
+    } cases[] = {
+        {NSKeyUp, NSCommandKeyMask, false, true},  {NSKeyUp, NSCommandKeyMask, true, false},
+        {NSKeyUp, 0, false, false},                {NSKeyDown, NSCommandKeyMask, false, false},
+        {NSLeftMouseDown, 0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_Window->hasAttachedSheet = c.sheet;
+        NSEvent event = Key(c.type, 8, u"c", c.flags);
+        EXPECT_EQ(c.captured, m_Delegate.ShouldCaptureEvent(event)) << c.type << " " << c.flags << " " << c.sheet;
+    }
+    m_Window->hasAttachedSheet = false;
+    m_Application->SetKeyWindow(nullptr);
+    EXPECT_FALSE(m_Delegate.ShouldCaptureEvent(Key(NSKeyUp, 8, u"c", NSCommandKeyMask)));
+
+    // Command-C held: its key up arrives through the application alone.
+    m_Application->SetKeyWindow(m_Window);
+    Send(Key(NSKeyDown, 8, u"c", NSCommandKeyMask));
+    EXPECT_TRUE(Input().GetKey(99));
+    EXPECT_FALSE(Input().GetKeyUp(99));
+    Send(Key(NSKeyUp, 8, u"c", NSCommandKeyMask));
+    EXPECT_TRUE(Input().GetKeyUp(99));
+}
+
+TEST_F(PlayerShellTest, FocusForbidsAndAllowsCursorLocking)
+{
+    m_BackEnd.InjectActivation(false);
+    Deliver();
+    EXPECT_EQ(0, m_Display.allowCursorLock);
+    m_BackEnd.InjectActivation(true);
+    Deliver();
+    EXPECT_EQ(0, m_Display.allowCursorLock); // no screen manager: nothing allowed
+    m_Display.hasScreenManager = true;
+    m_BackEnd.InjectActivation(false);
+    Deliver();
+    m_BackEnd.InjectActivation(true);
+    Deliver();
+    EXPECT_EQ(1, m_Display.allowCursorLock);
+}
+
+// The full-screen item's key equivalent switches to the opposite mode once the engine runs.
+TEST_F(PlayerShellTest, FullScreenCommandTogglesTheMode)
+{
+    InitScreenManager();
+    ASSERT_NE(nullptr, GetScreenManagerPtr());
+    ASSERT_FALSE(GetScreenManager().IsFullScreen());
+    const unsigned controlCommand = NSControlKeyMask | NSCommandKeyMask;
+    Send(Key(NSKeyDown, 3, u"f", controlCommand));
+    EXPECT_TRUE(GetScreenManager().IsFullScreen());
+    Send(Key(NSKeyDown, 3, u"f", controlCommand));
+    EXPECT_FALSE(GetScreenManager().IsFullScreen());
+    m_Application->m_FullscreenMenuItem.enabled = false;
+    Send(Key(NSKeyDown, 3, u"f", controlCommand));
+    EXPECT_FALSE(GetScreenManager().IsFullScreen());
+    ReleaseScreenManager();
+}
+
+// As a remote second screen the application may not be activated.
+TEST_F(PlayerShellTest, SecondScreenOptionProhibitsActivation)
+{
+    struct Case
+    {
+        std::vector<const char*> argv;
+        int policy;
+    } cases[] = {{{"player"}, 0}, {{"player", "-nscreenid", "7"}, 2}};
+    for (Case& c : cases)
+    {
+        SetupArgv((int)c.argv.size(), c.argv.data());
+        PlayerApplication application(m_BackEnd);
+        PlayerAppDelegate delegate;
+        application.SetDelegate(&delegate);
+        NSApplication* previous = NSApp;
+        NSApp = &application;
+        application.FinishLaunching();
+        EXPECT_EQ(c.policy, application.ActivationPolicy()) << c.argv.size();
+        NSApp = previous;
+        SetupArgv(0, nullptr);
+    }
 }
 } // namespace

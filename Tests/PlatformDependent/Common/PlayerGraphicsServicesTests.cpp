@@ -73,6 +73,7 @@ class PlayerGraphicsServicesTest : public testing::TestWithParam<int>
             CleanupMasterContext();
         SetPlayerGfxDevice(nullptr);
         SetPlayerDisplay(nullptr);
+        SetPlayerInput(nullptr);
         ReleaseScreenManager();
         SetScreenManagerCreator(nullptr);
         g_ForcedGfxThreadingMode = 3;

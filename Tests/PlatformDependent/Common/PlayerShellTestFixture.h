@@ -6,6 +6,7 @@
 
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerAppDelegate.h"
+#include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
 #include "PlatformDependent/Linux/AppKit/NullBackEnd.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
@@ -27,8 +28,12 @@ class ShellTestDisplay : public PlayerDisplay
     bool HasQualitySettings() override { return true; }
     int GetVSyncCount() override { return vSyncCount; }
     int GetRefreshRate() override { return refreshRate; }
+    bool HasScreenManager() override { return hasScreenManager; }
+    void SetAllowCursorLock(bool allow) override { allowCursorLock = allow ? 1 : 0; }
     int vSyncCount = 0;
     int refreshRate = 0;
+    bool hasScreenManager = false;
+    int allowCursorLock = -1; // the last answer given, -1 for none
 };
 
 class PlayerShellTest : public InputManagerTest
@@ -89,6 +94,9 @@ class PlayerShellTest : public InputManagerTest
         m_Application->SetDelegate(&m_Delegate);
         m_Window = m_BackEnd.CreateWindow(400, 300, "Player");
         m_Application->AddWindow(m_Window);
+        // Its view offers the window's events to the delegate, as the player window's does.
+        m_View.window = m_Window;
+        m_Window->firstResponder = &m_View;
         SetPlayerWindow(m_Window);
         m_BackEnd.InjectActivation(true);
         m_Application->FinishLaunching();
@@ -137,4 +145,5 @@ class PlayerShellTest : public InputManagerTest
     std::unique_ptr<PlayerApplication> m_Application;
     PlayerAppDelegate m_Delegate;
     NSWindow* m_Window = nullptr;
+    PlayerWindowView m_View;
 };

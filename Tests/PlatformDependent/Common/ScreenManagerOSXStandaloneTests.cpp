@@ -67,6 +67,183 @@ TEST_F(PlayerWindowTest, WindowPlacementOnTheDisplay)
     EXPECT_EQ(0.0f, y);
 }
 
+// The player settings' aspect ratios choose the modes; the current one joins only when it is
+// accepted or nothing else is left.
+TEST_F(PlayerWindowTest, ModeListFollowsTheSupportedAspectRatios)
+{
+    const auto mode = [](int width, int height) {
+        return CGDisplayModeInfo{width, height, 60, 32, true, kIO32BitDirectPixels, 0};
+    };
+    struct Case
+    {
+        bool fourThree, sixteenNine;        // accepted ratios (16:10, 5:4 and others never)
+        std::vector<int> widths;            // the list's widths
+    } cases[] = {{true, true, {1024, 1280}}, {true, false, {1024}}, {false, false, {1280}}};
+    for (const Case& c : cases)
+    {
+        CGVirtualDisplay display;
+        display.modes = {mode(1024, 768), mode(1280, 720)};
+        display.current = mode(1280, 800); // 16:10
+        CGDisplaySetVirtual(display);
+        AspectRatios& ratios = m_Settings->m_SupportedAspectRatios;
+        ratios.m_4_3 = c.fourThree;
+        ratios.m_16_9 = c.sixteenNine;
+        ratios.m_16_10 = ratios.m_5_4 = ratios.m_Others = false;
+        ScreenManagerOSXStandalone screen;
+        std::vector<int> widths;
+        for (const ScreenManager::Resolution& r : screen.GetResolutions(0, false))
+            widths.push_back(r.width);
+        EXPECT_EQ(c.widths, widths) << c.fourThree << c.sixteenNine;
+    }
+}
+
+// "resizableWindow" and "-popupwindow" shape the window; entering full screen makes it resizable
+// for as long as it lasts.
+TEST_F(PlayerWindowTest, WindowStyleAndFullScreenNotifications)
+{
+    struct Case
+    {
+        bool resizable, popUp;
+        unsigned style;
+    } cases[] = {
+        {false, false, NSTitledWindowMask | NSClosableWindowMask | NSMiniaturizableWindowMask},
+        {true, false, NSTitledWindowMask | NSClosableWindowMask | NSMiniaturizableWindowMask | NSResizableWindowMask},
+        {false, true, NSBorderlessWindowMask},
+        {true, true, NSResizableWindowMask},
+    };
+    for (const Case& c : cases)
+    {
+        m_Settings->resizableWindow = c.resizable;
+        g_PopUpWindow = c.popUp;
+        m_Screen.reset(new ScreenManagerOSXStandalone);
+        m_Screen->CreateAndShowWindow(640, 480, false);
+        ASSERT_NE(nullptr, m_Screen->GetWindow());
+        EXPECT_EQ(c.style, m_Screen->GetWindow()->styleMask) << c.resizable << c.popUp;
+    }
+    g_PopUpWindow = false;
+    m_Settings->resizableWindow = false;
+    m_Screen.reset(new ScreenManagerOSXStandalone);
+    m_Screen->CreateAndShowWindow(640, 480, false);
+    NSWindow* window = m_Screen->GetWindow();
+    m_Screen->SetLionFullscreen(true);
+    EXPECT_TRUE(window->fullScreen);
+    EXPECT_NE(0u, window->styleMask & NSResizableWindowMask);
+    m_Screen->SetLionFullscreen(false);
+    EXPECT_FALSE(window->fullScreen);
+    EXPECT_EQ(0u, window->styleMask & NSResizableWindowMask);
+}
+
+// The standalone manager with its mode set directly (no contexts on the null back end).
+class MouseTestScreen : public ScreenManagerOSXStandalone
+{
+  public:
+    void SetMode(int width, int height, bool fullScreen)
+    {
+        m_Width = width;
+        m_Height = height;
+        m_IsFullscreen = fullScreen;
+    }
+};
+ScreenManager* CreateMouseTestScreen()
+{
+    return new MouseTestScreen;
+}
+
+// The installed manager on a 1024 x 768 virtual display whose pointer the test moves.
+class MouseBackEndTest : public PlayerShellTest
+{
+  protected:
+    void SetUp() override
+    {
+        PlayerShellTest::SetUp();
+        CGVirtualDisplay display;
+        display.current = CGDisplayModeInfo{1024, 768, 60, 32, true, kIO32BitDirectPixels, 0};
+        CGDisplaySetVirtual(display);
+        SetScreenManagerCreator(CreateMouseTestScreen);
+        InitScreenManager();
+    }
+    void TearDown() override
+    {
+        ReleaseScreenManager();
+        SetScreenManagerCreator(nullptr);
+        ResetInput(); // no screen: the full-screen handler goes
+        CGDisplayClearVirtual();
+        PlayerShellTest::TearDown();
+    }
+    MouseTestScreen& Screen() { return static_cast<MouseTestScreen&>(GetScreenManager()); }
+};
+
+TEST_F(MouseBackEndTest, PositionIsInScreenPixelsFromTheBottomLeft)
+{
+    struct Case
+    {
+        int contentWidth, contentHeight; // the window's
+        int width, height;               // the mode's
+        bool fullScreen;
+        double pointerX, pointerY;       // global, top-left origin
+        float x, y;                      // the input manager's position
+    } cases[] = {
+        // Windowed 640 x 480, centred at (192, 50): window pixels, y turned.
+        {640, 480, 640, 480, false, 292, 150, 100, 380},
+        // Down-scaled full screen: 512 x 384 drawn over the whole 1024 x 768 display.
+        {1024, 768, 512, 384, true, 512, 384, 256, 192},
+        {1024, 768, 512, 384, true, 0, 0, 0, 384},
+    };
+    for (const Case& c : cases)
+    {
+        ReleaseScreenManager();
+        InitScreenManager();
+        Screen().CreateAndShowWindow(c.contentWidth, c.contentHeight, false);
+        Screen().SetMode(c.width, c.height, c.fullScreen);
+        CGDisplaySetVirtualPointer(c.pointerX, c.pointerY);
+        InputReadMousePosition();
+        EXPECT_EQ(c.x, Input().GetMousePosition().x) << c.pointerX << " " << c.fullScreen;
+        EXPECT_EQ(c.y, Input().GetMousePosition().y) << c.pointerY << " " << c.fullScreen;
+    }
+}
+
+// In full screen a reset installs the application-level mouse-button handler: presses count
+// wherever they land. Windowed, only the player window's own presses do.
+TEST_F(MouseBackEndTest, FullScreenButtonsCountAnywhere)
+{
+    NSEvent right;
+    right.type = NSRightMouseDown;
+    right.buttonNumber = 1; // outside any window of ours
+    Screen().SetMode(1024, 768, true);
+    ResetInput();
+    EXPECT_TRUE(IsFullScreenMouseHandlerInstalled());
+    Send(right);
+    EXPECT_TRUE(Input().GetKey(324));
+    right.type = NSRightMouseUp;
+    Send(right);
+    EXPECT_TRUE(Input().GetKeyUp(324));
+
+    Screen().SetMode(640, 480, false);
+    ResetInput();
+    EXPECT_FALSE(IsFullScreenMouseHandlerInstalled());
+    right.type = NSRightMouseDown;
+    Send(right);
+    EXPECT_FALSE(Input().GetKey(324));
+}
+
+// Without HID mice or window motion, the system's pointer movement since the last frame.
+TEST_F(MouseBackEndTest, MotionFallsBackToThePointersLastDelta)
+{
+    CGDisplaySetVirtualPointer(100, 100);
+    InputReadMouseState();
+    CGDisplaySetVirtualPointer(108, 96);
+    InputReadMouseState();
+    EXPECT_EQ(2.0f, Input().GetMouseDelta()[0]);
+    EXPECT_EQ(1.0f, Input().GetMouseDelta()[1]);
+    InputReadMouseState(); // no movement since
+    EXPECT_EQ(0.0f, Input().GetMouseDelta()[0]);
+    // Window motion comes first.
+    InputProcessMouseMove(4, 0);
+    CGDisplaySetVirtualPointer(200, 200);
+    InputReadMouseState();
+    EXPECT_EQ(1.0f, Input().GetMouseDelta()[0]);
+}
+
 TEST_F(PlayerWindowTest, ClosingAsksAndQuitEndsAtTheNextTick)
 {
     m_Screen->CreateAndShowWindow(400, 300, false);

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/PlatformDependent/Common/PlayerPrefsTestFixture.h"
 
 #include <spawn.h>
@@ -88,4 +89,49 @@ TEST_F(PlayerPrefsTest, ScreenOptionsAreStoredWithinTheirLimitsAndReadBackByAnot
     EXPECT_EQ(ReadText(listing), "Screenmanager Is Fullscreen mode=0\n"
                                  "Screenmanager Resolution Height=200\n"
                                  "Screenmanager Resolution Width=300\n");
+}
+
+// A value is the whole next argument (a negative number too): anything else is refused with one
+// line, and the option after it still counts.
+TEST_F(PlayerPrefsTest, ScreenOptionValuesAreReadWholeAndRefusalsAreSaid)
+{
+    struct Case
+    {
+        const char* width;   // the value after "-screen-width"
+        int stored;          // the width stored afterwards (1024 before)
+        const char* refusal; // the line said; null: none
+    };
+    const Case cases[] = {
+        {"640", 640, nullptr},
+        {"-5", 1024, "Ignoring -screen-width -5: below the least value 300\n"},
+        {"200", 1024, "Ignoring -screen-width 200: below the least value 300\n"},
+        {"300x", 1024, "Ignoring -screen-width 300x: not a whole number\n"},
+        {"99999999999", 1024, "Ignoring -screen-width 99999999999: not a whole number\n"},
+        {" 640", 1024, "Ignoring -screen-width  640: not a whole number\n"},
+    };
+    for (const Case& c : cases)
+    {
+        PlayerPrefs::SetInt("Screenmanager Resolution Width", 1024);
+        PlayerPrefs::SetInt("Screenmanager Resolution Height", 768);
+        const char* argv[] = {"player", "-screen-width", c.width, "-screen-height", "400"};
+        SetupArgv(5, argv);
+        LogCapture log;
+        StoreScreenOptionsInPlayerPrefs();
+        SetupArgv(0, nullptr);
+        EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Width", -1), c.stored) << c.width;
+        EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Height", -1), 400) << c.width;
+        EXPECT_EQ(log.Contains("Ignoring"), c.refusal != nullptr) << c.width;
+        if (c.refusal != nullptr)
+        {
+            EXPECT_TRUE(log.Contains(c.refusal)) << c.width;
+        }
+    }
+    // An option right after another is no value of it.
+    const char* argv[] = {"player", "-screen-quality", "-screen-height", "500"};
+    SetupArgv(4, argv);
+    LogCapture log;
+    StoreScreenOptionsInPlayerPrefs();
+    SetupArgv(0, nullptr);
+    EXPECT_FALSE(log.Contains("Ignoring"));
+    EXPECT_EQ(PlayerPrefs::GetInt("Screenmanager Resolution Height", -1), 500);
 }

@@ -132,6 +132,62 @@ TEST_F(UnicodeInputViewTest, CompositionUpdatesTheStringThenCommits)
     EXPECT_FALSE(m_View.hasMarkedText());
 }
 
+// A native text field of another window: records what the protocol hands it.
+class UnicodeInputViewTextField : public NSResponder, public NSTextInputClient
+{
+  public:
+    void insertText(const std::u16string& text) override { inserted += text; }
+    void setMarkedText(const std::u16string& text) override { marked = text; }
+    void unmarkText() override { marked.clear(); }
+    bool hasMarkedText() const override { return !marked.empty(); }
+    void doCommandBySelector(const char* selector) override { commands += selector; }
+    NSRange selectedRange() const override { return NSRange{2, 1}; }
+    std::u16string inserted, marked;
+    std::string commands;
+};
+
+TEST_F(UnicodeInputViewTest, WithoutATextStoreTheProtocolAnswersNothing)
+{
+    EXPECT_EQ(NSNotFound, m_View.markedRange().location);
+    EXPECT_EQ(0u, m_View.selectedRange().length);
+    EXPECT_EQ(NSNotFound, m_View.characterIndexForPoint(NSPoint{3, 4}));
+    EXPECT_EQ(nullptr, m_View.attributedSubstringFromRange(NSRange{0, 1}));
+    EXPECT_TRUE(m_View.validAttributesForMarkedText().empty());
+    EXPECT_EQ(&m_View, m_View.conversationIdentifier());
+    Input().m_CompositionCursorPos = Vector2f(10, 20);
+    const NSRect rect = m_View.firstRectForCharacterRange(NSRange{0, 0});
+    EXPECT_EQ(10.0, rect.origin.x);
+    EXPECT_EQ(300.0 - 15.0 - 20.0, rect.origin.y);
+    EXPECT_EQ(0.0, rect.width);
+}
+
+// With a forwarding window the text goes to its text field instead of the GUI.
+TEST_F(UnicodeInputViewTest, ForwardingWindowTakesTheTextInput)
+{
+    Input().m_IMECompositionMode = 2; // off: the forwarding alone runs the input method
+    NSWindow other;
+    UnicodeInputViewTextField field;
+    other.firstResponder = &field;
+    m_View.m_TextInputForwardingWindow = &other;
+    EXPECT_EQ(&field, m_View.getTextInputResponder());
+    Press(0, u"a");
+    EXPECT_EQ(u"a", field.inserted);
+    EXPECT_TRUE(Take().empty());
+    m_View.setMarkedText(u"ka");
+    EXPECT_TRUE(m_View.hasMarkedText());
+    EXPECT_EQ("", Input().m_CompositionString);
+    EXPECT_EQ(2u, m_View.selectedRange().location);
+    EXPECT_EQ(static_cast<const NSTextInputClient*>(&field), m_View.conversationIdentifier());
+    m_View.unmarkText();
+    EXPECT_FALSE(m_View.hasMarkedText());
+
+    // A window whose first responder takes no text forwards nothing.
+    NSResponder plain;
+    other.firstResponder = &plain;
+    EXPECT_EQ(nullptr, m_View.getTextInputResponder());
+    m_View.m_TextInputForwardingWindow = nullptr;
+}
+
 TEST_F(UnicodeInputViewTest, EscapeCommitsMarkedTextFirst)
 {
     UseComposingInputMethod();

@@ -4,9 +4,13 @@
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
 #include "PlatformDependent/Linux/NPAPI/NPCocoaEvent.h"
 #include "Runtime/Camera/ScreenManager.h"
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/PlatformDependent/Common/PlayerShellTestFixture.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -336,5 +340,50 @@ TEST_F(WebPluginInputEventsTest, PluginCocoaEvents)
     focus.type = kPluginEventFocusChanged;
     InitWebplayerInputEventCocoa(event, &focus, true);
     EXPECT_EQ(event.type, (unsigned)InputEvent::kIgnore);
+}
+// The user's double-click interval is read once per process: each case runs in a child whose home
+// holds the global domain's store.
+TEST(WebPluginDoubleClick, ThresholdComesFromTheGlobalDomain)
+{
+    struct Case
+    {
+        const char* line; // the store's one line; null: no store
+        int ticks;
+    } cases[] = {
+        {nullptr, 30},
+        {"f com.apple.mouse.doubleClickThreshold=0.25", 15},
+        {"i com.apple.mouse.doubleClickThreshold=1", 60},
+        {"f com.apple.mouse.doubleClickThreshold=-1", 30},
+        {"s com.apple.mouse.doubleClickThreshold=fast", 30},
+        {"f com.apple.mouse.otherThreshold=0.25", 30},
+    };
+    for (const Case& c : cases)
+    {
+        fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            const std::string home = MakeTemporaryFolder("orvex-globalhome");
+            setenv("HOME", home.c_str(), 1);
+            if (c.line != nullptr)
+            {
+                const std::string folder = home + "/Library/Preferences";
+                mkdir((home + "/Library").c_str(), 0700);
+                mkdir(folder.c_str(), 0700);
+                FILE* file = fopen((folder + "/GlobalPreferences.prefs").c_str(), "w");
+                if (file == nullptr)
+                    _exit(250);
+                fprintf(file, "%s\n", c.line);
+                fclose(file);
+            }
+            const int ticks = GetDoubleClickTreshold();
+            RemoveTemporaryFolder(home);
+            _exit(ticks);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(c.ticks, WEXITSTATUS(status)) << (c.line ? c.line : "no store");
+    }
 }
 } // namespace

@@ -4,6 +4,9 @@
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
 
 #include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool) clash with its names.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <chrono>
 #include <csignal>
@@ -11,6 +14,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <algorithm>
 #include <string>
@@ -45,7 +49,38 @@ struct RunOptions
     std::string display;  // $DISPLAY of the player; empty: none
     int signal = SIGTERM; // sent once the output holds stopAfter
     std::vector<std::pair<std::string, std::string>> environment; // set last
+    std::vector<std::string>* threadNames = nullptr; // when set: the player's threads, just before the signal
+    std::function<void()> beforeSignal;              // when set: runs just before the signal
 };
+
+// The names of a process's threads (as the system keeps them: at most 15 characters).
+std::vector<std::string> ThreadNames(pid_t process)
+{
+    std::vector<std::string> names;
+    const std::string tasks = "/proc/" + std::to_string(process) + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (folder == nullptr)
+        return names;
+    while (dirent* entry = readdir(folder))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        FILE* comm = fopen((tasks + "/" + entry->d_name + "/comm").c_str(), "r");
+        if (comm == nullptr)
+            continue;
+        char name[64] = {};
+        if (fgets(name, sizeof(name), comm) != nullptr)
+        {
+            std::string text = name;
+            while (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            names.push_back(text);
+        }
+        fclose(comm);
+    }
+    closedir(folder);
+    return names;
+}
 
 // Runs executable. When stopAfter is not empty, sends the signal once the output holds it; any
 // run still going after 60 s is killed.
@@ -99,6 +134,10 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
         }
         if (!terminated && !stopAfter.empty() && run.output.find(stopAfter) != std::string::npos)
         {
+            if (options.threadNames != nullptr)
+                *options.threadNames = ThreadNames(child);
+            if (options.beforeSignal)
+                options.beforeSignal();
             kill(child, options.signal);
             terminated = true;
         }
@@ -513,6 +552,29 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     EXPECT_NE(run.output.find("\n    Renderer: llvmpipe"), std::string::npos) << run.output;
 }
 
+// The input back end's hot-plug thread, under the name the system keeps of it.
+const char* const kHotPlugThread = "OrvexLookForNew";
+
+bool HasThread(const std::vector<std::string>& names, const char* name)
+{
+    for (const std::string& thread : names)
+        if (thread == name)
+            return true;
+    return false;
+}
+
+TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
+{
+    std::vector<std::string> threads;
+    RunOptions options;
+    options.threadNames = &threads;
+    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(HasThread(threads, kHotPlugThread)) << run.output;
+    // Without a display the scripts keep the one main display.
+    EXPECT_NE(run.output.find("Displays 1\n"), std::string::npos) << run.output;
+}
+
 TEST(SampleGameTest, ThreadingOptionsAndEitherQuitSignal)
 {
     struct Case
@@ -577,6 +639,145 @@ TEST(SampleGameTest, WindowedRunsFramesUntilTerminated)
     EXPECT_NE(run.output.find("\n    Renderer: llvmpipe"), std::string::npos) << run.output;
     EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
     EXPECT_GT(run.output.find("OnApplicationQuit\n"), update);
+    // The run's home has no ".config": the folder is made once, with its parent.
+    EXPECT_EQ(CountOf(run.output, "Creating user config folder: "), 1u) << run.output;
+    EXPECT_EQ(run.output.find("Could not create user config folder"), std::string::npos) << run.output;
+}
+
+TEST(SampleGameTest, AUserConfigFolderThatCannotBeMadeIsSaidOnce)
+{
+    XvfbServer server("1024x768x24");
+    ASSERT_FALSE(server.Display().empty());
+    const std::string folder = MakeTemporaryFolder("orvex-filehome");
+    ASSERT_FALSE(folder.empty());
+    WriteFile(folder + "/home", "a file, not a folder\n");
+    RunOptions options;
+    options.arguments = {"-screen-width", "640", "-screen-height", "480"};
+    options.display = server.Display();
+    options.environment = {{"HOME", folder + "/home"}};
+    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    RemoveTemporaryFolder(folder);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Creating user config folder: "), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Could not create user config folder "), 1u) << run.output;
+}
+
+// Two monitors side by side, as "xrandr --setmonitor" makes them: the left one takes the server's
+// output. They last while the returned connection stays open.
+Display* StartupTwoMonitors(const std::string& name)
+{
+    Display* display = XOpenDisplay(name.c_str());
+    if (display == nullptr)
+        return nullptr;
+    const Window root = DefaultRootWindow(display);
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
+    if (resources == nullptr || resources->noutput < 1)
+    {
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    const RROutput output = resources->outputs[0];
+    XRRFreeScreenResources(resources);
+    const char* names[2] = {"left", "right"};
+    for (int i = 0; i < 2; ++i)
+    {
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(display, i == 0 ? 1 : 0);
+        if (i == 0)
+            monitor->outputs[0] = output;
+        monitor->name = XInternAtom(display, names[i], False);
+        monitor->primary = i == 0;
+        monitor->x = i * 1024;
+        monitor->width = 1024;
+        monitor->height = 768;
+        monitor->mwidth = 270;
+        monitor->mheight = 200;
+        XRRSetMonitor(display, root, monitor);
+        XRRFreeMonitors(monitor);
+    }
+    XSync(display, False);
+    return display;
+}
+
+TEST(SampleGameTest, WindowedSeesEveryMonitorAndStartsTheInputBackEnd)
+{
+    XvfbServer server("2048x768x24");
+    ASSERT_FALSE(server.Display().empty());
+    Display* monitors = StartupTwoMonitors(server.Display());
+    ASSERT_NE(monitors, nullptr);
+    std::vector<std::string> threads;
+    RunOptions options;
+    options.arguments = {"-screen-width", "640", "-screen-height", "480"};
+    options.display = server.Display();
+    options.threadNames = &threads;
+    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    XCloseDisplay(monitors);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(HasThread(threads, kHotPlugThread)) << run.output;
+    EXPECT_NE(run.output.find("Displays 2\n"), std::string::npos) << run.output;
+}
+
+// The shown top-level windows of the display: each one's height and whether it asks the window
+// manager for no decorations.
+struct ShownWindow
+{
+    int height;
+    bool undecorated;
+};
+std::vector<ShownWindow> ShownWindows(const std::string& name)
+{
+    std::vector<ShownWindow> shown;
+    Display* display = XOpenDisplay(name.c_str());
+    if (display == nullptr)
+        return shown;
+    const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        ShownWindow window{attributes.height, false};
+        Atom type;
+        int format;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], motif, 0, 5, False, motif, &type, &format, &items, &after,
+                               &data) == Success &&
+            data != nullptr && format == 32 && items == 5)
+        {
+            const long* hints = reinterpret_cast<const long*>(data);
+            window.undecorated = (hints[0] & 2) != 0 && hints[2] == 0; // decorations given, none
+        }
+        if (data != nullptr)
+            XFree(data);
+        shown.push_back(window);
+    }
+    if (children != nullptr)
+        XFree(children);
+    XCloseDisplay(display);
+    return shown;
+}
+
+// "-popupwindow" asks for a window without frame; a width that is no acceptable value is refused
+// in one line and does not take the height option as its own.
+TEST(SampleGameTest, PopUpWindowAndARefusedWidth)
+{
+    XvfbServer server("1024x768x24");
+    ASSERT_FALSE(server.Display().empty());
+    std::vector<ShownWindow> shown;
+    RunOptions options;
+    options.arguments = {"-popupwindow", "-screen-fullscreen", "0", "-screen-width", "-5", "-screen-height", "400"};
+    options.display = server.Display();
+    options.beforeSignal = [&] { shown = ShownWindows(server.Display()); };
+    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Ignoring -screen-width -5: below the least value 300\n"), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Ignoring"), 1u) << run.output;
+    ASSERT_EQ(shown.size(), 1u) << run.output;
+    EXPECT_TRUE(shown[0].undecorated);
+    EXPECT_EQ(shown[0].height, 400) << run.output;
 }
 
 TEST(SampleGameTest, WindowedWithoutADisplayFails)

@@ -3,6 +3,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Tests/Runtime/Misc/SettingsFixture.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,32 @@ TEST_F(PlayerShutdownTest, AScriptMayCancelAQuitThatIsNotForced)
     // Forced, the same script cannot stop it; nothing is left afterwards.
     EXPECT_TRUE(NotifyPlayerQuit(true));
     EXPECT_FALSE(m_Input->m_ShouldQuit);
+}
+
+// The platform's input back end hears of focus loss, the end of a pause and the clean-up.
+class PlayerShutdownRecordingInput : public PlayerInput
+{
+  public:
+    void InputShutdown() override { events += "shutdown "; }
+    void ResetInputAfterPause() override { events += "reset "; }
+    std::string events;
+};
+
+TEST_F(PlayerShutdownTest, FocusPauseAndCleanupReachTheInputBackEnd)
+{
+    PlayerShutdownRecordingInput input;
+    SetPlayerInput(&input);
+    SetPlayerFocus(false);
+    SetPlayerFocus(true);
+    SetPlayerPause(kPlayerPausing);
+    SetPlayerPause(kPlayerRunning);
+    SetPlayerPause(kPlayerPaused);
+    SetPlayerPause(kPlayerRunning);
+    EXPECT_EQ("reset reset reset ", input.events);
+    input.events.clear();
+    EXPECT_TRUE(PlayerCleanup(false, true));
+    EXPECT_EQ("shutdown ", input.events);
+    SetPlayerInput(nullptr);
 }
 
 TEST_F(PlayerShutdownTest, CleanupDestroysEveryObjectAndEmptiesTheSlots)

@@ -123,7 +123,7 @@ class PlayerHooksCountingDevice : public PlayerGfxDevice
     int invalidations = 0;
 };
 
-class PlayerHooksCountingDisplay : public PlayerDisplay
+class PlayerHooksCountingInput : public PlayerInput
 {
   public:
     void ResetInput() override { ++inputResets; }
@@ -238,7 +238,7 @@ class PlayerLevelHooksTest : public PlayerScriptingHooksTest
         InitPathNamePersistentManager();
         InstallPlayerLoadingSlots();
         SetPlayerGfxDevice(&m_Device);
-        SetPlayerDisplay(&m_Display);
+        SetPlayerInput(&m_Input);
         gLoadLevel.ResetLoadLevel(0);
     }
     void TearDown() override
@@ -250,7 +250,7 @@ class PlayerLevelHooksTest : public PlayerScriptingHooksTest
         PreloadManager::SetLevelLoadingLoopFunc(nullptr);
         PreloadManager::SetManagedThreadAttachFuncs(nullptr, nullptr, nullptr);
         SetPlayerGfxDevice(nullptr);
-        SetPlayerDisplay(nullptr);
+        SetPlayerInput(nullptr);
         gLoadLevel.ResetLoadLevel(-1);
         if (m_Mounted)
             FileSystem::Shutdown();
@@ -289,7 +289,7 @@ class PlayerLevelHooksTest : public PlayerScriptingHooksTest
     }
 
     PlayerHooksCountingDevice m_Device;
-    PlayerHooksCountingDisplay m_Display;
+    PlayerHooksCountingInput m_Input;
     bool m_Mounted = false;
 };
 
@@ -325,7 +325,7 @@ TEST_F(PlayerLevelHooksTest, AScriptLevelReadOnTheLoadingThreadIsBoundAndComplet
     mono_field_get_value(instance, mono_class_get_field_from_name(mono_object_get_class(instance), "count"),
                          &count);
     EXPECT_EQ(7, count);
-    EXPECT_EQ(1, m_Display.inputResets);
+    EXPECT_EQ(1, m_Input.inputResets);
     EXPECT_EQ(1, m_Device.invalidations);
     EXPECT_EQ(collections + 1, mono_gc_collection_count(mono_gc_max_generation()));
     EXPECT_TRUE(s_Errors.empty()) << s_Errors[0];

@@ -295,12 +295,9 @@ TEST_F(LocalFileSystemTest, TouchHiddenAndTrash)
 
 TEST_F(LocalFileSystemTest, UserConfigFolder)
 {
-    // HOME has no ".config": the one-step creation fails and there is no folder to give.
-    EXPECT_EQ(posix.GetUserConfigFolder(), "");
-    EXPECT_FALSE(PathExists(Path("home/.config/orvex3d")));
-
-    MakeDir(Path("home/.config"));
+    // HOME has no ".config": it is made with the folder.
     const std::string folder = Path("home/.config/orvex3d");
+    EXPECT_EQ(posix.GetUserConfigFolder(), folder);
     EXPECT_EQ(posix.GetUserConfigFolder(), folder);
     struct stat st;
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
@@ -313,6 +310,11 @@ TEST_F(LocalFileSystemTest, UserConfigFolder)
     EXPECT_EQ(posix.GetUserConfigFolder(), "");
     EXPECT_EQ(posix.GetUserAppCacheFolder(), "");
     setenv("HOME", "", 1);
+    EXPECT_EQ(posix.GetUserConfigFolder(), "");
+    // A home that is a file: no folder, on every call.
+    WriteText(Path("plainhome"), "");
+    setenv("HOME", Path("plainhome").c_str(), 1);
+    EXPECT_EQ(posix.GetUserConfigFolder(), "");
     EXPECT_EQ(posix.GetUserConfigFolder(), "");
 }
 
