@@ -203,7 +203,10 @@ bool InitializeEngineGraphics(bool batchMode)
     return true;
 }
 
-bool PlayerInitEngineGraphics(bool batchMode)
+namespace
+{
+// The graphics start both entries share: the device, then whether its GPU can run the player.
+bool InitializeGraphicsAndCheckGPU(bool batchMode)
 {
     if (!InitializeEngineGraphics(batchMode))
     {
@@ -216,6 +219,14 @@ bool PlayerInitEngineGraphics(bool batchMode)
         printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", reason);
         return false;
     }
+    return true;
+}
+} // namespace
+
+bool PlayerInitEngineGraphics(bool batchMode)
+{
+    if (!InitializeGraphicsAndCheckGPU(batchMode))
+        return false;
     GetHardwareInfoReporter().ReportHardwareInfo();
     const std::string error = PlayerLoadGlobalManagers(kMainData);
     if (!error.empty())
@@ -243,18 +254,7 @@ bool PlayerInitEngineWebNoGraphics(const std::string& dataFolder, int hostVersio
 
 bool PlayerInitEngineWebGraphics()
 {
-    if (!InitializeEngineGraphics(false))
-    {
-        printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
-        return false;
-    }
-    const char* reason = GetPlayerGfxDevice().CheckGPUSupported();
-    if (reason != nullptr && reason[0] != '\0')
-    {
-        printf_console("PlayerInitEngineGraphics: GPU not supported; %s\n", reason);
-        return false;
-    }
-    return true;
+    return InitializeGraphicsAndCheckGPU(false);
 }
 
 bool PlayerInitEngineWeb(const std::string& dataFolder, int hostVersion)
