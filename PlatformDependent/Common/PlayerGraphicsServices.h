@@ -7,7 +7,8 @@
 class ScreenManager;
 
 // Installs the screen manager's creator and makes the screen manager, then hands the device and
-// the display to the player runtime. Main thread, once, before the engine starts.
+// the display and the shader runtime's start-up calls to the player runtime. Main thread, once,
+// before the engine starts.
 void InstallPlayerGraphicsServices();
 
 // The stored screen mode (the preferences, else the player settings' defaults), applied at once

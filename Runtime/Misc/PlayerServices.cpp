@@ -27,3 +27,18 @@ PlayerDisplay& GetPlayerDisplay()
 {
     return *s_Display;
 }
+
+namespace
+{
+PlayerShaderServices s_ShaderServices = {}; // main thread
+} // namespace
+
+void SetPlayerShaderServices(const PlayerShaderServices* services)
+{
+    s_ShaderServices = services != nullptr ? *services : PlayerShaderServices();
+}
+
+const PlayerShaderServices& GetPlayerShaderServices()
+{
+    return s_ShaderServices;
+}

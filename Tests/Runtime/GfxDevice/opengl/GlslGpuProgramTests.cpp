@@ -47,13 +47,13 @@ std::map<int, Matrix4x4f> s_Matrices;
 const Vector4f* TestVector(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int name,
                            Glintwork::PropertyLocation& location)
 {
-    location = Glintwork::kPropertyLocationMaterial;
+    location = Glintwork::kLocalProperty;
     return &s_Vectors[name];
 }
 const Matrix4x4f* TestMatrix(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int name,
                              Glintwork::PropertyLocation& location)
 {
-    location = Glintwork::kPropertyLocationMaterial;
+    location = Glintwork::kLocalProperty;
     return &s_Matrices[name];
 }
 
