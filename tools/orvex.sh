@@ -97,7 +97,7 @@ case "${1:-test}" in
         trap 'rm -f "$raw"' EXIT
         processes=${ORVEX_BENCH_PROCESSES:-3}
         load_before=$(uptime)
-        for exe in FoundationBenchmarks ObjectModelBenchmarks ScriptingBenchmarks PlayerRuntimeBenchmarks; do
+        for exe in FoundationBenchmarks ObjectModelBenchmarks ScriptingBenchmarks PlayerRuntimeBenchmarks ShadersBenchmarks; do
             # Each family in a process of its own: nothing one family leaves running (worker
             # threads, pools, caches) reaches the next.
             for family in $("$build/$exe" --benchmark_list_tests | cut -d/ -f1 | awk '!seen[$0]++'); do

@@ -90,14 +90,16 @@ const char* FastPropertyName::GetName() const
 {
     if (index == -1)
         return kNonInit;
+    // A tagged number past its table was never handed out.
+    const int number = BuiltinIndex();
     switch ((UInt32)index & kBuiltinPropertyNameMask)
     {
     case kBuiltinPropertyNameVector:
-        return GetBuiltinVectorParamName(BuiltinIndex());
+        return number < kShaderVecNameCount ? GetBuiltinVectorParamName(number) : kNonInit;
     case kBuiltinPropertyNameMatrix:
-        return GetBuiltinMatrixParamName(BuiltinIndex());
+        return number < kShaderMatNameCount ? GetBuiltinMatrixParamName(number) : kNonInit;
     case kBuiltinPropertyNameTexEnv:
-        return GetBuiltinTexEnvParamName(BuiltinIndex());
+        return number < kShaderTexEnvNameCount ? GetBuiltinTexEnvParamName(number) : kNonInit;
     default:
         break;
     }

@@ -9,36 +9,20 @@ namespace Glintwork
 {
 namespace shaderprops
 {
-namespace
+namespace detail
 {
 const float kDefaultFloat = 0.0f;
 const Vector4f kDefaultVector(0.0f, 0.0f, 0.0f, 0.0f);
+} // namespace detail
+
+namespace
+{
 const ComputeBufferID kDefaultComputeBufferID;
 
 template <class Map> const typename Map::mapped_type* Find(const Map& map, FastPropertyName name)
 {
     typename Map::const_iterator it = map.find(name);
     return it != map.end() ? &it->second : nullptr;
-}
-
-// Steps 3 to 5 of every value lookup: the sheet, the global sheet, the default.
-template <class T, class MapOf>
-const T* FindInSheets(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
-                      PropertyLocation& location, MapOf mapOf, const T* fallback)
-{
-    if (sheet != nullptr)
-        if (const T* value = Find(mapOf(*sheet), name))
-        {
-            location = kLocalProperty;
-            return value;
-        }
-    if (const T* value = Find(mapOf(context.m_Properties), name))
-    {
-        location = kGlobalProperty;
-        return value;
-    }
-    location = kMissingProperty;
-    return fallback;
 }
 
 bool IsAcceptable(const TexEnv& slot, TextureDimension wanted)
@@ -52,76 +36,6 @@ bool IsBuiltinNumberIn(FastPropertyName name, int count)
     return name.BuiltinIndex() < count;
 }
 } // namespace
-
-const float* GetFloat(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
-                      PropertyLocation& location)
-{
-    if (name.index == -1)
-    {
-        location = kUndefinedProperty;
-        return &kDefaultFloat;
-    }
-    if (name.IsBuiltin())
-    {
-        if (!IsBuiltinNumberIn(name, kShaderVecCount))
-        {
-            location = kMissingProperty;
-            return &kDefaultFloat;
-        }
-        location = kBuiltinProperty;
-        return &GetBuiltinVector(name.BuiltinIndex()).x;
-    }
-    return FindInSheets<float>(sheet, context, name, location,
-                               [](const PropertySheet& s) -> const PropertySheet::Floats& { return s.GetFloatsMap(); },
-                               &kDefaultFloat);
-}
-
-const Vector4f* GetVector(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
-                          PropertyLocation& location)
-{
-    if (name.index == -1)
-    {
-        location = kUndefinedProperty;
-        return &kDefaultVector;
-    }
-    if (name.IsBuiltin())
-    {
-        if (!IsBuiltinNumberIn(name, kShaderVecCount))
-        {
-            location = kMissingProperty;
-            return &kDefaultVector;
-        }
-        location = kBuiltinProperty;
-        return &GetBuiltinVector(name.BuiltinIndex());
-    }
-    return FindInSheets<Vector4f>(
-        sheet, context, name, location,
-        [](const PropertySheet& s) -> const PropertySheet::Vectors& { return s.GetVectorMap(); }, &kDefaultVector);
-}
-
-const Matrix4x4f* GetMatrix(const PropertySheet* sheet, const ShaderPassContext& context,
-                            FastPropertyName name, PropertyLocation& location)
-{
-    if (name.index == -1)
-    {
-        location = kUndefinedProperty;
-        return &Matrix4x4f::identity;
-    }
-    if (name.IsBuiltin())
-    {
-        if (!IsBuiltinNumberIn(name, kShaderMatCount))
-        {
-            location = kMissingProperty;
-            return &Matrix4x4f::identity;
-        }
-        location = kBuiltinProperty;
-        return &GetBuiltinShaderParamValues().GetMatrixParam((BuiltinShaderMatrixParam)name.BuiltinIndex());
-    }
-    return FindInSheets<Matrix4x4f>(
-        sheet, context, name, location,
-        [](const PropertySheet& s) -> const PropertySheet::Matrices& { return s.GetMatrixMap(); },
-        &Matrix4x4f::identity);
-}
 
 const ComputeBufferID* GetComputeBuffer(const PropertySheet* sheet, const ShaderPassContext& context,
                                         FastPropertyName name, PropertyLocation& location)
