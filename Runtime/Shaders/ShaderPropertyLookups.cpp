@@ -155,12 +155,15 @@ TexEnv* GetTexEnvForBinding(const TextureBinding& binding, const PropertySheet* 
     return shaderprops::GetTexEnv(sheet, context, binding.texName, kTexDimAny, location);
 }
 
+namespace
+{
+BuiltinShaderParamValues s_NoDeviceValues; // main thread; read and written while no device exists
+} // namespace
+
 BuiltinShaderParamValues& GetBuiltinShaderParamValues()
 {
-    if (GfxDevice* device = GetUncheckedGfxDevice())
-        return device->GetBuiltinParamValues();
-    static BuiltinShaderParamValues* s_NoDeviceValues = new BuiltinShaderParamValues();
-    return *s_NoDeviceValues;
+    GfxDevice* device = GetUncheckedGfxDevice();
+    return device != nullptr ? device->GetBuiltinParamValues() : s_NoDeviceValues;
 }
 
 namespace

@@ -2,6 +2,7 @@
 
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/TextureDecodeValues.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/Shaders/ShaderTestFixture.h"
 
 using namespace Glintwork;
@@ -44,6 +45,11 @@ TEST_F(PropertySheetTest, NewTextureEntriesLinkDefaultCompanions)
     for (int i = 0; i < 50; ++i)
         sheet.SetVector(Name(("_PsFiller" + std::to_string(i)).c_str()), Vector4f());
     EXPECT_EQ(&sheet.GetVectorMap().at(Name("_PsTex_ST")), property.scaleOffsetValue);
+
+    // A companion the device knows is its built-in vector, not an entry of the sheet.
+    TextureProperty& white = sheet.GetOrCreateTextureProperty(Name("white"));
+    EXPECT_EQ(&GetBuiltinVector(Name("white_HDR").BuiltinIndex()), white.hdrValue);
+    EXPECT_EQ(0u, sheet.GetVectorMap().count(Name("white_HDR")));
 }
 
 TEST_F(PropertySheetTest, ScaleSnapsOnlyWhenBothAreNearOne)
@@ -106,6 +112,14 @@ TEST_F(PropertySheetTest, AssigningATextureFillsCompanionsAndRegistersTheSlot)
         EXPECT_EQ(2u, texture->GetTexEnvUserCount());
     }
     EXPECT_EQ(1u, texture->GetTexEnvUserCount());
+
+    // Bias changes reach the slot and flag the owning material.
+    Orvex::Material* material = ORVEX_NEW(Orvex::Material, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
+    sheet.SetOwner(material);
+    texture->NotifyMipBiasChanged();
+    EXPECT_TRUE(material->GetPropertiesDirty());
+    sheet.SetOwner(nullptr);
+    ORVEX_DELETE(material, kMemBaseObject);
 
     // Clearing the assignment leaves the texture's users.
     sheet.SetTexture(tex, nullptr);
