@@ -27,9 +27,14 @@ struct LookupFixture
 
     LookupFixture()
     {
-        const char* const kBuiltinNames[] = {"_Time",           "_SinTime",         "_CosTime",
-                                             "orvex_DeltaTime", "_WorldSpaceCameraPos", "_ProjectionParams",
-                                             "_ScreenParams",   "_ZBufferParams"};
+        const char* const kBuiltinNames[] = {"_Time",
+                                             "_SinTime",
+                                             "_CosTime",
+                                             "orvex_DeltaTime",
+                                             "_WorldSpaceCameraPos",
+                                             "_ProjectionParams",
+                                             "_ScreenParams",
+                                             "_ZBufferParams"};
         for (const char* text : kBuiltinNames)
         {
             FastPropertyName name;

@@ -53,7 +53,8 @@ void PrepareTextureStage(const Glintwork::TextureBinding& binding, const Glintwo
     scaleOffset = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
     // GetTexEnvForBinding: any dimension.
     Glintwork::PropertyLocation location;
-    Glintwork::TexEnv* texEnv = s_Hooks.getTexEnv(sheet, context, binding.texName.index, kTexDimAny, location);
+    Glintwork::TexEnv* texEnv =
+        s_Hooks.getTexEnv(sheet, context, binding.texName.index, kTexDimAny, location);
     if (texEnv == nullptr)
         return;
     if (s_Hooks.prepareTexEnvData != nullptr)

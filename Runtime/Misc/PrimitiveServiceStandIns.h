@@ -2,8 +2,8 @@
 
 // Stand-ins for what primitive creation and the game-object bounds use of subsystems that are not
 // built yet: the default material, the mesh filter and renderer setters, the renderer's cached
-// bounds and the capsule collider. Each block says what it stands for; when that subsystem lands, its block goes and the callers include the
-// real header.
+// bounds and the capsule collider. Each block says what it stands for; when that subsystem lands,
+// its block goes and the callers include the real header.
 //
 // The object-side services are slots that the owning subsystem fills when it starts
 // (SetPrimitiveServiceHooks). While a slot is empty the service answers "nothing there": no
@@ -25,7 +25,6 @@ namespace Orvex
 {
 class Component;
 }
-
 
 // Cameras and culling: the renderer part whose cached placement the bounds functions read; and,
 // for meshes and renderers, what batching reads of a renderer.

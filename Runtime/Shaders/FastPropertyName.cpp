@@ -20,7 +20,10 @@ struct CStringCompare
 };
 struct compare_string_insensitive
 {
-    bool operator()(const std::string& a, const std::string& b) const { return StrICmp(a.c_str(), b.c_str()) < 0; }
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return StrICmp(a.c_str(), b.c_str()) < 0;
+    }
 };
 
 typedef std::map<const char*, int, CStringCompare> FastPropertyMap;

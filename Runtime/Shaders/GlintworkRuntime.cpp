@@ -106,14 +106,16 @@ void UpdateGlobalShaderProperties(float t)
         const float dielectric = powf(0.2615377f, 2.4f);
         GetBuiltinVector(kVecColorSpaceGrey) = Vector4f(grey, grey, grey, 0.5f);
         GetBuiltinVector(kVecColorSpaceDouble) = Vector4f(twice, twice, twice, 2.0f);
-        GetBuiltinVector(kVecColorSpaceDielectricSpec) = Vector4f(dielectric, dielectric, dielectric, 1.0f - dielectric);
+        GetBuiltinVector(kVecColorSpaceDielectricSpec) =
+            Vector4f(dielectric, dielectric, dielectric, 1.0f - dielectric);
     }
     else
     {
         const float dielectric = 0.22092226f;
         GetBuiltinVector(kVecColorSpaceGrey) = Vector4f(0.5f, 0.5f, 0.5f, 0.5f);
         GetBuiltinVector(kVecColorSpaceDouble) = Vector4f(2.0f, 2.0f, 2.0f, 2.0f);
-        GetBuiltinVector(kVecColorSpaceDielectricSpec) = Vector4f(dielectric, dielectric, dielectric, 1.0f - dielectric);
+        GetBuiltinVector(kVecColorSpaceDielectricSpec) =
+            Vector4f(dielectric, dielectric, dielectric, 1.0f - dielectric);
     }
 }
 

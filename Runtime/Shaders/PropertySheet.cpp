@@ -185,8 +185,8 @@ void LogPropertyDimensionMismatch(const TexEnv& slot, const Texture& texture, Fa
     if (slot.GetDeclaredDimension() == kTexDimAny || slot.GetDeclaredDimension() == texture.GetDimension())
         return;
     ErrorString(Format("Error assigning %s texture to %s texture property '%s': Dimensions must match",
-                       TextureDimensionName(texture.GetDimension()), TextureDimensionName(slot.GetDeclaredDimension()),
-                       name.GetName()));
+                       TextureDimensionName(texture.GetDimension()),
+                       TextureDimensionName(slot.GetDeclaredDimension()), name.GetName()));
 }
 } // namespace
 
@@ -230,8 +230,8 @@ void PropertySheet::SetTextureWithPlacement(FastPropertyName name, Texture* text
         LogPropertyDimensionMismatch(slot, *texture, name);
 }
 
-void PropertySheet::SetRectTextureID(FastPropertyName name, TextureID id, int width, int height, float texelWidth,
-                                     float texelHeight, float uvScaleX, float uvScaleY)
+void PropertySheet::SetRectTextureID(FastPropertyName name, TextureID id, int width, int height,
+                                     float texelWidth, float texelHeight, float uvScaleX, float uvScaleY)
 {
     TextureProperty& property = GetOrCreateTextureProperty(name);
     SetupTextureProperties(name, property);

@@ -84,10 +84,11 @@ int CreateLocked(const char* name)
         return found->second;
     if (s_KeywordMap->size() >= (size_t)ShaderKeywordSet::kMaxKeywords)
     {
-        std::string message = Format("Maximum number (%i) of shader keywords exceeded, keyword %s will be ignored.\n"
-                                     "You will have to delete some shaders or make them use less keywords.\n"
-                                     "Keywords used in project now:",
-                                     (int)ShaderKeywordSet::kMaxKeywords, name);
+        std::string message =
+            Format("Maximum number (%i) of shader keywords exceeded, keyword %s will be ignored.\n"
+                   "You will have to delete some shaders or make them use less keywords.\n"
+                   "Keywords used in project now:",
+                   (int)ShaderKeywordSet::kMaxKeywords, name);
         for (KeywordMap::const_iterator it = s_KeywordMap->begin(); it != s_KeywordMap->end(); ++it)
         {
             message += ' ';
@@ -197,8 +198,9 @@ void StringToKeywordSet(const std::string& text, ShaderKeywordSet& set)
 void KeywordSetToKeywordNames(const ShaderKeywordSet& set, std::vector<std::string>& names)
 {
     names.clear();
-    int wordCount = Glintwork::g_SharedPassContext != nullptr ? Glintwork::g_SharedPassContext->m_KeywordWordCount
-                                                              : GetKeywordWordCount();
+    int wordCount = Glintwork::g_SharedPassContext != nullptr
+                        ? Glintwork::g_SharedPassContext->m_KeywordWordCount
+                        : GetKeywordWordCount();
     wordCount = std::min(std::max(wordCount, 0), (int)ShaderKeywordSet::kWordCount);
     size_t count = 0;
     for (int w = 0; w < wordCount; ++w)

@@ -190,8 +190,8 @@ const Matrix4x4f* HookGetMatrix(const PropertySheet* sheet, const ShaderPassCont
 {
     return shaderprops::GetMatrix(sheet, context, NameOf(name), location);
 }
-const ComputeBufferID* HookGetComputeBuffer(const PropertySheet* sheet, const ShaderPassContext& context, int name,
-                                            PropertyLocation& location)
+const ComputeBufferID* HookGetComputeBuffer(const PropertySheet* sheet, const ShaderPassContext& context,
+                                            int name, PropertyLocation& location)
 {
     return shaderprops::GetComputeBuffer(sheet, context, NameOf(name), location);
 }
@@ -211,7 +211,8 @@ void HookPrepareTexEnvData(const TexEnv& texEnv, TexEnvData* out)
 {
     texEnv.PrepareData(out);
 }
-void HookGetTexEnvScaleOffset(const TexEnv& texEnv, Vector4f& scaleOffset, float& texelScaleX, float& texelScaleY)
+void HookGetTexEnvScaleOffset(const TexEnv& texEnv, Vector4f& scaleOffset, float& texelScaleX,
+                              float& texelScaleY)
 {
     scaleOffset = Vector4f(texEnv.GetScaleX(), texEnv.GetScaleY(), texEnv.GetOffsetX(), texEnv.GetOffsetY());
     texelScaleX = texEnv.GetUVScaleX();

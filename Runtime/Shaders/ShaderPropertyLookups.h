@@ -59,7 +59,8 @@ extern const Vector4f kDefaultVector;
 // The sheet, then the global sheet, then the default.
 template <class Map>
 const typename Map::mapped_type* FindInSheets(const Map* local, const Map& global, FastPropertyName name,
-                                              PropertyLocation& location, const typename Map::mapped_type* fallback)
+                                              PropertyLocation& location,
+                                              const typename Map::mapped_type* fallback)
 {
     if (local != nullptr)
     {
@@ -102,8 +103,8 @@ bool ResolveSpecialName(FastPropertyName name, int tableSize, const T* fallback,
 }
 } // namespace detail
 
-inline const float* GetFloat(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
-                             PropertyLocation& location)
+inline const float* GetFloat(const PropertySheet* sheet, const ShaderPassContext& context,
+                             FastPropertyName name, PropertyLocation& location)
 {
     const float* out;
     if (detail::ResolveSpecialName(name, kShaderVecCount, &detail::kDefaultFloat, out, location))

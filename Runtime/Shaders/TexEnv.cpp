@@ -189,7 +189,8 @@ void TexEnv::SetTextureInfo(TextureID id, TextureDimension dimension, Texture* t
     }
     if (m_DeclaredDimension != kTexDimAny && m_DeclaredDimension != texture->GetDimension())
         ErrorString(Format("Error assigning %s texture to %s texture property: Dimensions must match",
-                           TextureDimensionName(texture->GetDimension()), TextureDimensionName(m_DeclaredDimension)));
+                           TextureDimensionName(texture->GetDimension()),
+                           TextureDimensionName(m_DeclaredDimension)));
 }
 
 void TexEnv::OverrideTextureInfo(TextureID id, float uvScaleX, float uvScaleY)
@@ -238,8 +239,8 @@ TextureDimension TexEnv::PrepareData(TexEnvData* out) const
     return m_Dimension;
 }
 
-void TexEnv::InitFromTexture(Texture* texture, Vector4f* texelSizeOut, int texelSizeBuiltin, Vector4f* decodeOut,
-                             int decodeBuiltin)
+void TexEnv::InitFromTexture(Texture* texture, Vector4f* texelSizeOut, int texelSizeBuiltin,
+                             Vector4f* decodeOut, int decodeBuiltin)
 {
     if (texture == nullptr)
     {

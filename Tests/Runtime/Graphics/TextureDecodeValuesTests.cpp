@@ -29,9 +29,11 @@ TEST(TextureDecodeValues, ByUsageModeAndColourSpace)
     };
     for (const Case& c : cases)
     {
-        const Vector4f v = GetTextureDecodeValues((TextureUsageMode)c.usage, (TextureColorSpace)c.colorSpace, c.intensity);
+        const Vector4f v =
+            GetTextureDecodeValues((TextureUsageMode)c.usage, (TextureColorSpace)c.colorSpace, c.intensity);
         for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(c.expected[i], v[i], 1e-5f) << "usage " << c.usage << " space " << c.colorSpace << " [" << i << "]";
+            EXPECT_NEAR(c.expected[i], v[i], 1e-5f)
+                << "usage " << c.usage << " space " << c.colorSpace << " [" << i << "]";
     }
     EXPECT_NEAR(97.006f, GetTextureDecodeValues((TextureUsageMode)2, kTexColorSpaceSRGB, 1.0f).x, 1e-3f);
 }

@@ -72,8 +72,8 @@ TEST(FastPropertyName, UnknownIndicesReadAsNonInit)
 {
     FastPropertyName none;
     EXPECT_STREQ("<noninit>", none.GetName());
-    const int unknown[] = {0x3FFFFFF0, (int)(kBuiltinPropertyNameVector | 0x1000), (int)(kBuiltinPropertyNameMatrix | 16),
-                           (int)(kBuiltinPropertyNameTexEnv | 24)};
+    const int unknown[] = {0x3FFFFFF0, (int)(kBuiltinPropertyNameVector | 0x1000),
+                           (int)(kBuiltinPropertyNameMatrix | 16), (int)(kBuiltinPropertyNameTexEnv | 24)};
     for (int index : unknown)
         EXPECT_STREQ("<noninit>", FastPropertyName{index}.GetName()) << std::hex << index;
 }
@@ -117,14 +117,16 @@ TEST(FastPropertyName, ThreadsInterningTheSameNamesAgree)
     std::vector<std::vector<int>> indices(kThreads, std::vector<int>(kNames));
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < kNames; ++i)
+        threads.emplace_back(
+            [&, t]
             {
-                // Each thread walks the names from its own start so that they collide.
-                const int n = (i + t * 97) % kNames;
-                indices[t][n] = NameFPN(texts[n].c_str()).index;
-            }
-        });
+                for (int i = 0; i < kNames; ++i)
+                {
+                    // Each thread walks the names from its own start so that they collide.
+                    const int n = (i + t * 97) % kNames;
+                    indices[t][n] = NameFPN(texts[n].c_str()).index;
+                }
+            });
     for (std::thread& thread : threads)
         thread.join();
     for (int i = 0; i < kNames; ++i)

@@ -53,7 +53,8 @@ TEST_F(GlintworkRuntimeTest, TimeVectorsFollowTheGivenTime)
     UpdateGlobalShaderProperties(10.0f);
     EXPECT_EQ(Vector4f(0.5f, 10, 20, 30), Builtin("_Time"));
     const float pi = 3.1415927f;
-    EXPECT_EQ(Vector4f(fmodf(10.0f, pi), fmodf(20.0f, pi), fmodf(30.0f, pi), fmodf(40.0f, pi)), Builtin("_PiTime"));
+    EXPECT_EQ(Vector4f(fmodf(10.0f, pi), fmodf(20.0f, pi), fmodf(30.0f, pi), fmodf(40.0f, pi)),
+              Builtin("_PiTime"));
     EXPECT_NEAR(0.5752218f, Builtin("_PiTime").x, 1e-6f);
     EXPECT_EQ(sinf(10.0f), Builtin("_SinTime").w);
     EXPECT_EQ(cosf(10.0f / 8.0f), Builtin("_CosTime").x);

@@ -56,7 +56,7 @@ TEST_F(PropertySheetTest, ScaleSnapsOnlyWhenBothAreNearOne)
 {
     struct Case
     {
-        float x, y;           // given
+        float x, y;             // given
         float storedX, storedY; // kept by the slot
     };
     const Case cases[] = {
@@ -114,7 +114,8 @@ TEST_F(PropertySheetTest, AssigningATextureFillsCompanionsAndRegistersTheSlot)
     EXPECT_EQ(1u, texture->GetTexEnvUserCount());
 
     // Bias changes reach the slot and flag the owning material.
-    Orvex::Material* material = ORVEX_NEW(Orvex::Material, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
+    Orvex::Material* material =
+        ORVEX_NEW(Orvex::Material, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
     sheet.SetOwner(material);
     texture->NotifyMipBiasChanged();
     EXPECT_TRUE(material->GetPropertiesDirty());
@@ -227,7 +228,8 @@ TEST(TextureCombiner, DescriptorBitsDecode)
         combiner::Source sources[3];
         combiner::Operand operands[3];
         int scale = -1;
-        EXPECT_EQ(c.operation, (int)combiner::DecodeTextureCombinerDescriptor(c.word, operation, sources, operands, scale));
+        EXPECT_EQ(c.operation, (int)combiner::DecodeTextureCombinerDescriptor(c.word, operation, sources,
+                                                                              operands, scale));
         EXPECT_EQ(c.scale, scale);
         for (int i = 0; i < 3; ++i)
         {

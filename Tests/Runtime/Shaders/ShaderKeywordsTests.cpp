@@ -51,8 +51,9 @@ TEST_F(ShaderKeywordsTest, BuiltinsComeFirstInTableOrder)
         int index;
     };
     const Case cases[] = {
-        {"SPOT", 0}, {"SHADOWS_SOFT", 9}, {"FOG_EXP", 21}, {"ORVEX_HDR_ON", 25}, {"LOD_FADE_CROSSFADE", 27},
-        {"KwFirstUser", 28}, {"spot", 29}, // names are case-sensitive
+        {"SPOT", 0},          {"SHADOWS_SOFT", 9},        {"FOG_EXP", 21},
+        {"ORVEX_HDR_ON", 25}, {"LOD_FADE_CROSSFADE", 27}, {"KwFirstUser", 28},
+        {"spot", 29}, // names are case-sensitive
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.index, keywords::Create(c.name)) << c.name;
@@ -122,9 +123,10 @@ TEST_F(ShaderKeywordsTest, OverflowAnswers127AndLogsOnce)
 
     EXPECT_EQ(127, keywords::Create("KwOneTooMany"));
     ASSERT_EQ(1u, s_KeywordErrors.size());
-    EXPECT_EQ(0u, s_KeywordErrors[0].find("Maximum number (128) of shader keywords exceeded, keyword KwOneTooMany "
-                                          "will be ignored.\nYou will have to delete some shaders or make them use "
-                                          "less keywords.\nKeywords used in project now: DIRECTIONAL"));
+    EXPECT_EQ(
+        0u, s_KeywordErrors[0].find("Maximum number (128) of shader keywords exceeded, keyword KwOneTooMany "
+                                    "will be ignored.\nYou will have to delete some shaders or make them use "
+                                    "less keywords.\nKeywords used in project now: DIRECTIONAL"));
     EXPECT_EQ(127, keywords::Create("KwOneTooMany"));
     EXPECT_EQ(1u, s_KeywordErrors.size());
     EXPECT_STREQ("KwFill127", keywords::GetKeywordName(127)); // not registered

@@ -15,7 +15,8 @@ class ShaderLookupTest : public ShaderSystemTest
 TEST_F(ShaderLookupTest, ValuesComeFromTheFirstPlaceThatHasThem)
 {
     PropertySheet local;
-    const FastPropertyName both = Name("_LkBoth"), globalOnly = Name("_LkGlobalOnly"), nowhere = Name("_LkNowhere");
+    const FastPropertyName both = Name("_LkBoth"), globalOnly = Name("_LkGlobalOnly"),
+                           nowhere = Name("_LkNowhere");
     local.SetFloat(both, 1.0f);
     Global().SetFloat(both, 2.0f);
     Global().SetFloat(globalOnly, 3.0f);
@@ -46,7 +47,8 @@ TEST_F(ShaderLookupTest, ValuesComeFromTheFirstPlaceThatHasThem)
     EXPECT_EQ(kLocalProperty, location);
 
     PropertyLocation vectorLocation, matrixLocation;
-    EXPECT_EQ(Vector4f(5, 6, 7, 8), *shaderprops::GetVector(&local, Context(), Name("_Time"), vectorLocation));
+    EXPECT_EQ(Vector4f(5, 6, 7, 8),
+              *shaderprops::GetVector(&local, Context(), Name("_Time"), vectorLocation));
     EXPECT_EQ(kBuiltinProperty, vectorLocation);
     EXPECT_EQ(&Matrix4x4f::identity, shaderprops::GetMatrix(&local, Context(), nowhere, matrixLocation));
     EXPECT_EQ(kMissingProperty, matrixLocation);
@@ -77,7 +79,8 @@ TEST_F(ShaderLookupTest, BuffersCountOnlyWhenNonZero)
     local.SetComputeBuffer(buffer, ComputeBufferID(3));
     EXPECT_EQ(ComputeBufferID(3), *shaderprops::GetComputeBuffer(&local, Context(), buffer, location));
     EXPECT_EQ(kLocalProperty, location);
-    EXPECT_EQ(ComputeBufferID(), *shaderprops::GetComputeBuffer(&local, Context(), Name("_LkNoBuffer"), location));
+    EXPECT_EQ(ComputeBufferID(),
+              *shaderprops::GetComputeBuffer(&local, Context(), Name("_LkNoBuffer"), location));
     EXPECT_EQ(kMissingProperty, location);
 }
 
@@ -92,7 +95,8 @@ TEST_F(ShaderLookupTest, TexturesFallThroughDefaultNameGlobalAndDefaultSlot)
 
     // A 2D request of a slot holding a cube ends at the default 2D slot.
     PropertyLocation location;
-    EXPECT_EQ(&GetDefaultTexEnv(kTexDim2D), shaderprops::GetTexEnv(&local, Context(), tex, kTexDim2D, location));
+    EXPECT_EQ(&GetDefaultTexEnv(kTexDim2D),
+              shaderprops::GetTexEnv(&local, Context(), tex, kTexDim2D, location));
     EXPECT_EQ(kMissingProperty, location);
     // Any dimension takes what the slot holds.
     EXPECT_EQ(local.FindTexEnv(tex), shaderprops::GetTexEnv(&local, Context(), tex, kTexDimAny, location));
@@ -118,7 +122,8 @@ TEST_F(ShaderLookupTest, AnEmptyPropertyShowsItsDefaultBeforeTheGlobalOfItsName)
     Global().SetTexture(fallback, NewTexture(kTexDim2D));
     Global().SetTexture(tex, NewTexture(kTexDim2D));
     PropertyLocation location;
-    EXPECT_EQ(Global().FindTexEnv(fallback), shaderprops::GetTexEnv(&local, Context(), tex, kTexDim2D, location));
+    EXPECT_EQ(Global().FindTexEnv(fallback),
+              shaderprops::GetTexEnv(&local, Context(), tex, kTexDim2D, location));
     EXPECT_EQ(kGlobalProperty, location);
 
     // A built-in default name points at the device's built-in slot.
