@@ -93,6 +93,14 @@ TEST(FastPropertyName, HashIsTheLow28BitsOfTheCrcAndTheLastMatchWins)
     EXPECT_EQ(time.index, found.index);
     found.InitBy28BitHash(0x0FFFFFFFu & ~GenerateFastPropertyName28BitHash("_FpnHashed"));
     EXPECT_EQ(-1, found.index);
+
+    // Two names sharing a 28-bit hash: the later one in byte order wins, whatever the interning order.
+    const FastPropertyName later = NameFPN("_FpnXHRCYHZm");
+    NameFPN("_FpnVHpnaOVy");
+    ASSERT_EQ(0x0DC66373u, GenerateFastPropertyName28BitHash("_FpnXHRCYHZm"));
+    ASSERT_EQ(0x0DC66373u, GenerateFastPropertyName28BitHash("_FpnVHpnaOVy"));
+    found.InitBy28BitHash(0x0DC66373u);
+    EXPECT_EQ(later.index, found.index);
 }
 
 TEST(ShaderTags, CaseInsensitiveDenseIdentifiers)
