@@ -7,13 +7,17 @@
 #include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ScreenshotScene.h"
+#include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Runtime/Utilities/ReportHardware.h"
 
 #include <string>
@@ -234,6 +238,38 @@ PlayerGfxDeviceGL s_Device;
 PlayerScreenDisplay s_Display;
 PlayerInputBackEnd s_Input;
 PlayerScreenshotScene s_ScreenshotScene;
+
+Glintwork::GlobalShaderTime QueryGlobalShaderTime()
+{
+    Glintwork::GlobalShaderTime time = {0.0, 0.0f, 0.0f};
+    if (TimeManager* manager = GetTimeManagerPtr())
+    {
+        time.timeSinceLevelLoad = manager->GetTimeSinceLevelLoad();
+        time.deltaTime = manager->GetDeltaTime();
+        time.smoothDeltaTime = manager->GetSmoothDeltaTime();
+    }
+    return time;
+}
+
+// The shader runtime above the device and the player runtime: the device's lookups and pass
+// context steps, the time it reads and the start-up calls of the player.
+void InstallShaderRuntimeServices()
+{
+    Glintwork::InstallShaderDeviceHooks();
+    GfxDeviceRecreationHooks recreation = GetGfxDeviceRecreationHooks();
+    recreation.getSharedPassState = Glintwork::GetSharedPassState;
+    recreation.setSharedPassState = Glintwork::SetSharedPassState;
+    recreation.collectGlobalTextures = Glintwork::CollectGlobalTextures;
+    recreation.setGlobalTexture = Glintwork::SetGlobalTexture;
+    recreation.shaderPassContextStaticDestroy = Glintwork::ShaderPassContextStaticDestroy;
+    recreation.shaderPassContextStaticInitialize = Glintwork::ShaderPassContextStaticInitialize;
+    SetGfxDeviceRecreationHooks(&recreation);
+    Glintwork::SetGlobalShaderTimeQuery(QueryGlobalShaderTime);
+    PlayerShaderServices shaders = {};
+    shaders.initGlintwork = Glintwork::InitGlintwork;
+    shaders.updateGlobalShaderProperties = Glintwork::UpdateGlobalShaderProperties;
+    SetPlayerShaderServices(&shaders);
+}
 } // namespace
 
 bool SwitchScreenToStandaloneDefaultSettings(ScreenManager& screen)
@@ -282,4 +318,5 @@ void InstallPlayerGraphicsServices()
     SetScreenshotScene(&s_ScreenshotScene);
     SetScreenshotImageWriter(WriteScreenshotImage);
     SetHardwareSurveySourcesQuery(QueryHardwareSurveySources);
+    InstallShaderRuntimeServices();
 }

@@ -7,7 +7,8 @@
 class ScreenManager;
 
 // Installs the screen manager's creator and makes the screen manager, then hands the device and
-// the display to the player runtime. Main thread, once, before the engine starts.
+// the display and the shader runtime's start-up calls to the player runtime. Main thread, once,
+// before the engine starts.
 void InstallPlayerGraphicsServices();
 // The keyboard, mouse and joystick back end and the display list as the engine's start, pause,
 // focus and clean-up reach them (part of the above).

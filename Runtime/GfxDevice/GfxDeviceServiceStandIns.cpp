@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 #include <cstring>
@@ -7,12 +8,7 @@
 
 namespace
 {
-GfxDeviceServiceHooks s_Hooks; // zero: every slot empty
-
-const float s_DefaultFloat = 0.0f;
-const Vector4f s_DefaultVector(0.0f, 0.0f, 0.0f, 0.0f);
-const Matrix4x4f s_DefaultMatrix = Matrix4x4f::CreateIdentity();
-const ComputeBufferID s_DefaultComputeBuffer;
+GfxDeviceServiceHooks s_Hooks; // zero until the subsystems above fill their slots at start
 } // namespace
 
 void SetGfxDeviceServiceHooks(const GfxDeviceServiceHooks* hooks)
@@ -30,75 +26,12 @@ const GfxDeviceServiceHooks& GetGfxDeviceServiceHooks()
 
 namespace Glintwork
 {
-namespace shaderprops
-{
-namespace
-{
-// A value by name through the shader system's slot; the default when it has no name or there
-// is no shader system.
-template <class T, class Hook>
-const T* LookUpValue(Hook hook, const T& fallback, const PropertySheet* sheet,
-                     const ShaderPassContext& context, FastPropertyName name, PropertyLocation& location)
-{
-    if (name.index == -1)
-    {
-        location = kPropertyLocationNoName;
-        return &fallback;
-    }
-    if (hook != nullptr)
-        return hook(sheet, context, name.index, location);
-    location = kPropertyLocationNotFound;
-    return &fallback;
-}
-} // namespace
-
-const float* GetFloat(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
-                      PropertyLocation& location)
-{
-    return LookUpValue(s_Hooks.getFloat, s_DefaultFloat, sheet, context, name, location);
-}
-
-const Vector4f* GetVector(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
-                          PropertyLocation& location)
-{
-    return LookUpValue(s_Hooks.getVector, s_DefaultVector, sheet, context, name, location);
-}
-
-const Matrix4x4f* GetMatrix(const PropertySheet* sheet, const ShaderPassContext& context,
-                            FastPropertyName name, PropertyLocation& location)
-{
-    return LookUpValue(s_Hooks.getMatrix, s_DefaultMatrix, sheet, context, name, location);
-}
-
-const ComputeBufferID* GetComputeBuffer(const PropertySheet* sheet, const ShaderPassContext& context,
-                                        FastPropertyName name, PropertyLocation& location)
-{
-    return LookUpValue(s_Hooks.getComputeBuffer, s_DefaultComputeBuffer, sheet, context, name, location);
-}
-
-TexEnv* GetTexEnv(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
-                  TextureDimension dimension, PropertyLocation& location)
-{
-    location = kPropertyLocationNotFound;
-    if (s_Hooks.getTexEnv != nullptr)
-        return s_Hooks.getTexEnv(sheet, context, name.index, dimension, location);
-    return nullptr;
-}
-} // namespace shaderprops
-
-TexEnv* GetTexEnvForBinding(const TextureBinding& binding, const PropertySheet* sheet,
-                            const ShaderPassContext& context)
-{
-    PropertyLocation location;
-    return shaderprops::GetTexEnv(sheet, context, binding.texName, (TextureDimension)5, location);
-}
-
 float FloatVal::Get(const PropertySheet* sheet, const ShaderPassContext& context) const
 {
     if (name.index == -1)
         return val;
     PropertyLocation location;
-    return *shaderprops::GetFloat(sheet, context, name, location);
+    return *s_Hooks.getFloat(sheet, context, name.index, location);
 }
 
 Vector4f VectorVal::Get(const PropertySheet* sheet, const ShaderPassContext& context) const
@@ -106,7 +39,7 @@ Vector4f VectorVal::Get(const PropertySheet* sheet, const ShaderPassContext& con
     if (name.index != -1)
     {
         PropertyLocation location;
-        return *shaderprops::GetVector(sheet, context, name, location);
+        return *s_Hooks.getVector(sheet, context, name.index, location);
     }
     return Vector4f(val[0].Get(sheet, context), val[1].Get(sheet, context), val[2].Get(sheet, context),
                     val[3].Get(sheet, context));
@@ -118,7 +51,10 @@ void PrepareTextureStage(const Glintwork::TextureBinding& binding, const Glintwo
 {
     data = TexEnvData();
     scaleOffset = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
-    Glintwork::TexEnv* texEnv = Glintwork::GetTexEnvForBinding(binding, sheet, context);
+    // GetTexEnvForBinding: any dimension.
+    Glintwork::PropertyLocation location;
+    Glintwork::TexEnv* texEnv =
+        s_Hooks.getTexEnv(sheet, context, binding.texName.index, kTexDimAny, location);
     if (texEnv == nullptr)
         return;
     if (s_Hooks.prepareTexEnvData != nullptr)

@@ -12,6 +12,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
+#include "Runtime/Shaders/ShaderPropertyTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <atomic>
@@ -21,90 +22,18 @@ class GpuProgram;
 class GpuProgramParameters;
 struct Billboard;
 
-// Shader system: constant-or-property values, property lookups and texture environments.
+// Shader system: its value types and lookups. The shader library fills the lookup slots below
+// at engine start; the device reads every property value through them.
 namespace Glintwork
 {
-class PropertySheet;
-class ShaderPassContext;
 class SubProgram;
 class TexEnv;
-
-// A float constant, or the material property of that name (-1 = use the constant).
-struct FloatVal
-{
-    float val;
-    FastPropertyName name;
-
-    // The named property's value, else the constant.
-    float Get(const PropertySheet* sheet, const ShaderPassContext& context) const;
-};
-
-// Four (constant, name) components, or the vector property of the whole name (-1 = none).
-struct VectorVal
-{
-    FloatVal val[4];
-    FastPropertyName name;
-
-    // The whole named vector, else each component's property or constant.
-    Vector4f Get(const PropertySheet* sheet, const ShaderPassContext& context) const;
-};
-
-// One texture stage of a fixed-function pass; the pass owns the array.
-struct TextureBinding
-{
-    FastPropertyName texName;
-    UInt32 combColor; // colour combiner word
-    UInt32 combAlpha; // alpha combiner word
-    VectorVal constantColor;
-    bool texCoordsUseLightmap; // the stage's coordinates take the lightmap scale and offset
-};
-
-// Where a lookup found its value.
-enum PropertyLocation : int
-{
-    kPropertyLocationMaterial = 0, // the material's own sheet
-    kPropertyLocationGlobal = 1,   // the pass context's global properties
-    kPropertyLocationBuiltin = 2,  // the device's built-in values
-    kPropertyLocationNoName = 3,   // the name is -1
-    kPropertyLocationNotFound = 4, // nowhere; a default value is returned
-};
-
-namespace shaderprops
-{
-// Each returns the address of the value to use (a default when found nowhere).
-const float* GetFloat(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
-                      PropertyLocation& location);
-const Vector4f* GetVector(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
-                          PropertyLocation& location);
-const Matrix4x4f* GetMatrix(const PropertySheet* sheet, const ShaderPassContext& context,
-                            FastPropertyName name, PropertyLocation& location);
-// The compute buffer to use; the null buffer when unbound.
-const ComputeBufferID* GetComputeBuffer(const PropertySheet* sheet, const ShaderPassContext& context,
-                                        FastPropertyName name, PropertyLocation& location);
-// Null only while the shader system is not there.
-TexEnv* GetTexEnv(const PropertySheet* sheet, const ShaderPassContext& context, FastPropertyName name,
-                  TextureDimension dimension, PropertyLocation& location);
-} // namespace shaderprops
-
-// The texture environment a stage samples; null only while the shader system is not there.
-TexEnv* GetTexEnvForBinding(const TextureBinding& binding, const PropertySheet* sheet,
-                            const ShaderPassContext& context);
 } // namespace Glintwork
 
-struct TexEnvData;
 // A fixed-function stage's texture environment data and its texture scale and offset (x, y
 // scale with the texel scale applied; z, w offset); zeros and (1, 1, 0, 0) without one.
 void PrepareTextureStage(const Glintwork::TextureBinding& binding, const Glintwork::PropertySheet* sheet,
                          const Glintwork::ShaderPassContext& context, TexEnvData& data, Vector4f& scaleOffset);
-
-// The 12-byte record a texture environment fills for the device.
-struct TexEnvData
-{
-    TextureID textureID;
-    float mipBias;
-    UInt32 dimension; // low 4 bits
-};
-static_assert(sizeof(TexEnvData) == 12, "TexEnvData is a 12-byte record");
 
 // Shader system: per-renderer property overrides. Each property names its value's first float
 // in the buffer; a texture's value is its TextureID's bits.
@@ -237,7 +166,8 @@ static_assert(sizeof(SpriteVertex) == 20, "a sprite vertex is 20 bytes");
 // The slots of the subsystems above the device.
 struct GfxDeviceServiceHooks
 {
-    // Shader system: Glintwork::shaderprops lookups and the texture environment's data.
+    // Shader system: the Glintwork::shaderprops lookups (each answers every name, -1 included, and
+    // never returns null) and the texture environment's data. Filled at engine start.
     const float* (*getFloat)(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int name,
                              Glintwork::PropertyLocation& location);
     const Vector4f* (*getVector)(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&,

@@ -17,12 +17,12 @@ void GfxPatchInfo::AddPatch(PatchType type, FastPropertyName name, const void* s
                             const void* base, PropertyLocation location)
 {
     // A value of the material's own sheet is fixed for the recording.
-    if (location != kPropertyLocationGlobal && location != kPropertyLocationBuiltin &&
-        location != kPropertyLocationNotFound)
+    if (location != kGlobalProperty && location != kBuiltinProperty &&
+        location != kMissingProperty)
         return;
     ValuePatch patch;
     patch.name = name;
-    patch.source = location == kPropertyLocationNotFound ? nullptr : source;
+    patch.source = location == kMissingProperty ? nullptr : source;
     patch.patchOffset = (size_t)(static_cast<const UInt8*>(out) - static_cast<const UInt8*>(base));
     m_Patches[type].push_back(patch);
 }
@@ -36,7 +36,7 @@ void GfxPatchInfo::AddPatchableFloat(const FloatVal& value, float& out, const vo
         return;
     }
     PropertyLocation location;
-    const float* source = shaderprops::GetFloat(sheet, context, value.name, location);
+    const float* source = GetGfxDeviceServiceHooks().getFloat(sheet, context, value.name.index, location);
     out = *source;
     AddPatch(kTypeFloat, value.name, source, &out, base, location);
 }
@@ -53,7 +53,7 @@ void GfxPatchInfo::AddPatchableVector(const VectorVal& value, Vector4f& out, con
         return;
     }
     PropertyLocation location;
-    const Vector4f* source = shaderprops::GetVector(sheet, context, value.name, location);
+    const Vector4f* source = GetGfxDeviceServiceHooks().getVector(sheet, context, value.name.index, location);
     memcpy(&out, source, sizeof(Vector4f));
     AddPatch(kTypeVector, value.name, source, &out, base, location);
 }
@@ -63,11 +63,11 @@ bool GfxPatchInfo::AddPatchableTexEnv(const FastPropertyName& name, TextureDimen
                                       const PropertySheet* sheet, const ShaderPassContext& context)
 {
     PropertyLocation location;
-    TexEnv* texEnv = shaderprops::GetTexEnv(sheet, context, name, dimension, location);
+    TexEnv* texEnv = GetGfxDeviceServiceHooks().getTexEnv(sheet, context, name.index, dimension, location);
     const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
     if (texEnv == nullptr)
     {
-        // Only while the shader system is not there to hand out its default environment.
+        // No environment to bind.
         out->textureID = TextureID();
         out->mipBias = 0.0f;
         out->dimension = 0;
@@ -82,7 +82,7 @@ bool GfxPatchInfo::AddPatchableTexEnv(const FastPropertyName& name, TextureDimen
         scaleOffset->x *= texelScaleX;
         scaleOffset->y *= texelScaleY;
     }
-    if (location == kPropertyLocationGlobal || location == kPropertyLocationBuiltin)
+    if (location == kGlobalProperty || location == kBuiltinProperty)
     {
         TexEnvPatch patch;
         patch.texEnv = texEnv;
@@ -90,5 +90,5 @@ bool GfxPatchInfo::AddPatchableTexEnv(const FastPropertyName& name, TextureDimen
         patch.patchOffset = (size_t)(reinterpret_cast<const UInt8*>(out) - static_cast<const UInt8*>(base));
         m_TexEnvPatches.push_back(patch);
     }
-    return location != kPropertyLocationNotFound;
+    return location != kMissingProperty;
 }

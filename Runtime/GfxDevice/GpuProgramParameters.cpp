@@ -178,6 +178,7 @@ UInt8* GpuProgramParameters::PrepareValues(const PropertySheet* sheet, const Sha
                                            bool* outMissingTexture) const
 {
     Rebuild();
+    const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
     for (const ValueParameter& param : m_ValueParams)
     {
         FastPropertyName name;
@@ -185,7 +186,7 @@ UInt8* GpuProgramParameters::PrepareValues(const PropertySheet* sheet, const Sha
         PropertyLocation location;
         if (IsMatrixForm(param))
         {
-            const Matrix4x4f* value = shaderprops::GetMatrix(sheet, context, name, location);
+            const Matrix4x4f* value = hooks.getMatrix(sheet, context, name.index, location);
             const UInt32 count = 16;
             buffer = WriteWords(buffer, &count, 1);
             if (patchInfo != nullptr)
@@ -194,7 +195,7 @@ UInt8* GpuProgramParameters::PrepareValues(const PropertySheet* sheet, const Sha
         }
         else if (param.m_ColCount == 1)
         {
-            const float* value = shaderprops::GetFloat(sheet, context, name, location);
+            const float* value = hooks.getFloat(sheet, context, name.index, location);
             const float words[4] = {*value, 0.0f, 0.0f, 0.0f};
             if (patchInfo != nullptr)
                 patchInfo->AddPatch(GfxPatchInfo::kTypeFloat, name, value, buffer, bufferStart, location);
@@ -202,14 +203,13 @@ UInt8* GpuProgramParameters::PrepareValues(const PropertySheet* sheet, const Sha
         }
         else
         {
-            const Vector4f* value = shaderprops::GetVector(sheet, context, name, location);
+            const Vector4f* value = hooks.getVector(sheet, context, name.index, location);
             if (patchInfo != nullptr)
                 patchInfo->AddPatch(GfxPatchInfo::kTypeVector, name, value, buffer, bufferStart, location);
             buffer = WriteWords(buffer, value, 4);
         }
     }
 
-    const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
     for (const TextureParameter& param : m_TextureParams)
     {
         FastPropertyName name;
@@ -225,7 +225,7 @@ UInt8* GpuProgramParameters::PrepareValues(const PropertySheet* sheet, const Sha
         else
         {
             PropertyLocation location;
-            TexEnv* texEnv = shaderprops::GetTexEnv(sheet, context, name, param.m_Dim, location);
+            TexEnv* texEnv = hooks.getTexEnv(sheet, context, name.index, param.m_Dim, location);
             memset(static_cast<void*>(out), 0, sizeof(TexEnvData));
             if (texEnv != nullptr && hooks.prepareTexEnvData != nullptr)
                 hooks.prepareTexEnvData(*texEnv, out);
@@ -238,7 +238,7 @@ UInt8* GpuProgramParameters::PrepareValues(const PropertySheet* sheet, const Sha
         FastPropertyName name;
         name.index = param.m_Name;
         PropertyLocation location;
-        const ComputeBufferID* value = shaderprops::GetComputeBuffer(sheet, context, name, location);
+        const ComputeBufferID* value = hooks.getComputeBuffer(sheet, context, name.index, location);
         if (patchInfo != nullptr)
             patchInfo->AddPatch(GfxPatchInfo::kTypeBuffer, name, value, buffer, bufferStart, location);
         buffer = WriteWords(buffer, &value->m_ID, 1);

@@ -53,6 +53,7 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
     m_ImageCount = imageCount;
     m_Flags = flags;
     m_NativeTexture = nativeTexture;
+    SetTexelSize(1.0f / (float)width, 1.0f / (float)height);
     return true;
 }
 

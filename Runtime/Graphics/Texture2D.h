@@ -32,8 +32,9 @@ class Texture2D : public Texture
     bool InitTexture(int width, int height, TextureFormat format, int flags, int imageCount,
                      intptr_t nativeTexture);
 
-    int GetGLWidth() const { return m_Width; }
-    int GetGLHeight() const { return m_Height; }
+    TextureDimension GetDimension() const override { return kTexDim2D; }
+    int GetGLWidth() const override { return m_Width; }
+    int GetGLHeight() const override { return m_Height; }
     TextureFormat GetTextureFormat() const { return m_Format; }
     int GetImageCount() const { return m_ImageCount; }
     int GetInitFlags() const { return m_Flags; }

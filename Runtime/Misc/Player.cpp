@@ -195,6 +195,8 @@ bool InitializeEngineGraphics(bool batchMode)
     if (!GetPlayerGfxDevice().Initialize(batchMode))
         return false;
     CreateJobQueue();
+    if (GetPlayerShaderServices().initGlintwork != nullptr)
+        GetPlayerShaderServices().initGlintwork();
     Object::CallPostInitializeClass();
     Orvex::GameObject::InitializeMessageHandlers();
     InitializeAllResources();
@@ -213,6 +215,8 @@ bool InitializeGraphicsAndCheckGPU(bool batchMode)
         printf_console("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
+    if (GetPlayerShaderServices().updateGlobalShaderProperties != nullptr)
+        GetPlayerShaderServices().updateGlobalShaderProperties(-1.0f);
     const char* reason = GetPlayerGfxDevice().CheckGPUSupported();
     if (reason != nullptr && reason[0] != '\0')
     {

@@ -47,3 +47,18 @@ PlayerInput& GetPlayerInput()
 {
     return *s_Input;
 }
+
+namespace
+{
+PlayerShaderServices s_ShaderServices = {}; // main thread
+} // namespace
+
+void SetPlayerShaderServices(const PlayerShaderServices* services)
+{
+    s_ShaderServices = services != nullptr ? *services : PlayerShaderServices();
+}
+
+const PlayerShaderServices& GetPlayerShaderServices()
+{
+    return s_ShaderServices;
+}

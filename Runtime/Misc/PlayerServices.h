@@ -115,3 +115,15 @@ void SetPlayerDisplay(PlayerDisplay* display);
 PlayerDisplay& GetPlayerDisplay();
 void SetPlayerInput(PlayerInput* input);
 PlayerInput& GetPlayerInput();
+
+// What start-up uses of the shader runtime, which sits above the player runtime: its one-time
+// start once the device exists (InitGlintwork) and the global shader values
+// (UpdateGlobalShaderProperties). The engine fills the slots at start; empty ones are skipped.
+struct PlayerShaderServices
+{
+    void (*initGlintwork)();
+    void (*updateGlobalShaderProperties)(float time);
+};
+// Copies the slots; null empties them.
+void SetPlayerShaderServices(const PlayerShaderServices* services);
+const PlayerShaderServices& GetPlayerShaderServices();

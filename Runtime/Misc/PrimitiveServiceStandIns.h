@@ -1,11 +1,9 @@
 #pragma once
 
-// Stand-ins for what primitive creation, the property-name conversion and the game-object bounds
-// use of subsystems that are not built yet: the shader system's interned property names, the
-// default material, the mesh filter and renderer setters, the renderer's cached bounds and the
-// capsule collider. Each block
-// says what it stands for; when that subsystem lands, its block goes and the callers include the
-// real header.
+// Stand-ins for what primitive creation and the game-object bounds use of subsystems that are not
+// built yet: the default material, the mesh filter and renderer setters, the renderer's cached
+// bounds and the capsule collider. Each block says what it stands for; when that subsystem lands,
+// its block goes and the callers include the real header.
 //
 // The object-side services are slots that the owning subsystem fills when it starts
 // (SetPrimitiveServiceHooks). While a slot is empty the service answers "nothing there": no
@@ -14,6 +12,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Utilities/Types.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -26,21 +25,6 @@ namespace Orvex
 {
 class Component;
 }
-
-// Shader system: Glintwork::FastPropertyName.
-namespace Glintwork
-{
-// A shader property name as its interned index; -1 until Init. Built-in parameter names carry
-// their kind in the two top bits (01 vector, 10 matrix, 11 texture) and their table index.
-struct FastPropertyName
-{
-    int index = -1;
-
-    // Interns name: a built-in name gets its tagged index; every other distinct text gets the next
-    // index, in order of first interning, and keeps it for the life of the process. Main thread.
-    void Init(const char* name);
-};
-} // namespace Glintwork
 
 // Cameras and culling: the renderer part whose cached placement the bounds functions read; and,
 // for meshes and renderers, what batching reads of a renderer.

@@ -1,6 +1,6 @@
 #include "Runtime/Misc/PropertyNameConversion.h"
 
-#include "Runtime/Misc/PrimitiveServiceStandIns.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Scripting/ICallString.h"
 
 int ScriptingStringToProperty(ICallString& s)

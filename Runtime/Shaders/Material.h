@@ -30,9 +30,14 @@ class Material : public NamedObject
     void ThreadedCleanup() {}
     // Drops the saved property sheet (the engine's last step before freeing materials).
     void ClearProperties() { m_SavedTextures.clear(); }
+    // A texture of the runtime sheet changed its placement or bias: the sheet must be rebuilt or
+    // re-sent before the next draw.
+    void SetPropertiesDirty() { m_PropertiesDirty = true; }
+    bool GetPropertiesDirty() const { return m_PropertiesDirty; }
 
   private:
     PPtr<Object> m_Shader;
+    bool m_PropertiesDirty = false;
     std::vector<std::pair<std::string, PPtr<Object>>> m_SavedTextures;
 };
 } // namespace Orvex

@@ -49,6 +49,11 @@ void SetGfxDeviceRecreationHooks(const GfxDeviceRecreationHooks* hooks)
     s_Hooks = hooks != nullptr ? *hooks : GfxDeviceRecreationHooks();
 }
 
+const GfxDeviceRecreationHooks& GetGfxDeviceRecreationHooks()
+{
+    return s_Hooks;
+}
+
 const SavedGlobalPropertiesInfo& GetSavedGlobalProperties()
 {
     return s_SavedGlobalProperties;

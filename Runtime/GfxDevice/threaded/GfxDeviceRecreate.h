@@ -5,7 +5,7 @@
 // a device made again with the same command-line choices, and every object uploads anew. The
 // global shader state (state word, keywords, global textures) survives. Main thread only.
 
-#include "Runtime/Misc/PrimitiveServiceStandIns.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
 #include "Runtime/Utilities/Types.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -68,6 +68,7 @@ struct GfxDeviceRecreationHooks
 };
 // Copies the slots; null empties them all.
 void SetGfxDeviceRecreationHooks(const GfxDeviceRecreationHooks* hooks);
+const GfxDeviceRecreationHooks& GetGfxDeviceRecreationHooks();
 
 void RecreateGfxDevice();
 void CleanupAllGfxDeviceResources();

@@ -31,13 +31,13 @@ const void* PatchValue(GfxPatchInfo::PatchType type, const GfxPatchInfo::ValuePa
     switch (type)
     {
     case GfxPatchInfo::kTypeFloat:
-        return shaderprops::GetFloat(nullptr, context, patch.name, location);
+        return GetGfxDeviceServiceHooks().getFloat(nullptr, context, patch.name.index, location);
     case GfxPatchInfo::kTypeVector:
-        return shaderprops::GetVector(nullptr, context, patch.name, location);
+        return GetGfxDeviceServiceHooks().getVector(nullptr, context, patch.name.index, location);
     case GfxPatchInfo::kTypeMatrix:
-        return shaderprops::GetMatrix(nullptr, context, patch.name, location);
+        return GetGfxDeviceServiceHooks().getMatrix(nullptr, context, patch.name.index, location);
     default:
-        return shaderprops::GetComputeBuffer(nullptr, context, patch.name, location);
+        return GetGfxDeviceServiceHooks().getComputeBuffer(nullptr, context, patch.name.index, location);
     }
 }
 

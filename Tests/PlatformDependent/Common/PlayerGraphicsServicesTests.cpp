@@ -4,15 +4,18 @@
 
 #include "Runtime/Camera/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/ScreenshotScene.h"
+#include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 
@@ -166,6 +169,24 @@ TEST_P(PlayerGraphicsServicesTest, FramesAndScreenshotsComeFromTheOpenGLDevice)
             _exit(testing::Test::HasFailure() ? 1 : 0);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// The shader runtime's start-up calls, the device's lookups and the recreation's pass-context steps
+// come with the player's graphics.
+TEST_P(PlayerGraphicsServicesTest, ShaderRuntimeStartsWithThePlayer)
+{
+    EXPECT_EQ(&Glintwork::InitGlintwork, GetPlayerShaderServices().initGlintwork);
+    EXPECT_EQ(&Glintwork::UpdateGlobalShaderProperties,
+              GetPlayerShaderServices().updateGlobalShaderProperties);
+    const GfxDeviceServiceHooks& services = GetGfxDeviceServiceHooks();
+    EXPECT_NE(nullptr, services.getFloat);
+    EXPECT_NE(nullptr, services.getTexEnv);
+    EXPECT_NE(nullptr, services.prepareTexEnvData);
+    const GfxDeviceRecreationHooks& recreation = GetGfxDeviceRecreationHooks();
+    EXPECT_EQ(&Glintwork::ShaderPassContextStaticInitialize, recreation.shaderPassContextStaticInitialize);
+    EXPECT_EQ(&Glintwork::ShaderPassContextStaticDestroy, recreation.shaderPassContextStaticDestroy);
+    EXPECT_EQ(&Glintwork::CollectGlobalTextures, recreation.collectGlobalTextures);
+    EXPECT_EQ(&Glintwork::SetGlobalTexture, recreation.setGlobalTexture);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadingModes, PlayerGraphicsServicesTest,

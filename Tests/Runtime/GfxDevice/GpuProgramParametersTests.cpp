@@ -145,20 +145,27 @@ float s_Float = 0.5f;
 const float* TestFloat(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                        Glintwork::PropertyLocation& location)
 {
-    location = Glintwork::kPropertyLocationMaterial;
+    location = Glintwork::kLocalProperty;
     return &s_Float;
 }
 const Vector4f* TestVector(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                            Glintwork::PropertyLocation& location)
 {
-    location = Glintwork::kPropertyLocationGlobal;
+    location = Glintwork::kGlobalProperty;
     return &s_ParameterVector;
 }
 const Matrix4x4f* TestMatrix(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                              Glintwork::PropertyLocation& location)
 {
-    location = Glintwork::kPropertyLocationBuiltin;
+    location = Glintwork::kBuiltinProperty;
     return &s_Matrix;
+}
+// No texture anywhere.
+Glintwork::TexEnv* TestTexEnv(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
+                              TextureDimension, Glintwork::PropertyLocation& location)
+{
+    location = Glintwork::kMissingProperty;
+    return nullptr;
 }
 
 TEST(GpuProgramParameters, PreparedValuesHaveFixedSlotsAndPatches)
@@ -169,6 +176,7 @@ TEST(GpuProgramParameters, PreparedValuesHaveFixedSlotsAndPatches)
     hooks.getFloat = TestFloat;
     hooks.getVector = TestVector;
     hooks.getMatrix = TestMatrix;
+    hooks.getTexEnv = TestTexEnv;
     SetGfxDeviceServiceHooks(&hooks);
 
     GpuProgramParameters params;
@@ -203,7 +211,7 @@ TEST(GpuProgramParameters, PreparedValuesHaveFixedSlotsAndPatches)
     EXPECT_EQ(16u, patches.GetPatches(GfxPatchInfo::kTypeVector)[0].patchOffset);
     ASSERT_EQ(1u, patches.GetPatches(GfxPatchInfo::kTypeMatrix).size());
     EXPECT_EQ(36u, patches.GetPatches(GfxPatchInfo::kTypeMatrix)[0].patchOffset);
-    EXPECT_TRUE(missing); // no shader system hands out the texture
+    EXPECT_TRUE(missing); // no texture to bind
     SetGfxDeviceServiceHooks(nullptr);
 }
 

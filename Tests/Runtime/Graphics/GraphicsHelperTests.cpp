@@ -55,7 +55,7 @@ const Vector4f kSheetColor(0.25f, 0.5f, 0.75f, 1.0f);
 const Vector4f* SheetVector(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int name,
                             Glintwork::PropertyLocation& location)
 {
-    location = Glintwork::kPropertyLocationMaterial;
+    location = Glintwork::kLocalProperty;
     return &kSheetColor;
 }
 

@@ -414,7 +414,7 @@ TEST_F(GfxDeviceGLFixedFunctionTest, MainThreadCombinersResolveTheirStagesAndThe
     hooks.getTexEnv = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                          TextureDimension, Glintwork::PropertyLocation& location)
     {
-        location = Glintwork::kPropertyLocationMaterial;
+        location = Glintwork::kLocalProperty;
         return reinterpret_cast<Glintwork::TexEnv*>(&s_FixedFunctionTexEnvTag);
     };
     hooks.prepareTexEnvData = [](const Glintwork::TexEnv&, TexEnvData* out)
@@ -541,13 +541,13 @@ TEST_F(GfxDeviceGLFixedFunctionTest, GraphicsHelperBlendFogAndClearReachThePixel
     hooks.getFloat = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                         Glintwork::PropertyLocation& location) -> const float*
     {
-        location = Glintwork::kPropertyLocationMaterial;
+        location = Glintwork::kLocalProperty;
         return &s_FixedFunctionAlphaRef;
     };
     hooks.getVector = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                          Glintwork::PropertyLocation& location) -> const Vector4f*
     {
-        location = Glintwork::kPropertyLocationMaterial;
+        location = Glintwork::kLocalProperty;
         return &s_FixedFunctionFogColor;
     };
     SetGfxDeviceServiceHooks(&hooks);

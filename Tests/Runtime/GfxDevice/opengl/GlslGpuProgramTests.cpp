@@ -47,14 +47,22 @@ std::map<int, Matrix4x4f> s_Matrices;
 const Vector4f* TestVector(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int name,
                            Glintwork::PropertyLocation& location)
 {
-    location = Glintwork::kPropertyLocationMaterial;
+    location = Glintwork::kLocalProperty;
     return &s_Vectors[name];
 }
 const Matrix4x4f* TestMatrix(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int name,
                              Glintwork::PropertyLocation& location)
 {
-    location = Glintwork::kPropertyLocationMaterial;
+    location = Glintwork::kLocalProperty;
     return &s_Matrices[name];
+}
+
+// No sheet holds a texture: samplers are bound by the property blocks alone.
+Glintwork::TexEnv* TestNoTexEnv(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
+                                TextureDimension, Glintwork::PropertyLocation& location)
+{
+    location = Glintwork::kMissingProperty;
+    return nullptr;
 }
 
 int Name(const char* text)
@@ -90,6 +98,7 @@ class GlslGpuProgramTest : public GLTestFixture
         GfxDeviceServiceHooks hooks = {};
         hooks.getVector = TestVector;
         hooks.getMatrix = TestMatrix;
+        hooks.getTexEnv = TestNoTexEnv;
         SetGfxDeviceServiceHooks(&hooks);
         s_Vectors.clear();
         s_Matrices.clear();
@@ -524,7 +533,7 @@ TEST_F(GlslGpuProgramTest, UniformsOfEveryTypeAndArraysReachTheProgramAsTheirTyp
     hooks.getFloat = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int name,
                         Glintwork::PropertyLocation& location) -> const float*
     {
-        location = Glintwork::kPropertyLocationMaterial;
+        location = Glintwork::kLocalProperty;
         return &s_Vectors[name].x;
     };
     SetGfxDeviceServiceHooks(&hooks);

@@ -1059,19 +1059,19 @@ GfxDeviceServiceHooks RoundTripHooks()
     hooks.getVector = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                          Glintwork::PropertyLocation& location) -> const Vector4f*
     {
-        location = Glintwork::kPropertyLocationGlobal;
+        location = Glintwork::kGlobalProperty;
         return &s_RoundTripVector;
     };
     hooks.getFloat = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                         Glintwork::PropertyLocation& location) -> const float*
     {
-        location = Glintwork::kPropertyLocationGlobal;
+        location = Glintwork::kGlobalProperty;
         return &s_RoundTripFloat;
     };
     hooks.getTexEnv = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                          TextureDimension, Glintwork::PropertyLocation& location)
     {
-        location = Glintwork::kPropertyLocationGlobal;
+        location = Glintwork::kGlobalProperty;
         return reinterpret_cast<Glintwork::TexEnv*>(&s_RoundTripTexEnv);
     };
     hooks.prepareTexEnvData = [](const Glintwork::TexEnv&, TexEnvData* out)

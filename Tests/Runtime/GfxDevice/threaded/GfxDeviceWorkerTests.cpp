@@ -542,13 +542,13 @@ TEST_F(GfxDeviceWorkerTest, ReplayedFogAndColourFollowTheirProperties)
     hooks.getVector = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                          Glintwork::PropertyLocation& location) -> const Vector4f*
     {
-        location = Glintwork::kPropertyLocationGlobal;
+        location = Glintwork::kGlobalProperty;
         return &s_Color;
     };
     hooks.getFloat = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                         Glintwork::PropertyLocation& location) -> const float*
     {
-        location = Glintwork::kPropertyLocationGlobal;
+        location = Glintwork::kGlobalProperty;
         return &s_Density;
     };
     SetGfxDeviceServiceHooks(&hooks);
@@ -740,13 +740,13 @@ GfxDeviceServiceHooks WorkerCommandHooks()
     hooks.getVector = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                          Glintwork::PropertyLocation& location) -> const Vector4f*
     {
-        location = Glintwork::kPropertyLocationGlobal;
+        location = Glintwork::kGlobalProperty;
         return &s_WorkerVector;
     };
     hooks.getTexEnv = [](const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int,
                          TextureDimension, Glintwork::PropertyLocation& location)
     {
-        location = Glintwork::kPropertyLocationGlobal;
+        location = Glintwork::kGlobalProperty;
         return reinterpret_cast<Glintwork::TexEnv*>(&s_TexEnvTag);
     };
     hooks.prepareTexEnvData = [](const Glintwork::TexEnv&, TexEnvData* out)
