@@ -8,6 +8,7 @@
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Input/InputManager.h"
@@ -95,6 +96,7 @@ int PlayerMain(int argc, const char** argv)
     g_ExecuteGameCenterCallbacks = GameCenter::ExecuteGameCenterCallbacks;
     GameCenter::InstallGameCenterBindingHooks();
     InstallTexture2DClass();
+    InstallMeshClass();
     InstallSystemCopyBufferHooks();
     SetupFileLimits();
     RuntimeInitialize();

@@ -132,31 +132,6 @@ void PrepareTextureStage(const Glintwork::TextureBinding& binding, const Glintwo
     }
 }
 
-int GetChannelFormatSize(UInt8 format)
-{
-    switch (format)
-    {
-    case kChannelFormatFloat:
-        return 4;
-    case kChannelFormatFloat16:
-        return 2;
-    case kChannelFormatColor:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
-bool VertexChannelsInfo::operator<(const VertexChannelsInfo& o) const
-{
-    return memcmp(channels, o.channels, sizeof(channels)) < 0;
-}
-
-bool VertexChannelsInfo::operator==(const VertexChannelsInfo& o) const
-{
-    return memcmp(channels, o.channels, sizeof(channels)) == 0;
-}
-
 namespace
 {
 // A matrix's first three columns and its translation, kept in registers: the destination is
