@@ -229,7 +229,7 @@ void Mesh::SetVertices(const Vector3f* positions, size_t count)
     const unsigned oldCount = GetVertexCount();
     if (count < oldCount && !ValidateVertexCount((unsigned)count, nullptr, 0))
     {
-        ErrorStringObject("Mesh.vertices is too small. The supplied array has less vertices than are referenced "
+        ErrorStringObject("Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced "
                           "by the triangles array.",
                           this);
         return;
@@ -1023,10 +1023,16 @@ bool Mesh::SetBoneWeights(const BoneInfluence* influences, size_t count)
     }
     else
         skin.clear_dealloc();
-    // Deformed meshes keep position, normal and tangent apart from the rest.
-    const VertexStreamsLayout streams = CalculateStreamsLayout();
+    // Deformed meshes keep position, normal and tangent apart from the rest; a mesh that loses its
+    // weights (and has no blend shapes) goes back to one stream.
     VertexData& data = m_SharedData->m_VertexData;
     const VertexStreamsLayout current = data.GetStreamsLayout();
+    bool split = current.channelMasks[1] != 0;
+    for (int st = 0; st < kMaxVertexStreams; ++st)
+        split &= (current.channelMasks[st] & ~VertexLayouts::kVertexStreamsSkinnedHotColdSplit.channelMasks[st]) == 0;
+    const bool deformed = !skin.empty() || !m_Shapes.channels.empty();
+    const VertexStreamsLayout streams =
+        !deformed && split ? VertexLayouts::kVertexStreamsDefault : CalculateStreamsLayout();
     if (memcmp(&streams, &current, sizeof(streams)) != 0 && data.GetChannelMask() != 0)
     {
         VertexData relaid(data, data.GetChannelMask(), streams, data.GetChannelsLayout());
