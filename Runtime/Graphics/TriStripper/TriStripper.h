@@ -39,3 +39,7 @@ template <class TStrip, class TList> void Destripify(const TStrip* strip, int co
 void Destripify(const UInt16* strip, int count, std::vector<UInt16>& list);
 void Destripify(const UInt16* strip, int count, std::vector<UInt32>& list);
 void Destripify(const UInt32* strip, int count, std::vector<UInt32>& list);
+
+// One strip for the triangle list; false, with an empty strip, for no indices or a mesh the strip
+// generator cannot take (an edge shared by three triangles).
+bool Stripify(const UInt32* indices, int count, std::vector<UInt32>& strip);
