@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Input/InputManager.h"
@@ -97,6 +98,7 @@ int PlayerMain(int argc, const char** argv)
     GameCenter::InstallGameCenterBindingHooks();
     InstallTexture2DClass();
     InstallMeshClass();
+    InstallVertexUtilities();
     InstallSystemCopyBufferHooks();
     SetupFileLimits();
     RuntimeInitialize();

@@ -285,7 +285,8 @@ void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssig
             continue;
         }
 
-        const bool startsBatch = data.allowDynamicBatching && head.mesh->HasVertexData() &&
+        const bool startsBatch = data.allowDynamicBatching && GetTransformVerticesStridedFunction() != nullptr &&
+                                 head.mesh->HasVertexData() &&
                                  FitsDynamicBatch(subMesh, channelCount) && head.streams == nullptr &&
                                  GetIndexCount(subMesh) < kDynamicBatchMaxIndices &&
                                  !(instance.xformType & kTransformTypeMirrored) &&

@@ -162,15 +162,6 @@ struct RenderSurfaceBase
     bool backBuffer;
 };
 
-// The mesh module's strided transform: positions (and normals, tangents when given) of count
-// vertices by the matrix into a packed destination of destStride bytes per vertex; normals by
-// the inverse transpose under flag 2, a white colour word written after the normal under flag
-// 1, then copyBytes of colour and texture-coordinate data from copySource, then the tangent.
-void TransformVerticesStridedREF(UInt8* dest, int destStride, const Matrix4x4f& matrix,
-                                 const UInt8* positions, const UInt8* normals, const UInt8* tangents,
-                                 int sourceStride, const UInt8* copySource, int copyStride, int copyBytes,
-                                 int count, UInt32 flags);
-
 // Sprites and UI canvas: one sprite vertex.
 struct SpriteVertex
 {

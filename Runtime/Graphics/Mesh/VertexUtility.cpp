@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
 
+#include "Runtime/GfxDevice/BatchTransforms.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -185,4 +187,142 @@ float CalculateSurfaceArea(const Matrix4x4f& matrix, const dynamic_array<UInt32>
         area += 0.5f * Magnitude(Cross(vertices[indices[t + 1]] - a, vertices[indices[t + 2]] - a));
     }
     return area;
+}
+
+namespace
+{
+// A matrix's columns kept in registers: the destination is plain bytes, so with scalar code every
+// store would make the compiler reload the matrix.
+struct TransformColumns
+{
+    __m128 c0, c1, c2, c3;
+    explicit TransformColumns(const Matrix4x4f& m)
+        : c0(_mm_loadu_ps(m.GetPtr()))
+        , c1(_mm_loadu_ps(m.GetPtr() + 4))
+        , c2(_mm_loadu_ps(m.GetPtr() + 8))
+        , c3(_mm_loadu_ps(m.GetPtr() + 12))
+    {
+    }
+};
+
+// The lanes sum in the scalar order, ((m0 x + m4 y) + m8 z) [+ m12], so the results are the same
+// bits as Matrix4x4f::MultiplyPoint3 and MultiplyVector3.
+inline __m128 TransformMultiply(const TransformColumns& m, const UInt8* source)
+{
+    float v[3];
+    memcpy(v, source, sizeof(v));
+    const __m128 x = _mm_mul_ps(m.c0, _mm_set1_ps(v[0]));
+    const __m128 y = _mm_mul_ps(m.c1, _mm_set1_ps(v[1]));
+    const __m128 z = _mm_mul_ps(m.c2, _mm_set1_ps(v[2]));
+    return _mm_add_ps(_mm_add_ps(x, y), z);
+}
+
+// Exactly 12 bytes; the destination need not be aligned.
+inline void TransformStore3(UInt8* dest, __m128 value)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(dest), value);
+    const float z = _mm_cvtss_f32(_mm_movehl_ps(value, value));
+    memcpy(dest + 8, &z, sizeof(z));
+}
+} // namespace
+
+void TransformVerticesStridedREF(UInt8* destination, const Matrix4x4f& matrix, int vertexCount, const UInt8* source,
+                                 int normalOffset, int tangentOffset, int sourceStride, const UInt8* extraSource,
+                                 int extraStride, int extraBytes, UInt32 flags)
+{
+    Matrix4x4f normalMatrix = matrix;
+    if (flags & kGfxTransformVerticesNormalInverseTranspose)
+    {
+        Matrix4x4f inverse;
+        if (Matrix4x4f::Invert_General3D(matrix, inverse))
+            normalMatrix = inverse.Transpose();
+    }
+    const TransformColumns m(matrix);
+    const TransformColumns n(normalMatrix);
+    const bool white = (flags & kGfxTransformVerticesWhiteColor) != 0;
+    const UInt32 whiteWord = 0xFFFFFFFFu;
+    const size_t extraWords = extraSource != nullptr && extraBytes > 3 ? (size_t)extraBytes / 4 : 0;
+    UInt8* out = destination;
+    for (int i = 0; i < vertexCount; ++i)
+    {
+        const UInt8* vertex = source + (size_t)i * sourceStride;
+        TransformStore3(out, _mm_add_ps(TransformMultiply(m, vertex), m.c3));
+        out += 12;
+        if (normalOffset >= 0)
+        {
+            TransformStore3(out, TransformMultiply(n, vertex + normalOffset));
+            out += 12;
+        }
+        if (white)
+        {
+            memcpy(out, &whiteWord, 4);
+            out += 4;
+        }
+        if (extraWords > 0)
+        {
+            memcpy(out, extraSource + (size_t)i * extraStride, extraWords * 4);
+            out += extraWords * 4;
+        }
+        if (tangentOffset >= 0)
+        {
+            TransformStore3(out, TransformMultiply(m, vertex + tangentOffset));
+            memcpy(out + 12, vertex + tangentOffset + 12, 4);
+            out += 16;
+        }
+    }
+}
+
+void TransformVerticesStridedSeparatePointersREF(UInt8* destination, const Matrix4x4f& matrix, int vertexCount,
+                                                 StrideIterator<Vector3f> positions, StrideIterator<Vector3f> normals,
+                                                 StrideIterator<UInt32> colors, StrideIterator<Vector2f> uv0,
+                                                 StrideIterator<Vector2f> uv1, StrideIterator<Vector4f> tangents)
+{
+    const Vector3f column0(matrix.Get(0, 0), matrix.Get(1, 0), matrix.Get(2, 0));
+    const float length = Magnitude(column0);
+    const float scale = length > 0.000001f ? 1.0f / length : 1.0f;
+    Matrix4x4f rotation = matrix;
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            rotation.Get(r, c) *= scale;
+    UInt8* out = destination;
+    for (int i = 0; i < vertexCount; ++i)
+    {
+        const Vector3f p = matrix.MultiplyPoint3(positions[(size_t)i]);
+        memcpy(out, &p, 12);
+        out += 12;
+        if (normals.data != nullptr)
+        {
+            const Vector3f nn = rotation.MultiplyVector3(normals[(size_t)i]);
+            memcpy(out, &nn, 12);
+            out += 12;
+        }
+        if (colors.data != nullptr)
+        {
+            memcpy(out, &colors[(size_t)i], 4);
+            out += 4;
+        }
+        if (uv0.data != nullptr)
+        {
+            memcpy(out, &uv0[(size_t)i], 8);
+            out += 8;
+        }
+        if (uv1.data != nullptr)
+        {
+            memcpy(out, &uv1[(size_t)i], 8);
+            out += 8;
+        }
+        if (tangents.data != nullptr)
+        {
+            const Vector4f& t = tangents[(size_t)i];
+            const Vector3f tt = rotation.MultiplyVector3(Vector3f(t.x, t.y, t.z));
+            memcpy(out, &tt, 12);
+            memcpy(out + 12, &t.w, 4);
+            out += 16;
+        }
+    }
+}
+
+void InstallVertexUtilities()
+{
+    SetTransformVerticesStridedFunction(TransformVerticesStridedREF);
 }

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -64,6 +65,7 @@ class BatchRenderingTest : public ErrorRecordingTest
     void SetUp() override
     {
         ErrorRecordingTest::SetUp();
+        InstallVertexUtilities();
         m_Device = ORVEX_NEW(RecordingGfxDevice, kMemGfxDevice)();
         SetGfxDevice(m_Device);
     }
@@ -259,77 +261,5 @@ TEST(BatchTransforms, AppendedStripIndicesAreBridgedAndEvened)
     unsigned listCount = 0;
     AppendMeshIndices(out, listCount, source, 3, false);
     EXPECT_EQ(3u, listCount);
-}
-TEST(BatchTransforms, StridedTransformMatchesTheMatrixProductsBitForBit)
-{
-    // Source vertex: position, normal, tangent (xyzw), two copied floats; 52 bytes.
-    const int kSourceStride = 52, kCount = 37;
-    std::vector<float> source((size_t)kSourceStride / 4 * kCount);
-    for (size_t i = 0; i < source.size(); ++i)
-        source[i] = (float)((i * 7919) % 1000) * 0.37f - 150.0f;
-    const UInt8* bytes = reinterpret_cast<const UInt8*>(source.data());
-    Matrix4x4f matrix;
-    for (int e = 0; e < 16; ++e)
-        matrix[e] = (float)((e * 37) % 11) * 0.73f - 3.1f;
-    matrix[3] = matrix[7] = matrix[11] = 0.0f;
-    matrix[15] = 1.0f;
-    Matrix4x4f inverse, normalMatrix;
-    ASSERT_TRUE(Matrix4x4f::Invert_General3D(matrix, inverse));
-    normalMatrix = inverse.Transpose();
-
-    struct Case
-    {
-        bool normals;  // transform the normal
-        bool tangents; // transform the tangent, keep its w
-        int copyBytes; // copied after the normal (and white colour)
-        UInt32 flags;  // GfxTransformVerticesFlags
-    };
-    const Case cases[] = {
-        {false, false, 0, 0},
-        {true, false, 0, 0},
-        {true, false, 8, kGfxTransformVerticesWhiteColor},
-        {true, true, 8, kGfxTransformVerticesNormalInverseTranspose},
-        {true, true, 4, kGfxTransformVerticesWhiteColor | kGfxTransformVerticesNormalInverseTranspose},
-    };
-    for (const Case& c : cases)
-    {
-        const bool white = (c.flags & kGfxTransformVerticesWhiteColor) != 0;
-        const int stride = 12 + (c.normals ? 12 : 0) + (white ? 4 : 0) + c.copyBytes + (c.tangents ? 16 : 0);
-        std::vector<UInt8> expected((size_t)stride * kCount + 16, 0xCD), actual(expected);
-        const Matrix4x4f& normalBy =
-            (c.flags & kGfxTransformVerticesNormalInverseTranspose) ? normalMatrix : matrix;
-        for (int v = 0; v < kCount; ++v)
-        {
-            const float* in = source.data() + (size_t)v * kSourceStride / 4;
-            UInt8* out = expected.data() + (size_t)v * stride;
-            const Vector3f p = matrix.MultiplyPoint3(Vector3f(in[0], in[1], in[2]));
-            memcpy(out, &p, 12);
-            out += 12;
-            if (c.normals)
-            {
-                const Vector3f n = normalBy.MultiplyVector3(Vector3f(in[3], in[4], in[5]));
-                memcpy(out, &n, 12);
-                out += 12;
-            }
-            if (white)
-            {
-                memset(out, 0xFF, 4);
-                out += 4;
-            }
-            memcpy(out, in + 10, (size_t)c.copyBytes);
-            out += c.copyBytes;
-            if (c.tangents)
-            {
-                const Vector3f t = matrix.MultiplyVector3(Vector3f(in[6], in[7], in[8]));
-                memcpy(out, &t, 12);
-                memcpy(out + 12, in + 9, 4);
-            }
-        }
-        TransformVerticesStridedREF(actual.data(), stride, matrix, bytes, c.normals ? bytes + 12 : nullptr,
-                                    c.tangents ? bytes + 24 : nullptr, kSourceStride, bytes + 40,
-                                    kSourceStride, c.copyBytes, kCount, c.flags);
-        // Bit-for-bit, and nothing written past the last vertex.
-        EXPECT_EQ(0, memcmp(expected.data(), actual.data(), expected.size())) << "stride " << stride;
-    }
 }
 } // namespace

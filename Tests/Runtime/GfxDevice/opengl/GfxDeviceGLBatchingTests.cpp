@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
 #include "Runtime/Math/Color.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
@@ -20,6 +21,7 @@ class GfxDeviceGLBatchingTest : public GLDeviceTestFixture
     void SetUp() override
     {
         GLDeviceTestFixture::SetUp();
+        InstallVertexUtilities();
         const UInt32 channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
         struct Vertex
         {

@@ -4,6 +4,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -78,5 +79,119 @@ TEST_F(VertexUtilityTest, NormalsAndSurfaceArea)
     for (UInt32 i : {0u, 1u, 2u, 0u, 2u, 3u})
         indices.push_back(i);
     EXPECT_FLOAT_EQ(1.0f, CalculateSurfaceArea(Matrix4x4f::identity, indices, square));
+}
+TEST(VertexUtilityTransformTest, StridedTransformMatchesTheMatrixProductsBitForBit)
+{
+    // Source vertex: position, normal, tangent (xyzw), two copied floats; 52 bytes.
+    const int kSourceStride = 52, kCount = 37;
+    std::vector<float> source((size_t)kSourceStride / 4 * kCount);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = (float)((i * 7919) % 1000) * 0.37f - 150.0f;
+    const UInt8* bytes = reinterpret_cast<const UInt8*>(source.data());
+    Matrix4x4f matrix;
+    for (int e = 0; e < 16; ++e)
+        matrix[e] = (float)((e * 37) % 11) * 0.73f - 3.1f;
+    matrix[3] = matrix[7] = matrix[11] = 0.0f;
+    matrix[15] = 1.0f;
+    Matrix4x4f inverse, normalMatrix;
+    ASSERT_TRUE(Matrix4x4f::Invert_General3D(matrix, inverse));
+    normalMatrix = inverse.Transpose();
+
+    struct Case
+    {
+        bool normals;  // transform the normal
+        bool tangents; // transform the tangent, keep its w
+        int copyBytes; // copied after the normal (and white colour)
+        UInt32 flags;  // GfxTransformVerticesFlags
+    };
+    const Case cases[] = {
+        {false, false, 0, 0},
+        {true, false, 0, 0},
+        {true, false, 8, kGfxTransformVerticesWhiteColor},
+        {true, true, 8, kGfxTransformVerticesNormalInverseTranspose},
+        {true, true, 4, kGfxTransformVerticesWhiteColor | kGfxTransformVerticesNormalInverseTranspose},
+    };
+    for (const Case& c : cases)
+    {
+        const bool white = (c.flags & kGfxTransformVerticesWhiteColor) != 0;
+        const int stride = 12 + (c.normals ? 12 : 0) + (white ? 4 : 0) + c.copyBytes + (c.tangents ? 16 : 0);
+        std::vector<UInt8> expected((size_t)stride * kCount + 16, 0xCD), actual(expected);
+        const Matrix4x4f& normalBy =
+            (c.flags & kGfxTransformVerticesNormalInverseTranspose) ? normalMatrix : matrix;
+        for (int v = 0; v < kCount; ++v)
+        {
+            const float* in = source.data() + (size_t)v * kSourceStride / 4;
+            UInt8* out = expected.data() + (size_t)v * stride;
+            const Vector3f p = matrix.MultiplyPoint3(Vector3f(in[0], in[1], in[2]));
+            memcpy(out, &p, 12);
+            out += 12;
+            if (c.normals)
+            {
+                const Vector3f n = normalBy.MultiplyVector3(Vector3f(in[3], in[4], in[5]));
+                memcpy(out, &n, 12);
+                out += 12;
+            }
+            if (white)
+            {
+                memset(out, 0xFF, 4);
+                out += 4;
+            }
+            memcpy(out, in + 10, (size_t)c.copyBytes);
+            out += c.copyBytes;
+            if (c.tangents)
+            {
+                const Vector3f t = matrix.MultiplyVector3(Vector3f(in[6], in[7], in[8]));
+                memcpy(out, &t, 12);
+                memcpy(out + 12, in + 9, 4);
+            }
+        }
+        TransformVerticesStridedREF(actual.data(), matrix, kCount, bytes, c.normals ? 12 : -1, c.tangents ? 24 : -1,
+                                    kSourceStride, bytes + 40, kSourceStride, c.copyBytes, c.flags);
+        // Bit-for-bit, and nothing written past the last vertex.
+        EXPECT_EQ(0, memcmp(expected.data(), actual.data(), expected.size())) << "stride " << stride;
+    }
+}
+
+TEST(VertexUtilityTransformTest, ExtraBytesCopyWholeWordsAfterTheWhiteColour)
+{
+    const float source[6] = {1, 2, 3, 10, 11, 12};
+    UInt8 out[32];
+    memset(out, 0xCD, sizeof(out));
+    TransformVerticesStridedREF(out, Matrix4x4f::identity, 1, reinterpret_cast<const UInt8*>(source), -1, -1, 24,
+                                reinterpret_cast<const UInt8*>(source + 3), 24, 12, kGfxTransformVerticesWhiteColor);
+    float words[7];
+    memcpy(words, out, sizeof(words));
+    EXPECT_EQ(3.0f, words[2]);
+    UInt32 white;
+    memcpy(&white, out + 12, 4);
+    EXPECT_EQ(0xFFFFFFFFu, white);
+    EXPECT_EQ(12.0f, words[6]);
+    EXPECT_EQ(0xCD, out[28]); // 12 + 4 + 12 bytes
+    memset(out, 0xCD, sizeof(out));
+    TransformVerticesStridedREF(out, Matrix4x4f::identity, 1, reinterpret_cast<const UInt8*>(source), -1, -1, 24,
+                                reinterpret_cast<const UInt8*>(source + 3), 24, 6, 0);
+    EXPECT_EQ(0xCD, out[16]); // one word of the six bytes
+    EXPECT_NE(0xCD, out[15]);
+}
+
+TEST(VertexUtilityTransformTest, SeparateArraysTakeTheScaleOutOfNormals)
+{
+    const Vector3f position(1, 2, 3), normal(0, 1, 0);
+    const Vector4f tangent(1, 0, 0, -1);
+    for (float scale : {2.0f, 0.0000001f})
+    {
+        Matrix4x4f matrix;
+        matrix.SetScale(Vector3f(scale, scale, scale));
+        float out[10];
+        TransformVerticesStridedSeparatePointersREF(reinterpret_cast<UInt8*>(out), matrix, 1,
+                                                    StrideIterator<Vector3f>(&position, 12),
+                                                    StrideIterator<Vector3f>(&normal, 12), StrideIterator<UInt32>(),
+                                                    StrideIterator<Vector2f>(), StrideIterator<Vector2f>(),
+                                                    StrideIterator<Vector4f>(&tangent, 16));
+        EXPECT_FLOAT_EQ(scale * 2.0f, out[1]);
+        // Unit normals stay unit length; a first column of at most 1e-6 leaves the 3x3 unscaled.
+        EXPECT_FLOAT_EQ(scale > 1e-6f ? 1.0f : scale, out[4]);
+        EXPECT_EQ(-1.0f, out[9]);
+    }
 }
 } // namespace
