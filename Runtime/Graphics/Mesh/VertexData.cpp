@@ -48,66 +48,96 @@ inline float Clamp(float v, float lo, float hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+struct HalfToFloatOp
+{
+    static const int kSrcSize = 2, kDstSize = 4;
+    void operator()(const UInt8* s, UInt8* d) const
+    {
+        UInt16 h;
+        memcpy(&h, s, 2);
+        const float f = HalfToFloat(h);
+        memcpy(d, &f, 4);
+    }
+};
+struct ColorToFloatOp
+{
+    static const int kSrcSize = 1, kDstSize = 4;
+    void operator()(const UInt8* s, UInt8* d) const
+    {
+        const float f = (float)*s / 255.0f;
+        memcpy(d, &f, 4);
+    }
+};
+struct ByteToFloatOp
+{
+    static const int kSrcSize = 1, kDstSize = 4;
+    void operator()(const UInt8* s, UInt8* d) const
+    {
+        const float f = (float)(SInt8)*s * 0.007874016f;
+        memcpy(d, &f, 4);
+    }
+};
+struct FloatToColorOp
+{
+    static const int kSrcSize = 4, kDstSize = 1;
+    void operator()(const UInt8* s, UInt8* d) const
+    {
+        float f;
+        memcpy(&f, s, 4);
+        *d = (UInt8)(int)(Clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
+    }
+};
+struct FloatToByteOp
+{
+    static const int kSrcSize = 4, kDstSize = 1;
+    void operator()(const UInt8* s, UInt8* d) const
+    {
+        float f;
+        memcpy(&f, s, 4);
+        *d = (UInt8)(SInt8)(int)std::floor(Clamp(f, -1.0f, 1.0f) * 127.0f + 0.5f);
+    }
+};
+
+// k converted components per vertex, the destination's remaining ones zeroed.
+template <class Op>
+void ConvertLoop(unsigned vertexCount, const UInt8* src, int srcStride, UInt8* dst, int dstStride, int k, int dstDim)
+{
+    const Op op;
+    const size_t zeroBytes = (size_t)(dstDim - k) * Op::kDstSize;
+    for (unsigned i = 0; i < vertexCount; ++i, src += srcStride, dst += dstStride)
+    {
+        for (int v = 0; v < k; ++v)
+            op(src + v * Op::kSrcSize, dst + v * Op::kDstSize);
+        if (zeroBytes > 0)
+            memset(dst + k * Op::kDstSize, 0, zeroBytes);
+    }
+}
+
 // One channel from one format into another; false for a pair that has no conversion.
 bool ConvertChannel(unsigned vertexCount, const UInt8* src, int srcStride, int srcFormat, int srcDim, UInt8* dst,
                     int dstStride, int dstFormat, int dstDim)
 {
-    const bool supported = dstFormat == kChannelFormatFloat
-                               ? (srcFormat == kChannelFormatFloat16 || srcFormat == kChannelFormatColor ||
-                                  srcFormat == kChannelFormatByte)
-                               : (srcFormat == kChannelFormatFloat &&
-                                  (dstFormat == kChannelFormatColor || dstFormat == kChannelFormatByte));
-    if (!supported)
-        return false;
     const int k = srcDim < dstDim ? srcDim : dstDim;
-    const int dstComponentSize = GetChannelFormatSize((UInt8)dstFormat);
-    const UInt8* end = src + (size_t)vertexCount * srcStride;
-    for (; src != end; src += srcStride, dst += dstStride)
+    switch (srcFormat * 4 + dstFormat)
     {
-        for (int v = 0; v < k; ++v)
-        {
-            switch (srcFormat * 4 + dstFormat)
-            {
-            case kChannelFormatFloat16 * 4 + kChannelFormatFloat:
-            {
-                UInt16 h;
-                memcpy(&h, src + v * 2, 2);
-                const float f = HalfToFloat(h);
-                memcpy(dst + v * 4, &f, 4);
-                break;
-            }
-            case kChannelFormatColor * 4 + kChannelFormatFloat:
-            {
-                const float f = (float)src[v] / 255.0f;
-                memcpy(dst + v * 4, &f, 4);
-                break;
-            }
-            case kChannelFormatByte * 4 + kChannelFormatFloat:
-            {
-                const float f = (float)(SInt8)src[v] * 0.007874016f;
-                memcpy(dst + v * 4, &f, 4);
-                break;
-            }
-            case kChannelFormatFloat * 4 + kChannelFormatColor:
-            {
-                float f;
-                memcpy(&f, src + v * 4, 4);
-                dst[v] = (UInt8)(int)(Clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
-                break;
-            }
-            case kChannelFormatFloat * 4 + kChannelFormatByte:
-            {
-                float f;
-                memcpy(&f, src + v * 4, 4);
-                dst[v] = (UInt8)(SInt8)(int)std::floor(Clamp(f, -1.0f, 1.0f) * 127.0f + 0.5f);
-                break;
-            }
-            }
-        }
-        if (dstDim > k)
-            memset(dst + k * dstComponentSize, 0, (size_t)(dstDim - k) * dstComponentSize);
+    case kChannelFormatFloat16 * 4 + kChannelFormatFloat:
+        ConvertLoop<HalfToFloatOp>(vertexCount, src, srcStride, dst, dstStride, k, dstDim);
+        return true;
+    case kChannelFormatColor * 4 + kChannelFormatFloat:
+        ConvertLoop<ColorToFloatOp>(vertexCount, src, srcStride, dst, dstStride, k, dstDim);
+        return true;
+    case kChannelFormatByte * 4 + kChannelFormatFloat:
+        ConvertLoop<ByteToFloatOp>(vertexCount, src, srcStride, dst, dstStride, k, dstDim);
+        return true;
+    case kChannelFormatFloat * 4 + kChannelFormatColor:
+        ConvertLoop<FloatToColorOp>(vertexCount, src, srcStride, dst, dstStride, k, dstDim);
+        return true;
+    case kChannelFormatFloat * 4 + kChannelFormatByte:
+        ConvertLoop<FloatToByteOp>(vertexCount, src, srcStride, dst, dstStride, k, dstDim);
+        return true;
+    default:
+        return false;
     }
-    return true;
 }
 
 // The destination gets min(source, destination) bytes of each vertex and zeros after them.

@@ -258,11 +258,11 @@ void TransformVerticesStridedREF(UInt8* destination, const Matrix4x4f& matrix, i
             memcpy(out, &whiteWord, 4);
             out += 4;
         }
-        if (extraWords > 0)
-        {
-            memcpy(out, extraSource + (size_t)i * extraStride, extraWords * 4);
-            out += extraWords * 4;
-        }
+        // Word by word: a call to copy a run-time size would cost more than the copy.
+        const UInt8* extra = extraSource + (size_t)i * extraStride;
+        for (size_t w = 0; w < extraWords; ++w)
+            memcpy(out + w * 4, extra + w * 4, 4);
+        out += extraWords * 4;
         if (tangentOffset >= 0)
         {
             TransformStore3(out, TransformMultiply(m, vertex + tangentOffset));
