@@ -649,6 +649,76 @@ void Mesh::Clear(bool keepVertexLayout)
     SetChannelsDirty(oldChannels, true);
 }
 
+void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
+{
+    UnshareMeshData();
+    const VertexData& src = source.GetVertexData();
+    VertexData& dst = m_SharedData->m_VertexData;
+    const unsigned count = src.GetVertexCount();
+    if (&source != this)
+        dst.Resize(count, src.GetChannelMask(), ~src.GetChannelMask(), src.GetStreamsLayout(), src.GetChannelsLayout());
+    const bool copyData = dst.GetDataPtr() != nullptr && src.GetDataPtr() != nullptr;
+    const ChannelInfo& sp = src.GetChannel(kShaderChannelVertex);
+    if (copyData && sp.format == kChannelFormatFloat && sp.dimension >= 3)
+        for (unsigned i = 0; i < count; ++i)
+        {
+            Vector3f p;
+            memcpy(&p, src.GetChannelDataPtr(kShaderChannelVertex) + (size_t)i * src.GetChannelStride(kShaderChannelVertex),
+                   sizeof(p));
+            p = matrix.MultiplyPoint3(p);
+            memcpy(dst.GetChannelDataPtr(kShaderChannelVertex) + (size_t)i * dst.GetChannelStride(kShaderChannelVertex),
+                   &p, sizeof(p));
+        }
+    // Normals by the inverse transpose, tangents by the matrix itself; both renormalised.
+    Matrix4x4f inverse = matrix, normalMatrix = matrix;
+    if (Matrix4x4f::Invert_General3D(matrix, inverse))
+        normalMatrix = inverse.Transpose();
+    const auto transformDirections = [&](ShaderChannel channel, int minimumDimension, const Matrix4x4f& by) {
+        const ChannelInfo& s = src.GetChannel(channel);
+        const ChannelInfo& d = dst.GetChannel(channel);
+        if (!copyData || s.format != kChannelFormatFloat || d.format != kChannelFormatFloat ||
+            s.dimension < minimumDimension || d.dimension < minimumDimension)
+            return;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            const UInt8* in = src.GetChannelDataPtr(channel) + (size_t)i * src.GetChannelStride(channel);
+            UInt8* out = dst.GetChannelDataPtr(channel) + (size_t)i * dst.GetChannelStride(channel);
+            Vector3f v;
+            memcpy(&v, in, sizeof(v));
+            v = by.MultiplyVector3(v);
+            const float length = Magnitude(v);
+            v = length > Vector3f::epsilon ? v * (1.0f / length) : Vector3f(0.0f, 0.0f, 0.0f);
+            float w = 0.0f;
+            if (minimumDimension == 4)
+                memcpy(&w, in + 12, sizeof(w));
+            memcpy(out, &v, sizeof(v));
+            if (minimumDimension == 4)
+                memcpy(out + 12, &w, sizeof(w));
+        }
+    };
+    transformDirections(kShaderChannelNormal, 3, normalMatrix);
+    transformDirections(kShaderChannelTangent, 4, matrix);
+    if (&source != this)
+    {
+        if (copyData)
+        {
+            const UInt32 copied = src.GetChannelMask() & ((1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0) |
+                                                          (1u << kShaderChannelTexCoord1) | (1u << kShaderChannelTexCoord2) |
+                                                          (1u << kShaderChannelTexCoord3));
+            CopyVertexDataChannels(count, copied, src, dst);
+        }
+        m_SharedData->m_IndexBuffer = source.m_SharedData->m_IndexBuffer;
+        m_SubMeshes = source.m_SubMeshes;
+        if (source.m_SharedData != m_SharedData)
+            m_SharedData->m_Skin.m_Skin = source.m_SharedData->m_Skin.m_Skin;
+        m_VertexColorsSwizzled = source.m_VertexColorsSwizzled;
+        m_LocalAABB = source.m_LocalAABB;
+    }
+    m_CollisionMesh.VertexDataHasChanged();
+    SetChannelsDirty(src.GetChannelMask(), true);
+    ClearSkinCache();
+}
+
 void Mesh::SwapBlendShapeData(BlendShapeData& source)
 {
     UnshareMeshData();

@@ -182,6 +182,8 @@ class Mesh : public NamedObject
     void SetBounds(unsigned submesh, const AABB& aabb);
     void RecalculateNormals();
     void Clear(bool keepVertexLayout);
+    // This mesh becomes the source transformed by the matrix (bounds copied as they are).
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
     void SwapBlendShapeData(BlendShapeData& source);
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
     BlendShapeData& GetBlendShapeDataForEdit() { return m_Shapes; }
@@ -198,7 +200,20 @@ class Mesh : public NamedObject
     int GetMaxBoneIndex() const { return m_MaxBoneIndex; }
 
     CollisionMeshData& GetCollisionMesh() { return m_CollisionMesh; }
-    UInt32 m_MeshUsageFlags = 0;
+    bool CanAccessFromScript() const { return m_IsReadable; }
+    bool GetIsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    int GetOwner() const { return m_Owner; }
+
+    // As stored.
+    UInt8 m_MeshCompression = 0;
+    bool m_KeepVertices = false;
+    bool m_KeepIndices = false;
+    UInt32 m_MeshUsageFlags = 0; // 2: prepare the convex shape, 4: the triangle shape
+    dynamic_array<UInt32> m_BoneNameHashes{kMemGeometry};
+    UInt32 m_RootBoneNameHash = 0;
+    UInt8 m_BufferMode = 0;  // 0 static, 1 dynamic
+    UInt8 m_BufferLabel = 0; // 1: text
 
     // Device half.
     DrawBuffersRange GetSubMeshDrawBuffersRange(int index, bool asPatches) const;

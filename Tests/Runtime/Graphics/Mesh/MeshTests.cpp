@@ -282,6 +282,48 @@ TEST_F(MeshTest, RecalculatedNormalsFollowTheWinding)
     EXPECT_EQ(Vector3f(0, 0, 1), normals[2]);
 }
 
+TEST_F(MeshTest, CopyTransformedMovesPointsAndTurnsDirections)
+{
+    SetTriangle(*m_Mesh);
+    const Vector3f normals[3] = {Vector3f(0, 0, 1), Vector3f(0, 0, 2), Vector3f(0, 0, 0)};
+    m_Mesh->SetNormals(normals, 3);
+    const Vector4f tangents[3] = {Vector4f(1, 0, 0, -1), Vector4f(1, 0, 0, 1), Vector4f(1, 0, 0, 1)};
+    m_Mesh->SetTangents(tangents, 3);
+    const UInt16 indices[3] = {0, 1, 2};
+    m_Mesh->SetIndices(indices, 3, 0, kPrimitiveTriangles);
+    Matrix4x4f matrix;
+    matrix.SetScale(Vector3f(2, 2, 2));
+    matrix.Get(0, 3) = 10.0f;
+    Mesh* copy = static_cast<Mesh*>(ProduceNew(43));
+    copy->CopyTransformed(*m_Mesh, matrix);
+    Vector3f positions[3], copiedNormals[3];
+    Vector4f copiedTangents[3];
+    copy->ExtractVertexArray(positions);
+    copy->ExtractNormalArray(copiedNormals);
+    copy->ExtractTangentArray(copiedTangents);
+    EXPECT_EQ(Vector3f(12, 0, 0), positions[1]);
+    EXPECT_EQ(Vector3f(0, 0, 1), copiedNormals[1]); // renormalised
+    EXPECT_EQ(Vector3f(0, 0, 0), copiedNormals[2]); // too short to have a direction
+    EXPECT_EQ(-1.0f, copiedTangents[0].w);
+    EXPECT_EQ(1.0f, copiedTangents[0].x);
+    EXPECT_EQ(3u, copy->GetTotalIndexCount());
+    EXPECT_EQ(m_Mesh->GetBounds().GetCenter(), copy->GetBounds().GetCenter()); // bounds left to the caller
+}
+
+TEST_F(MeshTest, DeletionTellsUsersAndOneFrameRenderers)
+{
+    MeshUserNode node(NewUser());
+    m_Mesh->AddObjectUser(node);
+    MeshTestIntermediate intermediate;
+    IntermediateUserNode intermediateNode(&intermediate);
+    m_Mesh->AddIntermediateUser(intermediateNode);
+    DestroySingleObject(m_Mesh);
+    EXPECT_EQ(std::vector<int>{kDidDeleteMesh.messageID}, DeliveredMessages());
+    EXPECT_EQ(1, intermediate.deleted);
+    EXPECT_FALSE(node.IsInList());
+    EXPECT_FALSE(intermediateNode.IsInList());
+}
+
 TEST_F(MeshTest, RawStreamCopiesCheckStreamSizeAndRange)
 {
     SetTriangle(*m_Mesh);
