@@ -260,8 +260,23 @@ void VertexDataInfo::SetAsSingleChannel(void* data, unsigned vertexCount, Shader
     m_Channels[channel].dimension = fd.dimension;
 }
 
+// A layout whose bytes do not fit the 32-bit size describes no buffer we can hold.
+bool VertexData::LayoutFits() const
+{
+    UInt64 end = 0;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        if (m_Streams[s].channelMask != 0)
+            end = ((end + 15) & ~(UInt64)15) + (UInt64)m_VertexCount * m_Streams[s].stride;
+    return end <= 0xFFFFFFFFull - kVertexDataPadding;
+}
+
 void VertexData::Allocate()
 {
+    if (!LayoutFits())
+    {
+        AssertString("Vertex data layout exceeds the largest buffer");
+        static_cast<VertexDataInfo&>(*this) = VertexDataInfo();
+    }
     m_Data = static_cast<UInt8*>(
         ORVEX_MALLOC_ALIGNED(kMemVertexData, (size_t)m_DataSize + kVertexDataPadding, kVertexDataAlign));
 }
@@ -308,9 +323,16 @@ void VertexData::Resize(unsigned vertexCount, UInt32 addChannels, UInt32 removeC
     const unsigned oldCount = m_VertexCount;
     const UInt32 oldMask = m_CurrentChannels;
     UpdateStreams(vertexCount, addChannels, removeChannels, streams, channels);
-    if (vertexCount == 0)
+    if (vertexCount == 0 || !LayoutFits())
     {
-        Deallocate();
+        if (vertexCount != 0)
+        {
+            AssertString("Vertex data layout exceeds the largest buffer");
+            static_cast<VertexDataInfo&>(*this) = VertexDataInfo();
+        }
+        if (oldData != nullptr)
+            ORVEX_FREE(kMemVertexData, oldData);
+        m_Data = nullptr;
         return;
     }
     if (oldData != nullptr && memcmp(oldChannels, m_Channels, sizeof(oldChannels)) == 0 &&
@@ -345,10 +367,9 @@ void VertexData::SwapEndianess()
                     continue;
                 const ChannelInfo& info = m_Channels[c];
                 const int size = GetChannelFormatSize(info.format);
-                const bool swapped = ((1u << c) & 0x9B) != 0 ||
-                                     ((c == kShaderChannelColor || c == kShaderChannelTexCoord2 ||
-                                       c == kShaderChannelTexCoord3) &&
-                                      info.format == kChannelFormatFloat);
+                // Texture coordinate sets 2 and 3 swap like the other sets: whatever their format,
+                // a multi-byte component is in the other byte order. Colour is multi-byte only as float.
+                const bool swapped = c != kShaderChannelColor || info.format == kChannelFormatFloat;
                 if (!swapped || size < 2)
                     continue;
                 UInt8* component = vertex + info.offset;

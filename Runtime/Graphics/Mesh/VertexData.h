@@ -329,6 +329,7 @@ class VertexData : public VertexDataInfo
 
   private:
     void Allocate();
+    bool LayoutFits() const;
     // Describes the layout of data read from outside; false, leaving the data empty, when it is
     // inconsistent.
     bool ValidateReadLayout(UInt64 storedSize, UInt64 bytesLeft);

@@ -91,6 +91,12 @@ TEST_F(VertexDataTest, ResizeKeepsSurvivingChannelsAndFreesAtZero)
     EXPECT_EQ(nullptr, data.GetDataPtr());
     EXPECT_EQ(kVDPosition | kVDUV, data.GetChannelMask());
     EXPECT_EQ(20, data.GetStream(0).stride);
+    // A layout beyond a 32-bit size holds nothing rather than a truncated buffer.
+    data.Resize(0x7FFFFFFFu, kShaderChannelsAll, 0, VertexLayouts::kVertexStreamsDefault,
+                VertexLayouts::kVertexChannelsDefault);
+    EXPECT_EQ(nullptr, data.GetDataPtr());
+    EXPECT_EQ(0u, data.GetVertexCount());
+    EXPECT_EQ(0u, data.GetDataSize());
 }
 
 TEST_F(VertexDataTest, FormatConversionsFollowTheirRounding)
@@ -174,6 +180,15 @@ TEST_F(VertexDataTest, SwapEndianessReversesMultiByteComponentsOfTheSwappedChann
     data.SwapEndianess();
     const UInt8 expected[16] = {4, 3, 2, 1, 8, 7, 6, 5, 12, 11, 10, 9, 13, 14, 15, 16};
     EXPECT_EQ(0, memcmp(expected, data.GetDataPtr(), sizeof(expected)));
+    // A half texture coordinate set 2 is swapped like the other sets.
+    VertexChannelsLayout halfLayout = VertexLayouts::kVertexChannelsDefault;
+    halfLayout.channels[kShaderChannelTexCoord2] = {kChannelFormatFloat16, 2};
+    VertexData half;
+    half.Resize(1, 1u << kShaderChannelTexCoord2, 0, VertexLayouts::kVertexStreamsDefault, halfLayout);
+    memcpy(half.GetDataPtr(), bytes, 4);
+    half.SwapEndianess();
+    const UInt8 halfExpected[4] = {2, 1, 4, 3};
+    EXPECT_EQ(0, memcmp(halfExpected, half.GetDataPtr(), 4));
 }
 
 TEST_F(VertexDataTest, RemapBuildsNewVerticesFromOldOnes)
