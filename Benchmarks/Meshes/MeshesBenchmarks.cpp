@@ -33,7 +33,8 @@ struct ConvertFixture
         UInt8* p = source.GetDataPtr();
         for (unsigned i = 0; i < kConvertVertices; ++i, p += source.GetStream(0).stride)
         {
-            const UInt16 h[3] = {(UInt16)(0x3C00 + i % 1024), (UInt16)(0x0001 + i % 512), (UInt16)(0xBC00 + i % 64)};
+            const UInt16 h[3] = {(UInt16)(0x3C00 + i % 1024), (UInt16)(0x0001 + i % 512),
+                                 (UInt16)(0xBC00 + i % 64)};
             memcpy(p, h, 6);
             const float c[4] = {(float)(i % 300) / 256.0f, 0.5f, -0.1f, 1.0f};
             memcpy(p + source.GetChannel(kShaderChannelColor).offset, c, 16);
@@ -139,14 +140,17 @@ void BM_BatchTransformOrvex(benchmark::State& state)
     for (auto _ : state)
     {
         for (int m = 0; m < kBatchMeshes; ++m)
-            TransformVerticesStridedREF(f.destination.data(), f.matrices[(size_t)m], kBatchVertices, f.source.data(), 12,
-                                        -1, kBatchStride, f.source.data() + 24, kBatchStride, 12, 0);
+            TransformVerticesStridedREF(f.destination.data(), f.matrices[(size_t)m], kBatchVertices,
+                                        f.source.data(), 12, -1, kBatchStride, f.source.data() + 24,
+                                        kBatchStride, 12, 0);
         benchmark::DoNotOptimize(f.destination.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kBatchMeshes * kBatchVertices);
 }
-BENCHMARK(BM_BatchTransformOrvex)->Name("BatchTransform/OrvexTransformVerticesStridedREF")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BatchTransformOrvex)
+    ->Name("BatchTransform/OrvexTransformVerticesStridedREF")
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_BatchTransformGlm(benchmark::State& state)
 {

@@ -63,7 +63,8 @@ bool Adjacencies::Init(const UInt16* indices16, const UInt32* indices32, UInt32 
     m_FaceCount = faceCount;
     m_Faces = new (std::nothrow) AdjTriangle[faceCount];
     m_Edges = new (std::nothrow) AdjEdge[(size_t)faceCount * 3];
-    if (m_Faces == nullptr || m_Edges == nullptr || (indices16 == nullptr && indices32 == nullptr && faceCount > 0))
+    if (m_Faces == nullptr || m_Edges == nullptr ||
+        (indices16 == nullptr && indices32 == nullptr && faceCount > 0))
         return false;
     for (UInt32 f = 0; f < faceCount; ++f)
     {

@@ -64,7 +64,8 @@ void RadixSorter::SwapRanks()
 
 namespace
 {
-template <class Less> bool RadixAlreadySorted(const UInt32* keys, const UInt32* ranks, UInt32 count, Less less)
+template <class Less>
+bool RadixAlreadySorted(const UInt32* keys, const UInt32* ranks, UInt32 count, Less less)
 {
     for (UInt32 i = 1; i < count; ++i)
         if (less(keys[ranks[i]], keys[ranks[i - 1]]))
@@ -87,10 +88,10 @@ RadixSorter& RadixSorter::Sort(const UInt32* keys, UInt32 count, bool signedValu
         return *this;
     const UInt8* bytes = reinterpret_cast<const UInt8*>(keys);
     RadixFillHistograms(bytes, count, m_Histogram);
-    const bool sorted = signedValues
-                            ? RadixAlreadySorted(keys, m_Ranks, count,
-                                                 [](UInt32 a, UInt32 b) { return (SInt32)a < (SInt32)b; })
-                            : RadixAlreadySorted(keys, m_Ranks, count, [](UInt32 a, UInt32 b) { return a < b; });
+    const bool sorted =
+        signedValues ? RadixAlreadySorted(keys, m_Ranks, count,
+                                          [](UInt32 a, UInt32 b) { return (SInt32)a < (SInt32)b; })
+                     : RadixAlreadySorted(keys, m_Ranks, count, [](UInt32 a, UInt32 b) { return a < b; });
     if (sorted)
         return *this;
     for (int pass = 0; pass < 4; ++pass)

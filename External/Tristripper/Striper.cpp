@@ -83,7 +83,8 @@ bool Striper::Compute(STRIPERRESULT& result)
     delete[] m_Tags;
     m_Tags = new (std::nothrow) UInt8[faceCount + 1];
     UInt32* connectivity = new (std::nothrow) UInt32[faceCount + 1];
-    if (m_StripLengths == nullptr || m_StripIndices == nullptr || m_Tags == nullptr || connectivity == nullptr)
+    if (m_StripLengths == nullptr || m_StripIndices == nullptr || m_Tags == nullptr ||
+        connectivity == nullptr)
     {
         delete[] connectivity;
         return false;
@@ -92,8 +93,8 @@ bool Striper::Compute(STRIPERRESULT& result)
     for (UInt32 f = 0; f < faceCount; ++f)
     {
         const Orvex::AdjTriangle& face = m_Adjacency->m_Faces[f];
-        connectivity[f] = (face.aTri[0] != Orvex::kAdjNoNeighbour) + (face.aTri[1] != Orvex::kAdjNoNeighbour) +
-                          (face.aTri[2] != Orvex::kAdjNoNeighbour);
+        connectivity[f] = (face.aTri[0] != Orvex::kAdjNoNeighbour) +
+                          (face.aTri[1] != Orvex::kAdjNoNeighbour) + (face.aTri[2] != Orvex::kAdjNoNeighbour);
     }
     RadixSorter sorter;
     const UInt32* order = faceCount > 0 ? sorter.Sort(connectivity, faceCount, true).GetRanks() : nullptr;
@@ -125,8 +126,8 @@ bool Striper::Compute(STRIPERRESULT& result)
     return ConnectAllStrips(result);
 }
 
-UInt32 Striper::TrackStrip(UInt32 face, UInt32 oldest, UInt32 middle, UInt32* strip, UInt32* faces, UInt8* tags,
-                           bool reversed) const
+UInt32 Striper::TrackStrip(UInt32 face, UInt32 oldest, UInt32 middle, UInt32* strip, UInt32* faces,
+                           UInt8* tags, bool reversed) const
 {
     UInt32 length = 2;
     strip[0] = oldest;

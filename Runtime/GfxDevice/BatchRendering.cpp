@@ -217,8 +217,9 @@ bool DrawDynamicBatch(GfxDevice& device, const BatchInstanceData* instances, int
     }
     const VertexChannelsLayout sourceLayout = GetChannelsLayout(head.mesh->GetVertexBufferData().channels);
     VertexChannelsInfo layout{};
-    const int stride = BuildSingleStreamChannelInfo(batchChannels & ~defaultChannels, sourceLayout, defaultChannels,
-                                                    VertexLayouts::kVertexChannelsDefault, layout.channels);
+    const int stride =
+        BuildSingleStreamChannelInfo(batchChannels & ~defaultChannels, sourceLayout, defaultChannels,
+                                     VertexLayouts::kVertexChannelsDefault, layout.channels);
     Assert(stride == GetBatchedVertexStride(head.mesh->GetVertexBufferData(), batchChannels, flags));
     VertexDeclaration* declaration =
         GetMeshVertexFormatManager().GetMeshVertexFormat(layout)->GetVertexDeclaration(device, usedChannels);
@@ -285,12 +286,11 @@ void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssig
             continue;
         }
 
-        const bool startsBatch = data.allowDynamicBatching && GetTransformVerticesStridedFunction() != nullptr &&
-                                 head.mesh->HasVertexData() &&
-                                 FitsDynamicBatch(subMesh, channelCount) && head.streams == nullptr &&
-                                 GetIndexCount(subMesh) < kDynamicBatchMaxIndices &&
-                                 !(instance.xformType & kTransformTypeMirrored) &&
-                                 subMesh.topology != kPrimitiveLineStrip;
+        const bool startsBatch =
+            data.allowDynamicBatching && GetTransformVerticesStridedFunction() != nullptr &&
+            head.mesh->HasVertexData() && FitsDynamicBatch(subMesh, channelCount) &&
+            head.streams == nullptr && GetIndexCount(subMesh) < kDynamicBatchMaxIndices &&
+            !(instance.xformType & kTransformTypeMirrored) && subMesh.topology != kPrimitiveLineStrip;
         int end = i + 1;
         bool drawn = false;
         if (startsBatch)

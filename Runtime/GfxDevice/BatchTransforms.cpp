@@ -131,8 +131,8 @@ int TransformVertices(UInt8* dest, const Matrix4x4f& matrix, const VertexBufferD
     int copyStride = 0;
     if (copyBytes > 0)
         copySource = ChannelStart(source, firstCopied, firstVertex, copyStride);
-    s_TransformVerticesStrided(dest, matrix, (int)count, positions, normalOffset, tangentOffset, stride, copySource,
-                               copyStride, copyBytes, flags);
+    s_TransformVerticesStrided(dest, matrix, (int)count, positions, normalOffset, tangentOffset, stride,
+                               copySource, copyStride, copyBytes, flags);
     return (int)count;
 }
 

@@ -19,10 +19,11 @@ int TransformIndices(UInt16* dest, const void* sourceIndices, unsigned byteOffse
 // The meshes' strided vertex transform (TransformVerticesStridedREF), which the mesh library puts
 // here when it starts; while the slot is empty, dynamic batching transforms nothing and draws
 // meshes one by one.
-typedef void (*TransformVerticesStridedFunction)(UInt8* destination, const Matrix4x4f& matrix, int vertexCount,
-                                                 const UInt8* source, int normalOffset, int tangentOffset,
-                                                 int sourceStride, const UInt8* extraSource, int extraStride,
-                                                 int extraBytes, UInt32 flags);
+typedef void (*TransformVerticesStridedFunction)(UInt8* destination, const Matrix4x4f& matrix,
+                                                 int vertexCount, const UInt8* source, int normalOffset,
+                                                 int tangentOffset, int sourceStride,
+                                                 const UInt8* extraSource, int extraStride, int extraBytes,
+                                                 UInt32 flags);
 void SetTransformVerticesStridedFunction(TransformVerticesStridedFunction function);
 TransformVerticesStridedFunction GetTransformVerticesStridedFunction();
 

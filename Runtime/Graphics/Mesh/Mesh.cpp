@@ -177,13 +177,15 @@ VertexStreamsLayout Mesh::CalculateStreamsLayout() const
     if (!m_SharedData->m_Skin.m_Skin.empty() || !m_Shapes.channels.empty())
         return VertexLayouts::kVertexStreamsSkinnedHotColdSplit;
     VertexStreamsLayout layout = GetVertexData().GetStreamsLayout();
-    layout.channelMasks[0] = kShaderChannelsAll & ~(layout.channelMasks[1] | layout.channelMasks[2] | layout.channelMasks[3]);
+    layout.channelMasks[0] =
+        kShaderChannelsAll & ~(layout.channelMasks[1] | layout.channelMasks[2] | layout.channelMasks[3]);
     return layout;
 }
 
 void Mesh::ResizeVertices(unsigned vertexCount, UInt32 shaderChannels)
 {
-    ResizeVertices(vertexCount, shaderChannels, 0, VertexLayouts::kVertexChannelsDefault, CalculateStreamsLayout());
+    ResizeVertices(vertexCount, shaderChannels, 0, VertexLayouts::kVertexChannelsDefault,
+                   CalculateStreamsLayout());
 }
 
 void Mesh::ResizeVertices(unsigned vertexCount, UInt32 shaderChannels, UInt32 formatChannels,
@@ -229,9 +231,10 @@ void Mesh::SetVertices(const Vector3f* positions, size_t count)
     const unsigned oldCount = GetVertexCount();
     if (count < oldCount && !ValidateVertexCount((unsigned)count, nullptr, 0))
     {
-        ErrorStringObject("Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced "
-                          "by the triangles array.",
-                          this);
+        ErrorStringObject(
+            "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced "
+            "by the triangles array.",
+            this);
         return;
     }
     UnshareMeshData();
@@ -277,7 +280,8 @@ void Mesh::SetChannel(ShaderChannel channel, VertexChannelFormat format, int dim
     {
         char buffer[200];
         snprintf(buffer, sizeof(buffer),
-                 "Mesh.%s is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array.",
+                 "Mesh.%s is out of bounds. The supplied array needs to be the same size as the "
+                 "Mesh.vertices array.",
                  name);
         ErrorString(buffer);
         return;
@@ -354,7 +358,8 @@ void Mesh::ExtractChannel(ShaderChannel channel, VertexChannelFormat format, int
 {
     const VertexData& data = GetVertexData();
     VertexDataInfo target;
-    target.SetAsSingleChannel(out, data.GetVertexCount(), channel, ChannelFormatDimension{(UInt8)format, (UInt8)dimension});
+    target.SetAsSingleChannel(out, data.GetVertexCount(), channel,
+                              ChannelFormatDimension{(UInt8)format, (UInt8)dimension});
     if (data.GetDataPtr() != nullptr)
         CopyVertexDataChannels(data.GetVertexCount(), 1u << channel, data, target);
 }
@@ -432,8 +437,8 @@ bool Mesh::SetVertexData(const void* data, size_t elementSize, size_t count, siz
     const StreamInfo& info = GetVertexData().GetStream(stream);
     if (elementSize != info.stride)
     {
-        LogFormatted("Array in SetVertexData() has wrong element size. Got %zu but expected %zu.", elementSize,
-                     info.stride, 0);
+        LogFormatted("Array in SetVertexData() has wrong element size. Got %zu but expected %zu.",
+                     elementSize, info.stride, 0);
         return false;
     }
     const size_t vertexCount = GetVertexCount();
@@ -450,7 +455,8 @@ bool Mesh::SetVertexData(const void* data, size_t elementSize, size_t count, siz
     UnshareMeshData();
     const StreamInfo& target = GetVertexData().GetStream(stream);
     if (count > 0)
-        memcpy(GetVertexData().GetDataPtr() + target.offset + destOffset * elementSize, data, count * elementSize);
+        memcpy(GetVertexData().GetDataPtr() + target.offset + destOffset * elementSize, data,
+               count * elementSize);
     SetChannelsDirty(target.channelMask, false);
     return true;
 }
@@ -465,13 +471,14 @@ bool Mesh::GetVertexData(void* data, size_t elementSize, size_t count, int strea
     const StreamInfo& info = GetVertexData().GetStream(stream);
     if (elementSize != info.stride)
     {
-        LogFormatted("Array in GetVertexData() has wrong element size. Got %zu but expected %zu.", elementSize,
-                     info.stride, 0);
+        LogFormatted("Array in GetVertexData() has wrong element size. Got %zu but expected %zu.",
+                     elementSize, info.stride, 0);
         return false;
     }
     if (count != GetVertexCount())
     {
-        LogFormatted("Array in GetVertexData() has wrong size. Got %zu but expected %zu.", count, GetVertexCount(), 0);
+        LogFormatted("Array in GetVertexData() has wrong size. Got %zu but expected %zu.", count,
+                     GetVertexCount(), 0);
         return false;
     }
     if (count > 0)
@@ -612,9 +619,11 @@ void Mesh::RecalculateNormals()
         std::vector<UInt32> valid;
         valid.reserve(triangles.size());
         for (size_t t = 0; t + 2 < triangles.size(); t += 3)
-            if (triangles[t] < vertexCount && triangles[t + 1] < vertexCount && triangles[t + 2] < vertexCount)
+            if (triangles[t] < vertexCount && triangles[t + 1] < vertexCount &&
+                triangles[t + 2] < vertexCount)
                 valid.insert(valid.end(), triangles.begin() + (long)t, triangles.begin() + (long)t + 3);
-        CalculateNormals(positions.data(), valid.data(), (int)vertexCount, (int)(valid.size() / 3), normals.data());
+        CalculateNormals(positions.data(), valid.data(), (int)vertexCount, (int)(valid.size() / 3),
+                         normals.data());
         VertexDataInfo source;
         source.SetAsSingleChannel(normals.data(), vertexCount, kShaderChannelNormal,
                                   ChannelFormatDimension{kChannelFormatFloat, 3});
@@ -656,24 +665,29 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
     VertexData& dst = m_SharedData->m_VertexData;
     const unsigned count = src.GetVertexCount();
     if (&source != this)
-        dst.Resize(count, src.GetChannelMask(), ~src.GetChannelMask(), src.GetStreamsLayout(), src.GetChannelsLayout());
+        dst.Resize(count, src.GetChannelMask(), ~src.GetChannelMask(), src.GetStreamsLayout(),
+                   src.GetChannelsLayout());
     const bool copyData = dst.GetDataPtr() != nullptr && src.GetDataPtr() != nullptr;
     const ChannelInfo& sp = src.GetChannel(kShaderChannelVertex);
     if (copyData && sp.format == kChannelFormatFloat && sp.dimension >= 3)
         for (unsigned i = 0; i < count; ++i)
         {
             Vector3f p;
-            memcpy(&p, src.GetChannelDataPtr(kShaderChannelVertex) + (size_t)i * src.GetChannelStride(kShaderChannelVertex),
+            memcpy(&p,
+                   src.GetChannelDataPtr(kShaderChannelVertex) +
+                       (size_t)i * src.GetChannelStride(kShaderChannelVertex),
                    sizeof(p));
             p = matrix.MultiplyPoint3(p);
-            memcpy(dst.GetChannelDataPtr(kShaderChannelVertex) + (size_t)i * dst.GetChannelStride(kShaderChannelVertex),
+            memcpy(dst.GetChannelDataPtr(kShaderChannelVertex) +
+                       (size_t)i * dst.GetChannelStride(kShaderChannelVertex),
                    &p, sizeof(p));
         }
     // Normals by the inverse transpose, tangents by the matrix itself; both renormalised.
     Matrix4x4f inverse = matrix, normalMatrix = matrix;
     if (Matrix4x4f::Invert_General3D(matrix, inverse))
         normalMatrix = inverse.Transpose();
-    const auto transformDirections = [&](ShaderChannel channel, int minimumDimension, const Matrix4x4f& by) {
+    const auto transformDirections = [&](ShaderChannel channel, int minimumDimension, const Matrix4x4f& by)
+    {
         const ChannelInfo& s = src.GetChannel(channel);
         const ChannelInfo& d = dst.GetChannel(channel);
         if (!copyData || s.format != kChannelFormatFloat || d.format != kChannelFormatFloat ||
@@ -702,9 +716,10 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
     {
         if (copyData)
         {
-            const UInt32 copied = src.GetChannelMask() & ((1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0) |
-                                                          (1u << kShaderChannelTexCoord1) | (1u << kShaderChannelTexCoord2) |
-                                                          (1u << kShaderChannelTexCoord3));
+            const UInt32 copied =
+                src.GetChannelMask() & ((1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0) |
+                                        (1u << kShaderChannelTexCoord1) | (1u << kShaderChannelTexCoord2) |
+                                        (1u << kShaderChannelTexCoord3));
             CopyVertexDataChannels(count, copied, src, dst);
         }
         m_SharedData->m_IndexBuffer = source.m_SharedData->m_IndexBuffer;
@@ -766,8 +781,9 @@ bool Mesh::SetIndicesComplex(const void* indices, unsigned count, unsigned subme
     }
     if (topology == kPrimitiveTriangles && count % 3 != 0)
     {
-        ErrorStringObject("Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.",
-                          this);
+        ErrorStringObject(
+            "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.",
+            this);
         return false;
     }
     if (!(mode & kMeshIndicesDontCheck))
@@ -782,9 +798,10 @@ bool Mesh::SetIndicesComplex(const void* indices, unsigned count, unsigned subme
         }
         if (!inRange)
         {
-            LogFormatted("Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: "
-                         "%zu, VertexCount: %zu",
-                         count, vertexCount, GetInstanceID());
+            LogFormatted(
+                "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: "
+                "%zu, VertexCount: %zu",
+                count, vertexCount, GetInstanceID());
             return false;
         }
     }
@@ -812,7 +829,8 @@ bool Mesh::SetIndicesComplex(const void* indices, unsigned count, unsigned subme
     return true;
 }
 
-void Mesh::SetIndexData(unsigned submesh, unsigned count, const void* indices, GfxPrimitiveType topology, int mode)
+void Mesh::SetIndexData(unsigned submesh, unsigned count, const void* indices, GfxPrimitiveType topology,
+                        int mode)
 {
     dynamic_array<UInt8>& buffer = m_SharedData->m_IndexBuffer;
     SubMesh& sub = m_SubMeshes[submesh];
@@ -838,7 +856,7 @@ void Mesh::SetIndexData(unsigned submesh, unsigned count, const void* indices, G
         else
             for (unsigned i = 0; i < count; ++i)
             {
-                const UInt16 index = (UInt16)static_cast<const UInt32*>(indices)[i];
+                const UInt16 index = (UInt16) static_cast<const UInt32*>(indices)[i];
                 memcpy(out + i * 2, &index, 2);
             }
     }
@@ -1003,7 +1021,8 @@ Mesh::AppendResult Mesh::AppendTriangles(std::vector<UInt32>& list, unsigned sub
     if (submesh >= subMeshes.size())
         return kAppendBadSubmesh;
     const SubMesh& sub = subMeshes[submesh];
-    if (sub.topology == kPrimitiveLines || sub.topology == kPrimitiveLineStrip || sub.topology == kPrimitivePoints)
+    if (sub.topology == kPrimitiveLines || sub.topology == kPrimitiveLineStrip ||
+        sub.topology == kPrimitivePoints)
         return kAppendLinesOrPoints;
     // A submesh whose range lies outside the index buffer contributes nothing.
     if ((UInt64)sub.firstByte + (UInt64)sub.indexCount * 2 > data.m_IndexBuffer.size() || sub.indexCount == 0)
@@ -1057,7 +1076,8 @@ void Mesh::GetIndices(std::vector<UInt32>& list, unsigned submesh) const
     }
     const SubMesh& sub = m_SubMeshes[submesh];
     const UInt16* indices = GetSubMeshBuffer16((int)submesh);
-    if (indices == nullptr || (UInt64)sub.firstByte + (UInt64)sub.indexCount * 2 > m_SharedData->m_IndexBuffer.size())
+    if (indices == nullptr ||
+        (UInt64)sub.firstByte + (UInt64)sub.indexCount * 2 > m_SharedData->m_IndexBuffer.size())
         return;
     list.assign(indices, indices + sub.indexCount);
 }
@@ -1083,9 +1103,10 @@ bool Mesh::SetBoneWeights(const BoneInfluence* influences, size_t count)
     {
         if (count != GetVertexCount())
         {
-            ErrorStringObject("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
-                              "Mesh.vertices array.",
-                              this);
+            ErrorStringObject(
+                "Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
+                "Mesh.vertices array.",
+                this);
             return false;
         }
         skin.assign(influences, influences + count);
@@ -1099,7 +1120,8 @@ bool Mesh::SetBoneWeights(const BoneInfluence* influences, size_t count)
     const VertexStreamsLayout current = data.GetStreamsLayout();
     bool split = current.channelMasks[1] != 0;
     for (int st = 0; st < kMaxVertexStreams; ++st)
-        split &= (current.channelMasks[st] & ~VertexLayouts::kVertexStreamsSkinnedHotColdSplit.channelMasks[st]) == 0;
+        split &= (current.channelMasks[st] &
+                  ~VertexLayouts::kVertexStreamsSkinnedHotColdSplit.channelMasks[st]) == 0;
     const bool deformed = !skin.empty() || !m_Shapes.channels.empty();
     const VertexStreamsLayout streams =
         !deformed && split ? VertexLayouts::kVertexStreamsDefault : CalculateStreamsLayout();
@@ -1161,8 +1183,8 @@ const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
     return m_CachedBonesAABB;
 }
 
-void ComputeBoneBindPoseAABB(const Matrix4x4f* bindPoses, size_t boneCount, const UInt8* positions, int stride,
-                             const BoneInfluence* influences, unsigned vertexCount,
+void ComputeBoneBindPoseAABB(const Matrix4x4f* bindPoses, size_t boneCount, const UInt8* positions,
+                             int stride, const BoneInfluence* influences, unsigned vertexCount,
                              const dynamic_array<BlendShapeVertex>& blendShapeVertices, MinMaxAABB* boxes)
 {
     dynamic_array<Vector3f> low(kMemTempAlloc), high(kMemTempAlloc);
@@ -1273,14 +1295,16 @@ VertexBuffer* Mesh::GetDeviceVertexBuffer()
         m_VBs[s] = device.CreateVertexBuffer();
         if (m_VBs[s] != nullptr)
             device.UpdateVertexBuffer(m_VBs[s], kGfxBufferModeStatic, kGfxBufferLabelDefault,
-                                      (size_t)stream.stride * data.GetVertexCount(), data.GetDataPtr() + stream.offset, 0);
+                                      (size_t)stream.stride * data.GetVertexCount(),
+                                      data.GetDataPtr() + stream.offset, 0);
     }
     if (!m_SharedData->m_IndexBuffer.empty())
     {
         m_IB = device.CreateIndexBuffer();
         if (m_IB != nullptr)
             device.UpdateIndexBuffer(m_IB, kGfxBufferModeStatic, kGfxBufferLabelDefault,
-                                     m_SharedData->m_IndexBuffer.size(), m_SharedData->m_IndexBuffer.data(), 0);
+                                     m_SharedData->m_IndexBuffer.size(), m_SharedData->m_IndexBuffer.data(),
+                                     0);
     }
     return m_VBs[0];
 }
@@ -1305,12 +1329,14 @@ void Mesh::GetMeshBuffers(MeshBuffers& buffers, UInt32 usedChannels, const Mesh*
     const VertexChannelsInfo channels(data.GetChannelsInfoArray());
     const MeshVertexFormat* second = nullptr;
     Mesh* extra = const_cast<Mesh*>(additionalStreams);
-    if (extra != nullptr && extra != this && buffers.vertexStreamCount == 1 && extra->GetDeviceVertexBuffer() != nullptr)
+    if (extra != nullptr && extra != this && buffers.vertexStreamCount == 1 &&
+        extra->GetDeviceVertexBuffer() != nullptr)
     {
         buffers.vertexStreams[1].buffer = extra->m_VBs[0];
         buffers.vertexStreams[1].stride = extra->GetVertexData().GetStream(0).stride;
         buffers.vertexStreamCount = 2;
-        second = formats.GetMeshVertexFormat(VertexChannelsInfo(extra->GetVertexData().GetChannelsInfoArray()));
+        second =
+            formats.GetMeshVertexFormat(VertexChannelsInfo(extra->GetVertexData().GetChannelsInfoArray()));
     }
     buffers.vertexDecl = formats.GetMeshVertexFormat(channels)->GetVertexDeclaration(usedChannels, second);
 }

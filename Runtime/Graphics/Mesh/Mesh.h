@@ -141,7 +141,8 @@ class Mesh : public NamedObject
     bool SetIndices(const UInt16* indices, unsigned count, unsigned submesh, GfxPrimitiveType topology);
     bool SetIndicesComplex(const void* indices, unsigned count, unsigned submesh, GfxPrimitiveType topology,
                            int mode);
-    void SetIndexData(unsigned submesh, unsigned count, const void* indices, GfxPrimitiveType topology, int mode);
+    void SetIndexData(unsigned submesh, unsigned count, const void* indices, GfxPrimitiveType topology,
+                      int mode);
     void SetSubMeshCount(unsigned count, bool recalculateBounds = true);
     int GetSubMeshCount() const { return (int)m_SubMeshes.size(); }
     const SubMesh& GetSubMesh(int index) const { return m_SubMeshes[(size_t)index]; }
@@ -191,7 +192,10 @@ class Mesh : public NamedObject
     int GetPreferredTexCoordChannel(ShaderChannel channel) const;
 
     // Skinning data.
-    const void* GetSkinInfluence(int bonesPerVertex) { return m_SharedData->m_Skin.GetSkinInfluence(bonesPerVertex); }
+    const void* GetSkinInfluence(int bonesPerVertex)
+    {
+        return m_SharedData->m_Skin.GetSkinInfluence(bonesPerVertex);
+    }
     bool SetBoneWeights(const BoneInfluence* influences, size_t count);
     void SetBindposes(const Matrix4x4f* matrices, size_t count);
     bool VerifyBoneIndices(int boneCount);
@@ -282,8 +286,8 @@ inline int ClampSubMeshIndex(const Mesh& mesh, int index)
 
 // Bounds of each bone's bind-pose space over the vertices it influences (two corners per vertex
 // when blend shapes move it).
-void ComputeBoneBindPoseAABB(const Matrix4x4f* bindPoses, size_t boneCount, const UInt8* positions, int stride,
-                             const BoneInfluence* influences, unsigned vertexCount,
+void ComputeBoneBindPoseAABB(const Matrix4x4f* bindPoses, size_t boneCount, const UInt8* positions,
+                             int stride, const BoneInfluence* influences, unsigned vertexCount,
                              const dynamic_array<BlendShapeVertex>& blendShapeVertices, MinMaxAABB* boxes);
 
 // Installs the mesh class's registration for the engine's class table.

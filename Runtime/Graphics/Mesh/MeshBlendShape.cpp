@@ -24,9 +24,10 @@ void BlendShape::UpdateFlags(const dynamic_array<BlendShapeVertex>& vertices)
     }
 }
 
-UInt32 SetBlendShapeVertices(const std::vector<Vector3f>& deltaVertices, const std::vector<Vector3f>& deltaNormals,
-                             const std::vector<Vector3f>& deltaTangents, dynamic_array<BlendShapeVertex>& sharedVertices,
-                             BlendShape& frame)
+UInt32 SetBlendShapeVertices(const std::vector<Vector3f>& deltaVertices,
+                             const std::vector<Vector3f>& deltaNormals,
+                             const std::vector<Vector3f>& deltaTangents,
+                             dynamic_array<BlendShapeVertex>& sharedVertices, BlendShape& frame)
 {
     frame.firstVertex = (UInt32)sharedVertices.size();
     sharedVertices.reserve(sharedVertices.size() + deltaVertices.size());

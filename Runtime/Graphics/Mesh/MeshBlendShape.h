@@ -47,9 +47,10 @@ struct BlendShapeData
 
 // Appends one frame's moved vertices from dense delta arrays (normals and tangents may be empty)
 // and fills the frame; returns the number of deltas kept.
-UInt32 SetBlendShapeVertices(const std::vector<Vector3f>& deltaVertices, const std::vector<Vector3f>& deltaNormals,
-                             const std::vector<Vector3f>& deltaTangents, dynamic_array<BlendShapeVertex>& sharedVertices,
-                             BlendShape& frame);
+UInt32 SetBlendShapeVertices(const std::vector<Vector3f>& deltaVertices,
+                             const std::vector<Vector3f>& deltaNormals,
+                             const std::vector<Vector3f>& deltaTangents,
+                             dynamic_array<BlendShapeVertex>& sharedVertices, BlendShape& frame);
 void InitializeChannel(const std::string& name, int frameIndex, int frameCount, BlendShapeChannel& channel);
 // "" for an index out of range.
 const char* GetChannelName(const BlendShapeData& data, int index);

@@ -26,9 +26,9 @@ struct BoneInfluence2
 struct MeshSkinningData
 {
     dynamic_array<Matrix4x4f> m_BindPose{kMemVertexData};
-    dynamic_array<BoneInfluence> m_Skin{kMemVertexData};     // empty or one per vertex
-    dynamic_array<BoneInfluence2> m_Skin2{kMemVertexData};   // derived on first request
-    dynamic_array<SInt32> m_Skin1{kMemVertexData};           // derived on first request
+    dynamic_array<BoneInfluence> m_Skin{kMemVertexData};   // empty or one per vertex
+    dynamic_array<BoneInfluence2> m_Skin2{kMemVertexData}; // derived on first request
+    dynamic_array<SInt32> m_Skin1{kMemVertexData};         // derived on first request
 
     // The influences for 4, 2 or 1 bones per vertex; null without weights or for other counts.
     const void* GetSkinInfluence(int bonesPerVertex)

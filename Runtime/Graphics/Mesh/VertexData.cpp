@@ -11,8 +11,8 @@
 #include <cmath>
 #include <cstring>
 
-const char* const kShaderChannelNames[kShaderChannelCount] = {"vertex",    "normal",    "color",     "texcoord",
-                                                              "texcoord1", "texcoord2", "texcoord3", "tangent"};
+const char* const kShaderChannelNames[kShaderChannelCount] = {
+    "vertex", "normal", "color", "texcoord", "texcoord1", "texcoord2", "texcoord3", "tangent"};
 
 namespace
 {
@@ -100,7 +100,8 @@ struct FloatToByteOp
 
 // k converted components per vertex, the destination's remaining ones zeroed.
 template <class Op>
-void ConvertLoop(unsigned vertexCount, const UInt8* src, int srcStride, UInt8* dst, int dstStride, int k, int dstDim)
+void ConvertLoop(unsigned vertexCount, const UInt8* src, int srcStride, UInt8* dst, int dstStride, int k,
+                 int dstDim)
 {
     const Op op;
     const size_t zeroBytes = (size_t)(dstDim - k) * Op::kDstSize;
@@ -114,8 +115,8 @@ void ConvertLoop(unsigned vertexCount, const UInt8* src, int srcStride, UInt8* d
 }
 
 // One channel from one format into another; false for a pair that has no conversion.
-bool ConvertChannel(unsigned vertexCount, const UInt8* src, int srcStride, int srcFormat, int srcDim, UInt8* dst,
-                    int dstStride, int dstFormat, int dstDim)
+bool ConvertChannel(unsigned vertexCount, const UInt8* src, int srcStride, int srcFormat, int srcDim,
+                    UInt8* dst, int dstStride, int dstFormat, int dstDim)
 {
     const int k = srcDim < dstDim ? srcDim : dstDim;
     switch (srcFormat * 4 + dstFormat)
@@ -141,8 +142,8 @@ bool ConvertChannel(unsigned vertexCount, const UInt8* src, int srcStride, int s
 }
 
 // The destination gets min(source, destination) bytes of each vertex and zeros after them.
-void CopySameFormat(unsigned vertexCount, const UInt8* src, int srcStride, int srcBytes, UInt8* dst, int dstStride,
-                    int dstBytes)
+void CopySameFormat(unsigned vertexCount, const UInt8* src, int srcStride, int srcBytes, UInt8* dst,
+                    int dstStride, int dstBytes)
 {
     const int copied = srcBytes < dstBytes ? srcBytes : dstBytes;
     const UInt8* end = src + (size_t)vertexCount * srcStride;
@@ -176,8 +177,9 @@ template <> UInt64 TypelessBytesLeft(StreamedBinaryRead<true>& transfer)
 }
 } // namespace
 
-void CopyChannels(unsigned vertexCount, UInt32 channelMask, const StreamInfo* srcStreams, const ChannelInfo* srcChannels,
-                  const UInt8* srcData, const StreamInfo* dstStreams, const ChannelInfo* dstChannels, UInt8* dstData)
+void CopyChannels(unsigned vertexCount, UInt32 channelMask, const StreamInfo* srcStreams,
+                  const ChannelInfo* srcChannels, const UInt8* srcData, const StreamInfo* dstStreams,
+                  const ChannelInfo* dstChannels, UInt8* dstData)
 {
     for (int c = 0; c < kShaderChannelCount; ++c)
     {
@@ -291,8 +293,8 @@ VertexData::VertexData(const VertexData& src, UInt32 copyChannels)
             memcpy(m_Data, src.m_Data, m_DataSize);
     }
     else
-        CopyChannels(m_VertexCount, m_CurrentChannels, src.m_Streams, src.m_Channels, src.m_Data, m_Streams, m_Channels,
-                     m_Data);
+        CopyChannels(m_VertexCount, m_CurrentChannels, src.m_Streams, src.m_Channels, src.m_Data, m_Streams,
+                     m_Channels, m_Data);
 }
 
 VertexData::VertexData(const VertexData& src, UInt32 copyChannels, const VertexStreamsLayout& streams,
@@ -308,8 +310,8 @@ VertexData::VertexData(const VertexData& src, UInt32 copyChannels, const VertexS
             memcpy(m_Data, src.m_Data, m_DataSize);
     }
     else if (src.m_Data != nullptr)
-        CopyChannels(m_VertexCount, copyChannels & m_CurrentChannels, src.m_Streams, src.m_Channels, src.m_Data,
-                     m_Streams, m_Channels, m_Data);
+        CopyChannels(m_VertexCount, copyChannels & m_CurrentChannels, src.m_Streams, src.m_Channels,
+                     src.m_Data, m_Streams, m_Channels, m_Data);
 }
 
 void VertexData::Resize(unsigned vertexCount, UInt32 addChannels, UInt32 removeChannels,
@@ -338,8 +340,8 @@ void VertexData::Resize(unsigned vertexCount, UInt32 addChannels, UInt32 removeC
     if (oldData != nullptr && memcmp(oldChannels, m_Channels, sizeof(oldChannels)) == 0 &&
         memcmp(oldStreams, m_Streams, sizeof(oldStreams)) == 0)
     {
-        m_Data = static_cast<UInt8*>(ORVEX_REALLOC_ALIGNED(kMemVertexData, oldData,
-                                                           (size_t)m_DataSize + kVertexDataPadding, kVertexDataAlign));
+        m_Data = static_cast<UInt8*>(ORVEX_REALLOC_ALIGNED(
+            kMemVertexData, oldData, (size_t)m_DataSize + kVertexDataPadding, kVertexDataAlign));
         return;
     }
     Allocate();
@@ -498,13 +500,15 @@ template void VertexData::Transfer(StreamedBinaryRead<true>&);
 template void VertexData::Transfer(SafeBinaryRead&);
 template void VertexData::Transfer(ProxyTransfer&);
 
-void CopyVertexDataChannels(unsigned vertexCount, UInt32 channelMask, const VertexDataInfo& src, VertexDataInfo& dst)
+void CopyVertexDataChannels(unsigned vertexCount, UInt32 channelMask, const VertexDataInfo& src,
+                            VertexDataInfo& dst)
 {
-    CopyChannels(vertexCount, channelMask, src.GetStreams(), src.GetChannels(), src.GetDataPtr(), dst.GetStreams(),
-                 dst.GetChannels(), dst.GetDataPtr());
+    CopyChannels(vertexCount, channelMask, src.GetStreams(), src.GetChannels(), src.GetDataPtr(),
+                 dst.GetStreams(), dst.GetChannels(), dst.GetDataPtr());
 }
 
-void ClearVertexDataChannels(unsigned firstVertex, unsigned vertexCount, UInt32 channelMask, VertexDataInfo& data)
+void ClearVertexDataChannels(unsigned firstVertex, unsigned vertexCount, UInt32 channelMask,
+                             VertexDataInfo& data)
 {
     if (data.GetDataPtr() == nullptr)
         return;
@@ -524,7 +528,8 @@ void ClearVertexDataChannels(unsigned firstVertex, unsigned vertexCount, UInt32 
 void RemapVertexDataChannels(const unsigned* remap, unsigned newVertexCount, VertexData& data)
 {
     VertexData remapped;
-    remapped.Resize(newVertexCount, data.GetChannelMask(), 0, data.GetStreamsLayout(), data.GetChannelsLayout());
+    remapped.Resize(newVertexCount, data.GetChannelMask(), 0, data.GetStreamsLayout(),
+                    data.GetChannelsLayout());
     const unsigned oldCount = data.GetVertexCount();
     for (unsigned i = 0; i < newVertexCount; ++i)
     {

@@ -100,7 +100,10 @@ struct VertexChannelsInfo
     {
         memcpy(channels, source, sizeof(channels));
     }
-    bool operator<(const VertexChannelsInfo& o) const { return memcmp(channels, o.channels, sizeof(channels)) < 0; }
+    bool operator<(const VertexChannelsInfo& o) const
+    {
+        return memcmp(channels, o.channels, sizeof(channels)) < 0;
+    }
     bool operator==(const VertexChannelsInfo& o) const
     {
         return memcmp(channels, o.channels, sizeof(channels)) == 0;
@@ -140,7 +143,8 @@ inline constexpr VertexStreamsLayout kVertexStreamsSkinnedHotColdSplit = {{0x83,
 
 // Bytes per vertex of the mask's channels packed in one stream in channel order; each present
 // channel's offset goes to offsets[channel] when offsets are given.
-inline int CalculateVertexSize(UInt32 channelMask, const VertexChannelsLayout& layout, unsigned* offsets = nullptr)
+inline int CalculateVertexSize(UInt32 channelMask, const VertexChannelsLayout& layout,
+                               unsigned* offsets = nullptr)
 {
     int size = 0;
     for (int c = 0; c < kShaderChannelCount; ++c)
@@ -155,7 +159,8 @@ inline int CalculateVertexSize(UInt32 channelMask, const VertexChannelsLayout& l
 }
 
 // Fills stream 0, offset, format and dimension of the mask's channels only; returns the stride.
-inline int BuildSingleStreamChannelInfo(UInt32 channelMask, const VertexChannelsLayout& layout, ChannelInfo* out)
+inline int BuildSingleStreamChannelInfo(UInt32 channelMask, const VertexChannelsLayout& layout,
+                                        ChannelInfo* out)
 {
     UInt8 offset = 0;
     for (int c = 0; c < kShaderChannelCount; ++c)
@@ -243,7 +248,8 @@ class VertexDataInfo
         return -1;
     }
     // A view of an outside array holding one channel; never owns the bytes.
-    void SetAsSingleChannel(void* data, unsigned vertexCount, ShaderChannel channel, const ChannelFormatDimension& fd);
+    void SetAsSingleChannel(void* data, unsigned vertexCount, ShaderChannel channel,
+                            const ChannelFormatDimension& fd);
 
     const ChannelInfo& GetChannel(int channel) const { return m_Channels[channel]; }
     const ChannelInfo* GetChannels() const { return m_Channels; }
@@ -305,8 +311,8 @@ class VertexData : public VertexDataInfo
     ~VertexData() { Deallocate(); }
     VertexData& operator=(const VertexData&) = delete;
 
-    void Resize(unsigned vertexCount, UInt32 addChannels, UInt32 removeChannels, const VertexStreamsLayout& streams,
-                const VertexChannelsLayout& channels);
+    void Resize(unsigned vertexCount, UInt32 addChannels, UInt32 removeChannels,
+                const VertexStreamsLayout& streams, const VertexChannelsLayout& channels);
     void Deallocate()
     {
         if (m_Data != nullptr)
@@ -342,13 +348,16 @@ inline void swap(VertexData& a, VertexData& b)
 
 // Copies (and converts) the mask's channels of vertices 0..vertexCount-1; both infos describe their
 // buffers already.
-void CopyVertexDataChannels(unsigned vertexCount, UInt32 channelMask, const VertexDataInfo& src, VertexDataInfo& dst);
+void CopyVertexDataChannels(unsigned vertexCount, UInt32 channelMask, const VertexDataInfo& src,
+                            VertexDataInfo& dst);
 // Colour bytes to 0xFF, every other channel's bytes to 0.
-void ClearVertexDataChannels(unsigned firstVertex, unsigned vertexCount, UInt32 channelMask, VertexDataInfo& data);
+void ClearVertexDataChannels(unsigned firstVertex, unsigned vertexCount, UInt32 channelMask,
+                             VertexDataInfo& data);
 // New vertex i holds old vertex remap[i].
 void RemapVertexDataChannels(const unsigned* remap, unsigned newVertexCount, VertexData& data);
 // The conversion core: channels of the mask from one layout into another.
-void CopyChannels(unsigned vertexCount, UInt32 channelMask, const StreamInfo* srcStreams, const ChannelInfo* srcChannels,
-                  const UInt8* srcData, const StreamInfo* dstStreams, const ChannelInfo* dstChannels, UInt8* dstData);
+void CopyChannels(unsigned vertexCount, UInt32 channelMask, const StreamInfo* srcStreams,
+                  const ChannelInfo* srcChannels, const UInt8* srcData, const StreamInfo* dstStreams,
+                  const ChannelInfo* dstChannels, UInt8* dstData);
 
 extern const char* const kShaderChannelNames[kShaderChannelCount];

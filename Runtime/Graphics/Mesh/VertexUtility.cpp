@@ -57,7 +57,8 @@ bool ChannelsMatch(const WeldVerticesInput& input, UInt32 a, UInt32 b)
 
 void WeldVertices(const WeldVerticesInput& input, WeldVerticesOutput& output)
 {
-    if (input.channels.empty() || input.channels[0].format != kChannelFormatFloat || input.channels[0].dimension != 3)
+    if (input.channels.empty() || input.channels[0].format != kChannelFormatFloat ||
+        input.channels[0].dimension != 3)
     {
         ErrorString("WeldVertices expects float3 positions as first channel");
         return;
@@ -73,9 +74,9 @@ void WeldVertices(const WeldVerticesInput& input, WeldVerticesOutput& output)
         keys[i].key = WeldSortKey(p);
         keys[i].vertex = i;
     }
-    std::sort(keys.begin(), keys.end(), [](const WeldKey& a, const WeldKey& b) {
-        return a.key < b.key || (a.key == b.key && a.vertex < b.vertex);
-    });
+    std::sort(keys.begin(), keys.end(),
+              [](const WeldKey& a, const WeldKey& b)
+              { return a.key < b.key || (a.key == b.key && a.vertex < b.vertex); });
     dynamic_array<UInt8> processed(n, (UInt8)0, kMemTempAlloc);
     dynamic_array<UInt32> group(n, 0u, kMemTempAlloc);
     struct Group
@@ -114,9 +115,9 @@ void WeldVertices(const WeldVerticesInput& input, WeldVerticesOutput& output)
     for (const Group& entry : groups)
         if (entry.smallest != 0xFFFFFFFFu)
             sorted.push_back(entry);
-    std::sort(sorted.begin(), sorted.end(), [](const Group& a, const Group& b) {
-        return a.smallest < b.smallest || (a.smallest == b.smallest && a.number < b.number);
-    });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Group& a, const Group& b)
+              { return a.smallest < b.smallest || (a.smallest == b.smallest && a.number < b.number); });
     dynamic_array<UInt32> position(groups.size(), 0u, kMemTempAlloc);
     output.uniqueVertices.clear();
     for (UInt32 j = 0; j < sorted.size(); ++j)
@@ -226,9 +227,9 @@ inline void TransformStore3(UInt8* dest, __m128 value)
 }
 } // namespace
 
-void TransformVerticesStridedREF(UInt8* destination, const Matrix4x4f& matrix, int vertexCount, const UInt8* source,
-                                 int normalOffset, int tangentOffset, int sourceStride, const UInt8* extraSource,
-                                 int extraStride, int extraBytes, UInt32 flags)
+void TransformVerticesStridedREF(UInt8* destination, const Matrix4x4f& matrix, int vertexCount,
+                                 const UInt8* source, int normalOffset, int tangentOffset, int sourceStride,
+                                 const UInt8* extraSource, int extraStride, int extraBytes, UInt32 flags)
 {
     Matrix4x4f normalMatrix = matrix;
     if (flags & kGfxTransformVerticesNormalInverseTranspose)
@@ -272,10 +273,12 @@ void TransformVerticesStridedREF(UInt8* destination, const Matrix4x4f& matrix, i
     }
 }
 
-void TransformVerticesStridedSeparatePointersREF(UInt8* destination, const Matrix4x4f& matrix, int vertexCount,
-                                                 StrideIterator<Vector3f> positions, StrideIterator<Vector3f> normals,
+void TransformVerticesStridedSeparatePointersREF(UInt8* destination, const Matrix4x4f& matrix,
+                                                 int vertexCount, StrideIterator<Vector3f> positions,
+                                                 StrideIterator<Vector3f> normals,
                                                  StrideIterator<UInt32> colors, StrideIterator<Vector2f> uv0,
-                                                 StrideIterator<Vector2f> uv1, StrideIterator<Vector4f> tangents)
+                                                 StrideIterator<Vector2f> uv1,
+                                                 StrideIterator<Vector4f> tangents)
 {
     const Vector3f column0(matrix.Get(0, 0), matrix.Get(1, 0), matrix.Get(2, 0));
     const float length = Magnitude(column0);

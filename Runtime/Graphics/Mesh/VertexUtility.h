@@ -53,15 +53,17 @@ template <class T> struct StrideIterator
 // (>= 0) by the upper 3x3 (its inverse transpose under flag 2), the word 0xFFFFFFFF under flag 1,
 // extraBytes / 4 words of the extra source (when more than 3 bytes), then the tangent at
 // tangentOffset by the plain 3x3 with its w copied.
-void TransformVerticesStridedREF(UInt8* destination, const Matrix4x4f& matrix, int vertexCount, const UInt8* source,
-                                 int normalOffset, int tangentOffset, int sourceStride, const UInt8* extraSource,
-                                 int extraStride, int extraBytes, UInt32 flags);
+void TransformVerticesStridedREF(UInt8* destination, const Matrix4x4f& matrix, int vertexCount,
+                                 const UInt8* source, int normalOffset, int tangentOffset, int sourceStride,
+                                 const UInt8* extraSource, int extraStride, int extraBytes, UInt32 flags);
 // The same from separate arrays, normals and tangents by the 3x3 with the first column's scale
 // taken out.
-void TransformVerticesStridedSeparatePointersREF(UInt8* destination, const Matrix4x4f& matrix, int vertexCount,
-                                                 StrideIterator<Vector3f> positions, StrideIterator<Vector3f> normals,
+void TransformVerticesStridedSeparatePointersREF(UInt8* destination, const Matrix4x4f& matrix,
+                                                 int vertexCount, StrideIterator<Vector3f> positions,
+                                                 StrideIterator<Vector3f> normals,
                                                  StrideIterator<UInt32> colors, StrideIterator<Vector2f> uv0,
-                                                 StrideIterator<Vector2f> uv1, StrideIterator<Vector4f> tangents);
+                                                 StrideIterator<Vector2f> uv1,
+                                                 StrideIterator<Vector4f> tangents);
 // Puts the strided transform into the device's dynamic batcher.
 void InstallVertexUtilities();
 
@@ -69,8 +71,8 @@ void WeldVertices(const WeldVerticesInput& input, WeldVerticesOutput& output);
 // Every present channel of the vertex data; extra keys (one per vertex) keep vertices apart.
 void WeldVertices(const VertexDataInfo& vertexData, const dynamic_array<UInt32>& extraKeys, float epsilon,
                   WeldVerticesOutput& output);
-void CalculateNormals(const Vector3f* positions, const UInt32* triangleIndices, int vertexCount, int triangleCount,
-                      Vector3f* normals);
+void CalculateNormals(const Vector3f* positions, const UInt32* triangleIndices, int vertexCount,
+                      int triangleCount, Vector3f* normals);
 // Transforms the vertices in place, then sums the areas of the index triples.
 float CalculateSurfaceArea(const Matrix4x4f& matrix, const dynamic_array<UInt32>& triangleIndices,
                            dynamic_array<Vector3f>& vertices);

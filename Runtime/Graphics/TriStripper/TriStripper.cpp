@@ -4,7 +4,8 @@
 
 namespace
 {
-template <class TStrip, class TList> void AppendStrip(const TStrip* strip, int count, std::vector<TList>& list)
+template <class TStrip, class TList>
+void AppendStrip(const TStrip* strip, int count, std::vector<TList>& list)
 {
     const int triangles = CountTrianglesInStrip(strip, count);
     if (triangles == 0)

@@ -22,8 +22,8 @@ TEST(TristripperTest, AdjacencyLinksNameTheNeighbourAndItsEdge)
     ASSERT_NE(nullptr, adjacency.m_Faces);
     EXPECT_EQ(0x00000001u, adjacency.m_Faces[0].aTri[2]);
     EXPECT_EQ(0x80000000u, adjacency.m_Faces[1].aTri[0]);
-    for (UInt32 link : {adjacency.m_Faces[0].aTri[0], adjacency.m_Faces[0].aTri[1], adjacency.m_Faces[1].aTri[1],
-                        adjacency.m_Faces[1].aTri[2]})
+    for (UInt32 link : {adjacency.m_Faces[0].aTri[0], adjacency.m_Faces[0].aTri[1],
+                        adjacency.m_Faces[1].aTri[1], adjacency.m_Faces[1].aTri[2]})
         EXPECT_EQ(0xFFFFFFFFu, link);
     EXPECT_EQ(nullptr, adjacency.m_Edges); // freed once the links exist
     EXPECT_EQ(2u, adjacency.m_Faces[0].OppositeVertex(1, 0));

@@ -23,13 +23,16 @@ class CollisionMeshPhysics : public IPhysics
     MonoObject* ConvertContactToMono(Collision*) override { return nullptr; }
     int GetColliderMaterialInstanceID(Collider&) override { return 0; }
     int GetColliderSharedMeshInstanceID(MeshCollider&) override { return 0; }
-    PhysicsModuleMesh* CreateNxMeshFromOrvexMesh(Mesh*, bool convex, const Matrix4x4f&, TransformType) override
+    PhysicsModuleMesh* CreateNxMeshFromOrvexMesh(Mesh*, bool convex, const Matrix4x4f&,
+                                                 TransformType) override
     {
         created.push_back(convex);
         return reinterpret_cast<PhysicsModuleMesh*>((uintptr_t)(convex ? 0x20 : 0x10));
     }
     void BakeNxMeshStreamFromOrvexMesh(Mesh*, bool, bool, dynamic_array<unsigned char, 16>&) override {}
-    void SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void*, void*, void*, unsigned long, bool) override {}
+    void SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void*, void*, void*, unsigned long, bool) override
+    {
+    }
     void ReleaseHeightField(void*) override {}
     void* CreateNxHeightField(void*) override { return nullptr; }
     void ReleaseNxTriangleMesh(PhysicsModuleMesh*) override { ++released; }

@@ -128,9 +128,10 @@ TEST_F(MeshIndicesTest, ShrinkingBelowAnIndexInUseIsRefused)
     const Vector3f fewer[5] = {};
     m_Mesh->SetVertices(fewer, 5);
     ASSERT_EQ(1u, s_Errors.size());
-    EXPECT_EQ("Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the "
-              "triangles array.",
-              s_Errors[0]);
+    EXPECT_EQ(
+        "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the "
+        "triangles array.",
+        s_Errors[0]);
     EXPECT_EQ(10u, m_Mesh->GetVertexCount());
 }
 } // namespace

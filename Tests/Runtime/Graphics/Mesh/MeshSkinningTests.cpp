@@ -10,7 +10,8 @@
 
 namespace
 {
-BoneInfluence SkinInfluence(float w0, float w1, float w2, float w3, int b0 = 0, int b1 = 1, int b2 = 2, int b3 = 3)
+BoneInfluence SkinInfluence(float w0, float w1, float w2, float w3, int b0 = 0, int b1 = 1, int b2 = 2,
+                            int b3 = 3)
 {
     BoneInfluence influence = {{w0, w1, w2, w3}, {b0, b1, b2, b3}};
     return influence;
@@ -30,8 +31,8 @@ class MeshSkinningTest : public ErrorRecordingTest
 
 TEST_F(MeshSkinningTest, TwoAndOneBoneFormsComeFromTheFourBoneRecords)
 {
-    const BoneInfluence skin[3] = {SkinInfluence(0.5f, 0.25f, 0.25f, 0.0f, 4, 5), SkinInfluence(0, 0, 1, 0, 6, 7),
-                                   SkinInfluence(0, 1, 0, 0, 8, 9)};
+    const BoneInfluence skin[3] = {SkinInfluence(0.5f, 0.25f, 0.25f, 0.0f, 4, 5),
+                                   SkinInfluence(0, 0, 1, 0, 6, 7), SkinInfluence(0, 1, 0, 0, 8, 9)};
     ASSERT_TRUE(m_Mesh->SetBoneWeights(skin, 3));
     const BoneInfluence2* two = static_cast<const BoneInfluence2*>(m_Mesh->GetSkinInfluence(2));
     ASSERT_NE(nullptr, two);
@@ -55,7 +56,8 @@ TEST_F(MeshSkinningTest, TwoAndOneBoneFormsComeFromTheFourBoneRecords)
 
     EXPECT_FALSE(m_Mesh->SetBoneWeights(skin, 2));
     ASSERT_EQ(1u, s_Errors.size());
-    EXPECT_EQ("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the Mesh.vertices "
+    EXPECT_EQ("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
+              "Mesh.vertices "
               "array.",
               s_Errors[0]);
 }
@@ -79,7 +81,8 @@ TEST_F(MeshSkinningTest, BoneIndexVerificationIsCachedAndANegativeIndexSticks)
 
 TEST_F(MeshSkinningTest, BoneBoundsCoverTheInfluencedVerticesInBindPoseSpace)
 {
-    const BoneInfluence skin[3] = {SkinInfluence(1, 0, 0, 0, 0, 0, 0, 0), SkinInfluence(1, 0, 0, 0, 0, 0, 0, 0),
+    const BoneInfluence skin[3] = {SkinInfluence(1, 0, 0, 0, 0, 0, 0, 0),
+                                   SkinInfluence(1, 0, 0, 0, 0, 0, 0, 0),
                                    SkinInfluence(1, 0, 0, 0, 0, 0, 0, 0)};
     m_Mesh->SetBoneWeights(skin, 3);
     Matrix4x4f poses[2];
@@ -107,7 +110,8 @@ TEST_F(MeshSkinningTest, BoneBoundsCoverTheInfluencedVerticesInBindPoseSpace)
     EXPECT_EQ(0.0f, m_Mesh->GetCachedBonesBounds()[0].m_Min.x);
 
     // An influence naming a bone without a bind pose empties the array with a message.
-    const BoneInfluence far[3] = {SkinInfluence(1, 0, 0, 0, 5, 0, 0, 0), SkinInfluence(1, 0, 0, 0, 0, 0, 0, 0),
+    const BoneInfluence far[3] = {SkinInfluence(1, 0, 0, 0, 5, 0, 0, 0),
+                                  SkinInfluence(1, 0, 0, 0, 0, 0, 0, 0),
                                   SkinInfluence(1, 0, 0, 0, 0, 0, 0, 0)};
     m_Mesh->SetBoneWeights(far, 3);
     EXPECT_TRUE(m_Mesh->GetCachedBonesBounds().empty());
@@ -153,11 +157,13 @@ TEST(MeshBlendShapeTest, ChannelsAreFoundByExactNameOrByCrc)
     EXPECT_EQ(0, GetChannelIndex(data, "Smile"));
     EXPECT_EQ(-1, GetChannelIndex(data, "smile"));
     EXPECT_EQ(1, GetChannelIndex(data, data.channels[1].nameHash));
-    EXPECT_EQ(0xCBF43926u, [] {
-        BlendShapeChannel check;
-        InitializeChannel("123456789", 0, 0, check);
-        return check.nameHash;
-    }());
+    EXPECT_EQ(0xCBF43926u,
+              []
+              {
+                  BlendShapeChannel check;
+                  InitializeChannel("123456789", 0, 0, check);
+                  return check.nameHash;
+              }());
     BlendShapeChannel empty;
     InitializeChannel("", 0, 0, empty);
     EXPECT_EQ(0u, empty.nameHash);

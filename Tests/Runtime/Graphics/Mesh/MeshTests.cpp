@@ -49,9 +49,12 @@ class MeshTest : public RegisteredClassesTest
         s_MeshTestDeliveries.clear();
         s_MeshTestUnlinkOnMessage = nullptr;
         Orvex::GameObject::InitializeMessageIdentifiers();
-        Orvex::GameObject::RegisterMessageHandler(kMeshTestUserClass, kDidModifyMesh, MeshTestRecordMessage, 0);
-        Orvex::GameObject::RegisterMessageHandler(kMeshTestUserClass, kDidModifyBounds, MeshTestRecordMessage, 0);
-        Orvex::GameObject::RegisterMessageHandler(kMeshTestUserClass, kDidDeleteMesh, MeshTestRecordMessage, 43);
+        Orvex::GameObject::RegisterMessageHandler(kMeshTestUserClass, kDidModifyMesh, MeshTestRecordMessage,
+                                                  0);
+        Orvex::GameObject::RegisterMessageHandler(kMeshTestUserClass, kDidModifyBounds, MeshTestRecordMessage,
+                                                  0);
+        Orvex::GameObject::RegisterMessageHandler(kMeshTestUserClass, kDidDeleteMesh, MeshTestRecordMessage,
+                                                  43);
         Orvex::GameObject::InitializeMessageHandlers();
         m_Mesh = static_cast<Mesh*>(ProduceNew(43));
     }
@@ -120,7 +123,8 @@ TEST_F(MeshTest, VertexCountLimitAndBoundsOnACountChange)
 TEST_F(MeshTest, GrowingKeepsOldValuesAndDefaultsTheNewVertices)
 {
     SetTriangle(*m_Mesh);
-    const ColorRGBA32 colors[3] = {ColorRGBA32(1, 2, 3, 4), ColorRGBA32(5, 6, 7, 8), ColorRGBA32(9, 10, 11, 12)};
+    const ColorRGBA32 colors[3] = {ColorRGBA32(1, 2, 3, 4), ColorRGBA32(5, 6, 7, 8),
+                                   ColorRGBA32(9, 10, 11, 12)};
     m_Mesh->SetColors(colors, 3);
     const Vector3f normals[3] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
     m_Mesh->SetNormals(normals, 3);
@@ -152,8 +156,12 @@ TEST_F(MeshTest, ChannelSettersNameTheirArrayInTheSizeMessage)
         const char* message; // null: ignored without a message
     };
     const Case cases[] = {
-        {2, 2, "Mesh.uv is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array."},
-        {1, 2, "Mesh.uv2 is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array."},
+        {2, 2,
+         "Mesh.uv is out of bounds. The supplied array needs to be the same size as the Mesh.vertices "
+         "array."},
+        {1, 2,
+         "Mesh.uv2 is out of bounds. The supplied array needs to be the same size as the Mesh.vertices "
+         "array."},
         {4, 2, nullptr},
         {0, 5, nullptr},
     };
@@ -190,17 +198,19 @@ TEST_F(MeshTest, AReferenceTakenBeforeAnEditKeepsTheOldBytes)
     std::atomic<bool> go(false);
     std::atomic<bool> sameBytes(true);
     // Another thread reads the held data all through the edit.
-    std::thread reader([&]() {
-        while (!go.load())
-            std::this_thread::yield();
-        for (int i = 0; i < 1000; ++i)
+    std::thread reader(
+        [&]()
         {
-            Vector3f p;
-            memcpy(&p, held->m_VertexData.GetDataPtr() + 12, sizeof(p));
-            if (!(p == before))
-                sameBytes = false;
-        }
-    });
+            while (!go.load())
+                std::this_thread::yield();
+            for (int i = 0; i < 1000; ++i)
+            {
+                Vector3f p;
+                memcpy(&p, held->m_VertexData.GetDataPtr() + 12, sizeof(p));
+                if (!(p == before))
+                    sameBytes = false;
+            }
+        });
     go = true;
     const Vector3f moved[3] = {Vector3f(5, 5, 5), Vector3f(6, 6, 6), Vector3f(7, 7, 7)};
     m_Mesh->SetVertices(moved, 3);

@@ -30,7 +30,8 @@ VertexDataInfo VDSingle(void* data, unsigned count, ShaderChannel channel, UInt8
 TEST_F(VertexDataTest, DefaultLayoutPacksEveryChannelInOneStream)
 {
     VertexData data;
-    data.Resize(2, kShaderChannelsAll, 0, VertexLayouts::kVertexStreamsDefault, VertexLayouts::kVertexChannelsDefault);
+    data.Resize(2, kShaderChannelsAll, 0, VertexLayouts::kVertexStreamsDefault,
+                VertexLayouts::kVertexChannelsDefault);
     EXPECT_EQ(76, data.GetStream(0).stride);
     const UInt8 offsets[kShaderChannelCount] = {0, 12, 24, 28, 36, 44, 52, 60};
     for (int c = 0; c < kShaderChannelCount; ++c)
@@ -74,7 +75,8 @@ TEST_F(VertexDataTest, StreamsStartOnSixteenByteBoundaries)
 TEST_F(VertexDataTest, ResizeKeepsSurvivingChannelsAndFreesAtZero)
 {
     VertexData data;
-    data.Resize(3, kVDPosition, 0, VertexLayouts::kVertexStreamsDefault, VertexLayouts::kVertexChannelsDefault);
+    data.Resize(3, kVDPosition, 0, VertexLayouts::kVertexStreamsDefault,
+                VertexLayouts::kVertexChannelsDefault);
     const float positions[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     memcpy(data.GetDataPtr(), positions, sizeof(positions));
     // Same layout, more vertices: the old bytes stay where they are.
@@ -103,13 +105,14 @@ TEST_F(VertexDataTest, FormatConversionsFollowTheirRounding)
 {
     struct Case
     {
-        float value;   // float source component
-        UInt8 format;  // destination format
-        int expected;  // stored byte (signed for the byte format)
+        float value;  // float source component
+        UInt8 format; // destination format
+        int expected; // stored byte (signed for the byte format)
     };
     const Case cases[] = {
-        {1.5f, kChannelFormatColor, 255}, {-0.2f, kChannelFormatColor, 0},  {0.5f, kChannelFormatColor, 128},
-        {-1.0f, kChannelFormatByte, -127}, {-0.004f, kChannelFormatByte, -1}, {0.5f, kChannelFormatByte, 64},
+        {1.5f, kChannelFormatColor, 255},  {-0.2f, kChannelFormatColor, 0},
+        {0.5f, kChannelFormatColor, 128},  {-1.0f, kChannelFormatByte, -127},
+        {-0.004f, kChannelFormatByte, -1}, {0.5f, kChannelFormatByte, 64},
         {2.0f, kChannelFormatByte, 127},
     };
     for (const Case& c : cases)
@@ -132,7 +135,8 @@ TEST_F(VertexDataTest, FormatConversionsFollowTheirRounding)
     EXPECT_EQ(0.0f, f[1]);
     const UInt16 halves[5] = {0x3C00, 0x0001, 0x7C00, 0xFC00, 0x7E00};
     float widened[5];
-    VertexDataInfo half = VDSingle(const_cast<UInt16*>(halves), 5, kShaderChannelVertex, kChannelFormatFloat16, 1);
+    VertexDataInfo half =
+        VDSingle(const_cast<UInt16*>(halves), 5, kShaderChannelVertex, kChannelFormatFloat16, 1);
     VertexDataInfo wide = VDSingle(widened, 5, kShaderChannelVertex, kChannelFormatFloat, 1);
     CopyVertexDataChannels(5, kVDPosition, half, wide);
     EXPECT_EQ(1.0f, widened[0]);
@@ -194,7 +198,8 @@ TEST_F(VertexDataTest, SwapEndianessReversesMultiByteComponentsOfTheSwappedChann
 TEST_F(VertexDataTest, RemapBuildsNewVerticesFromOldOnes)
 {
     VertexData data;
-    data.Resize(3, kVDPosition, 0, VertexLayouts::kVertexStreamsDefault, VertexLayouts::kVertexChannelsDefault);
+    data.Resize(3, kVDPosition, 0, VertexLayouts::kVertexStreamsDefault,
+                VertexLayouts::kVertexChannelsDefault);
     const float positions[9] = {0, 0, 0, 1, 1, 1, 2, 2, 2};
     memcpy(data.GetDataPtr(), positions, sizeof(positions));
     const unsigned remap[3] = {2, 0, 9};
@@ -246,7 +251,8 @@ TEST_F(VertexDataTransferTest, OlderRecordListsConvert)
     VertexData legacy;
     dynamic_array<UInt8> empty(kMemTempAlloc);
     const UInt32 header[4] = {0x3F, 0, 0, 0}; // mask, no vertices, no records, no bytes
-    empty.assign(reinterpret_cast<const UInt8*>(header), reinterpret_cast<const UInt8*>(header) + sizeof(header));
+    empty.assign(reinterpret_cast<const UInt8*>(header),
+                 reinterpret_cast<const UInt8*>(header) + sizeof(header));
     ReadStreamed<false>(legacy, empty);
     EXPECT_EQ(0x9Fu, legacy.GetChannelMask());
     EXPECT_EQ(kChannelFormatColor, legacy.GetChannel(kShaderChannelColor).format);
@@ -256,7 +262,8 @@ TEST_F(VertexDataTransferTest, OlderRecordListsConvert)
     dynamic_array<UInt8> six(kMemTempAlloc);
     const UInt32 sixHeader[3] = {0x05, 1, 6};
     six.assign(reinterpret_cast<const UInt8*>(sixHeader), reinterpret_cast<const UInt8*>(sixHeader) + 12);
-    const UInt8 records[6][4] = {{0, 0, 0, 3}, {0, 0, 0, 0}, {0, 12, 2, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 16, 0, 4}};
+    const UInt8 records[6][4] = {{0, 0, 0, 3}, {0, 0, 0, 0}, {0, 12, 2, 1},
+                                 {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 16, 0, 4}};
     six.insert(six.end(), &records[0][0], &records[0][0] + 24);
     const UInt32 size = 32;
     six.insert(six.end(), reinterpret_cast<const UInt8*>(&size), reinterpret_cast<const UInt8*>(&size) + 4);
@@ -275,9 +282,9 @@ TEST_F(VertexDataTransferTest, CorruptRecordsAndSizesLeaveAnEmptyVertexData)
 {
     struct Case
     {
-        size_t at;     // byte offset of the altered word or byte
-        UInt32 value;  // its new value
-        bool word;     // a 32-bit word, else one byte
+        size_t at;    // byte offset of the altered word or byte
+        UInt32 value; // its new value
+        bool word;    // a 32-bit word, else one byte
         const char* what;
     };
     const Case cases[] = {

@@ -18,8 +18,9 @@ class VertexUtilityTest : public ErrorRecordingTest
     {
         WeldVerticesInput input;
         input.vertexCount = (UInt32)points.size();
-        input.channels.push_back(WeldChannel{kChannelFormatFloat, 3, reinterpret_cast<const UInt8*>(points.data()),
-                                             sizeof(Vector3f), epsilon});
+        input.channels.push_back(WeldChannel{kChannelFormatFloat, 3,
+                                             reinterpret_cast<const UInt8*>(points.data()), sizeof(Vector3f),
+                                             epsilon});
         if (!colors.empty())
             input.channels.push_back(WeldChannel{kChannelFormatColor, 1, colors.data(), 1, 0.0f});
         WeldVerticesOutput output;
@@ -30,8 +31,10 @@ class VertexUtilityTest : public ErrorRecordingTest
 
 TEST_F(VertexUtilityTest, WeldingGroupsPointsWithinTheTolerance)
 {
-    const WeldVerticesOutput line = WeldLine({Vector3f(0, 0, 0), Vector3f(0.8f, 0, 0), Vector3f(1.6f, 0, 0)}, {}, 1.0f);
-    EXPECT_EQ((std::vector<UInt32>{0, 2}), std::vector<UInt32>(line.uniqueVertices.begin(), line.uniqueVertices.end()));
+    const WeldVerticesOutput line =
+        WeldLine({Vector3f(0, 0, 0), Vector3f(0.8f, 0, 0), Vector3f(1.6f, 0, 0)}, {}, 1.0f);
+    EXPECT_EQ((std::vector<UInt32>{0, 2}),
+              std::vector<UInt32>(line.uniqueVertices.begin(), line.uniqueVertices.end()));
     EXPECT_EQ((std::vector<UInt32>{0, 0, 1}), std::vector<UInt32>(line.remap.begin(), line.remap.end()));
 
     const WeldVerticesOutput apart = WeldLine({Vector3f(1, 0, 0), Vector3f(1, 0, 0)}, {1, 2}, 0.1f);
@@ -45,8 +48,8 @@ TEST_F(VertexUtilityTest, AVertexATakenByALaterGroupIsThatGroupsOnly)
 {
     // Keys in the order A (x 0), B (x 0.9), C (x 1.8), B joins A's group, then C's; A's group keeps
     // A alone and each welded vertex names a member of its own group.
-    const WeldVerticesOutput out = WeldLine({Vector3f(0, 0, 0), Vector3f(1.8f, 0, 0), Vector3f(0.9f, 0, 0)}, {},
-                                            1.0f);
+    const WeldVerticesOutput out =
+        WeldLine({Vector3f(0, 0, 0), Vector3f(1.8f, 0, 0), Vector3f(0.9f, 0, 0)}, {}, 1.0f);
     ASSERT_EQ(2u, out.uniqueVertices.size());
     for (UInt32 v = 0; v < 3; ++v)
         EXPECT_EQ(out.remap[out.uniqueVertices[out.remap[v]]], out.remap[v]) << v;
@@ -65,7 +68,8 @@ TEST_F(VertexUtilityTest, WeldingRefusesInputWithoutFloatPositionsFirst)
 
 TEST_F(VertexUtilityTest, NormalsAndSurfaceArea)
 {
-    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(5, 5, 5)};
+    const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0),
+                                   Vector3f(5, 5, 5)};
     const UInt32 triangle[3] = {0, 1, 2};
     Vector3f normals[4];
     CalculateNormals(positions, triangle, 4, 1, normals);
@@ -145,8 +149,9 @@ TEST(VertexUtilityTransformTest, StridedTransformMatchesTheMatrixProductsBitForB
                 memcpy(out + 12, in + 9, 4);
             }
         }
-        TransformVerticesStridedREF(actual.data(), matrix, kCount, bytes, c.normals ? 12 : -1, c.tangents ? 24 : -1,
-                                    kSourceStride, bytes + 40, kSourceStride, c.copyBytes, c.flags);
+        TransformVerticesStridedREF(actual.data(), matrix, kCount, bytes, c.normals ? 12 : -1,
+                                    c.tangents ? 24 : -1, kSourceStride, bytes + 40, kSourceStride,
+                                    c.copyBytes, c.flags);
         // Bit-for-bit, and nothing written past the last vertex.
         EXPECT_EQ(0, memcmp(expected.data(), actual.data(), expected.size())) << "stride " << stride;
     }
@@ -157,8 +162,9 @@ TEST(VertexUtilityTransformTest, ExtraBytesCopyWholeWordsAfterTheWhiteColour)
     const float source[6] = {1, 2, 3, 10, 11, 12};
     UInt8 out[32];
     memset(out, 0xCD, sizeof(out));
-    TransformVerticesStridedREF(out, Matrix4x4f::identity, 1, reinterpret_cast<const UInt8*>(source), -1, -1, 24,
-                                reinterpret_cast<const UInt8*>(source + 3), 24, 12, kGfxTransformVerticesWhiteColor);
+    TransformVerticesStridedREF(out, Matrix4x4f::identity, 1, reinterpret_cast<const UInt8*>(source), -1, -1,
+                                24, reinterpret_cast<const UInt8*>(source + 3), 24, 12,
+                                kGfxTransformVerticesWhiteColor);
     float words[7];
     memcpy(words, out, sizeof(words));
     EXPECT_EQ(3.0f, words[2]);
@@ -168,8 +174,8 @@ TEST(VertexUtilityTransformTest, ExtraBytesCopyWholeWordsAfterTheWhiteColour)
     EXPECT_EQ(12.0f, words[6]);
     EXPECT_EQ(0xCD, out[28]); // 12 + 4 + 12 bytes
     memset(out, 0xCD, sizeof(out));
-    TransformVerticesStridedREF(out, Matrix4x4f::identity, 1, reinterpret_cast<const UInt8*>(source), -1, -1, 24,
-                                reinterpret_cast<const UInt8*>(source + 3), 24, 6, 0);
+    TransformVerticesStridedREF(out, Matrix4x4f::identity, 1, reinterpret_cast<const UInt8*>(source), -1, -1,
+                                24, reinterpret_cast<const UInt8*>(source + 3), 24, 6, 0);
     EXPECT_EQ(0xCD, out[16]); // one word of the six bytes
     EXPECT_NE(0xCD, out[15]);
 }
@@ -183,11 +189,10 @@ TEST(VertexUtilityTransformTest, SeparateArraysTakeTheScaleOutOfNormals)
         Matrix4x4f matrix;
         matrix.SetScale(Vector3f(scale, scale, scale));
         float out[10];
-        TransformVerticesStridedSeparatePointersREF(reinterpret_cast<UInt8*>(out), matrix, 1,
-                                                    StrideIterator<Vector3f>(&position, 12),
-                                                    StrideIterator<Vector3f>(&normal, 12), StrideIterator<UInt32>(),
-                                                    StrideIterator<Vector2f>(), StrideIterator<Vector2f>(),
-                                                    StrideIterator<Vector4f>(&tangent, 16));
+        TransformVerticesStridedSeparatePointersREF(
+            reinterpret_cast<UInt8*>(out), matrix, 1, StrideIterator<Vector3f>(&position, 12),
+            StrideIterator<Vector3f>(&normal, 12), StrideIterator<UInt32>(), StrideIterator<Vector2f>(),
+            StrideIterator<Vector2f>(), StrideIterator<Vector4f>(&tangent, 16));
         EXPECT_FLOAT_EQ(scale * 2.0f, out[1]);
         // Unit normals stay unit length; a first column of at most 1e-6 leaves the 3x3 unscaled.
         EXPECT_FLOAT_EQ(scale > 1e-6f ? 1.0f : scale, out[4]);

@@ -57,7 +57,8 @@ bool StripKeepsTheTriangles(const std::vector<UInt32>& triangles, const std::vec
         bool found = false;
         for (size_t u = 0; u < list.size() && !found; u += 3)
             for (int r = 0; r < 3 && !found; ++r)
-                if (!used[u / 3] && list[u + (size_t)r] == triangles[t] && list[u + (size_t)(r + 1) % 3] == triangles[t + 1] &&
+                if (!used[u / 3] && list[u + (size_t)r] == triangles[t] &&
+                    list[u + (size_t)(r + 1) % 3] == triangles[t + 1] &&
                     list[u + (size_t)(r + 2) % 3] == triangles[t + 2])
                     found = used[u / 3] = true;
         if (!found)
