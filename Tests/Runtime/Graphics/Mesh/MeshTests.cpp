@@ -334,6 +334,25 @@ TEST_F(MeshTest, DeletionTellsUsersAndOneFrameRenderers)
     EXPECT_FALSE(intermediateNode.IsInList());
 }
 
+TEST_F(MeshTest, PreferredTexCoordIsTheHighestPresentSetNotAboveTheAskedOne)
+{
+    SetTriangle(*m_Mesh);
+    const Vector2f uv[3] = {};
+    m_Mesh->SetUv(1, uv, 3);
+    struct Case
+    {
+        ShaderChannel asked;
+        int expected;
+    };
+    const Case cases[] = {{kShaderChannelTexCoord0, -1},
+                          {kShaderChannelTexCoord1, kShaderChannelTexCoord1},
+                          {kShaderChannelTexCoord3, kShaderChannelTexCoord1},
+                          {kShaderChannelTangent, kShaderChannelTexCoord1},
+                          {kShaderChannelNormal, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, m_Mesh->GetPreferredTexCoordChannel(c.asked)) << c.asked;
+}
+
 TEST_F(MeshTest, RawStreamCopiesCheckStreamSizeAndRange)
 {
     SetTriangle(*m_Mesh);

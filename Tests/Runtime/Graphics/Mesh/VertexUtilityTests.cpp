@@ -55,6 +55,31 @@ TEST_F(VertexUtilityTest, AVertexATakenByALaterGroupIsThatGroupsOnly)
         EXPECT_EQ(out.remap[out.uniqueVertices[out.remap[v]]], out.remap[v]) << v;
 }
 
+TEST_F(VertexUtilityTest, VertexDataWeldsOnEveryChannelAndKeysOfTheRightLength)
+{
+    VertexData data;
+    data.Resize(3, (1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0), 0,
+                VertexLayouts::kVertexStreamsDefault, VertexLayouts::kVertexChannelsDefault);
+    const float vertices[15] = {0, 0, 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 5, 5}; // uv differs for the third
+    memcpy(data.GetDataPtr(), vertices, sizeof(vertices));
+    struct Case
+    {
+        std::vector<UInt32> keys;
+        size_t welded;
+    };
+    const Case cases[] = {
+        {{}, 2}, {{1, 2, 3}, 3}, {{1, 2}, 2}, // the wrong length: welded without the keys
+    };
+    for (const Case& c : cases)
+    {
+        dynamic_array<UInt32> keys(kMemTempAlloc);
+        keys.assign(c.keys.data(), c.keys.data() + c.keys.size());
+        WeldVerticesOutput output;
+        WeldVertices(data, keys, 0.001f, output);
+        EXPECT_EQ(c.welded, output.uniqueVertices.size()) << c.keys.size();
+    }
+}
+
 TEST_F(VertexUtilityTest, WeldingRefusesInputWithoutFloatPositionsFirst)
 {
     WeldVerticesInput input;
