@@ -503,9 +503,6 @@ BatchFixture& GetBatchFixture()
     const UInt32 channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal);
     fixture->channels.Bind(kShaderChannelVertex, 0);
     fixture->channels.Bind(kShaderChannelNormal, 2);
-    VertexChannelsInfo info;
-    const int stride = BuildSingleStreamChannelInfo(channels, VertexLayouts::kVertexChannelsDefault, 0,
-                                                    VertexLayouts::kVertexChannelsDefault, info);
     std::vector<float> vertices(24 * 6);
     for (int v = 0; v < 24; ++v)
     {
@@ -522,10 +519,10 @@ BatchFixture& GetBatchFixture()
             indices.push_back((UInt16)(face * 4 + i));
     for (int m = 0; m < kBatchMeshes; ++m)
     {
-        Mesh* mesh = new Mesh();
-        mesh->SetVertexData(info, (UInt8)stride, vertices.data(), 24);
-        mesh->SetIndices(indices.data(), (int)indices.size());
-        mesh->AddSubMesh(kPrimitiveTriangles, 0, (UInt32)indices.size(), 0, 24);
+        Mesh* mesh = ORVEX_NEW(Mesh, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
+        mesh->ResizeVertices(24, channels);
+        mesh->SetVertexData(vertices.data(), mesh->GetVertexData().GetStream(0).stride, 24, 0, 0);
+        mesh->SetIndices(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles);
         MeshRenderer* renderer = new MeshRenderer();
         renderer->m_Mesh = mesh;
         BatchInstanceData instance;

@@ -58,7 +58,7 @@ Scene MakeScene(GfxDevice& device)
     VertexChannelsInfo info;
     memset(&info, 0, sizeof(info));
     info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    info.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 1};
+    info.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
     scene.declaration = device.GetVertexDeclaration(info);
     for (int i = 0; i < 2; ++i)
     {

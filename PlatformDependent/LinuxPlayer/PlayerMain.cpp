@@ -9,6 +9,8 @@
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Input/InputManager.h"
@@ -106,6 +108,8 @@ int PlayerMain(int argc, const char** argv)
     g_ExecuteGameCenterCallbacks = GameCenter::ExecuteGameCenterCallbacks;
     GameCenter::InstallGameCenterBindingHooks();
     InstallTexture2DClass();
+    InstallMeshClass();
+    InstallVertexUtilities();
     InstallSystemCopyBufferHooks();
     SetupFileLimits();
     RuntimeInitialize();

@@ -37,6 +37,12 @@ void RegisterClass_MonoManager()
         g_RegisterClassMonoManager();
 }
 
+void RegisterClass_Mesh()
+{
+    if (g_RegisterClassMesh != nullptr)
+        g_RegisterClassMesh();
+}
+
 void RegisterClass_TimeManager()
 {
     if (g_RegisterClassTimeManager != nullptr)

@@ -38,7 +38,6 @@ enum
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
     X(20, Camera, 8, kStandInSealed, kInit | kCleanup)                                                       \
-    X(43, Mesh, 130, 0, 0)                                                                                   \
     X(23, MeshRenderer, 25, kStandInSealed, kInit)                                                           \
     X(33, MeshFilter, 2, 0, kInit | kCleanup)                                                                \
     X(25, Renderer, 2, kStandInAbstract, kInit | kPost | kCleanup)                                           \

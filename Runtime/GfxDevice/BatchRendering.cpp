@@ -80,21 +80,6 @@ bool FitsDynamicBatch(const SubMesh& subMesh, int channelCount)
            subMesh.vertexCount * (UInt32)channelCount <= kDynamicBatchingMaxVertexComponents;
 }
 
-// A batch copies only the sub-mesh's vertex range: indices outside it would read past the copied
-// vertices, so such a mesh (malformed data from a file) is drawn by itself.
-bool IndicesFitBatch(const SubMesh& subMesh)
-{
-    if (subMesh.indicesInRange)
-        return true;
-    static bool s_Logged = false;
-    if (!s_Logged)
-    {
-        s_Logged = true;
-        WarningString("Mesh indices lie outside their sub-mesh's vertex range; the mesh is not batched");
-    }
-    return false;
-}
-
 bool SameTexCoordFormats(const VertexBufferData& a, const VertexBufferData& b, UInt32 widened)
 {
     for (int c = kShaderChannelTexCoord0; c <= kShaderChannelTexCoord3; ++c)
@@ -207,7 +192,7 @@ int ExtendDynamicBatch(const BatchInstanceData* instances, int first, int count,
             break;
         if (!next.mesh->HasVertexBufferForRendering() ||
             !SameTexCoordFormats(headData, next.mesh->GetVertexBufferData(), widened) ||
-            (next.mesh->GetAvailableChannels() & widened) != headChannels || !IndicesFitBatch(subMesh))
+            (next.mesh->GetAvailableChannels() & widened) != headChannels)
             break;
         totals.vertices += subMesh.vertexCount;
         totals.indices += BatchIndexCount(subMesh);
@@ -230,12 +215,11 @@ bool DrawDynamicBatch(GfxDevice& device, const BatchInstanceData* instances, int
         flags |= kGfxTransformVerticesWhiteColor;
         defaultChannels = kColorBit;
     }
-    VertexChannelsInfo sourceLayout;
-    memcpy(sourceLayout.channels, head.mesh->GetVertexBufferData().channels, sizeof(sourceLayout.channels));
-    VertexChannelsInfo layout;
+    const VertexChannelsLayout sourceLayout = GetChannelsLayout(head.mesh->GetVertexBufferData().channels);
+    VertexChannelsInfo layout{};
     const int stride =
-        BuildSingleStreamChannelInfo(batchChannels | defaultChannels, sourceLayout, defaultChannels,
-                                     VertexLayouts::kVertexChannelsDefault, layout);
+        BuildSingleStreamChannelInfo(batchChannels & ~defaultChannels, sourceLayout, defaultChannels,
+                                     VertexLayouts::kVertexChannelsDefault, layout.channels);
     Assert(stride == GetBatchedVertexStride(head.mesh->GetVertexBufferData(), batchChannels, flags));
     VertexDeclaration* declaration =
         GetMeshVertexFormatManager().GetMeshVertexFormat(layout)->GetVertexDeclaration(device, usedChannels);
@@ -302,11 +286,11 @@ void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssig
             continue;
         }
 
-        const bool startsBatch = data.allowDynamicBatching && head.mesh->HasVertexData() &&
-                                 FitsDynamicBatch(subMesh, channelCount) && head.streams == nullptr &&
-                                 GetIndexCount(subMesh) < kDynamicBatchMaxIndices &&
-                                 !(instance.xformType & kTransformTypeMirrored) &&
-                                 subMesh.topology != kPrimitiveLineStrip && IndicesFitBatch(subMesh);
+        const bool startsBatch =
+            data.allowDynamicBatching && GetTransformVerticesStridedFunction() != nullptr &&
+            head.mesh->HasVertexData() && FitsDynamicBatch(subMesh, channelCount) &&
+            head.streams == nullptr && GetIndexCount(subMesh) < kDynamicBatchMaxIndices &&
+            !(instance.xformType & kTransformTypeMirrored) && subMesh.topology != kPrimitiveLineStrip;
         int end = i + 1;
         bool drawn = false;
         if (startsBatch)

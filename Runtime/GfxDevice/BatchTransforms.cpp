@@ -92,30 +92,47 @@ int GetBatchedVertexStride(const VertexBufferData& source, UInt32 channelMask, U
     return stride;
 }
 
+namespace
+{
+TransformVerticesStridedFunction s_TransformVerticesStrided = nullptr; // set at start-up, main thread
+} // namespace
+
+void SetTransformVerticesStridedFunction(TransformVerticesStridedFunction function)
+{
+    s_TransformVerticesStrided = function;
+}
+
+TransformVerticesStridedFunction GetTransformVerticesStridedFunction()
+{
+    return s_TransformVerticesStrided;
+}
+
 int TransformVertices(UInt8* dest, const Matrix4x4f& matrix, const VertexBufferData& source,
                       unsigned firstVertex, unsigned count, UInt32 channelMask, UInt32 flags)
 {
+    if (s_TransformVerticesStrided == nullptr)
+        return 0;
     int stride = 0;
     const UInt8* positions = ChannelStart(source, kShaderChannelVertex, firstVertex, stride);
-    const UInt8* normals = nullptr;
-    const UInt8* tangents = nullptr;
-    int ignored;
-    if ((channelMask & kNormalBit) && source.channels[kShaderChannelNormal].IsValid())
-        normals = ChannelStart(source, kShaderChannelNormal, firstVertex, ignored);
-    if ((channelMask & kTangentBit) && source.channels[kShaderChannelTangent].IsValid())
-        tangents = ChannelStart(source, kShaderChannelTangent, firstVertex, ignored);
+    // Normals and tangents are read from the position's stream, where every layout puts them.
+    const UInt8 positionStream = source.channels[kShaderChannelVertex].stream;
+    int normalOffset = -1, tangentOffset = -1;
+    if ((channelMask & kNormalBit) && source.channels[kShaderChannelNormal].IsValid() &&
+        source.channels[kShaderChannelNormal].stream == positionStream)
+        normalOffset = (int)source.channels[kShaderChannelNormal].offset -
+                       (int)source.channels[kShaderChannelVertex].offset;
+    if ((channelMask & kTangentBit) && source.channels[kShaderChannelTangent].IsValid() &&
+        source.channels[kShaderChannelTangent].stream == positionStream)
+        tangentOffset = (int)source.channels[kShaderChannelTangent].offset -
+                        (int)source.channels[kShaderChannelVertex].offset;
     int firstCopied;
     const int copyBytes = CopyBlockBytes(source, CopiedChannels(channelMask, flags), firstCopied);
     const UInt8* copySource = nullptr;
     int copyStride = 0;
     if (copyBytes > 0)
         copySource = ChannelStart(source, firstCopied, firstVertex, copyStride);
-    // The packed layout GetBatchedVertexStride describes, from the parts found above.
-    const int destStride = (int)sizeof(Vector3f) + (normals != nullptr ? (int)sizeof(Vector3f) : 0) +
-                           ((flags & kGfxTransformVerticesWhiteColor) ? 4 : 0) + copyBytes +
-                           (tangents != nullptr ? (int)sizeof(Vector4f) : 0);
-    TransformVerticesStridedREF(dest, destStride, matrix, positions, normals, tangents, stride, copySource,
-                                copyStride, copyBytes, (int)count, flags);
+    s_TransformVerticesStrided(dest, matrix, (int)count, positions, normalOffset, tangentOffset, stride,
+                               copySource, copyStride, copyBytes, flags);
     return (int)count;
 }
 

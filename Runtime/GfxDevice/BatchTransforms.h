@@ -16,6 +16,17 @@ struct SpriteVertex;
 int TransformIndices(UInt16* dest, const void* sourceIndices, unsigned byteOffset, unsigned count,
                      unsigned firstVertex, unsigned batchVertexPosition, bool strip);
 
+// The meshes' strided vertex transform (TransformVerticesStridedREF), which the mesh library puts
+// here when it starts; while the slot is empty, dynamic batching transforms nothing and draws
+// meshes one by one.
+typedef void (*TransformVerticesStridedFunction)(UInt8* destination, const Matrix4x4f& matrix,
+                                                 int vertexCount, const UInt8* source, int normalOffset,
+                                                 int tangentOffset, int sourceStride,
+                                                 const UInt8* extraSource, int extraStride, int extraBytes,
+                                                 UInt32 flags);
+void SetTransformVerticesStridedFunction(TransformVerticesStridedFunction function);
+TransformVerticesStridedFunction GetTransformVerticesStridedFunction();
+
 // Bytes of one batched vertex for that channel mask and flags.
 int GetBatchedVertexStride(const VertexBufferData& source, UInt32 channelMask, UInt32 flags);
 

@@ -353,8 +353,8 @@ void GfxDevice::DestroyGpuProgram(const GpuProgram* program)
 
 void GfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
 {
-    if (data != nullptr && data->Release() == 0)
-        ORVEX_DELETE(data, kMemVertexData);
+    if (data != nullptr)
+        data->Release();
 }
 
 void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)

@@ -8,6 +8,8 @@
 // (SetGfxDeviceServiceHooks); while a slot is empty its service answers "nothing there".
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
@@ -74,9 +76,6 @@ class SharedGfxPayload
 class SharedTextureData : public SharedGfxPayload
 {
 };
-class SharedMeshData : public SharedGfxPayload
-{
-};
 
 // Textures and images: the common head of every render surface record.
 struct RenderSurfaceBase
@@ -91,69 +90,6 @@ struct RenderSurfaceBase
     bool colorSurface;
     bool backBuffer;
 };
-
-// Meshes and renderers: the vertex layout and data the batcher transforms.
-enum VertexChannelFormat : UInt8
-{
-    kChannelFormatFloat = 0,   // 4 bytes per component
-    kChannelFormatFloat16 = 1, // 2 bytes per component
-    kChannelFormatColor = 2,   // one 32-bit RGBA word (dimension 1)
-    kChannelFormatByte = 3,    // 1 byte per component
-};
-int GetChannelFormatSize(UInt8 format);
-
-struct ChannelInfo
-{
-    UInt8 stream;
-    UInt8 offset;
-    UInt8 format;
-    UInt8 dimension; // 0: the channel is absent
-
-    bool IsValid() const { return dimension != 0; }
-    bool operator==(const ChannelInfo& o) const
-    {
-        return stream == o.stream && offset == o.offset && format == o.format && dimension == o.dimension;
-    }
-};
-
-// Eight channel descriptions; the ordering key of the vertex declaration cache.
-struct VertexChannelsInfo
-{
-    ChannelInfo channels[kShaderChannelCount];
-    bool operator<(const VertexChannelsInfo& o) const;
-    bool operator==(const VertexChannelsInfo& o) const;
-};
-
-struct StreamInfo
-{
-    UInt32 channelMask;
-    UInt32 offset; // bytes from the start of the data
-    UInt8 stride;
-    UInt8 dividerOp;
-    UInt16 frequency;
-};
-
-struct VertexBufferData
-{
-    enum
-    {
-        kMaxVertexStreams = 4
-    };
-    ChannelInfo channels[kShaderChannelCount];
-    StreamInfo streams[kMaxVertexStreams];
-    UInt8* buffer;
-    int bufferSize;
-    int vertexCount;
-};
-
-// The mesh module's strided transform: positions (and normals, tangents when given) of count
-// vertices by the matrix into a packed destination of destStride bytes per vertex; normals by
-// the inverse transpose under flag 2, a white colour word written after the normal under flag
-// 1, then copyBytes of colour and texture-coordinate data from copySource, then the tangent.
-void TransformVerticesStridedREF(UInt8* dest, int destStride, const Matrix4x4f& matrix,
-                                 const UInt8* positions, const UInt8* normals, const UInt8* tangents,
-                                 int sourceStride, const UInt8* copySource, int copyStride, int copyBytes,
-                                 int count, UInt32 flags);
 
 // Sprites and UI canvas: one sprite vertex.
 struct SpriteVertex

@@ -36,10 +36,9 @@ GLenum ChannelTypeGL(UInt8 format)
     return 0;
 }
 
-// A colour word is one component of 32 bits: OpenGL takes it as four bytes.
 int ComponentCountGL(UInt8 format, UInt8 dimension)
 {
-    return format == kChannelFormatColor && dimension == 1 ? 4 : dimension;
+    return dimension;
 }
 
 void SelectClientTexCoordSet(int set)

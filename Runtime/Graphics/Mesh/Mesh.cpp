@@ -1,167 +1,1246 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Mesh/VertexUtility.h"
+#include "Runtime/Graphics/TriStripper/TriStripper.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/UniqueIDGenerator.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
 {
-VertexChannelsInfo MakeDefaultLayout()
+const UInt32 kPositionBit = 1u << kShaderChannelVertex;
+const UInt32 kColorBit = 1u << kShaderChannelColor;
+const unsigned kMaxVertexCount = 65535;
+
+UniqueIDGenerator* s_MeshIDGenerator = nullptr;
+
+VertexChannelsLayout SingleChannelLayout(ShaderChannel channel, VertexChannelFormat format, int dimension)
 {
-    VertexChannelsInfo info;
-    memset(&info, 0, sizeof(info));
-    const UInt8 dimensions[kShaderChannelCount] = {3, 3, 1, 2, 2, 2, 2, 4};
-    UInt8 offset = 0;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-    {
-        ChannelInfo& channel = info.channels[c];
-        channel.offset = offset;
-        channel.format = c == kShaderChannelColor ? kChannelFormatColor : kChannelFormatFloat;
-        channel.dimension = dimensions[c];
-        offset = (UInt8)(offset + (c == kShaderChannelColor ? 4 : 4 * dimensions[c]));
-    }
-    return info;
+    VertexChannelsLayout layout = VertexLayouts::kVertexChannelsDefault;
+    layout.channels[channel].format = format;
+    layout.channels[channel].dimension = (UInt8)dimension;
+    return layout;
 }
 
-int ChannelBytes(const ChannelInfo& channel)
+void LogFormatted(const char* format, size_t a, size_t b, int instanceID, int mode = kLogModeError)
 {
-    return channel.format == kChannelFormatColor ? 4
-                                                 : GetChannelFormatSize(channel.format) * channel.dimension;
+    char buffer[256];
+    snprintf(buffer, sizeof(buffer), format, a, b);
+    DebugStringToFile(buffer, 0, __FILE__, __LINE__, mode, instanceID);
+}
+
+AABB ZeroAABB()
+{
+    return AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 }
 } // namespace
 
-const VertexChannelsInfo VertexLayouts::kVertexChannelsDefault = MakeDefaultLayout();
-
-int CalculateVertexSize(UInt32 channelMask, const VertexChannelsInfo& layout)
+void MeshUserNode::RemoveFromList()
 {
-    int size = 0;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-        if ((channelMask & (1u << c)) && layout.channels[c].IsValid())
-            size += ChannelBytes(layout.channels[c]);
-    return size;
+    if (m_Prev == nullptr)
+        return;
+    m_Prev->m_Next = m_Next;
+    m_Next->m_Prev = m_Prev;
+    m_Prev = m_Next = nullptr;
 }
 
-int BuildSingleStreamChannelInfo(UInt32 channelMask, const VertexChannelsInfo& source, UInt32 defaultMask,
-                                 const VertexChannelsInfo& defaultLayout, VertexChannelsInfo& out)
+Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
+    : NamedObject(label, mode)
+    , m_SharedData(ORVEX_NEW(SharedMeshData, kMemVertexData)())
+    , m_CachedBonesAABB(kMemGeometry)
+    , m_MaxBoneIndex(-1)
+    , m_LocalAABB(ZeroAABB())
+    , m_ObjectUsers(nullptr)
 {
-    memset(&out, 0, sizeof(out));
-    int offset = 0;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-    {
-        const UInt32 bit = 1u << c;
-        if (!(channelMask & bit))
-            continue;
-        const ChannelInfo* from = source.channels[c].IsValid() ? &source.channels[c] : nullptr;
-        if (from == nullptr && (defaultMask & bit))
-            from = &defaultLayout.channels[c];
-        if (from == nullptr || !from->IsValid())
-            continue;
-        ChannelInfo& channel = out.channels[c];
-        channel = *from;
-        channel.stream = 0;
-        channel.offset = (UInt8)offset;
-        offset += ChannelBytes(*from);
-    }
-    return offset;
-}
-
-Mesh::Mesh(int instanceID)
-    : m_InstanceID(instanceID)
-    , m_Data(ORVEX_NEW(MeshSharedData, kMemVertexData)())
-    , m_SubMeshes(kMemVertexData)
-    , m_VB(nullptr)
-    , m_IB(nullptr)
-{
-    memset(&m_VertexData, 0, sizeof(m_VertexData));
+    m_ObjectUsers.m_Prev = m_ObjectUsers.m_Next = &m_ObjectUsers;
+    m_SubMeshes.resize(1);
+    memset(&m_VertexBufferData, 0, sizeof(m_VertexBufferData));
 }
 
 Mesh::~Mesh()
 {
     ReleaseDeviceBuffers();
-    if (m_Data->Release() == 0)
-        ORVEX_DELETE(m_Data, kMemVertexData);
+    while (m_ObjectUsers.m_Next != &m_ObjectUsers)
+        m_ObjectUsers.m_Next->RemoveFromList();
+    if (m_SharedData != nullptr)
+        m_SharedData->Release();
 }
 
-void Mesh::ReleaseDeviceBuffers()
+void Mesh::MainThreadCleanup()
 {
-    GfxDevice* device = GetUncheckedGfxDevice();
-    if (device != nullptr)
+    NotifyObjectUsers(kDidDeleteMesh);
+    while (m_ObjectUsers.m_Next != &m_ObjectUsers)
+        m_ObjectUsers.m_Next->RemoveFromList();
+    m_IntermediateUsers.Notify(kImNotifyAssetDeleted);
+    m_IntermediateUsers.Clear();
+    m_CollisionMesh.Cleanup();
+    ReleaseDeviceBuffers();
+    if (m_InternalMeshID != 0 && s_MeshIDGenerator != nullptr)
+        s_MeshIDGenerator->DestroyID(m_InternalMeshID);
+    m_InternalMeshID = 0;
+    Super::MainThreadCleanup();
+}
+
+void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    // Uploading is done on first draw until the device half of the mesh is built.
+    if (m_InternalMeshID == 0)
     {
-        if (m_VB != nullptr)
-            device->DeleteVertexBuffer(m_VB);
-        if (m_IB != nullptr)
-            device->DeleteIndexBuffer(m_IB);
+        if (s_MeshIDGenerator == nullptr)
+            s_MeshIDGenerator = ORVEX_NEW(UniqueIDGenerator, kMemGeometry)(kMemGeometry);
+        m_InternalMeshID = s_MeshIDGenerator->CreateID();
     }
-    m_VB = nullptr;
-    m_IB = nullptr;
 }
 
-void Mesh::SetVertexData(const VertexChannelsInfo& channels, UInt8 stride, const void* data, int vertexCount)
+void Mesh::AwakeFromLoadThreaded()
 {
-    ReleaseDeviceBuffers();
-    const size_t bytes = (size_t)stride * (size_t)(vertexCount > 0 ? vertexCount : 0);
-    m_Data->m_Vertices.resize_uninitialized(bytes);
-    if (bytes > 0)
-        memcpy(m_Data->m_Vertices.data(), data, bytes);
-    memset(&m_VertexData, 0, sizeof(m_VertexData));
-    memcpy(m_VertexData.channels, channels.channels, sizeof(m_VertexData.channels));
-    for (int c = 0; c < kShaderChannelCount; ++c)
-        if (channels.channels[c].IsValid())
-        {
-            m_VertexData.channels[c].stream = 0;
-            m_VertexData.streams[0].channelMask |= 1u << c;
-        }
-    m_VertexData.streams[0].stride = stride;
-    m_VertexData.buffer = m_Data->m_Vertices.data();
-    m_VertexData.bufferSize = (int)bytes;
-    m_VertexData.vertexCount = (int)(bytes > 0 ? vertexCount : 0);
+    Super::AwakeFromLoadThreaded();
+    m_CollisionMesh.AwakeFromLoadThreaded(*this, m_MeshUsageFlags);
 }
 
-void Mesh::SetIndices(const UInt16* indices, int count)
+// Sharing ---------------------------------------------------------------------------------------
+
+SharedMeshData* Mesh::AcquireSharedMeshData()
 {
-    ReleaseDeviceBuffers();
-    m_SubMeshes.clear();
-    m_Data->m_Indices.assign(indices, indices + (count > 0 ? count : 0));
+    m_SharedData->AddRef();
+    return m_SharedData;
 }
 
-bool Mesh::AddSubMesh(GfxPrimitiveType topology, UInt32 firstIndex, UInt32 indexCount, UInt32 firstVertex,
-                      UInt32 vertexCount)
+void Mesh::UnshareMeshData()
 {
-    const UInt64 indexEnd = (UInt64)firstIndex + indexCount;
-    const UInt64 vertexEnd = (UInt64)firstVertex + vertexCount;
-    if (indexEnd > m_Data->m_Indices.size() || vertexEnd > (UInt64)m_VertexData.vertexCount)
+    // References are taken only on the main thread, which is this one: a plain read suffices.
+    if (m_SharedData->GetRefCount() == 1)
+        return;
+    SharedMeshData* copy = ORVEX_NEW(SharedMeshData, kMemVertexData)(*m_SharedData);
+    m_SharedData->Release();
+    m_SharedData = copy;
+}
+
+// Users -----------------------------------------------------------------------------------------
+
+void Mesh::AddObjectUser(MeshUserNode& node)
+{
+    node.RemoveFromList();
+    node.m_Prev = m_ObjectUsers.m_Prev;
+    node.m_Next = &m_ObjectUsers;
+    m_ObjectUsers.m_Prev->m_Next = &node;
+    m_ObjectUsers.m_Prev = &node;
+}
+
+void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
+{
+    MessageData data;
+    data.SetData(static_cast<Object*>(this), GetClassIDStatic());
+    for (MeshUserNode* node = m_ObjectUsers.m_Next; node != &m_ObjectUsers;)
     {
-        ErrorString("Mesh sub-mesh range lies outside the mesh data");
+        // The user may unlink itself while it handles the message.
+        MeshUserNode* next = node->m_Next;
+        SendMessageDirect(*node->m_User, message, data);
+        node = next;
+    }
+}
+
+void Mesh::NotifyBoundsChanged()
+{
+    NotifyObjectUsers(kDidModifyBounds);
+    m_IntermediateUsers.Notify(kImNotifyBoundsChanged);
+}
+
+void Mesh::SetChannelsDirty(UInt32 channels, bool indicesDirty)
+{
+    m_VerticesDirty |= channels != 0;
+    m_IndicesDirty |= indicesDirty;
+    if ((channels & kPositionBit) || indicesDirty)
+    {
+        m_CollisionMesh.VertexDataHasChanged();
+        m_CachedBonesAABB.clear_dealloc();
+    }
+    NotifyObjectUsers(kDidModifyMesh);
+}
+
+// Vertices --------------------------------------------------------------------------------------
+
+VertexStreamsLayout Mesh::CalculateStreamsLayout() const
+{
+    if (!m_SharedData->m_Skin.m_Skin.empty() || !m_Shapes.channels.empty())
+        return VertexLayouts::kVertexStreamsSkinnedHotColdSplit;
+    VertexStreamsLayout layout = GetVertexData().GetStreamsLayout();
+    layout.channelMasks[0] =
+        kShaderChannelsAll & ~(layout.channelMasks[1] | layout.channelMasks[2] | layout.channelMasks[3]);
+    return layout;
+}
+
+void Mesh::ResizeVertices(unsigned vertexCount, UInt32 shaderChannels)
+{
+    ResizeVertices(vertexCount, shaderChannels, 0, VertexLayouts::kVertexChannelsDefault,
+                   CalculateStreamsLayout());
+}
+
+void Mesh::ResizeVertices(unsigned vertexCount, UInt32 shaderChannels, UInt32 formatChannels,
+                          const VertexChannelsLayout& channels)
+{
+    ResizeVertices(vertexCount, shaderChannels, formatChannels, channels, CalculateStreamsLayout());
+}
+
+void Mesh::ResizeVertices(unsigned vertexCount, UInt32 shaderChannels, UInt32 formatChannels,
+                          const VertexChannelsLayout& channels, const VertexStreamsLayout& streams)
+{
+    const UInt32 current = GetAvailableChannels();
+    if (vertexCount == GetVertexCount() && (shaderChannels & ~current) == 0 && formatChannels == 0 &&
+        (current & ~shaderChannels) == 0)
+        return;
+    UnshareMeshData();
+    VertexData& data = m_SharedData->m_VertexData;
+    data.Resize(vertexCount, formatChannels | (shaderChannels & ~current), current & ~shaderChannels, streams,
+                channels);
+    dynamic_array<BoneInfluence>& skin = m_SharedData->m_Skin.m_Skin;
+    if (!skin.empty())
+    {
+        BoneInfluence zero;
+        memset(&zero, 0, sizeof(zero));
+        skin.resize_initialized(vertexCount, zero);
+    }
+    m_VerticesDirty = true;
+}
+
+void Mesh::ResizeChannelInPlace(UInt32 add, UInt32 remove, const VertexChannelsLayout& layout)
+{
+    VertexData& data = m_SharedData->m_VertexData;
+    data.Resize(data.GetVertexCount(), add, remove, CalculateStreamsLayout(), layout);
+}
+
+void Mesh::SetVertices(const Vector3f* positions, size_t count)
+{
+    if (count > kMaxVertexCount)
+    {
+        ErrorStringObject("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.", this);
+        return;
+    }
+    const unsigned oldCount = GetVertexCount();
+    if (count < oldCount && !ValidateVertexCount((unsigned)count, nullptr, 0))
+    {
+        ErrorStringObject(
+            "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced "
+            "by the triangles array.",
+            this);
+        return;
+    }
+    UnshareMeshData();
+    if (count != oldCount)
+    {
+        const UInt32 others = GetAvailableChannels() & ~kPositionBit;
+        ResizeVertices((unsigned)count, GetAvailableChannels() | kPositionBit);
+        if (oldCount > 0 && oldCount < count && others != 0)
+            ClearVertexDataChannels(oldCount, (unsigned)count - oldCount, others, m_SharedData->m_VertexData);
+    }
+    ResizeChannelInPlace(kPositionBit, 0, VertexLayouts::kVertexChannelsDefault);
+    VertexData& data = m_SharedData->m_VertexData;
+    if (count > 0 && positions != nullptr && data.GetDataPtr() != nullptr)
+    {
+        VertexDataInfo source;
+        source.SetAsSingleChannel(const_cast<Vector3f*>(positions), (unsigned)count, kShaderChannelVertex,
+                                  ChannelFormatDimension{kChannelFormatFloat, 3});
+        CopyVertexDataChannels((unsigned)count, kPositionBit, source, data);
+    }
+    m_VerticesDirty = true;
+    m_CollisionMesh.VertexDataHasChanged();
+    m_CachedBonesAABB.clear_dealloc();
+    NotifyObjectUsers(kDidModifyMesh);
+    if (count != oldCount)
+    {
+        RecalculateBoundsInternal();
+        NotifyBoundsChanged();
+    }
+}
+
+void Mesh::SetChannel(ShaderChannel channel, VertexChannelFormat format, int dimension, const void* values,
+                      size_t count, const char* name, bool throughChannelsDirty)
+{
+    UnshareMeshData();
+    const UInt32 bit = 1u << channel;
+    if (count == 0 || values == nullptr)
+    {
+        ResizeChannelInPlace(0, bit, VertexLayouts::kVertexChannelsDefault);
+        if (channel == kShaderChannelColor)
+            m_VertexColorsSwizzled = false;
+    }
+    else if (count != GetVertexCount())
+    {
+        char buffer[200];
+        snprintf(buffer, sizeof(buffer),
+                 "Mesh.%s is out of bounds. The supplied array needs to be the same size as the "
+                 "Mesh.vertices array.",
+                 name);
+        ErrorString(buffer);
+        return;
+    }
+    else
+    {
+        ResizeChannelInPlace(bit, 0, SingleChannelLayout(channel, format, dimension));
+        VertexDataInfo source;
+        source.SetAsSingleChannel(const_cast<void*>(values), (unsigned)count, channel,
+                                  ChannelFormatDimension{(UInt8)format, (UInt8)dimension});
+        CopyVertexDataChannels((unsigned)count, bit, source, m_SharedData->m_VertexData);
+    }
+    if (throughChannelsDirty)
+        SetChannelsDirty(bit, false);
+    else
+    {
+        m_VerticesDirty = true;
+        NotifyObjectUsers(kDidModifyMesh);
+    }
+}
+
+void Mesh::SetNormals(const Vector3f* normals, size_t count)
+{
+    SetChannel(kShaderChannelNormal, kChannelFormatFloat, 3, normals, count, "normals", false);
+}
+
+void Mesh::SetTangents(const Vector4f* tangents, size_t count)
+{
+    SetChannel(kShaderChannelTangent, kChannelFormatFloat, 4, tangents, count, "tangents", false);
+}
+
+void Mesh::SetUv(int uvIndex, const Vector2f* uv, size_t count)
+{
+    SetUv(uvIndex, reinterpret_cast<const float*>(uv), 2, count);
+}
+
+void Mesh::SetUv(int uvIndex, const float* uv, int dimension, size_t count)
+{
+    if (uvIndex < 0 || uvIndex > 3 || dimension <= 0 || dimension > 4)
+        return;
+    SetChannel((ShaderChannel)(kShaderChannelTexCoord0 + uvIndex), kChannelFormatFloat, dimension, uv, count,
+               uvIndex == 1 ? "uv2" : "uv", true);
+}
+
+void Mesh::SetColors(const ColorRGBA32* colors, size_t count)
+{
+    const bool swizzle = gGraphicsCaps.needsToSwizzleVertexColors;
+    if (!swizzle || colors == nullptr || count != GetVertexCount())
+    {
+        SetChannel(kShaderChannelColor, kChannelFormatColor, 4, colors, count, "colors", false);
+        if (colors != nullptr && count == GetVertexCount() && count > 0)
+            m_VertexColorsSwizzled = false;
+        return;
+    }
+    dynamic_array<ColorRGBA32> swizzled(kMemTempAlloc);
+    swizzled.assign(colors, colors + count);
+    for (ColorRGBA32& c : swizzled)
+    {
+        const UInt8 r = c.r;
+        c.r = c.b;
+        c.b = r;
+    }
+    SetChannel(kShaderChannelColor, kChannelFormatColor, 4, swizzled.data(), count, "colors", false);
+    m_VertexColorsSwizzled = true;
+}
+
+void Mesh::SetColors(const ColorRGBAf* colors, size_t count)
+{
+    SetChannel(kShaderChannelColor, kChannelFormatFloat, 4, colors, count, "colors", false);
+    m_VertexColorsSwizzled = false;
+}
+
+void Mesh::ExtractChannel(ShaderChannel channel, VertexChannelFormat format, int dimension, void* out) const
+{
+    const VertexData& data = GetVertexData();
+    VertexDataInfo target;
+    target.SetAsSingleChannel(out, data.GetVertexCount(), channel,
+                              ChannelFormatDimension{(UInt8)format, (UInt8)dimension});
+    if (data.GetDataPtr() != nullptr)
+        CopyVertexDataChannels(data.GetVertexCount(), 1u << channel, data, target);
+}
+
+void Mesh::ExtractVertexArray(Vector3f* out) const
+{
+    ExtractChannel(kShaderChannelVertex, kChannelFormatFloat, 3, out);
+}
+
+void Mesh::ExtractNormalArray(Vector3f* out) const
+{
+    ExtractChannel(kShaderChannelNormal, kChannelFormatFloat, 3, out);
+}
+
+void Mesh::ExtractTangentArray(Vector4f* out) const
+{
+    ExtractChannel(kShaderChannelTangent, kChannelFormatFloat, 4, out);
+}
+
+void Mesh::ExtractUvArray(int uvIndex, float* out, int dimension) const
+{
+    if (uvIndex < 0 || uvIndex > 3 || dimension <= 0 || dimension > 4)
+        return;
+    ExtractChannel((ShaderChannel)(kShaderChannelTexCoord0 + uvIndex), kChannelFormatFloat, dimension, out);
+}
+
+void Mesh::ExtractColorArray(ColorRGBA32* out) const
+{
+    const VertexData& data = GetVertexData();
+    const ChannelInfo& info = data.GetChannel(kShaderChannelColor);
+    if (info.format == kChannelFormatColor && info.dimension == 4 && data.GetDataPtr() != nullptr)
+    {
+        const UInt8* p = data.GetChannelDataPtr(kShaderChannelColor);
+        const int stride = data.GetChannelStride(kShaderChannelColor);
+        for (unsigned i = 0; i < data.GetVertexCount(); ++i, p += stride)
+        {
+            memcpy(&out[i], p, 4);
+            if (m_VertexColorsSwizzled)
+            {
+                const UInt8 r = out[i].r;
+                out[i].r = out[i].b;
+                out[i].b = r;
+            }
+        }
+        return;
+    }
+    ExtractChannel(kShaderChannelColor, kChannelFormatColor, 4, out);
+}
+
+void Mesh::ExtractColorArray(ColorRGBAf* out) const
+{
+    const VertexData& data = GetVertexData();
+    const ChannelInfo& info = data.GetChannel(kShaderChannelColor);
+    if (info.format == kChannelFormatColor && info.dimension == 4 && data.GetDataPtr() != nullptr)
+    {
+        const UInt8* p = data.GetChannelDataPtr(kShaderChannelColor);
+        const int stride = data.GetChannelStride(kShaderChannelColor);
+        for (unsigned i = 0; i < data.GetVertexCount(); ++i, p += stride)
+        {
+            const int r = m_VertexColorsSwizzled ? 2 : 0;
+            out[i] = ColorRGBAf(p[r] / 255.0f, p[1] / 255.0f, p[2 - r] / 255.0f, p[3] / 255.0f);
+        }
+        return;
+    }
+    ExtractChannel(kShaderChannelColor, kChannelFormatFloat, 4, out);
+}
+
+bool Mesh::SetVertexData(const void* data, size_t elementSize, size_t count, size_t destOffset, int stream)
+{
+    if (stream < 0 || stream >= kMaxVertexStreams)
+    {
+        ErrorStringObject("Invalid stream index in SetVertexData", this);
         return false;
     }
-    SubMesh subMesh;
-    subMesh.topology = topology;
-    subMesh.firstByte = firstIndex * 2;
-    subMesh.indexCount = indexCount;
-    subMesh.firstVertex = firstVertex;
-    subMesh.vertexCount = vertexCount;
-    subMesh.indicesInRange = true;
-    for (UInt32 i = firstIndex; i < indexEnd; ++i)
+    const StreamInfo& info = GetVertexData().GetStream(stream);
+    if (elementSize != info.stride)
     {
-        const UInt32 index = m_Data->m_Indices[i];
-        if (index < firstVertex || index >= vertexEnd)
-        {
-            subMesh.indicesInRange = false;
-            break;
-        }
+        LogFormatted("Array in SetVertexData() has wrong element size. Got %zu but expected %zu.",
+                     elementSize, info.stride, 0);
+        return false;
     }
-    m_SubMeshes.push_back(subMesh);
+    const size_t vertexCount = GetVertexCount();
+    if (destOffset > vertexCount)
+    {
+        ErrorStringObject("Invalid destOffset in SetVertexDataRange()", this);
+        return false;
+    }
+    if (count > vertexCount - destOffset)
+    {
+        ErrorStringObject("Invalid count in SetVertexDataRange()", this);
+        return false;
+    }
+    UnshareMeshData();
+    const StreamInfo& target = GetVertexData().GetStream(stream);
+    if (count > 0)
+        memcpy(GetVertexData().GetDataPtr() + target.offset + destOffset * elementSize, data,
+               count * elementSize);
+    SetChannelsDirty(target.channelMask, false);
     return true;
 }
 
-const UInt16* Mesh::GetSubMeshBuffer16(int index) const
+bool Mesh::GetVertexData(void* data, size_t elementSize, size_t count, int stream) const
 {
-    return m_Data->m_Indices.data() + GetSubMesh(index).firstByte / 2;
+    if (stream < 0 || stream >= kMaxVertexStreams)
+    {
+        ErrorStringObject("Invalid stream index in SetVertexData", this);
+        return false;
+    }
+    const StreamInfo& info = GetVertexData().GetStream(stream);
+    if (elementSize != info.stride)
+    {
+        LogFormatted("Array in GetVertexData() has wrong element size. Got %zu but expected %zu.",
+                     elementSize, info.stride, 0);
+        return false;
+    }
+    if (count != GetVertexCount())
+    {
+        LogFormatted("Array in GetVertexData() has wrong size. Got %zu but expected %zu.", count,
+                     GetVertexCount(), 0);
+        return false;
+    }
+    if (count > 0)
+        memcpy(data, GetVertexData().GetDataPtr() + info.offset, count * elementSize);
+    return true;
 }
+
+void Mesh::CreateDefaultFormatChannel(ShaderChannel channel)
+{
+    ResizeChannelInPlace(1u << channel, 0, VertexLayouts::kVertexChannelsDefault);
+}
+
+void Mesh::CreateCustomFormatChannel(ShaderChannel channel, VertexChannelFormat format, int dimension)
+{
+    ResizeChannelInPlace(1u << channel, 0, SingleChannelLayout(channel, format, dimension));
+}
+
+void Mesh::RemoveChannel(ShaderChannel channel)
+{
+    ResizeChannelInPlace(0, 1u << channel, VertexLayouts::kVertexChannelsDefault);
+}
+
+void Mesh::InitChannelsToDefaultValues(unsigned firstVertex, unsigned count, UInt32 channels)
+{
+    ClearVertexDataChannels(firstVertex, count, channels, m_SharedData->m_VertexData);
+}
+
+// Bounds ------------------------------------------------------------------------------------------
+
+bool Mesh::GetPositions(const UInt8*& data, int& stride) const
+{
+    const VertexData& vertices = GetVertexData();
+    const ChannelInfo& info = vertices.GetChannel(kShaderChannelVertex);
+    if (info.format != kChannelFormatFloat || info.dimension < 3 || vertices.GetDataPtr() == nullptr)
+        return false;
+    data = vertices.GetChannelDataPtr(kShaderChannelVertex);
+    stride = vertices.GetChannelStride(kShaderChannelVertex);
+    return true;
+}
+
+void Mesh::RecalculateBoundsInternal()
+{
+    MinMaxAABB box;
+    const UInt8* positions;
+    int stride;
+    const unsigned vertexCount = GetVertexCount();
+    if (GetPositions(positions, stride))
+    {
+        for (unsigned i = 0; i < vertexCount; ++i)
+        {
+            Vector3f p;
+            memcpy(&p, positions + (size_t)i * stride, sizeof(p));
+            box.Encapsulate(p);
+        }
+        for (const BlendShapeVertex& v : m_Shapes.vertices)
+        {
+            // Blend-shape vertices beyond the vertex count come only from bad data: skipped.
+            if (v.index >= vertexCount)
+                continue;
+            Vector3f p;
+            memcpy(&p, positions + (size_t)v.index * stride, sizeof(p));
+            box.Encapsulate(p + v.vertex);
+        }
+    }
+    m_LocalAABB = vertexCount > 0 ? AABB(box.GetCenter(), box.GetExtent()) : ZeroAABB();
+    for (unsigned s = 0; s < m_SubMeshes.size(); ++s)
+        RecalculateSubmeshBoundsInternal(s);
+}
+
+void Mesh::RecalculateSubmeshBoundsInternal(unsigned submesh)
+{
+    SubMesh& sub = m_SubMeshes[submesh];
+    const UInt8* positions;
+    int stride;
+    const UInt16* indices = GetSubMeshBuffer16((int)submesh);
+    if (sub.indexCount == 0 || indices == nullptr || !GetPositions(positions, stride))
+    {
+        sub.localAABB = ZeroAABB();
+        return;
+    }
+    const unsigned vertexCount = GetVertexCount();
+    MinMaxAABB box;
+    bool any = false;
+    for (unsigned i = 0; i < sub.indexCount; ++i)
+    {
+        if (indices[i] >= vertexCount)
+            continue;
+        Vector3f p;
+        memcpy(&p, positions + (size_t)indices[i] * stride, sizeof(p));
+        box.Encapsulate(p);
+        any = true;
+    }
+    sub.localAABB = any ? AABB(box.GetCenter(), box.GetExtent()) : ZeroAABB();
+}
+
+void Mesh::RecalculateBounds()
+{
+    RecalculateBoundsInternal();
+    NotifyBoundsChanged();
+}
+
+void Mesh::RecalculateSubmeshBounds(unsigned submesh)
+{
+    if (submesh >= m_SubMeshes.size())
+        return;
+    RecalculateSubmeshBoundsInternal(submesh);
+    NotifyBoundsChanged();
+}
+
+void Mesh::SetBounds(const AABB& aabb)
+{
+    m_LocalAABB = aabb;
+    NotifyBoundsChanged();
+}
+
+void Mesh::SetBounds(unsigned submesh, const AABB& aabb)
+{
+    if (submesh >= m_SubMeshes.size())
+        return;
+    m_SubMeshes[submesh].localAABB = aabb;
+    NotifyBoundsChanged();
+}
+
+void Mesh::RecalculateNormals()
+{
+    UnshareMeshData();
+    const unsigned vertexCount = GetVertexCount();
+    if (vertexCount > 0)
+    {
+        const UInt32 both = kPositionBit | (1u << kShaderChannelNormal);
+        ResizeChannelInPlace(both, 0, VertexLayouts::kVertexChannelsDefault);
+        std::vector<UInt32> triangles;
+        GetTriangles(triangles);
+        dynamic_array<Vector3f> positions(vertexCount, kMemTempAlloc);
+        dynamic_array<Vector3f> normals(vertexCount, kMemTempAlloc);
+        ExtractVertexArray(positions.data());
+        // Indices beyond the vertices would read outside the arrays: such triangles are left out.
+        std::vector<UInt32> valid;
+        valid.reserve(triangles.size());
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+            if (triangles[t] < vertexCount && triangles[t + 1] < vertexCount &&
+                triangles[t + 2] < vertexCount)
+                valid.insert(valid.end(), triangles.begin() + (long)t, triangles.begin() + (long)t + 3);
+        CalculateNormals(positions.data(), valid.data(), (int)vertexCount, (int)(valid.size() / 3),
+                         normals.data());
+        VertexDataInfo source;
+        source.SetAsSingleChannel(normals.data(), vertexCount, kShaderChannelNormal,
+                                  ChannelFormatDimension{kChannelFormatFloat, 3});
+        CopyVertexDataChannels(vertexCount, 1u << kShaderChannelNormal, source, m_SharedData->m_VertexData);
+    }
+    m_VerticesDirty = true;
+    NotifyObjectUsers(kDidModifyMesh);
+}
+
+void Mesh::Clear(bool keepVertexLayout)
+{
+    UnshareMeshData();
+    const UInt32 oldChannels = GetAvailableChannels();
+    m_SubMeshes.clear();
+    m_SubMeshes.resize(1);
+    ClearBlendShapes(m_Shapes);
+    m_SharedData->m_IndexBuffer.clear_dealloc();
+    if (GetVertexCount() > 0)
+    {
+        if (keepVertexLayout)
+            ResizeVertices(0, oldChannels);
+        else
+        {
+            VertexData empty;
+            m_SharedData->m_VertexData.Swap(empty);
+            m_VerticesDirty = true;
+        }
+    }
+    m_SharedData->m_Skin.m_Skin.clear_dealloc();
+    m_VertexColorsSwizzled = false;
+    ClearSkinCache();
+    SetChannelsDirty(oldChannels, true);
+}
+
+void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
+{
+    UnshareMeshData();
+    const VertexData& src = source.GetVertexData();
+    VertexData& dst = m_SharedData->m_VertexData;
+    const unsigned count = src.GetVertexCount();
+    if (&source != this)
+        dst.Resize(count, src.GetChannelMask(), ~src.GetChannelMask(), src.GetStreamsLayout(),
+                   src.GetChannelsLayout());
+    const bool copyData = dst.GetDataPtr() != nullptr && src.GetDataPtr() != nullptr;
+    const ChannelInfo& sp = src.GetChannel(kShaderChannelVertex);
+    if (copyData && sp.format == kChannelFormatFloat && sp.dimension >= 3)
+        for (unsigned i = 0; i < count; ++i)
+        {
+            Vector3f p;
+            memcpy(&p,
+                   src.GetChannelDataPtr(kShaderChannelVertex) +
+                       (size_t)i * src.GetChannelStride(kShaderChannelVertex),
+                   sizeof(p));
+            p = matrix.MultiplyPoint3(p);
+            memcpy(dst.GetChannelDataPtr(kShaderChannelVertex) +
+                       (size_t)i * dst.GetChannelStride(kShaderChannelVertex),
+                   &p, sizeof(p));
+        }
+    // Normals by the inverse transpose, tangents by the matrix itself; both renormalised.
+    Matrix4x4f inverse = matrix, normalMatrix = matrix;
+    if (Matrix4x4f::Invert_General3D(matrix, inverse))
+        normalMatrix = inverse.Transpose();
+    const auto transformDirections = [&](ShaderChannel channel, int minimumDimension, const Matrix4x4f& by)
+    {
+        const ChannelInfo& s = src.GetChannel(channel);
+        const ChannelInfo& d = dst.GetChannel(channel);
+        if (!copyData || s.format != kChannelFormatFloat || d.format != kChannelFormatFloat ||
+            s.dimension < minimumDimension || d.dimension < minimumDimension)
+            return;
+        for (unsigned i = 0; i < count; ++i)
+        {
+            const UInt8* in = src.GetChannelDataPtr(channel) + (size_t)i * src.GetChannelStride(channel);
+            UInt8* out = dst.GetChannelDataPtr(channel) + (size_t)i * dst.GetChannelStride(channel);
+            Vector3f v;
+            memcpy(&v, in, sizeof(v));
+            v = by.MultiplyVector3(v);
+            const float length = Magnitude(v);
+            v = length > Vector3f::epsilon ? v * (1.0f / length) : Vector3f(0.0f, 0.0f, 0.0f);
+            float w = 0.0f;
+            if (minimumDimension == 4)
+                memcpy(&w, in + 12, sizeof(w));
+            memcpy(out, &v, sizeof(v));
+            if (minimumDimension == 4)
+                memcpy(out + 12, &w, sizeof(w));
+        }
+    };
+    transformDirections(kShaderChannelNormal, 3, normalMatrix);
+    transformDirections(kShaderChannelTangent, 4, matrix);
+    if (&source != this)
+    {
+        if (copyData)
+        {
+            const UInt32 copied =
+                src.GetChannelMask() & ((1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0) |
+                                        (1u << kShaderChannelTexCoord1) | (1u << kShaderChannelTexCoord2) |
+                                        (1u << kShaderChannelTexCoord3));
+            CopyVertexDataChannels(count, copied, src, dst);
+        }
+        m_SharedData->m_IndexBuffer = source.m_SharedData->m_IndexBuffer;
+        m_SubMeshes = source.m_SubMeshes;
+        if (source.m_SharedData != m_SharedData)
+            m_SharedData->m_Skin.m_Skin = source.m_SharedData->m_Skin.m_Skin;
+        m_VertexColorsSwizzled = source.m_VertexColorsSwizzled;
+        m_LocalAABB = source.m_LocalAABB;
+    }
+    m_CollisionMesh.VertexDataHasChanged();
+    SetChannelsDirty(src.GetChannelMask(), true);
+    ClearSkinCache();
+}
+
+void Mesh::SwapBlendShapeData(BlendShapeData& source)
+{
+    UnshareMeshData();
+    if (&source != &m_Shapes)
+        m_Shapes = source;
+    NotifyObjectUsers(kDidModifyMesh);
+}
+
+int Mesh::GetPreferredTexCoordChannel(ShaderChannel channel) const
+{
+    if (channel < kShaderChannelTexCoord0)
+        return -1;
+    int highest = channel == kShaderChannelTangent ? kShaderChannelTexCoord3 : channel;
+    for (int c = highest; c >= kShaderChannelTexCoord0; --c)
+        if (IsAvailable((ShaderChannel)c))
+            return c;
+    return -1;
+}
+
+// Indices and submeshes ---------------------------------------------------------------------------
+
+bool Mesh::SetIndices(const UInt32* indices, unsigned count, unsigned submesh, GfxPrimitiveType topology)
+{
+    return SetIndicesComplex(indices, count, submesh, topology, kMeshIndicesScript);
+}
+
+bool Mesh::SetIndices(const UInt16* indices, unsigned count, unsigned submesh, GfxPrimitiveType topology)
+{
+    return SetIndicesComplex(indices, count, submesh, topology, kMeshIndicesScript | kMeshIndices16);
+}
+
+bool Mesh::SetIndicesComplex(const void* indices, unsigned count, unsigned submesh, GfxPrimitiveType topology,
+                             int mode)
+{
+    UnshareMeshData();
+    if (indices == nullptr && count > 0 && !(mode & kMeshIndicesDontCheck))
+    {
+        ErrorStringObject("failed setting triangles. triangles is NULL", this);
+        return false;
+    }
+    if (submesh >= m_SubMeshes.size())
+    {
+        ErrorStringObject("Failed setting triangles. Submesh index is out of bounds.", this);
+        return false;
+    }
+    if (topology == kPrimitiveTriangles && count % 3 != 0)
+    {
+        ErrorStringObject(
+            "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3.",
+            this);
+        return false;
+    }
+    if (!(mode & kMeshIndicesDontCheck))
+    {
+        const unsigned vertexCount = GetVertexCount();
+        bool inRange = true;
+        for (unsigned i = 0; i < count && inRange; ++i)
+        {
+            const UInt32 index = (mode & kMeshIndices16) ? static_cast<const UInt16*>(indices)[i]
+                                                         : static_cast<const UInt32*>(indices)[i];
+            inRange = index < vertexCount;
+        }
+        if (!inRange)
+        {
+            LogFormatted(
+                "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: "
+                "%zu, VertexCount: %zu",
+                count, vertexCount, GetInstanceID());
+            return false;
+        }
+    }
+    SetIndexData(submesh, count, indices, topology, mode);
+    if (mode & kMeshIndicesWholeRange)
+    {
+        SubMesh& first = m_SubMeshes[0];
+        first.firstVertex = 0;
+        first.vertexCount = GetVertexCount();
+        first.localAABB = m_LocalAABB;
+    }
+    else
+    {
+        UpdateSubMeshVertexRange(submesh);
+        if (!(mode & kMeshIndicesDontBound))
+        {
+            RecalculateSubmeshBoundsInternal(submesh);
+            NotifyBoundsChanged();
+        }
+    }
+    m_CollisionMesh.VertexDataHasChanged();
+    m_IndicesDirty = true;
+    m_CachedBonesAABB.clear_dealloc();
+    NotifyObjectUsers(kDidModifyMesh);
+    return true;
+}
+
+void Mesh::SetIndexData(unsigned submesh, unsigned count, const void* indices, GfxPrimitiveType topology,
+                        int mode)
+{
+    dynamic_array<UInt8>& buffer = m_SharedData->m_IndexBuffer;
+    SubMesh& sub = m_SubMeshes[submesh];
+    const size_t first = sub.firstByte;
+    const size_t oldBytes = (size_t)sub.indexCount * 2;
+    const size_t newBytes = (size_t)count * 2;
+    if (newBytes > oldBytes)
+    {
+        dynamic_array<UInt8> zeros(newBytes - oldBytes, (UInt8)0, kMemTempAlloc);
+        buffer.insert(buffer.begin() + first + oldBytes, zeros.begin(), zeros.end());
+    }
+    else if (newBytes < oldBytes)
+        buffer.erase(buffer.begin() + first + newBytes, buffer.begin() + first + oldBytes);
+    sub.indexCount = count;
+    sub.topology = topology;
+    for (size_t s = submesh + 1; s < m_SubMeshes.size(); ++s)
+        m_SubMeshes[s].firstByte = m_SubMeshes[s - 1].firstByte + m_SubMeshes[s - 1].indexCount * 2;
+    if (!(mode & kMeshIndicesDontCheck) && count > 0)
+    {
+        UInt8* out = buffer.data() + first;
+        if (mode & kMeshIndices16)
+            memcpy(out, indices, newBytes);
+        else
+            for (unsigned i = 0; i < count; ++i)
+            {
+                const UInt16 index = (UInt16) static_cast<const UInt32*>(indices)[i];
+                memcpy(out + i * 2, &index, 2);
+            }
+    }
+}
+
+void Mesh::UpdateSubMeshVertexRange(unsigned submesh)
+{
+    SubMesh& sub = m_SubMeshes[submesh];
+    const UInt16* indices = GetSubMeshBuffer16((int)submesh);
+    if (sub.indexCount == 0 || indices == nullptr)
+    {
+        sub.firstVertex = sub.vertexCount = 0;
+        return;
+    }
+    UInt16 lo = 0xFFFF, hi = 0;
+    for (unsigned i = 0; i < sub.indexCount; ++i)
+    {
+        lo = indices[i] < lo ? indices[i] : lo;
+        hi = indices[i] > hi ? indices[i] : hi;
+    }
+    sub.firstVertex = lo;
+    sub.vertexCount = (UInt32)(hi - lo + 1);
+}
+
+void Mesh::SetSubMeshCount(unsigned count, bool recalculateBounds)
+{
+    UnshareMeshData();
+    dynamic_array<UInt8>& buffer = m_SharedData->m_IndexBuffer;
+    if (count == 0)
+    {
+        buffer.clear_dealloc();
+        m_SubMeshes.clear();
+        return;
+    }
+    if (count < m_SubMeshes.size())
+    {
+        const size_t end = m_SubMeshes[count].firstByte;
+        if (end <= buffer.size())
+            buffer.resize_uninitialized(end);
+        else
+            buffer.resize_initialized(end, 0);
+        m_SubMeshes.resize(count);
+        return;
+    }
+    if (count > m_SubMeshes.size())
+    {
+        while (m_SubMeshes.size() < count)
+        {
+            SubMesh sub;
+            sub.firstByte = (UInt32)buffer.size();
+            m_SubMeshes.push_back(sub);
+        }
+        if (recalculateBounds)
+        {
+            RecalculateBoundsInternal();
+            NotifyBoundsChanged();
+        }
+    }
+}
+
+const UInt16* Mesh::GetSubMeshBuffer16(int submesh) const
+{
+    const dynamic_array<UInt8>& buffer = m_SharedData->m_IndexBuffer;
+    if (buffer.empty() || submesh < 0 || (size_t)submesh >= m_SubMeshes.size() ||
+        m_SubMeshes[(size_t)submesh].firstByte >= buffer.size())
+        return nullptr;
+    return reinterpret_cast<const UInt16*>(buffer.data() + m_SubMeshes[(size_t)submesh].firstByte);
+}
+
+UInt32 Mesh::GetTopologyMask() const
+{
+    UInt32 mask = 0;
+    for (const SubMesh& sub : m_SubMeshes)
+        mask |= 1u << sub.topology;
+    return mask;
+}
+
+unsigned Mesh::GetPrimitiveCount() const
+{
+    unsigned total = 0;
+    for (const SubMesh& sub : m_SubMeshes)
+    {
+        const unsigned n = sub.indexCount;
+        switch (sub.topology)
+        {
+        case kPrimitiveTriangles:
+            total += n / 3;
+            break;
+        case kPrimitiveTriangleStrip:
+            total += n >= 2 ? n - 2 : 0;
+            break;
+        case kPrimitiveQuads:
+            total += (n / 4) * 2;
+            break;
+        case kPrimitiveLines:
+            total += n / 2;
+            break;
+        case kPrimitiveLineStrip:
+            total += n >= 1 ? n - 1 : 0;
+            break;
+        case kPrimitivePoints:
+            total += n;
+            break;
+        default:
+            break;
+        }
+    }
+    return total;
+}
+
+unsigned Mesh::CalculateTriangleCount() const
+{
+    unsigned total = 0;
+    for (int s = 0; s < GetSubMeshCount(); ++s)
+    {
+        const SubMesh& sub = m_SubMeshes[(size_t)s];
+        if (sub.topology == kPrimitiveTriangles)
+            total += sub.indexCount / 3;
+        else if (sub.topology == kPrimitiveTriangleStrip && GetSubMeshBuffer16(s) != nullptr)
+            total += (unsigned)CountTrianglesInStrip(GetSubMeshBuffer16(s), (int)sub.indexCount);
+    }
+    return total;
+}
+
+void Mesh::ByteSwapIndices()
+{
+    dynamic_array<UInt8>& buffer = m_SharedData->m_IndexBuffer;
+    for (size_t i = 0; i + 1 < buffer.size(); i += 2)
+    {
+        const UInt8 t = buffer[i];
+        buffer[i] = buffer[i + 1];
+        buffer[i + 1] = t;
+    }
+}
+
+bool Mesh::ValidateVertexCount(unsigned vertexCount, const UInt16* indices, unsigned count) const
+{
+    if (indices == nullptr)
+    {
+        indices = GetIndexBuffer16();
+        count = GetTotalIndexCount();
+    }
+    for (unsigned i = 0; i < count; ++i)
+        if (indices[i] >= vertexCount)
+            return false;
+    return true;
+}
+
+void Mesh::QuadsToTriangles(const UInt16* quads, unsigned count, std::vector<UInt32>& list)
+{
+    for (unsigned q = 0; q + 4 <= count; q += 4)
+    {
+        const UInt32 a = quads[q], b = quads[q + 1], c = quads[q + 2], d = quads[q + 3];
+        const UInt32 triangles[6] = {a, b, c, a, c, d};
+        list.insert(list.end(), triangles, triangles + 6);
+    }
+}
+
+Mesh::AppendResult Mesh::AppendTriangles(std::vector<UInt32>& list, unsigned submesh,
+                                         const std::vector<SubMesh>& subMeshes, const SharedMeshData& data)
+{
+    if (submesh >= subMeshes.size())
+        return kAppendBadSubmesh;
+    const SubMesh& sub = subMeshes[submesh];
+    if (sub.topology == kPrimitiveLines || sub.topology == kPrimitiveLineStrip ||
+        sub.topology == kPrimitivePoints)
+        return kAppendLinesOrPoints;
+    // A submesh whose range lies outside the index buffer contributes nothing.
+    if ((UInt64)sub.firstByte + (UInt64)sub.indexCount * 2 > data.m_IndexBuffer.size() || sub.indexCount == 0)
+        return kAppendOk;
+    const UInt16* indices = reinterpret_cast<const UInt16*>(data.m_IndexBuffer.data() + sub.firstByte);
+    if (sub.topology == kPrimitiveTriangles)
+        list.insert(list.end(), indices, indices + sub.indexCount);
+    else if (sub.topology == kPrimitiveTriangleStrip)
+        Destripify(indices, (int)sub.indexCount, list);
+    else if (sub.topology == kPrimitiveQuads)
+        QuadsToTriangles(indices, sub.indexCount, list);
+    return kAppendOk;
+}
+
+namespace
+{
+void ReportAppend(Mesh::AppendResult result, const Mesh* mesh)
+{
+    if (result == Mesh::kAppendBadSubmesh)
+        ErrorStringObject("Failed getting triangles. Submesh index is out of bounds.", mesh);
+    else if (result == Mesh::kAppendLinesOrPoints)
+        ErrorStringObject("Failed getting triangles. Submesh topology is lines or points.", mesh);
+}
+} // namespace
+
+void Mesh::GetTriangles(std::vector<UInt32>& list) const
+{
+    list.clear();
+    for (unsigned s = 0; s < m_SubMeshes.size(); ++s)
+        ReportAppend(AppendTriangles(list, s, m_SubMeshes, *m_SharedData), this);
+}
+
+void Mesh::GetTriangles(std::vector<UInt32>& list, unsigned submesh) const
+{
+    list.clear();
+    ReportAppend(AppendTriangles(list, submesh, m_SubMeshes, *m_SharedData), this);
+}
+
+void Mesh::AppendTriangles(std::vector<UInt32>& list, unsigned submesh) const
+{
+    ReportAppend(AppendTriangles(list, submesh, m_SubMeshes, *m_SharedData), this);
+}
+
+void Mesh::GetIndices(std::vector<UInt32>& list, unsigned submesh) const
+{
+    list.clear();
+    if (submesh >= m_SubMeshes.size())
+    {
+        ErrorStringObject("Failed getting indices. Submesh index is out of bounds.", this);
+        return;
+    }
+    const SubMesh& sub = m_SubMeshes[submesh];
+    const UInt16* indices = GetSubMeshBuffer16((int)submesh);
+    if (indices == nullptr ||
+        (UInt64)sub.firstByte + (UInt64)sub.indexCount * 2 > m_SharedData->m_IndexBuffer.size())
+        return;
+    list.assign(indices, indices + sub.indexCount);
+}
+
+bool Mesh::ExtractTriangle(unsigned triangle, UInt32 out[3]) const
+{
+    std::vector<UInt32> list;
+    GetTriangles(list);
+    if ((UInt64)triangle * 3 + 3 > list.size())
+        return false;
+    memcpy(out, &list[(size_t)triangle * 3], 3 * sizeof(UInt32));
+    return true;
+}
+
+// Skinning data ---------------------------------------------------------------------------------
+
+bool Mesh::SetBoneWeights(const BoneInfluence* influences, size_t count)
+{
+    UnshareMeshData();
+    ClearSkinCache();
+    dynamic_array<BoneInfluence>& skin = m_SharedData->m_Skin.m_Skin;
+    if (count > 0)
+    {
+        if (count != GetVertexCount())
+        {
+            ErrorStringObject(
+                "Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as the "
+                "Mesh.vertices array.",
+                this);
+            return false;
+        }
+        skin.assign(influences, influences + count);
+        NotifyObjectUsers(kDidModifyMesh);
+    }
+    else
+        skin.clear_dealloc();
+    // Deformed meshes keep position, normal and tangent apart from the rest; a mesh that loses its
+    // weights (and has no blend shapes) goes back to one stream.
+    VertexData& data = m_SharedData->m_VertexData;
+    const VertexStreamsLayout current = data.GetStreamsLayout();
+    bool split = current.channelMasks[1] != 0;
+    for (int st = 0; st < kMaxVertexStreams; ++st)
+        split &= (current.channelMasks[st] &
+                  ~VertexLayouts::kVertexStreamsSkinnedHotColdSplit.channelMasks[st]) == 0;
+    const bool deformed = !skin.empty() || !m_Shapes.channels.empty();
+    const VertexStreamsLayout streams =
+        !deformed && split ? VertexLayouts::kVertexStreamsDefault : CalculateStreamsLayout();
+    if (memcmp(&streams, &current, sizeof(streams)) != 0 && data.GetChannelMask() != 0)
+    {
+        VertexData relaid(data, data.GetChannelMask(), streams, data.GetChannelsLayout());
+        data.Swap(relaid);
+        m_VerticesDirty = true;
+    }
+    return true;
+}
+
+void Mesh::SetBindposes(const Matrix4x4f* matrices, size_t count)
+{
+    UnshareMeshData();
+    m_SharedData->m_Skin.m_BindPose.assign(matrices, matrices + count);
+    // Boxes of the old bind poses would bound skinned meshes wrongly.
+    m_CachedBonesAABB.clear_dealloc();
+}
+
+bool Mesh::VerifyBoneIndices(int boneCount)
+{
+    if (m_MaxBoneIndex == -2)
+        return false;
+    if (m_MaxBoneIndex >= 0)
+        return m_MaxBoneIndex < boneCount;
+    m_MaxBoneIndex = -2;
+    SInt32 largest = 0;
+    for (const BoneInfluence& influence : m_SharedData->m_Skin.m_Skin)
+        for (int j = 0; j < 4; ++j)
+        {
+            if (influence.boneIndex[j] < 0)
+                return false;
+            largest = influence.boneIndex[j] > largest ? influence.boneIndex[j] : largest;
+        }
+    m_MaxBoneIndex = largest;
+    return largest < boneCount;
+}
+
+const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
+{
+    const dynamic_array<Matrix4x4f>& bindPoses = m_SharedData->m_Skin.m_BindPose;
+    if (m_CachedBonesAABB.size() == bindPoses.size())
+        return m_CachedBonesAABB;
+    VerifyBoneIndices((int)bindPoses.size());
+    if (m_MaxBoneIndex < 0 || (size_t)m_MaxBoneIndex >= bindPoses.size())
+    {
+        ErrorStringObject("Bone influences index is not within the number of bones.", this);
+        m_CachedBonesAABB.clear_dealloc();
+        return m_CachedBonesAABB;
+    }
+    m_CachedBonesAABB.resize_initialized(bindPoses.size(), MinMaxAABB());
+    const UInt8* positions;
+    int stride;
+    if (GetPositions(positions, stride) && m_SharedData->m_Skin.m_Skin.size() == GetVertexCount())
+        ComputeBoneBindPoseAABB(bindPoses.data(), bindPoses.size(), positions, stride,
+                                m_SharedData->m_Skin.m_Skin.data(), GetVertexCount(), m_Shapes.vertices,
+                                m_CachedBonesAABB.data());
+    return m_CachedBonesAABB;
+}
+
+void ComputeBoneBindPoseAABB(const Matrix4x4f* bindPoses, size_t boneCount, const UInt8* positions,
+                             int stride, const BoneInfluence* influences, unsigned vertexCount,
+                             const dynamic_array<BlendShapeVertex>& blendShapeVertices, MinMaxAABB* boxes)
+{
+    dynamic_array<Vector3f> low(kMemTempAlloc), high(kMemTempAlloc);
+    const bool corners = !blendShapeVertices.empty();
+    if (corners)
+    {
+        low.resize_uninitialized(vertexCount);
+        for (unsigned i = 0; i < vertexCount; ++i)
+            memcpy(&low[i], positions + (size_t)i * stride, sizeof(Vector3f));
+        high = low;
+        for (const BlendShapeVertex& v : blendShapeVertices)
+        {
+            if (v.index >= vertexCount)
+                continue;
+            Vector3f p;
+            memcpy(&p, positions + (size_t)v.index * stride, sizeof(p));
+            p += v.vertex;
+            for (int a = 0; a < 3; ++a)
+            {
+                low[v.index][a] = p[a] < low[v.index][a] ? p[a] : low[v.index][a];
+                high[v.index][a] = p[a] > high[v.index][a] ? p[a] : high[v.index][a];
+            }
+        }
+    }
+    for (unsigned i = 0; i < vertexCount; ++i)
+    {
+        Vector3f p;
+        memcpy(&p, positions + (size_t)i * stride, sizeof(p));
+        for (int j = 0; j < 4; ++j)
+        {
+            const BoneInfluence& influence = influences[i];
+            if (!(influence.weight[j] > 0.0f) || influence.boneIndex[j] < 0 ||
+                (size_t)influence.boneIndex[j] >= boneCount)
+                continue;
+            const Matrix4x4f& m = bindPoses[influence.boneIndex[j]];
+            MinMaxAABB& box = boxes[influence.boneIndex[j]];
+            if (corners)
+            {
+                box.Encapsulate(m.MultiplyPoint3(low[i]));
+                box.Encapsulate(m.MultiplyPoint3(high[i]));
+            }
+            else
+                box.Encapsulate(m.MultiplyPoint3(p));
+        }
+    }
+}
+
+void Mesh::ClearSkinCache()
+{
+    m_CachedBonesAABB.clear_dealloc();
+    m_SharedData->m_Skin.m_Skin2.clear_dealloc();
+    m_SharedData->m_Skin.m_Skin1.clear_dealloc();
+    m_MaxBoneIndex = -1;
+}
+
+// Device half -----------------------------------------------------------------------------------
 
 DrawBuffersRange Mesh::GetSubMeshDrawBuffersRange(int index, bool asPatches) const
 {
@@ -177,29 +1256,57 @@ DrawBuffersRange Mesh::GetSubMeshDrawBuffersRange(int index, bool asPatches) con
     return range;
 }
 
-UInt32 Mesh::GetAvailableChannels() const
+const VertexBufferData& Mesh::GetVertexBufferData() const
 {
-    return m_VertexData.streams[0].channelMask;
+    m_VertexBufferData = GetVertexData().GetVertexBufferData();
+    return m_VertexBufferData;
+}
+
+void Mesh::ReleaseDeviceBuffers()
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    for (VertexBuffer*& vb : m_VBs)
+    {
+        if (vb != nullptr && device != nullptr)
+            device->DeleteVertexBuffer(vb);
+        vb = nullptr;
+    }
+    if (m_IB != nullptr && device != nullptr)
+        device->DeleteIndexBuffer(m_IB);
+    m_IB = nullptr;
 }
 
 VertexBuffer* Mesh::GetDeviceVertexBuffer()
 {
-    if (m_VB != nullptr || !HasVertexData() || !IsGfxDevice())
-        return m_VB;
+    if (m_VerticesDirty || m_IndicesDirty)
+    {
+        ReleaseDeviceBuffers();
+        m_VerticesDirty = m_IndicesDirty = false;
+    }
+    if (m_VBs[0] != nullptr || !HasVertexData() || GetVertexCount() == 0 || !IsGfxDevice())
+        return m_VBs[0];
     GfxDevice& device = GetGfxDevice();
-    m_VB = device.CreateVertexBuffer();
-    if (m_VB == nullptr)
-        return nullptr;
-    device.UpdateVertexBuffer(m_VB, kGfxBufferModeStatic, kGfxBufferLabelDefault, m_Data->m_Vertices.size(),
-                              m_Data->m_Vertices.data(), 0);
-    if (!m_Data->m_Indices.empty())
+    const VertexData& data = GetVertexData();
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+    {
+        const StreamInfo& stream = data.GetStream(s);
+        if (stream.channelMask == 0)
+            continue;
+        m_VBs[s] = device.CreateVertexBuffer();
+        if (m_VBs[s] != nullptr)
+            device.UpdateVertexBuffer(m_VBs[s], kGfxBufferModeStatic, kGfxBufferLabelDefault,
+                                      (size_t)stream.stride * data.GetVertexCount(),
+                                      data.GetDataPtr() + stream.offset, 0);
+    }
+    if (!m_SharedData->m_IndexBuffer.empty())
     {
         m_IB = device.CreateIndexBuffer();
         if (m_IB != nullptr)
             device.UpdateIndexBuffer(m_IB, kGfxBufferModeStatic, kGfxBufferLabelDefault,
-                                     m_Data->m_Indices.size() * 2, m_Data->m_Indices.data(), 0);
+                                     m_SharedData->m_IndexBuffer.size(), m_SharedData->m_IndexBuffer.data(),
+                                     0);
     }
-    return m_VB;
+    return m_VBs[0];
 }
 
 void Mesh::GetMeshBuffers(MeshBuffers& buffers, UInt32 usedChannels, const Mesh* additionalStreams)
@@ -208,29 +1315,45 @@ void Mesh::GetMeshBuffers(MeshBuffers& buffers, UInt32 usedChannels, const Mesh*
     buffers.vertexBuffer = GetDeviceVertexBuffer();
     if (buffers.vertexBuffer == nullptr)
         return;
-    buffers.vertexStreams[0].buffer = buffers.vertexBuffer;
-    buffers.vertexStreams[0].stride = m_VertexData.streams[0].stride;
-    buffers.vertexStreamCount = 1;
+    const VertexData& data = GetVertexData();
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+    {
+        if (data.GetStream(s).channelMask == 0)
+            continue;
+        buffers.vertexStreams[s].buffer = m_VBs[s];
+        buffers.vertexStreams[s].stride = data.GetStream(s).stride;
+        buffers.vertexStreamCount = s + 1;
+    }
     buffers.indexBuffer = m_IB;
     MeshVertexFormatManager& formats = GetMeshVertexFormatManager();
-    VertexChannelsInfo channels;
-    memcpy(channels.channels, m_VertexData.channels, sizeof(channels.channels));
+    const VertexChannelsInfo channels(data.GetChannelsInfoArray());
     const MeshVertexFormat* second = nullptr;
     Mesh* extra = const_cast<Mesh*>(additionalStreams);
-    if (extra != nullptr && extra != this && extra->GetDeviceVertexBuffer() != nullptr)
+    if (extra != nullptr && extra != this && buffers.vertexStreamCount == 1 &&
+        extra->GetDeviceVertexBuffer() != nullptr)
     {
-        buffers.vertexStreams[1].buffer = extra->m_VB;
-        buffers.vertexStreams[1].stride = extra->m_VertexData.streams[0].stride;
+        buffers.vertexStreams[1].buffer = extra->m_VBs[0];
+        buffers.vertexStreams[1].stride = extra->GetVertexData().GetStream(0).stride;
         buffers.vertexStreamCount = 2;
-        VertexChannelsInfo extraChannels;
-        memcpy(extraChannels.channels, extra->m_VertexData.channels, sizeof(extraChannels.channels));
-        second = formats.GetMeshVertexFormat(extraChannels);
+        second =
+            formats.GetMeshVertexFormat(VertexChannelsInfo(extra->GetVertexData().GetChannelsInfoArray()));
     }
     buffers.vertexDecl = formats.GetMeshVertexFormat(channels)->GetVertexDeclaration(usedChannels, second);
 }
 
-SharedMeshData* Mesh::AcquireSharedMeshData()
+// Registration ----------------------------------------------------------------------------------
+
+ORVEX_IMPLEMENT_OBJECT_CLASS(Mesh, "Mesh", false)
+
+namespace
 {
-    m_Data->AddRef();
-    return m_Data;
+void RegisterClass_MeshReal()
+{
+    RegisterInitializeClassCallback(Mesh::GetClassIDStatic(), Mesh::RegisterClass, nullptr, nullptr, nullptr);
+}
+} // namespace
+
+void InstallMeshClass()
+{
+    g_RegisterClassMesh = RegisterClass_MeshReal;
 }

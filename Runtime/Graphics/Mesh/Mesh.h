@@ -1,97 +1,264 @@
 #pragma once
 
-// The least of the mesh and the mesh renderer that batching and the drawing utilities read until
-// the mesh subsystem exists: one interleaved vertex stream with its 16-bit indices in
-// reference-counted shared data, sub-mesh records, device buffers made on first use, and the
-// renderer's mesh, extra vertex streams and static batch index.
+// The geometry asset: vertices in one shared layout, a 16-bit index buffer cut into submeshes,
+// skinning data and blend shapes. The data lives in a reference-counted SharedMeshData that other
+// threads may hold while an edit works on a private copy; every change is told to the users.
+// The device half here is the least the draw code needs (buffers made on first use).
 
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Camera/IntermediateUsers.h"
+#include "Runtime/Dynamics/CollisionMeshData.h"
+#include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/Graphics/Mesh/MeshBlendShape.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
+
+#include <vector>
 
 class IndexBuffer;
 class VertexBuffer;
 class VertexDeclaration;
+class MessageIdentifier;
 
 struct SubMesh
 {
-    GfxPrimitiveType topology;
-    UInt32 firstByte; // into the index data
-    UInt32 indexCount;
-    UInt32 firstVertex;
-    UInt32 vertexCount;
-    // Every index lies within [firstVertex, firstVertex + vertexCount): a batch copies only that
-    // range, so a mesh from a file whose indices leave it must not be batched.
-    bool indicesInRange;
+    GfxPrimitiveType topology = kPrimitiveTriangles;
+    UInt32 firstByte = 0; // into the index buffer
+    UInt32 indexCount = 0;
+    UInt32 firstVertex = 0; // smallest index used
+    UInt32 vertexCount = 0; // largest - smallest + 1
+    UInt32 trianglesFirstByte = 0;
+    UInt32 trianglesIndexCount = 0;
+    AABB localAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 };
 
 // What a draw of the mesh binds.
 struct MeshBuffers
 {
     VertexBuffer* vertexBuffer; // null: nothing to draw
-    VertexStreamSource vertexStreams[VertexBufferData::kMaxVertexStreams];
+    VertexStreamSource vertexStreams[kMaxVertexStreams];
     int vertexStreamCount;
     IndexBuffer* indexBuffer;
     VertexDeclaration* vertexDecl;
 };
 
-// The vertex bytes and indices; outlives the mesh while a device holds a reference.
-class MeshSharedData : public SharedMeshData
+// Mode bits of SetIndicesComplex and SetIndexData.
+enum
 {
-  public:
-    MeshSharedData()
-        : m_Vertices(kMemVertexData)
-        , m_Indices(kMemVertexData)
-    {
-    }
-    dynamic_array<UInt8> m_Vertices;
-    dynamic_array<UInt16> m_Indices;
+    kMeshIndices16 = 1,            // the indices are 16-bit, else 32-bit
+    kMeshIndicesScript = 4,        // the script-facing call
+    kMeshIndicesDontCheck = 8,     // neither checked nor copied; the range is only sized
+    kMeshIndicesWholeRange = 0x10, // the first submesh spans every vertex with the mesh's bounds
+    kMeshIndicesDontBound = 0x20,  // no bounds and no bounds message
 };
 
-class Mesh
+class Mesh;
+
+// A user's link in a mesh's user list; unlinks itself when destroyed.
+class MeshUserNode
 {
   public:
-    explicit Mesh(int instanceID = 0);
-    ~Mesh();
-    Mesh(const Mesh&) = delete;
-    Mesh& operator=(const Mesh&) = delete;
-
-    // One stream of vertexCount vertices of stride bytes with the given channels (stream 0).
-    void SetVertexData(const VertexChannelsInfo& channels, UInt8 stride, const void* data, int vertexCount);
-    void SetIndices(const UInt16* indices, int count);
-    // False (with an error) for a range outside the index data or the vertices.
-    bool AddSubMesh(GfxPrimitiveType topology, UInt32 firstIndex, UInt32 indexCount, UInt32 firstVertex,
-                    UInt32 vertexCount);
-
-    int GetInstanceID() const { return m_InstanceID; }
-    int GetSubMeshCount() const { return (int)m_SubMeshes.size(); }
-    const SubMesh& GetSubMesh(int index) const { return m_SubMeshes[(size_t)index]; }
-    const UInt16* GetSubMeshBuffer16(int index) const;
-    // Every index of the mesh, of all sub-meshes.
-    const UInt16* GetIndexBuffer16() const { return m_Data->m_Indices.data(); }
-    UInt32 GetIndexCount() const { return (UInt32)m_Data->m_Indices.size(); }
-    DrawBuffersRange GetSubMeshDrawBuffersRange(int index, bool asPatches) const;
-    UInt32 GetAvailableChannels() const;
-    bool HasVertexData() const { return !m_Data->m_Vertices.empty(); }
-    const VertexBufferData& GetVertexBufferData() const { return m_VertexData; }
-    // The device buffers for the used channels (made on the current device on first use), with the
-    // extra mesh's vertices as the second stream.
-    void GetMeshBuffers(MeshBuffers& buffers, UInt32 usedChannels, const Mesh* additionalStreams = nullptr);
-    // Whether the mesh has a vertex buffer to draw from (made on the current device on first use):
-    // GetMeshBuffers without the declaration.
-    bool HasVertexBufferForRendering() { return GetDeviceVertexBuffer() != nullptr; }
-    // One more reference to the shared data, for the device to drop.
-    SharedMeshData* AcquireSharedMeshData();
+    explicit MeshUserNode(Object* user)
+        : m_User(user)
+    {
+    }
+    ~MeshUserNode() { RemoveFromList(); }
+    MeshUserNode(const MeshUserNode&) = delete;
+    MeshUserNode& operator=(const MeshUserNode&) = delete;
+    void RemoveFromList();
+    bool IsInList() const { return m_Prev != nullptr; }
+    Object* GetUser() const { return m_User; }
 
   private:
+    friend class Mesh;
+    Object* m_User;
+    MeshUserNode* m_Prev = nullptr; // null while unlinked
+    MeshUserNode* m_Next = nullptr;
+};
+
+class Mesh : public NamedObject
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Mesh, NamedObject, 43)
+    Mesh(MemLabelId label, ObjectCreationMode mode);
+    ~Mesh() override;
+
+    void MainThreadCleanup() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void AwakeFromLoadThreaded() override;
+    bool ShouldIgnoreInGarbageDependencyTracking() override { return true; }
+
+    // Sharing.
+    SharedMeshData* AcquireSharedMeshData();
+    void UnshareMeshData();
+    const SharedMeshData& GetSharedMeshData() const { return *m_SharedData; }
+    const VertexData& GetVertexData() const { return m_SharedData->m_VertexData; }
+    VertexData& GetVertexDataForEdit() { return m_SharedData->m_VertexData; }
+
+    // Users.
+    void AddObjectUser(MeshUserNode& node);
+    void AddIntermediateUser(IntermediateUserNode& node) { m_IntermediateUsers.AddUser(node); }
+    void NotifyObjectUsers(const MessageIdentifier& message);
+
+    // Vertices.
+    unsigned GetVertexCount() const { return GetVertexData().GetVertexCount(); }
+    UInt32 GetAvailableChannels() const { return GetVertexData().GetChannelMask(); }
+    bool IsAvailable(ShaderChannel channel) const { return GetVertexData().HasChannel(channel); }
+    bool HasVertexData() const { return GetVertexData().GetDataPtr() != nullptr; }
+    void ResizeVertices(unsigned vertexCount, UInt32 shaderChannels);
+    void ResizeVertices(unsigned vertexCount, UInt32 shaderChannels, UInt32 formatChannels,
+                        const VertexChannelsLayout& channels);
+    void ResizeVertices(unsigned vertexCount, UInt32 shaderChannels, UInt32 formatChannels,
+                        const VertexChannelsLayout& channels, const VertexStreamsLayout& streams);
+    VertexStreamsLayout CalculateStreamsLayout() const;
+    void SetVertices(const Vector3f* positions, size_t count);
+    void SetNormals(const Vector3f* normals, size_t count);
+    void SetTangents(const Vector4f* tangents, size_t count);
+    void SetUv(int uvIndex, const Vector2f* uv, size_t count);
+    void SetUv(int uvIndex, const float* uv, int dimension, size_t count);
+    void SetColors(const ColorRGBA32* colors, size_t count);
+    void SetColors(const ColorRGBAf* colors, size_t count);
+    void ExtractVertexArray(Vector3f* out) const;
+    void ExtractNormalArray(Vector3f* out) const;
+    void ExtractTangentArray(Vector4f* out) const;
+    void ExtractUvArray(int uvIndex, float* out, int dimension) const;
+    void ExtractColorArray(ColorRGBA32* out) const;
+    void ExtractColorArray(ColorRGBAf* out) const;
+    bool SetVertexData(const void* data, size_t elementSize, size_t count, size_t destOffset, int stream);
+    bool GetVertexData(void* data, size_t elementSize, size_t count, int stream) const;
+    void CreateDefaultFormatChannel(ShaderChannel channel);
+    void CreateCustomFormatChannel(ShaderChannel channel, VertexChannelFormat format, int dimension);
+    void RemoveChannel(ShaderChannel channel);
+    void InitChannelsToDefaultValues(unsigned firstVertex, unsigned count, UInt32 channels);
+    void SetChannelsDirty(UInt32 channels, bool indicesDirty);
+    bool GetVertexColorsSwizzled() const { return m_VertexColorsSwizzled; }
+
+    // Indices and submeshes.
+    bool SetIndices(const UInt32* indices, unsigned count, unsigned submesh, GfxPrimitiveType topology);
+    bool SetIndices(const UInt16* indices, unsigned count, unsigned submesh, GfxPrimitiveType topology);
+    bool SetIndicesComplex(const void* indices, unsigned count, unsigned submesh, GfxPrimitiveType topology,
+                           int mode);
+    void SetIndexData(unsigned submesh, unsigned count, const void* indices, GfxPrimitiveType topology,
+                      int mode);
+    void SetSubMeshCount(unsigned count, bool recalculateBounds = true);
+    int GetSubMeshCount() const { return (int)m_SubMeshes.size(); }
+    const SubMesh& GetSubMesh(int index) const { return m_SubMeshes[(size_t)index]; }
+    const UInt16* GetSubMeshBuffer16(int submesh) const;
+    unsigned GetTotalIndexCount() const { return (unsigned)(m_SharedData->m_IndexBuffer.size() / 2); }
+    const UInt16* GetIndexBuffer16() const
+    {
+        return reinterpret_cast<const UInt16*>(m_SharedData->m_IndexBuffer.data());
+    }
+    unsigned GetIndexCount() const { return GetTotalIndexCount(); }
+    void UpdateSubMeshVertexRange(unsigned submesh);
+    UInt32 GetTopologyMask() const;
+    bool HasTopology(GfxPrimitiveType topology) const { return (GetTopologyMask() & (1u << topology)) != 0; }
+    unsigned GetPrimitiveCount() const;
+    unsigned CalculateTriangleCount() const;
+    void ByteSwapIndices();
+    bool ValidateVertexCount(unsigned vertexCount, const UInt16* indices, unsigned count) const;
+    enum AppendResult
+    {
+        kAppendOk = 0,
+        kAppendBadSubmesh = 1,
+        kAppendLinesOrPoints = 2,
+    };
+    void GetTriangles(std::vector<UInt32>& list) const;
+    void GetTriangles(std::vector<UInt32>& list, unsigned submesh) const;
+    void AppendTriangles(std::vector<UInt32>& list, unsigned submesh) const;
+    static AppendResult AppendTriangles(std::vector<UInt32>& list, unsigned submesh,
+                                        const std::vector<SubMesh>& subMeshes, const SharedMeshData& data);
+    void GetIndices(std::vector<UInt32>& list, unsigned submesh) const;
+    bool ExtractTriangle(unsigned triangle, UInt32 out[3]) const;
+    static void QuadsToTriangles(const UInt16* quads, unsigned count, std::vector<UInt32>& list);
+
+    // Bounds and whole-mesh operations.
+    const AABB& GetBounds() const { return m_LocalAABB; }
+    void RecalculateBounds();
+    void RecalculateSubmeshBounds(unsigned submesh);
+    void SetBounds(const AABB& aabb);
+    void SetBounds(unsigned submesh, const AABB& aabb);
+    void RecalculateNormals();
+    void Clear(bool keepVertexLayout);
+    // This mesh becomes the source transformed by the matrix (bounds copied as they are).
+    void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
+    void SwapBlendShapeData(BlendShapeData& source);
+    const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
+    BlendShapeData& GetBlendShapeDataForEdit() { return m_Shapes; }
+    // The highest present texture-coordinate channel not above the given one, else -1.
+    int GetPreferredTexCoordChannel(ShaderChannel channel) const;
+
+    // Skinning data.
+    const void* GetSkinInfluence(int bonesPerVertex)
+    {
+        return m_SharedData->m_Skin.GetSkinInfluence(bonesPerVertex);
+    }
+    bool SetBoneWeights(const BoneInfluence* influences, size_t count);
+    void SetBindposes(const Matrix4x4f* matrices, size_t count);
+    bool VerifyBoneIndices(int boneCount);
+    const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
+    void ClearSkinCache();
+    int GetMaxBoneIndex() const { return m_MaxBoneIndex; }
+
+    CollisionMeshData& GetCollisionMesh() { return m_CollisionMesh; }
+    bool CanAccessFromScript() const { return m_IsReadable; }
+    bool GetIsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    int GetOwner() const { return m_Owner; }
+
+    // As stored.
+    UInt8 m_MeshCompression = 0;
+    bool m_KeepVertices = false;
+    bool m_KeepIndices = false;
+    UInt32 m_MeshUsageFlags = 0; // 2: prepare the convex shape, 4: the triangle shape
+    dynamic_array<UInt32> m_BoneNameHashes{kMemGeometry};
+    UInt32 m_RootBoneNameHash = 0;
+    UInt8 m_BufferMode = 0;  // 0 static, 1 dynamic
+    UInt8 m_BufferLabel = 0; // 1: text
+
+    // Device half.
+    DrawBuffersRange GetSubMeshDrawBuffersRange(int index, bool asPatches) const;
+    const VertexBufferData& GetVertexBufferData() const;
+    // The device buffers for the used channels (made on the current device on first use and after
+    // a change), with the extra mesh's vertices as the next stream.
+    void GetMeshBuffers(MeshBuffers& buffers, UInt32 usedChannels, const Mesh* additionalStreams = nullptr);
+    bool HasVertexBufferForRendering() { return GetDeviceVertexBuffer() != nullptr; }
+
+  private:
+    void RecalculateBoundsInternal();
+    void RecalculateSubmeshBoundsInternal(unsigned submesh);
+    void NotifyBoundsChanged();
+    // Makes the channel float x dimension (counted as added) and copies values into it.
+    void SetChannel(ShaderChannel channel, VertexChannelFormat format, int dimension, const void* data,
+                    size_t count, const char* name, bool throughChannelsDirty);
+    void ExtractChannel(ShaderChannel channel, VertexChannelFormat format, int dimension, void* out) const;
+    void ResizeChannelInPlace(UInt32 add, UInt32 remove, const VertexChannelsLayout& layout);
+    bool GetPositions(const UInt8*& data, int& stride) const;
     VertexBuffer* GetDeviceVertexBuffer();
     void ReleaseDeviceBuffers();
 
-    int m_InstanceID;
-    MeshSharedData* m_Data;
-    VertexBufferData m_VertexData;
-    dynamic_array<SubMesh> m_SubMeshes;
-    VertexBuffer* m_VB;
-    IndexBuffer* m_IB;
+    SharedMeshData* m_SharedData;
+    std::vector<SubMesh> m_SubMeshes;
+    BlendShapeData m_Shapes;
+    dynamic_array<MinMaxAABB> m_CachedBonesAABB;
+    SInt32 m_MaxBoneIndex;
+    AABB m_LocalAABB;
+    CollisionMeshData m_CollisionMesh;
+    MeshUserNode m_ObjectUsers; // sentinel of the users' ring
+    IntermediateUsers m_IntermediateUsers;
+    int m_Owner = 0;
+    bool m_IsReadable = true;
+    bool m_VerticesDirty = true;
+    bool m_IndicesDirty = true;
+    bool m_VertexColorsSwizzled = false;
+    UInt32 m_InternalMeshID = 0;
+
+    mutable VertexBufferData m_VertexBufferData;
+    VertexBuffer* m_VBs[kMaxVertexStreams] = {};
+    IndexBuffer* m_IB = nullptr;
 };
 
 class MeshRenderer : public BaseRenderer
@@ -117,15 +284,11 @@ inline int ClampSubMeshIndex(const Mesh& mesh, int index)
     return (unsigned)index > last ? (int)last : index;
 }
 
-// Builds a one-stream layout of the mask's channels, each from the source layout or, for the
-// channels of defaultMask the source lacks, from the default layout; returns the stride.
-int BuildSingleStreamChannelInfo(UInt32 channelMask, const VertexChannelsInfo& source, UInt32 defaultMask,
-                                 const VertexChannelsInfo& defaultLayout, VertexChannelsInfo& out);
-// Bytes per vertex of the mask's channels in the layout.
-int CalculateVertexSize(UInt32 channelMask, const VertexChannelsInfo& layout);
+// Bounds of each bone's bind-pose space over the vertices it influences (two corners per vertex
+// when blend shapes move it).
+void ComputeBoneBindPoseAABB(const Matrix4x4f* bindPoses, size_t boneCount, const UInt8* positions,
+                             int stride, const BoneInfluence* influences, unsigned vertexCount,
+                             const dynamic_array<BlendShapeVertex>& blendShapeVertices, MinMaxAABB* boxes);
 
-namespace VertexLayouts
-{
-// Float position, normal, texture coordinates and tangent, a 32-bit colour, packed in channel order.
-extern const VertexChannelsInfo kVertexChannelsDefault;
-} // namespace VertexLayouts
+// Installs the mesh class's registration for the engine's class table.
+void InstallMeshClass();

@@ -2,7 +2,6 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Graphics/Mesh/Mesh.h"
 
 #include <cstring>
 
@@ -54,9 +53,8 @@ MeshVertexFormat* MeshVertexFormatManager::GetDefault(UInt32 channelMask)
     MeshVertexFormat*& format = m_Defaults[channelMask];
     if (format == nullptr)
     {
-        VertexChannelsInfo packed;
-        BuildSingleStreamChannelInfo(channelMask, VertexLayouts::kVertexChannelsDefault, 0,
-                                     VertexLayouts::kVertexChannelsDefault, packed);
+        VertexChannelsInfo packed{};
+        BuildSingleStreamChannelInfo(channelMask, VertexLayouts::kVertexChannelsDefault, packed.channels);
         format = ORVEX_NEW(MeshVertexFormat, kMemGfxDevice)(1, packed, false);
     }
     return format;

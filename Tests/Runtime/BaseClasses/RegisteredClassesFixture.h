@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// The meshes library's class registration (the test executables of the fixture link it).
+void InstallMeshClass();
+
 class RegisteredClassesTest : public testing::Test
 {
   protected:
@@ -29,6 +32,7 @@ class RegisteredClassesTest : public testing::Test
         RegisterLogCallback(CaptureLog, true);
         SetLogEntryHandler(CaptureConsole);
         RecordExtraClasses();
+        InstallMeshClass();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

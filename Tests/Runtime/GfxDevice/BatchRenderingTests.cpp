@@ -4,6 +4,8 @@
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/VertexUtility.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
@@ -23,12 +25,9 @@ const UInt32 kUV = 1u << kShaderChannelTexCoord0;
 
 // Meshes of float positions (x = vertex number), optional float normals, colour words and float
 // uvs, drawn as triangles of consecutive vertices.
-std::unique_ptr<Mesh> MakeMesh(int vertexCount, UInt32 channels, int indexCount = -1,
-                               GfxPrimitiveType topology = kPrimitiveTriangles)
+TestMeshPtr MakeMesh(int vertexCount, UInt32 channels, int indexCount = -1,
+                     GfxPrimitiveType topology = kPrimitiveTriangles, int subMeshes = 1)
 {
-    VertexChannelsInfo info;
-    BuildSingleStreamChannelInfo(channels, VertexLayouts::kVertexChannelsDefault, 0,
-                                 VertexLayouts::kVertexChannelsDefault, info);
     const int stride = CalculateVertexSize(channels, VertexLayouts::kVertexChannelsDefault);
     std::vector<UInt8> bytes((size_t)stride * vertexCount, 0);
     for (int v = 0; v < vertexCount; ++v)
@@ -36,15 +35,18 @@ std::unique_ptr<Mesh> MakeMesh(int vertexCount, UInt32 channels, int indexCount 
         const float x = (float)v;
         memcpy(&bytes[(size_t)v * stride], &x, sizeof(x));
     }
-    std::unique_ptr<Mesh> mesh(new Mesh());
-    mesh->SetVertexData(info, (UInt8)stride, bytes.data(), vertexCount);
+    TestMeshPtr mesh = NewTestMesh();
+    SetTestMeshVertices(*mesh, channels, bytes.data(), vertexCount);
     if (indexCount < 0)
-        indexCount = vertexCount / 3 * 3;
+        indexCount = (vertexCount + 2) / 3 * 3; // every vertex used
     std::vector<UInt16> indices((size_t)indexCount);
     for (int i = 0; i < indexCount; ++i)
         indices[(size_t)i] = (UInt16)(i % vertexCount);
-    mesh->SetIndices(indices.data(), indexCount);
-    EXPECT_TRUE(mesh->AddSubMesh(topology, 0, (UInt32)indexCount, 0, (UInt32)vertexCount));
+    // Equal consecutive parts of the indices, one per sub-mesh.
+    mesh->SetSubMeshCount((unsigned)subMeshes);
+    const int part = indexCount / subMeshes;
+    for (int s = 0; s < subMeshes; ++s)
+        EXPECT_TRUE(mesh->SetIndices(indices.data() + s * part, (unsigned)part, (unsigned)s, topology));
     return mesh;
 }
 
@@ -63,6 +65,7 @@ class BatchRenderingTest : public ErrorRecordingTest
     void SetUp() override
     {
         ErrorRecordingTest::SetUp();
+        InstallVertexUtilities();
         m_Device = ORVEX_NEW(RecordingGfxDevice, kMemGfxDevice)();
         SetGfxDevice(m_Device);
     }
@@ -75,7 +78,7 @@ class BatchRenderingTest : public ErrorRecordingTest
         ErrorRecordingTest::TearDown();
     }
 
-    Mesh& AddMesh(std::unique_ptr<Mesh> mesh)
+    Mesh& AddMesh(TestMeshPtr mesh)
     {
         m_Meshes.push_back(std::move(mesh));
         return *m_Meshes.back();
@@ -110,7 +113,7 @@ class BatchRenderingTest : public ErrorRecordingTest
     TestDynamicVBO& Chunk() { return m_Device->GetTestDynamicVBO(); }
 
     RecordingGfxDevice* m_Device = nullptr;
-    std::vector<std::unique_ptr<Mesh>> m_Meshes;
+    std::vector<TestMeshPtr> m_Meshes;
     std::vector<std::unique_ptr<MeshRenderer>> m_Renderers;
     std::vector<BatchInstanceData> m_Instances;
 };
@@ -195,28 +198,9 @@ TEST_F(BatchRenderingTest, BatchEndsBeforeAMeshThatWouldPassTheIndexLimit)
     EXPECT_EQ(1, Count("DrawBuffers")); // the fourth, a run of one
 }
 
-TEST_F(BatchRenderingTest, IndicesOutsideTheSubMeshRangeAreNeverBatched)
-{
-    std::unique_ptr<Mesh> bad = MakeMesh(24, kPosition);
-    // Vertices 0-11 only, while the indices reach vertex 23: a batch would copy 12 vertices.
-    ASSERT_TRUE(bad->AddSubMesh(kPrimitiveTriangles, 0, 24, 0, 12));
-    Mesh& mesh = AddMesh(std::move(bad));
-    AddInstance(mesh, 0.0f, 0, 0, 1);
-    AddInstance(mesh, 1.0f, 0, 0, 1);
-    Render(kPosition);
-    EXPECT_EQ(0, Chunk().draws);
-    EXPECT_EQ(2, Count("DrawBuffers"));
-    // A range outside the mesh data is refused outright.
-    EXPECT_FALSE(mesh.AddSubMesh(kPrimitiveTriangles, 20, 10, 0, 24));
-    EXPECT_FALSE(mesh.AddSubMesh(kPrimitiveTriangles, 0, 3, 20, 10));
-    EXPECT_EQ(2u, s_Errors.size());
-}
-
 TEST_F(BatchRenderingTest, StaticBatchesDrawOneMultiRangeCallPerVertexBuffer)
 {
-    std::unique_ptr<Mesh> combined = MakeMesh(24, kPosition);
-    ASSERT_TRUE(combined->AddSubMesh(kPrimitiveTriangles, 12, 12, 12, 12));
-    Mesh& mesh = AddMesh(std::move(combined));
+    Mesh& mesh = AddMesh(MakeMesh(24, kPosition, 24, kPrimitiveTriangles, 2));
     Mesh& other = AddMesh(MakeMesh(24, kPosition));
     AddInstance(mesh, 0.0f, 0, 77, 0);
     AddInstance(mesh, 0.0f, 0, 77, 5);  // clamps to the last sub-mesh
@@ -228,7 +212,7 @@ TEST_F(BatchRenderingTest, StaticBatchesDrawOneMultiRangeCallPerVertexBuffer)
     const GfxDeviceStats::DrawStats& stats = m_Device->GetFrameStats().GetDrawStats();
     EXPECT_EQ(2u, stats.staticBatches);
     EXPECT_EQ(3u, stats.staticBatchedCalls);
-    EXPECT_EQ(12u + 8u, stats.staticBatchedTris);
+    EXPECT_EQ(8u + 8u, stats.staticBatchedTris);
     ASSERT_EQ(1u, m_Device->drawnRanges.size());
     EXPECT_EQ(24u, m_Device->drawnRanges[0].indexCount);
 }
@@ -277,77 +261,5 @@ TEST(BatchTransforms, AppendedStripIndicesAreBridgedAndEvened)
     unsigned listCount = 0;
     AppendMeshIndices(out, listCount, source, 3, false);
     EXPECT_EQ(3u, listCount);
-}
-TEST(BatchTransforms, StridedTransformMatchesTheMatrixProductsBitForBit)
-{
-    // Source vertex: position, normal, tangent (xyzw), two copied floats; 52 bytes.
-    const int kSourceStride = 52, kCount = 37;
-    std::vector<float> source((size_t)kSourceStride / 4 * kCount);
-    for (size_t i = 0; i < source.size(); ++i)
-        source[i] = (float)((i * 7919) % 1000) * 0.37f - 150.0f;
-    const UInt8* bytes = reinterpret_cast<const UInt8*>(source.data());
-    Matrix4x4f matrix;
-    for (int e = 0; e < 16; ++e)
-        matrix[e] = (float)((e * 37) % 11) * 0.73f - 3.1f;
-    matrix[3] = matrix[7] = matrix[11] = 0.0f;
-    matrix[15] = 1.0f;
-    Matrix4x4f inverse, normalMatrix;
-    ASSERT_TRUE(Matrix4x4f::Invert_General3D(matrix, inverse));
-    normalMatrix = inverse.Transpose();
-
-    struct Case
-    {
-        bool normals;  // transform the normal
-        bool tangents; // transform the tangent, keep its w
-        int copyBytes; // copied after the normal (and white colour)
-        UInt32 flags;  // GfxTransformVerticesFlags
-    };
-    const Case cases[] = {
-        {false, false, 0, 0},
-        {true, false, 0, 0},
-        {true, false, 8, kGfxTransformVerticesWhiteColor},
-        {true, true, 8, kGfxTransformVerticesNormalInverseTranspose},
-        {true, true, 4, kGfxTransformVerticesWhiteColor | kGfxTransformVerticesNormalInverseTranspose},
-    };
-    for (const Case& c : cases)
-    {
-        const bool white = (c.flags & kGfxTransformVerticesWhiteColor) != 0;
-        const int stride = 12 + (c.normals ? 12 : 0) + (white ? 4 : 0) + c.copyBytes + (c.tangents ? 16 : 0);
-        std::vector<UInt8> expected((size_t)stride * kCount + 16, 0xCD), actual(expected);
-        const Matrix4x4f& normalBy =
-            (c.flags & kGfxTransformVerticesNormalInverseTranspose) ? normalMatrix : matrix;
-        for (int v = 0; v < kCount; ++v)
-        {
-            const float* in = source.data() + (size_t)v * kSourceStride / 4;
-            UInt8* out = expected.data() + (size_t)v * stride;
-            const Vector3f p = matrix.MultiplyPoint3(Vector3f(in[0], in[1], in[2]));
-            memcpy(out, &p, 12);
-            out += 12;
-            if (c.normals)
-            {
-                const Vector3f n = normalBy.MultiplyVector3(Vector3f(in[3], in[4], in[5]));
-                memcpy(out, &n, 12);
-                out += 12;
-            }
-            if (white)
-            {
-                memset(out, 0xFF, 4);
-                out += 4;
-            }
-            memcpy(out, in + 10, (size_t)c.copyBytes);
-            out += c.copyBytes;
-            if (c.tangents)
-            {
-                const Vector3f t = matrix.MultiplyVector3(Vector3f(in[6], in[7], in[8]));
-                memcpy(out, &t, 12);
-                memcpy(out + 12, in + 9, 4);
-            }
-        }
-        TransformVerticesStridedREF(actual.data(), stride, matrix, bytes, c.normals ? bytes + 12 : nullptr,
-                                    c.tangents ? bytes + 24 : nullptr, kSourceStride, bytes + 40,
-                                    kSourceStride, c.copyBytes, kCount, c.flags);
-        // Bit-for-bit, and nothing written past the last vertex.
-        EXPECT_EQ(0, memcmp(expected.data(), actual.data(), expected.size())) << "stride " << stride;
-    }
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/BatchTransforms.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -17,6 +18,12 @@ namespace
 class GfxDeviceBaseServicesTest : public ErrorRecordingTest
 {
   protected:
+    // The batcher transforms through the meshes' routine, as in the player.
+    void SetUp() override
+    {
+        ErrorRecordingTest::SetUp();
+        InstallVertexUtilities();
+    }
     RecordingGfxDevice device;
 
     size_t CountLogged(const char* name) const

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/DrawUtil.h"
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
 #include "Runtime/Graphics/Sprite.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Quaternion.h"
@@ -49,23 +50,18 @@ class DrawUtilTest : public ErrorRecordingTest
         m_Device = ORVEX_NEW(ViewDevice, kMemGfxDevice)();
         SetGfxDevice(m_Device);
         // Six vertices in two sub-meshes of one triangle each (indices 0-2 and 3-5).
-        VertexChannelsInfo info;
-        const int stride =
-            BuildSingleStreamChannelInfo(1u << kShaderChannelVertex, VertexLayouts::kVertexChannelsDefault, 0,
-                                         VertexLayouts::kVertexChannelsDefault, info);
         const float positions[18] = {};
-        m_Mesh.SetVertexData(info, (UInt8)stride, positions, 6);
+        SetTestMeshVertices(m_Mesh, 1u << kShaderChannelVertex, positions, 6);
         const UInt16 indices[6] = {0, 1, 2, 3, 4, 5};
-        m_Mesh.SetIndices(indices, 6);
-        m_Mesh.AddSubMesh(kPrimitiveTriangles, 0, 3, 0, 3);
-        m_Mesh.AddSubMesh(kPrimitiveTriangles, 3, 3, 3, 3);
+        m_Mesh.SetSubMeshCount(2);
+        m_Mesh.SetIndices(indices, 3, 0, kPrimitiveTriangles);
+        m_Mesh.SetIndices(indices + 3, 3, 1, kPrimitiveTriangles);
         m_Channels.Bind(kShaderChannelVertex, 0);
     }
     void TearDown() override
     {
         DrawUtil::SetCurrentCameraMatrixFunc(nullptr);
-        m_Mesh.SetIndices(nullptr, 0);
-        m_Mesh.SetVertexData(VertexChannelsInfo(), 0, nullptr, 0); // gives back the device buffers
+        m_MeshHolder.reset(); // gives back the device buffers
         DestroyGfxDevice();
         gGraphicsCaps = GraphicsCaps();
         ErrorRecordingTest::TearDown();
@@ -80,7 +76,8 @@ class DrawUtilTest : public ErrorRecordingTest
     }
 
     ViewDevice* m_Device = nullptr;
-    Mesh m_Mesh;
+    TestMeshPtr m_MeshHolder = NewTestMesh();
+    Mesh& m_Mesh = *m_MeshHolder;
     ChannelAssigns m_Channels;
 };
 

@@ -80,7 +80,7 @@ class GLBufferTest : public GLTestFixture
         memset(&info, 0, sizeof(info));
         info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
         if (withColor)
-            info.channels[kShaderChannelColor] = ChannelInfo{colorStream, 12, kChannelFormatColor, 1};
+            info.channels[kShaderChannelColor] = ChannelInfo{colorStream, 12, kChannelFormatColor, 4};
         return m_Device->GetVertexDeclaration(info);
     }
     static ChannelAssigns PositionAndColor()

@@ -2,6 +2,8 @@
 
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/VertexUtility.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
 #include "Runtime/Math/Color.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
 
@@ -19,10 +21,8 @@ class GfxDeviceGLBatchingTest : public GLDeviceTestFixture
     void SetUp() override
     {
         GLDeviceTestFixture::SetUp();
+        InstallVertexUtilities();
         const UInt32 channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor);
-        VertexChannelsInfo info;
-        const int stride = BuildSingleStreamChannelInfo(channels, VertexLayouts::kVertexChannelsDefault, 0,
-                                                        VertexLayouts::kVertexChannelsDefault, info);
         struct Vertex
         {
             float x, y, z;
@@ -35,10 +35,9 @@ class GfxDeviceGLBatchingTest : public GLDeviceTestFixture
             for (Vertex& v : vertices)
                 memcpy(v.rgba, colors[m], 4);
             const UInt16 indices[6] = {0, 1, 2, 0, 2, 3};
-            m_Meshes.emplace_back(new Mesh());
-            m_Meshes.back()->SetVertexData(info, (UInt8)stride, vertices, 4);
-            m_Meshes.back()->SetIndices(indices, 6);
-            m_Meshes.back()->AddSubMesh(kPrimitiveTriangles, 0, 6, 0, 4);
+            m_Meshes.push_back(NewTestMesh());
+            SetTestMeshVertices(*m_Meshes.back(), channels, vertices, 4);
+            m_Meshes.back()->SetIndices(indices, 6, 0, kPrimitiveTriangles);
             m_Renderers.emplace_back(new MeshRenderer());
             m_Renderers.back()->m_Mesh = m_Meshes.back().get();
         }
@@ -69,7 +68,7 @@ class GfxDeviceGLBatchingTest : public GLDeviceTestFixture
         return gltest::ReadPixels(64, 64);
     }
 
-    std::vector<std::unique_ptr<Mesh>> m_Meshes;
+    std::vector<TestMeshPtr> m_Meshes;
     std::vector<std::unique_ptr<MeshRenderer>> m_Renderers;
     ChannelAssigns m_Channels;
 };

@@ -52,7 +52,7 @@ class ThreadedRenderingGLTest : public GLTestFixture
         VertexChannelsInfo info;
         memset(&info, 0, sizeof(info));
         info.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-        info.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 1};
+        info.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
         return info;
     }
     static void Draw(GfxDevice& device, VertexBuffer* buffer)

@@ -1,0 +1,72 @@
+#include "Runtime/Dynamics/CollisionMeshData.h"
+
+#include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
+
+#include "Runtime/Interfaces/IPhysics.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+// Hands out numbered shapes and records what it was asked.
+class CollisionMeshPhysics : public IPhysics
+{
+  public:
+    void SetRigidBodyState(Rigidbody&, const RigidBodyState&) override {}
+    void GetRigidBodyState(const Rigidbody&, RigidBodyState*) override {}
+    Vector3f GetRigidBodyVelocity(const Rigidbody&) override { return Vector3f::zero; }
+    Vector3f GetGravity() override { return Vector3f::zero; }
+    void CapsuleColliderSetHeight(CapsuleCollider&, float) override {}
+    MonoObject* ConvertContactToMono(Collision*) override { return nullptr; }
+    int GetColliderMaterialInstanceID(Collider&) override { return 0; }
+    int GetColliderSharedMeshInstanceID(MeshCollider&) override { return 0; }
+    PhysicsModuleMesh* CreateNxMeshFromOrvexMesh(Mesh*, bool convex, const Matrix4x4f&,
+                                                 TransformType) override
+    {
+        created.push_back(convex);
+        return reinterpret_cast<PhysicsModuleMesh*>((uintptr_t)(convex ? 0x20 : 0x10));
+    }
+    void BakeNxMeshStreamFromOrvexMesh(Mesh*, bool, bool, dynamic_array<unsigned char, 16>&) override {}
+    void SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void*, void*, void*, unsigned long, bool) override
+    {
+    }
+    void ReleaseHeightField(void*) override {}
+    void* CreateNxHeightField(void*) override { return nullptr; }
+    void ReleaseNxTriangleMesh(PhysicsModuleMesh*) override { ++released; }
+    void ReleaseNxConvexMesh(PhysicsModuleMesh*) override { ++released; }
+    PhysicsModuleMesh* CreateNxMeshFromNxStream(bool, const void*, unsigned long) override { return nullptr; }
+    void DeleteMemoryStream(PhysicsModuleStream*) override {}
+
+    std::vector<bool> created;
+    int released = 0;
+};
+
+TEST(CollisionMeshDataTest, ShapesComeFromThePhysicsModuleOnceAndGoBackToIt)
+{
+    TestMeshPtr owner = NewTestMesh();
+    Mesh* mesh = owner.get();
+    {
+        CollisionMeshData empty;
+        EXPECT_EQ(nullptr, empty.GetSharedNxMesh(*mesh)); // no physics module: no shape
+        empty.VertexDataHasChanged();
+        EXPECT_FALSE(empty.HasChanged());
+    }
+    CollisionMeshPhysics physics;
+    SetIPhysics(&physics);
+    {
+        CollisionMeshData data;
+        data.AwakeFromLoadThreaded(*mesh, 6);
+        data.AwakeFromLoadThreaded(*mesh, 6);
+        EXPECT_EQ((std::vector<bool>{false, true}), physics.created);
+        EXPECT_EQ(reinterpret_cast<PhysicsModuleMesh*>((uintptr_t)0x20), data.GetSharedNxConvexMesh(*mesh));
+        EXPECT_EQ(2u, physics.created.size());
+        data.VertexDataHasChanged();
+        EXPECT_TRUE(data.HasChanged());
+    }
+    EXPECT_EQ(2, physics.released);
+    SetIPhysics(nullptr);
+}
+} // namespace
