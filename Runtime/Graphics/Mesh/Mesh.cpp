@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Runtime/Graphics/TriStripper/TriStripper.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/UniqueIDGenerator.h"
@@ -740,6 +741,33 @@ void Mesh::SwapBlendShapeData(BlendShapeData& source)
     if (&source != &m_Shapes)
         m_Shapes = source;
     NotifyObjectUsers(kDidModifyMesh);
+}
+
+Mesh* Mesh::GetInstantiatedMesh(Mesh* mesh, Object& owner)
+{
+    if (mesh != nullptr && mesh->m_Owner == owner.GetInstanceID())
+        return mesh;
+    if (!IsWorldPlaying())
+        DebugStringToFile("Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak "
+                          "meshes. Please use MeshFilter.sharedMesh instead.",
+                          0, __FILE__, __LINE__, kLogModeError, owner.GetInstanceID());
+    if (mesh != nullptr && mesh->GetVertexData().GetDataPtr() != nullptr)
+    {
+        Mesh* copy = static_cast<Mesh*>(Object::Produce(GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        CopySerialized(*mesh, *copy);
+        copy->SetName((std::string(mesh->GetName()) + " Instance").c_str());
+        copy->m_Owner = owner.GetInstanceID();
+        return copy;
+    }
+    Mesh* instance = mesh != nullptr
+                         ? mesh
+                         : static_cast<Mesh*>(Object::Produce(GetClassIDStatic(), 0, kMemBaseObject,
+                                                              kObjectCreationNormal));
+    instance->Reset();
+    instance->SetName(owner.GetName());
+    instance->m_Owner = owner.GetInstanceID();
+    instance->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    return instance;
 }
 
 int Mesh::GetPreferredTexCoordChannel(ShaderChannel channel) const

@@ -186,6 +186,9 @@ class Mesh : public NamedObject
     // This mesh becomes the source transformed by the matrix (bounds copied as they are).
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
     void SwapBlendShapeData(BlendShapeData& source);
+    // The owner's own copy of the mesh (the mesh itself when it already is one); without a mesh or its
+    // vertex bytes, an empty mesh named after the owner.
+    static Mesh* GetInstantiatedMesh(Mesh* mesh, Object& owner);
     const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
     BlendShapeData& GetBlendShapeDataForEdit() { return m_Shapes; }
     // The highest present texture-coordinate channel not above the given one, else -1.

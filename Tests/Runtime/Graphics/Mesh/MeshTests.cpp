@@ -383,4 +383,38 @@ TEST_F(MeshTest, RawStreamCopiesCheckStreamSizeAndRange)
     EXPECT_EQ(9.0f, all[6]);
     EXPECT_EQ(1.0f, all[3]);
 }
+// An owner's mesh: its own copy of a shared one (named " Instance"), kept on later calls; an empty one
+// named after it when there is no mesh; in edit mode said to leak.
+TEST_F(MeshTest, AnOwnerGetsItsOwnInstanceOnceAndAnEmptyMeshWithoutOne)
+{
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    Orvex::GameObject& owner = *static_cast<Orvex::GameObject*>(ProduceNew(1));
+    owner.SetName("Owner");
+    m_Mesh->SetName("Shared");
+    SetTriangle(*m_Mesh);
+
+    Mesh* instance = Mesh::GetInstantiatedMesh(m_Mesh, owner);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(instance, m_Mesh);
+    EXPECT_STREQ("Shared Instance", instance->GetName());
+    EXPECT_EQ(owner.GetInstanceID(), instance->GetOwner());
+    EXPECT_EQ(0, m_Mesh->GetOwner());
+    EXPECT_EQ(instance, Mesh::GetInstantiatedMesh(instance, owner));
+
+    Mesh* empty = Mesh::GetInstantiatedMesh(nullptr, owner);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_STREQ("Owner", empty->GetName());
+    EXPECT_EQ(owner.GetInstanceID(), empty->GetOwner());
+    EXPECT_EQ(0u, empty->GetVertexCount());
+    EXPECT_TRUE(s_Errors.empty());
+
+    SetIsWorldPlaying(false);
+    Mesh::GetInstantiatedMesh(m_Mesh, owner);
+    ASSERT_EQ(1u, s_Errors.size());
+    EXPECT_NE(s_Errors[0].find("Instantiating mesh due to calling MeshFilter.mesh during edit mode."),
+              std::string::npos);
+    SetIsWorldPlaying(wasPlaying);
+}
+
 } // namespace
