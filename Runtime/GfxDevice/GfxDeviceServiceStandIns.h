@@ -124,8 +124,8 @@ class MaterialPropertyBlock
     bool IsEmpty() const { return m_Properties.empty(); }
 };
 
-// Textures and images / meshes and renderers: reference-counted payloads handed to the device,
-// which drops one reference when it is done (ReleaseSharedTextureData, ReleaseSharedMeshData).
+// Meshes and renderers: reference-counted payloads handed to the device, which drops one
+// reference when it is done (ReleaseSharedMeshData).
 class SharedGfxPayload
 {
   public:
@@ -141,9 +141,6 @@ class SharedGfxPayload
 
   private:
     std::atomic<int> m_RefCount;
-};
-class SharedTextureData : public SharedGfxPayload
-{
 };
 class SharedMeshData : public SharedGfxPayload
 {
