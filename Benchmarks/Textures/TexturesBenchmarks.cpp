@@ -75,8 +75,8 @@ template <int kSquishFlag, bool kGradient> void BM_DecodeOrvex(benchmark::State&
     const TextureFormat format = kSquishFlag == squish::kDxt1 ? kTexFormatDXT1 : kTexFormatDXT5;
     for (auto _ : state)
     {
-        DecompressNativeTextureFormat(format, kDecodeSize, kDecodeSize, blocks.data(), kDecodeSize, kDecodeSize,
-                                      reinterpret_cast<UInt32*>(fixture.pixels.data()));
+        DecompressNativeTextureFormat(format, kDecodeSize, kDecodeSize, blocks.data(), kDecodeSize,
+                                      kDecodeSize, reinterpret_cast<UInt32*>(fixture.pixels.data()));
         benchmark::DoNotOptimize(fixture.pixels.data());
         benchmark::ClobberMemory();
     }
@@ -94,14 +94,30 @@ template <int kSquishFlag, bool kGradient> void BM_DecodeSquish(benchmark::State
     }
 }
 
-BENCHMARK(BM_DecodeOrvex<squish::kDxt1, false>)->Name("DXT1DecodeRandom2048/Orvex")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeSquish<squish::kDxt1, false>)->Name("DXT1DecodeRandom2048/Squish")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeOrvex<squish::kDxt1, true>)->Name("DXT1DecodeGradient2048/Orvex")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeSquish<squish::kDxt1, true>)->Name("DXT1DecodeGradient2048/Squish")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeOrvex<squish::kDxt5, false>)->Name("DXT5DecodeRandom2048/Orvex")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeSquish<squish::kDxt5, false>)->Name("DXT5DecodeRandom2048/Squish")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeOrvex<squish::kDxt5, true>)->Name("DXT5DecodeGradient2048/Orvex")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeSquish<squish::kDxt5, true>)->Name("DXT5DecodeGradient2048/Squish")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOrvex<squish::kDxt1, false>)
+    ->Name("DXT1DecodeRandom2048/Orvex")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSquish<squish::kDxt1, false>)
+    ->Name("DXT1DecodeRandom2048/Squish")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOrvex<squish::kDxt1, true>)
+    ->Name("DXT1DecodeGradient2048/Orvex")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSquish<squish::kDxt1, true>)
+    ->Name("DXT1DecodeGradient2048/Squish")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOrvex<squish::kDxt5, false>)
+    ->Name("DXT5DecodeRandom2048/Orvex")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSquish<squish::kDxt5, false>)
+    ->Name("DXT5DecodeRandom2048/Squish")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeOrvex<squish::kDxt5, true>)
+    ->Name("DXT5DecodeGradient2048/Orvex")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSquish<squish::kDxt5, true>)
+    ->Name("DXT5DecodeGradient2048/Squish")
+    ->Unit(benchmark::kMillisecond);
 
 struct MipFixture
 {
@@ -143,8 +159,9 @@ void BM_MipChainStb(benchmark::State& state)
         {
             const int w = std::max(width / 2, 1), h = std::max(height / 2, 1);
             UInt8* dest = source + (size_t)width * height * 4;
-            stbir_resize_uint8_generic(source, width, height, width * 4, dest, w, h, w * 4, 4, 3, 0, STBIR_EDGE_CLAMP,
-                                       STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR, nullptr);
+            stbir_resize_uint8_generic(source, width, height, width * 4, dest, w, h, w * 4, 4, 3, 0,
+                                       STBIR_EDGE_CLAMP, STBIR_FILTER_TRIANGLE, STBIR_COLORSPACE_LINEAR,
+                                       nullptr);
             source = dest;
             width = w;
             height = h;
@@ -202,7 +219,8 @@ template <bool kJobs> void BM_GammaToLinear(benchmark::State& state)
         const Clock::time_point start = Clock::now();
         if (kJobs)
         {
-            ImageReference image(kConvertSize, kConvertSize, kConvertSize * 16, kTexFormatARGBFloat, fixture.work.data());
+            ImageReference image(kConvertSize, kConvertSize, kConvertSize * 16, kTexFormatARGBFloat,
+                                 fixture.work.data());
             SRGB_GammaToLinear(image);
         }
         else
@@ -217,7 +235,10 @@ template <bool kJobs> void BM_GammaToLinear(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_GammaToLinear<true>)->Name("SRGBGammaToLinear1024/Orvex")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GammaToLinear<true>)
+    ->Name("SRGBGammaToLinear1024/Orvex")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GammaToLinear<false>)
     ->Name("SRGBGammaToLinear1024/PlainLoop")
     ->UseManualTime()

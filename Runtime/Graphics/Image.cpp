@@ -261,8 +261,8 @@ void ConvertPixels(const ImageReference& src, const ImageReference& dst, int wid
     const TextureFormat from = src.GetFormat(), to = dst.GetFormat();
     if (CanBlitTextureFormat(from) && CanBlitTextureFormat(to))
     {
-        BlitImage(src.GetImageData(), src.GetRowBytes(), from, dst.GetImageData(), dst.GetRowBytes(), to, width,
-                  height);
+        BlitImage(src.GetImageData(), src.GetRowBytes(), from, dst.GetImageData(), dst.GetRowBytes(), to,
+                  width, height);
         return;
     }
     if (from == to)
@@ -557,7 +557,8 @@ size_t CalculateImageMipLevelSize(int width, int height, TextureFormat format, u
 
 bool IsImageFormat(TextureFormat format)
 {
-    return (format >= kTexFormatAlpha8 && format <= kTexFormatBGR24) || (format >= kTexFormatRGBA4444 && format <= 21);
+    return (format >= kTexFormatAlpha8 && format <= kTexFormatBGR24) ||
+           (format >= kTexFormatRGBA4444 && format <= 21);
 }
 
 bool CheckImageFormatValid(int width, int height, TextureFormat format)
@@ -613,7 +614,8 @@ ImageReference::ImageReference(int width, int height, int rowBytes, TextureForma
     , m_Width(width)
     , m_Height(height)
     , m_RowBytes(rowBytes)
-    , m_Image(data != nullptr && CheckImageFormatValid(width, height, format) ? static_cast<UInt8*>(data) : nullptr)
+    , m_Image(data != nullptr && CheckImageFormatValid(width, height, format) ? static_cast<UInt8*>(data)
+                                                                              : nullptr)
 {
 }
 
@@ -658,7 +660,8 @@ void ImageReference::BlitImage(const ImageReference& src, BlitMode mode)
     }
     if (mode == kBlitBilinear && !bytes)
     {
-        Image source(src.m_Width, src.m_Height, kTexFormatRGBAFloat), dest(m_Width, m_Height, kTexFormatRGBAFloat);
+        Image source(src.m_Width, src.m_Height, kTexFormatRGBAFloat),
+            dest(m_Width, m_Height, kTexFormatRGBAFloat);
         ConvertPixels(src, source, src.m_Width, src.m_Height);
         ScaleBilinearFloat4(source, dest);
         ConvertPixels(dest, *this, m_Width, m_Height);
@@ -685,10 +688,12 @@ void ImageReference::BlitImage(int x, int y, const ImageReference& src)
     const long long height = std::min(src.m_Height - sy, m_Height - dy);
     if (width <= 0 || height <= 0)
         return;
-    const int srcBytes = GetBytesFromTextureFormat(src.m_Format), dstBytes = GetBytesFromTextureFormat(m_Format);
+    const int srcBytes = GetBytesFromTextureFormat(src.m_Format),
+              dstBytes = GetBytesFromTextureFormat(m_Format);
     const ImageReference from((int)width, (int)height, src.m_RowBytes, src.m_Format,
                               src.GetRowPtr((int)sy) + sx * srcBytes);
-    const ImageReference to((int)width, (int)height, m_RowBytes, m_Format, GetRowPtr((int)dy) + dx * dstBytes);
+    const ImageReference to((int)width, (int)height, m_RowBytes, m_Format,
+                            GetRowPtr((int)dy) + dx * dstBytes);
     ConvertPixels(from, to, (int)width, (int)height);
 }
 
@@ -739,14 +744,16 @@ bool ImageReference::operator==(const ImageReference& other) const
         return false;
     if (m_Image == nullptr || other.m_Image == nullptr)
         return m_Image == other.m_Image;
-    return memcmp(m_Image, other.m_Image, (size_t)std::max(m_Height, 0) * (size_t)std::max(m_RowBytes, 0)) == 0;
+    return memcmp(m_Image, other.m_Image, (size_t)std::max(m_Height, 0) * (size_t)std::max(m_RowBytes, 0)) ==
+           0;
 }
 
 UInt8* Image::Allocate(int width, int height, TextureFormat format)
 {
     if (!CheckImageFormatValid(width, height, format))
         return nullptr;
-    const size_t size = (size_t)height * (size_t)GetRowBytesFromWidthAndFormat(width, format) + kImageSlackBytes;
+    const size_t size =
+        (size_t)height * (size_t)GetRowBytesFromWidthAndFormat(width, format) + kImageSlackBytes;
     return static_cast<UInt8*>(ORVEX_MALLOC_ALIGNED(kMemNewDelete, size, 16));
 }
 
@@ -780,7 +787,8 @@ void Image::SetImage(int width, int height, TextureFormat format, bool shrinkAll
     const int rowBytes = GetRowBytesFromWidthAndFormat(width, format);
     const size_t oldSize = (size_t)std::max(m_Height, 0) * (size_t)std::max(m_RowBytes, 0) +
                            (size_t)GetBytesFromTextureFormat(m_Format);
-    const size_t newSize = (size_t)GetBytesFromTextureFormat(format) + (size_t)rowBytes * (size_t)std::max(height, 0);
+    const size_t newSize =
+        (size_t)GetBytesFromTextureFormat(format) + (size_t)rowBytes * (size_t)std::max(height, 0);
     const bool keep = m_Image != nullptr && CheckImageFormatValid(width, height, format) &&
                       ((oldSize >= newSize && !shrinkAllowed) || oldSize == newSize);
     if (!keep)
@@ -803,7 +811,8 @@ void Image::SetImage(const ImageReference& src, bool shrinkAllowed)
     BlitImage(src, kBlitCopy);
 }
 
-void Image::ReformatImage(const ImageReference& src, int width, int height, TextureFormat format, BlitMode mode)
+void Image::ReformatImage(const ImageReference& src, int width, int height, TextureFormat format,
+                          BlitMode mode)
 {
     UInt8* buffer = Allocate(width, height, format);
     const int rowBytes = GetRowBytesFromWidthAndFormat(width, format);
@@ -857,7 +866,8 @@ void CreateMipMap(UInt8* data, int width, int height, int depth, TextureFormat f
         if (depth < 2)
         {
             ImageReference(w, h, w * bpp, format, dest)
-                .BlitImage(ImageReference(width, height, width * bpp, format, source), ImageReference::kBlitBilinear);
+                .BlitImage(ImageReference(width, height, width * bpp, format, source),
+                           ImageReference::kBlitBilinear);
         }
         else
         {
@@ -867,10 +877,12 @@ void CreateMipMap(UInt8* data, int width, int height, int depth, TextureFormat f
             {
                 UInt8* out = dest + destSlice * j;
                 ImageReference(w, h, w * bpp, format, out)
-                    .BlitImage(ImageReference(width, height, width * bpp, format, source + sourceSlice * (2 * j)),
-                               ImageReference::kBlitBilinear);
+                    .BlitImage(
+                        ImageReference(width, height, width * bpp, format, source + sourceSlice * (2 * j)),
+                        ImageReference::kBlitBilinear);
                 ImageReference(w, h, w * bpp, format, slice)
-                    .BlitImage(ImageReference(width, height, width * bpp, format, source + sourceSlice * (2 * j + 1)),
+                    .BlitImage(ImageReference(width, height, width * bpp, format,
+                                              source + sourceSlice * (2 * j + 1)),
                                ImageReference::kBlitBilinear);
                 for (size_t i = 0; i < destSlice; ++i)
                     out[i] = (UInt8)((out[i] + slice[i]) >> 1);

@@ -14,9 +14,11 @@
 
 namespace
 {
-const char* const kReadUnsupported = "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, "
-                                     "Alpha8 or one of supported compressed formats.";
-const char* const kWriteUnsupported = "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24 or Alpha8";
+const char* const kReadUnsupported =
+    "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, "
+    "Alpha8 or one of supported compressed formats.";
+const char* const kWriteUnsupported =
+    "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24 or Alpha8";
 
 bool IsDecodedBlockFormat(TextureFormat format)
 {
@@ -81,15 +83,15 @@ bool ReadPixel(const UInt8* p, TextureFormat format, ColorRGBA32& out)
     case kTexFormatARGB4444:
     {
         const unsigned v = Read16(p);
-        out = ColorRGBA32((UInt8)(((v >> 8) & 15) * 17), (UInt8)(((v >> 4) & 15) << 4), (UInt8)((v & 15) * 17),
-                          (UInt8)((v >> 12) << 4));
+        out = ColorRGBA32((UInt8)(((v >> 8) & 15) * 17), (UInt8)(((v >> 4) & 15) << 4),
+                          (UInt8)((v & 15) * 17), (UInt8)((v >> 12) << 4));
         return true;
     }
     case kTexFormatRGBA4444:
     {
         const unsigned v = Read16(p);
-        out = ColorRGBA32((UInt8)((v >> 12) << 4), (UInt8)(((v >> 8) & 15) * 17), (UInt8)(((v >> 4) & 15) << 4),
-                          (UInt8)((v & 15) * 17));
+        out = ColorRGBA32((UInt8)((v >> 12) << 4), (UInt8)(((v >> 8) & 15) * 17),
+                          (UInt8)(((v >> 4) & 15) << 4), (UInt8)((v & 15) * 17));
         return true;
     }
     case kTexFormatRGB24:
@@ -105,7 +107,8 @@ bool ReadPixel(const UInt8* p, TextureFormat format, ColorRGBA32& out)
     {
         const unsigned v = Read16(p);
         const unsigned r = v >> 11, g = (v >> 5) & 63, b = v & 31;
-        out = ColorRGBA32((UInt8)((r << 3) | (r >> 2)), (UInt8)((g << 2) | (g >> 4)), (UInt8)((b << 3) | (b >> 2)), 255);
+        out = ColorRGBA32((UInt8)((r << 3) | (r >> 2)), (UInt8)((g << 2) | (g >> 4)),
+                          (UInt8)((b << 3) | (b >> 2)), 255);
         return true;
     }
     case kTexFormatBGRA32:
@@ -196,7 +199,8 @@ ColorRGBAf ToFloat(const ColorRGBA32& c)
 
 // Checks of a rectangle against the image, in 64 bits so that no sum of script values wraps; each
 // failed check replaces the previous message.
-bool CheckRectangle(int x, int y, int blockWidth, int blockHeight, int width, int height, std::string& message)
+bool CheckRectangle(int x, int y, int blockWidth, int blockHeight, int width, int height,
+                    std::string& message)
 {
     message.clear();
     if (x < 0)
@@ -279,7 +283,8 @@ void RunImageJob(void* userData, unsigned int index)
 // Each job touches only its own rows; the caller waits for all of them.
 void ProcessImageWithFunction(ImageReference& image, ImageRowsFunc* function)
 {
-    if (image.GetImageData() == nullptr || image.GetHeight() <= 0 || GetBytesFromTextureFormat(image.GetFormat()) != 16)
+    if (image.GetImageData() == nullptr || image.GetHeight() <= 0 ||
+        GetBytesFromTextureFormat(image.GetFormat()) != 16)
         return;
     const int count = GetImageJobCount(image.GetHeight());
     ImageJob jobs[64];
@@ -327,8 +332,8 @@ void EncodeRGBMRows(ImageReference& image, int firstRow, int endRow)
 }
 } // namespace
 
-DecompressedBlocks HandleDecompression(const UInt8* data, int width, int height, TextureFormat format, int x, int y,
-                                       int rectWidth, int rectHeight)
+DecompressedBlocks HandleDecompression(const UInt8* data, int width, int height, TextureFormat format, int x,
+                                       int y, int rectWidth, int rectHeight)
 {
     const int m = BlockMultiple(format);
     rectWidth += x % m;
@@ -338,22 +343,23 @@ DecompressedBlocks HandleDecompression(const UInt8* data, int width, int height,
     rectWidth = (rectWidth + m - 1) / m * m;
     rectHeight = (rectHeight + m - 1) / m * m;
     DecompressedBlocks result = {nullptr, m, rectWidth, x, y};
-    result.buffer =
-        static_cast<UInt32*>(ORVEX_MALLOC(kMemTempAlloc, (size_t)rectWidth * (size_t)rectHeight * sizeof(UInt32)));
+    result.buffer = static_cast<UInt32*>(
+        ORVEX_MALLOC(kMemTempAlloc, (size_t)rectWidth * (size_t)rectHeight * sizeof(UInt32)));
     // Block rows are whole blocks wide, also for sizes the format's size formula does not round.
     const int rowWidth = (std::max(width, m) + m - 1) / m * m;
     for (int row = 0; row < rectHeight / m; ++row)
     {
         const int blockRow = y / m + row;
-        const UInt8* source = data + CalculateImageSize(rowWidth, blockRow * m, format) + CalculateImageSize(x, m, format);
+        const UInt8* source =
+            data + CalculateImageSize(rowWidth, blockRow * m, format) + CalculateImageSize(x, m, format);
         DecompressNativeTextureFormat(format, rectWidth, m, source, rectWidth, m,
                                       result.buffer + (size_t)row * m * rectWidth);
     }
     return result;
 }
 
-ColorRGBA32 GetImagePixel(const UInt8* data, int width, int height, TextureFormat format, TextureWrapMode wrap, int x,
-                          int y)
+ColorRGBA32 GetImagePixel(const UInt8* data, int width, int height, TextureFormat format,
+                          TextureWrapMode wrap, int x, int y)
 {
     x = WrapCoordinate(x, width, wrap);
     y = WrapCoordinate(y, height, wrap);
@@ -361,7 +367,8 @@ ColorRGBA32 GetImagePixel(const UInt8* data, int width, int height, TextureForma
     {
         const DecompressedBlocks blocks = HandleDecompression(data, width, height, format, x, y, 1, 1);
         UInt32 word;
-        memcpy(&word, blocks.buffer + (x - blocks.originX) + (size_t)(y - blocks.originY) * blocks.bufferWidth, 4);
+        memcpy(&word,
+               blocks.buffer + (x - blocks.originX) + (size_t)(y - blocks.originY) * blocks.bufferWidth, 4);
         ORVEX_FREE(kMemTempAlloc, blocks.buffer);
         const UInt8* bytes = reinterpret_cast<const UInt8*>(&word);
         return ColorRGBA32(bytes[0], bytes[1], bytes[2], bytes[3]);
@@ -388,21 +395,22 @@ void SetImagePixel(ImageReference& image, int x, int y, TextureWrapMode wrap, co
         ErrorString(kWriteUnsupported);
 }
 
-ColorRGBAf GetImagePixelBilinear(const UInt8* data, int width, int height, TextureFormat format, TextureWrapMode wrap,
-                                 float u, float v)
+ColorRGBAf GetImagePixelBilinear(const UInt8* data, int width, int height, TextureFormat format,
+                                 TextureWrapMode wrap, float u, float v)
 {
     const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
     const bool blocks = IsDecodedBlockFormat(format);
-    if (!blocks && (IsAnyCompressedTextureFormat(format) || !(format == kTexFormatAlpha8 || format == kTexFormatRGB24 ||
-                                                              format == kTexFormatRGBA32 || format == kTexFormatARGB32 ||
-                                                              format == kTexFormatBGRA32)))
+    if (!blocks && (IsAnyCompressedTextureFormat(format) ||
+                    !(format == kTexFormatAlpha8 || format == kTexFormatRGB24 || format == kTexFormatRGBA32 ||
+                      format == kTexFormatARGB32 || format == kTexFormatBGRA32)))
     {
         ErrorString(kReadUnsupported);
         return white;
     }
     // Coordinates far outside any image are pinned before the integer conversion.
     const float limit = 1073741824.0f;
-    const float x = std::min(std::max(width * u, -limit), limit), y = std::min(std::max(height * v, -limit), limit);
+    const float x = std::min(std::max(width * u, -limit), limit),
+                y = std::min(std::max(height * v, -limit), limit);
     const int ix = x < 0.0f ? (int)(x - 0.99999994f) : (int)x;
     const int iy = y < 0.0f ? (int)(y - 0.99999994f) : (int)y;
     const float fx = x - ix, fy = y - iy;
@@ -413,7 +421,8 @@ ColorRGBAf GetImagePixelBilinear(const UInt8* data, int width, int height, Textu
     {
         for (int i = 0; i < 4; ++i)
         {
-            const int sx = WrapCoordinate(ix + (i & 1), width, wrap), sy = WrapCoordinate(iy + (i >> 1), height, wrap);
+            const int sx = WrapCoordinate(ix + (i & 1), width, wrap),
+                      sy = WrapCoordinate(iy + (i >> 1), height, wrap);
             if (blocks)
                 s[i] = ToFloat(GetImagePixel(data, width, height, format, wrap, sx, sy));
             else
@@ -430,8 +439,8 @@ ColorRGBAf GetImagePixelBilinear(const UInt8* data, int width, int height, Textu
 }
 
 template <class T>
-bool GetImagePixelBlock(const UInt8* data, int width, int height, TextureFormat format, int x, int y, int blockWidth,
-                        int blockHeight, T* colors)
+bool GetImagePixelBlock(const UInt8* data, int width, int height, TextureFormat format, int x, int y,
+                        int blockWidth, int blockHeight, T* colors)
 {
     if (blockWidth < 1 || blockHeight < 1)
     {
@@ -446,12 +455,14 @@ bool GetImagePixelBlock(const UInt8* data, int width, int height, TextureFormat 
     }
     if (IsDecodedBlockFormat(format))
     {
-        const DecompressedBlocks blocks = HandleDecompression(data, width, height, format, x, y, blockWidth, blockHeight);
+        const DecompressedBlocks blocks =
+            HandleDecompression(data, width, height, format, x, y, blockWidth, blockHeight);
         for (int row = 0; row < blockHeight; ++row)
             for (int column = 0; column < blockWidth; ++column)
             {
-                const UInt8* p = reinterpret_cast<const UInt8*>(blocks.buffer + (x + column - blocks.originX) +
-                                                                (size_t)(y + row - blocks.originY) * blocks.bufferWidth);
+                const UInt8* p =
+                    reinterpret_cast<const UInt8*>(blocks.buffer + (x + column - blocks.originX) +
+                                                   (size_t)(y + row - blocks.originY) * blocks.bufferWidth);
                 *colors++ = FromBytes<T>(ColorRGBA32(p[0], p[1], p[2], p[3]));
             }
         ORVEX_FREE(kMemTempAlloc, blocks.buffer);
@@ -476,11 +487,13 @@ bool GetImagePixelBlock(const UInt8* data, int width, int height, TextureFormat 
     }
     return true;
 }
-template bool GetImagePixelBlock<ColorRGBAf>(const UInt8*, int, int, TextureFormat, int, int, int, int, ColorRGBAf*);
-template bool GetImagePixelBlock<ColorRGBA32>(const UInt8*, int, int, TextureFormat, int, int, int, int, ColorRGBA32*);
+template bool GetImagePixelBlock<ColorRGBAf>(const UInt8*, int, int, TextureFormat, int, int, int, int,
+                                             ColorRGBAf*);
+template bool GetImagePixelBlock<ColorRGBA32>(const UInt8*, int, int, TextureFormat, int, int, int, int,
+                                              ColorRGBA32*);
 
-bool SetImagePixelBlock(UInt8* data, int width, int height, TextureFormat format, int x, int y, int blockWidth,
-                        int blockHeight, int arraySize, const ColorRGBAf* colors)
+bool SetImagePixelBlock(UInt8* data, int width, int height, TextureFormat format, int x, int y,
+                        int blockWidth, int blockHeight, int arraySize, const ColorRGBAf* colors)
 {
     if (IsAnyCompressedTextureFormat(format))
     {
@@ -581,8 +594,8 @@ void DecodeRGBM(int width, int height, UInt8* data, int pitch, const BlitterPixe
 {
     const int r = ByteOfMask(format.red), g = ByteOfMask(format.green), b = ByteOfMask(format.blue);
     const int a = ByteOfMask(format.alpha);
-    if (data == nullptr || format.bits != 32 || format.kind != BlitterPixelFormat::kKindInteger || r < 0 || g < 0 ||
-        b < 0 || a < 0)
+    if (data == nullptr || format.bits != 32 || format.kind != BlitterPixelFormat::kKindInteger || r < 0 ||
+        g < 0 || b < 0 || a < 0)
         return;
     for (int y = 0; y < height; ++y)
     {
@@ -598,7 +611,8 @@ void DecodeRGBM(int width, int height, UInt8* data, int pitch, const BlitterPixe
     }
 }
 
-void SetAlphaChannel(int width, int height, UInt8* data, int pitch, const BlitterPixelFormat& format, UInt8 alpha)
+void SetAlphaChannel(int width, int height, UInt8* data, int pitch, const BlitterPixelFormat& format,
+                     UInt8 alpha)
 {
     const int a = ByteOfMask(format.alpha);
     if (data == nullptr || format.bits != 32 || a < 0)

@@ -22,8 +22,8 @@ int CeilLog2(int n)
 }
 } // namespace
 
-SharedTextureData::SharedTextureData(MemLabelId dataLabel, int width, int height, TextureFormat format, int imageSize,
-                                     int imageCount, bool hasMipMap, bool initialize)
+SharedTextureData::SharedTextureData(MemLabelId dataLabel, int width, int height, TextureFormat format,
+                                     int imageSize, int imageCount, bool hasMipMap, bool initialize)
     : ThreadSharedObject(kMemTexture)
     , m_Data(dataLabel)
     , m_Width(width)
@@ -51,7 +51,8 @@ const UInt8* SharedTextureData::GetLevelData(int imageIndex, int mipLevel, size_
     if (m_Data.empty() || imageIndex < 0 || imageIndex >= m_ImageCount || mipLevel < 0 ||
         mipLevel >= CalculateMipMapCount())
         return nullptr;
-    const size_t offset = (size_t)imageIndex * (size_t)m_ImageSize + CalculateMipMapOffset(m_Width, m_Height, m_Format, mipLevel);
+    const size_t offset = (size_t)imageIndex * (size_t)m_ImageSize +
+                          CalculateMipMapOffset(m_Width, m_Height, m_Format, mipLevel);
     const size_t bytes = CalculateImageMipLevelSize(m_Width, m_Height, m_Format, (unsigned)mipLevel);
     // The image size is the creator's: a level it does not cover is not read.
     if (offset + bytes > m_Data.size())
@@ -63,7 +64,8 @@ const UInt8* SharedTextureData::GetLevelData(int imageIndex, int mipLevel, size_
 bool SharedTextureData::GetImageReference(ImageReference* out, int imageIndex, int mipLevel)
 {
     size_t bytes = 0;
-    const UInt8* level = IsAnyCompressedTextureFormat(m_Format) ? nullptr : GetLevelData(imageIndex, mipLevel, &bytes);
+    const UInt8* level =
+        IsAnyCompressedTextureFormat(m_Format) ? nullptr : GetLevelData(imageIndex, mipLevel, &bytes);
     if (level == nullptr)
         return false;
     const int width = LevelSide(m_Width, mipLevel), height = LevelSide(m_Height, mipLevel);
@@ -79,8 +81,8 @@ ImageReference SharedTextureData::GetImageReference(int imageIndex, int mipLevel
     return image;
 }
 
-void SharedTextureData::ExtractMipLevel(SharedTextureData* dst, int imageIndex, int mipLevel, bool compressedCopy,
-                                        bool scale)
+void SharedTextureData::ExtractMipLevel(SharedTextureData* dst, int imageIndex, int mipLevel,
+                                        bool compressedCopy, bool scale)
 {
     if (m_Width == 0 || m_Height == 0 || dst == nullptr)
         return;
@@ -89,8 +91,8 @@ void SharedTextureData::ExtractMipLevel(SharedTextureData* dst, int imageIndex, 
         size_t bytes = 0;
         UInt8* level = const_cast<UInt8*>(dst->GetLevelData(imageIndex, mipLevel, &bytes));
         if (level != nullptr)
-            ExtractCompressedImage(level, LevelSide(dst->m_Width, mipLevel), LevelSide(dst->m_Height, mipLevel),
-                                   imageIndex);
+            ExtractCompressedImage(level, LevelSide(dst->m_Width, mipLevel),
+                                   LevelSide(dst->m_Height, mipLevel), imageIndex);
         return;
     }
     ImageReference image;
@@ -106,8 +108,8 @@ void SharedTextureData::ExtractCompressedImage(UInt8* dst, int dstWidth, int dst
     const UInt8* source = GetLevelData(imageIndex, level, &bytes);
     if (source == nullptr || dst == nullptr)
         return;
-    BlitCopyCompressedImage(m_Format, source, LevelSide(m_Width, level), LevelSide(m_Height, level), dst, dstWidth,
-                            dstHeight, true);
+    BlitCopyCompressedImage(m_Format, source, LevelSide(m_Width, level), LevelSide(m_Height, level), dst,
+                            dstWidth, dstHeight, true);
 }
 
 bool SharedTextureData::ExtractImage(ImageReference* dst, bool scale, int imageIndex) const
@@ -129,9 +131,9 @@ bool SharedTextureData::ExtractImage(ImageReference* dst, bool scale, int imageI
         const int paddedWidth = (width + 3) & ~3, paddedHeight = (height + 3) & ~3;
         decompressed.SetImage(paddedWidth, paddedHeight, kTexFormatRGBA32, true);
         if (decompressed.GetImageData() == nullptr ||
-            !DecompressNativeTextureFormatWithMipLevel(m_Format, width, height, level, data, paddedWidth,
-                                                       paddedHeight,
-                                                       reinterpret_cast<UInt32*>(decompressed.GetImageData())))
+            !DecompressNativeTextureFormatWithMipLevel(
+                m_Format, width, height, level, data, paddedWidth, paddedHeight,
+                reinterpret_cast<UInt32*>(decompressed.GetImageData())))
             return false;
         source = decompressed.ClipImage(0, 0, width, height);
     }
@@ -151,5 +153,6 @@ bool SharedTextureData::ExtractImage(ImageReference* dst, bool scale, int imageI
 
 int SourceMipLevelForBlit(int srcWidth, int srcHeight, int dstWidth, int dstHeight)
 {
-    return std::max(0, std::max(CeilLog2(srcWidth) - CeilLog2(dstWidth), CeilLog2(srcHeight) - CeilLog2(dstHeight)));
+    return std::max(
+        0, std::max(CeilLog2(srcWidth) - CeilLog2(dstWidth), CeilLog2(srcHeight) - CeilLog2(dstHeight)));
 }

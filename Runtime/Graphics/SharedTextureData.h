@@ -37,7 +37,8 @@ class SharedTextureData : public ThreadSharedObject
 
     // Writes one level of one image of dst from this data: compressed blocks copied (compressedCopy
     // and a compressed dst), else converted, scaled or padded.
-    void ExtractMipLevel(SharedTextureData* dst, int imageIndex, int mipLevel, bool compressedCopy, bool scale);
+    void ExtractMipLevel(SharedTextureData* dst, int imageIndex, int mipLevel, bool compressedCopy,
+                         bool scale);
     // The source level nearest dstWidth x dstHeight copied into dst's blocks, the rest zeroed.
     void ExtractCompressedImage(UInt8* dst, int dstWidth, int dstHeight, int imageIndex) const;
     // The source level nearest dst's size, bilinearly scaled into dst or copied with its last

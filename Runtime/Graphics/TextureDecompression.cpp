@@ -40,7 +40,8 @@ void DecodeDXT3Alpha(UInt32* destination, const UInt8* alphaBlock, int pitch)
     }
 }
 
-template <int kFormat> void DecompressDXT(int blocksX, int blocksY, int pitch, const UInt8* source, UInt32* destination)
+template <int kFormat>
+void DecompressDXT(int blocksX, int blocksY, int pitch, const UInt8* source, UInt32* destination)
 {
     if (blocksX < 1 || blocksY < 1)
         return;
@@ -63,8 +64,9 @@ template <int kFormat> void DecompressDXT(int blocksX, int blocksY, int pitch, c
     }
 }
 
-const int kETCModifiers[8][4] = {{2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},     {13, 42, -13, -42},
-                                 {18, 60, -18, -60}, {24, 80, -24, -80}, {33, 106, -33, -106}, {47, 183, -47, -183}};
+const int kETCModifiers[8][4] = {{2, 8, -2, -8},       {5, 17, -5, -17},    {9, 29, -9, -29},
+                                 {13, 42, -13, -42},   {18, 60, -18, -60},  {24, 80, -24, -80},
+                                 {33, 106, -33, -106}, {47, 183, -47, -183}};
 const int kETCDistances[8] = {3, 6, 11, 16, 23, 32, 41, 64};
 const int kEACModifiers[16][8] = {
     {-3, -6, -9, -15, 2, 5, 8, 14}, {-3, -7, -10, -13, 2, 6, 9, 12}, {-2, -5, -8, -13, 1, 4, 7, 12},
@@ -249,7 +251,8 @@ void DecompressETC2Image(UInt32* destination, const UInt8* source, int width, in
 
 void GetColorBlockColors(const UInt8* block, bool dxt1, UInt32* colors)
 {
-    const UInt32 c0 = (UInt32)block[0] | ((UInt32)block[1] << 8), c1 = (UInt32)block[2] | ((UInt32)block[3] << 8);
+    const UInt32 c0 = (UInt32)block[0] | ((UInt32)block[1] << 8),
+                 c1 = (UInt32)block[2] | ((UInt32)block[3] << 8);
     const UInt32 r0 = Expand5(c0 >> 11), g0 = Expand6((c0 >> 5) & 63), b0 = Expand5(c0 & 31);
     const UInt32 r1 = Expand5(c1 >> 11), g1 = Expand6((c1 >> 5) & 63), b1 = Expand5(c1 & 31);
     colors[0] = PackRGBA(r0, g0, b0, 255);
@@ -335,8 +338,10 @@ void DecompressETC2Block(const UInt8* block, UInt8* rgbOut, UInt8* alphaOut, boo
     const bool nonOpaque = punchThrough && Bits(word, 33, 1) == 0;
     if (!differential)
     {
-        const RGB base1 = {Extend4(Bits(word, 60, 4)), Extend4(Bits(word, 52, 4)), Extend4(Bits(word, 44, 4))};
-        const RGB base2 = {Extend4(Bits(word, 56, 4)), Extend4(Bits(word, 48, 4)), Extend4(Bits(word, 40, 4))};
+        const RGB base1 = {Extend4(Bits(word, 60, 4)), Extend4(Bits(word, 52, 4)),
+                           Extend4(Bits(word, 44, 4))};
+        const RGB base2 = {Extend4(Bits(word, 56, 4)), Extend4(Bits(word, 48, 4)),
+                           Extend4(Bits(word, 40, 4))};
         DecodeETCSubblocks(word, base1, base2, false, rgbOut, alphaOut);
         return;
     }
@@ -386,8 +391,8 @@ void DecompressETC2_RGBA8(UInt32* destination, const UInt8* source, int width, i
     DecompressETC2Image<kETC2RGBA>(destination, source, width, height, dstWidth, dstHeight);
 }
 
-bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, const UInt8* source, int dstWidth,
-                                   int dstHeight, UInt32* destination)
+bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, const UInt8* source,
+                                   int dstWidth, int dstHeight, UInt32* destination)
 {
     const int blocksX = width > 0 ? (width + 3) / 4 : 0, blocksY = height > 0 ? (height + 3) / 4 : 0;
     switch (format)

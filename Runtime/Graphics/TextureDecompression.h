@@ -8,8 +8,8 @@
 // True when the format is one of the six decoded here. DXT writes whole blocks at a pitch of
 // dstWidth pixels (the destination is padded to whole blocks, dstHeight is not consulted); ETC2
 // writes only the pixels inside dstWidth x dstHeight.
-bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, const UInt8* source, int dstWidth,
-                                   int dstHeight, UInt32* destination);
+bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, const UInt8* source,
+                                   int dstWidth, int dstHeight, UInt32* destination);
 // The caller passes the level's own data and size; the level is not used.
 bool DecompressNativeTextureFormatWithMipLevel(TextureFormat format, int width, int height, int mipLevel,
                                                const UInt8* source, int dstWidth, int dstHeight,

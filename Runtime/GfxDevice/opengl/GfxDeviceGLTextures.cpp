@@ -191,7 +191,8 @@ bool ConvertUncompressedTextureUpload(const UInt8* source, int width, int height
     Image rgba(width, height, kTexFormatRGBA32);
     rgba.BlitImage(sourceImage);
     if (conversion == 2)
-        DecodeRGBM(width, height, rgba.GetImageData(), rgba.GetRowBytes(), GetBlitterPixelFormat(kTexFormatRGBA32));
+        DecodeRGBM(width, height, rgba.GetImageData(), rgba.GetRowBytes(),
+                   GetBlitterPixelFormat(kTexFormatRGBA32));
     converted.BlitImage(rgba);
     return true;
 }
@@ -349,7 +350,8 @@ void GfxDeviceGL::UploadTexture2D(TextureID texture, TextureDimension dimension,
         int rowLength = 0;
         if (plan.decompress)
         {
-            rowLength = ConvertCompressedTextureUpload(width, height, format, source, decompressed, conversion, level);
+            rowLength = ConvertCompressedTextureUpload(width, height, format, source, decompressed,
+                                                       conversion, level);
             pixels = decompressed.data();
         }
         else if (ConvertUncompressedTextureUpload(source, width, height, format, conversion, colorSpace,
@@ -428,7 +430,8 @@ void GfxDeviceGL::UploadTextureCube(TextureID texture, const unsigned char* data
             if (plan.decompress)
             {
                 glPixelStorei(GL_UNPACK_ROW_LENGTH,
-                              ConvertCompressedTextureUpload(levelSize, levelSize, format, source, decompressed, 0, level));
+                              ConvertCompressedTextureUpload(levelSize, levelSize, format, source,
+                                                             decompressed, 0, level));
                 glTexImage2D(kFaces[face], level, plan.row.internalFormat, levelSize, levelSize, 0,
                              plan.row.pixelFormat, plan.row.pixelType, decompressed.data());
                 glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

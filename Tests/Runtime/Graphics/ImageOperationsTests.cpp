@@ -21,9 +21,11 @@ class ImageOperationsTest : public ErrorRecordingTest
 {
 };
 
-const char* const kImageOperationsReadError = "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, "
-                                              "Alpha8 or one of supported compressed formats.";
-const char* const kImageOperationsWriteError = "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24 or Alpha8";
+const char* const kImageOperationsReadError =
+    "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, "
+    "Alpha8 or one of supported compressed formats.";
+const char* const kImageOperationsWriteError =
+    "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24 or Alpha8";
 
 TEST_F(ImageOperationsTest, ReadsOfEveryFormat)
 {
@@ -46,16 +48,19 @@ TEST_F(ImageOperationsTest, ReadsOfEveryFormat)
     for (const Case& c : cases)
         EXPECT_EQ(c.read, GetImagePixel(c.bytes, 1, 1, c.format, kTexWrapClamp, 0, 0)) << c.format;
 
-    const TextureFormat unreadable[] = {kTexFormatARGBFloat, kTexFormatBGR24, kTexFormatAlphaLum16, kTexFormatRHalf,
-                                        kTexFormatPVRTC_RGB4, kTexFormatETC_RGB4, kTexFormatRGBAFloat};
+    const TextureFormat unreadable[] = {kTexFormatARGBFloat, kTexFormatBGR24,      kTexFormatAlphaLum16,
+                                        kTexFormatRHalf,     kTexFormatPVRTC_RGB4, kTexFormatETC_RGB4,
+                                        kTexFormatRGBAFloat};
     UInt8 bytes[64] = {};
     for (TextureFormat format : unreadable)
     {
         s_Errors.clear();
-        EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), GetImagePixel(bytes, 4, 4, format, kTexWrapClamp, 0, 0)) << format;
+        EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), GetImagePixel(bytes, 4, 4, format, kTexWrapClamp, 0, 0))
+            << format;
         ASSERT_EQ(1u, s_Errors.size());
         EXPECT_EQ(kImageOperationsReadError, s_Errors[0]);
-        EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), GetImagePixelBilinear(bytes, 4, 4, format, kTexWrapClamp, 0.5f, 0.5f));
+        EXPECT_EQ(ColorRGBAf(1, 1, 1, 1),
+                  GetImagePixelBilinear(bytes, 4, 4, format, kTexWrapClamp, 0.5f, 0.5f));
     }
 }
 
@@ -112,11 +117,13 @@ TEST_F(ImageOperationsTest, BilinearSamplesWithFloor)
 {
     // 2x2 Alpha8: sampling the centre averages all four; below zero the floor wraps to the far edge.
     const UInt8 pixels[4] = {0, 100, 200, 255};
-    const ColorRGBAf centre = GetImagePixelBilinear(pixels, 2, 2, kTexFormatAlpha8, kTexWrapClamp, 0.25f, 0.25f);
+    const ColorRGBAf centre =
+        GetImagePixelBilinear(pixels, 2, 2, kTexFormatAlpha8, kTexWrapClamp, 0.25f, 0.25f);
     EXPECT_NEAR((0 + 100 + 200 + 255) / 4.0f / 255.0f, centre.a, 1e-6f);
     EXPECT_FLOAT_EQ(1.0f, centre.r);
     // u = -0.25: x = -0.5, ix = -1 (wrapped to column 1), fx = 0.5.
-    const ColorRGBAf left = GetImagePixelBilinear(pixels, 2, 2, kTexFormatAlpha8, kTexWrapRepeat, -0.25f, 0.0f);
+    const ColorRGBAf left =
+        GetImagePixelBilinear(pixels, 2, 2, kTexFormatAlpha8, kTexWrapRepeat, -0.25f, 0.0f);
     EXPECT_NEAR((100 + 0) / 2.0f / 255.0f, left.a, 1e-6f);
 }
 
@@ -149,7 +156,8 @@ TEST_F(ImageOperationsTest, BlockReadsAndTheirMessages)
     {
         s_Errors.clear();
         out[0] = ColorRGBA32(1, 2, 3, 4);
-        EXPECT_FALSE(GetImagePixelBlock(rgba.data(), 8, 8, kTexFormatRGBA32, c.x, c.y, c.width, c.height, out.data()));
+        EXPECT_FALSE(
+            GetImagePixelBlock(rgba.data(), 8, 8, kTexFormatRGBA32, c.x, c.y, c.width, c.height, out.data()));
         ASSERT_EQ(1u, s_Errors.size()) << c.message;
         EXPECT_EQ(c.message, s_Errors[0]);
         EXPECT_EQ(ColorRGBA32(1, 2, 3, 4), out[0]);
@@ -168,14 +176,16 @@ TEST_F(ImageOperationsTest, CompressedReadsDecodeTheCoveringBlocks)
     for (UInt8& b : blocks)
         b = (UInt8)random();
     std::vector<UInt32> full(width * height);
-    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatDXT5, width, height, blocks.data(), width, height, full.data()));
+    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatDXT5, width, height, blocks.data(), width, height,
+                                              full.data()));
     std::vector<ColorRGBA32> rect(5 * 3);
     ASSERT_TRUE(GetImagePixelBlock(blocks.data(), width, height, kTexFormatDXT5, 3, 2, 5, 3, rect.data()));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x)
         {
             const UInt8* expected = reinterpret_cast<const UInt8*>(&full[(y + 2) * width + x + 3]);
-            EXPECT_EQ(ColorRGBA32(expected[0], expected[1], expected[2], expected[3]), rect[y * 5 + x]) << x << y;
+            EXPECT_EQ(ColorRGBA32(expected[0], expected[1], expected[2], expected[3]), rect[y * 5 + x])
+                << x << y;
         }
     for (int y = 0; y < height; y += 3)
         for (int x = 0; x < width; x += 5)
@@ -218,8 +228,8 @@ TEST_F(ImageOperationsTest, BlockWrites)
     {
         s_Errors.clear();
         std::fill(rgba.begin(), rgba.end(), 9);
-        const bool written = SetImagePixelBlock(rgba.data(), 4, 4, c.format, c.x, c.y, c.width, c.height, c.arraySize,
-                                                colors.data());
+        const bool written = SetImagePixelBlock(rgba.data(), 4, 4, c.format, c.x, c.y, c.width, c.height,
+                                                c.arraySize, colors.data());
         EXPECT_EQ(c.message == nullptr, written);
         if (c.message != nullptr)
         {
@@ -235,8 +245,8 @@ TEST_F(ImageOperationsTest, BlockWrites)
     EXPECT_EQ(0, memcmp(&rgba[(2 * 4 + 2) * 4], red, 4));
     EXPECT_EQ(9, rgba[(3 * 4 + 3) * 4]);
     std::vector<float> floats(4 * 4, -1.0f);
-    ASSERT_TRUE(SetImagePixelBlock(reinterpret_cast<UInt8*>(floats.data()), 2, 2, kTexFormatRFloat, 0, 0, 2, 2, 4,
-                                   colors.data()));
+    ASSERT_TRUE(SetImagePixelBlock(reinterpret_cast<UInt8*>(floats.data()), 2, 2, kTexFormatRFloat, 0, 0, 2,
+                                   2, 4, colors.data()));
     EXPECT_EQ(1.0f, floats[3]);
 }
 

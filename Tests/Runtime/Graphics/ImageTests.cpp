@@ -21,12 +21,12 @@ TEST(Image, SizesOfEveryFormatFamily)
         size_t bytes;
     };
     const Case cases[] = {
-        {1, 1, kTexFormatDXT1, 8},           {5, 5, kTexFormatDXT5, 64},           {1, 1, kTexFormatPVRTC_RGBA4, 32},
-        {1, 1, kTexFormatPVRTC_RGB2, 32},    {1, 1, kTexFormatETC_RGB4, 8},        {1, 1, kTexFormatETC2_RGBA8, 16},
-        {13, 13, (TextureFormat)59, 64},     {5, 5, (TextureFormat)49, 16},        {6, 6, (TextureFormat)49, 64},
-        {7, 3, kTexFormatATC_RGB4, 16},      {4, 4, kTexFormatEAC_RG, 16},         {3, 5, (TextureFormat)21, 30},
-        {3, 5, kTexFormatRGB24, 45},         {2, 2, kTexFormatRGBAFloat, 64},      {4, 4, kTexFormatAlphaLum16, 32},
-        {0, 4, kTexFormatRGBA32, 0},         {4, 4, (TextureFormat)25, 0},
+        {1, 1, kTexFormatDXT1, 8},        {5, 5, kTexFormatDXT5, 64},      {1, 1, kTexFormatPVRTC_RGBA4, 32},
+        {1, 1, kTexFormatPVRTC_RGB2, 32}, {1, 1, kTexFormatETC_RGB4, 8},   {1, 1, kTexFormatETC2_RGBA8, 16},
+        {13, 13, (TextureFormat)59, 64},  {5, 5, (TextureFormat)49, 16},   {6, 6, (TextureFormat)49, 64},
+        {7, 3, kTexFormatATC_RGB4, 16},   {4, 4, kTexFormatEAC_RG, 16},    {3, 5, (TextureFormat)21, 30},
+        {3, 5, kTexFormatRGB24, 45},      {2, 2, kTexFormatRGBAFloat, 64}, {4, 4, kTexFormatAlphaLum16, 32},
+        {0, 4, kTexFormatRGBA32, 0},      {4, 4, (TextureFormat)25, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.bytes, CalculateImageSize(c.width, c.height, c.format)) << c.format << " " << c.width;
@@ -56,8 +56,9 @@ TEST(Image, ReferencesHoldDataOnlyForImageFormatsAndPositiveSizes)
         bool hasData;
     };
     const Case cases[] = {
-        {2, 2, kTexFormatRGBA32, true},      {2, 2, kTexFormatAlphaLum16, false}, {4, 4, kTexFormatDXT1, false},
-        {2, 2, kTexFormatRGBAFloat, true},   {0, 2, kTexFormatRGBA32, false},     {2, -1, kTexFormatRGBA32, false},
+        {2, 2, kTexFormatRGBA32, true},      {2, 2, kTexFormatAlphaLum16, false},
+        {4, 4, kTexFormatDXT1, false},       {2, 2, kTexFormatRGBAFloat, true},
+        {0, 2, kTexFormatRGBA32, false},     {2, -1, kTexFormatRGBA32, false},
         {2, 2, kTexFormatETC2_RGBA8, false}, {1, 1, (TextureFormat)21, true},
     };
     for (const Case& c : cases)
@@ -72,11 +73,15 @@ TEST(Image, ReferencesHoldDataOnlyForImageFormatsAndPositiveSizes)
 
     // Equality compares the pixels; a reference with data never equals one without.
     UInt8 other[64] = {};
-    EXPECT_TRUE(ImageReference(2, 2, 8, kTexFormatRGBA32, pixels) == ImageReference(2, 2, 8, kTexFormatRGBA32, other));
+    EXPECT_TRUE(ImageReference(2, 2, 8, kTexFormatRGBA32, pixels) ==
+                ImageReference(2, 2, 8, kTexFormatRGBA32, other));
     other[5] = 1;
-    EXPECT_FALSE(ImageReference(2, 2, 8, kTexFormatRGBA32, pixels) == ImageReference(2, 2, 8, kTexFormatRGBA32, other));
-    EXPECT_FALSE(ImageReference(2, 2, 8, kTexFormatRGBA32, pixels) == ImageReference(2, 2, 8, kTexFormatRGBA32, nullptr));
-    EXPECT_TRUE(ImageReference(2, 2, 8, kTexFormatRGBA32, nullptr) == ImageReference(2, 2, 8, kTexFormatRGBA32, nullptr));
+    EXPECT_FALSE(ImageReference(2, 2, 8, kTexFormatRGBA32, pixels) ==
+                 ImageReference(2, 2, 8, kTexFormatRGBA32, other));
+    EXPECT_FALSE(ImageReference(2, 2, 8, kTexFormatRGBA32, pixels) ==
+                 ImageReference(2, 2, 8, kTexFormatRGBA32, nullptr));
+    EXPECT_TRUE(ImageReference(2, 2, 8, kTexFormatRGBA32, nullptr) ==
+                ImageReference(2, 2, 8, kTexFormatRGBA32, nullptr));
 }
 
 TEST(Image, BuffersAreAlignedAndKeptOrShrunk)
@@ -121,7 +126,7 @@ TEST(Image, ClipMovesTheRectangleOntoTheImage)
         int expectedX, expectedY, expectedWidth, expectedHeight; // expectedWidth 0: no data
     };
     const Case cases[] = {
-        {-5, -5, 10, 10, 0, 0, 10, 10}, {15, 0, 10, 10, 15, 0, 5, 10}, {20, 0, 4, 4, 0, 0, 0, 4},
+        {-5, -5, 10, 10, 0, 0, 10, 10}, {15, 0, 10, 10, 15, 0, 5, 10},       {20, 0, 4, 4, 0, 0, 0, 4},
         {3, 4, 2, 2, 3, 4, 2, 2},       {0, 0, INT32_MAX, 30, 0, 0, 20, 20},
     };
     for (const Case& c : cases)
@@ -266,46 +271,50 @@ TEST(Image, BlitsConvertAndScale)
 {
     // Nearest: 2x1 into 4x1 takes columns 0, 0, 1, 1; 4x1 into 2x1 takes columns 1 and 3.
     UInt8 two[2] = {10, 20}, four[4] = {};
-    ImageReference(4, 1, 4, kTexFormatAlpha8, four).BlitImage(ImageReference(2, 1, 2, kTexFormatAlpha8, two),
-                                                            ImageReference::kBlitScale);
+    ImageReference(4, 1, 4, kTexFormatAlpha8, four)
+        .BlitImage(ImageReference(2, 1, 2, kTexFormatAlpha8, two), ImageReference::kBlitScale);
     const UInt8 widened[4] = {10, 10, 20, 20};
     EXPECT_EQ(0, memcmp(four, widened, 4));
     UInt8 source4[4] = {1, 2, 3, 4};
-    ImageReference(2, 1, 2, kTexFormatAlpha8, two).BlitImage(ImageReference(4, 1, 4, kTexFormatAlpha8, source4),
-                                                           ImageReference::kBlitScale);
+    ImageReference(2, 1, 2, kTexFormatAlpha8, two)
+        .BlitImage(ImageReference(4, 1, 4, kTexFormatAlpha8, source4), ImageReference::kBlitScale);
     EXPECT_EQ(2, two[0]);
     EXPECT_EQ(4, two[1]);
 
     // Bilinear 2x1 into 3x1: the middle is the truncated mean, the ends the end pixels.
     UInt8 pair[8] = {0, 100, 200, 255, 101, 0, 51, 1};
     UInt8 three[12] = {};
-    ImageReference(3, 1, 12, kTexFormatRGBA32, three).BlitImage(ImageReference(2, 1, 8, kTexFormatRGBA32, pair),
-                                                              ImageReference::kBlitBilinear);
+    ImageReference(3, 1, 12, kTexFormatRGBA32, three)
+        .BlitImage(ImageReference(2, 1, 8, kTexFormatRGBA32, pair), ImageReference::kBlitBilinear);
     const UInt8 expected[12] = {0, 100, 200, 255, 50, 50, 125, 128, 101, 0, 51, 1};
     EXPECT_EQ(0, memcmp(three, expected, 12));
 
     // Copy cuts to the common area and converts; float formats go through the same entry.
     UInt8 rgba[16] = {255, 0, 128, 255, 0, 255, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
     float argbFloat[4] = {};
-    ImageReference(1, 1, 16, kTexFormatARGBFloat, argbFloat).BlitImage(ImageReference(2, 2, 8, kTexFormatRGBA32, rgba));
+    ImageReference(1, 1, 16, kTexFormatARGBFloat, argbFloat)
+        .BlitImage(ImageReference(2, 2, 8, kTexFormatRGBA32, rgba));
     EXPECT_FLOAT_EQ(1.0f, argbFloat[0]);
     EXPECT_FLOAT_EQ(1.0f, argbFloat[1]);
     EXPECT_FLOAT_EQ(0.0f, argbFloat[2]);
     EXPECT_FLOAT_EQ(128 / 255.0f, argbFloat[3]);
     const float back[4] = {1.5f, -0.2f, 0.5f, std::numeric_limits<float>::quiet_NaN()};
     UInt8 bytes[4] = {};
-    ImageReference(1, 1, 4, kTexFormatRGBA32, bytes).BlitImage(ImageReference(1, 1, 16, kTexFormatRGBAFloat, (void*)back));
+    ImageReference(1, 1, 4, kTexFormatRGBA32, bytes)
+        .BlitImage(ImageReference(1, 1, 16, kTexFormatRGBAFloat, (void*)back));
     const UInt8 quantised[4] = {255, 0, 128, 0};
     EXPECT_EQ(0, memcmp(bytes, quantised, 4));
     UInt16 half[2] = {};
-    ImageReference(1, 1, 4, kTexFormatRGHalf, half).BlitImage(ImageReference(1, 1, 16, kTexFormatRGBAFloat, (void*)back));
+    ImageReference(1, 1, 4, kTexFormatRGHalf, half)
+        .BlitImage(ImageReference(1, 1, 16, kTexFormatRGBAFloat, (void*)back));
     EXPECT_EQ(g_FloatToHalf.Convert(1.5f), half[0]);
     EXPECT_EQ(g_FloatToHalf.Convert(-0.2f), half[1]);
 
     // The positioned copy lands at (x, y) and is cut by the destination's edges.
     UInt8 canvas[3][3] = {};
     UInt8 patch[2][2] = {{1, 2}, {3, 4}};
-    ImageReference(3, 3, 3, kTexFormatAlpha8, canvas).BlitImage(2, 1, ImageReference(2, 2, 2, kTexFormatAlpha8, patch));
+    ImageReference(3, 3, 3, kTexFormatAlpha8, canvas)
+        .BlitImage(2, 1, ImageReference(2, 2, 2, kTexFormatAlpha8, patch));
     const UInt8 placed[3][3] = {{0, 0, 0}, {0, 0, 1}, {0, 0, 3}};
     EXPECT_EQ(0, memcmp(canvas, placed, 9));
 

@@ -9,13 +9,13 @@
 
 namespace
 {
-SharedTextureData* MakeSharedTextureData(int width, int height, TextureFormat format, int imageCount, bool mips,
-                                         bool initialize = true)
+SharedTextureData* MakeSharedTextureData(int width, int height, TextureFormat format, int imageCount,
+                                         bool mips, bool initialize = true)
 {
     const int imageSize = (int)(mips ? CalculateImageMipMapSize(width, height, format)
                                      : CalculateImageSize(width, height, format));
-    return ORVEX_NEW(SharedTextureData, kMemTexture)(kMemTexture, width, height, format, imageSize, imageCount, mips,
-                                                     initialize);
+    return ORVEX_NEW(SharedTextureData, kMemTexture)(kMemTexture, width, height, format, imageSize,
+                                                     imageCount, mips, initialize);
 }
 
 TEST(SharedTextureData, LayoutSlackAndFill)
@@ -61,10 +61,12 @@ TEST(SharedTextureData, SourceMipLevelForBlit)
         int level;
     };
     const Case cases[] = {
-        {256, 64, 64, 64, 2}, {100, 100, 128, 128, 0}, {300, 20, 64, 64, 3}, {64, 64, 64, 64, 0}, {1, 1, 0, 0, 0},
+        {256, 64, 64, 64, 2}, {100, 100, 128, 128, 0}, {300, 20, 64, 64, 3},
+        {64, 64, 64, 64, 0},  {1, 1, 0, 0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.level, SourceMipLevelForBlit(c.srcWidth, c.srcHeight, c.dstWidth, c.dstHeight)) << c.srcWidth;
+        EXPECT_EQ(c.level, SourceMipLevelForBlit(c.srcWidth, c.srcHeight, c.dstWidth, c.dstHeight))
+            << c.srcWidth;
 }
 
 TEST(SharedTextureData, UnscaledExtractionRepeatsTheLastColumnAndRow)

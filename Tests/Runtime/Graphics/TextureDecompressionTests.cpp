@@ -29,7 +29,8 @@ TEST(TextureDecompression, DXTBlocksMatchLibsquish)
         int squishFlag;
         int blockBytes;
     };
-    const Case cases[] = {{kTexFormatDXT1, squish::kDxt1, 8}, {kTexFormatDXT3, squish::kDxt3, 16},
+    const Case cases[] = {{kTexFormatDXT1, squish::kDxt1, 8},
+                          {kTexFormatDXT3, squish::kDxt3, 16},
                           {kTexFormatDXT5, squish::kDxt5, 16}};
     std::mt19937 random(1234);
     for (const Case& c : cases)
@@ -53,8 +54,8 @@ TEST(TextureDecompression, DXTBlocksMatchLibsquish)
                 const bool alpha = (i & 3) == 3;
                 const bool within = std::abs(ours[i] - theirs[i]) <= 1;
                 ASSERT_TRUE(c.format == kTexFormatDXT5 && alpha && within)
-                    << "format " << c.format << " block " << n << " byte " << i << ": " << (int)ours[i] << " vs "
-                    << (int)theirs[i];
+                    << "format " << c.format << " block " << n << " byte " << i << ": " << (int)ours[i]
+                    << " vs " << (int)theirs[i];
                 ++interpolatedDifferences;
             }
         }
@@ -123,9 +124,9 @@ TEST(TextureDecompression, EdgesAndDispatch)
 
     // Formats decoded elsewhere or not at all answer false and write nothing; ETC1 blocks are valid
     // ETC2 RGB blocks but are not taken.
-    const TextureFormat refused[] = {kTexFormatETC_RGB4,      kTexFormatEAC_R, kTexFormatEAC_R_SIGNED,
-                                     kTexFormatEAC_RG,        kTexFormatEAC_RG_SIGNED, kTexFormatPVRTC_RGB4,
-                                     kTexFormatATC_RGBA8,     kTexFormatASTC_RGB_4x4,  kTexFormatRGBA32};
+    const TextureFormat refused[] = {kTexFormatETC_RGB4,  kTexFormatEAC_R,         kTexFormatEAC_R_SIGNED,
+                                     kTexFormatEAC_RG,    kTexFormatEAC_RG_SIGNED, kTexFormatPVRTC_RGB4,
+                                     kTexFormatATC_RGBA8, kTexFormatASTC_RGB_4x4,  kTexFormatRGBA32};
     for (TextureFormat format : refused)
     {
         EXPECT_FALSE(DecompressNativeTextureFormat(format, 2, 2, etcBlock, 2, 2, etc.data())) << format;

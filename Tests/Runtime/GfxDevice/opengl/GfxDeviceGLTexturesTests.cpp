@@ -349,10 +349,10 @@ TEST_F(GfxDeviceGLTexturesTest, SoftwareETC2DecodingMatchesTheDriver)
         TextureFormat format;
         GLenum internalFormat;
     };
-    const Case cases[] = {{kTexFormatETC2_RGB, 0x9274}, // GL_COMPRESSED_RGB8_ETC2
-                          {kTexFormatETC2_RGBA1, 0x9276}, // GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2
+    const Case cases[] = {{kTexFormatETC2_RGB, 0x9274},    // GL_COMPRESSED_RGB8_ETC2
+                          {kTexFormatETC2_RGBA1, 0x9276},  // GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2
                           {kTexFormatETC2_RGBA8, 0x9278}}; // GL_COMPRESSED_RGBA8_ETC2_EAC
-    const int size = 256; // 4096 blocks per format
+    const int size = 256;                                  // 4096 blocks per format
     std::mt19937 random(2024);
     for (const Case& c : cases)
     {
@@ -369,10 +369,12 @@ TEST_F(GfxDeviceGLTexturesTest, SoftwareETC2DecodingMatchesTheDriver)
         glDeleteTextures(1, &texture);
 
         std::vector<UInt32> ours(size * size);
-        ASSERT_TRUE(DecompressNativeTextureFormat(c.format, size, size, blocks.data(), size, size, ours.data()));
+        ASSERT_TRUE(
+            DecompressNativeTextureFormat(c.format, size, size, blocks.data(), size, size, ours.data()));
         const UInt8* bytes = reinterpret_cast<const UInt8*>(ours.data());
         for (int i = 0; i < size * size * 4; ++i)
-            ASSERT_EQ(theirs[i], bytes[i]) << "format " << c.format << " pixel " << i / 4 << " channel " << i % 4;
+            ASSERT_EQ(theirs[i], bytes[i])
+                << "format " << c.format << " pixel " << i / 4 << " channel " << i % 4;
     }
 }
 } // namespace
