@@ -22,11 +22,46 @@ inline UInt8 Clamp255(int v)
     return (UInt8)(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-// Pixel colours are stored with R in the lowest byte on every host.
+// Pixels are 32-bit words with R in the lowest byte, which on the little-endian hosts the engine
+// runs on puts the bytes R, G, B, A in memory order.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel words are stored in little-endian order");
 inline void StorePixel(UInt32* p, UInt32 rgba)
 {
-    UInt8 bytes[4] = {(UInt8)rgba, (UInt8)(rgba >> 8), (UInt8)(rgba >> 16), (UInt8)(rgba >> 24)};
-    memcpy(p, bytes, 4);
+    *p = rgba;
+}
+
+// The eight alphas of a DXT5 alpha block, each in the alpha byte of a pixel word, and its 48 bits
+// of 3-bit indices (pixel 0 lowest: rows 0-1 in the first 24 bits, rows 2-3 in the next 24).
+UInt64 DecodeAlphaValues(const UInt8* alphaBlock, UInt32* values)
+{
+    // With a0 > a1 six values between the ends, (w a0 + (7 - w) a1 + 3) / 7, else four,
+    // (w a0 + (5 - w) a1 + 2) / 5, then 0 and 255. The numerators step by a1 - a0 from the first
+    // end's, the divisions are exact multiplies and shifts over the numerators that occur (at most
+    // 1788), and the mode is a choice of constants rather than a branch.
+    const int a0 = alphaBlock[0], a1 = alphaBlock[1];
+    const bool eight = a0 > a1;
+    const int steps = eight ? 7 : 5;
+    const unsigned reciprocal = eight ? 9363u : 13108u;
+    const int step = a1 - a0;
+    int numerator = steps * a0 + (eight ? 3 : 2);
+    values[0] = (UInt32)a0 << 24;
+    values[1] = (UInt32)a1 << 24;
+    for (int i = 2; i < 6; ++i)
+    {
+        numerator += step;
+        values[i] = (((unsigned)numerator * reciprocal) >> 16) << 24;
+    }
+    const UInt32 six = (((unsigned)(numerator + step) * reciprocal) >> 16) << 24;
+    const UInt32 seven = (((unsigned)(numerator + 2 * step) * reciprocal) >> 16) << 24;
+    values[6] = eight ? six : 0;
+    values[7] = eight ? seven : 255u << 24;
+    // Two loads straight into registers: six bytes copied into a 64-bit word would go through
+    // memory and stall the load that reads them back.
+    UInt32 low;
+    UInt16 high;
+    memcpy(&low, alphaBlock + 2, 4);
+    memcpy(&high, alphaBlock + 6, 2);
+    return (UInt64)low | ((UInt64)high << 32); // little-endian, as the pixel words
 }
 
 void DecodeDXT3Alpha(UInt32* destination, const UInt8* alphaBlock, int pitch)
@@ -55,11 +90,25 @@ void DecompressDXT(int blocksX, int blocksY, int pitch, const UInt8* source, UIn
             const UInt8* colorBlock = kFormat == kTexFormatDXT1 ? source : source + 8;
             UInt32 colors[4];
             GetColorBlockColors(colorBlock, kFormat == kTexFormatDXT1, colors);
+            if (kFormat == kTexFormatDXT5)
+            {
+                // The colours' alpha is 255: the alpha words replace it as the pixels are written.
+                UInt32 values[8];
+                UInt64 bits = DecodeAlphaValues(source, values);
+                for (int i = 0; i < 4; ++i)
+                    colors[i] &= 0x00FFFFFFu;
+                for (int y = 0; y < 4; ++y)
+                {
+                    const UInt32 indices = colorBlock[4 + y];
+                    UInt32* rowOut = out + (size_t)y * pitch;
+                    for (int x = 0; x < 4; ++x, bits >>= 3)
+                        rowOut[x] = colors[(indices >> (2 * x)) & 3] | values[bits & 7];
+                }
+                continue;
+            }
             DecodeColorBlock(out, colorBlock, pitch, colors);
             if (kFormat == kTexFormatDXT3)
                 DecodeDXT3Alpha(out, source, pitch);
-            else if (kFormat == kTexFormatDXT5)
-                DecodeAlpha3BitLinear(out, source, pitch, 0x00FFFFFFu);
         }
     }
 }
@@ -271,48 +320,26 @@ void GetColorBlockColors(const UInt8* block, bool dxt1, UInt32* colors)
 
 void DecodeColorBlock(UInt32* destination, const UInt8* block, int pitch, const UInt32* colors)
 {
-    UInt32 native[4];
-    for (int i = 0; i < 4; ++i)
-        StorePixel(&native[i], colors[i]);
     for (int y = 0; y < 4; ++y)
     {
         const UInt32 bits = block[4 + y];
         UInt32* out = destination + (size_t)y * pitch;
-        out[0] = native[bits & 3];
-        out[1] = native[(bits >> 2) & 3];
-        out[2] = native[(bits >> 4) & 3];
-        out[3] = native[bits >> 6];
+        out[0] = colors[bits & 3];
+        out[1] = colors[(bits >> 2) & 3];
+        out[2] = colors[(bits >> 4) & 3];
+        out[3] = colors[bits >> 6];
     }
 }
 
 void DecodeAlpha3BitLinear(UInt32* destination, const UInt8* alphaBlock, int pitch, UInt32 colourMask)
 {
-    const int a0 = alphaBlock[0], a1 = alphaBlock[1];
-    UInt32 alphas[8] = {(UInt32)a0, (UInt32)a1};
-    if (a0 > a1)
-        for (int i = 1; i < 7; ++i)
-            alphas[i + 1] = (UInt32)(((7 - i) * a0 + i * a1 + 3) / 7);
-    else
+    UInt32 values[8];
+    UInt64 bits = DecodeAlphaValues(alphaBlock, values);
+    for (int y = 0; y < 4; ++y)
     {
-        for (int i = 1; i < 5; ++i)
-            alphas[i + 1] = (UInt32)(((5 - i) * a0 + i * a1 + 2) / 5);
-        alphas[6] = 0;
-        alphas[7] = 255;
-    }
-    // Rows 0-1 in the first 24 bits of indices, rows 2-3 in the next 24.
-    for (int half = 0; half < 2; ++half)
-    {
-        const UInt8* p = alphaBlock + 2 + 3 * half;
-        const UInt32 bits = (UInt32)p[0] | ((UInt32)p[1] << 8) | ((UInt32)p[2] << 16);
-        for (int i = 0; i < 8; ++i)
-        {
-            UInt32* out = destination + (size_t)(2 * half + i / 4) * pitch + (i & 3);
-            UInt8 bytes[4];
-            memcpy(bytes, out, 4);
-            const UInt32 pixel = (UInt32)bytes[0] | ((UInt32)bytes[1] << 8) | ((UInt32)bytes[2] << 16) |
-                                 ((UInt32)bytes[3] << 24);
-            StorePixel(out, (pixel & colourMask) | (alphas[(bits >> (3 * i)) & 7] << 24));
-        }
+        UInt32* out = destination + (size_t)y * pitch;
+        for (int x = 0; x < 4; ++x, bits >>= 3)
+            out[x] = (out[x] & colourMask) | values[bits & 7];
     }
 }
 
