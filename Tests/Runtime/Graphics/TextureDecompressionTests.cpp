@@ -83,6 +83,14 @@ TEST(TextureDecompression, DXT5AlphaEndsAndEqualColors)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(rounded[i], rgba[i * 4 + 3]) << i;
 
+    // The building block replaces only the alpha bytes of pixels already written.
+    UInt32 written[16];
+    for (UInt32& p : written)
+        p = 0x00332211u;
+    DecodeAlpha3BitLinear(written, block, 4, 0x00FFFFFFu);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(((UInt32)rounded[i] << 24) | 0x332211u, written[i]) << i;
+
     block[0] = 10;
     block[1] = 20;
     DecodeOneBlock(kTexFormatDXT5, block, rgba);
