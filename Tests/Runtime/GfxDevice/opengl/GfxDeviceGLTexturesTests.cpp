@@ -177,7 +177,20 @@ TEST_F(GfxDeviceGLTexturesTest, DXTDecompressesForColorSpaceTwoAndUploadsCompres
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x)
             EXPECT_LE(std::abs(smallImage[(y * 2 + x) * 4 + 2] - kDXT1Colors[y][2]), 1) << x << "," << y;
-    for (TextureID id : {linear, srgb, small})
+    // A 6x6 level spans two blocks each way, decoded whole into a buffer padded to 8x8 and
+    // unpacked with that row length.
+    std::vector<UInt8> sixBlocks;
+    for (int i = 0; i < 4; ++i)
+        sixBlocks.insert(sixBlocks.end(), kDXT1Block, kDXT1Block + 8);
+    const TextureID six = m_Device->CreateTextureID();
+    m_Device->UploadTexture2D(six, kTexDim2D, sixBlocks.data(), (int)sixBlocks.size(), 6, 6, kTexFormatDXT1, 1, 0,
+                              kTexUsageNone, kTexColorSpaceSRGBXenon);
+    const std::vector<UInt8> sixImage = TexImage(GL_TEXTURE_2D, 0, 36);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LE(std::abs(sixImage[(y * 6 + x) * 4 + c] - kDXT1Colors[y % 4][c]), 1) << x << "," << y;
+    for (TextureID id : {linear, srgb, small, six})
         m_Device->DeleteTexture(id);
 }
 
