@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/Color.h"
 
 #include <cmath>
 #include <map>
@@ -57,18 +58,16 @@ NSCursor* CreateNSCursor(Texture2D* texture, Vector2f hotSpot)
 {
     const int width = texture->GetGLWidth(), height = texture->GetGLHeight();
     Image image(width, height, kTexFormatRGBA32);
+    // Transparent where the texture gives no pixels.
+    image.ClearImage(ColorRGBA32(0, 0, 0, 0));
     texture->ExtractImage(&image, 0);
     // The engine's images start at the bottom; the cursor's rows start at the top.
+    image.FlipImageY();
     const int rowBytes = image.GetRowBytes();
-    std::vector<UInt8> flipped((size_t)rowBytes * height);
-    for (int i = 0; i < height; ++i)
-        std::copy(image.GetImageData() + (size_t)(height - 1 - i) * rowBytes,
-                  image.GetImageData() + (size_t)(height - i) * rowBytes,
-                  flipped.begin() + (size_t)i * rowBytes);
     NSPoint spot;
     spot.x = hotSpot.x;
     spot.y = hotSpot.y;
-    return new NSCursor(flipped.data(), width, height, rowBytes, spot);
+    return new NSCursor(image.GetImageData(), width, height, rowBytes, spot);
 }
 
 void InitializeCursors(Texture2D* texture, Vector2f hotSpot)

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -359,8 +360,9 @@ void GfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
 
 void GfxDevice::ReleaseSharedTextureData(SharedTextureData* data)
 {
-    if (data != nullptr && data->Release() == 0)
-        ORVEX_DELETE(data, kMemTexture);
+    // The last reference frees the data under kMemTexture.
+    if (data != nullptr)
+        data->Release();
 }
 
 // Render targets and textures.

@@ -17,7 +17,6 @@
 #include "Runtime/Shaders/ShaderPropertyTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-#include <atomic>
 
 class Matrix4x4f;
 class GpuProgram;
@@ -53,28 +52,6 @@ class MaterialPropertyBlock
     dynamic_array<float> m_Buffer;
 
     bool IsEmpty() const { return m_Properties.empty(); }
-};
-
-// Textures and images / meshes and renderers: reference-counted payloads handed to the device,
-// which drops one reference when it is done (ReleaseSharedTextureData, ReleaseSharedMeshData).
-class SharedGfxPayload
-{
-  public:
-    SharedGfxPayload()
-        : m_RefCount(1)
-    {
-    }
-    virtual ~SharedGfxPayload() {}
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_acq_rel); }
-    // The new count.
-    int Release() { return m_RefCount.fetch_sub(1, std::memory_order_acq_rel) - 1; }
-    int GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
-
-  private:
-    std::atomic<int> m_RefCount;
-};
-class SharedTextureData : public SharedGfxPayload
-{
 };
 
 // Textures and images: the common head of every render surface record.

@@ -219,17 +219,8 @@ bool WriteScreenshotImage(UInt8* rgba32, int width, int height, const char* path
         return false;
     // In place: each RGB pixel is written no later than its RGBA source is read.
     const int rgbRowBytes = GetRowBytesFromWidthAndFormat(width, kTexFormatRGB24);
-    for (int y = 0; y < height; ++y)
-    {
-        const UInt8* source = rgba32 + (size_t)y * (size_t)width * 4;
-        UInt8* dest = rgba32 + (size_t)y * (size_t)rgbRowBytes;
-        for (int x = 0; x < width; ++x)
-        {
-            dest[x * 3 + 0] = source[x * 4 + 0];
-            dest[x * 3 + 1] = source[x * 4 + 1];
-            dest[x * 3 + 2] = source[x * 4 + 2];
-        }
-    }
+    ImageReference(width, height, rgbRowBytes, kTexFormatRGB24, rgba32)
+        .BlitImage(ImageReference(width, height, width * 4, kTexFormatRGBA32, rgba32));
     ImageReference rgb(width, height, rgbRowBytes, kTexFormatRGB24, rgba32);
     return ConvertImageToPNGFile(rgb, path);
 }

@@ -40,10 +40,8 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
 {
     if (width < 1 || height < 1 || width > kMaxTextureSize || height > kMaxTextureSize || imageCount < 1)
         return false;
-    const int imageSize = CalculateImageSize(width, height, format);
-    if (imageSize <= 0 || imageSize == INT_MAX)
-        return false;
-    if ((size_t)imageSize * (size_t)imageCount > (size_t)INT_MAX)
+    const size_t imageSize = CalculateImageSize(width, height, format);
+    if (imageSize == 0 || imageSize * (size_t)imageCount > (size_t)INT_MAX)
         return false;
     m_Pixels.clear();
     m_Pixels.resize_initialized((size_t)imageSize * (size_t)imageCount, 0);

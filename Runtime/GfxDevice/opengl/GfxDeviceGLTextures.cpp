@@ -3,6 +3,8 @@
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/opengl/SparseTexturesGL.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageOperations.h"
+#include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -159,17 +161,19 @@ void SetMipRange(GLenum target, int mipCount)
     glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, mipCount - 1);
 }
 
-// A level decoded to RGBA 32 bit into a buffer of at least 4 x 4 pixels; its rows are
-// max(width, 4) pixels apart.
-void ConvertCompressedTextureUpload(int width, int height, TextureFormat format, const UInt8* source,
-                                    dynamic_array<UInt32>& buffer, int conversion, int level)
+// A level decoded to RGBA 32 bit into a buffer of whole 4 x 4 blocks (the decoder writes whole
+// blocks); the row length to unpack it with, 0 when its rows are the level's width.
+int ConvertCompressedTextureUpload(int width, int height, TextureFormat format, const UInt8* source,
+                                   dynamic_array<UInt32>& buffer, int conversion, int level)
 {
-    const int paddedWidth = std::max(width, 4), paddedHeight = std::max(height, 4);
+    const int paddedWidth = (width + 3) & ~3, paddedHeight = (height + 3) & ~3;
     buffer.resize_initialized((size_t)paddedWidth * paddedHeight, 0);
     DecompressNativeTextureFormatWithMipLevel(format, width, height, level, source, paddedWidth, paddedHeight,
                                               buffer.data());
     if (conversion == 2)
-        DecodeRGBM(width, height, reinterpret_cast<UInt8*>(buffer.data()), paddedWidth * 4, kTexFormatRGBA32);
+        DecodeRGBM(width, height, reinterpret_cast<UInt8*>(buffer.data()), paddedWidth * 4,
+                   GetBlitterPixelFormat(kTexFormatRGBA32));
+    return paddedWidth != width ? paddedWidth : 0;
 }
 
 // False, doing nothing, when no conversion is asked for or the format cannot be converted; the
@@ -182,20 +186,21 @@ bool ConvertUncompressedTextureUpload(const UInt8* source, int width, int height
         return false;
     const int rowBytes = GetRowBytesFromWidthAndFormat(width, format);
     buffer.resize_initialized((size_t)CalculateImageSize(width, height, format), 0);
+    const ImageReference sourceImage(width, height, rowBytes, format, const_cast<UInt8*>(source));
+    ImageReference converted(width, height, rowBytes, format, buffer.data());
     if (format == kTexFormatRGBA32 || format == kTexFormatARGB32)
     {
-        BlitImage(source, rowBytes, format, buffer.data(), rowBytes, format, width, height);
+        converted.BlitImage(sourceImage);
         if (conversion == 2)
-            DecodeRGBM(width, height, buffer.data(), rowBytes, format);
+            DecodeRGBM(width, height, buffer.data(), rowBytes, GetBlitterPixelFormat(format));
         return true;
     }
     Image rgba(width, height, kTexFormatRGBA32);
-    BlitImage(source, rowBytes, format, rgba.GetImageData(), rgba.GetRowBytes(), kTexFormatRGBA32, width,
-              height);
+    rgba.BlitImage(sourceImage);
     if (conversion == 2)
-        DecodeRGBM(width, height, rgba.GetImageData(), rgba.GetRowBytes(), kTexFormatRGBA32);
-    BlitImage(rgba.GetImageData(), rgba.GetRowBytes(), kTexFormatRGBA32, buffer.data(), rowBytes, format,
-              width, height);
+        DecodeRGBM(width, height, rgba.GetImageData(), rgba.GetRowBytes(),
+                   GetBlitterPixelFormat(kTexFormatRGBA32));
+    converted.BlitImage(rgba);
     return true;
 }
 } // namespace
@@ -351,9 +356,9 @@ void UploadTexture2DGL(TextureID texture, TextureDimension dimension, const unsi
         int rowLength = 0;
         if (plan.decompress)
         {
-            ConvertCompressedTextureUpload(width, height, format, source, decompressed, conversion, level);
+            rowLength = ConvertCompressedTextureUpload(width, height, format, source, decompressed,
+                                                       conversion, level);
             pixels = decompressed.data();
-            rowLength = width < 4 ? 4 : 0;
         }
         else if (ConvertUncompressedTextureUpload(source, width, height, format, conversion, colorSpace,
                                                   converted))
@@ -429,8 +434,9 @@ void UploadTextureCubeGL(TextureID texture, const unsigned char* data, int dataS
         {
             if (plan.decompress)
             {
-                ConvertCompressedTextureUpload(levelSize, levelSize, format, source, decompressed, 0, level);
-                glPixelStorei(GL_UNPACK_ROW_LENGTH, levelSize < 4 ? 4 : 0);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH,
+                              ConvertCompressedTextureUpload(levelSize, levelSize, format, source,
+                                                             decompressed, 0, level));
                 glTexImage2D(kFaces[face], level, plan.row.internalFormat, levelSize, levelSize, 0,
                              plan.row.pixelFormat, plan.row.pixelType, decompressed.data());
                 glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
@@ -351,6 +352,10 @@ class CountedMeshData : public SharedMeshData
 class CountedTextureData : public SharedTextureData
 {
   public:
+    CountedTextureData()
+        : SharedTextureData(kMemTexture, 4, 4, kTexFormatRGBA32, 64, 1, false, false)
+    {
+    }
     ~CountedTextureData() override { ++s_PayloadsDestroyed; }
 };
 

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace
@@ -173,7 +176,20 @@ TEST_F(GfxDeviceGLTexturesTest, DXTDecompressesForColorSpaceTwoAndUploadsCompres
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 2; ++x)
             EXPECT_LE(std::abs(smallImage[(y * 2 + x) * 4 + 2] - kDXT1Colors[y][2]), 1) << x << "," << y;
-    for (TextureID id : {linear, srgb, small})
+    // A 6x6 level spans two blocks each way, decoded whole into a buffer padded to 8x8 and
+    // unpacked with that row length.
+    std::vector<UInt8> sixBlocks;
+    for (int i = 0; i < 4; ++i)
+        sixBlocks.insert(sixBlocks.end(), kDXT1Block, kDXT1Block + 8);
+    const TextureID six = m_Device->CreateTextureID();
+    m_Device->UploadTexture2D(six, kTexDim2D, sixBlocks.data(), (int)sixBlocks.size(), 6, 6, kTexFormatDXT1, 1, 0,
+                              kTexUsageNone, kTexColorSpaceSRGBXenon);
+    const std::vector<UInt8> sixImage = TexImage(GL_TEXTURE_2D, 0, 36);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LE(std::abs(sixImage[(y * 6 + x) * 4 + c] - kDXT1Colors[y % 4][c]), 1) << x << "," << y;
+    for (TextureID id : {linear, srgb, small, six})
         m_Device->DeleteTexture(id);
 }
 
@@ -387,5 +403,45 @@ TEST_F(GfxDeviceGLTexturesTest, CompressedCubeLevelsAndRGBMMipmapsDecodeWhereThe
     EXPECT_EQ(0, memcmp(decodedTop, TexImage(GL_TEXTURE_2D, 0, 4).data() + 12, 4));
     EXPECT_EQ(0, memcmp(decodedSmall, TexImage(GL_TEXTURE_2D, 1, 1).data(), 4));
     m_Device->DeleteTexture(lightmap);
+}
+} // namespace
+
+namespace
+{
+// The software ETC2 decoder against Mesa's, on the same random blocks read back as RGBA bytes.
+TEST_F(GfxDeviceGLTexturesTest, SoftwareETC2DecodingMatchesTheDriver)
+{
+    struct Case
+    {
+        TextureFormat format;
+        GLenum internalFormat;
+    };
+    const Case cases[] = {{kTexFormatETC2_RGB, 0x9274},    // GL_COMPRESSED_RGB8_ETC2
+                          {kTexFormatETC2_RGBA1, 0x9276},  // GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2
+                          {kTexFormatETC2_RGBA8, 0x9278}}; // GL_COMPRESSED_RGBA8_ETC2_EAC
+    const int size = 256;                                  // 4096 blocks per format
+    std::mt19937 random(2024);
+    for (const Case& c : cases)
+    {
+        std::vector<UInt8> blocks(CalculateImageSize(size, size, c.format));
+        for (UInt8& b : blocks)
+            b = (UInt8)random();
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        s_RealCompressedTexImage2D(GL_TEXTURE_2D, 0, c.internalFormat, size, size, 0, (GLsizei)blocks.size(),
+                                   blocks.data());
+        ASSERT_EQ((GLenum)GL_NO_ERROR, glGetError()) << c.format;
+        const std::vector<UInt8> theirs = TexImage(GL_TEXTURE_2D, 0, size * size);
+        glDeleteTextures(1, &texture);
+
+        std::vector<UInt32> ours(size * size);
+        ASSERT_TRUE(
+            DecompressNativeTextureFormat(c.format, size, size, blocks.data(), size, size, ours.data()));
+        const UInt8* bytes = reinterpret_cast<const UInt8*>(ours.data());
+        for (int i = 0; i < size * size * 4; ++i)
+            ASSERT_EQ(theirs[i], bytes[i])
+                << "format " << c.format << " pixel " << i / 4 << " channel " << i % 4;
+    }
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -1830,7 +1831,7 @@ const std::vector<RoundTripCase>& RoundTripCases()
          {
              SharedMeshData* mesh = ORVEX_NEW(SharedMeshData, kMemVertexData)();
              mesh->AddRef();
-             SharedTextureData* texture = ORVEX_NEW(SharedTextureData, kMemTexture)();
+             SharedTextureData* texture = ORVEX_NEW(SharedTextureData, kMemTexture)(kMemTexture, 1, 1, kTexFormatRGBA32, 4, 1, false, false);
              texture->AddRef();
              d.ReleaseSharedMeshData(mesh);
              d.ReleaseSharedTextureData(texture);
