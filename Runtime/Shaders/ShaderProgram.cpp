@@ -6,6 +6,8 @@
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 #include <climits>
+#include <cstring>
+#include <cstring>
 #include <functional>
 #include <sparsehash/dense_hash_map>
 
@@ -38,11 +40,24 @@ bool ContainsSet(const dynamic_array<ShaderKeywordSet>& sets, const ShaderKeywor
 }
 } // namespace
 
+// All four words at once, without a branch per word: every probe of the cache compares against
+// the empty key and the key looked up.
+struct KeywordSetEqual
+{
+    bool operator()(const ShaderKeywordSet& a, const ShaderKeywordSet& b) const
+    {
+        UInt64 x[2], y[2];
+        memcpy(x, a.bits, sizeof(x));
+        memcpy(y, b.bits, sizeof(y));
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+    }
+};
+
 // Keys equal when all four words are; the empty key is words 0-1 all ones, 2-3 zero.
 struct Program::VariantCache
 {
     typedef google::dense_hash_map<
-        ShaderKeywordSet, SubProgram*, ShaderKeywordHashFunctor, std::equal_to<ShaderKeywordSet>,
+        ShaderKeywordSet, SubProgram*, ShaderKeywordHashFunctor, KeywordSetEqual,
         labelled_stl_allocator<std::pair<const ShaderKeywordSet, SubProgram*>, kMemSTLId>>
         Map;
     Map map;
@@ -233,20 +248,29 @@ SubProgram* Program::GetMatchingSubProgram(Shader* shader, Pass* pass, const Sha
                                            ShaderKeywordSet& used, ShaderSnippetResult& result)
 {
     result = kShaderSnippetNormal;
-    used = wanted;
     if (!m_HasSubPrograms && m_SourceIdentifier == -1)
+    {
+        used = wanted;
         return nullptr;
+    }
 
     // The map's reserved key (keywords 0-63 all on, nothing else) is answered without the cache.
-    const bool cacheable = wanted != VariantCache::EmptyKey();
-    VariantCache::Map::const_iterator cached = cacheable ? m_Cache->map.find(wanted) : m_Cache->map.end();
-    if (cached != m_Cache->map.end())
+    const VariantCache::Map& map = m_Cache->map;
+    const bool cacheable = !KeywordSetEqual()(wanted, VariantCache::EmptyKey());
+    VariantCache::Map::const_iterator cached = cacheable ? map.find(wanted) : map.end();
+    if (cached != map.end())
     {
-        if (cached->second != nullptr)
-            used = cached->second->GetKeywords();
+        used = cached->second != nullptr ? cached->second->GetKeywords() : wanted;
         return cached->second;
     }
 
+    return MatchUncached(wanted, cacheable, used, result);
+}
+
+SubProgram* Program::MatchUncached(const ShaderKeywordSet& wanted, bool cacheable, ShaderKeywordSet& used,
+                                   ShaderSnippetResult& result)
+{
+    used = wanted;
     SubProgram* found = FindBestMatchingSubProgram(wanted);
     if (found != nullptr)
     {

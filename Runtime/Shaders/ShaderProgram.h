@@ -126,6 +126,10 @@ class Program : public ThreadSharedObject
   private:
     struct VariantCache;
     void ResetCache();
+    // The scoring, compilation and caching of a request the cache did not answer; kept out of
+    // line so the cached answer costs a small function.
+    __attribute__((noinline)) SubProgram* MatchUncached(const ShaderKeywordSet& wanted, bool cacheable,
+                                                        ShaderKeywordSet& used, ShaderSnippetResult& result);
 
     dynamic_array<SubProgram*> m_SubPrograms;
     dynamic_array<ShaderKeywordSet> m_KeywordSets; // parallel to m_SubPrograms
