@@ -374,10 +374,11 @@ int SubShader::GetTag(int tagID) const
 
 void SubShader::PostLoad()
 {
+    // The only-shadow-passes flag is the support check's verdict, read after building (the shader
+    // asset's default pass): a later PostLoad keeps it.
     m_PathMask = 0;
     m_HasForwardAddPass = false;
     m_ForwardAddShadows = false;
-    m_OnlyShadowPassesLeft = false;
     m_HasPathPasses = false;
     m_RenderQueue = -1;
 

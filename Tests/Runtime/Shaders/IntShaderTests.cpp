@@ -469,6 +469,8 @@ TEST_F(IntShaderTest, UnsupportedPassesAreWeededOutByLightMode)
         EXPECT_EQ(c.supported, subShader->IsSubShaderSupported(nullptr, shadowPassSeen)) << i;
         EXPECT_EQ(c.passesLeft, subShader->GetPassCount()) << i;
         EXPECT_EQ(c.onlyShadows, subShader->m_OnlyShadowPassesLeft) << i;
+        subShader->PostLoad(); // keeps the verdict
+        EXPECT_EQ(c.onlyShadows, subShader->m_OnlyShadowPassesLeft) << i;
         const std::vector<std::string> lines = ConsoleLines();
         ASSERT_EQ(c.lines.size(), lines.size()) << i << s_IntShaderConsole;
         for (size_t l = 0; l < lines.size(); ++l)
