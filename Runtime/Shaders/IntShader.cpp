@@ -713,8 +713,9 @@ int IntShader::GetRenderQueue(int subShaderIndex) const
 
 PropertySheet* IntShader::MakeProperties() const
 {
+    // The copy keeps the defaults' label (kMemShader), which its last release frees it with.
     if (m_DefaultProperties != nullptr)
-        return ORVEX_NEW(PropertySheet, kMemShader)(*m_DefaultProperties);
+        return ORVEX_NEW(PropertySheet, m_DefaultProperties->GetMemoryLabel())(*m_DefaultProperties);
     return ORVEX_NEW(PropertySheet, kMemShader)(kMemShader);
 }
 
