@@ -638,11 +638,11 @@ void IntShader::RemoveUnsupportedSubShaders()
 }
 
 void IntShader::ResolveFallback(const ParserShader* parsed, Shader* owner, std::vector<PPtr<Shader>>& shaders,
-                                bool baked, ShaderErrors& errors)
+                                bool dependenciesOnly, ShaderErrors& errors)
 {
     if (m_FallbackName.empty())
         return;
-    Shader* fallback = FindGlintworkShader(m_FallbackName, shaders, baked);
+    Shader* fallback = FindGlintworkShader(m_FallbackName, shaders, dependenciesOnly);
     if (fallback == nullptr)
     {
         printf_console("Shader '%s': fallback shader '%s' not found\n", ShaderName(), m_FallbackName.c_str());
@@ -660,10 +660,10 @@ void IntShader::ResolveFallback(const ParserShader* parsed, Shader* owner, std::
         AddSubShader(SubShader::CreateFromSubShader(runtime->GetSubShader(s)));
 }
 
-void IntShader::LinkShader(std::vector<PPtr<Shader>>& shaders, bool baked, ShaderErrors& errors)
+void IntShader::LinkShader(std::vector<PPtr<Shader>>& shaders, bool dependenciesOnly, ShaderErrors& errors)
 {
     for (const std::pair<std::string, std::string>& dependency : m_Dependencies)
-        if (FindGlintworkShader(dependency.second, shaders, baked) == nullptr)
+        if (FindGlintworkShader(dependency.second, shaders, dependenciesOnly) == nullptr)
             printf_console("Shader '%s': dependency '%s' shader '%s' not found\n", ShaderName(),
                            dependency.first.c_str(), dependency.second.c_str());
 

@@ -174,8 +174,8 @@ class IntShader
     // Recomputes the active and per-path subshaders, queue and tag switches.
     void PostLoad();
     void ResolveFallback(const ParserShader* parsed, Shader* owner, std::vector<PPtr<Shader>>& shaders,
-                         bool baked, ShaderErrors& errors);
-    void LinkShader(std::vector<PPtr<Shader>>& shaders, bool baked, ShaderErrors& errors);
+                         bool dependenciesOnly, ShaderErrors& errors);
+    void LinkShader(std::vector<PPtr<Shader>>& shaders, bool dependenciesOnly, ShaderErrors& errors);
     void RemoveUnsupportedSubShaders();
 
     int GetTag(int tagID, bool activeOnly) const;
