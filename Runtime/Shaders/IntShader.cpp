@@ -76,6 +76,13 @@ int LightModeOfTagValue(int valueID)
     return -1;
 }
 
+// "No path" for light modes without one and for values outside the table.
+int RenderPathOf(int lightMode)
+{
+    return lightMode >= 0 && lightMode < kPassLightModeCount ? kPassLightModeToRenderPath[lightMode]
+                                                             : (int)kRenderPathCount;
+}
+
 const char* ShaderName()
 {
     return g_LastParsedShaderName.c_str();
@@ -466,7 +473,7 @@ bool SubShader::IsSubShaderSupported(const PropertySheet* sheet, bool& shadowPas
         }
         if (lightMode != -1 && lightMode != Tag("Vertex") && lightMode != Tag("VertexLM"))
         {
-            removedPaths[kPassLightModeToRenderPath[pass->m_State.m_LightMode]] = true;
+            removedPaths[RenderPathOf(pass->m_State.m_LightMode)] = true;
             RemovePass(i);
             continue;
         }
@@ -479,7 +486,7 @@ bool SubShader::IsSubShaderSupported(const PropertySheet* sheet, bool& shadowPas
 
     for (int i = 0; i < (int)m_Passes.size();)
     {
-        if (removedPaths[kPassLightModeToRenderPath[m_Passes[(size_t)i]->m_State.m_LightMode]])
+        if (removedPaths[RenderPathOf(m_Passes[(size_t)i]->m_State.m_LightMode)])
             RemovePass(i);
         else
             ++i;
