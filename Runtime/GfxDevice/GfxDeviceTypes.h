@@ -51,6 +51,7 @@ enum GfxThreadingMode : int
 enum GfxDeviceRenderer : int
 {
     kGfxRendererOpenGL = 0, // the only kind this player creates
+    kGfxRendererNull = 4,   // no graphics: takes every program text, judges no variant unsupported
 };
 
 enum GfxPrimitiveType : int

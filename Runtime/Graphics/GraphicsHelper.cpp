@@ -59,8 +59,7 @@ void ClearByDrawingQuad(unsigned int clearFlags, const ColorRGBAf& color, float 
     Shader* shader = Shader::GetScreenClearShader();
     if (shader == nullptr || shader->GetActiveSubShaderPassCount() != 8)
         return;
-    const ChannelAssigns channels =
-        shader->GetActivePass((int)(clearFlags & 7))->ApplyPass(nullptr, context, shader);
+    const ChannelAssigns channels = shader->ApplyActivePass((int)(clearFlags & 7), nullptr, context);
     GfxDevice& device = GetGfxDevice();
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);

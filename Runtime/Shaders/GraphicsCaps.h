@@ -62,6 +62,7 @@ struct GraphicsCaps
     bool hasSeparateAlphaBlend;
     bool hasBlendSub;
     bool hasBlendMinMax;
+    bool hasBlendLogicOps; // blend operations 5-20
     bool quirk3DTextureUpload;
     bool hasS3TCCompression;
     bool reservedFlag2;

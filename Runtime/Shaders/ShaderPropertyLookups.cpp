@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderProgram.h"
 
 namespace Glintwork
 {
@@ -231,6 +232,9 @@ void InstallShaderDeviceHooks()
     hooks.isTexEnvSupported = HookIsTexEnvSupported;
     hooks.prepareTexEnvData = HookPrepareTexEnvData;
     hooks.getTexEnvScaleOffset = HookGetTexEnvScaleOffset;
+    hooks.getSubProgramGpuProgram = GetSubProgramGpuProgram;
+    hooks.getSubProgramParams = GetSubProgramParams;
+    hooks.destroySubProgram = DeleteSubProgram;
     SetGfxDeviceServiceHooks(&hooks);
 }
 } // namespace Glintwork

@@ -140,7 +140,8 @@ inline const Matrix4x4f* GetMatrix(const PropertySheet* sheet, const ShaderPassC
 }
 } // namespace shaderprops
 
-// Fills the device's shader-system slots (the lookups, the slot data, texture support) and the
-// device recreation's pass-context steps. Engine start and tests that draw call it.
+// Fills the device's shader-system slots (the lookups, the slot data, texture support, the
+// variants' GPU programs, parameters and freeing) and the device recreation's pass-context steps.
+// Engine start and tests that draw call it.
 void InstallShaderDeviceHooks();
 } // namespace Glintwork

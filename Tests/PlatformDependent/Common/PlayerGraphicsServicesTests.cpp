@@ -16,6 +16,7 @@
 #include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/ScreenshotScene.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
+#include "Runtime/Shaders/ShaderProgram.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 
@@ -150,7 +151,8 @@ void FramesAndScreenshotsComeFromTheOpenGLDevice()
     ASSERT_EQ(64u * 64u * 4u, s_Written.size());
     int wrong = 0;
     for (size_t i = 0; i < s_Written.size(); i += 4)
-        wrong += s_Written[i] != 64 || s_Written[i + 1] != 128 || s_Written[i + 2] != 191 || s_Written[i + 3] != 255;
+        wrong += s_Written[i] != 64 || s_Written[i + 1] != 128 || s_Written[i + 2] != 191 ||
+                 s_Written[i + 3] != 255;
     EXPECT_EQ(0, wrong);
 
     device.Destroy();
@@ -171,8 +173,8 @@ TEST_P(PlayerGraphicsServicesTest, FramesAndScreenshotsComeFromTheOpenGLDevice)
         testing::ExitedWithCode(0), "");
 }
 
-// The shader runtime's start-up calls, the device's lookups and the recreation's pass-context steps
-// come with the player's graphics.
+// The shader runtime's start-up calls, the device's lookups and variant slots and the recreation's
+// pass-context steps come with the player's graphics.
 TEST_P(PlayerGraphicsServicesTest, ShaderRuntimeStartsWithThePlayer)
 {
     EXPECT_EQ(&Glintwork::InitGlintwork, GetPlayerShaderServices().initGlintwork);
@@ -182,6 +184,9 @@ TEST_P(PlayerGraphicsServicesTest, ShaderRuntimeStartsWithThePlayer)
     EXPECT_NE(nullptr, services.getFloat);
     EXPECT_NE(nullptr, services.getTexEnv);
     EXPECT_NE(nullptr, services.prepareTexEnvData);
+    EXPECT_EQ(&Glintwork::GetSubProgramGpuProgram, services.getSubProgramGpuProgram);
+    EXPECT_EQ(&Glintwork::GetSubProgramParams, services.getSubProgramParams);
+    EXPECT_EQ(&Glintwork::DeleteSubProgram, services.destroySubProgram);
     const GfxDeviceRecreationHooks& recreation = GetGfxDeviceRecreationHooks();
     EXPECT_EQ(&Glintwork::ShaderPassContextStaticInitialize, recreation.shaderPassContextStaticInitialize);
     EXPECT_EQ(&Glintwork::ShaderPassContextStaticDestroy, recreation.shaderPassContextStaticDestroy);

@@ -39,17 +39,15 @@ class HelperDevice : public RecordingGfxDevice
     bool wireframe = false;
 };
 
-class CountingPass : public Glintwork::Pass
+// The clear shader's passes as opaque tokens; the apply slot counts each one applied.
+char s_HelperPassTokens[8];
+int s_HelperPassApplied[8];
+ChannelAssigns HelperCountingApply(Glintwork::Pass* pass, const Glintwork::PropertySheet*,
+                                   const Glintwork::ShaderPassContext&, Shader*)
 {
-  public:
-    ChannelAssigns ApplyPass(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&,
-                             Shader*) override
-    {
-        ++applied;
-        return ChannelAssigns();
-    }
-    int applied = 0;
-};
+    ++s_HelperPassApplied[reinterpret_cast<char*>(pass) - s_HelperPassTokens];
+    return ChannelAssigns();
+}
 
 const Vector4f kSheetColor(0.25f, 0.5f, 0.75f, 1.0f);
 const Vector4f* SheetVector(const Glintwork::PropertySheet*, const Glintwork::ShaderPassContext&, int name,
@@ -75,6 +73,7 @@ class GraphicsHelperTest : public testing::Test
         DestroyGfxDevice();
         SetGfxDeviceServiceHooks(nullptr);
         Shader::SetScreenClearShader(nullptr);
+        Shader::SetApplyPassFunc(nullptr);
         gGraphicsCaps = GraphicsCaps();
     }
     // The vertices of the last immediate chunk.
@@ -122,17 +121,20 @@ TEST_F(GraphicsHelperTest, ColourIsRecordedUnresolvedOrResolvedFromTheSheet)
 
 TEST_F(GraphicsHelperTest, ClearByDrawingQuadAppliesThePassOfTheFlagsLowBits)
 {
-    CountingPass passes[8];
     Shader shader;
-    for (CountingPass& pass : passes)
-        shader.m_ActivePasses.push_back(&pass);
+    for (int i = 0; i < 8; ++i)
+    {
+        s_HelperPassApplied[i] = 0;
+        shader.m_ActivePasses.push_back(reinterpret_cast<Glintwork::Pass*>(&s_HelperPassTokens[i]));
+    }
+    Shader::SetApplyPassFunc(HelperCountingApply);
     GraphicsHelper::ClearByDrawingQuad(3, ColorRGBAf(1, 0, 0, 1), 1.0f, 0, m_Context); // no shader yet
     Shader::SetScreenClearShader(&shader);
     m_Device->wireframe = true;
     m_Device->world.SetTranslate(Vector3f(5, 0, 0));
     GraphicsHelper::ClearByDrawingQuad(8 + 3, ColorRGBAf(1, 0, 0, 1), 1.0f, 0, m_Context);
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(i == 3 ? 1 : 0, passes[i].applied) << i;
+        EXPECT_EQ(i == 3 ? 1 : 0, s_HelperPassApplied[i]) << i;
     EXPECT_EQ(4u, m_Device->GetTestDynamicVBO().releasedVertices);
     EXPECT_EQ(-100.0f, Immediate()[0].vertex.z);
     EXPECT_EQ(1.0f, Immediate()[2].vertex.x);
@@ -142,7 +144,7 @@ TEST_F(GraphicsHelperTest, ClearByDrawingQuadAppliesThePassOfTheFlagsLowBits)
 
     shader.m_ActivePasses.pop_back(); // seven passes: not the clear shader's form
     GraphicsHelper::ClearByDrawingQuad(3, ColorRGBAf(1, 0, 0, 1), 1.0f, 0, m_Context);
-    EXPECT_EQ(1, passes[3].applied);
+    EXPECT_EQ(1, s_HelperPassApplied[3]);
 }
 
 TEST_F(GraphicsHelperTest, FlippedQuadRunsTextureCoordinatesDownwards)
