@@ -8,7 +8,9 @@
 #include "PlatformDependent/Linux/Signals/QuitSignals.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -58,7 +60,8 @@ void SetApplicationPathFromArgv0(const char* argv0)
     char folder[PATH_MAX];
     if (realpath(DeleteLastPathNameComponent(path).c_str(), folder) == nullptr)
         return;
-    const std::string bundle = BundlePathAroundExecutable(AppendPathName(folder, GetLastPathNameComponent(path)));
+    const std::string bundle =
+        BundlePathAroundExecutable(AppendPathName(folder, GetLastPathNameComponent(path)));
     if (!bundle.empty())
         SetApplicationPath(bundle);
 }
@@ -96,6 +99,16 @@ NSApplicationDelegate* MakePlayerAppDelegate()
 {
     return new PlayerAppDelegate;
 }
+
+// A device reset drops the meshes' buffers and the declarations the formats cached.
+void InstallMeshRecreationHooks()
+{
+    GfxDeviceRecreationHooks hooks = GetGfxDeviceRecreationHooks();
+    hooks.unloadMesh = [](Object* mesh) { static_cast<Mesh*>(mesh)->UnloadFromGfxDevice(); };
+    hooks.reloadMesh = [](Object* mesh) { static_cast<Mesh*>(mesh)->ReloadToGfxDevice(); };
+    hooks.releaseAllVertexFormats = [] { GetMeshVertexFormatManager().ReleaseAll(); };
+    SetGfxDeviceRecreationHooks(&hooks);
+}
 } // namespace
 
 int PlayerMain(int argc, const char** argv)
@@ -109,6 +122,7 @@ int PlayerMain(int argc, const char** argv)
     GameCenter::InstallGameCenterBindingHooks();
     InstallTexture2DClass();
     InstallMeshClass();
+    InstallMeshRecreationHooks();
     InstallVertexUtilities();
     InstallSystemCopyBufferHooks();
     SetupFileLimits();
