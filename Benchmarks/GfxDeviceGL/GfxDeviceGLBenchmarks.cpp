@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/GfxDevice/opengl/GlslGpuProgram.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Tests/Runtime/GfxDevice/BatchTestRenderer.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -487,7 +488,7 @@ const int kBatchMeshes = 1000;
 struct BatchFixture
 {
     std::vector<Mesh*> meshes;
-    std::vector<MeshRenderer*> renderers;
+    std::vector<BatchTestRenderer*> renderers;
     std::vector<BatchInstanceData> instances;
     std::vector<MeshBuffers> buffers;
     ChannelAssigns channels;
@@ -523,7 +524,7 @@ BatchFixture& GetBatchFixture()
         mesh->ResizeVertices(24, channels);
         mesh->SetVertexData(vertices.data(), mesh->GetVertexData().GetStream(0).stride, 24, 0, 0);
         mesh->SetIndices(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles);
-        MeshRenderer* renderer = new MeshRenderer();
+        BatchTestRenderer* renderer = new BatchTestRenderer();
         renderer->m_Mesh = mesh;
         BatchInstanceData instance;
         instance.xform.SetTranslate(

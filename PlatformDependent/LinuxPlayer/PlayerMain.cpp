@@ -11,6 +11,9 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -109,6 +112,13 @@ void InstallMeshRecreationHooks()
     hooks.releaseAllVertexFormats = [] { GetMeshVertexFormatManager().ReleaseAll(); };
     SetGfxDeviceRecreationHooks(&hooks);
 }
+
+// The renderer update the frame loop and the loader run.
+void InstallRendererUpdate()
+{
+    RenderManager::SetUpdateAllRenderersInternal(Renderer::UpdateAllRenderersInternal);
+    GetLevelCompletionHooks().updateAllRenderers = [] { GetRenderManager().UpdateAllRenderers(); };
+}
 } // namespace
 
 int PlayerMain(int argc, const char** argv)
@@ -123,6 +133,7 @@ int PlayerMain(int argc, const char** argv)
     InstallTexture2DClass();
     InstallMeshClass();
     InstallMeshRecreationHooks();
+    InstallRendererUpdate();
     InstallVertexUtilities();
     InstallSystemCopyBufferHooks();
     SetupFileLimits();

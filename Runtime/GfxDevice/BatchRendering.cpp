@@ -48,12 +48,11 @@ InstanceMesh GetInstanceMesh(const BatchInstanceData& instance)
     const BaseRenderer* renderer = instance.renderer;
     if (renderer == nullptr)
         return result;
-    if (renderer->GetRendererType() == BaseRenderer::kRendererMesh)
+    if (renderer->GetRendererType() == kRendererMesh)
     {
-        const MeshRenderer* meshRenderer = static_cast<const MeshRenderer*>(renderer);
-        result.mesh = meshRenderer->GetMeshUsedForRendering();
-        result.streams = meshRenderer->GetAdditionalVertexStreams();
-        result.staticBatchIndex = meshRenderer->GetMeshStaticBatchIndex();
+        result.mesh = renderer->GetMeshForRendering();
+        result.streams = renderer->GetAdditionalVertexStreamsForRendering();
+        result.staticBatchIndex = renderer->GetStaticBatchIndex();
         result.meshRenderer = true;
     }
     else if (renderer->GetRendererType() >= BaseRenderer::kRendererFirstCustom)

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Runtime/Graphics/TriStripper/TriStripper.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -1657,4 +1658,5 @@ void RegisterClass_MeshReal()
 void InstallMeshClass()
 {
     g_RegisterClassMesh = RegisterClass_MeshReal;
+    InstallRendererClasses();
 }

@@ -15,7 +15,6 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Misc/PrimitiveServiceStandIns.h"
 
 #include <vector>
 
@@ -209,6 +208,8 @@ class Mesh : public NamedObject
     bool GetIsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     int GetOwner() const { return m_Owner; }
+    // The small ID renderers sort by; 0 before the mesh is woken.
+    UInt32 GetMeshIDSmall() const { return m_InternalMeshID; }
 
     // As stored.
     UInt8 m_MeshCompression = 0;
@@ -299,22 +300,6 @@ class Mesh : public NamedObject
     MeshVertexFormat* m_VertexFormat = nullptr; // shared, owned by the format manager
     VertexBuffer* m_GpuSkinSource[3] = {};      // 4, 2 and 1 bones per vertex
     bool m_WarnedAdditionalStreams = false;
-};
-
-class MeshRenderer : public BaseRenderer
-{
-  public:
-    MeshRenderer() { m_RendererType = kRendererMesh; }
-    void UpdateTransformInfo() override {}
-
-    Mesh* GetMeshUsedForRendering() const { return m_Mesh; }
-    Mesh* GetAdditionalVertexStreams() const { return m_AdditionalVertexStreams; }
-    // The combined mesh's instance ID; 0 when not statically batched.
-    int GetMeshStaticBatchIndex() const { return m_StaticBatchIndex; }
-
-    Mesh* m_Mesh = nullptr;
-    Mesh* m_AdditionalVertexStreams = nullptr;
-    int m_StaticBatchIndex = 0;
 };
 
 // Appends the triangle lists of the strip and quad submeshes and records their ranges.

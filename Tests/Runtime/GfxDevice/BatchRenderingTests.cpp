@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Tests/Runtime/GfxDevice/BatchTestRenderer.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -86,8 +87,8 @@ class BatchRenderingTest : public ErrorRecordingTest
     // One instance of the mesh at x offset, with the renderer's static batch index.
     void AddInstance(Mesh& mesh, float x, int xformType = 0, int staticBatchIndex = 0, int subMesh = 0)
     {
-        m_Renderers.emplace_back(new MeshRenderer());
-        MeshRenderer& renderer = *m_Renderers.back();
+        m_Renderers.emplace_back(new BatchTestRenderer());
+        BatchTestRenderer& renderer = *m_Renderers.back();
         renderer.m_Mesh = &mesh;
         renderer.m_StaticBatchIndex = staticBatchIndex;
         BatchInstanceData instance;
@@ -114,7 +115,7 @@ class BatchRenderingTest : public ErrorRecordingTest
 
     RecordingGfxDevice* m_Device = nullptr;
     std::vector<TestMeshPtr> m_Meshes;
-    std::vector<std::unique_ptr<MeshRenderer>> m_Renderers;
+    std::vector<std::unique_ptr<BatchTestRenderer>> m_Renderers;
     std::vector<BatchInstanceData> m_Instances;
 };
 
@@ -226,6 +227,7 @@ class CustomRenderer : public BaseRenderer
     {
         m_RendererType = type;
     }
+    void Render(int, const ChannelAssigns&) override {}
     void UpdateTransformInfo() override {}
     Mesh* GetMeshForRendering() const override { return m_Mesh; }
     Mesh* m_Mesh;
