@@ -43,6 +43,8 @@ class Renderer : public Orvex::Component, public BaseRenderer
     void SmartReset() override;
     void SupportedMessagesDidChange(int mask) override;
     void Deactivate(Orvex::DeactivateOperation operation) override;
+    // The byte-swapped write stays the base's.
+    using Orvex::Component::VirtualRedirectTransfer;
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
     void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;

@@ -23,6 +23,8 @@ class MeshFilter : public Orvex::Component
     ~MeshFilter() override;
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // The byte-swapped write stays the base's.
+    using Orvex::Component::VirtualRedirectTransfer;
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
     void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;

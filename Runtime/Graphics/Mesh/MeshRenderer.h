@@ -15,6 +15,8 @@ class MeshRenderer final : public Renderer
 
     void MainThreadCleanup() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // The byte-swapped write stays the base's.
+    using Renderer::VirtualRedirectTransfer;
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
     void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
