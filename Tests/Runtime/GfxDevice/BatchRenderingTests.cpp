@@ -2,13 +2,13 @@
 
 #include "Runtime/GfxDevice/BatchTransforms.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
-#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Tests/Runtime/GfxDevice/BatchTestRenderer.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
-#include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Tests/Runtime/GfxDevice/BatchTestRenderer.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
 #include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
 
 #include <gtest/gtest.h>

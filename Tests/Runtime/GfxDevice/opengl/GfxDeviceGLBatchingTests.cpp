@@ -2,11 +2,11 @@
 
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Tests/Runtime/GfxDevice/BatchTestRenderer.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
-#include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
 #include "Runtime/Math/Color.h"
+#include "Tests/Runtime/GfxDevice/BatchTestRenderer.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
 
 #include <GL/glew.h>
 
