@@ -1511,6 +1511,8 @@ void Mesh::ReloadToGfxDevice()
         AwakeFromLoad(kAwakeFromLoadDefault);
     else if (PersistentManager* manager = GetPersistentManagerPtr())
         manager->ReloadFromDisk(*this);
+    else
+        ErrorStringObject("Mesh cannot be reloaded: it is not readable and has no file", this);
     SwizzleVertexColorsIfNeeded(true);
 }
 

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <vector>
 
@@ -177,5 +178,32 @@ TEST_F(RendererTest, AStaticallyBatchedRendererWithoutARootIsPlacedByTheIdentity
     Transform& identity = renderer.GetTransform();
     EXPECT_EQ(Renderer::GetIdentityTransform(), &identity);
     EXPECT_EQ(61, identity.GetGameObject().GetHideFlags());
+}
+
+TEST_F(RendererTest, TheStoredFieldsRoundTripWithLightProbeUsageAsABool)
+{
+    MeshRenderer& source = NewRenderer();
+    source.SetMaterialCount(1);
+    source.SetMaterial(PPtr<Orvex::Material>(77), 0);
+    source.SetSubsetIndex(0, 3);
+    source.m_CastShadows = 2;
+    source.SetLightmapIndexInt(4, kDynamicLightmap);
+    source.SetLightmapST(Vector4f(2.0f, 3.0f, 0.5f, 0.25f), kStaticLightmap);
+    source.SetSortingOrder(-7);
+    source.m_LightProbeUsage = 2; // stored as "not 1"
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(source, kTransferSkipObjectLinks);
+    // Flags, lightmap data, one material, one subset, the references, probes and sorting, then the
+    // mesh renderer's additional-streams reference.
+    EXPECT_EQ(4u + 4u + 4u + 32u + 16u + 8u + 12u + 4u + 4u + 12u + 4u + 4u + 12u, bytes.size());
+
+    MeshRenderer& read = NewRenderer();
+    ReadStreamed<false>(read, bytes, bytes.size(), kTransferSkipObjectLinks);
+    EXPECT_EQ(77, read.GetMaterial(0).GetInstanceID());
+    EXPECT_EQ(3, read.GetSubsetIndex(0));
+    EXPECT_EQ(2, read.m_CastShadows);
+    EXPECT_EQ(4, read.GetLightmapIndexInt(kDynamicLightmap));
+    EXPECT_EQ(0.25f, read.GetLightmapST(kStaticLightmap).w);
+    EXPECT_EQ(-7, read.GetSortingOrder());
+    EXPECT_EQ(0, read.m_LightProbeUsage);
 }
 } // namespace

@@ -142,6 +142,14 @@ TEST_F(MeshDeviceTest, ANonReadableMeshKeepsItsLayoutButNotItsBytes)
     mesh.GetMeshBuffers(buffers, 1);
     EXPECT_NE(nullptr, buffers.indexBuffer);
     EXPECT_EQ(1, buffers.vertexStreamCount);
+    // After a device reset it cannot upload again without a file to read it from.
+    mesh.UnloadFromGfxDevice();
+    mesh.ReloadToGfxDevice();
+    EXPECT_EQ(nullptr, mesh.GetVertexFormat());
+    ASSERT_EQ(1u, s_Errors.size());
+    EXPECT_EQ("Mesh cannot be reloaded: it is not readable and has no file", s_Errors[0]);
+    mesh.GetMeshBuffers(buffers, 1);
+    EXPECT_EQ(0, buffers.vertexStreamCount);
 
     // The keep flags and bone weights keep the bytes.
     Mesh& kept = MakeMesh(4);
