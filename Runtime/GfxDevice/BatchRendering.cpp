@@ -68,6 +68,12 @@ const SubMesh& GetClampedSubMesh(const Mesh& mesh, SInt32 index)
     return mesh.GetSubMesh(ClampSubMeshIndex(mesh, index));
 }
 
+// A mesh whose bytes or indices were freed after upload can only be drawn from its buffers.
+bool HasCpuGeometry(const Mesh& mesh, SInt32 subsetIndex)
+{
+    return mesh.HasVertexData() && mesh.GetSubMeshBuffer16(ClampSubMeshIndex(mesh, subsetIndex)) != nullptr;
+}
+
 UInt32 GetIndexCount(const SubMesh& subMesh)
 {
     return subMesh.indexCount + (subMesh.topology == kPrimitiveTriangleStrip ? 1 : 0);
@@ -183,7 +189,7 @@ int ExtendDynamicBatch(const BatchInstanceData* instances, int first, int count,
         if ((!plainMeshRenderer && !custom) || next.mesh == nullptr)
             break;
         const SubMesh& subMesh = GetClampedSubMesh(*next.mesh, instance.subsetIndex);
-        if (subMesh.topology != headSubMesh.topology || !next.mesh->HasVertexData() ||
+        if (subMesh.topology != headSubMesh.topology || !HasCpuGeometry(*next.mesh, instance.subsetIndex) ||
             !FitsDynamicBatch(subMesh, channelCount))
             break;
         if (totals.vertices + subMesh.vertexCount > kDynamicBatchMaxVertices ||
@@ -287,7 +293,7 @@ void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssig
 
         const bool startsBatch =
             data.allowDynamicBatching && GetTransformVerticesStridedFunction() != nullptr &&
-            head.mesh->HasVertexData() && FitsDynamicBatch(subMesh, channelCount) &&
+            HasCpuGeometry(*head.mesh, instance.subsetIndex) && FitsDynamicBatch(subMesh, channelCount) &&
             head.streams == nullptr && GetIndexCount(subMesh) < kDynamicBatchMaxIndices &&
             !(instance.xformType & kTransformTypeMirrored) && subMesh.topology != kPrimitiveLineStrip;
         int end = i + 1;

@@ -332,7 +332,11 @@ void Renderer::TransformChanged(int)
 Transform& Renderer::GetTransform()
 {
     if (m_SubsetIndices.empty())
-        return *GetGameObject().QueryComponentTransform();
+    {
+        // A detached renderer has no placement of its own.
+        Transform* own = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponentTransform() : nullptr;
+        return own != nullptr ? *own : *GetIdentityTransform();
+    }
     if (m_StaticBatchRoot.GetInstanceID() == 0)
         return *GetIdentityTransform();
     Object* root = Object::IDToPointer(m_StaticBatchRoot.GetInstanceID());
@@ -554,7 +558,9 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
     transfer.Transfer(m_Enabled, "m_Enabled", kHideInEditorMask);
     transfer.Align();
     transfer.Transfer(m_CastShadows, "m_CastShadows");
-    transfer.Transfer(m_ReceiveShadows, "m_ReceiveShadows");
+    bool receiveShadows = m_ReceiveShadows != 0;
+    transfer.Transfer(receiveShadows, "m_ReceiveShadows");
+    m_ReceiveShadows = receiveShadows ? 1 : 0;
     transfer.Align();
     const int kLightmapFlags = 0x800001;
     transfer.Transfer(m_LightmapIndex[kStaticLightmap], "m_LightmapIndex", kLightmapFlags);

@@ -135,6 +135,24 @@ TEST_F(BatchRenderingTest, TwoSmallMeshesMakeOneTransformedBatch)
     EXPECT_EQ(24, Chunk().indices[24]); // rebased to the second mesh's vertices
 }
 
+TEST_F(BatchRenderingTest, MeshesWithoutTheirCpuCopyAreDrawnFromTheirBuffers)
+{
+    // Uploaded and then left without indices (vertices kept), or without either.
+    for (bool keepVertices : {true, false})
+    {
+        Mesh& mesh = AddMesh(MakeMesh(24, kPosition));
+        mesh.m_KeepVertices = keepVertices;
+        mesh.SetIsReadable(false);
+        mesh.AwakeFromLoad(kAwakeFromLoadDefault);
+        m_Instances.clear();
+        AddInstance(mesh, 100.0f);
+        AddInstance(mesh, 200.0f);
+        Render(kPosition);
+        EXPECT_EQ(2, Count("DrawBuffers")) << keepVertices;
+        EXPECT_EQ(0, Chunk().draws) << keepVertices;
+    }
+}
+
 TEST_F(BatchRenderingTest, MeshLimitsDecideWhetherARunIsBatched)
 {
     struct Case
