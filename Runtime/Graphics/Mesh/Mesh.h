@@ -204,6 +204,10 @@ class Mesh : public NamedObject
     int GetMaxBoneIndex() const { return m_MaxBoneIndex; }
 
     CollisionMeshData& GetCollisionMesh() { return m_CollisionMesh; }
+    // The physics shapes made from the mesh, built on first use.
+    PhysicsModuleMesh* GetSharedPxMesh() { return m_CollisionMesh.GetSharedNxMesh(*this); }
+    PhysicsModuleMesh* GetSharedPxConvexMesh() { return m_CollisionMesh.GetSharedNxConvexMesh(*this); }
+    void RebuildCollisionTriangles() { m_CollisionMesh.VertexDataHasChanged(); }
     bool CanAccessFromScript() const { return m_IsReadable; }
     bool GetIsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }

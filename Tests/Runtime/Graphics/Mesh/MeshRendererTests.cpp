@@ -3,7 +3,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Misc/GameObjectBounds.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PrimitiveServiceStandIns.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/Runtime/Graphics/Mesh/DeclarationRecordingDevice.h"
@@ -177,5 +179,21 @@ TEST_F(MeshRendererTest, AFilterStoredUnderTheOldFieldNameReadsItsMesh)
     MeshFilter* read = static_cast<MeshFilter*>(ProduceNew(MeshFilter::GetClassIDStatic()));
     ASSERT_TRUE(ReadSafe(*read, tree, bytes.data(), bytes.size(), kTransferSkipObjectLinks));
     EXPECT_EQ(mesh.GetInstanceID(), read->GetSharedMesh().GetInstanceID());
+}
+
+TEST_F(MeshRendererTest, PrimitivesAndBoundsReachTheRenderersThroughTheirSlots)
+{
+    Mesh& mesh = NewMesh(3);
+    Orvex::GameObject& go = NewObject(true);
+    MeshFilterSetSharedMesh(FilterOf(go), PPtr<Object>(&mesh));
+    MeshRenderer& renderer = RendererOf(go);
+    EXPECT_EQ(&mesh, renderer.GetCachedMesh());
+    RendererSetMaterial(renderer, PPtr<Object>(55), 0);
+    ASSERT_EQ(1, renderer.GetMaterialCount());
+    EXPECT_EQ(55, renderer.GetMaterial(0).GetInstanceID());
+    EXPECT_EQ(static_cast<BaseRenderer*>(&renderer), GetBaseRenderer(renderer));
+    AABB bounds;
+    ASSERT_TRUE(CalculateWorldAABB(go, &bounds));
+    EXPECT_EQ(Vector3f(1.0f, 0.5f, 0.0f), bounds.GetCenter());
 }
 } // namespace
