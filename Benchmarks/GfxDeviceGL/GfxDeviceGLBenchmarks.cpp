@@ -14,9 +14,17 @@
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/GfxDevice/opengl/GlslGpuProgram.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/GfxDevice/opengl/GLBuffer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Runtime/GfxDevice/BatchTestRenderer.h"
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
@@ -28,6 +36,8 @@
 #include <malloc.h>
 #include <random>
 #include <vector>
+
+void InstallMeshClass();
 
 namespace
 {
@@ -487,7 +497,7 @@ const int kBatchMeshes = 1000;
 struct BatchFixture
 {
     std::vector<Mesh*> meshes;
-    std::vector<MeshRenderer*> renderers;
+    std::vector<BatchTestRenderer*> renderers;
     std::vector<BatchInstanceData> instances;
     std::vector<MeshBuffers> buffers;
     ChannelAssigns channels;
@@ -523,7 +533,7 @@ BatchFixture& GetBatchFixture()
         mesh->ResizeVertices(24, channels);
         mesh->SetVertexData(vertices.data(), mesh->GetVertexData().GetStream(0).stride, 24, 0, 0);
         mesh->SetIndices(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles);
-        MeshRenderer* renderer = new MeshRenderer();
+        BatchTestRenderer* renderer = new BatchTestRenderer();
         renderer->m_Mesh = mesh;
         BatchInstanceData instance;
         instance.xform.SetTranslate(
@@ -669,6 +679,112 @@ void BM_PretransformedBatchesOverOneByOne(benchmark::State& state)
         [] {});
 }
 BENCHMARK(BM_PretransformedBatchesOverOneByOne)->Unit(benchmark::kMicrosecond);
+
+namespace
+{
+// 1,000 mesh renderers on game objects (24 vertices, position and normal) each drawn through
+// MeshRenderer::Render, beside the same device buffers drawn with glDrawElements under the same
+// (fixed-function) state: the difference is the mesh's upload check, the declaration look-up and
+// the device's state and binding work.
+const int kDrawnRenderers = 1000;
+
+struct RendererDrawFixture
+{
+    std::vector<MeshRenderer*> renderers;
+    std::vector<MeshBuffers> buffers;
+    ChannelAssigns channels;
+};
+
+RendererDrawFixture& GetRendererDrawFixture()
+{
+    static RendererDrawFixture* fixture = nullptr;
+    if (fixture != nullptr)
+        return *fixture;
+    BatchFixture& batches = GetBatchFixture();
+    fixture = new RendererDrawFixture;
+    BaseObjectManager::StaticInitialize();
+    InstallMeshClass();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+    Orvex::GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    Orvex::GameObject::InitializeMessageHandlers();
+    const UInt32 channels = (1u << kShaderChannelVertex) | (1u << kShaderChannelNormal);
+    fixture->channels = batches.channels;
+    for (int i = 0; i < kDrawnRenderers; ++i)
+    {
+        Mesh* mesh = static_cast<Mesh*>(Object::Produce(43, 0, kMemBaseObject, kObjectCreationNormal));
+        const Mesh& shape = *batches.meshes[(size_t)i];
+        mesh->ResizeVertices(24, channels);
+        mesh->SetVertexData(shape.GetVertexData().GetDataPtr(), mesh->GetVertexData().GetStream(0).stride, 24,
+                            0, 0);
+        mesh->SetIndices(shape.GetIndexBuffer16(), shape.GetTotalIndexCount(), 0, kPrimitiveTriangles);
+        mesh->AwakeFromLoad(kAwakeFromLoadDefault);
+        Orvex::GameObject& go = CreateGameObject("Drawn", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        static_cast<MeshFilter*>(go.QueryComponentImplementation(MeshFilter::GetClassIDStatic()))
+            ->SetSharedMesh(PPtr<Mesh>(mesh));
+        MeshRenderer* renderer =
+            static_cast<MeshRenderer*>(go.QueryComponentImplementation(MeshRenderer::GetClassIDStatic()));
+        renderer->SetMaterialCount(1);
+        MeshBuffers buffers;
+        mesh->GetMeshBuffers(buffers, channels);
+        fixture->renderers.push_back(renderer);
+        fixture->buffers.push_back(buffers);
+    }
+    return *fixture;
+}
+
+void DrawRenderers(RendererDrawFixture& f)
+{
+    for (MeshRenderer* renderer : f.renderers)
+        renderer->Render(0, f.channels);
+    glFinish();
+}
+
+void DrawRawGL(RendererDrawFixture& f)
+{
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    for (const MeshBuffers& buffers : f.buffers)
+    {
+        const GLsizei stride = (GLsizei)buffers.vertexStreams[0].stride;
+        glBindBuffer(GL_ARRAY_BUFFER,
+                     static_cast<VertexBufferGL*>(buffers.vertexStreams[0].buffer)->GetGLName());
+        glVertexPointer(3, GL_FLOAT, stride, nullptr);
+        glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(12));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<IndexBufferGL*>(buffers.indexBuffer)->GetGLName());
+        glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
+    }
+    glFinish();
+}
+
+void BM_MeshRendererDrawOrvex(benchmark::State& state)
+{
+    RendererDrawFixture& fixture = GetRendererDrawFixture();
+    GetFixture().device->InvalidateState();
+    DrawRenderers(fixture);
+    for (auto _ : state)
+        DrawRenderers(fixture);
+    state.SetItemsProcessed(state.iterations() * kDrawnRenderers);
+}
+BENCHMARK(BM_MeshRendererDrawOrvex)->Name("MeshRendererDraw/Orvex")->Unit(benchmark::kMicrosecond);
+
+void BM_MeshRendererDrawRawGL(benchmark::State& state)
+{
+    RendererDrawFixture& fixture = GetRendererDrawFixture();
+    // The device's own binding sets the same fixed-function state first.
+    GetFixture().device->InvalidateState();
+    DrawRenderers(fixture);
+    DrawRawGL(fixture);
+    for (auto _ : state)
+        DrawRawGL(fixture);
+    // The raw calls leave OpenGL out of step with the device's mirror.
+    GetFixture().device->InvalidateState();
+    state.SetItemsProcessed(state.iterations() * kDrawnRenderers);
+}
+BENCHMARK(BM_MeshRendererDrawRawGL)->Name("MeshRendererDraw/RawGL")->Unit(benchmark::kMicrosecond);
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -8,7 +8,12 @@
 #include "PlatformDependent/Linux/Signals/QuitSignals.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -58,7 +63,8 @@ void SetApplicationPathFromArgv0(const char* argv0)
     char folder[PATH_MAX];
     if (realpath(DeleteLastPathNameComponent(path).c_str(), folder) == nullptr)
         return;
-    const std::string bundle = BundlePathAroundExecutable(AppendPathName(folder, GetLastPathNameComponent(path)));
+    const std::string bundle =
+        BundlePathAroundExecutable(AppendPathName(folder, GetLastPathNameComponent(path)));
     if (!bundle.empty())
         SetApplicationPath(bundle);
 }
@@ -96,6 +102,23 @@ NSApplicationDelegate* MakePlayerAppDelegate()
 {
     return new PlayerAppDelegate;
 }
+
+// A device reset drops the meshes' buffers and the declarations the formats cached.
+void InstallMeshRecreationHooks()
+{
+    GfxDeviceRecreationHooks hooks = GetGfxDeviceRecreationHooks();
+    hooks.unloadMesh = [](Object* mesh) { static_cast<Mesh*>(mesh)->UnloadFromGfxDevice(); };
+    hooks.reloadMesh = [](Object* mesh) { static_cast<Mesh*>(mesh)->ReloadToGfxDevice(); };
+    hooks.releaseAllVertexFormats = [] { GetMeshVertexFormatManager().ReleaseAll(); };
+    SetGfxDeviceRecreationHooks(&hooks);
+}
+
+// The renderer update the frame loop and the loader run.
+void InstallRendererUpdate()
+{
+    RenderManager::SetUpdateAllRenderersInternal(Renderer::UpdateAllRenderersInternal);
+    GetLevelCompletionHooks().updateAllRenderers = [] { GetRenderManager().UpdateAllRenderers(); };
+}
 } // namespace
 
 int PlayerMain(int argc, const char** argv)
@@ -109,6 +132,8 @@ int PlayerMain(int argc, const char** argv)
     GameCenter::InstallGameCenterBindingHooks();
     InstallTexture2DClass();
     InstallMeshClass();
+    InstallMeshRecreationHooks();
+    InstallRendererUpdate();
     InstallVertexUtilities();
     InstallSystemCopyBufferHooks();
     SetupFileLimits();

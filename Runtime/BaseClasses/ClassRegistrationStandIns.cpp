@@ -38,9 +38,6 @@ enum
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
     X(20, Camera, 8, kStandInSealed, kInit | kCleanup)                                                       \
-    X(23, MeshRenderer, 25, kStandInSealed, kInit)                                                           \
-    X(33, MeshFilter, 2, 0, kInit | kCleanup)                                                                \
-    X(25, Renderer, 2, kStandInAbstract, kInit | kPost | kCleanup)                                           \
     X(27, Texture, 130, kStandInAbstract, 0)                                                                 \
     X(41, OcclusionPortal, 2, 0, 0)                                                                          \
     X(45, Skybox, 8, 0, 0)                                                                                   \
@@ -186,7 +183,11 @@ enum
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
 // serves when it did not, and for the stand-ins derived from them.
-#define ORVEX_REPLACEABLE_STAND_IN_CLASSES(X) X(28, Texture2D, 27, 0, kInit | kCleanup)
+#define ORVEX_REPLACEABLE_STAND_IN_CLASSES(X)                                                                \
+    X(28, Texture2D, 27, 0, kInit | kCleanup)                                                                \
+    X(23, MeshRenderer, 25, kStandInSealed, kInit)                                                           \
+    X(33, MeshFilter, 2, 0, kInit | kCleanup)                                                                \
+    X(25, Renderer, 2, kStandInAbstract, kInit | kPost | kCleanup)
 
 struct StandInRow
 {
@@ -259,7 +260,8 @@ const BuiltBase kBuiltBases[] = {
      (int)sizeof(ClassStandIn<LevelGameManager>)},
     {130, NamedObject::RegisterClass, CreateStandIn<NamedObject>, (int)sizeof(ClassStandIn<NamedObject>)},
     {49, TextAsset::RegisterClass, CreateStandIn<TextAsset>, (int)sizeof(ClassStandIn<TextAsset>)},
-    {21, Orvex::Material::RegisterClass, CreateStandIn<Orvex::Material>, (int)sizeof(ClassStandIn<Orvex::Material>)},
+    {21, Orvex::Material::RegisterClass, CreateStandIn<Orvex::Material>,
+     (int)sizeof(ClassStandIn<Orvex::Material>)},
     {4, Transform::RegisterClass, CreateStandIn<Transform>, (int)sizeof(ClassStandIn<Transform>)},
     {8, Behaviour::RegisterClass, CreateStandIn<BehaviourStandIn>,
      (int)sizeof(ClassStandIn<BehaviourStandIn>)},
@@ -378,4 +380,28 @@ void RegisterClass_Texture2D()
         g_RegisterClassTexture2D();
     else
         RecordStandInCallbacks(28);
+}
+
+void RegisterClass_Renderer()
+{
+    if (g_RegisterClassRenderer != nullptr)
+        g_RegisterClassRenderer();
+    else
+        RecordStandInCallbacks(25);
+}
+
+void RegisterClass_MeshRenderer()
+{
+    if (g_RegisterClassMeshRenderer != nullptr)
+        g_RegisterClassMeshRenderer();
+    else
+        RecordStandInCallbacks(23);
+}
+
+void RegisterClass_MeshFilter()
+{
+    if (g_RegisterClassMeshFilter != nullptr)
+        g_RegisterClassMeshFilter();
+    else
+        RecordStandInCallbacks(33);
 }

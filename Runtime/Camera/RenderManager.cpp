@@ -1,5 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 
+#include "Runtime/Interfaces/IParticleSystem.h"
+
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Mono/VudiDoverezor.h"
 
@@ -76,4 +78,22 @@ std::vector<ImageFilter> GetImageFilters(const Orvex::Component& camera)
     all = found->second.afterOpaque;
     all.insert(all.end(), found->second.atEnd.begin(), found->second.atEnd.end());
     return all;
+}
+
+namespace
+{
+void (*s_UpdateAllRenderersInternal)() = nullptr; // main thread
+}
+
+void RenderManager::SetUpdateAllRenderersInternal(void (*update)())
+{
+    s_UpdateAllRenderersInternal = update;
+}
+
+void RenderManager::UpdateAllRenderers()
+{
+    if (IParticleSystem* particles = GetIParticleSystem())
+        particles->SyncJobs();
+    if (s_UpdateAllRenderersInternal != nullptr)
+        s_UpdateAllRenderersInternal();
 }

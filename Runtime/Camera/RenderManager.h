@@ -36,6 +36,11 @@ class RenderManager
     // unlink nodes meanwhile.
     void InvokeOnRenderObjectCallbacks();
     RenderObjectList& GetOnRenderObjectCallbacks() { return m_OnRenderObjectCallbacks; }
+    // The particle jobs are waited for, then the scheduled renderers enter or leave the scene.
+    // Each frame, before an on-demand camera render and after loading.
+    void UpdateAllRenderers();
+    // Renderer::UpdateAllRenderersInternal, filled by the renderers' library; empty: no renderers.
+    static void SetUpdateAllRenderersInternal(void (*update)());
 
   private:
     RenderObjectList m_OnRenderObjectCallbacks;

@@ -48,12 +48,11 @@ InstanceMesh GetInstanceMesh(const BatchInstanceData& instance)
     const BaseRenderer* renderer = instance.renderer;
     if (renderer == nullptr)
         return result;
-    if (renderer->GetRendererType() == BaseRenderer::kRendererMesh)
+    if (renderer->GetRendererType() == kRendererMesh)
     {
-        const MeshRenderer* meshRenderer = static_cast<const MeshRenderer*>(renderer);
-        result.mesh = meshRenderer->GetMeshUsedForRendering();
-        result.streams = meshRenderer->GetAdditionalVertexStreams();
-        result.staticBatchIndex = meshRenderer->GetMeshStaticBatchIndex();
+        result.mesh = renderer->GetMeshForRendering();
+        result.streams = renderer->GetAdditionalVertexStreamsForRendering();
+        result.staticBatchIndex = renderer->GetStaticBatchIndex();
         result.meshRenderer = true;
     }
     else if (renderer->GetRendererType() >= BaseRenderer::kRendererFirstCustom)
@@ -67,6 +66,12 @@ InstanceMesh GetInstanceMesh(const BatchInstanceData& instance)
 const SubMesh& GetClampedSubMesh(const Mesh& mesh, SInt32 index)
 {
     return mesh.GetSubMesh(ClampSubMeshIndex(mesh, index));
+}
+
+// A mesh whose bytes or indices were freed after upload can only be drawn from its buffers.
+bool HasCpuGeometry(const Mesh& mesh, SInt32 subsetIndex)
+{
+    return mesh.HasVertexData() && mesh.GetSubMeshBuffer16(ClampSubMeshIndex(mesh, subsetIndex)) != nullptr;
 }
 
 UInt32 GetIndexCount(const SubMesh& subMesh)
@@ -184,7 +189,7 @@ int ExtendDynamicBatch(const BatchInstanceData* instances, int first, int count,
         if ((!plainMeshRenderer && !custom) || next.mesh == nullptr)
             break;
         const SubMesh& subMesh = GetClampedSubMesh(*next.mesh, instance.subsetIndex);
-        if (subMesh.topology != headSubMesh.topology || !next.mesh->HasVertexData() ||
+        if (subMesh.topology != headSubMesh.topology || !HasCpuGeometry(*next.mesh, instance.subsetIndex) ||
             !FitsDynamicBatch(subMesh, channelCount))
             break;
         if (totals.vertices + subMesh.vertexCount > kDynamicBatchMaxVertices ||
@@ -288,7 +293,7 @@ void RenderMultipleMeshes(const RenderMultipleMeshData& data, const ChannelAssig
 
         const bool startsBatch =
             data.allowDynamicBatching && GetTransformVerticesStridedFunction() != nullptr &&
-            head.mesh->HasVertexData() && FitsDynamicBatch(subMesh, channelCount) &&
+            HasCpuGeometry(*head.mesh, instance.subsetIndex) && FitsDynamicBatch(subMesh, channelCount) &&
             head.streams == nullptr && GetIndexCount(subMesh) < kDynamicBatchMaxIndices &&
             !(instance.xformType & kTransformTypeMirrored) && subMesh.topology != kPrimitiveLineStrip;
         int end = i + 1;

@@ -97,7 +97,7 @@ void DrawUtil::DrawMeshRaw(const ChannelAssigns& channels, Mesh& mesh, int subMe
 {
     MeshBuffers buffers;
     mesh.GetMeshBuffers(buffers, channels.GetSourceMap(), additionalStreams);
-    if (buffers.vertexBuffer == nullptr)
+    if (buffers.indexBuffer == nullptr || buffers.vertexStreamCount == 0)
         return;
     DrawMeshBuffersRaw(buffers, mesh, channels, subMeshIndex, rendererInstanceID);
 }

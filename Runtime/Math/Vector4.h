@@ -14,6 +14,15 @@ struct Vector4f
         , w(0.0f)
     {
     }
+    // Stored as its floats in declaration order.
+    static const char* GetTypeString() { return "Vector4f"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+        transfer.Transfer(w, "w");
+    }
     constexpr Vector4f(float inX, float inY, float inZ, float inW)
         : x(inX)
         , y(inY)

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -339,6 +340,7 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
     if (performRendering && device.IsValidState())
         CallSlot(gPlayerLoopCallbacks.PhysicsSkinnedClothUpdate);
     CallSlot(gPlayerLoopCallbacks.ParticleSystemEndUpdateAll);
+    GetRenderManager().UpdateAllRenderers();
     CallSlot(gPlayerLoopCallbacks.GISceneManagerUpdate);
     if (hookEvent != nullptr)
         hookEvent->Execute();

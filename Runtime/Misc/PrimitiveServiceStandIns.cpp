@@ -16,6 +16,11 @@ void SetPrimitiveServiceHooks(const PrimitiveServiceHooks* hooks)
     s_Hooks = hooks ? *hooks : PrimitiveServiceHooks();
 }
 
+const PrimitiveServiceHooks& GetPrimitiveServiceHooks()
+{
+    return s_Hooks;
+}
+
 Object* GetDefaultDiffuseMaterial()
 {
     return s_Hooks.getDefaultDiffuseMaterial ? s_Hooks.getDefaultDiffuseMaterial() : nullptr;

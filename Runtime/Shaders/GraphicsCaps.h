@@ -37,7 +37,7 @@ struct GraphicsCaps
     int vendorID;
     int rendererID;
     int shaderCaps;           // shader level x 10
-    int vertexStreamCapsMask; // intersected with the mesh code's stream masks
+    int vertexStreamCapsMask; // channels the device wants bound even when a mesh lacks them (colour: 4)
     float videoMemoryMB;
     int maxVSyncCount;
     int maxLights;
@@ -97,6 +97,7 @@ struct GraphicsCaps
     bool forwardLoopFlag;
     bool hasGPUSkinning;
     bool has16BitFloatVertex;
+    bool hasByteVertex; // signed-byte vertex channels; never on OpenGL
     bool quirkVertexFormat;
     bool needsToSwizzleVertexColors;
     bool disableSubTextureUpload;

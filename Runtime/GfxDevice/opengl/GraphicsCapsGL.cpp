@@ -139,6 +139,7 @@ void GraphicsCaps::InitGL()
     presentsThroughBlit = true;
     maxVSyncCount = 4;
     has16BitFloatVertex = Has("GL_ARB_half_float_vertex");
+    hasByteVertex = false;
     immediateModeFlag = true;
     needsToSwizzleVertexColors = false;
     vertexStreamCapsMask = 0;

@@ -8,8 +8,10 @@
 #include "Runtime/GfxDevice/GfxBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Runtime/Graphics/TriStripper/TriStripper.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -71,7 +73,7 @@ Mesh::Mesh(MemLabelId label, ObjectCreationMode mode)
 
 Mesh::~Mesh()
 {
-    ReleaseDeviceBuffers();
+    InvalidateGpuSkinSourceBuffers();
     while (m_ObjectUsers.m_Next != &m_ObjectUsers)
         m_ObjectUsers.m_Next->RemoveFromList();
     if (m_SharedData != nullptr)
@@ -86,7 +88,7 @@ void Mesh::MainThreadCleanup()
     m_IntermediateUsers.Notify(kImNotifyAssetDeleted);
     m_IntermediateUsers.Clear();
     m_CollisionMesh.Cleanup();
-    ReleaseDeviceBuffers();
+    UnloadFromGfxDevice();
     if (m_InternalMeshID != 0 && s_MeshIDGenerator != nullptr)
         s_MeshIDGenerator->DestroyID(m_InternalMeshID);
     m_InternalMeshID = 0;
@@ -96,7 +98,7 @@ void Mesh::MainThreadCleanup()
 void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    // Uploading is done on first draw until the device half of the mesh is built.
+    UploadMeshData(!m_IsReadable);
     if (m_InternalMeshID == 0)
     {
         if (s_MeshIDGenerator == nullptr)
@@ -1270,9 +1272,330 @@ void Mesh::ClearSkinCache()
 
 // Device half -----------------------------------------------------------------------------------
 
-DrawBuffersRange Mesh::GetSubMeshDrawBuffersRange(int index, bool asPatches) const
+namespace
 {
-    // Patch topologies belong to tessellation, which this device layer does not draw.
+bool IsConvertedTopology(GfxPrimitiveType topology)
+{
+    return topology == kPrimitiveQuads || topology == kPrimitiveTriangleStrip;
+}
+
+// Swaps bytes 0 and 2 of every colour of a colour x 4 channel.
+void SwapColorRedBlue(VertexData& data)
+{
+    const ChannelInfo& color = data.GetChannel(kShaderChannelColor);
+    if (data.GetDataPtr() == nullptr || color.format != kChannelFormatColor || color.dimension < 4)
+        return;
+    UInt8* bytes = data.GetChannelDataPtr(kShaderChannelColor);
+    const int stride = data.GetChannelStride(kShaderChannelColor);
+    for (unsigned i = 0; i < data.GetVertexCount(); ++i, bytes += stride)
+    {
+        const UInt8 red = bytes[0];
+        bytes[0] = bytes[2];
+        bytes[2] = red;
+    }
+}
+} // namespace
+
+void Mesh::UploadedData::UnloadVertexStream(int stream)
+{
+    if (vertexBuffers[stream] != nullptr)
+        if (GfxDevice* device = GetUncheckedGfxDevice())
+            device->DeleteVertexBuffer(vertexBuffers[stream]);
+    vertexBuffers[stream] = nullptr;
+    vertexStrides[stream] = 0;
+}
+
+void Mesh::UploadedData::UnloadIndexBuffer()
+{
+    if (indexBuffer != nullptr)
+        if (GfxDevice* device = GetUncheckedGfxDevice())
+            device->DeleteIndexBuffer(indexBuffer);
+    indexBuffer = nullptr;
+}
+
+void Mesh::UploadedData::Unload()
+{
+    UnloadIndexBuffer();
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        UnloadVertexStream(s);
+}
+
+size_t Mesh::UploadedData::GetRuntimeMemorySize() const
+{
+    size_t size = indexBuffer != nullptr ? indexBuffer->GetBufferSize() : 0;
+    for (const VertexBuffer* buffer : vertexBuffers)
+        if (buffer != nullptr)
+            size += buffer->GetBufferSize();
+    return size;
+}
+
+void ConvertSubMeshesToTriangles(std::vector<SubMesh>& subMeshes, dynamic_array<UInt16>& indices)
+{
+    const size_t stored = indices.size();
+    for (SubMesh& sub : subMeshes)
+    {
+        const size_t first = sub.firstByte / 2;
+        // Ranges are validated when set; one past the stored indices converts nothing.
+        if (first > stored || sub.indexCount > stored - first)
+            continue;
+        const UInt32 before = (UInt32)indices.size();
+        if (sub.topology == kPrimitiveTriangleStrip && sub.indexCount > 2)
+        {
+            for (UInt32 k = 0; k + 2 < sub.indexCount; ++k)
+            {
+                const UInt16 a = indices[first + k], b = indices[first + k + 1], c = indices[first + k + 2];
+                if (a == b || b == c || a == c)
+                    continue;
+                if (k & 1)
+                {
+                    indices.push_back(b);
+                    indices.push_back(a);
+                }
+                else
+                {
+                    indices.push_back(a);
+                    indices.push_back(b);
+                }
+                indices.push_back(c);
+            }
+        }
+        else if (sub.topology == kPrimitiveQuads && sub.indexCount > 3)
+        {
+            for (UInt32 q = 0; q + 4 <= sub.indexCount; q += 4)
+            {
+                const UInt16 a = indices[first + q], b = indices[first + q + 1], c = indices[first + q + 2],
+                             d = indices[first + q + 3];
+                const UInt16 quad[6] = {a, b, c, a, c, d};
+                for (UInt16 index : quad)
+                    indices.push_back(index);
+            }
+        }
+        else
+            continue;
+        sub.trianglesFirstByte = before * 2;
+        sub.trianglesIndexCount = (UInt32)indices.size() - before;
+    }
+}
+
+void Mesh::CreateMesh()
+{
+    if (!m_VerticesDirty && !m_IndicesDirty)
+        return;
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (device == nullptr)
+        return;
+    // The device may read the bytes after this returns: it holds a reference until the uploads ran.
+    m_SharedData->AddRef();
+    const VertexData& data = GetVertexData();
+    if (m_VerticesDirty)
+    {
+        InvalidateGpuSkinSourceBuffers();
+        for (int s = 0; s < kMaxVertexStreams; ++s)
+        {
+            const StreamInfo& stream = data.GetStream(s);
+            if (stream.channelMask == 0 || data.GetVertexCount() == 0 || data.GetDataPtr() == nullptr)
+            {
+                m_Uploaded.UnloadVertexStream(s);
+                continue;
+            }
+            if (m_Uploaded.vertexBuffers[s] == nullptr)
+                m_Uploaded.vertexBuffers[s] = device->CreateVertexBuffer();
+            if (m_Uploaded.vertexBuffers[s] == nullptr)
+                continue;
+            device->UpdateVertexBuffer(
+                m_Uploaded.vertexBuffers[s], (GfxBufferMode)m_BufferMode, (GfxBufferLabel)m_BufferLabel,
+                (unsigned long)stream.stride * data.GetVertexCount(), data.GetDataPtr() + stream.offset, 1);
+            m_Uploaded.vertexStrides[s] = stream.stride;
+        }
+        m_VertexFormat =
+            GetMeshVertexFormatManager().GetMeshVertexFormat(VertexChannelsInfo(data.GetChannelsInfoArray()));
+    }
+    if (m_IndicesDirty)
+    {
+        const dynamic_array<UInt8>& stored = m_SharedData->m_IndexBuffer;
+        if (stored.size() < 2)
+            m_Uploaded.UnloadIndexBuffer();
+        else
+        {
+            if (m_Uploaded.indexBuffer == nullptr)
+                m_Uploaded.indexBuffer = device->CreateIndexBuffer();
+            bool convert = false;
+            for (const SubMesh& sub : m_SubMeshes)
+                convert |= IsConvertedTopology(sub.topology);
+            if (m_Uploaded.indexBuffer == nullptr)
+                ;
+            else if (convert)
+            {
+                dynamic_array<UInt16> indices(kMemTempAlloc);
+                indices.resize_uninitialized(stored.size() / 2);
+                memcpy(indices.data(), stored.data(), indices.size() * 2);
+                ConvertSubMeshesToTriangles(m_SubMeshes, indices);
+                device->UpdateIndexBuffer(m_Uploaded.indexBuffer, (GfxBufferMode)m_BufferMode,
+                                          (GfxBufferLabel)m_BufferLabel, indices.size() * 2, indices.data(),
+                                          0);
+            }
+            else
+                device->UpdateIndexBuffer(m_Uploaded.indexBuffer, (GfxBufferMode)m_BufferMode,
+                                          (GfxBufferLabel)m_BufferLabel, stored.size() & ~(size_t)1,
+                                          stored.data(), 1);
+        }
+    }
+    device->ReleaseSharedMeshData(m_SharedData);
+    m_VerticesDirty = m_IndicesDirty = false;
+    InvalidateGpuSkinSourceBuffers();
+}
+
+void Mesh::UpdateVertexFormat()
+{
+    VertexData& data = m_SharedData->m_VertexData;
+    VertexChannelsLayout layout = data.GetChannelsLayout();
+    UInt32 convert = 0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const ChannelInfo& channel = data.GetChannel(c);
+        if (!channel.IsValid())
+            continue;
+        const bool toFloat =
+            (channel.format == kChannelFormatFloat16 && !gGraphicsCaps.has16BitFloatVertex) ||
+            (channel.format == kChannelFormatByte && !gGraphicsCaps.hasByteVertex);
+        if (!toFloat)
+            continue;
+        convert |= 1u << c;
+        layout.channels[c].format = kChannelFormatFloat;
+        if (c == kShaderChannelNormal)
+            layout.channels[c].dimension = 3;
+    }
+    if (convert != 0)
+    {
+        // Another thread's snapshot must not see its bytes change.
+        UnshareMeshData();
+        m_SharedData->m_VertexData.Resize(data.GetVertexCount(), convert, 0, CalculateStreamsLayout(),
+                                          layout);
+    }
+    SwizzleVertexColorsIfNeeded(true);
+}
+
+void Mesh::SwizzleVertexColorsIfNeeded(bool swapBytes)
+{
+    const ChannelInfo& color = GetVertexData().GetChannel(kShaderChannelColor);
+    if (!color.IsValid() || color.format != kChannelFormatColor)
+    {
+        m_VertexColorsSwizzled = false;
+        return;
+    }
+    if (gGraphicsCaps.needsToSwizzleVertexColors == m_VertexColorsSwizzled)
+        return;
+    if (swapBytes && color.dimension >= 4)
+    {
+        UnshareMeshData();
+        SwapColorRedBlue(m_SharedData->m_VertexData);
+    }
+    m_VertexColorsSwizzled = gGraphicsCaps.needsToSwizzleVertexColors;
+}
+
+void Mesh::UnswizzleVertexColors(bool swapBytes)
+{
+    if (!m_VertexColorsSwizzled)
+        return;
+    if (swapBytes)
+    {
+        UnshareMeshData();
+        SwapColorRedBlue(m_SharedData->m_VertexData);
+    }
+    m_VertexColorsSwizzled = false;
+}
+
+void Mesh::UploadMeshData(bool noLongerReadable)
+{
+    if (noLongerReadable)
+        m_IsReadable = false;
+    // Without a device nothing was uploaded, so the bytes are the only copy.
+    if (!IsGfxDevice())
+        return;
+    ClearSkinCache();
+    UpdateVertexFormat();
+    CreateMesh();
+    if (m_IsReadable || !m_SharedData->m_Skin.m_Skin.empty())
+        return;
+    UnshareMeshData();
+    if (!m_KeepVertices)
+        m_SharedData->m_VertexData.Deallocate();
+    if (!m_KeepIndices)
+        m_SharedData->m_IndexBuffer.clear_dealloc();
+}
+
+void Mesh::UnloadFromGfxDevice()
+{
+    m_Uploaded.Unload();
+    m_VertexFormat = nullptr;
+    InvalidateGpuSkinSourceBuffers();
+    m_VerticesDirty = m_IndicesDirty = true;
+}
+
+void Mesh::ReloadToGfxDevice()
+{
+    m_VerticesDirty = m_IndicesDirty = true;
+    if (m_IsReadable || HasVertexData())
+        AwakeFromLoad(kAwakeFromLoadDefault);
+    else if (PersistentManager* manager = GetPersistentManagerPtr())
+        manager->ReloadFromDisk(*this);
+    else
+        ErrorStringObject("Mesh cannot be reloaded: it is not readable and has no file", this);
+    SwizzleVertexColorsIfNeeded(true);
+}
+
+void Mesh::MarkDynamic()
+{
+    m_BufferMode = kGfxBufferModeDynamic;
+}
+
+bool Mesh::IsSuitableSizeForDynamicBatching() const
+{
+    for (const SubMesh& sub : m_SubMeshes)
+        if (sub.vertexCount > 300)
+            return false;
+    return true;
+}
+
+void Mesh::InvalidateGpuSkinSourceBuffers()
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    for (VertexBuffer*& buffer : m_GpuSkinSource)
+    {
+        if (buffer != nullptr && device != nullptr)
+            device->DeleteVertexBuffer(buffer);
+        buffer = nullptr;
+    }
+}
+
+VertexBuffer* Mesh::QueryGpuSkinSourceBuffer(int bonesPerVertex)
+{
+    const void* influences = GetSkinInfluence(bonesPerVertex);
+    if (influences == nullptr)
+        return nullptr;
+    MeshBuffers buffers;
+    GetMeshBuffers(buffers, GetAvailableChannels());
+    if (buffers.indexBuffer == nullptr)
+        return nullptr;
+    const int slot = bonesPerVertex == 4 ? 0 : bonesPerVertex == 2 ? 1 : 2;
+    if (m_GpuSkinSource[slot] != nullptr)
+        return m_GpuSkinSource[slot];
+    GfxDevice& device = GetGfxDevice();
+    VertexBuffer* buffer = device.CreateVertexBuffer();
+    if (buffer == nullptr)
+        return nullptr;
+    const unsigned elementSize = bonesPerVertex == 4   ? 32
+                                 : bonesPerVertex == 2 ? 16
+                                 : bonesPerVertex == 1 ? 4
+                                                       : 1;
+    device.UpdateVertexBuffer(buffer, kGfxBufferModeStatic, kGfxBufferLabelDefault,
+                              (unsigned long)elementSize * GetVertexCount(), influences, 0);
+    m_GpuSkinSource[slot] = buffer;
+    return buffer;
+}
+
+DrawBuffersRange Mesh::GetSubMeshDrawBuffersRange(int index, bool tessellationActive) const
+{
     const SubMesh& subMesh = GetSubMesh(index);
     DrawBuffersRange range;
     range.topology = subMesh.topology;
@@ -1281,6 +1604,13 @@ DrawBuffersRange Mesh::GetSubMeshDrawBuffersRange(int index, bool asPatches) con
     range.baseVertex = 0;
     range.firstVertex = subMesh.firstVertex;
     range.vertexCount = subMesh.vertexCount;
+    const GfxPrimitiveType replaced = tessellationActive ? kPrimitiveTriangleStrip : kPrimitiveQuads;
+    if (subMesh.topology == replaced)
+    {
+        range.topology = kPrimitiveTriangles;
+        range.firstIndexByte = subMesh.trianglesFirstByte;
+        range.indexCount = subMesh.trianglesIndexCount;
+    }
     return range;
 }
 
@@ -1290,83 +1620,57 @@ const VertexBufferData& Mesh::GetVertexBufferData() const
     return m_VertexBufferData;
 }
 
-void Mesh::ReleaseDeviceBuffers()
-{
-    GfxDevice* device = GetUncheckedGfxDevice();
-    for (VertexBuffer*& vb : m_VBs)
-    {
-        if (vb != nullptr && device != nullptr)
-            device->DeleteVertexBuffer(vb);
-        vb = nullptr;
-    }
-    if (m_IB != nullptr && device != nullptr)
-        device->DeleteIndexBuffer(m_IB);
-    m_IB = nullptr;
-}
-
-VertexBuffer* Mesh::GetDeviceVertexBuffer()
-{
-    if (m_VerticesDirty || m_IndicesDirty)
-    {
-        ReleaseDeviceBuffers();
-        m_VerticesDirty = m_IndicesDirty = false;
-    }
-    if (m_VBs[0] != nullptr || !HasVertexData() || GetVertexCount() == 0 || !IsGfxDevice())
-        return m_VBs[0];
-    GfxDevice& device = GetGfxDevice();
-    const VertexData& data = GetVertexData();
-    for (int s = 0; s < kMaxVertexStreams; ++s)
-    {
-        const StreamInfo& stream = data.GetStream(s);
-        if (stream.channelMask == 0)
-            continue;
-        m_VBs[s] = device.CreateVertexBuffer();
-        if (m_VBs[s] != nullptr)
-            device.UpdateVertexBuffer(m_VBs[s], kGfxBufferModeStatic, kGfxBufferLabelDefault,
-                                      (size_t)stream.stride * data.GetVertexCount(),
-                                      data.GetDataPtr() + stream.offset, 0);
-    }
-    if (!m_SharedData->m_IndexBuffer.empty())
-    {
-        m_IB = device.CreateIndexBuffer();
-        if (m_IB != nullptr)
-            device.UpdateIndexBuffer(m_IB, kGfxBufferModeStatic, kGfxBufferLabelDefault,
-                                     m_SharedData->m_IndexBuffer.size(), m_SharedData->m_IndexBuffer.data(),
-                                     0);
-    }
-    return m_VBs[0];
-}
-
-void Mesh::GetMeshBuffers(MeshBuffers& buffers, UInt32 usedChannels, const Mesh* additionalStreams)
+void Mesh::GetMeshBuffers(MeshBuffers& buffers, UInt32 shaderChannels, const Mesh* additionalStreams)
 {
     memset(&buffers, 0, sizeof(buffers));
-    buffers.vertexBuffer = GetDeviceVertexBuffer();
-    if (buffers.vertexBuffer == nullptr)
+    if (m_IsReadable || m_KeepVertices)
+        CreateMesh();
+    if (m_VertexFormat == nullptr)
         return;
-    const VertexData& data = GetVertexData();
-    for (int s = 0; s < kMaxVertexStreams; ++s)
+    buffers.indexBuffer = m_Uploaded.indexBuffer;
+    for (int s = 0; s < kMaxVertexStreams && m_Uploaded.vertexBuffers[s] != nullptr; ++s)
     {
-        if (data.GetStream(s).channelMask == 0)
-            continue;
-        buffers.vertexStreams[s].buffer = m_VBs[s];
-        buffers.vertexStreams[s].stride = data.GetStream(s).stride;
+        buffers.vertexStreams[s].buffer = m_Uploaded.vertexBuffers[s];
+        buffers.vertexStreams[s].stride = m_Uploaded.vertexStrides[s];
         buffers.vertexStreamCount = s + 1;
     }
-    buffers.indexBuffer = m_IB;
-    MeshVertexFormatManager& formats = GetMeshVertexFormatManager();
-    const VertexChannelsInfo channels(data.GetChannelsInfoArray());
+    const bool white = (shaderChannels & kColorBit) && (gGraphicsCaps.vertexStreamCapsMask & kColorBit) &&
+                       !(m_VertexFormat->GetAvailableChannels() & kColorBit);
     const MeshVertexFormat* second = nullptr;
-    Mesh* extra = const_cast<Mesh*>(additionalStreams);
-    if (extra != nullptr && extra != this && buffers.vertexStreamCount == 1 &&
-        extra->GetDeviceVertexBuffer() != nullptr)
+    if (additionalStreams != nullptr && additionalStreams->m_VertexFormat != nullptr)
     {
-        buffers.vertexStreams[1].buffer = extra->m_VBs[0];
-        buffers.vertexStreams[1].stride = extra->GetVertexData().GetStream(0).stride;
-        buffers.vertexStreamCount = 2;
-        second =
-            formats.GetMeshVertexFormat(VertexChannelsInfo(extra->GetVertexData().GetChannelsInfoArray()));
+        const UploadedData& extra = additionalStreams->m_Uploaded;
+        int extraCount = 0;
+        while (extraCount < kMaxVertexStreams && extra.vertexBuffers[extraCount] != nullptr)
+            ++extraCount;
+        // The device binds at most four streams.
+        if (buffers.vertexStreamCount + extraCount + (white ? 1 : 0) > kMaxVertexStreams)
+        {
+            if (!m_WarnedAdditionalStreams)
+            {
+                char message[512];
+                snprintf(message, sizeof(message),
+                         "Additional vertex streams of '%s' dropped: more than 4 streams", GetName());
+                DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeWarning, GetInstanceID());
+                m_WarnedAdditionalStreams = true;
+            }
+        }
+        else if (extraCount > 0)
+        {
+            for (int s = 0; s < extraCount; ++s)
+            {
+                VertexStreamSource& stream = buffers.vertexStreams[buffers.vertexStreamCount++];
+                stream.buffer = extra.vertexBuffers[s];
+                stream.stride = extra.vertexStrides[s];
+            }
+            second = additionalStreams->m_VertexFormat;
+        }
     }
-    buffers.vertexDecl = formats.GetMeshVertexFormat(channels)->GetVertexDeclaration(usedChannels, second);
+    if (white && buffers.vertexStreamCount < kMaxVertexStreams)
+        buffers.vertexStreams[buffers.vertexStreamCount++] =
+            GetGfxDevice().GetAllWhiteVertexStream(GetVertexCount());
+    buffers.vertexBuffer = buffers.vertexStreams[0].buffer;
+    buffers.vertexDecl = m_VertexFormat->GetVertexDeclaration(shaderChannels, second);
 }
 
 // Registration ----------------------------------------------------------------------------------
@@ -1384,4 +1688,5 @@ void RegisterClass_MeshReal()
 void InstallMeshClass()
 {
     g_RegisterClassMesh = RegisterClass_MeshReal;
+    InstallRendererClasses();
 }

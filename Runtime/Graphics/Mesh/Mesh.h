@@ -15,13 +15,13 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Misc/PrimitiveServiceStandIns.h"
 
 #include <vector>
 
 class IndexBuffer;
 class VertexBuffer;
 class VertexDeclaration;
+class MeshVertexFormat;
 class MessageIdentifier;
 
 struct SubMesh
@@ -39,7 +39,7 @@ struct SubMesh
 // What a draw of the mesh binds.
 struct MeshBuffers
 {
-    VertexBuffer* vertexBuffer; // null: nothing to draw
+    VertexBuffer* vertexBuffer; // the first stream's; null: never uploaded
     VertexStreamSource vertexStreams[kMaxVertexStreams];
     int vertexStreamCount;
     IndexBuffer* indexBuffer;
@@ -207,10 +207,16 @@ class Mesh : public NamedObject
     int GetMaxBoneIndex() const { return m_MaxBoneIndex; }
 
     CollisionMeshData& GetCollisionMesh() { return m_CollisionMesh; }
+    // The physics shapes made from the mesh, built on first use.
+    PhysicsModuleMesh* GetSharedPxMesh() { return m_CollisionMesh.GetSharedNxMesh(*this); }
+    PhysicsModuleMesh* GetSharedPxConvexMesh() { return m_CollisionMesh.GetSharedNxConvexMesh(*this); }
+    void RebuildCollisionTriangles() { m_CollisionMesh.VertexDataHasChanged(); }
     bool CanAccessFromScript() const { return m_IsReadable; }
     bool GetIsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     int GetOwner() const { return m_Owner; }
+    // The small ID renderers sort by; 0 before the mesh is woken.
+    UInt32 GetMeshIDSmall() const { return m_InternalMeshID; }
 
     // As stored.
     UInt8 m_MeshCompression = 0;
@@ -223,12 +229,51 @@ class Mesh : public NamedObject
     UInt8 m_BufferLabel = 0; // 1: text
 
     // Device half.
-    DrawBuffersRange GetSubMeshDrawBuffersRange(int index, bool asPatches) const;
+    // What the device holds of the mesh.
+    struct UploadedData
+    {
+        IndexBuffer* indexBuffer = nullptr;
+        VertexBuffer* vertexBuffers[kMaxVertexStreams] = {};
+        UInt32 vertexStrides[kMaxVertexStreams] = {}; // 0 where no buffer
+        UploadedData() = default;
+        UploadedData(const UploadedData&) = delete;
+        UploadedData& operator=(const UploadedData&) = delete;
+        ~UploadedData() { Unload(); }
+        void Unload();
+        void UnloadVertexStream(int stream);
+        void UnloadIndexBuffer();
+        size_t GetRuntimeMemorySize() const;
+    };
+    // Brings the device buffers up to date when a change is pending.
+    void CreateMesh();
+    // Uploads, then frees the bytes of a mesh that is not readable and has no bone weights.
+    void UploadMeshData(bool noLongerReadable);
+    // Converts channels the device cannot take to float, laid out again in place.
+    void UpdateVertexFormat();
+    void SwizzleVertexColorsIfNeeded(bool swapBytes);
+    void UnswizzleVertexColors(bool swapBytes);
+    void UnloadFromGfxDevice();
+    void ReloadToGfxDevice();
+    void CheckIfBuffersLost() {}
+    void MarkDynamic();
+    bool IsSuitableSizeForDynamicBatching() const;
+    VertexBuffer* QueryGpuSkinSourceBuffer(int bonesPerVertex);
+    void InvalidateGpuSkinSourceBuffers();
+    // A quad submesh draws from its triangle range, and with tessellation a strip one does.
+    DrawBuffersRange GetSubMeshDrawBuffersRange(int index, bool tessellationActive) const;
     const VertexBufferData& GetVertexBufferData() const;
-    // The device buffers for the used channels (made on the current device on first use and after
-    // a change), with the extra mesh's vertices as the next stream.
-    void GetMeshBuffers(MeshBuffers& buffers, UInt32 usedChannels, const Mesh* additionalStreams = nullptr);
-    bool HasVertexBufferForRendering() { return GetDeviceVertexBuffer() != nullptr; }
+    // The uploaded streams, the additional mesh's after them and the device's white colours when
+    // it needs them; empty before the first upload.
+    void GetMeshBuffers(MeshBuffers& buffers, UInt32 shaderChannels, const Mesh* additionalStreams = nullptr);
+    // Uploads pending changes of a readable mesh first, as a draw would.
+    bool HasVertexBufferForRendering()
+    {
+        if (m_IsReadable || m_KeepVertices)
+            CreateMesh();
+        return m_Uploaded.vertexBuffers[0] != nullptr;
+    }
+    const UploadedData& GetUploadedData() const { return m_Uploaded; }
+    const MeshVertexFormat* GetVertexFormat() const { return m_VertexFormat; }
 
   private:
     void RecalculateBoundsInternal();
@@ -240,8 +285,6 @@ class Mesh : public NamedObject
     void ExtractChannel(ShaderChannel channel, VertexChannelFormat format, int dimension, void* out) const;
     void ResizeChannelInPlace(UInt32 add, UInt32 remove, const VertexChannelsLayout& layout);
     bool GetPositions(const UInt8*& data, int& stride) const;
-    VertexBuffer* GetDeviceVertexBuffer();
-    void ReleaseDeviceBuffers();
 
     SharedMeshData* m_SharedData;
     std::vector<SubMesh> m_SubMeshes;
@@ -260,25 +303,14 @@ class Mesh : public NamedObject
     UInt32 m_InternalMeshID = 0;
 
     mutable VertexBufferData m_VertexBufferData;
-    VertexBuffer* m_VBs[kMaxVertexStreams] = {};
-    IndexBuffer* m_IB = nullptr;
+    UploadedData m_Uploaded;
+    MeshVertexFormat* m_VertexFormat = nullptr; // shared, owned by the format manager
+    VertexBuffer* m_GpuSkinSource[3] = {};      // 4, 2 and 1 bones per vertex
+    bool m_WarnedAdditionalStreams = false;
 };
 
-class MeshRenderer : public BaseRenderer
-{
-  public:
-    MeshRenderer() { m_RendererType = kRendererMesh; }
-    void UpdateTransformInfo() override {}
-
-    Mesh* GetMeshUsedForRendering() const { return m_Mesh; }
-    Mesh* GetAdditionalVertexStreams() const { return m_AdditionalVertexStreams; }
-    // The combined mesh's instance ID; 0 when not statically batched.
-    int GetMeshStaticBatchIndex() const { return m_StaticBatchIndex; }
-
-    Mesh* m_Mesh = nullptr;
-    Mesh* m_AdditionalVertexStreams = nullptr;
-    int m_StaticBatchIndex = 0;
-};
+// Appends the triangle lists of the strip and quad submeshes and records their ranges.
+void ConvertSubMeshesToTriangles(std::vector<SubMesh>& subMeshes, dynamic_array<UInt16>& indices);
 
 // The sub-mesh a draw uses: an index past the last, or negative, takes the last.
 inline int ClampSubMeshIndex(const Mesh& mesh, int index)

@@ -2,12 +2,13 @@
 
 #include "Runtime/GfxDevice/BatchTransforms.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
-#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
-#include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
+#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Tests/Runtime/GfxDevice/BatchTestRenderer.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
 #include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
 
 #include <gtest/gtest.h>
@@ -86,8 +87,8 @@ class BatchRenderingTest : public ErrorRecordingTest
     // One instance of the mesh at x offset, with the renderer's static batch index.
     void AddInstance(Mesh& mesh, float x, int xformType = 0, int staticBatchIndex = 0, int subMesh = 0)
     {
-        m_Renderers.emplace_back(new MeshRenderer());
-        MeshRenderer& renderer = *m_Renderers.back();
+        m_Renderers.emplace_back(new BatchTestRenderer());
+        BatchTestRenderer& renderer = *m_Renderers.back();
         renderer.m_Mesh = &mesh;
         renderer.m_StaticBatchIndex = staticBatchIndex;
         BatchInstanceData instance;
@@ -114,7 +115,7 @@ class BatchRenderingTest : public ErrorRecordingTest
 
     RecordingGfxDevice* m_Device = nullptr;
     std::vector<TestMeshPtr> m_Meshes;
-    std::vector<std::unique_ptr<MeshRenderer>> m_Renderers;
+    std::vector<std::unique_ptr<BatchTestRenderer>> m_Renderers;
     std::vector<BatchInstanceData> m_Instances;
 };
 
@@ -132,6 +133,24 @@ TEST_F(BatchRenderingTest, TwoSmallMeshesMakeOneTransformedBatch)
     const float* second = reinterpret_cast<const float*>(Chunk().vertices.data() + 24 * 20);
     EXPECT_EQ(200.0f, second[0]);
     EXPECT_EQ(24, Chunk().indices[24]); // rebased to the second mesh's vertices
+}
+
+TEST_F(BatchRenderingTest, MeshesWithoutTheirCpuCopyAreDrawnFromTheirBuffers)
+{
+    // Uploaded and then left without indices (vertices kept), or without either.
+    for (bool keepVertices : {true, false})
+    {
+        Mesh& mesh = AddMesh(MakeMesh(24, kPosition));
+        mesh.m_KeepVertices = keepVertices;
+        mesh.SetIsReadable(false);
+        mesh.AwakeFromLoad(kAwakeFromLoadDefault);
+        m_Instances.clear();
+        AddInstance(mesh, 100.0f);
+        AddInstance(mesh, 200.0f);
+        Render(kPosition);
+        EXPECT_EQ(2, Count("DrawBuffers")) << keepVertices;
+        EXPECT_EQ(0, Chunk().draws) << keepVertices;
+    }
 }
 
 TEST_F(BatchRenderingTest, MeshLimitsDecideWhetherARunIsBatched)
@@ -226,6 +245,7 @@ class CustomRenderer : public BaseRenderer
     {
         m_RendererType = type;
     }
+    void Render(int, const ChannelAssigns&) override {}
     void UpdateTransformInfo() override {}
     Mesh* GetMeshForRendering() const override { return m_Mesh; }
     Mesh* m_Mesh;

@@ -43,6 +43,7 @@ template <int kClassID> class FakeRenderer : public Component, public BaseRender
     {
         return ORVEX_NEW(FakeRenderer, label)(label, mode);
     }
+    void Render(int, const ChannelAssigns&) override {}
     void UpdateTransformInfo() override
     {
         ++updates;

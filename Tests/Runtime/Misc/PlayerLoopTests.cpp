@@ -1,3 +1,4 @@
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -11,7 +12,8 @@
 namespace
 {
 std::vector<int> s_Slots;
-const int kGameCenterStep = 99; // recorded for the Game Center step, after every slot
+const int kGameCenterStep = 99;     // recorded for the Game Center step, after every slot
+const int kRendererUpdateStep = 98; // the render manager's renderer update
 void (*s_InsideSlot)() = nullptr;
 
 template <int Slot> void RecordSlot()
@@ -23,7 +25,8 @@ template <int Slot> void RecordSlot()
 
 template <int... Slots> void FillSlots(std::integer_sequence<int, Slots...>)
 {
-    PlayerLookCallbacks::Callback* slots = reinterpret_cast<PlayerLookCallbacks::Callback*>(&gPlayerLoopCallbacks);
+    PlayerLookCallbacks::Callback* slots =
+        reinterpret_cast<PlayerLookCallbacks::Callback*>(&gPlayerLoopCallbacks);
     ((slots[Slots] = RecordSlot<Slots>), ...);
 }
 
@@ -65,6 +68,7 @@ class PlayerLoopTest : public TimeManagerFixture
         SetTargetFrameRate(-1);
         FillSlots(std::make_integer_sequence<int, 30>());
         g_ExecuteGameCenterCallbacks = RecordSlot<kGameCenterStep>;
+        RenderManager::SetUpdateAllRenderersInternal(RecordSlot<kRendererUpdateStep>);
         s_InsideSlot = nullptr;
         Frame(); // after the reset: the fixed step that does not advance
         Frame();
@@ -73,6 +77,7 @@ class PlayerLoopTest : public TimeManagerFixture
     {
         gPlayerLoopCallbacks = PlayerLookCallbacks();
         g_ExecuteGameCenterCallbacks = nullptr;
+        RenderManager::SetUpdateAllRenderersInternal(nullptr);
         SetPlayerGfxDevice(nullptr);
         SetPlayerDisplay(nullptr);
         TimeManagerFixture::TearDown();
@@ -92,8 +97,42 @@ TEST_F(PlayerLoopTest, SlotsRunInTheFrameOrder)
     // A present zeroes the statistics; this mode presents at neither point, so they outlive the frame.
     m_Device.presentMode = 2;
     Frame();
-    const std::vector<int> twoSteps = {22, 21, 29, 23, 18, 8,  3,  14, 4,  10, 0,  3,  14, 4,  10, 0,  5,
-                                       9,  11, 27, 12, 2,  14, 1,  24, 26, 7,  25, 28, 19, 20, 15, 16, 17, kGameCenterStep};
+    const std::vector<int> twoSteps = {22,
+                                       21,
+                                       29,
+                                       23,
+                                       18,
+                                       8,
+                                       3,
+                                       14,
+                                       4,
+                                       10,
+                                       0,
+                                       3,
+                                       14,
+                                       4,
+                                       10,
+                                       0,
+                                       5,
+                                       9,
+                                       11,
+                                       27,
+                                       12,
+                                       2,
+                                       14,
+                                       1,
+                                       24,
+                                       26,
+                                       7,
+                                       25,
+                                       kRendererUpdateStep,
+                                       28,
+                                       19,
+                                       20,
+                                       15,
+                                       16,
+                                       17,
+                                       kGameCenterStep};
     EXPECT_EQ(twoSteps, s_Slots);
     EXPECT_EQ(2u, GetFrameStats().fixedStepCount);
 
@@ -101,7 +140,10 @@ TEST_F(PlayerLoopTest, SlotsRunInTheFrameOrder)
     m_Time->SetCaptureFramerate(100);
     m_Time->SetFixedDeltaTime(0.05f);
     Frame(true);
-    const std::vector<int> none = {22, 21, 29, 23, 18, 5, 9, 11, 27, 12, 2, 14, 1, 24, 26, 7, 25, 28, 19, 20, 15, 16, kGameCenterStep};
+    const std::vector<int> none = {22, 21, 29, 23, 18, 5,
+                                   9,  11, 27, 12, 2,  14,
+                                   1,  24, 26, 7,  25, kRendererUpdateStep,
+                                   28, 19, 20, 15, 16, kGameCenterStep};
     EXPECT_EQ(none, s_Slots);
     EXPECT_EQ(0u, GetFrameStats().fixedStepCount);
 }
@@ -166,7 +208,8 @@ TEST_F(PlayerLoopTest, ActualTargetFrameRate)
         m_Display.vSyncCount = c.vSyncCount;
         m_Display.refreshRate = c.refreshRate;
         SetTargetFrameRate(c.target);
-        EXPECT_FLOAT_EQ(c.rate, GetActualTargetFrameRate()) << c.vSyncCount << " " << c.refreshRate << " " << c.target;
+        EXPECT_FLOAT_EQ(c.rate, GetActualTargetFrameRate())
+            << c.vSyncCount << " " << c.refreshRate << " " << c.target;
     }
     m_Display.refreshRate = 75;
     EXPECT_FLOAT_EQ(75.0f, GetActualTargetFrameRate(1));
@@ -204,7 +247,8 @@ TEST_F(PlayerLoopTest, PacingIsLeftToVerticalSyncOnlyWhenTheDeviceSupportsTheCou
         PlayerUpdateTime();
         // Without a wait the clock is read once, by the time manager's update.
         const double waited = c.rate > 0.0f ? 1.0 / c.rate - 0.0001 : 0.0;
-        EXPECT_NEAR(waited, s_Now - before, 0.0003) << c.vSyncCount << " " << c.maxSupported << " " << c.target;
+        EXPECT_NEAR(waited, s_Now - before, 0.0003)
+            << c.vSyncCount << " " << c.maxSupported << " " << c.target;
         EXPECT_EQ(frames + 1, m_Time->GetFrameCount());
     }
 }

@@ -3,9 +3,10 @@
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
-#include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
 #include "Runtime/Math/Color.h"
+#include "Tests/Runtime/GfxDevice/BatchTestRenderer.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
+#include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
 
 #include <GL/glew.h>
 
@@ -38,7 +39,7 @@ class GfxDeviceGLBatchingTest : public GLDeviceTestFixture
             m_Meshes.push_back(NewTestMesh());
             SetTestMeshVertices(*m_Meshes.back(), channels, vertices, 4);
             m_Meshes.back()->SetIndices(indices, 6, 0, kPrimitiveTriangles);
-            m_Renderers.emplace_back(new MeshRenderer());
+            m_Renderers.emplace_back(new BatchTestRenderer());
             m_Renderers.back()->m_Mesh = m_Meshes.back().get();
         }
         m_Channels.Bind(kShaderChannelVertex, 0);
@@ -69,7 +70,7 @@ class GfxDeviceGLBatchingTest : public GLDeviceTestFixture
     }
 
     std::vector<TestMeshPtr> m_Meshes;
-    std::vector<std::unique_ptr<MeshRenderer>> m_Renderers;
+    std::vector<std::unique_ptr<BatchTestRenderer>> m_Renderers;
     ChannelAssigns m_Channels;
 };
 

@@ -1,0 +1,140 @@
+#pragma once
+
+// The render interface every renderer also is: what culling and the render loops read (type,
+// shadow modes, bounds and placement, lightmap and probe data, sorting key, property block) and
+// the operations they call. Renderer components carry it as their second base; one-frame
+// renderers of the camera code are BaseRenderers alone.
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Vector4.h"
+
+class Mesh;
+class MaterialPropertyBlock;
+class Transform;
+struct BatchInstanceData;
+namespace Orvex
+{
+class Material;
+}
+
+enum RendererType
+{
+    kRendererUnknown = 0,
+    kRendererMesh = 1,
+    kRendererSkinnedMesh = 2,
+    kRendererSprite = 4,
+    kRendererLegacyParticle = 5,
+    kRendererTrail = 6,
+    kRendererLine = 7,
+    kRendererParticleSystem = 8,
+    kRendererBillboard = 9,
+    kRendererIntermediate = 10,
+};
+
+enum LightmapType
+{
+    kStaticLightmap = 0,
+    kDynamicLightmap = 1,
+};
+
+class BaseRenderer
+{
+  public:
+    enum
+    {
+        kRendererFirstCustom =
+            kRendererIntermediate // this and above give their mesh through GetMeshForRendering
+    };
+    // Filled by UpdateTransformInfo.
+    struct TransformInfo
+    {
+        Matrix4x4f worldMatrix; // the renderer's own, which may differ from its transform's
+        int transformType = 0;
+        AABB worldAABB;
+        AABB localAABB;
+    };
+
+    explicit BaseRenderer(RendererType type = kRendererUnknown);
+    virtual ~BaseRenderer();
+
+    // One material pass of a visible renderer: the pass is set up and the camera's matrices are
+    // on the device.
+    virtual void Render(int subsetIndex, const ChannelAssigns& channels) = 0;
+    virtual bool AllowsBatching() const { return false; }
+    virtual void RenderMultiple(const BatchInstanceData* instances, int count, const ChannelAssigns& channels)
+    {
+    }
+    virtual void RendererBecameVisible() { m_IsVisibleInScene = true; }
+    virtual void RendererBecameInvisible() { m_IsVisibleInScene = false; }
+    virtual int GetLayer() const { return 0; }
+    virtual float GetSortingFudge() const { return 0.0f; }
+    virtual int GetMaterialCount() const { return 0; }
+    virtual PPtr<Orvex::Material> GetMaterial(int index) const { return PPtr<Orvex::Material>(); }
+    virtual int GetSubsetIndex(int index) const { return index; }
+    virtual int GetStaticBatchIndex() const { return 0; }
+    virtual UInt32 GetMeshIDSmall() const { return 0; }
+    virtual int GetDistanceSortPriority() const { return 0; }
+    // Recomputes m_TransformInfo from the renderer's current state; the dirty flags stay.
+    virtual void UpdateTransformInfo() = 0;
+    // The drawn mesh of a mesh renderer and of renderers of type kRendererFirstCustom and above.
+    virtual Mesh* GetMeshForRendering() const { return nullptr; }
+    // The scene moved this renderer's node to another index.
+    virtual void NotifySceneHandleChange(int handle) {}
+    // A mesh renderer's additional-streams mesh.
+    virtual Mesh* GetAdditionalVertexStreamsForRendering() const { return nullptr; }
+
+    // Both refresh the transform information first when either dirty flag is set.
+    void GetWorldAABB(AABB& out)
+    {
+        RefreshTransformInfo();
+        out = m_TransformInfo.worldAABB;
+    }
+    void GetLocalAABB(AABB& out)
+    {
+        RefreshTransformInfo();
+        out = m_TransformInfo.localAABB;
+    }
+    const TransformInfo& GetTransformInfo() const { return m_TransformInfo; }
+
+    UInt8 GetRendererType() const { return m_RendererType; }
+    const MaterialPropertyBlock* GetCustomProperties() const { return m_CustomProperties; }
+    bool IsVisibleInScene() const { return m_IsVisibleInScene != 0; }
+    // A stored 255 is "none": -1.
+    int GetLightmapIndexInt(LightmapType type) const
+    {
+        const UInt16 index = m_LightmapIndex[type];
+        return index == 255 ? -1 : index;
+    }
+    const Vector4f& GetLightmapST(LightmapType type) const { return m_LightmapST[type]; }
+    UInt32 GetSortingKey() const { return m_SortingKey; }
+
+    UInt8 m_RendererType;
+    UInt8 m_CastShadows = 1; // shadow-casting mode
+    UInt8 m_ReceiveShadows = 1;
+    UInt8 m_IsVisibleInScene = 0;
+    int m_ReflectionProbeUsage = 0;
+    UInt8 m_TransformDirty = 1; // the transform moved since the last refresh
+    UInt8 m_BoundsDirty = 1;    // the local bounds changed since the last refresh
+    TransformInfo m_TransformInfo;
+    MaterialPropertyBlock* m_CustomProperties = nullptr; // owned by the renderer; null: none
+    UInt32 m_SortingKey = 0x80008000u;
+    int m_LightProbeUsage = 0; // 1: light probes are used
+    PPtr<Transform> m_ProbeAnchor;
+    UInt16 m_LightmapIndex[2] = {255, 255}; // static, dynamic; 255: none
+    Vector4f m_LightmapST[2] = {Vector4f(1.0f, 1.0f, 0.0f, 0.0f), Vector4f(1.0f, 1.0f, 0.0f, 0.0f)};
+    int m_InstanceID = 0; // of the renderer component; 0 for one-frame renderers
+
+  private:
+    void RefreshTransformInfo()
+    {
+        if (m_TransformDirty || m_BoundsDirty)
+        {
+            UpdateTransformInfo();
+            m_TransformDirty = 0;
+            m_BoundsDirty = 0;
+        }
+    }
+};
