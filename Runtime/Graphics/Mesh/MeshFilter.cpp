@@ -64,6 +64,14 @@ void MeshFilter::SetInstantiatedMesh(Mesh* mesh)
     SetSharedMesh(PPtr<Mesh>(mesh));
 }
 
+Mesh* MeshFilter::GetInstantiatedMesh()
+{
+    Mesh* instance = Mesh::GetInstantiatedMesh(m_Mesh, *this);
+    if (instance != nullptr && instance->GetInstanceID() != m_Mesh.GetInstanceID())
+        SetSharedMesh(PPtr<Mesh>(instance));
+    return instance;
+}
+
 void MeshFilter::AssignMeshToRenderer()
 {
     PassOn(false);

@@ -37,6 +37,8 @@ class MeshFilter : public Orvex::Component
     // Stores and always passes on.
     void SetSharedMesh(PPtr<Mesh> mesh);
     void SetInstantiatedMesh(Mesh* mesh);
+    // A mesh of this filter's own (a copy of the shared one, made once), passed on when new.
+    Mesh* GetInstantiatedMesh();
     // Passes the mesh on where it differs.
     void AssignMeshToRenderer();
     void OnDidAddMesh() { AssignMeshToRenderer(); }

@@ -84,6 +84,25 @@ TEST_F(MeshRendererTest, TheFilterPassesItsMeshToARendererAddedLater)
     EXPECT_EQ(mesh.GetInstanceID(), renderer.GetSharedMesh().GetInstanceID());
 }
 
+// The filter's own mesh is made once, kept in the filter and passed on to its renderer.
+TEST_F(MeshRendererTest, AFilterMakesItsOwnMeshOnceAndPassesItOn)
+{
+    const bool wasPlaying = IsWorldPlaying();
+    SetIsWorldPlaying(true);
+    Mesh& shared = NewMesh(3);
+    Orvex::GameObject& go = NewObject(true);
+    MeshFilter& filter = FilterOf(go);
+    filter.SetSharedMesh(PPtr<Mesh>(&shared));
+    Mesh* own = filter.GetInstantiatedMesh();
+    ASSERT_NE(nullptr, own);
+    EXPECT_NE(&shared, own);
+    EXPECT_EQ(filter.GetInstanceID(), own->GetOwner());
+    EXPECT_EQ(own->GetInstanceID(), filter.GetSharedMesh().GetInstanceID());
+    EXPECT_EQ(own, RendererOf(go).GetCachedMesh());
+    EXPECT_EQ(own, filter.GetInstantiatedMesh());
+    SetIsWorldPlaying(wasPlaying);
+}
+
 TEST_F(MeshRendererTest, ChangingAStaticallyBatchedRenderersMeshEmptiesItsSubsetIndices)
 {
     Mesh& first = NewMesh(3);
