@@ -22,6 +22,7 @@
 #include "PlatformDependent/Linux/MachTime/MachTime.h"
 
 #include <cstring>
+#include <vector>
 #include <string>
 
 namespace
@@ -1256,7 +1257,11 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     case kGfxCmd_DestroyComputeConstantBuffers:
     {
         const int count = Read<SInt32>(stream);
-        ClientDeviceConstantBuffer* const* records = ReadArray<ClientDeviceConstantBuffer*>(stream, count);
+        // The ring keeps the pointers 4-aligned: copied out before use.
+        std::vector<ClientDeviceConstantBuffer*> records((size_t)(count > 0 ? count : 0));
+        if (count > 0)
+            memcpy(records.data(), stream.GetReadDataPointer((UInt32)(sizeof(ClientDeviceConstantBuffer*) * count), 4),
+                   sizeof(ClientDeviceConstantBuffer*) * count);
         const int most = (int)kMaxComputeConstantBuffers;
         // The device takes a bounded number at a time.
         for (int first = 0; first < count; first += most)

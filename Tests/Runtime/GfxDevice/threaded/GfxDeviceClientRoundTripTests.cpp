@@ -1736,7 +1736,8 @@ const std::vector<RoundTripCase>& RoundTripCases()
          [](GfxDevice& d)
          {
              VertexBuffer* vertices = d.CreateVertexBuffer();
-             const UInt8 data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+             // Flag 1 hands the worker the pointer itself: the bytes outlive the call.
+             static const UInt8 data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
              d.UpdateVertexBuffer(vertices, kGfxBufferModeStatic, kGfxBufferLabelDefault, sizeof(data), data,
                                   1);
              UInt8* mapped = static_cast<UInt8*>(d.BeginWriteVertices(vertices, 4, 8));
