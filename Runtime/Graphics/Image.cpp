@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/Image.h"
 
+#include "prcore/surface.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -68,105 +70,6 @@ UInt16 ReadU16(const UInt8* p)
 {
     return (UInt16)(p[0] | (p[1] << 8));
 }
-void WriteU16(UInt8* p, UInt16 v)
-{
-    p[0] = (UInt8)v;
-    p[1] = (UInt8)(v >> 8);
-}
-
-// One pixel to and from R, G, B, A bytes.
-void ReadPixel(const UInt8* p, TextureFormat format, UInt8* rgba)
-{
-    switch (format)
-    {
-    case kTexFormatAlpha8:
-        rgba[0] = rgba[1] = rgba[2] = 255;
-        rgba[3] = p[0];
-        break;
-    case kTexFormatARGB4444:
-    {
-        const UInt16 v = ReadU16(p);
-        rgba[0] = Expand4((v >> 8) & 15);
-        rgba[1] = Expand4((v >> 4) & 15);
-        rgba[2] = Expand4(v & 15);
-        rgba[3] = Expand4(v >> 12);
-        break;
-    }
-    case kTexFormatRGBA4444:
-    {
-        const UInt16 v = ReadU16(p);
-        rgba[0] = Expand4(v >> 12);
-        rgba[1] = Expand4((v >> 8) & 15);
-        rgba[2] = Expand4((v >> 4) & 15);
-        rgba[3] = Expand4(v & 15);
-        break;
-    }
-    case kTexFormatRGB565:
-    {
-        const UInt16 v = ReadU16(p);
-        rgba[0] = Expand5(v >> 11);
-        rgba[1] = Expand6((v >> 5) & 63);
-        rgba[2] = Expand5(v & 31);
-        rgba[3] = 255;
-        break;
-    }
-    case kTexFormatRGB24:
-        rgba[0] = p[0], rgba[1] = p[1], rgba[2] = p[2], rgba[3] = 255;
-        break;
-    case kTexFormatBGR24:
-        rgba[0] = p[2], rgba[1] = p[1], rgba[2] = p[0], rgba[3] = 255;
-        break;
-    case kTexFormatRGBA32:
-        memcpy(rgba, p, 4);
-        break;
-    case kTexFormatARGB32:
-        rgba[0] = p[1], rgba[1] = p[2], rgba[2] = p[3], rgba[3] = p[0];
-        break;
-    case kTexFormatBGRA32:
-        rgba[0] = p[2], rgba[1] = p[1], rgba[2] = p[0], rgba[3] = p[3];
-        break;
-    default:
-        break;
-    }
-}
-
-void WritePixel(UInt8* p, TextureFormat format, const UInt8* rgba)
-{
-    switch (format)
-    {
-    case kTexFormatAlpha8:
-        p[0] = rgba[3];
-        break;
-    case kTexFormatARGB4444:
-        WriteU16(p, (UInt16)(((rgba[3] >> 4) << 12) | ((rgba[0] >> 4) << 8) | ((rgba[1] >> 4) << 4) |
-                             (rgba[2] >> 4)));
-        break;
-    case kTexFormatRGBA4444:
-        WriteU16(p, (UInt16)(((rgba[0] >> 4) << 12) | ((rgba[1] >> 4) << 8) | ((rgba[2] >> 4) << 4) |
-                             (rgba[3] >> 4)));
-        break;
-    case kTexFormatRGB565:
-        WriteU16(p, (UInt16)(((rgba[0] >> 3) << 11) | ((rgba[1] >> 2) << 5) | (rgba[2] >> 3)));
-        break;
-    case kTexFormatRGB24:
-        p[0] = rgba[0], p[1] = rgba[1], p[2] = rgba[2];
-        break;
-    case kTexFormatBGR24:
-        p[0] = rgba[2], p[1] = rgba[1], p[2] = rgba[0];
-        break;
-    case kTexFormatRGBA32:
-        memcpy(p, rgba, 4);
-        break;
-    case kTexFormatARGB32:
-        p[0] = rgba[3], p[1] = rgba[0], p[2] = rgba[1], p[3] = rgba[2];
-        break;
-    case kTexFormatBGRA32:
-        p[0] = rgba[2], p[1] = rgba[1], p[2] = rgba[0], p[3] = rgba[3];
-        break;
-    default:
-        break;
-    }
-}
 
 // The four colours of a DXT colour block; the 3-colour mode (with transparent black) only for
 // DXT1.
@@ -234,43 +137,6 @@ void DecodeDXTBlock(TextureFormat format, const UInt8* block, UInt8 (*out)[4])
 }
 } // namespace
 
-int GetBytesFromTextureFormat(TextureFormat format)
-{
-    switch (format)
-    {
-    case kTexFormatAlpha8:
-        return 1;
-    case kTexFormatARGB4444:
-    case kTexFormatRGB565:
-    case kTexFormatAlphaLum16:
-    case kTexFormatRGBA4444:
-    case kTexFormatRHalf:
-        return 2;
-    case kTexFormatRGB24:
-    case kTexFormatBGR24:
-        return 3;
-    case kTexFormatRGBA32:
-    case kTexFormatARGB32:
-    case kTexFormatBGRA32:
-    case kTexFormatRGHalf:
-    case kTexFormatRFloat:
-        return 4;
-    case kTexFormatRGBAHalf:
-    case kTexFormatRGFloat:
-        return 8;
-    case kTexFormatARGBFloat:
-    case kTexFormatRGBAFloat:
-        return 16;
-    default:
-        return 0;
-    }
-}
-
-int GetRowBytesFromWidthAndFormat(int width, TextureFormat format)
-{
-    return SaturateToInt((long long)std::max(width, 0) * GetBytesFromTextureFormat(format));
-}
-
 int CalculateImageSize(int width, int height, TextureFormat format)
 {
     if (width <= 0 || height <= 0)
@@ -301,21 +167,7 @@ Image::Image(int width, int height, TextureFormat format)
 
 bool CanBlitTextureFormat(TextureFormat format)
 {
-    switch (format)
-    {
-    case kTexFormatAlpha8:
-    case kTexFormatARGB4444:
-    case kTexFormatRGBA4444:
-    case kTexFormatRGB565:
-    case kTexFormatRGB24:
-    case kTexFormatBGR24:
-    case kTexFormatRGBA32:
-    case kTexFormatARGB32:
-    case kTexFormatBGRA32:
-        return true;
-    default:
-        return false;
-    }
+    return GetPixelFormat(format).type != 0;
 }
 
 bool BlitImage(const UInt8* source, int sourceRowBytes, TextureFormat sourceFormat, UInt8* dest,
@@ -323,24 +175,13 @@ bool BlitImage(const UInt8* source, int sourceRowBytes, TextureFormat sourceForm
 {
     if (!CanBlitTextureFormat(sourceFormat) || !CanBlitTextureFormat(destFormat))
         return false;
-    const int sourceBytes = GetBytesFromTextureFormat(sourceFormat);
-    const int destBytes = GetBytesFromTextureFormat(destFormat);
-    for (int y = 0; y < height; ++y)
-    {
-        const UInt8* in = source + (size_t)y * sourceRowBytes;
-        UInt8* out = dest + (size_t)y * destRowBytes;
-        if (sourceFormat == destFormat)
-        {
-            memmove(out, in, (size_t)width * sourceBytes);
-            continue;
-        }
-        for (int x = 0; x < width; ++x)
-        {
-            UInt8 rgba[4] = {0, 0, 0, 255};
-            ReadPixel(in + x * sourceBytes, sourceFormat, rgba);
-            WritePixel(out + x * destBytes, destFormat, rgba);
-        }
-    }
+    if (width <= 0 || height <= 0 || source == nullptr || dest == nullptr)
+        return true;
+    const prcore::Surface from((unsigned long)width, (unsigned long)height, (unsigned long)sourceRowBytes,
+                               GetPixelFormat(sourceFormat), const_cast<UInt8*>(source));
+    prcore::Surface to((unsigned long)width, (unsigned long)height, (unsigned long)destRowBytes,
+                       GetPixelFormat(destFormat), dest);
+    to.BlitImage(from, prcore::Surface::kBlitCopy);
     return true;
 }
 

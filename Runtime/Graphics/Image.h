@@ -6,9 +6,6 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
-// Bytes per pixel of an uncompressed format; 0 for compressed or unknown formats.
-int GetBytesFromTextureFormat(TextureFormat format);
-int GetRowBytesFromWidthAndFormat(int width, TextureFormat format);
 // Bytes of one width x height image; compressed formats count whole blocks. 0 for formats
 // without a known size.
 int CalculateImageSize(int width, int height, TextureFormat format);
@@ -49,11 +46,10 @@ class Image : public ImageReference
     dynamic_array<UInt8> m_Data;
 };
 
-// Whether BlitImage can read and write the format (the 8-bit-per-channel family and the packed
-// 16-bit ones).
+// Whether BlitImage can read and write the format: those with a blitter pixel layout.
 bool CanBlitTextureFormat(TextureFormat format);
-// Converts width x height pixels between two formats that CanBlitTextureFormat takes; false,
-// writing nothing, for any other.
+// Converts width x height pixels between two formats that CanBlitTextureFormat takes through the
+// blitter; false, writing nothing, for any other.
 bool BlitImage(const UInt8* source, int sourceRowBytes, TextureFormat sourceFormat, UInt8* dest,
                int destRowBytes, TextureFormat destFormat, int width, int height);
 

@@ -65,6 +65,6 @@ TEST(Image, RGBMDecodeAndFormatBlits)
     EXPECT_EQ(0, memcmp(argb, expectedArgb, 4));
     ASSERT_TRUE(BlitImage(argb, 4, kTexFormatARGB32, back, 4, kTexFormatRGBA32, 1, 1));
     EXPECT_EQ(0, memcmp(back, source, 4));
-    EXPECT_FALSE(BlitImage(source, 4, kTexFormatRGBA32, back, 4, kTexFormatRGBAHalf, 1, 1));
+    EXPECT_FALSE(BlitImage(source, 4, kTexFormatRGBA32, back, 4, kTexFormatDXT1, 1, 1));
 }
 } // namespace
