@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Graphics/ImageConversion.h"
+#include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ScreenshotScene.h"
@@ -172,7 +173,8 @@ class PlayerScreenDisplay : public PlayerDisplay
     }
 };
 
-// No cameras, textures or immediate-mode GUI exist yet: a screenshot reads back the frame as drawn.
+// No cameras, textures or immediate-mode GUI exist yet: a screenshot reads back the frame as drawn,
+// under the process-wide anisotropy limits of the texture settings.
 class PlayerScreenshotScene : public ScreenshotScene
 {
   public:
@@ -186,8 +188,8 @@ class PlayerScreenshotScene : public ScreenshotScene
     void GetTextures(std::vector<int>& textures) override { textures.clear(); }
     ScreenshotCamera* ResolveCamera(int) override { return nullptr; }
     ScreenshotTexture* ResolveTexture(int) override { return nullptr; }
-    void GetAnisoLimits(int& minimum, int& maximum) override { minimum = maximum = 1; }
-    void SetAnisoLimits(int, int) override {}
+    void GetAnisoLimits(int& minimum, int& maximum) override { TextureSettings::GetAnisoLimits(minimum, maximum); }
+    void SetAnisoLimits(int minimum, int maximum) override { TextureSettings::SetAnisoLimits(minimum, maximum); }
     void RenderCameras() override {}
     void RepaintGUI() override {}
 };
