@@ -1,6 +1,8 @@
 #include "prcore/blitter.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -509,7 +511,40 @@ ORVEX_REMAP_G(argb4444, argb1555)
 ORVEX_REMAP_R(argb4444, argb8888)
 ORVEX_REMAP_R(argb4444, abgr8888)
 ORVEX_REMAP_G(argb8888, rgb332)
-ORVEX_REMAP_G(argb8888, rgb565)
+// SSE2: eight pixels per step. One multiply-add places red and blue (red x 2048 + blue, the
+// bytes' top five bits kept), green is shifted in beside them, and the 32-bit lanes are packed to
+// 16 bits through a bias (SSE2 has only the signed saturating pack).
+static void inner_remap_argb8888_rgb565(const Blitter* b, const InnerInfo* info)
+{
+    const uint8_t* s = info->src;
+    uint8_t* d = info->dest;
+    const __m128i redBlue = _mm_set1_epi32(0x00f800f8), green = _mm_set1_epi32(0x0000fc00);
+    const __m128i weights = _mm_set1_epi32(0x08000001);
+    const __m128i bias32 = _mm_set1_epi32(0x8000), bias16 = _mm_set1_epi16((short)0x8000);
+    const int32_t count = info->count;
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        __m128i packed[2];
+        for (int half = 0; half < 2; ++half)
+        {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + (size_t)(i + half * 4) * 4));
+            const __m128i rb = _mm_madd_epi16(_mm_and_si128(p, redBlue), weights);
+            const __m128i v = _mm_srli_epi32(_mm_or_si128(rb, _mm_srli_epi32(_mm_and_si128(p, green), 2)), 3);
+            packed[half] = _mm_sub_epi32(v, bias32);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + (size_t)i * 2),
+                         _mm_xor_si128(_mm_packs_epi32(packed[0], packed[1]), bias16));
+    }
+    if (i < info->count)
+    {
+        InnerInfo tail = *info;
+        tail.dest = d + (size_t)i * 2;
+        tail.src = s + (size_t)i * 4;
+        tail.count = info->count - i;
+        RemapStdRow<kARGB8888, kRGB565, false, false>(b, &tail);
+    }
+}
 ORVEX_REMAP_G(argb8888, rgb888)
 ORVEX_REMAP_G(argb8888, argb1555)
 ORVEX_REMAP_G(argb8888, argb4444)
@@ -546,9 +581,54 @@ ORVEX_STRETCH_REMAP(argb8888, rgb888, false)
 ORVEX_STRETCH_REMAP(argb8888, argb1555, false)
 ORVEX_STRETCH_REMAP(argb8888, argb4444, false)
 
-static void inner_stretch_argb8888_bilinear(const Blitter* b, const InnerInfo* i)
+// SSE2 (the x86-64 baseline): two destination pixels per step, their four channels in 16-bit
+// lanes. Every product stays below 65536, so the low-half multiplies and truncating shifts give
+// exactly the scalar loop's values.
+static void inner_stretch_argb8888_bilinear(const Blitter* b, const InnerInfo* info)
 {
-    Bilinear8Row<4>(b, i);
+    const uint8_t* row = info->src;
+    const uint8_t* next = info->src2;
+    uint8_t* d = info->dest;
+    const uint32_t fy = info->vfrac >> 8;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wy1 = _mm_set1_epi16((short)fy), wy0 = _mm_set1_epi16((short)(256 - fy));
+    uint32_t u = info->ustart;
+    int32_t i = 0;
+    for (; i + 2 <= info->count; i += 2)
+    {
+        const uint32_t ua = u, ub = u + info->ustep;
+        u = ub + info->ustep;
+        const size_t xa = ua >> 16, xb = ub >> 16;
+        const size_t xa1 = (ua & 0xffff) != 0 ? xa + 1 : xa, xb1 = (ub & 0xffff) != 0 ? xb + 1 : xb;
+        const uint32_t fa = (ua >> 8) & 0xff, fb = (ub >> 8) & 0xff;
+        const __m128i p00 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)ReadPixel<4>(row + xa * 4)),
+                                               _mm_cvtsi32_si128((int)ReadPixel<4>(row + xb * 4)));
+        const __m128i p01 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)ReadPixel<4>(row + xa1 * 4)),
+                                               _mm_cvtsi32_si128((int)ReadPixel<4>(row + xb1 * 4)));
+        const __m128i p10 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)ReadPixel<4>(next + xa * 4)),
+                                               _mm_cvtsi32_si128((int)ReadPixel<4>(next + xb * 4)));
+        const __m128i p11 = _mm_unpacklo_epi32(_mm_cvtsi32_si128((int)ReadPixel<4>(next + xa1 * 4)),
+                                               _mm_cvtsi32_si128((int)ReadPixel<4>(next + xb1 * 4)));
+        const __m128i wx1 = _mm_unpacklo_epi64(_mm_set1_epi16((short)fa), _mm_set1_epi16((short)fb));
+        const __m128i wx0 = _mm_sub_epi16(_mm_set1_epi16(256), wx1);
+        const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p00, zero), wx0),
+                                                         _mm_mullo_epi16(_mm_unpacklo_epi8(p01, zero), wx1)),
+                                           8);
+        const __m128i bottom = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p10, zero), wx0),
+                                                            _mm_mullo_epi16(_mm_unpacklo_epi8(p11, zero), wx1)),
+                                              8);
+        const __m128i v =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bottom, wy1)), 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + (size_t)i * 4), _mm_packus_epi16(v, v));
+    }
+    if (i < info->count)
+    {
+        InnerInfo tail = *info;
+        tail.dest = d + (size_t)i * 4;
+        tail.ustart = u;
+        tail.count = info->count - i;
+        Bilinear8Row<4>(b, &tail);
+    }
 }
 static void inner_stretch_rgb888_bilinear(const Blitter* b, const InnerInfo* i)
 {

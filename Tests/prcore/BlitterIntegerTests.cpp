@@ -270,15 +270,15 @@ PixelFormat IntRefPixelFormat(const IntRefFormat& f)
     return PixelFormat(f.type, f.r, f.g, f.b, f.a);
 }
 
-TEST(BlitterInteger, EveryLoopMatchesTheReference)
+struct IntRefSize
 {
-    const uint32_t kSourceSide = 4;
-    struct Size
-    {
-        uint32_t width, height;
-    };
-    const Size sizes[] = {{2, 3}, {8, 8}, {3, 1}};
-    uint8_t source[4 * 4 * 4];
+    uint32_t width, height;
+};
+
+// Every pair of layouts in the three modes, from a source of pseudo-random pixels.
+void IntRefCompareAll(IntRefSize sourceSize, const IntRefSize* sizes, int sizeCount)
+{
+    std::vector<uint8_t> source((size_t)sourceSize.width * sourceSize.height * 4);
     uint32_t seed = 12345;
     for (uint8_t& b : source)
     {
@@ -288,17 +288,30 @@ TEST(BlitterInteger, EveryLoopMatchesTheReference)
     for (const IntRefFormat& sf : kIntRefFormats)
         for (const IntRefFormat& df : kIntRefFormats)
             for (int mode = 0; mode < 3; ++mode)
-                for (const Size& size : sizes)
+                for (int s = 0; s < sizeCount; ++s)
                 {
+                    const IntRefSize& size = sizes[s];
                     const size_t bytes = (size_t)size.width * size.height * IntRefBytes(df);
                     std::vector<uint8_t> actual(bytes, 0xa5), expected(bytes, 0xa5);
-                    Surface from(kSourceSide, kSourceSide, kSourceSide * IntRefBytes(sf), IntRefPixelFormat(sf), source);
-                    Surface to(size.width, size.height, size.width * IntRefBytes(df), IntRefPixelFormat(df), actual.data());
+                    Surface from(sourceSize.width, sourceSize.height, sourceSize.width * IntRefBytes(sf),
+                                 IntRefPixelFormat(sf), source.data());
+                    Surface to(size.width, size.height, size.width * IntRefBytes(df), IntRefPixelFormat(df),
+                               actual.data());
                     to.BlitImage(from, (Surface::BlitMode)mode);
-                    IntRefBlit(expected.data(), size.width, size.height, df, source, kSourceSide, kSourceSide, sf, mode);
+                    IntRefBlit(expected.data(), size.width, size.height, df, source.data(), sourceSize.width,
+                               sourceSize.height, sf, mode);
                     ASSERT_EQ(expected, actual) << sf.name << " -> " << df.name << " mode " << mode << " "
                                                 << size.width << "x" << size.height;
                 }
+}
+
+TEST(BlitterInteger, EveryLoopMatchesTheReference)
+{
+    const IntRefSize sizes[] = {{2, 3}, {8, 8}, {3, 1}};
+    IntRefCompareAll({4, 4}, sizes, 3);
+    // Rows long enough for the loops that take several pixels per step, with a tail.
+    const IntRefSize wide[] = {{19, 3}, {37, 5}, {9, 2}};
+    IntRefCompareAll({19, 3}, wide, 3);
 }
 
 uint32_t IntBlitOne(uint32_t pixel, const IntRefFormat& sf, const IntRefFormat& df, uint32_t w = 1, uint32_t h = 1,
