@@ -7,9 +7,7 @@
 
 namespace prcore
 {
-Bitmap::Bitmap()
-{
-}
+Bitmap::Bitmap() {}
 
 Bitmap::Bitmap(unsigned long w, unsigned long h, const PixelFormat& format)
 {
@@ -35,8 +33,8 @@ Bitmap::Bitmap(const Surface& surface)
     if (surface.image == nullptr)
         return;
     for (uint32_t y = 0; y < height; ++y)
-        memcpy(out + (size_t)y * pitch, static_cast<const uint8_t*>(surface.image) + (size_t)y * surface.pitch,
-               pitch);
+        memcpy(out + (size_t)y * pitch,
+               static_cast<const uint8_t*>(surface.image) + (size_t)y * surface.pitch, pitch);
 }
 
 Bitmap::Bitmap(const Bitmap& other)

@@ -16,7 +16,8 @@ namespace
 using Imath::half;
 
 const char* const kOnlyRGBAFloat = "Bilinear floating-point blitter is only supported for RGBA float formats";
-const char* const kDifferentFormats = "Bilinear floating-point blitter is not supported for different pixel formats";
+const char* const kDifferentFormats =
+    "Bilinear floating-point blitter is not supported for different pixel formats";
 
 const float kInverse255 = 0.003921569f;
 
@@ -197,7 +198,8 @@ template <typename DT, typename ST> void BlitCopyFloat(Surface& d, const Surface
             for (int c = 0; c < 4; ++c)
                 v[c] = MaskOf(sf, c) != 0 ? ToFloat(LoadComponent<ST>(in, sf.positions[c])) : 1.0f;
             if (sourceColor && destGrey) // COPY_FI_FRGB
-                v[kChannelBlue] = v[kChannelRed] * 0.299f + (v[kChannelGreen] * 0.587f + v[kChannelBlue] * 0.114f);
+                v[kChannelBlue] =
+                    v[kChannelRed] * 0.299f + (v[kChannelGreen] * 0.587f + v[kChannelBlue] * 0.114f);
             else if (sourceGrey && destColor) // COPY_FRGB_FI
                 v[kChannelRed] = v[kChannelGreen] = v[kChannelBlue];
             for (int c = 0; c < 4; ++c) // COPY_FLOAT_FLOAT per channel
@@ -260,7 +262,8 @@ template <typename DT, typename ST> bool BlitBilinearFloat(Surface& d, const Sur
             const uint8_t* e = lower + x1 * sourceStride;
             for (int k = 0; k < 4; ++k)
             {
-                const float top = ToFloat(LoadComponent<ST>(a, k)) * (1.0f - fx) + ToFloat(LoadComponent<ST>(b, k)) * fx;
+                const float top =
+                    ToFloat(LoadComponent<ST>(a, k)) * (1.0f - fx) + ToFloat(LoadComponent<ST>(b, k)) * fx;
                 const float bottom =
                     ToFloat(LoadComponent<ST>(c, k)) * (1.0f - fx) + ToFloat(LoadComponent<ST>(e, k)) * fx;
                 StoreComponent<DT>(out, k, top * (1.0f - fy) + bottom * fy);
@@ -314,7 +317,8 @@ void Surface::BlitImageFloat(const Surface& source, BlitMode mode)
 {
     Surface& d = *this;
     const Surface& s = source;
-    const bool scaling = (d.width != s.width || d.height != s.height) && (mode == kBlitScale || mode == kBlitBilinear);
+    const bool scaling =
+        (d.width != s.width || d.height != s.height) && (mode == kBlitScale || mode == kBlitBilinear);
     const bool sourceReal = s.format.IsFloat() || s.format.IsHalf();
     const bool destReal = d.format.IsFloat() || d.format.IsHalf();
     if (s.format.IsInteger())

@@ -141,7 +141,8 @@ template <int SB, int DB, bool Stretch> void RemapColorRow(const Blitter* b, con
     {
         const uint32_t p = ReadPixel<SB>(Stretch ? s + (size_t)(u >> 16) * SB : s + (size_t)i * SB);
         u += info->ustep;
-        WritePixel<DB>(d + (size_t)i * DB, Convert(p, r) | Convert(p, g) | Convert(p, bl) | Convert(p, a) | fill);
+        WritePixel<DB>(d + (size_t)i * DB,
+                       Convert(p, r) | Convert(p, g) | Convert(p, bl) | Convert(p, a) | fill);
     }
 }
 
@@ -253,7 +254,8 @@ constexpr StdFormat kStd[kStdFormatCount] = {
 
 const PixelFormat* GetStdFormats()
 {
-    static const PixelFormat* s_Formats = [] {
+    static const PixelFormat* s_Formats = []
+    {
         static PixelFormat formats[kStdFormatCount];
         for (int i = 0; i < kStdFormatCount; ++i)
             formats[i] = PixelFormat(kStd[i].type, kStd[i].r, kStd[i].g, kStd[i].b, kStd[i].a);
@@ -323,7 +325,8 @@ template <int S, int D, bool RepColor, bool RepAlpha> void RemapStdRow(const Bli
     const uint8_t* __restrict s = info->src;
     const int32_t count = info->count;
     for (int32_t i = 0; i < count; ++i)
-        WritePixel<DB>(d + (size_t)i * DB, ConvertStd<S, D, RepColor, RepAlpha>(ReadPixel<SB>(s + (size_t)i * SB)));
+        WritePixel<DB>(d + (size_t)i * DB,
+                       ConvertStd<S, D, RepColor, RepAlpha>(ReadPixel<SB>(s + (size_t)i * SB)));
 }
 
 template <int S, int D, bool RepColor, bool RepAlpha>
@@ -365,8 +368,8 @@ template <int B> void Bilinear8Row(const Blitter*, const InnerInfo* info)
     }
 }
 
-template <uint32_t M, int K> inline uint32_t Lerp2(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t fx,
-                                                   uint32_t fy)
+template <uint32_t M, int K>
+inline uint32_t Lerp2(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uint32_t fx, uint32_t fy)
 {
     constexpr uint32_t W = 1u << K;
     constexpr int low = Low(M);
@@ -406,23 +409,24 @@ template <int S, int K, bool CopyAlpha> void Bilinear16Row(const Blitter*, const
 // ---- Named loops ------------------------------------------------------------------------------
 
 #define ORVEX_GENERIC_LOOPS(s, d)                                                                            \
-    static void inner_remap_##s##rgba_##d##rgba(const Blitter* b, const InnerInfo* i)                         \
+    static void inner_remap_##s##rgba_##d##rgba(const Blitter* b, const InnerInfo* i)                        \
     {                                                                                                        \
         RemapColorRow<s, d, false>(b, i);                                                                    \
     }                                                                                                        \
-    static void inner_remap_##s##rgba_##d##ia(const Blitter* b, const InnerInfo* i)                           \
+    static void inner_remap_##s##rgba_##d##ia(const Blitter* b, const InnerInfo* i)                          \
     {                                                                                                        \
         RemapIntensityRow<s, d, false>(b, i);                                                                \
     }                                                                                                        \
-    static void inner_stretch_remap_##s##rgba_##d##rgba(const Blitter* b, const InnerInfo* i)                 \
+    static void inner_stretch_remap_##s##rgba_##d##rgba(const Blitter* b, const InnerInfo* i)                \
     {                                                                                                        \
         RemapColorRow<s, d, true>(b, i);                                                                     \
     }                                                                                                        \
-    static void inner_stretch_remap_##s##rgba_##d##ia(const Blitter* b, const InnerInfo* i)                   \
+    static void inner_stretch_remap_##s##rgba_##d##ia(const Blitter* b, const InnerInfo* i)                  \
     {                                                                                                        \
         RemapIntensityRow<s, d, true>(b, i);                                                                 \
     }
-#define ORVEX_GENERIC_ROW(s) ORVEX_GENERIC_LOOPS(s, 1) ORVEX_GENERIC_LOOPS(s, 2) ORVEX_GENERIC_LOOPS(s, 3) ORVEX_GENERIC_LOOPS(s, 4)
+#define ORVEX_GENERIC_ROW(s)                                                                                 \
+    ORVEX_GENERIC_LOOPS(s, 1) ORVEX_GENERIC_LOOPS(s, 2) ORVEX_GENERIC_LOOPS(s, 3) ORVEX_GENERIC_LOOPS(s, 4)
 ORVEX_GENERIC_ROW(1)
 ORVEX_GENERIC_ROW(2)
 ORVEX_GENERIC_ROW(3)
@@ -431,13 +435,19 @@ ORVEX_GENERIC_ROW(4)
 #undef ORVEX_GENERIC_LOOPS
 
 #define ORVEX_SIZE_LOOPS(n)                                                                                  \
-    static void inner_stretch_##n##ia(const Blitter* b, const InnerInfo* i) { StretchRow<n>(b, i); }          \
-    static void inner_stretch_##n##rgba(const Blitter* b, const InnerInfo* i) { StretchRow<n>(b, i); }        \
-    static void inner_stretch_##n##ia_bilinear(const Blitter* b, const InnerInfo* i)                          \
+    static void inner_stretch_##n##ia(const Blitter* b, const InnerInfo* i)                                  \
+    {                                                                                                        \
+        StretchRow<n>(b, i);                                                                                 \
+    }                                                                                                        \
+    static void inner_stretch_##n##rgba(const Blitter* b, const InnerInfo* i)                                \
+    {                                                                                                        \
+        StretchRow<n>(b, i);                                                                                 \
+    }                                                                                                        \
+    static void inner_stretch_##n##ia_bilinear(const Blitter* b, const InnerInfo* i)                         \
     {                                                                                                        \
         BilinearRow<n, true>(b, i);                                                                          \
     }                                                                                                        \
-    static void inner_stretch_##n##rgba_bilinear(const Blitter* b, const InnerInfo* i)                        \
+    static void inner_stretch_##n##rgba_bilinear(const Blitter* b, const InnerInfo* i)                       \
     {                                                                                                        \
         BilinearRow<n, false>(b, i);                                                                         \
     }
@@ -450,22 +460,22 @@ ORVEX_SIZE_LOOPS(4)
 // G: generic rule; R (_correct): every channel widened by bit replication; A: colour generic,
 // the alpha bit replicated.
 #define ORVEX_REMAP_G(s, d)                                                                                  \
-    static void inner_remap_##s##_##d(const Blitter* b, const InnerInfo* i)                                   \
+    static void inner_remap_##s##_##d(const Blitter* b, const InnerInfo* i)                                  \
     {                                                                                                        \
         RemapStdRow<k_##s, k_##d, false, false>(b, i);                                                       \
     }
 #define ORVEX_REMAP_R(s, d)                                                                                  \
-    static void inner_remap_##s##_##d##_correct(const Blitter* b, const InnerInfo* i)                         \
+    static void inner_remap_##s##_##d##_correct(const Blitter* b, const InnerInfo* i)                        \
     {                                                                                                        \
         RemapStdRow<k_##s, k_##d, true, true>(b, i);                                                         \
     }
 #define ORVEX_REMAP_A(s, d)                                                                                  \
-    static void inner_remap_##s##_##d(const Blitter* b, const InnerInfo* i)                                   \
+    static void inner_remap_##s##_##d(const Blitter* b, const InnerInfo* i)                                  \
     {                                                                                                        \
         RemapStdRow<k_##s, k_##d, false, true>(b, i);                                                        \
     }
 #define ORVEX_STRETCH_REMAP(s, d, repAlpha)                                                                  \
-    static void inner_stretch_remap_##s##_##d(const Blitter* b, const InnerInfo* i)                           \
+    static void inner_stretch_remap_##s##_##d(const Blitter* b, const InnerInfo* i)                          \
     {                                                                                                        \
         StretchRemapStdRow<k_##s, k_##d, false, repAlpha>(b, i);                                             \
     }
@@ -528,7 +538,8 @@ static void inner_remap_argb8888_rgb565(const Blitter* b, const InnerInfo* info)
         __m128i packed[2];
         for (int half = 0; half < 2; ++half)
         {
-            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + (size_t)(i + half * 4) * 4));
+            const __m128i p =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + (size_t)(i + half * 4) * 4));
             const __m128i rb = _mm_madd_epi16(_mm_and_si128(p, redBlue), weights);
             const __m128i v = _mm_srli_epi32(_mm_or_si128(rb, _mm_srli_epi32(_mm_and_si128(p, green), 2)), 3);
             packed[half] = _mm_sub_epi32(v, bias32);
@@ -614,9 +625,10 @@ static void inner_stretch_argb8888_bilinear(const Blitter* b, const InnerInfo* i
         const __m128i top = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p00, zero), wx0),
                                                          _mm_mullo_epi16(_mm_unpacklo_epi8(p01, zero), wx1)),
                                            8);
-        const __m128i bottom = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p10, zero), wx0),
-                                                            _mm_mullo_epi16(_mm_unpacklo_epi8(p11, zero), wx1)),
-                                              8);
+        const __m128i bottom =
+            _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p10, zero), wx0),
+                                         _mm_mullo_epi16(_mm_unpacklo_epi8(p11, zero), wx1)),
+                           8);
         const __m128i v =
             _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(top, wy0), _mm_mullo_epi16(bottom, wy1)), 8);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d + (size_t)i * 4), _mm_packus_epi16(v, v));
@@ -664,7 +676,8 @@ struct LoopTables
 #define ORVEX_SET(table, s, d, fn) tables.table[k_##s * kStdFormatCount + k_##d] = fn
 const LoopTables& GetLoopTables()
 {
-    static const LoopTables s_Tables = [] {
+    static const LoopTables s_Tables = []
+    {
         LoopTables tables = {};
         ORVEX_SET(funcptrs, rgb332, rgb565, inner_remap_rgb332_rgb565);
         ORVEX_SET(funcptrs, rgb332, rgb888, inner_remap_rgb332_rgb888);
@@ -756,9 +769,10 @@ const InnerFunc funcptrs8[16] = ORVEX_BY_SIZES(inner_stretch_remap_, ia);
 const InnerFunc funcptrs9[16] = ORVEX_BY_SIZES(inner_stretch_remap_, rgba);
 #undef ORVEX_BY_SIZES
 const InnerFunc funcptrs5[4] = {inner_stretch_1ia, inner_stretch_2ia, inner_stretch_3ia, inner_stretch_4ia};
-const InnerFunc funcptrs6[4] = {inner_stretch_1rgba, inner_stretch_2rgba, inner_stretch_3rgba, inner_stretch_4rgba};
-const InnerFunc funcptrs11[4] = {inner_stretch_1ia_bilinear, inner_stretch_2ia_bilinear, inner_stretch_3ia_bilinear,
-                                 inner_stretch_4ia_bilinear};
+const InnerFunc funcptrs6[4] = {inner_stretch_1rgba, inner_stretch_2rgba, inner_stretch_3rgba,
+                                inner_stretch_4rgba};
+const InnerFunc funcptrs11[4] = {inner_stretch_1ia_bilinear, inner_stretch_2ia_bilinear,
+                                 inner_stretch_3ia_bilinear, inner_stretch_4ia_bilinear};
 const InnerFunc funcptrs12[4] = {inner_stretch_1rgba_bilinear, inner_stretch_2rgba_bilinear,
                                  inner_stretch_3rgba_bilinear, inner_stretch_4rgba_bilinear};
 
@@ -801,7 +815,8 @@ inline uint8_t* RowAt(void* image, uint32_t pitch, uint32_t y)
 
 const MonoEntry* GetMonoPalette()
 {
-    static const MonoEntry* s_Palette = [] {
+    static const MonoEntry* s_Palette = []
+    {
         static MonoEntry palmono[256];
         for (int i = 0; i < 256; ++i)
         {
@@ -891,9 +906,8 @@ void Surface::BlitImage(const Surface& source, BlitMode mode)
             memmove(RowAt(image, pitch, y), RowAt(source.image, source.pitch, y), rowBytes);
         return;
     }
-    if ((type & kBlitTypeStretch) != 0 &&
-        (width > kMaxStretchSide || height > kMaxStretchSide || source.width > kMaxStretchSide ||
-         source.height > kMaxStretchSide))
+    if ((type & kBlitTypeStretch) != 0 && (width > kMaxStretchSide || height > kMaxStretchSide ||
+                                           source.width > kMaxStretchSide || source.height > kMaxStretchSide))
     {
         AssertString("Surfaces scaled by the blitter must have sides below 65536");
         return;
@@ -1002,16 +1016,19 @@ void Surface::ClearImage(const color32& color, ClearMode mode)
     }
     if (width == 0 || height == 0 || image == nullptr || !HasPixelSize(format))
         return;
-    const uint32_t c = ((uint32_t)color.a << 24) | ((uint32_t)color.r << 16) | ((uint32_t)color.g << 8) | color.b;
+    const uint32_t c =
+        ((uint32_t)color.a << 24) | ((uint32_t)color.r << 16) | ((uint32_t)color.g << 8) | color.b;
     uint32_t value;
     if (format.IsIntensity())
     {
         const MonoEntry* mono = GetMonoPalette();
         const uint32_t grey = Grey(mono, color.r, color.g, color.b);
-        value = Convert(grey, GreyTriple(format.blueMask)) | Convert(c, ColorTriple(0xff000000u, format.alphaMask));
+        value = Convert(grey, GreyTriple(format.blueMask)) |
+                Convert(c, ColorTriple(0xff000000u, format.alphaMask));
     }
     else
-        value = Convert(c, ColorTriple(0xff0000u, format.redMask)) | Convert(c, ColorTriple(0xff00u, format.greenMask)) |
+        value = Convert(c, ColorTriple(0xff0000u, format.redMask)) |
+                Convert(c, ColorTriple(0xff00u, format.greenMask)) |
                 Convert(c, ColorTriple(0xffu, format.blueMask)) |
                 Convert(c, ColorTriple(0xff000000u, format.alphaMask));
     uint32_t write = 0;

@@ -87,7 +87,8 @@ void Surface::BlitImage(int x, int y, const Surface& source)
         return;
     }
     Rect area(0, 0, 0, 0);
-    if (!area.Intersect(Rect(0, 0, (int)width, (int)height), Rect(x, y, (int)source.width, (int)source.height)))
+    if (!area.Intersect(Rect(0, 0, (int)width, (int)height),
+                        Rect(x, y, (int)source.width, (int)source.height)))
         return;
     Surface target;
     target.width = (uint32_t)area.width;

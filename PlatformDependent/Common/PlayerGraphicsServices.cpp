@@ -188,8 +188,14 @@ class PlayerScreenshotScene : public ScreenshotScene
     void GetTextures(std::vector<int>& textures) override { textures.clear(); }
     ScreenshotCamera* ResolveCamera(int) override { return nullptr; }
     ScreenshotTexture* ResolveTexture(int) override { return nullptr; }
-    void GetAnisoLimits(int& minimum, int& maximum) override { TextureSettings::GetAnisoLimits(minimum, maximum); }
-    void SetAnisoLimits(int minimum, int maximum) override { TextureSettings::SetAnisoLimits(minimum, maximum); }
+    void GetAnisoLimits(int& minimum, int& maximum) override
+    {
+        TextureSettings::GetAnisoLimits(minimum, maximum);
+    }
+    void SetAnisoLimits(int minimum, int maximum) override
+    {
+        TextureSettings::SetAnisoLimits(minimum, maximum);
+    }
     void RenderCameras() override {}
     void RepaintGUI() override {}
 };

@@ -32,11 +32,11 @@ int TextureSettings::GetAniso() const
     return std::min(m_Aniso, gUserMaxAniso);
 }
 
-void TextureSettings::Apply(GfxDevice& device, TextureID textureID, TextureDimension dimension, bool hasMipMap,
-                            TextureColorSpace colorSpace, bool) const
+void TextureSettings::Apply(GfxDevice& device, TextureID textureID, TextureDimension dimension,
+                            bool hasMipMap, TextureColorSpace colorSpace, bool) const
 {
-    device.SetTextureParams(textureID, dimension, (TextureFilterMode)m_FilterMode, (TextureWrapMode)m_WrapMode,
-                            GetAniso(), hasMipMap, colorSpace);
+    device.SetTextureParams(textureID, dimension, (TextureFilterMode)m_FilterMode,
+                            (TextureWrapMode)m_WrapMode, GetAniso(), hasMipMap, colorSpace);
 }
 
 void TextureSettings::Apply(TextureID textureID, TextureDimension dimension, bool hasMipMap,

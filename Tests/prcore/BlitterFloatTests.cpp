@@ -124,14 +124,16 @@ TEST(BlitterFloat, ScalingFiltersOnlyRGBAFloat)
     const float third = (float)step * (1.0f / 65536.0f), last = (float)(3 * step) * (1.0f / 65536.0f);
     EXPECT_EQ(small[0], large[0]);
     EXPECT_EQ(small[0] * (1.0f - third) + small[4] * third, large[4]);
-    const float top = small[3] * (1.0f - last) + small[7] * last, bottom = small[11] * (1.0f - last) + small[15] * last;
+    const float top = small[3] * (1.0f - last) + small[7] * last,
+                bottom = small[11] * (1.0f - last) + small[15] * last;
     EXPECT_EQ(top * (1.0f - last) + bottom * last, large[15 * 4 + 3]);
 
     Imath::half halves[2 * 2 * 4], halfOut[4 * 4 * 4];
     memset(halfOut, 0, sizeof(halfOut));
     {
         LogCapture log;
-        Surface(4, 4, 32, kHalfRGBA, halfOut).BlitImage(Surface(2, 2, 16, kHalfRGBA, halves), Surface::kBlitScale);
+        Surface(4, 4, 32, kHalfRGBA, halfOut)
+            .BlitImage(Surface(2, 2, 16, kHalfRGBA, halves), Surface::kBlitScale);
         EXPECT_TRUE(log.Contains("Bilinear floating-point blitter is only supported for RGBA float formats"));
     }
     for (const Imath::half& h : halfOut)
@@ -139,7 +141,8 @@ TEST(BlitterFloat, ScalingFiltersOnlyRGBAFloat)
     {
         LogCapture log;
         to.BlitImage(Surface(2, 2, 16, kHalfRGBA, halves), Surface::kBlitBilinear);
-        EXPECT_TRUE(log.Contains("Bilinear floating-point blitter is not supported for different pixel formats"));
+        EXPECT_TRUE(
+            log.Contains("Bilinear floating-point blitter is not supported for different pixel formats"));
     }
     {
         float r[16] = {};
@@ -155,7 +158,8 @@ TEST(BlitterFloat, ScalingFiltersOnlyRGBAFloat)
     float ones[2 * 2 * 4];
     for (float& v : ones)
         v = 1.0f;
-    Surface(4, 4, 16, kFloatArgb8888, bytes).BlitImage(Surface(2, 2, 32, kFloatRGBA, ones), Surface::kBlitBilinear);
+    Surface(4, 4, 16, kFloatArgb8888, bytes)
+        .BlitImage(Surface(2, 2, 32, kFloatRGBA, ones), Surface::kBlitBilinear);
     for (uint8_t b : bytes)
         EXPECT_EQ(255, b);
 }
@@ -179,7 +183,8 @@ TEST(BlitterFloat, CopyCoversTheCommonAreaOnly)
     uint8_t white[4] = {255, 255, 255, 255};
     for (float& v : texels)
         v = 0.5f;
-    Surface(2, 2, 64, kFloatRGBA, texels).BlitImage(Surface(1, 1, 4, kFloatArgb8888, white), Surface::kBlitCopy);
+    Surface(2, 2, 64, kFloatRGBA, texels)
+        .BlitImage(Surface(1, 1, 4, kFloatArgb8888, white), Surface::kBlitCopy);
     EXPECT_EQ(1.0f, texels[0]);
     EXPECT_EQ(0.5f, texels[4]);
 }

@@ -111,7 +111,8 @@ uint32_t IntRefReplicate(uint32_t p, uint32_t sm, uint32_t dm)
 }
 uint32_t IntRefGrey(uint32_t r, uint32_t g, uint32_t b)
 {
-    return (uint32_t)(int)((float)r * 0.299f) + (uint32_t)(int)((float)g * 0.587f) + (uint32_t)(int)((float)b * 0.114f);
+    return (uint32_t)(int)((float)r * 0.299f) + (uint32_t)(int)((float)g * 0.587f) +
+           (uint32_t)(int)((float)b * 0.114f);
 }
 
 enum IntRefRule
@@ -122,12 +123,23 @@ enum IntRefRule
 };
 IntRefRule IntRefRuleOf(int s, int d, bool stretch)
 {
-    enum { rgb565 = 3, rgb888 = 4, argb1555 = 5, argb4444 = 6, argb8888 = 7, bgr888 = 8, abgr8888 = 9, rgba4444 = 10 };
+    enum
+    {
+        rgb565 = 3,
+        rgb888 = 4,
+        argb1555 = 5,
+        argb4444 = 6,
+        argb8888 = 7,
+        bgr888 = 8,
+        abgr8888 = 9,
+        rgba4444 = 10
+    };
     if (s == argb1555 && (d == argb4444 || d == argb8888))
         return kIntRefReplicateAlpha;
     if (stretch)
         return s == argb4444 && d == argb8888 ? kIntRefReplicateAlpha : kIntRefGeneric;
-    if ((s == rgb565 && (d == rgb888 || d == bgr888)) || (s == argb4444 && (d == argb8888 || d == abgr8888)) ||
+    if ((s == rgb565 && (d == rgb888 || d == bgr888)) ||
+        (s == argb4444 && (d == argb8888 || d == abgr8888)) ||
         (s == rgba4444 && (d == argb8888 || d == abgr8888)))
         return kIntRefReplicateAll;
     return kIntRefGeneric;
@@ -139,13 +151,16 @@ uint32_t IntRefConvert(uint32_t p, const IntRefFormat& s, const IntRefFormat& d,
     const uint32_t fill = s.a == 0 ? d.a : 0;
     if (IntRefIsGrey(d))
     {
-        const uint32_t grey = IntRefGrey(IntRefChannel(p, sr, 0xff), IntRefChannel(p, sg, 0xff), IntRefChannel(p, s.b, 0xff));
+        const uint32_t grey =
+            IntRefGrey(IntRefChannel(p, sr, 0xff), IntRefChannel(p, sg, 0xff), IntRefChannel(p, s.b, 0xff));
         return IntRefChannel(grey, 0xff, d.b) | IntRefChannel(p, s.a, d.a) | fill;
     }
     const int si = IntRefStdIndex(s), di = IntRefStdIndex(d);
     const IntRefRule rule = si >= 0 && di >= 0 ? IntRefRuleOf(si, di, stretch) : kIntRefGeneric;
-    uint32_t (*colour)(uint32_t, uint32_t, uint32_t) = rule == kIntRefReplicateAll ? IntRefReplicate : IntRefChannel;
-    uint32_t (*alpha)(uint32_t, uint32_t, uint32_t) = rule == kIntRefGeneric ? IntRefChannel : IntRefReplicate;
+    uint32_t (*colour)(uint32_t, uint32_t, uint32_t) =
+        rule == kIntRefReplicateAll ? IntRefReplicate : IntRefChannel;
+    uint32_t (*alpha)(uint32_t, uint32_t, uint32_t) =
+        rule == kIntRefGeneric ? IntRefChannel : IntRefReplicate;
     return colour(p, sr, d.r) | colour(p, sg, d.g) | colour(p, s.b, d.b) | alpha(p, s.a, d.a) | fill;
 }
 
@@ -218,8 +233,8 @@ uint32_t IntRefBilinearPixel(const IntRefFormat& f, const uint32_t q[4], uint32_
     return out;
 }
 
-void IntRefBlit(uint8_t* dest, uint32_t dw, uint32_t dh, const IntRefFormat& df, const uint8_t* src, uint32_t sw,
-                uint32_t sh, const IntRefFormat& sf, int mode)
+void IntRefBlit(uint8_t* dest, uint32_t dw, uint32_t dh, const IntRefFormat& df, const uint8_t* src,
+                uint32_t sw, uint32_t sh, const IntRefFormat& sf, int mode)
 {
     const int db = IntRefBytes(df), sb = IntRefBytes(sf);
     const bool same = df.type == sf.type && df.r == sf.r && df.g == sf.g && df.b == sf.b && df.a == sf.a;
@@ -246,9 +261,9 @@ void IntRefBlit(uint8_t* dest, uint32_t dw, uint32_t dh, const IntRefFormat& df,
             {
                 const uint32_t u = us.start + x * us.step;
                 const uint32_t c0 = u >> 16, c1 = std::min(c0 + 1, sw - 1);
-                const uint32_t q[4] = {IntRefRead(src + (row * sw + c0) * sb, sb), IntRefRead(src + (row * sw + c1) * sb, sb),
-                                       IntRefRead(src + (next * sw + c0) * sb, sb),
-                                       IntRefRead(src + (next * sw + c1) * sb, sb)};
+                const uint32_t q[4] = {
+                    IntRefRead(src + (row * sw + c0) * sb, sb), IntRefRead(src + (row * sw + c1) * sb, sb),
+                    IntRefRead(src + (next * sw + c0) * sb, sb), IntRefRead(src + (next * sw + c1) * sb, sb)};
                 IntRefWrite(dest + (y * dw + x) * db, db, IntRefBilinearPixel(sf, q, u, v & 0xffff));
             }
         }
@@ -314,8 +329,8 @@ TEST(BlitterInteger, EveryLoopMatchesTheReference)
     IntRefCompareAll({19, 3}, wide, 3);
 }
 
-uint32_t IntBlitOne(uint32_t pixel, const IntRefFormat& sf, const IntRefFormat& df, uint32_t w = 1, uint32_t h = 1,
-                    Surface::BlitMode mode = Surface::kBlitCopy)
+uint32_t IntBlitOne(uint32_t pixel, const IntRefFormat& sf, const IntRefFormat& df, uint32_t w = 1,
+                    uint32_t h = 1, Surface::BlitMode mode = Surface::kBlitCopy)
 {
     uint8_t in[4], out[4] = {};
     IntRefWrite(in, IntRefBytes(sf), pixel);
@@ -336,7 +351,7 @@ TEST(BlitterInteger, GreyWeightsReplicationAndAlphaFill)
     const IntRefFormat& ia88 = kIntRefFormats[13];
     struct Case
     {
-        uint32_t pixel;                 // source value
+        uint32_t pixel;                // source value
         const IntRefFormat *from, *to; // formats
         uint32_t expected;
     };
@@ -344,7 +359,7 @@ TEST(BlitterInteger, GreyWeightsReplicationAndAlphaFill)
         {0xff102030, &argb8888, &i8, 27},  // 4 + 18 + 5
         {0xffffffff, &argb8888, &i8, 254}, // the weights truncate
         {0x80, &i8, &argb8888, 0xff808080},
-        {0xff, &i8, &ia88, 0xfffe},          // grey re-weighted like a colour; opaque
+        {0xff, &i8, &ia88, 0xfffe},           // grey re-weighted like a colour; opaque
         {0xffff, &rgb565, &rgb888, 0xffffff}, // replicated
         {0xffff, &rgb565, &argb8888, 0xfff8fcf8},
         {0x8000, &argb1555, &argb4444, 0xf000},
@@ -441,7 +456,7 @@ TEST(BlitterInteger, FlipSwapsRowsInPlace)
         uint32_t width, bytes;
     };
     const Case cases[] = {
-        {IntRefPixelFormat(kIntRefFormats[4]), 2, 6},  // 3-byte pixels
+        {IntRefPixelFormat(kIntRefFormats[4]), 2, 6}, // 3-byte pixels
         {IntRefPixelFormat(kIntRefFormats[7]), 1, 4},
         {PixelFormat(0x50000040, 1, 2, 4, 8), 1, 8},  // half
         {PixelFormat(0x30000080, 1, 2, 4, 8), 1, 16}, // float

@@ -116,7 +116,9 @@ TEST(TextureFormat, RenderTextureAndColourSpaceFunctions)
     for (int rt = 0; rt < 20; ++rt)
     {
         EXPECT_EQ(rt == 1 || rt == 3, IsDepthRTFormat((RenderTextureFormat)rt)) << rt;
-        EXPECT_EQ(rt == 1 || rt == 2 || rt == 3 || rt == 13 || rt == 15, IsHalfRTFormat((RenderTextureFormat)rt)) << rt;
+        EXPECT_EQ(rt == 1 || rt == 2 || rt == 3 || rt == 13 || rt == 15,
+                  IsHalfRTFormat((RenderTextureFormat)rt))
+            << rt;
     }
     EXPECT_STREQ("Linear", GetTextureColorSpaceString(kTexColorSpaceLinear));
     EXPECT_STREQ("sRGB", GetTextureColorSpaceString(kTexColorSpaceSRGB));

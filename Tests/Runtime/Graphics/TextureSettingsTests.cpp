@@ -11,9 +11,11 @@ class TextureSettingsDevice : public RecordingGfxDevice
 {
   public:
     void SetTextureParams(TextureID texture, TextureDimension dimension, TextureFilterMode filter,
-                          TextureWrapMode wrap, int anisoLevel, bool hasMipMap, TextureColorSpace colorSpace) override
+                          TextureWrapMode wrap, int anisoLevel, bool hasMipMap,
+                          TextureColorSpace colorSpace) override
     {
-        RecordingGfxDevice::SetTextureParams(texture, dimension, filter, wrap, anisoLevel, hasMipMap, colorSpace);
+        RecordingGfxDevice::SetTextureParams(texture, dimension, filter, wrap, anisoLevel, hasMipMap,
+                                             colorSpace);
         lastFilter = filter;
         lastWrap = wrap;
         lastAniso = anisoLevel;
@@ -69,9 +71,9 @@ TEST_F(TextureSettingsTest, AnisotropyWithinTheLimits)
         int expected;
     };
     const Case cases[] = {
-        {9, 16, kTexFilterBilinear, 1, 9}, {9, 16, kTexFilterBilinear, 0, 1}, {9, 16, kTexFilterNearest, 4, 1},
-        {1, 1, kTexFilterTrilinear, 8, 1}, {1, 16, kTexFilterBilinear, 20, 16},
-        {8, 4, kTexFilterBilinear, 2, 8}, // the minimum is tested first
+        {9, 16, kTexFilterBilinear, 1, 9},   {9, 16, kTexFilterBilinear, 0, 1},
+        {9, 16, kTexFilterNearest, 4, 1},    {1, 1, kTexFilterTrilinear, 8, 1},
+        {1, 16, kTexFilterBilinear, 20, 16}, {8, 4, kTexFilterBilinear, 2, 8}, // the minimum is tested first
     };
     for (const Case& c : cases)
     {

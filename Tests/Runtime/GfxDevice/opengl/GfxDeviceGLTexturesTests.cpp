@@ -343,10 +343,10 @@ TEST_F(GfxDeviceGLTexturesTest, ConvertedUploadReadsBackAsTheBlitterConvertsIt)
         texels[i] = (UInt16)(0xffff - i * 0x1111 + i * 7);
     UInt8 rgba[16 * 4];
     UInt16 expected[16];
-    ASSERT_TRUE(BlitImage(reinterpret_cast<const UInt8*>(texels), 8, kTexFormatRGB565, rgba, 16, kTexFormatRGBA32,
-                          4, 4));
-    ASSERT_TRUE(BlitImage(rgba, 16, kTexFormatRGBA32, reinterpret_cast<UInt8*>(expected), 8, kTexFormatRGB565, 4,
-                          4));
+    ASSERT_TRUE(BlitImage(reinterpret_cast<const UInt8*>(texels), 8, kTexFormatRGB565, rgba, 16,
+                          kTexFormatRGBA32, 4, 4));
+    ASSERT_TRUE(
+        BlitImage(rgba, 16, kTexFormatRGBA32, reinterpret_cast<UInt8*>(expected), 8, kTexFormatRGB565, 4, 4));
     const TextureID id = m_Device->CreateTextureID();
     m_Device->UploadTexture2D(id, kTexDim2D, reinterpret_cast<const UInt8*>(texels), sizeof(texels), 4, 4,
                               kTexFormatRGB565, 1, 0, kTexUsageNone, kTexColorSpaceSRGBXenon);
