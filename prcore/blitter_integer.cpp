@@ -521,31 +521,37 @@ ORVEX_REMAP_G(argb4444, argb1555)
 ORVEX_REMAP_R(argb4444, argb8888)
 ORVEX_REMAP_R(argb4444, abgr8888)
 ORVEX_REMAP_G(argb8888, rgb332)
-// SSE2: eight pixels per step. One multiply-add places red and blue (red x 2048 + blue, the
-// bytes' top five bits kept), green is shifted in beside them, and the 32-bit lanes are packed to
-// 16 bits through a bias (SSE2 has only the signed saturating pack).
+// SSE2: eight pixels per step. One multiply-add places red and blue beside green (red's top
+// five bits at 16, green's six at 10, blue's five at 5); a shift up and an arithmetic shift down
+// then leave each 16-bit result sign-extended in its lane, which the signed pack keeps exactly.
 static void inner_remap_argb8888_rgb565(const Blitter* b, const InnerInfo* info)
 {
     const uint8_t* s = info->src;
     uint8_t* d = info->dest;
     const __m128i redBlue = _mm_set1_epi32(0x00f800f8), green = _mm_set1_epi32(0x0000fc00);
-    const __m128i weights = _mm_set1_epi32(0x08000001);
-    const __m128i bias32 = _mm_set1_epi32(0x8000), bias16 = _mm_set1_epi16((short)0x8000);
+    const __m128i weights = _mm_set1_epi32(0x20000004);
     const int32_t count = info->count;
     int32_t i = 0;
+    const auto convert = [&](const uint8_t* from)
+    {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i x =
+            _mm_or_si128(_mm_madd_epi16(_mm_and_si128(p, redBlue), weights), _mm_and_si128(p, green));
+        return _mm_srai_epi32(_mm_slli_epi32(x, 11), 16);
+    };
+    for (; i + 16 <= count; i += 16)
+    {
+        const uint8_t* from = s + (size_t)i * 4;
+        const __m128i first = _mm_packs_epi32(convert(from), convert(from + 16));
+        const __m128i second = _mm_packs_epi32(convert(from + 32), convert(from + 48));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + (size_t)i * 2), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + (size_t)i * 2 + 16), second);
+    }
     for (; i + 8 <= count; i += 8)
     {
-        __m128i packed[2];
-        for (int half = 0; half < 2; ++half)
-        {
-            const __m128i p =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + (size_t)(i + half * 4) * 4));
-            const __m128i rb = _mm_madd_epi16(_mm_and_si128(p, redBlue), weights);
-            const __m128i v = _mm_srli_epi32(_mm_or_si128(rb, _mm_srli_epi32(_mm_and_si128(p, green), 2)), 3);
-            packed[half] = _mm_sub_epi32(v, bias32);
-        }
+        const uint8_t* from = s + (size_t)i * 4;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + (size_t)i * 2),
-                         _mm_xor_si128(_mm_packs_epi32(packed[0], packed[1]), bias16));
+                         _mm_packs_epi32(convert(from), convert(from + 16)));
     }
     if (i < info->count)
     {

@@ -325,8 +325,8 @@ TEST(BlitterInteger, EveryLoopMatchesTheReference)
     const IntRefSize sizes[] = {{2, 3}, {8, 8}, {3, 1}};
     IntRefCompareAll({4, 4}, sizes, 3);
     // Rows long enough for the loops that take several pixels per step, with a tail.
-    const IntRefSize wide[] = {{19, 3}, {37, 5}, {9, 2}};
-    IntRefCompareAll({19, 3}, wide, 3);
+    const IntRefSize wide[] = {{27, 3}, {37, 5}, {9, 2}};
+    IntRefCompareAll({27, 3}, wide, 3);
 }
 
 uint32_t IntBlitOne(uint32_t pixel, const IntRefFormat& sf, const IntRefFormat& df, uint32_t w = 1,
