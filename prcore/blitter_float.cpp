@@ -178,6 +178,23 @@ template <typename T> void BlitFloatToInteger(Surface& d, const Surface& s)
     }
 }
 
+// Channels are indexed blue, green, red, alpha; the grey value sits in the blue slot.
+// A colour source into a grey destination.
+inline void COPY_FI_FRGB(float* v)
+{
+    v[kChannelBlue] = v[kChannelRed] * 0.299f + (v[kChannelGreen] * 0.587f + v[kChannelBlue] * 0.114f);
+}
+// A grey source into a colour destination.
+inline void COPY_FRGB_FI(float* v)
+{
+    v[kChannelRed] = v[kChannelGreen] = v[kChannelBlue];
+}
+// One channel, converted between float and half as the destination needs.
+template <typename DT> inline void COPY_FLOAT_FLOAT(uint8_t* pixel, int component, float value)
+{
+    StoreComponent<DT>(pixel, component, value);
+}
+
 template <typename DT, typename ST> void BlitCopyFloat(Surface& d, const Surface& s)
 {
     const PixelFormat& df = d.format;
@@ -197,14 +214,13 @@ template <typename DT, typename ST> void BlitCopyFloat(Surface& d, const Surface
             float v[4]; // blue, green, red, alpha of the source; 1.0 where absent
             for (int c = 0; c < 4; ++c)
                 v[c] = MaskOf(sf, c) != 0 ? ToFloat(LoadComponent<ST>(in, sf.positions[c])) : 1.0f;
-            if (sourceColor && destGrey) // COPY_FI_FRGB
-                v[kChannelBlue] =
-                    v[kChannelRed] * 0.299f + (v[kChannelGreen] * 0.587f + v[kChannelBlue] * 0.114f);
-            else if (sourceGrey && destColor) // COPY_FRGB_FI
-                v[kChannelRed] = v[kChannelGreen] = v[kChannelBlue];
-            for (int c = 0; c < 4; ++c) // COPY_FLOAT_FLOAT per channel
+            if (sourceColor && destGrey)
+                COPY_FI_FRGB(v);
+            else if (sourceGrey && destColor)
+                COPY_FRGB_FI(v);
+            for (int c = 0; c < 4; ++c)
                 if (MaskOf(df, c) != 0 && (destColor || c == kChannelBlue || c == kChannelAlpha))
-                    StoreComponent<DT>(out, df.positions[c], v[c]);
+                    COPY_FLOAT_FLOAT<DT>(out, df.positions[c], v[c]);
         }
     }
 }

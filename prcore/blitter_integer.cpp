@@ -256,10 +256,10 @@ const PixelFormat* GetStdFormats()
 {
     static const PixelFormat* s_Formats = []
     {
-        static PixelFormat formats[kStdFormatCount];
+        static PixelFormat stdformats[kStdFormatCount];
         for (int i = 0; i < kStdFormatCount; ++i)
-            formats[i] = PixelFormat(kStd[i].type, kStd[i].r, kStd[i].g, kStd[i].b, kStd[i].a);
-        return formats;
+            stdformats[i] = PixelFormat(kStd[i].type, kStd[i].r, kStd[i].g, kStd[i].b, kStd[i].a);
+        return stdformats;
     }();
     return s_Formats;
 }
