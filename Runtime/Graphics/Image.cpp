@@ -13,11 +13,6 @@
 
 namespace
 {
-int SaturateToInt(long long value)
-{
-    return value > INT_MAX ? INT_MAX : (int)value;
-}
-
 UInt8 Expand4(int v)
 {
     return (UInt8)(v * 17);
@@ -436,43 +431,6 @@ void ClearPixels(const ImageReference& image, const UInt8* bgra, int mode)
     }
 }
 } // namespace
-
-int GetBytesFromTextureFormat(TextureFormat format)
-{
-    switch (format)
-    {
-    case kTexFormatAlpha8:
-        return 1;
-    case kTexFormatARGB4444:
-    case kTexFormatRGB565:
-    case kTexFormatAlphaLum16:
-    case kTexFormatRGBA4444:
-    case kTexFormatRHalf:
-        return 2;
-    case kTexFormatRGB24:
-    case kTexFormatBGR24:
-        return 3;
-    case kTexFormatRGBA32:
-    case kTexFormatARGB32:
-    case kTexFormatBGRA32:
-    case kTexFormatRGHalf:
-    case kTexFormatRFloat:
-        return 4;
-    case kTexFormatRGBAHalf:
-    case kTexFormatRGFloat:
-        return 8;
-    case kTexFormatARGBFloat:
-    case kTexFormatRGBAFloat:
-        return 16;
-    default:
-        return 0;
-    }
-}
-
-int GetRowBytesFromWidthAndFormat(int width, TextureFormat format)
-{
-    return SaturateToInt((long long)std::max(width, 0) * GetBytesFromTextureFormat(format));
-}
 
 size_t CalculateImageSize(int width, int height, TextureFormat format)
 {

@@ -10,10 +10,6 @@
 
 struct ColorRGBA32;
 
-// Bytes per pixel of an uncompressed format; 0 for compressed or unknown formats.
-int GetBytesFromTextureFormat(TextureFormat format);
-int GetRowBytesFromWidthAndFormat(int width, TextureFormat format);
-
 // Sizes are computed in 64 bits: a texture's sides come from files and scripts, and callers that
 // store a size in 32 bits refuse what does not fit instead of wrapping.
 // Bytes of one width x height image; compressed formats count whole blocks (PVRTC and ETC with

@@ -325,5 +325,9 @@ TEST(Image, BlitsConvertAndScale)
     const UInt8 expectedArgb[4] = {40, 10, 20, 30};
     EXPECT_EQ(0, memcmp(argb, expectedArgb, 4));
     EXPECT_FALSE(BlitImage(source, 4, kTexFormatRGBA32, argb, 4, kTexFormatRGBAHalf, 1, 1));
+    UInt8 backBytes[4];
+    ASSERT_TRUE(BlitImage(argb, 4, kTexFormatARGB32, backBytes, 4, kTexFormatRGBA32, 1, 1));
+    EXPECT_EQ(0, memcmp(backBytes, source, 4));
+    EXPECT_FALSE(BlitImage(source, 4, kTexFormatRGBA32, backBytes, 4, kTexFormatDXT1, 1, 1));
 }
 } // namespace
