@@ -1,7 +1,5 @@
 #include "Runtime/Graphics/TextureFormat.h"
 
-#include "prcore/surface.h"
-
 #include <climits>
 
 const int kTextureByteTable[60] = {
@@ -271,51 +269,4 @@ TextureColorSpace ColorSpaceToTextureColorSpace(int platform, ColorSpace colorSp
 ColorSpace TextureColorSpaceToColorSpace(TextureColorSpace space)
 {
     return space == kTexColorSpaceLinear ? kLinearColorSpace : kGammaColorSpace;
-}
-
-prcore::PixelFormat GetPixelFormat(TextureFormat format)
-{
-    using prcore::PixelFormat;
-    switch ((int)format)
-    {
-    case kTexFormatAlpha8:
-    {
-        PixelFormat alpha8(0x88000008, 0, 0, 0, 0xff);
-        alpha8.positions[prcore::kChannelRed] = 0;
-        alpha8.positions[prcore::kChannelGreen] = 0;
-        return alpha8;
-    }
-    case kTexFormatARGB4444:
-        return PixelFormat(0x90000010, 0x0f00, 0x00f0, 0x000f, 0xf000);
-    case kTexFormatRGB24:
-        return PixelFormat(0x90000018, 0xff, 0xff00, 0xff0000, 0);
-    case kTexFormatRGBA32:
-        return PixelFormat(0x90000020, 0xff, 0xff00, 0xff0000, 0xff000000);
-    case kTexFormatARGB32:
-        return PixelFormat(0x90000020, 0xff00, 0xff0000, 0xff000000, 0xff);
-    case kTexFormatARGBFloat:
-        return PixelFormat(0x30000080, 2, 4, 8, 1);
-    case kTexFormatRGB565:
-        return PixelFormat(0x90000010, 0xf800, 0x07e0, 0x001f, 0);
-    case kTexFormatBGR24:
-        return PixelFormat(0x90000018, 0xff0000, 0xff00, 0xff, 0);
-    case kTexFormatRGBA4444:
-        return PixelFormat(0x90000010, 0xf000, 0x0f00, 0x00f0, 0x000f);
-    case kTexFormatBGRA32:
-        return PixelFormat(0x90000020, 0xff0000, 0xff00, 0xff, 0xff000000);
-    case kTexFormatRHalf:
-        return PixelFormat(0x50000010, 1, 0, 0, 0);
-    case kTexFormatRGHalf:
-        return PixelFormat(0x50000020, 1, 2, 0, 0);
-    case kTexFormatRGBAHalf:
-        return PixelFormat(0x50000040, 1, 2, 4, 8);
-    case kTexFormatRFloat:
-        return PixelFormat(0x30000020, 1, 0, 0, 0);
-    case kTexFormatRGFloat:
-        return PixelFormat(0x30000040, 1, 2, 0, 0);
-    case kTexFormatRGBAFloat:
-        return PixelFormat(0x30000080, 1, 2, 4, 8);
-    default:
-        return PixelFormat();
-    }
 }

@@ -6,10 +6,6 @@
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Utilities/Types.h"
 
-namespace prcore
-{
-struct PixelFormat;
-}
 enum RenderTextureFormat : int;
 
 enum TextureFormat : int
@@ -132,6 +128,3 @@ const char* GetTextureColorSpaceString(TextureColorSpace space);
 // Gamma textures of platform 11 use colour space 2.
 TextureColorSpace ColorSpaceToTextureColorSpace(int platform, ColorSpace colorSpace);
 ColorSpace TextureColorSpaceToColorSpace(TextureColorSpace space);
-
-// The blitter's layout of a format; all zero for formats the blitter cannot read or write.
-prcore::PixelFormat GetPixelFormat(TextureFormat format);

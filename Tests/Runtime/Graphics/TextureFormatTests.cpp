@@ -160,7 +160,7 @@ TEST(TextureFormat, BlitterLayoutsOfTheFormats)
     };
     for (const Case& c : cases)
     {
-        const prcore::PixelFormat f = GetPixelFormat(c.format);
+        const prcore::PixelFormat f = GetBlitterPixelFormat(c.format);
         EXPECT_EQ(c.type, f.type) << c.format;
         EXPECT_EQ(c.r, f.redMask) << c.format;
         EXPECT_EQ(c.g, f.greenMask) << c.format;
@@ -169,11 +169,11 @@ TEST(TextureFormat, BlitterLayoutsOfTheFormats)
         EXPECT_EQ(c.type != 0, CanBlitTextureFormat(c.format)) << c.format;
     }
     // ARGB float: alpha is component 0; absent channels sit at 255 except Alpha 8's red and green.
-    EXPECT_EQ(0, GetPixelFormat(kTexFormatARGBFloat).positions[prcore::kChannelAlpha]);
-    EXPECT_EQ(3, GetPixelFormat(kTexFormatARGBFloat).positions[prcore::kChannelBlue]);
-    EXPECT_EQ(255, GetPixelFormat(kTexFormatRGB565).positions[prcore::kChannelAlpha]);
-    EXPECT_EQ(0, GetPixelFormat(kTexFormatAlpha8).positions[prcore::kChannelRed]);
-    EXPECT_EQ(255, GetPixelFormat(kTexFormatAlpha8).positions[prcore::kChannelBlue]);
+    EXPECT_EQ(0, GetBlitterPixelFormat(kTexFormatARGBFloat).positions[prcore::kChannelAlpha]);
+    EXPECT_EQ(3, GetBlitterPixelFormat(kTexFormatARGBFloat).positions[prcore::kChannelBlue]);
+    EXPECT_EQ(255, GetBlitterPixelFormat(kTexFormatRGB565).positions[prcore::kChannelAlpha]);
+    EXPECT_EQ(0, GetBlitterPixelFormat(kTexFormatAlpha8).positions[prcore::kChannelRed]);
+    EXPECT_EQ(255, GetBlitterPixelFormat(kTexFormatAlpha8).positions[prcore::kChannelBlue]);
 }
 
 TEST(TextureFormat, ConverterGoesThroughTheBlitter)
