@@ -332,10 +332,11 @@ TEST(BlitterInteger, EveryLoopMatchesTheReference)
 uint32_t IntBlitOne(uint32_t pixel, const IntRefFormat& sf, const IntRefFormat& df, uint32_t w = 1,
                     uint32_t h = 1, Surface::BlitMode mode = Surface::kBlitCopy)
 {
-    uint8_t in[4], out[4] = {};
+    // Room for a scaled row of two pixels of up to four bytes.
+    uint8_t in[4], out[8] = {};
     IntRefWrite(in, IntRefBytes(sf), pixel);
     Surface from(1, 1, 4, IntRefPixelFormat(sf), in);
-    Surface to(w, h, 4, IntRefPixelFormat(df), out);
+    Surface to(w, h, 8, IntRefPixelFormat(df), out);
     to.BlitImage(from, mode);
     return IntRefRead(out, IntRefBytes(df));
 }
