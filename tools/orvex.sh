@@ -27,6 +27,10 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
 if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
+if [ "${1:-test}" = bench ]; then
+    # The blitter benchmarks' peer.
+    packages+=(libpixman-1-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -12,6 +12,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Graphics/ImageConversion.h"
+#include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ScreenshotScene.h"
@@ -187,7 +188,8 @@ class PlayerInputBackEnd : public PlayerInput
     void ResetInputAfterPause() override { ::ResetInputAfterPause(); }
 };
 
-// No cameras, textures or immediate-mode GUI exist yet: a screenshot reads back the frame as drawn.
+// No cameras, textures or immediate-mode GUI exist yet: a screenshot reads back the frame as drawn,
+// under the process-wide anisotropy limits of the texture settings.
 class PlayerScreenshotScene : public ScreenshotScene
 {
   public:
@@ -201,8 +203,14 @@ class PlayerScreenshotScene : public ScreenshotScene
     void GetTextures(std::vector<int>& textures) override { textures.clear(); }
     ScreenshotCamera* ResolveCamera(int) override { return nullptr; }
     ScreenshotTexture* ResolveTexture(int) override { return nullptr; }
-    void GetAnisoLimits(int& minimum, int& maximum) override { minimum = maximum = 1; }
-    void SetAnisoLimits(int, int) override {}
+    void GetAnisoLimits(int& minimum, int& maximum) override
+    {
+        TextureSettings::GetAnisoLimits(minimum, maximum);
+    }
+    void SetAnisoLimits(int minimum, int maximum) override
+    {
+        TextureSettings::SetAnisoLimits(minimum, maximum);
+    }
     void RenderCameras() override {}
     void RepaintGUI() override {}
 };

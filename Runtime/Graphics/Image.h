@@ -5,14 +5,11 @@
 // padding, mip maps, copies of compressed blocks). Rows are stored bottom row first.
 
 #include "Runtime/Graphics/TextureFormat.h"
+#include "prcore/surface.h"
 
 #include <cstddef>
 
 struct ColorRGBA32;
-
-// Bytes per pixel of an uncompressed format; 0 for compressed or unknown formats.
-int GetBytesFromTextureFormat(TextureFormat format);
-int GetRowBytesFromWidthAndFormat(int width, TextureFormat format);
 
 // Sizes are computed in 64 bits: a texture's sides come from files and scripts, and callers that
 // store a size in 32 bits refuse what does not fit instead of wrapping.
@@ -32,25 +29,10 @@ size_t CalculateImageMipLevelSize(int width, int height, TextureFormat format, u
 bool CheckImageFormatValid(int width, int height, TextureFormat format);
 bool IsImageFormat(TextureFormat format);
 
-// The pixel blitter's description of one pixel of a texture format. Masks are within the
-// little-endian pixel word; for half and float formats they give the component's position (1
-// first, 2 second, 4 third, 8 fourth). An empty description (0 bits) is refused by the blitter.
-struct BlitterPixelFormat
-{
-    enum Kind
-    {
-        kKindNone = 0,
-        kKindInteger = 1,
-        kKindHalf = 2,
-        kKindFloat = 3,
-    };
-    UInt32 type; // the blitter's type word: kind flags and bits per pixel
-    int bits;
-    Kind kind;
-    bool alphaOnly;
-    UInt32 red, green, blue, alpha;
-};
-BlitterPixelFormat GetBlitterPixelFormat(TextureFormat format);
+// The blitter's layout of a texture format, the one conversion every surface the engine builds
+// takes its format from. Masks are within the little-endian pixel word; for half and float formats
+// bit k says the channel is component k. All zero for formats the blitter cannot read or write.
+prcore::PixelFormat GetBlitterPixelFormat(TextureFormat format);
 
 // Pixels of an image format in memory someone else owns; copying a reference never copies pixels.
 // A reference holds data only for a non-null pointer, positive sides and an image format.
@@ -154,10 +136,9 @@ void BlitCopyCompressedImage(TextureFormat format, const UInt8* src, int srcWidt
 void BlitCopyCompressedDXT1ToDXT5(const UInt8* src, int srcWidth, int srcHeight, UInt8* dst, int dstWidth,
                                   int dstHeight);
 
-// Whether BlitImage can read and write the format (the 8-bit-per-channel family and the packed
-// 16-bit ones).
+// Whether BlitImage can read and write the format: those with a blitter pixel layout.
 bool CanBlitTextureFormat(TextureFormat format);
-// Converts width x height pixels between two formats that CanBlitTextureFormat takes; false,
-// writing nothing, for any other.
+// Converts width x height pixels between two formats that CanBlitTextureFormat takes through the
+// blitter; false, writing nothing, for any other.
 bool BlitImage(const UInt8* source, int sourceRowBytes, TextureFormat sourceFormat, UInt8* dest,
                int destRowBytes, TextureFormat destFormat, int width, int height);

@@ -7,6 +7,7 @@
 #include "Runtime/Threads/JobFence.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
+#include "prcore/surface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -590,12 +591,12 @@ void Premultiply(ImageReference& image)
             p[c] = (UInt8)(p[c] * p[alpha] / 255);
 }
 
-void DecodeRGBM(int width, int height, UInt8* data, int pitch, const BlitterPixelFormat& format)
+void DecodeRGBM(int width, int height, UInt8* data, int pitch, const prcore::PixelFormat& format)
 {
-    const int r = ByteOfMask(format.red), g = ByteOfMask(format.green), b = ByteOfMask(format.blue);
-    const int a = ByteOfMask(format.alpha);
-    if (data == nullptr || format.bits != 32 || format.kind != BlitterPixelFormat::kKindInteger || r < 0 ||
-        g < 0 || b < 0 || a < 0)
+    const int r = ByteOfMask(format.redMask), g = ByteOfMask(format.greenMask),
+              b = ByteOfMask(format.blueMask);
+    const int a = ByteOfMask(format.alphaMask);
+    if (data == nullptr || format.GetBits() != 32 || !format.IsInteger() || r < 0 || g < 0 || b < 0 || a < 0)
         return;
     for (int y = 0; y < height; ++y)
     {
@@ -611,11 +612,11 @@ void DecodeRGBM(int width, int height, UInt8* data, int pitch, const BlitterPixe
     }
 }
 
-void SetAlphaChannel(int width, int height, UInt8* data, int pitch, const BlitterPixelFormat& format,
+void SetAlphaChannel(int width, int height, UInt8* data, int pitch, const prcore::PixelFormat& format,
                      UInt8 alpha)
 {
-    const int a = ByteOfMask(format.alpha);
-    if (data == nullptr || format.bits != 32 || a < 0)
+    const int a = ByteOfMask(format.alphaMask);
+    if (data == nullptr || format.GetBits() != 32 || a < 0)
         return;
     for (int y = 0; y < height; ++y)
     {
@@ -625,10 +626,10 @@ void SetAlphaChannel(int width, int height, UInt8* data, int pitch, const Blitte
     }
 }
 
-void SetAlphaToRedChannel(int width, int height, UInt8* data, int pitch, const BlitterPixelFormat& format)
+void SetAlphaToRedChannel(int width, int height, UInt8* data, int pitch, const prcore::PixelFormat& format)
 {
-    const int a = ByteOfMask(format.alpha), r = ByteOfMask(format.red);
-    if (data == nullptr || format.bits != 32 || a < 0 || r < 0)
+    const int a = ByteOfMask(format.alphaMask), r = ByteOfMask(format.redMask);
+    if (data == nullptr || format.GetBits() != 32 || a < 0 || r < 0)
         return;
     for (int y = 0; y < height; ++y)
     {
@@ -638,10 +639,12 @@ void SetAlphaToRedChannel(int width, int height, UInt8* data, int pitch, const B
     }
 }
 
-void XenonToNormalSRGBTexture(int width, int height, UInt8* data, int pitch, const BlitterPixelFormat& format)
+void XenonToNormalSRGBTexture(int width, int height, UInt8* data, int pitch,
+                              const prcore::PixelFormat& format)
 {
-    const int r = ByteOfMask(format.red), g = ByteOfMask(format.green), b = ByteOfMask(format.blue);
-    if (data == nullptr || format.bits != 32 || r < 0 || g < 0 || b < 0)
+    const int r = ByteOfMask(format.redMask), g = ByteOfMask(format.greenMask),
+              b = ByteOfMask(format.blueMask);
+    if (data == nullptr || format.GetBits() != 32 || r < 0 || g < 0 || b < 0)
         return;
     UInt8 table[256];
     for (int c = 0; c < 256; ++c)

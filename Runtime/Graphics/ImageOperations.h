@@ -10,7 +10,10 @@
 #include <cstddef>
 
 struct ImageReference;
-struct BlitterPixelFormat;
+namespace prcore
+{
+struct PixelFormat;
+}
 
 // Reads one pixel; out-of-range coordinates go through the wrap rule. Opaque white, with an
 // error, for formats it cannot read.
@@ -49,13 +52,13 @@ void SwizzleRGBAToARGBFloat(float* data, size_t bytes);
 
 void Premultiply(ImageReference& image);
 // 32-bit pixels described by the format: colour = min(255, floor(c x 8 x a / 510)), alpha 255.
-void DecodeRGBM(int width, int height, UInt8* data, int pitch, const BlitterPixelFormat& format);
-void SetAlphaChannel(int width, int height, UInt8* data, int pitch, const BlitterPixelFormat& format,
+void DecodeRGBM(int width, int height, UInt8* data, int pitch, const prcore::PixelFormat& format);
+void SetAlphaChannel(int width, int height, UInt8* data, int pitch, const prcore::PixelFormat& format,
                      UInt8 alpha);
-void SetAlphaToRedChannel(int width, int height, UInt8* data, int pitch, const BlitterPixelFormat& format);
+void SetAlphaToRedChannel(int width, int height, UInt8* data, int pitch, const prcore::PixelFormat& format);
 // The piecewise-linear gamma layout to sRGB, alpha kept.
 void XenonToNormalSRGBTexture(int width, int height, UInt8* data, int pitch,
-                              const BlitterPixelFormat& format);
+                              const prcore::PixelFormat& format);
 
 // Images of 16-byte float pixels, alpha first (ARGB float); the first three run as jobs and
 // return when all are done.

@@ -3,7 +3,10 @@
 // Texture formats and the sampling enumerations the device takes. The format numbers are the
 // stored ones and never change.
 
+#include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Utilities/Types.h"
+
+enum RenderTextureFormat : int;
 
 enum TextureFormat : int
 {
@@ -94,3 +97,34 @@ inline bool IsAnyCompressedTextureFormat(TextureFormat format)
            (format >= kTexFormatPVRTC_RGB2 && format <= kTexFormatATC_RGBA8) ||
            (format >= kTexFormatEAC_R && format <= kTexFormatASTC_RGBA_12x12);
 }
+
+// Bytes per pixel of ids 0-59: 0 for block-compressed and invalid ids (but id 23, whose entry is
+// 12).
+extern const int kTextureByteTable[60];
+
+// The entry of kTextureByteTable; 0 for ids outside the table.
+int GetBytesFromTextureFormat(TextureFormat format);
+// 0 for block-compressed formats; at most INT_MAX, which image rows hold.
+unsigned GetRowBytesFromWidthAndFormat(int width, TextureFormat format);
+// An upper bound for one pixel of any format.
+int GetMaxBytesPerPixel(TextureFormat format);
+// Ids 1-22, 30-36 and 41-59.
+bool IsValidTextureFormat(TextureFormat format);
+// Texture sides must be a multiple of it.
+int GetTextureSizeAllowedMultiple(TextureFormat format);
+int GetMinimumTextureMipSizeForFormat(TextureFormat format);
+bool IsAlphaOnlyTextureFormat(TextureFormat format);
+bool HasAlphaTextureFormat(TextureFormat format);
+bool IsHalfTextureFormat(TextureFormat format);
+bool IsFloatTextureFormat(TextureFormat format);
+// The format with alpha that stands in for one without; other formats unchanged.
+TextureFormat ConvertToAlphaTextureFormat(TextureFormat format);
+const char* GetTextureFormatString(TextureFormat format);
+const char* GetCompressionTypeString(TextureFormat format);
+
+bool IsDepthRTFormat(RenderTextureFormat format);
+bool IsHalfRTFormat(RenderTextureFormat format);
+const char* GetTextureColorSpaceString(TextureColorSpace space);
+// Gamma textures of platform 11 use colour space 2.
+TextureColorSpace ColorSpaceToTextureColorSpace(int platform, ColorSpace colorSpace);
+ColorSpace TextureColorSpaceToColorSpace(TextureColorSpace space);

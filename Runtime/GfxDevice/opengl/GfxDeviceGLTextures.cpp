@@ -182,7 +182,9 @@ bool ConvertUncompressedTextureUpload(const UInt8* source, int width, int height
                                       int conversion, TextureColorSpace colorSpace,
                                       dynamic_array<UInt8>& buffer)
 {
-    if ((conversion == 0 && colorSpace != kTexColorSpaceSRGBXenon) || !CanBlitTextureFormat(format))
+    // The conversions work on 8-bit channels: half and float texels are uploaded as they are.
+    if ((conversion == 0 && colorSpace != kTexColorSpaceSRGBXenon) || !CanBlitTextureFormat(format) ||
+        IsHalfTextureFormat(format) || IsFloatTextureFormat(format))
         return false;
     const int rowBytes = GetRowBytesFromWidthAndFormat(width, format);
     buffer.resize_initialized((size_t)CalculateImageSize(width, height, format), 0);

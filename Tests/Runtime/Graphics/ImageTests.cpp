@@ -257,13 +257,13 @@ TEST(Image, BlitterFormatTable)
     };
     for (const Case& c : cases)
     {
-        const BlitterPixelFormat f = GetBlitterPixelFormat(c.format);
+        const prcore::PixelFormat f = GetBlitterPixelFormat(c.format);
         EXPECT_EQ(c.type, f.type) << c.format;
-        EXPECT_EQ(c.type & 0xFF, (UInt32)f.bits) << c.format;
-        EXPECT_EQ(c.red, f.red) << c.format;
-        EXPECT_EQ(c.green, f.green) << c.format;
-        EXPECT_EQ(c.blue, f.blue) << c.format;
-        EXPECT_EQ(c.alpha, f.alpha) << c.format;
+        EXPECT_EQ(c.type & 0xFF, f.GetBits()) << c.format;
+        EXPECT_EQ(c.red, f.redMask) << c.format;
+        EXPECT_EQ(c.green, f.greenMask) << c.format;
+        EXPECT_EQ(c.blue, f.blueMask) << c.format;
+        EXPECT_EQ(c.alpha, f.alphaMask) << c.format;
     }
 }
 
@@ -318,12 +318,15 @@ TEST(Image, BlitsConvertAndScale)
     const UInt8 placed[3][3] = {{0, 0, 0}, {0, 0, 1}, {0, 0, 3}};
     EXPECT_EQ(0, memcmp(canvas, placed, 9));
 
-    // The converter between the 8-bit and packed 16-bit formats keeps its own contract.
+    // The landed converter takes every format with a blitter layout and refuses the rest.
     const UInt8 source[4] = {10, 20, 30, 40};
     UInt8 argb[4];
     ASSERT_TRUE(BlitImage(source, 4, kTexFormatRGBA32, argb, 4, kTexFormatARGB32, 1, 1));
     const UInt8 expectedArgb[4] = {40, 10, 20, 30};
     EXPECT_EQ(0, memcmp(argb, expectedArgb, 4));
-    EXPECT_FALSE(BlitImage(source, 4, kTexFormatRGBA32, argb, 4, kTexFormatRGBAHalf, 1, 1));
+    UInt8 backBytes[4];
+    ASSERT_TRUE(BlitImage(argb, 4, kTexFormatARGB32, backBytes, 4, kTexFormatRGBA32, 1, 1));
+    EXPECT_EQ(0, memcmp(backBytes, source, 4));
+    EXPECT_FALSE(BlitImage(source, 4, kTexFormatRGBA32, backBytes, 4, kTexFormatDXT1, 1, 1));
 }
 } // namespace

@@ -444,4 +444,30 @@ TEST_F(GfxDeviceGLTexturesTest, SoftwareETC2DecodingMatchesTheDriver)
                 << "format " << c.format << " pixel " << i / 4 << " channel " << i % 4;
     }
 }
+
+TEST_F(GfxDeviceGLTexturesTest, ConvertedUploadReadsBackAsTheBlitterConvertsIt)
+{
+    // The sRGB (Xenon) colour space makes the device convert 16-bit texels through RGBA 32 bit.
+    UInt16 texels[16];
+    for (int i = 0; i < 16; ++i)
+        texels[i] = (UInt16)(0xffff - i * 0x1111 + i * 7);
+    UInt8 rgba[16 * 4];
+    UInt16 expected[16];
+    ASSERT_TRUE(BlitImage(reinterpret_cast<const UInt8*>(texels), 8, kTexFormatRGB565, rgba, 16,
+                          kTexFormatRGBA32, 4, 4));
+    ASSERT_TRUE(
+        BlitImage(rgba, 16, kTexFormatRGBA32, reinterpret_cast<UInt8*>(expected), 8, kTexFormatRGB565, 4, 4));
+    const TextureID id = m_Device->CreateTextureID();
+    m_Device->UploadTexture2D(id, kTexDim2D, reinterpret_cast<const UInt8*>(texels), sizeof(texels), 4, 4,
+                              kTexFormatRGB565, 1, 0, kTexUsageNone, kTexColorSpaceSRGBXenon);
+    UInt16 readBack[16] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, readBack);
+    // The device's internal format for 16-bit RGB (GL_RGB5) keeps five bits of green.
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(expected[i] & ~0x20, readBack[i] & ~0x20) << i;
+    // The blitter keeps the top bits both ways: 565 survives the trip.
+    EXPECT_EQ(0, memcmp(texels, expected, sizeof(texels)));
+    m_Device->DeleteTexture(id);
+}
 } // namespace
