@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureDecompression.h"
+#include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Math/Half.h"
 #include "Runtime/Threads/JobFence.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -234,25 +235,6 @@ int ByteOfMask(UInt32 mask)
         if (mask == 0xFFu << (8 * i))
             return i;
     return -1;
-}
-
-float Gamma(float v)
-{
-    if (v <= 0.0f)
-        return 0.0f;
-    if (v <= 0.0031308f)
-        return 12.92f * v;
-    const float p = powf(v, 0.41666f);
-    return v <= 1.0f ? 1.055f * p - 0.055f : p;
-}
-
-float GammaToLinear(float c)
-{
-    if (c <= 0.04045f)
-        return c / 12.92f;
-    if (c < 1.0f)
-        return powf((c + 0.055f) / 1.055f, 2.4f);
-    return powf(c, 2.4f);
 }
 
 // The table of the 8-bit conversion is built in double precision.
@@ -697,12 +679,12 @@ void GetImageJobRows(int height, int job, int& firstRow, int& endRow)
 
 void SRGB_GammaToLinear(ImageReference& image)
 {
-    ProcessImageWithFunction(image, ApplyColorCurve<GammaToLinear>);
+    ProcessImageWithFunction(image, ApplyColorCurve<GammaToLinearSpace>);
 }
 
 void SRGB_LinearToGamma(ImageReference& image)
 {
-    ProcessImageWithFunction(image, ApplyColorCurve<Gamma>);
+    ProcessImageWithFunction(image, ApplyColorCurve<LinearToGammaSpace>);
 }
 
 void ConvertImageToRGBM(ImageReference& image)
