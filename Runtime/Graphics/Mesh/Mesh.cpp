@@ -430,7 +430,8 @@ void Mesh::ExtractColorArray(ColorRGBAf* out) const
     ExtractChannel(kShaderChannelColor, kChannelFormatFloat, 4, out);
 }
 
-bool Mesh::SetVertexData(const void* data, size_t elementSize, size_t count, size_t destOffset, int stream)
+// The stream index and the element size (the stream's stride) of SetVertexData and GetVertexData.
+bool Mesh::CheckVertexDataStream(int stream, size_t elementSize, const char* function) const
 {
     if (stream < 0 || stream >= kMaxVertexStreams)
     {
@@ -440,10 +441,18 @@ bool Mesh::SetVertexData(const void* data, size_t elementSize, size_t count, siz
     const StreamInfo& info = GetVertexData().GetStream(stream);
     if (elementSize != info.stride)
     {
-        LogFormatted("Array in SetVertexData() has wrong element size. Got %zu but expected %zu.",
-                     elementSize, info.stride, 0);
+        const std::string format =
+            std::string("Array in ") + function + "() has wrong element size. Got %zu but expected %zu.";
+        LogFormatted(format.c_str(), elementSize, info.stride, 0);
         return false;
     }
+    return true;
+}
+
+bool Mesh::SetVertexData(const void* data, size_t elementSize, size_t count, size_t destOffset, int stream)
+{
+    if (!CheckVertexDataStream(stream, elementSize, "SetVertexData"))
+        return false;
     const size_t vertexCount = GetVertexCount();
     if (destOffset > vertexCount)
     {
@@ -466,18 +475,8 @@ bool Mesh::SetVertexData(const void* data, size_t elementSize, size_t count, siz
 
 bool Mesh::GetVertexData(void* data, size_t elementSize, size_t count, int stream) const
 {
-    if (stream < 0 || stream >= kMaxVertexStreams)
-    {
-        ErrorStringObject("Invalid stream index in SetVertexData", this);
+    if (!CheckVertexDataStream(stream, elementSize, "GetVertexData"))
         return false;
-    }
-    const StreamInfo& info = GetVertexData().GetStream(stream);
-    if (elementSize != info.stride)
-    {
-        LogFormatted("Array in GetVertexData() has wrong element size. Got %zu but expected %zu.",
-                     elementSize, info.stride, 0);
-        return false;
-    }
     if (count != GetVertexCount())
     {
         LogFormatted("Array in GetVertexData() has wrong size. Got %zu but expected %zu.", count,
@@ -485,7 +484,7 @@ bool Mesh::GetVertexData(void* data, size_t elementSize, size_t count, int strea
         return false;
     }
     if (count > 0)
-        memcpy(data, GetVertexData().GetDataPtr() + info.offset, count * elementSize);
+        memcpy(data, GetVertexData().GetDataPtr() + GetVertexData().GetStream(stream).offset, count * elementSize);
     return true;
 }
 

@@ -129,6 +129,7 @@ class Mesh : public NamedObject
     void ExtractColorArray(ColorRGBAf* out) const;
     bool SetVertexData(const void* data, size_t elementSize, size_t count, size_t destOffset, int stream);
     bool GetVertexData(void* data, size_t elementSize, size_t count, int stream) const;
+    bool CheckVertexDataStream(int stream, size_t elementSize, const char* function) const;
     void CreateDefaultFormatChannel(ShaderChannel channel);
     void CreateCustomFormatChannel(ShaderChannel channel, VertexChannelFormat format, int dimension);
     void RemoveChannel(ShaderChannel channel);
