@@ -14,43 +14,10 @@
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
+#include "Tests/PlatformDependent/Linux/AppKit/XrandrTwoMonitors.h"
 
 namespace
 {
-// Two monitors side by side on the server's 2048 x 768 screen; the left one takes the output, which
-// replaces the server's automatic monitor. They last while the returned connection stays open.
-Display* DefineTwoMonitors(const std::string& name)
-{
-    Display* display = XOpenDisplay(name.c_str());
-    if (display == nullptr)
-        return nullptr;
-    const Window root = DefaultRootWindow(display);
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
-    if (resources == nullptr || resources->noutput < 1)
-        return nullptr;
-    const RROutput output = resources->outputs[0];
-    XRRFreeScreenResources(resources);
-    const char* names[2] = {"left", "right"};
-    for (int i = 0; i < 2; ++i)
-    {
-        XRRMonitorInfo* monitor = XRRAllocateMonitor(display, i == 0 ? 1 : 0);
-        if (i == 0)
-            monitor->outputs[0] = output;
-        monitor->name = XInternAtom(display, names[i], False);
-        monitor->primary = i == 0;
-        monitor->x = i * 1024;
-        monitor->y = 0;
-        monitor->width = 1024;
-        monitor->height = 768;
-        monitor->mwidth = 270;
-        monitor->mheight = 200;
-        XRRSetMonitor(display, root, monitor);
-        XRRFreeMonitors(monitor);
-    }
-    XSync(display, False);
-    return display;
-}
-
 // In a child on the display, since the process's EGL display is chosen once. Returns 0 when the
 // display count is expectedCount and activating display 1 behaves as expected; with a second
 // display, its window reads back exactly the colour its own context cleared to.
@@ -152,7 +119,7 @@ TEST(DisplayManager, TwoMonitorsOpenASecondWindowWithItsOwnContext)
 {
     XvfbServer server("2048x768x24");
     ASSERT_FALSE(server.Display().empty());
-    Display* monitors = DefineTwoMonitors(server.Display());
+    Display* monitors = DefineTwoTestMonitors(server.Display());
     ASSERT_NE(monitors, nullptr);
     EXPECT_EQ(RunChild(server.Display(), 2), 0);
     XCloseDisplay(monitors);
@@ -173,7 +140,7 @@ TEST_F(DisplayListScriptingTest, ScriptsGetOneDisplayPerRecord)
 {
     XvfbServer server("2048x768x24");
     ASSERT_FALSE(server.Display().empty());
-    Display* monitors = DefineTwoMonitors(server.Display());
+    Display* monitors = DefineTwoTestMonitors(server.Display());
     ASSERT_NE(monitors, nullptr);
     AppKitBackEnd* backEnd = CreateXBackEnd(server.Display().c_str());
     ASSERT_NE(backEnd, nullptr);

@@ -7,6 +7,7 @@
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
+#include "Tests/PlatformDependent/Linux/AppKit/XrandrTwoMonitors.h"
 
 #include <chrono>
 #include <csignal>
@@ -662,47 +663,11 @@ TEST(SampleGameTest, AUserConfigFolderThatCannotBeMadeIsSaidOnce)
     EXPECT_EQ(CountOf(run.output, "Could not create user config folder "), 1u) << run.output;
 }
 
-// Two monitors side by side, as "xrandr --setmonitor" makes them: the left one takes the server's
-// output. They last while the returned connection stays open.
-Display* StartupTwoMonitors(const std::string& name)
-{
-    Display* display = XOpenDisplay(name.c_str());
-    if (display == nullptr)
-        return nullptr;
-    const Window root = DefaultRootWindow(display);
-    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, root);
-    if (resources == nullptr || resources->noutput < 1)
-    {
-        XCloseDisplay(display);
-        return nullptr;
-    }
-    const RROutput output = resources->outputs[0];
-    XRRFreeScreenResources(resources);
-    const char* names[2] = {"left", "right"};
-    for (int i = 0; i < 2; ++i)
-    {
-        XRRMonitorInfo* monitor = XRRAllocateMonitor(display, i == 0 ? 1 : 0);
-        if (i == 0)
-            monitor->outputs[0] = output;
-        monitor->name = XInternAtom(display, names[i], False);
-        monitor->primary = i == 0;
-        monitor->x = i * 1024;
-        monitor->width = 1024;
-        monitor->height = 768;
-        monitor->mwidth = 270;
-        monitor->mheight = 200;
-        XRRSetMonitor(display, root, monitor);
-        XRRFreeMonitors(monitor);
-    }
-    XSync(display, False);
-    return display;
-}
-
 TEST(SampleGameTest, WindowedSeesEveryMonitorAndStartsTheInputBackEnd)
 {
     XvfbServer server("2048x768x24");
     ASSERT_FALSE(server.Display().empty());
-    Display* monitors = StartupTwoMonitors(server.Display());
+    Display* monitors = DefineTwoTestMonitors(server.Display());
     ASSERT_NE(monitors, nullptr);
     std::vector<std::string> threads;
     RunOptions options;
