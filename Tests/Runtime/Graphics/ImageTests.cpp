@@ -264,7 +264,14 @@ TEST(Image, BlitterFormatTable)
         EXPECT_EQ(c.green, f.greenMask) << c.format;
         EXPECT_EQ(c.blue, f.blueMask) << c.format;
         EXPECT_EQ(c.alpha, f.alphaMask) << c.format;
+        EXPECT_EQ(c.type != 0, CanBlitTextureFormat(c.format)) << c.format;
     }
+    // ARGB float: alpha is component 0; absent channels sit at 255 except Alpha 8's red and green.
+    EXPECT_EQ(0, GetBlitterPixelFormat(kTexFormatARGBFloat).positions[prcore::kChannelAlpha]);
+    EXPECT_EQ(3, GetBlitterPixelFormat(kTexFormatARGBFloat).positions[prcore::kChannelBlue]);
+    EXPECT_EQ(255, GetBlitterPixelFormat(kTexFormatRGB565).positions[prcore::kChannelAlpha]);
+    EXPECT_EQ(0, GetBlitterPixelFormat(kTexFormatAlpha8).positions[prcore::kChannelRed]);
+    EXPECT_EQ(255, GetBlitterPixelFormat(kTexFormatAlpha8).positions[prcore::kChannelBlue]);
 }
 
 TEST(Image, BlitsConvertAndScale)

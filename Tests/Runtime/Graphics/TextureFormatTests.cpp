@@ -131,51 +131,6 @@ TEST(TextureFormat, RenderTextureAndColourSpaceFunctions)
     EXPECT_EQ(kGammaColorSpace, TextureColorSpaceToColorSpace(kTexColorSpaceSRGBXenon));
 }
 
-TEST(TextureFormat, BlitterLayoutsOfTheFormats)
-{
-    struct Case
-    {
-        TextureFormat format;
-        uint32_t type, r, g, b, a;
-    };
-    const Case cases[] = {
-        {kTexFormatAlpha8, 0x88000008, 0, 0, 0, 0xff},
-        {kTexFormatARGB4444, 0x90000010, 0x0f00, 0x00f0, 0x000f, 0xf000},
-        {kTexFormatRGB24, 0x90000018, 0xff, 0xff00, 0xff0000, 0},
-        {kTexFormatRGBA32, 0x90000020, 0xff, 0xff00, 0xff0000, 0xff000000},
-        {kTexFormatARGB32, 0x90000020, 0xff00, 0xff0000, 0xff000000, 0xff},
-        {kTexFormatARGBFloat, 0x30000080, 2, 4, 8, 1},
-        {kTexFormatRGB565, 0x90000010, 0xf800, 0x07e0, 0x001f, 0},
-        {kTexFormatBGR24, 0x90000018, 0xff0000, 0xff00, 0xff, 0},
-        {kTexFormatAlphaLum16, 0, 0, 0, 0, 0},
-        {kTexFormatDXT5, 0, 0, 0, 0, 0},
-        {kTexFormatRGBA4444, 0x90000010, 0xf000, 0x0f00, 0x00f0, 0x000f},
-        {kTexFormatBGRA32, 0x90000020, 0xff0000, 0xff00, 0xff, 0xff000000},
-        {kTexFormatRHalf, 0x50000010, 1, 0, 0, 0},
-        {kTexFormatRGHalf, 0x50000020, 1, 2, 0, 0},
-        {kTexFormatRGBAHalf, 0x50000040, 1, 2, 4, 8},
-        {kTexFormatRFloat, 0x30000020, 1, 0, 0, 0},
-        {kTexFormatRGFloat, 0x30000040, 1, 2, 0, 0},
-        {kTexFormatRGBAFloat, 0x30000080, 1, 2, 4, 8},
-    };
-    for (const Case& c : cases)
-    {
-        const prcore::PixelFormat f = GetBlitterPixelFormat(c.format);
-        EXPECT_EQ(c.type, f.type) << c.format;
-        EXPECT_EQ(c.r, f.redMask) << c.format;
-        EXPECT_EQ(c.g, f.greenMask) << c.format;
-        EXPECT_EQ(c.b, f.blueMask) << c.format;
-        EXPECT_EQ(c.a, f.alphaMask) << c.format;
-        EXPECT_EQ(c.type != 0, CanBlitTextureFormat(c.format)) << c.format;
-    }
-    // ARGB float: alpha is component 0; absent channels sit at 255 except Alpha 8's red and green.
-    EXPECT_EQ(0, GetBlitterPixelFormat(kTexFormatARGBFloat).positions[prcore::kChannelAlpha]);
-    EXPECT_EQ(3, GetBlitterPixelFormat(kTexFormatARGBFloat).positions[prcore::kChannelBlue]);
-    EXPECT_EQ(255, GetBlitterPixelFormat(kTexFormatRGB565).positions[prcore::kChannelAlpha]);
-    EXPECT_EQ(0, GetBlitterPixelFormat(kTexFormatAlpha8).positions[prcore::kChannelRed]);
-    EXPECT_EQ(255, GetBlitterPixelFormat(kTexFormatAlpha8).positions[prcore::kChannelBlue]);
-}
-
 TEST(TextureFormat, ConverterGoesThroughTheBlitter)
 {
     // 565 to RGBA 32 keeps the top bits (low bits zero), RGBA 32 to 565 drops the low ones.
