@@ -1,6 +1,7 @@
 // Texture ID map look-ups over 10,000 registered IDs, half hits and half misses, beside
 // std::unordered_map<TextureID, intptr_t> with the same contents and keys. The first benchmark
 // times both in one run and reports their ratio (goal: at most 1.0).
+#include "Benchmarks/Foundation/BenchmarkSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 
@@ -112,8 +113,5 @@ BENCHMARK(BM_UnorderedMapLookup);
 int main(int argc, char** argv)
 {
     MemoryManager::StaticInitialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunBenchmarks(argc, argv);
 }

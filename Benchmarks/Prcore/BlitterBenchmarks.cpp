@@ -2,6 +2,7 @@
 // pixman_image_composite32 with PIXMAN_OP_SRC on the same pixels (pixman rounds differently:
 // speed is compared here, correctness against the tests' reference). Goals: conversions at most
 // 1.0, bilinear scaling at most 1.5 (two truncating passes per channel against pixman's SIMD path).
+#include "Benchmarks/Foundation/BenchmarkSupport.h"
 #include "prcore/surface.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
@@ -150,8 +151,5 @@ BENCHMARK(BM_PixmanBilinearUp)->Name("BlitBilinear8888Up/Pixman")->Unit(benchmar
 int main(int argc, char** argv)
 {
     MemoryManager::StaticInitialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunBenchmarks(argc, argv);
 }

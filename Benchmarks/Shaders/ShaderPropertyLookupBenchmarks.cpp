@@ -2,6 +2,7 @@
 // sheet, 8 only in the global sheet. The peer gives the same answers the plainest way: an array
 // index for the built-ins and std::map<int, Vector4f>::find in the drawn map, then the global one.
 // Goal: at most 1.1 times the peer.
+#include "Benchmarks/Foundation/BenchmarkSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
@@ -119,8 +120,5 @@ BENCHMARK(BM_ArrayAndMapsGetVector)->Name("ShaderGetVector32/ArrayAndMaps");
 int main(int argc, char** argv)
 {
     MemoryManager::StaticInitialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // beside libsquish's DecompressImage; a 2048 x 2048 RGBA32 mip chain beside libstb's resizer
 // halving each level with the triangle filter; the sRGB gamma-to-linear conversion of a 1024 x
 // 1024 float image on the job queue beside one plain loop of the same formula.
+#include "Benchmarks/Foundation/BenchmarkSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageOperations.h"
@@ -248,8 +249,5 @@ BENCHMARK(BM_GammaToLinear<false>)
 int main(int argc, char** argv)
 {
     MemoryManager::StaticInitialize();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::RunBenchmarks(argc, argv);
 }
