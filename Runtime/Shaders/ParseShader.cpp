@@ -160,7 +160,8 @@ void ReleaseParseState()
 
 char* ParserStrDup(const char* text, size_t length)
 {
-    char* copy = g_ParserAllocator != nullptr ? (char*)g_ParserAllocator->Allocate(length + 1, 1)
+    // The storage's headers sit below each piece: pieces keep its default alignment.
+    char* copy = g_ParserAllocator != nullptr ? (char*)g_ParserAllocator->Allocate(length + 1, 16)
                                               : (char*)ORVEX_MALLOC(kMemShader, length + 1);
     memcpy(copy, text, length);
     copy[length] = '\0';

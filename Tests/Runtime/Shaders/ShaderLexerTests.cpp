@@ -198,6 +198,9 @@ TEST(ShaderLexerTest, DirectivesAndUnterminatedInput)
         {"x\n#warning x", 1, {"Parse error: #warning not terminated@2e"}},
         {"#error\nx", 0, {"Parse error: #error not terminated@1e"}},
         {"x /* a\n", 1, {"Parse error: Block comment not closed (EOF in comment)@2e"}},
+        // The input ends inside the directive: the digits read so far stand, and nothing more is read.
+        {"\r#LINE ", 0, {}},
+        {"x #LINE 12", 1, {}},
     };
     for (const Case& c : cases)
     {
