@@ -385,3 +385,33 @@ TEST(ParserBindChannelsTest, CheckingBindingAndMerging)
     EXPECT_EQ(3u, merged.m_ComponentMask);
     EXPECT_EQ(3u, merged.m_ChannelMask);
 }
+
+TEST_F(ShaderGrammarTest, ParserStackGrowsToItsLimit)
+{
+    // Each Category holds five entries of the parser's stack: 100 of them pass the first 200
+    // entries, 4000 pass the 10000-entry limit.
+    struct Case
+    {
+        int depth;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {{100, {}}, {4000, {"Parse error: memory exhausted@1e"}}};
+    for (const Case& c : cases)
+    {
+        std::string text = "Shader \"Deep\" { ";
+        for (int i = 0; i < c.depth; ++i)
+            text += "Category { ";
+        text += "SubShader { Pass { } } ";
+        for (int i = 0; i < c.depth; ++i)
+            text += "} ";
+        text += "}";
+        ShaderErrors errors;
+        std::unique_ptr<ParserShader> shader = GrammarTestParse(text, errors);
+        EXPECT_EQ(c.messages.empty(), shader != nullptr) << c.depth;
+        EXPECT_EQ(c.messages, GrammarTestMessages(errors)) << c.depth;
+        if (shader != nullptr)
+        {
+            EXPECT_EQ(1u, shader->m_SubShaders.size());
+        }
+    }
+}
