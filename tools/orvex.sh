@@ -23,7 +23,7 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           libcurl4-openssl-dev ca-certificates python3 openssl lzma-dev liblzma-dev
           xvfb x11-utils libx11-dev
           libevdev-dev libxrandr-dev libxkbcommon-dev xkb-data
-          libxfixes-dev libxcursor-dev libsquish-dev libstb-dev)
+          libxfixes-dev libxcursor-dev libsquish-dev libstb-dev flex bison)
 if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
@@ -52,7 +52,7 @@ if [ "${1:-test}" = fuzz ]; then
     cmake -S . -B "$fuzzbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
         -DCMAKE_CXX_COMPILER=clang++ -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=OFF \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-    targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer WebStreamFuzzer LevelDataFuzzer)
+    targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer WebStreamFuzzer LevelDataFuzzer ShaderParseFuzzer)
     cmake --build "$fuzzbuild" -j "$(nproc)" --target "${targets[@]}"
     for target in "${targets[@]}"; do
         mkdir -p "$fuzzbuild/corpus/$target"

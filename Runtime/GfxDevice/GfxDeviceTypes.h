@@ -287,6 +287,11 @@ struct GeometryJobInstruction
 };
 
 // Which shader channel feeds each of the 28 device vertex inputs.
+namespace Glintwork
+{
+struct ParserBindChannels;
+}
+
 struct ChannelAssigns
 {
     enum
@@ -304,6 +309,8 @@ struct ChannelAssigns
     // Leaves the used-channel mask alone.
     void Unbind(int target);
     void MergeWith(const ChannelAssigns& other);
+    // The same copy of a parsed binding every pass makes (defined by the shader library).
+    static ChannelAssigns FromParsedChannels(const Glintwork::ParserBindChannels& parsed);
     bool operator==(const ChannelAssigns& other) const;
     bool operator!=(const ChannelAssigns& other) const { return !(*this == other); }
     ShaderChannel GetSourceForTarget(int target) const { return (ShaderChannel)m_Channels[target]; }

@@ -22,6 +22,8 @@ class GpuProgram
     // Uploads a value buffer prepared for these parameters.
     virtual void ApplyGpuProgram(const GpuProgramParameters& params, const UInt8* buffer) = 0;
     virtual bool IsSupported() const { return !m_NotSupported; }
+    // The shader builders flag a variant that needs more texture units than the device has.
+    void SetNotSupported() { m_NotSupported = true; }
 
     SInt32 GetProgramKind() const { return m_ProgramKind; }
     SInt32 GetProgramLevel() const { return m_ProgramLevel; }

@@ -86,6 +86,7 @@ struct GraphicsCaps
     bool hasRenderTo3DTexture;
     bool hasStencil;
     bool hasNativeDepthTexture;
+    bool hasNativeShadowMap; // depth render textures sample as shadow maps
     bool hasRenderTargetStencil;
     bool quirkRenderTextureMemory;
     bool quirkLightingPasses;

@@ -21,7 +21,10 @@ template <class T> class PPtr;
 
 namespace Glintwork
 {
+class ParserGrabPass;
+class ParserPass;
 class ParserShader;
+class ParserSubShader;
 class PropertySheet;
 class ShaderPassContext;
 
@@ -71,6 +74,9 @@ class Pass
 {
   public:
     explicit Pass(PassType type);
+    // Built from the parsed records (one reference, the caller's).
+    static Pass* CreateFromParsedPass(const ParserPass& parsed, ShaderErrors& errors, Shader* owner);
+    static Pass* CreateFromParsedPass(const ParserGrabPass& parsed);
 
     void Retain() { ++m_RefCount; }
     // The last release destroys the pass.
@@ -126,6 +132,9 @@ class SubShader
     // Releases the passes.
     ~SubShader();
 
+    // Null when a use pass in it finds no pass.
+    static SubShader* CreateFromParsedSubShader(const ParserSubShader& parsed, std::vector<PPtr<Shader>>& dependencies,
+                                                bool dependenciesOnly, ShaderErrors& errors, Shader* owner);
     // A copy for fallbacks: shares (retains) the passes, copies tags, LOD, shadow casting and the
     // shadow caster index; the derived fields wait for the next PostLoad.
     static SubShader* CreateFromSubShader(const SubShader& source);
@@ -171,6 +180,9 @@ class IntShader
     // Releases the default properties and destroys the subshaders.
     ~IntShader();
 
+    static IntShader* CreateFromParsedShader(const ParserShader& parsed, std::vector<PPtr<Shader>>& dependencies,
+                                             bool dependenciesOnly, ShaderErrors& errors, Shader* owner);
+
     // Recomputes the active and per-path subshaders, queue and tag switches.
     void PostLoad();
     void ResolveFallback(const ParserShader* parsed, Shader* owner, std::vector<PPtr<Shader>>& shaders,
@@ -208,7 +220,7 @@ class IntShader
     int m_DisableBatching; // 0 no, 1 "true", 2 "LodFading"
     bool m_HasPathPasses;
     dynamic_array<int> m_PropsAffectingStateBlocks;
-    std::string m_SecondName;
+    std::string m_SecondName; // the custom editor's name
     std::string m_FallbackName;
     std::vector<std::pair<std::string, std::string>> m_Dependencies; // (dependency, shader name)
 

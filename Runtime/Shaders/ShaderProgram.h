@@ -24,6 +24,8 @@ extern std::string g_LastParsedShaderName;
 namespace Glintwork
 {
 class Pass;
+class ParserProgram;
+class ParserSubProgram;
 
 enum ShaderSnippetResult : int
 {
@@ -53,6 +55,9 @@ class SubProgram
     SubProgram(const std::string& source, PropertyNamesSet* names);
     // Has the real device destroy the GPU program.
     ~SubProgram();
+
+    // Keywords, channel bindings and parameters of the parsed variant; not compiled yet.
+    static SubProgram* CreateFromParsedSubProgram(const ParserSubProgram& parsed, PropertyNamesSet* names);
 
     // Makes the GPU program on first call; a failed creation is tried again next time.
     void EnsureCompiled();
@@ -86,6 +91,9 @@ class Program : public ThreadSharedObject
 {
   public:
     Program(int expectedSubprograms, ShaderType type);
+    // The variants this renderer can use; the first is compiled at once.
+    static Program* CreateFromParsedProgram(const ParserProgram& parsed, ShaderType type, int gpuProgramID,
+                                            PropertyNamesSet* names, Shader* owner);
 
     // Takes ownership. A first variant the device already judged unsupported is destroyed and
     // its keywords listed unsupported, except on the device without graphics.

@@ -51,6 +51,7 @@ struct TextureBinding
     UInt32 combColor; // colour combiner word
     UInt32 combAlpha; // alpha combiner word
     VectorVal constantColor;
+    bool hasConstantColor;
     bool texCoordsUseLightmap; // the stage's coordinates take the lightmap scale and offset
 };
 } // namespace Glintwork

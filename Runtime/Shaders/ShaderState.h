@@ -6,6 +6,7 @@
 // hashing those values) and keeps every set it built. Main thread.
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
 #include "Runtime/Shaders/ShaderPropertyTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -15,6 +16,7 @@ class Shader;
 namespace Glintwork
 {
 class Program;
+struct ParserShaderState;
 class PropertySheet;
 class ShaderPassContext;
 
@@ -101,6 +103,10 @@ class ShaderState
     ShaderState();
     // Releases the programs; the device owns the state objects.
     ~ShaderState();
+
+    // Takes the parsed values (a named value's constant becomes 0), collects the names the
+    // fixed-function values read into names and builds the device states of the global values.
+    void FromParsedShaderState(const ParserShaderState& parsed, PropertyNamesSet* names);
 
     // Builds (once per key) the device states for the values the sheet and context give.
     void BuildDeviceStates(UInt32 key, const PropertySheet* sheet, const ShaderPassContext& context);

@@ -251,7 +251,7 @@ void GraphicsCaps::InitGL()
     supportsRenderTextureFormat[7] = frameBuffers;
     supportsRenderTextureFormat[3] = supportsRenderTextureFormat[1];
 
-    hasNativeDepthTexture = hasShadowDepthTexture = depthTexture;
+    hasNativeDepthTexture = hasShadowDepthTexture = hasNativeShadowMap = depthTexture;
     hasFrameBufferBlit = Has("GL_EXT_framebuffer_blit");
     quirkUniformUpload = false;
     hasAutoMipMapGeneration = version >= 14 || Has("GL_SGIS_generate_mipmap");

@@ -1,7 +1,9 @@
 #include "Runtime/Shaders/IntShader.h"
 
 #include "External/MurmurHash/MurmurHash2.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/ParseShader.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderErrors.h"
@@ -54,6 +56,15 @@ class IntShaderTest : public ShaderDeviceTest
         ShaderDeviceTest::TearDown();
     }
 
+    // The runtime form of a shader text (the device without graphics); null when it fails.
+    static IntShader* FromText(const std::string& text)
+    {
+        std::vector<PPtr<Shader>> dependencies;
+        ShaderErrors errors;
+        IntShader* shader = ParseShader(text.data(), text.size(), dependencies, false, nullptr, errors, 4, nullptr);
+        g_LastParsedShaderName = "X";
+        return shader;
+    }
     static SubShader* NewSubShader(int lod = 0)
     {
         SubShader* subShader = ORVEX_NEW(SubShader, kMemShader)();
@@ -160,31 +171,29 @@ TEST_F(IntShaderTest, PostLoadChoosesTheActiveAndPerPathSubShaders)
     };
     for (const Case& c : cases)
     {
-        IntShader shader;
+        std::string text = "Shader \"X\" {";
         for (int s = 0; s < 2; ++s)
-        {
-            SubShader* subShader = NewSubShader(c.lods[s]);
-            AddPass(*subShader, "P", c.lightModes[s])->SetupPassOptions();
-            shader.AddSubShader(subShader);
-        }
-        shader.m_MaximumShaderLOD = c.limit;
-        shader.PostLoad();
-        EXPECT_EQ(c.active, shader.GetActiveSubShaderIndex()) << c.lightModes[0] << c.lightModes[1];
+            text += " SubShader { LOD " + std::to_string(c.lods[s]) + " Pass { Name \"P\" Tags { LightMode = " +
+                    c.lightModes[s] + " } } }";
+        IntShader* shader = FromText(text + " }");
+        ASSERT_NE(nullptr, shader) << text;
+        shader->m_MaximumShaderLOD = c.limit;
+        shader->PostLoad();
+        EXPECT_EQ(c.active, shader->GetActiveSubShaderIndex()) << c.lightModes[0] << c.lightModes[1];
         for (int path = 0; path < 5; ++path)
-            EXPECT_EQ(c.paths[path], shader.GetRenderPathSubShader(path)) << c.lightModes[1] << path;
+            EXPECT_EQ(c.paths[path], shader->GetRenderPathSubShader(path)) << c.lightModes[1] << path;
+        ORVEX_DELETE(shader, kMemShader);
     }
 
     // The global limit applies when the shader has none; a new limit posts again.
-    IntShader shader;
-    shader.AddSubShader(NewSubShader(300));
-    shader.AddSubShader(NewSubShader(200));
-    AddPass(shader.GetSubShader(0), "P");
-    AddPass(shader.GetSubShader(1), "P");
+    IntShader* shader = FromText("Shader \"X\" { SubShader { LOD 300 Pass { } } SubShader { LOD 200 Pass { } } }");
+    ASSERT_NE(nullptr, shader);
     g_GlobalMaximumShaderLOD = 250;
-    shader.PostLoad();
-    EXPECT_EQ(1, shader.GetActiveSubShaderIndex());
-    shader.SetMaximumShaderLOD(400);
-    EXPECT_EQ(0, shader.GetActiveSubShaderIndex());
+    shader->PostLoad();
+    EXPECT_EQ(1, shader->GetActiveSubShaderIndex());
+    shader->SetMaximumShaderLOD(400);
+    EXPECT_EQ(0, shader->GetActiveSubShaderIndex());
+    ORVEX_DELETE(shader, kMemShader);
 }
 
 TEST_F(IntShaderTest, QueueAndTagsComeFromTheActiveSubShader)
@@ -203,15 +212,13 @@ TEST_F(IntShaderTest, QueueAndTagsComeFromTheActiveSubShader)
     };
     for (const Case& c : cases)
     {
+        const std::string queue = c.queueTag != nullptr ? std::string("\"Queue\" = \"") + c.queueTag + "\" " : "";
+        IntShader* parsed = FromText("Shader \"X\" { SubShader { Tags { " + queue +
+                                     "\"IgnoreProjector\" = \"True\" DISABLEBATCHING = lodfading } Pass { } } }");
+        ASSERT_NE(nullptr, parsed) << c.queueTag;
+        IntShader& shader = *parsed;
+        SubShader* subShader = &shader.GetSubShader(0);
         Errors().clear();
-        IntShader shader;
-        SubShader* subShader = NewSubShader();
-        AddPass(*subShader, "P");
-        if (c.queueTag != nullptr)
-            SetTag(subShader->m_Tags, "Queue", c.queueTag);
-        SetTag(subShader->m_Tags, "IgnoreProjector", "True");
-        SetTag(subShader->m_Tags, "DISABLEBATCHING", "lodfading");
-        shader.AddSubShader(subShader);
         shader.PostLoad();
         EXPECT_EQ(c.queue, shader.m_RenderQueue) << c.queueTag;
         EXPECT_EQ(c.subShaderQueue, subShader->m_RenderQueue) << c.queueTag;
@@ -229,6 +236,7 @@ TEST_F(IntShaderTest, QueueAndTagsComeFromTheActiveSubShader)
             EXPECT_TRUE(Errors().empty()) << c.queueTag;
         EXPECT_EQ(IntShaderTag("true"), shader.GetTag(IntShaderTag("IGNOREPROJECTOR"), true));
         EXPECT_EQ(-1, shader.GetTag(IntShaderTag("RenderType"), false));
+        ORVEX_DELETE(parsed, kMemShader);
     }
 }
 

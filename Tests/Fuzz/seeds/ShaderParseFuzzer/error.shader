@@ -1,0 +1,1 @@
+Shader "Named" { SubShader { Pass { Program "vp" { SubProgram { "ok" } } Cull 7

@@ -1,0 +1,1 @@
+Shader "S" { SubShader { Pass { Tags { LightMode = ShadowCaster } Offset 1, 1 Fog { Mode Off } } } }
