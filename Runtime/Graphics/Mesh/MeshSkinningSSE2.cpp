@@ -1,7 +1,7 @@
 // The vectorised bone step. Streams are laid out position, normal at byte 12, tangent at byte 24;
 // each channel is read as 16 bytes, so the last vertex goes through scratch. Positions and
-// normals are written with 12-byte masked streaming stores: the (write-combined) destination is
-// never read and bytes beyond a channel are never written.
+// normals are written as exactly 12 bytes: the (write-combined) destination is never read and
+// bytes beyond a channel are never written.
 
 #include "Runtime/Graphics/Mesh/MeshSkinning.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -79,6 +79,15 @@ template <int bones> inline void Form(const Matrix4x4f* matrices, const UInt8* i
     }
 }
 
+// Exactly 12 bytes, never reading the destination. Byte-masked streaming stores
+// (_mm_maskmoveu_si128) measured two to forty times slower here, worst where they share a line
+// with the tangent's ordinary store.
+inline void Store12(__m128 v, UInt8* to)
+{
+    _mm_storel_pi(reinterpret_cast<__m64*>(to), v);
+    _mm_store_ss(reinterpret_cast<float*>(to + 8), _mm_movehl_ps(v, v));
+}
+
 inline __m128 Rotate(const BlendedMatrix& m, __m128 v)
 {
     const __m128 x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
@@ -92,8 +101,7 @@ void SkinLoop(const void* source, void* dest, int count, const Matrix4x4f* matri
               int sourceStride, int destStride)
 {
     static const size_t kInfluenceSize = bones == 1 ? 4 : (bones == 2 ? 16 : 32);
-    const __m128i store12 = _mm_set_epi32(0, -1, -1, -1);
-    const __m128 keepXYZ = _mm_castsi128_ps(store12);
+    const __m128 keepXYZ = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
     const UInt8* src = static_cast<const UInt8*>(source);
     UInt8* dst = static_cast<UInt8*>(dest);
     const UInt8* influence = static_cast<const UInt8*>(influences);
@@ -105,11 +113,11 @@ void SkinLoop(const void* source, void* dest, int count, const Matrix4x4f* matri
 
         const __m128 position = _mm_loadu_ps(reinterpret_cast<const float*>(src));
         const __m128 p = _mm_add_ps(Rotate(m, position), m.c3);
-        _mm_maskmoveu_si128(_mm_castps_si128(p), store12, reinterpret_cast<char*>(dst));
+        Store12(p, dst);
         if (normals)
         {
             const __m128 normal = _mm_loadu_ps(reinterpret_cast<const float*>(src + 12));
-            _mm_maskmoveu_si128(_mm_castps_si128(Rotate(m, normal)), store12, reinterpret_cast<char*>(dst + 12));
+            Store12(Rotate(m, normal), dst + 12);
         }
         if (tangents)
         {
@@ -121,8 +129,6 @@ void SkinLoop(const void* source, void* dest, int count, const Matrix4x4f* matri
         dst += destStride;
         influence += kInfluenceSize;
     } while (--count != 0);
-    // The masked stores are weakly ordered: they must be visible before the job's fence is.
-    _mm_sfence();
 }
 
 SkinLoopSSE2* const kLoops[3][3] = {
