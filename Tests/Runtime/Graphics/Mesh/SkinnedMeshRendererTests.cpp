@@ -4,9 +4,13 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +30,30 @@ class SkinnedTestDevice : public RecordingGfxDevice
         scheduledInstructions += (int)count;
         GfxDevice::ScheduleGeometryJobs(function, instructions, count);
     }
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override
+    {
+        return offerGPUSkinning ? reinterpret_cast<GPUSkinPoseBuffer*>(&poseBufferToken) : nullptr;
+    }
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) override { log.push_back("DeleteGPUSkinPoseBuffer"); }
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const Matrix4x4f*, int boneCount) override
+    {
+        log.push_back("UpdateSkinPoseBuffer");
+        poseBoneCount = boneCount;
+    }
+    void SkinOnGPU(const VertexStreamSource&, VertexBuffer*, GPUSkinPoseBuffer* poses, VertexBuffer* destination,
+                   int vertexCount, int bonesPerVertex, unsigned int, bool lastThisFrame) override
+    {
+        log.push_back("SkinOnGPU");
+        gpuVertexCount = vertexCount;
+        gpuLast = lastThisFrame;
+    }
     int schedules = 0;
     int scheduledInstructions = 0;
+    bool offerGPUSkinning = false;
+    int poseBufferToken = 0;
+    int poseBoneCount = 0;
+    int gpuVertexCount = 0;
+    bool gpuLast = false;
 };
 
 class SkinnedMeshRendererTest : public RegisteredClassesTest
@@ -39,6 +65,7 @@ class SkinnedMeshRendererTest : public RegisteredClassesTest
         Orvex::GameObject::InitializeMessageIdentifiers();
         Object::CallInitializeClass();
         Orvex::GameObject::InitializeMessageHandlers();
+        InitializeStdConverters();
         CreateJobQueue();
         m_Device = ORVEX_NEW(SkinnedTestDevice, kMemGfxDevice)();
         SetGfxDevice(m_Device);
@@ -52,6 +79,7 @@ class SkinnedMeshRendererTest : public RegisteredClassesTest
             UnloadObject(object);
         DestroyGfxDevice();
         DestroyJobQueue();
+        CleanupStdConverters();
         RegisteredClassesTest::TearDown();
     }
 
@@ -241,5 +269,79 @@ TEST_F(SkinnedMeshRendererTest, SkinnedTransformInfoKeepsOnlyTheMirroredBit)
     // The world bounds apply that scale again.
     EXPECT_NEAR(1.5f, renderer.GetTransformInfo().worldAABB.GetCenter().x, 1e-5f);
     EXPECT_NEAR(1.5f, renderer.GetTransformInfo().worldAABB.GetExtent().x, 1e-5f);
+}
+TEST_F(SkinnedMeshRendererTest, StoredFormIsVersionTwoAndReadsTheOldMeshName)
+{
+    Mesh& mesh = NewStripMesh();
+    Transform& bone0 = NewBone(Vector3f(0, 0, 0));
+    Transform& bone1 = NewBone(Vector3f(1, 0, 0));
+    SkinnedMeshRenderer& source = NewRenderer(mesh, bone0, bone1);
+    source.SetQuality(2);
+    source.SetLocalAABB(AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6)));
+    TypeTree tree;
+    BuildTypeTree(source, tree, kTransferSkipObjectLinks);
+    EXPECT_EQ(2, tree.Root().GetNode().m_Version);
+    std::vector<std::string> names;
+    for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
+        names.push_back(field.Name());
+    const std::vector<std::string> own = {"m_Quality", "m_UpdateWhenOffscreen", "m_Mesh", "m_Bones",
+                                          "m_BlendShapeWeights", "m_RootBone", "m_AABB", "m_DirtyAABB"};
+    ASSERT_GE(names.size(), own.size());
+    EXPECT_EQ(own, std::vector<std::string>(names.end() - (long)own.size(), names.end()));
+
+    TypeTreeIterator field = FindAttributeInTypeTreeNoArrays(tree.Root(), "m_Mesh");
+    ASSERT_FALSE(field.IsNull());
+    tree.AssignNameString(field, "m_LodMesh");
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(source, kTransferSkipObjectLinks);
+    SkinnedMeshRenderer* read = static_cast<SkinnedMeshRenderer*>(ProduceNew(SkinnedMeshRenderer::GetClassIDStatic()));
+    ASSERT_TRUE(ReadSafe(*read, tree, bytes.data(), bytes.size(), kTransferSkipObjectLinks));
+    EXPECT_EQ(mesh.GetInstanceID(), read->GetMesh()->GetInstanceID());
+    EXPECT_EQ(2, read->GetQuality());
+    EXPECT_EQ(2u, read->GetBones().size());
+    EXPECT_EQ(Vector3f(4, 5, 6), read->GetStoredAABB().GetExtent());
+    EXPECT_FALSE(read->IsAABBDirty());
+}
+TEST_F(SkinnedMeshRendererTest, DeviceSkinningRunsOnlyWhereTheDeviceOffersIt)
+{
+    Mesh& mesh = NewStripMesh();
+    Transform& bone0 = NewBone(Vector3f(0, 0, 0));
+    Transform& bone1 = NewBone(Vector3f(1, 0, 0));
+    g_PlayerSettingsGPUSkinning = [] { return true; };
+    // The OpenGL device offers no pose buffers: CPU skinning.
+    SkinnedMeshRenderer& cpu = NewRenderer(mesh, bone0, bone1);
+    cpu.AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_FALSE(cpu.DoesQualifyForGPUSkinning());
+
+    m_Device->offerGPUSkinning = true;
+    gGraphicsCaps.hasGPUSkinning = true;
+    SkinnedMeshRenderer& gpu = NewRenderer(mesh, bone0, bone1);
+    gpu.AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_TRUE(gpu.DoesQualifyForGPUSkinning());
+    cpu.BecameInvisible();
+    gpu.BecameVisible();
+    m_Device->log.clear();
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr);
+    EXPECT_EQ(0, m_Device->schedules);
+    const std::vector<std::string> expected = {"UpdateSkinPoseBuffer", "SkinOnGPU"};
+    std::vector<std::string> calls;
+    for (const std::string& call : m_Device->log)
+        if (call == "UpdateSkinPoseBuffer" || call == "SkinOnGPU")
+            calls.push_back(call);
+    EXPECT_EQ(expected, calls);
+    EXPECT_EQ(2, m_Device->poseBoneCount);
+    EXPECT_EQ(4, m_Device->gpuVertexCount);
+    EXPECT_TRUE(m_Device->gpuLast);
+
+    // An active blend-shape weight keeps the renderer on the CPU.
+    BlendShapeChannel channel;
+    InitializeChannel("Open", 0, 0, channel);
+    mesh.GetBlendShapeDataForEdit().channels.push_back(channel);
+    gpu.UpdateCachedMesh();
+    gpu.SetBlendShapeWeight(0, 10.0f);
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr);
+    EXPECT_EQ(1, m_Device->schedules);
+    gpu.EndCurrentSkinningInstance();
+    g_PlayerSettingsGPUSkinning = nullptr;
+    gGraphicsCaps = GraphicsCaps();
 }
 } // namespace
