@@ -1,7 +1,8 @@
 // The vectorised bone step. Streams are laid out position, normal at byte 12, tangent at byte 24;
 // each channel is read as 16 bytes, so the last vertex goes through scratch. Positions and
 // normals are written as exactly 12 bytes: the (write-combined) destination is never read and
-// bytes beyond a channel are never written.
+// bytes beyond a channel are never written. The bone matrices are not prefetched: a skeleton's
+// matrices stay in the first-level cache, and prefetching them measured slower.
 
 #include "Runtime/Graphics/Mesh/MeshSkinning.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -41,12 +42,6 @@ inline void SetWeighted(const Matrix4x4f& m, __m128 w, BlendedMatrix& out)
     out.c3 = _mm_mul_ps(_mm_load_ps(m.m_Data + 12), w);
 }
 
-inline void Prefetch(const Matrix4x4f& m)
-{
-    _mm_prefetch(reinterpret_cast<const char*>(m.m_Data), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(m.m_Data + 8), _MM_HINT_T0);
-}
-
 template <int bones> inline void Form(const Matrix4x4f* matrices, const UInt8* influence, BlendedMatrix& m)
 {
     if (bones == 1)
@@ -60,8 +55,6 @@ template <int bones> inline void Form(const Matrix4x4f* matrices, const UInt8* i
         const __m128 weights = _mm_loadu_ps(reinterpret_cast<const float*>(influence));
         SInt32 index[2];
         memcpy(index, influence + 8, 8);
-        Prefetch(matrices[index[0]]);
-        Prefetch(matrices[index[1]]);
         SetWeighted(matrices[index[0]], _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(0, 0, 0, 0)), m);
         AddWeighted(matrices[index[1]], _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(1, 1, 1, 1)), m);
     }
@@ -70,8 +63,6 @@ template <int bones> inline void Form(const Matrix4x4f* matrices, const UInt8* i
         const __m128 weights = _mm_loadu_ps(reinterpret_cast<const float*>(influence));
         SInt32 index[4];
         memcpy(index, influence + 16, 16);
-        for (int j = 0; j < 4; ++j)
-            Prefetch(matrices[index[j]]);
         SetWeighted(matrices[index[0]], _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(0, 0, 0, 0)), m);
         AddWeighted(matrices[index[1]], _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(1, 1, 1, 1)), m);
         AddWeighted(matrices[index[2]], _mm_shuffle_ps(weights, weights, _MM_SHUFFLE(2, 2, 2, 2)), m);
