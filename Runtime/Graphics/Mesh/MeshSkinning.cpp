@@ -325,6 +325,11 @@ void DeformSkinnedMesh(SkinMeshInfo& record)
         if (record.boneCount == 0)
         {
             memcpy(record.destVertices, scratch, sourceBytes);
+            // A cloth's scale matrix applies to blended vertices as to plain ones.
+            if (record.boneMatrices != nullptr && record.vertexCount > 0)
+                TransformPoints3x3(record.boneMatrices[0], reinterpret_cast<const Vector3f*>(scratch),
+                                   (size_t)record.sourceStride, static_cast<Vector3f*>(record.destVertices),
+                                   (size_t)record.destStride, record.vertexCount);
             ORVEX_FREE(kMemTempAlloc, scratch);
             return;
         }

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Threads/JobQueue.h"
@@ -54,6 +55,48 @@ class SkinnedTestDevice : public RecordingGfxDevice
     int poseBoneCount = 0;
     int gpuVertexCount = 0;
     bool gpuLast = false;
+};
+
+// Records the skinned buffers handed to cloths.
+class SkinnedClothPhysics : public IPhysics
+{
+  public:
+    void SetRigidBodyState(Rigidbody&, const RigidBodyState&) override {}
+    void GetRigidBodyState(const Rigidbody&, RigidBodyState*) override {}
+    Vector3f GetRigidBodyVelocity(const Rigidbody&) override { return Vector3f::zero; }
+    Vector3f GetGravity() override { return Vector3f::zero; }
+    void CapsuleColliderSetHeight(CapsuleCollider&, float) override {}
+    MonoObject* ConvertContactToMono(Collision*) override { return nullptr; }
+    int GetColliderMaterialInstanceID(Collider&) override { return 0; }
+    int GetColliderSharedMeshInstanceID(MeshCollider&) override { return 0; }
+    PhysicsModuleMesh* CreateNxMeshFromOrvexMesh(Mesh*, bool, const Matrix4x4f&, TransformType) override
+    {
+        return nullptr;
+    }
+    void BakeNxMeshStreamFromOrvexMesh(Mesh*, bool, bool, dynamic_array<unsigned char, 16>&) override {}
+    void SetUpSkinnedBuffersOnSkinnedCloth(Orvex::Cloth&, void* vertices, void* normals, void*,
+                                           unsigned long stride, bool readBack) override
+    {
+        handed.push_back({vertices, normals, stride, readBack});
+        // The simulation moves the first vertex.
+        if (!readBack)
+            static_cast<float*>(vertices)[1] = 5.0f;
+    }
+    void ReleaseHeightField(void*) override {}
+    void* CreateNxHeightField(void*) override { return nullptr; }
+    void ReleaseNxTriangleMesh(PhysicsModuleMesh*) override {}
+    void ReleaseNxConvexMesh(PhysicsModuleMesh*) override {}
+    PhysicsModuleMesh* CreateNxMeshFromNxStream(bool, const void*, unsigned long) override { return nullptr; }
+    void DeleteMemoryStream(PhysicsModuleStream*) override {}
+
+    struct Handed
+    {
+        void* vertices;
+        void* normals;
+        unsigned long stride;
+        bool readBack;
+    };
+    std::vector<Handed> handed;
 };
 
 class SkinnedMeshRendererTest : public RegisteredClassesTest
@@ -343,5 +386,59 @@ TEST_F(SkinnedMeshRendererTest, DeviceSkinningRunsOnlyWhereTheDeviceOffersIt)
     gpu.EndCurrentSkinningInstance();
     g_PlayerSettingsGPUSkinning = nullptr;
     gGraphicsCaps = GraphicsCaps();
+}
+TEST_F(SkinnedMeshRendererTest, TheClothPassFeedsTheClothAndUploadsWhatItWroteBack)
+{
+    SkinnedClothPhysics physics;
+    SetIPhysics(&physics);
+    Mesh& mesh = NewStripMesh();
+    Transform& bone0 = NewBone(Vector3f(0, 0, 0));
+    Transform& bone1 = NewBone(Vector3f(1, 0, 0));
+    SkinnedMeshRenderer& plain = NewRenderer(mesh, bone0, bone1);
+    SkinnedMeshRenderer& cloth = NewRenderer(mesh, bone0, bone1);
+    int clothStandIn = 0;
+    cloth.SetCloth(reinterpret_cast<Orvex::Cloth*>(&clothStandIn));
+    plain.BecameVisible();
+    cloth.BecameVisible();
+    PhysicsSkinnedClothUpdate();
+    ASSERT_EQ(1u, physics.handed.size());
+    EXPECT_EQ(cloth.GetSkinnedVertices().data(), physics.handed[0].vertices);
+    EXPECT_EQ(nullptr, physics.handed[0].normals);
+    EXPECT_EQ(12u, physics.handed[0].stride);
+    EXPECT_FALSE(physics.handed[0].readBack);
+    EXPECT_EQ(0, m_Device->schedules);
+    EXPECT_EQ(nullptr, plain.GetVertexBuffer());
+    const std::vector<Vector3f> uploaded = Positions(cloth);
+    ASSERT_EQ(4u, uploaded.size());
+    EXPECT_EQ(5.0f, uploaded[0].y);
+    EXPECT_EQ(3.0f, uploaded[3].x);
+
+    // Unskinned vertices with an active blend shape reach the cloth in the root's world scale.
+    Mesh& flat = *static_cast<Mesh*>(ProduceNew(Mesh::GetClassIDStatic()));
+    const Vector3f positions[3] = {Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)};
+    flat.SetVertices(positions, 3);
+    const UInt16 indices[3] = {0, 1, 2};
+    flat.SetIndices(indices, 3, 0, kPrimitiveTriangles);
+    BlendShapeData& shapes = flat.GetBlendShapeDataForEdit();
+    shapes.vertices.push_back({Vector3f(1, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0});
+    BlendShape frame;
+    frame.vertexCount = 1;
+    shapes.shapes.push_back(frame);
+    shapes.fullWeights.push_back(100.0f);
+    BlendShapeChannel channel;
+    InitializeChannel("Puff", 0, 1, channel);
+    shapes.channels.push_back(channel);
+    cloth.GetGameObject().QueryComponentTransform()->SetLocalScale(Vector3f(2, 2, 2));
+    physics.handed.clear();
+    cloth.SetMesh(&flat);
+    cloth.SetBlendShapeWeight(0, 100.0f);
+    cloth.UpdateClothData();
+    ASSERT_FALSE(physics.handed.empty());
+    EXPECT_TRUE(physics.handed.back().readBack);
+    const float* fed = static_cast<const float*>(physics.handed.back().vertices);
+    EXPECT_FLOAT_EQ(4.0f, fed[0]);
+    EXPECT_FLOAT_EQ(2.0f, fed[4]);
+    cloth.SetCloth(nullptr);
+    SetIPhysics(nullptr);
 }
 } // namespace
