@@ -909,8 +909,8 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
     return record;
 }
 
-void SkinnedMeshRenderer::SkinRecord(SkinMeshInfo* record, bool lastDeviceRecord, GfxDevice& device,
-                                     GeometryJobInstruction* instructions, int& instructionCount)
+void SkinnedMeshRenderer::SkinMesh(SkinMeshInfo* record, bool lastDeviceRecord, GfxDevice& device,
+                                   GeometryJobInstruction* instructions, int& instructionCount)
 {
     if (m_GeometryJobID != 0)
     {
@@ -946,13 +946,6 @@ void SkinnedMeshRenderer::SkinRecord(SkinMeshInfo* record, bool lastDeviceRecord
                          record->vertexCount, record->bonesPerVertex, channels, lastDeviceRecord);
     }
     SkinMeshInfo::Deallocate(record);
-}
-
-void SkinnedMeshRenderer::SkinMesh(SkinMeshInfo* record, bool lastDeviceRecord, GfxDevice& device,
-                                   GeometryJobInstruction* instructions, int& instructionCount,
-                                   SkinnedMeshRenderer& renderer)
-{
-    renderer.SkinRecord(record, lastDeviceRecord, device, instructions, instructionCount);
 }
 
 void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(UpdateType type, dynamic_array<SkinnedMeshRenderer*>* out)
@@ -1002,7 +995,7 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(UpdateType type, dynamic_array<
             reinterpret_cast<GeometryJobInstruction*>(heap != nullptr ? heap : static_cast<void*>(stack));
         int instructionCount = 0;
         for (size_t i = 0; i < records.size(); ++i)
-            renderers[i]->SkinRecord(records[i], records[i] == lastDevice, device, instructions, instructionCount);
+            renderers[i]->SkinMesh(records[i], records[i] == lastDevice, device, instructions, instructionCount);
         if (instructionCount > 0)
             device.ScheduleGeometryJobs(DeformSkinnedMeshJob, instructions, (unsigned)instructionCount);
         if (heap != nullptr)
@@ -1075,7 +1068,7 @@ bool SkinnedMeshRenderer::SkinMeshImmediate()
     GfxDevice& device = GetGfxDevice();
     GeometryJobInstruction instruction = {};
     int count = 0;
-    SkinRecord(record, false, device, &instruction, count);
+    SkinMesh(record, false, device, &instruction, count);
     if (count > 0)
         device.ScheduleGeometryJobs(DeformSkinnedMeshJob, &instruction, 1);
     return true;

@@ -136,9 +136,9 @@ class SkinnedMeshRenderer final : public Renderer
     bool CalculateSkinningMatrices(const Matrix4x4f& rootInverse, Matrix4x4f* out, unsigned long count);
     bool CalculateAnimatedPosesWithRoot(const Matrix4x4f& root, Matrix4x4f* out, unsigned long count);
     CalculateSkinMatricesTask* CreateSkinMatricesTask(Matrix4x4f* out, unsigned long count, bool withBindPoses);
-    static void SkinMesh(SkinMeshInfo* record, bool lastDeviceRecord, GfxDevice& device,
-                         GeometryJobInstruction* instructions, int& instructionCount,
-                         SkinnedMeshRenderer& renderer);
+    // Hands a prepared record to a geometry job (appending its instruction) or to the device.
+    void SkinMesh(SkinMeshInfo* record, bool lastDeviceRecord, GfxDevice& device,
+                  GeometryJobInstruction* instructions, int& instructionCount);
     bool SkinMeshImmediate();
     void EndCurrentSkinningInstance();
     void UpdateClothData();
@@ -150,8 +150,6 @@ class SkinnedMeshRenderer final : public Renderer
     static void CleanupClass();
 
   private:
-    void SkinRecord(SkinMeshInfo* record, bool lastDeviceRecord, GfxDevice& device,
-                    GeometryJobInstruction* instructions, int& instructionCount);
     bool IsGameObjectActive() const;
 
     JobFence m_SkinMatricesFence;
