@@ -143,7 +143,6 @@ class SkinnedMeshAnimationTest : public RegisteredClassesTest
         mesh->SetBoneWeights(weights, 3);
         mesh->m_BoneNameHashes.push_back(AnimTestCRC("a"));
         mesh->m_BoneNameHashes.push_back(AnimTestCRC("b"));
-        mesh->m_RootBoneNameHash = AnimTestCRC("root");
         return *mesh;
     }
 
@@ -153,7 +152,8 @@ class SkinnedMeshAnimationTest : public RegisteredClassesTest
 
 TEST_F(SkinnedMeshAnimationTest, AnimatorSkeletonDrivesTheBonesUntilItReleasesItsData)
 {
-    m_Animation.skeleton = {{AnimTestCRC("root"), 0}, {AnimTestCRC("a"), 1}, {AnimTestCRC("b"), 2}};
+    // Without a stored root name the root is found by the hash of its path below the animator.
+    m_Animation.skeleton = {{AnimTestCRC("Body"), 0}, {AnimTestCRC("a"), 1}, {AnimTestCRC("b"), 2}};
     Orvex::GameObject& parent = CreateGameObject("Rig", "Transform", "Animator", nullptr);
     Orvex::GameObject& child = CreateGameObject("Body", "Transform", "SkinnedMeshRenderer", nullptr);
     child.QueryComponentTransform()->SetParent(parent.QueryComponentTransform());
