@@ -15,6 +15,8 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/File/File.h"
@@ -109,6 +111,12 @@ void InstallMeshRecreationHooks()
     GfxDeviceRecreationHooks hooks = GetGfxDeviceRecreationHooks();
     hooks.unloadMesh = [](Object* mesh) { static_cast<Mesh*>(mesh)->UnloadFromGfxDevice(); };
     hooks.reloadMesh = [](Object* mesh) { static_cast<Mesh*>(mesh)->ReloadToGfxDevice(); };
+    g_PlayerSettingsGPUSkinning = [] {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings != nullptr && settings->gpuSkinning;
+    };
+    hooks.unloadSkin = [](Object* renderer) { static_cast<SkinnedMeshRenderer*>(renderer)->UnloadFromGfxDevice(); };
+    hooks.reloadSkin = [](Object* renderer) { static_cast<SkinnedMeshRenderer*>(renderer)->ReloadToGfxDevice(); };
     hooks.releaseAllVertexFormats = [] { GetMeshVertexFormatManager().ReleaseAll(); };
     SetGfxDeviceRecreationHooks(&hooks);
 }

@@ -32,3 +32,5 @@ inline void (*g_RegisterClassMesh)() = nullptr;
 inline void (*g_RegisterClassRenderer)() = nullptr;
 inline void (*g_RegisterClassMeshRenderer)() = nullptr;
 inline void (*g_RegisterClassMeshFilter)() = nullptr;
+// The skinned mesh renderer (137) likewise.
+inline void (*g_RegisterClassSkinnedMeshRenderer)() = nullptr;

@@ -66,7 +66,6 @@ enum
     X(104, RenderSettings, 3, 0, kInit | kPost | kCleanup)                                                   \
     X(131, GUITexture, 133, 0, kInit | kCleanup)                                                             \
     X(133, GUIElement, 8, kStandInAbstract, 0)                                                               \
-    X(137, SkinnedMeshRenderer, 25, 0, kInit | kCleanup)                                                     \
     X(192, OcclusionArea, 2, 0, kInit | kCleanup)                                                            \
     X(30, GraphicsSettings, 6, 0, kInit | kCleanup)                                                          \
     X(184, SubstanceArchive, 130, 0, kInit | kPost | kCleanup)                                               \
@@ -186,6 +185,7 @@ enum
 #define ORVEX_REPLACEABLE_STAND_IN_CLASSES(X)                                                                \
     X(28, Texture2D, 27, 0, kInit | kCleanup)                                                                \
     X(23, MeshRenderer, 25, kStandInSealed, kInit)                                                           \
+    X(137, SkinnedMeshRenderer, 25, 0, kInit | kCleanup)                                                     \
     X(33, MeshFilter, 2, 0, kInit | kCleanup)                                                                \
     X(25, Renderer, 2, kStandInAbstract, kInit | kPost | kCleanup)
 
@@ -396,6 +396,14 @@ void RegisterClass_MeshRenderer()
         g_RegisterClassMeshRenderer();
     else
         RecordStandInCallbacks(23);
+}
+
+void RegisterClass_SkinnedMeshRenderer()
+{
+    if (g_RegisterClassSkinnedMeshRenderer != nullptr)
+        g_RegisterClassSkinnedMeshRenderer();
+    else
+        RecordStandInCallbacks(137);
 }
 
 void RegisterClass_MeshFilter()

@@ -21,6 +21,13 @@ class AABB
     }
     explicit AABB(const MinMaxAABB& box) { FromMinMaxAABB(box); }
 
+    static const char* GetTypeString() { return "AABB"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Center, "m_Center");
+        transfer.Transfer(m_Extent, "m_Extent");
+    }
+
     void SetCenterAndExtent(const Vector3f& c, const Vector3f& e)
     {
         m_Center = c;

@@ -598,8 +598,12 @@ ORVEX_RENDERER_REDIRECT(ProxyTransfer)
 
 // Registration -------------------------------------------------------------------------------------
 
+void InitializeRendererAnimationBindingInterface();
+void CleanupRendererAnimationBindingInterface();
+
 void Renderer::InitializeClass()
 {
+    InitializeRendererAnimationBindingInterface();
     Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, TransformChangedHandler,
                                               kMessageParameterInt);
     Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kLayerChanged, LayerChangedHandler,
@@ -615,6 +619,7 @@ void Renderer::PostInitializeClass()
 
 void Renderer::CleanupClass()
 {
+    CleanupRendererAnimationBindingInterface();
     // The object itself goes with the scene's objects.
     s_IdentityTransform = nullptr;
 }

@@ -347,9 +347,9 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
 
     if (performRendering)
     {
-        // Skinning waits for the renderers' subsystem; the section keeps its place.
         TimedSection timed(gFrameStats.skinningTime);
-        device.IsValidState();
+        if (device.IsValidState() && g_UpdateAllSkinnedMeshes != nullptr)
+            g_UpdateAllSkinnedMeshes();
     }
     if (UpdateManager* updates = GetUpdateManager())
         updates->Update();

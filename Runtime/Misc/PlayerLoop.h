@@ -40,6 +40,11 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent);
 // library above this one, which fills the slot at start-up; empty, the step is skipped.
 typedef void GameCenterFrameStep();
 inline GameCenterFrameStep* g_ExecuteGameCenterCallbacks = nullptr;
+// Skins the visible skinned meshes without cloth once per rendered frame
+// (SkinnedMeshRenderer::UpdateAllSkinnedMeshes). The meshes library fills the slot; empty, no
+// renderer is skinned by the frame.
+typedef void SkinVisibleMeshesStep();
+inline SkinVisibleMeshesStep* g_UpdateAllSkinnedMeshes = nullptr;
 // Paces the frame (unless vertical sync does) and advances the time manager.
 void PlayerUpdateTime();
 bool IsInsidePlayerLoop();

@@ -736,6 +736,14 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
     ClearSkinCache();
 }
 
+void Mesh::CopyIndicesAndSubMeshes(const Mesh& source)
+{
+    UnshareMeshData();
+    m_SharedData->m_IndexBuffer = source.m_SharedData->m_IndexBuffer;
+    m_SubMeshes = source.m_SubMeshes;
+    m_VertexColorsSwizzled = source.m_VertexColorsSwizzled;
+}
+
 void Mesh::SwapBlendShapeData(BlendShapeData& source)
 {
     UnshareMeshData();

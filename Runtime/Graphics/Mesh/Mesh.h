@@ -187,6 +187,8 @@ class Mesh : public NamedObject
     // This mesh becomes the source transformed by the matrix (bounds copied as they are).
     void CopyTransformed(const Mesh& source, const Matrix4x4f& matrix);
     void SwapBlendShapeData(BlendShapeData& source);
+    // The source's index buffer, sub-meshes and colour order; the caller flags the change.
+    void CopyIndicesAndSubMeshes(const Mesh& source);
     // The owner's own copy of the mesh (the mesh itself when it already is one); without a mesh or its
     // vertex bytes, an empty mesh named after the owner.
     static Mesh* GetInstantiatedMesh(Mesh* mesh, Object& owner);

@@ -7,7 +7,10 @@
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -229,6 +232,13 @@ void RegisterClass_MeshRendererReal()
                                     MeshRenderer::InitializeClass, nullptr, nullptr);
 }
 
+void RegisterClass_SkinnedMeshRendererReal()
+{
+    RegisterInitializeClassCallback(SkinnedMeshRenderer::GetClassIDStatic(), SkinnedMeshRenderer::RegisterClass,
+                                    SkinnedMeshRenderer::InitializeClass, nullptr,
+                                    SkinnedMeshRenderer::CleanupClass);
+}
+
 void RegisterClass_MeshFilterReal()
 {
     RegisterInitializeClassCallback(MeshFilter::GetClassIDStatic(), MeshFilter::RegisterClass,
@@ -264,6 +274,9 @@ void InstallRendererClasses()
     g_RegisterClassRenderer = RegisterClass_RendererReal;
     g_RegisterClassMeshRenderer = RegisterClass_MeshRendererReal;
     g_RegisterClassMeshFilter = RegisterClass_MeshFilterReal;
+    g_RegisterClassSkinnedMeshRenderer = RegisterClass_SkinnedMeshRendererReal;
+    gPlayerLoopCallbacks.PhysicsSkinnedClothUpdate = PhysicsSkinnedClothUpdate;
+    g_UpdateAllSkinnedMeshes = [] { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr); };
     PrimitiveServiceHooks hooks = GetPrimitiveServiceHooks();
     hooks.meshFilterSetSharedMesh = PrimitiveMeshFilterSetSharedMesh;
     hooks.rendererSetMaterial = PrimitiveRendererSetMaterial;

@@ -14,6 +14,7 @@ namespace
 std::vector<int> s_Slots;
 const int kGameCenterStep = 99;     // recorded for the Game Center step, after every slot
 const int kRendererUpdateStep = 98; // the render manager's renderer update
+const int kSkinningStep = 97;       // the visible skinned meshes' skinning
 void (*s_InsideSlot)() = nullptr;
 
 template <int Slot> void RecordSlot()
@@ -69,6 +70,7 @@ class PlayerLoopTest : public TimeManagerFixture
         FillSlots(std::make_integer_sequence<int, 30>());
         g_ExecuteGameCenterCallbacks = RecordSlot<kGameCenterStep>;
         RenderManager::SetUpdateAllRenderersInternal(RecordSlot<kRendererUpdateStep>);
+        g_UpdateAllSkinnedMeshes = RecordSlot<kSkinningStep>;
         s_InsideSlot = nullptr;
         Frame(); // after the reset: the fixed step that does not advance
         Frame();
@@ -78,6 +80,7 @@ class PlayerLoopTest : public TimeManagerFixture
         gPlayerLoopCallbacks = PlayerLookCallbacks();
         g_ExecuteGameCenterCallbacks = nullptr;
         RenderManager::SetUpdateAllRenderersInternal(nullptr);
+        g_UpdateAllSkinnedMeshes = nullptr;
         SetPlayerGfxDevice(nullptr);
         SetPlayerDisplay(nullptr);
         TimeManagerFixture::TearDown();
@@ -127,6 +130,7 @@ TEST_F(PlayerLoopTest, SlotsRunInTheFrameOrder)
                                        25,
                                        kRendererUpdateStep,
                                        28,
+                                       kSkinningStep,
                                        19,
                                        20,
                                        15,
@@ -143,7 +147,7 @@ TEST_F(PlayerLoopTest, SlotsRunInTheFrameOrder)
     const std::vector<int> none = {22, 21, 29, 23, 18, 5,
                                    9,  11, 27, 12, 2,  14,
                                    1,  24, 26, 7,  25, kRendererUpdateStep,
-                                   28, 19, 20, 15, 16, kGameCenterStep};
+                                   28, kSkinningStep, 19, 20, 15, 16, kGameCenterStep};
     EXPECT_EQ(none, s_Slots);
     EXPECT_EQ(0u, GetFrameStats().fixedStepCount);
 }
