@@ -2,6 +2,11 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
+#include "Runtime/Utilities/Argv.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
@@ -54,5 +59,54 @@ TEST_F(ComputeShaderGLTest, EveryDispatchLogsThatComputeIsUnsupportedAndCallsNot
 
     shader->MainThreadCleanup();
     ORVEX_DELETE(shader, kMemShader);
+}
+
+// A device reset through the steps the player installs: buffers keep their place, count, stride
+// and flags and get new device IDs.
+class ComputeBufferResetGLTest : public GLTestFixture
+{
+  protected:
+    void SetUp() override
+    {
+        GLTestFixture::SetUp();
+        static const char* kArgs[] = {"player", "-batchmode", "-force-gfx-direct"};
+        SetupArgv(3, kArgs);
+        ParseGfxDeviceArgs();
+        ASSERT_TRUE(InitializeGfxDevice());
+        GfxDeviceRecreationHooks hooks = {};
+        hooks.unloadAllComputeBuffers = ComputeBuffer::UnloadAllFromGfxDevice;
+        hooks.reloadAllComputeBuffers = ComputeBuffer::ReloadAllToGfxDevice;
+        SetGfxDeviceRecreationHooks(&hooks);
+        GfxDeviceServiceHooks services = {};
+        SetGfxDeviceServiceHooks(&services);
+    }
+    void TearDown() override
+    {
+        SetGfxDeviceRecreationHooks(nullptr);
+        SetGfxDeviceServiceHooks(nullptr);
+        DestroyGfxDevice();
+        GLTestFixture::TearDown();
+        static const char* kNone[] = {"player"};
+        SetupArgv(1, kNone);
+        g_ForcedGfxThreadingMode = 3;
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
+    }
+};
+
+TEST_F(ComputeBufferResetGLTest, ADeviceResetKeepsTheBuffersWithNewIDs)
+{
+    ComputeBuffer first(4, 16, 2);
+    ComputeBuffer second(8, 4, 0);
+    const UInt32 oldFirst = first.GetBufferHandle().m_ID, oldSecond = second.GetBufferHandle().m_ID;
+    RecreateGfxDevice();
+    ASSERT_TRUE(IsGfxDevice());
+    EXPECT_EQ(4u, first.GetElementCount());
+    EXPECT_EQ(16u, first.GetElementStride());
+    EXPECT_EQ(2u, first.GetTypeFlags());
+    EXPECT_EQ(8u, second.GetElementCount());
+    EXPECT_NE(oldFirst, first.GetBufferHandle().m_ID);
+    EXPECT_NE(oldSecond, second.GetBufferHandle().m_ID);
+    EXPECT_LT(first.GetBufferHandle().m_ID, second.GetBufferHandle().m_ID);
+    EXPECT_GT(first.GetBufferHandle().m_ID, oldSecond);
 }
 } // namespace

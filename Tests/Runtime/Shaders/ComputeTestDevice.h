@@ -56,7 +56,9 @@ class ComputeTestDevice : public RecordingGfxDevice
     {
         Call("GetComputeBufferData(%u,%lu)", id.m_ID, size);
         const std::vector<UInt8>& contents = bufferContents[id.m_ID];
-        memcpy(data, contents.data(), size < contents.size() ? size : contents.size());
+        const size_t bytes = size < contents.size() ? size : contents.size();
+        if (bytes != 0)
+            memcpy(data, contents.data(), bytes);
     }
     void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID dest, unsigned int offset) override
     {
