@@ -16,6 +16,8 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ScreenshotScene.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
@@ -271,6 +273,10 @@ void InstallShaderRuntimeServices()
     recreation.setGlobalTexture = Glintwork::SetGlobalTexture;
     recreation.shaderPassContextStaticDestroy = Glintwork::ShaderPassContextStaticDestroy;
     recreation.shaderPassContextStaticInitialize = Glintwork::ShaderPassContextStaticInitialize;
+    recreation.unloadAllComputeBuffers = ComputeBuffer::UnloadAllFromGfxDevice;
+    recreation.reloadAllComputeBuffers = ComputeBuffer::ReloadAllToGfxDevice;
+    recreation.destroyComputeShaderData = DestroyComputeShaderRuntimeData;
+    recreation.createComputeShaderData = CreateComputeShaderRuntimeData;
     SetGfxDeviceRecreationHooks(&recreation);
     Glintwork::SetGlobalShaderTimeQuery(QueryGlobalShaderTime);
     PlayerShaderServices shaders = {};

@@ -19,6 +19,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
@@ -140,6 +141,7 @@ int PlayerMain(int argc, const char** argv)
     GameCenter::InstallGameCenterBindingHooks();
     InstallTexture2DClass();
     InstallMeshClass();
+    InstallComputeShaderClass();
     InstallMeshRecreationHooks();
     InstallRendererUpdate();
     InstallVertexUtilities();

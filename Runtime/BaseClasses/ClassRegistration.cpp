@@ -43,6 +43,12 @@ void RegisterClass_Mesh()
         g_RegisterClassMesh();
 }
 
+void RegisterClass_ComputeShader()
+{
+    if (g_RegisterClassComputeShader != nullptr)
+        g_RegisterClassComputeShader();
+}
+
 void RegisterClass_TimeManager()
 {
     if (g_RegisterClassTimeManager != nullptr)

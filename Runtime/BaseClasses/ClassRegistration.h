@@ -27,6 +27,9 @@ inline void (*g_RegisterClassAssetBundleManifest)() = nullptr;
 inline void (*g_RegisterClassTexture2D)() = nullptr;
 // The mesh (class 43) belongs to the meshes library, which puts its registration here likewise.
 inline void (*g_RegisterClassMesh)() = nullptr;
+// The compute shader (class 72) belongs to the shader library, which puts its registration here
+// likewise.
+inline void (*g_RegisterClassComputeShader)() = nullptr;
 // The renderer base (class 25), the mesh renderer (23) and the mesh filter (33) likewise; empty,
 // their stand-ins are registered instead.
 inline void (*g_RegisterClassRenderer)() = nullptr;

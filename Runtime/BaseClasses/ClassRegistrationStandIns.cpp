@@ -43,7 +43,6 @@ enum
     X(45, Skybox, 8, 0, 0)                                                                                   \
     X(47, QualitySettings, 6, 0, kInit | kCleanup)                                                           \
     X(48, Shader, 49, 0, 0)                                                                                  \
-    X(72, ComputeShader, 130, 0, 0)                                                                          \
     X(84, RenderTexture, 27, 0, 0)                                                                           \
     X(89, Cubemap, 28, 0, 0)                                                                                 \
     X(92, GUILayer, 8, 0, kInit | kCleanup)                                                                  \

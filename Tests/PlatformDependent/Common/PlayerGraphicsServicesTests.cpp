@@ -15,6 +15,8 @@
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/ScreenshotScene.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
+#include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Tests/Common/TemporaryFolder.h"
@@ -192,6 +194,10 @@ TEST_P(PlayerGraphicsServicesTest, ShaderRuntimeStartsWithThePlayer)
     EXPECT_EQ(&Glintwork::ShaderPassContextStaticDestroy, recreation.shaderPassContextStaticDestroy);
     EXPECT_EQ(&Glintwork::CollectGlobalTextures, recreation.collectGlobalTextures);
     EXPECT_EQ(&Glintwork::SetGlobalTexture, recreation.setGlobalTexture);
+    EXPECT_EQ(&ComputeBuffer::UnloadAllFromGfxDevice, recreation.unloadAllComputeBuffers);
+    EXPECT_EQ(&ComputeBuffer::ReloadAllToGfxDevice, recreation.reloadAllComputeBuffers);
+    EXPECT_EQ(&DestroyComputeShaderRuntimeData, recreation.destroyComputeShaderData);
+    EXPECT_EQ(&CreateComputeShaderRuntimeData, recreation.createComputeShaderData);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadingModes, PlayerGraphicsServicesTest,

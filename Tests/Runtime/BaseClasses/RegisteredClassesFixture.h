@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
-// The meshes library's class registration (the test executables of the fixture link it).
+// The meshes library's class registration (the test executables of the fixture link it), and
+// the shader library's compute shader, which it links.
 void InstallMeshClass();
+void InstallComputeShaderClass();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -33,6 +35,7 @@ class RegisteredClassesTest : public testing::Test
         SetLogEntryHandler(CaptureConsole);
         RecordExtraClasses();
         InstallMeshClass();
+        InstallComputeShaderClass();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

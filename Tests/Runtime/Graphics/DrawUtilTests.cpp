@@ -173,7 +173,8 @@ TEST_F(DrawUtilTest, ProceduralDrawsNeedInstancingForInstancesAndAValidIndirectB
     DrawUtil::DrawProcedural(kPrimitiveTriangles, 6, 2);
     EXPECT_EQ((std::vector<int>{6, 12}), m_Device->nullDraws);
 
-    ComputeBuffer buffer;
+    ComputeBuffer buffer(1, 16, 0);
+    buffer.UnloadFromGfxDevice();
     DrawUtil::DrawProceduralIndirect(kPrimitiveTriangles, &buffer, 0);
     gGraphicsCaps.hasComputeShaders = true;
     DrawUtil::DrawProceduralIndirect(kPrimitiveTriangles, &buffer, 0);
