@@ -195,3 +195,10 @@ template <class SubProgram> SubProgram* LoadGpuProgramFromData(const UInt8* begi
     }
     return sub;
 }
+
+namespace Glintwork
+{
+class ParserSubProgram;
+}
+// The parser's own subprogram read from a block: what the shader builders turn into a runtime one.
+Glintwork::ParserSubProgram* LoadGpuProgramFromData(const UInt8* begin, const UInt8* end);

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/GpuProgramData.h"
 
+#include "Runtime/Shaders/ParserShader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,24 @@ TEST(GpuProgramDataTest, AWholeBlockFillsEverySection)
     EXPECT_EQ((std::vector<std::string>{"vector _Tint t0 i16 d4", "texture _MainTex i3 d2 s-1",
                                         "texture _Cube i4 d4 s5", "cb PerDraw 2", "buffer _Data 5"}),
               sub->own);
+}
+
+// The parser's subprogram, as the shader builders take it.
+TEST(GpuProgramDataTest, ABlockReadsIntoTheParsersSubprogram)
+{
+    const std::vector<UInt8> bytes = GPDFullBlock();
+    std::unique_ptr<Glintwork::ParserSubProgram> sub(
+        LoadGpuProgramFromData(bytes.data(), bytes.data() + bytes.size()));
+    ASSERT_NE(nullptr, sub);
+    EXPECT_EQ("PROG", sub->m_ProgramText);
+    // The first entry's values are the subprogram's own: only "PerDraw" is a buffer.
+    ASSERT_EQ(1u, sub->m_ConstantBuffers.size());
+    EXPECT_EQ("PerDraw", sub->m_ConstantBuffers[0].m_Name);
+    EXPECT_EQ(1u, sub->m_VectorParams.size());
+    EXPECT_EQ(2u, sub->m_TextureParams.size());
+    EXPECT_EQ(1u, sub->m_BufferParams.size());
+    EXPECT_EQ(1u, sub->m_ConstantBufferBindings.size());
+    EXPECT_EQ(nullptr, LoadGpuProgramFromData(bytes.data(), bytes.data() + bytes.size() - 1));
 }
 
 TEST(GpuProgramDataTest, EmptySectionsMayEndTheBlockRightAfterTheResourceCount)
