@@ -35,6 +35,13 @@ class AABB
 
     inline void FromMinMaxAABB(const MinMaxAABB& box);
 
+    static const char* GetTypeString() { return "AABB"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Center, "m_Center");
+        transfer.Transfer(m_Extent, "m_Extent");
+    }
+
     // Index bit 0 chooses +x, bit 1 +y, bit 2 +z.
     void GetVertices(Vector3f outVertices[8]) const;
     // Faces included.
