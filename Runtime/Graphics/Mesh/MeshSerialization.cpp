@@ -63,6 +63,21 @@ template <class TransferFunction> bool IsSwappedRead(TransferFunction& transfer)
     return transfer.IsReading() && transfer.ConvertEndianess();
 }
 
+// Every stream's vertices lie inside the data, and some channel is there.
+bool VertexBytesHoldVertices(const VertexData& data)
+{
+    if (data.GetDataPtr() == nullptr || data.GetChannelMask() == 0)
+        return false;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+    {
+        const StreamInfo& stream = data.GetStream(s);
+        if (stream.channelMask != 0 &&
+            (UInt64)stream.offset + (UInt64)stream.stride * data.GetVertexCount() > data.GetDataSize())
+            return false;
+    }
+    return true;
+}
+
 template <class T> void CopyOldArray(const std::vector<T>& source, VertexData& data, ShaderChannel channel,
                                      UInt8 format, int components, unsigned n)
 {
@@ -314,6 +329,13 @@ void Mesh::ValidateLoadedData()
     {
         indexBuffer.resize_uninitialized(indexBuffer.size() - 1);
         report("the index buffer has an odd byte count");
+    }
+    if (GetVertexCount() != 0 && !VertexBytesHoldVertices(GetVertexData()))
+    {
+        // A count without bytes (no channels, or a layout the reader refused) names no vertex.
+        VertexData empty;
+        m_SharedData->m_VertexData.Swap(empty);
+        report("the vertex data holds no bytes for its vertices");
     }
     const UInt64 vertexCount = GetVertexData().GetDataPtr() != nullptr ? GetVertexCount() : 0;
     const UInt64 indexCount = indexBuffer.size() / 2;

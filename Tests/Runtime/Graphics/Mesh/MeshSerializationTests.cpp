@@ -30,13 +30,17 @@ void MeshSerializationPut32(dynamic_array<UInt8>& bytes, size_t offset, UInt32 v
 }
 
 // The byte-swapped stream a big-endian writer makes: the record's own fields are swapped by the
-// writer, the vertex and index bytes beforehand, as a writer for that target does.
+// writer, raw vertex and index bytes beforehand, as a writer for that target does (the compressed
+// bit streams are the same in both orders).
 dynamic_array<UInt8> MeshSerializationWriteSwapped(Mesh& source, Mesh& scratch)
 {
     CopySerialized(source, scratch);
-    scratch.UnshareMeshData();
-    scratch.ByteSwapIndices();
-    scratch.GetVertexDataForEdit().SwapEndianess();
+    if (scratch.m_MeshCompression == 0)
+    {
+        scratch.UnshareMeshData();
+        scratch.ByteSwapIndices();
+        scratch.GetVertexDataForEdit().SwapEndianess();
+    }
     dynamic_array<UInt8> bytes(kMemTempAlloc);
     MemoryCacheWriter sink(bytes);
     StreamedBinaryWrite<true> writer;
@@ -348,5 +352,74 @@ TEST_F(MeshSerializationTest, CorruptRangesAreDroppedAndLogged)
         read->AwakeFromLoad(kAwakeFromLoadDefault);
     }
     s_Errors.clear();
+}
+} // namespace
+
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/Word.h"
+#include "Tests/Runtime/Serialize/SerializedFileTestFixture.h"
+
+namespace
+{
+class MeshFileTest : public SerializedFileTest
+{
+};
+
+// Files the builder writes, raw and compressed, in both byte orders, with and without trees, load
+// through the persistent manager and are woken.
+TEST_F(MeshFileTest, MeshesLoadFromFilesOfEitherByteOrderAndForm)
+{
+    struct Case
+    {
+        bool bigEndian;
+        int compression;
+        bool typeTrees;
+    };
+    const Case cases[] = {{false, 0, false}, {true, 0, false}, {false, 2, true}, {true, 2, true}, {true, 0, true}};
+    int run = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.bigEndian ? "big" : "little") << " level " << c.compression
+                                        << (c.typeTrees ? " trees" : ""));
+        Mesh* mesh = static_cast<Mesh*>(ProduceNew(43));
+        mesh->SetName("Crate");
+        const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
+        mesh->SetVertices(positions, 4);
+        const UInt16 indices[6] = {0, 1, 2, 0, 2, 3};
+        ASSERT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles));
+        mesh->m_MeshCompression = (UInt8)c.compression;
+
+        SerializedFileBuildOptions options;
+        options.bigEndian = c.bigEndian;
+        options.typeTrees = c.typeTrees;
+        const std::string name = Format("mesh%d.assets", run++);
+        SerializedFileBuilder builder(name, options);
+        if (!c.bigEndian)
+            builder.AddObject(*mesh, 1);
+        else
+        {
+            Mesh* scratch = static_cast<Mesh*>(ProduceNew(43));
+            builder.AddObjectData(1, 43, 43, MeshSerializationWriteSwapped(*mesh, *scratch));
+            TypeTree tree;
+            GenerateTypeTree(*mesh, tree);
+            builder.SetType(43, c.typeTrees ? &tree : nullptr);
+        }
+        Write(name, builder);
+        UnloadAll();
+
+        const int id = GetPersistentManager().GetInstanceIDFromPathAndFileID(name, 1);
+        Mesh* loaded = dynamic_cast<Mesh*>(static_cast<Object*>(PPtr<Object>(id)));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_STREQ("Crate", loaded->GetName());
+        ASSERT_EQ(4u, loaded->GetVertexCount());
+        Vector3f back[4];
+        loaded->ExtractVertexArray(back);
+        EXPECT_NEAR(1.0f, back[2].y, 1e-4f);
+        ASSERT_EQ(6u, loaded->GetTotalIndexCount());
+        EXPECT_EQ(3, loaded->GetIndexBuffer16()[5]);
+        EXPECT_NE(0u, loaded->GetMeshIDSmall()); // woken
+        EXPECT_TRUE(s_Errors.empty());
+        UnloadAll();
+    }
 }
 } // namespace
