@@ -38,8 +38,9 @@ class AABB
     static const char* GetTypeString() { return "AABB"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_Center, "m_Center");
-        transfer.Transfer(m_Extent, "m_Extent");
+        // Vector nodes carry meta flag 0x200000 in the type tree.
+        transfer.Transfer(m_Center, "m_Center", 0x200000);
+        transfer.Transfer(m_Extent, "m_Extent", 0x200000);
     }
 
     // Index bit 0 chooses +x, bit 1 +y, bit 2 +z.

@@ -18,6 +18,8 @@
 namespace
 {
 const UInt32 kMeshVersion = 8;
+// Vector nodes carry this meta flag in the type tree.
+const int kVector3MetaFlag = 0x200000;
 
 // Bytes 0 and 2 of every colour of a colour x 4 channel.
 void SwapSerializedColorRedBlue(VertexData& data)
@@ -111,9 +113,9 @@ template <class TransferFunction> void SubMesh::Transfer(TransferFunction& trans
 
 template <class TransferFunction> void BlendShapeVertex::Transfer(TransferFunction& transfer)
 {
-    transfer.Transfer(vertex, "vertex");
-    transfer.Transfer(normal, "normal");
-    transfer.Transfer(tangent, "tangent");
+    transfer.Transfer(vertex, "vertex", kVector3MetaFlag);
+    transfer.Transfer(normal, "normal", kVector3MetaFlag);
+    transfer.Transfer(tangent, "tangent", kVector3MetaFlag);
     transfer.Transfer(index, "index");
 }
 

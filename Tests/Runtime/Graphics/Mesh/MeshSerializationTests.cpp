@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
@@ -245,6 +246,35 @@ TEST_F(MeshSerializationTest, CompressedRecordsCarryOnlyTheQuantisedForm)
     EXPECT_TRUE(s_Errors.empty());
 }
 
+TEST_F(MeshSerializationTest, TheTypeTreeNamesVersionFlagsAndAlignment)
+{
+    TypeTree tree;
+    GenerateTypeTree(*NewMesh(), tree);
+    EXPECT_STREQ("Mesh", tree.Root().Type());
+    EXPECT_EQ(8, tree.Root()->m_Version);
+    struct Case
+    {
+        const char* path;
+        const char* type;
+        UInt32 flags; // all of them present
+    };
+    const Case cases[] = {
+        {"m_MeshCompression", "UInt8", kHideInEditorMask},
+        {"m_KeepIndices", "bool", kHideInEditorMask | kMetaAlignBytes},
+        {"m_LocalAABB.m_Center", "Vector3f", kHideInEditorMask | 0x200000},
+        {"m_CompressedMesh.m_UVInfo", "unsigned int", kHideInEditorMask},
+        {"m_BakedTriangleCollisionMesh", "vector", kHideInEditorMask},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const TypeTreeIterator node = FindAttributeInTypeTreeNoArrays(tree.Root(), c.path);
+        ASSERT_FALSE(node.IsNull());
+        EXPECT_STREQ(c.type, node.Type());
+        EXPECT_EQ(c.flags, node->m_MetaFlag & c.flags);
+    }
+}
+
 TEST_F(MeshSerializationTest, TypeCheckedReadsFollowTheStoredTree)
 {
     Mesh* source = NewFullMesh();
@@ -289,6 +319,49 @@ TEST_F(MeshSerializationTest, VersionFiveVertexArraysConvertIntoChannels)
     EXPECT_EQ(0.0f, uv[5]);
     EXPECT_EQ(kPrimitiveTriangleStrip, read->GetSubMesh(0).topology);
     EXPECT_TRUE(s_Errors.empty());
+}
+
+// Colours held in the device's order are stored in RGBA order and held in device order again.
+TEST_F(MeshSerializationTest, SwizzledColoursAreStoredInRGBAOrder)
+{
+    const bool wasSwizzling = gGraphicsCaps.needsToSwizzleVertexColors;
+    gGraphicsCaps.needsToSwizzleVertexColors = true;
+    Mesh* mesh = NewMesh();
+    const Vector3f positions[1] = {Vector3f(0, 0, 0)};
+    const ColorRGBA32 colors[1] = {ColorRGBA32(1, 2, 3, 4)};
+    mesh->SetVertices(positions, 1);
+    mesh->SetColors(colors, 1);
+    mesh->SwizzleVertexColorsIfNeeded(true);
+    ASSERT_TRUE(mesh->GetVertexColorsSwizzled());
+    const UInt8* held = mesh->GetVertexData().GetChannelDataPtr(kShaderChannelColor);
+    EXPECT_EQ(3, held[0]);
+
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(*mesh);
+    EXPECT_TRUE(mesh->GetVertexColorsSwizzled());
+    EXPECT_EQ(3, mesh->GetVertexData().GetChannelDataPtr(kShaderChannelColor)[0]);
+    Mesh* plain = NewMesh();
+    EXPECT_FALSE(ReadStreamed<false>(*plain, bytes).failed);
+    EXPECT_FALSE(plain->GetVertexColorsSwizzled());
+    EXPECT_EQ(1, plain->GetVertexData().GetChannelDataPtr(kShaderChannelColor)[0]);
+
+    // Read over a mesh whose colours are in device order: the new colours are too.
+    EXPECT_FALSE(ReadStreamed<false>(*mesh, bytes).failed);
+    EXPECT_TRUE(mesh->GetVertexColorsSwizzled());
+    EXPECT_EQ(3, mesh->GetVertexData().GetChannelDataPtr(kShaderChannelColor)[0]);
+    gGraphicsCaps.needsToSwizzleVertexColors = wasSwizzling;
+}
+
+// A vertex count whose data holds no bytes names no vertex: it is dropped.
+TEST_F(MeshSerializationTest, AVertexCountWithoutBytesIsDropped)
+{
+    Mesh* mesh = NewMesh();
+    mesh->SetSubMeshCount(0);
+    dynamic_array<UInt8> bytes = WriteStreamed<false>(*mesh);
+    MeshSerializationPut32(bytes, 52, 1000000); // m_VertexData's m_VertexCount
+    Mesh* read = NewMesh();
+    EXPECT_FALSE(ReadStreamed<false>(*read, bytes).failed);
+    EXPECT_EQ(0u, read->GetVertexCount());
+    EXPECT_TRUE(LoggedErrorContaining("Corrupt mesh '': the vertex data holds no bytes for its vertices"));
 }
 
 // Faults in stored counts are logged one by one and their parts dropped; the vertices stay.
