@@ -12,7 +12,9 @@ void CompressedAnimationCurve::CompressTimeKeys(const AnimationCurveTpl<Quaterni
     UInt32 previous = 0;
     for (int i = 0; i < count; ++i)
     {
-        const UInt32 q = (UInt32)((curve.GetKey(i).time - earliest) * 100.0f);
+        // Times beyond the 32-bit range of hundredths (or NaN) saturate rather than overflow.
+        const float hundredths = (curve.GetKey(i).time - earliest) * 100.0f;
+        const UInt32 q = hundredths > 0.0f ? (hundredths < 4294967040.0f ? (UInt32)hundredths : 0xFFFFFF00u) : 0;
         steps[i] = q - previous;
         previous = q;
     }

@@ -90,7 +90,12 @@ void WalkMesh(Mesh& mesh)
     std::vector<UInt32> triangles;
     mesh.GetTriangles(triangles);
     for (int s = 0; s < mesh.GetSubMeshCount(); ++s)
+    {
         mesh.UpdateSubMeshVertexRange((unsigned)s);
+        mesh.GetSubMeshDrawBuffersRange(s, false);
+    }
+    mesh.GetTopologyMask();
+    mesh.CalculateTriangleCount();
     mesh.RecalculateBounds();
     std::vector<Vector3f> positions(mesh.GetVertexCount());
     if (!positions.empty())

@@ -160,7 +160,9 @@ void CompressedMesh::Compress(const Mesh& mesh, const CompressedMeshQuality& qua
             UInt32 sum = 0;
             for (int j = 0;; ++j)
             {
-                const UInt32 q = (UInt32)(influence.weight[j] * 31.0f);
+                // Weights outside 0 to 1 (or NaN) from stored data would not convert.
+                const float w = influence.weight[j] > 0.0f ? (influence.weight[j] < 1.0f ? influence.weight[j] : 1.0f) : 0.0f;
+                const UInt32 q = (UInt32)(w * 31.0f);
                 weights.push_back(q);
                 bones.push_back((UInt32)influence.boneIndex[j]);
                 sum += q;
@@ -375,7 +377,7 @@ void CompressedMesh::Decompress(Mesh& mesh) const
             for (int k = 0; k < 4; ++k)
             {
                 float c = colors[4 * v + k];
-                c = c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c);
+                c = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f; // NaN from a stored range gives 0
                 out[k] = (UInt8)(int)(255.0f * c + 0.5f);
             }
         }

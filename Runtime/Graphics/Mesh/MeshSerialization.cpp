@@ -345,7 +345,12 @@ void Mesh::ValidateLoadedData()
     for (SubMesh& sub : m_SubMeshes)
     {
         const char* fault = nullptr;
-        if ((sub.firstByte & 1) != 0 || (UInt64)sub.firstByte / 2 + sub.indexCount > indexCount)
+        if ((UInt32)sub.topology > (UInt32)kPrimitivePoints)
+        {
+            fault = "a submesh has an unknown topology";
+            sub.topology = kPrimitiveTriangles;
+        }
+        else if ((sub.firstByte & 1) != 0 || (UInt64)sub.firstByte / 2 + sub.indexCount > indexCount)
             fault = "a submesh leaves the index buffer";
         else if (sub.indexCount != 0 && (UInt64)sub.firstVertex + sub.vertexCount > vertexCount)
             fault = "a submesh names a vertex past the vertex count";

@@ -84,7 +84,8 @@ void PackedFloatVector::PackFloats(const float* data, int itemCountInChunk, int 
     m_Range = hi - lo;
     m_Start = lo;
     m_NumItems = (UInt32)(itemCountInChunk * numChunks);
-    if (m_Range > 0.0f && adjustBitSize)
+    // An infinite range has no bit count to add.
+    if (m_Range > 0.0f && adjustBitSize && std::isfinite(m_Range))
         bitSize += (int)ceilf(log2f(m_Range));
     // A range below the requested precision adjusts below 0 bits: every value then decodes as the
     // start, which is within that precision.
@@ -104,7 +105,7 @@ void PackedFloatVector::PackFloats(const float* data, int itemCountInChunk, int 
         for (int i = 0; i < itemCountInChunk; ++i)
         {
             float t = (FloatAt(data, chunkStride, c, i) - m_Start) * scale;
-            t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+            t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; // NaN gives 0
             UInt64 code = (UInt64)(codes * t + 0.5f);
             code = code > top ? top : code;
             writer.Write((UInt32)code, m_BitSize);
@@ -174,7 +175,7 @@ void PackedQuatVector::PackQuats(const Quaternionf* data, int count)
                 continue;
             const int bits = k == (largest + 1) % 4 ? 9 : 10;
             float t = (c[k] + 1.0f) * 0.5f;
-            t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+            t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; // NaN gives 0
             writer.Write((UInt32)((float)MaxCode(bits) * t), bits);
         }
     }

@@ -400,6 +400,7 @@ TEST_F(MeshSerializationTest, CorruptRangesAreDroppedAndLogged)
     };
     const Case cases[] = {
         {"a submesh past the index buffer", kSubMesh + 4, 4, true, false},
+        {"an unknown topology", kSubMesh + 8, 6, true, false},
         {"an index equal to the vertex count", kIndices + 4, 0, true, false},
         {"a blend-shape delta on vertex n", kDeltaIndex, 3, false, true},
     };
