@@ -345,7 +345,10 @@ void Mesh::ValidateLoadedData()
     for (SubMesh& sub : m_SubMeshes)
     {
         const char* fault = nullptr;
-        if ((UInt32)sub.topology > (UInt32)kPrimitivePoints)
+        // The stored number as it is: the compiler may assume an enumeration holds an enumerator.
+        UInt32 kind;
+        memcpy(&kind, &sub.topology, sizeof(kind));
+        if (kind > (UInt32)kPrimitivePoints)
         {
             fault = "a submesh has an unknown topology";
             sub.topology = kPrimitiveTriangles;

@@ -422,6 +422,7 @@ TEST_F(MeshSerializationTest, CorruptRangesAreDroppedAndLogged)
         EXPECT_EQ(0u, s_Errors[0].find("Corrupt mesh 'Box': "));
         EXPECT_EQ(3u, read->GetVertexCount());
         EXPECT_EQ(c.submeshEmptied ? 0u : 3u, read->GetSubMesh(0).indexCount);
+        EXPECT_EQ(kPrimitiveTriangles, read->GetSubMesh(0).topology);
         EXPECT_EQ(c.shapesCleared, read->GetBlendShapeData().channels.empty());
         read->AwakeFromLoad(kAwakeFromLoadDefault);
     }
