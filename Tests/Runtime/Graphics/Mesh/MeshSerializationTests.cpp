@@ -83,6 +83,27 @@ struct MeshSerializationVersion5
     }
 };
 
+// A current record of 3 vertices with bone weights for 2: read through its tree.
+struct MeshSerializationShortSkin
+{
+    std::string m_Name = "Short";
+    std::vector<BoneInfluence> m_Skin{BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}}, BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}}};
+    VertexData m_VertexData;
+    MeshSerializationShortSkin()
+    {
+        m_VertexData.Resize(3, 1u << kShaderChannelVertex, 0, VertexLayouts::kVertexStreamsDefault,
+                            VertexLayouts::kVertexChannelsDefault);
+    }
+    static const char* GetTypeString() { return "Mesh"; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(8);
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Transfer(m_Skin, "m_Skin");
+        transfer.Transfer(m_VertexData, "m_VertexData");
+    }
+};
+
 class MeshSerializationTest : public RegisteredClassesTest
 {
   protected:
@@ -319,6 +340,19 @@ TEST_F(MeshSerializationTest, VersionFiveVertexArraysConvertIntoChannels)
     EXPECT_EQ(0.0f, uv[5]);
     EXPECT_EQ(kPrimitiveTriangleStrip, read->GetSubMesh(0).topology);
     EXPECT_TRUE(s_Errors.empty());
+}
+
+TEST_F(MeshSerializationTest, BoneWeightsNotOnePerVertexAreCleared)
+{
+    MeshSerializationShortSkin record;
+    TypeTree tree;
+    BuildTypeTree(record, tree);
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(record);
+    Mesh* read = NewMesh();
+    EXPECT_TRUE(ReadSafe(*read, tree, bytes.data(), bytes.size()));
+    EXPECT_EQ(3u, read->GetVertexCount());
+    EXPECT_TRUE(read->GetSharedMeshData().m_Skin.m_Skin.empty());
+    EXPECT_TRUE(LoggedErrorContaining("Corrupt mesh 'Short': the bone weights are not one per vertex"));
 }
 
 // Colours held in the device's order are stored in RGBA order and held in device order again.
