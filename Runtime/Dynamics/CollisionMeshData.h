@@ -4,6 +4,8 @@
 // through the physics module, and whether the mesh changed since they were made. The least of the
 // physics subsystem's mesh data; the handles stay null while no physics module is there.
 
+#include <cstddef>
+
 class Mesh;
 struct PhysicsModuleMesh;
 
@@ -24,6 +26,10 @@ class CollisionMeshData
     void AwakeFromLoad() {}
     // Gives both shapes back to the physics module.
     void Cleanup();
+    // The baked arrays: read into physics meshes (dropped without a physics module), written empty.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer, Mesh& mesh);
+    // Physics meshes from the physics kit's cooked streams; an empty stream keeps its shape.
+    void SetBakedMeshes(const void* convex, size_t convexSize, const void* triangles, size_t trianglesSize);
 
     bool HasChanged() const { return m_Changed; }
     void ClearChanged() { m_Changed = false; }

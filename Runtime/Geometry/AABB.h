@@ -21,13 +21,6 @@ class AABB
     }
     explicit AABB(const MinMaxAABB& box) { FromMinMaxAABB(box); }
 
-    static const char* GetTypeString() { return "AABB"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Center, "m_Center");
-        transfer.Transfer(m_Extent, "m_Extent");
-    }
-
     void SetCenterAndExtent(const Vector3f& c, const Vector3f& e)
     {
         m_Center = c;
@@ -41,6 +34,14 @@ class AABB
     Vector3f CalculateMax() const { return m_Center + m_Extent; }
 
     inline void FromMinMaxAABB(const MinMaxAABB& box);
+
+    static const char* GetTypeString() { return "AABB"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        // Vector nodes carry meta flag 0x200000 in the type tree.
+        transfer.Transfer(m_Center, "m_Center", 0x200000);
+        transfer.Transfer(m_Extent, "m_Extent", 0x200000);
+    }
 
     // Index bit 0 chooses +x, bit 1 +y, bit 2 +z.
     void GetVertices(Vector3f outVertices[8]) const;

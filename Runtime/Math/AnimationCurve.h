@@ -111,6 +111,8 @@ template <class T> class AnimationCurveTpl
     }
 
     int GetKeyCount() const { return (int)m_Curve.size(); }
+    // New keys are left unset for the caller to fill.
+    void ResizeUninitialized(int count) { m_Curve.resize_uninitialized((size_t)count); }
     const Keyframe& GetKey(int index) const { return m_Curve[index]; }
     // Callers that change a key through this call InvalidateCache afterwards.
     Keyframe& GetKey(int index) { return m_Curve[index]; }

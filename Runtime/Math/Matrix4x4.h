@@ -41,6 +41,17 @@ class Matrix4x4f
     float* GetPtr() { return m_Data; }
     const float* GetPtr() const { return m_Data; }
 
+    // Stored row by row, eRC being row R and column C: the transpose of memory order.
+    static const char* GetTypeString() { return "Matrix4x4f"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
+                                               "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                transfer.Transfer(Get(row, column), kNames[row * 4 + column]);
+    }
+
     Vector3f GetAxisX() const { return Vector3f(m_Data[0], m_Data[1], m_Data[2]); }
     Vector3f GetAxisY() const { return Vector3f(m_Data[4], m_Data[5], m_Data[6]); }
     Vector3f GetAxisZ() const { return Vector3f(m_Data[8], m_Data[9], m_Data[10]); }

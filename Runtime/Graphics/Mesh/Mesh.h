@@ -34,6 +34,9 @@ struct SubMesh
     UInt32 trianglesFirstByte = 0;
     UInt32 trianglesIndexCount = 0;
     AABB localAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+
+    static const char* GetTypeString() { return "SubMesh"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // What a draw of the mesh binds.
@@ -90,6 +93,18 @@ class Mesh : public NamedObject
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void AwakeFromLoadThreaded() override;
     bool ShouldIgnoreInGarbageDependencyTracking() override { return true; }
+    // The byte-swapped write stays the object's: it writes nothing.
+    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override
+    {
+        Object::VirtualRedirectTransfer(transfer);
+    }
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
+    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     // Sharing.
     SharedMeshData* AcquireSharedMeshData();
@@ -279,6 +294,13 @@ class Mesh : public NamedObject
     const MeshVertexFormat* GetVertexFormat() const { return m_VertexFormat; }
 
   private:
+    friend class CompressedMesh;
+    template <class TransferFunction> void TransferRawForm(TransferFunction& transfer);
+    template <class TransferFunction> void TransferCompressedForm(TransferFunction& transfer);
+    void LoadOldVertexArrays(SafeBinaryRead& transfer);
+    // Outside data is checked once after every read: each fault is logged and its part dropped, so
+    // that the rest stays drawable.
+    void ValidateLoadedData();
     void RecalculateBoundsInternal();
     void RecalculateSubmeshBoundsInternal(unsigned submesh);
     void NotifyBoundsChanged();

@@ -16,6 +16,9 @@ struct BlendShapeVertex
     Vector3f normal;  // normal delta
     Vector3f tangent; // delta of the tangent's x, y, z
     UInt32 index;     // the mesh vertex the deltas apply to
+
+    static const char* GetTypeString() { return "BlendShapeVertex"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 struct BlendShape
@@ -27,6 +30,9 @@ struct BlendShape
 
     // Recomputes both flags from the frame's deltas.
     void UpdateFlags(const dynamic_array<BlendShapeVertex>& vertices);
+
+    static const char* GetTypeString() { return "MeshBlendShape"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 struct BlendShapeChannel
@@ -35,6 +41,9 @@ struct BlendShapeChannel
     UInt32 nameHash = 0; // CRC-32 of the name's bytes
     SInt32 frameIndex = 0;
     SInt32 frameCount = 0;
+
+    static const char* GetTypeString() { return "MeshBlendShapeChannel"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 struct BlendShapeData
@@ -43,6 +52,9 @@ struct BlendShapeData
     dynamic_array<BlendShape> shapes{kMemDynamicArray};         // one per frame
     std::vector<BlendShapeChannel> channels;
     dynamic_array<float> fullWeights{kMemDynamicArray}; // parallel to shapes
+
+    static const char* GetTypeString() { return "BlendShapeData"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 
 // Appends one frame's moved vertices from dense delta arrays (normals and tangents may be empty)

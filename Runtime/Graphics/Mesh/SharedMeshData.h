@@ -14,6 +14,19 @@ struct BoneInfluence
 {
     float weight[4];
     SInt32 boneIndex[4];
+
+    static const char* GetTypeString() { return "BoneInfluence"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(weight[0], "weight[0]");
+        transfer.Transfer(weight[1], "weight[1]");
+        transfer.Transfer(weight[2], "weight[2]");
+        transfer.Transfer(weight[3], "weight[3]");
+        transfer.Transfer(boneIndex[0], "boneIndex[0]");
+        transfer.Transfer(boneIndex[1], "boneIndex[1]");
+        transfer.Transfer(boneIndex[2], "boneIndex[2]");
+        transfer.Transfer(boneIndex[3], "boneIndex[3]");
+    }
 };
 static_assert(sizeof(BoneInfluence) == 32, "bone influences are 32-byte records");
 

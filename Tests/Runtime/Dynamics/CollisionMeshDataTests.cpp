@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -37,9 +38,14 @@ class CollisionMeshPhysics : public IPhysics
     void* CreateNxHeightField(void*) override { return nullptr; }
     void ReleaseNxTriangleMesh(PhysicsModuleMesh*) override { ++released; }
     void ReleaseNxConvexMesh(PhysicsModuleMesh*) override { ++released; }
-    PhysicsModuleMesh* CreateNxMeshFromNxStream(bool, const void*, unsigned long) override { return nullptr; }
+    PhysicsModuleMesh* CreateNxMeshFromNxStream(bool convex, const void* data, unsigned long size) override
+    {
+        streams.push_back(std::string(static_cast<const char*>(data), size) + (convex ? " convex" : " triangles"));
+        return reinterpret_cast<PhysicsModuleMesh*>((uintptr_t)(convex ? 0x40 : 0x30));
+    }
     void DeleteMemoryStream(PhysicsModuleStream*) override {}
 
+    std::vector<std::string> streams;
     std::vector<bool> created;
     int released = 0;
 };
@@ -67,6 +73,32 @@ TEST(CollisionMeshDataTest, ShapesComeFromThePhysicsModuleOnceAndGoBackToIt)
         EXPECT_TRUE(data.HasChanged());
     }
     EXPECT_EQ(2, physics.released);
+    SetIPhysics(nullptr);
+}
+
+// Baked bytes become the physics module's meshes, convex first; loaded shapes are not built again.
+TEST(CollisionMeshDataTest, BakedStreamsGoToThePhysicsModuleAsTheyAre)
+{
+    TestMeshPtr owner = NewTestMesh();
+    {
+        CollisionMeshData dropped;
+        dropped.SetBakedMeshes("cvx", 3, "tri", 3); // no physics module: the bytes are dropped
+        EXPECT_EQ(nullptr, dropped.GetSharedNxConvexMesh(*owner));
+    }
+    CollisionMeshPhysics physics;
+    SetIPhysics(&physics);
+    {
+        CollisionMeshData data;
+        data.SetBakedMeshes("cvx", 3, nullptr, 0);
+        EXPECT_EQ((std::vector<std::string>{"cvx convex"}), physics.streams);
+        data.SetBakedMeshes("cvx", 3, "tris", 4);
+        EXPECT_EQ(3u, physics.streams.size());
+        EXPECT_EQ("tris triangles", physics.streams[2]);
+        EXPECT_EQ(1, physics.released); // the first convex mesh, replaced
+        data.AwakeFromLoadThreaded(*owner, 6);
+        EXPECT_TRUE(physics.created.empty());
+        EXPECT_EQ(reinterpret_cast<PhysicsModuleMesh*>((uintptr_t)0x30), data.GetSharedNxMesh(*owner));
+    }
     SetIPhysics(nullptr);
 }
 } // namespace

@@ -401,6 +401,11 @@ TEST_F(MeshTest, AnOwnerGetsItsOwnInstanceOnceAndAnEmptyMeshWithoutOne)
     EXPECT_EQ(owner.GetInstanceID(), instance->GetOwner());
     EXPECT_EQ(0, m_Mesh->GetOwner());
     EXPECT_EQ(instance, Mesh::GetInstantiatedMesh(instance, owner));
+    // The copy goes through the mesh's serialized form and carries the vertices.
+    ASSERT_EQ(3u, instance->GetVertexCount());
+    Vector3f copied[3];
+    instance->ExtractVertexArray(copied);
+    EXPECT_EQ(Vector3f(0, 2, 0), copied[2]);
 
     Mesh* empty = Mesh::GetInstantiatedMesh(nullptr, owner);
     ASSERT_NE(empty, nullptr);
