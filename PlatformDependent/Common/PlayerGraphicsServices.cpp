@@ -18,6 +18,7 @@
 #include "Runtime/Misc/ScreenshotScene.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Runtime/Utilities/ReportHardware.h"
 
@@ -271,11 +272,18 @@ void InstallShaderRuntimeServices()
     recreation.setGlobalTexture = Glintwork::SetGlobalTexture;
     recreation.shaderPassContextStaticDestroy = Glintwork::ShaderPassContextStaticDestroy;
     recreation.shaderPassContextStaticInitialize = Glintwork::ShaderPassContextStaticInitialize;
+    recreation.deleteAllShaders = Shader::DeleteAllShaders;
+    recreation.unloadDefaultShader = Shader::UnloadDefaultGlintworkShader;
+    recreation.loadDefaultShader = Shader::LoadDefaultGlintworkShader;
+    recreation.recreateAllShaders = Shader::RecreateAllShaders;
     SetGfxDeviceRecreationHooks(&recreation);
     Glintwork::SetGlobalShaderTimeQuery(QueryGlobalShaderTime);
     PlayerShaderServices shaders = {};
     shaders.initGlintwork = Glintwork::InitGlintwork;
     shaders.updateGlobalShaderProperties = Glintwork::UpdateGlobalShaderProperties;
+    shaders.loadDefaultShaders = Shader::LoadDefaultShaders;
+    shaders.cleanupShaders = CleanupShaders;
+    shaders.handleShadersWithErrors = Shader::HandleShadersWithErrors;
     SetPlayerShaderServices(&shaders);
 }
 } // namespace

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
-// The meshes library's class registration (the test executables of the fixture link it).
+// The meshes and shader libraries' class registrations (the test executables of the fixture link
+// them).
 void InstallMeshClass();
+void InstallShaderClasses();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -33,6 +35,7 @@ class RegisteredClassesTest : public testing::Test
         SetLogEntryHandler(CaptureConsole);
         RecordExtraClasses();
         InstallMeshClass();
+        InstallShaderClasses();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();
