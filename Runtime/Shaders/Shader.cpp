@@ -59,8 +59,12 @@ int CurrentRenderer()
     return IsGfxDevice() ? (int)GetGfxDevice().GetRenderer() : 0;
 }
 
+Shader::BuiltinShaderSource s_BuiltinShaderSource = nullptr;
+
 Shader* FetchBuiltinShader(const char* name)
 {
+    if (s_BuiltinShaderSource != nullptr)
+        return s_BuiltinShaderSource(name);
     if (!AreResourcesInitialized())
         return nullptr;
     return GetBuiltinResourceManager().GetResource<Shader>(name);
@@ -385,6 +389,11 @@ Shader* Shader::GetScreenClearShader()
     if (s_ClearShader == nullptr)
         s_ClearShader = FetchBuiltinShader(kClearShaderName);
     return s_ClearShader;
+}
+
+void Shader::SetBuiltinShaderSource(BuiltinShaderSource source)
+{
+    s_BuiltinShaderSource = source;
 }
 
 Glintwork::IntShader* Shader::GetDefaultGlintworkShader()

@@ -85,6 +85,9 @@ class Shader : public TextAsset
     static Shader* GetDefault();
     static Shader* GetScreenClearShader();
     static Glintwork::IntShader* GetDefaultGlintworkShader();
+    // Where built-in shaders come from: the built-in resources by default (null restores it).
+    typedef Shader* (*BuiltinShaderSource)(const char* fileName);
+    static void SetBuiltinShaderSource(BuiltinShaderSource source);
 
     // Reports a shader (null allowed) for the end of the frame.
     static void MarkShaderHasErrors(Shader* shader);
