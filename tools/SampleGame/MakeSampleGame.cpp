@@ -5,6 +5,7 @@
 //   "sharedassets0.assets"  the script asset of "Probe" (assembly "Assembly-CSharp.dll")
 //   "level0"                level 1: one game object with a transform
 //   "sharedassets1.assets"  level 1's shared assets (none)
+//   "Resources/orvex default resources"  the built-in error and clear shaders
 // Usage: MakeSampleGame <existing data folder>. The build compiles "Managed/" into it first: the
 // script's fields are written from a live instance on the managed runtime, started on that folder.
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -27,6 +28,8 @@
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
+#include "Runtime/Shaders/BuiltinShaderSources.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <cstdio>
@@ -61,6 +64,7 @@ void RegisterClasses()
     g_RegisterClassMonoManager = RegisterClass_MonoManagerCallbacks;
     g_RegisterClassMonoScript = RegisterClass_MonoScriptCallbacks;
     g_RegisterClassVudiDoverezor = RegisterClass_VudiDoverezorCallbacks;
+    InstallShaderClasses();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
@@ -150,6 +154,28 @@ class FileContents
     SInt64 m_Next = 0;
 };
 } // namespace
+
+// The built-in resources the player finds by name: the shaders' texts, parsed when they load.
+bool WriteBuiltinResources(const std::string& folder, const SerializedFileBuildOptions& options)
+{
+    struct Builtin
+    {
+        const char* text;
+        SInt64 localID;
+    };
+    const Builtin builtins[] = {{kBuiltinErrorShaderText, kBuiltinErrorShaderLocalID},
+                                {kBuiltinClearShaderText, kBuiltinClearShaderLocalID}};
+    SerializedFileBuilder builder("library/orvex default resources", options);
+    for (const Builtin& builtin : builtins)
+    {
+        Shader* shader = static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+        if (shader == nullptr)
+            return false;
+        shader->SetScriptDontDirty(builtin.text);
+        builder.AddObject(*shader, builtin.localID);
+    }
+    return builder.WriteToFile(AppendPathName(folder, "Resources/orvex default resources"));
+}
 
 int main(int argc, char** argv)
 {
@@ -245,7 +271,8 @@ int main(int argc, char** argv)
 
     const SerializedFileBuildOptions options;
     if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options) ||
-        !secondLevel.Write(folder, options) || !secondSharedAssets.Write(folder, options))
+        !secondLevel.Write(folder, options) || !secondSharedAssets.Write(folder, options) ||
+        !WriteBuiltinResources(folder, options))
     {
         fprintf(stderr, "could not write the data files into %s\n", folder.c_str());
         return 1;
