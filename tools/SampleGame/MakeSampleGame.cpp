@@ -5,7 +5,8 @@
 //   "sharedassets0.assets"  the script asset of "Probe" (assembly "Assembly-CSharp.dll")
 //   "level0"                level 1: one game object with a transform
 //   "sharedassets1.assets"  level 1's shared assets (none)
-//   "Resources/orvex default resources"  the built-in error and clear shaders
+//   "../Resources/orvex default resources"  the built-in error and clear shaders, in the bundle's
+//                           contents folder where the player looks for them
 // Usage: MakeSampleGame <existing data folder>. The build compiles "Managed/" into it first: the
 // script's fields are written from a live instance on the managed runtime, started on that folder.
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -174,7 +175,7 @@ bool WriteBuiltinResources(const std::string& folder, const SerializedFileBuildO
         shader->SetScriptDontDirty(builtin.text);
         builder.AddObject(*shader, builtin.localID);
     }
-    return builder.WriteToFile(AppendPathName(folder, "Resources/orvex default resources"));
+    return builder.WriteToFile(AppendPathName(folder, "../Resources/orvex default resources"));
 }
 
 int main(int argc, char** argv)

@@ -5,6 +5,9 @@
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 #include "Tests/Runtime/Shaders/ShaderAssetWorld.h"
 #include "Tests/Runtime/Shaders/ShaderTestDevice.h"
 
@@ -220,5 +223,38 @@ TEST_F(ShaderAssetTest, VariantSetsAreOrderedAndRefuseBadPassTypes)
     EXPECT_FALSE(collection->RemoveVariant(shader, 4, foo));
     EXPECT_EQ(1, collection->GetShaderCount()); // an empty set stays listed
     EXPECT_EQ(0, collection->GetVariantCount());
+}
+TEST_F(ShaderAssetTest, StoredFormsOfShadersRegistriesAndCollections)
+{
+    // A shader is always stored baked: dependencies, then the flag as 1 and alignment.
+    Shader* shader = m_World.AddShader(ShaderAssetText("Stored"));
+    EXPECT_FALSE(shader->GetShaderIsBaked());
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(*shader);
+    ASSERT_GE(bytes.size(), 8u);
+    const std::vector<UInt8> tail(bytes.end() - 8, bytes.end());
+    EXPECT_EQ((std::vector<UInt8>{0, 0, 0, 0, 1, 0, 0, 0}), tail);
+    Shader* copy = ShaderAssetWorld::NewObject<Shader>();
+    EXPECT_FALSE(ReadStreamed<false>(*copy, bytes).failed);
+    EXPECT_TRUE(copy->GetShaderIsBaked());
+    EXPECT_EQ(shader->GetScript(), copy->GetScript());
+
+    // The registry's names are left out of the unused-asset walk unless it preloads.
+    EXPECT_EQ(1u, WriteStreamed<false>(m_World.Mapper(), kTransferDependencyWalk).size());
+    const dynamic_array<UInt8> registry = WriteStreamed<false>(m_World.Mapper());
+    ScriptMapper* mapper = ShaderAssetWorld::NewObject<ScriptMapper>();
+    EXPECT_FALSE(ReadStreamed<false>(*mapper, registry).failed);
+    EXPECT_EQ(shader, mapper->FindShader("Stored"));
+
+    // Variants store their keywords as the canonical string and keep their stored order.
+    ShaderVariantCollection* collection = ShaderAssetWorld::NewObject<ShaderVariantCollection>();
+    const ShaderKeywordSet keywords = KeywordNamesToSet({"ZED", "ALPHA"});
+    collection->AddVariant(shader, 5, keywords);
+    const dynamic_array<UInt8> stored = WriteStreamed<false>(*collection);
+    const std::string text(stored.begin(), stored.end());
+    EXPECT_NE(std::string::npos, text.find("ALPHA ZED"));
+    ShaderVariantCollection* loaded = ShaderAssetWorld::NewObject<ShaderVariantCollection>();
+    EXPECT_FALSE(ReadStreamed<false>(*loaded, stored).failed);
+    EXPECT_TRUE(loaded->ContainsVariant(shader, 5, keywords));
+    EXPECT_FALSE(loaded->IsWarmedUp());
 }
 } // namespace
