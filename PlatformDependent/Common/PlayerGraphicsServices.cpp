@@ -18,7 +18,10 @@
 #include "Runtime/Misc/ScreenshotScene.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Scripting/ShaderBindingHooks.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Runtime/Utilities/ReportHardware.h"
 
@@ -285,6 +288,20 @@ void InstallShaderRuntimeServices()
     shaders.cleanupShaders = CleanupShaders;
     shaders.handleShadersWithErrors = Shader::HandleShadersWithErrors;
     SetPlayerShaderServices(&shaders);
+    g_ShaderBindingHooks.find = [](const char* name)
+    {
+        ScriptMapper* mapper = GetScriptMapperPtr();
+        Shader* shader = mapper != nullptr ? mapper->FindShader(name) : nullptr;
+        if (shader != nullptr)
+            shader->ParseIfNeeded();
+        return shader != nullptr ? shader->GetInstanceID() : 0;
+    };
+    g_ShaderBindingHooks.isSupported = [](int instanceID)
+    {
+        Shader* shader = dynamic_cast<Shader*>(Object::IDToPointer(instanceID));
+        return shader != nullptr && shader->IsSupported();
+    };
+    g_ShaderBindingHooks.warmupAllShaders = WarmupAllShaders;
 }
 } // namespace
 
