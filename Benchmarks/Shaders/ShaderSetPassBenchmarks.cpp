@@ -35,8 +35,8 @@ std::string SetPassGlsl()
         uniforms += "uniform vec4 _V" + std::to_string(i) + ";\n";
         sum += " + _V" + std::to_string(i);
     }
-    return "#version 120\n#ifdef VERTEX\n" + uniforms + "void main() { gl_Position = gl_Vertex + 0.0001 * (" + sum +
-           "); }\n#endif\n#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\n";
+    return "#version 120\n#ifdef VERTEX\n" + uniforms + "void main() { gl_Position = gl_Vertex + 0.0001 * (" +
+           sum + "); }\n#endif\n#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\n";
 }
 
 struct SetPassBenchFixture
@@ -67,9 +67,10 @@ struct SetPassBenchFixture
         std::string properties;
         for (int i = 0; i < kSetPassUniforms; ++i)
             properties += " _V" + std::to_string(i) + " (\"V\", Vector) = (0,0,0,0)";
-        const std::string text = "Shader \"Bench/SetPass\" { Properties {" + properties +
-                                 " } SubShader { Pass { ZWrite Off Cull Back Program \"vp\" { SubProgram { \"!!GLSL" +
-                                 SetPassGlsl() + "\" } } } } }";
+        const std::string text =
+            "Shader \"Bench/SetPass\" { Properties {" + properties +
+            " } SubShader { Pass { ZWrite Off Cull Back Program \"vp\" { SubProgram { \"!!GLSL" +
+            SetPassGlsl() + "\" } } } } }";
         shader = ORVEX_NEW(Shader, kMemShader)(kMemShader, kObjectCreationNormal);
         Object::AllocateAndAssignInstanceID(shader);
         if (!shader->SetScript(text))
@@ -136,7 +137,8 @@ void BM_RawGLSetPass(benchmark::State& state)
         {
             glUseProgram(fixture.rawProgram);
             for (int i = 0; i < kSetPassUniforms; ++i)
-                glUniform4fv(fixture.rawLocations[i], 1, &fixture.rawValues[(size_t)(m * kSetPassUniforms + i)].x);
+                glUniform4fv(fixture.rawLocations[i], 1,
+                             &fixture.rawValues[(size_t)(m * kSetPassUniforms + i)].x);
             glDisable(GL_BLEND);
             glDepthFunc(GL_LEQUAL);
             glDepthMask(GL_FALSE);

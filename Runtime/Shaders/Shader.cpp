@@ -181,7 +181,8 @@ void Shader::Parse(const char* text, size_t length)
     {
         printf_console("WARNING: Shader ");
         printf_console("Unsupported: '%s' - Inserting default pass.\n", m_ShaderName.c_str());
-        m_IntShader->GetActiveSubShader().InsertDefaultPass(gDefaultGlintworkShader->GetActiveSubShader().GetPass(0));
+        m_IntShader->GetActiveSubShader().InsertDefaultPass(
+            gDefaultGlintworkShader->GetActiveSubShader().GetPass(0));
     }
 
     if (m_IntShader == nullptr)
@@ -427,7 +428,8 @@ void Shader::HandleShadersWithErrors()
     for (size_t i = 0; i < unsupported.size(); ++i)
     {
         Shader* shader = unsupported[i];
-        if (shader == nullptr || shader->m_IntShader == nullptr || shader->m_IntShader == gDefaultGlintworkShader)
+        if (shader == nullptr || shader->m_IntShader == nullptr ||
+            shader->m_IntShader == gDefaultGlintworkShader)
             continue;
         shader->m_IntShader->RemoveUnsupportedSubShaders();
         if (shader->m_IntShader->GetSubShaderCount() == 0)
@@ -568,16 +570,13 @@ template <> void Shader::Transfer(RemapPPtrTransfer& transfer)
     transfer.Transfer(m_Dependencies, "m_Dependencies");
 }
 
-void Shader::VirtualRedirectTransfer(RemapPPtrTransfer& transfer)
-{
-    ORVEX_TRANSFER_OBJECT(transfer)
-}
+void Shader::VirtualRedirectTransfer(RemapPPtrTransfer& transfer){ORVEX_TRANSFER_OBJECT(transfer)}
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(Shader, "Shader", false)
 
-// CGProgram
+    // CGProgram
 
-CGProgram::CGProgram(MemLabelId label, ObjectCreationMode mode)
+    CGProgram::CGProgram(MemLabelId label, ObjectCreationMode mode)
     : TextAsset(label, mode)
 {
 }
@@ -615,7 +614,8 @@ bool ApplyScreenClearPass(int pass, const Glintwork::ShaderPassContext& context,
     Shader* shader = Shader::GetScreenClearShader();
     if (shader == nullptr || shader->GetActiveSubShaderPassCount() != 8)
         return false;
-    const ChannelAssigns* applied = shader->SetPass(shader->GetActiveSubShaderIndex(), pass, 0, nullptr, context);
+    const ChannelAssigns* applied =
+        shader->SetPass(shader->GetActiveSubShaderIndex(), pass, 0, nullptr, context);
     channels = applied != nullptr ? *applied : ChannelAssigns();
     return true;
 }

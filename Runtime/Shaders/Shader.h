@@ -60,7 +60,8 @@ class Shader : public TextAsset
     Glintwork::PropertySheet* MakeProperties() const;
     // Applies one pass for drawing; the channel binding the mesh is bound with, or null.
     const ChannelAssigns* SetPass(int subShaderIndex, int passIndex, UInt32 stateKey,
-                                  const Glintwork::PropertySheet* sheet, const Glintwork::ShaderPassContext& context);
+                                  const Glintwork::PropertySheet* sheet,
+                                  const Glintwork::ShaderPassContext& context);
     bool CanPassBeRecorded(int subShaderIndex, int passIndex) const;
     Glintwork::Pass* GetShadowCasterPassToUse(int subShaderIndex, int& passIndex) const;
     int GetActiveSubShaderIndex() const;

@@ -21,29 +21,52 @@ struct CompatName
     const char* currentName;
 };
 
-#define ORVEX_LEGACY(name) {name, "Legacy Shaders/" name},
+// The first 44 old names are the current names without their "Legacy Shaders/" prefix.
 const CompatName kBackwardsCompatShaderNames[] = {
-    ORVEX_LEGACY("Diffuse") ORVEX_LEGACY("Bumped Specular") ORVEX_LEGACY("Bumped Diffuse")
-    ORVEX_LEGACY("VertexLit") ORVEX_LEGACY("Parallax Specular") ORVEX_LEGACY("Parallax Diffuse")
-    ORVEX_LEGACY("Specular") ORVEX_LEGACY("Diffuse Detail") ORVEX_LEGACY("Decal")
-    ORVEX_LEGACY("Reflective/Bumped Diffuse") ORVEX_LEGACY("Reflective/VertexLit")
-    ORVEX_LEGACY("Reflective/Parallax Specular") ORVEX_LEGACY("Reflective/Parallax Diffuse")
-    ORVEX_LEGACY("Reflective/Specular") ORVEX_LEGACY("Reflective/Diffuse")
-    ORVEX_LEGACY("Reflective/Bumped VertexLit") ORVEX_LEGACY("Reflective/Bumped Specular")
-    ORVEX_LEGACY("Reflective/Bumped Unlit") ORVEX_LEGACY("Self-Illumin/Bumped Diffuse")
-    ORVEX_LEGACY("Self-Illumin/Parallax Specular") ORVEX_LEGACY("Self-Illumin/Parallax Diffuse")
-    ORVEX_LEGACY("Self-Illumin/Specular") ORVEX_LEGACY("Self-Illumin/Diffuse")
-    ORVEX_LEGACY("Self-Illumin/Bumped Specular") ORVEX_LEGACY("Self-Illumin/VertexLit")
-    ORVEX_LEGACY("Transparent/Bumped Diffuse") ORVEX_LEGACY("Transparent/VertexLit")
-    ORVEX_LEGACY("Transparent/Parallax Specular") ORVEX_LEGACY("Transparent/Parallax Diffuse")
-    ORVEX_LEGACY("Transparent/Specular") ORVEX_LEGACY("Transparent/Diffuse")
-    ORVEX_LEGACY("Transparent/Bumped Specular") ORVEX_LEGACY("Transparent/Cutout/VertexLit")
-    ORVEX_LEGACY("Transparent/Cutout/Soft Edge Unlit") ORVEX_LEGACY("Transparent/Cutout/Specular")
-    ORVEX_LEGACY("Transparent/Cutout/Diffuse") ORVEX_LEGACY("Transparent/Cutout/Bumped Specular")
-    ORVEX_LEGACY("Transparent/Cutout/Bumped Diffuse") ORVEX_LEGACY("Lightmapped/VertexLit")
-    ORVEX_LEGACY("Lightmapped/Diffuse") ORVEX_LEGACY("Lightmapped/Specular")
-    ORVEX_LEGACY("Lightmapped/Bumped Diffuse") ORVEX_LEGACY("Lightmapped/Bumped Specular")
-    ORVEX_LEGACY("Diffuse Fast")
+    {"Diffuse", "Legacy Shaders/Diffuse"},
+    {"Bumped Specular", "Legacy Shaders/Bumped Specular"},
+    {"Bumped Diffuse", "Legacy Shaders/Bumped Diffuse"},
+    {"VertexLit", "Legacy Shaders/VertexLit"},
+    {"Parallax Specular", "Legacy Shaders/Parallax Specular"},
+    {"Parallax Diffuse", "Legacy Shaders/Parallax Diffuse"},
+    {"Specular", "Legacy Shaders/Specular"},
+    {"Diffuse Detail", "Legacy Shaders/Diffuse Detail"},
+    {"Decal", "Legacy Shaders/Decal"},
+    {"Reflective/Bumped Diffuse", "Legacy Shaders/Reflective/Bumped Diffuse"},
+    {"Reflective/VertexLit", "Legacy Shaders/Reflective/VertexLit"},
+    {"Reflective/Parallax Specular", "Legacy Shaders/Reflective/Parallax Specular"},
+    {"Reflective/Parallax Diffuse", "Legacy Shaders/Reflective/Parallax Diffuse"},
+    {"Reflective/Specular", "Legacy Shaders/Reflective/Specular"},
+    {"Reflective/Diffuse", "Legacy Shaders/Reflective/Diffuse"},
+    {"Reflective/Bumped VertexLit", "Legacy Shaders/Reflective/Bumped VertexLit"},
+    {"Reflective/Bumped Specular", "Legacy Shaders/Reflective/Bumped Specular"},
+    {"Reflective/Bumped Unlit", "Legacy Shaders/Reflective/Bumped Unlit"},
+    {"Self-Illumin/Bumped Diffuse", "Legacy Shaders/Self-Illumin/Bumped Diffuse"},
+    {"Self-Illumin/Parallax Specular", "Legacy Shaders/Self-Illumin/Parallax Specular"},
+    {"Self-Illumin/Parallax Diffuse", "Legacy Shaders/Self-Illumin/Parallax Diffuse"},
+    {"Self-Illumin/Specular", "Legacy Shaders/Self-Illumin/Specular"},
+    {"Self-Illumin/Diffuse", "Legacy Shaders/Self-Illumin/Diffuse"},
+    {"Self-Illumin/Bumped Specular", "Legacy Shaders/Self-Illumin/Bumped Specular"},
+    {"Self-Illumin/VertexLit", "Legacy Shaders/Self-Illumin/VertexLit"},
+    {"Transparent/Bumped Diffuse", "Legacy Shaders/Transparent/Bumped Diffuse"},
+    {"Transparent/VertexLit", "Legacy Shaders/Transparent/VertexLit"},
+    {"Transparent/Parallax Specular", "Legacy Shaders/Transparent/Parallax Specular"},
+    {"Transparent/Parallax Diffuse", "Legacy Shaders/Transparent/Parallax Diffuse"},
+    {"Transparent/Specular", "Legacy Shaders/Transparent/Specular"},
+    {"Transparent/Diffuse", "Legacy Shaders/Transparent/Diffuse"},
+    {"Transparent/Bumped Specular", "Legacy Shaders/Transparent/Bumped Specular"},
+    {"Transparent/Cutout/VertexLit", "Legacy Shaders/Transparent/Cutout/VertexLit"},
+    {"Transparent/Cutout/Soft Edge Unlit", "Legacy Shaders/Transparent/Cutout/Soft Edge Unlit"},
+    {"Transparent/Cutout/Specular", "Legacy Shaders/Transparent/Cutout/Specular"},
+    {"Transparent/Cutout/Diffuse", "Legacy Shaders/Transparent/Cutout/Diffuse"},
+    {"Transparent/Cutout/Bumped Specular", "Legacy Shaders/Transparent/Cutout/Bumped Specular"},
+    {"Transparent/Cutout/Bumped Diffuse", "Legacy Shaders/Transparent/Cutout/Bumped Diffuse"},
+    {"Lightmapped/VertexLit", "Legacy Shaders/Lightmapped/VertexLit"},
+    {"Lightmapped/Diffuse", "Legacy Shaders/Lightmapped/Diffuse"},
+    {"Lightmapped/Specular", "Legacy Shaders/Lightmapped/Specular"},
+    {"Lightmapped/Bumped Diffuse", "Legacy Shaders/Lightmapped/Bumped Diffuse"},
+    {"Lightmapped/Bumped Specular", "Legacy Shaders/Lightmapped/Bumped Specular"},
+    {"Diffuse Fast", "Legacy Shaders/Diffuse Fast"},
     {"RenderFX/Skybox Cubed", "Skybox/Cubemap"},
     {"RenderFX/Skybox", "Skybox/6 Sided"},
     {" VertexLit", "Legacy Shaders/VertexLit"},
@@ -78,7 +101,6 @@ const CompatName kBackwardsCompatShaderNames[] = {
     {" Decal", "Legacy Shaders/Decal"},
     {"Hidden/TerrainEngine/Splatmap/Lightmap-FirstPass", "Nature/Terrain/Diffuse"},
 };
-#undef ORVEX_LEGACY
 
 const int kEngineInternalHideFlags = 61;
 // Lookups parse the shaders they find, which look up further shaders: past this depth a lookup
@@ -147,7 +169,8 @@ void NameToObjectMap::Rebuild()
 {
     m_NameToObject.clear();
     for (const ObjectToName::value_type& entry : m_ObjectToName)
-        m_NameToObject.insert(m_NameToObject.upper_bound(entry.second), std::make_pair(entry.second, entry.first));
+        m_NameToObject.insert(m_NameToObject.upper_bound(entry.second),
+                              std::make_pair(entry.second, entry.first));
 }
 
 // ScriptMapper
@@ -259,7 +282,8 @@ Shader* FindGlintworkShader(const std::string& name, std::vector<PPtr<Shader>>& 
     {
         result->ParseIfNeeded();
         g_LastParsedShaderName = savedName;
-        if (!baked && std::find(dependencies.begin(), dependencies.end(), PPtr<Shader>(result)) == dependencies.end())
+        if (!baked &&
+            std::find(dependencies.begin(), dependencies.end(), PPtr<Shader>(result)) == dependencies.end())
             dependencies.push_back(PPtr<Shader>(result));
     }
     --s_LookupNesting;

@@ -22,8 +22,8 @@ const int kMaxUnsupportedRetries = 10;
 const SInt32 kGpuProgramGLSL = 6; // one program text for both stages
 } // namespace
 
-const ChannelAssigns* Pass::ApplyPass(UInt32 stateKey, const PropertySheet* sheet, const ShaderPassContext& context,
-                                      Shader* shader, int subShaderIndex)
+const ChannelAssigns* Pass::ApplyPass(UInt32 stateKey, const PropertySheet* sheet,
+                                      const ShaderPassContext& context, Shader* shader, int subShaderIndex)
 {
     if (m_Type != kPassNormal)
         return nullptr; // use passes are resolved at load; grab passes copy nothing here yet
@@ -91,7 +91,8 @@ void ShaderState::FindSubProgramsToUse(Shader* shader, Pass* pass, SubProgram* o
     // Without the error shader nothing is bound and nothing is drawn.
     Shader* fallback = Shader::GetDefault();
     IntShader* runtime = fallback != nullptr ? fallback->GetGlintworkShader() : nullptr;
-    if (runtime != nullptr && runtime->GetSubShaderCount() > 0 && runtime->GetActiveSubShader().GetPassCount() > 0)
+    if (runtime != nullptr && runtime->GetSubShaderCount() > 0 &&
+        runtime->GetActiveSubShader().GetPassCount() > 0)
     {
         Pass* errorPass = runtime->GetActiveSubShader().GetPass(0);
         for (int stage = 0; stage < kShaderTypeCount; ++stage)
@@ -111,7 +112,8 @@ void ShaderState::FindSubProgramsToUse(Shader* shader, Pass* pass, SubProgram* o
 }
 
 const ChannelAssigns* ShaderState::ApplyShaderState(UInt32 stateKey, const PropertySheet* sheet,
-                                                    const ShaderPassContext& context, Shader* shader, Pass* pass)
+                                                    const ShaderPassContext& context, Shader* shader,
+                                                    Pass* pass)
 {
     SubProgram* programs[kShaderTypeCount] = {};
     FindSubProgramsToUse(shader, pass, programs, context);
@@ -125,13 +127,14 @@ const ChannelAssigns* ShaderState::ApplyShaderState(UInt32 stateKey, const Prope
     {
         const int fogMode = m_FogMode == -1 ? g_GlobalFogMode : m_FogMode;
         if (fogMode != 0)
-            GraphicsHelper::EnableFFFog((FogMode)fogMode, m_FogStart, m_FogEnd, m_FogDensity, m_FogColor, sheet,
-                                        context);
+            GraphicsHelper::EnableFFFog((FogMode)fogMode, m_FogStart, m_FogEnd, m_FogDensity, m_FogColor,
+                                        sheet, context);
         else
             device.DisableFFFog();
         device.SetFFLighting(m_Lighting, m_SeparateSpecular, (ColorMaterialMode)m_ColorMaterial);
         if (m_Lighting)
-            GraphicsHelper::SetFFMaterial(m_Ambient, m_Diffuse, m_Specular, m_Emission, m_Shininess, sheet, context);
+            GraphicsHelper::SetFFMaterial(m_Ambient, m_Diffuse, m_Specular, m_Emission, m_Shininess, sheet,
+                                          context);
         GraphicsHelper::SetFFColor(m_ConstantColor, sheet, context);
     }
 

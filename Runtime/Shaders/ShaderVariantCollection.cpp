@@ -41,7 +41,8 @@ bool PrepareWarmupChunk(DynamicVBO& buffer)
 {
     void* vertices = nullptr;
     void* indices = nullptr;
-    if (!buffer.GetChunk(kWarmupVertexStride, kWarmupVertexCount, 0, kPrimitiveTriangleStrip, &vertices, &indices))
+    if (!buffer.GetChunk(kWarmupVertexStride, kWarmupVertexCount, 0, kPrimitiveTriangleStrip, &vertices,
+                         &indices))
         return false;
     memset(vertices, 0, kWarmupVertexStride * kWarmupVertexCount);
     buffer.ReleaseChunk(kWarmupVertexCount, 0);
@@ -51,8 +52,9 @@ bool PrepareWarmupChunk(DynamicVBO& buffer)
 void DrawWarmupTriangle(Shader& shader, Glintwork::Pass& pass, DynamicVBO& buffer)
 {
     const Glintwork::IntShader* runtime = shader.GetGlintworkShader();
-    const ChannelAssigns* channels = pass.ApplyPass(0, runtime != nullptr ? runtime->GetDefaultProperties() : nullptr,
-                                                    *Glintwork::g_SharedPassContext, &shader, 0);
+    const ChannelAssigns* channels =
+        pass.ApplyPass(0, runtime != nullptr ? runtime->GetDefaultProperties() : nullptr,
+                       *Glintwork::g_SharedPassContext, &shader, 0);
     const ChannelAssigns binding = channels != nullptr ? *channels : ChannelAssigns();
     MeshVertexFormat* format = WarmupVertexFormat();
     VertexDeclaration* declaration =
@@ -255,12 +257,12 @@ void WarmupAllShaders()
                     ++count;
                     continue;
                 }
-                Glintwork::Program* chosen = vertex == nullptr ? fragment
-                                             : fragment == nullptr
-                                                 ? vertex
-                                                 : (vertex->GetSubPrograms().size() > fragment->GetSubPrograms().size()
-                                                        ? vertex
-                                                        : fragment);
+                Glintwork::Program* chosen =
+                    vertex == nullptr ? fragment
+                    : fragment == nullptr
+                        ? vertex
+                        : (vertex->GetSubPrograms().size() > fragment->GetSubPrograms().size() ? vertex
+                                                                                               : fragment);
                 if (!programsDrawn.insert(chosen).second)
                     continue;
                 // The keyword sets are copied: drawing may remove variants the device cannot run.
@@ -385,14 +387,12 @@ template <> void ShaderVariantCollection::Transfer(RemapPPtrTransfer& transfer)
     m_Shaders.swap(remapped);
 }
 
-void ShaderVariantCollection::VirtualRedirectTransfer(RemapPPtrTransfer& transfer)
-{
-    ORVEX_TRANSFER_OBJECT(transfer)
-}
+void ShaderVariantCollection::VirtualRedirectTransfer(RemapPPtrTransfer& transfer){
+    ORVEX_TRANSFER_OBJECT(transfer)}
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(ShaderVariantCollection, "ShaderVariantCollection", false)
 
-void RegisterClass_ShaderVariantCollectionReal()
+    void RegisterClass_ShaderVariantCollectionReal()
 {
     RegisterInitializeClassCallback(ShaderVariantCollection::GetClassIDStatic(),
                                     ShaderVariantCollection::RegisterClass, nullptr, nullptr, nullptr);

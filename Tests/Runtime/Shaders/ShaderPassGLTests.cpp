@@ -138,8 +138,8 @@ TEST_F(ShaderPassGLTest, GlslPassReadsItsValuesAndPicksTheKeywordVariant)
 {
     const std::string text = "Shader \"Tint\" { Properties { _Color (\"Color\", Color) = (1,1,1,1) }"
                              " SubShader { Pass { Program \"vp\" { SubProgram { " +
-                             Program(kPassGLTint) + " } SubProgram { Keywords { \"FOO\" } " + Program(kPassGLGreen) +
-                             " } } } } }";
+                             Program(kPassGLTint) + " } SubProgram { Keywords { \"FOO\" } " +
+                             Program(kPassGLGreen) + " } } } } }";
     Shader* tint = m_World.AddShader(text);
     ASSERT_TRUE(tint->IsSupported());
     PropertySheet* sheet = tint->MakeProperties();
@@ -214,8 +214,9 @@ TEST_F(ShaderPassGLTest, ClearingByQuadWritesThroughTheClearShadersPass)
 }
 TEST_F(ShaderPassGLTest, WarmupDrawsEachPassOnceAndCollectionsOnce)
 {
-    Shader* twoPasses = m_World.AddShader("Shader \"Two\" { SubShader { Pass { Color (1,0,0,1) }"
-                                          " Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Color (0,1,0,1) } } }");
+    Shader* twoPasses =
+        m_World.AddShader("Shader \"Two\" { SubShader { Pass { Color (1,0,0,1) }"
+                          " Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Color (0,1,0,1) } } }");
     {
         ConsoleCapture console;
         WarmupAllShaders();

@@ -61,8 +61,12 @@ TEST_F(ShaderAssetTest, FindShaderRetriesOldBuiltinNamesExactly)
         bool found;       // the registered "Legacy Shaders/Diffuse"
     };
     const Case cases[] = {
-        {"Legacy Shaders/Diffuse", true}, {" Diffuse", true}, {"Diffuse", true},
-        {"diffuse", false},               {"  Diffuse", false}, {"Legacy Shaders/Specular", false},
+        {"Legacy Shaders/Diffuse", true},
+        {" Diffuse", true},
+        {"Diffuse", true},
+        {"diffuse", false},
+        {"  Diffuse", false},
+        {"Legacy Shaders/Specular", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.found ? diffuse : nullptr, m_World.Mapper().FindShader(c.name)) << c.name;
@@ -160,13 +164,16 @@ TEST_F(ShaderAssetTest, BatchingDisableModes)
         float fade;
         bool disables;
     };
-    const Case cases[] = {{"True", 0.0f, true}, {"LodFading", 0.5f, true}, {"LodFading", -0.0f, false},
-                          {"LodFading", 0.0f, false}, {"False", 1.0f, false}};
+    const Case cases[] = {{"True", 0.0f, true},
+                          {"LodFading", 0.5f, true},
+                          {"LodFading", -0.0f, false},
+                          {"LodFading", 0.0f, false},
+                          {"False", 1.0f, false}};
     for (const Case& c : cases)
     {
         Shader* shader = ShaderAssetWorld::NewObject<Shader>();
-        shader->SetScript(ShaderAssetText("B", std::string("SubShader { Tags { \"DisableBatching\"=\"") + c.tag +
-                                                   "\" } Pass { } }"));
+        shader->SetScript(ShaderAssetText("B", std::string("SubShader { Tags { \"DisableBatching\"=\"") +
+                                                   c.tag + "\" } Pass { } }"));
         EXPECT_EQ(c.disables, ShaderDisablesBatching(*shader, c.fade)) << c.tag << " " << c.fade;
     }
 }

@@ -34,5 +34,6 @@ void ExportShaderBindings()
     RegisterInternalCall("OrvexEngine.Shader::Find", (const void*)&Shader_CUSTOM_Find);
     RegisterInternalCall("OrvexEngine.Shader::IsSupportedByInstanceID",
                          (const void*)&Shader_CUSTOM_IsSupportedByInstanceID);
-    RegisterInternalCall("OrvexEngine.Shader::WarmupAllShaders", (const void*)&Shader_CUSTOM_WarmupAllShaders);
+    RegisterInternalCall("OrvexEngine.Shader::WarmupAllShaders",
+                         (const void*)&Shader_CUSTOM_WarmupAllShaders);
 }
