@@ -20,6 +20,10 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Scripting/ShaderBindingHooks.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Runtime/Utilities/ReportHardware.h"
 
@@ -277,12 +281,33 @@ void InstallShaderRuntimeServices()
     recreation.reloadAllComputeBuffers = ComputeBuffer::ReloadAllToGfxDevice;
     recreation.destroyComputeShaderData = DestroyComputeShaderRuntimeData;
     recreation.createComputeShaderData = CreateComputeShaderRuntimeData;
+    recreation.deleteAllShaders = Shader::DeleteAllShaders;
+    recreation.unloadDefaultShader = Shader::UnloadDefaultGlintworkShader;
+    recreation.loadDefaultShader = Shader::LoadDefaultGlintworkShader;
+    recreation.recreateAllShaders = Shader::RecreateAllShaders;
     SetGfxDeviceRecreationHooks(&recreation);
     Glintwork::SetGlobalShaderTimeQuery(QueryGlobalShaderTime);
     PlayerShaderServices shaders = {};
     shaders.initGlintwork = Glintwork::InitGlintwork;
     shaders.updateGlobalShaderProperties = Glintwork::UpdateGlobalShaderProperties;
+    shaders.loadDefaultShaders = Shader::LoadDefaultShaders;
+    shaders.cleanupShaders = CleanupShaders;
+    shaders.handleShadersWithErrors = Shader::HandleShadersWithErrors;
     SetPlayerShaderServices(&shaders);
+    g_ShaderBindingHooks.find = [](const char* name)
+    {
+        ScriptMapper* mapper = GetScriptMapperPtr();
+        Shader* shader = mapper != nullptr ? mapper->FindShader(name) : nullptr;
+        if (shader != nullptr)
+            shader->ParseIfNeeded();
+        return shader != nullptr ? shader->GetInstanceID() : 0;
+    };
+    g_ShaderBindingHooks.isSupported = [](int instanceID)
+    {
+        Shader* shader = dynamic_cast<Shader*>(Object::IDToPointer(instanceID));
+        return shader != nullptr && shader->IsSupported();
+    };
+    g_ShaderBindingHooks.warmupAllShaders = WarmupAllShaders;
 }
 } // namespace
 

@@ -20,6 +20,7 @@
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
@@ -142,6 +143,7 @@ int PlayerMain(int argc, const char** argv)
     InstallTexture2DClass();
     InstallMeshClass();
     InstallComputeShaderClass();
+    InstallShaderClasses();
     InstallMeshRecreationHooks();
     InstallRendererUpdate();
     InstallVertexUtilities();

@@ -49,6 +49,30 @@ void RegisterClass_ComputeShader()
         g_RegisterClassComputeShader();
 }
 
+void RegisterClass_Shader()
+{
+    if (g_RegisterClassShader != nullptr)
+        g_RegisterClassShader();
+}
+
+void RegisterClass_CGProgram()
+{
+    if (g_RegisterClassCGProgram != nullptr)
+        g_RegisterClassCGProgram();
+}
+
+void RegisterClass_ScriptMapper()
+{
+    if (g_RegisterClassScriptMapper != nullptr)
+        g_RegisterClassScriptMapper();
+}
+
+void RegisterClass_ShaderVariantCollection()
+{
+    if (g_RegisterClassShaderVariantCollection != nullptr)
+        g_RegisterClassShaderVariantCollection();
+}
+
 void RegisterClass_TimeManager()
 {
     if (g_RegisterClassTimeManager != nullptr)

@@ -42,15 +42,11 @@ enum
     X(41, OcclusionPortal, 2, 0, 0)                                                                          \
     X(45, Skybox, 8, 0, 0)                                                                                   \
     X(47, QualitySettings, 6, 0, kInit | kCleanup)                                                           \
-    X(48, Shader, 49, 0, 0)                                                                                  \
     X(84, RenderTexture, 27, 0, 0)                                                                           \
     X(89, Cubemap, 28, 0, 0)                                                                                 \
     X(92, GUILayer, 8, 0, kInit | kCleanup)                                                                  \
-    X(94, ScriptMapper, 6, 0, 0)                                                                             \
     X(96, TrailRenderer, 25, 0, kInit)                                                                       \
     X(108, Light, 8, kStandInSealed, kInit | kCleanup)                                                       \
-    X(109, CGProgram, 49, 0, 0)                                                                              \
-    X(200, ShaderVariantCollection, 130, 0, 0)                                                               \
     X(197, LightProbesLegacy, 130, 0, kInit | kCleanup)                                                      \
     X(117, Texture3D, 27, 0, 0)                                                                              \
     X(119, Projector, 8, 0, kInit | kCleanup)                                                                \

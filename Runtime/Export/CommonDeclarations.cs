@@ -84,6 +84,23 @@ namespace OrvexEngine
     public class Mesh : Object {}
     public class Texture : Object {}
     public class Texture2D : Texture {}
+
+    // A shader asset: found by name among the shaders the game registered, and warmed up.
+    public sealed class Shader : Object
+    {
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        public static extern Shader Find(string name);
+
+        // False when the shader fell back to the error shader on this device.
+        public bool isSupported { get { return IsSupportedByInstanceID(GetInstanceID()); } }
+
+        // Draws every pass and variant of every loaded shader once, so the device compiles them.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        public static extern void WarmupAllShaders();
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        private static extern bool IsSupportedByInstanceID(int instanceID);
+    }
     public class RenderTexture : Object {}
     public class Terrain : Behaviour {}
     public class Animator : Behaviour {}

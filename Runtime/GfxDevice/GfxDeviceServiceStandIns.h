@@ -107,6 +107,9 @@ struct GfxDeviceServiceHooks
     void (*destroySubProgram)(Glintwork::SubProgram* subProgram);
     // Shader::ReloadAllShaders.
     void (*reloadAllShaders)();
+    // Applies pass (clear flags & 7) of the built-in clear shader; false without that shader or
+    // when its active subshader has not exactly 8 passes.
+    bool (*applyScreenClearPass)(int pass, const Glintwork::ShaderPassContext& context, ChannelAssigns& channels);
     // Textures and images: Texture::ReloadAll(unload, load, forceUnload, flag) and
     // RenderTexture::ReleaseAll.
     void (*reloadAllTextures)(bool unload, bool load, bool forceUnload, bool flag);

@@ -6,7 +6,6 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Shaders/Shader.h"
 
 namespace GraphicsHelper
 {
@@ -56,10 +55,10 @@ void Clear(unsigned int clearFlags, const ColorRGBAf& color, float depth, unsign
 void ClearByDrawingQuad(unsigned int clearFlags, const ColorRGBAf& color, float depth, unsigned int stencil,
                         const Glintwork::ShaderPassContext& context)
 {
-    Shader* shader = Shader::GetScreenClearShader();
-    if (shader == nullptr || shader->GetActiveSubShaderPassCount() != 8)
+    const GfxDeviceServiceHooks& hooks = GetGfxDeviceServiceHooks();
+    ChannelAssigns channels;
+    if (hooks.applyScreenClearPass == nullptr || !hooks.applyScreenClearPass((int)(clearFlags & 7), context, channels))
         return;
-    const ChannelAssigns channels = shader->ApplyActivePass((int)(clearFlags & 7), nullptr, context);
     GfxDevice& device = GetGfxDevice();
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);

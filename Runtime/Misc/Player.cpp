@@ -200,6 +200,8 @@ bool InitializeEngineGraphics(bool batchMode)
     Object::CallPostInitializeClass();
     Orvex::GameObject::InitializeMessageHandlers();
     InitializeAllResources();
+    if (GetPlayerShaderServices().loadDefaultShaders != nullptr)
+        GetPlayerShaderServices().loadDefaultShaders();
     isInitialized = true;
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
     return true;

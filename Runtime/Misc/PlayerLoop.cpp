@@ -396,6 +396,8 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
     if (input != nullptr && !textFieldBefore && input->GetTextFieldInput())
         input->ResetInputAxes();
 
+    if (GetPlayerShaderServices().handleShadersWithErrors != nullptr)
+        GetPlayerShaderServices().handleShadersWithErrors();
     GetMemoryManager().FrameMaintenance(false);
     if (g_ExecuteGameCenterCallbacks != nullptr)
         g_ExecuteGameCenterCallbacks();

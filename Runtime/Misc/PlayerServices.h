@@ -123,6 +123,10 @@ struct PlayerShaderServices
 {
     void (*initGlintwork)();
     void (*updateGlobalShaderProperties)(float time);
+    // Shader::LoadDefaultShaders, CleanupShaders and Shader::HandleShadersWithErrors.
+    void (*loadDefaultShaders)();
+    void (*cleanupShaders)();
+    void (*handleShadersWithErrors)();
 };
 // Copies the slots; null empties them.
 void SetPlayerShaderServices(const PlayerShaderServices* services);

@@ -217,6 +217,8 @@ void CleanupEngine()
     if (device.IsCreated())
         device.FinishRendering();
     CleanupAllObjects(false);
+    if (GetPlayerShaderServices().cleanupShaders != nullptr)
+        GetPlayerShaderServices().cleanupShaders();
     MessageIdentifier::Cleanup();
     Object::CleanupAllClasses();
     ModuleManager& modules = ModuleManager::Get();

@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderProgram.h"
@@ -742,30 +743,4 @@ void IntShader::CreateStateBlocksForKey(UInt32 key, const PropertySheet* sheet,
             subShader->GetPass(p)->m_State.BuildDeviceStates(key, sheet, context);
 }
 
-// The shader lookup
-
-namespace
-{
-const dynamic_array<Shader*>* s_LookupShaders = nullptr; // main thread
-}
-
-void SetGlintworkShaderLookupList(const dynamic_array<Shader*>* shaders)
-{
-    s_LookupShaders = shaders;
-}
-
-Shader* FindGlintworkShader(const std::string& name, std::vector<PPtr<Shader>>& dependencies, bool baked)
-{
-    const std::string savedName = g_LastParsedShaderName;
-    Shader* result = nullptr;
-    if (s_LookupShaders != nullptr)
-        for (Shader* shader : *s_LookupShaders)
-            if (shader != nullptr && shader->m_ShaderName == name)
-            {
-                result = shader;
-                break;
-            }
-    g_LastParsedShaderName = savedName;
-    return result;
-}
 } // namespace Glintwork

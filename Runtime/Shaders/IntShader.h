@@ -83,6 +83,11 @@ class Pass
     void Release();
     int GetRefCount() const { return m_RefCount; }
 
+    // Applies the pass on the device: a normal pass's programs, values and states (and texture
+    // combiners without a fragment program); the channel binding, or null for use and grab passes.
+    const ChannelAssigns* ApplyPass(UInt32 stateKey, const PropertySheet* sheet, const ShaderPassContext& context,
+                                    Shader* shader, int subShaderIndex);
+
     // Light mode from the "LIGHTMODE" tag (or the lighting switch) and the pass options.
     void SetupPassOptions();
     bool IsPassSupported(const PropertySheet* sheet);
@@ -231,8 +236,4 @@ class IntShader
     PropertySheet* m_DefaultProperties;
 };
 
-// The shader of that name among the shaders the runtime knows, or null. Until the name registry
-// exists the list is the one given here (tests fill it); dependencies are not extended.
-Shader* FindGlintworkShader(const std::string& name, std::vector<PPtr<Shader>>& dependencies, bool baked);
-void SetGlintworkShaderLookupList(const dynamic_array<Shader*>* shaders);
 } // namespace Glintwork

@@ -15,7 +15,9 @@ class Shader;
 
 namespace Glintwork
 {
+class Pass;
 class Program;
+class SubProgram;
 struct ParserShaderState;
 class PropertySheet;
 class ShaderPassContext;
@@ -131,6 +133,21 @@ class ShaderState
     void RemoveUnsupportedPrograms(const Shader* shader);
     const dynamic_array<ShaderKeywordSet>& GetUnsupportedVariants() const { return m_UnsupportedVariants; }
     bool IsUnsupported() const { return m_Unsupported; }
+    void AddUnsupportedVariants(const dynamic_array<ShaderKeywordSet>& variants)
+    {
+        for (const ShaderKeywordSet& set : variants)
+            m_UnsupportedVariants.push_back(set);
+    }
+
+    // Binds the stage variants for the keywords (the error shader's when they fail), sets the
+    // fixed-function values without a vertex variant and the device state blocks for the key;
+    // the vertex variant's channel binding, or null.
+    const ChannelAssigns* ApplyShaderState(UInt32 stateKey, const PropertySheet* sheet,
+                                           const ShaderPassContext& context, Shader* shader, Pass* pass);
+    // The six stage variants for the context's keywords, retrying without variants the device
+    // turned out not to run (at most 10 times); on an error the error shader's first pass's.
+    void FindSubProgramsToUse(Shader* shader, Pass* pass, SubProgram* out[kShaderTypeCount],
+                              const ShaderPassContext& context);
 
     // Fixed-function values and switches.
     FloatVal m_AlphaRef;
@@ -167,6 +184,11 @@ class ShaderState
     dynamic_array<int> m_StatePropertyNames;
     bool m_DependsOnUndeclaredProperties;
 };
+
+// The render settings' fog mode (0 without fog), for states whose own mode is -1.
+extern int g_GlobalFogMode;
+// Off while a render loop uses the stencil buffer itself: passes then only hand their reference on.
+extern bool g_GlobalAllowShaderStencil;
 
 // MurmurHash2A of the floats the names give, in order; 0 for no names.
 UInt32 ComputeStateBlockValuesHash(const dynamic_array<int>& names, const PropertySheet* sheet,

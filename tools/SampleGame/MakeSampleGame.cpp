@@ -2,9 +2,12 @@
 //   "mainData"              the global managers and level 0: three game objects with transforms,
 //                           one of them carrying the script component of "Probe" with its fields
 //                           (a reference to "Ground" among them)
-//   "sharedassets0.assets"  the script asset of "Probe" (assembly "Assembly-CSharp.dll")
+//   "sharedassets0.assets"  the script asset of "Probe" (assembly "Assembly-CSharp.dll") and the
+//                           shader "Orvex/Sample Tint", which mainData's script mapper names
 //   "level0"                level 1: one game object with a transform
 //   "sharedassets1.assets"  level 1's shared assets (none)
+//   "../Resources/orvex default resources"  the built-in error and clear shaders, in the bundle's
+//                           contents folder where the player looks for them
 // Usage: MakeSampleGame <existing data folder>. The build compiles "Managed/" into it first: the
 // script's fields are written from a live instance on the managed runtime, started on that folder.
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -27,6 +30,9 @@
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
+#include "Runtime/Shaders/BuiltinShaderSources.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <cstdio>
@@ -46,6 +52,21 @@ extern "C" const char* __lsan_default_suppressions()
 namespace
 {
 const char* const kSharedAssets = "sharedassets0.assets";
+
+// The sample's own shader: a GLSL subshader tinting by _Color, and a fixed-function fallback.
+const char kSampleTintShader[] = "Shader \"Orvex/Sample Tint\" {\n"
+                                 "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} _Color (\"Tint\", Color) = (1,1,1,1) }\n"
+                                 "  SubShader { Pass { Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+                                 "#ifdef VERTEX\n"
+                                 "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n"
+                                 "#endif\n"
+                                 "#ifdef FRAGMENT\n"
+                                 "uniform vec4 _Color;\n"
+                                 "void main() { gl_FragColor = _Color; }\n"
+                                 "#endif\n"
+                                 "\" } } } }\n"
+                                 "  SubShader { Pass { Color [_Color] } }\n"
+                                 "}\n";
 const char* const kScriptAssembly = "Assembly-CSharp.dll";
 
 Object* Produce(int classID)
@@ -61,6 +82,7 @@ void RegisterClasses()
     g_RegisterClassMonoManager = RegisterClass_MonoManagerCallbacks;
     g_RegisterClassMonoScript = RegisterClass_MonoScriptCallbacks;
     g_RegisterClassVudiDoverezor = RegisterClass_VudiDoverezorCallbacks;
+    InstallShaderClasses();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
@@ -151,6 +173,28 @@ class FileContents
 };
 } // namespace
 
+// The built-in resources the player finds by name: the shaders' texts, parsed when they load.
+bool WriteBuiltinResources(const std::string& folder, const SerializedFileBuildOptions& options)
+{
+    struct Builtin
+    {
+        const char* text;
+        SInt64 localID;
+    };
+    const Builtin builtins[] = {{kBuiltinErrorShaderText, kBuiltinErrorShaderLocalID},
+                                {kBuiltinClearShaderText, kBuiltinClearShaderLocalID}};
+    SerializedFileBuilder builder("library/orvex default resources", options);
+    for (const Builtin& builtin : builtins)
+    {
+        Shader* shader = static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+        if (shader == nullptr)
+            return false;
+        shader->SetScriptDontDirty(builtin.text);
+        builder.AddObject(*shader, builtin.localID);
+    }
+    return builder.WriteToFile(AppendPathName(folder, "../Resources/orvex default resources"));
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -175,6 +219,7 @@ int main(int argc, char** argv)
 
     // Every global manager of this player; the scripting manager names the game's assemblies.
     ManagerContext& context = GetManagerContext();
+    ScriptMapper* mapper = nullptr;
     for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
     {
         const int classID = context.m_ManagerClassIDs[slot];
@@ -205,6 +250,8 @@ int main(int argc, char** argv)
             settings.levels = {"Assets/Main.scene", "Assets/Second.scene"};
             settings.m_Version = "5.0.0b18";
         }
+        if (classID == ScriptMapper::GetClassIDStatic())
+            mapper = static_cast<ScriptMapper*>(manager);
         mainData.Add(*manager);
     }
 
@@ -215,6 +262,13 @@ int main(int argc, char** argv)
     if (script.GetClass() == nullptr)
         return Fail("the script class Probe is not in Assembly-CSharp.dll");
     sharedAssets.Add(script);
+
+    Shader& tint = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    tint.SetScriptDontDirty(kSampleTintShader);
+    sharedAssets.Add(tint);
+    if (mapper == nullptr)
+        return Fail("no script mapper among the global managers");
+    mapper->AddBuiltinShader("Orvex/Sample Tint", PPtr<Shader>(&tint));
 
     const char* const names[] = {"Probe", "Ground", "Light"};
     Orvex::GameObject* gameObjects[3];
@@ -245,7 +299,8 @@ int main(int argc, char** argv)
 
     const SerializedFileBuildOptions options;
     if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options) ||
-        !secondLevel.Write(folder, options) || !secondSharedAssets.Write(folder, options))
+        !secondLevel.Write(folder, options) || !secondSharedAssets.Write(folder, options) ||
+        !WriteBuiltinResources(folder, options))
     {
         fprintf(stderr, "could not write the data files into %s\n", folder.c_str());
         return 1;

@@ -39,6 +39,9 @@ public class Probe : VudiDoverezor
                           Number(spot.z) + ") " + (ground ? ground.GetType().Name : "none") + " {" + spawn.count +
                           ", " + Number(spawn.delay) + "}");
         Console.WriteLine("Displays " + Display.displays.Length);
+        Shader tint = Shader.Find("Orvex/Sample Tint");
+        Console.WriteLine("Shader Orvex/Sample Tint supported " + (tint != null && tint.isSupported));
+        Shader.WarmupAllShaders();
         // The probe stays for the second level, which the next frame loads.
         DontDestroyOnLoad(this);
         Application.LoadLevel(1);

@@ -551,6 +551,13 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     // render thread.
     EXPECT_NE(run.output.find("GfxDevice: creating device client; threaded=0\n"), std::string::npos);
     EXPECT_NE(run.output.find("\n    Renderer: llvmpipe"), std::string::npos) << run.output;
+    // The script finds the sample's shader through the registry, and warms every shader up.
+    const size_t supported = run.output.find("Shader Orvex/Sample Tint supported True\n");
+    EXPECT_NE(supported, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Shader warmup: ", supported), std::string::npos) << run.output;
+    // The built-in shaders load from the data's built-in resources and parse on this device.
+    EXPECT_EQ(run.output.find("WARNING: Shader"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("could not be loaded from the resource file"), std::string::npos) << run.output;
 }
 
 // The input back end's hot-plug thread, under the name the system keeps of it.

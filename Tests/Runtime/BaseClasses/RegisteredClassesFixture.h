@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
-// The meshes library's class registration (the test executables of the fixture link it), and
-// the shader library's compute shader, which it links.
+// The meshes and shader libraries' class registrations (the test executables of the fixture link
+// them).
 void InstallMeshClass();
 void InstallComputeShaderClass();
+void InstallShaderClasses();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -36,6 +37,7 @@ class RegisteredClassesTest : public testing::Test
         RecordExtraClasses();
         InstallMeshClass();
         InstallComputeShaderClass();
+        InstallShaderClasses();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

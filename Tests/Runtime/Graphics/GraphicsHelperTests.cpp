@@ -5,7 +5,6 @@
 #include "Runtime/Graphics/GraphicsScriptBindings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
 #include <gtest/gtest.h>
@@ -39,14 +38,16 @@ class HelperDevice : public RecordingGfxDevice
     bool wireframe = false;
 };
 
-// The clear shader's passes as opaque tokens; the apply slot counts each one applied.
-char s_HelperPassTokens[8];
+// The clear shader's slot counts each pass applied; without a shader it applies nothing.
 int s_HelperPassApplied[8];
-ChannelAssigns HelperCountingApply(Glintwork::Pass* pass, const Glintwork::PropertySheet*,
-                                   const Glintwork::ShaderPassContext&, Shader*)
+bool s_HelperHasClearShader = false;
+bool HelperCountingApply(int pass, const Glintwork::ShaderPassContext&, ChannelAssigns& channels)
 {
-    ++s_HelperPassApplied[reinterpret_cast<char*>(pass) - s_HelperPassTokens];
-    return ChannelAssigns();
+    if (!s_HelperHasClearShader)
+        return false;
+    ++s_HelperPassApplied[pass];
+    channels = ChannelAssigns();
+    return true;
 }
 
 const Vector4f kSheetColor(0.25f, 0.5f, 0.75f, 1.0f);
@@ -72,8 +73,6 @@ class GraphicsHelperTest : public testing::Test
     {
         DestroyGfxDevice();
         SetGfxDeviceServiceHooks(nullptr);
-        Shader::SetScreenClearShader(nullptr);
-        Shader::SetApplyPassFunc(nullptr);
         gGraphicsCaps = GraphicsCaps();
     }
     // The vertices of the last immediate chunk.
@@ -121,15 +120,16 @@ TEST_F(GraphicsHelperTest, ColourIsRecordedUnresolvedOrResolvedFromTheSheet)
 
 TEST_F(GraphicsHelperTest, ClearByDrawingQuadAppliesThePassOfTheFlagsLowBits)
 {
-    Shader shader;
     for (int i = 0; i < 8; ++i)
-    {
         s_HelperPassApplied[i] = 0;
-        shader.m_ActivePasses.push_back(reinterpret_cast<Glintwork::Pass*>(&s_HelperPassTokens[i]));
-    }
-    Shader::SetApplyPassFunc(HelperCountingApply);
-    GraphicsHelper::ClearByDrawingQuad(3, ColorRGBAf(1, 0, 0, 1), 1.0f, 0, m_Context); // no shader yet
-    Shader::SetScreenClearShader(&shader);
+    GraphicsHelper::ClearByDrawingQuad(3, ColorRGBAf(1, 0, 0, 1), 1.0f, 0, m_Context); // no slot
+    GfxDeviceServiceHooks hooks = GetGfxDeviceServiceHooks();
+    hooks.applyScreenClearPass = HelperCountingApply;
+    SetGfxDeviceServiceHooks(&hooks);
+    s_HelperHasClearShader = false;
+    GraphicsHelper::ClearByDrawingQuad(3, ColorRGBAf(1, 0, 0, 1), 1.0f, 0, m_Context); // no shader
+    EXPECT_EQ(0u, m_Device->GetTestDynamicVBO().releasedVertices);
+    s_HelperHasClearShader = true;
     m_Device->wireframe = true;
     m_Device->world.SetTranslate(Vector3f(5, 0, 0));
     GraphicsHelper::ClearByDrawingQuad(8 + 3, ColorRGBAf(1, 0, 0, 1), 1.0f, 0, m_Context);
@@ -141,10 +141,7 @@ TEST_F(GraphicsHelperTest, ClearByDrawingQuadAppliesThePassOfTheFlagsLowBits)
     EXPECT_EQ(0.0f, Immediate()[2].color.g);
     EXPECT_TRUE(m_Device->wireframe);           // restored
     EXPECT_EQ(5.0f, m_Device->world.Get(0, 3)); // matrices restored
-
-    shader.m_ActivePasses.pop_back(); // seven passes: not the clear shader's form
-    GraphicsHelper::ClearByDrawingQuad(3, ColorRGBAf(1, 0, 0, 1), 1.0f, 0, m_Context);
-    EXPECT_EQ(1, s_HelperPassApplied[3]);
+    s_HelperHasClearShader = false;
 }
 
 TEST_F(GraphicsHelperTest, FlippedQuadRunsTextureCoordinatesDownwards)

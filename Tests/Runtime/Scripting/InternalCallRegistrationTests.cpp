@@ -18,7 +18,7 @@ class InternalCallRegistrationTest : public ScriptingRuntimeTest
 TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCalls)
 {
     const std::vector<std::string> expected = {
-        // The core registrars still standing in (the application's is built).
+        // The core registrars still standing in (the application's and the shader's are built).
         "ExportBaseClass", "ExportCrashReporter", "ExportAssetBundleBindings",
         "ExportAssetBundleManifestBindings", "ExportGradientBindings", "ExportGraphicsBindings",
         "ExportReflectionProbeBindings", "ExportTextureBindings", "ExportGUI", "ExportGUIElementBindings",
@@ -27,7 +27,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportOrvexEngineAsyncOperation", "ExportOrvexEngineObject", "ExportOrvexEngineCamera",
         "ExportOrvexEngineComponent", "ExportOrvexEngineComputeShader", "ExportOrvexEngineGameObject",
         "ExportOrvexEngineVudiDoverezor", "ExportOrvexEngineTransform", "ExportLODBindings",
-        "ExportShaderBindings", "ExportOrvexEngineTime", "ExportOrvexEngineBehaviour",
+        "ExportOrvexEngineTime", "ExportOrvexEngineBehaviour",
         "ExportOrvexEngineDebug", "ExportOrvexEngineDisplay", "ExportOrvexEngineLight",
         "ExportDynamicGIBindings", "ExportGIDebugVisualisationBindings", "ExportOrvexEngineRandom",
         "ExportOrvexEngineInput", "ExportSpritesBindings",

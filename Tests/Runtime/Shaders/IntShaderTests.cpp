@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Tests/Runtime/Shaders/ShaderAssetWorld.h"
 #include "Tests/Runtime/Shaders/ShaderTestDevice.h"
 
 #include <cstdarg>
@@ -49,7 +50,6 @@ class IntShaderTest : public ShaderDeviceTest
     {
         g_GlobalMaximumShaderLOD = m_SavedLOD;
         SetLogEntryHandler(nullptr);
-        SetGlintworkShaderLookupList(nullptr);
         g_LastParsedShaderName.clear();
         for (Program* program : m_Programs)
             program->Release();
@@ -489,20 +489,14 @@ TEST_F(IntShaderTest, UnsupportedPassesAreWeededOutByLightMode)
 
 TEST_F(IntShaderTest, FallbackDependenciesAndLinking)
 {
-    Shader fallback;
-    fallback.m_ShaderName = "Fallback/Shader";
-    IntShader fallbackRuntime;
-    SubShader* shared = NewSubShader(100);
-    Pass* sharedPass = AddPass(*shared, "Shared", "ForwardBase");
-    SetTag(shared->m_Tags, "Queue", "Overlay");
-    fallbackRuntime.AddSubShader(shared);
-    fallback.m_IntShader = &fallbackRuntime;
-    Shader bare;
-    bare.m_ShaderName = "Bare";
-    dynamic_array<Shader*> known;
-    known.push_back(&fallback);
-    known.push_back(&bare);
-    SetGlintworkShaderLookupList(&known);
+    ShaderAssetWorld world;
+    world.Create();
+    Shader* fallback = world.AddShader("Shader \"Fallback/Shader\" { SubShader { LOD 100 Tags { \"Queue\"=\"Overlay\" }"
+                                       " Pass { Name \"Shared\" Tags { \"LightMode\"=\"ForwardBase\" } } } }");
+    ASSERT_NE(nullptr, fallback->GetGlintworkShader());
+    Pass* sharedPass = fallback->GetGlintworkShader()->GetSubShader(0).GetPass(0);
+    world.AddUnparsedShader("Bare");
+    g_LastParsedShaderName = "X";
 
     std::vector<PPtr<Shader>> dependencies;
     ShaderErrors errors;

@@ -7,6 +7,7 @@
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Tests/Runtime/Shaders/ShaderAssetWorld.h"
 #include "Tests/Runtime/Shaders/ShaderTestDevice.h"
 
 #include <sstream>
@@ -96,17 +97,11 @@ class ParseShaderTest : public ShaderDeviceTest
         m_Device->SetRenderer(4);
         ParseShaderTestWarnings().clear();
         RegisterLogCallback(ParseShaderTestCapture, true);
-        SetGlintworkShaderLookupList(&m_Lookup);
+        m_World.Create();
     }
     void TearDown() override
     {
-        SetGlintworkShaderLookupList(nullptr);
-        for (Shader* shader : m_Lookup)
-        {
-            ORVEX_DELETE(shader->m_IntShader, kMemShader);
-            delete shader;
-        }
-        m_Lookup.clear();
+        m_World.Destroy();
         ShaderDeviceTest::TearDown();
     }
 
@@ -136,17 +131,11 @@ class ParseShaderTest : public ShaderDeviceTest
             messages.push_back(e.message + "@" + std::to_string(e.line) + (e.warning ? "w" : "e"));
         return messages;
     }
-    void AddLookupShader(const char* name, const std::string& text)
-    {
-        Shader* shader = new Shader();
-        shader->m_ShaderName = name;
-        shader->m_IntShader = Parse(text);
-        m_Lookup.push_back(shader);
-    }
+    Shader* AddLookupShader(const std::string& text) { return m_World.AddShader(text); }
 
     ShaderErrors m_Errors;
     std::vector<PPtr<Shader>> m_Dependencies;
-    dynamic_array<Shader*> m_Lookup{kMemShader};
+    ShaderAssetWorld m_World;
     bool m_HadParsed = false;
 };
 } // namespace
@@ -282,8 +271,7 @@ TEST_F(ParseShaderTest, VariantsKeptPerRenderer)
 
     // Old assembly programs are reported on OpenGL and skipped.
     m_Device->SetRenderer(0);
-    Shader owner;
-    owner.m_ShaderName = "Old";
+    Shader& owner = *AddLookupShader("Shader \"Old\" { SubShader { Pass { } } }");
     IntShader* shader = Parse("Shader \"Old\" { SubShader { Pass { Program \"vp\" { SubProgram { \"!!ARBvp1.0 x\" } "
                               "SubProgram { \"ok\" } } } } }",
                               0, &owner);
@@ -336,8 +324,9 @@ TEST_F(ParseShaderTest, ShadowCasterOffsetsAndChannels)
 
 TEST_F(ParseShaderTest, UsePassesTakeNamedPassesOfTheFirstSubShader)
 {
-    AddLookupShader("Base", "Shader \"Base\" { SubShader { Pass { Name \"Shared\" ZTest Less } Pass { Name \"Other\" } } }");
-    ASSERT_NE(nullptr, m_Lookup[0]->m_IntShader);
+    Shader* base =
+        AddLookupShader("Shader \"Base\" { SubShader { Pass { Name \"Shared\" ZTest Less } Pass { Name \"Other\" } } }");
+    ASSERT_NE(nullptr, base->GetGlintworkShader());
     struct Case
     {
         const char* reference;
@@ -353,7 +342,7 @@ TEST_F(ParseShaderTest, UsePassesTakeNamedPassesOfTheFirstSubShader)
         {
             ASSERT_EQ(1, shader->GetSubShader(0).GetPassCount());
             Pass* used = shader->GetSubShader(0).GetPass(0);
-            EXPECT_EQ(m_Lookup[0]->m_IntShader->GetSubShader(0).GetPass(0), used);
+            EXPECT_EQ(base->GetGlintworkShader()->GetSubShader(0).GetPass(0), used);
             EXPECT_EQ(2, used->GetRefCount());
         }
         ORVEX_DELETE(shader, kMemShader);

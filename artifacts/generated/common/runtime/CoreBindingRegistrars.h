@@ -32,7 +32,7 @@
     X(ExportOrvexEngineVudiDoverezor)                                                                        \
     X(ExportOrvexEngineTransform)                                                                            \
     X(ExportLODBindings)                                                                                     \
-    X(ExportShaderBindings)                                                                                  \
+    B(ExportShaderBindings)                                                                                  \
     X(ExportOrvexEngineTime)                                                                                 \
     X(ExportOrvexEngineBehaviour)                                                                            \
     X(ExportOrvexEngineDebug)                                                                                \

@@ -1,0 +1,17 @@
+#pragma once
+
+// The texts of the built-in shaders the built-in resources file carries (our own layer for the
+// editor's resources): the generator writes them and the tests parse them.
+
+// "Internal-ErrorShader.shader": magenta, a GLSL subshader first and a fixed-function fallback.
+extern const char kBuiltinErrorShaderText[];
+// "Internal-Clear.shader": eight passes; pass i writes colour, depth and stencil by bits 0 to 2
+// of i, the colour from the vertices.
+extern const char kBuiltinClearShaderText[];
+
+// Their local identifiers in the built-in resources file.
+enum
+{
+    kBuiltinErrorShaderLocalID = 17,
+    kBuiltinClearShaderLocalID = 68,
+};
