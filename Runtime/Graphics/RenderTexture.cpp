@@ -1,7 +1,6 @@
 #include "Runtime/Graphics/RenderTexture.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <map>
 
@@ -13,7 +12,6 @@ std::map<int, RenderTexture*>& Registry()
     static std::map<int, RenderTexture*> s_Registry;
     return s_Registry;
 }
-bool s_EnabledSwitch = true;
 RenderTexture* s_Active = nullptr;
 } // namespace
 
@@ -37,16 +35,6 @@ RenderTexture* RenderTexture::FindFromInstanceID(int instanceID)
 {
     auto found = Registry().find(instanceID);
     return found != Registry().end() ? found->second : nullptr;
-}
-
-bool RenderTexture::IsEnabled()
-{
-    return gGraphicsCaps.hasRenderToTexture && s_EnabledSwitch;
-}
-
-void RenderTexture::SetEnabledSwitch(bool on)
-{
-    s_EnabledSwitch = on;
 }
 
 void RenderTexture::SetActive(RenderTexture* texture, const GfxRenderTargetSetup& setup, UInt32 flags)
