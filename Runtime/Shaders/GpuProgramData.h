@@ -54,7 +54,7 @@ class BlockReader
     }
     bool Int(int& value)
     {
-        UInt32 word;
+        UInt32 word = 0;
         if (!Int(word))
             return false;
         value = (int)word;
@@ -62,7 +62,7 @@ class BlockReader
     }
     bool String(std::string& text)
     {
-        UInt32 length;
+        UInt32 length = 0;
         if (!Int(length) || length > Left())
             return false;
         text.assign((const char*)m_Cursor, length);
@@ -98,14 +98,14 @@ template <class SubProgram> bool Read(SubProgram& sub, const UInt8* begin, const
     if (begin == nullptr || end < begin || (size_t)(end - begin) < kHeaderSize)
         return false;
     BlockReader block(begin, end);
-    UInt32 magic;
+    UInt32 magic = 0;
     block.Int(magic);
     if (magic != kMagic)
         return false;
     block.Skip(kKeywordCountOffset - 4);
     std::string text;
 
-    UInt32 keywordCount;
+    UInt32 keywordCount = 0;
     if (!block.Count(keywordCount, 4))
         return false;
     sub.m_Keywords.Reset();
@@ -119,12 +119,12 @@ template <class SubProgram> bool Read(SubProgram& sub, const UInt8* begin, const
     if (!block.String(sub.m_ProgramText))
         return false;
 
-    UInt32 channelMask, bindingCount;
+    UInt32 channelMask = 0, bindingCount = 0;
     if (!block.Int(channelMask) || !block.Count(bindingCount, 8))
         return false;
     for (UInt32 i = 0; i < bindingCount; ++i)
     {
-        int channel, component;
+        int channel = 0, component = 0;
         if (!block.Int(channel) || !block.Int(component))
             return false;
         // The component indexes the binding's table: anything else than -1 and 0 to 27 is bad data.
@@ -134,13 +134,13 @@ template <class SubProgram> bool Read(SubProgram& sub, const UInt8* begin, const
     }
     sub.m_BindChannels.m_ChannelMask |= channelMask;
 
-    UInt32 bufferCount;
+    UInt32 bufferCount = 0;
     if (!block.Count(bufferCount, 12))
         return false;
     for (UInt32 b = 0; b < bufferCount; ++b)
     {
-        int size;
-        UInt32 paramCount;
+        int size = 0;
+        UInt32 paramCount = 0;
         if (!block.String(text) || !block.Int(size) || !block.Count(paramCount, 28))
             return false;
         // The first entry's parameters belong to no buffer.
@@ -148,7 +148,7 @@ template <class SubProgram> bool Read(SubProgram& sub, const UInt8* begin, const
             sub.SetConstBuffer(text, size);
         for (UInt32 p = 0; p < paramCount; ++p)
         {
-            int type, rowCount, dimension, isMatrix, unused, index;
+            int type = 0, rowCount = 0, dimension = 0, isMatrix = 0, unused = 0, index = 0;
             if (!block.String(text) || !block.Int(type) || !block.Int(rowCount) || !block.Int(dimension) ||
                 !block.Int(isMatrix) || !block.Int(unused) || !block.Int(index))
                 return false;
@@ -159,13 +159,13 @@ template <class SubProgram> bool Read(SubProgram& sub, const UInt8* begin, const
         }
     }
 
-    UInt32 resourceCount;
+    UInt32 resourceCount = 0;
     if (!block.Count(resourceCount, 16))
         return false;
     for (UInt32 r = 0; r < resourceCount; ++r)
     {
-        int kind, index;
-        UInt32 extra;
+        int kind = 0, index = 0;
+        UInt32 extra = 0;
         if (!block.String(text) || !block.Int(kind) || !block.Int(index) || !block.Int(extra))
             return false;
         if (kind == kResourceBuffer)
