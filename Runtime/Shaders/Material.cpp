@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Utilities/CRC32.h"
 
 #include <type_traits>
 #include <vector>
@@ -25,6 +26,100 @@ void Material::SetTexture(const std::string& name, PPtr<Object> texture)
     Glintwork::FastPropertyName property;
     property.Init(name.c_str());
     m_SavedProperties.m_TexEnvs[property].m_Texture = texture;
+}
+
+void Material::SetShaderKeywords(const ShaderKeywordSet& keywords)
+{
+    if (keywords == m_ShaderKeywordSet)
+        return;
+    m_ShaderKeywordSet = keywords;
+    DidModifyShaderKeywordSet();
+}
+
+void Material::SetShaderKeywords(const std::string& keywords)
+{
+    ShaderKeywordSet parsed;
+    keywords::StringToKeywordSet(keywords, parsed);
+    SetShaderKeywords(parsed);
+}
+
+void Material::SetShaderKeywordNames(const std::vector<std::string>& names)
+{
+    std::string joined;
+    keywords::KeywordNamesToString(names, joined);
+    SetShaderKeywords(joined);
+}
+
+void Material::GetShaderKeywordNames(std::vector<std::string>& names) const
+{
+    keywords::KeywordSetToKeywordNames(m_ShaderKeywordSet, names);
+}
+
+void Material::EnableKeyword(const std::string& name)
+{
+    const int index = keywords::Create(name.c_str());
+    if (m_ShaderKeywordSet.IsEnabled(index))
+        return;
+    m_ShaderKeywordSet.Enable(index);
+    DidModifyShaderKeywordSet();
+}
+
+void Material::DisableKeyword(const std::string& name)
+{
+    const int index = keywords::Create(name.c_str());
+    if (!m_ShaderKeywordSet.IsEnabled(index))
+        return;
+    m_ShaderKeywordSet.Disable(index);
+    DidModifyShaderKeywordSet();
+}
+
+bool Material::IsKeywordEnabled(const std::string& name) const
+{
+    return m_ShaderKeywordSet.IsEnabled(keywords::Create(name.c_str()));
+}
+
+void Material::DidModifyShaderKeywordSet()
+{
+    keywords::KeywordSetToString(m_ShaderKeywordSet, m_ShaderKeywords);
+}
+
+void Material::BuildShaderKeywordSet()
+{
+    keywords::StringToKeywordSet(m_ShaderKeywords, m_ShaderKeywordSet);
+}
+
+void Material::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    BuildShaderKeywordSet();
+}
+
+UInt32 Material::ComputeCRC() const
+{
+    UInt32 crc = CRCBegin();
+    const auto feed = [&crc](const void* data, size_t size) { crc = CRCFeed(crc, (const UInt8*)data, size); };
+    const int shader = m_Shader.GetInstanceID();
+    feed(&shader, 4);
+    feed(m_ShaderKeywordSet.bits, sizeof(m_ShaderKeywordSet.bits));
+    for (const OrvexPropertySheet::TexEnvMap::value_type& entry : m_SavedProperties.m_TexEnvs)
+    {
+        const int texture = entry.second.m_Texture.GetInstanceID();
+        feed(&entry.first.index, 4);
+        feed(&entry.second.m_Scale, 8);
+        feed(&entry.second.m_Offset, 8);
+        feed(&texture, 4);
+    }
+    for (const OrvexPropertySheet::FloatMap::value_type& entry : m_SavedProperties.m_Floats)
+    {
+        feed(&entry.first.index, 4);
+        feed(&entry.second, 4);
+    }
+    for (const OrvexPropertySheet::ColorMap::value_type& entry : m_SavedProperties.m_Colors)
+    {
+        feed(&entry.first.index, 4);
+        feed(&entry.second, 16);
+    }
+    return CRCDone(crc);
 }
 
 void Material::MarkDependencies(GarbageCollectorThreadState& state) const

@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Shaders/OrvexPropertySheet.h"
+#include "Runtime/Shaders/ShaderKeywordSet.h"
 
 #include <string>
 #include <utility>
@@ -38,8 +39,25 @@ class Material : public NamedObject
 
     const OrvexPropertySheet& GetSavedProperties() const { return m_SavedProperties; }
     OrvexPropertySheet& GetWritableSavedProperties() { return m_SavedProperties; }
+    // Keywords: the string and the set are kept in step; an equal set changes nothing, not even a
+    // non-canonical string.
     const std::string& GetShaderKeywords() const { return m_ShaderKeywords; }
-    void SetShaderKeywords(const std::string& keywords) { m_ShaderKeywords = keywords; }
+    const ShaderKeywordSet& GetShaderKeywordSet() const { return m_ShaderKeywordSet; }
+    void SetShaderKeywords(const ShaderKeywordSet& keywords);
+    void SetShaderKeywords(const std::string& keywords);
+    void SetShaderKeywordNames(const std::vector<std::string>& names);
+    void GetShaderKeywordNames(std::vector<std::string>& names) const;
+    void EnableKeyword(const std::string& name);
+    void DisableKeyword(const std::string& name);
+    // An unknown name is registered by asking.
+    bool IsKeywordEnabled(const std::string& name) const;
+    // After a caller changed the set in place.
+    void DidModifyShaderKeywordSet();
+    void BuildShaderKeywordSet();
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+
+    // Tells materials apart by shader, keywords and saved values, never by name.
+    UInt32 ComputeCRC() const;
     int GetCustomRenderQueue() const { return m_CustomRenderQueue; }
     void SetCustomRenderQueue(int queue) { m_CustomRenderQueue = queue; }
 
@@ -57,6 +75,7 @@ class Material : public NamedObject
   private:
     PPtr<Object> m_Shader;
     std::string m_ShaderKeywords;
+    ShaderKeywordSet m_ShaderKeywordSet;
     int m_CustomRenderQueue = -1;
     OrvexPropertySheet m_SavedProperties;
     bool m_PropertiesDirty = false;

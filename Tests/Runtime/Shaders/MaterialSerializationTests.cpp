@@ -4,6 +4,7 @@
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
@@ -308,5 +309,59 @@ TEST_F(MaterialSavedPropertiesTest, ShaderDefaultsAddOnlyMissingEntriesWithoutTe
     saved.AddNewSerializedProps(other);
     EXPECT_EQ(0.25f, saved.m_Floats.at(cutoff));
     EXPECT_EQ(3.0f, saved.m_Floats.at(MaterialFormatName("_SavedOtherOnly")));
+}
+} // namespace
+
+namespace
+{
+class MaterialKeywordsTest : public MaterialFormatTest
+{
+};
+
+TEST_F(MaterialKeywordsTest, KeywordChangesKeepTheStringCanonical)
+{
+    Material* material = NewMaterial("K");
+    material->EnableKeyword("SPOT");
+    material->EnableKeyword("FOG_EXP");
+    EXPECT_EQ("FOG_EXP SPOT", material->GetShaderKeywords());
+    EXPECT_TRUE(material->IsKeywordEnabled("SPOT"));
+    EXPECT_FALSE(material->IsKeywordEnabled("MaterialKeywordsNeverSeen"));
+    EXPECT_NE(-1, keywords::Create("MaterialKeywordsNeverSeen"));
+    material->DisableKeyword("SPOT");
+    EXPECT_EQ("FOG_EXP", material->GetShaderKeywords());
+
+    // A changed set rewrites the string canonically; an equal one changes nothing.
+    material->SetShaderKeywords(std::string("B_KEY  A_KEY"));
+    EXPECT_EQ("A_KEY B_KEY", material->GetShaderKeywords());
+    material->SetShaderKeywords(std::string("B_KEY A_KEY"));
+    EXPECT_EQ("A_KEY B_KEY", material->GetShaderKeywords());
+    Material* loaded = NewMaterial("L");
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(*material);
+    EXPECT_FALSE(ReadStreamed<false>(*loaded, bytes).failed);
+    loaded->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_TRUE(loaded->IsKeywordEnabled("B_KEY"));
+    loaded->SetShaderKeywordNames({"B_KEY", "A_KEY"});
+    EXPECT_EQ("A_KEY B_KEY", loaded->GetShaderKeywords());
+    std::vector<std::string> names;
+    loaded->GetShaderKeywordNames(names);
+    EXPECT_EQ(2u, names.size());
+}
+
+TEST_F(MaterialKeywordsTest, EqualMaterialsWithDifferentNamesHaveEqualCRCs)
+{
+    Material* a = NewMaterial("First");
+    Material* b = NewMaterial("Second");
+    for (Material* m : {a, b})
+    {
+        m->EnableKeyword("FOG_EXP");
+        m->GetWritableSavedProperties().m_Floats[MaterialFormatName("_CrcGloss")] = 0.5f;
+        m->GetWritableSavedProperties().m_Colors[MaterialFormatName("_CrcColor")] = ColorRGBAf(1, 0, 0, 1);
+    }
+    EXPECT_EQ(a->ComputeCRC(), b->ComputeCRC());
+    b->GetWritableSavedProperties().m_Floats[MaterialFormatName("_CrcGloss")] = 0.25f;
+    EXPECT_NE(a->ComputeCRC(), b->ComputeCRC());
+    b->GetWritableSavedProperties().m_Floats[MaterialFormatName("_CrcGloss")] = 0.5f;
+    b->DisableKeyword("FOG_EXP");
+    EXPECT_NE(a->ComputeCRC(), b->ComputeCRC());
 }
 } // namespace
