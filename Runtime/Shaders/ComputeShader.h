@@ -8,31 +8,11 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/FastPropertyNameTransfer.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <string>
 #include <vector>
-
-// "FastPropertyName": one child "name" holding the text, so the loaded index is this process's
-// index for that text. A reader re-interns only when the text was actually read.
-template <> struct SerializeTraits<Glintwork::FastPropertyName>
-{
-    static const bool kIsBasicType = false;
-    static const bool kMightContainPPtr = false;
-    static const char* GetTypeString() { return "FastPropertyName"; }
-    template <class TransferFunction>
-    static void Transfer(Glintwork::FastPropertyName& data, TransferFunction& transfer)
-    {
-        std::string text;
-        if (!transfer.IsReading())
-            text = data.GetName();
-        transfer.Transfer(text, "name");
-        if (transfer.IsReading() && transfer.DidReadLastProperty())
-            data.Init(text.c_str());
-        transfer.Align();
-    }
-};
 
 // One value parameter inside a constant buffer; only name and offset are used at run time.
 struct ComputeShaderParam

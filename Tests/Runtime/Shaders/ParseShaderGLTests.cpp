@@ -8,6 +8,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
 
 #include <string>
