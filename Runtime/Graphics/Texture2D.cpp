@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Graphics/Image.h"
 
 #include <climits>
@@ -106,6 +107,10 @@ void RegisterClass_Texture2DReal()
 void InstallTexture2DClass()
 {
     g_RegisterClassTexture2D = RegisterClass_Texture2DReal;
+    GfxDeviceServiceHooks hooks = GetGfxDeviceServiceHooks();
+    hooks.reloadAllTextures = [](bool unload, bool load, bool forceUnload, bool keepTexEnvUsers)
+    { Texture::ReloadAll(unload, load, forceUnload, keepTexEnvUsers); };
+    SetGfxDeviceServiceHooks(&hooks);
 }
 
 namespace builtintex

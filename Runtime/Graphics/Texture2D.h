@@ -35,6 +35,9 @@ class Texture2D : public Texture
     TextureDimension GetDimension() const override { return kTexDim2D; }
     int GetGLWidth() const override { return m_Width; }
     int GetGLHeight() const override { return m_Height; }
+    // The least texture keeps its pixels on the CPU only.
+    void UnloadFromGfxDevice(bool) override {}
+    void UploadToGfxDevice() override {}
     TextureFormat GetTextureFormat() const { return m_Format; }
     int GetImageCount() const { return m_ImageCount; }
     int GetInitFlags() const { return m_Flags; }
