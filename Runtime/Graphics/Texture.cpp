@@ -171,7 +171,9 @@ std::vector<Texture*> AllTexturesForReload()
         Object* object = ReadObjectFromPersistentManager(id);
         if (object == nullptr || Object::IsDerivedFromClassID(object->GetClassID(), kProceduralTextureClassID))
             continue;
-        textures.push_back(static_cast<Texture*>(object));
+        // Classes still standing in under the texture IDs are no textures yet.
+        if (Texture* texture = dynamic_cast<Texture*>(object))
+            textures.push_back(texture);
     }
     return textures;
 }
@@ -187,7 +189,8 @@ void ApplyAnisoSetting(int setting)
     std::vector<Object*> textures;
     Object::FindObjectsOfType(Texture::GetClassIDStatic(), &textures);
     for (Object* object : textures)
-        static_cast<Texture*>(object)->ApplySettings();
+        if (Texture* texture = dynamic_cast<Texture*>(object))
+            texture->ApplySettings();
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Texture2D.h"
 
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
@@ -129,6 +130,25 @@ TEST_F(Texture2DTest, TheRealClassRegistersUnderTextureWhenInstalled)
     Texture2D* other = CreateTexture2DFromCode(kMemBaseObject);
     EXPECT_TRUE(other->GetTextureID().IsValid());
     EXPECT_NE(other->GetTextureID(), static_cast<Texture2D*>(produced)->GetTextureID());
+}
+
+TEST_F(Texture2DTest, LightmapCountDestroysOnTheLastReleaseAndReloadsSkipStandIns)
+{
+    EXPECT_NE(GetGfxDeviceServiceHooks().reloadAllTextures, nullptr);
+    Texture2D* texture = CreateTexture2DFromCode(kMemBaseObject);
+    const int id = texture->GetInstanceID();
+    texture->Retain();
+    texture->Retain();
+    texture->Release();
+    EXPECT_EQ(1, texture->GetLightmapRefCount());
+    EXPECT_EQ(Texture2D::FindLive(id), texture);
+    // The cube map's stand-in is found under the texture classes but is no texture.
+    ASSERT_NE(ProduceNew(89), nullptr);
+    GetGfxDeviceServiceHooks().reloadAllTextures(true, true, false, false);
+    Texture::SetMasterTextureLimit(1, true);
+    Texture::SetMasterTextureLimit(0, true);
+    texture->Release();
+    EXPECT_EQ(Texture2D::FindLive(id), nullptr);
 }
 
 TEST_F(Texture2DTest, InitTextureTakesOnlySizesAndFormatsItCanHold)
