@@ -4,7 +4,10 @@
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Graphics/Image.h"
 
+#include "Runtime/Shaders/GraphicsCaps.h"
+
 #include <climits>
+#include <utility>
 
 Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode)
     : Texture(label, mode)
@@ -54,6 +57,42 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
     m_NativeTexture = nativeTexture;
     SetTexelSize(1.0f / (float)width, 1.0f / (float)height);
     return true;
+}
+
+bool Texture2D::IsNPOTAllowed() const
+{
+    if (gGraphicsCaps.npot == 0)
+        return false;
+    if (gGraphicsCaps.npot == 1 && gGraphicsCaps.compressedTexturesNeedPOT && IsAnyCompressedTextureFormat(m_Format))
+        return false;
+    return IsNPOTTextureAllowed(HasMipMap());
+}
+
+bool IsNPOTTextureAllowed(bool mipMaps)
+{
+    return mipMaps ? gGraphicsCaps.npot == 2 : gGraphicsCaps.npot > 0;
+}
+
+int GetBytesForOnePixel(TextureFormat format)
+{
+    return IsAnyCompressedTextureFormat(format) ? 0 : GetBytesFromTextureFormat(format);
+}
+
+void ConvertTextureEndianessRead(int format, unsigned char* data, int byteCount)
+{
+    if (format == kTexFormatARGB4444 || format == kTexFormatRGB565 || format == kTexFormatRGBA4444)
+    {
+        for (int i = 0; i + 1 < byteCount; i += 2)
+            std::swap(data[i], data[i + 1]);
+    }
+    else if (format == kTexFormatARGBFloat)
+    {
+        for (int i = 0; i + 3 < byteCount; i += 4)
+        {
+            std::swap(data[i], data[i + 3]);
+            std::swap(data[i + 1], data[i + 2]);
+        }
+    }
 }
 
 int Texture2D::GetRowBytes() const

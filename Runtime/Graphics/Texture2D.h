@@ -33,6 +33,8 @@ class Texture2D : public Texture
                      intptr_t nativeTexture);
 
     TextureDimension GetDimension() const override { return kTexDim2D; }
+    // Whether the device takes this texture's sides as they are.
+    bool IsNPOTAllowed() const override;
     int GetGLWidth() const override { return m_Width; }
     int GetGLHeight() const override { return m_Height; }
     // The least texture keeps its pixels on the CPU only.
@@ -62,6 +64,14 @@ class Texture2D : public Texture
     intptr_t m_NativeTexture;
     dynamic_array<UInt8> m_Pixels;
 };
+
+// Non-power-of-two sides: with mip maps only under full support, without under any.
+bool IsNPOTTextureAllowed(bool mipMaps);
+// 0 for compressed formats.
+int GetBytesForOnePixel(TextureFormat format);
+// Pixels read from a file of the other byte order: 16-bit formats (2, 7, 13) swap by 16-bit
+// units, ARGB float (6) by 32-bit units, the rest stay.
+void ConvertTextureEndianessRead(int format, unsigned char* data, int byteCount);
 
 // A new texture made from code, as every code path makes one: under the label, with an instance
 // ID, reset and woken (mode 4). It has no pixels until InitTexture.

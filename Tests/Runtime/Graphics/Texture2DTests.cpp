@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageConversion.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/Runtime/Graphics/TestPictures.h"
 
@@ -149,6 +150,48 @@ TEST_F(Texture2DTest, LightmapCountDestroysOnTheLastReleaseAndReloadsSkipStandIn
     Texture::SetMasterTextureLimit(0, true);
     texture->Release();
     EXPECT_EQ(Texture2D::FindLive(id), nullptr);
+}
+
+TEST(Texture2DFormatTest, ByteSwapsOfTheSixteenBitAndFloatFormats)
+{
+    struct Case
+    {
+        int format, byteCount;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {kTexFormatARGB4444, 5, {2, 1, 4, 3, 5}}, {kTexFormatRGB565, 4, {2, 1, 4, 3}},
+        {kTexFormatRGBA4444, 1, {1}},           {kTexFormatARGBFloat, 5, {4, 3, 2, 1, 5}},
+        {kTexFormatARGBFloat, 3, {1, 2, 3}},    {kTexFormatRGBA32, 4, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases)
+    {
+        Bytes data = {1, 2, 3, 4, 5};
+        data.resize(c.expected.size());
+        ConvertTextureEndianessRead(c.format, data.data(), c.byteCount);
+        EXPECT_EQ(c.expected, data) << c.format << " " << c.byteCount;
+    }
+    EXPECT_EQ(0, GetBytesForOnePixel(kTexFormatDXT5));
+    EXPECT_EQ(4, GetBytesForOnePixel(kTexFormatRGBA32));
+}
+
+TEST_F(Texture2DTest, NPOTRulesFollowTheDevice)
+{
+    const GraphicsCaps saved = gGraphicsCaps;
+    Texture2D* dxt = NewTexture(100, 100, kTexFormatDXT1);
+    Texture2D* rgba = NewTexture(100, 100, kTexFormatRGBA32);
+    gGraphicsCaps.npot = 1;
+    gGraphicsCaps.compressedTexturesNeedPOT = true;
+    EXPECT_FALSE(dxt->IsNPOTAllowed());
+    EXPECT_TRUE(rgba->IsNPOTAllowed());
+    EXPECT_FALSE(IsNPOTTextureAllowed(true));
+    gGraphicsCaps.compressedTexturesNeedPOT = false;
+    EXPECT_TRUE(dxt->IsNPOTAllowed());
+    gGraphicsCaps.npot = 0;
+    EXPECT_FALSE(rgba->IsNPOTAllowed());
+    gGraphicsCaps.npot = 2;
+    EXPECT_TRUE(IsNPOTTextureAllowed(true));
+    gGraphicsCaps = saved;
 }
 
 TEST_F(Texture2DTest, InitTextureTakesOnlySizesAndFormatsItCanHold)
