@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/Texture.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ProceduralMaterial/ProceduralMaterial.h"
 #include "Runtime/Graphics/Sprite.h"
@@ -83,7 +84,9 @@ void Texture::ApplySettings()
 {
     const TextureColorSpace space = GetActiveColorSpace() == kLinearColorSpace ? m_ColorSpace : kTexColorSpaceLinear;
     m_TextureSettings.Apply(m_TexID, GetDimension(), HasMipMap(), space, false);
-    NotifyMipBiasChanged();
+    // The slots live in the shader library, above this one.
+    if (void (*notify)(Texture&) = GetGfxDeviceServiceHooks().textureMipBiasChanged)
+        notify(*this);
 }
 
 void Texture::SetFilterMode(int mode)

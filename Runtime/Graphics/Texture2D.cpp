@@ -36,7 +36,9 @@ Texture2D::~Texture2D() {}
 void Texture2D::Reset()
 {
     Super::Reset();
+    m_TextureSettings.Reset();
     m_Width = m_Height = 0;
+    m_GLWidth = m_GLHeight = 0;
     m_Format = kTexFormatRGBA32;
     m_ImageCount = 0;
     m_Flags = 0;
@@ -101,6 +103,14 @@ TextureID Texture2D::GetUnscaledTextureID() const
 int Texture2D::CountMipmaps() const
 {
     return HasMipMap() ? CalculateMipMapCount3D(m_GLWidth, m_GLHeight, 1) : 1;
+}
+
+void Texture2D::ApplySettings()
+{
+    if (m_UnscaledTextureUploaded)
+        m_TextureSettings.Apply(m_UnscaledTexID, GetDimension(), HasMipMap(),
+                                Texture2DDeviceColorSpace(GetStoredColorSpace()), false);
+    Super::ApplySettings();
 }
 
 void Texture2D::DeleteGfxTexture()

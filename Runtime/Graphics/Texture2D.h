@@ -46,6 +46,8 @@ class Texture2D : public Texture
     // With mip maps the chain down to 1 x 1 of the GL size, else 1.
     int CountMipmaps() const;
     void MainThreadCleanup() override;
+    // The main ID, and the unscaled one once uploaded.
+    void ApplySettings() override;
     void UnloadFromGfxDevice(bool forceUnloadAll) override;
     void UploadToGfxDevice() override;
     // Sends the pixels to the device under the main ID, with the master texture limit applied;
