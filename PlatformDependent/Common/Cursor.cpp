@@ -56,7 +56,7 @@ static void SetNative(NSCursor* cursor)
 
 NSCursor* CreateNSCursor(Texture2D* texture, Vector2f hotSpot)
 {
-    const int width = texture->GetGLWidth(), height = texture->GetGLHeight();
+    const int width = texture->GetDataWidth(), height = texture->GetDataHeight();
     Image image(width, height, kTexFormatRGBA32);
     // Transparent where the texture gives no pixels.
     image.ClearImage(ColorRGBA32(0, 0, 0, 0));

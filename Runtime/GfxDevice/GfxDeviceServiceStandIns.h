@@ -22,6 +22,7 @@ class Matrix4x4f;
 class GpuProgram;
 class GpuProgramParameters;
 struct Billboard;
+class Texture;
 
 // Shader system: its value types and lookups. The shader library fills the lookup slots below
 // at engine start; the device reads every property value through them.
@@ -114,6 +115,8 @@ struct GfxDeviceServiceHooks
     // RenderTexture::ReleaseAll.
     void (*reloadAllTextures)(bool unload, bool load, bool forceUnload, bool flag);
     void (*releaseAllRenderTextures)();
+    // Shader system: Texture::NotifyMipBiasChanged, the slots' side of applying a texture's settings.
+    void (*textureMipBiasChanged)(Texture& texture);
     // Meshes and renderers: the billboard batch manager's TransformBillboards over the shapes and
     // the instance words (eight per instance): reports what it wrote and how many billboards it took.
     void (*transformBillboards)(const Billboard* const* billboards, int count, float* words, int wordCount,

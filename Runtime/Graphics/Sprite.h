@@ -14,6 +14,8 @@ struct SpriteRenderData
 class Sprite
 {
   public:
+    // After textures reload; nothing to redo while sprites keep no device data.
+    static void ReloadAll() {}
     const SpriteRenderData& GetRenderData() const { return m_RenderData; }
     SpriteRenderData& GetWritableRenderData() { return m_RenderData; }
 

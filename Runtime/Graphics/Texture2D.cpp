@@ -1,14 +1,28 @@
 #include "Runtime/Graphics/Texture2D.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <climits>
+#include <utility>
 
 Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode)
     : Texture(label, mode)
     , m_Width(0)
     , m_Height(0)
+    , m_GLWidth(0)
+    , m_GLHeight(0)
+    , m_IsPowerOfTwo(true)
+    , m_TextureUploaded(false)
+    , m_UnscaledTextureUploaded(false)
+    , m_IsReadable(true)
+    , m_UnscaledTexID((UInt32)(GfxDevice::ms_TextureIDGenerator.fetch_add(1) + 1))
     , m_Format(kTexFormatRGBA32)
     , m_ImageCount(0)
     , m_Flags(0)
@@ -22,7 +36,9 @@ Texture2D::~Texture2D() {}
 void Texture2D::Reset()
 {
     Super::Reset();
+    m_TextureSettings.Reset();
     m_Width = m_Height = 0;
+    m_GLWidth = m_GLHeight = 0;
     m_Format = kTexFormatRGBA32;
     m_ImageCount = 0;
     m_Flags = 0;
@@ -33,26 +49,201 @@ void Texture2D::Reset()
 void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    if ((mode & 32) == 0 && !m_Pixels.empty())
+        UploadTexture(false);
+}
+
+namespace
+{
+int Texture2DNextPowerOfTwo(int v)
+{
+    int p = 1;
+    while (p < v)
+        p <<= 1;
+    return p;
+}
+
+bool Texture2DIsPowerOfTwo(int v)
+{
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+TextureColorSpace Texture2DDeviceColorSpace(TextureColorSpace stored)
+{
+    return GetActiveColorSpace() == kLinearColorSpace ? stored : kTexColorSpaceLinear;
+}
+} // namespace
+
+void Texture2D::UpdateGLSizeAndPOTStatus()
+{
+    const int multiple = GetTextureSizeAllowedMultiple(m_Format);
+    const bool compressedNeedPOT =
+        gGraphicsCaps.compressedTexturesNeedPOT && IsAnyCompressedTextureFormat(m_Format) && gGraphicsCaps.npot < 2;
+    const bool npotAllowed = IsNPOTTextureAllowed(HasMipMap());
+    int* const gl[2] = {&m_GLWidth, &m_GLHeight};
+    const int data[2] = {m_Width, m_Height};
+    for (int i = 0; i < 2; ++i)
+    {
+        int side = (data[i] + multiple - 1) / multiple * multiple;
+        if (compressedNeedPOT || !npotAllowed)
+            side = Texture2DNextPowerOfTwo(side);
+        *gl[i] = side;
+    }
+    SetTexelSize(1.0f / (float)m_GLWidth, 1.0f / (float)m_GLHeight);
+    m_IsPowerOfTwo = Texture2DIsPowerOfTwo(m_Width) && Texture2DIsPowerOfTwo(m_Height);
+    if (!m_IsPowerOfTwo && gGraphicsCaps.npot == 1 && !HasMipMap())
+        m_TextureSettings.m_WrapMode = kTexWrapClamp;
+}
+
+TextureID Texture2D::GetUnscaledTextureID() const
+{
+    return m_UnscaledTextureUploaded ? m_UnscaledTexID : GetTextureID();
+}
+
+int Texture2D::CountMipmaps() const
+{
+    return HasMipMap() ? CalculateMipMapCount3D(m_GLWidth, m_GLHeight, 1) : 1;
+}
+
+void Texture2D::ApplySettings()
+{
+    if (m_UnscaledTextureUploaded)
+        m_TextureSettings.Apply(m_UnscaledTexID, GetDimension(), HasMipMap(),
+                                Texture2DDeviceColorSpace(GetStoredColorSpace()), false);
+    Super::ApplySettings();
+}
+
+void Texture2D::DeleteGfxTexture()
+{
+    GfxDevice* device = GetUncheckedGfxDevice();
+    if (m_TextureUploaded && device != nullptr)
+        device->DeleteTexture(GetTextureID());
+    if (m_UnscaledTextureUploaded && device != nullptr)
+        device->DeleteTexture(m_UnscaledTexID);
+    m_TextureUploaded = m_UnscaledTextureUploaded = false;
+}
+
+void Texture2D::MainThreadCleanup()
+{
+    DeleteGfxTexture();
+    for (auto it = s_TextureIDMap.begin(); it != s_TextureIDMap.end();)
+        it = it->first == m_UnscaledTexID ? s_TextureIDMap.erase(it) : std::next(it);
+    if (GfxDevice* device = GetUncheckedRealGfxDevice())
+        device->FreeTextureID(m_UnscaledTexID);
+    m_UnscaledTexID = TextureID();
+    Super::MainThreadCleanup();
+}
+
+void Texture2D::UnloadFromGfxDevice(bool)
+{
+    DeleteGfxTexture();
+}
+
+void Texture2D::UploadToGfxDevice()
+{
+    if (!m_Pixels.empty())
+        UploadTexture(true);
+}
+
+void Texture2D::UploadTexture(bool recreate)
+{
+    if (m_Pixels.empty())
+    {
+        ErrorStringObject("No texture data available to upload", this);
+        return;
+    }
+    if (m_Width == 0 || m_Height == 0)
+        return;
+    const int multiple = GetTextureSizeAllowedMultiple(m_Format);
+    if (m_Width % multiple != 0 || m_Height % multiple != 0 || (!m_IsPowerOfTwo && !IsNPOTAllowed()))
+        return;
+    SetTexelSize(1.0f / (float)m_Width, 1.0f / (float)m_Height);
+    const TextureColorSpace space = Texture2DDeviceColorSpace(GetStoredColorSpace());
+    unsigned flags = (recreate || !m_TextureUploaded) ? 3u : 1u;
+    if (m_Flags & 8)
+        flags |= 4u;
+    if (m_IsReadable)
+        flags |= 16u;
+    // Image 0 with its chain; the device takes one image.
+    const size_t imageBytes = m_Pixels.size() / (size_t)m_ImageCount;
+    UploadTexture2DData(GetTextureID(), m_Pixels.data(), (unsigned long)imageBytes, m_Width, m_Height,
+                        CountMipmaps(), m_Format, flags, GetUsageMode(), space, GetMasterTextureLimit());
+    s_TextureIDMap.insert(std::make_pair(GetTextureID(), static_cast<Texture*>(this)));
+    m_TextureSettings.Apply(GetTextureID(), GetDimension(), HasMipMap(), space, !m_IsPowerOfTwo);
+    m_TextureUploaded = true;
 }
 
 bool Texture2D::InitTexture(int width, int height, TextureFormat format, int flags, int imageCount,
                             intptr_t nativeTexture)
 {
-    if (width < 1 || height < 1 || width > kMaxTextureSize || height > kMaxTextureSize || imageCount < 1)
+    if ((unsigned)width > (unsigned)kMaxTextureSize || (unsigned)height > (unsigned)kMaxTextureSize)
+    {
+        ErrorStringObject("Texture has out of range width / height", this);
         return false;
-    const size_t imageSize = CalculateImageSize(width, height, format);
+    }
+    if (!IsValidTextureFormat(format))
+    {
+        ErrorStringObject("TextureFormat is invalid!", this);
+        return false;
+    }
+    if (width < 1 || height < 1 || imageCount < 1)
+        return false;
+    const size_t imageSize =
+        (flags & 1) ? CalculateImageMipMapSize(width, height, format) : CalculateImageSize(width, height, format);
     if (imageSize == 0 || imageSize * (size_t)imageCount > (size_t)INT_MAX)
         return false;
+    if ((flags & 32) == 0)
+        DeleteGfxTexture();
     m_Pixels.clear();
-    m_Pixels.resize_initialized((size_t)imageSize * (size_t)imageCount, 0);
+    if (flags & 16)
+        m_Pixels.resize_uninitialized((size_t)imageSize * (size_t)imageCount);
+    else
+        m_Pixels.resize_initialized((size_t)imageSize * (size_t)imageCount, 0);
     m_Width = width;
     m_Height = height;
     m_Format = format;
     m_ImageCount = imageCount;
     m_Flags = flags;
     m_NativeTexture = nativeTexture;
-    SetTexelSize(1.0f / (float)width, 1.0f / (float)height);
+    SetMipMapFlag((flags & 1) != 0);
+    UpdateGLSizeAndPOTStatus();
     return true;
+}
+
+bool Texture2D::IsNPOTAllowed() const
+{
+    if (gGraphicsCaps.npot == 0)
+        return false;
+    if (gGraphicsCaps.npot == 1 && gGraphicsCaps.compressedTexturesNeedPOT && IsAnyCompressedTextureFormat(m_Format))
+        return false;
+    return IsNPOTTextureAllowed(HasMipMap());
+}
+
+bool IsNPOTTextureAllowed(bool mipMaps)
+{
+    return mipMaps ? gGraphicsCaps.npot == 2 : gGraphicsCaps.npot > 0;
+}
+
+int GetBytesForOnePixel(TextureFormat format)
+{
+    return IsAnyCompressedTextureFormat(format) ? 0 : GetBytesFromTextureFormat(format);
+}
+
+void ConvertTextureEndianessRead(int format, unsigned char* data, int byteCount)
+{
+    if (format == kTexFormatARGB4444 || format == kTexFormatRGB565 || format == kTexFormatRGBA4444)
+    {
+        for (int i = 0; i + 1 < byteCount; i += 2)
+            std::swap(data[i], data[i + 1]);
+    }
+    else if (format == kTexFormatARGBFloat)
+    {
+        for (int i = 0; i + 3 < byteCount; i += 4)
+        {
+            std::swap(data[i], data[i + 3]);
+            std::swap(data[i + 1], data[i + 2]);
+        }
+    }
 }
 
 int Texture2D::GetRowBytes() const
@@ -106,6 +297,10 @@ void RegisterClass_Texture2DReal()
 void InstallTexture2DClass()
 {
     g_RegisterClassTexture2D = RegisterClass_Texture2DReal;
+    GfxDeviceServiceHooks hooks = GetGfxDeviceServiceHooks();
+    hooks.reloadAllTextures = [](bool unload, bool load, bool forceUnload, bool keepTexEnvUsers)
+    { Texture::ReloadAll(unload, load, forceUnload, keepTexEnvUsers); };
+    SetGfxDeviceServiceHooks(&hooks);
 }
 
 namespace builtintex

@@ -26,6 +26,8 @@ class Texture2D : public Texture
     void Reset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
+    // Creation options: 1 a full mip chain, 8 upload flag 4 on every upload, 16 the buffer left
+    // unfilled (else zeroed: the photo and cursor textures rely on blank pixels).
     // Replaces the pixels by imageCount zeroed images of width x height in format. False, leaving
     // the texture as it was, for sizes outside 1..kMaxTextureSize, formats without a known size or
     // an image count below 1. Only mip level 0 is stored; flags and the native texture are kept.
@@ -33,8 +35,28 @@ class Texture2D : public Texture
                      intptr_t nativeTexture);
 
     TextureDimension GetDimension() const override { return kTexDim2D; }
-    int GetGLWidth() const override { return m_Width; }
-    int GetGLHeight() const override { return m_Height; }
+    // Whether the device takes this texture's sides as they are.
+    bool IsNPOTAllowed() const override;
+    int GetGLWidth() const override { return m_GLWidth; }
+    int GetGLHeight() const override { return m_GLHeight; }
+    int GetDataWidth() const { return m_Width; }
+    int GetDataHeight() const { return m_Height; }
+    // The unscaled ID once the padded copy is uploaded, else the main ID.
+    TextureID GetUnscaledTextureID() const override;
+    // With mip maps the chain down to 1 x 1 of the GL size, else 1.
+    int CountMipmaps() const;
+    void MainThreadCleanup() override;
+    // The main ID, and the unscaled one once uploaded.
+    void ApplySettings() override;
+    void UnloadFromGfxDevice(bool forceUnloadAll) override;
+    void UploadToGfxDevice() override;
+    // Sends the pixels to the device under the main ID, with the master texture limit applied;
+    // recreate makes the device texture anew. Sides that need a scaled or padded copy for the
+    // device are not uploaded yet.
+    void UploadTexture(bool recreate);
+    // Deletes the uploaded device textures; the pixels stay.
+    void DeleteGfxTexture();
+    bool IsTextureUploaded() const { return m_TextureUploaded; }
     TextureFormat GetTextureFormat() const { return m_Format; }
     int GetImageCount() const { return m_ImageCount; }
     int GetInitFlags() const { return m_Flags; }
@@ -52,13 +74,31 @@ class Texture2D : public Texture
     static Texture2D* FindLive(int instanceID);
 
   private:
+    // GL size from the data size and the device's non-power-of-two rules; an NPOT texture without
+    // mip maps clamps under restricted support.
+    void UpdateGLSizeAndPOTStatus();
+
     int m_Width, m_Height;
+    int m_GLWidth, m_GLHeight;
+    bool m_IsPowerOfTwo;
+    bool m_TextureUploaded;
+    bool m_UnscaledTextureUploaded;
+    bool m_IsReadable;
+    TextureID m_UnscaledTexID;
     TextureFormat m_Format;
     int m_ImageCount;
     int m_Flags;
     intptr_t m_NativeTexture;
     dynamic_array<UInt8> m_Pixels;
 };
+
+// Non-power-of-two sides: with mip maps only under full support, without under any.
+bool IsNPOTTextureAllowed(bool mipMaps);
+// 0 for compressed formats.
+int GetBytesForOnePixel(TextureFormat format);
+// Pixels read from a file of the other byte order: 16-bit formats (2, 7, 13) swap by 16-bit
+// units, ARGB float (6) by 32-bit units, the rest stay.
+void ConvertTextureEndianessRead(int format, unsigned char* data, int byteCount);
 
 // A new texture made from code, as every code path makes one: under the label, with an instance
 // ID, reset and woken (mode 4). It has no pixels until InitTexture.

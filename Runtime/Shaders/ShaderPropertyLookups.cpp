@@ -2,6 +2,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderProgram.h"
@@ -235,6 +236,7 @@ void InstallShaderDeviceHooks()
     hooks.getSubProgramGpuProgram = GetSubProgramGpuProgram;
     hooks.getSubProgramParams = GetSubProgramParams;
     hooks.destroySubProgram = DeleteSubProgram;
+    hooks.textureMipBiasChanged = [](Texture& texture) { texture.NotifyMipBiasChanged(); };
     SetGfxDeviceServiceHooks(&hooks);
 }
 } // namespace Glintwork

@@ -303,5 +303,5 @@ void Texture::NotifyUVScaleChanged()
 void Texture::NotifyMipBiasChanged()
 {
     for (Glintwork::TexEnv* user : m_TexEnvUsers)
-        user->TextureMipBiasChanged(m_MipBias);
+        user->TextureMipBiasChanged(m_TextureSettings.m_MipBias);
 }

@@ -36,7 +36,7 @@ std::string DescribeTexture(Texture2D* texture)
 {
     if (texture == nullptr)
         return "null";
-    std::string text = std::to_string(texture->GetGLWidth()) + "x" + std::to_string(texture->GetGLHeight());
+    std::string text = std::to_string(texture->GetDataWidth()) + "x" + std::to_string(texture->GetDataHeight());
     const UInt8* pixel = texture->GetRawImageData();
     if (pixel == nullptr || texture->GetTextureFormat() != kTexFormatARGB32)
         return text + ":?";

@@ -1,7 +1,11 @@
 #include "Runtime/Graphics/Texture2D.h"
 
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageConversion.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Tests/PlatformDependent/Common/LogCapture.h"
+#include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/Runtime/Graphics/TestPictures.h"
 
@@ -131,10 +135,136 @@ TEST_F(Texture2DTest, TheRealClassRegistersUnderTextureWhenInstalled)
     EXPECT_NE(other->GetTextureID(), static_cast<Texture2D*>(produced)->GetTextureID());
 }
 
+TEST_F(Texture2DTest, LightmapCountDestroysOnTheLastReleaseAndReloadsSkipStandIns)
+{
+    EXPECT_NE(GetGfxDeviceServiceHooks().reloadAllTextures, nullptr);
+    Texture2D* texture = CreateTexture2DFromCode(kMemBaseObject);
+    const int id = texture->GetInstanceID();
+    texture->Retain();
+    texture->Retain();
+    texture->Release();
+    EXPECT_EQ(1, texture->GetLightmapRefCount());
+    EXPECT_EQ(Texture2D::FindLive(id), texture);
+    // The cube map's stand-in is found under the texture classes but is no texture.
+    ASSERT_NE(ProduceNew(89), nullptr);
+    GetGfxDeviceServiceHooks().reloadAllTextures(true, true, false, false);
+    Texture::SetMasterTextureLimit(1, true);
+    Texture::SetMasterTextureLimit(0, true);
+    texture->Release();
+    EXPECT_EQ(Texture2D::FindLive(id), nullptr);
+}
+
+TEST(Texture2DFormatTest, ByteSwapsOfTheSixteenBitAndFloatFormats)
+{
+    struct Case
+    {
+        int format, byteCount;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {kTexFormatARGB4444, 5, {2, 1, 4, 3, 5}}, {kTexFormatRGB565, 4, {2, 1, 4, 3}},
+        {kTexFormatRGBA4444, 1, {1}},           {kTexFormatARGBFloat, 5, {4, 3, 2, 1, 5}},
+        {kTexFormatARGBFloat, 3, {1, 2, 3}},    {kTexFormatRGBA32, 4, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases)
+    {
+        Bytes data = {1, 2, 3, 4, 5};
+        data.resize(c.expected.size());
+        ConvertTextureEndianessRead(c.format, data.data(), c.byteCount);
+        EXPECT_EQ(c.expected, data) << c.format << " " << c.byteCount;
+    }
+    EXPECT_EQ(0, GetBytesForOnePixel(kTexFormatDXT5));
+    EXPECT_EQ(4, GetBytesForOnePixel(kTexFormatRGBA32));
+}
+
+TEST_F(Texture2DTest, NPOTRulesFollowTheDevice)
+{
+    const GraphicsCaps saved = gGraphicsCaps;
+    Texture2D* dxt = NewTexture(100, 100, kTexFormatDXT1);
+    Texture2D* rgba = NewTexture(100, 100, kTexFormatRGBA32);
+    gGraphicsCaps.npot = 1;
+    gGraphicsCaps.compressedTexturesNeedPOT = true;
+    EXPECT_FALSE(dxt->IsNPOTAllowed());
+    EXPECT_TRUE(rgba->IsNPOTAllowed());
+    EXPECT_FALSE(IsNPOTTextureAllowed(true));
+    gGraphicsCaps.compressedTexturesNeedPOT = false;
+    EXPECT_TRUE(dxt->IsNPOTAllowed());
+    gGraphicsCaps.npot = 0;
+    EXPECT_FALSE(rgba->IsNPOTAllowed());
+    gGraphicsCaps.npot = 2;
+    EXPECT_TRUE(IsNPOTTextureAllowed(true));
+    gGraphicsCaps = saved;
+}
+
+// Keeps the ID, size, level count and flags of each 2D upload.
+class Texture2DUploadDevice : public RecordingGfxDevice
+{
+  public:
+    void UploadTexture2D(TextureID texture, TextureDimension, const unsigned char*, int, int width, int height,
+                         TextureFormat, int mipCount, unsigned flags, TextureUsageMode, TextureColorSpace) override
+    {
+        uploads.push_back({texture.m_ID, (UInt32)width, (UInt32)height, (UInt32)mipCount, flags});
+    }
+    void DeleteTexture(TextureID texture) override { deleted.push_back(texture.m_ID); }
+    std::vector<std::vector<UInt32>> uploads;
+    std::vector<UInt32> deleted;
+};
+
+TEST_F(Texture2DTest, UploadFlagsGLSizesAndTheUnscaledID)
+{
+    const GraphicsCaps saved = gGraphicsCaps;
+    Texture2DUploadDevice* device = ORVEX_NEW(Texture2DUploadDevice, kMemGfxDevice)();
+    SetGfxDevice(device);
+    gGraphicsCaps.maxTextureSize = 4096;
+    gGraphicsCaps.npot = 2;
+
+    Texture2D* texture = CreateTexture2DFromCode(kMemBaseObject);
+    ASSERT_TRUE(texture->InitTexture(64, 64, kTexFormatRGBA32, 1 | 8, 1, 0));
+    const UInt32 id = texture->GetTextureID().m_ID;
+    texture->UploadTexture(false);
+    texture->UploadTexture(false);
+    texture->UploadTexture(true);
+    const std::vector<std::vector<UInt32>> expected = {
+        {id, 64, 64, 7, 1 + 2 + 4 + 16}, {id, 64, 64, 7, 1 + 4 + 16}, {id, 64, 64, 7, 1 + 2 + 4 + 16}};
+    EXPECT_EQ(expected, device->uploads);
+    EXPECT_EQ(texture->GetTextureID(), texture->GetUnscaledTextureID());
+    EXPECT_EQ(texture, Texture::LookupByTextureID(texture->GetTextureID()));
+    texture->UnloadFromGfxDevice(false);
+    EXPECT_EQ(std::vector<UInt32>{id}, device->deleted);
+    EXPECT_FALSE(texture->IsTextureUploaded());
+
+    // GL sizes: blocks round up to 4, restricted support pads compressed data to powers of two
+    // and clamps NPOT textures without mip maps.
+    Texture2D* dxt5 = CreateTexture2DFromCode(kMemBaseObject);
+    ASSERT_TRUE(dxt5->InitTexture(6, 6, kTexFormatDXT5, 0, 1, 0));
+    EXPECT_EQ(8, dxt5->GetGLWidth());
+    EXPECT_EQ(8, dxt5->GetGLHeight());
+    gGraphicsCaps.npot = 1;
+    gGraphicsCaps.compressedTexturesNeedPOT = true;
+    Texture2D* dxt1 = CreateTexture2DFromCode(kMemBaseObject);
+    ASSERT_TRUE(dxt1->InitTexture(100, 100, kTexFormatDXT1, 0, 1, 0));
+    EXPECT_EQ(128, dxt1->GetGLWidth());
+    EXPECT_EQ(kTexWrapClamp, dxt1->GetWrapMode());
+    Texture2D* rgba = CreateTexture2DFromCode(kMemBaseObject);
+    ASSERT_TRUE(rgba->InitTexture(100, 60, kTexFormatRGBA32, 0, 1, 0));
+    EXPECT_EQ(100, rgba->GetGLWidth());
+    EXPECT_EQ(60, rgba->GetGLHeight());
+
+    {
+        LogCapture log;
+        EXPECT_FALSE(rgba->InitTexture(16385, 1, kTexFormatRGBA32, 0, 1, 0));
+        EXPECT_TRUE(log.Contains("Texture has out of range width / height"));
+        EXPECT_FALSE(rgba->InitTexture(4, 4, (TextureFormat)200, 0, 1, 0));
+        EXPECT_TRUE(log.Contains("TextureFormat is invalid!"));
+    }
+    DestroyGfxDevice();
+    gGraphicsCaps = saved;
+}
+
 TEST_F(Texture2DTest, InitTextureTakesOnlySizesAndFormatsItCanHold)
 {
     Texture2D* texture = NewTexture(76, 76, kTexFormatARGB32);
-    EXPECT_EQ(texture->GetGLWidth(), 76);
+    EXPECT_EQ(texture->GetDataWidth(), 76);
     EXPECT_EQ(texture->GetRowBytes(), 76 * 4);
     const UInt8* pixels = texture->GetRawImageData();
     ASSERT_NE(pixels, nullptr);
@@ -158,7 +288,7 @@ TEST_F(Texture2DTest, InitTextureTakesOnlySizesAndFormatsItCanHold)
     {
         EXPECT_FALSE(texture->InitTexture(c.width, c.height, (TextureFormat)c.format, 0, c.imageCount, 0))
             << c.width << "x" << c.height << " format " << c.format;
-        EXPECT_EQ(texture->GetGLWidth(), 76);
+        EXPECT_EQ(texture->GetDataWidth(), 76);
         EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGB32);
     }
     // Compressed formats count whole blocks; several images lie one after another.
@@ -193,8 +323,8 @@ TEST_F(Texture2DTest, PNGAndJPEGBytesLoadIntoTheTexture)
     Texture2D* texture = NewTexture(76, 76, kTexFormatARGB32);
     const Bytes png = WritePNG(2, 2, topDown);
     ASSERT_TRUE(LoadMemoryBufferIntoTexture(*texture, png.data(), png.size()));
-    EXPECT_EQ(texture->GetGLWidth(), 2);
-    EXPECT_EQ(texture->GetGLHeight(), 2);
+    EXPECT_EQ(texture->GetDataWidth(), 2);
+    EXPECT_EQ(texture->GetDataHeight(), 2);
     EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGB32);
     const UInt8 argb[] = {255, 0, 0, 255, 128, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0};
     EXPECT_EQ(0, memcmp(texture->GetRawImageData(), argb, sizeof(argb)));
@@ -203,8 +333,8 @@ TEST_F(Texture2DTest, PNGAndJPEGBytesLoadIntoTheTexture)
     Texture2D* compressed = NewTexture(4, 4, kTexFormatDXT5);
     const Bytes jpeg = WriteJPEG(16, 8, 200);
     ASSERT_TRUE(LoadMemoryBufferIntoTexture(*compressed, jpeg.data(), jpeg.size()));
-    EXPECT_EQ(compressed->GetGLWidth(), 16);
-    EXPECT_EQ(compressed->GetGLHeight(), 8);
+    EXPECT_EQ(compressed->GetDataWidth(), 16);
+    EXPECT_EQ(compressed->GetDataHeight(), 8);
     EXPECT_EQ(compressed->GetTextureFormat(), kTexFormatRGBA32);
     const UInt8* pixel = compressed->GetRow(7) + 15 * 4;
     EXPECT_NEAR(pixel[0], 200, 2);
@@ -241,7 +371,7 @@ TEST_F(Texture2DTest, DamagedOrHugePicturesAreRefusedAndLeaveTheTexture)
     {
         s_Errors.clear();
         EXPECT_FALSE(LoadMemoryBufferIntoTexture(*texture, c.bytes.data(), c.bytes.size())) << c.what;
-        EXPECT_EQ(texture->GetGLWidth(), 3) << c.what;
+        EXPECT_EQ(texture->GetDataWidth(), 3) << c.what;
         EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGB32) << c.what;
         ASSERT_EQ(s_Errors.size(), 1u) << c.what;
         EXPECT_EQ(s_Errors[0].find("Could not load the image into the texture: "), 0u) << s_Errors[0];

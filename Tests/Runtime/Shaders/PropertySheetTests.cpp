@@ -113,12 +113,13 @@ TEST_F(PropertySheetTest, AssigningATextureFillsCompanionsAndRegistersTheSlot)
     }
     EXPECT_EQ(1u, texture->GetTexEnvUserCount());
 
-    // Bias changes reach the slot and flag the owning material.
+    // Bias changes reach the slot through the texture's settings and flag the owning material.
     Orvex::Material* material =
         ORVEX_NEW(Orvex::Material, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
     sheet.SetOwner(material);
-    texture->NotifyMipBiasChanged();
+    texture->SetMipMapBias(1.5f);
     EXPECT_TRUE(material->GetPropertiesDirty());
+    EXPECT_EQ(1.5f, sheet.FindTexEnv(tex)->GetMipBias());
     sheet.SetOwner(nullptr);
     ORVEX_DELETE(material, kMemBaseObject);
 

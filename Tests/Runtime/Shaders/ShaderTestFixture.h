@@ -30,6 +30,8 @@ class ShaderTestTexture : public Texture
     TextureDimension GetDimension() const override { return m_Dimension; }
     int GetGLWidth() const override { return m_Width; }
     int GetGLHeight() const override { return m_Height; }
+    void UnloadFromGfxDevice(bool) override {}
+    void UploadToGfxDevice() override {}
     using Texture::SetUVScale;
 
   private:

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/Color.h"
@@ -142,6 +143,47 @@ TEST_F(GfxDeviceGLTexturesTest, RGBA32SamplesExactlyWithPointFilteringAndWithinO
                 EXPECT_LE(std::fabs(filtered[(y * 64 + x) * 4 + c] - expected), 1.0)
                     << x << "," << y << " " << c;
             }
+    m_Device->DeleteTexture(id);
+}
+
+TEST_F(GfxDeviceGLTexturesTest, MasterLimitSkipsTopLevelsAndTooLargeTexturesBecomeTheDummyPixel)
+{
+    struct Case
+    {
+        int size, levels;
+        int width, levelsLeft;
+    };
+    const Case cases[] = {{32, 6, 8, 4}, {16, 5, 8, 4}, {8, 4, 8, 4}};
+    for (const Case& c : cases)
+    {
+        std::vector<UInt8> chain(CalculateImageMipMapSize(c.size, c.size, kTexFormatRGBA32), 0x40);
+        const TextureID id = m_Device->CreateTextureID();
+        UploadTexture2DData(id, chain.data(), chain.size(), c.size, c.size, c.levels, kTexFormatRGBA32, 3,
+                            kTexUsageNone, kTexColorSpaceLinear, 2);
+        m_Device->SetTextureParams(id, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, true, kTexColorSpaceLinear);
+        for (int level = 0; level < c.levelsLeft; ++level)
+        {
+            GLint width = -1;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &width);
+            EXPECT_EQ(std::max(c.width >> level, 1), width) << c.size << " level " << level;
+        }
+        GLint beyond = -1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, c.levelsLeft, GL_TEXTURE_WIDTH, &beyond);
+        EXPECT_EQ(0, beyond) << c.size;
+        m_Device->DeleteTexture(id);
+    }
+
+    // One level above the maximum size.
+    const int side = gGraphicsCaps.maxTextureSize * 2;
+    const TextureID id = m_Device->CreateTextureID();
+    const UInt8 pixel[4] = {1, 2, 3, 4};
+    UploadTexture2DData(id, pixel, sizeof(pixel), side, 1, 1, kTexFormatAlpha8, 3, kTexUsageNone,
+                        kTexColorSpaceLinear, 0);
+    m_Device->SetTextureParams(id, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false, kTexColorSpaceLinear);
+    EXPECT_EQ(1, TexLevelParameter(GL_TEXTURE_2D, GL_TEXTURE_WIDTH));
+    const std::vector<UInt8> dummy = TexImage(GL_TEXTURE_2D, 0, 1);
+    // ARGB FF 80 80 FF is RGBA 80 80 FF FF.
+    EXPECT_EQ((std::vector<UInt8>{0x80, 0x80, 0xFF, 0xFF}), dummy);
     m_Device->DeleteTexture(id);
 }
 
