@@ -156,7 +156,11 @@ void Texture2D::UploadTexture(bool recreate)
         return;
     const int multiple = GetTextureSizeAllowedMultiple(m_Format);
     if (m_Width % multiple != 0 || m_Height % multiple != 0 || (!m_IsPowerOfTwo && !IsNPOTAllowed()))
+    {
+        // These need a scaled or padded copy for the device, which is not made yet: said, not hidden.
+        WarningStringObject("Texture size needs a scaled or padded copy for this device; not uploaded", this);
         return;
+    }
     SetTexelSize(1.0f / (float)m_Width, 1.0f / (float)m_Height);
     const TextureColorSpace space = Texture2DDeviceColorSpace(GetStoredColorSpace());
     unsigned flags = (recreate || !m_TextureUploaded) ? 3u : 1u;
