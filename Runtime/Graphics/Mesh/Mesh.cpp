@@ -1286,21 +1286,6 @@ bool IsConvertedTopology(GfxPrimitiveType topology)
     return topology == kPrimitiveQuads || topology == kPrimitiveTriangleStrip;
 }
 
-// Swaps bytes 0 and 2 of every colour of a colour x 4 channel.
-void SwapColorRedBlue(VertexData& data)
-{
-    const ChannelInfo& color = data.GetChannel(kShaderChannelColor);
-    if (data.GetDataPtr() == nullptr || color.format != kChannelFormatColor || color.dimension < 4)
-        return;
-    UInt8* bytes = data.GetChannelDataPtr(kShaderChannelColor);
-    const int stride = data.GetChannelStride(kShaderChannelColor);
-    for (unsigned i = 0; i < data.GetVertexCount(); ++i, bytes += stride)
-    {
-        const UInt8 red = bytes[0];
-        bytes[0] = bytes[2];
-        bytes[2] = red;
-    }
-}
 } // namespace
 
 void Mesh::UploadedData::UnloadVertexStream(int stream)
@@ -1495,7 +1480,7 @@ void Mesh::SwizzleVertexColorsIfNeeded(bool swapBytes)
     if (swapBytes && color.dimension >= 4)
     {
         UnshareMeshData();
-        SwapColorRedBlue(m_SharedData->m_VertexData);
+        SwapVertexColorRedBlue(m_SharedData->m_VertexData);
     }
     m_VertexColorsSwizzled = gGraphicsCaps.needsToSwizzleVertexColors;
 }
@@ -1507,7 +1492,7 @@ void Mesh::UnswizzleVertexColors(bool swapBytes)
     if (swapBytes)
     {
         UnshareMeshData();
-        SwapColorRedBlue(m_SharedData->m_VertexData);
+        SwapVertexColorRedBlue(m_SharedData->m_VertexData);
     }
     m_VertexColorsSwizzled = false;
 }

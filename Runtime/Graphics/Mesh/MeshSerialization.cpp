@@ -21,21 +21,6 @@ const UInt32 kMeshVersion = 8;
 // Vector nodes carry this meta flag in the type tree.
 const int kVector3MetaFlag = 0x200000;
 
-// Bytes 0 and 2 of every colour of a colour x 4 channel.
-void SwapSerializedColorRedBlue(VertexData& data)
-{
-    const ChannelInfo& color = data.GetChannel(kShaderChannelColor);
-    if (data.GetDataPtr() == nullptr || color.format != kChannelFormatColor || color.dimension < 4)
-        return;
-    UInt8* bytes = data.GetChannelDataPtr(kShaderChannelColor);
-    const int stride = data.GetChannelStride(kShaderChannelColor);
-    for (unsigned i = 0; i < data.GetVertexCount(); ++i, bytes += stride)
-    {
-        const UInt8 red = bytes[0];
-        bytes[0] = bytes[2];
-        bytes[2] = red;
-    }
-}
 
 // The native reader takes the bone weights as one block.
 template <class TransferFunction> void TransferBoneWeights(TransferFunction& transfer, dynamic_array<BoneInfluence>& skin)
@@ -305,7 +290,7 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
 
         if (swizzled)
         {
-            SwapSerializedColorRedBlue(m_SharedData->m_VertexData);
+            SwapVertexColorRedBlue(m_SharedData->m_VertexData);
             m_VertexColorsSwizzled = true;
         }
 

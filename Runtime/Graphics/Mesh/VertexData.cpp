@@ -549,3 +549,18 @@ void RemapVertexDataChannels(const unsigned* remap, unsigned newVertexCount, Ver
     }
     data.Swap(remapped);
 }
+
+void SwapVertexColorRedBlue(VertexData& data)
+{
+    const ChannelInfo& color = data.GetChannel(kShaderChannelColor);
+    if (data.GetDataPtr() == nullptr || color.format != kChannelFormatColor || color.dimension < 4)
+        return;
+    UInt8* bytes = data.GetChannelDataPtr(kShaderChannelColor);
+    const int stride = data.GetChannelStride(kShaderChannelColor);
+    for (unsigned i = 0; i < data.GetVertexCount(); ++i, bytes += stride)
+    {
+        const UInt8 red = bytes[0];
+        bytes[0] = bytes[2];
+        bytes[2] = red;
+    }
+}

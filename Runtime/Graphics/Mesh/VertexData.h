@@ -361,3 +361,6 @@ void CopyChannels(unsigned vertexCount, UInt32 channelMask, const StreamInfo* sr
                   const ChannelInfo* dstChannels, UInt8* dstData);
 
 extern const char* const kShaderChannelNames[kShaderChannelCount];
+
+// Swaps bytes 0 and 2 of every colour of a colour x 4 channel (the stored order against the device's).
+void SwapVertexColorRedBlue(VertexData& data);
