@@ -1032,6 +1032,9 @@ void SkinnedMeshRenderer::ReadSkinningDataForCloth(const SkinMeshInfo& record, b
 
 void SkinnedMeshRenderer::UploadCloths(const dynamic_array<SkinnedMeshRenderer*>& renderers)
 {
+    // Headless frames and frames without cloths have nothing to upload (and maybe no device).
+    if (renderers.empty() || !IsGfxDevice())
+        return;
     GfxDevice& device = GetGfxDevice();
     for (SkinnedMeshRenderer* renderer : renderers)
     {
