@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GpuProgramData.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdarg>
 #include <cstddef>
@@ -57,25 +58,6 @@ struct FuzzVariants
     std::vector<ComputeShaderVariant> variants;
     static const char* GetTypeString() { return "ComputeShader"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer) { TRANSFER(variants); }
-};
-
-bool Silence(LogType, const char*, va_list)
-{
-    return false;
-}
-
-struct InPlaceBlocks
-{
-    enum
-    {
-        kBlockSize = 256
-    };
-    InPlaceBlocks(const UInt8* data, size_t size)
-    {
-        for (size_t offset = 0; offset < size; offset += kBlockSize)
-            blocks.push_back((UInt8*)data + offset);
-    }
-    std::vector<UInt8*> blocks;
 };
 
 template <bool kSwap> void ReadStreamed(const UInt8* data, size_t size)
@@ -126,7 +108,7 @@ void ReadSafe(const UInt8* data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     MemoryManager::StaticInitialize();
-    SetLogEntryHandler(Silence);
+    SetLogEntryHandler(SilenceFuzzLogs);
     InitializeStdConverters();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Tests/Runtime/Serialize/TransferTestTypes.h"
+#include "Tests/Fuzz/FuzzSupport.h"
 
 #include <cstdarg>
 #include <cstddef>
@@ -42,26 +43,6 @@ struct Record
         TRANSFER(wide);
         TRANSFER(precise);
     }
-};
-
-bool Silence(LogType, const char*, va_list)
-{
-    return false;
-}
-
-// The input as an array of block pointers into the fuzzer's buffer.
-struct InPlaceBlocks
-{
-    enum
-    {
-        kBlockSize = 256
-    };
-    InPlaceBlocks(const UInt8* data, size_t size)
-    {
-        for (size_t offset = 0; offset < size; offset += kBlockSize)
-            blocks.push_back((UInt8*)data + offset);
-    }
-    std::vector<UInt8*> blocks;
 };
 
 template <bool kSwap> void ReadStreamed(const UInt8* data, size_t size)
@@ -114,7 +95,7 @@ const TypeTree& RecordTree()
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     MemoryManager::StaticInitialize();
-    SetLogEntryHandler(Silence);
+    SetLogEntryHandler(SilenceFuzzLogs);
     InitializeStdConverters();
     return 0;
 }
