@@ -90,6 +90,10 @@ case "${1:-test}" in
         # The player quits cleanly on SIGTERM and on Ctrl-C (SIGINT) and exits 0.
         timeout --preserve-status -s TERM "${ORVEX_RUN_SECONDS:-5}" \
             "$build/Game.app/Contents/MacOS/OrvexPlayer" -batchmode
+        # The script's screenshot is written into the data folder; shown beside the build's game.
+        if [ -f "$build/Game.app/Contents/Data/Crate.png" ]; then
+            cp "$build/Game.app/Contents/Data/Crate.png" "$build/Crate.png"
+        fi
         ;;
     test)
         ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Linux/CGL/CGL.h"
 #include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/Math/Color.h"
@@ -197,6 +198,7 @@ void ScreenManagerOSX::DidChangeScreenMode(int width, int height, bool fullscree
     m_IsFullscreen = fullscreen;
     m_Width = width;
     m_Height = height;
+    GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, (float)width, (float)height));
     SetShowCursor(m_ShowCursor);
     if (IsGfxDevice())
     {
@@ -213,6 +215,7 @@ bool ScreenManagerOSX::SwitchToBatchmode()
     m_IsFullscreen = false;
     m_Width = 640;
     m_Height = 480;
+    GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 640.0f, 480.0f));
     if (m_DidSwitchResolutions)
         m_DidSwitchResolutions();
     return true;

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -142,6 +143,7 @@ int PlayerMain(int argc, const char** argv)
     GameCenter::InstallGameCenterBindingHooks();
     InstallTexture2DClass();
     InstallMeshClass();
+    InstallCameraClass();
     InstallComputeShaderClass();
     InstallShaderClasses();
     InstallMeshRecreationHooks();

@@ -43,6 +43,12 @@ void RegisterClass_Mesh()
         g_RegisterClassMesh();
 }
 
+void RegisterClass_Camera()
+{
+    if (g_RegisterClassCamera != nullptr)
+        g_RegisterClassCamera();
+}
+
 void RegisterClass_ComputeShader()
 {
     if (g_RegisterClassComputeShader != nullptr)

@@ -27,6 +27,8 @@ inline void (*g_RegisterClassAssetBundleManifest)() = nullptr;
 inline void (*g_RegisterClassTexture2D)() = nullptr;
 // The mesh (class 43) belongs to the meshes library, which puts its registration here likewise.
 inline void (*g_RegisterClassMesh)() = nullptr;
+// The camera (class 20) belongs to the cameras library, which puts its registration here likewise.
+inline void (*g_RegisterClassCamera)() = nullptr;
 // The compute shader (class 72) belongs to the shader library, which puts its registration here
 // likewise.
 inline void (*g_RegisterClassComputeShader)() = nullptr;

@@ -37,7 +37,6 @@ enum
 
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
-    X(20, Camera, 8, kStandInSealed, kInit | kCleanup)                                                       \
     X(27, Texture, 130, kStandInAbstract, 0)                                                                 \
     X(41, OcclusionPortal, 2, 0, 0)                                                                          \
     X(45, Skybox, 8, 0, 0)                                                                                   \

@@ -1,10 +1,11 @@
 #pragma once
 
-// The least of the render manager and the cameras that script components use until the camera
-// subsystem exists: the list of components that get OnRenderObject, and the image effects that
-// components put on a camera.
+// The least of the render manager: the enabled cameras in depth order, rendered once per frame
+// and by the screenshot capture; the list of components that get OnRenderObject, and the image
+// effects that components put on a camera.
 
 #include "Runtime/GameCode/BehaviourListNode.h"
+#include "Runtime/Math/Rect.h"
 
 #include <vector>
 
@@ -25,9 +26,41 @@ struct ImageFilter
     bool afterOpaque;
 };
 
+// What the render manager asks of a camera. The camera component, in a library above this one,
+// implements it; the lists hold instance IDs and reach their cameras through it.
+class RenderManagerCamera
+{
+  public:
+    virtual int GetCameraInstanceID() const = 0;
+    virtual float GetDepth() const = 0;
+    // Enabled and in an active game object.
+    virtual bool IsCameraEnabled() const = 0;
+    virtual void Render() = 0;
+    virtual void WindowSizeHasChanged() = 0;
+
+  protected:
+    ~RenderManagerCamera() {}
+};
+
 class RenderManager
 {
   public:
+    // The camera of an instance ID, loaded if needed; null when it names none.
+    static RenderManagerCamera* ResolveCamera(int instanceID);
+
+    // Inserted after the cameras of lower or equal depth; while rendering, queued for the end.
+    void AddCamera(RenderManagerCamera* camera);
+    void RemoveCamera(RenderManagerCamera* camera);
+    // Renders every enabled on-screen camera in list order; the argument carries nothing.
+    void RenderCameras(int unused);
+    void AddRemoveCamerasDelayed();
+    const std::vector<int>& GetOnScreenCameras() const { return m_OnScreenCameras; }
+    int GetCurrentCameraID() const { return m_CurrentCamera; }
+    void SetCurrentCameraID(int instanceID) { m_CurrentCamera = instanceID; }
+    // The window in pixels, from the platform's window code; the on-screen cameras are told.
+    const Rectf& GetWindowRect() const { return m_WindowRect; }
+    void SetWindowRect(const Rectf& rect);
+
     typedef List<ListNode<VudiDoverezor>> RenderObjectList;
 
     // Appends the node (unlinking it first) unless it is the list's own head.
@@ -44,6 +77,12 @@ class RenderManager
 
   private:
     RenderObjectList m_OnRenderObjectCallbacks;
+    std::vector<int> m_OnScreenCameras; // instance IDs, ascending depth
+    std::vector<int> m_CamerasToAdd;    // requests made while rendering
+    std::vector<int> m_CamerasToRemove;
+    int m_CurrentCamera = 0;
+    bool m_InsideRendering = false;
+    Rectf m_WindowRect = Rectf(0.0f, 0.0f, 128.0f, 128.0f);
 };
 RenderManager& GetRenderManager();
 

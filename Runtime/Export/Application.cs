@@ -19,6 +19,13 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void LoadLevel(int index);
 
+        // Writes the frame as drawn at its end into a PNG file (relative to the data folder's
+        // parent); a factor of 2 or more renders it that many times larger.
+        public static void CaptureScreenshot(string filename) { CaptureScreenshot(filename, 0); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void CaptureScreenshot(string filename, int superSize);
+
         public static extern int loadedLevel
         {
             [MethodImpl(MethodImplOptions.InternalCall)]

@@ -76,6 +76,10 @@ namespace OrvexEngine
     public sealed class SharedBetweenAnimatorsAttribute : Attribute {}
     public class Camera : Behaviour
     {
+        // Draws the camera's view now, outside the frame's own rendering of the cameras.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Render();
+
         internal static void FireOnPreCull() {}
         internal static void FireOnPreRender() {}
         internal static void FireOnPostRender() {}

@@ -10,6 +10,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LoadLevelOperation.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -250,4 +251,6 @@ void InstallApplicationLevelHooks()
     g_ApplicationHooks.loadLevel = PlayerRequestLoadLevel;
     g_ApplicationHooks.dontDestroyOnLoad = KeepInstanceAcrossLoads;
     g_ApplicationHooks.loadedLevel = PlayerGetLoadedLevel;
+    g_ApplicationHooks.captureScreenshot = [](const char* fileName, int superSize)
+    { QueueScreenshot(fileName, superSize); };
 }

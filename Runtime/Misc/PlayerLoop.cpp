@@ -418,7 +418,8 @@ void PlayerRender(bool presentNow)
             return;
         }
     }
-    // The cameras, the GUI repaint and the cursor come with their subsystems.
+    // The off-screen cameras, the GUI repaint and the cursor come with their subsystems.
+    GetRenderManager().RenderCameras(0);
     if (!device.IsInsideFrame())
         device.BeginFrame();
     CallSlot(gPlayerLoopCallbacks.CanvasManagerRenderOverlays);

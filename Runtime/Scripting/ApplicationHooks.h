@@ -9,5 +9,7 @@ struct ApplicationHooks
     // Keeps the object across level loads.
     void (*dontDestroyOnLoad)(int instanceID);
     int (*loadedLevel)();
+    // Queues a screenshot of the end of this frame into the file.
+    void (*captureScreenshot)(const char* fileName, int superSize);
 };
 inline ApplicationHooks g_ApplicationHooks = {};

@@ -1,9 +1,11 @@
 // Writes the sample game's data folder with the engine's own file builder:
 //   "mainData"              the global managers and level 0: three game objects with transforms,
 //                           one of them carrying the script component of "Probe" with its fields
-//                           (a reference to "Ground" among them)
-//   "sharedassets0.assets"  the script asset of "Probe" (assembly "Assembly-CSharp.dll") and the
-//                           shader "Orvex/Sample Tint", which mainData's script mapper names
+//                           (references to "Ground", "Stage" and the camera among them); under the
+//                           root "Stage" the "Crate" drawn by "Main Camera"
+//   "sharedassets0.assets"  the script asset of "Probe" (assembly "Assembly-CSharp.dll"), the
+//                           shader "Orvex/Sample Tint", which mainData's script mapper names, and
+//                           the crate's mesh, shader and material
 //   "level0"                level 1: one game object with a transform
 //   "sharedassets1.assets"  level 1's shared assets (none)
 //   "../Resources/orvex default resources"  the built-in error and clear shaders, in the bundle's
@@ -14,7 +16,11 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/File/File.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -31,6 +37,7 @@
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
 #include "Runtime/Shaders/BuiltinShaderSources.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -69,6 +76,12 @@ const char kSampleTintShader[] = "Shader \"Orvex/Sample Tint\" {\n"
                                  "}\n";
 const char* const kScriptAssembly = "Assembly-CSharp.dll";
 
+// The crate's shader: its texture as it is, without lighting.
+const char kSampleUnlitShader[] = "Shader \"Orvex/Sample Unlit\" {\n"
+                                  "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
+                                  "  SubShader { Pass { Lighting Off SetTexture [_MainTex] { combine texture } } }\n"
+                                  "}\n";
+
 Object* Produce(int classID)
 {
     return Object::Produce(classID, 0, kMemBaseObject, kObjectCreationNormal);
@@ -83,6 +96,8 @@ void RegisterClasses()
     g_RegisterClassMonoScript = RegisterClass_MonoScriptCallbacks;
     g_RegisterClassVudiDoverezor = RegisterClass_VudiDoverezorCallbacks;
     InstallShaderClasses();
+    InstallMeshClass();
+    InstallCameraClass();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
@@ -114,15 +129,17 @@ bool SetField(MonoObject* object, const char* name, void* value)
     return field != nullptr;
 }
 
-// The probe's stored values, which its Start shows.
-bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground)
+// The probe's stored values, which its Start shows, and the objects it keeps and renders.
+bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Orvex::GameObject& stage, Camera& view)
 {
     SInt32 lives = 3;
     float spot[3] = {1.0f, 2.5f, -3.0f};
     MonoClassField* spawnField = FieldOf(probe, "spawn");
     if (spawnField == nullptr || !SetField(probe, "lives", &lives) ||
         !SetField(probe, "title", scripting_string_new("Sample Game")) || !SetField(probe, "spot", spot) ||
-        !SetField(probe, "ground", Scripting::ScriptingWrapperFor(&ground)))
+        !SetField(probe, "ground", Scripting::ScriptingWrapperFor(&ground)) ||
+        !SetField(probe, "stage", Scripting::ScriptingWrapperFor(&stage)) ||
+        !SetField(probe, "view", Scripting::ScriptingWrapperFor(&view)))
         return false;
     // The nested struct is filled boxed, where its fields' offsets hold, and stored back unboxed.
     MonoObject* spawn = mono_field_get_value_object(mono_domain_get(), spawnField, probe);
@@ -132,6 +149,53 @@ bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground)
         return false;
     mono_field_set_value(probe, spawnField, mono_object_unbox(spawn));
     return true;
+}
+
+// A unit cube of 24 vertices, each face its own four corners with the face's normal and the
+// whole texture, clockwise from outside (the engine's front faces).
+Mesh* MakeCrateMesh()
+{
+    Mesh* mesh = static_cast<Mesh*>(Produce(Mesh::GetClassIDStatic()));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->Reset();
+    mesh->SetName("Crate");
+    struct Face
+    {
+        Vector3f normal, right, up; // right x up points into the cube
+    };
+    const Face faces[6] = {
+        {Vector3f(0, 0, -1), Vector3f(1, 0, 0), Vector3f(0, 1, 0)},
+        {Vector3f(0, 0, 1), Vector3f(-1, 0, 0), Vector3f(0, 1, 0)},
+        {Vector3f(1, 0, 0), Vector3f(0, 0, 1), Vector3f(0, 1, 0)},
+        {Vector3f(-1, 0, 0), Vector3f(0, 0, -1), Vector3f(0, 1, 0)},
+        {Vector3f(0, 1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, 1)},
+        {Vector3f(0, -1, 0), Vector3f(1, 0, 0), Vector3f(0, 0, -1)},
+    };
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    std::vector<Vector3f> positions, normals;
+    std::vector<Vector2f> uv;
+    std::vector<UInt16> indices;
+    for (const Face& face : faces)
+    {
+        const UInt16 first = (UInt16)positions.size();
+        for (const auto& c : corners)
+        {
+            positions.push_back((face.normal + face.right * c[0] + face.up * c[1]) * 0.5f);
+            normals.push_back(face.normal);
+            uv.push_back(Vector2f((c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f));
+        }
+        for (int i : {0, 1, 2, 0, 2, 3})
+            indices.push_back((UInt16)(first + i));
+    }
+    mesh->SetVertices(positions.data(), positions.size());
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetUv(0, uv.data(), uv.size());
+    mesh->SetSubMeshCount(1);
+    mesh->SetIndices(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles);
+    mesh->RecalculateBounds();
+    mesh->SetIsReadable(false);
+    return mesh;
 }
 
 // Local IDs count up from 1 in the order objects are added.
@@ -270,6 +334,42 @@ int main(int argc, char** argv)
         return Fail("no script mapper among the global managers");
     mapper->AddBuiltinShader("Orvex/Sample Tint", PPtr<Shader>(&tint));
 
+    // The crate: its mesh, shader and material among the shared assets.
+    Mesh* crateMesh = MakeCrateMesh();
+    if (crateMesh == nullptr)
+        return Fail("the crate's mesh could not be made");
+    sharedAssets.Add(*crateMesh);
+    Shader& unlit = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    unlit.SetScriptDontDirty(kSampleUnlitShader);
+    sharedAssets.Add(unlit);
+    Orvex::Material& crateMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    crateMaterial.SetName("Crate");
+    crateMaterial.SetShaderPPtr(PPtr<Object>(&unlit));
+    sharedAssets.Add(crateMaterial);
+
+    // Level 0's stage: the crate at the origin, the camera three units in front of it.
+    Orvex::GameObject& stage = CreateGameObject("Stage", "Transform", nullptr);
+    Orvex::GameObject& crate = CreateGameObject("Crate", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    Orvex::GameObject& mainCamera = CreateGameObject("Main Camera", "Transform", "Camera", nullptr);
+    Transform& stageTransform = static_cast<Transform&>(stage.GetComponentAtIndex(0));
+    static_cast<Transform&>(crate.GetComponentAtIndex(0)).SetParent(&stageTransform);
+    Transform& cameraTransform = static_cast<Transform&>(mainCamera.GetComponentAtIndex(0));
+    cameraTransform.SetParent(&stageTransform);
+    cameraTransform.SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
+    static_cast<MeshFilter&>(crate.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
+    static_cast<MeshRenderer&>(crate.GetComponentAtIndex(2)).SetMaterialCount(1);
+    static_cast<MeshRenderer&>(crate.GetComponentAtIndex(2)).SetMaterial(PPtr<Orvex::Material>(&crateMaterial), 0);
+    Camera& view = static_cast<Camera&>(mainCamera.GetComponentAtIndex(1));
+    view.SetFov(60.0f);
+    view.SetClearFlags(Camera::kSolidColor);
+    view.SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
+    for (Orvex::GameObject* gameObject : {&stage, &crate, &mainCamera})
+    {
+        mainData.Add(*gameObject);
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            mainData.Add(gameObject->GetComponentAtIndex(i));
+    }
+
     const char* const names[] = {"Probe", "Ground", "Light"};
     Orvex::GameObject* gameObjects[3];
     for (int i = 0; i < 3; ++i)
@@ -288,7 +388,7 @@ int main(int argc, char** argv)
         Orvex::GameObject::AddComponentInternal(*gameObject, probe);
         // Made without waking, so the script's Awake does not run here.
         probe.SetScript(PPtr<MonoScript>(&script));
-        if (probe.GetInstance() == nullptr || !SetProbeFields(probe.GetInstance(), *gameObjects[1]))
+        if (probe.GetInstance() == nullptr || !SetProbeFields(probe.GetInstance(), *gameObjects[1], stage, view))
             return Fail("the probe's fields could not be set");
         mainData.Add(probe);
     }

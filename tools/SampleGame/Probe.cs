@@ -19,6 +19,9 @@ public class Probe : VudiDoverezor
     public Vector3 spot;
     public GameObject ground;
     public SpawnRule spawn;
+    // Level 0's root, kept across the load of level 1, and the camera that draws it.
+    public GameObject stage;
+    public Camera view;
     int m_Frames;
 
     void Awake()
@@ -42,8 +45,9 @@ public class Probe : VudiDoverezor
         Shader tint = Shader.Find("Orvex/Sample Tint");
         Console.WriteLine("Shader Orvex/Sample Tint supported " + (tint != null && tint.isSupported));
         Shader.WarmupAllShaders();
-        // The probe stays for the second level, which the next frame loads.
+        // The probe and the stage stay for the second level, which the next frame loads.
         DontDestroyOnLoad(this);
+        DontDestroyOnLoad(stage);
         Application.LoadLevel(1);
     }
 
@@ -63,5 +67,12 @@ public class Probe : VudiDoverezor
         // The first frames one by one, then every hundredth, so a long run stays readable.
         if (m_Frames <= 3 || m_Frames % 100 == 0)
             Console.WriteLine("Update " + m_Frames);
+        // Once level 1 is in: the camera draws now, and the frame as drawn is written at its end.
+        if (m_Frames == 3)
+        {
+            view.Render();
+            Application.CaptureScreenshot("Crate.png");
+            Console.WriteLine("Screenshot Crate.png");
+        }
     }
 }

@@ -17,9 +17,10 @@
 #include <string>
 #include <vector>
 
-// The meshes and shader libraries' class registrations (the test executables of the fixture link
-// them).
+// The meshes, cameras and shader libraries' class registrations (the test executables of the
+// fixture link them).
 void InstallMeshClass();
+void InstallCameraClass();
 void InstallComputeShaderClass();
 void InstallShaderClasses();
 
@@ -36,6 +37,7 @@ class RegisteredClassesTest : public testing::Test
         SetLogEntryHandler(CaptureConsole);
         RecordExtraClasses();
         InstallMeshClass();
+        InstallCameraClass();
         InstallComputeShaderClass();
         InstallShaderClasses();
         RegisterAllClasses();

@@ -18,13 +18,14 @@ class InternalCallRegistrationTest : public ScriptingRuntimeTest
 TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCalls)
 {
     const std::vector<std::string> expected = {
-        // The core registrars still standing in (the application's and the shader's are built).
+        // The core registrars still standing in (the application's, the camera's and the shader's
+        // are built).
         "ExportBaseClass", "ExportCrashReporter", "ExportAssetBundleBindings",
         "ExportAssetBundleManifestBindings", "ExportGradientBindings", "ExportGraphicsBindings",
         "ExportReflectionProbeBindings", "ExportTextureBindings", "ExportGUI", "ExportGUIElementBindings",
         "ExportGUILayoutUtility", "ExportGUISkinBindings", "ExportGUIStyleBindings",
         "ExportEventBindings", "ExportGizmoBindings", "ExportFlareLayerBindings", "ExportMath",
-        "ExportOrvexEngineAsyncOperation", "ExportOrvexEngineObject", "ExportOrvexEngineCamera",
+        "ExportOrvexEngineAsyncOperation", "ExportOrvexEngineObject",
         "ExportOrvexEngineComponent", "ExportOrvexEngineComputeShader", "ExportOrvexEngineGameObject",
         "ExportOrvexEngineVudiDoverezor", "ExportOrvexEngineTransform", "ExportLODBindings",
         "ExportOrvexEngineTime", "ExportOrvexEngineBehaviour",

@@ -1,8 +1,9 @@
 // The application's internal calls: quitting, cancelling a quit, loading levels and keeping
-// objects across them.
+// objects across them, screenshots.
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ApplicationHooks.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 
@@ -23,6 +24,12 @@ void Object_CUSTOM_DontDestroyOnLoadByInstanceID(int instanceID)
 {
     if (g_ApplicationHooks.dontDestroyOnLoad != nullptr)
         g_ApplicationHooks.dontDestroyOnLoad(instanceID);
+}
+
+void Application_CUSTOM_CaptureScreenshot(MonoString* fileName, int superSize)
+{
+    if (g_ApplicationHooks.captureScreenshot != nullptr && fileName != nullptr)
+        g_ApplicationHooks.captureScreenshot(MonoStringToCpp(fileName).c_str(), superSize);
 }
 
 void Application_CUSTOM_QuitIfInputExists()
@@ -46,6 +53,8 @@ void ExportOrvexEngineApplication()
     RegisterInternalCall("OrvexEngine.Application::LoadLevel", (const void*)&Application_CUSTOM_LoadLevel);
     RegisterInternalCall("OrvexEngine.Application::get_loadedLevel",
                          (const void*)&Application_Get_Custom_PropLoadedLevel);
+    RegisterInternalCall("OrvexEngine.Application::CaptureScreenshot",
+                         (const void*)&Application_CUSTOM_CaptureScreenshot);
     RegisterInternalCall("OrvexEngine.Object::DontDestroyOnLoadByInstanceID",
                          (const void*)&Object_CUSTOM_DontDestroyOnLoadByInstanceID);
 }

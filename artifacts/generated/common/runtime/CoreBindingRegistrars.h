@@ -25,7 +25,7 @@
     X(ExportMath)                                                                                            \
     X(ExportOrvexEngineAsyncOperation)                                                                       \
     X(ExportOrvexEngineObject)                                                                               \
-    X(ExportOrvexEngineCamera)                                                                               \
+    B(ExportOrvexEngineCamera)                                                                               \
     X(ExportOrvexEngineComponent)                                                                            \
     X(ExportOrvexEngineComputeShader)                                                                        \
     X(ExportOrvexEngineGameObject)                                                                           \

@@ -1,0 +1,237 @@
+#include "Runtime/Camera/Camera.h"
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/OrvexScene.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/GlintworkRuntime.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertyLookups.h"
+#include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+void InstallMeshClass();
+void InstallShaderClasses();
+
+namespace
+{
+struct CameraTestPixel
+{
+    int x, y;
+    UInt8 rgb[3];
+};
+
+// Cameras on real game objects over the OpenGL device: a 64 x 64 window, the mesh renderers of
+// the scene, materials whose shaders are parsed from text.
+class CameraTest : public GLDeviceTestFixture
+{
+  protected:
+    void SetUp() override
+    {
+        GLDeviceTestFixture::SetUp();
+        BaseObjectManager::StaticDestroy();
+        BaseObjectManager::StaticInitialize();
+        InstallMeshClass();
+        InstallCameraClass();
+        InstallShaderClasses();
+        RegisterAllClasses();
+        Object::InitializeAllClasses();
+        ManagerContextInitializeClasses();
+        Orvex::GameObject::InitializeMessageIdentifiers();
+        Object::CallInitializeClass();
+        Orvex::GameObject::InitializeMessageHandlers();
+        Glintwork::InstallShaderDeviceHooks();
+        keywords::Cleanup();
+        Glintwork::ShaderPassContextStaticInitialize();
+        Glintwork::g_SharedPassContext->m_KeywordWordCount = 1;
+        RenderManager::SetUpdateAllRenderersInternal(Renderer::UpdateAllRenderersInternal);
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 64.0f, 64.0f));
+    }
+    void TearDown() override
+    {
+        std::vector<Object*> alive;
+        Object::FindObjectsOfType(0, &alive);
+        for (Object* object : alive)
+            UnloadObject(object);
+        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+            SetManagerPtrInContext(slot, nullptr);
+        RenderManager::SetUpdateAllRenderersInternal(nullptr);
+        CleanupShaders();
+        Glintwork::ShaderPassContextStaticDestroy();
+        Object::CleanupAllClasses();
+        BaseObjectManager::StaticDestroy();
+        GLDeviceTestFixture::TearDown();
+    }
+    template <class T> static T& Produce()
+    {
+        return *static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    }
+    static Camera& NewCamera(const Vector3f& position)
+    {
+        Orvex::GameObject& go = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+        static_cast<Transform&>(go.GetComponentAtIndex(0)).SetLocalPosition(position);
+        return static_cast<Camera&>(go.GetComponentAtIndex(1));
+    }
+    // A unit square facing the camera (clockwise from -Z) at depth z, drawn with the shader text.
+    static MeshRenderer& NewSquare(float z, const char* shaderText)
+    {
+        Mesh& mesh = Produce<Mesh>();
+        const Vector3f positions[4] = {Vector3f(-0.5f, -0.5f, z), Vector3f(-0.5f, 0.5f, z), Vector3f(0.5f, 0.5f, z),
+                                       Vector3f(0.5f, -0.5f, z)};
+        mesh.SetVertices(positions, 4);
+        const UInt32 indices[6] = {0, 1, 2, 0, 2, 3};
+        mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles);
+        mesh.AwakeFromLoad(kAwakeFromLoadDefault);
+        Shader& shader = Produce<Shader>();
+        shader.SetScript(shaderText);
+        Orvex::Material& material = Produce<Orvex::Material>();
+        material.SetShaderPPtr(PPtr<Object>(&shader));
+        Orvex::GameObject& go = CreateGameObject("Square", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        static_cast<MeshFilter&>(go.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(&mesh));
+        MeshRenderer& renderer = static_cast<MeshRenderer&>(go.GetComponentAtIndex(2));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(PPtr<Orvex::Material>(&material), 0);
+        return renderer;
+    }
+    static void Expect(const std::vector<CameraTestPixel>& pixels)
+    {
+        const std::vector<unsigned char> read = gltest::ReadPixels(64, 64);
+        for (const CameraTestPixel& p : pixels)
+        {
+            const unsigned char* at = &read[((size_t)p.y * 64 + (size_t)p.x) * 4];
+            EXPECT_EQ(p.rgb[0], at[0]) << p.x << "," << p.y;
+            EXPECT_EQ(p.rgb[1], at[1]) << p.x << "," << p.y;
+            EXPECT_EQ(p.rgb[2], at[2]) << p.x << "," << p.y;
+        }
+    }
+    static std::vector<std::string> FieldNames(Camera& camera)
+    {
+        TypeTree tree;
+        GenerateTypeTree(camera, tree);
+        std::vector<std::string> names;
+        for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+            names.push_back(child.Name());
+        return names;
+    }
+};
+
+const char* const kCameraTestRed = "Shader \"Red\" { SubShader { Pass { Color (1,0,0,1) } } }";
+const char* const kCameraTestRedGreen =
+    "Shader \"RedGreen\" { SubShader { Pass { Color (1,0,0,1) } Pass { Blend One One Color (0,1,0,1) } } }";
+
+TEST_F(CameraTest, FieldsInFileOrderAndResetValues)
+{
+    Camera& camera = NewCamera(Vector3f(0, 0, 0));
+    EXPECT_EQ((std::vector<std::string>{"m_GameObject", "m_Enabled", "m_ClearFlags", "m_BackGroundColor",
+                                        "m_NormalizedViewPortRect", "near clip plane", "far clip plane",
+                                        "field of view", "orthographic", "orthographic size", "m_Depth",
+                                        "m_CullingMask", "m_RenderingPath", "m_TargetTexture", "m_TargetDisplay",
+                                        "m_HDR", "m_OcclusionCulling", "m_StereoConvergence",
+                                        "m_StereoSeparation"}),
+              FieldNames(camera));
+    camera.SetCullingMask(0x5u);
+    camera.SetFov(30.0f);
+    camera.Reset();
+    EXPECT_EQ(1, camera.GetClearFlags());
+    EXPECT_EQ(ColorRGBAf(0.19215687f, 0.3019608f, 0.4745098f, 0.019607844f), camera.GetBackgroundColor());
+    EXPECT_EQ(0.3f, camera.GetNear());
+    EXPECT_EQ(1000.0f, camera.GetFar());
+    EXPECT_EQ(60.0f, camera.GetFov());
+    EXPECT_EQ(5.0f, camera.GetOrthographicSize());
+    EXPECT_EQ(-1, camera.GetRenderingPath());
+    EXPECT_EQ(0x5u, camera.GetCullingMask()); // Reset leaves the mask alone
+    EXPECT_EQ(0.022f, camera.GetStereoSeparation());
+    EXPECT_EQ(10.0f, camera.GetStereoConvergence());
+    EXPECT_TRUE(camera.GetOcclusionCulling());
+
+    // A perspective near plane of 0 is raised; an orthographic one stays.
+    camera.SetNear(0.0f);
+    camera.CheckConsistency();
+    EXPECT_EQ(0.01f, camera.GetNear());
+    camera.SetOrthographic(true);
+    camera.SetNear(0.0f);
+    camera.CheckConsistency();
+    EXPECT_EQ(0.0f, camera.GetNear());
+}
+
+TEST_F(CameraTest, ViewIsTheInverseWithZNegatedAndTheAspectFollowsTheWindow)
+{
+    Camera& camera = NewCamera(Vector3f(1, 2, -3));
+    const Vector3f origin = camera.GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(0, 0, 0));
+    EXPECT_EQ(Vector3f(-1, -2, -3), origin); // in front of the camera: negative z
+    Matrix4x4f expected;
+    expected.SetPerspective(60.0f, 1.0f, 0.3f, 1000.0f);
+    EXPECT_EQ(0, memcmp(&expected, &camera.GetProjectionMatrix(), sizeof(expected)));
+    const Matrix4x4f clip = camera.GetProjectionMatrix() * camera.GetWorldToCameraMatrix();
+    EXPECT_EQ(0, memcmp(&clip, &camera.GetWorldToClipMatrix(), sizeof(clip)));
+
+    // The transform moving marks the view for rebuilding.
+    static_cast<Transform&>(camera.GetGameObject().GetComponentAtIndex(0)).SetLocalPosition(Vector3f(0, 0, 0));
+    EXPECT_EQ(Vector3f(0, 0, 0), camera.GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(0, 0, 0)));
+
+    GetRenderManager().SetWindowRect(Rectf(0, 0, 128, 64));
+    EXPECT_EQ(2.0f, camera.GetAspect());
+    camera.SetAspect(0.5f);
+    GetRenderManager().SetWindowRect(Rectf(0, 0, 64, 64));
+    EXPECT_EQ(0.5f, camera.GetAspect());
+    camera.ResetAspect();
+    EXPECT_EQ(1.0f, camera.GetAspect());
+}
+
+TEST_F(CameraTest, EnabledCamerasInDepthOrder)
+{
+    Camera& a = NewCamera(Vector3f(0, 0, 0));
+    Camera& b = NewCamera(Vector3f(0, 0, 0));
+    Camera& c = NewCamera(Vector3f(0, 0, 0));
+    c.SetDepth(-1.0f);
+    Camera& d = NewCamera(Vector3f(0, 0, 0));
+    const std::vector<int> ordered = {c.GetInstanceID(), a.GetInstanceID(), b.GetInstanceID(), d.GetInstanceID()};
+    EXPECT_EQ(ordered, GetRenderManager().GetOnScreenCameras());
+    b.SetEnabled(false);
+    EXPECT_EQ((std::vector<int>{c.GetInstanceID(), a.GetInstanceID(), d.GetInstanceID()}),
+              GetRenderManager().GetOnScreenCameras());
+    a.SetDepth(5.0f);
+    EXPECT_EQ((std::vector<int>{c.GetInstanceID(), d.GetInstanceID(), a.GetInstanceID()}),
+              GetRenderManager().GetOnScreenCameras());
+    // The current camera is the last one rendered.
+    GetRenderManager().RenderCameras(0);
+    EXPECT_EQ(a.GetInstanceID(), GetRenderManager().GetCurrentCameraID());
+}
+
+TEST_F(CameraTest, RenderClearsThenDrawsEveryPassOfTheRenderersItSees)
+{
+    Camera& camera = NewCamera(Vector3f(0, 0, -3));
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
+    NewSquare(0.0f, kCameraTestRedGreen);
+    MeshRenderer& hidden = NewSquare(-1.0f, kCameraTestRed);
+    hidden.GetGameObject().SetLayer(4);
+    camera.SetCullingMask(~(1u << 4));
+    camera.Render();
+    // The square is 1 / (2 * 3 * tan 30 deg) of the height: about 18 pixels across at the centre.
+    Expect({{32, 32, {255, 255, 0}}, {32, 24, {255, 255, 0}}, {2, 2, {51, 102, 153}}, {32, 8, {51, 102, 153}}});
+
+    // With the layer in the mask the nearer red square covers the middle.
+    camera.SetCullingMask(~0u);
+    camera.Render();
+    Expect({{32, 32, {255, 0, 0}}, {2, 2, {51, 102, 153}}});
+    EXPECT_TRUE(hidden.IsVisibleInScene());
+    EXPECT_EQ(camera.GetInstanceID(), GetRenderManager().GetCurrentCameraID());
+}
+} // namespace
