@@ -63,29 +63,7 @@ Transform* TransformOf(const Camera& camera)
     Orvex::GameObject* gameObject = camera.GetGameObjectPtr();
     return gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr;
 }
-
-Shader* ShaderOf(Orvex::Material& material)
-{
-    Shader* shader = dynamic_cast<Shader*>(static_cast<Object*>(material.GetShaderPPtr()));
-    if (shader != nullptr)
-        shader->ParseIfNeeded();
-    return shader;
-}
 } // namespace
-
-const ChannelAssigns* ApplyMaterialPass(Orvex::Material& material, int pass)
-{
-    Shader* shader = ShaderOf(material);
-    if (shader == nullptr || Glintwork::g_SharedPassContext == nullptr)
-        return nullptr;
-    return shader->SetPass(shader->GetActiveSubShaderIndex(), pass, 0, nullptr, *Glintwork::g_SharedPassContext);
-}
-
-int GetMaterialPassCount(Orvex::Material& material)
-{
-    Shader* shader = ShaderOf(material);
-    return shader != nullptr ? shader->GetActiveSubShaderPassCount() : 0;
-}
 
 Camera::Camera(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode)
@@ -400,7 +378,8 @@ bool Camera::IsValidToRender() const
 
 void Camera::Render()
 {
-    if (m_IsRendering || !IsValidToRender())
+    // Nothing to draw with outside the shader runtime's life.
+    if (m_IsRendering || !IsValidToRender() || Glintwork::g_SharedPassContext == nullptr)
         return;
     m_IsRendering = true;
     RenderManager& manager = GetRenderManager();
@@ -445,12 +424,15 @@ void Camera::DrawRenderers()
         for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
         {
             Orvex::Material* material = renderer->GetMaterial(slot);
-            if (material == nullptr)
+            Shader* shader = material != nullptr ? material->GetShader() : nullptr;
+            if (shader == nullptr)
                 continue;
-            const int passes = GetMaterialPassCount(*material);
+            const int subShader = shader->GetActiveSubShaderIndex();
+            const int passes = material->GetPassCount();
             for (int pass = 0; pass < passes; ++pass)
             {
-                const ChannelAssigns* channels = ApplyMaterialPass(*material, pass);
+                const ChannelAssigns* channels =
+                    material->SetPass(pass, *Glintwork::g_SharedPassContext, subShader, true);
                 if (channels == nullptr)
                     continue;
                 device.SetWorldMatrixAndType(info.worldMatrix, (TransformType)info.transformType);

@@ -11,12 +11,6 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
 
-struct ChannelAssigns;
-namespace Orvex
-{
-class Material;
-}
-
 class Camera final : public Behaviour, public RenderManagerCamera
 {
     ORVEX_DECLARE_OBJECT_CLASS(Camera, Behaviour, 20)
@@ -147,12 +141,6 @@ class Camera final : public Behaviour, public RenderManagerCamera
     bool m_ImplicitAspect;
     bool m_IsRendering;
 };
-
-// Applies one pass of a material for drawing; the channels to bind the mesh with, or null when
-// the pass draws nothing.
-const ChannelAssigns* ApplyMaterialPass(Orvex::Material& material, int pass);
-// The passes ApplyMaterialPass takes for the material; 0 without a usable shader.
-int GetMaterialPassCount(Orvex::Material& material);
 
 // Puts the camera's registration where the class registry looks for it.
 void InstallCameraClass();

@@ -4,8 +4,9 @@
 //                           (references to "Ground", "Stage" and the camera among them); under the
 //                           root "Stage" the "Crate" drawn by "Main Camera"
 //   "sharedassets0.assets"  the script asset of "Probe" (assembly "Assembly-CSharp.dll"), the
-//                           shader "Orvex/Sample Tint", which mainData's script mapper names, and
-//                           the crate's mesh, shader and material
+//                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
+//                           texture "Checker" that the probe refers to, and the crate's mesh,
+//                           texture, shader and material
 //   "level0"                level 1: one game object with a transform
 //   "sharedassets1.assets"  level 1's shared assets (none)
 //   "../Resources/orvex default resources"  the built-in error and clear shaders, in the bundle's
@@ -21,6 +22,8 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -60,19 +63,22 @@ namespace
 {
 const char* const kSharedAssets = "sharedassets0.assets";
 
-// The sample's own shader: a GLSL subshader tinting by _Color, and a fixed-function fallback.
+// The sample's own shader: a GLSL subshader drawing _MainTex tinted by _Color, and a
+// fixed-function fallback doing the same.
 const char kSampleTintShader[] = "Shader \"Orvex/Sample Tint\" {\n"
                                  "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} _Color (\"Tint\", Color) = (1,1,1,1) }\n"
                                  "  SubShader { Pass { Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+                                 "varying vec2 uv;\n"
                                  "#ifdef VERTEX\n"
-                                 "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n"
+                                 "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; uv = gl_MultiTexCoord0.xy; }\n"
                                  "#endif\n"
                                  "#ifdef FRAGMENT\n"
+                                 "uniform sampler2D _MainTex;\n"
                                  "uniform vec4 _Color;\n"
-                                 "void main() { gl_FragColor = _Color; }\n"
+                                 "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color; }\n"
                                  "#endif\n"
                                  "\" } } } }\n"
-                                 "  SubShader { Pass { Color [_Color] } }\n"
+                                 "  SubShader { Pass { SetTexture [_MainTex] { constantColor [_Color] combine texture * constant } } }\n"
                                  "}\n";
 const char* const kScriptAssembly = "Assembly-CSharp.dll";
 
@@ -96,6 +102,7 @@ void RegisterClasses()
     g_RegisterClassMonoScript = RegisterClass_MonoScriptCallbacks;
     g_RegisterClassVudiDoverezor = RegisterClass_VudiDoverezorCallbacks;
     InstallShaderClasses();
+    InstallTexture2DClass();
     InstallMeshClass();
     InstallCameraClass();
     RegisterAllClasses();
@@ -129,8 +136,35 @@ bool SetField(MonoObject* object, const char* name, void* value)
     return field != nullptr;
 }
 
+// "Checker": 8 x 8 RGBA32 with mip maps and point filtering, red and white checks of 2 x 2,
+// red in the bottom left corner.
+Texture2D* MakeChecker()
+{
+    Texture2D* checker = static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic()));
+    if (checker == nullptr)
+        return nullptr;
+    checker->Reset();
+    checker->SetName("Checker");
+    if (!checker->InitTexture(8, 8, kTexFormatRGBA32, 1, 1, 0))
+        return nullptr;
+    checker->GetSettings().m_FilterMode = kTexFilterNearest;
+    UInt8* pixels = checker->GetRawImageData();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const bool red = ((x / 2) + (y / 2)) % 2 == 0;
+            UInt8* pixel = pixels + (y * 8 + x) * 4;
+            pixel[0] = 255;
+            pixel[1] = pixel[2] = red ? 0 : 255;
+            pixel[3] = 255;
+        }
+    CreateMipMap(pixels, 8, 8, 1, kTexFormatRGBA32);
+    return checker;
+}
+
 // The probe's stored values, which its Start shows, and the objects it keeps and renders.
-bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Orvex::GameObject& stage, Camera& view)
+bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& checker, Orvex::GameObject& stage,
+                    Camera& view)
 {
     SInt32 lives = 3;
     float spot[3] = {1.0f, 2.5f, -3.0f};
@@ -138,6 +172,7 @@ bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Orvex::GameObj
     if (spawnField == nullptr || !SetField(probe, "lives", &lives) ||
         !SetField(probe, "title", scripting_string_new("Sample Game")) || !SetField(probe, "spot", spot) ||
         !SetField(probe, "ground", Scripting::ScriptingWrapperFor(&ground)) ||
+        !SetField(probe, "checker", Scripting::ScriptingWrapperFor(&checker)) ||
         !SetField(probe, "stage", Scripting::ScriptingWrapperFor(&stage)) ||
         !SetField(probe, "view", Scripting::ScriptingWrapperFor(&view)))
         return false;
@@ -149,6 +184,31 @@ bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Orvex::GameObj
         return false;
     mono_field_set_value(probe, spawnField, mono_object_unbox(spawn));
     return true;
+}
+
+// "Crate": 4 x 4 RGBA32 without mip maps, point filtered; the inner 2 x 2 texels white, the
+// outer ring red.
+Texture2D* MakeCrateTexture()
+{
+    Texture2D* texture = static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic()));
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    texture->SetName("Crate");
+    if (!texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 0))
+        return nullptr;
+    texture->GetSettings().m_FilterMode = kTexFilterNearest;
+    UInt8* pixels = texture->GetRawImageData();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            const bool inner = x >= 1 && x <= 2 && y >= 1 && y <= 2;
+            UInt8* pixel = pixels + (y * 4 + x) * 4;
+            pixel[0] = inner ? 255 : 200;
+            pixel[1] = pixel[2] = inner ? 255 : 30;
+            pixel[3] = 255;
+        }
+    return texture;
 }
 
 // A unit cube of 24 vertices, each face its own four corners with the face's normal and the
@@ -333,18 +393,30 @@ int main(int argc, char** argv)
     if (mapper == nullptr)
         return Fail("no script mapper among the global managers");
     mapper->AddBuiltinShader("Orvex/Sample Tint", PPtr<Shader>(&tint));
+    Texture2D* checker = MakeChecker();
+    if (checker == nullptr)
+        return Fail("the texture Checker could not be made");
+    sharedAssets.Add(*checker);
 
     // The crate: its mesh, shader and material among the shared assets.
     Mesh* crateMesh = MakeCrateMesh();
     if (crateMesh == nullptr)
         return Fail("the crate's mesh could not be made");
     sharedAssets.Add(*crateMesh);
+    Texture2D* crateTexture = MakeCrateTexture();
+    if (crateTexture == nullptr)
+        return Fail("the crate's texture could not be made");
+    sharedAssets.Add(*crateTexture);
     Shader& unlit = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
     unlit.SetScriptDontDirty(kSampleUnlitShader);
     sharedAssets.Add(unlit);
     Orvex::Material& crateMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
     crateMaterial.SetName("Crate");
-    crateMaterial.SetShaderPPtr(PPtr<Object>(&unlit));
+    crateMaterial.SetShaderPPtr(PPtr<Shader>(&unlit));
+    // Stored as the material's saved value: the shader is parsed only when the player loads it.
+    Glintwork::FastPropertyName mainTexture;
+    mainTexture.Init("_MainTex");
+    crateMaterial.GetWritableSavedProperties().m_TexEnvs[mainTexture].m_Texture = PPtr<Texture>(crateTexture);
     sharedAssets.Add(crateMaterial);
 
     // Level 0's stage: the crate at the origin, the camera three units in front of it.
@@ -388,7 +460,8 @@ int main(int argc, char** argv)
         Orvex::GameObject::AddComponentInternal(*gameObject, probe);
         // Made without waking, so the script's Awake does not run here.
         probe.SetScript(PPtr<MonoScript>(&script));
-        if (probe.GetInstance() == nullptr || !SetProbeFields(probe.GetInstance(), *gameObjects[1], stage, view))
+        if (probe.GetInstance() == nullptr ||
+            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, stage, view))
             return Fail("the probe's fields could not be set");
         mainData.Add(probe);
     }

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <png.h>
 #include <poll.h>
 #include <algorithm>
 #include <string>
@@ -534,9 +535,9 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     ASSERT_NE(update3, std::string::npos) << run.output;
     EXPECT_LT(awake, start);
     EXPECT_LT(start, update);
-    // The fields the sample tool stored with the script, a reference to a game object and a nested
-    // struct among them, are in place when Start runs.
-    EXPECT_EQ(run.output.find("Start\nFields 3 \"Sample Game\" (1, 2.5, -3) GameObject {4, 0.5}\n"), start)
+    // The fields the sample tool stored with the script, a reference to a game object, a nested
+    // struct and a texture of the shared assets among them, are in place when Start runs.
+    EXPECT_EQ(run.output.find("Start\nFields 3 \"Sample Game\" (1, 2.5, -3) GameObject {4, 0.5} Texture2D\n"), start)
         << run.output;
     EXPECT_LT(unloadScene, loaded);
     EXPECT_LT(loaded, update2);
@@ -760,5 +761,68 @@ TEST(SampleGameTest, WindowedWithoutADisplayFails)
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Could not open the X display"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("Initialize engine version"), std::string::npos) << run.output;
+}
+
+// The pixels of a PNG file as RGB rows from the top; empty when it cannot be read.
+std::vector<unsigned char> ReadPngRgb(const std::string& path, int& width, int& height)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<unsigned char> pixels;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return pixels;
+    image.format = PNG_FORMAT_RGB;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        pixels.clear();
+    width = (int)image.width;
+    height = (int)image.height;
+    return pixels;
+}
+
+// The script renders its camera in frame 3 and captures the frame: the crate's texture, white in
+// the middle and red around it, on the camera's background colour; headless and in a window.
+TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
+{
+    for (const bool windowed : {false, true})
+    {
+        SCOPED_TRACE(windowed ? "windowed" : "batch mode");
+        const std::string folder = MakeTemporaryFolder("orvex-crate");
+        ASSERT_FALSE(folder.empty());
+        const std::string bundle = folder + "/Game.app";
+        MakeFolders(bundle + "/Contents/MacOS");
+        ASSERT_EQ(symlink(ORVEX_PLAYER_PATH, (bundle + "/Contents/MacOS/OrvexPlayer").c_str()), 0);
+        CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", bundle + "/Contents/Data");
+        CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Resources", bundle + "/Contents/Resources");
+        XvfbServer server("1024x768x24");
+        RunOptions options;
+        if (windowed)
+        {
+            ASSERT_FALSE(server.Display().empty());
+            options.arguments = {"-screen-width", "640", "-screen-height", "480"};
+            options.display = server.Display();
+        }
+        const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 100\n", options);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
+        // Written into the data folder, the player's current folder.
+        int width = 0, height = 0;
+        const std::vector<unsigned char> pixels = ReadPngRgb(bundle + "/Contents/Data/Crate.png", width, height);
+        RemoveTemporaryFolder(folder);
+        ASSERT_FALSE(pixels.empty()) << run.output;
+        ASSERT_EQ(640, width);
+        ASSERT_EQ(480, height);
+        struct Pixel
+        {
+            int x, y; // y from the top
+            unsigned char rgb[3];
+        } expected[] = {{320, 240, {255, 255, 255}}, {320, 300, {200, 30, 30}}, {2, 2, {51, 102, 153}}};
+        for (const Pixel& p : expected)
+        {
+            const unsigned char* at = &pixels[((size_t)p.y * 640 + (size_t)p.x) * 3];
+            EXPECT_EQ((std::vector<int>{p.rgb[0], p.rgb[1], p.rgb[2]}), (std::vector<int>{at[0], at[1], at[2]}))
+                << p.x << "," << p.y;
+        }
+    }
 }
 } // namespace

@@ -101,7 +101,7 @@ class CameraTest : public GLDeviceTestFixture
         Shader& shader = Produce<Shader>();
         shader.SetScript(shaderText);
         Orvex::Material& material = Produce<Orvex::Material>();
-        material.SetShaderPPtr(PPtr<Object>(&shader));
+        material.SetShaderPPtr(PPtr<Shader>(&shader));
         Orvex::GameObject& go = CreateGameObject("Square", "Transform", "MeshFilter", "MeshRenderer", nullptr);
         static_cast<MeshFilter&>(go.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(&mesh));
         MeshRenderer& renderer = static_cast<MeshRenderer&>(go.GetComponentAtIndex(2));
