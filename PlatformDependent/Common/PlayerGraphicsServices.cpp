@@ -5,6 +5,8 @@
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
@@ -195,8 +197,9 @@ class PlayerInputBackEnd : public PlayerInput
     void ResetInputAfterPause() override { ::ResetInputAfterPause(); }
 };
 
-// No cameras, textures or immediate-mode GUI exist yet: a screenshot reads back the frame as drawn,
-// under the process-wide anisotropy limits of the texture settings.
+// The cameras render through the render manager; no camera or texture takes part in an enlarged
+// capture's shifted tiles yet and no immediate-mode GUI exists: a screenshot reads back the frame
+// as drawn, under the process-wide anisotropy limits of the texture settings.
 class PlayerScreenshotScene : public ScreenshotScene
 {
   public:
@@ -218,7 +221,7 @@ class PlayerScreenshotScene : public ScreenshotScene
     {
         TextureSettings::SetAnisoLimits(minimum, maximum);
     }
-    void RenderCameras() override {}
+    void RenderCameras() override { GetRenderManager().RenderCameras(0); }
     void RepaintGUI() override {}
 };
 
@@ -295,6 +298,11 @@ void InstallShaderRuntimeServices()
     shaders.loadDefaultShaders = Shader::LoadDefaultShaders;
     shaders.cleanupShaders = CleanupShaders;
     shaders.handleShadersWithErrors = Shader::HandleShadersWithErrors;
+    shaders.warmupPreloadedShaders = []
+    {
+        if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+            settings->WarmupPreloadedShaders();
+    };
     shaders.releaseAllMaterialsPropertySheets = Orvex::Material::ReleaseAllMaterialsPropertySheets;
     SetPlayerShaderServices(&shaders);
     g_ShaderBindingHooks.find = [](const char* name)

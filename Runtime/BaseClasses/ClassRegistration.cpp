@@ -49,6 +49,12 @@ void RegisterClass_Camera()
         g_RegisterClassCamera();
 }
 
+void RegisterClass_GraphicsSettings()
+{
+    if (g_RegisterClassGraphicsSettings != nullptr)
+        g_RegisterClassGraphicsSettings();
+}
+
 void RegisterClass_ComputeShader()
 {
     if (g_RegisterClassComputeShader != nullptr)

@@ -29,6 +29,8 @@ inline void (*g_RegisterClassTexture2D)() = nullptr;
 inline void (*g_RegisterClassMesh)() = nullptr;
 // The camera (class 20) belongs to the cameras library, which puts its registration here likewise.
 inline void (*g_RegisterClassCamera)() = nullptr;
+// The graphics settings (class 30) likewise.
+inline void (*g_RegisterClassGraphicsSettings)() = nullptr;
 // The compute shader (class 72) belongs to the shader library, which puts its registration here
 // likewise.
 inline void (*g_RegisterClassComputeShader)() = nullptr;

@@ -60,7 +60,6 @@ enum
     X(131, GUITexture, 133, 0, kInit | kCleanup)                                                             \
     X(133, GUIElement, 8, kStandInAbstract, 0)                                                               \
     X(192, OcclusionArea, 2, 0, kInit | kCleanup)                                                            \
-    X(30, GraphicsSettings, 6, 0, kInit | kCleanup)                                                          \
     X(184, SubstanceArchive, 130, 0, kInit | kPost | kCleanup)                                               \
     X(186, ProceduralTexture, 27, 0, 0)                                                                      \
     X(205, LODGroup, 2, 0, kInit | kCleanup)                                                                 \

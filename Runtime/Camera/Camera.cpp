@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -463,4 +464,5 @@ void RegisterClass_CameraReal()
 void InstallCameraClass()
 {
     g_RegisterClassCamera = RegisterClass_CameraReal;
+    InstallGraphicsSettingsClass();
 }

@@ -142,5 +142,6 @@ class Camera final : public Behaviour, public RenderManagerCamera
     bool m_IsRendering;
 };
 
-// Puts the camera's registration where the class registry looks for it.
+// Puts the registrations of the camera and of the graphics settings where the class registry
+// looks for them.
 void InstallCameraClass();

@@ -202,6 +202,8 @@ bool InitializeEngineGraphics(bool batchMode)
     InitializeAllResources();
     if (GetPlayerShaderServices().loadDefaultShaders != nullptr)
         GetPlayerShaderServices().loadDefaultShaders();
+    if (GetPlayerShaderServices().warmupPreloadedShaders != nullptr)
+        GetPlayerShaderServices().warmupPreloadedShaders();
     isInitialized = true;
     GlobalCallbacks::Get().initializedEngineGraphics.Invoke();
     return true;

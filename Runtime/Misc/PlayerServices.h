@@ -129,6 +129,8 @@ struct PlayerShaderServices
     void (*handleShadersWithErrors)();
     // Material::ReleaseAllMaterialsPropertySheets: the last step of unloading the objects.
     void (*releaseAllMaterialsPropertySheets)();
+    // GraphicsSettings::WarmupPreloadedShaders on the settings, when they exist.
+    void (*warmupPreloadedShaders)();
 };
 // Copies the slots; null empties them.
 void SetPlayerShaderServices(const PlayerShaderServices* services);

@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Common/Cursor.h"
 
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 
@@ -233,5 +235,21 @@ TEST_F(PlayerEngineCleanupTest, LeavesNoCursorAndNoScreenManager)
     EXPECT_EQ(nullptr, GetScreenManagerPtr());
     // A new, empty cursor manager answers: the old one with its default cursor is gone.
     EXPECT_EQ(nullptr, Cursors::GetHardwareCursor());
+}
+
+// The graphics start warms up the preloaded variant collections of the graphics settings, and
+// without settings does nothing.
+TEST_F(PlayerEngineCleanupTest, TheGraphicsStartWarmsUpThePreloadedCollections)
+{
+    InstallPlayerGraphicsServices();
+    ASSERT_NE(nullptr, GetPlayerShaderServices().warmupPreloadedShaders);
+    GetPlayerShaderServices().warmupPreloadedShaders();
+    GraphicsSettings& settings = *static_cast<GraphicsSettings*>(ProduceNew(GraphicsSettings::GetClassIDStatic()));
+    ShaderVariantCollection& collection =
+        *static_cast<ShaderVariantCollection*>(ProduceNew(ShaderVariantCollection::GetClassIDStatic()));
+    settings.m_PreloadedShaders = {PPtr<ShaderVariantCollection>(&collection)};
+    SetManagerPtrInContext(ManagerContext::kGraphicsSettings, &settings);
+    GetPlayerShaderServices().warmupPreloadedShaders();
+    EXPECT_TRUE(collection.IsWarmedUp());
 }
 } // namespace
