@@ -306,7 +306,8 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
         Matrix4x4f flip;
         flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
         const Transform* transform = TransformOf(*this);
-        m_WorldToCameraMatrix = transform != nullptr ? flip * transform->GetWorldToLocalMatrixNoScale() : flip;
+        m_WorldToCameraMatrix =
+            transform != nullptr ? flip * transform->GetWorldToLocalMatrixNoScale() : flip;
         m_DirtyWorldToCameraMatrix = false;
     }
     return m_WorldToCameraMatrix;
@@ -445,8 +446,8 @@ void Camera::DrawRenderers()
 
 void Camera::InitializeClass()
 {
-    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, CameraTransformChangedHandler,
-                                              kMessageParameterInt);
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged,
+                                              CameraTransformChangedHandler, kMessageParameterInt);
     RegisterAllowNameConversion("Camera", "is ortho graphic", "orthographic");
 }
 
@@ -456,8 +457,8 @@ namespace
 {
 void RegisterClass_CameraReal()
 {
-    RegisterInitializeClassCallback(Camera::GetClassIDStatic(), Camera::RegisterClass, Camera::InitializeClass,
-                                    nullptr, Camera::CleanupClass);
+    RegisterInitializeClassCallback(Camera::GetClassIDStatic(), Camera::RegisterClass,
+                                    Camera::InitializeClass, nullptr, Camera::CleanupClass);
 }
 } // namespace
 

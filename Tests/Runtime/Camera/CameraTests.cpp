@@ -80,7 +80,8 @@ class CameraTest : public GLDeviceTestFixture
     }
     template <class T> static T& Produce()
     {
-        return *static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        return *static_cast<T*>(
+            Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     }
     static Camera& NewCamera(const Vector3f& position)
     {
@@ -92,8 +93,8 @@ class CameraTest : public GLDeviceTestFixture
     static MeshRenderer& NewSquare(float z, const char* shaderText)
     {
         Mesh& mesh = Produce<Mesh>();
-        const Vector3f positions[4] = {Vector3f(-0.5f, -0.5f, z), Vector3f(-0.5f, 0.5f, z), Vector3f(0.5f, 0.5f, z),
-                                       Vector3f(0.5f, -0.5f, z)};
+        const Vector3f positions[4] = {Vector3f(-0.5f, -0.5f, z), Vector3f(-0.5f, 0.5f, z),
+                                       Vector3f(0.5f, 0.5f, z), Vector3f(0.5f, -0.5f, z)};
         mesh.SetVertices(positions, 4);
         const UInt32 indices[6] = {0, 1, 2, 0, 2, 3};
         mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles);
@@ -102,7 +103,8 @@ class CameraTest : public GLDeviceTestFixture
         shader.SetScript(shaderText);
         Orvex::Material& material = Produce<Orvex::Material>();
         material.SetShaderPPtr(PPtr<Shader>(&shader));
-        Orvex::GameObject& go = CreateGameObject("Square", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        Orvex::GameObject& go =
+            CreateGameObject("Square", "Transform", "MeshFilter", "MeshRenderer", nullptr);
         static_cast<MeshFilter&>(go.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(&mesh));
         MeshRenderer& renderer = static_cast<MeshRenderer&>(go.GetComponentAtIndex(2));
         renderer.SetMaterialCount(1);
@@ -141,9 +143,9 @@ TEST_F(CameraTest, FieldsInFileOrderAndResetValues)
     EXPECT_EQ((std::vector<std::string>{"m_GameObject", "m_Enabled", "m_ClearFlags", "m_BackGroundColor",
                                         "m_NormalizedViewPortRect", "near clip plane", "far clip plane",
                                         "field of view", "orthographic", "orthographic size", "m_Depth",
-                                        "m_CullingMask", "m_RenderingPath", "m_TargetTexture", "m_TargetDisplay",
-                                        "m_HDR", "m_OcclusionCulling", "m_StereoConvergence",
-                                        "m_StereoSeparation"}),
+                                        "m_CullingMask", "m_RenderingPath", "m_TargetTexture",
+                                        "m_TargetDisplay", "m_HDR", "m_OcclusionCulling",
+                                        "m_StereoConvergence", "m_StereoSeparation"}),
               FieldNames(camera));
     camera.SetCullingMask(0x5u);
     camera.SetFov(30.0f);
@@ -182,7 +184,8 @@ TEST_F(CameraTest, ViewIsTheInverseWithZNegatedAndTheAspectFollowsTheWindow)
     EXPECT_EQ(0, memcmp(&clip, &camera.GetWorldToClipMatrix(), sizeof(clip)));
 
     // The transform moving marks the view for rebuilding.
-    static_cast<Transform&>(camera.GetGameObject().GetComponentAtIndex(0)).SetLocalPosition(Vector3f(0, 0, 0));
+    static_cast<Transform&>(camera.GetGameObject().GetComponentAtIndex(0))
+        .SetLocalPosition(Vector3f(0, 0, 0));
     EXPECT_EQ(Vector3f(0, 0, 0), camera.GetWorldToCameraMatrix().MultiplyPoint3(Vector3f(0, 0, 0)));
 
     GetRenderManager().SetWindowRect(Rectf(0, 0, 128, 64));
@@ -201,7 +204,8 @@ TEST_F(CameraTest, EnabledCamerasInDepthOrder)
     Camera& c = NewCamera(Vector3f(0, 0, 0));
     c.SetDepth(-1.0f);
     Camera& d = NewCamera(Vector3f(0, 0, 0));
-    const std::vector<int> ordered = {c.GetInstanceID(), a.GetInstanceID(), b.GetInstanceID(), d.GetInstanceID()};
+    const std::vector<int> ordered = {c.GetInstanceID(), a.GetInstanceID(), b.GetInstanceID(),
+                                      d.GetInstanceID()};
     EXPECT_EQ(ordered, GetRenderManager().GetOnScreenCameras());
     b.SetEnabled(false);
     EXPECT_EQ((std::vector<int>{c.GetInstanceID(), a.GetInstanceID(), d.GetInstanceID()}),
@@ -225,7 +229,8 @@ TEST_F(CameraTest, RenderClearsThenDrawsEveryPassOfTheRenderersItSees)
     camera.SetCullingMask(~(1u << 4));
     camera.Render();
     // The square is 1 / (2 * 3 * tan 30 deg) of the height: about 18 pixels across at the centre.
-    Expect({{32, 32, {255, 255, 0}}, {32, 24, {255, 255, 0}}, {2, 2, {51, 102, 153}}, {32, 8, {51, 102, 153}}});
+    Expect(
+        {{32, 32, {255, 255, 0}}, {32, 24, {255, 255, 0}}, {2, 2, {51, 102, 153}}, {32, 8, {51, 102, 153}}});
 
     // With the layer in the mask the nearer red square covers the middle.
     camera.SetCullingMask(~0u);

@@ -46,7 +46,8 @@ TEST_F(GraphicsSettingsTest, PreloadedCollectionsWarmUpAndMissingOnesAreSkipped)
     ShaderVariantCollection* a = static_cast<ShaderVariantCollection*>(ProduceNew(200));
     ShaderVariantCollection* b = static_cast<ShaderVariantCollection*>(ProduceNew(200));
     Shader* shader = static_cast<Shader*>(ProduceNew(48));
-    settings.m_PreloadedShaders = {PPtr<ShaderVariantCollection>(a), PPtr<ShaderVariantCollection>(shader->GetInstanceID()),
+    settings.m_PreloadedShaders = {PPtr<ShaderVariantCollection>(a),
+                                   PPtr<ShaderVariantCollection>(shader->GetInstanceID()),
                                    PPtr<ShaderVariantCollection>(987654), PPtr<ShaderVariantCollection>(b)};
     settings.WarmupPreloadedShaders();
     EXPECT_TRUE(a->IsWarmedUp());

@@ -10,7 +10,8 @@ namespace
 // A wrapper whose camera is gone renders nothing.
 void Camera_CUSTOM_Render(MonoObject* self)
 {
-    if (RenderManagerCamera* camera = RenderManager::ResolveCamera(Scripting::GetInstanceIDFromScriptingWrapper(self)))
+    if (RenderManagerCamera* camera =
+            RenderManager::ResolveCamera(Scripting::GetInstanceIDFromScriptingWrapper(self)))
         camera->Render();
 }
 } // namespace
