@@ -83,10 +83,11 @@ const char kSampleTintShader[] = "Shader \"Orvex/Sample Tint\" {\n"
 const char* const kScriptAssembly = "Assembly-CSharp.dll";
 
 // The crate's shader: its texture as it is, without lighting.
-const char kSampleUnlitShader[] = "Shader \"Orvex/Sample Unlit\" {\n"
-                                  "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
-                                  "  SubShader { Pass { Lighting Off SetTexture [_MainTex] { combine texture } } }\n"
-                                  "}\n";
+const char kSampleUnlitShader[] =
+    "Shader \"Orvex/Sample Unlit\" {\n"
+    "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
+    "  SubShader { Pass { Lighting Off SetTexture [_MainTex] { combine texture } } }\n"
+    "}\n";
 
 Object* Produce(int classID)
 {
@@ -163,8 +164,8 @@ Texture2D* MakeChecker()
 }
 
 // The probe's stored values, which its Start shows, and the objects it keeps and renders.
-bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& checker, Orvex::GameObject& stage,
-                    Camera& view)
+bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& checker,
+                    Orvex::GameObject& stage, Camera& view)
 {
     SInt32 lives = 3;
     float spot[3] = {1.0f, 2.5f, -3.0f};
@@ -410,7 +411,8 @@ int main(int argc, char** argv)
     Shader& unlit = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
     unlit.SetScriptDontDirty(kSampleUnlitShader);
     sharedAssets.Add(unlit);
-    Orvex::Material& crateMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    Orvex::Material& crateMaterial =
+        *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
     crateMaterial.SetName("Crate");
     crateMaterial.SetShaderPPtr(PPtr<Shader>(&unlit));
     // Stored as the material's saved value: the shader is parsed only when the player loads it.
@@ -430,7 +432,8 @@ int main(int argc, char** argv)
     cameraTransform.SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
     static_cast<MeshFilter&>(crate.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
     static_cast<MeshRenderer&>(crate.GetComponentAtIndex(2)).SetMaterialCount(1);
-    static_cast<MeshRenderer&>(crate.GetComponentAtIndex(2)).SetMaterial(PPtr<Orvex::Material>(&crateMaterial), 0);
+    static_cast<MeshRenderer&>(crate.GetComponentAtIndex(2))
+        .SetMaterial(PPtr<Orvex::Material>(&crateMaterial), 0);
     Camera& view = static_cast<Camera&>(mainCamera.GetComponentAtIndex(1));
     view.SetFov(60.0f);
     view.SetClearFlags(Camera::kSolidColor);

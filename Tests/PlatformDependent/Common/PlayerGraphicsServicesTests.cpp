@@ -244,7 +244,8 @@ TEST_F(PlayerEngineCleanupTest, TheGraphicsStartWarmsUpThePreloadedCollections)
     InstallPlayerGraphicsServices();
     ASSERT_NE(nullptr, GetPlayerShaderServices().warmupPreloadedShaders);
     GetPlayerShaderServices().warmupPreloadedShaders();
-    GraphicsSettings& settings = *static_cast<GraphicsSettings*>(ProduceNew(GraphicsSettings::GetClassIDStatic()));
+    GraphicsSettings& settings =
+        *static_cast<GraphicsSettings*>(ProduceNew(GraphicsSettings::GetClassIDStatic()));
     ShaderVariantCollection& collection =
         *static_cast<ShaderVariantCollection*>(ProduceNew(ShaderVariantCollection::GetClassIDStatic()));
     settings.m_PreloadedShaders = {PPtr<ShaderVariantCollection>(&collection)};

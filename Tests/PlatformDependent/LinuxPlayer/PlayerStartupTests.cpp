@@ -807,7 +807,8 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
         // Written into the data folder, the player's current folder.
         int width = 0, height = 0;
-        const std::vector<unsigned char> pixels = ReadPngRgb(bundle + "/Contents/Data/Crate.png", width, height);
+        const std::vector<unsigned char> pixels =
+            ReadPngRgb(bundle + "/Contents/Data/Crate.png", width, height);
         RemoveTemporaryFolder(folder);
         ASSERT_FALSE(pixels.empty()) << run.output;
         ASSERT_EQ(640, width);
@@ -820,7 +821,8 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         for (const Pixel& p : expected)
         {
             const unsigned char* at = &pixels[((size_t)p.y * 640 + (size_t)p.x) * 3];
-            EXPECT_EQ((std::vector<int>{p.rgb[0], p.rgb[1], p.rgb[2]}), (std::vector<int>{at[0], at[1], at[2]}))
+            EXPECT_EQ((std::vector<int>{p.rgb[0], p.rgb[1], p.rgb[2]}),
+                      (std::vector<int>{at[0], at[1], at[2]}))
                 << p.x << "," << p.y;
         }
     }
