@@ -238,5 +238,11 @@ TEST_F(CameraTest, RenderClearsThenDrawsEveryPassOfTheRenderersItSees)
     Expect({{32, 32, {255, 0, 0}}, {2, 2, {51, 102, 153}}});
     EXPECT_TRUE(hidden.IsVisibleInScene());
     EXPECT_EQ(camera.GetInstanceID(), GetRenderManager().GetCurrentCameraID());
+
+    // Shaders reported while a camera draws are handled once it has drawn.
+    Shader::MarkShaderHasErrors(hidden.GetMaterial(0)->GetShader());
+    ASSERT_EQ(1, Shader::GetShadersWithErrorsCount());
+    camera.Render();
+    EXPECT_EQ(0, Shader::GetShadersWithErrorsCount());
 }
 } // namespace
