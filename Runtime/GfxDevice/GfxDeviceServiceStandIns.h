@@ -14,6 +14,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Misc/PrimitiveServiceStandIns.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/ShaderPropertyTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -36,24 +37,6 @@ class TexEnv;
 // scale with the texel scale applied; z, w offset); zeros and (1, 1, 0, 0) without one.
 void PrepareTextureStage(const Glintwork::TextureBinding& binding, const Glintwork::PropertySheet* sheet,
                          const Glintwork::ShaderPassContext& context, TexEnvData& data, Vector4f& scaleOffset);
-
-// Shader system: per-renderer property overrides. Each property names its value's first float
-// in the buffer; a texture's value is its TextureID's bits.
-class MaterialPropertyBlock
-{
-  public:
-    struct Property
-    {
-        int nameIndex;
-        UInt8 kind;         // 1 vector, 4 matrix
-        UInt8 texDimension; // non-zero for a texture
-        UInt32 offset;      // floats from the start of the buffer
-    };
-    dynamic_array<Property> m_Properties;
-    dynamic_array<float> m_Buffer;
-
-    bool IsEmpty() const { return m_Properties.empty(); }
-};
 
 // Textures and images: the common head of every render surface record.
 struct RenderSurfaceBase

@@ -410,31 +410,26 @@ void Renderer::UpdateLODGroup()
 void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block)
 {
     MaterialPropertyBlock& own = GetPropertyBlockRememberToUpdateHash();
-    if (&block == &own)
-        return;
-    own.m_Properties = block.m_Properties;
-    own.m_Buffer = block.m_Buffer;
+    if (&block != &own)
+        own = block;
+    own.ComputeHash();
 }
 
 void Renderer::GetPropertyBlock(MaterialPropertyBlock& out) const
 {
     if (m_CustomProperties == nullptr)
-    {
-        out.m_Properties.clear();
-        out.m_Buffer.clear();
-        return;
-    }
-    if (&out != m_CustomProperties)
-    {
-        out.m_Properties = m_CustomProperties->m_Properties;
-        out.m_Buffer = m_CustomProperties->m_Buffer;
-    }
+        out.Clear();
+    else if (&out != m_CustomProperties)
+        out = *m_CustomProperties;
 }
 
 MaterialPropertyBlock& Renderer::GetPropertyBlockRememberToUpdateHash()
 {
     if (m_CustomProperties == nullptr)
+    {
         m_CustomProperties = ORVEX_NEW(MaterialPropertyBlock, GetMemoryLabel())();
+        m_CustomProperties->Clear();
+    }
     return *m_CustomProperties;
 }
 

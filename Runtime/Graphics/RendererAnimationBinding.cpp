@@ -33,24 +33,11 @@ Renderer& RendererOf(const BoundCurve& bound)
     return *static_cast<Renderer*>(bound.targetObject);
 }
 
-// Block values are four floats per property; a float property keeps its value in the first.
-float* FindBlockValue(MaterialPropertyBlock& block, int name)
+Glintwork::FastPropertyName BlockNameOf(UInt32 word)
 {
-    for (const MaterialPropertyBlock::Property& p : block.m_Properties)
-        if (p.nameIndex == name && p.kind == 1 && p.texDimension == 0 && p.offset + 4 <= block.m_Buffer.size())
-            return block.m_Buffer.data() + p.offset;
-    return nullptr;
-}
-
-float* FindOrAddBlockValue(MaterialPropertyBlock& block, int name)
-{
-    if (float* value = FindBlockValue(block, name))
-        return value;
-    MaterialPropertyBlock::Property p = {name, 1, 0, (UInt32)block.m_Buffer.size()};
-    block.m_Properties.push_back(p);
-    for (int i = 0; i < 4; ++i)
-        block.m_Buffer.push_back(0.0f);
-    return block.m_Buffer.data() + p.offset;
+    Glintwork::FastPropertyName name;
+    name.index = (int)(word & 0x0FFFFFFF);
+    return name;
 }
 
 Glintwork::FastPropertyName& EmissionColorName()
@@ -106,35 +93,56 @@ class RendererMaterialAnimationBinding : public IAnimationBinding
     float GetFloatValue(const BoundCurve& bound) const override
     {
         const UInt32 word = WordOf(bound);
-        const int name = (int)(word & 0x0FFFFFFF);
+        const Glintwork::FastPropertyName name = BlockNameOf(word);
         const int component = (int)((word >> 28) & 3);
         const int kind = (int)(word >> 30);
         Renderer& renderer = RendererOf(bound);
-        if (renderer.HasPropertyBlock() && kind != 3)
-            if (const float* value = FindBlockValue(renderer.GetPropertyBlockRememberToUpdateHash(), name))
-                return kind == 2 ? value[0] : value[component];
+        if (renderer.HasPropertyBlock())
+        {
+            const MaterialPropertyBlock& block = renderer.GetPropertyBlockRememberToUpdateHash();
+            ColorRGBAf color;
+            if (kind == 0)
+            {
+                if (const float* value = block.FindVector(name))
+                    return value[component];
+            }
+            else if (kind == 1)
+            {
+                if (block.GetColor(name, color))
+                    return color.GetPtr()[component];
+            }
+            else if (kind == 2)
+            {
+                if (const float* value = block.FindFloat(name))
+                    return value[0];
+            }
+        }
         // Materials carry no property values yet: a property the block lacks reads as 0.
         return 0.0f;
     }
     void SetFloatValue(const BoundCurve& bound, float value) const override
     {
         const UInt32 word = WordOf(bound);
-        const int name = (int)(word & 0x0FFFFFFF);
+        const Glintwork::FastPropertyName name = BlockNameOf(word);
         const int component = (int)((word >> 28) & 3);
         const int kind = (int)(word >> 30);
-        if (kind == 3)
-            return;
         Renderer& renderer = RendererOf(bound);
         MaterialPropertyBlock& block = renderer.GetPropertyBlockRememberToUpdateHash();
-        float* stored = FindOrAddBlockValue(block, name);
-        stored[kind == 2 ? 0 : component] = value;
+        if (kind == 0)
+            block.ReplacePartialFloatProperty(name, value, 4, (UInt8)component);
+        else if (kind == 1)
+            block.ReplacePartialFloatColorProperty(name, value, 4, (UInt8)component);
+        else if (kind == 2)
+            block.ReplacePropertyFloat(name, value);
+        block.ComputeHash();
         // A colour curve set writes b last: the whole colour is then known.
-        if (component == 2 && name == EmissionColorName().index)
+        if (component == 2 && name == EmissionColorName())
         {
             const int dynamicIndex = renderer.m_LightmapIndex[kDynamicLightmap];
             IEnlighten* enlighten = GetIEnlighten();
-            if (dynamicIndex != 254 && dynamicIndex != 255 && enlighten != nullptr)
-                enlighten->FastUpdateEmissive(&renderer, ColorRGBAf(stored[0], stored[1], stored[2], stored[3]));
+            ColorRGBAf color;
+            if (dynamicIndex != 254 && dynamicIndex != 255 && enlighten != nullptr && block.GetColor(name, color))
+                enlighten->FastUpdateEmissive(&renderer, color);
         }
     }
     void SetPPtrValue(const BoundCurve&, int) const override {}

@@ -551,19 +551,20 @@ void GfxDeviceGL::SetMaterialProperties(const MaterialPropertyBlock& block)
     if (program == nullptr || params == nullptr || block.IsEmpty())
         return;
     UniformCache* cache = CacheUnlessQuirk(&program->GetUniformCache());
-    for (const MaterialPropertyBlock::Property& property : block.m_Properties)
+    const float* buffer = block.GetBufferBegin();
+    const size_t bufferSize = block.GetBufferSize();
+    for (const MaterialPropertyBlock::Property* property = block.GetPropertiesBegin();
+         property != block.GetPropertiesEnd(); ++property)
     {
         // Values must lie inside the block's buffer.
-        const size_t words = property.texDimension != 0 ? 1 : property.kind == 4 ? 16 : 4;
-        if ((size_t)property.offset + words > block.m_Buffer.size())
+        const size_t words = (size_t)property->rows * property->cols * property->arraySize;
+        if (words == 0 || (size_t)property->offset + words > bufferSize)
             continue;
-        const float* value = block.m_Buffer.data() + property.offset;
-        Glintwork::FastPropertyName name;
-        name.index = property.nameIndex;
-        if (property.texDimension != 0)
+        const float* value = buffer + property->offset;
+        if (property->texDim != 0)
         {
             const GpuProgramParameters::TextureParameter* texture =
-                params->FindTextureParam(name, (TextureDimension)property.texDimension);
+                params->FindTextureParam(property->name, (TextureDimension)property->texDim);
             if (texture == nullptr)
                 continue;
             TextureID id;
@@ -572,18 +573,27 @@ void GfxDeviceGL::SetMaterialProperties(const MaterialPropertyBlock& block)
                        texture->m_Dim, std::numeric_limits<float>::infinity());
             continue;
         }
-        const GpuProgramParameters::ValueParameter* param = params->FindParam(name);
-        if (param == nullptr || param->m_RowCount != property.kind)
+        const GpuProgramParameters::ValueParameter* param = params->FindParam(property->name);
+        if (param == nullptr || param->m_RowCount != property->rows)
             continue;
-        if (property.kind == 4)
+        if (property->rows == 4)
         {
-            if (NeedsUpload(cache, param->m_Index, value, 16))
+            if (words >= 16 && NeedsUpload(cache, param->m_Index, value, 16))
                 glUniformMatrix4fvARB(param->m_Index, 1, GL_FALSE, value);
         }
-        else if (property.kind == 1)
+        else if (property->rows == 1)
         {
             const int n = param->m_ColCount;
-            if (n >= 1 && n <= 4 && NeedsUpload(cache, param->m_Index, value, n))
+            if (n < 1 || n > 4)
+                continue;
+            // A narrower value (a float on a vector uniform) reads no further than its own floats.
+            float padded[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            if ((size_t)n > words)
+            {
+                memcpy(padded, value, words * sizeof(float));
+                value = padded;
+            }
+            if (NeedsUpload(cache, param->m_Index, value, n))
                 UploadVector(param->m_Index, param->m_Type, n, value);
         }
     }

@@ -1390,19 +1390,20 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, TextureDimension dimen
 
 void GfxDeviceClient::SetMaterialProperties(const MaterialPropertyBlock& block)
 {
-    const UInt32 propertyBytes = (UInt32)(block.m_Properties.size() * sizeof(MaterialPropertyBlock::Property));
-    const UInt32 valueBytes = (UInt32)(block.m_Buffer.size() * sizeof(float));
     if (!m_Serialize)
     {
         m_RealDevice->SetMaterialProperties(block);
         return;
     }
+    const size_t propertyCount = block.GetPropertyCount();
+    const size_t valueCount = block.GetBufferSize();
     WriteCommand(kGfxCmd_SetMaterialProperties);
-    GfxCmdMaterialPropertyCounts counts = {(SInt32)block.m_Properties.size(), (SInt32)block.m_Buffer.size()};
+    GfxCmdMaterialPropertyCounts counts = {(SInt32)propertyCount, (SInt32)valueCount};
     Write(counts);
     // Both arrays by the data-block rule, so that blocks above half the ring are streamed.
-    WriteDataBlock(block.m_Properties.data(), propertyBytes, false);
-    WriteDataBlock(block.m_Buffer.data(), valueBytes, false);
+    WriteDataBlock(block.GetPropertiesBegin(), (UInt32)(propertyCount * sizeof(MaterialPropertyBlock::Property)),
+                   false);
+    WriteDataBlock(block.GetBufferBegin(), (UInt32)(valueCount * sizeof(float)), false);
 }
 
 GpuProgram* GfxDeviceClient::CreateGpuProgram(const std::string& source, CreateGpuProgramOutput& output)

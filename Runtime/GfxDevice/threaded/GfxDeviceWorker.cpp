@@ -96,7 +96,8 @@ GfxDeviceWorker::GfxDeviceWorker(int maxListDepth, ThreadedStreamBuffer* mainQue
     , m_OwnsDevice(true)
     , m_QuitRequested(false)
     , m_DynamicBatchActive(false)
-    , m_PropertyBlock(ORVEX_NEW(MaterialPropertyBlock, kMemGfxThread)())
+    , m_PropertyDescs(kMemGfxThread)
+    , m_PropertyValues(kMemGfxThread)
     , m_GeometryJobs(kMemGfxThread)
     , m_BillboardShapes(kMemGfxThread)
     , m_BillboardWords(kMemGfxThread)
@@ -143,7 +144,6 @@ GfxDeviceWorker::~GfxDeviceWorker()
         if (m_ListStack[i] != nullptr)
             m_ListStack[i]->Release();
     delete[] m_ListQueues;
-    ORVEX_DELETE(m_PropertyBlock, kMemGfxThread);
     ORVEX_FREE(kMemGfxThread, m_ListStack);
     for (int i = 0; i < kEventTypeCount; ++i)
         m_EventSemaphores[i].Destroy();
@@ -476,15 +476,17 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
     {
         typedef MaterialPropertyBlock::Property Property;
         const GfxCmdMaterialPropertyCounts counts = Read<GfxCmdMaterialPropertyCounts>(stream);
-        // One block kept for these, so that no command allocates once it has grown. Each array
-        // is copied before the next is read, which may release or reuse its space.
+        // Each array is copied before the next is read, which may release or reuse its space;
+        // the block is then built over the copies.
         const Property* properties = static_cast<const Property*>(
             ReadBufferData(stream, counts.properties * (int)sizeof(Property), false));
-        m_PropertyBlock->m_Properties.assign(properties, properties + counts.properties);
+        m_PropertyDescs.assign(properties, properties + counts.properties);
         const float* values =
             static_cast<const float*>(ReadBufferData(stream, counts.values * (int)sizeof(float), false));
-        m_PropertyBlock->m_Buffer.assign(values, values + counts.values);
-        device.SetMaterialProperties(*m_PropertyBlock);
+        m_PropertyValues.assign(values, values + counts.values);
+        MaterialPropertyBlock block(m_PropertyDescs.data(), m_PropertyDescs.size(), m_PropertyValues.data(),
+                                    m_PropertyValues.size());
+        device.SetMaterialProperties(block);
         stream.ReadReleaseData();
         ReadBufferDataComplete();
         break;

@@ -8,12 +8,12 @@
 
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "PlatformDependent/Linux/Semaphore/PlatformSemaphore.h"
 
 class GfxThreadableDevice;
-class MaterialPropertyBlock;
 struct Billboard;
 class Thread;
 class ThreadedDisplayList;
@@ -97,7 +97,9 @@ class GfxDeviceWorker
     bool m_OwnsDevice;
     bool m_QuitRequested;
     bool m_DynamicBatchActive; // the last batch begun got a chunk
-    MaterialPropertyBlock* m_PropertyBlock;
+    // The last property block's arrays, kept so that no block allocates once they have grown.
+    dynamic_array<MaterialPropertyBlock::Property> m_PropertyDescs;
+    dynamic_array<float> m_PropertyValues;
     dynamic_array<GeometryJobInstruction> m_GeometryJobs; // the last schedule, with device buffers
     dynamic_array<const Billboard*> m_BillboardShapes;    // the last billboard batch's shapes and words
     dynamic_array<float> m_BillboardWords;

@@ -72,6 +72,13 @@ int Name(const char* text)
     return name.index;
 }
 
+Glintwork::FastPropertyName GlslBlockName(const char* text)
+{
+    Glintwork::FastPropertyName name;
+    name.Init(text);
+    return name;
+}
+
 // A full-screen triangle drawn with the position only.
 const float kTriangle[9] = {-1.0f, -1.0f, 0.0f, 3.0f, -1.0f, 0.0f, -1.0f, 3.0f, 0.0f};
 
@@ -225,14 +232,21 @@ TEST_F(GlslGpuProgramTest, AMatrixNeverHidesTheUniformAtTheNextLocation)
 
     // A property block overrides the tint through the same cache.
     MaterialPropertyBlock block;
-    block.m_Properties.push_back(MaterialPropertyBlock::Property{Name("_GlslTint"), 1, 0, 0});
-    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    block.m_Buffer.assign(blue, blue + 4);
+    block.AddPropertyVector(GlslBlockName("_GlslTint"), Vector4f(0.0f, 0.0f, 1.0f, 1.0f));
     m_Device->SetMaterialProperties(block);
     m_Device->SetMaterialProperties(block);
     EXPECT_EQ(3, s_Uniform4Calls);
     DrawTriangle();
     EXPECT_EQ((std::vector<unsigned char>{0, 0, 255}), Pixel());
+
+    // A float on the vector fills its first component and reads none of the floats after it.
+    MaterialPropertyBlock narrow;
+    narrow.AddPropertyFloat(GlslBlockName("_GlslTint"), 1.0f);
+    narrow.AddPropertyVector(GlslBlockName("_GlslOther"), Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+    m_Device->SetMaterialProperties(narrow);
+    EXPECT_EQ(4, s_Uniform4Calls);
+    DrawTriangle();
+    EXPECT_EQ((std::vector<unsigned char>{255, 0, 0}), Pixel());
 }
 
 TEST_F(GlslGpuProgramTest, ObjectToWorldIsUploadedBeforeEachDrawThroughTheCache)
@@ -607,14 +621,10 @@ TEST_F(GlslGpuProgramTest, PropertyBlockMatricesAndTexturesReachTheBoundProgram)
 
     // Moved right by the whole viewport, then the texture on the second sampler's unit.
     MaterialPropertyBlock block;
-    block.m_Properties.push_back(MaterialPropertyBlock::Property{Name("_BlockMatrix"), 4, 0, 0});
-    block.m_Properties.push_back(MaterialPropertyBlock::Property{Name("_BlockTexB"), 1, kTexDim2D, 16});
     Matrix4x4f moved = Matrix4x4f::CreateIdentity();
     moved.m_Data[12] = 2.0f;
-    block.m_Buffer.assign(moved.GetPtr(), moved.GetPtr() + 16);
-    float textureWord;
-    memcpy(&textureWord, &texture.m_ID, 4);
-    block.m_Buffer.push_back(textureWord);
+    block.AddPropertyMatrix(GlslBlockName("_BlockMatrix"), moved);
+    block.AddPropertyTexture(GlslBlockName("_BlockTexB"), kTexDim2D, texture);
     m_Device->SetMaterialProperties(block);
     m_Device->SetMaterialProperties(block); // the same matrix again: cached
     EXPECT_EQ(2, s_UniformMatrixCalls);
@@ -625,17 +635,15 @@ TEST_F(GlslGpuProgramTest, PropertyBlockMatricesAndTexturesReachTheBoundProgram)
 
     // A property whose kind does not match its parameter, or whose value lies outside the block,
     // is skipped.
-    MaterialPropertyBlock wrong;
-    wrong.m_Properties.push_back(MaterialPropertyBlock::Property{Name("_BlockMatrix"), 1, 0, 0});
-    wrong.m_Properties.push_back(MaterialPropertyBlock::Property{Name("_BlockMatrix"), 4, 0, 8});
-    wrong.m_Buffer.resize_initialized(16, 0.0f);
+    MaterialPropertyBlock::Property wrongProperties[2] = {{GlslBlockName("_BlockMatrix"), 1, 4, 0, 1, 0},
+                                                          {GlslBlockName("_BlockMatrix"), 4, 4, 0, 1, 8}};
+    float zeros[16] = {};
+    MaterialPropertyBlock wrong(wrongProperties, 2, zeros, 16);
     m_Device->SetMaterialProperties(wrong);
     EXPECT_EQ(2, s_UniformMatrixCalls);
 
     MaterialPropertyBlock back;
-    back.m_Properties.push_back(MaterialPropertyBlock::Property{Name("_BlockMatrix"), 4, 0, 0});
-    const Matrix4x4f identity = Matrix4x4f::CreateIdentity();
-    back.m_Buffer.assign(identity.GetPtr(), identity.GetPtr() + 16);
+    back.AddPropertyMatrix(GlslBlockName("_BlockMatrix"), Matrix4x4f::CreateIdentity());
     m_Device->SetMaterialProperties(back);
     DrawTriangle();
     EXPECT_EQ((std::vector<unsigned char>{0, 200, 100}), Pixel());

@@ -48,6 +48,13 @@ std::string RoundTripInt(long long v)
 {
     return std::to_string(v);
 }
+Glintwork::FastPropertyName RoundTripName(int index)
+{
+    Glintwork::FastPropertyName name;
+    name.index = index;
+    return name;
+}
+
 std::string RoundTripFloat(float v)
 {
     return RoundTripText("%.9g", v);
@@ -361,11 +368,12 @@ class RoundTripDevice : public GfxThreadableDevice
     void SetMaterialProperties(const MaterialPropertyBlock& block) override
     {
         std::string properties;
-        for (const MaterialPropertyBlock::Property& p : block.m_Properties)
-            properties += RoundTripInt(p.nameIndex) + "/" + RoundTripInt(p.kind) + "/" +
-                          RoundTripInt(p.texDimension) + "/" + RoundTripInt(p.offset) + ";";
+        for (const MaterialPropertyBlock::Property* p = block.GetPropertiesBegin(); p != block.GetPropertiesEnd(); ++p)
+            properties += RoundTripInt(p->name.index) + "/" + RoundTripInt(p->rows) + "x" + RoundTripInt(p->cols) +
+                          "/" + RoundTripInt(p->texDim) + "/" + RoundTripInt((int)p->arraySize) + "/" +
+                          RoundTripInt((int)p->offset) + ";";
         Log("SetMaterialProperties",
-            {properties, RoundTripFloats(block.m_Buffer.data(), (int)block.m_Buffer.size())});
+            {properties, RoundTripFloats(block.GetBufferBegin(), (int)block.GetBufferSize())});
     }
     GpuProgram* CreateGpuProgram(const std::string& source, CreateGpuProgramOutput&) override
     {
@@ -1653,11 +1661,12 @@ const std::vector<RoundTripCase>& RoundTripCases()
         {"SetMaterialProperties",
          [](GfxDevice& d)
          {
-             MaterialPropertyBlock block;
-             block.m_Properties.push_back(MaterialPropertyBlock::Property{9, 1, 0, 0});
-             block.m_Properties.push_back(MaterialPropertyBlock::Property{10, 4, 0, 4});
-             for (int i = 0; i < 20; ++i)
-                 block.m_Buffer.push_back((float)i * 0.5f);
+             MaterialPropertyBlock::Property properties[3] = {
+                 {RoundTripName(9), 1, 4, 0, 1, 0}, {RoundTripName(10), 4, 4, 0, 1, 4}, {RoundTripName(11), 1, 1, 2, 1, 20}};
+             float values[21];
+             for (int i = 0; i < 21; ++i)
+                 values[i] = (float)i * 0.5f;
+             MaterialPropertyBlock block(properties, 3, values, 21);
              d.SetMaterialProperties(block);
              return std::string();
          }},

@@ -62,8 +62,8 @@ class HandOverDevice : public RecordingGfxDevice
     void SetMaterialProperties(const MaterialPropertyBlock& block) override
     {
         Note("SetMaterialProperties");
-        properties.assign(block.m_Properties.begin(), block.m_Properties.end());
-        propertyValues.assign(block.m_Buffer.begin(), block.m_Buffer.end());
+        properties.assign(block.GetPropertiesBegin(), block.GetPropertiesEnd());
+        propertyValues.assign(block.GetBufferBegin(), block.GetBufferBegin() + block.GetBufferSize());
     }
     int IsCombineModeSupported(unsigned combiner) override { return combiner != 0xDEADu; }
     TextureCombinersHandle CreateTextureCombiners(int count, const Glintwork::TextureBinding* bindings,
@@ -794,10 +794,9 @@ TEST_F(GfxDeviceWorkerTest, CommandsOfTheirOwnRunOnTheWorkerInOrder)
     material.shininess = 0.75f;
     m_Client->SetFFMaterial(material);
 
-    MaterialPropertyBlock block;
-    block.m_Properties.push_back(MaterialPropertyBlock::Property{9, 1, 0, 0});
-    for (int i = 0; i < 4; ++i)
-        block.m_Buffer.push_back((float)i + 0.5f);
+    MaterialPropertyBlock::Property property = {{9}, 1, 4, 0, 1, 0};
+    float propertyValue[4] = {0.5f, 1.5f, 2.5f, 3.5f};
+    MaterialPropertyBlock block(&property, 1, propertyValue, 4);
     m_Client->SetMaterialProperties(block);
 
     const int texUnits = gGraphicsCaps.maxTexUnits;
@@ -945,7 +944,7 @@ TEST_F(GfxDeviceWorkerTest, CommandsOfTheirOwnRunOnTheWorkerInOrder)
     EXPECT_EQ(m_Real->lastMaterial.diffuse[1], 0.25f);
     EXPECT_EQ(m_Real->lastMaterial.shininess, 0.75f);
     ASSERT_EQ(m_Real->properties.size(), 1u);
-    EXPECT_EQ(m_Real->properties[0].nameIndex, 9);
+    EXPECT_EQ(m_Real->properties[0].name.index, 9);
     EXPECT_EQ(m_Real->propertyValues, (std::vector<float>{0.5f, 1.5f, 2.5f, 3.5f}));
 
     // Combiners: made from the client's own copy of the bindings, then all three arrays.
@@ -1091,11 +1090,13 @@ TEST_F(GfxDeviceWorkerTest, MaterialPropertiesAboveHalfTheRingAreStreamed)
     };
     for (const Case& c : cases)
     {
-        MaterialPropertyBlock block;
+        std::vector<Property> descs((size_t)c.properties);
         for (int i = 0; i < c.properties; ++i)
-            block.m_Properties.push_back(Property{i, 1, (UInt8)(i & 3), (UInt32)i * 4});
+            descs[(size_t)i] = Property{{i}, 1, 4, (UInt8)(i & 3), 1, (UInt32)i * 4};
+        std::vector<float> values((size_t)c.values);
         for (int i = 0; i < c.values; ++i)
-            block.m_Buffer.push_back((float)i + 0.25f);
+            values[(size_t)i] = (float)i + 0.25f;
+        MaterialPropertyBlock block(descs.data(), descs.size(), values.data(), values.size());
         m_Client->SetMaterialProperties(block);
         Sync();
         ASSERT_EQ(m_Real->properties.size(), (size_t)c.properties);
@@ -1103,12 +1104,11 @@ TEST_F(GfxDeviceWorkerTest, MaterialPropertiesAboveHalfTheRingAreStreamed)
         for (int i = 0; i < c.properties; ++i)
         {
             const Property& p = m_Real->properties[(size_t)i];
-            mismatches +=
-                p.nameIndex != i || p.kind != 1 || p.texDimension != (i & 3) || p.offset != (UInt32)i * 4;
+            mismatches += p.name.index != i || p.rows != 1 || p.cols != 4 || p.texDim != (i & 3) ||
+                          p.arraySize != 1 || p.offset != (UInt32)i * 4;
         }
         EXPECT_EQ(mismatches, 0);
-        EXPECT_TRUE(m_Real->propertyValues ==
-                    std::vector<float>(block.m_Buffer.begin(), block.m_Buffer.end()));
+        EXPECT_TRUE(m_Real->propertyValues == values);
     }
     EXPECT_EQ(Count("SetMaterialProperties"), 3);
     EXPECT_EQ(Count("AcquireThreadOwnership"), 0);

@@ -166,7 +166,9 @@ TEST_F(MeshRendererTest, RenderAppliesThePropertyBlockThenDrawsTheSubmesh)
     FilterOf(go).SetSharedMesh(PPtr<Mesh>(&mesh));
     MeshRenderer& renderer = RendererOf(go);
     MaterialPropertyBlock block;
-    block.m_Buffer.push_back(1.0f);
+    Glintwork::FastPropertyName tint;
+    tint.Init("_MeshRendererTint");
+    block.AddPropertyFloat(tint, 1.0f);
     renderer.SetPropertyBlock(block);
     ChannelAssigns channels;
     channels.Bind(kShaderChannelVertex, 0);
