@@ -225,6 +225,8 @@ void CleanupEngine()
     modules.Load();
     modules.m_ModuleCleanup.Invoke();
     CleanupBatchDelete();
+    if (GetPlayerRenderBufferServices().cleanup != nullptr)
+        GetPlayerRenderBufferServices().cleanup();
     device.Destroy();
     DestroyJobQueue();
     PlayerDisplay& display = GetPlayerDisplay();
@@ -286,4 +288,7 @@ void CleanupAllObjects(bool keep)
                       [](Object& object) { static_cast<Orvex::Material&>(object).ClearProperties(); });
     FinishAllCaptureScreenshot();
     UnlockObjectCreation();
+    // The pool's own record of its textures; those kept above die here too.
+    if (GetPlayerRenderBufferServices().cleanupTextures != nullptr)
+        GetPlayerRenderBufferServices().cleanupTextures();
 }
