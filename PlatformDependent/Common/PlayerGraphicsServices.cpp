@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Misc/SceneUnloading.h"
+#include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -313,7 +314,7 @@ void InstallShaderRuntimeServices()
 }
 
 // The temporary render-texture pool: made before graphics, collected each frame and after a
-// level load, emptied with all objects and freed at shutdown.
+// level load, emptied with all objects (the grab passes forget theirs) and freed at shutdown.
 void InstallRenderBufferServices()
 {
     PlayerRenderBufferServices services = {};
@@ -327,6 +328,7 @@ void InstallRenderBufferServices()
     {
         if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
             pool->Cleanup();
+        Glintwork::Pass::DidClearAllTempRenderTextures();
     };
     services.cleanup = RenderBufferManager::CleanupRenderBufferManager;
     SetPlayerRenderBufferServices(&services);

@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GrabPass.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/TexEnv.h"
@@ -865,4 +866,5 @@ void InstallRenderTextureClass()
     GfxDeviceServiceHooks hooks = GetGfxDeviceServiceHooks();
     hooks.releaseAllRenderTextures = RenderTexture::ReleaseAll;
     SetGfxDeviceServiceHooks(&hooks);
+    InstallGrabPasses();
 }

@@ -190,6 +190,7 @@ RenderTextureCameraHooks& GetRenderTextureCameraHooks();
 // A new render texture made from code: under the label, with an instance ID, reset and woken.
 RenderTexture* CreateRenderTextureFromCode(MemLabelId label);
 
-// Makes the class's registration the real one and fills the device's slot that reaches render
-// textures (releasing them all on a reset); before the classes are registered.
+// Makes the class's registration the real one and fills the slots that reach render textures:
+// the device's (releasing them all on a reset) and the shader library's grab passes; before the
+// classes are registered.
 void InstallRenderTextureClass();

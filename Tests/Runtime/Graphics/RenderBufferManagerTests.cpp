@@ -2,6 +2,12 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Shaders/GrabPass.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/GlintworkRuntime.h"
+#include "Runtime/Shaders/TexEnv.h"
 #include "Tests/Runtime/Graphics/RenderTextureTestDevice.h"
 
 #include <string>
@@ -162,4 +168,110 @@ TEST_F(RenderBufferManagerTest, ColourSpaceDecidesSRGBAndGammaSRGBRequestsNeverM
     EXPECT_NE(gamma, Get(16, 16, 0, 0, kRTReadWriteSRGB)); // kept as the pool's rules give it
 }
 
+// Grab passes over the pool, with a camera standing in through the slots.
+Rectf s_GrabCameraRect(0, 0, 320, 200);
+bool s_GrabHDR = false;
+bool GrabTestCamera(Rectf& cameraRect, Rectf& renderRect, bool& hdr)
+{
+    cameraRect = s_GrabCameraRect;
+    renderRect = Rectf(0, 0, s_GrabCameraRect.width, s_GrabCameraRect.height);
+    hdr = s_GrabHDR;
+    return true;
+}
+
+class GrabPassTest : public RenderBufferManagerTest
+{
+  protected:
+    void SetUp() override
+    {
+        RenderBufferManagerTest::SetUp();
+        Glintwork::ShaderPassContextStaticInitialize();
+        s_GrabCameraRect = Rectf(0, 0, 320, 200);
+        s_GrabHDR = false;
+        InstallGrabPasses();
+    }
+    void TearDown() override
+    {
+        ClearGrabPassFrameState();
+        Glintwork::ShaderPassContextStaticDestroy();
+        Glintwork::Pass::s_ApplyGrabPass = nullptr;
+        RenderBufferManagerTest::TearDown();
+    }
+    static Glintwork::FastPropertyName Name(const char* text)
+    {
+        Glintwork::FastPropertyName name;
+        name.Init(text);
+        return name;
+    }
+    static Texture* GlobalTexture(const char* name)
+    {
+        Glintwork::TexEnv* texEnv = Glintwork::g_SharedPassContext->m_Properties.FindTexEnv(Name(name));
+        return texEnv != nullptr ? texEnv->GetTexture() : nullptr;
+    }
+    static void ApplyGrab(const Glintwork::FastPropertyName& name)
+    {
+        Glintwork::Pass pass(Glintwork::kPassGrab);
+        pass.m_GrabTextureName = name;
+        EXPECT_EQ(nullptr, pass.ApplyPass(0, nullptr, *Glintwork::g_SharedPassContext, nullptr, 0));
+    }
+};
+
+TEST_F(GrabPassTest, WithoutACameraNothingIsGrabbed)
+{
+    ApplyGrab(Glintwork::FastPropertyName());
+    EXPECT_TRUE(m_Device->grabs.empty());
+    EXPECT_EQ(0, m_Pool->GetCreationCount());
+}
+
+TEST_F(GrabPassTest, NamedGrabsCopyOncePerFrameAndUnnamedOnesEveryTime)
+{
+    GetRenderTextureCameraHooks().getGrabCamera = GrabTestCamera;
+    const Glintwork::FastPropertyName background = Name("_Background");
+    ApplyGrab(background);
+    ApplyGrab(background);
+    ASSERT_EQ(1u, m_Device->grabs.size());
+    RenderTexture* named = dynamic_cast<RenderTexture*>(GlobalTexture("_Background"));
+    ASSERT_NE(nullptr, named);
+    EXPECT_STREQ("GrabPass Temp", named->GetName());
+    EXPECT_EQ(320, named->GetWidth());
+    EXPECT_EQ(kTexFilterBilinear, named->GetFilterMode());
+    EXPECT_EQ(kDepthFormat24, named->GetDepthFormat());
+    EXPECT_EQ(0, named->GetColorFormat());
+
+    ApplyGrab(Glintwork::FastPropertyName());
+    ApplyGrab(Glintwork::FastPropertyName());
+    EXPECT_EQ(3u, m_Device->grabs.size());
+    EXPECT_NE(nullptr, dynamic_cast<RenderTexture*>(GlobalTexture("_GrabTexture")));
+    // The first unnamed texture went back before the second was taken: the same one came back.
+    EXPECT_EQ(2, m_Pool->GetCreationCount());
+
+    ClearGrabPassFrameState();
+    EXPECT_EQ(0u, m_Pool->GetTakenCount());
+    EXPECT_EQ(2u, m_Pool->GetFreeCount());
+    ApplyGrab(background);
+    EXPECT_EQ(4u, m_Device->grabs.size()); // a new frame copies again
+}
+
+TEST_F(GrabPassTest, SizeFollowsTheActiveTextureAndFormatTheCamerasHDR)
+{
+    GetRenderTextureCameraHooks().getGrabCamera = GrabTestCamera;
+    s_GrabHDR = true;
+    RenderTexture* target = NewRT(512, 256);
+    RenderTexture::SetActive(target);
+    ApplyGrab(Glintwork::FastPropertyName());
+    RenderTexture* grab = GetGrabPassState().sharedTexture;
+    ASSERT_NE(nullptr, grab);
+    EXPECT_EQ(512, grab->GetWidth());
+    EXPECT_EQ(256, grab->GetHeight());
+    EXPECT_EQ(2, grab->GetColorFormat()); // the device's HDR format
+    RenderTexture::SetActive(nullptr);
+
+    // The pool emptied as a whole: the grab state forgets its textures without returning them.
+    m_Pool->Cleanup();
+    Glintwork::Pass::DidClearAllTempRenderTextures();
+    EXPECT_EQ(nullptr, GetGrabPassState().sharedTexture);
+    s_Errors.clear();
+    ClearGrabPassFrameState();
+    EXPECT_TRUE(s_Errors.empty());
+}
 } // namespace
