@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 const int kRenderTextureFormatBPP[kRenderTextureFormatCount] = {4,  4, 8, 4, 2, 2, 2,  4, 4, 8, 8,
                                                                 16, 8, 4, 4, 2, 1, 16, 8, 4, 4, 4};
