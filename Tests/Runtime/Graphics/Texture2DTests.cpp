@@ -261,6 +261,7 @@ TEST_F(Texture2DTest, UploadFlagsGLSizesAndTheUnscaledID)
         LogCapture log;
         EXPECT_FALSE(rgba->InitTexture(16385, 1, kTexFormatRGBA32, 0, 1, 0));
         EXPECT_TRUE(log.Contains("Texture has out of range width / height"));
+        EXPECT_TRUE(rgba->InitTexture(16384, 1, kTexFormatRGBA32, 0, 1, 0));
         EXPECT_FALSE(rgba->InitTexture(4, 4, (TextureFormat)200, 0, 1, 0));
         EXPECT_TRUE(log.Contains("TextureFormat is invalid!"));
     }
@@ -320,6 +321,19 @@ TEST_F(Texture2DTest, SidesTheDeviceRefusesGoAsScaledAndPaddedCopies)
     EXPECT_EQ(10, device->firstBytes[0][0]);
     EXPECT_NEAR(90, device->firstBytes[0][14], 2);
     EXPECT_EQ(0.25f, row->GetTexelSizeX()) << "texels of the copies' size";
+
+    // Usage mode 6 uploads only the padded copy, under the main ID, at its own size.
+    device->uploads.clear();
+    device->firstBytes.clear();
+    Texture2D* paddedOnly = NewTexture(3, 1, kTexFormatRGBA32);
+    memcpy(paddedOnly->GetRawImageData(), pixels, sizeof(pixels));
+    paddedOnly->SetUsageModeNoDirtyNoApply((TextureUsageMode)6);
+    paddedOnly->UploadTexture(false);
+    ASSERT_EQ(1u, device->uploads.size());
+    EXPECT_EQ((std::vector<UInt32>{paddedOnly->GetTextureID().m_ID, 4, 1, 1, 1 + 2 + 16}), device->uploads[0]);
+    EXPECT_EQ((Bytes{10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 70, 80, 90, 255}), device->firstBytes[0]);
+    EXPECT_EQ(paddedOnly->GetTextureID(), paddedOnly->GetUnscaledTextureID());
+    EXPECT_EQ(4, paddedOnly->GetGLWidth());
 
     // A texture scripts may not read drops its pixels once they are uploaded.
     Texture2D* unreadable = NewTexture(4, 4, kTexFormatRGBA32);
