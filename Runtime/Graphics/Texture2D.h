@@ -22,8 +22,10 @@ class Texture2D : public Texture
     Texture2D(MemLabelId label, ObjectCreationMode mode);
     ~Texture2D() override;
 
-    // No pixels, format RGBA32.
+    // The base's reset, then the default sampler settings.
     void Reset() override;
+    // The object alone: the pixels are not counted.
+    int GetRuntimeMemorySize() const override { return (int)sizeof(Texture2D); }
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void ThreadedCleanup();
 
@@ -41,8 +43,9 @@ class Texture2D : public Texture
     // Creation options: 1 a full mip chain, 8 upload flag 4 on every upload, 16 the buffer left
     // unfilled (else every byte is 0xCD), 32 the device textures kept and only the pixels replaced.
     // Replaces the pixels by imageCount images of width x height in format. False, leaving the
-    // texture as it was, for sizes outside 1..kMaxTextureSize, formats without a known size, an
-    // image count below 1 or more bytes than 32 bits count.
+    // texture as it was, for sizes outside 1..kMaxTextureSize or an invalid format (both logged),
+    // an image count below 1 or more bytes than 32 bits count. A native texture is registered
+    // under the main ID.
     bool InitTexture(int width, int height, TextureFormat format, int flags, int imageCount,
                      intptr_t nativeTexture);
 
