@@ -109,32 +109,39 @@ TEST_F(SampleTintGLTest, TheCheckerDrawsThroughTheSampleTintExactly)
     color.Init("_Color");
     sheet->SetTexture(mainTex, checker);
     sheet->SetVector(color, Vector4f(1.0f, 0.5f, 0.25f, 1.0f));
-    m_Device->Clear(7, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
-    const ChannelAssigns* channels =
-        tint->SetPass(tint->GetActiveSubShaderIndex(), 0, 0, sheet, *g_SharedPassContext);
-    m_Device->ImmediateBegin(kPrimitiveQuads, channels);
-    // Clockwise, the engine's front faces.
-    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
-    for (const auto& c : corners)
+    // The GLSL subshader exactly; the fixed-function fallback's combiner within one step.
+    EXPECT_EQ(0, tint->GetActiveSubShaderIndex());
+    ASSERT_EQ(2, tint->GetGlintworkShader()->GetSubShaderCount());
+    for (int subShader = 0; subShader < 2; ++subShader)
     {
-        m_Device->ImmediateTexCoordAll((c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f, 0.0f);
-        m_Device->ImmediateVertex(c[0], c[1], 0.0f);
-    }
-    m_Device->ImmediateEnd();
-    sheet->Release();
-
-    // Each texel covers 8 x 8 pixels, bottom row first; red checks stay red, white ones take the tint.
-    const std::vector<unsigned char> pixels = gltest::ReadPixels(64, 64);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
+        SCOPED_TRACE(subShader);
+        m_Device->Clear(7, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+        const ChannelAssigns* channels = tint->SetPass(subShader, 0, 0, sheet, *g_SharedPassContext);
+        m_Device->ImmediateBegin(kPrimitiveQuads, channels);
+        // Clockwise, the engine's front faces.
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+        for (const auto& c : corners)
         {
-            const bool red = ((x / 2) + (y / 2)) % 2 == 0;
-            const std::vector<unsigned char> expected =
-                red ? std::vector<unsigned char>{255, 0, 0, 255} : std::vector<unsigned char>{255, 128, 64, 255};
-            const size_t at = ((size_t)(y * 8 + 4) * 64 + (size_t)(x * 8 + 4)) * 4;
-            EXPECT_EQ(expected, std::vector<unsigned char>(pixels.begin() + at, pixels.begin() + at + 4))
-                << "texel " << x << ", " << y;
+            m_Device->ImmediateTexCoordAll((c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f, 0.0f);
+            m_Device->ImmediateVertex(c[0], c[1], 0.0f);
         }
+        m_Device->ImmediateEnd();
+
+        // Each texel covers 8 x 8 pixels, bottom row first; red checks stay red, white ones take
+        // the tint.
+        const int tolerance = subShader == 0 ? 0 : 1;
+        const std::vector<unsigned char> pixels = gltest::ReadPixels(64, 64);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                const bool red = ((x / 2) + (y / 2)) % 2 == 0;
+                const int expected[4] = {255, red ? 0 : 128, red ? 0 : 64, 255};
+                const size_t at = ((size_t)(y * 8 + 4) * 64 + (size_t)(x * 8 + 4)) * 4;
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(expected[c], pixels[at + c], tolerance) << "texel " << x << ", " << y << " " << c;
+            }
+    }
+    sheet->Release();
 }
 
 TEST_F(SampleTintGLTest, TheSampleTintMaterialDrawsTheCheckerTiledAndTinted)
