@@ -14,6 +14,9 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Graphics/ImageConversion.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Misc/SceneUnloading.h"
+#include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Graphics/TextureSettings.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -320,6 +323,28 @@ void InstallShaderRuntimeServices()
     };
     g_ShaderBindingHooks.warmupAllShaders = WarmupAllShaders;
 }
+
+// The temporary render-texture pool: made before graphics, collected each frame and after a
+// level load, emptied with all objects (the grab passes forget theirs) and freed at shutdown.
+void InstallRenderBufferServices()
+{
+    PlayerRenderBufferServices services = {};
+    services.init = RenderBufferManager::InitRenderBufferManager;
+    services.garbageCollect = [](int frames)
+    {
+        if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+            pool->GarbageCollect(frames);
+    };
+    services.cleanupTextures = []
+    {
+        if (RenderBufferManager* pool = GetRenderBufferManagerPtr())
+            pool->Cleanup();
+        Glintwork::Pass::DidClearAllTempRenderTextures();
+    };
+    services.cleanup = RenderBufferManager::CleanupRenderBufferManager;
+    SetPlayerRenderBufferServices(&services);
+    GetLevelCompletionHooks().collectRenderBuffers = services.garbageCollect;
+}
 } // namespace
 
 bool SwitchScreenToStandaloneDefaultSettings(ScreenManager& screen)
@@ -369,4 +394,5 @@ void InstallPlayerGraphicsServices()
     SetScreenshotImageWriter(WriteScreenshotImage);
     SetHardwareSurveySourcesQuery(QueryHardwareSurveySources);
     InstallShaderRuntimeServices();
+    InstallRenderBufferServices();
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -146,6 +147,7 @@ int PlayerMain(int argc, const char** argv)
     InstallCameraClass();
     InstallComputeShaderClass();
     InstallShaderClasses();
+    InstallRenderTextureClass();
     InstallMeshRecreationHooks();
     InstallRendererUpdate();
     InstallVertexUtilities();

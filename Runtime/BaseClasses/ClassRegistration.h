@@ -25,6 +25,8 @@ inline void (*g_RegisterClassAssetBundleManifest)() = nullptr;
 // The 2D texture (class 28) belongs to the texture layer, above the object model, which puts its
 // registration here when the engine starts. Empty, the class's stand-in is registered instead.
 inline void (*g_RegisterClassTexture2D)() = nullptr;
+// The render texture (class 84) likewise.
+inline void (*g_RegisterClassRenderTexture)() = nullptr;
 // The mesh (class 43) belongs to the meshes library, which puts its registration here likewise.
 inline void (*g_RegisterClassMesh)() = nullptr;
 // The camera (class 20) belongs to the cameras library, which puts its registration here likewise.

@@ -40,7 +40,6 @@ enum
     X(41, OcclusionPortal, 2, 0, 0)                                                                          \
     X(45, Skybox, 8, 0, 0)                                                                                   \
     X(47, QualitySettings, 6, 0, kInit | kCleanup)                                                           \
-    X(84, RenderTexture, 27, 0, 0)                                                                           \
     X(89, Cubemap, 28, 0, 0)                                                                                 \
     X(92, GUILayer, 8, 0, kInit | kCleanup)                                                                  \
     X(96, TrailRenderer, 25, 0, kInit)                                                                       \
@@ -175,6 +174,7 @@ enum
 // serves when it did not, and for the stand-ins derived from them.
 #define ORVEX_REPLACEABLE_STAND_IN_CLASSES(X)                                                                \
     X(28, Texture2D, 27, 0, kInit | kCleanup)                                                                \
+    X(84, RenderTexture, 27, 0, 0)                                                                           \
     X(23, MeshRenderer, 25, kStandInSealed, kInit)                                                           \
     X(137, SkinnedMeshRenderer, 25, 0, kInit | kCleanup)                                                     \
     X(33, MeshFilter, 2, 0, kInit | kCleanup)                                                                \
@@ -369,6 +369,14 @@ void RegisterClass_Texture2D()
         g_RegisterClassTexture2D();
     else
         RecordStandInCallbacks(28);
+}
+
+void RegisterClass_RenderTexture()
+{
+    if (g_RegisterClassRenderTexture != nullptr)
+        g_RegisterClassRenderTexture();
+    else
+        RecordStandInCallbacks(84);
 }
 
 void RegisterClass_Renderer()

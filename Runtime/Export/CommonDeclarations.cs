@@ -88,6 +88,7 @@ namespace OrvexEngine
     public class Mesh : Object {}
     public class Texture : Object {}
     public class Texture2D : Texture {}
+    public class Material : Object {}
 
     // A shader asset: found by name among the shaders the game registered, and warmed up.
     public sealed class Shader : Object

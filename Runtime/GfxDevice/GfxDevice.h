@@ -43,6 +43,7 @@ class SharedMeshData;
 class SharedTextureData;
 class VertexBuffer;
 class VertexDeclaration;
+class RenderTexture;
 namespace Glintwork
 {
 struct FloatVal;
@@ -478,6 +479,13 @@ class GfxDevice
     bool IsInsideFrame() const { return m_InsideFrame; }
     void SetInsideFrame(bool inside) { m_InsideFrame = inside; }
     bool IsRecording() const { return m_IsRecording; }
+    // Render textures: the one last made current (null for the back buffer), the bytes every
+    // created one registered, and whether textures keep GL's coordinates (nothing is flipped).
+    RenderTexture* GetActiveRenderTexture() const { return m_ActiveRenderTexture; }
+    void SetActiveRenderTexture(RenderTexture* rt) { m_ActiveRenderTexture = rt; }
+    SInt64 GetRenderTextureMemory() const { return m_RenderTextureMemory; }
+    void AddRenderTextureMemory(SInt64 bytes) { m_RenderTextureMemory += bytes; }
+    bool UsesOpenGLTextureCoords() const { return m_UsesOpenGLTextureCoords; }
     bool GetInvertProjectionMatrix() const { return m_InvertProjectionMatrix; }
     bool UsesOpenGLClipSpace() const { return m_UsesOpenGLClipSpace; }
     int GetMaxBufferedFrames() const { return m_MaxBufferedFrames; }
@@ -524,6 +532,9 @@ class GfxDevice
     CullMode m_ForceCullMode;
     GfxDeviceRenderer m_Renderer;
     bool m_UsesOpenGLClipSpace;
+    bool m_UsesOpenGLTextureCoords;
+    RenderTexture* m_ActiveRenderTexture; // main thread
+    SInt64 m_RenderTextureMemory;
     bool m_SecondClipSpaceFlag; // follows the clip-space flag; false on the OpenGL device
     int m_MaxBufferedFrames;
     DepthBufferFormat m_FramebufferDepthFormat;

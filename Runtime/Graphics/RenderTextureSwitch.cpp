@@ -4,17 +4,9 @@
 
 #include "Runtime/Shaders/GraphicsCaps.h"
 
-namespace
-{
-bool s_EnabledSwitch = true; // main thread
-} // namespace
+bool gIsRenderTexEnabled = true; // main thread
 
 bool RenderTexture::IsEnabled()
 {
-    return gGraphicsCaps.hasRenderToTexture && s_EnabledSwitch;
-}
-
-void RenderTexture::SetEnabledSwitch(bool on)
-{
-    s_EnabledSwitch = on;
+    return gGraphicsCaps.hasRenderToTexture && gIsRenderTexEnabled;
 }

@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/TextureDecompression.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -35,10 +36,10 @@ SharedTextureData::SharedTextureData(MemLabelId dataLabel, int width, int height
 {
     const size_t slack = IsAnyCompressedTextureFormat(format) ? 0 : (size_t)GetBytesFromTextureFormat(format);
     const size_t size = (size_t)std::max(imageSize, 0) * (size_t)std::max(imageCount, 0) + slack;
-    if (initialize)
-        m_Data.resize_initialized(size, 0xCD);
-    else
-        m_Data.resize_uninitialized(size);
+    m_Data.resize_uninitialized(size);
+    // One fill of the whole buffer: textures of several megabytes are made per upload.
+    if (initialize && m_Data.size() == size && size > 0)
+        memset(m_Data.data(), 0xCD, size);
 }
 
 int SharedTextureData::CalculateMipMapCount() const

@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -128,23 +129,36 @@ TextureColorSpace Texture2DDeviceColorSpace(TextureColorSpace stored)
 }
 } // namespace
 
-void Texture2D::UpdateGLSizeAndPOTStatus()
+namespace
 {
-    const TextureFormat format = GetTextureFormat();
+// The device's side for a data side: a whole number of blocks, then a power of two where the
+// device takes no other for this format and mip setting.
+int Texture2DGLSide(int side, TextureFormat format, bool mipMap)
+{
     const int multiple = GetTextureSizeAllowedMultiple(format);
     const bool compressedNeedPOT =
         gGraphicsCaps.compressedTexturesNeedPOT && IsAnyCompressedTextureFormat(format) && gGraphicsCaps.npot < 2;
-    const bool npotAllowed = IsNPOTTextureAllowed(HasMipMap());
-    int* const gl[2] = {&m_GLWidth, &m_GLHeight};
-    const int data[2] = {m_Width, m_Height};
-    for (int i = 0; i < 2; ++i)
-    {
-        int side = (data[i] + multiple - 1) / multiple * multiple;
-        if (compressedNeedPOT || !npotAllowed)
-            side = Texture2DNextPowerOfTwo(side);
-        *gl[i] = side;
-    }
+    side = (side + multiple - 1) / multiple * multiple;
+    if (compressedNeedPOT || !IsNPOTTextureAllowed(mipMap))
+        side = Texture2DNextPowerOfTwo(side);
+    return side;
+}
+
+// Usage mode 6 uploads the padded copy as the main texture.
+const int kTexture2DUsagePaddedOnly = 6;
+} // namespace
+
+void Texture2D::UpdateGLSizeAndPOTStatus()
+{
+    const TextureFormat format = GetTextureFormat();
+    m_GLWidth = Texture2DGLSide(m_Width, format, HasMipMap());
+    m_GLHeight = Texture2DGLSide(m_Height, format, HasMipMap());
     SetTexelSize(1.0f / (float)m_GLWidth, 1.0f / (float)m_GLHeight);
+    UpdatePOTStatus();
+}
+
+void Texture2D::UpdatePOTStatus()
+{
     m_IsPowerOfTwo = Texture2DIsPowerOfTwo(m_Width) && Texture2DIsPowerOfTwo(m_Height);
     if (!m_IsPowerOfTwo && gGraphicsCaps.npot == 1 && !HasMipMap())
         m_TextureSettings.m_WrapMode = kTexWrapClamp;
@@ -189,16 +203,99 @@ void Texture2D::MainThreadCleanup()
     Super::MainThreadCleanup();
 }
 
-void Texture2D::UnloadFromGfxDevice(bool)
+void Texture2D::UnloadFromGfxDevice(bool forceUnloadAll)
 {
+    // Without its own pixels such a texture could not come back.
+    if (m_IsUnreloadable && !forceUnloadAll)
+        return;
     DeleteGfxTexture();
 }
 
 void Texture2D::UploadToGfxDevice()
 {
-    if (m_TexData != nullptr)
+    if (m_IsUnreloadable)
+        return;
+    if (m_TexData != nullptr || m_IsReadable)
+    {
         UploadTexture(true);
+        return;
+    }
+    // The pixels went with the first upload: read them again from the file, whose awake uploads
+    // them, and keep the sampler settings set since.
+    const TextureSettings settings = m_TextureSettings;
+    if (PersistentManager* manager = GetPersistentManagerPtr())
+        manager->ReloadFromDisk(*this);
+    m_TextureSettings.m_FilterMode = settings.m_FilterMode;
+    m_TextureSettings.m_Aniso = settings.m_Aniso;
+    m_TextureSettings.m_MipBias = settings.m_MipBias;
+    m_TextureSettings.m_WrapMode = settings.m_WrapMode;
+    ApplySettings();
 }
+
+SharedTextureData* Texture2D::AllocateScaledOrPaddedData(TextureFormat format) const
+{
+    const bool mipMap = HasMipMap();
+    const int width = Texture2DGLSide(m_Width, format, mipMap), height = Texture2DGLSide(m_Height, format, mipMap);
+    const size_t imageSize =
+        mipMap ? CalculateImageMipMapSize(width, height, format) : CalculateImageSize(width, height, format);
+    return ORVEX_NEW(SharedTextureData, kMemTexture)(GetTextureDataLabel(), width, height, format, (int)imageSize,
+                                                       GetImageCount(), mipMap, true);
+}
+
+void Texture2D::CreateScaledAndPaddedData(SharedTextureData** scaled, SharedTextureData** padded)
+{
+    if (m_TextureDimension == kTexDim1D)
+        m_TextureDimension = kTexDim2D;
+    const TextureFormat format = m_TexData != nullptr ? m_TexData->GetFormat() : kTexFormatARGB32;
+    const int multiple = GetTextureSizeAllowedMultiple(format);
+    const bool needCopies =
+        m_Width % multiple != 0 || m_Height % multiple != 0 || (!m_IsPowerOfTwo && !IsNPOTAllowed());
+    if (!needCopies || m_TexData == nullptr)
+    {
+        *scaled = AcquireSharedTextureData();
+        *padded = AcquireSharedTextureData();
+        if (m_Width > 0 && m_Height > 0)
+            SetTexelSize(1.0f / (float)m_Width, 1.0f / (float)m_Height);
+        return;
+    }
+    const bool paddedOnly = GetUsageMode() == kTexture2DUsagePaddedOnly;
+    SharedTextureData* scaledData = nullptr;
+    if (!paddedOnly)
+        scaledData = AllocateScaledOrPaddedData(IsAnyCompressedTextureFormat(format) ? kTexFormatRGBA32 : format);
+    SharedTextureData* paddedData = AllocateScaledOrPaddedData(format);
+    const int levels = CountMipmaps();
+    for (int image = 0; image < m_TexData->GetImageCount(); ++image)
+        for (int level = 0; level < levels; ++level)
+        {
+            if (scaledData != nullptr)
+                m_TexData->ExtractMipLevel(scaledData, image, level, true, true);
+            m_TexData->ExtractMipLevel(paddedData, image, level, true, false);
+        }
+    if (paddedOnly)
+    {
+        *scaled = paddedData;
+        *padded = AcquireSharedTextureData();
+    }
+    else
+    {
+        *scaled = scaledData;
+        *padded = paddedData;
+    }
+}
+
+namespace
+{
+// The device drops the reference once it no longer needs the pixels.
+void Texture2DReleaseToDevice(SharedTextureData* data)
+{
+    if (data == nullptr)
+        return;
+    if (GfxDevice* device = GetUncheckedGfxDevice())
+        device->ReleaseSharedTextureData(data);
+    else
+        data->Release();
+}
+} // namespace
 
 void Texture2D::UploadTexture(bool recreate)
 {
@@ -209,27 +306,86 @@ void Texture2D::UploadTexture(bool recreate)
     }
     if (m_Width == 0 || m_Height == 0)
         return;
-    const TextureFormat format = GetTextureFormat();
-    const int multiple = GetTextureSizeAllowedMultiple(format);
-    if (m_Width % multiple != 0 || m_Height % multiple != 0 || (!m_IsPowerOfTwo && !IsNPOTAllowed()))
+    SharedTextureData* scaled = nullptr;
+    SharedTextureData* padded = nullptr;
+    CreateScaledAndPaddedData(&scaled, &padded);
+    const bool paddedOnly = GetUsageMode() == kTexture2DUsagePaddedOnly;
+    if (paddedOnly)
     {
-        // These need a scaled or padded copy for the device, which is not made yet: said, not hidden.
-        WarningStringObject("Texture size needs a scaled or padded copy for this device; not uploaded", this);
-        return;
+        m_GLWidth = scaled->GetWidth();
+        m_GLHeight = scaled->GetHeight();
+        SetTexelSize(1.0f / (float)m_GLWidth, 1.0f / (float)m_GLHeight);
     }
-    SetTexelSize(1.0f / (float)m_Width, 1.0f / (float)m_Height);
+    const int levels = CountMipmaps();
+    const int limit = GetMasterTextureLimit();
     const TextureColorSpace space = Texture2DDeviceColorSpace(GetStoredColorSpace());
+
     unsigned flags = (recreate || !m_TextureUploaded) ? 3u : 1u;
     if (m_Flags & 8)
         flags |= 4u;
     if (m_IsReadable)
         flags |= 16u;
     // Image 0 with its chain; the device takes one image.
-    UploadTexture2DData(GetTextureID(), m_TexData->GetData(), (unsigned long)m_TexData->GetImageSize(), m_Width,
-                        m_Height, CountMipmaps(), format, flags, GetUsageMode(), space, GetMasterTextureLimit());
+    UploadTexture2DData(GetTextureID(), scaled->GetData(), (unsigned long)scaled->GetImageSize(), scaled->GetWidth(),
+                        scaled->GetHeight(), levels, scaled->GetFormat(), flags, GetUsageMode(), space, limit);
     s_TextureIDMap.insert(std::make_pair(GetTextureID(), static_cast<Texture*>(this)));
-    m_TextureSettings.Apply(GetTextureID(), GetDimension(), HasMipMap(), space, !m_IsPowerOfTwo);
+    const bool scaledNPOT =
+        !Texture2DIsPowerOfTwo(scaled->GetWidth()) || !Texture2DIsPowerOfTwo(scaled->GetHeight());
+    m_TextureSettings.Apply(GetTextureID(), GetDimension(), scaled->HasMipMap(), space, scaledNPOT);
     m_TextureUploaded = true;
+    Texture2DReleaseToDevice(scaled);
+
+    if ((m_Width == m_GLWidth && m_Height == m_GLHeight) || paddedOnly)
+        padded->Release();
+    else
+    {
+        unsigned paddedFlags = (recreate || !m_UnscaledTextureUploaded) ? 3u : 1u;
+        if (m_Flags & 8)
+            paddedFlags |= 4u;
+        m_UnscaledTextureUploaded = true;
+        UploadTexture2DData(m_UnscaledTexID, padded->GetData(), (unsigned long)padded->GetImageSize(),
+                            padded->GetWidth(), padded->GetHeight(), levels, padded->GetFormat(), paddedFlags,
+                            GetUsageMode(), space, limit);
+        s_TextureIDMap.insert(std::make_pair(m_UnscaledTexID, static_cast<Texture*>(this)));
+        const bool paddedNPOT =
+            !Texture2DIsPowerOfTwo(padded->GetWidth()) || !Texture2DIsPowerOfTwo(padded->GetHeight());
+        m_TextureSettings.Apply(m_UnscaledTexID, GetDimension(), padded->HasMipMap(), space, paddedNPOT);
+        Texture2DReleaseToDevice(padded);
+    }
+
+    // The CPU copy of a texture scripts may not read goes once the device has it.
+    if (!m_IsReadable)
+    {
+        m_TexData->Release();
+        m_TexData = nullptr;
+    }
+}
+
+void Texture2D::RebuildMipMap()
+{
+    if (m_TexData == nullptr || !HasMipMap())
+        return;
+    const TextureFormat format = m_TexData->GetFormat();
+    if (IsAnyCompressedTextureFormat(format))
+    {
+        ErrorStringObject("Rebuilding mipmaps of compressed textures is not supported", this);
+        return;
+    }
+    UnshareTextureData();
+    for (int image = 0; image < m_TexData->GetImageCount(); ++image)
+        CreateMipMap(m_TexData->GetData() + (size_t)image * (size_t)m_TexData->GetImageSize(), m_Width, m_Height, 1,
+                     format);
+}
+
+void Texture2D::UpdateImageData()
+{
+    RebuildMipMap();
+    UploadTexture(false);
+}
+
+void Texture2D::UpdateImageDataDontTouchMipmap()
+{
+    UploadTexture(false);
 }
 
 bool Texture2D::InitTexture(int width, int height, TextureFormat format, int flags, int imageCount,
@@ -326,12 +482,55 @@ UInt8* Texture2D::GetRawImageData(int image)
     return m_TexData->GetData() + (size_t)image * (size_t)m_TexData->GetImageSize();
 }
 
-bool Texture2D::ExtractImage(ImageReference* image, int mipLevel) const
+bool Texture2D::ExtractImage(ImageReference* image, int imageIndex) const
 {
-    if (mipLevel != 0 || m_TexData == nullptr || image->GetWidth() != m_Width || image->GetHeight() != m_Height)
+    return ExtractImageInternal(image, true, imageIndex);
+}
+
+bool Texture2D::ExtractImageInternal(ImageReference* image, bool scale, int imageIndex) const
+{
+    if (m_TexData == nullptr)
+    {
+        ErrorStringObject("Texture is not accessible.", this);
         return false;
-    return BlitImage(m_TexData->GetData(), GetRowBytes(), m_TexData->GetFormat(), image->GetImageData(),
-                     image->GetRowBytes(), image->GetFormat(), m_Width, m_Height);
+    }
+    return m_TexData->ExtractImage(image, scale, imageIndex);
+}
+
+bool Texture2D::ExtractCompressedImageInternal(UInt8* dst, int width, int height, int imageIndex) const
+{
+    if (m_TexData == nullptr)
+    {
+        ErrorStringObject("Texture data can not be accessed", this);
+        return false;
+    }
+    m_TexData->ExtractCompressedImage(dst, width, height, imageIndex);
+    return true;
+}
+
+void Texture2D::ExtractMipLevel(SharedTextureData* dst, int imageIndex, int mipLevel, bool compressedCopy,
+                                bool scale)
+{
+    if (m_TexData != nullptr)
+        m_TexData->ExtractMipLevel(dst, imageIndex, mipLevel, compressedCopy, scale);
+}
+
+bool Texture2D::GetImageReferenceInternal(ImageReference* image, int imageIndex, int mipLevel) const
+{
+    return m_TexData != nullptr && m_TexData->GetImageReference(image, imageIndex, mipLevel);
+}
+
+bool Texture2D::GetWriteImageReference(ImageReference* image, int imageIndex, int mipLevel)
+{
+    if (m_TexData == nullptr)
+        return false;
+    UnshareTextureData();
+    return m_TexData->GetImageReference(image, imageIndex, mipLevel);
+}
+
+int Texture2D::CountDataMipmaps() const
+{
+    return HasMipMap() ? CalculateMipMapCount3D(m_Width, m_Height, 1) : 1;
 }
 
 Texture2D* Texture2D::FindLive(int instanceID)

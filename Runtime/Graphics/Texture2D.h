@@ -22,8 +22,10 @@ class Texture2D : public Texture
     Texture2D(MemLabelId label, ObjectCreationMode mode);
     ~Texture2D() override;
 
-    // No pixels, format RGBA32.
+    // The base's reset, then the default sampler settings.
     void Reset() override;
+    // The object alone: the pixels are not counted.
+    int GetRuntimeMemorySize() const override { return (int)sizeof(Texture2D); }
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void ThreadedCleanup();
 
@@ -41,8 +43,9 @@ class Texture2D : public Texture
     // Creation options: 1 a full mip chain, 8 upload flag 4 on every upload, 16 the buffer left
     // unfilled (else every byte is 0xCD), 32 the device textures kept and only the pixels replaced.
     // Replaces the pixels by imageCount images of width x height in format. False, leaving the
-    // texture as it was, for sizes outside 1..kMaxTextureSize, formats without a known size, an
-    // image count below 1 or more bytes than 32 bits count.
+    // texture as it was, for sizes outside 1..kMaxTextureSize or an invalid format (both logged),
+    // an image count below 1 or more bytes than 32 bits count. A native texture is registered
+    // under the main ID.
     bool InitTexture(int width, int height, TextureFormat format, int flags, int imageCount,
                      intptr_t nativeTexture);
 
@@ -63,9 +66,21 @@ class Texture2D : public Texture
     void UnloadFromGfxDevice(bool forceUnloadAll) override;
     void UploadToGfxDevice() override;
     // Sends the pixels to the device under the main ID, with the master texture limit applied;
-    // recreate makes the device texture anew. Sides that need a scaled or padded copy for the
-    // device are not uploaded yet.
+    // recreate makes the device texture anew. Sides the device does not take go as a rescaled
+    // copy under the main ID and an edge-padded one under the unscaled ID. A texture that is not
+    // readable drops its pixels afterwards.
     void UploadTexture(bool recreate);
+    // The data to upload under the main and the unscaled ID, each with a reference of its own:
+    // the texture's own data when the device takes its sides, else new copies.
+    void CreateScaledAndPaddedData(SharedTextureData** scaled, SharedTextureData** padded);
+    // Rebuilds every image's chain from its level 0; uncompressed formats only.
+    void RebuildMipMap();
+    // The pixels changed: the chain rebuilt and uploaded, or uploaded as it is.
+    void UpdateImageData();
+    void UpdateImageDataDontTouchMipmap();
+    // Recomputes the power-of-two flag; an NPOT texture without mip maps clamps under restricted
+    // support.
+    void UpdatePOTStatus();
     // Deletes the uploaded device textures; the pixels stay.
     void DeleteGfxTexture();
     bool IsTextureUploaded() const { return m_TextureUploaded; }
@@ -89,9 +104,23 @@ class Texture2D : public Texture
     // Row y (0 at the bottom) of image 0.
     UInt8* GetRow(int y) { return GetRawImageData() + (size_t)y * GetRowBytes(); }
 
-    // Copies mip level 0 of image 0 into the image, converted to its format; false for other
-    // levels, another size or formats the converter does not take.
-    bool ExtractImage(ImageReference* image, int mipLevel = 0) const;
+    // The image's level nearest the destination's size, rescaled into it and converted to its
+    // format. Without pixels logs "Texture is not accessible." and gives false.
+    bool ExtractImage(ImageReference* image, int imageIndex = 0) const;
+    // As ExtractImage; without scale the level is copied top-left and its border repeated.
+    bool ExtractImageInternal(ImageReference* image, bool scale, int imageIndex) const;
+    // The blocks of the level nearest width x height; false (said) without pixels.
+    bool ExtractCompressedImageInternal(UInt8* dst, int width, int height, int imageIndex) const;
+    void ExtractMipLevel(SharedTextureData* dst, int imageIndex, int mipLevel, bool compressedCopy, bool scale);
+    // A view of one level; false without pixels or for compressed formats. The write form makes
+    // the pixels private first.
+    bool GetImageReferenceInternal(ImageReference* image, int imageIndex, int mipLevel) const;
+    bool GetWriteImageReference(ImageReference* image, int imageIndex, int mipLevel);
+    // As CountMipmaps, on the data size.
+    int CountDataMipmaps() const;
+    // Set by dropping the CPU copy for good: such a texture is not uploaded again.
+    void SetIsUnreloadable(bool unreloadable) { m_IsUnreloadable = unreloadable; }
+    bool IsUnreloadable() const { return m_IsUnreloadable; }
 
     // The live texture with that instance ID, else null.
     static Texture2D* FindLive(int instanceID);
@@ -102,6 +131,9 @@ class Texture2D : public Texture
     void UpdateGLSizeAndPOTStatus();
     // Releases the pixels and deletes the uploaded device textures.
     void DestroyTexture();
+    // A buffer for a copy in format: the data size rounded up as the device takes it for that
+    // format, with the texture's mip setting and image count, filled with 0xCD.
+    SharedTextureData* AllocateScaledOrPaddedData(TextureFormat format) const;
     // The label the pixel buffer takes: the texture cache's when the texture lives there.
     MemLabelId GetTextureDataLabel() const;
 

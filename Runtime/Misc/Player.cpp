@@ -153,6 +153,8 @@ bool InitializeEngineNoGraphics()
     Orvex::GameObject::InitializeMessageIdentifiers();
     ManagerContextInitializeClasses();
     ModuleManager::Get().m_ModuleInitialize.Invoke();
+    if (GetPlayerRenderBufferServices().init != nullptr)
+        GetPlayerRenderBufferServices().init();
     GetPlayerInput().InitializeDisplays();
     InitFloatExceptions();
     GetPlayerInput().InputInit();

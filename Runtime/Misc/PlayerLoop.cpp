@@ -266,6 +266,8 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
 
     OrvexWebStream::UpdateAllOrvexWebStreams();
     GetPreloadManager().UpdatePreloading();
+    if (void (*collect)(int) = GetPlayerRenderBufferServices().garbageCollect)
+        collect(15);
     CallSlot(gPlayerLoopCallbacks.TextRenderingGarbageCollect);
     CallSlot(gPlayerLoopCallbacks.UpdateCanvasRectTransform);
 

@@ -51,6 +51,7 @@ PlayerInput& GetPlayerInput()
 namespace
 {
 PlayerShaderServices s_ShaderServices = {}; // main thread
+PlayerRenderBufferServices s_RenderBufferServices = {}; // main thread
 } // namespace
 
 void SetPlayerShaderServices(const PlayerShaderServices* services)
@@ -61,4 +62,14 @@ void SetPlayerShaderServices(const PlayerShaderServices* services)
 const PlayerShaderServices& GetPlayerShaderServices()
 {
     return s_ShaderServices;
+}
+
+void SetPlayerRenderBufferServices(const PlayerRenderBufferServices* services)
+{
+    s_RenderBufferServices = services != nullptr ? *services : PlayerRenderBufferServices();
+}
+
+const PlayerRenderBufferServices& GetPlayerRenderBufferServices()
+{
+    return s_RenderBufferServices;
 }

@@ -135,3 +135,16 @@ struct PlayerShaderServices
 // Copies the slots; null empties them.
 void SetPlayerShaderServices(const PlayerShaderServices* services);
 const PlayerShaderServices& GetPlayerShaderServices();
+
+// The temporary render-texture pool of the textures library above: made with the engine (before
+// graphics), collected once a frame, emptied when all objects are cleaned up and freed at shutdown.
+// Empty slots are skipped.
+struct PlayerRenderBufferServices
+{
+    void (*init)();
+    void (*garbageCollect)(int frames);
+    void (*cleanupTextures)();
+    void (*cleanup)();
+};
+void SetPlayerRenderBufferServices(const PlayerRenderBufferServices* services);
+const PlayerRenderBufferServices& GetPlayerRenderBufferServices();

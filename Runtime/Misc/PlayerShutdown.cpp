@@ -223,6 +223,8 @@ void CleanupEngine()
     modules.Load();
     modules.m_ModuleCleanup.Invoke();
     CleanupBatchDelete();
+    if (GetPlayerRenderBufferServices().cleanup != nullptr)
+        GetPlayerRenderBufferServices().cleanup();
     device.Destroy();
     DestroyJobQueue();
     PlayerDisplay& display = GetPlayerDisplay();
@@ -284,4 +286,7 @@ void CleanupAllObjects(bool keep)
         GetPlayerShaderServices().releaseAllMaterialsPropertySheets();
     FinishAllCaptureScreenshot();
     UnlockObjectCreation();
+    // The pool's own record of its textures; those kept above die here too.
+    if (GetPlayerRenderBufferServices().cleanupTextures != nullptr)
+        GetPlayerRenderBufferServices().cleanupTextures();
 }

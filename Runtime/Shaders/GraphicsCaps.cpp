@@ -107,6 +107,8 @@ GraphicsCaps::GraphicsCaps()
     , workaroundsApplied(false)
     , buggyPackedDepthStencilGeForce(false)
     , buggyPackedDepthStencilDeferred(false)
+    , hasRenderTargetDepthTexture(false)
+    , buggyRenderTargetDepthTexture(false)
 {
     // The uncompressed formats are assumed everywhere; the rest need detection.
     for (int i = 0; i < kTextureFormatCount; ++i)

@@ -134,6 +134,9 @@ struct GraphicsCaps
     bool workaroundsApplied;
     bool buggyPackedDepthStencilGeForce;
     bool buggyPackedDepthStencilDeferred;
+    // A render texture's depth surface can live on a texture of its own (FBO depth textures).
+    bool hasRenderTargetDepthTexture;
+    bool buggyRenderTargetDepthTexture;
 };
 
 extern GraphicsCaps gGraphicsCaps;

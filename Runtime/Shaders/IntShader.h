@@ -88,6 +88,13 @@ class Pass
     const ChannelAssigns* ApplyPass(UInt32 stateKey, const PropertySheet* sheet, const ShaderPassContext& context,
                                     Shader* shader, int subShaderIndex);
 
+    // Forgets the grab textures without returning them: the pool was emptied as a whole. Defined
+    // with the grab passes in the textures library.
+    static void DidClearAllTempRenderTextures();
+    // Grab passes copy the current target into pooled render textures of the textures library
+    // above, which fills the slot; empty, a grab pass does nothing.
+    static void (*s_ApplyGrabPass)(const FastPropertyName& grabTextureName);
+
     // Light mode from the "LIGHTMODE" tag (or the lighting switch) and the pass options.
     void SetupPassOptions();
     bool IsPassSupported(const PropertySheet* sheet);

@@ -142,6 +142,7 @@ class Material : public NamedObject
     void InvalidateDisplayLists();
     void AddToAllCachedMaterials();
     bool IsInAllCachedMaterials() const { return m_CachedLinked; }
+    const dynamic_array<CachedSubShader>& GetCachedSubShaders() const { return m_CachedSubShaders; }
     static void ResetAllMaterialsCachedPasses();
     static int GetAllCachedMaterialsCount();
 

@@ -14,6 +14,7 @@
 namespace Glintwork
 {
 int g_GlobalFogMode = 0;
+void (*Pass::s_ApplyGrabPass)(const FastPropertyName&) = nullptr;
 bool g_GlobalAllowShaderStencil = true;
 
 namespace
@@ -25,8 +26,10 @@ const SInt32 kGpuProgramGLSL = 6; // one program text for both stages
 const ChannelAssigns* Pass::ApplyPass(UInt32 stateKey, const PropertySheet* sheet,
                                       const ShaderPassContext& context, Shader* shader, int subShaderIndex)
 {
+    if (m_Type == kPassGrab && s_ApplyGrabPass != nullptr)
+        s_ApplyGrabPass(m_GrabTextureName);
     if (m_Type != kPassNormal)
-        return nullptr; // use passes are resolved at load; grab passes copy nothing here yet
+        return nullptr; // use passes are resolved at load
     const ChannelAssigns* channels = m_State.ApplyShaderState(stateKey, sheet, context, shader, this);
     GfxDevice& device = GetGfxDevice();
     if (!device.IsShaderActive(kShaderFragment))

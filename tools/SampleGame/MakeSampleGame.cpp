@@ -5,8 +5,9 @@
 //                           root "Stage" the "Crate" drawn by "Main Camera"
 //   "sharedassets0.assets"  the script asset of "Probe" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
-//                           texture "Checker" that the probe refers to, and the crate's mesh,
-//                           texture, shader and material
+//                           texture "Checker" and the material "Sample Tint" drawing it tinted,
+//                           both of which the probe refers to, and the crate's mesh, texture,
+//                           shader and material
 //   "level0"                level 1: one game object with a transform
 //   "sharedassets1.assets"  level 1's shared assets (none)
 //   "../Resources/orvex default resources"  the built-in error and clear shaders, in the bundle's
@@ -70,7 +71,9 @@ const char kSampleTintShader[] = "Shader \"Orvex/Sample Tint\" {\n"
                                  "  SubShader { Pass { Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
                                  "varying vec2 uv;\n"
                                  "#ifdef VERTEX\n"
-                                 "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; uv = gl_MultiTexCoord0.xy; }\n"
+                                 "uniform vec4 _MainTex_ST;\n"
+                                 "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+                                 " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
                                  "#endif\n"
                                  "#ifdef FRAGMENT\n"
                                  "uniform sampler2D _MainTex;\n"
@@ -163,8 +166,24 @@ Texture2D* MakeChecker()
     return checker;
 }
 
+// "Sample Tint": the sample's shader drawing "Checker" twice across, tinted orange.
+Orvex::Material& MakeSampleTint(Shader& shader, Texture2D& checker)
+{
+    Orvex::Material& material = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    material.SetName("Sample Tint");
+    material.SetShader(&shader);
+    Glintwork::FastPropertyName mainTex, color;
+    mainTex.Init("_MainTex");
+    color.Init("_Color");
+    OrvexPropertySheet& saved = material.GetWritableSavedProperties();
+    saved.m_TexEnvs[mainTex].m_Texture = PPtr<Texture>(&checker);
+    saved.m_TexEnvs[mainTex].m_Scale = Vector2f(2.0f, 2.0f);
+    saved.m_Colors[color] = ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f);
+    return material;
+}
+
 // The probe's stored values, which its Start shows, and the objects it keeps and renders.
-bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& checker,
+bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& checker, Orvex::Material& tint,
                     Orvex::GameObject& stage, Camera& view)
 {
     SInt32 lives = 3;
@@ -174,6 +193,7 @@ bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& che
         !SetField(probe, "title", scripting_string_new("Sample Game")) || !SetField(probe, "spot", spot) ||
         !SetField(probe, "ground", Scripting::ScriptingWrapperFor(&ground)) ||
         !SetField(probe, "checker", Scripting::ScriptingWrapperFor(&checker)) ||
+        !SetField(probe, "sampleTint", Scripting::ScriptingWrapperFor(&tint)) ||
         !SetField(probe, "stage", Scripting::ScriptingWrapperFor(&stage)) ||
         !SetField(probe, "view", Scripting::ScriptingWrapperFor(&view)))
         return false;
@@ -398,6 +418,8 @@ int main(int argc, char** argv)
     if (checker == nullptr)
         return Fail("the texture Checker could not be made");
     sharedAssets.Add(*checker);
+    Orvex::Material& tintMaterial = MakeSampleTint(tint, *checker);
+    sharedAssets.Add(tintMaterial);
 
     // The crate: its mesh, shader and material among the shared assets.
     Mesh* crateMesh = MakeCrateMesh();
@@ -464,7 +486,7 @@ int main(int argc, char** argv)
         // Made without waking, so the script's Awake does not run here.
         probe.SetScript(PPtr<MonoScript>(&script));
         if (probe.GetInstance() == nullptr ||
-            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, stage, view))
+            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view))
             return Fail("the probe's fields could not be set");
         mainData.Add(probe);
     }

@@ -20,6 +20,7 @@ public class Probe : VudiDoverezor
     public GameObject ground;
     public SpawnRule spawn;
     public Texture2D checker;
+    public Material sampleTint;
     // Level 0's root, kept across the load of level 1, and the camera that draws it.
     public GameObject stage;
     public Camera view;
@@ -41,7 +42,8 @@ public class Probe : VudiDoverezor
         // The reference is shown by the type of what it holds: a live game object, or none.
         Console.WriteLine("Fields " + lives + " \"" + title + "\" (" + Number(spot.x) + ", " + Number(spot.y) + ", " +
                           Number(spot.z) + ") " + (ground ? ground.GetType().Name : "none") + " {" + spawn.count +
-                          ", " + Number(spawn.delay) + "} " + (checker ? checker.GetType().Name : "none"));
+                          ", " + Number(spawn.delay) + "} " + (checker ? checker.GetType().Name : "none") + " " +
+                          (sampleTint ? sampleTint.GetType().Name : "none"));
         Console.WriteLine("Displays " + Display.displays.Length);
         Shader tint = Shader.Find("Orvex/Sample Tint");
         Console.WriteLine("Shader Orvex/Sample Tint supported " + (tint != null && tint.isSupported));

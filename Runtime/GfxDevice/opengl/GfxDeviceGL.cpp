@@ -199,6 +199,7 @@ GfxDeviceGL::GfxDeviceGL()
 
     m_Renderer = kGfxRendererOpenGL;
     m_UsesOpenGLClipSpace = true;
+    m_UsesOpenGLTextureCoords = true;
     m_SecondClipSpaceFlag = false;
     m_GlobalDepthBias = 0.0f;
     m_GlobalSlopeDepthBias = 0.0f;

@@ -252,6 +252,8 @@ void GraphicsCaps::InitGL()
     supportsRenderTextureFormat[3] = supportsRenderTextureFormat[1];
 
     hasNativeDepthTexture = hasShadowDepthTexture = hasNativeShadowMap = depthTexture;
+    hasRenderTargetDepthTexture = frameBuffers && depthTexture;
+    buggyRenderTargetDepthTexture = false;
     hasFrameBufferBlit = Has("GL_EXT_framebuffer_blit");
     quirkUniformUpload = false;
     hasAutoMipMapGeneration = version >= 14 || Has("GL_SGIS_generate_mipmap");

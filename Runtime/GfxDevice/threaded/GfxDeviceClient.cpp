@@ -317,6 +317,7 @@ void GfxDeviceClient::SetRealGfxDevice(GfxThreadableDevice* device)
     {
         m_Renderer = device->GetRenderer();
         m_UsesOpenGLClipSpace = device->UsesOpenGLClipSpace();
+        m_UsesOpenGLTextureCoords = device->UsesOpenGLTextureCoords();
         m_SecondClipSpaceFlag = false;
         m_MaxBufferedFrames = device->GetMaxBufferedFrames();
         m_FramebufferDepthFormat = device->GetFramebufferDepthFormat();
@@ -354,6 +355,7 @@ void GfxDeviceClient::SetRealGfxDevice(GfxThreadableDevice* device)
     {
         m_Renderer = kGfxRendererOpenGL;
         m_UsesOpenGLClipSpace = true;
+        m_UsesOpenGLTextureCoords = true;
         m_SecondClipSpaceFlag = false;
         m_MaxBufferedFrames = 1;
         m_CurrentGPU = 0;

@@ -536,8 +536,9 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     EXPECT_LT(awake, start);
     EXPECT_LT(start, update);
     // The fields the sample tool stored with the script, a reference to a game object, a nested
-    // struct and a texture of the shared assets among them, are in place when Start runs.
-    EXPECT_EQ(run.output.find("Start\nFields 3 \"Sample Game\" (1, 2.5, -3) GameObject {4, 0.5} Texture2D\n"), start)
+    // struct, a texture and a material of the shared assets among them, are in place when Start runs.
+    EXPECT_EQ(run.output.find("Start\nFields 3 \"Sample Game\" (1, 2.5, -3) GameObject {4, 0.5} Texture2D Material\n"),
+              start)
         << run.output;
     EXPECT_LT(unloadScene, loaded);
     EXPECT_LT(loaded, update2);

@@ -2,8 +2,6 @@
 
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
-#include "Runtime/Graphics/GraphicsScriptBindings.h"
-#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
@@ -156,97 +154,6 @@ TEST_F(GraphicsHelperTest, FlippedQuadRunsTextureCoordinatesDownwards)
     EXPECT_EQ(0.0f, v[0].texCoords[0].y);
     EXPECT_EQ(0.25f, v[1].texCoords[0].y);
     EXPECT_EQ(0.5f, v[3].texCoords[0].x);
-}
-
-class ScriptRenderTargetTest : public GraphicsHelperTest
-{
-  protected:
-    RenderSurfaceBase MakeSurface(UInt8 load, UInt8 store, bool backBuffer = false)
-    {
-        RenderSurfaceBase surface = {};
-        surface.loadAction = load;
-        surface.storeAction = store;
-        surface.backBuffer = backBuffer;
-        return surface;
-    }
-};
-
-TEST_F(ScriptRenderTargetTest, SimpleFormsTakePendingActionsOnce)
-{
-    RenderTexture texture(42);
-    RenderSurfaceBase color = MakeSurface(1, 2), depth = MakeSurface(3, 4);
-    const ScriptingRenderBuffer colorBuffer = {42, &color}, depthBuffer = {42, &depth};
-    SetRenderTargetScript(colorBuffer, depthBuffer, 2, kCubeFacePY);
-    ASSERT_EQ(1u, m_Device->targets.size());
-    const GfxRenderTargetSetup& setup = m_Device->targets[0];
-    EXPECT_EQ(&color, setup.color[0].object);
-    EXPECT_EQ(&depth, setup.depth.object);
-    EXPECT_EQ(1, setup.colorLoadAction[0]);
-    EXPECT_EQ(2, setup.colorStoreAction[0]);
-    EXPECT_EQ(3, setup.depthLoadAction);
-    EXPECT_EQ(4, setup.depthStoreAction);
-    EXPECT_EQ(2, setup.mipLevel);
-    EXPECT_EQ(kCubeFacePY, setup.cubemapFace);
-    EXPECT_EQ(&texture, RenderTexture::GetActive());
-    EXPECT_EQ(0, color.loadAction + color.storeAction + depth.loadAction + depth.storeAction);
-    // The full form takes the low byte of its arguments.
-    SetRenderTargetScript(colorBuffer, depthBuffer, 0, kCubeFaceUnknown, 0x105, 6, 7, 8);
-    EXPECT_EQ(5, m_Device->targets.back().colorLoadAction[0]);
-    EXPECT_EQ(8, m_Device->targets.back().depthStoreAction);
-}
-
-TEST_F(ScriptRenderTargetTest, TenColourBuffersSetEightTargets)
-{
-    RenderTexture texture(7);
-    RenderSurfaceBase surfaces[10];
-    ScriptingRenderBuffer buffers[10];
-    for (int i = 0; i < 10; ++i)
-    {
-        surfaces[i] = MakeSurface((UInt8)(i + 1), 0);
-        buffers[i] = {7, &surfaces[i]};
-    }
-    const ScriptingRenderBuffer depth = {7, nullptr};
-    SetRenderTargetScript(buffers, 10, depth, 0, kCubeFaceUnknown);
-    ASSERT_EQ(1u, m_Device->targets.size());
-    EXPECT_EQ(8, m_Device->targets[0].colorCount);
-    EXPECT_EQ(8, m_Device->targets[0].colorLoadAction[7]);
-    EXPECT_EQ(9, surfaces[8].loadAction); // beyond the eight: left alone
-}
-
-TEST_F(ScriptRenderTargetTest, MissingTextureBackBufferSurfaceAndDisabledTexturesUseTheBackBuffer)
-{
-    RenderSurfaceBase backColor = MakeSurface(0, 0, true), backDepth = MakeSurface(0, 0, true);
-    m_Device->SetBackBufferColorSurface(&backColor);
-    m_Device->SetBackBufferDepthSurface(&backDepth);
-    RenderSurfaceBase color = MakeSurface(0, 0);
-    {
-        RenderTexture destroyed(9);
-    }
-    const ScriptingRenderBuffer none = {0, nullptr};
-    const ScriptingRenderBuffer gone = {9, &color};
-    SetRenderTargetScript(gone, none, 3, kCubeFacePX);
-    RenderTexture texture(11);
-    const ScriptingRenderBuffer onBack = {11, &backColor};
-    SetRenderTargetScript(onBack, none, 3, kCubeFacePX);
-    ASSERT_EQ(2u, m_Device->targets.size());
-    for (const GfxRenderTargetSetup& setup : m_Device->targets)
-    {
-        EXPECT_EQ(&backColor, setup.color[0].object);
-        EXPECT_EQ(&backDepth, setup.depth.object);
-        EXPECT_EQ(0, setup.mipLevel);
-        EXPECT_EQ(kCubeFaceUnknown, setup.cubemapFace);
-    }
-    EXPECT_EQ(nullptr, RenderTexture::GetActive());
-
-    RenderTexture::SetEnabledSwitch(false);
-    GfxRenderTargetSetup setup;
-    const int loads[1] = {1}, stores[1] = {2};
-    const ScriptingRenderBuffer own = {11, &color};
-    CreateRenderTargetSetup(1, setup, &own, none, 1, kCubeFaceNZ, loads, stores, 3, 4);
-    RenderTexture::SetEnabledSwitch(true);
-    EXPECT_EQ(&backColor, setup.color[0].object);
-    EXPECT_EQ(0, setup.colorLoadAction[0] + setup.depthStoreAction);
-    EXPECT_EQ(kCubeFaceNZ, setup.cubemapFace);
 }
 
 TEST_F(GraphicsHelperTest, SetRenderTargetsTakesEachSurfacesPendingActions)

@@ -3,6 +3,9 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+#include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Tests/Runtime/Serialize/SerializedFileTestFixture.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
@@ -276,5 +279,83 @@ TEST_F(Texture2DSerializationTest, WritersTakeAPrivateCopyOfSharedPixels)
     EXPECT_EQ(0, memcmp(held->GetData() + 1, texture->GetSharedTextureData()->GetData() + 1, 15));
     EXPECT_EQ(1, held->GetRefCount());
     held->Release();
+}
+
+// Counts 2D uploads and deletions, and keeps the first byte of each upload.
+class Texture2DReloadDevice : public RecordingGfxDevice
+{
+  public:
+    void UploadTexture2D(TextureID, TextureDimension, const unsigned char* data, int, int, int, TextureFormat, int,
+                         unsigned, TextureUsageMode, TextureColorSpace) override
+    {
+        firstBytes.push_back(data[0]);
+    }
+    void DeleteTexture(TextureID) override { ++deleted; }
+    std::vector<UInt8> firstBytes;
+    int deleted = 0;
+};
+
+class Texture2DReloadTest : public SerializedFileTest
+{
+  protected:
+    void SetUp() override
+    {
+        InstallTexture2DClass();
+        SerializedFileTest::SetUp();
+        m_SavedCaps = gGraphicsCaps;
+        gGraphicsCaps.maxTextureSize = 4096;
+        gGraphicsCaps.npot = 2;
+        m_Device = ORVEX_NEW(Texture2DReloadDevice, kMemGfxDevice)();
+        SetGfxDevice(m_Device);
+    }
+    void TearDown() override
+    {
+        SerializedFileTest::TearDown();
+        DestroyGfxDevice();
+        gGraphicsCaps = m_SavedCaps;
+        g_RegisterClassTexture2D = nullptr;
+    }
+    GraphicsCaps m_SavedCaps;
+    Texture2DReloadDevice* m_Device = nullptr;
+};
+
+TEST_F(Texture2DReloadTest, AnUnreadableTextureComesBackFromItsFile)
+{
+    Texture2D* stored = CreateTexture2DFromCode(kMemBaseObject);
+    stored->SetName("Stored");
+    ASSERT_TRUE(stored->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 0));
+    stored->GetRawImageData()[0] = 42;
+    stored->SetIsReadable(false);
+    SerializedFileBuilder builder("textures", SerializedFileBuildOptions());
+    builder.AddObject(*stored, 1);
+    Write("textures", builder);
+    UnloadAll();
+    m_Device->firstBytes.clear();
+
+    Texture2D* texture = dynamic_cast<Texture2D*>(
+        static_cast<Object*>(PPtr<Object>(GetPersistentManager().GetInstanceIDFromPathAndFileID("textures", 1))));
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(std::vector<UInt8>{42}, m_Device->firstBytes) << "the awake after loading uploads";
+    EXPECT_EQ(nullptr, texture->GetSharedTextureData());
+
+    // A device reset: the pixels come from the file again, the settings made since stay.
+    texture->SetFilterMode(kTexFilterNearest);
+    texture->UnloadFromGfxDevice(false);
+    texture->UploadToGfxDevice();
+    EXPECT_EQ((std::vector<UInt8>{42, 42}), m_Device->firstBytes);
+    EXPECT_EQ(kTexFilterNearest, texture->GetFilterMode());
+    EXPECT_EQ(nullptr, texture->GetSharedTextureData());
+    EXPECT_TRUE(texture->IsTextureUploaded());
+
+    // An unreloadable texture stays as it is unless the unload is forced.
+    texture->SetIsUnreloadable(true);
+    const int deleted = m_Device->deleted;
+    texture->UnloadFromGfxDevice(false);
+    texture->UploadToGfxDevice();
+    EXPECT_EQ(2u, m_Device->firstBytes.size());
+    EXPECT_EQ(deleted, m_Device->deleted);
+    texture->UnloadFromGfxDevice(true);
+    EXPECT_EQ(deleted + 1, m_Device->deleted);
+    EXPECT_TRUE(s_Errors.empty());
 }
 } // namespace

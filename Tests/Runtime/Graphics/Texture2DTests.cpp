@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageConversion.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -196,17 +198,22 @@ TEST_F(Texture2DTest, NPOTRulesFollowTheDevice)
     gGraphicsCaps = saved;
 }
 
-// Keeps the ID, size, level count and flags of each 2D upload.
+// Keeps the ID, size, level count and flags of each 2D upload, its format and its first bytes.
 class Texture2DUploadDevice : public RecordingGfxDevice
 {
   public:
-    void UploadTexture2D(TextureID texture, TextureDimension, const unsigned char*, int, int width, int height,
-                         TextureFormat, int mipCount, unsigned flags, TextureUsageMode, TextureColorSpace) override
+    void UploadTexture2D(TextureID texture, TextureDimension, const unsigned char* data, int dataSize, int width,
+                         int height, TextureFormat format, int mipCount, unsigned flags, TextureUsageMode,
+                         TextureColorSpace) override
     {
         uploads.push_back({texture.m_ID, (UInt32)width, (UInt32)height, (UInt32)mipCount, flags});
+        formats.push_back(format);
+        firstBytes.push_back(Bytes(data, data + std::min(dataSize, 16)));
     }
     void DeleteTexture(TextureID texture) override { deleted.push_back(texture.m_ID); }
     std::vector<std::vector<UInt32>> uploads;
+    std::vector<int> formats;
+    std::vector<Bytes> firstBytes;
     std::vector<UInt32> deleted;
 };
 
@@ -254,9 +261,121 @@ TEST_F(Texture2DTest, UploadFlagsGLSizesAndTheUnscaledID)
         LogCapture log;
         EXPECT_FALSE(rgba->InitTexture(16385, 1, kTexFormatRGBA32, 0, 1, 0));
         EXPECT_TRUE(log.Contains("Texture has out of range width / height"));
+        EXPECT_TRUE(rgba->InitTexture(16384, 1, kTexFormatRGBA32, 0, 1, 0));
         EXPECT_FALSE(rgba->InitTexture(4, 4, (TextureFormat)200, 0, 1, 0));
         EXPECT_TRUE(log.Contains("TextureFormat is invalid!"));
     }
+    DestroyGfxDevice();
+    gGraphicsCaps = saved;
+}
+
+TEST_F(Texture2DTest, SidesTheDeviceRefusesGoAsScaledAndPaddedCopies)
+{
+    const GraphicsCaps saved = gGraphicsCaps;
+    Texture2DUploadDevice* device = ORVEX_NEW(Texture2DUploadDevice, kMemGfxDevice)();
+    SetGfxDevice(device);
+    gGraphicsCaps.maxTextureSize = 4096;
+
+    // Restricted support with power-of-two compressed sides: the decompressed data under the
+    // main ID, the padded blocks under the unscaled one.
+    gGraphicsCaps.npot = 1;
+    gGraphicsCaps.compressedTexturesNeedPOT = true;
+    Texture2D* dxt1 = NewTexture(100, 100, kTexFormatDXT1);
+    EXPECT_EQ(128, dxt1->GetGLWidth());
+    dxt1->UploadTexture(false);
+    const UInt32 main = dxt1->GetTextureID().m_ID, unscaled = dxt1->GetUnscaledTextureID().m_ID;
+    EXPECT_NE(main, unscaled);
+    EXPECT_EQ((std::vector<std::vector<UInt32>>{{main, 100, 100, 1, 1 + 2 + 16}, {unscaled, 128, 128, 1, 1 + 2}}),
+              device->uploads);
+    EXPECT_EQ((std::vector<int>{kTexFormatRGBA32, kTexFormatDXT1}), device->formats);
+    EXPECT_EQ(dxt1, Texture::LookupByTextureID(dxt1->GetUnscaledTextureID()));
+    dxt1->UploadTexture(false);
+    EXPECT_EQ(1u + 16u, device->uploads[2][4]);
+    EXPECT_EQ(1u, device->uploads[3][4]);
+
+    // Full support: blocks that do not fill the sides.
+    gGraphicsCaps.npot = 2;
+    gGraphicsCaps.compressedTexturesNeedPOT = false;
+    device->uploads.clear();
+    device->formats.clear();
+    Texture2D* dxt5 = NewTexture(6, 6, kTexFormatDXT5);
+    dxt5->UploadTexture(false);
+    ASSERT_EQ(2u, device->uploads.size());
+    EXPECT_EQ((std::vector<UInt32>{6, 6}), std::vector<UInt32>(device->uploads[0].begin() + 1, device->uploads[0].begin() + 3));
+    EXPECT_EQ((std::vector<UInt32>{8, 8}), std::vector<UInt32>(device->uploads[1].begin() + 1, device->uploads[1].begin() + 3));
+    EXPECT_EQ((std::vector<int>{kTexFormatRGBA32, kTexFormatDXT5}), device->formats);
+
+    // No NPOT support: 3 x 1 becomes 4 x 1, rescaled under the main ID, its last column repeated
+    // under the unscaled one.
+    gGraphicsCaps.npot = 0;
+    device->uploads.clear();
+    device->firstBytes.clear();
+    Texture2D* row = NewTexture(3, 1, kTexFormatRGBA32);
+    const UInt8 pixels[12] = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255};
+    memcpy(row->GetRawImageData(), pixels, sizeof(pixels));
+    row->UploadTexture(false);
+    ASSERT_EQ(2u, device->uploads.size());
+    EXPECT_EQ(4u, device->uploads[0][1]);
+    EXPECT_EQ(4u, device->uploads[1][1]);
+    EXPECT_EQ((Bytes{10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 70, 80, 90, 255}), device->firstBytes[1]);
+    EXPECT_EQ(10, device->firstBytes[0][0]);
+    EXPECT_NEAR(90, device->firstBytes[0][14], 2);
+    EXPECT_EQ(0.25f, row->GetTexelSizeX()) << "texels of the copies' size";
+
+    // Usage mode 6 uploads only the padded copy, under the main ID, at its own size.
+    device->uploads.clear();
+    device->firstBytes.clear();
+    Texture2D* paddedOnly = NewTexture(3, 1, kTexFormatRGBA32);
+    memcpy(paddedOnly->GetRawImageData(), pixels, sizeof(pixels));
+    paddedOnly->SetUsageModeNoDirtyNoApply((TextureUsageMode)6);
+    paddedOnly->UploadTexture(false);
+    ASSERT_EQ(1u, device->uploads.size());
+    EXPECT_EQ((std::vector<UInt32>{paddedOnly->GetTextureID().m_ID, 4, 1, 1, 1 + 2 + 16}), device->uploads[0]);
+    EXPECT_EQ((Bytes{10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 70, 80, 90, 255}), device->firstBytes[0]);
+    EXPECT_EQ(paddedOnly->GetTextureID(), paddedOnly->GetUnscaledTextureID());
+    EXPECT_EQ(4, paddedOnly->GetGLWidth());
+
+    // A texture scripts may not read drops its pixels once they are uploaded.
+    Texture2D* unreadable = NewTexture(4, 4, kTexFormatRGBA32);
+    unreadable->SetIsReadable(false);
+    unreadable->UploadTexture(false);
+    EXPECT_EQ(nullptr, unreadable->GetSharedTextureData());
+    EXPECT_EQ(1u + 2u, device->uploads.back()[4]);
+    {
+        s_Errors.clear();
+        unreadable->UploadTexture(false);
+        EXPECT_TRUE(LoggedErrorContaining("No texture data available to upload"));
+    }
+    DestroyGfxDevice();
+    gGraphicsCaps = saved;
+}
+
+TEST_F(Texture2DTest, RebuildingTheChainAndTheUpdateCalls)
+{
+    const GraphicsCaps saved = gGraphicsCaps;
+    Texture2DUploadDevice* device = ORVEX_NEW(Texture2DUploadDevice, kMemGfxDevice)();
+    SetGfxDevice(device);
+    gGraphicsCaps.maxTextureSize = 4096;
+    gGraphicsCaps.npot = 2;
+    Texture2D* texture = CreateTexture2DFromCode(kMemBaseObject);
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatAlpha8, 1, 1, 0));
+    const UInt8 level0[4] = {0, 100, 200, 100};
+    memcpy(texture->GetRawImageData(), level0, 4);
+    texture->UpdateImageDataDontTouchMipmap();
+    ASSERT_EQ(1u, device->uploads.size());
+    EXPECT_EQ(0xCD, device->firstBytes[0][4]) << "the chain as it was";
+    // The chain is rebuilt on a private copy: data held elsewhere keeps its bytes.
+    SharedTextureData* held = texture->AcquireSharedTextureData();
+    texture->UpdateImageData();
+    EXPECT_EQ(100, device->firstBytes[1][4]);
+    EXPECT_EQ(0xCD, held->GetData()[4]);
+    held->Release();
+
+    Texture2D* compressed = CreateTexture2DFromCode(kMemBaseObject);
+    ASSERT_TRUE(compressed->InitTexture(8, 8, kTexFormatDXT1, 1, 1, 0));
+    s_Errors.clear();
+    compressed->RebuildMipMap();
+    EXPECT_TRUE(LoggedErrorContaining("Rebuilding mipmaps of compressed textures is not supported"));
     DestroyGfxDevice();
     gGraphicsCaps = saved;
 }
@@ -311,9 +430,20 @@ TEST_F(Texture2DTest, ExtractImageConvertsAndKeepsTheBottomRowFirst)
     ASSERT_TRUE(texture->ExtractImage(&same, 0));
     EXPECT_EQ(0, memcmp(same.GetImageData(), argb, sizeof(argb)));
 
-    EXPECT_FALSE(texture->ExtractImage(&rgba, 1)) << "only level 0 is stored";
+    EXPECT_FALSE(texture->ExtractImage(&rgba, 1)) << "a 2D texture has one image";
+    // Another size is rescaled; without a scale the level is copied and its border repeated.
     Image larger(4, 2, kTexFormatRGBA32);
-    EXPECT_FALSE(texture->ExtractImage(&larger, 0));
+    EXPECT_TRUE(texture->ExtractImage(&larger, 0));
+    ASSERT_TRUE(texture->ExtractImageInternal(&larger, false, 0));
+    const UInt8 padded[] = {1, 2, 3, 255, 4, 5, 6, 128, 4, 5, 6, 128, 4, 5, 6, 128};
+    EXPECT_EQ(0, memcmp(larger.GetImageData(), padded, sizeof(padded)));
+
+    Texture2D* empty = CreateTexture2DFromCode(kMemBaseObject);
+    EXPECT_FALSE(empty->ExtractImage(&rgba, 0));
+    UInt8 block[8];
+    EXPECT_FALSE(empty->ExtractCompressedImageInternal(block, 4, 4, 0));
+    EXPECT_TRUE(LoggedErrorContaining("Texture is not accessible."));
+    EXPECT_TRUE(LoggedErrorContaining("Texture data can not be accessed"));
 }
 
 TEST_F(Texture2DTest, PNGAndJPEGBytesLoadIntoTheTexture)

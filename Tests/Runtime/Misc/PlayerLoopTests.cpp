@@ -15,6 +15,11 @@ std::vector<int> s_Slots;
 const int kGameCenterStep = 99;     // recorded for the Game Center step, after every slot
 const int kRendererUpdateStep = 98; // the render manager's renderer update
 const int kSkinningStep = 97;       // the visible skinned meshes' skinning
+const int kRenderBufferStep = 96;   // the render-texture pool's collection with an age of 15
+void RecordRenderBufferCollection(int frames)
+{
+    s_Slots.push_back(frames == 15 ? kRenderBufferStep : -frames);
+}
 void (*s_InsideSlot)() = nullptr;
 
 template <int Slot> void RecordSlot()
@@ -71,6 +76,9 @@ class PlayerLoopTest : public TimeManagerFixture
         g_ExecuteGameCenterCallbacks = RecordSlot<kGameCenterStep>;
         RenderManager::SetUpdateAllRenderersInternal(RecordSlot<kRendererUpdateStep>);
         g_UpdateAllSkinnedMeshes = RecordSlot<kSkinningStep>;
+        PlayerRenderBufferServices pool = {};
+        pool.garbageCollect = RecordRenderBufferCollection;
+        SetPlayerRenderBufferServices(&pool);
         s_InsideSlot = nullptr;
         Frame(); // after the reset: the fixed step that does not advance
         Frame();
@@ -81,6 +89,7 @@ class PlayerLoopTest : public TimeManagerFixture
         g_ExecuteGameCenterCallbacks = nullptr;
         RenderManager::SetUpdateAllRenderersInternal(nullptr);
         g_UpdateAllSkinnedMeshes = nullptr;
+        SetPlayerRenderBufferServices(nullptr);
         SetPlayerGfxDevice(nullptr);
         SetPlayerDisplay(nullptr);
         TimeManagerFixture::TearDown();
@@ -103,6 +112,7 @@ TEST_F(PlayerLoopTest, SlotsRunInTheFrameOrder)
     const std::vector<int> twoSteps = {22,
                                        21,
                                        29,
+                                       kRenderBufferStep,
                                        23,
                                        18,
                                        8,
@@ -144,7 +154,7 @@ TEST_F(PlayerLoopTest, SlotsRunInTheFrameOrder)
     m_Time->SetCaptureFramerate(100);
     m_Time->SetFixedDeltaTime(0.05f);
     Frame(true);
-    const std::vector<int> none = {22, 21, 29, 23, 18, 5,
+    const std::vector<int> none = {22, 21, 29, kRenderBufferStep, 23, 18, 5,
                                    9,  11, 27, 12, 2,  14,
                                    1,  24, 26, 7,  25, kRendererUpdateStep,
                                    28, kSkinningStep, 19, 20, 15, 16, kGameCenterStep};

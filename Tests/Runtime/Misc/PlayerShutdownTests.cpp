@@ -108,11 +108,19 @@ TEST_F(PlayerShutdownTest, FocusPauseAndCleanupReachTheInputBackEnd)
     SetPlayerInput(nullptr);
 }
 
+int s_ShutdownPoolCleanups = 0;
+
 TEST_F(PlayerShutdownTest, CleanupDestroysEveryObjectAndEmptiesTheSlots)
 {
     Orvex::GameObject& kept = MakeGameObject("Kept");
     kept.SetHideFlags(4);
+    PlayerRenderBufferServices pool = {};
+    pool.cleanupTextures = [] { ++s_ShutdownPoolCleanups; };
+    SetPlayerRenderBufferServices(&pool);
+    s_ShutdownPoolCleanups = 0;
     CleanupAllObjects(false);
+    SetPlayerRenderBufferServices(nullptr);
+    EXPECT_EQ(1, s_ShutdownPoolCleanups); // the render-texture pool empties after the objects
     std::vector<Object*> alive;
     Object::FindObjectsOfType(0, &alive);
     EXPECT_TRUE(alive.empty());

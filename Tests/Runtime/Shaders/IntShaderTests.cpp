@@ -386,7 +386,7 @@ TEST_F(IntShaderTest, PassSupportPrintsOneWarningLinePerReason)
     EXPECT_FALSE(use->IsPassSupported(nullptr));
     use->Release();
     Pass* grab = ORVEX_NEW(Pass, kMemShader)(kPassGrab);
-    RenderTexture::SetEnabledSwitch(true);
+    RenderTexture::SetEnabled(true);
     gGraphicsCaps.hasRenderToTexture = true;
     gGraphicsCaps.npotRT = 0;
     EXPECT_FALSE(grab->IsPassSupported(nullptr));

@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Graphics/ProceduralMaterial/ProceduralMaterial.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Misc/PrimitiveServiceStandIns.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -339,6 +340,8 @@ TEST_F(MaterialTest, InstancesCreationAndTheSharedDefaults)
     EXPECT_EQ(standard, diffuse->GetShader());
     EXPECT_EQ(61, diffuse->GetHideFlags());
     EXPECT_EQ(diffuse, Material::GetDefaultDiffuseMaterial());
+    // New primitives get it through the slot the shader library fills.
+    EXPECT_EQ(diffuse, ::GetDefaultDiffuseMaterial());
     const int diffuseID = diffuse->GetInstanceID();
     UnloadObject(diffuse);
     Material* again = Material::GetDefaultDiffuseMaterial();

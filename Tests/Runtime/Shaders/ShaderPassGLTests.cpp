@@ -5,6 +5,10 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/GrabPass.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/BuiltinShaderSources.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
@@ -245,3 +249,92 @@ TEST_F(ShaderPassGLTest, WarmupDrawsEachPassOnceAndCollectionsOnce)
     EXPECT_TRUE(before == g_SharedPassContext->m_Keywords); // restored
 }
 } // namespace
+
+namespace
+{
+bool PassGLGrabCamera(Rectf& cameraRect, Rectf& renderRect, bool& hdr)
+{
+    cameraRect = renderRect = Rectf(0, 0, 64, 64);
+    hdr = false;
+    return true;
+}
+} // namespace
+
+TEST_F(ShaderPassGLTest, GrabPassSamplesWhatWasDrawnBeforeIt)
+{
+    gGraphicsCaps.npotRT = 2;
+    RenderBufferManager::InitRenderBufferManager();
+    InstallGrabPasses();
+    GetRenderTextureCameraHooks().getGrabCamera = PassGLGrabCamera;
+    Shader* red = m_World.AddShader("Shader \"GrabRed\" { SubShader { Pass { Color (1,0,0,1) } } }");
+    Shader* grab = m_World.AddShader("Shader \"Grab\" { SubShader { GrabPass { } } }");
+    Shader* green = m_World.AddShader("Shader \"GrabGreen\" { SubShader { Pass { Color (0,1,0,1) } } }");
+    Shader* sample = m_World.AddShader("Shader \"GrabSample\" { SubShader { Pass {"
+                                       " SetTexture [_GrabTexture] { combine texture } } } }");
+    ASSERT_TRUE(grab->IsSupported());
+    // A full-view quad with texture coordinates over 0..1.
+    auto drawQuad = [this](Shader& shader)
+    {
+        const ChannelAssigns* channels =
+            shader.SetPass(shader.GetActiveSubShaderIndex(), 0, 0, nullptr, *g_SharedPassContext);
+        m_Device->ImmediateBegin(kPrimitiveQuads, channels);
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+        for (const auto& c : corners)
+        {
+            m_Device->ImmediateTexCoordAll((c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f, 0.0f);
+            m_Device->ImmediateVertex(c[0], c[1], 0.0f);
+        }
+        m_Device->ImmediateEnd();
+    };
+    DrawAllPasses(*red, nullptr);
+    grab->SetPass(grab->GetActiveSubShaderIndex(), 0, 0, nullptr, *g_SharedPassContext);
+    drawQuad(*green); // only the grab texture still holds red
+    EXPECT_EQ((std::vector<unsigned char>{0, 255, 0, 255}), Centre());
+    drawQuad(*sample);
+    EXPECT_EQ((std::vector<unsigned char>{255, 0, 0, 255}), Centre());
+
+    ClearGrabPassFrameState();
+    GetRenderBufferManager().Cleanup();
+    RenderBufferManager::CleanupRenderBufferManager();
+    GetRenderTextureCameraHooks() = RenderTextureCameraHooks();
+    Pass::s_ApplyGrabPass = nullptr;
+}
+
+TEST_F(ShaderPassGLTest, RenderTexturesTakeDrawingAndAreSampledAsGlobalTextures)
+{
+    RenderTexture* rt = ShaderAssetWorld::NewObject<RenderTexture>();
+    rt->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    rt->SetWidth(16);
+    rt->SetHeight(16);
+    RenderTexture::SetActive(rt);
+    ASSERT_TRUE(rt->IsCreated());
+    EXPECT_EQ(rt, RenderTexture::GetActive());
+    EXPECT_TRUE(rt->IsSecondaryTextureIDUsed()); // Mesa renders depth into a texture of its own
+    m_Device->Clear(7, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    const std::vector<unsigned char> inside = gltest::ReadPixels(16, 16);
+    EXPECT_EQ((std::vector<unsigned char>{0, 0, 255, 255}),
+              std::vector<unsigned char>(inside.begin(), inside.begin() + 4));
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(nullptr, RenderTexture::GetActive());
+    m_Device->SetViewport(RectT<int>(0, 0, 64, 64));
+    m_Device->Clear(7, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+
+    FastPropertyName name;
+    name.Init("_Target");
+    rt->SetGlobalProperty(name);
+    Shader* sample = m_World.AddShader(
+        "Shader \"RTSample\" { SubShader { Pass { SetTexture [_Target] { combine texture } } } }");
+    const ChannelAssigns* channels =
+        sample->SetPass(sample->GetActiveSubShaderIndex(), 0, 0, nullptr, *g_SharedPassContext);
+    m_Device->ImmediateBegin(kPrimitiveQuads, channels);
+    const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+    for (const auto& c : corners)
+    {
+        m_Device->ImmediateTexCoordAll((c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f, 0.0f);
+        m_Device->ImmediateVertex(c[0], c[1], 0.0f);
+    }
+    m_Device->ImmediateEnd();
+    EXPECT_EQ((std::vector<unsigned char>{0, 0, 255, 255}), Centre());
+    DestroySingleObject(rt);
+    EXPECT_EQ(0, m_Device->GetRenderTextureMemory());
+}

@@ -1,0 +1,8 @@
+#include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
+
+#include "Runtime/Shaders/GrabPass.h"
+
+void CleanupAfterRenderLoop()
+{
+    ClearGrabPassFrameState();
+}
