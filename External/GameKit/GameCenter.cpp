@@ -401,6 +401,10 @@ Texture2D* NewPhotoTexture(int width, int height)
     Texture2D* texture = CreateTexture2DFromCode(kMemBaseObject);
     if (texture != nullptr && !texture->InitTexture(width, height, kTexFormatARGB32, 0, 1, 0))
         texture->InitTexture(kUserImageSize, kUserImageSize, kTexFormatARGB32, 0, 1, 0);
+    // A new texture's bytes are 0xCD: a photo starts blank.
+    if (texture != nullptr && texture->GetRawImageData() != nullptr)
+        memset(texture->GetRawImageData(), 0,
+               (size_t)texture->GetRowBytes() * (size_t)texture->GetDataHeight());
     return texture;
 }
 

@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Scripting/ShaderBindingHooks.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
@@ -285,6 +286,7 @@ void InstallShaderRuntimeServices()
     recreation.unloadDefaultShader = Shader::UnloadDefaultGlintworkShader;
     recreation.loadDefaultShader = Shader::LoadDefaultGlintworkShader;
     recreation.recreateAllShaders = Shader::RecreateAllShaders;
+    recreation.releaseAllMaterialsPropertySheets = Orvex::Material::ReleaseAllMaterialsPropertySheets;
     SetGfxDeviceRecreationHooks(&recreation);
     Glintwork::SetGlobalShaderTimeQuery(QueryGlobalShaderTime);
     PlayerShaderServices shaders = {};
@@ -293,6 +295,7 @@ void InstallShaderRuntimeServices()
     shaders.loadDefaultShaders = Shader::LoadDefaultShaders;
     shaders.cleanupShaders = CleanupShaders;
     shaders.handleShadersWithErrors = Shader::HandleShadersWithErrors;
+    shaders.releaseAllMaterialsPropertySheets = Orvex::Material::ReleaseAllMaterialsPropertySheets;
     SetPlayerShaderServices(&shaders);
     g_ShaderBindingHooks.find = [](const char* name)
     {

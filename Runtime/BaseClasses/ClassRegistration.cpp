@@ -55,6 +55,18 @@ void RegisterClass_Shader()
         g_RegisterClassShader();
 }
 
+void RegisterClass_Material()
+{
+    if (g_RegisterClassMaterial != nullptr)
+        g_RegisterClassMaterial();
+}
+
+void RegisterClass_ProceduralMaterial()
+{
+    if (g_RegisterClassProceduralMaterial != nullptr)
+        g_RegisterClassProceduralMaterial();
+}
+
 void RegisterClass_CGProgram()
 {
     if (g_RegisterClassCGProgram != nullptr)

@@ -44,3 +44,7 @@ inline void (*g_RegisterClassShader)() = nullptr;
 inline void (*g_RegisterClassCGProgram)() = nullptr;
 inline void (*g_RegisterClassScriptMapper)() = nullptr;
 inline void (*g_RegisterClassShaderVariantCollection)() = nullptr;
+// The material (class 21) and the procedural material's stand-in (185, derived from it) belong to
+// the shader library likewise; empty, both are left out.
+inline void (*g_RegisterClassMaterial)() = nullptr;
+inline void (*g_RegisterClassProceduralMaterial)() = nullptr;

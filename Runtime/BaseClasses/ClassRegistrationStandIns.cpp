@@ -16,7 +16,6 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Scripting/TextAsset/TextAsset.h"
-#include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cstdio>
@@ -64,7 +63,6 @@ enum
     X(192, OcclusionArea, 2, 0, kInit | kCleanup)                                                            \
     X(30, GraphicsSettings, 6, 0, kInit | kCleanup)                                                          \
     X(184, SubstanceArchive, 130, 0, kInit | kPost | kCleanup)                                               \
-    X(185, ProceduralMaterial, 21, 0, 0)                                                                     \
     X(186, ProceduralTexture, 27, 0, 0)                                                                      \
     X(205, LODGroup, 2, 0, kInit | kCleanup)                                                                 \
     X(220, LightProbeGroup, 8, 0, 0)                                                                         \
@@ -255,8 +253,6 @@ const BuiltBase kBuiltBases[] = {
      (int)sizeof(ClassStandIn<LevelGameManager>)},
     {130, NamedObject::RegisterClass, CreateStandIn<NamedObject>, (int)sizeof(ClassStandIn<NamedObject>)},
     {49, TextAsset::RegisterClass, CreateStandIn<TextAsset>, (int)sizeof(ClassStandIn<TextAsset>)},
-    {21, Orvex::Material::RegisterClass, CreateStandIn<Orvex::Material>,
-     (int)sizeof(ClassStandIn<Orvex::Material>)},
     {4, Transform::RegisterClass, CreateStandIn<Transform>, (int)sizeof(ClassStandIn<Transform>)},
     {8, Behaviour::RegisterClass, CreateStandIn<BehaviourStandIn>,
      (int)sizeof(ClassStandIn<BehaviourStandIn>)},

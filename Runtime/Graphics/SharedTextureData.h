@@ -26,6 +26,7 @@ class SharedTextureData : public ThreadSharedObject
     int GetImageCount() const { return m_ImageCount; }
     bool HasMipMap() const { return m_HasMipMap; }
     size_t GetDataSize() const { return m_Data.size(); }
+    MemLabelId GetDataLabel() const { return m_Data.get_memory_label(); }
     const UInt8* GetData() const { return m_Data.data(); }
     UInt8* GetData() { return m_Data.data(); }
 

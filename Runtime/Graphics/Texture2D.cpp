@@ -4,16 +4,26 @@
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include "Runtime/Shaders/GraphicsCaps.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode)
     : Texture(label, mode)
+    , m_TextureDimension(kTexDim2D)
     , m_Width(0)
     , m_Height(0)
     , m_GLWidth(0)
@@ -22,34 +32,78 @@ Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode)
     , m_TextureUploaded(false)
     , m_UnscaledTextureUploaded(false)
     , m_IsReadable(true)
+    , m_ReadAllowed(true)
+    , m_IsUnreloadable(false)
     , m_UnscaledTexID((UInt32)(GfxDevice::ms_TextureIDGenerator.fetch_add(1) + 1))
-    , m_Format(kTexFormatRGBA32)
-    , m_ImageCount(0)
     , m_Flags(0)
     , m_NativeTexture(0)
-    , m_Pixels(kMemTexture)
+    , m_TexData(nullptr)
 {
 }
 
-Texture2D::~Texture2D() {}
+Texture2D::~Texture2D()
+{
+    if (m_TexData != nullptr)
+        m_TexData->Release();
+}
+
+void Texture2D::ThreadedCleanup()
+{
+    DestroyTexture();
+}
 
 void Texture2D::Reset()
 {
     Super::Reset();
     m_TextureSettings.Reset();
-    m_Width = m_Height = 0;
-    m_GLWidth = m_GLHeight = 0;
-    m_Format = kTexFormatRGBA32;
-    m_ImageCount = 0;
-    m_Flags = 0;
-    m_NativeTexture = 0;
-    m_Pixels.clear();
+}
+
+TextureFormat Texture2D::GetTextureFormat() const
+{
+    return m_TexData != nullptr ? m_TexData->GetFormat() : kTexFormatRGBA32;
+}
+
+int Texture2D::GetImageCount() const
+{
+    return m_TexData != nullptr ? m_TexData->GetImageCount() : 0;
+}
+
+MemLabelId Texture2D::GetTextureDataLabel() const
+{
+    return GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture;
+}
+
+SharedTextureData* Texture2D::AcquireSharedTextureData()
+{
+    if (m_TexData != nullptr)
+        m_TexData->AddRef();
+    return m_TexData;
+}
+
+void Texture2D::UnshareTextureData()
+{
+    if (m_TexData == nullptr || m_TexData->GetRefCount() == 1)
+        return;
+    SharedTextureData* copy = ORVEX_NEW(SharedTextureData, kMemTexture)(
+        m_TexData->GetDataLabel(), m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetFormat(),
+        m_TexData->GetImageSize(), m_TexData->GetImageCount(), m_TexData->HasMipMap(), false);
+    memcpy(copy->GetData(), m_TexData->GetData(), std::min(copy->GetDataSize(), m_TexData->GetDataSize()));
+    m_TexData->Release();
+    m_TexData = copy;
+}
+
+void Texture2D::DestroyTexture()
+{
+    if (m_TexData != nullptr)
+        m_TexData->Release();
+    m_TexData = nullptr;
+    DeleteGfxTexture();
 }
 
 void Texture2D::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    if ((mode & 32) == 0 && !m_Pixels.empty())
+    if ((mode & 32) == 0 && m_TexData != nullptr)
         UploadTexture(false);
 }
 
@@ -76,9 +130,10 @@ TextureColorSpace Texture2DDeviceColorSpace(TextureColorSpace stored)
 
 void Texture2D::UpdateGLSizeAndPOTStatus()
 {
-    const int multiple = GetTextureSizeAllowedMultiple(m_Format);
+    const TextureFormat format = GetTextureFormat();
+    const int multiple = GetTextureSizeAllowedMultiple(format);
     const bool compressedNeedPOT =
-        gGraphicsCaps.compressedTexturesNeedPOT && IsAnyCompressedTextureFormat(m_Format) && gGraphicsCaps.npot < 2;
+        gGraphicsCaps.compressedTexturesNeedPOT && IsAnyCompressedTextureFormat(format) && gGraphicsCaps.npot < 2;
     const bool npotAllowed = IsNPOTTextureAllowed(HasMipMap());
     int* const gl[2] = {&m_GLWidth, &m_GLHeight};
     const int data[2] = {m_Width, m_Height};
@@ -141,20 +196,21 @@ void Texture2D::UnloadFromGfxDevice(bool)
 
 void Texture2D::UploadToGfxDevice()
 {
-    if (!m_Pixels.empty())
+    if (m_TexData != nullptr)
         UploadTexture(true);
 }
 
 void Texture2D::UploadTexture(bool recreate)
 {
-    if (m_Pixels.empty())
+    if (m_TexData == nullptr)
     {
         ErrorStringObject("No texture data available to upload", this);
         return;
     }
     if (m_Width == 0 || m_Height == 0)
         return;
-    const int multiple = GetTextureSizeAllowedMultiple(m_Format);
+    const TextureFormat format = GetTextureFormat();
+    const int multiple = GetTextureSizeAllowedMultiple(format);
     if (m_Width % multiple != 0 || m_Height % multiple != 0 || (!m_IsPowerOfTwo && !IsNPOTAllowed()))
     {
         // These need a scaled or padded copy for the device, which is not made yet: said, not hidden.
@@ -169,9 +225,8 @@ void Texture2D::UploadTexture(bool recreate)
     if (m_IsReadable)
         flags |= 16u;
     // Image 0 with its chain; the device takes one image.
-    const size_t imageBytes = m_Pixels.size() / (size_t)m_ImageCount;
-    UploadTexture2DData(GetTextureID(), m_Pixels.data(), (unsigned long)imageBytes, m_Width, m_Height,
-                        CountMipmaps(), m_Format, flags, GetUsageMode(), space, GetMasterTextureLimit());
+    UploadTexture2DData(GetTextureID(), m_TexData->GetData(), (unsigned long)m_TexData->GetImageSize(), m_Width,
+                        m_Height, CountMipmaps(), format, flags, GetUsageMode(), space, GetMasterTextureLimit());
     s_TextureIDMap.insert(std::make_pair(GetTextureID(), static_cast<Texture*>(this)));
     m_TextureSettings.Apply(GetTextureID(), GetDimension(), HasMipMap(), space, !m_IsPowerOfTwo);
     m_TextureUploaded = true;
@@ -194,21 +249,28 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
         return false;
     const size_t imageSize =
         (flags & 1) ? CalculateImageMipMapSize(width, height, format) : CalculateImageSize(width, height, format);
-    if (imageSize == 0 || imageSize * (size_t)imageCount > (size_t)INT_MAX)
+    const size_t slack = (size_t)GetBytesForOnePixel(format);
+    if (imageSize == 0 || imageSize * (size_t)imageCount + slack > (size_t)INT_MAX)
         return false;
-    if ((flags & 32) == 0)
-        DeleteGfxTexture();
-    m_Pixels.clear();
-    if (flags & 16)
-        m_Pixels.resize_uninitialized((size_t)imageSize * (size_t)imageCount);
+    if (nativeTexture != 0)
+        if (GfxDevice* device = GetUncheckedGfxDevice())
+            device->RegisterNativeTexture(GetTextureID(), nativeTexture);
+    m_NativeTexture = nativeTexture;
+    if (flags & 32)
+    {
+        if (m_TexData != nullptr)
+            m_TexData->Release();
+        m_TexData = nullptr;
+    }
     else
-        m_Pixels.resize_initialized((size_t)imageSize * (size_t)imageCount, 0);
+        DestroyTexture();
+    m_TexData = ORVEX_NEW(SharedTextureData, kMemTexture)(GetTextureDataLabel(), width, height, format,
+                                                            (int)imageSize, imageCount, (flags & 1) != 0,
+                                                            (flags & 16) == 0);
+    m_TextureDimension = kTexDim2D;
+    m_Flags = flags;
     m_Width = width;
     m_Height = height;
-    m_Format = format;
-    m_ImageCount = imageCount;
-    m_Flags = flags;
-    m_NativeTexture = nativeTexture;
     SetMipMapFlag((flags & 1) != 0);
     UpdateGLSizeAndPOTStatus();
     return true;
@@ -218,7 +280,8 @@ bool Texture2D::IsNPOTAllowed() const
 {
     if (gGraphicsCaps.npot == 0)
         return false;
-    if (gGraphicsCaps.npot == 1 && gGraphicsCaps.compressedTexturesNeedPOT && IsAnyCompressedTextureFormat(m_Format))
+    if (gGraphicsCaps.npot == 1 && gGraphicsCaps.compressedTexturesNeedPOT &&
+        IsAnyCompressedTextureFormat(GetTextureFormat()))
         return false;
     return IsNPOTTextureAllowed(HasMipMap());
 }
@@ -252,28 +315,171 @@ void ConvertTextureEndianessRead(int format, unsigned char* data, int byteCount)
 
 int Texture2D::GetRowBytes() const
 {
-    return GetRowBytesFromWidthAndFormat(m_Width, m_Format);
+    return GetRowBytesFromWidthAndFormat(m_Width, GetTextureFormat());
 }
 
 UInt8* Texture2D::GetRawImageData(int image)
 {
-    if (image < 0 || image >= m_ImageCount || m_Pixels.empty())
+    if (m_TexData == nullptr || image < 0 || image >= m_TexData->GetImageCount())
         return nullptr;
-    return m_Pixels.data() + (size_t)image * (m_Pixels.size() / (size_t)m_ImageCount);
+    UnshareTextureData();
+    return m_TexData->GetData() + (size_t)image * (size_t)m_TexData->GetImageSize();
 }
 
 bool Texture2D::ExtractImage(ImageReference* image, int mipLevel) const
 {
-    if (mipLevel != 0 || m_Pixels.empty() || image->GetWidth() != m_Width || image->GetHeight() != m_Height)
+    if (mipLevel != 0 || m_TexData == nullptr || image->GetWidth() != m_Width || image->GetHeight() != m_Height)
         return false;
-    return BlitImage(m_Pixels.data(), GetRowBytes(), m_Format, image->GetImageData(), image->GetRowBytes(),
-                     image->GetFormat(), m_Width, m_Height);
+    return BlitImage(m_TexData->GetData(), GetRowBytes(), m_TexData->GetFormat(), image->GetImageData(),
+                     image->GetRowBytes(), image->GetFormat(), m_Width, m_Height);
 }
 
 Texture2D* Texture2D::FindLive(int instanceID)
 {
     // By the object's own type: a stand-in of a class derived from this one is no Texture2D.
     return instanceID != 0 ? dynamic_cast<Texture2D*>(Object::IDToPointer(instanceID)) : nullptr;
+}
+
+namespace
+{
+// Type-tree flags of the stored fields.
+const int kTexture2DNotEditable = 0x10;
+
+// The streamed readers serve bytes from their range only: the count is cut to what the buffer
+// and the range hold, and the rest of a longer count is skipped.
+template <bool kSwap>
+void Texture2DReadImageData(StreamedBinaryRead<kSwap>& transfer, UInt8* data, SInt64 capacity)
+{
+    SInt32 count = 0;
+    transfer.TransferTypeless(&count, "image data", kHideInEditorMask);
+    const SInt64 left = (SInt64)transfer.GetCachedReader().GetBytesLeft();
+    const SInt64 stored = std::min<SInt64>(std::max<SInt32>(count, 0), left);
+    const SInt64 taken = data != nullptr ? std::min(stored, capacity) : 0;
+    if (taken > 0)
+        transfer.ReadDirect(data, (size_t)taken);
+    if (stored > taken)
+        transfer.TransferTypelessData((SInt32)(stored - taken), nullptr);
+    else
+        transfer.Align();
+}
+
+// The type-tree reader bounds the count by the stored node and reads from its position.
+void Texture2DReadImageData(SafeBinaryRead& transfer, UInt8* data, SInt64 capacity)
+{
+    SInt32 count = 0;
+    transfer.TransferTypeless(&count, "image data", kHideInEditorMask);
+    if (data != nullptr)
+        transfer.TransferTypelessData((SInt32)std::min<SInt64>(count, capacity), data);
+}
+
+template <class TransferFunction> void Texture2DReadImageData(TransferFunction&, UInt8*, SInt64) {}
+} // namespace
+
+template <class TransferFunction> void Texture2D::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    UnshareTextureData();
+    // Missing from an older file, the layout fields read as 0.
+    SInt32 width = 0, height = 0, completeImageSize = 0, format = 0, imageCount = 0;
+    bool mipMap = false;
+    if (!transfer.IsReading() && m_TexData != nullptr)
+    {
+        width = m_TexData->GetWidth();
+        height = m_TexData->GetHeight();
+        completeImageSize = m_TexData->GetImageSize();
+        format = m_TexData->GetFormat();
+        imageCount = m_TexData->GetImageCount();
+        mipMap = m_TexData->HasMipMap();
+    }
+    transfer.Transfer(width, "m_Width", kTexture2DNotEditable);
+    transfer.Transfer(height, "m_Height", kTexture2DNotEditable);
+    transfer.Transfer(completeImageSize, "m_CompleteImageSize", kTexture2DNotEditable);
+    transfer.Transfer(format, "m_TextureFormat", kHideInEditorMask);
+    transfer.Transfer(mipMap, "m_MipMap", kTexture2DNotEditable);
+    transfer.Transfer(m_IsReadable, "m_IsReadable");
+    transfer.Transfer(m_ReadAllowed, "m_ReadAllowed", kTexture2DNotEditable);
+    transfer.Align();
+    transfer.Transfer(imageCount, "m_ImageCount", kTexture2DNotEditable);
+    transfer.Transfer(m_TextureDimension, "m_TextureDimension", kHideInEditorMask);
+    transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+    SInt32 usage = GetUsageMode(), colorSpace = GetStoredColorSpace();
+    transfer.Transfer(usage, "m_LightmapFormat");
+    transfer.Transfer(colorSpace, "m_ColorSpace");
+
+    if (!transfer.IsReading())
+    {
+        SInt32 count = (SInt32)((SInt64)completeImageSize * imageCount);
+        transfer.TransferTypeless(&count, "image data", kHideInEditorMask);
+        if (transfer.ConvertEndianess() && m_TexData != nullptr && count > 0)
+        {
+            // The other byte order's readers swap the 16-bit and float pixels back.
+            dynamic_array<UInt8> swapped(kMemTempAlloc);
+            swapped.assign(m_TexData->GetData(), m_TexData->GetData() + count);
+            ConvertTextureEndianessRead(format, swapped.data(), count);
+            transfer.TransferTypelessData(count, swapped.data());
+        }
+        else
+            transfer.TransferTypelessData(count, m_TexData != nullptr ? m_TexData->GetData() : nullptr);
+        return;
+    }
+
+    SetUsageModeNoDirtyNoApply((TextureUsageMode)usage);
+    SetStoredColorSpaceNoDirtyNoApply((TextureColorSpace)colorSpace);
+    DestroyTexture();
+    // The sizes come from the file: they must agree with each other before they size a buffer.
+    const bool empty = width == 0 && height == 0 && completeImageSize == 0 && imageCount == 0;
+    bool valid = empty;
+    if (!empty && IsValidTextureFormat((TextureFormat)format) && width > 0 && height > 0 &&
+        width <= kMaxTextureSize && height <= kMaxTextureSize && imageCount > 0)
+    {
+        const UInt64 expected = mipMap ? CalculateImageMipMapSize(width, height, (TextureFormat)format)
+                                       : CalculateImageSize(width, height, (TextureFormat)format);
+        const UInt64 total = expected * (UInt64)imageCount + (UInt64)GetBytesForOnePixel((TextureFormat)format);
+        valid = expected == (UInt64)(UInt32)completeImageSize && total <= (UInt64)INT_MAX;
+    }
+    if (!valid)
+        ErrorStringObject(Format("Texture '%s' has corrupt data: %d x %d, format %d, %d image(s) of %d bytes",
+                                 GetName(), width, height, format, imageCount, completeImageSize),
+                          this);
+    if (empty || !valid)
+    {
+        m_Width = m_Height = 0;
+        m_GLWidth = m_GLHeight = 0;
+        Texture2DReadImageData(transfer, nullptr, 0);
+        return;
+    }
+    m_TexData = ORVEX_NEW(SharedTextureData, kMemTexture)(GetTextureDataLabel(), width, height,
+                                                            (TextureFormat)format, completeImageSize, imageCount,
+                                                            mipMap, true);
+    m_Width = width;
+    m_Height = height;
+    SetMipMapFlag(mipMap);
+    UpdateGLSizeAndPOTStatus();
+    const SInt64 capacity = (SInt64)completeImageSize * imageCount;
+    Texture2DReadImageData(transfer, m_TexData->GetData(), capacity);
+    if (transfer.ConvertEndianess())
+        ConvertTextureEndianessRead(format, m_TexData->GetData(), (int)capacity);
+}
+
+#define ORVEX_TEXTURE2D_REDIRECT(TransferType)                                                               \
+    void Texture2D::VirtualRedirectTransfer(TransferType& transfer)                                          \
+    {                                                                                                        \
+        ORVEX_TRANSFER_OBJECT(transfer)                                                                      \
+    }                                                                                                        \
+    template void Texture2D::Transfer<TransferType>(TransferType&);
+ORVEX_TEXTURE2D_REDIRECT(StreamedBinaryWrite<false>)
+ORVEX_TEXTURE2D_REDIRECT(StreamedBinaryWrite<true>)
+ORVEX_TEXTURE2D_REDIRECT(StreamedBinaryRead<false>)
+ORVEX_TEXTURE2D_REDIRECT(StreamedBinaryRead<true>)
+ORVEX_TEXTURE2D_REDIRECT(SafeBinaryRead)
+ORVEX_TEXTURE2D_REDIRECT(ProxyTransfer)
+#undef ORVEX_TEXTURE2D_REDIRECT
+
+// The pixels hold no reference: only the name's base is visited.
+void Texture2D::VirtualRedirectTransfer(RemapPPtrTransfer& transfer)
+{
+    UnshareTextureData();
+    NamedObject::VirtualRedirectTransfer(transfer);
 }
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(Texture2D, "Texture2D", false)
@@ -318,6 +524,7 @@ Texture2D* GetBlackTexture()
         Texture2D* black = ORVEX_NEW(Texture2D, kMemTexture)(kMemTexture, kObjectCreationNormal);
         Object::CalculateCachedClassID(black);
         black->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 0);
+        memset(black->GetRawImageData(), 0, 4 * 4 * 4);
         return black;
     }();
     return s_Black;

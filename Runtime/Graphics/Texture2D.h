@@ -1,9 +1,8 @@
 #pragma once
 
-// The least of a 2D texture: a code-made texture with pixel storage of its own (one or more
-// images of one format, rows from the bottom of the picture), its size as uploaded and the pixel
-// copy out of it. Loaded textures read only their name; their pixels come with the texture
-// subsystem.
+// The 2D texture asset: its pixels (one or more images of one format, each with an optional mip
+// chain, rows from the bottom of the picture) in reference-counted shared data that pending device
+// uploads hold too, so every writer first takes a private copy; its stored form; its upload.
 
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -12,6 +11,7 @@
 #include <cstdint>
 
 class ImageReference;
+class SharedTextureData;
 
 class Texture2D : public Texture
 {
@@ -25,16 +25,28 @@ class Texture2D : public Texture
     // No pixels, format RGBA32.
     void Reset() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void ThreadedCleanup();
+
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
+    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
+    // After the name: sizes, format, flags, settings and the pixels as typeless data. Stored sizes
+    // that disagree with each other are refused with an error and leave no pixels.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     // Creation options: 1 a full mip chain, 8 upload flag 4 on every upload, 16 the buffer left
-    // unfilled (else zeroed: the photo and cursor textures rely on blank pixels).
-    // Replaces the pixels by imageCount zeroed images of width x height in format. False, leaving
-    // the texture as it was, for sizes outside 1..kMaxTextureSize, formats without a known size or
-    // an image count below 1. Only mip level 0 is stored; flags and the native texture are kept.
+    // unfilled (else every byte is 0xCD), 32 the device textures kept and only the pixels replaced.
+    // Replaces the pixels by imageCount images of width x height in format. False, leaving the
+    // texture as it was, for sizes outside 1..kMaxTextureSize, formats without a known size, an
+    // image count below 1 or more bytes than 32 bits count.
     bool InitTexture(int width, int height, TextureFormat format, int flags, int imageCount,
                      intptr_t nativeTexture);
 
-    TextureDimension GetDimension() const override { return kTexDim2D; }
+    TextureDimension GetDimension() const override { return m_TextureDimension; }
     // Whether the device takes this texture's sides as they are.
     bool IsNPOTAllowed() const override;
     int GetGLWidth() const override { return m_GLWidth; }
@@ -57,12 +69,23 @@ class Texture2D : public Texture
     // Deletes the uploaded device textures; the pixels stay.
     void DeleteGfxTexture();
     bool IsTextureUploaded() const { return m_TextureUploaded; }
-    TextureFormat GetTextureFormat() const { return m_Format; }
-    int GetImageCount() const { return m_ImageCount; }
+    TextureFormat GetTextureFormat() const;
+    int GetImageCount() const;
     int GetInitFlags() const { return m_Flags; }
+    bool IsReadable() const { return m_IsReadable; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    bool GetReadAllowed() const { return m_ReadAllowed; }
+    void SetReadAllowed(bool allowed) { m_ReadAllowed = allowed; }
     int GetRowBytes() const;
-    // The pixels of one image; null without storage or for an image outside the count.
+    // The pixels of one image, made private first; null without storage or for an image outside
+    // the count.
     UInt8* GetRawImageData(int image = 0);
+
+    // Pixel data sharing: the data with one more reference (null without data), and a private
+    // copy taken when anyone else holds it.
+    SharedTextureData* AcquireSharedTextureData();
+    const SharedTextureData* GetSharedTextureData() const { return m_TexData; }
+    void UnshareTextureData();
     // Row y (0 at the bottom) of image 0.
     UInt8* GetRow(int y) { return GetRawImageData() + (size_t)y * GetRowBytes(); }
 
@@ -77,19 +100,24 @@ class Texture2D : public Texture
     // GL size from the data size and the device's non-power-of-two rules; an NPOT texture without
     // mip maps clamps under restricted support.
     void UpdateGLSizeAndPOTStatus();
+    // Releases the pixels and deletes the uploaded device textures.
+    void DestroyTexture();
+    // The label the pixel buffer takes: the texture cache's when the texture lives there.
+    MemLabelId GetTextureDataLabel() const;
 
+    TextureDimension m_TextureDimension;
     int m_Width, m_Height;
     int m_GLWidth, m_GLHeight;
     bool m_IsPowerOfTwo;
     bool m_TextureUploaded;
     bool m_UnscaledTextureUploaded;
     bool m_IsReadable;
+    bool m_ReadAllowed;
+    bool m_IsUnreloadable;
     TextureID m_UnscaledTexID;
-    TextureFormat m_Format;
-    int m_ImageCount;
     int m_Flags;
     intptr_t m_NativeTexture;
-    dynamic_array<UInt8> m_Pixels;
+    SharedTextureData* m_TexData;
 };
 
 // Non-power-of-two sides: with mip maps only under full support, without under any.

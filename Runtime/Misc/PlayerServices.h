@@ -127,6 +127,8 @@ struct PlayerShaderServices
     void (*loadDefaultShaders)();
     void (*cleanupShaders)();
     void (*handleShadersWithErrors)();
+    // Material::ReleaseAllMaterialsPropertySheets: the last step of unloading the objects.
+    void (*releaseAllMaterialsPropertySheets)();
 };
 // Copies the slots; null empties them.
 void SetPlayerShaderServices(const PlayerShaderServices* services);

@@ -23,7 +23,6 @@
 #include "Runtime/Mono/MonoRuntimeStartup.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedObjectIdentifier.h"
-#include "Runtime/Shaders/Material.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/ReportHardware.h"
@@ -37,7 +36,6 @@ const int kDontSaveHideFlag = 4;
 const int kVudiDoverezorClassID = 114;
 const int kMonoScriptClassID = 115;
 const int kAssetBundleClassID = 142;
-const int kMaterialClassID = 21;
 
 PlayerPause gPlayerPause = kPlayerRunning;
 bool s_PlayerFocus = true;
@@ -282,8 +280,8 @@ void CleanupAllObjects(bool keep)
                               SetManagerPtrInContext(ManagerContext::kPlayerSettings, nullptr);
                           delete_object_internal(&object);
                       });
-    ForEachLiveObject(kMaterialClassID,
-                      [](Object& object) { static_cast<Orvex::Material&>(object).ClearProperties(); });
+    if (GetPlayerShaderServices().releaseAllMaterialsPropertySheets != nullptr)
+        GetPlayerShaderServices().releaseAllMaterialsPropertySheets();
     FinishAllCaptureScreenshot();
     UnlockObjectCreation();
 }

@@ -7,7 +7,6 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/BatchDeleteObjects.h"
-#include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <chrono>
@@ -178,8 +177,12 @@ void MarkDependencies(GarbageCollectorThreadState& state, UInt32 entryIndex)
         return;
     }
     case kMaterialClassID:
-        static_cast<Orvex::Material&>(object).MarkDependencies(state);
-        return;
+        if (g_MarkMaterialDependencies != nullptr)
+        {
+            g_MarkMaterialDependencies(object, state);
+            return;
+        }
+        break;
     case kMeshRendererClassID:
     case kMeshFilterClassID:
     case kBoxColliderClassID:

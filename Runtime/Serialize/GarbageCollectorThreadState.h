@@ -91,3 +91,6 @@ struct GarbageCollectorScriptingHooks
     void (*willUnloadScriptableObject)(Object& behaviour);
 };
 inline GarbageCollectorScriptingHooks g_GarbageCollectorScriptingHooks = {};
+// A material's shader and saved textures (Material::MarkDependencies); the shader library fills
+// it when it installs its classes. Empty, a material's references are followed by its transfer.
+inline void (*g_MarkMaterialDependencies)(Object& material, GarbageCollectorThreadState& state) = nullptr;

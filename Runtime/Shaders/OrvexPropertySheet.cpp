@@ -33,7 +33,7 @@ void OrvexPropertySheet::AssignDefinedPropertiesTo(PropertySheet& sheet)
         TexEnvMap::const_iterator saved = m_TexEnvs.find(entry.first);
         if (saved == m_TexEnvs.end())
             continue;
-        Texture* texture = dynamic_cast<Texture*>(static_cast<Object*>(saved->second.m_Texture));
+        Texture* texture = dynamic_cast<Texture*>(static_cast<Object*>(PPtr<Object>(saved->second.m_Texture.GetInstanceID())));
         sheet.SetTextureWithPlacement(entry.first, texture, saved->second.m_Scale, saved->second.m_Offset);
     }
 }

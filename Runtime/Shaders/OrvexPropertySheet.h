@@ -12,6 +12,7 @@
 #include <utility>
 #include <string>
 
+class Texture;
 namespace Glintwork
 {
 class PropertySheet;
@@ -50,8 +51,7 @@ struct OrvexTexEnv
 {
     Vector2f m_Scale = Vector2f(1.0f, 1.0f);
     Vector2f m_Offset = Vector2f(0.0f, 0.0f);
-    // The texture; typed loosely so the object model can hold it.
-    PPtr<Object> m_Texture;
+    PPtr<Texture> m_Texture;
 
     static const char* GetTypeString() { return "OrvexTexEnv"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)

@@ -4,7 +4,10 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/Graphics/ProceduralMaterial/ProceduralMaterial.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/PrimitiveServiceStandIns.h"
+#include "Runtime/Serialize/GarbageCollectorThreadState.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -14,6 +17,7 @@
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ParseShader.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
@@ -233,6 +237,7 @@ void Shader::PostLoad()
 
 bool Shader::SetScript(const std::string& text)
 {
+    Orvex::Material::ResetAllMaterialsCachedPasses();
     SetScriptDontDirty(text);
     ClearShadowCasterPass();
     Parse(m_Script.data(), m_Script.size());
@@ -449,6 +454,7 @@ void Shader::HandleShadersWithErrors()
         shader->m_IntShader = gDefaultGlintworkShader;
     }
     FreeList(errors);
+    Orvex::Material::ResetAllMaterialsCachedPasses();
 }
 
 // Device reset and shutdown
@@ -468,6 +474,7 @@ void Shader::DeleteAllShaders(std::vector<int>& shaders)
         shader->ClearShadowCasterPass();
         shader->m_NeedsParsing = true;
     }
+    Orvex::Material::ResetAllMaterialsCachedPasses();
 }
 
 void Shader::UnloadDefaultGlintworkShader()
@@ -508,6 +515,7 @@ void Shader::RecreateAllShaders(const std::vector<int>& shaders)
         shader->Parse(shader->m_Script.data(), shader->m_Script.size());
         shader->PostLoad();
     }
+    Orvex::Material::UpdateAllMaterialHashes();
 }
 
 void Shader::ReloadAllShaders()
@@ -627,6 +635,13 @@ void InstallShaderClasses()
     g_RegisterClassCGProgram = RegisterClass_CGProgramReal;
     g_RegisterClassScriptMapper = RegisterClass_ScriptMapperReal;
     g_RegisterClassShaderVariantCollection = RegisterClass_ShaderVariantCollectionReal;
+    g_RegisterClassMaterial = RegisterClass_MaterialReal;
+    g_RegisterClassProceduralMaterial = RegisterClass_ProceduralMaterialReal;
+    g_MarkMaterialDependencies = [](Object& material, GarbageCollectorThreadState& state)
+    { static_cast<Orvex::Material&>(material).MarkDependencies(state); };
+    PrimitiveServiceHooks primitives = GetPrimitiveServiceHooks();
+    primitives.getDefaultDiffuseMaterial = []() -> Object* { return Orvex::Material::GetDefaultDiffuseMaterial(); };
+    SetPrimitiveServiceHooks(&primitives);
     GfxDeviceServiceHooks hooks = GetGfxDeviceServiceHooks();
     hooks.applyScreenClearPass = ApplyScreenClearPass;
     hooks.reloadAllShaders = Shader::ReloadAllShaders;

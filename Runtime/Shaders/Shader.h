@@ -64,6 +64,8 @@ class Shader : public TextAsset
                                   const Glintwork::ShaderPassContext& context);
     bool CanPassBeRecorded(int subShaderIndex, int passIndex) const;
     Glintwork::Pass* GetShadowCasterPassToUse(int subShaderIndex, int& passIndex) const;
+    // The first shadow-caster pass the light-mode search found, or null.
+    Glintwork::Pass* GetShadowCasterPass() const { return m_ShadowCasterPass; }
     int GetActiveSubShaderIndex() const;
     int GetSubShaderWithTagValue(int tagID, int valueID) const;
     int GetActiveSubShaderPassCount() const;
@@ -147,5 +149,7 @@ class CGProgram : public TextAsset
 };
 
 // Puts the shader system's class registrations (shader, CGProgram, script mapper, variant
-// collection) into the object model's slots and fills the device's clear-shader slot; at start.
+// collection, material and the procedural material's stand-in) into the object model's slots,
+// fills the collector's material slot, the primitives' default material and the device's
+// clear-shader slot; at start.
 void InstallShaderClasses();

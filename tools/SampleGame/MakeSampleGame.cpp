@@ -2,8 +2,9 @@
 //   "mainData"              the global managers and level 0: three game objects with transforms,
 //                           one of them carrying the script component of "Probe" with its fields
 //                           (a reference to "Ground" among them)
-//   "sharedassets0.assets"  the script asset of "Probe" (assembly "Assembly-CSharp.dll") and the
-//                           shader "Orvex/Sample Tint", which mainData's script mapper names
+//   "sharedassets0.assets"  the script asset of "Probe" (assembly "Assembly-CSharp.dll"), the
+//                           shader "Orvex/Sample Tint", which mainData's script mapper names, and
+//                           the texture "Checker" that the probe refers to
 //   "level0"                level 1: one game object with a transform
 //   "sharedassets1.assets"  level 1's shared assets (none)
 //   "../Resources/orvex default resources"  the built-in error and clear shaders, in the bundle's
@@ -15,6 +16,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/File/File.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -53,19 +56,22 @@ namespace
 {
 const char* const kSharedAssets = "sharedassets0.assets";
 
-// The sample's own shader: a GLSL subshader tinting by _Color, and a fixed-function fallback.
+// The sample's own shader: a GLSL subshader drawing _MainTex tinted by _Color, and a
+// fixed-function fallback doing the same.
 const char kSampleTintShader[] = "Shader \"Orvex/Sample Tint\" {\n"
                                  "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} _Color (\"Tint\", Color) = (1,1,1,1) }\n"
                                  "  SubShader { Pass { Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+                                 "varying vec2 uv;\n"
                                  "#ifdef VERTEX\n"
-                                 "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n"
+                                 "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; uv = gl_MultiTexCoord0.xy; }\n"
                                  "#endif\n"
                                  "#ifdef FRAGMENT\n"
+                                 "uniform sampler2D _MainTex;\n"
                                  "uniform vec4 _Color;\n"
-                                 "void main() { gl_FragColor = _Color; }\n"
+                                 "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color; }\n"
                                  "#endif\n"
                                  "\" } } } }\n"
-                                 "  SubShader { Pass { Color [_Color] } }\n"
+                                 "  SubShader { Pass { SetTexture [_MainTex] { constantColor [_Color] combine texture * constant } } }\n"
                                  "}\n";
 const char* const kScriptAssembly = "Assembly-CSharp.dll";
 
@@ -83,6 +89,7 @@ void RegisterClasses()
     g_RegisterClassMonoScript = RegisterClass_MonoScriptCallbacks;
     g_RegisterClassVudiDoverezor = RegisterClass_VudiDoverezorCallbacks;
     InstallShaderClasses();
+    InstallTexture2DClass();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
@@ -114,15 +121,42 @@ bool SetField(MonoObject* object, const char* name, void* value)
     return field != nullptr;
 }
 
+// "Checker": 8 x 8 RGBA32 with mip maps and point filtering, red and white checks of 2 x 2,
+// red in the bottom left corner.
+Texture2D* MakeChecker()
+{
+    Texture2D* checker = static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic()));
+    if (checker == nullptr)
+        return nullptr;
+    checker->Reset();
+    checker->SetName("Checker");
+    if (!checker->InitTexture(8, 8, kTexFormatRGBA32, 1, 1, 0))
+        return nullptr;
+    checker->GetSettings().m_FilterMode = kTexFilterNearest;
+    UInt8* pixels = checker->GetRawImageData();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const bool red = ((x / 2) + (y / 2)) % 2 == 0;
+            UInt8* pixel = pixels + (y * 8 + x) * 4;
+            pixel[0] = 255;
+            pixel[1] = pixel[2] = red ? 0 : 255;
+            pixel[3] = 255;
+        }
+    CreateMipMap(pixels, 8, 8, 1, kTexFormatRGBA32);
+    return checker;
+}
+
 // The probe's stored values, which its Start shows.
-bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground)
+bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& checker)
 {
     SInt32 lives = 3;
     float spot[3] = {1.0f, 2.5f, -3.0f};
     MonoClassField* spawnField = FieldOf(probe, "spawn");
     if (spawnField == nullptr || !SetField(probe, "lives", &lives) ||
         !SetField(probe, "title", scripting_string_new("Sample Game")) || !SetField(probe, "spot", spot) ||
-        !SetField(probe, "ground", Scripting::ScriptingWrapperFor(&ground)))
+        !SetField(probe, "ground", Scripting::ScriptingWrapperFor(&ground)) ||
+        !SetField(probe, "checker", Scripting::ScriptingWrapperFor(&checker)))
         return false;
     // The nested struct is filled boxed, where its fields' offsets hold, and stored back unboxed.
     MonoObject* spawn = mono_field_get_value_object(mono_domain_get(), spawnField, probe);
@@ -269,6 +303,10 @@ int main(int argc, char** argv)
     if (mapper == nullptr)
         return Fail("no script mapper among the global managers");
     mapper->AddBuiltinShader("Orvex/Sample Tint", PPtr<Shader>(&tint));
+    Texture2D* checker = MakeChecker();
+    if (checker == nullptr)
+        return Fail("the texture Checker could not be made");
+    sharedAssets.Add(*checker);
 
     const char* const names[] = {"Probe", "Ground", "Light"};
     Orvex::GameObject* gameObjects[3];
@@ -288,7 +326,7 @@ int main(int argc, char** argv)
         Orvex::GameObject::AddComponentInternal(*gameObject, probe);
         // Made without waking, so the script's Awake does not run here.
         probe.SetScript(PPtr<MonoScript>(&script));
-        if (probe.GetInstance() == nullptr || !SetProbeFields(probe.GetInstance(), *gameObjects[1]))
+        if (probe.GetInstance() == nullptr || !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker))
             return Fail("the probe's fields could not be set");
         mainData.Add(probe);
     }

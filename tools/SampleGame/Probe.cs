@@ -19,6 +19,7 @@ public class Probe : VudiDoverezor
     public Vector3 spot;
     public GameObject ground;
     public SpawnRule spawn;
+    public Texture2D checker;
     int m_Frames;
 
     void Awake()
@@ -37,7 +38,7 @@ public class Probe : VudiDoverezor
         // The reference is shown by the type of what it holds: a live game object, or none.
         Console.WriteLine("Fields " + lives + " \"" + title + "\" (" + Number(spot.x) + ", " + Number(spot.y) + ", " +
                           Number(spot.z) + ") " + (ground ? ground.GetType().Name : "none") + " {" + spawn.count +
-                          ", " + Number(spawn.delay) + "}");
+                          ", " + Number(spawn.delay) + "} " + (checker ? checker.GetType().Name : "none"));
         Console.WriteLine("Displays " + Display.displays.Length);
         Shader tint = Shader.Find("Orvex/Sample Tint");
         Console.WriteLine("Shader Orvex/Sample Tint supported " + (tint != null && tint.isSupported));

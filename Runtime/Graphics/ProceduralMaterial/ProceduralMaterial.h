@@ -1,10 +1,20 @@
 #pragma once
 
-// The least of the procedural material: textures reload through it, and without procedural
-// materials there is nothing to reload.
+// The least of the procedural material until its subsystem exists: a material of class 185 with
+// no procedural data or generated textures of its own, so there is nothing to reload, and whose
+// copy for an owner is a new object of the same class. Lives in the shader library.
 
-class ProceduralMaterial
+#include "Runtime/Shaders/Material.h"
+
+class ProceduralMaterial : public Orvex::Material
 {
-  public:
+    ORVEX_DECLARE_OBJECT_CLASS(ProceduralMaterial, Orvex::Material, 185)
+    ProceduralMaterial(MemLabelId label, ObjectCreationMode mode);
+    ~ProceduralMaterial() override;
+
+    // A new procedural material with an instance ID, reset and awoken as created from code.
+    ProceduralMaterial* Clone();
     static void ReloadAll(bool unload, bool load) {}
 };
+
+void RegisterClass_ProceduralMaterialReal();

@@ -534,9 +534,9 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     ASSERT_NE(update3, std::string::npos) << run.output;
     EXPECT_LT(awake, start);
     EXPECT_LT(start, update);
-    // The fields the sample tool stored with the script, a reference to a game object and a nested
-    // struct among them, are in place when Start runs.
-    EXPECT_EQ(run.output.find("Start\nFields 3 \"Sample Game\" (1, 2.5, -3) GameObject {4, 0.5}\n"), start)
+    // The fields the sample tool stored with the script, a reference to a game object, a nested
+    // struct and a texture of the shared assets among them, are in place when Start runs.
+    EXPECT_EQ(run.output.find("Start\nFields 3 \"Sample Game\" (1, 2.5, -3) GameObject {4, 0.5} Texture2D\n"), start)
         << run.output;
     EXPECT_LT(unloadScene, loaded);
     EXPECT_LT(loaded, update2);

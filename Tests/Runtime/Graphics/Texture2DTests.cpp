@@ -268,7 +268,7 @@ TEST_F(Texture2DTest, InitTextureTakesOnlySizesAndFormatsItCanHold)
     EXPECT_EQ(texture->GetRowBytes(), 76 * 4);
     const UInt8* pixels = texture->GetRawImageData();
     ASSERT_NE(pixels, nullptr);
-    EXPECT_EQ(std::vector<UInt8>(pixels, pixels + 76 * 76 * 4), std::vector<UInt8>(76 * 76 * 4, 0));
+    EXPECT_EQ(std::vector<UInt8>(pixels, pixels + 76 * 76 * 4), std::vector<UInt8>(76 * 76 * 4, 0xCD));
 
     struct Case
     {

@@ -49,7 +49,9 @@ class GarbageCollectTest : public RegisteredClassesTest
     static Orvex::Material& NewMaterial(Object& texture)
     {
         Orvex::Material& material = *static_cast<Orvex::Material*>(ProduceNew(21));
-        material.SetTexture("_MainTex", PPtr<Object>(&texture));
+        Glintwork::FastPropertyName name;
+        name.Init("_MainTex");
+        material.GetWritableSavedProperties().m_TexEnvs[name].m_Texture = PPtr<Texture>(texture.GetInstanceID());
         return material;
     }
     static bool Alive(int instanceID) { return Object::IDToPointer(instanceID) != nullptr; }

@@ -63,7 +63,7 @@ class MaterialFormatTest : public testing::Test
     {
         BaseObjectManager::StaticDestroy();
         BaseObjectManager::StaticInitialize();
-        RegisterClass_Material();
+        RegisterClass_MaterialReal();
         Object::InitializeAllClasses();
     }
     void TearDown() override
@@ -114,11 +114,11 @@ TEST_F(MaterialFormatTest, WriteThenReadGivesEqualFieldsWithNamesInInternedOrder
     Material* shader = NewMaterial("Stands in for a shader");
     Material* texture = NewMaterial("Stands in for a texture");
     Material* material = NewMaterial("Tinted");
-    material->SetShaderPPtr(PPtr<Object>(shader));
+    material->SetShaderPPtr(PPtr<Shader>(shader->GetInstanceID()));
     material->SetShaderKeywords("FOG_EXP SPOT");
     material->SetCustomRenderQueue(3000);
     OrvexPropertySheet& saved = material->GetWritableSavedProperties();
-    saved.m_TexEnvs[late].m_Texture = PPtr<Object>(texture);
+    saved.m_TexEnvs[late].m_Texture = PPtr<Texture>(texture->GetInstanceID());
     saved.m_TexEnvs[late].m_Scale = Vector2f(2, 3);
     saved.m_TexEnvs[early].m_Offset = Vector2f(0.5f, 0.25f);
     saved.m_Floats[MaterialFormatName("_FormatGloss")] = 0.75f;

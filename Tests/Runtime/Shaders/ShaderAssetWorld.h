@@ -18,6 +18,8 @@ void RegisterClass_Shader();
 void RegisterClass_ScriptMapper();
 void RegisterClass_ShaderVariantCollection();
 void RegisterClass_CGProgram();
+void RegisterClass_Material();
+void RegisterClass_ProceduralMaterial();
 
 class ShaderAssetWorld
 {
@@ -36,6 +38,8 @@ class ShaderAssetWorld
         RegisterClass_ScriptMapper();
         RegisterClass_ShaderVariantCollection();
         RegisterClass_CGProgram();
+        RegisterClass_Material();
+        RegisterClass_ProceduralMaterial();
         Object::InitializeAllClasses();
         m_Mapper = NewObject<ScriptMapper>();
         SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
