@@ -5,6 +5,7 @@
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
@@ -287,6 +288,7 @@ void InstallShaderRuntimeServices()
     recreation.loadDefaultShader = Shader::LoadDefaultGlintworkShader;
     recreation.recreateAllShaders = Shader::RecreateAllShaders;
     recreation.releaseAllMaterialsPropertySheets = Orvex::Material::ReleaseAllMaterialsPropertySheets;
+    recreation.reinitBuiltinTextures = builtintex::ReinitBuiltinTextures;
     SetGfxDeviceRecreationHooks(&recreation);
     Glintwork::SetGlobalShaderTimeQuery(QueryGlobalShaderTime);
     PlayerShaderServices shaders = {};

@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -141,6 +142,7 @@ int PlayerMain(int argc, const char** argv)
     g_ExecuteGameCenterCallbacks = GameCenter::ExecuteGameCenterCallbacks;
     GameCenter::InstallGameCenterBindingHooks();
     InstallTexture2DClass();
+    InstallBuiltinTextures();
     InstallMeshClass();
     InstallComputeShaderClass();
     InstallShaderClasses();

@@ -25,6 +25,12 @@ inline void (*g_RegisterClassAssetBundleManifest)() = nullptr;
 // The 2D texture (class 28) belongs to the texture layer, above the object model, which puts its
 // registration here when the engine starts. Empty, the class's stand-in is registered instead.
 inline void (*g_RegisterClassTexture2D)() = nullptr;
+// The cube map (class 89) and the 3D texture (class 117) likewise.
+inline void (*g_RegisterClassCubemap)() = nullptr;
+inline void (*g_RegisterClassTexture3D)() = nullptr;
+// The render settings (class 104) are stand-ins; their class post-initialisation, which runs once
+// the graphics device exists, calls this when the texture layer set it (the built-in textures).
+inline void (*g_PostInitializeClassRenderSettings)() = nullptr;
 // The mesh (class 43) belongs to the meshes library, which puts its registration here likewise.
 inline void (*g_RegisterClassMesh)() = nullptr;
 // The compute shader (class 72) belongs to the shader library, which puts its registration here

@@ -43,8 +43,8 @@ class Texture2D : public Texture
     // Replaces the pixels by imageCount images of width x height in format. False, leaving the
     // texture as it was, for sizes outside 1..kMaxTextureSize, formats without a known size, an
     // image count below 1 or more bytes than 32 bits count.
-    bool InitTexture(int width, int height, TextureFormat format, int flags, int imageCount,
-                     intptr_t nativeTexture);
+    virtual bool InitTexture(int width, int height, TextureFormat format, int flags, int imageCount,
+                             intptr_t nativeTexture);
 
     TextureDimension GetDimension() const override { return m_TextureDimension; }
     // Whether the device takes this texture's sides as they are.
@@ -65,7 +65,13 @@ class Texture2D : public Texture
     // Sends the pixels to the device under the main ID, with the master texture limit applied;
     // recreate makes the device texture anew. Sides that need a scaled or padded copy for the
     // device are not uploaded yet.
-    void UploadTexture(bool recreate);
+    virtual void UploadTexture(bool recreate);
+    // Rebuilds every image's chain from its level 0: nothing without mip maps, an error for
+    // compressed formats.
+    virtual void RebuildMipMap();
+    // RebuildMipMap, then UploadTexture(false).
+    void UpdateImageData();
+    void UpdateImageDataDontTouchMipmap() { UploadTexture(false); }
     // Deletes the uploaded device textures; the pixels stay.
     void DeleteGfxTexture();
     bool IsTextureUploaded() const { return m_TextureUploaded; }
@@ -95,6 +101,11 @@ class Texture2D : public Texture
 
     // The live texture with that instance ID, else null.
     static Texture2D* FindLive(int instanceID);
+
+  protected:
+    // Drops this texture's reference to its pixels (freed with the last one).
+    void ReleaseTextureData();
+    void SetTextureUploaded(bool uploaded) { m_TextureUploaded = uploaded; }
 
   private:
     // GL size from the data size and the device's non-power-of-two rules; an NPOT texture without
@@ -135,10 +146,3 @@ Texture2D* CreateTexture2DFromCode(MemLabelId label);
 // Makes the class's registration the real one (instead of the stand-in); before the classes are
 // registered.
 void InstallTexture2DClass();
-
-namespace builtintex
-{
-// The built-in 4 x 4 texture whose pixels are all (0, 0, 0, 0); made once and kept, outside the
-// instance-ID map.
-Texture2D* GetBlackTexture();
-} // namespace builtintex
