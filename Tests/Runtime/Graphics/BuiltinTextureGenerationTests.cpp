@@ -102,7 +102,8 @@ TEST_F(BuiltinTexturesTest, TheTablesTexturesAndSlots)
             exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
-    builtintex::GenerateBuiltinTextures();
+    // The engine makes them in the render settings' class post-initialisation.
+    Object::CallPostInitializeClass();
 
     struct Case
     {
