@@ -118,10 +118,22 @@ template <int kWorkers> void BM_MipChainOrvex(benchmark::State& state)
     systeminfo::OverrideNumberOfCores(0);
 }
 
-BENCHMARK(BM_MipChainOrvex<1>)->Name("FilterCubeMapMipChain/Orvex1Worker")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MipChainOrvex<2>)->Name("FilterCubeMapMipChain/Orvex2Workers")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MipChainOrvex<8>)->Name("FilterCubeMapMipChain/Orvex8Workers")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MipChainBruteForce)->Name("FilterCubeMapMipChain/BruteForce")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MipChainOrvex<1>)
+    ->Name("FilterCubeMapMipChain/Orvex1Worker")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MipChainOrvex<2>)
+    ->Name("FilterCubeMapMipChain/Orvex2Workers")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MipChainOrvex<8>)
+    ->Name("FilterCubeMapMipChain/Orvex8Workers")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MipChainBruteForce)
+    ->Name("FilterCubeMapMipChain/BruteForce")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MipChainOrvex<8>)
     ->Name("FilterCubeMapMipChainScaling/Orvex8Workers")
     ->UseRealTime()

@@ -107,7 +107,8 @@ UInt8 RotationByte(float s)
 
 void RandomRotation(Texture2D*, UInt8* p, int, int, int, int)
 {
-    const float angle = (float)(gRandomSeed.Get() & 0x7FFFFF) * FloatFromBits(0x34000001u) * FloatFromBits(0x40C90FDBu);
+    const float angle =
+        (float)(gRandomSeed.Get() & 0x7FFFFF) * FloatFromBits(0x34000001u) * FloatFromBits(0x40C90FDBu);
     const UInt8 r = RotationByte(cosf(angle));
     SetRGBA(p, r, RotationByte(-sinf(angle)), RotationByte(sinf(angle)), r);
 }
@@ -139,7 +140,8 @@ template <class Element> void LightAttenuation(Texture2D*, Element* p, int x, in
 template <class Element> void NHxRoughness(Texture2D*, Element* p, int x, int y, int width, int height)
 {
     const float r = (float)y / ((float)height - 0.5f);
-    const float n = std::max(FloatFromBits(0x3727C5ACu), 2.0f / (r * r * r + FloatFromBits(0x38D1B717u)) - 2.0f);
+    const float n =
+        std::max(FloatFromBits(0x3727C5ACu), 2.0f / (r * r * r + FloatFromBits(0x38D1B717u)) - 2.0f);
     float v = (n + 1.0f) / FloatFromBits(0x40C90FD0u) * powf((float)x / (float)(width - 1), n) * 0.0625f;
     v = std::max(0.0f, v);
     *p = v > 1.0f ? FullScale<Element>() : (Element)floorf(v * (float)FullScale<Element>() + 0.5f);
@@ -180,7 +182,8 @@ Cubemap* BuildCube(const char* name, void (*fill)(UInt8*, const Vector3f&))
 }
 
 // 16-bit lookups where the device has the format, else bytes.
-template <void (*kFill8)(Texture2D*, UInt8*, int, int, int, int), void (*kFill16)(Texture2D*, UInt16*, int, int, int, int)>
+template <void (*kFill8)(Texture2D*, UInt8*, int, int, int, int),
+          void (*kFill16)(Texture2D*, UInt16*, int, int, int, int)>
 Texture2D* BuildLookup(const char* name, int width, int height)
 {
     Texture2D* texture = gGraphicsCaps.supportsTextureFormat[kTexFormatAlphaLum16]
@@ -224,8 +227,8 @@ Texture2D* BuildTexture(const char* name, int width, int height, TextureFormat f
     if (data != nullptr)
         for (int y = 0; y < glHeight; ++y)
             for (int x = 0; x < glWidth; ++x)
-                fill(texture, reinterpret_cast<Element*>(data + ((size_t)y * glWidth + x) * step), x, y, glWidth,
-                     glHeight);
+                fill(texture, reinterpret_cast<Element*>(data + ((size_t)y * glWidth + x) * step), x, y,
+                     glWidth, glHeight);
     if (mipMaps)
         texture->UpdateImageData();
     else
@@ -314,7 +317,8 @@ void GenerateBuiltinTextures()
     if (texturesGenerated)
         return;
     texturesGenerated = true;
-    s_NormalMapTex = IDOf(BuildTexture<UInt8>("OrvexNormalMap", 4, 4, kTexFormatRGBA32, EmptyNormalMap, false));
+    s_NormalMapTex =
+        IDOf(BuildTexture<UInt8>("OrvexNormalMap", 4, 4, kTexFormatRGBA32, EmptyNormalMap, false));
     gWhiteTex = IDOf(BuildTexture<UInt8>("OrvexWhite", 4, 4, kTexFormatRGBA32, White, false));
     gBlackTex = IDOf(BuildTexture<UInt8>("OrvexBlack", 4, 4, kTexFormatRGBA32, Black, false));
     s_RandomRotationTex =
@@ -323,7 +327,8 @@ void GenerateBuiltinTextures()
     Texture2D* grey = BuildTexture<UInt8>("OrvexGrey", 4, 4, kTexFormatRGBA32, Gray, false);
     grey->SetStoredColorSpace(kTexColorSpaceSRGB);
     s_GrayTex = IDOf(grey);
-    Texture2D* ramp = BuildTexture<UInt8>("OrvexGrayscaleRamp", 256, 2, kTexFormatRGBA32, GrayscaleRamp, false);
+    Texture2D* ramp =
+        BuildTexture<UInt8>("OrvexGrayscaleRamp", 256, 2, kTexFormatRGBA32, GrayscaleRamp, false);
     ramp->SetWrapMode(kTexWrapClamp);
     ramp->ApplySettings();
     s_GrayRampTex = IDOf(ramp);
@@ -342,7 +347,8 @@ void GenerateBuiltinTextures()
             Build3DTexture("OrvexDefault3D", 1, 1, 1, kTexFormatRGBA32, Empty3D)->GetTextureID();
     gDefaultTextures[kTexDimCUBE] = BuildCube("OrvexDefaultCube", EmptyCube)->GetTextureID();
     GenerateDitherTextures();
-    s_NHxRoughnessTex = IDOf(BuildLookup<NHxRoughness<UInt8>, NHxRoughness<UInt16>>("OrvexNHxRoughness", 256, 64));
+    s_NHxRoughnessTex =
+        IDOf(BuildLookup<NHxRoughness<UInt8>, NHxRoughness<UInt16>>("OrvexNHxRoughness", 256, 64));
     gDefaultTextures[kTexDimAny] = gDefaultTextures[kTexDim2D];
     ReinitBuiltinTextures();
 }
@@ -351,7 +357,7 @@ void ReinitBuiltinTextures()
 {
     struct Slot
     {
-        int slot;          // built-in texture number
+        int slot;           // built-in texture number
         const int* texture; // instance ID
         const char* texelSize;
         const char* hdr;
@@ -370,9 +376,11 @@ void ReinitBuiltinTextures()
         {10, &gBlackTex, "orvex_Lightmap_TexelSize", "orvex_Lightmap_HDR"},
         {11, &gBlackTex, "orvex_LightmapInd_TexelSize", "orvex_LightmapInd_HDR"},
         {12, &gBlackTex, "orvex_DynamicLightmap_TexelSize", "orvex_DynamicLightmap_HDR"},
-        {13, &gBlackTex, "orvex_DynamicLightmapDirectionality_TexelSize", "orvex_DynamicLightmapDirectionality_HDR"},
+        {13, &gBlackTex, "orvex_DynamicLightmapDirectionality_TexelSize",
+         "orvex_DynamicLightmapDirectionality_HDR"},
         // The dynamic normal slot has no vectors of its own: it writes the directionality ones.
-        {14, &gBlackTex, "orvex_DynamicLightmapDirectionality_TexelSize", "orvex_DynamicLightmapDirectionality_HDR"},
+        {14, &gBlackTex, "orvex_DynamicLightmapDirectionality_TexelSize",
+         "orvex_DynamicLightmapDirectionality_HDR"},
         {15, &gDitherMask3DTex, "_DitherMaskLOD_TexelSize", "_DitherMaskLOD_HDR"},
         {16, &gDitherMask2DTex, "_DitherMaskLOD2D_TexelSize", "_DitherMaskLOD2D_HDR"},
         {17, &s_RandomRotationTex, "orvex_RandomRotation16_TexelSize", "orvex_RandomRotation16_HDR"},

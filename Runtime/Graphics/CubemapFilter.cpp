@@ -62,7 +62,8 @@ bool IsFilterableCube(const CImageSurface cube[6])
 
 ImageReference FloatFaceImage(const CImageSurface& surface)
 {
-    return ImageReference(surface.width, surface.height, surface.width * 16, kTexFormatARGBFloat, surface.data);
+    return ImageReference(surface.width, surface.height, surface.width * 16, kTexFormatARGBFloat,
+                          surface.data);
 }
 } // namespace
 
@@ -133,22 +134,22 @@ void DetermineFilterExtents(const float dir[3], int size, int r, CBBoxInt32 boxe
         CBBoxInt32& other = boxes[across.face];
         switch (across.edge)
         {
-            case kCubeEdgeLeft:
-                other.Augment(0, spanMin, 0);
-                other.Augment(o, spanMax, 0);
-                break;
-            case kCubeEdgeRight:
-                other.Augment(last - o, spanMin, 0);
-                other.Augment(last, spanMax, 0);
-                break;
-            case kCubeEdgeTop:
-                other.Augment(spanMin, 0, 0);
-                other.Augment(spanMax, o, 0);
-                break;
-            default:
-                other.Augment(spanMin, last - o, 0);
-                other.Augment(spanMax, last, 0);
-                break;
+        case kCubeEdgeLeft:
+            other.Augment(0, spanMin, 0);
+            other.Augment(o, spanMax, 0);
+            break;
+        case kCubeEdgeRight:
+            other.Augment(last - o, spanMin, 0);
+            other.Augment(last, spanMax, 0);
+            break;
+        case kCubeEdgeTop:
+            other.Augment(spanMin, 0, 0);
+            other.Augment(spanMax, o, 0);
+            break;
+        default:
+            other.Augment(spanMin, last - o, 0);
+            other.Augment(spanMax, last, 0);
+            break;
         }
         other.ClampMin(0, 0, 0);
         other.ClampMax(last, last, 0);
@@ -202,7 +203,8 @@ void AccumulateBox(const CBBoxInt32& box, const CImageSurface& normalizer, const
                 if (kFilterType == 1 || kFilterType == 3)
                 {
                     // The cosine of a unit pair can round just past 1 or below 0.
-                    const int index = std::max(0, std::min((int)(d * lutScale), PrecomputeContext::lutSize - 1));
+                    const int index =
+                        std::max(0, std::min((int)(d * lutScale), PrecomputeContext::lutSize - 1));
                     weight = base * lut[index];
                 }
                 else if (kFilterType == 2)
@@ -241,18 +243,24 @@ typedef void AccumulateBoxFunc(const CBBoxInt32&, const CImageSurface&, const CI
 
 template <int kFilterType, bool kSolidAngle> AccumulateBoxFunc* PickAccumulate(int channels)
 {
-    return channels == 4 ? AccumulateBox<kFilterType, kSolidAngle, 4> : AccumulateBox<kFilterType, kSolidAngle, 0>;
+    return channels == 4 ? AccumulateBox<kFilterType, kSolidAngle, 4>
+                         : AccumulateBox<kFilterType, kSolidAngle, 0>;
 }
 
 AccumulateBoxFunc* PickAccumulate(int filterType, bool useSolidAngle, int channels)
 {
     switch (filterType)
     {
-        case 1: return useSolidAngle ? PickAccumulate<1, true>(channels) : PickAccumulate<1, false>(channels);
-        case 2: return useSolidAngle ? PickAccumulate<2, true>(channels) : PickAccumulate<2, false>(channels);
-        case 3: return useSolidAngle ? PickAccumulate<3, true>(channels) : PickAccumulate<3, false>(channels);
-        case 4: return PickAccumulate<4, true>(channels);
-        default: return useSolidAngle ? PickAccumulate<0, true>(channels) : PickAccumulate<0, false>(channels);
+    case 1:
+        return useSolidAngle ? PickAccumulate<1, true>(channels) : PickAccumulate<1, false>(channels);
+    case 2:
+        return useSolidAngle ? PickAccumulate<2, true>(channels) : PickAccumulate<2, false>(channels);
+    case 3:
+        return useSolidAngle ? PickAccumulate<3, true>(channels) : PickAccumulate<3, false>(channels);
+    case 4:
+        return PickAccumulate<4, true>(channels);
+    default:
+        return useSolidAngle ? PickAccumulate<0, true>(channels) : PickAccumulate<0, false>(channels);
     }
 }
 } // namespace
@@ -268,8 +276,8 @@ void ProcessFilterExtents(const float dir[3], float dotThreshold, const CBBoxInt
     FilterSums sums = {{0, 0, 0, 0}, 0};
     for (int face = 0; face < 6; ++face)
         if (!boxes[face].Empty())
-            accumulate(boxes[face], normalizer[face], source[face], dir, dotThreshold, exponent, ctx.angleWeightLUT,
-                       sums);
+            accumulate(boxes[face], normalizer[face], source[face], dir, dotThreshold, exponent,
+                       ctx.angleWeightLUT, sums);
     if (sums.total != 0.0)
     {
         for (int c = 0; c < channels; ++c)
@@ -296,16 +304,17 @@ void FilterRows(const CImageSurface source[6], CImageSurface& destFace, int face
             ClearFilterExtents(boxes);
             DetermineFilterExtents(dir, sourceSize, radiusTexels, boxes);
             ProcessFilterExtents(dir, dotThreshold, boxes, ctx.normalizer, source,
-                                 destFace.GetSurfaceTexelPtr(u, row), filterType, useSolidAngle, specularPower,
-                                 lightingModel, ctx);
+                                 destFace.GetSurfaceTexelPtr(u, row), filterType, useSolidAngle,
+                                 specularPower, lightingModel, ctx);
         }
 }
 
 void CubemapConvolutionJob(void* jobs, unsigned index)
 {
     const CubemapRowJob& job = static_cast<const CubemapRowJob*>(jobs)[index];
-    FilterRows(job.source, *job.destFace, job.face, job.firstRow, job.endRow, job.radiusTexels, job.filterType,
-               job.dotThreshold, job.useSolidAngle, job.specularPower, job.lightingModel, job.fixupType, *job.ctx);
+    FilterRows(job.source, *job.destFace, job.face, job.firstRow, job.endRow, job.radiusTexels,
+               job.filterType, job.dotThreshold, job.useSolidAngle, job.specularPower, job.lightingModel,
+               job.fixupType, *job.ctx);
 }
 
 void FilterCubeSurfaces(CImageSurface source[6], CImageSurface dest[6], float coneAngle, int filterType,
@@ -420,8 +429,8 @@ bool FilterCubeMapMipChain(CImageSurface source[6], CImageSurface* chain, int le
         CImageSurface* above = faces - 6;
         PrecomputeFilterLookupTables(&ctx, options.filterType, above[0].width, coneAngle, levelFixup);
         FilterCubeSurfaces(above, faces, coneAngle, options.filterType, options.useSolidAngle, specularPower,
-                           options.lightingModel, levelFixup, options.maxFilterRadius, options.radiusScale, ctx,
-                           progress);
+                           options.lightingModel, levelFixup, options.maxFilterRadius, options.radiusScale,
+                           ctx, progress);
         FixupCubeEdges(faces, levelFixup, options.fixupWidth);
     }
     return true;

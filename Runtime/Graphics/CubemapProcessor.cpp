@@ -26,12 +26,12 @@ const int sg_CubeCornerList[6][4] = {{7, 6, 5, 4}, {2, 3, 0, 1}, {2, 6, 3, 7},
                                      {1, 5, 0, 4}, {3, 7, 1, 5}, {6, 2, 4, 0}};
 
 const double SHBandFactor[kSHCoefficientCount] = {
-    1.0,                                                                                // band 0
-    2.0 / 3.0,    2.0 / 3.0,    2.0 / 3.0,                                              // band 1
-    0.25,         0.25,         0.25,         0.25,         0.25,                       // band 2
-    0,            0,            0,            0,            0,            0, 0,         // band 3
-    -1.0 / 24.0,  -1.0 / 24.0,  -1.0 / 24.0,  -1.0 / 24.0,  -1.0 / 24.0,  -1.0 / 24.0, // band 4
-    -1.0 / 24.0,  -1.0 / 24.0,  -1.0 / 24.0,
+    1.0,                                                                             // band 0
+    2.0 / 3.0,   2.0 / 3.0,   2.0 / 3.0,                                             // band 1
+    0.25,        0.25,        0.25,        0.25,        0.25,                        // band 2
+    0,           0,           0,           0,           0,           0,           0, // band 3
+    -1.0 / 24.0, -1.0 / 24.0, -1.0 / 24.0, -1.0 / 24.0, -1.0 / 24.0, -1.0 / 24.0,    // band 4
+    -1.0 / 24.0, -1.0 / 24.0, -1.0 / 24.0,
 };
 
 void CImageSurface::Init(int w, int h, int c)
@@ -125,10 +125,14 @@ inline float* EdgeTexel(CImageSurface& face, int edge, int i, int k)
     const int last = face.width - 1;
     switch (edge)
     {
-        case kCubeEdgeLeft: return face.GetSurfaceTexelPtr(k, i);
-        case kCubeEdgeRight: return face.GetSurfaceTexelPtr(last - k, i);
-        case kCubeEdgeTop: return face.GetSurfaceTexelPtr(i, k);
-        default: return face.GetSurfaceTexelPtr(i, last - k);
+    case kCubeEdgeLeft:
+        return face.GetSurfaceTexelPtr(k, i);
+    case kCubeEdgeRight:
+        return face.GetSurfaceTexelPtr(last - k, i);
+    case kCubeEdgeTop:
+        return face.GetSurfaceTexelPtr(i, k);
+    default:
+        return face.GetSurfaceTexelPtr(i, last - k);
     }
 }
 
@@ -159,10 +163,18 @@ inline void PullInterior(float& x, float edgeBefore, float mean, float f, int fi
 {
     switch (fixupType)
     {
-        case 1: x -= (edgeBefore - mean) * f; break;
-        case 2: x = (float)(x - (double)(edgeBefore - mean) * ((3.0 - 2.0 * f) * f * f)); break;
-        case 3: x = x - (x - mean) * f; break;
-        default: x = x - (x - mean) * ((3.0f - 2.0f * f) * f * f); break;
+    case 1:
+        x -= (edgeBefore - mean) * f;
+        break;
+    case 2:
+        x = (float)(x - (double)(edgeBefore - mean) * ((3.0 - 2.0 * f) * f * f));
+        break;
+    case 3:
+        x = x - (x - mean) * f;
+        break;
+    default:
+        x = x - (x - mean) * ((3.0f - 2.0f * f) * f * f);
+        break;
     }
 }
 } // namespace

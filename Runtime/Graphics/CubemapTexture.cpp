@@ -49,7 +49,8 @@ ColorRGBAf LinearToGammaSpaceXenon(const ColorRGBAf& color)
     return ColorRGBAf(Curve::Encode(color.r), Curve::Encode(color.g), Curve::Encode(color.b), color.a);
 }
 
-void ConvertGammaImageToFloatArray(float* dst, const ImageReference& image, ColorRGBAf (*convert)(const ColorRGBAf&))
+void ConvertGammaImageToFloatArray(float* dst, const ImageReference& image,
+                                   ColorRGBAf (*convert)(const ColorRGBAf&))
 {
     for (int y = 0; y < image.GetHeight(); ++y)
         for (int x = 0; x < image.GetWidth(); ++x, dst += 4)
@@ -70,10 +71,17 @@ void ConvertImageToFloatArray(float* dst, const ImageReference& image, TextureCo
 {
     switch (colorSpace)
     {
-        case kTexColorSpaceLinear: ConvertGammaImageToFloatArray(dst, image, nullptr); break;
-        case kTexColorSpaceSRGB: ConvertGammaImageToFloatArray(dst, image, GammaToLinearSpace); break;
-        case kTexColorSpaceSRGBXenon: ConvertGammaImageToFloatArray(dst, image, GammaToLinearSpaceXenon); break;
-        default: break;
+    case kTexColorSpaceLinear:
+        ConvertGammaImageToFloatArray(dst, image, nullptr);
+        break;
+    case kTexColorSpaceSRGB:
+        ConvertGammaImageToFloatArray(dst, image, GammaToLinearSpace);
+        break;
+    case kTexColorSpaceSRGBXenon:
+        ConvertGammaImageToFloatArray(dst, image, GammaToLinearSpaceXenon);
+        break;
+    default:
+        break;
     }
 }
 
@@ -202,8 +210,9 @@ void Cubemap::UploadTexture(bool recreate)
     const TextureColorSpace space = CubemapDeviceColorSpace(GetStoredColorSpace());
     if (GfxDevice* device = GetUncheckedGfxDevice())
     {
-        device->UploadTextureCube(GetTextureID(), data->GetData(), data->GetImageSize() * 6, data->GetImageSize(),
-                                  GetGLWidth(), data->GetFormat(), CountMipmaps(), flags, space);
+        device->UploadTextureCube(GetTextureID(), data->GetData(), data->GetImageSize() * 6,
+                                  data->GetImageSize(), GetGLWidth(), data->GetFormat(), CountMipmaps(),
+                                  flags, space);
         device->ReleaseSharedTextureData(data);
     }
     else
@@ -277,8 +286,8 @@ void Cubemap::FixupEdges(int width)
         faces[face].width = faces[face].height = size; // the buffers' own size, for their release
 }
 
-void Cubemap::Convolve(bool useAngleCurve, int fixupWidth, int fixupMipCount, int angleCount, float anglePower,
-                       float radiusScale, void (*progress)(float, void*), void* userData)
+void Cubemap::Convolve(bool useAngleCurve, int fixupWidth, int fixupMipCount, int angleCount,
+                       float anglePower, float radiusScale, void (*progress)(float, void*), void* userData)
 {
     UnshareTextureData();
     if (!HasMipMap())
@@ -338,7 +347,8 @@ namespace
 {
 void RegisterClass_CubemapReal()
 {
-    RegisterInitializeClassCallback(Cubemap::GetClassIDStatic(), Cubemap::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(Cubemap::GetClassIDStatic(), Cubemap::RegisterClass, nullptr, nullptr,
+                                    nullptr);
 }
 } // namespace
 

@@ -58,8 +58,8 @@ void Texture3D::UpdateImageData(bool rebuildMipMaps)
     GfxDevice* device = GetUncheckedGfxDevice();
     if (m_Data.empty() || device == nullptr)
         return;
-    device->UploadTexture3D(GetTextureID(), m_Data.data(), (int)m_Data.size(), m_Width, m_Height, m_Depth, m_Format,
-                            1, m_TextureUploaded ? 1u : 3u);
+    device->UploadTexture3D(GetTextureID(), m_Data.data(), (int)m_Data.size(), m_Width, m_Height, m_Depth,
+                            m_Format, 1, m_TextureUploaded ? 1u : 3u);
     s_TextureIDMap.insert(std::make_pair(GetTextureID(), static_cast<Texture*>(this)));
     m_TextureUploaded = true;
     ApplySettings();

@@ -57,7 +57,10 @@ class BuiltinTexturesTest : public RegisteredClassesTest
                 return static_cast<Texture2D*>(object);
         return nullptr;
     }
-    static std::string RotationFile() { return std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/rotation"; }
+    static std::string RotationFile()
+    {
+        return std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/rotation";
+    }
 
   private:
     GraphicsCaps m_SavedCaps;
@@ -75,7 +78,8 @@ TEST_F(BuiltinTexturesTest, ByteLookupsWithoutVolumes)
             Texture2D* nh = Named("OrvexNHxRoughness");
             bool ok = attenuation != nullptr && nh != nullptr &&
                       attenuation->GetTextureFormat() == kTexFormatAlpha8 && Pixels(attenuation)[0] == 255 &&
-                      nh->GetTextureFormat() == kTexFormatAlpha8 && Pixels(nh)[255] == 255 && Pixels(nh)[254] == 0;
+                      nh->GetTextureFormat() == kTexFormatAlpha8 && Pixels(nh)[255] == 255 &&
+                      Pixels(nh)[254] == 0;
             ok = ok && builtintex::GetDitherMaskTexture3D() == nullptr &&
                  builtintex::GetDefaultTexture(kTexDim3D) == TextureID() &&
                  Glintwork::GetBuiltinTexEnv(15).GetResolvedTexture() == TextureID();
@@ -96,7 +100,8 @@ TEST_F(BuiltinTexturesTest, TheTablesTexturesAndSlots)
             builtintex::GenerateBuiltinTextures();
             std::vector<UInt8> rotation = Pixels(Named("OrvexRandomRotation"));
             FILE* file = fopen(RotationFile().c_str(), "wb");
-            const bool ok = file != nullptr && fwrite(rotation.data(), 1, rotation.size(), file) == rotation.size();
+            const bool ok =
+                file != nullptr && fwrite(rotation.data(), 1, rotation.size(), file) == rotation.size();
             if (file != nullptr)
                 fclose(file);
             exit(ok ? 0 : 1);

@@ -139,9 +139,9 @@ TEST(CubemapFilterTest, LevelConesAndPowers)
         float cone, power; // expected
     };
     const Case cases[] = {
-        {4, 0, 1.0f, 179.885f, 1.0f},     // 2 acos(0.001): the lobe of power 1 at 0.001
+        {4, 0, 1.0f, 179.885f, 1.0f},       // 2 acos(0.001): the lobe of power 1 at 0.001
         {4, 0, 8192.0f, 4.70522f, 4096.0f}, // power capped, cone from the uncapped value
-        {4, 2, 64.0f, 52.2886f, 16.0f},   // lighting models 2 and 3 quarter the power
+        {4, 2, 64.0f, 52.2886f, 16.0f},     // lighting models 2 and 3 quarter the power
         {3, 0, 90.0f, 90.0f, 2.0f / powf(0.50001f, 4.0f) - 1.0f},
         {3, 3, 180.0f, 180.0f, 0.25f * (2.0f / powf(1.00001f, 4.0f) - 1.0f)},
     };
@@ -226,9 +226,8 @@ TEST(CubemapFilterTest, MipChainMatchesBruteForceOnAnyWorkers)
         CubeFilterChain cube(8, 21);
         CubemapgenOptions options = CubeFilterGaussianOptions();
         options.progressUserData = &progress;
-        options.progressCallback = [](float value, void* data) {
-            static_cast<std::vector<float>*>(data)->push_back(value);
-        };
+        options.progressCallback = [](float value, void* data)
+        { static_cast<std::vector<float>*>(data)->push_back(value); };
         ASSERT_TRUE(FilterCubeMapMipChain(cube.source, cube.chain.data(), cube.levels, options));
         byWorkers[run] = cube.Floats();
         if (run > 0)

@@ -35,10 +35,18 @@ void CubeProcBorderPoint(int face, int edge, float i, int size, float out[3])
     const float outside = -0.5f, far = (float)size - 0.5f;
     switch (edge)
     {
-        case kCubeEdgeLeft: TexelCoordToVect(face, outside, i, size, out, 0); break;
-        case kCubeEdgeRight: TexelCoordToVect(face, far, i, size, out, 0); break;
-        case kCubeEdgeTop: TexelCoordToVect(face, i, outside, size, out, 0); break;
-        default: TexelCoordToVect(face, i, far, size, out, 0); break;
+    case kCubeEdgeLeft:
+        TexelCoordToVect(face, outside, i, size, out, 0);
+        break;
+    case kCubeEdgeRight:
+        TexelCoordToVect(face, far, i, size, out, 0);
+        break;
+    case kCubeEdgeTop:
+        TexelCoordToVect(face, i, outside, size, out, 0);
+        break;
+    default:
+        TexelCoordToVect(face, i, far, size, out, 0);
+        break;
     }
 }
 
@@ -51,14 +59,11 @@ TEST(CubemapProcessorTest, DirectionsFallIntoTheirTexels)
         int face, u, v; // expected texel
     };
     const Case cases[] = {
-        {{1, 0, 0}, 4, 0, 1, 1}, // floor(1.5): the scale is (size - 1) / 2
-        {{0, 0, -1}, 4, 5, 1, 1},
-        {{1, 1, 0}, 4, 0, 1, 0},  // tie between x and y: x
-        {{0, 1, 1}, 4, 2, 1, 3},  // tie between y and z: y
-        {{-1, 0, 0}, 8, 1, 3, 3},
-        {{0, -2, 0}, 8, 3, 3, 3},
-        {{0.5f, -0.5f, 1}, 8, 4, 5, 5},
-        {{1, 0, 0}, 1, 0, 0, 0},
+        {{1, 0, 0}, 4, 0, 1, 1},                                 // floor(1.5): the scale is (size - 1) / 2
+        {{0, 0, -1}, 4, 5, 1, 1},       {{1, 1, 0}, 4, 0, 1, 0}, // tie between x and y: x
+        {{0, 1, 1}, 4, 2, 1, 3},                                 // tie between y and z: y
+        {{-1, 0, 0}, 8, 1, 3, 3},       {{0, -2, 0}, 8, 3, 3, 3},
+        {{0.5f, -0.5f, 1}, 8, 4, 5, 5}, {{1, 0, 0}, 1, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -232,7 +237,7 @@ TEST(CubemapProcessorTest, SeamFixupPullsBehindTheSeam)
         // Blends also move these texels towards face 0's top seam (average 0) by its weight at f = 1/4.
         {4, 4, {0.5f, 0.35595703125f, 0.2109375f, 0.06591796875f, 0}},
         {3, 4, {0.5f, 0.28125f, 0.1875f, 0.09375f, 0}},
-        {2, 1, {0.5f, 0, 0, 0, 0}},         // seam only
+        {2, 1, {0.5f, 0, 0, 0, 0}},                      // seam only
         {2, 99, {0.5f, 0.421875f, 0.25f, 0.078125f, 0}}, // width capped at size / 2
         {6, 4, {0, 0, 0, 0, 0}},
         {5, 4, {0, 0, 0, 0, 0}},
@@ -248,7 +253,8 @@ TEST(CubemapProcessorTest, SeamFixupPullsBehindTheSeam)
         const std::vector<float> before = CubeProcCopy(cube);
         FixupCubeEdges(cube, c.type, c.width);
         for (int u = 0; u < 5; ++u)
-            EXPECT_FLOAT_EQ(c.expected[u], *cube[0].GetSurfaceTexelPtr(u, 3)) << c.type << " " << c.width << " " << u;
+            EXPECT_FLOAT_EQ(c.expected[u], *cube[0].GetSurfaceTexelPtr(u, 3))
+                << c.type << " " << c.width << " " << u;
         if (c.type >= 1 && c.type <= 4 && c.width > 0)
         {
             EXPECT_FLOAT_EQ(1.0f / 3.0f, *cube[0].GetSurfaceTexelPtr(0, 0));
@@ -278,12 +284,13 @@ TEST(CubemapProcessorTest, SeamFixupMakesNeighboursAgree)
             for (int i = 0; i < size; ++i)
             {
                 const int j = CubeEdgeReversed(edge, across.edge) ? size - 1 - i : i;
-                auto at = [&](int f, int e, int k) {
+                auto at = [&](int f, int e, int k)
+                {
                     const int last = size - 1;
-                    return e == 0 ? cube[f].GetSurfaceTexelPtr(0, k)
-                                  : e == 1 ? cube[f].GetSurfaceTexelPtr(last, k)
-                                           : e == 2 ? cube[f].GetSurfaceTexelPtr(k, 0)
-                                                    : cube[f].GetSurfaceTexelPtr(k, last);
+                    return e == 0   ? cube[f].GetSurfaceTexelPtr(0, k)
+                           : e == 1 ? cube[f].GetSurfaceTexelPtr(last, k)
+                           : e == 2 ? cube[f].GetSurfaceTexelPtr(k, 0)
+                                    : cube[f].GetSurfaceTexelPtr(k, last);
                 };
                 for (int c = 0; c < 3; ++c)
                     EXPECT_EQ(at(face, edge, i)[c], at(across.face, across.edge, j)[c]) << face << edge << i;
@@ -342,7 +349,8 @@ TEST(CubemapProcessorTest, SHFilterReconstructsLowBands)
         for (int face = 0; face < 6; ++face)
             for (int t = 0; t < 16; ++t)
                 for (int c = 0; c < 4; ++c)
-                    EXPECT_NEAR(0.25f * (c + 1), dst[face].data[t * 4 + c], 1e-5f * (c + 1)) << face << t << c;
+                    EXPECT_NEAR(0.25f * (c + 1), dst[face].data[t * 4 + c], 1e-5f * (c + 1))
+                        << face << t << c;
     }
     // Cosine convolution scales band 1 by 2/3 and band 2 by 1/4: x -> 2x/3, 3z^2 - 1 -> (3z^2 - 1)/4.
     CImageSurface src[6], dst[6];

@@ -21,15 +21,16 @@ namespace
 class CubemapUploadDevice : public RecordingGfxDevice
 {
   public:
-    void UploadTextureCube(TextureID texture, const unsigned char* data, int dataSize, int faceDataSize, int size,
-                           TextureFormat, int mipCount, unsigned flags, TextureColorSpace) override
+    void UploadTextureCube(TextureID texture, const unsigned char* data, int dataSize, int faceDataSize,
+                           int size, TextureFormat, int mipCount, unsigned flags, TextureColorSpace) override
     {
         // Reads every byte it is told about: a short buffer shows under the address sanitizer.
         unsigned sum = 0;
         for (int i = 0; i < dataSize; ++i)
             sum += data[i];
         (void)sum;
-        uploads.push_back({texture.m_ID, (UInt32)dataSize, (UInt32)faceDataSize, (UInt32)size, (UInt32)mipCount, flags});
+        uploads.push_back(
+            {texture.m_ID, (UInt32)dataSize, (UInt32)faceDataSize, (UInt32)size, (UInt32)mipCount, flags});
     }
     std::vector<std::vector<UInt32>> uploads;
 };
@@ -164,7 +165,7 @@ TEST_F(CubemapTest, RebuildMipMapAveragesEachFace)
 
 TEST_F(CubemapTest, FixupEdgesAveragesTheSmallestLevel)
 {
-    const UInt8 colors[6][4] = {{0, 0, 0, 255}, {60, 0, 0, 255}, {0, 60, 0, 255},
+    const UInt8 colors[6][4] = {{0, 0, 0, 255},  {60, 0, 0, 255},  {0, 60, 0, 255},
                                 {0, 0, 60, 255}, {60, 60, 0, 255}, {0, 60, 60, 255}};
     Cubemap* cube = NewCubemap();
     ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 1, 6, 0));
@@ -214,9 +215,9 @@ TEST_F(CubemapTest, ConvolveConeAnglesAndAConstantCube)
     cube->SetStoredColorSpace(kTexColorSpaceSRGB);
     FillFaces(cube, grey);
     std::vector<float> progress;
-    cube->Convolve(true, 1, 2, 4, 1.0f, 1.0f,
-                   [](float value, void* data) { static_cast<std::vector<float>*>(data)->push_back(value); },
-                   &progress);
+    cube->Convolve(
+        true, 1, 2, 4, 1.0f, 1.0f,
+        [](float value, void* data) { static_cast<std::vector<float>*>(data)->push_back(value); }, &progress);
     DestroyJobQueue();
     systeminfo::OverrideNumberOfCores(0);
     const SharedTextureData* data = cube->GetSharedTextureData();

@@ -28,17 +28,18 @@ using namespace Glintwork;
 namespace
 {
 // Samples the "bump" default of an empty _BumpMap at its centre.
-const char* const kBuiltinGLBumpShader = "Shader \"BumpDefault\" { Properties { _BumpMap (\"Bump\", 2D) = \"bump\" {} }"
-                                         " SubShader { Pass { Program \"vp\" { SubProgram { \""
-                                         "!!GLSL#version 120\n"
-                                         "#ifdef VERTEX\n"
-                                         "void main() { gl_Position = gl_Vertex; }\n"
-                                         "#endif\n"
-                                         "#ifdef FRAGMENT\n"
-                                         "uniform sampler2D _BumpMap;\n"
-                                         "void main() { gl_FragColor = texture2D(_BumpMap, vec2(0.5, 0.5)); }\n"
-                                         "#endif\n"
-                                         "\" } } } } }";
+const char* const kBuiltinGLBumpShader =
+    "Shader \"BumpDefault\" { Properties { _BumpMap (\"Bump\", 2D) = \"bump\" {} }"
+    " SubShader { Pass { Program \"vp\" { SubProgram { \""
+    "!!GLSL#version 120\n"
+    "#ifdef VERTEX\n"
+    "void main() { gl_Position = gl_Vertex; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform sampler2D _BumpMap;\n"
+    "void main() { gl_FragColor = texture2D(_BumpMap, vec2(0.5, 0.5)); }\n"
+    "#endif\n"
+    "\" } } } } }";
 
 class BuiltinTexturesGLTest : public GLTestFixture
 {
