@@ -303,7 +303,10 @@ void Cubemap::Convolve(bool useAngleCurve, int fixupWidth, int fixupMipCount, in
         ImageReference image;
         if (data == nullptr || data->GetImageCount() != 6 || !data->GetImageReference(&image, face, 0))
         {
+            // Nothing to filter: the read and each level's write say so, and the texture stays.
             ErrorStringObject("Can't draw into cubemap", this);
+            for (int level = 0; level < levels; ++level)
+                ErrorStringObject("Can't draw into cubemap", this);
             return;
         }
         source[face].Init(size, size, 4);

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -124,6 +126,11 @@ TEST_F(CubemapTest, UploadsOneCubeAndDropsPixelsUnlessReadable)
     cube->UploadTexture(false);
     EXPECT_EQ(nullptr, cube->GetSharedTextureData());
     EXPECT_EQ(4u, device->uploads.size());
+    // Nothing left to work on: each level of both operations says so (and the read once more).
+    s_Errors.clear();
+    cube->FixupEdges(2);
+    cube->Convolve(true, 0, 0, 4, 1.0f, 1.0f, nullptr, nullptr);
+    EXPECT_EQ(4 + 1 + 4, std::count(s_Errors.begin(), s_Errors.end(), std::string("Can't draw into cubemap")));
 
     // Five images: refused before any face is read.
     Cubemap* five = NewCubemap();
