@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Linux/AppKit/NSCursor.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
@@ -117,8 +118,10 @@ void SetCursor(Texture2D* texture, Vector2f hotSpot, CursorMode mode)
         entry.hardwareCursor = CreateNSCursor(texture, hotSpot);
     else
     {
-        // The black texture is fully transparent: the system cursor disappears.
-        entry.hardwareCursor = CreateNSCursor(builtintex::GetBlackTexture(), Vector2f(0.0f, 0.0f));
+        // The black texture is fully transparent: the system cursor disappears. (It exists once
+        // the built-in textures are made at start-up.)
+        Texture2D* black = builtintex::GetBlackTexture();
+        entry.hardwareCursor = black != nullptr ? CreateNSCursor(black, Vector2f(0.0f, 0.0f)) : nullptr;
         entry.softwareCursor = texture->GetInstanceID();
     }
     entry.hotSpot = hotSpot;

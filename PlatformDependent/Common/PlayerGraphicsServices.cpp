@@ -7,6 +7,7 @@
 #include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
@@ -293,6 +294,7 @@ void InstallShaderRuntimeServices()
     recreation.loadDefaultShader = Shader::LoadDefaultGlintworkShader;
     recreation.recreateAllShaders = Shader::RecreateAllShaders;
     recreation.releaseAllMaterialsPropertySheets = Orvex::Material::ReleaseAllMaterialsPropertySheets;
+    recreation.reinitBuiltinTextures = builtintex::ReinitBuiltinTextures;
     SetGfxDeviceRecreationHooks(&recreation);
     Glintwork::SetGlobalShaderTimeQuery(QueryGlobalShaderTime);
     PlayerShaderServices shaders = {};

@@ -20,6 +20,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -143,6 +144,7 @@ int PlayerMain(int argc, const char** argv)
     g_ExecuteGameCenterCallbacks = GameCenter::ExecuteGameCenterCallbacks;
     GameCenter::InstallGameCenterBindingHooks();
     InstallTexture2DClass();
+    InstallBuiltinTextures();
     InstallMeshClass();
     InstallCameraClass();
     InstallComputeShaderClass();

@@ -27,6 +27,12 @@ inline void (*g_RegisterClassAssetBundleManifest)() = nullptr;
 inline void (*g_RegisterClassTexture2D)() = nullptr;
 // The render texture (class 84) likewise.
 inline void (*g_RegisterClassRenderTexture)() = nullptr;
+// The cube map (class 89) and the 3D texture (class 117) likewise.
+inline void (*g_RegisterClassCubemap)() = nullptr;
+inline void (*g_RegisterClassTexture3D)() = nullptr;
+// The render settings (class 104) are stand-ins; their class post-initialisation, which runs once
+// the graphics device exists, calls this when the texture layer set it (the built-in textures).
+inline void (*g_PostInitializeClassRenderSettings)() = nullptr;
 // The mesh (class 43) belongs to the meshes library, which puts its registration here likewise.
 inline void (*g_RegisterClassMesh)() = nullptr;
 // The camera (class 20) belongs to the cameras library, which puts its registration here likewise.

@@ -40,12 +40,10 @@ enum
     X(41, OcclusionPortal, 2, 0, 0)                                                                          \
     X(45, Skybox, 8, 0, 0)                                                                                   \
     X(47, QualitySettings, 6, 0, kInit | kCleanup)                                                           \
-    X(89, Cubemap, 28, 0, 0)                                                                                 \
     X(92, GUILayer, 8, 0, kInit | kCleanup)                                                                  \
     X(96, TrailRenderer, 25, 0, kInit)                                                                       \
     X(108, Light, 8, kStandInSealed, kInit | kCleanup)                                                       \
     X(197, LightProbesLegacy, 130, 0, kInit | kCleanup)                                                      \
-    X(117, Texture3D, 27, 0, 0)                                                                              \
     X(119, Projector, 8, 0, kInit | kCleanup)                                                                \
     X(120, LineRenderer, 25, 0, kInit)                                                                       \
     X(121, Flare, 130, 0, 0)                                                                                 \
@@ -175,6 +173,8 @@ enum
 #define ORVEX_REPLACEABLE_STAND_IN_CLASSES(X)                                                                \
     X(28, Texture2D, 27, 0, kInit | kCleanup)                                                                \
     X(84, RenderTexture, 27, 0, 0)                                                                           \
+    X(89, Cubemap, 28, 0, 0)                                                                                 \
+    X(117, Texture3D, 27, 0, 0)                                                                              \
     X(23, MeshRenderer, 25, kStandInSealed, kInit)                                                           \
     X(137, SkinnedMeshRenderer, 25, 0, kInit | kCleanup)                                                     \
     X(33, MeshFilter, 2, 0, kInit | kCleanup)                                                                \
@@ -320,6 +320,13 @@ template <int kClassID> Object* ProduceStandInClass(MemLabelId label, ObjectCrea
 
 void StandInClassCallback() {}
 
+// The render settings' class post-initialisation, which the texture layer fills.
+void RenderSettingsPostInitializeClass()
+{
+    if (g_PostInitializeClassRenderSettings != nullptr)
+        g_PostInitializeClassRenderSettings();
+}
+
 #define ORVEX_STAND_IN_ROW(classID, Name, baseClassID, flags, callbacks)                                     \
     {classID,                                                                                                \
      #Name,                                                                                                  \
@@ -349,7 +356,9 @@ void RecordStandInCallbacks(int classID)
         return;
     RegisterInitializeClassCallback(classID, row->registerClass,
                                     (row->callbacks & kInit) ? StandInClassCallback : nullptr,
-                                    (row->callbacks & kPost) ? StandInClassCallback : nullptr,
+                                    (row->callbacks & kPost) ? (classID == 104 ? RenderSettingsPostInitializeClass
+                                                                               : StandInClassCallback)
+                                                             : nullptr,
                                     (row->callbacks & kCleanup) ? StandInClassCallback : nullptr);
 }
 } // namespace
@@ -377,6 +386,22 @@ void RegisterClass_RenderTexture()
         g_RegisterClassRenderTexture();
     else
         RecordStandInCallbacks(84);
+}
+
+void RegisterClass_Cubemap()
+{
+    if (g_RegisterClassCubemap != nullptr)
+        g_RegisterClassCubemap();
+    else
+        RecordStandInCallbacks(89);
+}
+
+void RegisterClass_Texture3D()
+{
+    if (g_RegisterClassTexture3D != nullptr)
+        g_RegisterClassTexture3D();
+    else
+        RecordStandInCallbacks(117);
 }
 
 void RegisterClass_Renderer()

@@ -1,12 +1,10 @@
 #include "Runtime/Graphics/GeneratedTextures.h"
 
+// The defaults of empty slots sit with the device layer, which the texture slots below the
+// texture classes read; generation (BuiltinTextureGeneration.cpp) fills them.
 namespace builtintex
 {
-namespace
-{
-// By dimension 0..5; filled when the built-in textures are generated.
 TextureID gDefaultTextures[6];
-} // namespace
 
 TextureID GetDefaultTexture(TextureDimension dimension)
 {

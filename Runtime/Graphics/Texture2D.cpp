@@ -432,6 +432,13 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
     return true;
 }
 
+void Texture2D::ReleaseTextureData()
+{
+    if (m_TexData != nullptr)
+        m_TexData->Release();
+    m_TexData = nullptr;
+}
+
 bool Texture2D::IsNPOTAllowed() const
 {
     if (gGraphicsCaps.npot == 0)
@@ -711,21 +718,3 @@ void InstallTexture2DClass()
     { Texture::ReloadAll(unload, load, forceUnload, keepTexEnvUsers); };
     SetGfxDeviceServiceHooks(&hooks);
 }
-
-namespace builtintex
-{
-Texture2D* GetBlackTexture()
-{
-    // Cursors and materials hold on to it for the life of the process, across registry resets,
-    // so it stays out of the instance-ID map.
-    static Texture2D* s_Black = []
-    {
-        Texture2D* black = ORVEX_NEW(Texture2D, kMemTexture)(kMemTexture, kObjectCreationNormal);
-        Object::CalculateCachedClassID(black);
-        black->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 0);
-        memset(black->GetRawImageData(), 0, 4 * 4 * 4);
-        return black;
-    }();
-    return s_Black;
-}
-} // namespace builtintex

@@ -46,8 +46,8 @@ class Texture2D : public Texture
     // texture as it was, for sizes outside 1..kMaxTextureSize or an invalid format (both logged),
     // an image count below 1 or more bytes than 32 bits count. A native texture is registered
     // under the main ID.
-    bool InitTexture(int width, int height, TextureFormat format, int flags, int imageCount,
-                     intptr_t nativeTexture);
+    virtual bool InitTexture(int width, int height, TextureFormat format, int flags, int imageCount,
+                             intptr_t nativeTexture);
 
     TextureDimension GetDimension() const override { return m_TextureDimension; }
     // Whether the device takes this texture's sides as they are.
@@ -69,12 +69,12 @@ class Texture2D : public Texture
     // recreate makes the device texture anew. Sides the device does not take go as a rescaled
     // copy under the main ID and an edge-padded one under the unscaled ID. A texture that is not
     // readable drops its pixels afterwards.
-    void UploadTexture(bool recreate);
+    virtual void UploadTexture(bool recreate);
     // The data to upload under the main and the unscaled ID, each with a reference of its own:
     // the texture's own data when the device takes its sides, else new copies.
     void CreateScaledAndPaddedData(SharedTextureData** scaled, SharedTextureData** padded);
     // Rebuilds every image's chain from its level 0; uncompressed formats only.
-    void RebuildMipMap();
+    virtual void RebuildMipMap();
     // The pixels changed: the chain rebuilt and uploaded, or uploaded as it is.
     void UpdateImageData();
     void UpdateImageDataDontTouchMipmap();
@@ -125,6 +125,11 @@ class Texture2D : public Texture
     // The live texture with that instance ID, else null.
     static Texture2D* FindLive(int instanceID);
 
+  protected:
+    // Drops this texture's reference to its pixels (freed with the last one).
+    void ReleaseTextureData();
+    void SetTextureUploaded(bool uploaded) { m_TextureUploaded = uploaded; }
+
   private:
     // GL size from the data size and the device's non-power-of-two rules; an NPOT texture without
     // mip maps clamps under restricted support.
@@ -167,10 +172,3 @@ Texture2D* CreateTexture2DFromCode(MemLabelId label);
 // Makes the class's registration the real one (instead of the stand-in); before the classes are
 // registered.
 void InstallTexture2DClass();
-
-namespace builtintex
-{
-// The built-in 4 x 4 texture whose pixels are all (0, 0, 0, 0); made once and kept, outside the
-// instance-ID map.
-Texture2D* GetBlackTexture();
-} // namespace builtintex

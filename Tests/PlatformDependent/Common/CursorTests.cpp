@@ -2,7 +2,11 @@
 
 #include "PlatformDependent/Linux/AppKit/NSCursor.h"
 #include "PlatformDependent/Linux/AppKit/XBackEnd.h"
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 
@@ -17,16 +21,26 @@ namespace
 class CursorTest : public RegisteredClassesTest
 {
   protected:
+    // The software cursor shows the built-in black texture as the system cursor: the built-in
+    // textures are made (once per process, so one test per process sees them) on a recording device.
     void SetUp() override
     {
         InstallTexture2DClass();
+        InstallBuiltinTextures();
         RegisteredClassesTest::SetUp();
+        SetGfxDevice(ORVEX_NEW(RecordingGfxDevice, kMemGfxDevice)());
+        m_SavedNPOT = gGraphicsCaps.npot;
+        gGraphicsCaps.npot = 2;
+        builtintex::GenerateBuiltinTextures();
     }
     void TearDown() override
     {
         Cursors::CleanupCursors();
+        gGraphicsCaps.npot = m_SavedNPOT;
+        DestroyGfxDevice();
         RegisteredClassesTest::TearDown();
     }
+    int m_SavedNPOT = 0;
     // A code-made RGBA32 texture; the tear-down frees what a test leaves.
     static Texture2D* NewTexture(int size)
     {

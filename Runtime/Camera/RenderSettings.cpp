@@ -1,0 +1,8 @@
+#include "Runtime/Camera/RenderSettings.h"
+
+#include "Runtime/Graphics/GeneratedTextures.h"
+
+void RenderSettings::PostInitializeClass()
+{
+    builtintex::GenerateBuiltinTextures();
+}
