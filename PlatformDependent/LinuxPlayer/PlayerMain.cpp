@@ -20,6 +20,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/SparseTexture.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -145,6 +146,7 @@ int PlayerMain(int argc, const char** argv)
     GameCenter::InstallGameCenterBindingHooks();
     InstallTexture2DClass();
     InstallBuiltinTextures();
+    InstallSparseTextureClass();
     InstallMeshClass();
     InstallCameraClass();
     InstallComputeShaderClass();

@@ -43,6 +43,12 @@ void RegisterClass_Mesh()
         g_RegisterClassMesh();
 }
 
+void RegisterClass_SparseTexture()
+{
+    if (g_RegisterClassSparseTexture != nullptr)
+        g_RegisterClassSparseTexture();
+}
+
 void RegisterClass_Camera()
 {
     if (g_RegisterClassCamera != nullptr)

@@ -30,6 +30,8 @@ inline void (*g_RegisterClassRenderTexture)() = nullptr;
 // The cube map (class 89) and the 3D texture (class 117) likewise.
 inline void (*g_RegisterClassCubemap)() = nullptr;
 inline void (*g_RegisterClassTexture3D)() = nullptr;
+// The sparse texture (class 171) likewise; empty, the class is left out.
+inline void (*g_RegisterClassSparseTexture)() = nullptr;
 // The render settings (class 104) are stand-ins; their class post-initialisation, which runs once
 // the graphics device exists, calls this when the texture layer set it (the built-in textures).
 inline void (*g_PostInitializeClassRenderSettings)() = nullptr;

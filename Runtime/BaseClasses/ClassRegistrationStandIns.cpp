@@ -71,7 +71,6 @@ enum
     X(155, MasterServerInterface, 6, 0, 0)                                                                   \
     X(212, SpriteRenderer, 25, kStandInSealed, kInit | kCleanup)                                             \
     X(213, Sprite, 130, 0, 0)                                                                                \
-    X(171, SparseTexture, 27, 0, 0)                                                                          \
     X(258, LightProbes, 130, 0, kInit | kCleanup)                                                            \
     X(222, CanvasRenderer, 2, kStandInSealed, kInit | kCleanup)                                              \
     X(225, CanvasGroup, 8, kStandInSealed, kInit | kCleanup)                                                 \

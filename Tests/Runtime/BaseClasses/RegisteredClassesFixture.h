@@ -17,12 +17,13 @@
 #include <string>
 #include <vector>
 
-// The meshes, cameras and shader libraries' class registrations (the test executables of the
-// fixture link them).
+// The meshes, cameras, shader and texture libraries' class registrations (the test executables of
+// the fixture link them).
 void InstallMeshClass();
 void InstallCameraClass();
 void InstallComputeShaderClass();
 void InstallShaderClasses();
+void InstallSparseTextureClass();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -40,6 +41,7 @@ class RegisteredClassesTest : public testing::Test
         InstallCameraClass();
         InstallComputeShaderClass();
         InstallShaderClasses();
+        InstallSparseTextureClass();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();
