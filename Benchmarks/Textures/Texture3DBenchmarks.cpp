@@ -82,7 +82,8 @@ void BM_Texture3DUploadRawGL(benchmark::State& state)
         const UInt8* level = chain;
         for (int l = 0, side = kVolumeSize; l < kVolumeLevels; ++l, side /= 2)
         {
-            glTexImage3D(GL_TEXTURE_3D, l, GL_RGBA8, side, side, side, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8, level);
+            glTexImage3D(GL_TEXTURE_3D, l, GL_RGBA8, side, side, side, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8,
+                         level);
             level += (size_t)side * side * side * 4;
         }
         glFinish();
