@@ -1,4 +1,4 @@
-// The sparse texture on the OpenGL device of the machine, which has no sparse textures.
+// The sparse texture on an OpenGL driver without sparse textures (Mesa's software rasteriser).
 #include "Runtime/Graphics/SparseTexture.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -39,7 +39,8 @@ class SparseTextureGLTest : public GLDeviceTestFixture
 
 TEST_F(SparseTextureGLTest, TheDeviceRefusesAndSoDoesInitTexture)
 {
-    ASSERT_EQ(0, gGraphicsCaps.hasSparseTextures) << "the driver has sparse textures";
+    if (gGraphicsCaps.hasSparseTextures)
+        GTEST_SKIP() << "the driver has sparse textures";
     SparseTexture* texture = ORVEX_NEW(SparseTexture, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
     Object::AllocateAndAssignInstanceID(texture);
     texture->Reset();
