@@ -169,6 +169,6 @@ void ConvertTextureEndianessRead(int format, unsigned char* data, int byteCount)
 // ID, reset and woken (mode 4). It has no pixels until InitTexture.
 Texture2D* CreateTexture2DFromCode(MemLabelId label);
 
-// Makes the class's registration the real one (instead of the stand-in); before the classes are
-// registered.
+// Makes the class's registration, and its base Texture's, the real one (instead of the stand-ins);
+// before the classes are registered.
 void InstallTexture2DClass();
