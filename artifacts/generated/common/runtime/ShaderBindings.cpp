@@ -3,6 +3,7 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/GraphicsBindingHooks.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
