@@ -375,6 +375,30 @@ void InstallGraphicsBindingHooks()
         Texture2D* texture = dynamic_cast<Texture2D*>(object);
         return texture != nullptr && texture->IsReadable();
     };
+    hooks.applyTexture2D = [](Object* object, bool updateMipmaps, bool makeNoLongerReadable)
+    {
+        if (Texture2D* texture = dynamic_cast<Texture2D*>(object))
+            texture->Apply(updateMipmaps, makeNoLongerReadable);
+    };
+    hooks.readPixels = [](Object* object, const Rectf& source, int destX, int destY, bool recalculateMipMaps)
+    {
+        Texture2D* texture = dynamic_cast<Texture2D*>(object);
+        if (texture == nullptr)
+            return;
+        // A script's floats may be anything: whole pixels within a range the reader's checks hold.
+        auto pixels = [](float v)
+        {
+            const float limit = 1073741824.0f;
+            return v > -limit && v < limit ? (int)v : (v >= limit ? (int)limit : (v <= -limit ? -(int)limit : 0));
+        };
+        texture->ReadPixels(0, pixels(source.x), pixels(source.y), pixels(source.width), pixels(source.height), destX,
+                            destY, GetGfxDevice().GetInvertProjectionMatrix(), recalculateMipMaps);
+    };
+    hooks.encodeToPNG = [](Object* object, dynamic_array<UInt8>& bytes)
+    {
+        Texture2D* texture = dynamic_cast<Texture2D*>(object);
+        return texture != nullptr && texture->EncodeToPNG(bytes);
+    };
     hooks.createRenderTexture = []() -> Object*
     {
         RenderTexture* texture = ORVEX_NEW(RenderTexture, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);

@@ -100,7 +100,7 @@ public class Probe : VudiDoverezor
         GL.TexCoord2(1, 0);
         GL.Vertex3(1, 0, 0);
         GL.End();
-        Texture2D tint = new Texture2D(64, 64, TextureFormat.RGBA32, false);
+        Texture2D tint = new Texture2D(64, 64, TextureFormat.ARGB32, false);
         tint.ReadPixels(new Rect(0, 0, 64, 64), 0, 0);
         tint.Apply();
         RenderTexture.active = previous;
