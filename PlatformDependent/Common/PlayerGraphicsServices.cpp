@@ -389,10 +389,12 @@ void InstallGraphicsBindingHooks()
         auto pixels = [](float v)
         {
             const float limit = 1073741824.0f;
-            return v > -limit && v < limit ? (int)v : (v >= limit ? (int)limit : (v <= -limit ? -(int)limit : 0));
+            return v > -limit && v < limit ? (int)v
+                                           : (v >= limit ? (int)limit : (v <= -limit ? -(int)limit : 0));
         };
-        texture->ReadPixels(0, pixels(source.x), pixels(source.y), pixels(source.width), pixels(source.height), destX,
-                            destY, GetGfxDevice().GetInvertProjectionMatrix(), recalculateMipMaps);
+        texture->ReadPixels(0, pixels(source.x), pixels(source.y), pixels(source.width),
+                            pixels(source.height), destX, destY, GetGfxDevice().GetInvertProjectionMatrix(),
+                            recalculateMipMaps);
     };
     hooks.encodeToPNG = [](Object* object, dynamic_array<UInt8>& bytes)
     {
@@ -401,7 +403,8 @@ void InstallGraphicsBindingHooks()
     };
     hooks.createRenderTexture = []() -> Object*
     {
-        RenderTexture* texture = ORVEX_NEW(RenderTexture, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
+        RenderTexture* texture =
+            ORVEX_NEW(RenderTexture, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
         Object::AllocateAndAssignInstanceID(texture);
         texture->Reset();
         return texture;
@@ -441,8 +444,9 @@ void InstallGraphicsBindingHooks()
         const int passCount = material->GetPassCount();
         if (pass < 0 || pass >= passCount)
         {
-            ErrorString(Format("Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.",
-                               pass, material->GetName(), passCount));
+            ErrorString(
+                Format("Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.",
+                       pass, material->GetName(), passCount));
             return false;
         }
         Shader* shader = material->GetShader();
@@ -454,7 +458,8 @@ void InstallGraphicsBindingHooks()
     { GetGfxDevice().ImmediateBegin((GfxPrimitiveType)primitive, Shader::GetScriptingCurrentChannels()); };
     hooks.immediateEnd = [] { GetGfxDevice().ImmediateEnd(); };
     hooks.immediateVertex = [](float x, float y, float z) { GetGfxDevice().ImmediateVertex(x, y, z); };
-    hooks.immediateTexCoordAll = [](float x, float y, float z) { GetGfxDevice().ImmediateTexCoordAll(x, y, z); };
+    hooks.immediateTexCoordAll = [](float x, float y, float z)
+    { GetGfxDevice().ImmediateTexCoordAll(x, y, z); };
     hooks.loadOrtho = [] { LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, GetGfxDevice()); };
 }
 } // namespace

@@ -838,13 +838,16 @@ TEST(SampleGameTest, TheProbeWritesTheCheckerAndItsTintReadBackFromARenderTextur
     ASSERT_FALSE(folder.empty());
     RunOptions options;
     options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
-    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Wrote tint.png\n", options);
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Wrote tint.png\n", options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(CountOf(run.output, "Screenshot Crate.png\nWrote checker.png\nWrote tint.png\n"), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Screenshot Crate.png\nWrote checker.png\nWrote tint.png\n"), 1u)
+        << run.output;
     int checkerWidth = 0, checkerHeight = 0, tintWidth = 0, tintHeight = 0;
     const std::vector<unsigned char> checker =
         ReadPngRgb(folder + "/checker.png", checkerWidth, checkerHeight, PNG_FORMAT_RGBA);
-    const std::vector<unsigned char> tint = ReadPngRgb(folder + "/tint.png", tintWidth, tintHeight, PNG_FORMAT_RGBA);
+    const std::vector<unsigned char> tint =
+        ReadPngRgb(folder + "/tint.png", tintWidth, tintHeight, PNG_FORMAT_RGBA);
     RemoveTemporaryFolder(folder);
     ASSERT_EQ(8, checkerWidth);
     ASSERT_EQ(8, checkerHeight);
@@ -856,10 +859,11 @@ TEST(SampleGameTest, TheProbeWritesTheCheckerAndItsTintReadBackFromARenderTextur
     for (int row = 0; row < 8; ++row)
         for (int x = 0; x < 8; ++x)
         {
-            const std::vector<int> expected = red(x, 7 - row) ? std::vector<int>{255, 0, 0, 255}
-                                                               : std::vector<int>{255, 255, 255, 255};
+            const std::vector<int> expected =
+                red(x, 7 - row) ? std::vector<int>{255, 0, 0, 255} : std::vector<int>{255, 255, 255, 255};
             const unsigned char* at = &checker[((size_t)row * 8 + (size_t)x) * 4];
-            EXPECT_EQ(expected, (std::vector<int>{at[0], at[1], at[2], at[3]})) << "checker " << x << "," << row;
+            EXPECT_EQ(expected, (std::vector<int>{at[0], at[1], at[2], at[3]}))
+                << "checker " << x << "," << row;
         }
     // The material repeats the checker twice across (4 x 4 pixels a texel) and tints it by its
     // _Color (1, 0.5, 0.25, 1).

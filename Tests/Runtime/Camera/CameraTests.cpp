@@ -260,7 +260,8 @@ TEST_F(CameraTest, PoolSidesAndGrabsFollowTheCurrentCameraAndItsGrabsReturnAfter
     EXPECT_EQ(nullptr, pool.GetTempBuffer(-2, 0, kDepthFormatNone, kRTFormatARGB32, 0, kRTReadWriteDefault));
 
     GetRenderManager().SetCurrentCameraID(camera.GetInstanceID());
-    RenderTexture* half = pool.GetTempBuffer(-2, 0, kDepthFormatNone, kRTFormatARGB32, 0, kRTReadWriteDefault);
+    RenderTexture* half =
+        pool.GetTempBuffer(-2, 0, kDepthFormatNone, kRTFormatARGB32, 0, kRTReadWriteDefault);
     ASSERT_NE(nullptr, half);
     EXPECT_EQ(16, half->GetWidth()); // half of the camera's 32 pixels
     EXPECT_EQ(64, half->GetHeight());

@@ -32,11 +32,20 @@ void GL_CUSTOM_Begin(int mode)
     int primitive;
     switch (mode)
     {
-    case 1: primitive = 3; break;
-    case 4: primitive = 0; break;
-    case 5: primitive = 1; break;
-    case 7: primitive = 2; break;
-    default: Scripting::RaiseMonoException("Invalid mode for GL.Begin");
+    case 1:
+        primitive = 3;
+        break;
+    case 4:
+        primitive = 0;
+        break;
+    case 5:
+        primitive = 1;
+        break;
+    case 7:
+        primitive = 2;
+        break;
+    default:
+        Scripting::RaiseMonoException("Invalid mode for GL.Begin");
     }
     if (Hooks().immediateBegin != nullptr)
         Hooks().immediateBegin(primitive);

@@ -36,7 +36,8 @@ bool Material_CUSTOM_SetPass(MonoObject* self, int pass)
         self != nullptr ? static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(self)) : nullptr;
     if (material == nullptr)
         Scripting::RaiseNullExceptionObject(self);
-    return g_GraphicsBindingHooks.setMaterialPass != nullptr && g_GraphicsBindingHooks.setMaterialPass(material, pass);
+    return g_GraphicsBindingHooks.setMaterialPass != nullptr &&
+           g_GraphicsBindingHooks.setMaterialPass(material, pass);
 }
 } // namespace
 

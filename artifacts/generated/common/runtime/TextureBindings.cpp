@@ -23,8 +23,8 @@ const GraphicsBindingHooks& Hooks()
 // The instance: a missing or destroyed one raises.
 Object* Self(MonoObject* self)
 {
-    Object* object = self != nullptr ? static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(self))
-                                     : nullptr;
+    Object* object =
+        self != nullptr ? static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(self)) : nullptr;
     if (object == nullptr)
         Scripting::RaiseNullExceptionObject(self);
     return object;
@@ -35,9 +35,10 @@ Object* ReadableSelf(MonoObject* self)
 {
     Object* texture = Self(self);
     if (Hooks().isTexture2DReadable == nullptr || !Hooks().isTexture2DReadable(texture))
-        Scripting::RaiseMonoException("Texture '%s' is not readable, the texture memory can not be accessed from "
-                                      "scripts. You can make the texture readable in the Texture Import Settings.",
-                                      texture->GetName());
+        Scripting::RaiseMonoException(
+            "Texture '%s' is not readable, the texture memory can not be accessed from "
+            "scripts. You can make the texture readable in the Texture Import Settings.",
+            texture->GetName());
     return texture;
 }
 
@@ -72,8 +73,9 @@ void Texture2D_CUSTOM_INTERNAL_CALL_ReadPixels(MonoObject* self, const Rectf& so
 {
     Object* texture = ReadableSelf(self);
     if (Hooks().isScreenReadAllowed != nullptr && !Hooks().isScreenReadAllowed())
-        Scripting::RaiseSecurityException("Reading from the screen is not allowed when you have used a downloaded "
-                                          "texture without proper crossdomain.xml authorization");
+        Scripting::RaiseSecurityException(
+            "Reading from the screen is not allowed when you have used a downloaded "
+            "texture without proper crossdomain.xml authorization");
     if (Hooks().readPixels != nullptr)
         Hooks().readPixels(texture, source, destX, destY, recalculateMipMaps);
 }
@@ -129,8 +131,9 @@ void RenderTexture_Set_Custom_PropFormat(MonoObject* self, int format)
 
 MonoObject* RenderTexture_Get_Custom_PropActive()
 {
-    return Hooks().getActiveRenderTexture != nullptr ? Scripting::ScriptingWrapperFor(Hooks().getActiveRenderTexture())
-                                                     : nullptr;
+    return Hooks().getActiveRenderTexture != nullptr
+               ? Scripting::ScriptingWrapperFor(Hooks().getActiveRenderTexture())
+               : nullptr;
 }
 
 // A missing or destroyed texture makes the back buffer active.
@@ -138,7 +141,8 @@ void RenderTexture_Set_Custom_PropActive(MonoObject* texture)
 {
     if (Hooks().setActiveRenderTexture != nullptr)
         Hooks().setActiveRenderTexture(
-            texture != nullptr ? static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(texture)) : nullptr);
+            texture != nullptr ? static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(texture))
+                               : nullptr);
 }
 } // namespace
 
@@ -146,7 +150,8 @@ void ExportTextureBindings()
 {
     // Only part of the module is built: it still reports itself among the stand-ins.
     RunStandInBindingRegistrar("ExportTextureBindings");
-    RegisterInternalCall("OrvexEngine.Texture2D::Internal_Create", (const void*)&Texture2D_CUSTOM_Internal_Create);
+    RegisterInternalCall("OrvexEngine.Texture2D::Internal_Create",
+                         (const void*)&Texture2D_CUSTOM_Internal_Create);
     RegisterInternalCall("OrvexEngine.Texture2D::Apply", (const void*)&Texture2D_CUSTOM_Apply);
     RegisterInternalCall("OrvexEngine.Texture2D::INTERNAL_CALL_ReadPixels",
                          (const void*)&Texture2D_CUSTOM_INTERNAL_CALL_ReadPixels);
@@ -157,8 +162,12 @@ void ExportTextureBindings()
                          (const void*)&RenderTexture_CUSTOM_Internal_SetWidth);
     RegisterInternalCall("OrvexEngine.RenderTexture::Internal_SetHeight",
                          (const void*)&RenderTexture_CUSTOM_Internal_SetHeight);
-    RegisterInternalCall("OrvexEngine.RenderTexture::set_depth", (const void*)&RenderTexture_Set_Custom_PropDepth);
-    RegisterInternalCall("OrvexEngine.RenderTexture::set_format", (const void*)&RenderTexture_Set_Custom_PropFormat);
-    RegisterInternalCall("OrvexEngine.RenderTexture::get_active", (const void*)&RenderTexture_Get_Custom_PropActive);
-    RegisterInternalCall("OrvexEngine.RenderTexture::set_active", (const void*)&RenderTexture_Set_Custom_PropActive);
+    RegisterInternalCall("OrvexEngine.RenderTexture::set_depth",
+                         (const void*)&RenderTexture_Set_Custom_PropDepth);
+    RegisterInternalCall("OrvexEngine.RenderTexture::set_format",
+                         (const void*)&RenderTexture_Set_Custom_PropFormat);
+    RegisterInternalCall("OrvexEngine.RenderTexture::get_active",
+                         (const void*)&RenderTexture_Get_Custom_PropActive);
+    RegisterInternalCall("OrvexEngine.RenderTexture::set_active",
+                         (const void*)&RenderTexture_Set_Custom_PropActive);
 }

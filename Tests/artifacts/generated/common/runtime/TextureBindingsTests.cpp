@@ -60,9 +60,10 @@ TEST_F(TextureBindingsTest, RefusedParametersAndUnreadablePixelsRaise)
     EXPECT_EQ("Failed to create texture because of invalid parameters.", Call("Create", 0));
     EXPECT_EQ("89-50", CallStaticForString("GraphicsSamples", "Encode"));
     s_Calls.readable = false;
-    EXPECT_EQ("Texture '' is not readable, the texture memory can not be accessed from scripts. You can make the "
-              "texture readable in the Texture Import Settings.",
-              CallStaticForString("GraphicsSamples", "Encode"));
+    EXPECT_EQ(
+        "Texture '' is not readable, the texture memory can not be accessed from scripts. You can make the "
+        "texture readable in the Texture Import Settings.",
+        CallStaticForString("GraphicsSamples", "Encode"));
 }
 
 TEST_F(TextureBindingsTest, GLModesMapToTheDevicesPrimitivesAndOthersRaise)
@@ -70,8 +71,8 @@ TEST_F(TextureBindingsTest, GLModesMapToTheDevicesPrimitivesAndOthersRaise)
     LoadedMonoManager();
     struct Case
     {
-        int mode;          // the script's
-        int primitive;     // the device's; -1 raises
+        int mode;      // the script's
+        int primitive; // the device's; -1 raises
     } const cases[] = {{1, 3}, {4, 0}, {5, 1}, {7, 2}, {0, -1}, {3, -1}, {2, -1}};
     for (const Case& c : cases)
     {
