@@ -439,7 +439,7 @@ void InstallGraphicsBindingHooks()
     hooks.setMaterialPass = [](Object* object, int pass)
     {
         Orvex::Material* material = dynamic_cast<Orvex::Material*>(object);
-        if (material == nullptr || Glintwork::g_SharedPassContext == nullptr)
+        if (material == nullptr)
             return false;
         const int passCount = material->GetPassCount();
         if (pass < 0 || pass >= passCount)
@@ -449,6 +449,8 @@ void InstallGraphicsBindingHooks()
                        pass, material->GetName(), passCount));
             return false;
         }
+        if (Glintwork::g_SharedPassContext == nullptr)
+            return false;
         Shader* shader = material->GetShader();
         const ChannelAssigns* channels = material->SetPass(pass, *Glintwork::g_SharedPassContext, 0, true);
         Shader::SetScriptingCurrentPass(shader != nullptr ? shader->GetInstanceID() : 0, channels);
