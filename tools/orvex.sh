@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run for a fresh Debian 12 machine (run as root).
 #   tools/orvex.sh run    install what is missing, build, run the sample game the build makes headless
-#                         (-batchmode) until Ctrl-C or, after ORVEX_RUN_SECONDS (5), SIGTERM
+#                         (-batchmode) until Ctrl-C or, after ORVEX_RUN_SECONDS (5), SIGTERM; its
+#                         images go into ORVEX_SAMPLE_OUTPUT (the build folder)
 #   tools/orvex.sh test   install what is missing, build, run every test
 #   tools/orvex.sh sanitize  install what is missing, build the tests with ASan and UBSan into
 #                         build-sanitize (benchmarks off) and run every test; a UBSan report fails
@@ -87,8 +88,9 @@ cmake --build "$build" -j "$jobs"
 
 case "${1:-test}" in
     run)
-        # The player quits cleanly on SIGTERM and on Ctrl-C (SIGINT) and exits 0.
-        timeout --preserve-status -s TERM "${ORVEX_RUN_SECONDS:-5}" \
+        # The player quits cleanly on SIGTERM and on Ctrl-C (SIGINT) and exits 0. The script's
+        # checker.png and tint.png go beside the build's game unless ORVEX_SAMPLE_OUTPUT says otherwise.
+        ORVEX_SAMPLE_OUTPUT=${ORVEX_SAMPLE_OUTPUT:-$build} timeout --preserve-status -s TERM "${ORVEX_RUN_SECONDS:-5}" \
             "$build/Game.app/Contents/MacOS/OrvexPlayer" -batchmode
         # The script's screenshot is written into the data folder; shown beside the build's game.
         if [ -f "$build/Game.app/Contents/Data/Crate.png" ]; then

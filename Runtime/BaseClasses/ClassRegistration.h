@@ -22,6 +22,10 @@ inline void (*g_RegisterClassPlayerSettings)() = nullptr;
 inline void (*g_RegisterClassAssetBundle)() = nullptr;
 // The asset bundle manifest (class 290) likewise.
 inline void (*g_RegisterClassAssetBundleManifest)() = nullptr;
+// The texture base (class 27) belongs to the texture layer, which puts its real registration here
+// when the engine starts, so that it and not its stand-in row holds the class; empty, the row
+// serves (for the stand-ins derived from it too).
+inline void (*g_RegisterClassTexture)() = nullptr;
 // The 2D texture (class 28) belongs to the texture layer, above the object model, which puts its
 // registration here when the engine starts. Empty, the class's stand-in is registered instead.
 inline void (*g_RegisterClassTexture2D)() = nullptr;

@@ -36,7 +36,6 @@ enum
 
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
-    X(27, Texture, 130, kStandInAbstract, 0)                                                                 \
     X(41, OcclusionPortal, 2, 0, 0)                                                                          \
     X(45, Skybox, 8, 0, 0)                                                                                   \
     X(47, QualitySettings, 6, 0, kInit | kCleanup)                                                           \
@@ -170,6 +169,7 @@ enum
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
 // serves when it did not, and for the stand-ins derived from them.
 #define ORVEX_REPLACEABLE_STAND_IN_CLASSES(X)                                                                \
+    X(27, Texture, 130, kStandInAbstract, 0)                                                                 \
     X(28, Texture2D, 27, 0, kInit | kCleanup)                                                                \
     X(84, RenderTexture, 27, 0, 0)                                                                           \
     X(89, Cubemap, 28, 0, 0)                                                                                 \
@@ -370,6 +370,14 @@ void RecordStandInCallbacks(int classID)
     }
 ORVEX_STAND_IN_CLASSES(ORVEX_STAND_IN_REGISTRAR)
 #undef ORVEX_STAND_IN_REGISTRAR
+
+void RegisterClass_Texture()
+{
+    if (g_RegisterClassTexture != nullptr)
+        g_RegisterClassTexture();
+    else
+        RecordStandInCallbacks(27);
+}
 
 void RegisterClass_Texture2D()
 {

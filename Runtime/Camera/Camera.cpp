@@ -7,7 +7,9 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/OrvexScene.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Serialize/AllowNameConversion.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
@@ -350,6 +352,13 @@ Vector3f Camera::GetPosition() const
     return transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
+RectT<int> Camera::GetScreenViewportRectInt() const
+{
+    const Rectf rect = GetCameraRect(false);
+    return RectT<int>((int)std::lround(rect.x), (int)std::lround(rect.y), (int)std::lround(rect.width),
+                      (int)std::lround(rect.height));
+}
+
 Rectf Camera::GetCameraRect(bool zeroOrigin) const
 {
     const Rectf window = GetRenderManager().GetWindowRect();
@@ -403,6 +412,8 @@ void Camera::Render()
     device.SetViewMatrix(GetWorldToCameraMatrix());
     manager.UpdateAllRenderers();
     DrawRenderers();
+    // The frame's grab textures go back to the pool once the camera has drawn.
+    CleanupAfterRenderLoop();
     m_LastPosition = GetPosition();
     m_IsRendering = false;
     // Programs that failed while this camera drew are handled before the next camera draws.
@@ -462,8 +473,56 @@ void RegisterClass_CameraReal()
 }
 } // namespace
 
+namespace
+{
+Camera* CurrentCamera()
+{
+    return dynamic_cast<Camera*>(RenderManager::ResolveCamera(GetRenderManager().GetCurrentCameraID()));
+}
+
+bool CurrentCameraViewport(RectT<int>& viewport)
+{
+    const Camera* camera = CurrentCamera();
+    if (camera == nullptr)
+        return false;
+    viewport = camera->GetScreenViewportRectInt();
+    return true;
+}
+
+bool RenderingCameraPixelRect(Rectf& rect)
+{
+    const Camera* camera = CurrentCamera();
+    if (camera == nullptr || !camera->IsCurrentlyRendering())
+        return false;
+    rect = camera->GetCameraRect(true);
+    return true;
+}
+
+bool RenderManagerWindowRect(Rectf& rect)
+{
+    rect = GetRenderManager().GetWindowRect();
+    return true;
+}
+
+bool GrabCamera(Rectf& cameraRect, Rectf& renderRect, bool& hdr)
+{
+    const Camera* camera = CurrentCamera();
+    if (camera == nullptr)
+        return false;
+    cameraRect = camera->GetCameraRect(true);
+    renderRect = camera->GetRenderRectangle();
+    hdr = camera->GetHDR();
+    return true;
+}
+} // namespace
+
 void InstallCameraClass()
 {
     g_RegisterClassCamera = RegisterClass_CameraReal;
     InstallGraphicsSettingsClass();
+    RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
+    hooks.getCurrentCameraViewport = CurrentCameraViewport;
+    hooks.getRenderingCameraPixelRect = RenderingCameraPixelRect;
+    hooks.getWindowRect = RenderManagerWindowRect;
+    hooks.getGrabCamera = GrabCamera;
 }

@@ -99,6 +99,12 @@ class Camera final : public Behaviour, public RenderManagerCamera
     // The viewport inside the render manager's window, in pixels from the window's origin (or
     // from zero).
     Rectf GetCameraRect(bool zeroOrigin) const;
+    // The viewport on screen in whole pixels (the window's origin included).
+    RectT<int> GetScreenViewportRectInt() const;
+    // The rectangle the camera draws into, in pixels of the current target.
+    Rectf GetRenderRectangle() const { return GetCameraRect(true); }
+    // Between the start and the end of its Render.
+    bool IsCurrentlyRendering() const { return m_IsRendering; }
     // Viewport not empty and inside the target, near before far, a usable size term.
     bool IsValidToRender() const;
 
@@ -143,5 +149,5 @@ class Camera final : public Behaviour, public RenderManagerCamera
 };
 
 // Puts the registrations of the camera and of the graphics settings where the class registry
-// looks for them.
+// looks for them, and answers the render textures' questions about the current camera.
 void InstallCameraClass();

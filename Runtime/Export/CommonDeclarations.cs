@@ -16,6 +16,13 @@ namespace OrvexEngine
     public struct Rect
     {
         float m_XMin, m_YMin, m_Width, m_Height;
+        public Rect(float x, float y, float width, float height)
+        {
+            m_XMin = x;
+            m_YMin = y;
+            m_Width = width;
+            m_Height = height;
+        }
         public float x { get { return m_XMin; } set { m_XMin = value; } }
         public float y { get { return m_YMin; } set { m_YMin = value; } }
         public float width { get { return m_Width; } set { m_Width = value; } }
@@ -87,8 +94,57 @@ namespace OrvexEngine
     public class Collider : Component {}
     public class Mesh : Object {}
     public class Texture : Object {}
-    public class Texture2D : Texture {}
-    public class Material : Object {}
+    // The pixel formats scripts name; the numbers are the engine's.
+    public enum TextureFormat
+    {
+        Alpha8 = 1, ARGB4444 = 2, RGB24 = 3, RGBA32 = 4, ARGB32 = 5, RGB565 = 7, DXT1 = 10, DXT5 = 12
+    }
+    // A 2D texture whose pixels scripts may read back from the screen, upload and encode.
+    public class Texture2D : Texture
+    {
+        public Texture2D(int width, int height)
+        {
+            Internal_Create(this, width, height, TextureFormat.ARGB32, true, false, IntPtr.Zero);
+        }
+        public Texture2D(int width, int height, TextureFormat format, bool mipmap)
+        {
+            Internal_Create(this, width, height, format, mipmap, false, IntPtr.Zero);
+        }
+        public Texture2D(int width, int height, TextureFormat format, bool mipmap, bool linear)
+        {
+            Internal_Create(this, width, height, format, mipmap, linear, IntPtr.Zero);
+        }
+
+        // Uploads the pixels scripts changed; the CPU copy may be dropped afterwards.
+        public void Apply() { Apply(true, false); }
+        public void Apply(bool updateMipmaps) { Apply(updateMipmaps, false); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+
+        // Copies a rectangle of the active render target into the texture at (destX, destY).
+        public void ReadPixels(Rect source, int destX, int destY) { INTERNAL_CALL_ReadPixels(this, ref source, destX, destY, true); }
+        public void ReadPixels(Rect source, int destX, int destY, bool recalculateMipMaps)
+        {
+            INTERNAL_CALL_ReadPixels(this, ref source, destX, destY, recalculateMipMaps);
+        }
+
+        // The first image as a PNG file's bytes, or null.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern byte[] EncodeToPNG();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_Create(Texture2D self, int width, int height, TextureFormat format,
+                                                   bool mipmap, bool linear, IntPtr nativeTexture);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_ReadPixels(Texture2D self, ref Rect source, int destX, int destY,
+                                                            bool recalculateMipMaps);
+    }
+    public class Material : Object
+    {
+        // Makes the pass current for GL drawing; false when it cannot be used.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool SetPass(int pass);
+    }
 
     // A shader asset: found by name among the shaders the game registered, and warmed up.
     public sealed class Shader : Object
@@ -106,7 +162,61 @@ namespace OrvexEngine
         [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
         private static extern bool IsSupportedByInstanceID(int instanceID);
     }
-    public class RenderTexture : Object {}
+    // The device's formats for render textures; Default is the device's own.
+    public enum RenderTextureFormat
+    {
+        ARGB32 = 0, Depth = 1, ARGBHalf = 2, Default = 7, DefaultHDR = 9
+    }
+    // A texture the device draws into.
+    public class RenderTexture : Texture
+    {
+        public RenderTexture(int width, int height, int depth) : this(width, height, depth, RenderTextureFormat.Default) {}
+        public RenderTexture(int width, int height, int depth, RenderTextureFormat format)
+        {
+            Internal_CreateRenderTexture(this);
+            Internal_SetWidth(this, width);
+            Internal_SetHeight(this, height);
+            this.depth = depth;
+            this.format = format;
+        }
+
+        // Bits of the depth buffer: 0, 16, or 24 with stencil.
+        public extern int depth { [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern RenderTextureFormat format { [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // The target drawing goes to; null is the screen.
+        public static extern RenderTexture active
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_CreateRenderTexture(RenderTexture self);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_SetWidth(RenderTexture self, int width);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void Internal_SetHeight(RenderTexture self, int height);
+    }
+    // Immediate-mode drawing with the pass a material made current.
+    public sealed class GL
+    {
+        public const int LINES = 1;
+        public const int TRIANGLES = 4;
+        public const int TRIANGLE_STRIP = 5;
+        public const int QUADS = 7;
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Vertex3(float x, float y, float z);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void TexCoord2(float x, float y);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Begin(int mode);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void End();
+        // A projection over 0..1 in both axes.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void LoadOrtho();
+    }
     public class Terrain : Behaviour {}
     public class Animator : Behaviour {}
     public class Font : Object

@@ -703,6 +703,11 @@ Texture2D* CreateTexture2DFromCode(MemLabelId label)
 
 namespace
 {
+void RegisterClass_TextureReal()
+{
+    RegisterInitializeClassCallback(Texture::GetClassIDStatic(), Texture::RegisterClass, nullptr, nullptr, nullptr);
+}
+
 void RegisterClass_Texture2DReal()
 {
     RegisterInitializeClassCallback(Texture2D::GetClassIDStatic(), Texture2D::RegisterClass, nullptr, nullptr,
@@ -712,6 +717,7 @@ void RegisterClass_Texture2DReal()
 
 void InstallTexture2DClass()
 {
+    g_RegisterClassTexture = RegisterClass_TextureReal;
     g_RegisterClassTexture2D = RegisterClass_Texture2DReal;
     GfxDeviceServiceHooks hooks = GetGfxDeviceServiceHooks();
     hooks.reloadAllTextures = [](bool unload, bool load, bool forceUnload, bool keepTexEnvUsers)

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+struct ColorRGBA32;
+struct ColorRGBAf;
 class ImageReference;
 class SharedTextureData;
 
@@ -125,12 +127,52 @@ class Texture2D : public Texture
     // The live texture with that instance ID, else null.
     static Texture2D* FindLive(int instanceID);
 
+    // Pixel access for scripts and engine features. Refusals are logged as errors; getters then
+    // give opaque white, block operations false. Image 0 for 2D textures, 0 to 5 for cube faces.
+    // Single pixels follow the wrap mode; rectangles must lie inside the level.
+    // True with pixel data; otherwise says why (no data, or not readable).
+    bool CheckHasPixelData() const;
+    // False, said, while reading is not allowed (a download's cross-domain policy).
+    bool CheckReadAllowed() const;
+    void SetPixel(int imageIndex, int x, int y, const ColorRGBAf& color);
+    void SetPixels(int x, int y, int blockWidth, int blockHeight, int arraySize, const ColorRGBAf* colors,
+                   int mipLevel, int imageIndex);
+    // The reads also refuse while reading is not allowed.
+    ColorRGBAf GetPixel(int imageIndex, int x, int y) const;
+    ColorRGBAf GetPixelBilinear(int imageIndex, float u, float v) const;
+    bool GetPixels(int x, int y, int blockWidth, int blockHeight, int mipLevel, ColorRGBAf* out,
+                   int imageIndex) const;
+    bool GetPixels(int x, int y, int blockWidth, int blockHeight, int mipLevel, ColorRGBA32* out,
+                   int imageIndex) const;
+    // A whole level of image 0; compressed levels are decoded, counted in whole blocks.
+    bool GetPixels32(int mipLevel, ColorRGBA32* out, int outCount) const;
+    // Only when count is exactly the level's pixel count; otherwise nothing, silently.
+    void SetPixels32(int mipLevel, const ColorRGBA32* colors, int count);
+    // Copies a rectangle of the current render target to (destX, destY) of level 0, clipped to
+    // both; the caller applies the texture afterwards.
+    void ReadPixels(int imageIndex, int sourceX, int sourceY, int width, int height, int destX, int destY,
+                    bool flip, bool rebuildMipMaps);
+    // New uncompressed pixels (0xCD, not resampled) of that size and format.
+    bool ResizeWithFormat(int width, int height, TextureFormat format, int mipMaps);
+    // Image 0 with its chain to DXT5 when the format has alpha, else DXT1, and uploaded.
+    void Compress(bool highQuality);
+    // Uploads the changes; making the texture no longer readable drops its CPU copy for good.
+    void Apply(bool updateMipMaps, bool makeNoLongerReadable);
+    // Level 0 of image 0 appended as a PNG or JPEG file image.
+    bool EncodeToPNG(dynamic_array<UInt8>& output);
+    bool EncodeToJPG(dynamic_array<UInt8>& output, int quality);
+
   protected:
     // Drops this texture's reference to its pixels (freed with the last one).
     void ReleaseTextureData();
     void SetTextureUploaded(bool uploaded) { m_TextureUploaded = uploaded; }
 
   private:
+    // Levels that pixel access may address: the stored chain, which the device's may exceed.
+    int CountStoredMipmaps() const;
+    template <class T>
+    bool GetPixelsOfLevel(int x, int y, int blockWidth, int blockHeight, int mipLevel, T* out,
+                          int imageIndex) const;
     // GL size from the data size and the device's non-power-of-two rules; an NPOT texture without
     // mip maps clamps under restricted support.
     void UpdateGLSizeAndPOTStatus();
@@ -165,10 +207,13 @@ int GetBytesForOnePixel(TextureFormat format);
 // units, ARGB float (6) by 32-bit units, the rest stay.
 void ConvertTextureEndianessRead(int format, unsigned char* data, int byteCount);
 
+// The encoders of EncodeToPNG (kind 0) and EncodeToJPG (kind 1, with the quality).
+bool Texture2D_EncodeTo(Texture2D& texture, dynamic_array<UInt8>& output, int kind, int quality);
+
 // A new texture made from code, as every code path makes one: under the label, with an instance
 // ID, reset and woken (mode 4). It has no pixels until InitTexture.
 Texture2D* CreateTexture2DFromCode(MemLabelId label);
 
-// Makes the class's registration the real one (instead of the stand-in); before the classes are
-// registered.
+// Makes the class's registration, and its base Texture's, the real one (instead of the stand-ins);
+// before the classes are registered.
 void InstallTexture2DClass();

@@ -1,5 +1,6 @@
 using System;
 using System.Globalization;
+using System.IO;
 using OrvexEngine;
 
 // How often and how soon the probe would spawn; stored inside the probe's own data.
@@ -76,6 +77,46 @@ public class Probe : VudiDoverezor
             view.Render();
             Application.CaptureScreenshot("Crate.png");
             Console.WriteLine("Screenshot Crate.png");
+            Write("checker.png", checker.EncodeToPNG());
+            Write("tint.png", DrawTint());
         }
+    }
+
+    // "Sample Tint" over the whole of a 64 x 64 render texture, read back as PNG bytes.
+    byte[] DrawTint()
+    {
+        RenderTexture target = new RenderTexture(64, 64, 0);
+        RenderTexture previous = RenderTexture.active;
+        RenderTexture.active = target;
+        GL.LoadOrtho();
+        sampleTint.SetPass(0);
+        GL.Begin(GL.QUADS);
+        GL.TexCoord2(0, 0);
+        GL.Vertex3(0, 0, 0);
+        GL.TexCoord2(0, 1);
+        GL.Vertex3(0, 1, 0);
+        GL.TexCoord2(1, 1);
+        GL.Vertex3(1, 1, 0);
+        GL.TexCoord2(1, 0);
+        GL.Vertex3(1, 0, 0);
+        GL.End();
+        Texture2D tint = new Texture2D(64, 64, TextureFormat.ARGB32, false);
+        tint.ReadPixels(new Rect(0, 0, 64, 64), 0, 0);
+        tint.Apply();
+        RenderTexture.active = previous;
+        return tint.EncodeToPNG();
+    }
+
+    // Into the folder ORVEX_SAMPLE_OUTPUT names, else the current one.
+    static void Write(string name, byte[] bytes)
+    {
+        if (bytes == null)
+        {
+            Console.WriteLine("Could not encode " + name);
+            return;
+        }
+        string folder = Environment.GetEnvironmentVariable("ORVEX_SAMPLE_OUTPUT");
+        File.WriteAllBytes(string.IsNullOrEmpty(folder) ? name : Path.Combine(folder, name), bytes);
+        Console.WriteLine("Wrote " + name);
     }
 }

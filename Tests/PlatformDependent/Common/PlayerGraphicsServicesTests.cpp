@@ -16,9 +16,11 @@
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/ScreenshotScene.h"
+#include "Runtime/Scripting/GraphicsBindingHooks.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Tests/Common/TemporaryFolder.h"
@@ -252,5 +254,25 @@ TEST_F(PlayerEngineCleanupTest, TheGraphicsStartWarmsUpThePreloadedCollections)
     SetManagerPtrInContext(ManagerContext::kGraphicsSettings, &settings);
     GetPlayerShaderServices().warmupPreloadedShaders();
     EXPECT_TRUE(collection.IsWarmedUp());
+}
+
+// A script's pass outside the material's passes is refused with the error, before any drawing.
+TEST_F(PlayerEngineCleanupTest, ScriptsCannotSetAPassTheMaterialLacks)
+{
+    InstallPlayerGraphicsServices();
+    bool (*setPass)(Object*, int) = g_GraphicsBindingHooks.setMaterialPass;
+    ASSERT_NE(nullptr, setPass);
+    Orvex::Material& material =
+        *static_cast<Orvex::Material*>(ProduceNew(Orvex::Material::GetClassIDStatic()));
+    material.SetName("Plain");
+    ASSERT_EQ(0, material.GetPassCount()); // no shader
+    for (int pass : {-1, 0})
+    {
+        EXPECT_FALSE(setPass(&material, pass));
+        EXPECT_TRUE(LoggedErrorContaining("Trying to access pass " + std::to_string(pass) +
+                                          ", but material 'Plain' subshader (0) has only 0 valid passes."))
+            << pass;
+    }
+    EXPECT_FALSE(setPass(ProduceNew(GraphicsSettings::GetClassIDStatic()), 0)); // no material
 }
 } // namespace

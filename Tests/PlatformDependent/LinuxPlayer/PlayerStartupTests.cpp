@@ -764,15 +764,16 @@ TEST(SampleGameTest, WindowedWithoutADisplayFails)
     EXPECT_EQ(run.output.find("Initialize engine version"), std::string::npos) << run.output;
 }
 
-// The pixels of a PNG file as RGB rows from the top; empty when it cannot be read.
-std::vector<unsigned char> ReadPngRgb(const std::string& path, int& width, int& height)
+// The pixels of a PNG file as RGB (or RGBA) rows from the top; empty when it cannot be read.
+std::vector<unsigned char> ReadPngRgb(const std::string& path, int& width, int& height,
+                                      png_uint_32 format = PNG_FORMAT_RGB)
 {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     std::vector<unsigned char> pixels;
     if (!png_image_begin_read_from_file(&image, path.c_str()))
         return pixels;
-    image.format = PNG_FORMAT_RGB;
+    image.format = format;
     pixels.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
         pixels.clear();
@@ -827,5 +828,53 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                 << p.x << "," << p.y;
         }
     }
+}
+
+// The script encodes the Checker asset, and "Sample Tint" drawn over a 64 x 64 render texture and
+// read back, into the folder ORVEX_SAMPLE_OUTPUT names.
+TEST(SampleGameTest, TheProbeWritesTheCheckerAndItsTintReadBackFromARenderTexture)
+{
+    const std::string folder = MakeTemporaryFolder("orvex-probe");
+    ASSERT_FALSE(folder.empty());
+    RunOptions options;
+    options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Wrote tint.png\n", options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Screenshot Crate.png\nWrote checker.png\nWrote tint.png\n"), 1u)
+        << run.output;
+    int checkerWidth = 0, checkerHeight = 0, tintWidth = 0, tintHeight = 0;
+    const std::vector<unsigned char> checker =
+        ReadPngRgb(folder + "/checker.png", checkerWidth, checkerHeight, PNG_FORMAT_RGBA);
+    const std::vector<unsigned char> tint =
+        ReadPngRgb(folder + "/tint.png", tintWidth, tintHeight, PNG_FORMAT_RGBA);
+    RemoveTemporaryFolder(folder);
+    ASSERT_EQ(8, checkerWidth);
+    ASSERT_EQ(8, checkerHeight);
+    ASSERT_EQ(64, tintWidth);
+    ASSERT_EQ(64, tintHeight);
+    // The builder's checks: red and white of 2 x 2 texels, red in the bottom left corner; the
+    // files' rows run from the top.
+    auto red = [](int x, int yFromBottom) { return ((x / 2) + (yFromBottom / 2)) % 2 == 0; };
+    for (int row = 0; row < 8; ++row)
+        for (int x = 0; x < 8; ++x)
+        {
+            const std::vector<int> expected =
+                red(x, 7 - row) ? std::vector<int>{255, 0, 0, 255} : std::vector<int>{255, 255, 255, 255};
+            const unsigned char* at = &checker[((size_t)row * 8 + (size_t)x) * 4];
+            EXPECT_EQ(expected, (std::vector<int>{at[0], at[1], at[2], at[3]}))
+                << "checker " << x << "," << row;
+        }
+    // The material repeats the checker twice across (4 x 4 pixels a texel) and tints it by its
+    // _Color (1, 0.5, 0.25, 1).
+    for (int row = 0; row < 64; ++row)
+        for (int x = 0; x < 64; ++x)
+        {
+            const std::vector<int> expected = red((x / 4) % 8, ((63 - row) / 4) % 8)
+                                                  ? std::vector<int>{255, 0, 0, 255}
+                                                  : std::vector<int>{255, 128, 64, 255};
+            const unsigned char* at = &tint[((size_t)row * 64 + (size_t)x) * 4];
+            ASSERT_EQ(expected, (std::vector<int>{at[0], at[1], at[2], at[3]})) << "tint " << x << "," << row;
+        }
 }
 } // namespace

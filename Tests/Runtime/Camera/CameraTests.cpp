@@ -8,6 +8,8 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -50,6 +52,7 @@ class CameraTest : public GLDeviceTestFixture
         InstallMeshClass();
         InstallCameraClass();
         InstallShaderClasses();
+        InstallRenderTextureClass();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();
@@ -244,5 +247,47 @@ TEST_F(CameraTest, RenderClearsThenDrawsEveryPassOfTheRenderersItSees)
     ASSERT_EQ(1, Shader::GetShadersWithErrorsCount());
     camera.Render();
     EXPECT_EQ(0, Shader::GetShadersWithErrorsCount());
+}
+
+// The temporary pool and grab passes ask the camera library about the current camera.
+TEST_F(CameraTest, PoolSidesAndGrabsFollowTheCurrentCameraAndItsGrabsReturnAfterItDraws)
+{
+    RenderBufferManager::InitRenderBufferManager();
+    RenderBufferManager& pool = GetRenderBufferManager();
+    Camera& camera = NewCamera(Vector3f(0, 0, -3));
+    camera.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.5f, 1.0f));
+    GetRenderManager().SetCurrentCameraID(0);
+    EXPECT_EQ(nullptr, pool.GetTempBuffer(-2, 0, kDepthFormatNone, kRTFormatARGB32, 0, kRTReadWriteDefault));
+
+    GetRenderManager().SetCurrentCameraID(camera.GetInstanceID());
+    RenderTexture* half =
+        pool.GetTempBuffer(-2, 0, kDepthFormatNone, kRTFormatARGB32, 0, kRTReadWriteDefault);
+    ASSERT_NE(nullptr, half);
+    EXPECT_EQ(16, half->GetWidth()); // half of the camera's 32 pixels
+    EXPECT_EQ(64, half->GetHeight());
+    pool.ReleaseTempBuffer(half);
+
+    // The back buffer's viewport is the camera's only while it draws.
+    const RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
+    Rectf rect;
+    EXPECT_FALSE(hooks.getRenderingCameraPixelRect(rect));
+
+    // A grab pass drawn by the camera takes a texture of the camera's size, which is back in the
+    // pool once the camera has drawn.
+    NewSquare(0.0f, "Shader \"Grab\" { SubShader { GrabPass { } } }");
+    camera.Render();
+    EXPECT_EQ(2, pool.GetCreationCount());
+    EXPECT_EQ(0u, pool.GetTakenCount());
+    EXPECT_EQ(2u, pool.GetFreeCount());
+    Glintwork::FastPropertyName grabName;
+    grabName.Init("_GrabTexture");
+    Glintwork::TexEnv* texEnv = Glintwork::g_SharedPassContext->m_Properties.FindTexEnv(grabName);
+    RenderTexture* grab = texEnv != nullptr ? dynamic_cast<RenderTexture*>(texEnv->GetTexture()) : nullptr;
+    ASSERT_NE(nullptr, grab);
+    EXPECT_EQ(32, grab->GetWidth());
+    EXPECT_EQ(64, grab->GetHeight());
+
+    pool.Cleanup();
+    RenderBufferManager::CleanupRenderBufferManager();
 }
 } // namespace

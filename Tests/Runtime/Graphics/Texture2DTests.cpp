@@ -125,6 +125,9 @@ TEST_F(Texture2DTest, TheRealClassRegistersUnderTextureWhenInstalled)
     EXPECT_EQ(produced->GetClassID(), 28);
     EXPECT_EQ(Object::GetSuperClassID(28), 27);
     EXPECT_EQ(Object::ClassIDToString(27), "Texture");
+    // The base is the real class, not its stand-in row.
+    ASSERT_NE(Object::ClassIDToRTTI(27), nullptr);
+    EXPECT_EQ(Object::ClassIDToRTTI(27)->size, (int)sizeof(Texture));
     EXPECT_TRUE(Object::IsDerivedFromClassID(89, 28)); // the cube map's stand-in still derives from it
     // A stand-in of a derived class is found by class ID but is no Texture2D.
     Object* cubemap = ProduceNew(89);

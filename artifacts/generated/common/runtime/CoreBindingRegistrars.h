@@ -10,9 +10,9 @@
     X(ExportAssetBundleBindings)                                                                             \
     X(ExportAssetBundleManifestBindings)                                                                     \
     B(ExportGradientBindings)                                                                                \
-    X(ExportGraphicsBindings)                                                                                \
+    B(ExportGraphicsBindings)                                                                                \
     X(ExportReflectionProbeBindings)                                                                         \
-    X(ExportTextureBindings)                                                                                 \
+    B(ExportTextureBindings)                                                                                 \
     X(ExportGUI)                                                                                             \
     X(ExportGUIElementBindings)                                                                              \
     B(ExportGUIUtility)                                                                                      \

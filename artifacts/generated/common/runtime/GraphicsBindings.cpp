@@ -1,0 +1,76 @@
+// The graphics module's immediate-mode GL calls: primitives of vertices and texture coordinates
+// drawn with the pass a script made current, over an orthographic projection.
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+
+#include "Runtime/Modules/ModuleRegistration.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/GraphicsBindingHooks.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+
+namespace
+{
+const GraphicsBindingHooks& Hooks()
+{
+    return g_GraphicsBindingHooks;
+}
+
+void GL_CUSTOM_Vertex3(float x, float y, float z)
+{
+    if (Hooks().immediateVertex != nullptr)
+        Hooks().immediateVertex(x, y, z);
+}
+
+void GL_CUSTOM_TexCoord2(float x, float y)
+{
+    if (Hooks().immediateTexCoordAll != nullptr)
+        Hooks().immediateTexCoordAll(x, y, 0.0f);
+}
+
+// The script's OpenGL mode numbers: lines, triangles, triangle strip and quads.
+void GL_CUSTOM_Begin(int mode)
+{
+    int primitive;
+    switch (mode)
+    {
+    case 1:
+        primitive = 3;
+        break;
+    case 4:
+        primitive = 0;
+        break;
+    case 5:
+        primitive = 1;
+        break;
+    case 7:
+        primitive = 2;
+        break;
+    default:
+        Scripting::RaiseMonoException("Invalid mode for GL.Begin");
+    }
+    if (Hooks().immediateBegin != nullptr)
+        Hooks().immediateBegin(primitive);
+}
+
+void GL_CUSTOM_End()
+{
+    if (Hooks().immediateEnd != nullptr)
+        Hooks().immediateEnd();
+}
+
+void GL_CUSTOM_LoadOrtho()
+{
+    if (Hooks().loadOrtho != nullptr)
+        Hooks().loadOrtho();
+}
+} // namespace
+
+void ExportGraphicsBindings()
+{
+    // Only part of the module is built: it still reports itself among the stand-ins.
+    RunStandInBindingRegistrar("ExportGraphicsBindings");
+    RegisterInternalCall("OrvexEngine.GL::Vertex3", (const void*)&GL_CUSTOM_Vertex3);
+    RegisterInternalCall("OrvexEngine.GL::TexCoord2", (const void*)&GL_CUSTOM_TexCoord2);
+    RegisterInternalCall("OrvexEngine.GL::Begin", (const void*)&GL_CUSTOM_Begin);
+    RegisterInternalCall("OrvexEngine.GL::End", (const void*)&GL_CUSTOM_End);
+    RegisterInternalCall("OrvexEngine.GL::LoadOrtho", (const void*)&GL_CUSTOM_LoadOrtho);
+}
