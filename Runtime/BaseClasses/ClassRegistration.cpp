@@ -43,6 +43,18 @@ void RegisterClass_Mesh()
         g_RegisterClassMesh();
 }
 
+void RegisterClass_BillboardAsset()
+{
+    if (g_RegisterClassBillboardAsset != nullptr)
+        g_RegisterClassBillboardAsset();
+}
+
+void RegisterClass_BillboardRenderer()
+{
+    if (g_RegisterClassBillboardRenderer != nullptr)
+        g_RegisterClassBillboardRenderer();
+}
+
 void RegisterClass_Camera()
 {
     if (g_RegisterClassCamera != nullptr)

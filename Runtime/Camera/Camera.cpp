@@ -8,6 +8,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BillboardBatchManager.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Serialize/AllowNameConversion.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
@@ -401,12 +402,23 @@ void Camera::Render()
 
     device.SetProjectionMatrix(GetProjectionMatrix());
     device.SetViewMatrix(GetWorldToCameraMatrix());
+    // Before the renderer update, which refreshes what the billboard renderers cache of it.
+    SetCameraShaderProps();
     manager.UpdateAllRenderers();
     DrawRenderers();
     m_LastPosition = GetPosition();
     m_IsRendering = false;
     // Programs that failed while this camera drew are handled before the next camera draws.
     Shader::HandleShadersWithErrors();
+}
+
+void Camera::SetCameraShaderProps()
+{
+    BillboardCameraView view;
+    view.cullingMask = m_CullingMask;
+    view.cameraToWorld = GetCameraToWorldMatrix();
+    view.renderImmediateObjects = GetRenderImmediateObjects();
+    GetBillboardBatchManager().BeforeRender(view);
 }
 
 void Camera::DrawRenderers()
