@@ -230,8 +230,10 @@ void BillboardBatchManager::Unregister(PPtr<BillboardAsset> asset)
     std::map<int, BillboardAssetData*>::iterator it = m_Assets.find(asset.GetInstanceID());
     if (it == m_Assets.end())
         return;
-    if (--it->second->referenceCount <= 0)
-        EraseEntry(it);
+    // At 0 the entry and its batch stay until the next purge: a renderer that leaves and comes
+    // back within a frame rebuilds nothing.
+    if (it->second->referenceCount > 0)
+        --it->second->referenceCount;
 }
 
 void BillboardBatchManager::EraseEntry(std::map<int, BillboardAssetData*>::iterator it)
