@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/Types.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace Orvex

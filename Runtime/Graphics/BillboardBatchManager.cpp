@@ -17,6 +17,10 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using Orvex::Material;
 
 int gBillboardVertexStride = 0;
@@ -729,24 +733,55 @@ int BillboardBatchManager::TransformBillboards(void* vertexOut, UInt16* indexOut
     int taken = 0;
     for (int i = 0; i < instances; ++i)
     {
-        InstanceWords instance;
-        memcpy(&instance, words + (size_t)i * kWordsPerInstance, sizeof(instance));
-        const int slot = (int)(instance.slotWord >> 24);
+        const float* instanceWords = words + (size_t)i * kWordsPerInstance;
+        UInt32 slotWord;
+        memcpy(&slotWord, instanceWords + 3, 4);
+        const int slot = (int)(slotWord >> 24);
         const Billboard* shape = slot < shapeCount && shapes != nullptr ? shapes[slot] : nullptr;
         if (shape == nullptr)
             continue;
         const UInt16* source = shape->indices.data();
         const size_t indices = shape->indices.size();
-        for (size_t k = 0; k < indices; ++k)
+        // Two at a time as one word, the base added to both halves: the batch's indices stay
+        // below 65536, so no half carries into the other.
+        const UInt32 bases = ((UInt32)base & 0xFFFFu) * 0x10001u;
+        size_t k = 0;
+        for (; k + 2 <= indices; k += 2)
+        {
+            UInt32 pair;
+            memcpy(&pair, source + k, 4);
+            pair += bases;
+            memcpy(index + k, &pair, 4);
+        }
+        if (k < indices)
             index[k] = (UInt16)(source[k] + base);
         index += indices;
         indexCount += (int)indices;
 
         // The slot sits in the colour's alpha: r and b of the word's bytes trade places.
-        const UInt32 w = instance.slotWord;
-        const UInt32 color = (w & 0xFF00FF00u) | ((w & 0xFFu) << 16) | ((w >> 16) & 0xFFu);
+        const UInt32 color = (slotWord & 0xFF00FF00u) | ((slotWord & 0xFFu) << 16) | ((slotWord >> 16) & 0xFFu);
         const Vector2f* outline = shape->vertices.data();
         const size_t count = shape->vertices.size();
+#if defined(__SSE2__)
+        // Each vertex is three stores: position and colour, the corner with the first two
+        // instance values, the last two. The colour goes in as two halves, straight from registers.
+        __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(instanceWords));
+        head = _mm_insert_epi16(head, (int)(color & 0xFFFFu), 6);
+        head = _mm_insert_epi16(head, (int)(color >> 16), 7);
+        const __m128 positionColor = _mm_castsi128_ps(head);
+        const __m128 values = _mm_loadu_ps(instanceWords + 4);
+        const __m128 lastValues = _mm_movehl_ps(values, values);
+        for (size_t v = 0; v < count; ++v, ++vertex)
+        {
+            float* out = reinterpret_cast<float*>(vertex);
+            const __m128 corner = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&outline[v])));
+            _mm_storeu_ps(out, positionColor);
+            _mm_storeu_ps(out + 4, _mm_movelh_ps(corner, values));
+            _mm_storel_pi(reinterpret_cast<__m64*>(out + 8), lastValues);
+        }
+#else
+        InstanceWords instance;
+        memcpy(&instance, instanceWords, sizeof(instance));
         for (size_t v = 0; v < count; ++v, ++vertex)
         {
             vertex->position[0] = instance.position[0];
@@ -760,6 +795,7 @@ int BillboardBatchManager::TransformBillboards(void* vertexOut, UInt16* indexOut
             vertex->instance[2] = instance.values[2];
             vertex->instance[3] = instance.values[3];
         }
+#endif
         base += (int)count;
         ++taken;
     }
