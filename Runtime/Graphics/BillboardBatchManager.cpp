@@ -303,6 +303,7 @@ bool BillboardBatchManager::Batch(BillboardAssetData& entry)
     entry.shapeChecksum = ComputeShapeChecksum(billboard);
     entry.geometryChecksum = ComputeGeometryChecksum(billboard);
     entry.mesh = CreateBillboardMesh(entry.shape, slot);
+    entry.meshID = entry.mesh->GetInstanceID();
     return true;
 }
 
@@ -321,10 +322,11 @@ void BillboardBatchManager::Unbatch(BillboardAssetData& entry)
     else
         DestroyBatch(batch);
     if (entry.mesh != nullptr)
-        DestroyIfAlive(entry.mesh, entry.mesh->GetInstanceID());
+        DestroyIfAlive(entry.mesh, entry.meshID);
     entry.fence = 0;
     entry.batch = nullptr;
     entry.mesh = nullptr;
+    entry.meshID = 0;
     entry.shapeChecksum = entry.geometryChecksum = 0;
 }
 
@@ -332,9 +334,8 @@ void BillboardBatchManager::DestroyBatch(BillboardBatch* batch)
 {
     if (batch == m_CurrentBatch)
         m_CurrentBatch = nullptr;
-    for (Material* material : {batch->material, batch->intermediateMaterial})
-        if (material != nullptr)
-            DestroyIfAlive(material, material->GetInstanceID());
+    DestroyIfAlive(batch->material, batch->materialID);
+    DestroyIfAlive(batch->intermediateMaterial, batch->intermediateMaterialID);
     for (size_t i = 0; i < m_Batches.size(); ++i)
     {
         if (m_Batches[i] == batch)
@@ -411,7 +412,7 @@ void BillboardBatchManager::FillBatchProperties(OrvexPropertySheet& sheet, const
     }
 }
 
-void BillboardBatchManager::UpdateBatchMaterial(BillboardBatch& batch, Material*& material) const
+void BillboardBatchManager::UpdateBatchMaterial(BillboardBatch& batch, Material*& material, int& materialID) const
 {
     if (material == nullptr)
     {
@@ -421,6 +422,7 @@ void BillboardBatchManager::UpdateBatchMaterial(BillboardBatch& batch, Material*
         material->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
         material->SetHideFlags(kEngineObjectHideFlags);
         material->SetName("BillboardBatchManager Material");
+        materialID = material->GetInstanceID();
     }
     const BillboardAssetData* last = nullptr;
     for (const BillboardAssetData* slot : batch.slots)
@@ -458,13 +460,14 @@ Material* BillboardBatchManager::GetBatchMaterial(PPtr<BillboardAsset> asset, bo
         return nullptr;
     BillboardBatch& batch = *it->second->batch;
     Material*& material = intermediate ? batch.intermediateMaterial : batch.material;
+    int& materialID = intermediate ? batch.intermediateMaterialID : batch.materialID;
     bool& dirty = intermediate ? batch.intermediateDirty : batch.materialDirty;
     // Destroyed behind the batch's back (a scene unload): made again.
-    if (material != nullptr && Object::IDToPointer(material->GetInstanceID()) != material)
+    if (material != nullptr && Object::IDToPointer(materialID) != material)
         material = nullptr;
     if (dirty || material == nullptr)
     {
-        UpdateBatchMaterial(batch, material);
+        UpdateBatchMaterial(batch, material, materialID);
         dirty = false;
     }
     return material;
@@ -485,7 +488,7 @@ Mesh* BillboardBatchManager::GetMesh(PPtr<BillboardAsset> asset) const
     const BillboardAssetData* entry = FindAssetData(asset.GetInstanceID());
     if (entry == nullptr || entry->mesh == nullptr)
         return nullptr;
-    return Object::IDToPointer(entry->mesh->GetInstanceID()) == entry->mesh ? entry->mesh : nullptr;
+    return Object::IDToPointer(entry->meshID) == entry->mesh ? entry->mesh : nullptr;
 }
 
 // Per camera -------------------------------------------------------------------------------------------
@@ -597,11 +600,12 @@ void BillboardBatchManager::RearrangeBatchesIfAssetChanged()
                 entry.fence = 0;
             }
             if (entry.mesh != nullptr)
-                DestroyIfAlive(entry.mesh, entry.mesh->GetInstanceID());
+                DestroyIfAlive(entry.mesh, entry.meshID);
             int slot = 0;
             while (slot < (int)batch.slots.size() && batch.slots[(size_t)slot] != &entry)
                 ++slot;
             entry.mesh = CreateBillboardMesh(billboard, slot);
+            entry.meshID = entry.mesh->GetInstanceID();
             entry.geometryChecksum = geometryChecksum;
             changed = true;
         }
@@ -805,13 +809,12 @@ int BillboardBatchManager::TransformBillboards(void* vertexOut, UInt16* indexOut
 
 VertexDeclaration* BillboardBatchManager::GetBillboardVertexDeclaration(UInt32 shaderChannels)
 {
-    if (gBillboardVertexFormat == nullptr)
-    {
-        VertexChannelsInfo channels{};
+    static VertexChannelsInfo s_Channels;
+    if (gBillboardVertexStride == 0)
         gBillboardVertexStride =
-            BuildSingleStreamChannelInfo(kBillboardVertexChannels, BillboardChannelsLayout(), channels.channels);
-        gBillboardVertexFormat = GetMeshVertexFormatManager().GetMeshVertexFormat(channels);
-    }
+            BuildSingleStreamChannelInfo(kBillboardVertexChannels, BillboardChannelsLayout(), s_Channels.channels);
+    // Asked of the format manager each time: it may have been made again since.
+    gBillboardVertexFormat = GetMeshVertexFormatManager().GetMeshVertexFormat(s_Channels);
     return gBillboardVertexFormat->GetVertexDeclaration(shaderChannels);
 }
 
@@ -827,8 +830,6 @@ void DestroyBillboardBatchManager()
 {
     ORVEX_DELETE(s_billboardBatchManager, kMemTerrain);
     s_billboardBatchManager = nullptr;
-    // The format belongs to the format manager, which may be made again.
-    gBillboardVertexFormat = nullptr;
 }
 
 BillboardBatchManager& GetBillboardBatchManager()

@@ -57,14 +57,17 @@ class BillboardBatchManager
         BillboardBatch* batch = nullptr;
         Billboard shape;      // the copy the dynamic batch reads
         Mesh* mesh = nullptr; // owned: the outline mesh
+        int meshID = 0;       // the mesh's, asked without touching a mesh the engine may have destroyed
         UInt32 fence = 0;     // the last submission's CPU fence that read the shape; 0: none
     };
     struct BillboardBatch
     {
         UInt32 hash = 0;
         Orvex::Material* material = nullptr; // owned; handed to billboard renderers
+        int materialID = 0;
         bool materialDirty = true;
         Orvex::Material* intermediateMaterial = nullptr; // owned; handed to the terrain
+        int intermediateMaterialID = 0;
         bool intermediateDirty = true;
         dynamic_array<BillboardAssetData*> slots; // null after a member left; at most kMaxSlots
         int OccupiedSlotCount() const;
@@ -134,7 +137,7 @@ class BillboardBatchManager
     void Unbatch(BillboardAssetData& entry);
     void EraseEntry(std::map<int, BillboardAssetData*>::iterator it);
     Mesh* CreateBillboardMesh(const Billboard& shape, int slot) const;
-    void UpdateBatchMaterial(BillboardBatch& batch, Orvex::Material*& material) const;
+    void UpdateBatchMaterial(BillboardBatch& batch, Orvex::Material*& material, int& materialID) const;
     Orvex::Material* GetBatchMaterial(PPtr<BillboardAsset> asset, bool intermediate);
     void FillBatchProperties(OrvexPropertySheet& sheet, const Billboard& shape, int slot, int& image) const;
     void DestroyBatch(BillboardBatch* batch);

@@ -277,6 +277,39 @@ TEST_F(BillboardBatchManagerTest, CameraVectorsFollowTheViewAcross)
     }
 }
 
+// Drawing one asset outside the batches: its own vectors as slot 0, the instance values and the
+// camera's vectors.
+TEST_F(BillboardBatchManagerTest, TemporaryPropertiesDescribeOneAssetAsSlotZero)
+{
+    BillboardAsset& asset = NewAsset("Alone", 2, nullptr);
+    MaterialPropertyBlock block;
+    ASSERT_TRUE(Manager().MakeTempProperties(block, CameraLooking(Vector3f(1, 0, 0)), PPtr<BillboardAsset>(&asset),
+                                             1, 2, 3, 0));
+    Glintwork::FastPropertyName treeInfo, treeSize, image1, tangent;
+    treeInfo.Init("_TreeInfo0");
+    treeSize.Init("_TreeSize0");
+    image1.Init("_ImageTexCoords1");
+    tangent.Init("_BillboardTangent");
+    const float* info = block.FindVector(treeInfo);
+    const float* size = block.FindVector(treeSize);
+    const float* image = block.FindVector(image1);
+    const float* instance = block.FindVector(Manager().GetInstanceDataName());
+    const float* t = block.FindVector(tangent);
+    ASSERT_TRUE(info && size && image && instance && t);
+    EXPECT_EQ(2.0f, info[0]);
+    EXPECT_EQ(0.0f, info[2]);
+    EXPECT_EQ((std::vector<float>{2, 4, 1, 0}), std::vector<float>(size, size + 4));
+    EXPECT_EQ(-0.5f, image[3]); // rotated
+    EXPECT_EQ((std::vector<float>{1, 2, 3, 0}), std::vector<float>(instance, instance + 4));
+    EXPECT_EQ(1.0f, t[2]);
+    // 2 slot vectors, 2 images, the instance values and the 3 camera values.
+    EXPECT_EQ(8u, block.GetPropertyCount());
+
+    EXPECT_FALSE(Manager().MakeTempProperties(block, BillboardCameraView(), PPtr<BillboardAsset>(), 1, 1, 0, 0));
+    EXPECT_TRUE(block.IsEmpty());
+    EXPECT_EQ(MaterialPropertyBlock::s_ZeroHash, block.GetHash());
+}
+
 TEST_F(BillboardBatchManagerTest, UnusedAssetsWaitForACameraThatSeesMoreThanLayerThirtyOne)
 {
     Orvex::Material& material = NewMaterial();
