@@ -67,7 +67,9 @@ void BM_BillboardTransformOrvex(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_BillboardTransformOrvex)->Name("BillboardTransform/OrvexTransformBillboards")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BillboardTransformOrvex)
+    ->Name("BillboardTransform/OrvexTransformBillboards")
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_BillboardTransformMemcpy(benchmark::State& state)
 {

@@ -261,7 +261,8 @@ bool BillboardBatchManager::Batch(BillboardAssetData& entry)
         return false;
     if (images > kMaxImages)
     {
-        ErrorString(Format("Tree '%s' have too many billboard images (max %d).", asset->GetName(), (int)kMaxImages));
+        ErrorString(
+            Format("Tree '%s' have too many billboard images (max %d).", asset->GetName(), (int)kMaxImages));
         return false;
     }
     if (!HasValidGeometry(billboard))
@@ -398,7 +399,8 @@ void BillboardBatchManager::FillBatchProperties(OrvexPropertySheet& sheet, const
     if (slot < 0 || slot >= kMaxSlots)
         return;
     const int n = (int)shape.imageTexCoords.size();
-    sheet.m_Colors[m_Names->treeInfo[slot]] = ColorRGBAf((float)n, 1.0f / (kTwoPi / (float)n), (float)image, 0.0f);
+    sheet.m_Colors[m_Names->treeInfo[slot]] =
+        ColorRGBAf((float)n, 1.0f / (kTwoPi / (float)n), (float)image, 0.0f);
     sheet.m_Colors[m_Names->treeSize[slot]] = ColorRGBAf(shape.width, shape.height, shape.bottom, 0.0f);
     for (int j = 0; j < n && image < kMaxImages; ++j, ++image)
     {
@@ -412,7 +414,8 @@ void BillboardBatchManager::FillBatchProperties(OrvexPropertySheet& sheet, const
     }
 }
 
-void BillboardBatchManager::UpdateBatchMaterial(BillboardBatch& batch, Material*& material, int& materialID) const
+void BillboardBatchManager::UpdateBatchMaterial(BillboardBatch& batch, Material*& material,
+                                                int& materialID) const
 {
     if (material == nullptr)
     {
@@ -493,7 +496,8 @@ Mesh* BillboardBatchManager::GetMesh(PPtr<BillboardAsset> asset) const
 
 // Per camera -------------------------------------------------------------------------------------------
 
-void BillboardBatchManager::FillCameraProperties(MaterialPropertyBlock& block, const BillboardCameraView& camera) const
+void BillboardBatchManager::FillCameraProperties(MaterialPropertyBlock& block,
+                                                 const BillboardCameraView& camera) const
 {
     const Matrix4x4f& m = camera.cameraToWorld;
     const Vector3f z(m.Get(0, 2), m.Get(1, 2), m.Get(2, 2));
@@ -622,8 +626,9 @@ void BillboardBatchManager::RearrangeBatchesIfAssetChanged()
     m_LastFaceCameraPosition = faceCamera;
 }
 
-bool BillboardBatchManager::MakeTempProperties(MaterialPropertyBlock& block, const BillboardCameraView& camera,
-                                               PPtr<BillboardAsset> asset, float x, float y, float z, float w)
+bool BillboardBatchManager::MakeTempProperties(MaterialPropertyBlock& block,
+                                               const BillboardCameraView& camera, PPtr<BillboardAsset> asset,
+                                               float x, float y, float z, float w)
 {
     block.Clear();
     BillboardAsset* resolved = dynamic_cast<BillboardAsset*>(ResolveObject(asset.GetInstanceID()));
@@ -708,8 +713,9 @@ void BillboardBatchManager::EndBatchAndSubmit()
             entry->fence = fence;
         }
         VertexDeclaration* declaration = GetBillboardVertexDeclaration(m_CurrentChannels.GetSourceMap());
-        if (device.BeginDynamicBatching(m_CurrentChannels, kBillboardVertexChannels, (unsigned)gBillboardVertexStride,
-                                        declaration, m_QueuedVertexCount, m_QueuedIndexCount, kPrimitiveTriangles))
+        if (device.BeginDynamicBatching(m_CurrentChannels, kBillboardVertexChannels,
+                                        (unsigned)gBillboardVertexStride, declaration, m_QueuedVertexCount,
+                                        m_QueuedIndexCount, kPrimitiveTriangles))
         {
             // The 32-bit words travel as the device's float words; the slot word keeps its bits.
             device.DynamicBatchBillboards(shapes, kMaxSlots, reinterpret_cast<float*>(m_InstanceWords.data()),
@@ -726,8 +732,9 @@ void BillboardBatchManager::EndBatchAndSubmit()
 }
 
 int BillboardBatchManager::TransformBillboards(void* vertexOut, UInt16* indexOut, int baseVertex,
-                                               const Billboard* const* shapes, int shapeCount, const float* words,
-                                               int wordCount, int& vertexCount, int& indexCount)
+                                               const Billboard* const* shapes, int shapeCount,
+                                               const float* words, int wordCount, int& vertexCount,
+                                               int& indexCount)
 {
     vertexCount = indexCount = 0;
     const int instances = wordCount > 0 ? wordCount / kWordsPerInstance : 0;
@@ -763,7 +770,8 @@ int BillboardBatchManager::TransformBillboards(void* vertexOut, UInt16* indexOut
         indexCount += (int)indices;
 
         // The slot sits in the colour's alpha: r and b of the word's bytes trade places.
-        const UInt32 color = (slotWord & 0xFF00FF00u) | ((slotWord & 0xFFu) << 16) | ((slotWord >> 16) & 0xFFu);
+        const UInt32 color =
+            (slotWord & 0xFF00FF00u) | ((slotWord & 0xFFu) << 16) | ((slotWord >> 16) & 0xFFu);
         const Vector2f* outline = shape->vertices.data();
         const size_t count = shape->vertices.size();
 #if defined(__SSE2__)
@@ -811,8 +819,8 @@ VertexDeclaration* BillboardBatchManager::GetBillboardVertexDeclaration(UInt32 s
 {
     static VertexChannelsInfo s_Channels;
     if (gBillboardVertexStride == 0)
-        gBillboardVertexStride =
-            BuildSingleStreamChannelInfo(kBillboardVertexChannels, BillboardChannelsLayout(), s_Channels.channels);
+        gBillboardVertexStride = BuildSingleStreamChannelInfo(kBillboardVertexChannels,
+                                                              BillboardChannelsLayout(), s_Channels.channels);
     // Asked of the format manager each time: it may have been made again since.
     gBillboardVertexFormat = GetMeshVertexFormatManager().GetMeshVertexFormat(s_Channels);
     return gBillboardVertexFormat->GetVertexDeclaration(shaderChannels);

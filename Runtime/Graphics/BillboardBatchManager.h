@@ -113,9 +113,9 @@ class BillboardBatchManager
     // The device's dynamic-batch writer: indices, then 40-byte vertices of every instance (eight
     // words each) from the shape its slot word selects. Instances naming no shape are skipped.
     // Returns the instances taken.
-    static int TransformBillboards(void* vertexOut, UInt16* indexOut, int baseVertex, const Billboard* const* shapes,
-                                   int shapeCount, const float* words, int wordCount, int& vertexCount,
-                                   int& indexCount);
+    static int TransformBillboards(void* vertexOut, UInt16* indexOut, int baseVertex,
+                                   const Billboard* const* shapes, int shapeCount, const float* words,
+                                   int wordCount, int& vertexCount, int& indexCount);
     static VertexDeclaration* GetBillboardVertexDeclaration(UInt32 shaderChannels);
     void FillCameraProperties(MaterialPropertyBlock& block, const BillboardCameraView& camera) const;
     // The material's CRC with its 41 billboard vectors zeroed first, on the material itself; 0 for
@@ -142,12 +142,12 @@ class BillboardBatchManager
     void FillBatchProperties(OrvexPropertySheet& sheet, const Billboard& shape, int slot, int& image) const;
     void DestroyBatch(BillboardBatch* batch);
 
-    std::map<int, BillboardAssetData*> m_Assets;  // by asset instance ID
-    dynamic_array<BillboardBatch*> m_Batches;     // in creation order
+    std::map<int, BillboardAssetData*> m_Assets; // by asset instance ID
+    dynamic_array<BillboardBatch*> m_Batches;    // in creation order
     bool m_LastFaceCameraPosition = false;
-    BillboardBatch* m_CurrentBatch = nullptr;     // between BeginBatch and EndBatchAndSubmit
+    BillboardBatch* m_CurrentBatch = nullptr; // between BeginBatch and EndBatchAndSubmit
     ChannelAssigns m_CurrentChannels;
-    dynamic_array<UInt32> m_InstanceWords;        // eight per queued instance
+    dynamic_array<UInt32> m_InstanceWords; // eight per queued instance
     unsigned m_QueuedVertexCount = 0;
     unsigned m_QueuedIndexCount = 0;
     MaterialPropertyBlock m_CameraProperties;

@@ -195,7 +195,8 @@ void BillboardRenderer::Render(int, const ChannelAssigns& channels)
     DrawUtil::DrawMeshRaw(channels, *mesh, 0, GetInstanceID());
 }
 
-void BillboardRenderer::RenderMultiple(const BatchInstanceData* instances, int count, const ChannelAssigns& channels)
+void BillboardRenderer::RenderMultiple(const BatchInstanceData* instances, int count,
+                                       const ChannelAssigns& channels)
 {
     if (instances == nullptr || count <= 0)
         return;
@@ -214,7 +215,8 @@ void BillboardRenderer::RenderMultiple(const BatchInstanceData* instances, int c
         const Mesh* mesh = renderer != nullptr ? renderer->GetLiveBillboardMesh() : nullptr;
         const unsigned meshVertices = mesh != nullptr ? mesh->GetVertexCount() : 0;
         const unsigned meshIndices = mesh != nullptr ? mesh->GetTotalIndexCount() : 0;
-        if (vertices + meshVertices > kBillboardRunMaxVertices || indices + meshIndices > kBillboardRunMaxIndices)
+        if (vertices + meshVertices > kBillboardRunMaxVertices ||
+            indices + meshIndices > kBillboardRunMaxIndices)
         {
             SubmitRun(runStart, instances + i, channels);
             runStart = instances + i;
@@ -250,7 +252,8 @@ void BillboardRenderer::SubmitRun(const BatchInstanceData* begin, const BatchIns
     manager.EndBatchAndSubmit();
 }
 
-// Serialization ----------------------------------------------------------------------------------------------
+// Serialization
+// ----------------------------------------------------------------------------------------------
 
 template <class TransferFunction> void BillboardRenderer::Transfer(TransferFunction& transfer)
 {
@@ -280,8 +283,8 @@ namespace
 {
 void RegisterClass_BillboardAssetReal()
 {
-    RegisterInitializeClassCallback(BillboardAsset::GetClassIDStatic(), BillboardAsset::RegisterClass, nullptr,
-                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(BillboardAsset::GetClassIDStatic(), BillboardAsset::RegisterClass,
+                                    nullptr, nullptr, nullptr);
 }
 
 void RegisterClass_BillboardRendererReal()
@@ -294,8 +297,8 @@ void TransformBillboardsForDevice(const Billboard* const* billboards, int count,
                                   void* vertices, UInt16* indices, int vertexBase, int& verticesWritten,
                                   int& indicesWritten, int& billboardsTaken)
 {
-    billboardsTaken = BillboardBatchManager::TransformBillboards(vertices, indices, vertexBase, billboards, count,
-                                                                 words, wordCount, verticesWritten, indicesWritten);
+    billboardsTaken = BillboardBatchManager::TransformBillboards(
+        vertices, indices, vertexBase, billboards, count, words, wordCount, verticesWritten, indicesWritten);
 }
 } // namespace
 

@@ -36,7 +36,8 @@ class BillboardRenderer final : public Renderer
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
     bool AllowsBatching() const override { return m_BatchMaterial != nullptr; }
     // Runs of at most 65535 vertices and 32000 indices, each one dynamic batch of the manager.
-    void RenderMultiple(const BatchInstanceData* instances, int count, const ChannelAssigns& channels) override;
+    void RenderMultiple(const BatchInstanceData* instances, int count,
+                        const ChannelAssigns& channels) override;
 
     PPtr<BillboardAsset> GetBillboard() const { return m_Billboard; }
     // The scripting API's setter: a registered renderer moves its registration to the new asset.
@@ -52,7 +53,8 @@ class BillboardRenderer final : public Renderer
     const Vector4f& GetInstanceData() const { return m_InstanceData; }
 
   private:
-    void SubmitRun(const BatchInstanceData* begin, const BatchInstanceData* end, const ChannelAssigns& channels);
+    void SubmitRun(const BatchInstanceData* begin, const BatchInstanceData* end,
+                   const ChannelAssigns& channels);
 
     PPtr<BillboardAsset> m_Billboard;
     bool m_Registered = false;

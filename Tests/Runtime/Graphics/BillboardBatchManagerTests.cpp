@@ -53,7 +53,8 @@ TEST_F(BillboardBatchManagerTest, BatchesTakeFourAssetsAndThirtyTwoImagesInCreat
     EXPECT_EQ(1, Manager().GetBatch(1).OccupiedSlotCount());
     for (int i = 0; i < 5; ++i)
     {
-        const BillboardBatchManager::BillboardAssetData* entry = Manager().FindAssetData(assets[i]->GetInstanceID());
+        const BillboardBatchManager::BillboardAssetData* entry =
+            Manager().FindAssetData(assets[i]->GetInstanceID());
         ASSERT_NE(nullptr, entry);
         EXPECT_EQ(&Manager().GetBatch(i < 4 ? 0 : 1), entry->batch);
         EXPECT_EQ(i % 4, SlotOf(*entry));
@@ -89,7 +90,7 @@ TEST_F(BillboardBatchManagerTest, AssetsTheBatchCannotDrawAreRefusedWithTheirMes
         int images;
         int vertices;
         std::vector<UInt16> indices;
-        int rotatedExtra; // flags added past the image count
+        int rotatedExtra;    // flags added past the image count
         const char* message; // null: refused without a message
     };
     Orvex::Material& material = NewMaterial();
@@ -270,8 +271,10 @@ TEST_F(BillboardBatchManagerTest, CameraVectorsFollowTheViewAcross)
         const float* n = block.FindVector(normal);
         const float* a = block.FindFloat(angle);
         ASSERT_TRUE(t != nullptr && n != nullptr && a != nullptr);
-        ExpectVector(Vector4f(c.tangent.x, c.tangent.y, c.tangent.z, 0), Vector4f(t[0], t[1], t[2], t[3]), "tangent");
-        ExpectVector(Vector4f(c.normal.x, c.normal.y, c.normal.z, 0), Vector4f(n[0], n[1], n[2], n[3]), "normal");
+        ExpectVector(Vector4f(c.tangent.x, c.tangent.y, c.tangent.z, 0), Vector4f(t[0], t[1], t[2], t[3]),
+                     "tangent");
+        ExpectVector(Vector4f(c.normal.x, c.normal.y, c.normal.z, 0), Vector4f(n[0], n[1], n[2], n[3]),
+                     "normal");
         EXPECT_NEAR(c.angle, *a, 1e-6f);
         EXPECT_EQ(3u, block.GetPropertyCount());
     }
@@ -283,8 +286,8 @@ TEST_F(BillboardBatchManagerTest, TemporaryPropertiesDescribeOneAssetAsSlotZero)
 {
     BillboardAsset& asset = NewAsset("Alone", 2, nullptr);
     MaterialPropertyBlock block;
-    ASSERT_TRUE(Manager().MakeTempProperties(block, CameraLooking(Vector3f(1, 0, 0)), PPtr<BillboardAsset>(&asset),
-                                             1, 2, 3, 0));
+    ASSERT_TRUE(Manager().MakeTempProperties(block, CameraLooking(Vector3f(1, 0, 0)),
+                                             PPtr<BillboardAsset>(&asset), 1, 2, 3, 0));
     Glintwork::FastPropertyName treeInfo, treeSize, image1, tangent;
     treeInfo.Init("_TreeInfo0");
     treeSize.Init("_TreeSize0");
@@ -305,7 +308,8 @@ TEST_F(BillboardBatchManagerTest, TemporaryPropertiesDescribeOneAssetAsSlotZero)
     // 2 slot vectors, 2 images, the instance values and the 3 camera values.
     EXPECT_EQ(8u, block.GetPropertyCount());
 
-    EXPECT_FALSE(Manager().MakeTempProperties(block, BillboardCameraView(), PPtr<BillboardAsset>(), 1, 1, 0, 0));
+    EXPECT_FALSE(
+        Manager().MakeTempProperties(block, BillboardCameraView(), PPtr<BillboardAsset>(), 1, 1, 0, 0));
     EXPECT_TRUE(block.IsEmpty());
     EXPECT_EQ(MaterialPropertyBlock::s_ZeroHash, block.GetHash());
 }
@@ -374,7 +378,8 @@ TEST_F(BillboardBatchManagerTest, EditsAreFollowedAtTheNextCamera)
     EXPECT_EQ(batch, Manager().GetMaterial(PPtr<BillboardAsset>(&mate)));
 
     // Alone in its batch, a new material only changes the batch's hash.
-    const BillboardBatchManager::BillboardBatch* alone = Manager().FindAssetData(edited.GetInstanceID())->batch;
+    const BillboardBatchManager::BillboardBatch* alone =
+        Manager().FindAssetData(edited.GetInstanceID())->batch;
     edited.SetMaterial(PPtr<Orvex::Material>(&NewMaterial(4.0f)));
     Manager().BeforeRender(BillboardCameraView());
     EXPECT_EQ(alone, Manager().FindAssetData(edited.GetInstanceID())->batch);
@@ -411,8 +416,8 @@ TEST_F(BillboardBatchManagerTest, ASubmissionDrawsOneBatchAndFencesTheShapesItRe
     m_Device->log.clear();
     Manager().EndBatchAndSubmit();
 
-    EXPECT_EQ((std::vector<std::string>{"BeginDynamicBatching", "DynamicBatchBillboards", "EndDynamicBatching",
-                                        "InsertCPUFence"}),
+    EXPECT_EQ((std::vector<std::string>{"BeginDynamicBatching", "DynamicBatchBillboards",
+                                        "EndDynamicBatching", "InsertCPUFence"}),
               m_Device->Calls({"BeginDynamicBatching", "DynamicBatchBillboards", "EndDynamicBatching",
                                "InsertCPUFence"}));
     EXPECT_EQ(1u, m_Device->fences);

@@ -26,7 +26,8 @@ namespace
 // A pass that spreads the outline along the camera's billboard tangent, scaled by the instance
 // values, and paints it red.
 const char* const kBillboardGLShader =
-    "Shader \"BillboardFacing\" { SubShader { Pass { Cull Off Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "Shader \"BillboardFacing\" { SubShader { Pass { Cull Off Program \"vp\" { SubProgram { \"!!GLSL#version "
+    "120\n"
     "#ifdef VERTEX\n"
     "uniform vec4 _BillboardTangent;\n"
     "uniform vec4 _InstanceData;\n"
@@ -85,7 +86,8 @@ class BillboardRendererGLTest : public GLDeviceTestFixture
     }
     template <class T> static T& Produce()
     {
-        return *static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        return *static_cast<T*>(
+            Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     }
     // The red pixels of the middle row.
     static int RedWidth()

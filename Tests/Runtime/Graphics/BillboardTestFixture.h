@@ -29,18 +29,19 @@ class BillboardFenceDevice : public DeclarationRecordingDevice
     UInt32 GetNextCPUFence() override { return fences + 1; }
     void WaitOnCPUFence(UInt32 fence) override { waited.push_back(fence); }
     bool BeginDynamicBatching(const ChannelAssigns& channels, unsigned int available, unsigned int stride,
-                              VertexDeclaration* declaration, unsigned long maxVertices, unsigned long maxIndices,
-                              GfxPrimitiveType topology) override
+                              VertexDeclaration* declaration, unsigned long maxVertices,
+                              unsigned long maxIndices, GfxPrimitiveType topology) override
     {
         log.push_back("BeginDynamicBatching");
         batchStride = stride;
         batchChannels = available;
         batchVertices.push_back(maxVertices);
         batchIndices.push_back(maxIndices);
-        return GfxDevice::BeginDynamicBatching(channels, available, stride, declaration, maxVertices, maxIndices,
-                                               topology);
+        return GfxDevice::BeginDynamicBatching(channels, available, stride, declaration, maxVertices,
+                                               maxIndices, topology);
     }
-    void DynamicBatchBillboards(const Billboard* const* shapes, int count, float* words, int wordCount) override
+    void DynamicBatchBillboards(const Billboard* const* shapes, int count, float* words,
+                                int wordCount) override
     {
         log.push_back("DynamicBatchBillboards");
         batchWordCounts.push_back(wordCount);
@@ -110,8 +111,8 @@ class BillboardTest : public RegisteredClassesTest
         return material;
     }
     // A quad outline (or vertexCount vertices with the given indices) and images rectangles.
-    static BillboardAsset& NewAsset(const char* name, int images, Orvex::Material* material, int vertexCount = 4,
-                                    std::vector<UInt16> indices = {0, 1, 2, 0, 2, 3})
+    static BillboardAsset& NewAsset(const char* name, int images, Orvex::Material* material,
+                                    int vertexCount = 4, std::vector<UInt16> indices = {0, 1, 2, 0, 2, 3})
     {
         BillboardAsset& asset = *static_cast<BillboardAsset*>(ProduceNew(BillboardAsset::GetClassIDStatic()));
         asset.SetName(name);
