@@ -49,6 +49,18 @@ void RegisterClass_SparseTexture()
         g_RegisterClassSparseTexture();
 }
 
+void RegisterClass_BillboardAsset()
+{
+    if (g_RegisterClassBillboardAsset != nullptr)
+        g_RegisterClassBillboardAsset();
+}
+
+void RegisterClass_BillboardRenderer()
+{
+    if (g_RegisterClassBillboardRenderer != nullptr)
+        g_RegisterClassBillboardRenderer();
+}
+
 void RegisterClass_Camera()
 {
     if (g_RegisterClassCamera != nullptr)

@@ -55,6 +55,9 @@ inline void (*g_RegisterClassMeshRenderer)() = nullptr;
 inline void (*g_RegisterClassMeshFilter)() = nullptr;
 // The skinned mesh renderer (137) likewise.
 inline void (*g_RegisterClassSkinnedMeshRenderer)() = nullptr;
+// The billboard asset (226) and the billboard renderer (227) likewise; empty, both are left out.
+inline void (*g_RegisterClassBillboardAsset)() = nullptr;
+inline void (*g_RegisterClassBillboardRenderer)() = nullptr;
 // The shader (class 48), CGProgram (109), the script mapper (94) and the shader variant collection
 // (200) belong to the shader library, which puts their registrations here likewise; empty, the
 // classes are left out.

@@ -63,8 +63,6 @@ enum
     X(182, WindZone, 8, 0, 0)                                                                                \
     X(215, ReflectionProbe, 8, kStandInSealed, kInit | kCleanup)                                             \
     X(228, SpeedTreeWindAsset, 130, 0, kInit | kCleanup)                                                     \
-    X(226, BillboardAsset, 130, 0, 0)                                                                        \
-    X(227, BillboardRenderer, 25, kStandInSealed, 0)                                                         \
     X(148, NetworkView, 8, 0, kInit | kCleanup)                                                              \
     X(149, NetworkManager, 6, 0, kInit | kCleanup)                                                           \
     X(155, MasterServerInterface, 6, 0, 0)                                                                   \

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BillboardBatchManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Serialize/AllowNameConversion.h"
@@ -410,6 +411,8 @@ void Camera::Render()
 
     device.SetProjectionMatrix(GetProjectionMatrix());
     device.SetViewMatrix(GetWorldToCameraMatrix());
+    // Before the renderer update, which refreshes what the billboard renderers cache of it.
+    SetCameraShaderProps();
     manager.UpdateAllRenderers();
     DrawRenderers();
     // The frame's grab textures go back to the pool once the camera has drawn.
@@ -418,6 +421,15 @@ void Camera::Render()
     m_IsRendering = false;
     // Programs that failed while this camera drew are handled before the next camera draws.
     Shader::HandleShadersWithErrors();
+}
+
+void Camera::SetCameraShaderProps()
+{
+    BillboardCameraView view;
+    view.cullingMask = m_CullingMask;
+    view.cameraToWorld = GetCameraToWorldMatrix();
+    view.renderImmediateObjects = GetRenderImmediateObjects();
+    GetBillboardBatchManager().BeforeRender(view);
 }
 
 void Camera::DrawRenderers()

@@ -95,6 +95,8 @@ class Camera final : public Behaviour, public RenderManagerCamera
     const Matrix4x4f& GetProjectionMatrix() const;
     const Matrix4x4f& GetWorldToClipMatrix() const;
     Matrix4x4f GetCameraToWorldMatrix() const;
+    // Only editor views draw immediate objects.
+    bool GetRenderImmediateObjects() const { return false; }
     Vector3f GetPosition() const;
     // The viewport inside the render manager's window, in pixels from the window's origin (or
     // from zero).
@@ -110,6 +112,9 @@ class Camera final : public Behaviour, public RenderManagerCamera
 
     static void InitializeClass();
     static void CleanupClass() {}
+
+    // The camera's shader values, before anything draws; the billboards' orientation last.
+    void SetCameraShaderProps();
 
   private:
     void DrawRenderers();

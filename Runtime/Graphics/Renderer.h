@@ -162,6 +162,6 @@ class Renderer : public Orvex::Component, public BaseRenderer
 // The renderers waiting to enter or leave the scene.
 RendererListNode& GetRenderersToUpdate();
 
-// Installs the renderer, mesh filter and mesh renderer classes' registrations and the slots
-// other subsystems reach them through.
+// Installs the renderer, mesh filter, mesh, skinned and billboard renderer classes' registrations
+// and the slots other subsystems reach them through.
 void InstallRendererClasses();
