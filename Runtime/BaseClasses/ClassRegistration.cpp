@@ -43,6 +43,18 @@ void RegisterClass_Mesh()
         g_RegisterClassMesh();
 }
 
+void RegisterClass_LineRenderer()
+{
+    if (g_RegisterClassLineRenderer != nullptr)
+        g_RegisterClassLineRenderer();
+}
+
+void RegisterClass_TrailRenderer()
+{
+    if (g_RegisterClassTrailRenderer != nullptr)
+        g_RegisterClassTrailRenderer();
+}
+
 void RegisterClass_Camera()
 {
     if (g_RegisterClassCamera != nullptr)

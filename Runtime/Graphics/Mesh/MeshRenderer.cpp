@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
@@ -275,6 +276,7 @@ void InstallRendererClasses()
     g_RegisterClassMeshRenderer = RegisterClass_MeshRendererReal;
     g_RegisterClassMeshFilter = RegisterClass_MeshFilterReal;
     g_RegisterClassSkinnedMeshRenderer = RegisterClass_SkinnedMeshRendererReal;
+    InstallLineAndTrailRendererClasses();
     gPlayerLoopCallbacks.PhysicsSkinnedClothUpdate = PhysicsSkinnedClothUpdate;
     g_UpdateAllSkinnedMeshes = [] { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr); };
     PrimitiveServiceHooks hooks = GetPrimitiveServiceHooks();
