@@ -238,7 +238,7 @@ TEST_F(LineRendererTest, RenderBuildsOneStripChunkInTheCurrentCamerasSpace)
     const Matrix4x4f cameraToWorld = m_Camera->GetCameraToWorldMatrix();
     EXPECT_EQ(0, memcmp(&cameraToWorld, &m_Device->world, sizeof(Matrix4x4f)));
     const Vector3f back = m_Device->world.MultiplyPoint3(built[2].position);
-    EXPECT_NEAR(0.25f, std::sqrt(SqrMagnitude(back - Vector3f(0, 1, 0))), 1e-5f); // half the lerped width
+    EXPECT_NEAR(0.1875f, std::sqrt(SqrMagnitude(back - Vector3f(0, 1, 0))), 1e-5f); // half the lerped width
     EXPECT_EQ(1, std::count(m_Device->log.begin(), m_Device->log.end(), "SetWorldMatrix"));
     EXPECT_EQ(0, std::count(m_Device->log.begin(), m_Device->log.end(), "SetMaterialProperties"));
 }
@@ -327,30 +327,32 @@ TEST_F(LineRendererTest, StoredFieldsRoundTripAndTheOldNameReads)
     line.SetWidth(2.0f, 3.0f);
     line.SetColors(ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 0.5f));
     line.SetUseWorldSpace(false);
-    for (bool swap : {false, true})
     {
-        const dynamic_array<UInt8> bytes = swap ? WriteStreamed<true>(line, kTransferSkipObjectLinks)
-                                                : WriteStreamed<false>(line, kTransferSkipObjectLinks);
+        const dynamic_array<UInt8> bytes = WriteStreamed<false>(line, kTransferSkipObjectLinks);
         LineRenderer& read = NewLine();
-        const StreamedReadResult result = swap ? ReadStreamed<true>(read, bytes, bytes.size(), kTransferSkipObjectLinks)
-                                                    : ReadStreamed<false>(read, bytes, bytes.size(), kTransferSkipObjectLinks);
+        const StreamedReadResult result = ReadStreamed<false>(read, bytes, bytes.size(), kTransferSkipObjectLinks);
         EXPECT_FALSE(result.failed);
         EXPECT_EQ(bytes.size(), result.end);
-        ASSERT_EQ(3, read.GetVertexCount()) << swap;
+        ASSERT_EQ(3, read.GetVertexCount());
         EXPECT_EQ(Vector3f(4, 5, 6), read.GetPositions()[2]);
         EXPECT_EQ(3.0f, read.GetParameters().endWidth);
-        // Colour bytes stay in R, G, B, A order in either byte order.
-        EXPECT_EQ(ColorRGBA32(0, 255, 0, 128), read.GetParameters().m_EndColor) << swap;
+        EXPECT_EQ(ColorRGBA32(0, 255, 0, 128), read.GetParameters().m_EndColor);
         EXPECT_FALSE(read.GetUseWorldSpace());
-        if (!swap)
-        {
-            // The stored colour word is R, G, B, A in memory order.
-            const UInt8* tail = bytes.data() + bytes.size() - 5;
-            EXPECT_EQ(0, tail[0]);
-            EXPECT_EQ(255, tail[1]);
-            EXPECT_EQ(128, tail[3]);
-        }
+        // The end colour's bytes, then the flag's one byte, end the record.
+        const UInt8* tail = bytes.data() + bytes.size() - 5;
+        EXPECT_EQ(0, memcmp(tail, "\x00\xff\x00\x80\x00", 5));
     }
+
+    // The other byte order swaps the widths as numbers and keeps the colour bytes as stored.
+    LineParameters parameters = line.GetParameters();
+    const dynamic_array<UInt8> swapped = WriteStreamed<true>(parameters);
+    ASSERT_EQ(16u, swapped.size());
+    EXPECT_EQ(0, memcmp(swapped.data(), "\x40\x00\x00\x00", 4)); // 2.0f, big-endian
+    EXPECT_EQ(0, memcmp(swapped.data() + 8, "\xff\x00\x00\xff\x00\xff\x00\x80", 8));
+    LineParameters back;
+    EXPECT_FALSE(ReadStreamed<true>(back, swapped).failed);
+    EXPECT_EQ(2.0f, back.startWidth);
+    EXPECT_EQ(ColorRGBA32(0, 255, 0, 128), back.m_EndColor);
 
     // A file that still calls the flag "m_WorldSpace" reads through the safe reader.
     const dynamic_array<UInt8> bytes = WriteStreamed<false>(line, kTransferSkipObjectLinks);

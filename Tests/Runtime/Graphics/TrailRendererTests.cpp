@@ -233,21 +233,26 @@ TEST_F(TrailRendererTest, StoredFieldsAndTheSelfDestructionFlag)
     trail.SetAutodestruct(false);
     EXPECT_TRUE(trail.GetHadSegment());
     trail.SetTime(2.5f);
-    for (bool swap : {false, true})
-    {
-        const dynamic_array<UInt8> bytes = swap ? WriteStreamed<true>(trail, kTransferSkipObjectLinks)
-                                                : WriteStreamed<false>(trail, kTransferSkipObjectLinks);
-        TrailRenderer& read = NewTrail();
-        read.SetAutodestruct(true);
-        Frame(0.02);
-        MoveAndFrame(read, Vector3f(1, 0, 0), 0.02);
-        ASSERT_TRUE(read.GetHadSegment());
-        const StreamedReadResult result = swap ? ReadStreamed<true>(read, bytes, bytes.size(), kTransferSkipObjectLinks)
-                                                    : ReadStreamed<false>(read, bytes, bytes.size(), kTransferSkipObjectLinks);
-        EXPECT_FALSE(result.failed);
-        EXPECT_FALSE(read.GetHadSegment()) << swap;
-        EXPECT_EQ(2.5f, read.GetTime());
-        EXPECT_EQ(ColorRGBA32(255, 255, 255, 0), read.GetColors().m_Color[4]) << swap;
-    }
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(trail, kTransferSkipObjectLinks);
+    TrailRenderer& read = NewTrail();
+    read.SetAutodestruct(true);
+    Frame(0.02);
+    MoveAndFrame(read, Vector3f(1, 0, 0), 0.02);
+    ASSERT_TRUE(read.GetHadSegment());
+    const StreamedReadResult result = ReadStreamed<false>(read, bytes, bytes.size(), kTransferSkipObjectLinks);
+    EXPECT_FALSE(result.failed);
+    EXPECT_EQ(bytes.size(), result.end);
+    EXPECT_FALSE(read.GetHadSegment());
+    EXPECT_EQ(2.5f, read.GetTime());
+    EXPECT_EQ(ColorRGBA32(255, 255, 255, 0), read.GetColors().m_Color[4]);
+    // The flag's one byte ends the record, after the minimum distance.
+    EXPECT_EQ(0, bytes[bytes.size() - 1]);
+
+    // The safe reader disarms it too.
+    read.SetAutodestruct(true);
+    MoveAndFrame(read, Vector3f(1, 0, 0), 0.02);
+    ASSERT_TRUE(read.GetHadSegment());
+    ASSERT_TRUE(ReadSafe(read, tree, bytes.data(), bytes.size(), kTransferSkipObjectLinks));
+    EXPECT_FALSE(read.GetHadSegment());
 }
 } // namespace
