@@ -9,13 +9,16 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace
 {
-// Interpolated start and end bytes: v clamped below at 0, 255 above 1, else rounded half up.
-inline UInt8 LerpChannel(UInt8 start, UInt8 end, float t)
+// Interpolated start and end channels (already divided by 255): v clamped below at 0, 255 above 1,
+// else rounded half up.
+inline UInt8 LerpChannel(float start, float end, float t)
 {
-    float v = (float)start / 255.0f * (1.0f - t) + (float)end / 255.0f * t;
+    float v = start * (1.0f - t) + end * t;
     v = v > 0.0f ? v : 0.0f;
     return v > 1.0f ? 255 : (UInt8)(int)(v * 255.0f + 0.5f);
 }
@@ -40,23 +43,24 @@ inline ColorRGBA32 TableColor(const ColorRGBA32* keys, float t)
     return ColorRGBA32(KeyChannel(a.r, b.r, f), KeyChannel(a.g, b.g, f), KeyChannel(a.b, b.b, f),
                        KeyChannel(a.a, b.a, f));
 }
-} // namespace
 
-void Build3DLine(LineParameters* parameters, const Vector3f* points, int count)
+// Everything the loop reads, copied out of the parameters: the vertex stores write bytes, which
+// may alias anything as far as the compiler knows.
+struct StripInputs
 {
-    if (count < 2 || parameters->vertexOutput == nullptr)
-        return;
-    const Matrix4x4f& matrix = parameters->cameraMatrix;
-    LineVertex* out = static_cast<LineVertex*>(parameters->vertexOutput);
-    MinMaxAABB* bounds = parameters->boundsOutput;
-    const ColorRGBA32* table = parameters->colorTable;
-    const ColorRGBA32 start = parameters->m_StartColor;
-    const ColorRGBA32 end = parameters->m_EndColor;
-    const float startWidth = parameters->startWidth;
-    const float endWidth = parameters->endWidth;
-    const bool swizzle = gGraphicsCaps.needsToSwizzleVertexColors;
-    const float last = (float)(count - 1);
+    Matrix4x4f matrix;
+    float start[4], end[4]; // the end colours divided by 255
+    ColorRGBA32 keys[5];
+    float startWidth, endWidth;
+};
 
+template <bool kTable>
+void BuildStrip(const StripInputs in, const Vector3f* points, int count, LineVertex* out, Vector3f& outLow,
+                Vector3f& outHigh)
+{
+    const Matrix4x4f matrix = in.matrix;
+    Vector3f low = outLow, high = outHigh;
+    const float last = (float)(count - 1);
     Vector3f current = matrix.MultiplyPoint3(points[0]);
     Vector3f direction(0.0f, 0.0f, 0.0f);
     for (int i = 0; i < count; ++i)
@@ -77,28 +81,71 @@ void Build3DLine(LineParameters* parameters, const Vector3f* points, int count)
             sy /= length;
         }
         const float t = (float)i / last;
-        const float halfWidth = ((1.0f - t) * startWidth + t * endWidth) * 0.5f;
+        const float halfWidth = ((1.0f - t) * in.startWidth + t * in.endWidth) * 0.5f;
         sx *= halfWidth;
         sy *= halfWidth;
 
-        ColorRGBA32 color = table != nullptr ? TableColor(table, t)
-                                             : ColorRGBA32(LerpChannel(start.r, end.r, t), LerpChannel(start.g, end.g, t),
-                                                           LerpChannel(start.b, end.b, t), LerpChannel(start.a, end.a, t));
-        if (swizzle)
-            color = ColorRGBA32(color.b, color.g, color.r, color.a);
+        ColorRGBA32 color;
+        if (kTable)
+            color = TableColor(in.keys, t);
+        else
+            color =
+                ColorRGBA32(LerpChannel(in.start[0], in.end[0], t), LerpChannel(in.start[1], in.end[1], t),
+                            LerpChannel(in.start[2], in.end[2], t), LerpChannel(in.start[3], in.end[3], t));
 
-        out[0].position = Vector3f(current.x - sx, current.y - sy, current.z);
-        out[0].color = color;
-        out[0].u = t;
-        out[0].v = 1.0f;
-        out[1].position = Vector3f(current.x + sx, current.y + sy, current.z);
-        out[1].color = color;
-        out[1].u = t;
-        out[1].v = 0.0f;
+        out[0] = LineVertex{Vector3f(current.x - sx, current.y - sy, current.z), color, t, 1.0f};
+        out[1] = LineVertex{Vector3f(current.x + sx, current.y + sy, current.z), color, t, 0.0f};
         out += 2;
-        if (bounds != nullptr)
-            bounds->Encapsulate(points[i]);
+        const Vector3f& p = points[i];
+        low = Vector3f(p.x < low.x ? p.x : low.x, p.y < low.y ? p.y : low.y, p.z < low.z ? p.z : low.z);
+        high =
+            Vector3f(p.x > high.x ? p.x : high.x, p.y > high.y ? p.y : high.y, p.z > high.z ? p.z : high.z);
         current = next;
+    }
+    outLow = low;
+    outHigh = high;
+}
+} // namespace
+
+void Build3DLine(LineParameters* parameters, const Vector3f* points, int count)
+{
+    if (count < 2 || parameters->vertexOutput == nullptr)
+        return;
+    StripInputs in;
+    in.matrix = parameters->cameraMatrix;
+    const ColorRGBA32 ends[2] = {parameters->m_StartColor, parameters->m_EndColor};
+    for (int e = 0; e < 2; ++e)
+    {
+        float* to = e == 0 ? in.start : in.end;
+        to[0] = (float)ends[e].r / 255.0f;
+        to[1] = (float)ends[e].g / 255.0f;
+        to[2] = (float)ends[e].b / 255.0f;
+        to[3] = (float)ends[e].a / 255.0f;
+    }
+    if (parameters->colorTable != nullptr)
+        memcpy(in.keys, parameters->colorTable, sizeof(in.keys));
+    in.startWidth = parameters->startWidth;
+    in.endWidth = parameters->endWidth;
+    // Channels are interpolated each on its own, so swapping red and blue in the inputs writes
+    // B, G, R, A.
+    if (gGraphicsCaps.needsToSwizzleVertexColors)
+    {
+        std::swap(in.start[0], in.start[2]);
+        std::swap(in.end[0], in.end[2]);
+        for (ColorRGBA32& key : in.keys)
+            std::swap(key.r, key.b);
+    }
+
+    LineVertex* out = static_cast<LineVertex*>(parameters->vertexOutput);
+    Vector3f low = points[0], high = points[0];
+    if (parameters->colorTable != nullptr)
+        BuildStrip<true>(in, points, count, out, low, high);
+    else
+        BuildStrip<false>(in, points, count, out, low, high);
+    if (parameters->boundsOutput != nullptr)
+    {
+        parameters->boundsOutput->Encapsulate(low);
+        parameters->boundsOutput->Encapsulate(high);
     }
 }
 

@@ -29,8 +29,8 @@ enum
 
 struct LineParameters
 {
-    void* vertexOutput = nullptr;        // 2 x count LineVertex; set before each build
-    MinMaxAABB* boundsOutput = nullptr;  // widened by every input point; set before each build
+    void* vertexOutput = nullptr;            // 2 x count LineVertex; set before each build
+    MinMaxAABB* boundsOutput = nullptr;      // widened by every input point; set before each build
     const ColorRGBA32* colorTable = nullptr; // five evenly spaced keys; null: the two colours below
     ColorRGBA32 m_StartColor;
     ColorRGBA32 m_EndColor;

@@ -60,12 +60,14 @@ void LineRenderer::UpdateTransformInfo()
     if (m_UseWorldSpace)
     {
         m_TransformInfo.worldAABB = AABB(box);
-        TransformAABB(m_TransformInfo.worldAABB, transform.GetWorldToLocalMatrix(), m_TransformInfo.localAABB);
+        TransformAABB(m_TransformInfo.worldAABB, transform.GetWorldToLocalMatrix(),
+                      m_TransformInfo.localAABB);
     }
     else
     {
         m_TransformInfo.localAABB = AABB(box);
-        TransformAABB(m_TransformInfo.localAABB, transform.GetLocalToWorldMatrix(), m_TransformInfo.worldAABB);
+        TransformAABB(m_TransformInfo.localAABB, transform.GetLocalToWorldMatrix(),
+                      m_TransformInfo.worldAABB);
     }
 }
 

@@ -22,7 +22,8 @@ const float kDestroyNow = -100.0f;
 
 void TrailTransformChangedHandler(void* receiver, int, MessageData& data)
 {
-    static_cast<TrailRenderer*>(static_cast<Orvex::Component*>(receiver))->TransformChanged(data.GetData<int>());
+    static_cast<TrailRenderer*>(static_cast<Orvex::Component*>(receiver))
+        ->TransformChanged(data.GetData<int>());
 }
 } // namespace
 
@@ -161,8 +162,8 @@ void TrailRenderer::VirtualRedirectTransfer(RemapPPtrTransfer& transfer)
 
 void TrailRenderer::InitializeClass()
 {
-    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, TrailTransformChangedHandler,
-                                              kMessageParameterInt);
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged,
+                                              TrailTransformChangedHandler, kMessageParameterInt);
 }
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(TrailRenderer, "TrailRenderer", false)

@@ -70,7 +70,8 @@ class LineRendererGLTest : public GLDeviceTestFixture
     }
     template <class T> static T& Produce()
     {
-        return *static_cast<T*>(Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        return *static_cast<T*>(
+            Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     }
     static Camera& NewOrthographicCamera()
     {

@@ -17,7 +17,8 @@
 namespace
 {
 // Builds the strip of camera-space points (identity camera) into a vector.
-std::vector<LineVertex> Build(LineParameters& parameters, const std::vector<Vector3f>& points, MinMaxAABB* bounds = nullptr)
+std::vector<LineVertex> Build(LineParameters& parameters, const std::vector<Vector3f>& points,
+                              MinMaxAABB* bounds = nullptr)
 {
     std::vector<LineVertex> out(points.size() * 2);
     MinMaxAABB local;
@@ -42,7 +43,7 @@ TEST(Build3DLine, SideVectorsFaceTheOutgoingSegment)
         const char* name;
         std::vector<Vector3f> points; // camera space, in front of the camera (negative z)
         float startWidth, endWidth;
-        int point;             // the point whose pair is checked
+        int point;              // the point whose pair is checked
         Vector3f first, second; // its two vertices
     };
     const Case cases[] = {
@@ -101,15 +102,21 @@ TEST(Build3DLine, ColoursFromTheEndsOrTheKeyTable)
         int point;
         ColorRGBA32 expected;
     };
-    const ColorRGBA32 red(255, 0, 0, 255), clearBlue(0, 0, 255, 0), black(0, 0, 0, 0), white(255, 255, 255, 255),
-        clearWhite(255, 255, 255, 0);
+    const ColorRGBA32 red(255, 0, 0, 255), clearBlue(0, 0, 255, 0), black(0, 0, 0, 0),
+        white(255, 255, 255, 255), clearWhite(255, 255, 255, 0);
     const Case cases[] = {
         // 0.5 * 255 + 0.5 truncated.
         {"ends, middle", red, clearBlue, false, {}, 2, ColorRGBA32(128, 0, 128, 128)},
         {"ends, first", red, clearBlue, false, {}, 0, red},
         {"ends, last", red, clearBlue, false, {}, 4, clearBlue},
         // The last point lands one step short of key 4 in a rising channel.
-        {"keys rising to 255", {}, {}, true, {black, black, black, black, white}, 4, ColorRGBA32(254, 254, 254, 254)},
+        {"keys rising to 255",
+         {},
+         {},
+         true,
+         {black, black, black, black, white},
+         4,
+         ColorRGBA32(254, 254, 254, 254)},
         // A falling channel reaches key 4 exactly: the default trail fades to alpha 0.
         {"keys falling", {}, {}, true, {white, white, white, white, clearWhite}, 4, clearWhite},
         {"keys at a key", {}, {}, true, {red, white, clearBlue, black, white}, 2, clearBlue},
@@ -232,7 +239,8 @@ TEST_F(LineRendererTest, RenderBuildsOneStripChunkInTheCurrentCamerasSpace)
     // them back to the world.
     LineParameters expected = line.GetParameters();
     expected.cameraMatrix = m_Camera->GetWorldToCameraMatrix();
-    const std::vector<LineVertex> built = Build(expected, {Vector3f(-1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0)});
+    const std::vector<LineVertex> built =
+        Build(expected, {Vector3f(-1, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0)});
     ASSERT_EQ(vbo.vertices.size(), built.size() * sizeof(LineVertex));
     EXPECT_EQ(0, memcmp(vbo.vertices.data(), built.data(), vbo.vertices.size()));
     const Matrix4x4f cameraToWorld = m_Camera->GetCameraToWorldMatrix();
@@ -330,7 +338,8 @@ TEST_F(LineRendererTest, StoredFieldsRoundTripAndTheOldNameReads)
     {
         const dynamic_array<UInt8> bytes = WriteStreamed<false>(line, kTransferSkipObjectLinks);
         LineRenderer& read = NewLine();
-        const StreamedReadResult result = ReadStreamed<false>(read, bytes, bytes.size(), kTransferSkipObjectLinks);
+        const StreamedReadResult result =
+            ReadStreamed<false>(read, bytes, bytes.size(), kTransferSkipObjectLinks);
         EXPECT_FALSE(result.failed);
         EXPECT_EQ(bytes.size(), result.end);
         ASSERT_EQ(3, read.GetVertexCount());

@@ -219,8 +219,8 @@ TEST_F(TrailRendererTest, StoredFieldsAndTheSelfDestructionFlag)
         }
     }
     ASSERT_GE(names.size(), 6u);
-    EXPECT_EQ((std::vector<std::string>{"m_Time", "m_StartWidth", "m_EndWidth", "m_Colors", "m_MinVertexDistance",
-                                        "m_Autodestruct"}),
+    EXPECT_EQ((std::vector<std::string>{"m_Time", "m_StartWidth", "m_EndWidth", "m_Colors",
+                                        "m_MinVertexDistance", "m_Autodestruct"}),
               std::vector<std::string>(names.end() - 6, names.end()));
     EXPECT_EQ("Gradient", colorsType);
     EXPECT_EQ("m_Color[4]", lastKey);
@@ -239,7 +239,8 @@ TEST_F(TrailRendererTest, StoredFieldsAndTheSelfDestructionFlag)
     Frame(0.02);
     MoveAndFrame(read, Vector3f(1, 0, 0), 0.02);
     ASSERT_TRUE(read.GetHadSegment());
-    const StreamedReadResult result = ReadStreamed<false>(read, bytes, bytes.size(), kTransferSkipObjectLinks);
+    const StreamedReadResult result =
+        ReadStreamed<false>(read, bytes, bytes.size(), kTransferSkipObjectLinks);
     EXPECT_FALSE(result.failed);
     EXPECT_EQ(bytes.size(), result.end);
     EXPECT_FALSE(read.GetHadSegment());
