@@ -352,6 +352,20 @@ TEST_F(LineRendererTest, StoredFieldsRoundTripAndTheOldNameReads)
         EXPECT_EQ(0, memcmp(tail, "\x00\xff\x00\x80\x00", 5));
     }
 
+    // A stored count the bytes cannot hold is refused before anything is sized.
+    {
+        dynamic_array<UInt8> bytes = WriteStreamed<false>(line, kTransferSkipObjectLinks);
+        const size_t countAt = bytes.size() - (1 + 16 + 3 * 12 + 4);
+        const SInt32 huge = 0x10000000;
+        memcpy(&bytes[countAt], &huge, 4);
+        LineRenderer& read = NewLine();
+        s_Errors.clear();
+        EXPECT_TRUE(ReadStreamed<false>(read, bytes, bytes.size(), kTransferSkipObjectLinks).failed);
+        EXPECT_EQ(2, read.GetVertexCount());
+        EXPECT_FALSE(s_Errors.empty());
+        s_Errors.clear();
+    }
+
     // The other byte order swaps the widths as numbers and keeps the colour bytes as stored.
     LineParameters parameters = line.GetParameters();
     const dynamic_array<UInt8> swapped = WriteStreamed<true>(parameters);
