@@ -89,7 +89,7 @@ void TrailRenderer::UpdateRenderer()
 
     if (m_TrailPoints.size() >= 2)
         m_HadSegment = true;
-    else if (m_Autodestruct && m_HadSegment && IsWorldPlaying())
+    else if (m_Autodestruct && m_HadSegment && IsWorldPlaying() && GetGameObjectPtr() != nullptr)
         DestroyObjectDelayed(GetGameObjectPtr(), kDestroyNow);
 
     UpdateManagerState(true);
