@@ -49,7 +49,7 @@ inline ColorRGBA32 TableColor(const ColorRGBA32* keys, float t)
 struct StripInputs
 {
     Matrix4x4f matrix;
-    float start[4], end[4]; // the end colours divided by 255
+    float start[4], end[4]; // the start and end colours divided by 255
     ColorRGBA32 keys[5];
     float startWidth, endWidth;
 };
