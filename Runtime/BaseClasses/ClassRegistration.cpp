@@ -61,6 +61,18 @@ void RegisterClass_BillboardRenderer()
         g_RegisterClassBillboardRenderer();
 }
 
+void RegisterClass_LineRenderer()
+{
+    if (g_RegisterClassLineRenderer != nullptr)
+        g_RegisterClassLineRenderer();
+}
+
+void RegisterClass_TrailRenderer()
+{
+    if (g_RegisterClassTrailRenderer != nullptr)
+        g_RegisterClassTrailRenderer();
+}
+
 void RegisterClass_Camera()
 {
     if (g_RegisterClassCamera != nullptr)

@@ -58,6 +58,10 @@ inline void (*g_RegisterClassSkinnedMeshRenderer)() = nullptr;
 // The billboard asset (226) and the billboard renderer (227) likewise; empty, both are left out.
 inline void (*g_RegisterClassBillboardAsset)() = nullptr;
 inline void (*g_RegisterClassBillboardRenderer)() = nullptr;
+// The line renderer (120) and the trail renderer (96) belong to the meshes library, which puts their
+// registrations here with the renderer base's; empty, the classes are left out.
+inline void (*g_RegisterClassLineRenderer)() = nullptr;
+inline void (*g_RegisterClassTrailRenderer)() = nullptr;
 // The shader (class 48), CGProgram (109), the script mapper (94) and the shader variant collection
 // (200) belong to the shader library, which puts their registrations here likewise; empty, the
 // classes are left out.

@@ -40,11 +40,9 @@ enum
     X(45, Skybox, 8, 0, 0)                                                                                   \
     X(47, QualitySettings, 6, 0, kInit | kCleanup)                                                           \
     X(92, GUILayer, 8, 0, kInit | kCleanup)                                                                  \
-    X(96, TrailRenderer, 25, 0, kInit)                                                                       \
     X(108, Light, 8, kStandInSealed, kInit | kCleanup)                                                       \
     X(197, LightProbesLegacy, 130, 0, kInit | kCleanup)                                                      \
     X(119, Projector, 8, 0, kInit | kCleanup)                                                                \
-    X(120, LineRenderer, 25, 0, kInit)                                                                       \
     X(121, Flare, 130, 0, 0)                                                                                 \
     X(122, Halo, 8, 0, kInit | kCleanup)                                                                     \
     X(123, LensFlare, 8, 0, kInit | kCleanup)                                                                \

@@ -91,10 +91,10 @@ class Camera final : public Behaviour, public RenderManagerCamera
     float GetStereoConvergence() const { return m_StereoConvergence; }
 
     // Rebuilt when implicit and dirty.
-    const Matrix4x4f& GetWorldToCameraMatrix() const;
+    const Matrix4x4f& GetWorldToCameraMatrix() const override;
     const Matrix4x4f& GetProjectionMatrix() const;
     const Matrix4x4f& GetWorldToClipMatrix() const;
-    Matrix4x4f GetCameraToWorldMatrix() const;
+    Matrix4x4f GetCameraToWorldMatrix() const override;
     // Only editor views draw immediate objects.
     bool GetRenderImmediateObjects() const { return false; }
     Vector3f GetPosition() const;

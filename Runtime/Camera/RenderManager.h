@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class Matrix4x4f;
 class Object;
 class VudiDoverezor;
 namespace Orvex
@@ -37,6 +38,10 @@ class RenderManagerCamera
     virtual bool IsCameraEnabled() const = 0;
     virtual void Render() = 0;
     virtual void WindowSizeHasChanged() = 0;
+    // The view matrix and its inverse; renderers that build camera-facing geometry read them from
+    // the camera rendering now.
+    virtual const Matrix4x4f& GetWorldToCameraMatrix() const = 0;
+    virtual Matrix4x4f GetCameraToWorldMatrix() const = 0;
 
   protected:
     ~RenderManagerCamera() {}
