@@ -1,0 +1,558 @@
+#include "Runtime/Graphics/Mesh/MeshCombiner.h"
+
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+// Indices are stored in 16 bits.
+const unsigned kMaxCombinedVertices = 65535;
+const int kTexCoordSets = 4;
+
+const UInt32 kPositionBit = 1u << kShaderChannelVertex;
+const UInt32 kNormalBit = 1u << kShaderChannelNormal;
+const UInt32 kColorBit = 1u << kShaderChannelColor;
+const UInt32 kTangentBit = 1u << kShaderChannelTangent;
+
+UInt32 TexCoordBit(int set)
+{
+    return 1u << (kShaderChannelTexCoord0 + set);
+}
+
+bool IsIdentityScaleOffset(const Vector4f& v)
+{
+    return v.x == 1.0f && v.y == 1.0f && v.z == 0.0f && v.w == 0.0f;
+}
+
+bool IsUsable(const CombineInstance& in)
+{
+    if (in.mesh == nullptr || !in.mesh->HasVertexData())
+        return false;
+    if (in.subMeshIndex < 0 || in.subMeshIndex >= in.mesh->GetSubMeshCount())
+        return false;
+    return in.additionalVertexStreams == nullptr ||
+           in.additionalVertexStreams->GetVertexCount() == in.mesh->GetVertexCount();
+}
+
+UInt32 InstanceChannels(const CombineInstance& in)
+{
+    UInt32 channels = in.mesh->GetAvailableChannels();
+    if (in.additionalVertexStreams != nullptr)
+        channels |= in.additionalVertexStreams->GetAvailableChannels();
+    return channels;
+}
+
+// The mesh a channel of the instance is read from; null when neither has it.
+const Mesh* ChannelSource(const CombineInstance& in, int channel)
+{
+    const Mesh* extra = in.additionalVertexStreams;
+    if (extra != nullptr && extra->HasVertexData() && extra->IsAvailable((ShaderChannel)channel))
+        return extra;
+    return in.mesh->IsAvailable((ShaderChannel)channel) ? in.mesh : nullptr;
+}
+
+// A source channel of float components, at least minDimension of them.
+bool IsFloatChannel(const Mesh* source, int channel, int minDimension)
+{
+    const ChannelInfo& info = source->GetVertexData().GetChannel(channel);
+    return info.format == kChannelFormatFloat && info.dimension >= minDimension;
+}
+
+bool IsDestination(const CombineInstance& in, const Mesh& out)
+{
+    return in.mesh == &out || in.additionalVertexStreams == &out;
+}
+
+void ReportDestinationInInput(const Mesh& out)
+{
+    ErrorString(
+        Format("Cannot combine into a mesh that is also in the CombineInstances input: %s", out.GetName()));
+}
+
+// Where one channel of the destination is written: the first vertex of the current instance.
+struct ChannelWriter
+{
+    UInt8* data;
+    int stride;
+
+    ChannelWriter(VertexData& vertices, int channel)
+        : data(vertices.GetChannelDataPtr(channel))
+        , stride(vertices.GetChannelStride(channel))
+    {
+    }
+    template <class T> void Fill(const T& value, unsigned count)
+    {
+        UInt8* p = data;
+        for (unsigned i = 0; i < count; ++i, p += stride)
+            memcpy(p, &value, sizeof(T));
+    }
+    void Advance(unsigned count) { data += (size_t)count * stride; }
+};
+
+struct SourceChannel
+{
+    const UInt8* data;
+    int stride;
+
+    SourceChannel(const Mesh& mesh, int channel)
+        : data(mesh.GetVertexData().GetChannelDataPtr(channel))
+        , stride(mesh.GetVertexData().GetChannelStride(channel))
+    {
+    }
+};
+
+// Normals or tangents through the upper-left 3x3 of the transform. Normals of a non-uniformly scaled
+// transform go through the inverse transpose; both are then renormalised (tiny results become 0).
+void TransformDirections(const CombineInstance& in, const SourceChannel& src, ChannelWriter& dst,
+                         unsigned count, bool invert, bool hasW)
+{
+    Matrix3x3f m(in.transform);
+    const TransformType type = ComputeTransformType(in.transform, Vector3f::epsilon);
+    const UInt8* s = src.data;
+    UInt8* d = dst.data;
+    if (type == kTransformTypeNonUniformScale)
+    {
+        if (invert)
+            m.InvertTranspose(); // the zero matrix when an axis is scaled to 0
+        for (unsigned i = 0; i < count; ++i, s += src.stride, d += dst.stride)
+        {
+            Vector3f v;
+            memcpy(&v, s, sizeof(v));
+            v = NormalizeSafe(m.MultiplyVector3(v));
+            memcpy(d, &v, sizeof(v));
+            if (hasW)
+                memcpy(d + 12, s + 12, 4);
+        }
+        return;
+    }
+    if (type == kTransformTypeUniformScale)
+    {
+        const float inverseScale = 1.0f / ComputeUniformScale(in.transform);
+        m.Scale(Vector3f(inverseScale, inverseScale, inverseScale));
+    }
+    for (unsigned i = 0; i < count; ++i, s += src.stride, d += dst.stride)
+    {
+        Vector3f v;
+        memcpy(&v, s, sizeof(v));
+        v = m.MultiplyVector3(v);
+        memcpy(d, &v, sizeof(v));
+        if (hasW)
+            memcpy(d + 12, s + 12, 4);
+    }
+}
+
+void CopyComponents(const SourceChannel& src, ChannelWriter& dst, unsigned count, size_t bytes)
+{
+    const UInt8* s = src.data;
+    UInt8* d = dst.data;
+    for (unsigned i = 0; i < count; ++i, s += src.stride, d += dst.stride)
+        memcpy(d, s, bytes);
+}
+
+void WritePositions(const CombineInstances& in, VertexData& vertices, bool useTransforms)
+{
+    ChannelWriter dst(vertices, kShaderChannelVertex);
+    for (const CombineInstance& instance : in)
+    {
+        if (!IsUsable(instance))
+            continue;
+        const unsigned count = instance.mesh->GetVertexCount();
+        const Mesh* source = ChannelSource(instance, kShaderChannelVertex);
+        if (source == nullptr || !IsFloatChannel(source, kShaderChannelVertex, 3))
+            dst.Fill(Vector3f::zero, count); // no bytes left unset
+        else if (useTransforms)
+        {
+            const SourceChannel src(*source, kShaderChannelVertex);
+            TransformPoints3x4(instance.transform, reinterpret_cast<const Vector3f*>(src.data),
+                               (size_t)src.stride, reinterpret_cast<Vector3f*>(dst.data), (size_t)dst.stride,
+                               (int)count);
+        }
+        else
+            CopyComponents(SourceChannel(*source, kShaderChannelVertex), dst, count, 12);
+        dst.Advance(count);
+    }
+}
+
+void WriteDirections(const CombineInstances& in, VertexData& vertices, bool useTransforms, int channel)
+{
+    const bool tangents = channel == kShaderChannelTangent;
+    ChannelWriter dst(vertices, channel);
+    for (const CombineInstance& instance : in)
+    {
+        if (!IsUsable(instance))
+            continue;
+        const unsigned count = instance.mesh->GetVertexCount();
+        const Mesh* source = ChannelSource(instance, channel);
+        if (source == nullptr)
+        {
+            if (tangents)
+                dst.Fill(Vector4f(1.0f, 0.0f, 0.0f, 1.0f), count);
+            else
+                dst.Fill(Vector3f(0.0f, 1.0f, 0.0f), count);
+        }
+        else if (!IsFloatChannel(source, channel, tangents ? 4 : 3))
+        {
+            if (tangents)
+                dst.Fill(Vector4f(0.0f, 0.0f, 0.0f, 0.0f), count);
+            else
+                dst.Fill(Vector3f::zero, count);
+        }
+        else if (useTransforms)
+            TransformDirections(instance, SourceChannel(*source, channel), dst, count, !tangents, tangents);
+        else
+            CopyComponents(SourceChannel(*source, channel), dst, count, tangents ? 16 : 12);
+        dst.Advance(count);
+    }
+}
+
+void WriteTexCoords(const CombineInstances& in, VertexData& vertices, int set)
+{
+    const int channel = kShaderChannelTexCoord0 + set;
+    const int dimension = vertices.GetChannel(channel).dimension;
+    ChannelWriter dst(vertices, channel);
+    for (const CombineInstance& instance : in)
+    {
+        if (!IsUsable(instance))
+            continue;
+        const unsigned count = instance.mesh->GetVertexCount();
+        // A missing set is filled from the highest set below it.
+        const Mesh* source = nullptr;
+        int from = set;
+        for (; from >= 0 && source == nullptr; --from)
+            source = ChannelSource(instance, kShaderChannelTexCoord0 + from);
+        const int sourceChannel = kShaderChannelTexCoord0 + from + 1;
+        int copied = 0;
+        if (source != nullptr && IsFloatChannel(source, sourceChannel, 1))
+        {
+            copied = source->GetVertexData().GetChannel(sourceChannel).dimension;
+            copied = copied < dimension ? copied : dimension;
+        }
+        const SourceChannel src = source != nullptr ? SourceChannel(*source, sourceChannel)
+                                                    : SourceChannel(*instance.mesh, channel);
+        const UInt8* s = src.data;
+        UInt8* d = dst.data;
+        const size_t copiedBytes = (size_t)copied * 4, restBytes = (size_t)(dimension - copied) * 4;
+        for (unsigned i = 0; i < count; ++i, s += src.stride, d += dst.stride)
+        {
+            memcpy(d, s, copiedBytes);
+            memset(d + copiedBytes, 0, restBytes);
+        }
+        const Vector4f* scaleOffset = set == 1   ? &instance.lightmapScaleOffset
+                                      : set == 2 ? &instance.realtimeLightmapScaleOffset
+                                                 : nullptr;
+        if (scaleOffset != nullptr && dimension == 2 && !IsIdentityScaleOffset(*scaleOffset))
+        {
+            d = dst.data;
+            for (unsigned i = 0; i < count; ++i, d += dst.stride)
+            {
+                float uv[2];
+                memcpy(uv, d, sizeof(uv));
+                uv[0] = uv[0] * scaleOffset->x + scaleOffset->z;
+                uv[1] = uv[1] * scaleOffset->y + scaleOffset->w;
+                memcpy(d, uv, sizeof(uv));
+            }
+        }
+        dst.Advance(count);
+    }
+}
+
+void WriteColors(const CombineInstances& in, VertexData& vertices)
+{
+    ChannelWriter dst(vertices, kShaderChannelColor);
+    dynamic_array<ColorRGBA32> colors(kMemTempAlloc);
+    for (const CombineInstance& instance : in)
+    {
+        if (!IsUsable(instance))
+            continue;
+        const unsigned count = instance.mesh->GetVertexCount();
+        const Mesh* source = ChannelSource(instance, kShaderChannelColor);
+        if (source == nullptr)
+            dst.Fill(ColorRGBA32(255, 255, 255, 255), count);
+        else
+        {
+            // Read in the source's own byte order, whichever it is stored in.
+            colors.resize_uninitialized(count);
+            source->ExtractColorArray(colors.data());
+            UInt8* d = dst.data;
+            for (unsigned i = 0; i < count; ++i, d += dst.stride)
+                memcpy(d, &colors[i], 4);
+        }
+        dst.Advance(count);
+    }
+}
+
+void WriteSkinning(const CombineInstances& in, Mesh& out, unsigned vertexCount, size_t bindPoseCount)
+{
+    BoneInfluence zero;
+    memset(&zero, 0, sizeof(zero));
+    dynamic_array<BoneInfluence> weights(vertexCount, zero, kMemTempAlloc);
+    dynamic_array<Matrix4x4f> bindPoses(kMemTempAlloc);
+    bindPoses.resize_uninitialized(bindPoseCount);
+    dynamic_array<UInt32> hashes(bindPoseCount, 0u, kMemTempAlloc);
+    size_t base = 0, vertex = 0;
+    const Mesh* first = nullptr;
+    for (const CombineInstance& instance : in)
+    {
+        if (!IsUsable(instance))
+            continue;
+        const Mesh& mesh = *instance.mesh;
+        first = first != nullptr ? first : &mesh;
+        const unsigned count = mesh.GetVertexCount();
+        const MeshSkinningData& skin = mesh.GetSharedMeshData().m_Skin;
+        const size_t weighted = skin.m_Skin.size() < count ? skin.m_Skin.size() : count;
+        for (size_t i = 0; i < weighted; ++i)
+        {
+            BoneInfluence influence = skin.m_Skin[i];
+            for (int j = 0; j < 4; ++j)
+                influence.boneIndex[j] += (SInt32)base;
+            weights[vertex + i] = influence;
+        }
+        const size_t poses = skin.m_BindPose.size();
+        if (poses > 0)
+            memcpy(&bindPoses[base], skin.m_BindPose.data(), poses * sizeof(Matrix4x4f));
+        if (mesh.m_BoneNameHashes.size() == poses && poses > 0)
+            memcpy(&hashes[base], mesh.m_BoneNameHashes.data(), poses * sizeof(UInt32));
+        base += poses;
+        vertex += count;
+    }
+    out.SetBoneWeights(weights.data(), vertexCount);
+    out.SetBindposes(bindPoses.data(), bindPoseCount);
+    out.m_BoneNameHashes.assign(hashes.begin(), hashes.end());
+    // The static batching list is not filtered: the first instance that takes part names the root.
+    out.m_RootBoneNameHash = first != nullptr ? first->m_RootBoneNameHash : 0;
+}
+} // namespace
+
+bool CombineMeshVerticesForStaticBatching(const CombineInstances& in, const char* combinedMeshName, Mesh& out,
+                                          bool useTransforms)
+{
+    // Clearing the destination first would pull the data from under an input that is the destination.
+    for (const CombineInstance& instance : in)
+        if (IsDestination(instance, out))
+        {
+            ReportDestinationInInput(out);
+            return false;
+        }
+
+    UInt64 vertexCount = 0;
+    UInt32 channels = kPositionBit;
+    VertexChannelsLayout layout = VertexLayouts::kVertexChannelsDefault;
+    bool skinned = false;
+    size_t bindPoseCount = 0;
+    for (const CombineInstance& instance : in)
+    {
+        if (!IsUsable(instance))
+            continue;
+        const Mesh& mesh = *instance.mesh;
+        vertexCount += mesh.GetVertexCount();
+        UInt32 instanceChannels = InstanceChannels(instance);
+        int dimensions[kTexCoordSets];
+        for (int set = 0; set < kTexCoordSets; ++set)
+        {
+            const Mesh* source = ChannelSource(instance, kShaderChannelTexCoord0 + set);
+            dimensions[set] =
+                source != nullptr
+                    ? source->GetVertexData().GetChannel(kShaderChannelTexCoord0 + set).dimension
+                    : 0;
+        }
+        // Baked lightmap coordinates need a set of their own when the mesh shares set 0 for them.
+        const Vector4f* scaleOffsets[2] = {&instance.lightmapScaleOffset,
+                                           &instance.realtimeLightmapScaleOffset};
+        for (int set = 1; set <= 2; ++set)
+            if ((instanceChannels & TexCoordBit(0)) && !(instanceChannels & TexCoordBit(set)) &&
+                !IsIdentityScaleOffset(*scaleOffsets[set - 1]))
+            {
+                instanceChannels |= TexCoordBit(set);
+                dimensions[set] = dimensions[0];
+            }
+        for (int set = 0; set < kTexCoordSets; ++set)
+        {
+            UInt8& dimension = layout.channels[kShaderChannelTexCoord0 + set].dimension;
+            dimension = (UInt8)(dimensions[set] > dimension ? dimensions[set] : dimension);
+        }
+        channels |= instanceChannels;
+        const MeshSkinningData& skin = mesh.GetSharedMeshData().m_Skin;
+        skinned |= !skin.m_Skin.empty() && !skin.m_BindPose.empty();
+        bindPoseCount += skin.m_BindPose.size();
+    }
+    for (int set = 1; set < kTexCoordSets; ++set)
+    {
+        const UInt8 previous = layout.channels[kShaderChannelTexCoord0 + set - 1].dimension;
+        UInt8& dimension = layout.channels[kShaderChannelTexCoord0 + set].dimension;
+        dimension = previous > dimension ? previous : dimension;
+    }
+
+    // Past 65535 vertices the 16-bit indices would wrap onto other vertices and still pass checks.
+    if (vertexCount > kMaxCombinedVertices)
+    {
+        ErrorString(Format("Cannot combine meshes into more than 65535 vertices: %u",
+                           vertexCount > 0xFFFFFFFFu ? 0xFFFFFFFFu : (unsigned)vertexCount));
+        return false;
+    }
+
+    const std::string name = combinedMeshName != nullptr ? combinedMeshName : "";
+    out.Clear(true);
+    out.ResizeVertices((unsigned)vertexCount, channels, channels, layout,
+                       skinned ? VertexLayouts::kVertexStreamsSkinnedHotColdSplit
+                               : VertexLayouts::kVertexStreamsDefault);
+    out.SetName(name.c_str());
+
+    VertexData& vertices = out.GetVertexDataForEdit();
+    if (vertices.GetDataPtr() != nullptr)
+    {
+        WritePositions(in, vertices, useTransforms);
+        if (channels & kNormalBit)
+            WriteDirections(in, vertices, useTransforms, kShaderChannelNormal);
+        if (channels & kTangentBit)
+            WriteDirections(in, vertices, useTransforms, kShaderChannelTangent);
+        for (int set = 0; set < kTexCoordSets; ++set)
+            if (channels & TexCoordBit(set))
+                WriteTexCoords(in, vertices, set);
+        if (channels & kColorBit)
+            WriteColors(in, vertices);
+    }
+    out.SwizzleVertexColorsIfNeeded(true);
+
+    if (skinned)
+        WriteSkinning(in, out, (unsigned)vertexCount, bindPoseCount);
+    else
+    {
+        // Replaced as a whole: the old contents' bones mean nothing for the new vertices.
+        const Matrix4x4f none = Matrix4x4f::identity;
+        out.SetBindposes(&none, 0);
+        out.m_BoneNameHashes.clear();
+    }
+    out.SetChannelsDirty(channels, false);
+    return true;
+}
+
+size_t ExtractMeshIndices(std::vector<UInt32>& triangles, const CombineInstance& in, bool useVertexOffsets,
+                          SInt32& vertexBase, dynamic_array<UInt16>& out)
+{
+    triangles.clear();
+    if (in.mesh == nullptr || in.subMeshIndex < 0 || in.subMeshIndex >= in.mesh->GetSubMeshCount())
+        return 0;
+    const SInt32 base = useVertexOffsets ? in.vertexOffset : vertexBase;
+    vertexBase += (SInt32)in.mesh->GetVertexCount();
+    in.mesh->GetTriangles(triangles, (unsigned)in.subMeshIndex);
+
+    const size_t count = triangles.size(), first = out.size();
+    out.resize_uninitialized(first + count);
+    UInt16* dst = out.data() + first;
+    // A mirroring transform turns every triangle inside out; so does one that cannot be judged (NaN).
+    const float determinant = Matrix3x3f(in.transform).GetDeterminant();
+    if (determinant >= 0.0f)
+        for (size_t i = 0; i < count; ++i)
+            dst[i] = (UInt16)(base + (SInt32)triangles[i]);
+    else
+        for (size_t i = 0; i < count; ++i)
+            dst[i] = (UInt16)(base + (SInt32)triangles[count - 1 - i]);
+    return count;
+}
+
+bool CombineMeshIndicesForStaticBatching(const CombineInstances& in, Mesh& out, bool mergeSubMeshes,
+                                         bool useVertexOffsets)
+{
+    // Every base plus every index has to fit 16 bits, or indices would wrap onto other vertices.
+    SInt64 running = 0, highest = 0;
+    for (const CombineInstance& instance : in)
+    {
+        if (instance.mesh == nullptr || instance.subMeshIndex < 0 ||
+            instance.subMeshIndex >= instance.mesh->GetSubMeshCount())
+            continue;
+        const SInt64 count = instance.mesh->GetVertexCount();
+        const SInt64 base = useVertexOffsets ? instance.vertexOffset : running;
+        running += count;
+        const SInt64 end = base < 0 ? (SInt64)kMaxCombinedVertices + 1 : base + count;
+        highest = end > highest ? end : highest;
+    }
+    if (highest > kMaxCombinedVertices)
+    {
+        ErrorString(Format("Cannot combine meshes into more than 65535 vertices: %u",
+                           highest > 0xFFFFFFFF ? 0xFFFFFFFFu : (unsigned)highest));
+        return false;
+    }
+
+    std::vector<UInt32> triangles;
+    dynamic_array<UInt16> indices(kMemTempAlloc);
+    SInt32 vertexBase = 0;
+    if (mergeSubMeshes)
+    {
+        out.SetSubMeshCount(1, true);
+        for (const CombineInstance& instance : in)
+            ExtractMeshIndices(triangles, instance, useVertexOffsets, vertexBase, indices);
+        out.SetIndicesComplex(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles,
+                              kMeshIndices16);
+        return true;
+    }
+    out.SetSubMeshCount((unsigned)in.size(), true);
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        // Also for instances without a mesh, so that nothing of the old contents stays behind.
+        indices.clear();
+        ExtractMeshIndices(triangles, in[i], useVertexOffsets, vertexBase, indices);
+        out.SetIndicesComplex(indices.data(), (unsigned)indices.size(), (unsigned)i, kPrimitiveTriangles,
+                              kMeshIndices16);
+    }
+    return true;
+}
+
+void CombineMeshes(const CombineInstances& in, Mesh& out, bool mergeSubMeshes, bool useMatrices)
+{
+    if (!out.CanAccessFromScript())
+    {
+        ErrorString(Format("Cannot combine into mesh that does not allow access: %s", out.GetName()));
+        return;
+    }
+    CombineInstances usable;
+    usable.reserve(in.size());
+    for (size_t c = 0; c < in.size(); ++c)
+    {
+        const CombineInstance& instance = in[c];
+        if (instance.mesh == nullptr)
+        {
+            WarningString(Format("Combine mesh instance %zu is null.", c));
+            continue;
+        }
+        if (IsDestination(instance, out))
+        {
+            ReportDestinationInInput(out);
+            return;
+        }
+        Mesh& mesh = *instance.mesh;
+        if (instance.subMeshIndex < 0 || instance.subMeshIndex >= mesh.GetSubMeshCount())
+        {
+            WarningString(Format("Submesh index %d is invalid for mesh %s.", (int)instance.subMeshIndex,
+                                 mesh.GetName()));
+            continue;
+        }
+        if (!mesh.CanAccessFromScript())
+        {
+            WarningString(Format("Cannot combine mesh that does not allow access: %s", mesh.GetName()));
+            continue;
+        }
+        if (mesh.GetVertexCount() == 0)
+            continue;
+        if (!IsUsable(instance))
+        {
+            WarningString(Format("Cannot combine mesh: %s", mesh.GetName()));
+            continue;
+        }
+        usable.push_back(instance);
+        // Untransformed vertices keep their winding: a mirroring matrix must not flip the triangles.
+        if (!useMatrices)
+            usable.back().transform = Matrix4x4f::identity;
+    }
+    const std::string name = out.GetName();
+    if (!CombineMeshVerticesForStaticBatching(usable, name.c_str(), out, useMatrices))
+        return;
+    CombineMeshIndicesForStaticBatching(usable, out, mergeSubMeshes, false);
+    out.RecalculateBounds();
+    out.UpdateVertexFormat();
+}
