@@ -876,8 +876,14 @@ void Mesh::SetIndexData(unsigned submesh, unsigned count, const void* indices, G
     const size_t newBytes = (size_t)count * 2;
     if (newBytes > oldBytes)
     {
-        dynamic_array<UInt8> zeros(newBytes - oldBytes, (UInt8)0, kMemTempAlloc);
-        buffer.insert(buffer.begin() + first + oldBytes, zeros.begin(), zeros.end());
+        // One move of the tail and a zeroed gap, rather than inserting a temporary run byte by byte.
+        const size_t grow = newBytes - oldBytes, tail = buffer.size() - first - oldBytes;
+        buffer.resize_uninitialized(buffer.size() + grow);
+        if (buffer.size() != first + newBytes + tail)
+            return; // out of memory: the submesh keeps its old range
+        UInt8* gap = buffer.data() + first + oldBytes;
+        memmove(gap + grow, gap, tail);
+        memset(gap, 0, grow);
     }
     else if (newBytes < oldBytes)
         buffer.erase(buffer.begin() + first + newBytes, buffer.begin() + first + oldBytes);

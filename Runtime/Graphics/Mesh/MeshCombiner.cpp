@@ -6,6 +6,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -107,6 +108,51 @@ struct SourceChannel
     }
 };
 
+// One float of vertex bytes; the channels are 4-byte aligned but go through memcpy all the same.
+inline float LoadFloat(const UInt8* p)
+{
+    float f;
+    memcpy(&f, p, 4);
+    return f;
+}
+
+inline void StoreFloat(UInt8* p, float f)
+{
+    memcpy(p, &f, 4);
+}
+
+// Component by component in registers: a Vector3f through memory stalls on store forwarding.
+template <bool normalize>
+void MultiplyDirections(const Matrix3x3f& m, const UInt8* s, int sourceStride, UInt8* d, int destStride,
+                        unsigned count, bool hasW)
+{
+    const float* e = m.m_Data;
+    for (unsigned i = 0; i < count; ++i, s += sourceStride, d += destStride)
+    {
+        const float x = LoadFloat(s), y = LoadFloat(s + 4), z = LoadFloat(s + 8);
+        float rx = e[0] * x + e[3] * y + e[6] * z;
+        float ry = e[1] * x + e[4] * y + e[7] * z;
+        float rz = e[2] * x + e[5] * y + e[8] * z;
+        if (normalize)
+        {
+            const float length = std::sqrt(rx * rx + ry * ry + rz * rz);
+            if (length > Vector3f::epsilon)
+            {
+                rx /= length;
+                ry /= length;
+                rz /= length;
+            }
+            else
+                rx = ry = rz = 0.0f;
+        }
+        StoreFloat(d, rx);
+        StoreFloat(d + 4, ry);
+        StoreFloat(d + 8, rz);
+        if (hasW)
+            memcpy(d + 12, s + 12, 4);
+    }
+}
+
 // Normals or tangents through the upper-left 3x3 of the transform. Normals of a non-uniformly scaled
 // transform go through the inverse transpose; both are then renormalised (tiny results become 0).
 void TransformDirections(const CombineInstance& in, const SourceChannel& src, ChannelWriter& dst,
@@ -114,21 +160,11 @@ void TransformDirections(const CombineInstance& in, const SourceChannel& src, Ch
 {
     Matrix3x3f m(in.transform);
     const TransformType type = ComputeTransformType(in.transform, Vector3f::epsilon);
-    const UInt8* s = src.data;
-    UInt8* d = dst.data;
     if (type == kTransformTypeNonUniformScale)
     {
         if (invert)
             m.InvertTranspose(); // the zero matrix when an axis is scaled to 0
-        for (unsigned i = 0; i < count; ++i, s += src.stride, d += dst.stride)
-        {
-            Vector3f v;
-            memcpy(&v, s, sizeof(v));
-            v = NormalizeSafe(m.MultiplyVector3(v));
-            memcpy(d, &v, sizeof(v));
-            if (hasW)
-                memcpy(d + 12, s + 12, 4);
-        }
+        MultiplyDirections<true>(m, src.data, src.stride, dst.data, dst.stride, count, hasW);
         return;
     }
     if (type == kTransformTypeUniformScale)
@@ -136,18 +172,10 @@ void TransformDirections(const CombineInstance& in, const SourceChannel& src, Ch
         const float inverseScale = 1.0f / ComputeUniformScale(in.transform);
         m.Scale(Vector3f(inverseScale, inverseScale, inverseScale));
     }
-    for (unsigned i = 0; i < count; ++i, s += src.stride, d += dst.stride)
-    {
-        Vector3f v;
-        memcpy(&v, s, sizeof(v));
-        v = m.MultiplyVector3(v);
-        memcpy(d, &v, sizeof(v));
-        if (hasW)
-            memcpy(d + 12, s + 12, 4);
-    }
+    MultiplyDirections<false>(m, src.data, src.stride, dst.data, dst.stride, count, hasW);
 }
 
-void CopyComponents(const SourceChannel& src, ChannelWriter& dst, unsigned count, size_t bytes)
+template <size_t bytes> void CopyComponents(const SourceChannel& src, ChannelWriter& dst, unsigned count)
 {
     const UInt8* s = src.data;
     UInt8* d = dst.data;
@@ -174,7 +202,7 @@ void WritePositions(const CombineInstances& in, VertexData& vertices, bool useTr
                                (int)count);
         }
         else
-            CopyComponents(SourceChannel(*source, kShaderChannelVertex), dst, count, 12);
+            CopyComponents<12>(SourceChannel(*source, kShaderChannelVertex), dst, count);
         dst.Advance(count);
     }
 }
@@ -205,8 +233,10 @@ void WriteDirections(const CombineInstances& in, VertexData& vertices, bool useT
         }
         else if (useTransforms)
             TransformDirections(instance, SourceChannel(*source, channel), dst, count, !tangents, tangents);
+        else if (tangents)
+            CopyComponents<16>(SourceChannel(*source, channel), dst, count);
         else
-            CopyComponents(SourceChannel(*source, channel), dst, count, tangents ? 16 : 12);
+            CopyComponents<12>(SourceChannel(*source, channel), dst, count);
         dst.Advance(count);
     }
 }
@@ -235,20 +265,22 @@ void WriteTexCoords(const CombineInstances& in, VertexData& vertices, int set)
         }
         const SourceChannel src = source != nullptr ? SourceChannel(*source, sourceChannel)
                                                     : SourceChannel(*instance.mesh, channel);
-        const UInt8* s = src.data;
-        UInt8* d = dst.data;
-        const size_t copiedBytes = (size_t)copied * 4, restBytes = (size_t)(dimension - copied) * 4;
-        for (unsigned i = 0; i < count; ++i, s += src.stride, d += dst.stride)
+        if (copied == 2 && dimension == 2)
+            CopyComponents<8>(src, dst, count); // the common case, at a fixed size
+        else
         {
-            memcpy(d, s, copiedBytes);
-            memset(d + copiedBytes, 0, restBytes);
+            const UInt8* s = src.data;
+            UInt8* d = dst.data;
+            for (unsigned i = 0; i < count; ++i, s += src.stride, d += dst.stride)
+                for (int k = 0; k < dimension; ++k)
+                    StoreFloat(d + 4 * k, k < copied ? LoadFloat(s + 4 * k) : 0.0f);
         }
         const Vector4f* scaleOffset = set == 1   ? &instance.lightmapScaleOffset
                                       : set == 2 ? &instance.realtimeLightmapScaleOffset
                                                  : nullptr;
         if (scaleOffset != nullptr && dimension == 2 && !IsIdentityScaleOffset(*scaleOffset))
         {
-            d = dst.data;
+            UInt8* d = dst.data;
             for (unsigned i = 0; i < count; ++i, d += dst.stride)
             {
                 float uv[2];
@@ -456,9 +488,13 @@ size_t ExtractMeshIndices(std::vector<UInt32>& triangles, const CombineInstance&
     return count;
 }
 
-bool CombineMeshIndicesForStaticBatching(const CombineInstances& in, Mesh& out, bool mergeSubMeshes,
-                                         bool useVertexOffsets)
+namespace
 {
+// indexMode kMeshIndicesDontBound leaves every bound to the caller.
+bool CombineIndices(const CombineInstances& in, Mesh& out, bool mergeSubMeshes, bool useVertexOffsets,
+                    int indexMode)
+{
+    const bool bound = !(indexMode & kMeshIndicesDontBound);
     // Every base plus every index has to fit 16 bits, or indices would wrap onto other vertices.
     SInt64 running = 0, highest = 0;
     for (const CombineInstance& instance : in)
@@ -484,23 +520,30 @@ bool CombineMeshIndicesForStaticBatching(const CombineInstances& in, Mesh& out, 
     SInt32 vertexBase = 0;
     if (mergeSubMeshes)
     {
-        out.SetSubMeshCount(1, true);
+        out.SetSubMeshCount(1, bound);
         for (const CombineInstance& instance : in)
             ExtractMeshIndices(triangles, instance, useVertexOffsets, vertexBase, indices);
         out.SetIndicesComplex(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles,
                               kMeshIndices16);
         return true;
     }
-    out.SetSubMeshCount((unsigned)in.size(), true);
+    out.SetSubMeshCount((unsigned)in.size(), bound);
     for (size_t i = 0; i < in.size(); ++i)
     {
         // Also for instances without a mesh, so that nothing of the old contents stays behind.
         indices.clear();
         ExtractMeshIndices(triangles, in[i], useVertexOffsets, vertexBase, indices);
         out.SetIndicesComplex(indices.data(), (unsigned)indices.size(), (unsigned)i, kPrimitiveTriangles,
-                              kMeshIndices16);
+                              indexMode);
     }
     return true;
+}
+} // namespace
+
+bool CombineMeshIndicesForStaticBatching(const CombineInstances& in, Mesh& out, bool mergeSubMeshes,
+                                         bool useVertexOffsets)
+{
+    return CombineIndices(in, out, mergeSubMeshes, useVertexOffsets, kMeshIndices16);
 }
 
 void CombineMeshes(const CombineInstances& in, Mesh& out, bool mergeSubMeshes, bool useMatrices)
@@ -552,7 +595,8 @@ void CombineMeshes(const CombineInstances& in, Mesh& out, bool mergeSubMeshes, b
     const std::string name = out.GetName();
     if (!CombineMeshVerticesForStaticBatching(usable, name.c_str(), out, useMatrices))
         return;
-    CombineMeshIndicesForStaticBatching(usable, out, mergeSubMeshes, false);
+    // The submeshes' bounds are left to RecalculateBounds, which computes them all again anyway.
+    CombineIndices(usable, out, mergeSubMeshes, false, kMeshIndices16 | kMeshIndicesDontBound);
     out.RecalculateBounds();
     out.UpdateVertexFormat();
 }
