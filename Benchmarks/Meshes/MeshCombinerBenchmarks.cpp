@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -98,18 +99,19 @@ Vector3f PlainNormalized(const Vector3f& v)
     return length > 1e-5f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
-// The same output layout: position, normal, colour, uv, tangent (52 bytes).
+// The same output layout: position, normal, colour, uv, tangent (52 bytes). Like the mesh, the
+// loop makes its result arrays anew each time, uninitialised.
 void BM_CombineMeshesPlain(benchmark::State& state)
 {
     CombineFixture f;
     const size_t stride = 52;
-    std::vector<UInt8> vertices(stride * kCombineMeshes * kCombineVertices);
-    std::vector<UInt16> indices;
     std::vector<UInt32> triangles;
     for (auto _ : state)
     {
-        UInt8* d = vertices.data();
-        indices.clear();
+        std::unique_ptr<UInt8[]> vertices(new UInt8[stride * kCombineMeshes * kCombineVertices]);
+        std::unique_ptr<UInt16[]> indices(new UInt16[(kCombineVertices - 2) * 3 * kCombineMeshes]);
+        UInt8* d = vertices.get();
+        size_t indexCount = 0;
         UInt16 base = 0;
         for (const CombineInstance& instance : f.instances)
         {
@@ -143,11 +145,11 @@ void BM_CombineMeshesPlain(benchmark::State& state)
             }
             instance.mesh->GetTriangles(triangles, 0);
             for (UInt32 index : triangles)
-                indices.push_back((UInt16)(base + index));
+                indices[indexCount++] = (UInt16)(base + index);
             base = (UInt16)(base + kCombineVertices);
         }
-        benchmark::DoNotOptimize(vertices.data());
-        benchmark::DoNotOptimize(indices.data());
+        benchmark::DoNotOptimize(vertices.get());
+        benchmark::DoNotOptimize(indices.get());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kCombineMeshes * kCombineVertices);

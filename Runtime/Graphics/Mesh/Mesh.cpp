@@ -20,6 +20,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 const UInt32 kPositionBit = 1u << kShaderChannelVertex;
@@ -564,6 +568,45 @@ void Mesh::RecalculateSubmeshBoundsInternal(unsigned submesh)
     const unsigned vertexCount = GetVertexCount();
     MinMaxAABB box;
     bool any = false;
+#if defined(__SSE2__)
+    // minps and maxps pick as FloatMin and FloatMax do; two running boxes halve the dependency chains.
+    // The 16-byte loads stay inside the vertex bytes and their padding.
+    const __m128 infinity = _mm_set1_ps(Vector3f::infinityVec.x);
+    __m128 lo0 = infinity, lo1 = infinity;
+    __m128 hi0 = _mm_sub_ps(_mm_setzero_ps(), infinity), hi1 = hi0;
+    auto load = [&](UInt16 index) {
+        return _mm_loadu_ps(reinterpret_cast<const float*>(positions + (size_t)index * stride));
+    };
+    unsigned i = 0;
+    for (; i + 2 <= sub.indexCount; i += 2)
+    {
+        if (indices[i] < vertexCount)
+        {
+            const __m128 p = load(indices[i]);
+            lo0 = _mm_min_ps(lo0, p);
+            hi0 = _mm_max_ps(hi0, p);
+            any = true;
+        }
+        if (indices[i + 1] < vertexCount)
+        {
+            const __m128 p = load(indices[i + 1]);
+            lo1 = _mm_min_ps(lo1, p);
+            hi1 = _mm_max_ps(hi1, p);
+            any = true;
+        }
+    }
+    if (i < sub.indexCount && indices[i] < vertexCount)
+    {
+        const __m128 p = load(indices[i]);
+        lo0 = _mm_min_ps(lo0, p);
+        hi0 = _mm_max_ps(hi0, p);
+        any = true;
+    }
+    float both[2][4];
+    _mm_storeu_ps(both[0], _mm_min_ps(lo0, lo1));
+    _mm_storeu_ps(both[1], _mm_max_ps(hi0, hi1));
+    box = MinMaxAABB(Vector3f(both[0][0], both[0][1], both[0][2]), Vector3f(both[1][0], both[1][1], both[1][2]));
+#else
     for (unsigned i = 0; i < sub.indexCount; ++i)
     {
         if (indices[i] >= vertexCount)
@@ -573,6 +616,7 @@ void Mesh::RecalculateSubmeshBoundsInternal(unsigned submesh)
         box.Encapsulate(p);
         any = true;
     }
+#endif
     sub.localAABB = any ? AABB(box.GetCenter(), box.GetExtent()) : ZeroAABB();
 }
 
@@ -915,7 +959,27 @@ void Mesh::UpdateSubMeshVertexRange(unsigned submesh)
         return;
     }
     UInt16 lo = 0xFFFF, hi = 0;
-    for (unsigned i = 0; i < sub.indexCount; ++i)
+    unsigned i = 0;
+#if defined(__SSE2__)
+    // Eight at a time as signed words, the sign bit flipped so that the order stays unsigned.
+    const __m128i flip = _mm_set1_epi16((short)0x8000);
+    __m128i vlo = _mm_set1_epi16(0x7FFF), vhi = _mm_set1_epi16((short)0x8000);
+    for (; i + 8 <= sub.indexCount; i += 8)
+    {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), flip);
+        vlo = _mm_min_epi16(vlo, v);
+        vhi = _mm_max_epi16(vhi, v);
+    }
+    UInt16 lanes[2][8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[0]), _mm_xor_si128(vlo, flip));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[1]), _mm_xor_si128(vhi, flip));
+    for (int k = 0; k < 8; ++k)
+    {
+        lo = lanes[0][k] < lo ? lanes[0][k] : lo;
+        hi = lanes[1][k] > hi ? lanes[1][k] : hi;
+    }
+#endif
+    for (; i < sub.indexCount; ++i)
     {
         lo = indices[i] < lo ? indices[i] : lo;
         hi = indices[i] > hi ? indices[i] : hi;

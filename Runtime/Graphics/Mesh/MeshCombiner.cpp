@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 // Indices are stored in 16 bits.
@@ -82,8 +86,8 @@ struct ChannelWriter
     UInt8* data;
     int stride;
 
-    ChannelWriter(VertexData& vertices, int channel)
-        : data(vertices.GetChannelDataPtr(channel))
+    ChannelWriter(VertexData& vertices, int channel, unsigned firstVertex)
+        : data(vertices.GetChannelDataPtr(channel) + (size_t)firstVertex * vertices.GetChannelStride(channel))
         , stride(vertices.GetChannelStride(channel))
     {
     }
@@ -93,7 +97,6 @@ struct ChannelWriter
         for (unsigned i = 0; i < count; ++i, p += stride)
             memcpy(p, &value, sizeof(T));
     }
-    void Advance(unsigned count) { data += (size_t)count * stride; }
 };
 
 struct SourceChannel
@@ -121,12 +124,36 @@ inline void StoreFloat(UInt8* p, float f)
     memcpy(p, &f, 4);
 }
 
-// Component by component in registers: a Vector3f through memory stalls on store forwarding.
+// Component by component in registers: a Vector3f through memory stalls on store forwarding. The
+// packed form makes the same products, sums and correctly rounded quotients in each lane.
 template <bool normalize>
 void MultiplyDirections(const Matrix3x3f& m, const UInt8* s, int sourceStride, UInt8* d, int destStride,
                         unsigned count, bool hasW)
 {
     const float* e = m.m_Data;
+#if defined(__SSE2__)
+    const __m128 c0 = _mm_setr_ps(e[0], e[1], e[2], 0.0f), c1 = _mm_setr_ps(e[3], e[4], e[5], 0.0f);
+    const __m128 c2 = _mm_setr_ps(e[6], e[7], e[8], 0.0f);
+    for (unsigned i = 0; i < count; ++i, s += sourceStride, d += destStride)
+    {
+        __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(LoadFloat(s))),
+                                         _mm_mul_ps(c1, _mm_set1_ps(LoadFloat(s + 4)))),
+                              _mm_mul_ps(c2, _mm_set1_ps(LoadFloat(s + 8))));
+        if (normalize)
+        {
+            const __m128 squares = _mm_mul_ps(r, r);
+            const __m128 sum = _mm_add_ss(_mm_add_ss(squares, _mm_shuffle_ps(squares, squares, 1)),
+                                          _mm_shuffle_ps(squares, squares, 2));
+            const float length = _mm_cvtss_f32(_mm_sqrt_ss(sum));
+            r = length > Vector3f::epsilon ? _mm_div_ps(r, _mm_set1_ps(length)) : _mm_setzero_ps();
+        }
+        float out[4];
+        _mm_storeu_ps(out, r);
+        memcpy(d, out, 12);
+        if (hasW)
+            memcpy(d + 12, s + 12, 4);
+    }
+#else
     for (unsigned i = 0; i < count; ++i, s += sourceStride, d += destStride)
     {
         const float x = LoadFloat(s), y = LoadFloat(s + 4), z = LoadFloat(s + 8);
@@ -150,6 +177,22 @@ void MultiplyDirections(const Matrix3x3f& m, const UInt8* s, int sourceStride, U
         StoreFloat(d + 8, rz);
         if (hasW)
             memcpy(d + 12, s + 12, 4);
+    }
+#endif
+}
+
+// The products of TransformPoints3x4, in the same order, with the coordinates kept in registers.
+void TransformPoints(const Matrix4x4f& m, const SourceChannel& src, ChannelWriter& dst, unsigned count)
+{
+    const float* e = m.m_Data;
+    const UInt8* s = src.data;
+    UInt8* d = dst.data;
+    for (unsigned i = 0; i < count; ++i, s += src.stride, d += dst.stride)
+    {
+        const float x = LoadFloat(s), y = LoadFloat(s + 4), z = LoadFloat(s + 8);
+        StoreFloat(d, e[0] * x + e[4] * y + e[8] * z + e[12]);
+        StoreFloat(d + 4, e[1] * x + e[5] * y + e[9] * z + e[13]);
+        StoreFloat(d + 8, e[2] * x + e[6] * y + e[10] * z + e[14]);
     }
 }
 
@@ -183,139 +226,103 @@ template <size_t bytes> void CopyComponents(const SourceChannel& src, ChannelWri
         memcpy(d, s, bytes);
 }
 
-void WritePositions(const CombineInstances& in, VertexData& vertices, bool useTransforms)
+void WritePositions(const CombineInstance& instance, ChannelWriter dst, unsigned count, bool useTransforms)
 {
-    ChannelWriter dst(vertices, kShaderChannelVertex);
-    for (const CombineInstance& instance : in)
-    {
-        if (!IsUsable(instance))
-            continue;
-        const unsigned count = instance.mesh->GetVertexCount();
-        const Mesh* source = ChannelSource(instance, kShaderChannelVertex);
-        if (source == nullptr || !IsFloatChannel(source, kShaderChannelVertex, 3))
-            dst.Fill(Vector3f::zero, count); // no bytes left unset
-        else if (useTransforms)
-        {
-            const SourceChannel src(*source, kShaderChannelVertex);
-            TransformPoints3x4(instance.transform, reinterpret_cast<const Vector3f*>(src.data),
-                               (size_t)src.stride, reinterpret_cast<Vector3f*>(dst.data), (size_t)dst.stride,
-                               (int)count);
-        }
-        else
-            CopyComponents<12>(SourceChannel(*source, kShaderChannelVertex), dst, count);
-        dst.Advance(count);
-    }
+    const Mesh* source = ChannelSource(instance, kShaderChannelVertex);
+    if (source == nullptr || !IsFloatChannel(source, kShaderChannelVertex, 3))
+        dst.Fill(Vector3f::zero, count); // no bytes left unset
+    else if (useTransforms)
+        TransformPoints(instance.transform, SourceChannel(*source, kShaderChannelVertex), dst, count);
+    else
+        CopyComponents<12>(SourceChannel(*source, kShaderChannelVertex), dst, count);
 }
 
-void WriteDirections(const CombineInstances& in, VertexData& vertices, bool useTransforms, int channel)
+void WriteDirections(const CombineInstance& instance, ChannelWriter dst, unsigned count, bool useTransforms,
+                     int channel)
 {
     const bool tangents = channel == kShaderChannelTangent;
-    ChannelWriter dst(vertices, channel);
-    for (const CombineInstance& instance : in)
+    const Mesh* source = ChannelSource(instance, channel);
+    if (source == nullptr)
     {
-        if (!IsUsable(instance))
-            continue;
-        const unsigned count = instance.mesh->GetVertexCount();
-        const Mesh* source = ChannelSource(instance, channel);
-        if (source == nullptr)
-        {
-            if (tangents)
-                dst.Fill(Vector4f(1.0f, 0.0f, 0.0f, 1.0f), count);
-            else
-                dst.Fill(Vector3f(0.0f, 1.0f, 0.0f), count);
-        }
-        else if (!IsFloatChannel(source, channel, tangents ? 4 : 3))
-        {
-            if (tangents)
-                dst.Fill(Vector4f(0.0f, 0.0f, 0.0f, 0.0f), count);
-            else
-                dst.Fill(Vector3f::zero, count);
-        }
-        else if (useTransforms)
-            TransformDirections(instance, SourceChannel(*source, channel), dst, count, !tangents, tangents);
-        else if (tangents)
-            CopyComponents<16>(SourceChannel(*source, channel), dst, count);
+        if (tangents)
+            dst.Fill(Vector4f(1.0f, 0.0f, 0.0f, 1.0f), count);
         else
-            CopyComponents<12>(SourceChannel(*source, channel), dst, count);
-        dst.Advance(count);
+            dst.Fill(Vector3f(0.0f, 1.0f, 0.0f), count);
     }
+    else if (!IsFloatChannel(source, channel, tangents ? 4 : 3))
+    {
+        if (tangents)
+            dst.Fill(Vector4f(0.0f, 0.0f, 0.0f, 0.0f), count);
+        else
+            dst.Fill(Vector3f::zero, count);
+    }
+    else if (useTransforms)
+        TransformDirections(instance, SourceChannel(*source, channel), dst, count, !tangents, tangents);
+    else if (tangents)
+        CopyComponents<16>(SourceChannel(*source, channel), dst, count);
+    else
+        CopyComponents<12>(SourceChannel(*source, channel), dst, count);
 }
 
-void WriteTexCoords(const CombineInstances& in, VertexData& vertices, int set)
+void WriteTexCoords(const CombineInstance& instance, ChannelWriter dst, unsigned count, int set,
+                    int dimension)
 {
     const int channel = kShaderChannelTexCoord0 + set;
-    const int dimension = vertices.GetChannel(channel).dimension;
-    ChannelWriter dst(vertices, channel);
-    for (const CombineInstance& instance : in)
+    // A missing set is filled from the highest set below it.
+    const Mesh* source = nullptr;
+    int from = set;
+    for (; from >= 0 && source == nullptr; --from)
+        source = ChannelSource(instance, kShaderChannelTexCoord0 + from);
+    const int sourceChannel = kShaderChannelTexCoord0 + from + 1;
+    int copied = 0;
+    if (source != nullptr && IsFloatChannel(source, sourceChannel, 1))
     {
-        if (!IsUsable(instance))
-            continue;
-        const unsigned count = instance.mesh->GetVertexCount();
-        // A missing set is filled from the highest set below it.
-        const Mesh* source = nullptr;
-        int from = set;
-        for (; from >= 0 && source == nullptr; --from)
-            source = ChannelSource(instance, kShaderChannelTexCoord0 + from);
-        const int sourceChannel = kShaderChannelTexCoord0 + from + 1;
-        int copied = 0;
-        if (source != nullptr && IsFloatChannel(source, sourceChannel, 1))
+        copied = source->GetVertexData().GetChannel(sourceChannel).dimension;
+        copied = copied < dimension ? copied : dimension;
+    }
+    const SourceChannel src =
+        source != nullptr ? SourceChannel(*source, sourceChannel) : SourceChannel(*instance.mesh, channel);
+    if (copied == 2 && dimension == 2)
+        CopyComponents<8>(src, dst, count); // the common case, at a fixed size
+    else
+    {
+        const UInt8* s = src.data;
+        UInt8* d = dst.data;
+        for (unsigned i = 0; i < count; ++i, s += src.stride, d += dst.stride)
+            for (int k = 0; k < dimension; ++k)
+                StoreFloat(d + 4 * k, k < copied ? LoadFloat(s + 4 * k) : 0.0f);
+    }
+    const Vector4f* scaleOffset = set == 1   ? &instance.lightmapScaleOffset
+                                  : set == 2 ? &instance.realtimeLightmapScaleOffset
+                                             : nullptr;
+    if (scaleOffset != nullptr && dimension == 2 && !IsIdentityScaleOffset(*scaleOffset))
+    {
+        UInt8* d = dst.data;
+        for (unsigned i = 0; i < count; ++i, d += dst.stride)
         {
-            copied = source->GetVertexData().GetChannel(sourceChannel).dimension;
-            copied = copied < dimension ? copied : dimension;
+            float uv[2];
+            memcpy(uv, d, sizeof(uv));
+            uv[0] = uv[0] * scaleOffset->x + scaleOffset->z;
+            uv[1] = uv[1] * scaleOffset->y + scaleOffset->w;
+            memcpy(d, uv, sizeof(uv));
         }
-        const SourceChannel src = source != nullptr ? SourceChannel(*source, sourceChannel)
-                                                    : SourceChannel(*instance.mesh, channel);
-        if (copied == 2 && dimension == 2)
-            CopyComponents<8>(src, dst, count); // the common case, at a fixed size
-        else
-        {
-            const UInt8* s = src.data;
-            UInt8* d = dst.data;
-            for (unsigned i = 0; i < count; ++i, s += src.stride, d += dst.stride)
-                for (int k = 0; k < dimension; ++k)
-                    StoreFloat(d + 4 * k, k < copied ? LoadFloat(s + 4 * k) : 0.0f);
-        }
-        const Vector4f* scaleOffset = set == 1   ? &instance.lightmapScaleOffset
-                                      : set == 2 ? &instance.realtimeLightmapScaleOffset
-                                                 : nullptr;
-        if (scaleOffset != nullptr && dimension == 2 && !IsIdentityScaleOffset(*scaleOffset))
-        {
-            UInt8* d = dst.data;
-            for (unsigned i = 0; i < count; ++i, d += dst.stride)
-            {
-                float uv[2];
-                memcpy(uv, d, sizeof(uv));
-                uv[0] = uv[0] * scaleOffset->x + scaleOffset->z;
-                uv[1] = uv[1] * scaleOffset->y + scaleOffset->w;
-                memcpy(d, uv, sizeof(uv));
-            }
-        }
-        dst.Advance(count);
     }
 }
 
-void WriteColors(const CombineInstances& in, VertexData& vertices)
+void WriteColors(const CombineInstance& instance, ChannelWriter dst, unsigned count,
+                 dynamic_array<ColorRGBA32>& colors)
 {
-    ChannelWriter dst(vertices, kShaderChannelColor);
-    dynamic_array<ColorRGBA32> colors(kMemTempAlloc);
-    for (const CombineInstance& instance : in)
+    const Mesh* source = ChannelSource(instance, kShaderChannelColor);
+    if (source == nullptr)
+        dst.Fill(ColorRGBA32(255, 255, 255, 255), count);
+    else
     {
-        if (!IsUsable(instance))
-            continue;
-        const unsigned count = instance.mesh->GetVertexCount();
-        const Mesh* source = ChannelSource(instance, kShaderChannelColor);
-        if (source == nullptr)
-            dst.Fill(ColorRGBA32(255, 255, 255, 255), count);
-        else
-        {
-            // Read in the source's own byte order, whichever it is stored in.
-            colors.resize_uninitialized(count);
-            source->ExtractColorArray(colors.data());
-            UInt8* d = dst.data;
-            for (unsigned i = 0; i < count; ++i, d += dst.stride)
-                memcpy(d, &colors[i], 4);
-        }
-        dst.Advance(count);
+        // Read in the source's own byte order, whichever it is stored in.
+        colors.resize_uninitialized(count);
+        source->ExtractColorArray(colors.data());
+        UInt8* d = dst.data;
+        for (unsigned i = 0; i < count; ++i, d += dst.stride)
+            memcpy(d, &colors[i], 4);
     }
 }
 
@@ -438,16 +445,30 @@ bool CombineMeshVerticesForStaticBatching(const CombineInstances& in, const char
     VertexData& vertices = out.GetVertexDataForEdit();
     if (vertices.GetDataPtr() != nullptr)
     {
-        WritePositions(in, vertices, useTransforms);
-        if (channels & kNormalBit)
-            WriteDirections(in, vertices, useTransforms, kShaderChannelNormal);
-        if (channels & kTangentBit)
-            WriteDirections(in, vertices, useTransforms, kShaderChannelTangent);
-        for (int set = 0; set < kTexCoordSets; ++set)
-            if (channels & TexCoordBit(set))
-                WriteTexCoords(in, vertices, set);
-        if (channels & kColorBit)
-            WriteColors(in, vertices);
+        // Instance by instance, all channels of one while its vertices are in the cache.
+        dynamic_array<ColorRGBA32> colors(kMemTempAlloc);
+        unsigned first = 0;
+        for (const CombineInstance& instance : in)
+        {
+            if (!IsUsable(instance))
+                continue;
+            const unsigned count = instance.mesh->GetVertexCount();
+            WritePositions(instance, ChannelWriter(vertices, kShaderChannelVertex, first), count,
+                           useTransforms);
+            if (channels & kNormalBit)
+                WriteDirections(instance, ChannelWriter(vertices, kShaderChannelNormal, first), count,
+                                useTransforms, kShaderChannelNormal);
+            if (channels & kTangentBit)
+                WriteDirections(instance, ChannelWriter(vertices, kShaderChannelTangent, first), count,
+                                useTransforms, kShaderChannelTangent);
+            for (int set = 0; set < kTexCoordSets; ++set)
+                if (channels & TexCoordBit(set))
+                    WriteTexCoords(instance, ChannelWriter(vertices, kShaderChannelTexCoord0 + set, first),
+                                   count, set, vertices.GetChannel(kShaderChannelTexCoord0 + set).dimension);
+            if (channels & kColorBit)
+                WriteColors(instance, ChannelWriter(vertices, kShaderChannelColor, first), count, colors);
+            first += count;
+        }
     }
     out.SwizzleVertexColorsIfNeeded(true);
 
