@@ -574,9 +574,8 @@ void Mesh::RecalculateSubmeshBoundsInternal(unsigned submesh)
     const __m128 infinity = _mm_set1_ps(Vector3f::infinityVec.x);
     __m128 lo0 = infinity, lo1 = infinity;
     __m128 hi0 = _mm_sub_ps(_mm_setzero_ps(), infinity), hi1 = hi0;
-    auto load = [&](UInt16 index) {
-        return _mm_loadu_ps(reinterpret_cast<const float*>(positions + (size_t)index * stride));
-    };
+    const auto load = [positions, stride](UInt16 index)
+    { return _mm_loadu_ps(reinterpret_cast<const float*>(positions + (size_t)index * stride)); };
     unsigned i = 0;
     for (; i + 2 <= sub.indexCount; i += 2)
     {
@@ -605,7 +604,8 @@ void Mesh::RecalculateSubmeshBoundsInternal(unsigned submesh)
     float both[2][4];
     _mm_storeu_ps(both[0], _mm_min_ps(lo0, lo1));
     _mm_storeu_ps(both[1], _mm_max_ps(hi0, hi1));
-    box = MinMaxAABB(Vector3f(both[0][0], both[0][1], both[0][2]), Vector3f(both[1][0], both[1][1], both[1][2]));
+    box = MinMaxAABB(Vector3f(both[0][0], both[0][1], both[0][2]),
+                     Vector3f(both[1][0], both[1][1], both[1][2]));
 #else
     for (unsigned i = 0; i < sub.indexCount; ++i)
     {

@@ -2,6 +2,7 @@
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Runtime/Graphics/Mesh/MeshTestUtility.h"
 
@@ -223,6 +224,61 @@ TEST_F(MeshCombinerTest, NormalsAndTangentsFollowTheScaleClass)
     CombineMeshes({Instance(mesh.get(), Scale(1.0f, 2.0f, 1.0f))}, *m_Destination, true, false);
     EXPECT_EQ(normals[0], Channel<Vector3f>(*m_Destination, kShaderChannelNormal)[0]);
     EXPECT_EQ(Vector3f(1.0f, 0.5f, -1.0f), Channel<Vector3f>(*m_Destination, kShaderChannelVertex)[1]);
+}
+
+// The combining loops against the math library's own forms, to the bit.
+TEST_F(MeshCombinerTest, TransformsMatchTheMatrixFunctionsExactly)
+{
+    const unsigned count = 37;
+    std::vector<Vector3f> positions, normals;
+    std::vector<Vector4f> tangents;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const float a = 0.37f * (float)i;
+        positions.push_back(Vector3f(std::sin(a) * 3.0f, std::cos(a), (float)i * 0.1f));
+        normals.push_back(Normalize(Vector3f(std::sin(a), 0.3f, std::cos(a))));
+        tangents.push_back(Vector4f(std::cos(a), -std::sin(a) * 0.5f, 0.2f, (i & 1) ? 1.0f : -1.0f));
+    }
+    TestMeshPtr mesh = MakeMesh(count, 0);
+    mesh->SetVertices(positions.data(), count);
+    mesh->SetNormals(normals.data(), count);
+    mesh->SetTangents(tangents.data(), count);
+    Matrix3x3f rotation;
+    rotation.SetAxisAngle(Normalize(Vector3f(1.0f, 2.0f, 3.0f)), 0.7f);
+    for (const Vector3f scale : {Vector3f(1.5f, 2.0f, 0.25f), Vector3f(3.0f, 3.0f, 3.0f)})
+    {
+        Matrix3x3f m = rotation;
+        m.Scale(scale);
+        Matrix4x4f transform(m);
+        transform.SetPosition(Vector3f(4.0f, -2.0f, 0.5f));
+        CombineMeshes({Instance(mesh.get(), transform)}, *m_Destination, true, true);
+
+        std::vector<Vector3f> expectedPositions(count);
+        TransformPoints3x4(transform, positions.data(), expectedPositions.data(), (int)count);
+        Matrix3x3f normalMatrix = m, tangentMatrix = m;
+        const bool uniform = scale.x == scale.y;
+        if (uniform)
+        {
+            const float inverse = 1.0f / ComputeUniformScale(transform);
+            normalMatrix.Scale(Vector3f(inverse, inverse, inverse));
+            tangentMatrix = normalMatrix;
+        }
+        else
+            normalMatrix.InvertTranspose();
+        const std::vector<Vector3f> p = Channel<Vector3f>(*m_Destination, kShaderChannelVertex);
+        const std::vector<Vector3f> n = Channel<Vector3f>(*m_Destination, kShaderChannelNormal);
+        const std::vector<Vector4f> t = Channel<Vector4f>(*m_Destination, kShaderChannelTangent);
+        for (unsigned i = 0; i < count; ++i)
+        {
+            const Vector3f tangent(tangents[i].x, tangents[i].y, tangents[i].z);
+            const Vector3f en = normalMatrix.MultiplyVector3(normals[i]);
+            const Vector3f et = tangentMatrix.MultiplyVector3(tangent);
+            EXPECT_EQ(expectedPositions[i], p[i]) << i;
+            EXPECT_EQ(uniform ? en : NormalizeSafe(en), n[i]) << i;
+            EXPECT_EQ(uniform ? et : NormalizeSafe(et), Vector3f(t[i].x, t[i].y, t[i].z)) << i;
+            EXPECT_EQ(tangents[i].w, t[i].w) << i;
+        }
+    }
 }
 
 TEST_F(MeshCombinerTest, MissingChannelsGetDefaultsAndSetsWidenTogether)
