@@ -51,6 +51,57 @@ AABB ZeroAABB()
 {
     return AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
 }
+
+// Widens the box by the positions of vertices 0 to count - 1, or of the indexed vertices below
+// vertexCount; false when none was taken. minps and maxps pick as FloatMin and FloatMax do, two running
+// boxes halve the dependency chains, and the 16-byte loads stay inside the vertex bytes and their
+// padding.
+bool EncapsulatePositions(MinMaxAABB& box, const UInt8* positions, int stride, const UInt16* indices,
+                          unsigned count, unsigned vertexCount)
+{
+    bool any = false;
+#if defined(__SSE2__)
+    const __m128 infinity = _mm_set1_ps(Vector3f::infinityVec.x);
+    __m128 lo[2] = {infinity, infinity};
+    __m128 hi[2] = {_mm_sub_ps(_mm_setzero_ps(), infinity), _mm_sub_ps(_mm_setzero_ps(), infinity)};
+    const auto take = [&](unsigned i, int lane)
+    {
+        const unsigned vertex = indices != nullptr ? indices[i] : i;
+        if (vertex >= vertexCount)
+            return;
+        const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(positions + (size_t)vertex * stride));
+        lo[lane] = _mm_min_ps(lo[lane], p);
+        hi[lane] = _mm_max_ps(hi[lane], p);
+        any = true;
+    };
+    unsigned i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        take(i, 0);
+        take(i + 1, 1);
+    }
+    if (i < count)
+        take(i, 0);
+    float both[2][4];
+    _mm_storeu_ps(both[0], _mm_min_ps(lo[0], lo[1]));
+    _mm_storeu_ps(both[1], _mm_max_ps(hi[0], hi[1]));
+    if (any)
+        box.Encapsulate(MinMaxAABB(Vector3f(both[0][0], both[0][1], both[0][2]),
+                                   Vector3f(both[1][0], both[1][1], both[1][2])));
+#else
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const unsigned vertex = indices != nullptr ? indices[i] : i;
+        if (vertex >= vertexCount)
+            continue;
+        Vector3f p;
+        memcpy(&p, positions + (size_t)vertex * stride, sizeof(p));
+        box.Encapsulate(p);
+        any = true;
+    }
+#endif
+    return any;
+}
 } // namespace
 
 void MeshUserNode::RemoveFromList()
@@ -533,12 +584,7 @@ void Mesh::RecalculateBoundsInternal()
     const unsigned vertexCount = GetVertexCount();
     if (GetPositions(positions, stride))
     {
-        for (unsigned i = 0; i < vertexCount; ++i)
-        {
-            Vector3f p;
-            memcpy(&p, positions + (size_t)i * stride, sizeof(p));
-            box.Encapsulate(p);
-        }
+        EncapsulatePositions(box, positions, stride, nullptr, vertexCount, vertexCount);
         for (const BlendShapeVertex& v : m_Shapes.vertices)
         {
             // Blend-shape vertices beyond the vertex count come only from bad data: skipped.
@@ -565,58 +611,8 @@ void Mesh::RecalculateSubmeshBoundsInternal(unsigned submesh)
         sub.localAABB = ZeroAABB();
         return;
     }
-    const unsigned vertexCount = GetVertexCount();
     MinMaxAABB box;
-    bool any = false;
-#if defined(__SSE2__)
-    // minps and maxps pick as FloatMin and FloatMax do; two running boxes halve the dependency chains.
-    // The 16-byte loads stay inside the vertex bytes and their padding.
-    const __m128 infinity = _mm_set1_ps(Vector3f::infinityVec.x);
-    __m128 lo0 = infinity, lo1 = infinity;
-    __m128 hi0 = _mm_sub_ps(_mm_setzero_ps(), infinity), hi1 = hi0;
-    const auto load = [positions, stride](UInt16 index)
-    { return _mm_loadu_ps(reinterpret_cast<const float*>(positions + (size_t)index * stride)); };
-    unsigned i = 0;
-    for (; i + 2 <= sub.indexCount; i += 2)
-    {
-        if (indices[i] < vertexCount)
-        {
-            const __m128 p = load(indices[i]);
-            lo0 = _mm_min_ps(lo0, p);
-            hi0 = _mm_max_ps(hi0, p);
-            any = true;
-        }
-        if (indices[i + 1] < vertexCount)
-        {
-            const __m128 p = load(indices[i + 1]);
-            lo1 = _mm_min_ps(lo1, p);
-            hi1 = _mm_max_ps(hi1, p);
-            any = true;
-        }
-    }
-    if (i < sub.indexCount && indices[i] < vertexCount)
-    {
-        const __m128 p = load(indices[i]);
-        lo0 = _mm_min_ps(lo0, p);
-        hi0 = _mm_max_ps(hi0, p);
-        any = true;
-    }
-    float both[2][4];
-    _mm_storeu_ps(both[0], _mm_min_ps(lo0, lo1));
-    _mm_storeu_ps(both[1], _mm_max_ps(hi0, hi1));
-    box = MinMaxAABB(Vector3f(both[0][0], both[0][1], both[0][2]),
-                     Vector3f(both[1][0], both[1][1], both[1][2]));
-#else
-    for (unsigned i = 0; i < sub.indexCount; ++i)
-    {
-        if (indices[i] >= vertexCount)
-            continue;
-        Vector3f p;
-        memcpy(&p, positions + (size_t)indices[i] * stride, sizeof(p));
-        box.Encapsulate(p);
-        any = true;
-    }
-#endif
+    const bool any = EncapsulatePositions(box, positions, stride, indices, sub.indexCount, GetVertexCount());
     sub.localAABB = any ? AABB(box.GetCenter(), box.GetExtent()) : ZeroAABB();
 }
 
