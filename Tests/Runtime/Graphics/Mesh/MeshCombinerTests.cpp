@@ -151,6 +151,21 @@ TEST_F(MeshCombinerTest, TwoMeshesMergedOrOnePerSubmesh)
     EXPECT_EQ(merged.back(), Indices(*m_Destination, 1).back());
 }
 
+TEST_F(MeshCombinerTest, BoundsCoverTheMeshAndEachSubmesh)
+{
+    // Nine indices each: the odd tail of the bounds loop is taken too.
+    TestMeshPtr a = MakeMesh(5, 0), b = MakeMesh(5, 0);
+    Matrix4x4f moved = Matrix4x4f::identity;
+    moved.SetPosition(Vector3f(10.0f, 0.0f, 0.0f));
+    CombineMeshes({Instance(a.get()), Instance(b.get(), moved)}, *m_Destination, false, true);
+    ASSERT_EQ(2, m_Destination->GetSubMeshCount());
+    EXPECT_EQ(Vector3f(7.0f, 1.0f, -2.0f), m_Destination->GetBounds().GetCenter());
+    EXPECT_EQ(Vector3f(7.0f, 1.0f, 2.0f), m_Destination->GetBounds().GetExtent());
+    EXPECT_EQ(Vector3f(2.0f, 1.0f, -2.0f), m_Destination->GetSubMesh(0).localAABB.GetCenter());
+    EXPECT_EQ(Vector3f(12.0f, 1.0f, -2.0f), m_Destination->GetSubMesh(1).localAABB.GetCenter());
+    EXPECT_EQ(Vector3f(2.0f, 1.0f, 2.0f), m_Destination->GetSubMesh(1).localAABB.GetExtent());
+}
+
 TEST_F(MeshCombinerTest, MirroringTransformsReverseTheWinding)
 {
     struct Case
