@@ -493,6 +493,25 @@ TEST_F(MeshCombinerTest, EmptyInputAndCallerSuppliedOffsets)
     EXPECT_TRUE(Logged().empty());
 }
 
+TEST_F(MeshCombinerTest, QuadSubmeshesAndNonFloatChannels)
+{
+    // A quad submesh turns into more triangle indices than it holds: the index buffer grows for them.
+    TestMeshPtr quads = MakeMesh(4, 0), triangles = MakeMesh(3, 0);
+    const UInt32 quad[4] = {0, 1, 2, 3};
+    quads->SetIndices(quad, 4, 0, kPrimitiveQuads);
+    // Normals stored as halves are not read: zeros rather than whatever the new buffer held.
+    triangles->CreateCustomFormatChannel(kShaderChannelNormal, kChannelFormatFloat16, 3);
+    const std::vector<UInt16> ones(9, 0x3C00);
+    memcpy(triangles->GetVertexDataForEdit().GetChannelDataPtr(kShaderChannelNormal), ones.data(), 6);
+    ASSERT_EQ(kChannelFormatFloat16, triangles->GetVertexData().GetChannel(kShaderChannelNormal).format);
+    CombineMeshes({Instance(quads.get()), Instance(triangles.get())}, *m_Destination, true, false);
+    EXPECT_EQ((std::vector<UInt32>{0, 1, 2, 0, 2, 3, 4, 5, 6}), Indices(*m_Destination, 0));
+    const std::vector<Vector3f> normals = Channel<Vector3f>(*m_Destination, kShaderChannelNormal);
+    EXPECT_EQ(Vector3f(0.0f, 1.0f, 0.0f), normals[3]);
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), normals[4]);
+    EXPECT_EQ(Vector3f(0.0f, 0.0f, 0.0f), normals[6]);
+}
+
 TEST_F(MeshCombinerTest, AdditionalStreamsReplaceTheChannelsTheyHave)
 {
     TestMeshPtr mesh = MakeMesh(3, kNormals | kUv0), streams = NewTestMesh();
