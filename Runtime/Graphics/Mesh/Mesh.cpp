@@ -20,6 +20,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 const UInt32 kPositionBit = 1u << kShaderChannelVertex;
@@ -46,6 +50,57 @@ void LogFormatted(const char* format, size_t a, size_t b, int instanceID, int mo
 AABB ZeroAABB()
 {
     return AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+}
+
+// Widens the box by the positions of vertices 0 to count - 1, or of the indexed vertices below
+// vertexCount; false when none was taken. minps and maxps pick as FloatMin and FloatMax do, two running
+// boxes halve the dependency chains, and the 16-byte loads stay inside the vertex bytes and their
+// padding.
+bool EncapsulatePositions(MinMaxAABB& box, const UInt8* positions, int stride, const UInt16* indices,
+                          unsigned count, unsigned vertexCount)
+{
+    bool any = false;
+#if defined(__SSE2__)
+    const __m128 infinity = _mm_set1_ps(Vector3f::infinityVec.x);
+    __m128 lo[2] = {infinity, infinity};
+    __m128 hi[2] = {_mm_sub_ps(_mm_setzero_ps(), infinity), _mm_sub_ps(_mm_setzero_ps(), infinity)};
+    const auto take = [&](unsigned i, int lane)
+    {
+        const unsigned vertex = indices != nullptr ? indices[i] : i;
+        if (vertex >= vertexCount)
+            return;
+        const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(positions + (size_t)vertex * stride));
+        lo[lane] = _mm_min_ps(lo[lane], p);
+        hi[lane] = _mm_max_ps(hi[lane], p);
+        any = true;
+    };
+    unsigned i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        take(i, 0);
+        take(i + 1, 1);
+    }
+    if (i < count)
+        take(i, 0);
+    float both[2][4];
+    _mm_storeu_ps(both[0], _mm_min_ps(lo[0], lo[1]));
+    _mm_storeu_ps(both[1], _mm_max_ps(hi[0], hi[1]));
+    if (any)
+        box.Encapsulate(MinMaxAABB(Vector3f(both[0][0], both[0][1], both[0][2]),
+                                   Vector3f(both[1][0], both[1][1], both[1][2])));
+#else
+    for (unsigned i = 0; i < count; ++i)
+    {
+        const unsigned vertex = indices != nullptr ? indices[i] : i;
+        if (vertex >= vertexCount)
+            continue;
+        Vector3f p;
+        memcpy(&p, positions + (size_t)vertex * stride, sizeof(p));
+        box.Encapsulate(p);
+        any = true;
+    }
+#endif
+    return any;
 }
 } // namespace
 
@@ -529,12 +584,7 @@ void Mesh::RecalculateBoundsInternal()
     const unsigned vertexCount = GetVertexCount();
     if (GetPositions(positions, stride))
     {
-        for (unsigned i = 0; i < vertexCount; ++i)
-        {
-            Vector3f p;
-            memcpy(&p, positions + (size_t)i * stride, sizeof(p));
-            box.Encapsulate(p);
-        }
+        EncapsulatePositions(box, positions, stride, nullptr, vertexCount, vertexCount);
         for (const BlendShapeVertex& v : m_Shapes.vertices)
         {
             // Blend-shape vertices beyond the vertex count come only from bad data: skipped.
@@ -561,18 +611,8 @@ void Mesh::RecalculateSubmeshBoundsInternal(unsigned submesh)
         sub.localAABB = ZeroAABB();
         return;
     }
-    const unsigned vertexCount = GetVertexCount();
     MinMaxAABB box;
-    bool any = false;
-    for (unsigned i = 0; i < sub.indexCount; ++i)
-    {
-        if (indices[i] >= vertexCount)
-            continue;
-        Vector3f p;
-        memcpy(&p, positions + (size_t)indices[i] * stride, sizeof(p));
-        box.Encapsulate(p);
-        any = true;
-    }
+    const bool any = EncapsulatePositions(box, positions, stride, indices, sub.indexCount, GetVertexCount());
     sub.localAABB = any ? AABB(box.GetCenter(), box.GetExtent()) : ZeroAABB();
 }
 
@@ -876,8 +916,14 @@ void Mesh::SetIndexData(unsigned submesh, unsigned count, const void* indices, G
     const size_t newBytes = (size_t)count * 2;
     if (newBytes > oldBytes)
     {
-        dynamic_array<UInt8> zeros(newBytes - oldBytes, (UInt8)0, kMemTempAlloc);
-        buffer.insert(buffer.begin() + first + oldBytes, zeros.begin(), zeros.end());
+        // One move of the tail and a zeroed gap, rather than inserting a temporary run byte by byte.
+        const size_t grow = newBytes - oldBytes, tail = buffer.size() - first - oldBytes;
+        buffer.resize_uninitialized(buffer.size() + grow);
+        if (buffer.size() != first + newBytes + tail)
+            return; // out of memory: the submesh keeps its old range
+        UInt8* gap = buffer.data() + first + oldBytes;
+        memmove(gap + grow, gap, tail);
+        memset(gap, 0, grow);
     }
     else if (newBytes < oldBytes)
         buffer.erase(buffer.begin() + first + newBytes, buffer.begin() + first + oldBytes);
@@ -909,7 +955,27 @@ void Mesh::UpdateSubMeshVertexRange(unsigned submesh)
         return;
     }
     UInt16 lo = 0xFFFF, hi = 0;
-    for (unsigned i = 0; i < sub.indexCount; ++i)
+    unsigned i = 0;
+#if defined(__SSE2__)
+    // Eight at a time as signed words, the sign bit flipped so that the order stays unsigned.
+    const __m128i flip = _mm_set1_epi16((short)0x8000);
+    __m128i vlo = _mm_set1_epi16(0x7FFF), vhi = _mm_set1_epi16((short)0x8000);
+    for (; i + 8 <= sub.indexCount; i += 8)
+    {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), flip);
+        vlo = _mm_min_epi16(vlo, v);
+        vhi = _mm_max_epi16(vhi, v);
+    }
+    UInt16 lanes[2][8];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[0]), _mm_xor_si128(vlo, flip));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes[1]), _mm_xor_si128(vhi, flip));
+    for (int k = 0; k < 8; ++k)
+    {
+        lo = lanes[0][k] < lo ? lanes[0][k] : lo;
+        hi = lanes[1][k] > hi ? lanes[1][k] : hi;
+    }
+#endif
+    for (; i < sub.indexCount; ++i)
     {
         lo = indices[i] < lo ? indices[i] : lo;
         hi = indices[i] > hi ? indices[i] : hi;
