@@ -1,7 +1,7 @@
-// Vertex cache ordering of a 20,000-triangle grid: OptimizeIndexBuffers on a mesh beside
-// meshoptimizer's FIFO orderer for a 16-entry cache. Both report their average cache miss ratio
-// (misses per triangle) on the same FIFO-16 model; the ratio of the two is the figure that counts,
-// time is reported only (the greedy orderer scans every triangle per emitted one).
+// Vertex cache ordering of a 20,000-triangle grid: OptimizeIndexBuffers on a mesh (its triangles
+// read and set back included) beside meshoptimizer's FIFO orderer for a 16-entry cache. Both report
+// their average cache miss ratio (misses per triangle, ACMR) on the same FIFO-16 model, and ours its
+// ratio to the peer's: that ratio is the figure that counts; time is reported.
 
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshOptimizer.h"
@@ -85,8 +85,7 @@ void BM_VertexCacheOrderOrvex(benchmark::State& state)
 }
 BENCHMARK(BM_VertexCacheOrderOrvex)
     ->Name("VertexCacheOrder/OrvexOptimizeIndexBuffers")
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Unit(benchmark::kMillisecond);
 
 #if ORVEX_HAVE_MESHOPTIMIZER
 void BM_VertexCacheOrderMeshopt(benchmark::State& state)

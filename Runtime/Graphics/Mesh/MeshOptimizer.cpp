@@ -34,64 +34,157 @@ void VertexCacheModel<IndexType, CacheSize>::Touch(IndexType vertex)
 
 namespace
 {
-// The greedy step shared by both orderers; Pick decides between the running choice and a candidate.
-// Each step scans every untaken triangle, from the first one not yet taken.
+// The untaken triangles of one score, as a bit set with a summary of its non-empty words, so that
+// the earliest and the latest are found without scanning every triangle.
+class TriangleSet
+{
+  public:
+    TriangleSet(UInt64* words, UInt64* summary, size_t wordCount)
+        : m_Words(words)
+        , m_Summary(summary)
+        , m_SummaryCount((wordCount + 63) / 64)
+    {
+    }
+    void Insert(unsigned t)
+    {
+        m_Words[t >> 6] |= 1ull << (t & 63);
+        m_Summary[t >> 12] |= 1ull << ((t >> 6) & 63);
+    }
+    void Erase(unsigned t)
+    {
+        UInt64& word = m_Words[t >> 6];
+        word &= ~(1ull << (t & 63));
+        if (word == 0)
+            m_Summary[t >> 12] &= ~(1ull << ((t >> 6) & 63));
+    }
+    // -1 when empty.
+    int First() const
+    {
+        for (size_t s = 0; s < m_SummaryCount; ++s)
+            if (m_Summary[s] != 0)
+            {
+                const size_t w = s * 64 + (size_t)__builtin_ctzll(m_Summary[s]);
+                return (int)(w * 64 + (size_t)__builtin_ctzll(m_Words[w]));
+            }
+        return -1;
+    }
+    int Last() const
+    {
+        for (size_t s = m_SummaryCount; s-- > 0;)
+            if (m_Summary[s] != 0)
+            {
+                const size_t w = s * 64 + (size_t)(63 - __builtin_clzll(m_Summary[s]));
+                return (int)(w * 64 + (size_t)(63 - __builtin_clzll(m_Words[w])));
+            }
+        return -1;
+    }
+
+  private:
+    UInt64* m_Words;
+    UInt64* m_Summary;
+    size_t m_SummaryCount;
+};
+
+// The greedy order shared by both orderers. A triangle's score is 1 + the number of its corners in
+// the cache. The optimiser takes the earliest triangle of the highest score (a score of 4 being the
+// highest, the first such triangle); the de-optimiser the first of score 1, else the latest of the
+// lowest. Scores are kept up to date as vertices enter and leave the cache, through each vertex's
+// list of triangle corners, rather than recomputed over every triangle per step: the choices are
+// those of a full scan.
 template <typename IndexType, int CacheSize, bool Optimize>
 void OrderTriangles(IndexType* dest, unsigned vertexCount, const IndexType* source, unsigned triangleCount,
                     unsigned& misses, unsigned& hits)
 {
+    if (triangleCount == 0)
+        return;
+    const size_t cornerCount = (size_t)triangleCount * 3;
     dynamic_array<UInt8> inCache((size_t)vertexCount, (UInt8)0, kMemTempAlloc);
     dynamic_array<UInt8> taken((size_t)triangleCount, (UInt8)0, kMemTempAlloc);
-    VertexCacheModel<IndexType, CacheSize> cache(inCache.data());
-    unsigned firstOpen = 0;
-    for (unsigned emitted = 0; emitted < triangleCount; ++emitted)
+    dynamic_array<UInt8> score((size_t)triangleCount, (UInt8)1, kMemTempAlloc);
+    // Each vertex's corners, as triangle numbers (a triangle twice where it repeats the vertex).
+    dynamic_array<UInt32> firstCorner((size_t)vertexCount + 1, (UInt32)0, kMemTempAlloc);
+    dynamic_array<UInt32> corners(cornerCount, kMemTempAlloc);
+    for (size_t c = 0; c < cornerCount; ++c)
+        ++firstCorner[(size_t)source[c] + 1];
+    for (size_t v = 0; v < vertexCount; ++v)
+        firstCorner[v + 1] += firstCorner[v];
     {
-        while (taken[firstOpen])
-            ++firstOpen;
-        unsigned pick = firstOpen;
-        int best = Optimize ? 0 : 5;
-        for (unsigned t = firstOpen; t < triangleCount; ++t)
+        dynamic_array<UInt32> fill(firstCorner);
+        for (size_t c = 0; c < cornerCount; ++c)
+            corners[fill[(size_t)source[c]]++] = (UInt32)(c / 3);
+    }
+
+    const size_t wordCount = ((size_t)triangleCount + 63) / 64;
+    const size_t summaryCount = (wordCount + 63) / 64;
+    dynamic_array<UInt64> bits(4 * (wordCount + summaryCount), (UInt64)0, kMemTempAlloc);
+    UInt64* const b = bits.data();
+    const size_t span = wordCount + summaryCount;
+    TriangleSet levels[4] = {TriangleSet(b, b + wordCount, wordCount),
+                             TriangleSet(b + span, b + span + wordCount, wordCount),
+                             TriangleSet(b + 2 * span, b + 2 * span + wordCount, wordCount),
+                             TriangleSet(b + 3 * span, b + 3 * span + wordCount, wordCount)};
+    TriangleSet* const sets[4] = {&levels[0], &levels[1], &levels[2], &levels[3]};
+    for (unsigned t = 0; t < triangleCount; ++t)
+        sets[0]->Insert(t);
+
+    auto moveCorners = [&](IndexType vertex, int delta)
+    {
+        for (UInt32 c = firstCorner[vertex]; c < firstCorner[(size_t)vertex + 1]; ++c)
         {
+            const UInt32 t = corners[c];
             if (taken[t])
                 continue;
-            const IndexType* tri = source + (size_t)t * 3;
-            const int score = 1 + inCache[tri[0]] + inCache[tri[1]] + inCache[tri[2]];
-            if (Optimize)
-            {
-                if (score == 4)
-                {
-                    pick = t;
-                    break;
-                }
-                if (score > best)
-                {
-                    best = score;
-                    pick = t;
-                }
-            }
-            else
-            {
-                if (score == 1)
-                {
-                    pick = t;
-                    break;
-                }
-                if (score <= best)
-                {
-                    best = score;
-                    pick = t;
-                }
-            }
+            sets[score[t] - 1]->Erase(t);
+            score[t] = (UInt8)(score[t] + delta);
+            sets[score[t] - 1]->Insert(t);
         }
-        taken[pick] = 1;
-        const IndexType* tri = source + (size_t)pick * 3;
+    };
+
+    IndexType entries[CacheSize]; // [0] the oldest; all ones when empty
+    for (int i = 0; i < CacheSize; ++i)
+        entries[i] = (IndexType)-1;
+    misses = hits = 0;
+    for (unsigned emitted = 0; emitted < triangleCount; ++emitted)
+    {
+        int pick = -1;
+        if (Optimize)
+        {
+            for (int level = 3; level >= 0 && pick < 0; --level)
+                pick = sets[level]->First();
+        }
+        else
+        {
+            pick = sets[0]->First();
+            for (int level = 1; level < 4 && pick < 0; ++level)
+                pick = sets[level]->Last();
+        }
+        const unsigned t = (unsigned)pick;
+        sets[score[t] - 1]->Erase(t);
+        taken[t] = 1;
+        const IndexType* tri = source + (size_t)t * 3;
         memcpy(dest + (size_t)emitted * 3, tri, 3 * sizeof(IndexType));
-        cache.Touch(tri[0]);
-        cache.Touch(tri[1]);
-        cache.Touch(tri[2]);
+        // The cache model of VertexCacheModel, with the scores following each change.
+        for (int k = 0; k < 3; ++k)
+        {
+            const IndexType v = tri[k];
+            if (inCache[v])
+            {
+                ++hits;
+                continue;
+            }
+            const IndexType evicted = entries[0];
+            memmove(entries, entries + 1, sizeof(IndexType) * (CacheSize - 1));
+            entries[CacheSize - 1] = v;
+            ++misses;
+            if (evicted != (IndexType)-1)
+            {
+                inCache[evicted] = 0;
+                moveCorners(evicted, -1);
+            }
+            inCache[v] = 1;
+            moveCorners(v, +1);
+        }
     }
-    misses = cache.GetCacheMisses();
-    hits = cache.GetCacheHits();
 }
 
 bool IndicesBelow(const std::vector<UInt32>& indices, unsigned vertexCount)

@@ -119,6 +119,63 @@ TEST(VertexCacheOrderTest, ShuffledGridIsAPermutationOnEitherSideOfTheInput)
     EXPECT_GT(CacheMisses(worst, vertexCount), shuffledMisses);
 }
 
+// The greedy choice as a full scan of the untaken triangles per step, against which the orderers'
+// incremental scores are checked.
+Indices ScannedOrder(const Indices& source, unsigned vertexCount, bool optimize)
+{
+    const size_t count = source.size() / 3;
+    std::vector<UInt8> flags(vertexCount, 0), taken(count, 0);
+    VertexCacheModel<unsigned int, 16> cache(flags.data());
+    Indices dest;
+    for (size_t emitted = 0; emitted < count; ++emitted)
+    {
+        size_t pick = 0;
+        int best = optimize ? 0 : 5;
+        for (size_t t = 0; t < count; ++t)
+        {
+            if (taken[t])
+                continue;
+            const int score = 1 + flags[source[t * 3]] + flags[source[t * 3 + 1]] + flags[source[t * 3 + 2]];
+            if (optimize ? score == 4 : score == 1)
+            {
+                pick = t;
+                break;
+            }
+            if (optimize ? score > best : score <= best)
+            {
+                best = score;
+                pick = t;
+            }
+        }
+        taken[pick] = 1;
+        for (int k = 0; k < 3; ++k)
+        {
+            dest.push_back(source[pick * 3 + k]);
+            cache.Touch(source[pick * 3 + k]);
+        }
+    }
+    return dest;
+}
+
+TEST(VertexCacheOrderTest, ChoicesAreThoseOfAFullScan)
+{
+    std::mt19937 random(11);
+    struct Case
+    {
+        unsigned triangles; // random triangles
+        unsigned vertices;  // drawn from this many vertices (few: repeats and degenerate triangles)
+    };
+    const Case cases[] = {{1, 3}, {50, 6}, {300, 40}, {700, 200}, {5000, 900}};
+    for (const Case& c : cases)
+    {
+        Indices source;
+        for (unsigned i = 0; i < c.triangles * 3; ++i)
+            source.push_back((unsigned)(random() % c.vertices));
+        EXPECT_EQ(ScannedOrder(source, c.vertices, true), Optimized(source, c.vertices)) << c.triangles;
+        EXPECT_EQ(ScannedOrder(source, c.vertices, false), DeOptimized(source, c.vertices)) << c.triangles;
+    }
+}
+
 class MeshOptimizerTest : public ErrorRecordingTest
 {
   protected:
