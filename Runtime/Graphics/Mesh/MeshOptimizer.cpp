@@ -98,6 +98,14 @@ void OrderTriangles(IndexType* dest, unsigned vertexCount, const IndexType* sour
     if (triangleCount == 0)
         return;
     const size_t cornerCount = (size_t)triangleCount * 3;
+    for (size_t c = 0; c < cornerCount; ++c)
+        if (source[c] >= vertexCount)
+        {
+            // A broken caller: the triangles are handed back in their order rather than read past.
+            AssertString("Vertex cache ordering was given an index past its vertex count");
+            memcpy(dest, source, cornerCount * sizeof(IndexType));
+            return;
+        }
     dynamic_array<UInt8> inCache((size_t)vertexCount, (UInt8)0, kMemTempAlloc);
     dynamic_array<UInt8> taken((size_t)triangleCount, (UInt8)0, kMemTempAlloc);
     dynamic_array<UInt8> score((size_t)triangleCount, (UInt8)1, kMemTempAlloc);

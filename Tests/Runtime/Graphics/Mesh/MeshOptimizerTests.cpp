@@ -176,6 +176,14 @@ TEST(VertexCacheOrderTest, ChoicesAreThoseOfAFullScan)
     }
 }
 
+TEST(VertexCacheOrderTest, IndexPastTheVerticesKeepsTheOrder)
+{
+    ScopedErrorRecorder recorder;
+    const Indices source = {0, 1, 2, 3, 4, 9, 0, 1, 5};
+    EXPECT_EQ(source, Optimized(source, 6));
+    EXPECT_EQ(source, DeOptimized(source, 6));
+}
+
 class MeshOptimizerTest : public ErrorRecordingTest
 {
   protected:
