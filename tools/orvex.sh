@@ -29,8 +29,8 @@ if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
 if [ "${1:-test}" = bench ]; then
-    # The blitter benchmarks' peer.
-    packages+=(libpixman-1-dev)
+    # The blitter benchmarks' and the vertex-cache benchmark's peers.
+    packages+=(libpixman-1-dev libmeshoptimizer-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -122,10 +122,12 @@ TEST(MeshSkinningKernel, VectorisedLoopsAgreeWithThePortableFamily)
             for (int vertices : {1, 2, 7, 1000})
             {
                 const KernelSkinCase c = {bones, channels >= 1, channels == 2, vertices};
-                SCOPED_TRACE(testing::Message() << bones << " bones, channels " << channels << ", " << vertices);
+                SCOPED_TRACE(testing::Message()
+                             << bones << " bones, channels " << channels << ", " << vertices);
                 KernelSkinData data(c, (unsigned)(bones * 100 + channels * 10 + vertices));
                 // A guard byte after the stream shows that nothing is written past it.
-                std::vector<UInt8> vectorised(data.source.size() + 1, 0xCD), portable(data.source.size(), 0xCD);
+                std::vector<UInt8> vectorised(data.source.size() + 1, 0xCD),
+                    portable(data.source.size(), 0xCD);
                 SkinMeshInfo a, b;
                 data.Fill(a, c, vectorised.data(), data.source.size());
                 data.Fill(b, c, portable.data(), portable.size());
@@ -154,10 +156,40 @@ TEST(MeshSkinningKernel, VectorisedLoopsAgreeWithThePortableFamily)
             }
 }
 
+// Contiguous destinations take whole 16-byte stores, spaced ones exact channel stores: both give
+// the same bytes, and a spaced destination's bytes between vertices stay as they were.
+TEST(MeshSkinningKernel, SpacedDestinationKeepsItsGapsAndMatchesContiguous)
+{
+    for (int bones : {1, 2, 4})
+        for (int channels = 0; channels < 3; ++channels)
+        {
+            const KernelSkinCase c = {bones, channels >= 1, channels == 2, 7};
+            SCOPED_TRACE(testing::Message() << bones << " bones, channels " << channels);
+            KernelSkinData data(c, (unsigned)(bones * 10 + channels));
+            const size_t written = (size_t)data.stride, spacedStride = written + 8;
+            std::vector<UInt8> contiguous(written * 7, 0xCD), spaced(spacedStride * 7, 0xCD);
+            SkinMeshInfo a, b;
+            data.Fill(a, c, contiguous.data(), contiguous.size());
+            data.Fill(b, c, spaced.data(), spaced.size());
+            b.destStride = (int)spacedStride;
+            ASSERT_TRUE(SkinMeshOptimizedSSE2(a));
+            ASSERT_TRUE(SkinMeshOptimizedSSE2(b));
+            for (size_t v = 0; v < 7; ++v)
+            {
+                EXPECT_EQ(0,
+                          memcmp(contiguous.data() + v * written, spaced.data() + v * spacedStride, written))
+                    << v;
+                for (size_t k = written; k < spacedStride; ++k)
+                    EXPECT_EQ(0xCD, spaced[v * spacedStride + k]) << v;
+            }
+        }
+}
+
 TEST(MeshSkinningKernel, StreamEndingAtAnInaccessiblePageIsNotReadPast)
 {
     const size_t page = (size_t)sysconf(_SC_PAGESIZE);
-    UInt8* pages = static_cast<UInt8*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    UInt8* pages = static_cast<UInt8*>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(MAP_FAILED, pages);
     ASSERT_EQ(0, mprotect(pages + page, page, PROT_NONE));
     const KernelSkinCase c = {1, false, false, 100};
