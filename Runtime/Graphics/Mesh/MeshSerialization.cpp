@@ -245,6 +245,10 @@ void Mesh::LoadOldVertexArrays(SafeBinaryRead& transfer)
             streams.channelMasks[0] = kShaderChannelsAll & ~placed;
         }
         ResizeVertices(n, mask, 0, VertexLayouts::kVertexChannelsDefault, streams);
+        // Old files may hold shorter arrays than positions: what they leave unwritten is zero, not
+        // whatever the heap held before.
+        if (data.GetDataPtr() != nullptr)
+            memset(data.GetDataPtr(), 0, data.GetDataSize());
     }
     CopyOldArray(vertices, data, kShaderChannelVertex, kChannelFormatFloat, 3, n);
     CopyOldArray(normals, data, kShaderChannelNormal, kChannelFormatFloat, 3, n);
