@@ -135,6 +135,18 @@ public:
     {
         if (!reserve_for(size))
             return;
+        if constexpr (std::is_scalar<T>::value)
+        {
+            // Plain numbers: a zero value becomes one memset, which large byte buffers read from
+            // files need (the element loop is not vectorised).
+            static const unsigned char kZero[sizeof(T)] = {};
+            if (size > m_Size && memcmp(&value, kZero, sizeof(T)) == 0)
+            {
+                memset(static_cast<void*>(m_Data + m_Size), 0, (size - m_Size) * sizeof(T));
+                m_Size = size;
+                return;
+            }
+        }
         for (size_t i = m_Size; i < size; ++i)
             new (m_Data + i) T(value);
         for (size_t i = size; i < m_Size; ++i)

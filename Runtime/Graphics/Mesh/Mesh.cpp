@@ -945,22 +945,16 @@ void Mesh::SetIndexData(unsigned submesh, unsigned count, const void* indices, G
     }
 }
 
-void Mesh::UpdateSubMeshVertexRange(unsigned submesh)
+void GetIndexRange16(const UInt16* indices, size_t count, UInt16& lo, UInt16& hi)
 {
-    SubMesh& sub = m_SubMeshes[submesh];
-    const UInt16* indices = GetSubMeshBuffer16((int)submesh);
-    if (sub.indexCount == 0 || indices == nullptr)
-    {
-        sub.firstVertex = sub.vertexCount = 0;
-        return;
-    }
-    UInt16 lo = 0xFFFF, hi = 0;
-    unsigned i = 0;
+    lo = 0xFFFF;
+    hi = 0;
+    size_t i = 0;
 #if defined(__SSE2__)
     // Eight at a time as signed words, the sign bit flipped so that the order stays unsigned.
     const __m128i flip = _mm_set1_epi16((short)0x8000);
     __m128i vlo = _mm_set1_epi16(0x7FFF), vhi = _mm_set1_epi16((short)0x8000);
-    for (; i + 8 <= sub.indexCount; i += 8)
+    for (; i + 8 <= count; i += 8)
     {
         const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), flip);
         vlo = _mm_min_epi16(vlo, v);
@@ -975,11 +969,24 @@ void Mesh::UpdateSubMeshVertexRange(unsigned submesh)
         hi = lanes[1][k] > hi ? lanes[1][k] : hi;
     }
 #endif
-    for (; i < sub.indexCount; ++i)
+    for (; i < count; ++i)
     {
         lo = indices[i] < lo ? indices[i] : lo;
         hi = indices[i] > hi ? indices[i] : hi;
     }
+}
+
+void Mesh::UpdateSubMeshVertexRange(unsigned submesh)
+{
+    SubMesh& sub = m_SubMeshes[submesh];
+    const UInt16* indices = GetSubMeshBuffer16((int)submesh);
+    if (sub.indexCount == 0 || indices == nullptr)
+    {
+        sub.firstVertex = sub.vertexCount = 0;
+        return;
+    }
+    UInt16 lo, hi;
+    GetIndexRange16(indices, sub.indexCount, lo, hi);
     sub.firstVertex = lo;
     sub.vertexCount = (UInt32)(hi - lo + 1);
 }

@@ -61,6 +61,9 @@ enum
 
 class Mesh;
 
+// The smallest and largest of count 16-bit indices (0xFFFF and 0 when count is 0).
+void GetIndexRange16(const UInt16* indices, size_t count, UInt16& lo, UInt16& hi);
+
 // A user's link in a mesh's user list; unlinks itself when destroyed.
 class MeshUserNode
 {

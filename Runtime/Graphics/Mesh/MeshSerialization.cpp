@@ -348,10 +348,10 @@ void Mesh::ValidateLoadedData()
             fault = "a submesh names a vertex past the vertex count";
         else
         {
-            const UInt16* first = indices + sub.firstByte / 2;
-            for (UInt32 i = 0; i < sub.indexCount && fault == nullptr; ++i)
-                if (first[i] >= vertexCount)
-                    fault = "a submesh names a vertex past the vertex count";
+            UInt16 lo, hi;
+            GetIndexRange16(indices + sub.firstByte / 2, sub.indexCount, lo, hi);
+            if (sub.indexCount != 0 && hi >= vertexCount)
+                fault = "a submesh names a vertex past the vertex count";
         }
         if (fault == nullptr)
             continue;

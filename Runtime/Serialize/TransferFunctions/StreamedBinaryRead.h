@@ -88,11 +88,17 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
         const size_t elementSize = IsContiguousBasicArray<Container>::value ? sizeof(T) : 1;
         if (!ReadCount(count, elementSize))
             return;
-        data.resize((size_t)count);
         if constexpr (IsContiguousBasicArray<Container>::value)
         {
+            ResizeForOverwrite(data, (size_t)count);
             if (count == 0)
                 return;
+            if (data.size() != (size_t)count)
+            {
+                // The allocation failed: nothing can be read into it.
+                m_Cache.SetCorrupted();
+                return;
+            }
             ReadDirect(&data[0], (size_t)count * sizeof(T));
             if (kSwap && sizeof(T) > 1)
             {
@@ -102,6 +108,7 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
         }
         else
         {
+            data.resize((size_t)count);
             for (typename Container::iterator it = data.begin(); it != data.end() && !HasFailed(); ++it)
                 Transfer(*it, "data");
         }

@@ -396,3 +396,13 @@ template <class T, size_t Align> struct IsContiguousBasicArray<dynamic_array<T, 
 {
     static const bool value = std::is_arithmetic<T>::value && !std::is_same<T, bool>::value;
 };
+// A reader that overwrites every element (a short read zero-fills) needs no initialised
+// storage: a dynamic_array skips the clearing pass over buffers that can be megabytes.
+template <class Container> inline void ResizeForOverwrite(Container& data, size_t count)
+{
+    data.resize(count);
+}
+template <class T, size_t Align> inline void ResizeForOverwrite(dynamic_array<T, Align>& data, size_t count)
+{
+    data.resize_uninitialized(count);
+}
