@@ -4,12 +4,14 @@
 #include "Runtime/Graphics/Texture2D.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/DXTCompression.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageOperations.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -520,6 +522,54 @@ bool Texture2D::ResizeWithFormat(int width, int height, TextureFormat format, in
     // Only the mip-chain option: the others (an unfilled buffer, kept device textures) are the
     // engine's own.
     return InitTexture(width, height, format, mipMaps != 0 ? 1 : 0, 1, 0);
+}
+
+void Texture2D::Compress(bool highQuality)
+{
+    if (!m_IsReadable)
+    {
+        ErrorStringObject(
+            Format("Texture '%s' is not readable, Compress will not work. You can make the texture "
+                   "readable in the Texture Import Settings.",
+                   GetName()),
+            this);
+        return;
+    }
+    const TextureFormat format = GetTextureFormat();
+    if (!gGraphicsCaps.hasS3TCCompression || IsAnyCompressedTextureFormat(format))
+        return;
+
+    // The whole chain of image 0 as RGBA32, level by level, unscaled.
+    const int width = GetDataWidth(), height = GetDataHeight();
+    const bool mipMaps = HasMipMap();
+    const int levels = mipMaps ? CalculateMipMapCount3D(width, height, 1) : 1;
+    dynamic_array<UInt8> chain(kMemTempAlloc);
+    chain.resize_uninitialized(mipMaps ? CalculateImageMipMapSize(width, height, kTexFormatRGBA32)
+                                       : CalculateImageSize(width, height, kTexFormatRGBA32));
+    for (int level = 0; level < levels; ++level)
+    {
+        const int levelWidth = std::max(width >> level, 1), levelHeight = std::max(height >> level, 1);
+        ImageReference image(levelWidth, levelHeight, levelWidth * 4, kTexFormatRGBA32,
+                             chain.data() + CalculateMipMapOffset(width, height, kTexFormatRGBA32, level));
+        if (!ExtractImageInternal(&image, false, 0))
+            return;
+    }
+
+    const bool dxt5 = HasAlphaTextureFormat(format);
+    const TextureFormat target = dxt5 ? kTexFormatDXT5 : kTexFormatDXT1;
+    if (!InitTexture(width, height, target, mipMaps ? 1 : 0, 1, 0))
+    {
+        ErrorStringObject("Unable to create destination texture", this);
+        return;
+    }
+    UnshareTextureData();
+    UInt8* blocks = m_TexData->GetData();
+    for (int level = 0; level < levels; ++level)
+        FastCompressImage(std::max(width >> level, 1), std::max(height >> level, 1),
+                          chain.data() + CalculateMipMapOffset(width, height, kTexFormatRGBA32, level),
+                          blocks + CalculateMipMapOffset(width, height, target, level), dxt5, highQuality);
+    chain.clear_dealloc();
+    UpdateImageDataDontTouchMipmap();
 }
 
 void Texture2D::Apply(bool updateMipMaps, bool makeNoLongerReadable)

@@ -546,4 +546,64 @@ TEST_F(Texture2DPixelsTest, EncodeToJPGAndTheEncodersRefusals)
     EXPECT_EQ("Unable to retrieve image reference", TakeError());
     EXPECT_TRUE(bytes.empty());
 }
+TEST_F(Texture2DPixelsTest, CompressTurnsImageZerosChainIntoDXT)
+{
+    gGraphicsCaps.hasS3TCCompression = true;
+    struct Case
+    {
+        TextureFormat source;   // uncompressed format
+        TextureFormat expected; // DXT5 with alpha, else DXT1
+    };
+    for (const Case& c : {Case{kTexFormatRGB24, kTexFormatDXT1}, Case{kTexFormatARGB32, kTexFormatDXT5},
+                          Case{kTexFormatAlpha8, kTexFormatDXT5}})
+    {
+        Texture2D* texture = CreateTexture2DFromCode(kMemBaseObject);
+        // Two images: only the first survives.
+        ASSERT_TRUE(texture->InitTexture(8, 8, c.source, 1, 2, 0));
+        std::vector<ColorRGBA32> colors(64);
+        for (int i = 0; i < 64; ++i)
+            colors[(size_t)i] = ColorRGBA32((UInt8)(i * 4), 128, (UInt8)(255 - i * 4), 255);
+        texture->SetPixels32(0, colors.data(), 64);
+        texture->RebuildMipMap();
+        const int uploads = m_Device->uploads;
+        texture->Compress(false);
+        EXPECT_EQ(c.expected, texture->GetTextureFormat());
+        EXPECT_EQ(1, texture->GetImageCount());
+        EXPECT_TRUE(texture->HasMipMap());
+        EXPECT_EQ(uploads + 1, m_Device->uploads);
+        std::vector<ColorRGBA32> decoded(64);
+        ASSERT_TRUE(texture->GetPixels32(0, decoded.data(), 64));
+        if (c.source == kTexFormatRGB24)
+        {
+            for (int i = 0; i < 64; ++i)
+                EXPECT_NEAR(colors[(size_t)i].r, decoded[(size_t)i].r, 12) << i;
+        }
+        // Level 3 (1 x 1) is compressed too: one whole block.
+        std::vector<ColorRGBA32> last(16);
+        ASSERT_TRUE(texture->GetPixels32(3, last.data(), 16));
+        if (c.source != kTexFormatAlpha8)
+        {
+            EXPECT_NEAR(128, last[0].g, 8);
+        }
+    }
+    EXPECT_TRUE(s_Errors.empty());
+
+    // Already compressed, or a device without DXT: left as it is. Not readable: said.
+    Texture2D* dxt = NewTexture(8, 8, kTexFormatDXT1);
+    dxt->Compress(true);
+    EXPECT_EQ(kTexFormatDXT1, dxt->GetTextureFormat());
+    gGraphicsCaps.hasS3TCCompression = false;
+    Texture2D* plain = NewTexture(8, 8, kTexFormatRGB24);
+    plain->Compress(true);
+    EXPECT_EQ(kTexFormatRGB24, plain->GetTextureFormat());
+    EXPECT_TRUE(s_Errors.empty());
+    plain->SetName("Locked");
+    plain->SetIsReadable(false);
+    plain->Compress(false);
+    EXPECT_EQ(
+        "Texture 'Locked' is not readable, Compress will not work. You can make the texture readable in the "
+        "Texture Import Settings.",
+        TakeError());
+    EXPECT_EQ(kTexFormatRGB24, plain->GetTextureFormat());
+}
 } // namespace
