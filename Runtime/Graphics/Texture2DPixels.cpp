@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -298,8 +299,9 @@ ColorRGBAf Texture2D::GetPixelBilinear(int imageIndex, float u, float v) const
     const UInt8* level = StoredLevel(*m_TexData, imageIndex, 0, width, height);
     if (level == nullptr)
         return kOpaqueWhite;
-    return GetImagePixelBilinear(level, width, height, GetTextureFormat(), (TextureWrapMode)GetWrapMode(), u,
-                                 v);
+    // Scripts may pass anything: a coordinate that is not a number samples at 0.
+    return GetImagePixelBilinear(level, width, height, GetTextureFormat(), (TextureWrapMode)GetWrapMode(),
+                                 std::isnan(u) ? 0.0f : u, std::isnan(v) ? 0.0f : v);
 }
 
 template <class T>

@@ -159,6 +159,13 @@ TEST_F(Texture2DPixelsTest, SinglePixelsFollowTheWrapMode)
         EXPECT_EQ(1.0f, read.r);
         EXPECT_EQ(1.0f, read.a);
     }
+    // Bilinear samples between pixels; a coordinate that is not a number samples at 0.
+    Texture2D* texture = NewTexture(2, 1, kTexFormatRGBA32);
+    const std::vector<ColorRGBA32> ends = {ColorRGBA32(0, 0, 0, 255), ColorRGBA32(200, 0, 0, 255)};
+    texture->SetPixels32(0, ends.data(), 2);
+    texture->GetSettings().m_WrapMode = kTexWrapClamp;
+    EXPECT_NEAR(100.0f / 255.0f, texture->GetPixelBilinear(0, 0.25f, 0.0f).r, 1e-5f);
+    EXPECT_EQ(0.0f, texture->GetPixelBilinear(0, NAN, NAN).r);
     EXPECT_TRUE(s_Errors.empty());
 }
 
