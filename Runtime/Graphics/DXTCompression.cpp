@@ -514,11 +514,6 @@ void CompressBlock(const DXTTables& t, UInt8* destination, const UInt8* block, b
 }
 } // namespace
 
-void InitializeDXTCompressionTables()
-{
-    GetTables();
-}
-
 void CompressDXTBlock(UInt8* destination, const UInt8* block, bool dxt5, bool dither)
 {
     CompressBlock(GetTables(), destination, block, dxt5, dither);
