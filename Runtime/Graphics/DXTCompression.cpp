@@ -149,8 +149,9 @@ inline int PickStep(int dot, int c0Point, int halfPoint, int c3Point)
     return dot < c3Point ? 2 : 0;
 }
 
-// Chooses each pixel's index by projecting it on the line between the end colours.
-UInt32 MatchColorsBlock(const UInt8* block, const UInt8* color, bool dither)
+// Chooses each pixel's index by projecting it on the line between the end colours. One form per
+// mode keeps the plain one free of the dithering's bookkeeping.
+template <bool kDither> UInt32 MatchColorsBlock(const UInt8* block, const UInt8* color)
 {
     const int dirr = color[0] - color[4];
     const int dirg = color[1] - color[5];
@@ -168,7 +169,7 @@ UInt32 MatchColorsBlock(const UInt8* block, const UInt8* color, bool dither)
     int c3Point = (stops[2] + stops[0]) >> 1;
 
     UInt32 mask = 0;
-    if (!dither)
+    if (!kDither)
     {
         for (int i = 15; i >= 0; --i)
         {
@@ -414,7 +415,7 @@ void CompressColorBlock(const DXTTables& t, UInt8* dest, const UInt8* block, boo
         if (max16 != min16)
         {
             EvalColors(t, color, max16, min16);
-            mask = MatchColorsBlock(block, color, dither);
+            mask = dither ? MatchColorsBlock<true>(block, color) : MatchColorsBlock<false>(block, color);
         }
         else
             mask = 0;
@@ -425,7 +426,7 @@ void CompressColorBlock(const DXTTables& t, UInt8* dest, const UInt8* block, boo
             if (max16 != min16)
             {
                 EvalColors(t, color, max16, min16);
-                mask = MatchColorsBlock(block, color, dither);
+                mask = dither ? MatchColorsBlock<true>(block, color) : MatchColorsBlock<false>(block, color);
             }
             else
                 mask = 0;
@@ -534,6 +535,16 @@ void FastCompressImage(int width, int height, const UInt8* source, UInt8* destin
         for (int x = 0; x < width; x += 4)
         {
             const int columns = x + 3 < width ? 4 : width - x;
+            if (columns == 4 && rows == 4)
+            {
+                // Inside the image: four whole rows, copied with fixed sizes.
+                const UInt8* tile = source + (size_t)y * rowBytes + (size_t)x * 4;
+                for (int k = 0; k < 4; ++k)
+                    memcpy(block + k * 16, tile + (size_t)k * rowBytes, 16);
+                CompressBlock(tables, destination, block, dxt5, highQuality);
+                destination += blockBytes;
+                continue;
+            }
             for (int k = 0; k < rows; ++k)
             {
                 UInt8* row = block + k * 16;
