@@ -183,26 +183,26 @@ template <bool kDither> UInt32 MatchColorsBlock(const UInt8* block, const UInt8*
     int* ep1 = err;
     int* ep2 = err + 4;
     const int* dp = dots;
-    c0Point <<= 4;
-    halfPoint <<= 4;
-    c3Point <<= 4;
+    c0Point *= 16;
+    halfPoint *= 16;
+    c3Point *= 16;
     for (int y = 0; y < 4; ++y)
     {
-        int step = PickStep((dp[0] << 4) + (3 * ep2[1] + 5 * ep2[0]), c0Point, halfPoint, c3Point);
+        int step = PickStep(dp[0] * 16 + (3 * ep2[1] + 5 * ep2[0]), c0Point, halfPoint, c3Point);
         ep1[0] = dp[0] - stops[step];
         UInt32 rowMask = (UInt32)step;
 
-        step = PickStep((dp[1] << 4) + (7 * ep1[0] + 3 * ep2[2] + 5 * ep2[1] + ep2[0]), c0Point, halfPoint,
+        step = PickStep(dp[1] * 16 + (7 * ep1[0] + 3 * ep2[2] + 5 * ep2[1] + ep2[0]), c0Point, halfPoint,
                         c3Point);
         ep1[1] = dp[1] - stops[step];
         rowMask |= (UInt32)step << 2;
 
-        step = PickStep((dp[2] << 4) + (7 * ep1[1] + 3 * ep2[3] + 5 * ep2[2] + ep2[1]), c0Point, halfPoint,
+        step = PickStep(dp[2] * 16 + (7 * ep1[1] + 3 * ep2[3] + 5 * ep2[2] + ep2[1]), c0Point, halfPoint,
                         c3Point);
         ep1[2] = dp[2] - stops[step];
         rowMask |= (UInt32)step << 4;
 
-        step = PickStep((dp[3] << 4) + (7 * ep1[2] + 5 * ep2[3] + ep2[2]), c0Point, halfPoint, c3Point);
+        step = PickStep(dp[3] * 16 + (7 * ep1[2] + 5 * ep2[3] + ep2[2]), c0Point, halfPoint, c3Point);
         ep1[3] = dp[3] - stops[step];
         rowMask |= (UInt32)step << 6;
 
