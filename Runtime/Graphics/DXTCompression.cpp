@@ -142,11 +142,12 @@ void DitherBlock(const DXTTables& t, UInt8* dest, const UInt8* block)
     }
 }
 
+// Below the half point: 1 below c0Point, else 3; above it: 2 below c3Point, else 0. In arithmetic
+// rather than branches, which photographs' pixels would mispredict.
 inline int PickStep(int dot, int c0Point, int halfPoint, int c3Point)
 {
-    if (dot < halfPoint)
-        return dot < c0Point ? 1 : 3;
-    return dot < c3Point ? 2 : 0;
+    const int low = dot < halfPoint;
+    return low * (3 - 2 * (dot < c0Point)) + (1 - low) * 2 * (dot < c3Point);
 }
 
 // Chooses each pixel's index by projecting it on the line between the end colours. One form per
