@@ -114,30 +114,29 @@ inline int QuantIndex(int v)
 // Floyd-Steinberg dithering of each channel to 565 precision, for the end-point fit.
 void DitherBlock(const DXTTables& t, UInt8* dest, const UInt8* block)
 {
-    int err[8];
     for (int ch = 0; ch < 3; ++ch)
     {
         const UInt8* bp = block + ch;
         UInt8* dp = dest + ch;
         const UInt8* quant = (ch == 1 ? t.quantG : t.quantRB) + 8;
-        int* ep1 = err;
-        int* ep2 = err + 4;
-        memset(err, 0, sizeof(err));
+        // The previous row's errors, in locals so that they stay in registers.
+        int p0 = 0, p1 = 0, p2 = 0, p3 = 0;
         for (int y = 0; y < 4; ++y)
         {
-            dp[0] = quant[QuantIndex(bp[0] + ((3 * ep2[1] + 5 * ep2[0]) >> 4))];
-            ep1[0] = bp[0] - dp[0];
-            dp[4] = quant[QuantIndex(bp[4] + ((7 * ep1[0] + 3 * ep2[2] + 5 * ep2[1] + ep2[0]) >> 4))];
-            ep1[1] = bp[4] - dp[4];
-            dp[8] = quant[QuantIndex(bp[8] + ((7 * ep1[1] + 3 * ep2[3] + 5 * ep2[2] + ep2[1]) >> 4))];
-            ep1[2] = bp[8] - dp[8];
-            dp[12] = quant[QuantIndex(bp[12] + ((7 * ep1[2] + 5 * ep2[3] + ep2[2]) >> 4))];
-            ep1[3] = bp[12] - dp[12];
+            dp[0] = quant[QuantIndex(bp[0] + ((3 * p1 + 5 * p0) >> 4))];
+            const int e0 = bp[0] - dp[0];
+            dp[4] = quant[QuantIndex(bp[4] + ((7 * e0 + 3 * p2 + 5 * p1 + p0) >> 4))];
+            const int e1 = bp[4] - dp[4];
+            dp[8] = quant[QuantIndex(bp[8] + ((7 * e1 + 3 * p3 + 5 * p2 + p1) >> 4))];
+            const int e2 = bp[8] - dp[8];
+            dp[12] = quant[QuantIndex(bp[12] + ((7 * e2 + 5 * p3 + p2) >> 4))];
+            const int e3 = bp[12] - dp[12];
+            p0 = e0;
+            p1 = e1;
+            p2 = e2;
+            p3 = e3;
             bp += 16;
             dp += 16;
-            int* swap = ep1;
-            ep1 = ep2;
-            ep2 = swap;
         }
     }
 }
@@ -180,38 +179,35 @@ template <bool kDither> UInt32 MatchColorsBlock(const UInt8* block, const UInt8*
         return mask;
     }
 
-    int err[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    int* ep1 = err;
-    int* ep2 = err + 4;
+    // The previous row's errors, in locals so that they stay in registers.
+    int p0 = 0, p1 = 0, p2 = 0, p3 = 0;
     const int* dp = dots;
     c0Point *= 16;
     halfPoint *= 16;
     c3Point *= 16;
-    for (int y = 0; y < 4; ++y)
+    for (int y = 0; y < 4; ++y, dp += 4)
     {
-        int step = PickStep(dp[0] * 16 + (3 * ep2[1] + 5 * ep2[0]), c0Point, halfPoint, c3Point);
-        ep1[0] = dp[0] - stops[step];
+        int step = PickStep(dp[0] * 16 + (3 * p1 + 5 * p0), c0Point, halfPoint, c3Point);
+        const int e0 = dp[0] - stops[step];
         UInt32 rowMask = (UInt32)step;
 
-        step = PickStep(dp[1] * 16 + (7 * ep1[0] + 3 * ep2[2] + 5 * ep2[1] + ep2[0]), c0Point, halfPoint,
-                        c3Point);
-        ep1[1] = dp[1] - stops[step];
+        step = PickStep(dp[1] * 16 + (7 * e0 + 3 * p2 + 5 * p1 + p0), c0Point, halfPoint, c3Point);
+        const int e1 = dp[1] - stops[step];
         rowMask |= (UInt32)step << 2;
 
-        step = PickStep(dp[2] * 16 + (7 * ep1[1] + 3 * ep2[3] + 5 * ep2[2] + ep2[1]), c0Point, halfPoint,
-                        c3Point);
-        ep1[2] = dp[2] - stops[step];
+        step = PickStep(dp[2] * 16 + (7 * e1 + 3 * p3 + 5 * p2 + p1), c0Point, halfPoint, c3Point);
+        const int e2 = dp[2] - stops[step];
         rowMask |= (UInt32)step << 4;
 
-        step = PickStep(dp[3] * 16 + (7 * ep1[2] + 5 * ep2[3] + ep2[2]), c0Point, halfPoint, c3Point);
-        ep1[3] = dp[3] - stops[step];
+        step = PickStep(dp[3] * 16 + (7 * e2 + 5 * p3 + p2), c0Point, halfPoint, c3Point);
+        const int e3 = dp[3] - stops[step];
         rowMask |= (UInt32)step << 6;
 
-        dp += 4;
         mask |= rowMask << (y * 8);
-        int* swap = ep1;
-        ep1 = ep2;
-        ep2 = swap;
+        p0 = e0;
+        p1 = e1;
+        p2 = e2;
+        p3 = e3;
     }
     return mask;
 }
