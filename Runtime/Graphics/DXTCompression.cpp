@@ -114,43 +114,44 @@ inline int QuantIndex(int v)
 // Floyd-Steinberg dithering of each channel to 565 precision, for the end-point fit.
 void DitherBlock(const DXTTables& t, UInt8* dest, const UInt8* block)
 {
-    int err[8];
     for (int ch = 0; ch < 3; ++ch)
     {
         const UInt8* bp = block + ch;
         UInt8* dp = dest + ch;
         const UInt8* quant = (ch == 1 ? t.quantG : t.quantRB) + 8;
-        int* ep1 = err;
-        int* ep2 = err + 4;
-        memset(err, 0, sizeof(err));
+        // The previous row's errors, in locals so that they stay in registers.
+        int p0 = 0, p1 = 0, p2 = 0, p3 = 0;
         for (int y = 0; y < 4; ++y)
         {
-            dp[0] = quant[QuantIndex(bp[0] + ((3 * ep2[1] + 5 * ep2[0]) >> 4))];
-            ep1[0] = bp[0] - dp[0];
-            dp[4] = quant[QuantIndex(bp[4] + ((7 * ep1[0] + 3 * ep2[2] + 5 * ep2[1] + ep2[0]) >> 4))];
-            ep1[1] = bp[4] - dp[4];
-            dp[8] = quant[QuantIndex(bp[8] + ((7 * ep1[1] + 3 * ep2[3] + 5 * ep2[2] + ep2[1]) >> 4))];
-            ep1[2] = bp[8] - dp[8];
-            dp[12] = quant[QuantIndex(bp[12] + ((7 * ep1[2] + 5 * ep2[3] + ep2[2]) >> 4))];
-            ep1[3] = bp[12] - dp[12];
+            dp[0] = quant[QuantIndex(bp[0] + ((3 * p1 + 5 * p0) >> 4))];
+            const int e0 = bp[0] - dp[0];
+            dp[4] = quant[QuantIndex(bp[4] + ((7 * e0 + 3 * p2 + 5 * p1 + p0) >> 4))];
+            const int e1 = bp[4] - dp[4];
+            dp[8] = quant[QuantIndex(bp[8] + ((7 * e1 + 3 * p3 + 5 * p2 + p1) >> 4))];
+            const int e2 = bp[8] - dp[8];
+            dp[12] = quant[QuantIndex(bp[12] + ((7 * e2 + 5 * p3 + p2) >> 4))];
+            const int e3 = bp[12] - dp[12];
+            p0 = e0;
+            p1 = e1;
+            p2 = e2;
+            p3 = e3;
             bp += 16;
             dp += 16;
-            int* swap = ep1;
-            ep1 = ep2;
-            ep2 = swap;
         }
     }
 }
 
+// Below the half point: 1 below c0Point, else 3; above it: 2 below c3Point, else 0. In arithmetic
+// rather than branches, which photographs' pixels would mispredict.
 inline int PickStep(int dot, int c0Point, int halfPoint, int c3Point)
 {
-    if (dot < halfPoint)
-        return dot < c0Point ? 1 : 3;
-    return dot < c3Point ? 2 : 0;
+    const int low = dot < halfPoint;
+    return low * (3 - 2 * (dot < c0Point)) + (1 - low) * 2 * (dot < c3Point);
 }
 
-// Chooses each pixel's index by projecting it on the line between the end colours.
-UInt32 MatchColorsBlock(const UInt8* block, const UInt8* color, bool dither)
+// Chooses each pixel's index by projecting it on the line between the end colours. One form per
+// mode keeps the plain one free of the dithering's bookkeeping.
+template <bool kDither> UInt32 MatchColorsBlock(const UInt8* block, const UInt8* color)
 {
     const int dirr = color[0] - color[4];
     const int dirg = color[1] - color[5];
@@ -168,7 +169,7 @@ UInt32 MatchColorsBlock(const UInt8* block, const UInt8* color, bool dither)
     int c3Point = (stops[2] + stops[0]) >> 1;
 
     UInt32 mask = 0;
-    if (!dither)
+    if (!kDither)
     {
         for (int i = 15; i >= 0; --i)
         {
@@ -178,38 +179,35 @@ UInt32 MatchColorsBlock(const UInt8* block, const UInt8* color, bool dither)
         return mask;
     }
 
-    int err[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    int* ep1 = err;
-    int* ep2 = err + 4;
+    // The previous row's errors, in locals so that they stay in registers.
+    int p0 = 0, p1 = 0, p2 = 0, p3 = 0;
     const int* dp = dots;
-    c0Point <<= 4;
-    halfPoint <<= 4;
-    c3Point <<= 4;
-    for (int y = 0; y < 4; ++y)
+    c0Point *= 16;
+    halfPoint *= 16;
+    c3Point *= 16;
+    for (int y = 0; y < 4; ++y, dp += 4)
     {
-        int step = PickStep((dp[0] << 4) + (3 * ep2[1] + 5 * ep2[0]), c0Point, halfPoint, c3Point);
-        ep1[0] = dp[0] - stops[step];
+        int step = PickStep(dp[0] * 16 + (3 * p1 + 5 * p0), c0Point, halfPoint, c3Point);
+        const int e0 = dp[0] - stops[step];
         UInt32 rowMask = (UInt32)step;
 
-        step = PickStep((dp[1] << 4) + (7 * ep1[0] + 3 * ep2[2] + 5 * ep2[1] + ep2[0]), c0Point, halfPoint,
-                        c3Point);
-        ep1[1] = dp[1] - stops[step];
+        step = PickStep(dp[1] * 16 + (7 * e0 + 3 * p2 + 5 * p1 + p0), c0Point, halfPoint, c3Point);
+        const int e1 = dp[1] - stops[step];
         rowMask |= (UInt32)step << 2;
 
-        step = PickStep((dp[2] << 4) + (7 * ep1[1] + 3 * ep2[3] + 5 * ep2[2] + ep2[1]), c0Point, halfPoint,
-                        c3Point);
-        ep1[2] = dp[2] - stops[step];
+        step = PickStep(dp[2] * 16 + (7 * e1 + 3 * p3 + 5 * p2 + p1), c0Point, halfPoint, c3Point);
+        const int e2 = dp[2] - stops[step];
         rowMask |= (UInt32)step << 4;
 
-        step = PickStep((dp[3] << 4) + (7 * ep1[2] + 5 * ep2[3] + ep2[2]), c0Point, halfPoint, c3Point);
-        ep1[3] = dp[3] - stops[step];
+        step = PickStep(dp[3] * 16 + (7 * e2 + 5 * p3 + p2), c0Point, halfPoint, c3Point);
+        const int e3 = dp[3] - stops[step];
         rowMask |= (UInt32)step << 6;
 
-        dp += 4;
         mask |= rowMask << (y * 8);
-        int* swap = ep1;
-        ep1 = ep2;
-        ep2 = swap;
+        p0 = e0;
+        p1 = e1;
+        p2 = e2;
+        p3 = e3;
     }
     return mask;
 }
@@ -414,7 +412,7 @@ void CompressColorBlock(const DXTTables& t, UInt8* dest, const UInt8* block, boo
         if (max16 != min16)
         {
             EvalColors(t, color, max16, min16);
-            mask = MatchColorsBlock(block, color, dither);
+            mask = dither ? MatchColorsBlock<true>(block, color) : MatchColorsBlock<false>(block, color);
         }
         else
             mask = 0;
@@ -425,7 +423,7 @@ void CompressColorBlock(const DXTTables& t, UInt8* dest, const UInt8* block, boo
             if (max16 != min16)
             {
                 EvalColors(t, color, max16, min16);
-                mask = MatchColorsBlock(block, color, dither);
+                mask = dither ? MatchColorsBlock<true>(block, color) : MatchColorsBlock<false>(block, color);
             }
             else
                 mask = 0;
@@ -514,11 +512,6 @@ void CompressBlock(const DXTTables& t, UInt8* destination, const UInt8* block, b
 }
 } // namespace
 
-void InitializeDXTCompressionTables()
-{
-    GetTables();
-}
-
 void CompressDXTBlock(UInt8* destination, const UInt8* block, bool dxt5, bool dither)
 {
     CompressBlock(GetTables(), destination, block, dxt5, dither);
@@ -539,6 +532,16 @@ void FastCompressImage(int width, int height, const UInt8* source, UInt8* destin
         for (int x = 0; x < width; x += 4)
         {
             const int columns = x + 3 < width ? 4 : width - x;
+            if (columns == 4 && rows == 4)
+            {
+                // Inside the image: four whole rows, copied with fixed sizes.
+                const UInt8* tile = source + (size_t)y * rowBytes + (size_t)x * 4;
+                for (int k = 0; k < 4; ++k)
+                    memcpy(block + k * 16, tile + (size_t)k * rowBytes, 16);
+                CompressBlock(tables, destination, block, dxt5, highQuality);
+                destination += blockBytes;
+                continue;
+            }
             for (int k = 0; k < rows; ++k)
             {
                 UInt8* row = block + k * 16;

@@ -16,6 +16,3 @@ void FastCompressImage(int width, int height, const UInt8* source, UInt8* destin
 // bytes.
 void CompressDXTBlock(UInt8* destination, const UInt8* block, bool dxt5, bool dither);
 
-// Builds the compressor's lookup tables. They are built on first use anyway (thread-safe); this
-// lets start-up pay for it rather than the first compression.
-void InitializeDXTCompressionTables();

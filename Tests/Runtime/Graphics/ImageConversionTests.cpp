@@ -473,6 +473,12 @@ TEST_F(ImageConversionTest, JPEGsDecodeToRGB24AndTexturesOfTheSameShapeKeepTheir
         ASSERT_NEAR(pixels[i + 2], 50, 3);
     }
 
+    // A texture without pixels yet takes the picture's.
+    Texture2D* fresh = CreateTexture2DFromCode(kMemBaseObject);
+    ASSERT_TRUE(LoadMemoryBufferIntoTexture(*fresh, jpeg.data(), jpeg.size(), kLoadImageUncompressed, false));
+    EXPECT_EQ(16, fresh->GetDataWidth());
+    EXPECT_EQ(kTexFormatRGB24, fresh->GetTextureFormat());
+
     // Same size and format again: the pixels change in place.
     const SharedTextureData* storage = texture->GetSharedTextureData();
     ASSERT_TRUE(
