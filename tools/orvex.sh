@@ -24,7 +24,8 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           libcurl4-openssl-dev ca-certificates python3 openssl lzma-dev liblzma-dev
           xvfb x11-utils libx11-dev
           libevdev-dev libxrandr-dev libxkbcommon-dev xkb-data
-          libxfixes-dev libxcursor-dev libsquish-dev libstb-dev flex bison)
+          libxfixes-dev libxcursor-dev libsquish-dev libstb-dev flex bison
+          pngcheck libspng-dev libturbojpeg0-dev)
 if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi

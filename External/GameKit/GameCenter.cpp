@@ -414,14 +414,14 @@ Texture2D* CreateEmptyUserImage()
 }
 
 // Sized to the image; an image of a size no texture takes gives the blank one. Bytes that do not
-// decode leave the texture blank (the loader logs why).
+// decode give the loader's question mark.
 Texture2D* GCImageToTexture2D(const GKImage& image)
 {
     Texture2D* texture = NewPhotoTexture(image.width, image.height);
     if (texture == nullptr)
         return nullptr;
     const std::vector<uint8_t> png = GKImagePNGRepresentation(image);
-    LoadMemoryBufferIntoTexture(*texture, png.data(), png.size());
+    LoadMemoryBufferIntoTexture(*texture, png.data(), png.size(), kLoadImageUncompressed, false);
     return texture;
 }
 

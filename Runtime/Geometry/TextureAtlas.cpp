@@ -120,6 +120,11 @@ int NextPowerOfTwoCapped(SInt64 value, int cap)
     return (int)std::min<SInt64>(p, cap);
 }
 
+int DoubleCapped(int side, int cap)
+{
+    return (int)std::min<SInt64>((SInt64)side * 2, cap);
+}
+
 int StoredMipCount(const SharedTextureData& data)
 {
     return data.HasMipMap() ? CalculateMipMapCount3D(data.GetWidth(), data.GetHeight(), 1) : 1;
@@ -226,6 +231,8 @@ bool PackTextureAtlas(Texture2D* atlas, int maxAtlasSize, int count, Texture2D**
     if (atlas == nullptr || count < 1 || textures == nullptr || outRects == nullptr)
         return false;
     const int maxSize = std::max(maxAtlasSize, 8);
+    // A negative padding would let rectangles overlap and leave the atlas.
+    padding = std::max(padding, 0);
     int mode = kAtlasDXT1;
     dynamic_array<PackedSize> sizes(kMemTempAlloc);
     sizes.resize_uninitialized((size_t)count);
@@ -317,13 +324,13 @@ bool PackTextureAtlas(Texture2D* atlas, int maxAtlasSize, int count, Texture2D**
                 return false;
         }
         else if (atlasWidth == maxSize)
-            atlasHeight = std::min(atlasHeight * 2, maxSize);
+            atlasHeight = DoubleCapped(atlasHeight, maxSize);
         else if (atlasHeight == maxSize)
-            atlasWidth = std::min(atlasWidth * 2, maxSize);
+            atlasWidth = DoubleCapped(atlasWidth, maxSize);
         else if (atlasWidth < atlasHeight)
-            atlasWidth = std::min(atlasWidth * 2, maxSize);
+            atlasWidth = DoubleCapped(atlasWidth, maxSize);
         else
-            atlasHeight = std::min(atlasHeight * 2, maxSize);
+            atlasHeight = DoubleCapped(atlasHeight, maxSize);
     }
 
     const float w = (float)atlasWidth, h = (float)atlasHeight;

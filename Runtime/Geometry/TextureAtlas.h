@@ -40,8 +40,8 @@ struct Node
 bool PackTextureAtlasSimple(Texture2D* atlas, int maxAtlasSize, int count, Texture2D** textures,
                             Rectf* outRects, int padding, bool upload, bool makeNoLongerReadable);
 // Packs count (at least 1) distinct non-null textures: DXT1 or DXT5 when every one is and all
-// agree on mip maps, else ARGB32, shrinking textures that do not fit. extraInitFlags go to the
-// atlas's InitTexture. The atlas is filled but not uploaded.
+// agree on mip maps, else ARGB32, shrinking textures that do not fit; a negative padding counts as
+// 0. extraInitFlags go to the atlas's InitTexture. The atlas is filled but not uploaded.
 bool PackTextureAtlas(Texture2D* atlas, int maxAtlasSize, int count, Texture2D** textures, Rectf* outRects,
                       int padding, int extraInitFlags);
 // Rebuilds an uncompressed atlas's mip maps, optionally drops readability, and uploads it.

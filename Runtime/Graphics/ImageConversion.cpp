@@ -1,24 +1,63 @@
 #include "Runtime/Graphics/ImageConversion.h"
 
+#include "Runtime/Export/JPEGMemsrc.h"
+#include "Runtime/File/File.h"
+#include "Runtime/Graphics/DXTCompression.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <png.h>
-#include <vector>
 // After stdio: the JPEG library's header needs FILE and size_t declared.
 #include <jpeglib.h>
+#include <jerror.h>
+
+// Both libraries report errors by long jump. The functions that set a jump point keep only
+// trivially destructible objects in their frames; what must be freed on that path lives in
+// memory the jump does not discard (the caller's records, volatile pointers).
 
 namespace
 {
-// libpng reports failures by long jump; this frame holds nothing that needs destruction.
-bool WritePNG(FILE* file, ImageReference& image, int colorType)
+// The libpng interface the engine was built against; the library checks major.minor only.
+const char kPNGLibraryVersion[] = "1.6.10";
+const int kJPEGInterfaceVersion = 62;
+static_assert(JPEG_LIB_VERSION == kJPEGInterfaceVersion, "the JPEG library's interface version");
+const size_t kJPEGStagingBytes = 65535;
+
+// Grows by half (at least to what is needed) so repeated small appends stay linear. False when
+// memory could not be had; the array is unchanged then.
+bool AppendToBufferWithSpaceReservation(dynamic_array<UInt8>& bytes, const void* data, size_t length)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    const size_t needed = bytes.size() + length;
+    if (needed > bytes.capacity() &&
+        !bytes.reserve(std::max(needed, bytes.capacity() + bytes.capacity() / 2)))
+        return false;
+    const size_t old = bytes.size();
+    bytes.resize_uninitialized(needed);
+    memcpy(bytes.data() + old, data, length);
+    return true;
+}
+
+// --- PNG out ---
+
+void PngWriteToMemoryFunc(png_structp png, png_bytep data, png_size_t length)
+{
+    dynamic_array<UInt8>* bytes = static_cast<dynamic_array<UInt8>*>(png_get_io_ptr(png));
+    if (!AppendToBufferWithSpaceReservation(*bytes, data, length))
+        png_error(png, "out of memory");
+}
+
+void PngWriteFlushFunc(png_structp) {}
+
+bool WritePNGRows(const ImageReference& image, int colorType, dynamic_array<UInt8>& bytes)
+{
+    png_structp png = png_create_write_struct(kPNGLibraryVersion, nullptr, nullptr, nullptr);
     if (png == nullptr)
         return false;
     png_infop info = png_create_info_struct(png);
@@ -27,190 +66,425 @@ bool WritePNG(FILE* file, ImageReference& image, int colorType)
         png_destroy_write_struct(&png, nullptr);
         return false;
     }
-    std::vector<png_bytep> rows((size_t)image.GetHeight());
-    for (int y = 0; y < image.GetHeight(); ++y)
-        rows[(size_t)(image.GetHeight() - 1 - y)] =
-            image.GetImageData() + (size_t)y * (size_t)image.GetRowBytes();
     if (setjmp(png_jmpbuf(png)))
     {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
+    bytes.reserve(4096);
+    png_set_write_fn(png, &bytes, PngWriteToMemoryFunc, PngWriteFlushFunc);
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, (png_uint_32)image.GetWidth(), (png_uint_32)image.GetHeight(), 8, colorType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    png_write_image(png, rows.data());
-    png_write_end(png, nullptr);
+    for (int y = image.GetHeight() - 1; y >= 0; --y)
+        png_write_row(png, image.GetRowPtr(y));
+    png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
-bool FitsTexture(unsigned width, unsigned height)
+
+// The image itself when it is in the target format, else a converted copy in temporary.
+const ImageReference* ImageInFormat(const ImageReference& image, TextureFormat format, Image& temporary)
 {
-    return width >= 1 && height >= 1 && width <= (unsigned)Texture2D::kMaxTextureSize &&
-           height <= (unsigned)Texture2D::kMaxTextureSize;
+    if (image.GetFormat() == format)
+        return &image;
+    if (!CanBlitTextureFormat(image.GetFormat()))
+        return nullptr;
+    temporary.SetImage(image.GetWidth(), image.GetHeight(), format, false);
+    if (!temporary.IsValidImage())
+        return nullptr;
+    temporary.BlitImage(image, ImageReference::kBlitCopy);
+    return &temporary;
 }
 
-const char kTooLarge[] = "the picture is larger than the largest texture";
+// --- JPEG, both ways ---
 
-// The decoders below hand back malloc'd RGBA32 pixels with the bottom row first, or null with
-// the reason in error.
-UInt8* DecodePNG(const UInt8* data, size_t size, int& width, int& height, std::string& error)
+struct OrvexJpegErrorManager
 {
-    png_image image;
-    memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size))
-    {
-        error = image.message;
-        return nullptr;
-    }
-    if (!FitsTexture(image.width, image.height))
-    {
-        png_image_free(&image);
-        error = kTooLarge;
-        return nullptr;
-    }
-    image.format = PNG_FORMAT_RGBA;
-    UInt8* pixels = static_cast<UInt8*>(malloc(PNG_IMAGE_SIZE(image)));
-    if (pixels == nullptr)
-    {
-        png_image_free(&image);
-        error = "out of memory";
-        return nullptr;
-    }
-    // A negative stride stores the bottom row first.
-    if (!png_image_finish_read(&image, nullptr, pixels, -(png_int_32)PNG_IMAGE_ROW_STRIDE(image), nullptr))
-    {
-        free(pixels);
-        error = image.message;
-        return nullptr;
-    }
-    width = (int)image.width;
-    height = (int)image.height;
-    return pixels;
-}
-
-struct JPEGError
-{
-    jpeg_error_mgr manager;
+    jpeg_error_mgr pub;
     jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
 };
 
-void ExitJPEG(j_common_ptr info)
+void orvex_jpeg_error_exit(j_common_ptr cinfo)
 {
-    JPEGError* error = reinterpret_cast<JPEGError*>(info->err);
-    error->manager.format_message(info, error->message);
-    longjmp(error->jump, 1);
+    (*cinfo->err->output_message)(cinfo);
+    longjmp(reinterpret_cast<OrvexJpegErrorManager*>(cinfo->err)->jump, 1);
 }
 
-// Warnings (a cut-off file is one) keep the picture decoded so far and print nothing.
-void IgnoreJPEGMessage(j_common_ptr) {}
+struct JpegMemoryDestination;
+typedef bool (*JpgWriteFunc)(JpegMemoryDestination* destination, const UInt8* data, size_t size);
 
-// The JPEG library reports failures by long jump; this frame holds nothing that needs destruction.
-UInt8* DecodeJPEGPixels(const UInt8* data, size_t size, int& width, int& height, JPEGError& error)
+// From the compressor's permanent pool: released with it.
+struct JpegMemoryDestination
 {
-    jpeg_decompress_struct info;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = ExitJPEG;
-    error.manager.output_message = IgnoreJPEGMessage;
-    error.message[0] = 0;
-    UInt8* volatile pixels = nullptr;
+    jpeg_destination_mgr pub;
+    UInt8* buffer;      // the staging buffer
+    size_t bufferSize;  // kJPEGStagingBytes
+    size_t pendingSize; // bytes left in the staging buffer at the end
+    size_t* totalSize;  // may be null
+    int flushCount;
+    dynamic_array<UInt8>* output;
+    JpgWriteFunc write;
+};
+
+bool JpgWriteToBufferFunc(JpegMemoryDestination* destination, const UInt8* data, size_t size)
+{
+    return AppendToBufferWithSpaceReservation(*destination->output, data, size);
+}
+
+void init_destination(j_compress_ptr cinfo)
+{
+    JpegMemoryDestination* destination = reinterpret_cast<JpegMemoryDestination*>(cinfo->dest);
+    destination->pub.next_output_byte = destination->buffer;
+    destination->pub.free_in_buffer = destination->bufferSize;
+}
+
+boolean empty_output_buffer(j_compress_ptr cinfo)
+{
+    JpegMemoryDestination* destination = reinterpret_cast<JpegMemoryDestination*>(cinfo->dest);
+    if (!destination->write(destination, destination->buffer, destination->bufferSize))
+        ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    destination->pub.next_output_byte = destination->buffer;
+    destination->pub.free_in_buffer = destination->bufferSize;
+    ++destination->flushCount;
+    return TRUE;
+}
+
+void term_destination(j_compress_ptr cinfo)
+{
+    JpegMemoryDestination* destination = reinterpret_cast<JpegMemoryDestination*>(cinfo->dest);
+    destination->pendingSize = destination->bufferSize - destination->pub.free_in_buffer;
+    if (destination->totalSize != nullptr)
+        *destination->totalSize += destination->pendingSize;
+}
+
+bool WriteJPEGScanlines(const ImageReference& rgb, dynamic_array<UInt8>& bytes, int quality, UInt8* staging)
+{
+    jpeg_compress_struct cinfo;
+    memset(&cinfo, 0, sizeof(cinfo));
+    OrvexJpegErrorManager error;
+    cinfo.err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = orvex_jpeg_error_exit;
     if (setjmp(error.jump))
     {
-        jpeg_destroy_decompress(&info);
-        free(pixels);
-        return nullptr;
+        jpeg_destroy_compress(&cinfo);
+        return false;
     }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, (unsigned long)size);
-    jpeg_read_header(&info, TRUE);
-    if (!FitsTexture(info.image_width, info.image_height))
+    jpeg_CreateCompress(&cinfo, kJPEGInterfaceVersion, sizeof(cinfo));
+    JpegMemoryDestination* destination = static_cast<JpegMemoryDestination*>((*cinfo.mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_PERMANENT, sizeof(JpegMemoryDestination)));
+    destination->pub.init_destination = init_destination;
+    destination->pub.empty_output_buffer = empty_output_buffer;
+    destination->pub.term_destination = term_destination;
+    destination->buffer = staging;
+    destination->bufferSize = kJPEGStagingBytes;
+    destination->pendingSize = 0;
+    destination->totalSize = nullptr;
+    destination->flushCount = 0;
+    destination->output = &bytes;
+    destination->write = JpgWriteToBufferFunc;
+    cinfo.dest = &destination->pub;
+
+    cinfo.image_width = (JDIMENSION)rgb.GetWidth();
+    cinfo.image_height = (JDIMENSION)rgb.GetHeight();
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, FALSE);
+    jpeg_start_compress(&cinfo, TRUE);
+    for (int y = rgb.GetHeight() - 1; y >= 0; --y)
     {
-        jpeg_destroy_decompress(&info);
-        snprintf(error.message, sizeof(error.message), "%s", kTooLarge);
-        return nullptr;
+        JSAMPROW row = rgb.GetRowPtr(y);
+        jpeg_write_scanlines(&cinfo, &row, 1);
     }
-    info.out_color_space = JCS_EXT_RGBA;
-    jpeg_start_decompress(&info);
-    const size_t rowBytes = (size_t)info.output_width * 4;
-    pixels = static_cast<UInt8*>(malloc(rowBytes * info.output_height));
-    if (pixels == nullptr)
-    {
-        jpeg_destroy_decompress(&info);
-        snprintf(error.message, sizeof(error.message), "out of memory");
-        return nullptr;
-    }
-    while (info.output_scanline < info.output_height)
-    {
-        JSAMPROW row = pixels + (size_t)(info.output_height - 1 - info.output_scanline) * rowBytes;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    width = (int)info.output_width;
-    height = (int)info.output_height;
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return pixels;
+    jpeg_finish_compress(&cinfo);
+    const bool appended = destination->write(destination, destination->buffer, destination->pendingSize);
+    jpeg_destroy_compress(&cinfo);
+    return appended;
 }
 
-UInt8* DecodeJPEG(const UInt8* data, size_t size, int& width, int& height, std::string& error)
+// --- Loading ---
+
+// Sides within 32-bit counts and a pixel count, with the whole chain's, that 32 bits hold.
+bool ImageSizeBoundCheck(int width, int height, bool mipMaps)
 {
-    JPEGError jpegError;
-    UInt8* pixels = DecodeJPEGPixels(data, size, width, height, jpegError);
+    if (width < 1 || height < 1 || (uint64_t)width > 4294967292u || (uint64_t)height > 4294967292u)
+        return false;
+    uint64_t total = 0;
+    for (int level = 0;; ++level)
+    {
+        const uint64_t w = std::max<uint64_t>(1, (uint64_t)width >> level);
+        const uint64_t h = std::max<uint64_t>(1, (uint64_t)height >> level);
+        total += w * h;
+        if (w * h > UINT32_MAX || total > UINT32_MAX)
+            return false;
+        if (!mipMaps || (w == 1 && h == 1))
+            break;
+    }
+    return total <= SIZE_MAX / 4;
+}
+
+// The decode target: the texture's own level 0, or with compression a temporary RGBA32 buffer
+// (with room for the whole chain when the texture has mip maps) that the caller frees.
+bool InitializeTextureImageLoad(Texture2D& texture, TextureFormat format, int width, int height,
+                                bool compress, ImageReference* image, UInt8** temporaryBuffer)
+{
+    const bool mipMaps = texture.HasMipMap();
+    const TextureFormat current =
+        texture.GetSharedTextureData() != nullptr ? texture.GetTextureFormat() : kTexFormatARGB32;
+    if (texture.GetDataWidth() != width || texture.GetDataHeight() != height || current != format)
+    {
+        // 16: the decoder writes every pixel, so the buffer is not filled first.
+        if (!texture.InitTexture(width, height, format, (mipMaps ? 1 : 0) | 16, 1, 0))
+            return false;
+    }
+    if (!compress)
+        return texture.GetWriteImageReference(image, 0, 0);
+
+    if (!ImageSizeBoundCheck(width, height, mipMaps))
+        return false;
+    const size_t size = mipMaps ? CalculateImageMipMapSize(width, height, kTexFormatRGBA32)
+                                : CalculateImageSize(width, height, kTexFormatRGBA32);
+    *temporaryBuffer = static_cast<UInt8*>(ORVEX_MALLOC_NULL(kMemNewDelete, size));
+    if (*temporaryBuffer == nullptr)
+        return false;
+    *image = ImageReference(width, height, width * 4, kTexFormatRGBA32, *temporaryBuffer);
+    return true;
+}
+
+bool LoadJpegIntoTexture(Texture2D& texture, const UInt8* data, size_t size, bool compress,
+                         UInt8** temporaryBuffer)
+{
+    jpeg_decompress_struct cinfo;
+    memset(&cinfo, 0, sizeof(cinfo));
+    OrvexJpegErrorManager error;
+    cinfo.err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = orvex_jpeg_error_exit;
+    if (setjmp(error.jump))
+    {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    jpeg_CreateDecompress(&cinfo, kJPEGInterfaceVersion, sizeof(cinfo));
+    jpeg_memory_src(&cinfo, data, size);
+    jpeg_read_header(&cinfo, TRUE);
+    // Before the library sizes its buffers by the header's claim.
+    if (cinfo.image_width < 1 || cinfo.image_height < 1 ||
+        cinfo.image_width > (JDIMENSION)Texture2D::kMaxTextureSize ||
+        cinfo.image_height > (JDIMENSION)Texture2D::kMaxTextureSize)
+    {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    cinfo.out_color_space = compress ? JCS_EXT_RGBA : JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    const int width = (int)cinfo.output_width;
+    const int height = (int)cinfo.output_height;
+    ImageReference image;
+    if (cinfo.output_components != (compress ? 4 : 3) ||
+        !InitializeTextureImageLoad(texture, compress ? kTexFormatDXT1 : kTexFormatRGB24, width, height,
+                                    compress, &image, temporaryBuffer))
+    {
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (height == 0)
+    {
+        jpeg_destroy_decompress(&cinfo);
+        ORVEX_FREE(kMemNewDelete, *temporaryBuffer);
+        *temporaryBuffer = nullptr;
+        return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height)
+    {
+        JSAMPROW row = image.GetRowPtr(height - 1 - (int)cinfo.output_scanline);
+        // The memory source never suspends; no progress would mean a broken stream.
+        if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+            break;
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
+struct PngMemoryReader
+{
+    const UInt8* next;
+    size_t left;
+};
+
+// A short read zero-fills what the buffer cannot supply (never stale memory reaches the library,
+// which accepts bad checksums here); the library then decides what the zeros mean.
+void PngReadFromMemoryFunc(png_structp png, png_bytep out, png_size_t length)
+{
+    PngMemoryReader* reader = static_cast<PngMemoryReader*>(png_get_io_ptr(png));
+    const size_t count = std::min(length, reader->left);
+    memcpy(out, reader->next, count);
+    reader->next += count;
+    reader->left -= count;
+    if (count < length)
+        memset(out + count, 0, length - count);
+}
+
+void PngReadWarningFunc(png_structp, png_const_charp) {}
+
+bool LoadPngIntoTexture(Texture2D& texture, const UInt8* data, size_t size, bool compress,
+                        UInt8** temporaryBuffer)
+{
+    if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
+        return false;
+    png_structp png = png_create_read_struct(kPNGLibraryVersion, nullptr, nullptr, PngReadWarningFunc);
+    if (png == nullptr)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr)
+    {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    PngMemoryReader reader = {data, size};
+    png_bytep* volatile rowTable = nullptr;
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        ORVEX_FREE(kMemNewDelete, rowTable);
+        return false;
+    }
+    png_set_read_fn(png, &reader, PngReadFromMemoryFunc);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colorType = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+
+    png_set_strip_16(png);
+    png_set_packing(png);
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+    {
+        png_set_tRNS_to_alpha(png);
+        hasAlpha = true;
+    }
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    if (!compress)
+    {
+        png_set_swap_alpha(png);
+        if (!hasAlpha)
+            png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+    }
+    else if (!hasAlpha)
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    double fileGamma = 0.0;
+    if (png_get_gAMA(png, info, &fileGamma))
+        png_set_gamma(png, 2.0, fileGamma);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+
+    ImageReference image;
+    // Every transform above ends in four bytes a pixel; rows of another size would not fit.
+    if (png_get_rowbytes(png, info) != (size_t)width * 4 ||
+        !InitializeTextureImageLoad(texture, compress ? kTexFormatDXT5 : kTexFormatARGB32, (int)width,
+                                    (int)height, compress, &image, temporaryBuffer))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    if (height >= (1u << 30))
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        ORVEX_FREE(kMemNewDelete, *temporaryBuffer);
+        *temporaryBuffer = nullptr;
+        return false;
+    }
+    rowTable = static_cast<png_bytep*>(ORVEX_MALLOC_NULL(kMemNewDelete, sizeof(png_bytep) * height));
+    if (rowTable == nullptr)
+    {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    for (png_uint_32 i = 0; i < height; ++i)
+        rowTable[i] = image.GetRowPtr((int)(height - 1 - i));
+    for (int pass = 0; pass < passes; ++pass)
+        png_read_rows(png, rowTable, nullptr, height);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    ORVEX_FREE(kMemNewDelete, rowTable);
+    return true;
+}
+
+// A red question mark on white, top row first as displayed (W white, R red).
+const char kFallbackImage[8][9] = {"WWRRRRWW", "WRRWWRRW", "WRRWWRRW", "WWWWRRWW",
+                                   "WWWRRWWW", "WWWWWWWW", "WWWRRWWW", "WWWRRWWW"};
+
+bool InstallFallbackImage(Texture2D& texture)
+{
+    if (!texture.InitTexture(8, 8, kTexFormatRGB24, 0, 1, 0))
+        return false;
+    UInt8* pixels = texture.GetRawImageData();
     if (pixels == nullptr)
-        error = jpegError.message;
-    return pixels;
+        return false;
+    for (int y = 0; y < 8; ++y)
+    {
+        // Stored bottom row first.
+        const char* row = kFallbackImage[7 - y];
+        for (int x = 0; x < 8; ++x)
+        {
+            UInt8* p = pixels + (y * 8 + x) * 3;
+            p[0] = 255;
+            p[1] = p[2] = row[x] == 'R' ? 0 : 255;
+        }
+    }
+    return true;
+}
+
+bool IsDXTFormat(TextureFormat format)
+{
+    return format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5;
 }
 } // namespace
 
-bool LoadMemoryBufferIntoTexture(Texture2D& texture, const UInt8* data, size_t size)
+bool ConvertImageToPNGBuffer(const ImageReference& image, dynamic_array<UInt8>& bytes)
 {
-    static const UInt8 kPNGSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    int width = 0, height = 0;
-    std::string error = "the bytes are neither PNG nor JPEG";
-    UInt8* pixels = nullptr;
-    if (data != nullptr && size >= sizeof(kPNGSignature) &&
-        memcmp(data, kPNGSignature, sizeof(kPNGSignature)) == 0)
-        pixels = DecodePNG(data, size, width, height, error);
-    else if (data != nullptr && size >= 2 && data[0] == 0xFF && data[1] == 0xD8)
-        pixels = DecodeJPEG(data, size, width, height, error);
-    if (pixels == nullptr)
-    {
-        ErrorString("Could not load the image into the texture: " + error);
+    if (!image.IsValidImage())
         return false;
-    }
-    const TextureFormat format =
-        CanBlitTextureFormat(texture.GetTextureFormat()) ? texture.GetTextureFormat() : kTexFormatRGBA32;
-    const bool loaded = texture.InitTexture(width, height, format, texture.GetInitFlags(), 1, 0) &&
-                        BlitImage(pixels, width * 4, kTexFormatRGBA32, texture.GetRawImageData(),
-                                  texture.GetRowBytes(), format, width, height);
-    free(pixels);
-    if (!loaded)
-        ErrorString("Could not load the image into the texture: no room for its pixels");
-    return loaded;
+    const bool alpha = HasAlphaTextureFormat(image.GetFormat());
+    Image temporary;
+    const ImageReference* source =
+        ImageInFormat(image, alpha ? kTexFormatRGBA32 : kTexFormatRGB24, temporary);
+    if (source == nullptr)
+        return false;
+    WritePNGRows(*source, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, bytes);
+    return !bytes.empty();
 }
 
-bool ConvertImageToPNGFile(ImageReference& image, const std::string& path)
+bool ConvertImageToJPGBuffer(const ImageReference& image, dynamic_array<UInt8>& bytes, int quality)
 {
-    int colorType;
-    if (image.GetFormat() == kTexFormatRGB24)
-        colorType = PNG_COLOR_TYPE_RGB;
-    else if (image.GetFormat() == kTexFormatRGBA32)
-        colorType = PNG_COLOR_TYPE_RGBA;
-    else
+    if (!image.IsValidImage())
         return false;
-    if (image.GetWidth() <= 0 || image.GetHeight() <= 0 || image.GetImageData() == nullptr)
+    Image temporary;
+    const ImageReference* rgb = ImageInFormat(image, kTexFormatRGB24, temporary);
+    if (rgb == nullptr)
         return false;
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    UInt8* staging = static_cast<UInt8*>(ORVEX_MALLOC_ALIGNED(kMemMallocFree, kJPEGStagingBytes, 16));
+    if (staging == nullptr)
         return false;
-    const bool written = WritePNG(file, image, colorType);
-    const bool closed = fclose(file) == 0;
-    if (written && closed)
-        return true;
-    remove(path.c_str());
-    return false;
+    const bool written = WriteJPEGScanlines(*rgb, bytes, quality, staging);
+    ORVEX_FREE(kMemMallocFree, staging);
+    return written;
+}
+
+bool ConvertImageToPNGFile(const ImageReference& image, const std::string& path)
+{
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    if (!ConvertImageToPNGBuffer(image, bytes) || bytes.size() > (size_t)INT_MAX)
+        return false;
+    return WriteBytesToFile(bytes.data(), (int)bytes.size(), path);
 }
 
 bool WriteScreenshotImage(UInt8* rgba32, int width, int height, const char* path)
@@ -223,4 +497,62 @@ bool WriteScreenshotImage(UInt8* rgba32, int width, int height, const char* path
         .BlitImage(ImageReference(width, height, width * 4, kTexFormatRGBA32, rgba32));
     ImageReference rgb(width, height, rgbRowBytes, kTexFormatRGB24, rgba32);
     return ConvertImageToPNGFile(rgb, path);
+}
+
+bool LoadMemoryBufferIntoTexture(Texture2D& texture, const UInt8* data, size_t size,
+                                 LoadImageCompression compression, bool makeNoLongerReadable)
+{
+    if (!gGraphicsCaps.hasS3TCCompression)
+        compression = kLoadImageUncompressed;
+    const bool compress = compression != kLoadImageUncompressed;
+    texture.UnshareTextureData();
+
+    UInt8* temporaryBuffer = nullptr;
+    bool decoded = false;
+    if (data != nullptr && size != 0)
+    {
+        if (data[0] == 0xFF)
+            decoded = LoadJpegIntoTexture(texture, data, size, compress, &temporaryBuffer);
+        else if (data[0] == 0x89)
+            decoded = LoadPngIntoTexture(texture, data, size, compress, &temporaryBuffer);
+    }
+    if (!decoded)
+    {
+        ORVEX_FREE(kMemNewDelete, temporaryBuffer);
+        temporaryBuffer = nullptr;
+        if (!InstallFallbackImage(texture))
+            return false;
+    }
+
+    const TextureFormat format = texture.GetTextureFormat();
+    if (IsDXTFormat(format) && temporaryBuffer != nullptr)
+    {
+        const int width = texture.GetDataWidth(), height = texture.GetDataHeight();
+        UInt8* blocks = texture.GetRawImageData();
+        const bool dxt5 = format == kTexFormatDXT5;
+        const bool highQuality = compression == kLoadImageDXTCompressDithered;
+        FastCompressImage(width, height, temporaryBuffer, blocks, dxt5, highQuality);
+        if (texture.HasMipMap())
+        {
+            CreateMipMap(temporaryBuffer, width, height, 1, kTexFormatRGBA32);
+            const int levels = texture.CountDataMipmaps();
+            for (int level = 1; level < levels; ++level)
+                FastCompressImage(
+                    std::max(width >> level, 1), std::max(height >> level, 1),
+                    temporaryBuffer + CalculateMipMapOffset(width, height, kTexFormatRGBA32, level),
+                    blocks + CalculateMipMapOffset(width, height, format, level), dxt5, highQuality);
+        }
+    }
+    ORVEX_FREE(kMemNewDelete, temporaryBuffer);
+
+    if (makeNoLongerReadable)
+    {
+        texture.SetIsReadable(false);
+        texture.SetIsUnreloadable(true);
+    }
+    if (IsDXTFormat(format))
+        texture.UpdateImageDataDontTouchMipmap();
+    else
+        texture.UpdateImageData();
+    return true;
 }

@@ -4,23 +4,22 @@
 #include "Runtime/Graphics/Texture2D.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/DXTCompression.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/ImageOperations.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <climits>
-#include <csetjmp>
-#include <cstdio>
+#include <cmath>
 #include <cstring>
-#include <png.h>
-// After stdio: the JPEG library's header needs FILE and size_t declared.
-#include <jpeglib.h>
 
 namespace
 {
@@ -51,138 +50,6 @@ const UInt8* StoredLevel(const SharedTextureData& data, int imageIndex, int mipL
 std::string UndefinedImage(const char* call, int imageCount)
 {
     return Format("%s called on an undefined image (valid values are 0 - %d", call, imageCount - 1);
-}
-
-// Until the codecs' buffer writers land: plain library encoders of the same channels.
-void PNGAppend(png_structp png, png_bytep data, png_size_t length)
-{
-    dynamic_array<UInt8>* bytes = static_cast<dynamic_array<UInt8>*>(png_get_io_ptr(png));
-    bytes->insert(bytes->end(), data, data + length);
-}
-void PNGFlush(png_structp) {}
-
-// libpng reports failures by long jump; this frame holds nothing that needs destruction.
-bool WritePNGRows(const ImageReference& image, int colorType, dynamic_array<UInt8>& bytes)
-{
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr)
-        return false;
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr || setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-        return false;
-    }
-    png_set_write_fn(png, &bytes, PNGAppend, PNGFlush);
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, (png_uint_32)image.GetWidth(), (png_uint_32)image.GetHeight(), 8, colorType,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    // Stored bottom row first; the file wants the top one first.
-    for (int y = image.GetHeight() - 1; y >= 0; --y)
-        png_write_row(png, image.GetRowPtr(y));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
-}
-
-bool EncodePNG(const ImageReference& image, dynamic_array<UInt8>& bytes)
-{
-    const bool alpha = HasAlphaTextureFormat(image.GetFormat());
-    Image converted(image.GetWidth(), image.GetHeight(), alpha ? kTexFormatRGBA32 : kTexFormatRGB24);
-    if (!converted.IsValidImage())
-        return false;
-    converted.BlitImage(image);
-    const size_t before = bytes.size();
-    return WritePNGRows(converted, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, bytes) &&
-           bytes.size() > before;
-}
-
-struct JPEGErrorJump
-{
-    jpeg_error_mgr manager;
-    jmp_buf jump;
-};
-void JPEGErrorExit(j_common_ptr info)
-{
-    longjmp(reinterpret_cast<JPEGErrorJump*>(info->err)->jump, 1);
-}
-
-// Appends through a staging buffer of its own, so nothing the library allocates outlives it.
-struct JPEGAppendDestination
-{
-    jpeg_destination_mgr manager;
-    dynamic_array<UInt8>* bytes;
-    JOCTET staging[4096];
-};
-void JPEGInitDestination(j_compress_ptr info)
-{
-    JPEGAppendDestination* dest = reinterpret_cast<JPEGAppendDestination*>(info->dest);
-    dest->manager.next_output_byte = dest->staging;
-    dest->manager.free_in_buffer = sizeof(dest->staging);
-}
-boolean JPEGEmptyOutputBuffer(j_compress_ptr info)
-{
-    JPEGAppendDestination* dest = reinterpret_cast<JPEGAppendDestination*>(info->dest);
-    dest->bytes->insert(dest->bytes->end(), dest->staging, dest->staging + sizeof(dest->staging));
-    JPEGInitDestination(info);
-    return TRUE;
-}
-void JPEGTermDestination(j_compress_ptr info)
-{
-    JPEGAppendDestination* dest = reinterpret_cast<JPEGAppendDestination*>(info->dest);
-    const size_t pending = sizeof(dest->staging) - dest->manager.free_in_buffer;
-    dest->bytes->insert(dest->bytes->end(), dest->staging, dest->staging + pending);
-}
-
-// The library reports failures by long jump; this frame holds nothing that needs destruction.
-bool WriteJPEGRows(const ImageReference& rgb, JPEGAppendDestination& dest, int quality)
-{
-    jpeg_compress_struct info;
-    JPEGErrorJump error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = JPEGErrorExit;
-    if (setjmp(error.jump))
-    {
-        jpeg_destroy_compress(&info);
-        return false;
-    }
-    jpeg_create_compress(&info);
-    dest.manager.init_destination = JPEGInitDestination;
-    dest.manager.empty_output_buffer = JPEGEmptyOutputBuffer;
-    dest.manager.term_destination = JPEGTermDestination;
-    info.dest = &dest.manager;
-    info.image_width = (JDIMENSION)rgb.GetWidth();
-    info.image_height = (JDIMENSION)rgb.GetHeight();
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height)
-    {
-        // Stored bottom row first; the file wants the top one first.
-        JSAMPROW row = rgb.GetRowPtr(rgb.GetHeight() - 1 - (int)info.next_scanline);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return true;
-}
-
-bool EncodeJPEG(const ImageReference& image, dynamic_array<UInt8>& bytes, int quality)
-{
-    Image converted(image.GetWidth(), image.GetHeight(), kTexFormatRGB24);
-    if (!converted.IsValidImage())
-        return false;
-    converted.BlitImage(image);
-    JPEGAppendDestination dest;
-    dest.bytes = &bytes;
-    const size_t before = bytes.size();
-    if (WriteJPEGRows(converted, dest, quality))
-        return true;
-    bytes.resize_uninitialized(before);
-    return false;
 }
 } // namespace
 
@@ -296,8 +163,9 @@ ColorRGBAf Texture2D::GetPixelBilinear(int imageIndex, float u, float v) const
     const UInt8* level = StoredLevel(*m_TexData, imageIndex, 0, width, height);
     if (level == nullptr)
         return kOpaqueWhite;
-    return GetImagePixelBilinear(level, width, height, GetTextureFormat(), (TextureWrapMode)GetWrapMode(), u,
-                                 v);
+    // Scripts may pass anything: a coordinate that is not a number samples at 0.
+    return GetImagePixelBilinear(level, width, height, GetTextureFormat(), (TextureWrapMode)GetWrapMode(),
+                                 std::isnan(u) ? 0.0f : u, std::isnan(v) ? 0.0f : v);
 }
 
 template <class T>
@@ -522,6 +390,54 @@ bool Texture2D::ResizeWithFormat(int width, int height, TextureFormat format, in
     return InitTexture(width, height, format, mipMaps != 0 ? 1 : 0, 1, 0);
 }
 
+void Texture2D::Compress(bool highQuality)
+{
+    if (!m_IsReadable)
+    {
+        ErrorStringObject(
+            Format("Texture '%s' is not readable, Compress will not work. You can make the texture "
+                   "readable in the Texture Import Settings.",
+                   GetName()),
+            this);
+        return;
+    }
+    const TextureFormat format = GetTextureFormat();
+    if (!gGraphicsCaps.hasS3TCCompression || IsAnyCompressedTextureFormat(format))
+        return;
+
+    // The whole chain of image 0 as RGBA32, level by level, unscaled.
+    const int width = GetDataWidth(), height = GetDataHeight();
+    const bool mipMaps = HasMipMap();
+    const int levels = mipMaps ? CalculateMipMapCount3D(width, height, 1) : 1;
+    dynamic_array<UInt8> chain(kMemTempAlloc);
+    chain.resize_uninitialized(mipMaps ? CalculateImageMipMapSize(width, height, kTexFormatRGBA32)
+                                       : CalculateImageSize(width, height, kTexFormatRGBA32));
+    for (int level = 0; level < levels; ++level)
+    {
+        const int levelWidth = std::max(width >> level, 1), levelHeight = std::max(height >> level, 1);
+        ImageReference image(levelWidth, levelHeight, levelWidth * 4, kTexFormatRGBA32,
+                             chain.data() + CalculateMipMapOffset(width, height, kTexFormatRGBA32, level));
+        if (!ExtractImageInternal(&image, false, 0))
+            return;
+    }
+
+    const bool dxt5 = HasAlphaTextureFormat(format);
+    const TextureFormat target = dxt5 ? kTexFormatDXT5 : kTexFormatDXT1;
+    if (!InitTexture(width, height, target, mipMaps ? 1 : 0, 1, 0))
+    {
+        ErrorStringObject("Unable to create destination texture", this);
+        return;
+    }
+    UnshareTextureData();
+    UInt8* blocks = m_TexData->GetData();
+    for (int level = 0; level < levels; ++level)
+        FastCompressImage(std::max(width >> level, 1), std::max(height >> level, 1),
+                          chain.data() + CalculateMipMapOffset(width, height, kTexFormatRGBA32, level),
+                          blocks + CalculateMipMapOffset(width, height, target, level), dxt5, highQuality);
+    chain.clear_dealloc();
+    UpdateImageDataDontTouchMipmap();
+}
+
 void Texture2D::Apply(bool updateMipMaps, bool makeNoLongerReadable)
 {
     if (makeNoLongerReadable)
@@ -560,7 +476,8 @@ bool Texture2D_EncodeTo(Texture2D& texture, dynamic_array<UInt8>& output, int ki
     }
     if (!texture.CheckReadAllowed())
         return false;
-    const bool encoded = kind == 0 ? EncodePNG(image, output) : EncodeJPEG(image, output, quality);
+    const bool encoded =
+        kind == 0 ? ConvertImageToPNGBuffer(image, output) : ConvertImageToJPGBuffer(image, output, quality);
     if (!encoded)
         ErrorStringObject(Format("Failed to encode to %s", kind == 0 ? "PNG" : "JPG"), &texture);
     return encoded;

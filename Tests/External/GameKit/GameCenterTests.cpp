@@ -372,7 +372,7 @@ TEST_F(GameCenterTest, UsersAreDeliveredThenTheNoticeIsQueued)
     EXPECT_EQ(Frame(), Calls{"TriggerUsersCallbackWrapper"});
 }
 
-TEST_F(GameCenterTest, PhotosBecomeTexturesAndAFailedOrDamagedOneIsBlank)
+TEST_F(GameCenterTest, PhotosBecomeTexturesAndADamagedOneTheLoadersQuestionMark)
 {
     UseService();
     // Bottom row blue then green, top row red then half-transparent white.
@@ -391,11 +391,10 @@ TEST_F(GameCenterTest, PhotosBecomeTexturesAndAFailedOrDamagedOneIsBlank)
         if (call.find("SetUserImage") == 0)
             images.push_back(call);
     EXPECT_EQ(images, (Calls{"SetUserImage[0](2x2:255,0,0,255)", // decoded, bottom row first
-                             "SetUserImage[1](3x3:0,0,0,0)",     // the picture's size, blank
-                             "SetUserImage[2](2x2:0,0,0,0)",     // cut off: blank
+                             "SetUserImage[1](8x8:?)",           // not a picture: the 8 x 8 RGB24 mark
+                             "SetUserImage[2](8x8:?)",           // cut off: the same
                              "SetUserImage[3](2x2:255,0,0,255)", // decoded at the PNG's own size
                              "SetUserImage[4](76x76:0,0,0,0)"}));
-    EXPECT_TRUE(LoggedErrorContaining("Could not load the image into the texture"));
     EXPECT_EQ(Frame(), Calls{"TriggerUsersCallbackWrapper"});
 }
 

@@ -23,6 +23,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 
@@ -69,6 +70,8 @@ class PlayerGraphicsServicesTest : public testing::TestWithParam<int>
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         g_ForcedGfxThreadingMode = GetParam();
+        // The screenshot writer stores its file through the file system, as in the player.
+        FileSystem::Start();
         InstallPlayerGraphicsServices();
         s_Written.clear();
     }
@@ -88,6 +91,7 @@ class PlayerGraphicsServicesTest : public testing::TestWithParam<int>
         SetScreenManagerCreator(nullptr);
         g_ForcedGfxThreadingMode = 3;
         SetGfxThreadingMode(kGfxThreadingModeDirect);
+        FileSystem::Shutdown();
     }
 };
 

@@ -208,6 +208,12 @@ TEST_F(TextureAtlasTest, LargeTexturesShrinkAndHopelessOnesGiveUp)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(0.5f, rects[i].width) << i;
 
+    // A negative padding packs as none: the rectangles do not overlap.
+    Rectf two[2];
+    ASSERT_TRUE(PackTextureAtlas(atlas, 64, 2, three.data(), two, -6, 0));
+    EXPECT_TRUE(two[0].x + two[0].width <= two[1].x || two[1].x + two[1].width <= two[0].x ||
+                two[0].y + two[0].height <= two[1].y || two[1].y + two[1].height <= two[0].y);
+
     // Textures below 5 pixels never shrink: five 4 x 4 ones in 8 x 8 give up, silently.
     std::vector<Texture2D*> five;
     for (int i = 0; i < 5; ++i)

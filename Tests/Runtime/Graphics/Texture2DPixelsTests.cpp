@@ -159,6 +159,13 @@ TEST_F(Texture2DPixelsTest, SinglePixelsFollowTheWrapMode)
         EXPECT_EQ(1.0f, read.r);
         EXPECT_EQ(1.0f, read.a);
     }
+    // Bilinear samples between pixels; a coordinate that is not a number samples at 0.
+    Texture2D* texture = NewTexture(2, 1, kTexFormatRGBA32);
+    const std::vector<ColorRGBA32> ends = {ColorRGBA32(0, 0, 0, 255), ColorRGBA32(200, 0, 0, 255)};
+    texture->SetPixels32(0, ends.data(), 2);
+    texture->GetSettings().m_WrapMode = kTexWrapClamp;
+    EXPECT_NEAR(100.0f / 255.0f, texture->GetPixelBilinear(0, 0.25f, 0.0f).r, 1e-5f);
+    EXPECT_EQ(0.0f, texture->GetPixelBilinear(0, NAN, NAN).r);
     EXPECT_TRUE(s_Errors.empty());
 }
 
@@ -545,5 +552,65 @@ TEST_F(Texture2DPixelsTest, EncodeToJPGAndTheEncodersRefusals)
     EXPECT_FALSE(empty->EncodeToPNG(bytes));
     EXPECT_EQ("Unable to retrieve image reference", TakeError());
     EXPECT_TRUE(bytes.empty());
+}
+TEST_F(Texture2DPixelsTest, CompressTurnsImageZerosChainIntoDXT)
+{
+    gGraphicsCaps.hasS3TCCompression = true;
+    struct Case
+    {
+        TextureFormat source;   // uncompressed format
+        TextureFormat expected; // DXT5 with alpha, else DXT1
+    };
+    for (const Case& c : {Case{kTexFormatRGB24, kTexFormatDXT1}, Case{kTexFormatARGB32, kTexFormatDXT5},
+                          Case{kTexFormatAlpha8, kTexFormatDXT5}})
+    {
+        Texture2D* texture = CreateTexture2DFromCode(kMemBaseObject);
+        // Two images: only the first survives.
+        ASSERT_TRUE(texture->InitTexture(8, 8, c.source, 1, 2, 0));
+        std::vector<ColorRGBA32> colors(64);
+        for (int i = 0; i < 64; ++i)
+            colors[(size_t)i] = ColorRGBA32((UInt8)(i * 4), 128, (UInt8)(255 - i * 4), 255);
+        texture->SetPixels32(0, colors.data(), 64);
+        texture->RebuildMipMap();
+        const int uploads = m_Device->uploads;
+        texture->Compress(false);
+        EXPECT_EQ(c.expected, texture->GetTextureFormat());
+        EXPECT_EQ(1, texture->GetImageCount());
+        EXPECT_TRUE(texture->HasMipMap());
+        EXPECT_EQ(uploads + 1, m_Device->uploads);
+        std::vector<ColorRGBA32> decoded(64);
+        ASSERT_TRUE(texture->GetPixels32(0, decoded.data(), 64));
+        if (c.source == kTexFormatRGB24)
+        {
+            for (int i = 0; i < 64; ++i)
+                EXPECT_NEAR(colors[(size_t)i].r, decoded[(size_t)i].r, 12) << i;
+        }
+        // Level 3 (1 x 1) is compressed too: one whole block.
+        std::vector<ColorRGBA32> last(16);
+        ASSERT_TRUE(texture->GetPixels32(3, last.data(), 16));
+        if (c.source != kTexFormatAlpha8)
+        {
+            EXPECT_NEAR(128, last[0].g, 8);
+        }
+    }
+    EXPECT_TRUE(s_Errors.empty());
+
+    // Already compressed, or a device without DXT: left as it is. Not readable: said.
+    Texture2D* dxt = NewTexture(8, 8, kTexFormatDXT1);
+    dxt->Compress(true);
+    EXPECT_EQ(kTexFormatDXT1, dxt->GetTextureFormat());
+    gGraphicsCaps.hasS3TCCompression = false;
+    Texture2D* plain = NewTexture(8, 8, kTexFormatRGB24);
+    plain->Compress(true);
+    EXPECT_EQ(kTexFormatRGB24, plain->GetTextureFormat());
+    EXPECT_TRUE(s_Errors.empty());
+    plain->SetName("Locked");
+    plain->SetIsReadable(false);
+    plain->Compress(false);
+    EXPECT_EQ(
+        "Texture 'Locked' is not readable, Compress will not work. You can make the texture readable in the "
+        "Texture Import Settings.",
+        TakeError());
+    EXPECT_EQ(kTexFormatRGB24, plain->GetTextureFormat());
 }
 } // namespace

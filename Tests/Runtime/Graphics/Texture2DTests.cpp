@@ -2,13 +2,11 @@
 
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
-#include "Tests/Runtime/Graphics/TestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
-#include <zlib.h>
-// After stdio: the JPEG library's header needs FILE and size_t declared.
-#include <jpeglib.h>
 
 namespace
 {
@@ -44,79 +39,6 @@ class Texture2DTest : public RegisteredClassesTest
         return texture;
     }
 };
-
-Bytes WritePNG(int width, int height, const Bytes& topDownRGBA)
-{
-    const Bytes bytes = WriteTestPNG(width, height, topDownRGBA);
-    EXPECT_FALSE(bytes.empty());
-    return bytes;
-}
-
-// A grey JPEG of the given size, written by the JPEG library.
-Bytes WriteJPEG(int width, int height, UInt8 grey)
-{
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = (JDIMENSION)width;
-    info.image_height = (JDIMENSION)height;
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<UInt8> row((size_t)width, grey);
-    while (info.next_scanline < info.image_height)
-    {
-        JSAMPROW pointer = row.data();
-        jpeg_write_scanlines(&info, &pointer, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes bytes(buffer, buffer + size);
-    free(buffer);
-    return bytes;
-}
-
-void PutBigEndian32(UInt8* p, uint32_t value)
-{
-    p[0] = (UInt8)(value >> 24);
-    p[1] = (UInt8)(value >> 16);
-    p[2] = (UInt8)(value >> 8);
-    p[3] = (UInt8)value;
-}
-
-// The PNG with its header's size replaced and the header's checksum made right again.
-Bytes WithPNGSize(Bytes png, uint32_t width, uint32_t height)
-{
-    // Signature (8), then the header chunk: length (4), "IHDR", width, height, ..., CRC.
-    PutBigEndian32(&png[16], width);
-    PutBigEndian32(&png[20], height);
-    PutBigEndian32(&png[29], (uint32_t)crc32(0, &png[12], 17));
-    return png;
-}
-
-// The JPEG with its frame header's size replaced.
-Bytes WithJPEGSize(Bytes jpeg, int width, int height)
-{
-    for (size_t i = 2; i + 9 < jpeg.size(); ++i)
-    {
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0)
-        {
-            jpeg[i + 5] = (UInt8)(height >> 8);
-            jpeg[i + 6] = (UInt8)height;
-            jpeg[i + 7] = (UInt8)(width >> 8);
-            jpeg[i + 8] = (UInt8)width;
-            return jpeg;
-        }
-    }
-    ADD_FAILURE() << "no frame header";
-    return jpeg;
-}
 
 TEST_F(Texture2DTest, TheRealClassRegistersUnderTextureWhenInstalled)
 {
@@ -449,66 +371,4 @@ TEST_F(Texture2DTest, ExtractImageConvertsAndKeepsTheBottomRowFirst)
     EXPECT_TRUE(LoggedErrorContaining("Texture data can not be accessed"));
 }
 
-TEST_F(Texture2DTest, PNGAndJPEGBytesLoadIntoTheTexture)
-{
-    // Top row red and green, bottom row blue and half-transparent white.
-    const Bytes topDown = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128};
-    Texture2D* texture = NewTexture(76, 76, kTexFormatARGB32);
-    const Bytes png = WritePNG(2, 2, topDown);
-    ASSERT_TRUE(LoadMemoryBufferIntoTexture(*texture, png.data(), png.size()));
-    EXPECT_EQ(texture->GetDataWidth(), 2);
-    EXPECT_EQ(texture->GetDataHeight(), 2);
-    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGB32);
-    const UInt8 argb[] = {255, 0, 0, 255, 128, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0};
-    EXPECT_EQ(0, memcmp(texture->GetRawImageData(), argb, sizeof(argb)));
-
-    // A format the converter does not write becomes RGBA32.
-    Texture2D* compressed = NewTexture(4, 4, kTexFormatDXT5);
-    const Bytes jpeg = WriteJPEG(16, 8, 200);
-    ASSERT_TRUE(LoadMemoryBufferIntoTexture(*compressed, jpeg.data(), jpeg.size()));
-    EXPECT_EQ(compressed->GetDataWidth(), 16);
-    EXPECT_EQ(compressed->GetDataHeight(), 8);
-    EXPECT_EQ(compressed->GetTextureFormat(), kTexFormatRGBA32);
-    const UInt8* pixel = compressed->GetRow(7) + 15 * 4;
-    EXPECT_NEAR(pixel[0], 200, 2);
-    EXPECT_NEAR(pixel[2], 200, 2);
-    EXPECT_EQ(pixel[3], 255);
-    EXPECT_TRUE(s_Errors.empty());
-}
-
-TEST_F(Texture2DTest, DamagedOrHugePicturesAreRefusedAndLeaveTheTexture)
-{
-    const Bytes png = WritePNG(2, 2, Bytes(16, 7));
-    const Bytes jpeg = WriteJPEG(8, 8, 50);
-    Bytes scrambled = png;
-    for (size_t i = 41; i < scrambled.size() - 12; ++i) // the compressed pixels, not the header
-        scrambled[i] ^= 0x5A;
-    struct Case
-    {
-        const char* what;
-        Bytes bytes;
-        const char* reason; // part of the logged error
-    };
-    const Case cases[] = {
-        {"nothing", Bytes(), "neither PNG nor JPEG"},
-        {"text", Bytes{'h', 'e', 'l', 'l', 'o'}, "neither PNG nor JPEG"},
-        {"cut-off PNG", Bytes(png.begin(), png.begin() + 30), ""},
-        {"scrambled PNG pixels", scrambled, ""},
-        {"PNG claiming 100000 x 100000", WithPNGSize(png, 100000, 100000), "larger than the largest texture"},
-        {"PNG claiming 16385 x 1", WithPNGSize(png, 16385, 1), "larger than the largest texture"},
-        {"JPEG header only", Bytes(jpeg.begin(), jpeg.begin() + 2), ""},
-        {"JPEG claiming 65000 x 65000", WithJPEGSize(jpeg, 65000, 65000), "larger than the largest texture"},
-    };
-    Texture2D* texture = NewTexture(3, 3, kTexFormatARGB32);
-    for (const Case& c : cases)
-    {
-        s_Errors.clear();
-        EXPECT_FALSE(LoadMemoryBufferIntoTexture(*texture, c.bytes.data(), c.bytes.size())) << c.what;
-        EXPECT_EQ(texture->GetDataWidth(), 3) << c.what;
-        EXPECT_EQ(texture->GetTextureFormat(), kTexFormatARGB32) << c.what;
-        ASSERT_EQ(s_Errors.size(), 1u) << c.what;
-        EXPECT_EQ(s_Errors[0].find("Could not load the image into the texture: "), 0u) << s_Errors[0];
-        EXPECT_NE(s_Errors[0].find(c.reason), std::string::npos) << s_Errors[0];
-    }
-}
 } // namespace
