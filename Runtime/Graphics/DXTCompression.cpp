@@ -141,12 +141,13 @@ void DitherBlock(const DXTTables& t, UInt8* dest, const UInt8* block)
     }
 }
 
-// Below the half point: 1 below c0Point, else 3; above it: 2 below c3Point, else 0. In arithmetic
-// rather than branches, which photographs' pixels would mispredict.
+// Below the half point: 1 below c0Point, else 3; above it: 2 below c3Point, else 0. The points are
+// ordered (the four colours project in the order 1, 3, 2, 0), so below c0Point implies below the
+// half point implies below c3Point, and the step is the half point's bit plus twice the c3Point
+// bit that c0Point's does not cancel. No branches, which photographs' pixels would mispredict.
 inline int PickStep(int dot, int c0Point, int halfPoint, int c3Point)
 {
-    const int low = dot < halfPoint;
-    return low * (3 - 2 * (dot < c0Point)) + (1 - low) * 2 * (dot < c3Point);
+    return (dot < halfPoint) + 2 * ((dot < c3Point) - (dot < c0Point));
 }
 
 // Chooses each pixel's index by projecting it on the line between the end colours. One form per
@@ -171,11 +172,8 @@ template <bool kDither> UInt32 MatchColorsBlock(const UInt8* block, const UInt8*
     UInt32 mask = 0;
     if (!kDither)
     {
-        for (int i = 15; i >= 0; --i)
-        {
-            mask <<= 2;
-            mask |= (UInt32)PickStep(dots[i], c0Point, halfPoint, c3Point);
-        }
+        for (int i = 0; i < 16; ++i)
+            mask |= (UInt32)PickStep(dots[i], c0Point, halfPoint, c3Point) << (2 * i);
         return mask;
     }
 
