@@ -1,18 +1,26 @@
 // One frame of the player with nothing to do: PlayerLoop with all 30 slots set to no-ops, empty
-// behaviour, update and delayed-call managers and vertical sync left to a device that supports it
-// (so the frame never waits), beside a loop making the same calls directly.
+// behaviour, update and delayed-call managers, the input manager of the loaded settings and
+// vertical sync left to a device that supports it (so the frame never waits), beside a loop
+// making the same calls directly: what the frame adds over it is its own guards, timing and
+// device steps.
 #include "Benchmarks/Foundation/BenchmarkSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Misc/PlayerServices.h"
 
@@ -77,6 +85,12 @@ void StartPlayerRuntime()
 
 void BM_PlayerLoop(benchmark::State& state)
 {
+    // Both sides process the input of the loaded settings' input manager.
+    if (GetInputManagerPtr() == nullptr)
+    {
+        state.SkipWithError("no input manager");
+        return;
+    }
     for (auto _ : state)
         PlayerLoop(true, true, nullptr);
 }
@@ -88,20 +102,30 @@ inline void Call(PlayerLookCallbacks::Callback slot)
         slot();
 }
 
-// The frame's calls in the frame's order, without its guards, timing and device steps.
+// The frame's calls in the frame's order, input processing included, without its guards, timing
+// and device steps (the pacing decision, the device's state and present mode, the time-scale test).
 void BM_DirectCalls(benchmark::State& state)
 {
     const PlayerLookCallbacks& slots = gPlayerLoopCallbacks;
     TimeManager& time = GetTimeManager();
     DelayedCallManager& delayed = *GetDelayedCallManagerPtr();
+    InputManager* input = GetInputManagerPtr();
+    void (*collectRenderBuffers)(int) = GetPlayerRenderBufferServices().garbageCollect;
+    void (*handleShadersWithErrors)() = GetPlayerShaderServices().handleShadersWithErrors;
     for (auto _ : state)
     {
         time.Update();
         Call(slots.FrameStartHookB);
         Call(slots.FrameStartHookA);
         Call(slots.NScreenUpdate);
+        OrvexWebStream::UpdateAllOrvexWebStreams();
+        GetPreloadManager().UpdatePreloading();
+        if (collectRenderBuffers != nullptr)
+            collectRenderBuffers(15);
         Call(slots.TextRenderingGarbageCollect);
         Call(slots.UpdateCanvasRectTransform);
+        if (input != nullptr)
+            input->ProcessInput();
         delayed.Update(DelayedCallManager::kDelayedCallFrameStartPass);
         bool first = true;
         while (time.StepFixedTime())
@@ -119,6 +143,7 @@ void BM_DirectCalls(benchmark::State& state)
         }
         Call(slots.PhysicsUpdate);
         Call(slots.Physics2DUpdate);
+        const bool textFieldBefore = input != nullptr && input->GetTextFieldInput();
         Call(slots.NavMeshUpdate);
         Call(slots.WindUpdate);
         GetBehaviourManager()->Update();
@@ -133,6 +158,7 @@ void BM_DirectCalls(benchmark::State& state)
         Call(slots.ParticlesLegacyUpdateAllParticleSystems);
         Call(slots.PhysicsSkinnedClothUpdate);
         Call(slots.ParticleSystemEndUpdateAll);
+        GetRenderManager().UpdateAllRenderers();
         Call(slots.GISceneManagerUpdate);
         GetUpdateManager()->Update();
         Call(slots.AlignCanvasRectTransformWithCamera);
@@ -140,7 +166,19 @@ void BM_DirectCalls(benchmark::State& state)
         Call(slots.CanvasManagerEmitWorldGeometry);
         Call(slots.CanvasmanagerEmitScreenSpaceCameraGeometry);
         delayed.Update(DelayedCallManager::kDelayedCallEndOfFramePass);
+        UpdateCaptureScreenshot();
+        GetPlayerDisplay().SetRequestedResolution();
+        if (input != nullptr)
+            input->InputEndFrame();
+        if (GUIEventManager* events = GetGUIEventManager())
+            events->ClearEvents();
+        if (input != nullptr && !textFieldBefore && input->GetTextFieldInput())
+            input->ResetInputAxes();
+        if (handleShadersWithErrors != nullptr)
+            handleShadersWithErrors();
         GetMemoryManager().FrameMaintenance(false);
+        if (g_ExecuteGameCenterCallbacks != nullptr)
+            g_ExecuteGameCenterCallbacks();
     }
 }
 BENCHMARK(BM_DirectCalls)->Name("PlayerLoopFrame/DirectCalls")->Unit(benchmark::kNanosecond);
