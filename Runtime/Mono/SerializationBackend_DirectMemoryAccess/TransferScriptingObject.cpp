@@ -521,7 +521,6 @@ struct Converter_String
         if (zero != std::string::npos)
             out->resize(zero);
     }
-    void Load(MonoArray* array, int32_t count, Element* out) const;
     void Store(MonoArray* array, int32_t count, const Element* in) const;
     template <class TF> void Move(Element& element, TF& transfer) const;
 };
@@ -1219,12 +1218,6 @@ struct ElementByElementKind
     static constexpr bool kBulk = false;
 };
 
-void Converter_String::Load(MonoArray* array, int32_t count, Element* out) const
-{
-    for (int32_t i = 0; i < count; ++i)
-        ScriptingToNative(reinterpret_cast<MonoString*>(*ObjectSlot(array, i)), &out[i]);
-}
-
 void Converter_String::Store(MonoArray* array, int32_t count, const Element* in) const
 {
     for (int32_t i = 0; i < count; ++i)
@@ -1243,6 +1236,38 @@ template <class TF> void Converter_String::Move(Element& element, TF& transfer) 
         DescribeString(element, "data", 0, transfer);
     else if constexpr (kIsSafeRead<TF>)
         SafeReadString(element, "data", transfer);
+}
+
+// Reads count strings over the array's count held ones; the array is changed only when all were
+// read. False when nothing was read (no array).
+template <class TF> bool ReadStringsOverHeld(ArrayInfo& array, SInt32 count, TF& transfer)
+{
+    if (array.array == nullptr)
+        return false;
+    struct Changed
+    {
+        int32_t index;
+        std::string text;
+    };
+    std::vector<Changed> changed;
+    std::string text;
+    for (SInt32 i = 0; i < count && !transfer.HasFailed(); ++i)
+    {
+        transfer.TransferString(text);
+        MonoString* held = reinterpret_cast<MonoString*>(*ObjectSlot(array.array, i));
+        if (!HoldsAsciiText(held, text.data(), text.size()))
+            changed.push_back(Changed{i, text});
+    }
+    if (transfer.HasFailed())
+        return true;
+    for (const Changed& element : changed)
+    {
+        MonoString* string = reinterpret_cast<MonoString*>(*ObjectSlot(array.array, element.index));
+        StoreManagedString(&string, element.text);
+        Scripting::SetScriptingArrayObjectElementImpl(array.array, element.index,
+                                                      reinterpret_cast<MonoObject*>(string));
+    }
+    return true;
 }
 
 // References to engine objects: the element class and the transfer's instruction flags make the
@@ -1353,6 +1378,13 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
             reader.SetCorrupted();
             return;
         }
+        if constexpr (std::is_same<Converter, Converter_String>::value)
+        {
+            // Over a list of as many strings (a re-read, a revert) only the strings that differ
+            // from the held ones are kept, and stored once every element has been read.
+            if (count == array.count && ReadStringsOverHeld(array, count, transfer))
+                return;
+        }
         if constexpr (Converter::kBulk && std::is_same<TF, StreamedBinaryRead<false>>::value)
         {
             // Plain values in stored order go straight into the managed array: the count was
@@ -1391,6 +1423,16 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
             if (count > 0)
                 transfer.WriteDirect(scripting_array_element_ptr(array.array, 0, sizeof(Element)),
                                      (size_t)count * sizeof(Element));
+        }
+        else if constexpr (std::is_same<Converter, Converter_String>::value)
+        {
+            // Each string as a string field writes it, straight from the managed slot.
+            for (SInt32 i = 0; i < count; ++i)
+            {
+                MonoString* string = reinterpret_cast<MonoString*>(*ObjectSlot(array.array, i));
+                if (!WriteEightAsciiString(string, transfer.GetCachedWriter()))
+                    WriteManagedString(string, transfer);
+            }
         }
         else
         {
