@@ -701,6 +701,30 @@ __attribute__((always_inline)) inline bool WriteEightAsciiString(MonoString* str
     return true;
 }
 
+// Nine to sixteen ASCII characters from a 4-aligned position, as the eight-character form: the
+// full groups, then the last four characters shifted down to the ones no group holds.
+__attribute__((always_inline)) inline bool WriteSixteenAsciiString(MonoString* string, CachedWriter& writer)
+{
+    if (string == nullptr)
+        return false;
+    const int length = (int)ManagedStringLength(string);
+    const uint16_t* units = ManagedStringUnits(string);
+    UInt32 g0, g1, g2 = 0, last;
+    if (length <= 8 || length > 16 || (writer.GetPosition() & 3) != 0 || !PackAsciiUnits(units, g0) ||
+        !PackAsciiUnits(units + 4, g1) || (length >= 12 && !PackAsciiUnits(units + 8, g2)) ||
+        !PackAsciiUnits(units + (length - 4), last))
+        return false;
+    writer.Write((UInt64)(UInt32)length | ((UInt64)g0 << 32));
+    if (length <= 12)
+    {
+        writer.Write((UInt64)g1 | ((UInt64)(last >> (8 * (12 - length))) << 32));
+        return true;
+    }
+    writer.Write((UInt64)g1 | ((UInt64)g2 << 32));
+    writer.Write((UInt32)(last >> (8 * (16 - length))));
+    return true;
+}
+
 // Short ASCII text from a 4-aligned position: the length, then the characters with their zero
 // padding. The text is packed four characters to a 32-bit group, and the stream's 32-bit words
 // (length, groups) go out in pairs, put together in registers from loads as wide as their stores
@@ -805,7 +829,8 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
         }
         else if constexpr (kIsStreamedWrite<TF>)
         {
-            if (!WriteEightAsciiString(*field, transfer.GetCachedWriter()))
+            if (!WriteEightAsciiString(*field, transfer.GetCachedWriter()) &&
+                !WriteSixteenAsciiString(*field, transfer.GetCachedWriter()))
                 WriteManagedString(*field, transfer);
             return;
         }
@@ -1430,7 +1455,8 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
             for (SInt32 i = 0; i < count; ++i)
             {
                 MonoString* string = reinterpret_cast<MonoString*>(*ObjectSlot(array.array, i));
-                if (!WriteEightAsciiString(string, transfer.GetCachedWriter()))
+                if (!WriteEightAsciiString(string, transfer.GetCachedWriter()) &&
+                    !WriteSixteenAsciiString(string, transfer.GetCachedWriter()))
                     WriteManagedString(string, transfer);
             }
         }

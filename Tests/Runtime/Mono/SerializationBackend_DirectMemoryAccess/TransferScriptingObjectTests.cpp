@@ -974,24 +974,28 @@ TEST_F(TransferScriptingObjectTest, SmallElementsAlignAfterTheArrayAndStringsAft
 
 TEST_F(TransferScriptingObjectTest, StringsReadOverAsManyHeldOnesChangeTheArrayOnlyOnceAllAreRead)
 {
-    const char* const texts[] = {"same", "new text", "h\xC3\xA9llo", ""};
+    // Lengths about the packed forms' edges; an accent late in a long one takes the general form.
+    const char* const texts[] = {"same",          "new text",         "h\xC3\xA9llo",  "",
+                                 "nine char",     "twelve chars",     "thirteen char", "sixteen chars ok",
+                                 "seventeen chars!", "ten chars\xC3\xA9"};
+    const int kCount = (int)(sizeof(texts) / sizeof(texts[0]));
     VudiDoverezor& source = NewComponent("StringArrayHolder");
-    MonoArray* strings = NewArray(mono_get_string_class(), 4);
-    for (int i = 0; i < 4; ++i)
+    MonoArray* strings = NewArray(mono_get_string_class(), kCount);
+    for (int i = 0; i < kCount; ++i)
         mono_array_setref(strings, i, scripting_string_new(texts[i]));
     Set<MonoArray*>(source, "values", strings);
     const dynamic_array<UInt8> written = Write(source);
 
     VudiDoverezor& copy = NewComponent("StringArrayHolder");
-    MonoArray* held = NewArray(mono_get_string_class(), 4);
+    MonoArray* held = NewArray(mono_get_string_class(), kCount);
     MonoString* same = scripting_string_new("same");
     mono_array_setref(held, 0, same);
     mono_array_setref(held, 1, scripting_string_new("old"));
     Set<MonoArray*>(copy, "values", held);
 
-    // Cut inside the third string: the held strings stay as they were.
+    // Cut inside the last string: the held strings stay as they were.
     dynamic_array<UInt8> cut(kMemTempAlloc);
-    cut.assign(written.begin(), written.begin() + (written.size() - 8));
+    cut.assign(written.begin(), written.begin() + (written.size() - 4));
     EXPECT_TRUE(Read<false>(copy, cut).failed);
     EXPECT_EQ("old", MonoStringToCpp(mono_array_get(held, MonoString*, 1)));
     EXPECT_EQ(nullptr, mono_array_get(held, MonoString*, 2));
@@ -999,7 +1003,7 @@ TEST_F(TransferScriptingObjectTest, StringsReadOverAsManyHeldOnesChangeTheArrayO
     EXPECT_FALSE(Read<false>(copy, written).failed);
     EXPECT_EQ(held, Get<MonoArray*>(copy, "values"));
     EXPECT_EQ(same, mono_array_get(held, MonoString*, 0));
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kCount; ++i)
     {
         MonoString* read = mono_array_get(held, MonoString*, i);
         ASSERT_NE(nullptr, read) << i;
