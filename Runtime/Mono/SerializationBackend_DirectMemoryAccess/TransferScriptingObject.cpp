@@ -1276,10 +1276,39 @@ template <class TF> bool ReadStringsOverHeld(ArrayInfo& array, SInt32 count, TF&
     };
     std::vector<Changed> changed;
     std::string text;
+    CachedReader& reader = transfer.GetCachedReader();
     for (SInt32 i = 0; i < count && !transfer.HasFailed(); ++i)
     {
-        transfer.TransferString(text);
+        SInt32 length = 0;
+        transfer.TransferBasicData(length);
         MonoString* held = reinterpret_cast<MonoString*>(*ObjectSlot(array.array, i));
+        // The usual case: the text and its padding lie in the block, compared where they are.
+        const UInt8* inBlock = nullptr;
+        if (length >= 0 && length <= kShortStringBytes && (reader.GetPosition() & 3) == 0 && !transfer.HasFailed())
+            inBlock = reader.TakeInBlock(((size_t)length + 3) & ~(size_t)3);
+        if (inBlock != nullptr)
+        {
+            const char* at = reinterpret_cast<const char*>(inBlock);
+            if (!HoldsAsciiText(held, at, (size_t)length))
+                changed.push_back(Changed{i, std::string(at, (size_t)length)});
+            continue;
+        }
+        // Otherwise as the reader reads a string after its count.
+        const size_t leftInBlock = reader.GetBytesLeftInBlock();
+        if (length < 0 || (UInt64)length > leftInBlock || leftInBlock == 0)
+        {
+            if (transfer.HasFailed())
+                break;
+            if (length < 0 || (UInt64)length > (UInt64)reader.GetBytesLeft())
+            {
+                reader.SetCorrupted();
+                break;
+            }
+        }
+        text.resize((size_t)length);
+        if (length > 0)
+            reader.Read(&text[0], (size_t)length);
+        reader.Align4Read();
         if (!HoldsAsciiText(held, text.data(), text.size()))
             changed.push_back(Changed{i, text});
     }

@@ -1013,6 +1013,18 @@ TEST_F(TransferScriptingObjectTest, StringsReadOverAsManyHeldOnesChangeTheArrayO
     const dynamic_array<UInt8> again = Write(copy);
     ASSERT_EQ(written.size(), again.size());
     EXPECT_EQ(0, std::memcmp(written.data(), again.data(), written.size()));
+
+    // Enough strings that some cross the reader's blocks, read over as many held ones.
+    const int kLong = 60;
+    MonoArray* many = NewArray(mono_get_string_class(), kLong);
+    for (int i = 0; i < kLong; ++i)
+        mono_array_setref(many, i, scripting_string_new(("entry " + std::to_string(i * 7)).c_str()));
+    Set<MonoArray*>(source, "values", many);
+    Set<MonoArray*>(copy, "values", NewArray(mono_get_string_class(), kLong));
+    EXPECT_FALSE(Read<false>(copy, Write(source)).failed);
+    MonoArray* readMany = Get<MonoArray*>(copy, "values");
+    for (int i = 0; i < kLong; ++i)
+        EXPECT_EQ("entry " + std::to_string(i * 7), MonoStringToCpp(mono_array_get(readMany, MonoString*, i)));
 }
 
 TEST_F(TransferScriptingObjectTest, TheSwappingReaderKeepsColourBytesAndSwapsEveryScalar)
