@@ -1277,11 +1277,13 @@ template <class TF> bool ReadStringsOverHeld(ArrayInfo& array, SInt32 count, TF&
     std::vector<Changed> changed;
     std::string text;
     CachedReader& reader = transfer.GetCachedReader();
+    // The slots lie in a row, and the collector does not move the array.
+    MonoObject* const* slots = count > 0 ? ObjectSlot(array.array, 0) : nullptr;
     for (SInt32 i = 0; i < count && !transfer.HasFailed(); ++i)
     {
         SInt32 length = 0;
         transfer.TransferBasicData(length);
-        MonoString* held = reinterpret_cast<MonoString*>(*ObjectSlot(array.array, i));
+        MonoString* held = reinterpret_cast<MonoString*>(slots[i]);
         // The usual case: the text and its padding lie in the block, compared where they are.
         const UInt8* inBlock = nullptr;
         if (length >= 0 && length <= kShortStringBytes && (reader.GetPosition() & 3) == 0 && !transfer.HasFailed())
@@ -1481,9 +1483,10 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
         else if constexpr (std::is_same<Converter, Converter_String>::value)
         {
             // Each string as a string field writes it, straight from the managed slot.
+            MonoObject* const* slots = count > 0 ? ObjectSlot(array.array, 0) : nullptr;
             for (SInt32 i = 0; i < count; ++i)
             {
-                MonoString* string = reinterpret_cast<MonoString*>(*ObjectSlot(array.array, i));
+                MonoString* string = reinterpret_cast<MonoString*>(slots[i]);
                 if (!WriteEightAsciiString(string, transfer.GetCachedWriter()) &&
                     !WriteSixteenAsciiString(string, transfer.GetCachedWriter()))
                     WriteManagedString(string, transfer);
