@@ -50,6 +50,17 @@ class CachedReader
         UpdateReadCache(&data, sizeof(T));
     }
     // Reads size bytes at an absolute position: inline when the locked block holds them.
+    // The next size bytes in the block, the cursor moved past them; null when they cross its end
+    // (then nothing moved).
+    const UInt8* TakeInBlock(size_t size)
+    {
+        if (size > (size_t)(m_CacheEnd - m_Cursor))
+            return nullptr;
+        const UInt8* at = m_Cursor;
+        m_Cursor += size;
+        return at;
+    }
+
     void ReadAt(void* data, size_t position, size_t size)
     {
         // Where position would lie in the window (modular: positions before it wrap past its end).

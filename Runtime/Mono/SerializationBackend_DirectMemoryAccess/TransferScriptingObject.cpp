@@ -521,7 +521,6 @@ struct Converter_String
         if (zero != std::string::npos)
             out->resize(zero);
     }
-    void Load(MonoArray* array, int32_t count, Element* out) const;
     void Store(MonoArray* array, int32_t count, const Element* in) const;
     template <class TF> void Move(Element& element, TF& transfer) const;
 };
@@ -702,6 +701,30 @@ __attribute__((always_inline)) inline bool WriteEightAsciiString(MonoString* str
     return true;
 }
 
+// Nine to sixteen ASCII characters from a 4-aligned position, as the eight-character form: the
+// full groups, then the last four characters shifted down to the ones no group holds.
+__attribute__((always_inline)) inline bool WriteSixteenAsciiString(MonoString* string, CachedWriter& writer)
+{
+    if (string == nullptr)
+        return false;
+    const int length = (int)ManagedStringLength(string);
+    const uint16_t* units = ManagedStringUnits(string);
+    UInt32 g0, g1, g2 = 0, last;
+    if (length <= 8 || length > 16 || (writer.GetPosition() & 3) != 0 || !PackAsciiUnits(units, g0) ||
+        !PackAsciiUnits(units + 4, g1) || (length >= 12 && !PackAsciiUnits(units + 8, g2)) ||
+        !PackAsciiUnits(units + (length - 4), last))
+        return false;
+    writer.Write((UInt64)(UInt32)length | ((UInt64)g0 << 32));
+    if (length <= 12)
+    {
+        writer.Write((UInt64)g1 | ((UInt64)(last >> (8 * (12 - length))) << 32));
+        return true;
+    }
+    writer.Write((UInt64)g1 | ((UInt64)g2 << 32));
+    writer.Write((UInt32)(last >> (8 * (16 - length))));
+    return true;
+}
+
 // Short ASCII text from a 4-aligned position: the length, then the characters with their zero
 // padding. The text is packed four characters to a 32-bit group, and the stream's 32-bit words
 // (length, groups) go out in pairs, put together in registers from loads as wide as their stores
@@ -806,7 +829,8 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
         }
         else if constexpr (kIsStreamedWrite<TF>)
         {
-            if (!WriteEightAsciiString(*field, transfer.GetCachedWriter()))
+            if (!WriteEightAsciiString(*field, transfer.GetCachedWriter()) &&
+                !WriteSixteenAsciiString(*field, transfer.GetCachedWriter()))
                 WriteManagedString(*field, transfer);
             return;
         }
@@ -1219,12 +1243,6 @@ struct ElementByElementKind
     static constexpr bool kBulk = false;
 };
 
-void Converter_String::Load(MonoArray* array, int32_t count, Element* out) const
-{
-    for (int32_t i = 0; i < count; ++i)
-        ScriptingToNative(reinterpret_cast<MonoString*>(*ObjectSlot(array, i)), &out[i]);
-}
-
 void Converter_String::Store(MonoArray* array, int32_t count, const Element* in) const
 {
     for (int32_t i = 0; i < count; ++i)
@@ -1243,6 +1261,69 @@ template <class TF> void Converter_String::Move(Element& element, TF& transfer) 
         DescribeString(element, "data", 0, transfer);
     else if constexpr (kIsSafeRead<TF>)
         SafeReadString(element, "data", transfer);
+}
+
+// Reads count strings over the array's count held ones; the array is changed only when all were
+// read. False when nothing was read (no array).
+template <class TF> bool ReadStringsOverHeld(ArrayInfo& array, SInt32 count, TF& transfer)
+{
+    if (array.array == nullptr)
+        return false;
+    struct Changed
+    {
+        int32_t index;
+        std::string text;
+    };
+    std::vector<Changed> changed;
+    std::string text;
+    CachedReader& reader = transfer.GetCachedReader();
+    // The slots lie in a row, and the collector does not move the array.
+    MonoObject* const* slots = count > 0 ? ObjectSlot(array.array, 0) : nullptr;
+    for (SInt32 i = 0; i < count && !transfer.HasFailed(); ++i)
+    {
+        SInt32 length = 0;
+        transfer.TransferBasicData(length);
+        MonoString* held = reinterpret_cast<MonoString*>(slots[i]);
+        // The usual case: the text and its padding lie in the block, compared where they are.
+        const UInt8* inBlock = nullptr;
+        if (length >= 0 && length <= kShortStringBytes && (reader.GetPosition() & 3) == 0 && !transfer.HasFailed())
+            inBlock = reader.TakeInBlock(((size_t)length + 3) & ~(size_t)3);
+        if (inBlock != nullptr)
+        {
+            const char* at = reinterpret_cast<const char*>(inBlock);
+            if (!HoldsAsciiText(held, at, (size_t)length))
+                changed.push_back(Changed{i, std::string(at, (size_t)length)});
+            continue;
+        }
+        // Otherwise as the reader reads a string after its count.
+        const size_t leftInBlock = reader.GetBytesLeftInBlock();
+        if (length < 0 || (UInt64)length > leftInBlock || leftInBlock == 0)
+        {
+            if (transfer.HasFailed())
+                break;
+            if (length < 0 || (UInt64)length > (UInt64)reader.GetBytesLeft())
+            {
+                reader.SetCorrupted();
+                break;
+            }
+        }
+        text.resize((size_t)length);
+        if (length > 0)
+            reader.Read(&text[0], (size_t)length);
+        reader.Align4Read();
+        if (!HoldsAsciiText(held, text.data(), text.size()))
+            changed.push_back(Changed{i, text});
+    }
+    if (transfer.HasFailed())
+        return true;
+    for (const Changed& element : changed)
+    {
+        MonoString* string = reinterpret_cast<MonoString*>(*ObjectSlot(array.array, element.index));
+        StoreManagedString(&string, element.text);
+        Scripting::SetScriptingArrayObjectElementImpl(array.array, element.index,
+                                                      reinterpret_cast<MonoObject*>(string));
+    }
+    return true;
 }
 
 // References to engine objects: the element class and the transfer's instruction flags make the
@@ -1353,6 +1434,13 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
             reader.SetCorrupted();
             return;
         }
+        if constexpr (std::is_same<Converter, Converter_String>::value)
+        {
+            // Over a list of as many strings (a re-read, a revert) only the strings that differ
+            // from the held ones are kept, and stored once every element has been read.
+            if (count == array.count && ReadStringsOverHeld(array, count, transfer))
+                return;
+        }
         if constexpr (Converter::kBulk && std::is_same<TF, StreamedBinaryRead<false>>::value)
         {
             // Plain values in stored order go straight into the managed array: the count was
@@ -1391,6 +1479,18 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
             if (count > 0)
                 transfer.WriteDirect(scripting_array_element_ptr(array.array, 0, sizeof(Element)),
                                      (size_t)count * sizeof(Element));
+        }
+        else if constexpr (std::is_same<Converter, Converter_String>::value)
+        {
+            // Each string as a string field writes it, straight from the managed slot.
+            MonoObject* const* slots = count > 0 ? ObjectSlot(array.array, 0) : nullptr;
+            for (SInt32 i = 0; i < count; ++i)
+            {
+                MonoString* string = reinterpret_cast<MonoString*>(slots[i]);
+                if (!WriteEightAsciiString(string, transfer.GetCachedWriter()) &&
+                    !WriteSixteenAsciiString(string, transfer.GetCachedWriter()))
+                    WriteManagedString(string, transfer);
+            }
         }
         else
         {

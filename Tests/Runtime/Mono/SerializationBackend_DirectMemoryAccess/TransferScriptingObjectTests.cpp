@@ -972,6 +972,61 @@ TEST_F(TransferScriptingObjectTest, SmallElementsAlignAfterTheArrayAndStringsAft
     EXPECT_EQ(read, Get<MonoArray*>(copy, "values"));
 }
 
+TEST_F(TransferScriptingObjectTest, StringsReadOverAsManyHeldOnesChangeTheArrayOnlyOnceAllAreRead)
+{
+    // Lengths about the packed forms' edges; an accent late in a long one takes the general form.
+    const char* const texts[] = {"same",          "new text",         "h\xC3\xA9llo",  "",
+                                 "nine char",     "twelve chars",     "thirteen char", "sixteen chars ok",
+                                 "seventeen chars!", "ten chars\xC3\xA9"};
+    const int kCount = (int)(sizeof(texts) / sizeof(texts[0]));
+    VudiDoverezor& source = NewComponent("StringArrayHolder");
+    MonoArray* strings = NewArray(mono_get_string_class(), kCount);
+    for (int i = 0; i < kCount; ++i)
+        mono_array_setref(strings, i, scripting_string_new(texts[i]));
+    Set<MonoArray*>(source, "values", strings);
+    const dynamic_array<UInt8> written = Write(source);
+
+    VudiDoverezor& copy = NewComponent("StringArrayHolder");
+    MonoArray* held = NewArray(mono_get_string_class(), kCount);
+    MonoString* same = scripting_string_new("same");
+    mono_array_setref(held, 0, same);
+    mono_array_setref(held, 1, scripting_string_new("old"));
+    Set<MonoArray*>(copy, "values", held);
+
+    // Cut inside the last string: the held strings stay as they were.
+    dynamic_array<UInt8> cut(kMemTempAlloc);
+    cut.assign(written.begin(), written.begin() + (written.size() - 4));
+    EXPECT_TRUE(Read<false>(copy, cut).failed);
+    EXPECT_EQ("old", MonoStringToCpp(mono_array_get(held, MonoString*, 1)));
+    EXPECT_EQ(nullptr, mono_array_get(held, MonoString*, 2));
+
+    EXPECT_FALSE(Read<false>(copy, written).failed);
+    EXPECT_EQ(held, Get<MonoArray*>(copy, "values"));
+    EXPECT_EQ(same, mono_array_get(held, MonoString*, 0));
+    for (int i = 0; i < kCount; ++i)
+    {
+        MonoString* read = mono_array_get(held, MonoString*, i);
+        ASSERT_NE(nullptr, read) << i;
+        EXPECT_EQ(texts[i], MonoStringToCpp(read)) << i;
+    }
+    // Written again, the bytes are the source's.
+    const dynamic_array<UInt8> again = Write(copy);
+    ASSERT_EQ(written.size(), again.size());
+    EXPECT_EQ(0, std::memcmp(written.data(), again.data(), written.size()));
+
+    // Enough strings that some cross the reader's blocks, read over as many held ones.
+    const int kLong = 60;
+    MonoArray* many = NewArray(mono_get_string_class(), kLong);
+    for (int i = 0; i < kLong; ++i)
+        mono_array_setref(many, i, scripting_string_new(("entry " + std::to_string(i * 7)).c_str()));
+    Set<MonoArray*>(source, "values", many);
+    Set<MonoArray*>(copy, "values", NewArray(mono_get_string_class(), kLong));
+    EXPECT_FALSE(Read<false>(copy, Write(source)).failed);
+    MonoArray* readMany = Get<MonoArray*>(copy, "values");
+    for (int i = 0; i < kLong; ++i)
+        EXPECT_EQ("entry " + std::to_string(i * 7), MonoStringToCpp(mono_array_get(readMany, MonoString*, i)));
+}
+
 TEST_F(TransferScriptingObjectTest, TheSwappingReaderKeepsColourBytesAndSwapsEveryScalar)
 {
     VudiDoverezor& holder = NewComponent("ColorArrayHolder");
