@@ -364,9 +364,9 @@ int BucketAllocator::MergedInUse(size_t index) const
             const int records = AtomicLoad(&g_StatRecordsUsed);
             for (int i = 0; i < records; ++i)
                 if (__atomic_load_n(&g_StatRecords[i].ownerId, __ATOMIC_ACQUIRE) == m_AllocatorIdentifier)
-                    total += __atomic_load_n(&g_StatRecords[i].used[index], __ATOMIC_RELAXED);
+                    total += __atomic_load_n(&g_StatRecords[i].used[index], __ATOMIC_ACQUIRE);
         }
-        __atomic_thread_fence(__ATOMIC_ACQUIRE);
+        // The acquire loads above keep this read after them.
         if (__atomic_load_n(&m_RetireSequence, __ATOMIC_RELAXED) == sequence)
             return total;
     }
@@ -377,7 +377,7 @@ int BucketAllocator::MergePeak(size_t index) const
     Buckets* buckets = m_Buckets[index];
     // The caller's own count is stored before the sweep reads the others': of two threads
     // rising at once, at least the later sees both.
-    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    AtomicMemoryBarrier();
     const int used = MergedInUse(index);
     int peak = __atomic_load_n(&buckets->maxUsedBucketsCount, __ATOMIC_RELAXED);
     while (used > peak && !__atomic_compare_exchange_n(&buckets->maxUsedBucketsCount, &peak, used, false,
@@ -393,8 +393,8 @@ void BucketAllocator::RetireRecord(BucketThreadCache& cache)
     BucketStatRecord* record = cache.stats;
     if (record == nullptr || AtomicLoad(&record->ownerId) != m_AllocatorIdentifier)
         return;
+    // The counts below are released stores: a reader that sees one sees the odd sequence too.
     __atomic_store_n(&m_RetireSequence, m_RetireSequence + 1, __ATOMIC_RELAXED);
-    __atomic_thread_fence(__ATOMIC_RELEASE);
     const int classes = int(m_Buckets.size()) < int(BucketStatRecord::kClasses) ? int(m_Buckets.size())
                                                                                  : int(BucketStatRecord::kClasses);
     for (int i = 0; i < classes; ++i)
@@ -402,7 +402,7 @@ void BucketAllocator::RetireRecord(BucketThreadCache& cache)
         const int used = __atomic_load_n(&record->used[i], __ATOMIC_RELAXED);
         if (used != 0)
             __atomic_add_fetch(&m_Buckets[i]->usedBucketsCount, used, __ATOMIC_SEQ_CST);
-        __atomic_store_n(&record->used[i], 0, __ATOMIC_RELAXED);
+        __atomic_store_n(&record->used[i], 0, __ATOMIC_RELEASE);
     }
     AtomicStore(&record->ownerId, 0);
     __atomic_store_n(&m_RetireSequence, m_RetireSequence + 1, __ATOMIC_RELEASE);
