@@ -38,7 +38,7 @@ struct alignas(64) BucketStatRecord
 };
 
 // The calling thread's freed blocks, per class, for one bucket allocator at a time (the one it
-// last freed into).
+// last freed into, or first allocated from while bound to none).
 struct BucketThreadCache
 {
     enum
