@@ -1,6 +1,6 @@
 // Small-block allocate/free (16 to 256 bytes) through the memory manager's default and
 // temporary labels, beside glibc malloc, mimalloc and jemalloc doing the same, on the main
-// thread, on one engine thread and on eight threads at once.
+// thread, on one engine thread, on eight threads at once and on 1, 2, 4 and 8 threads.
 #include "Benchmarks/Foundation/BenchmarkSupport.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/TLSAllocator.h"
@@ -178,6 +178,15 @@ struct Registration
                 ->Threads(8)
                 ->UseRealTime();
         }
+        // Per-thread time as threads are added: flat when nothing is shared.
+        for (int subject : {0, 2, 3})
+            benchmark::RegisterBenchmark(("SmallBlocksScale/" + std::string(kSubjects[subject])).c_str(),
+                                         [subject](benchmark::State& state) { RunSubject(state, subject); })
+                ->Threads(1)
+                ->Threads(2)
+                ->Threads(4)
+                ->Threads(8)
+                ->UseRealTime();
         for (int subject = 0; subject < 3; ++subject)
         {
             const std::string name = kFloorSubjects[subject];

@@ -53,9 +53,37 @@ bool IsRegistered(const BucketAllocator* allocator, int identifier)
     return false;
 }
 
+// Forgets the binding and the cached blocks; the thread keeps its statistics record.
 void ClearThreadCache(BucketThreadCache& cache)
 {
+    BucketStatRecord* stats = cache.stats;
     memset(&cache, 0, sizeof(cache));
+    cache.stats = stats;
+}
+
+// Per-thread statistics records. A thread claims one on its first binding and frees it when it
+// ends; past the table's size threads count in the shared counts.
+enum
+{
+    kStatRecordCount = 256
+};
+BucketStatRecord g_StatRecords[kStatRecordCount];
+volatile int g_StatRecordsUsed; // records ever claimed: readers walk no further
+
+BucketStatRecord* ClaimStatRecord()
+{
+    for (int i = 0; i < kStatRecordCount; ++i)
+    {
+        BucketStatRecord& record = g_StatRecords[i];
+        if (AtomicLoad(&record.claimed) == 0 && AtomicCompareAndSwap(&record.claimed, 0, 1))
+        {
+            int used = AtomicLoad(&g_StatRecordsUsed);
+            while (used < i + 1 && !AtomicCompareAndSwap(&g_StatRecordsUsed, used, i + 1))
+                used = AtomicLoad(&g_StatRecordsUsed);
+            return &record;
+        }
+    }
+    return nullptr;
 }
 
 // Runs the calling thread's cache drain when the thread ends.
@@ -80,6 +108,7 @@ struct BucketAllocatorThreadCache
         LockRegistry();
         if (IsRegistered(cache.owner, cache.ownerId))
         {
+            cache.owner->RetireRecord(cache);
             for (int i = 0; i < kCachedClasses; ++i)
             {
                 AtomicNode* first = cache.heads[i];
@@ -91,14 +120,32 @@ struct BucketAllocatorThreadCache
                 cache.owner->GiveBack(i, first, last);
             }
         }
+        else
+            ForgetRecord(cache);
         UnlockRegistry();
         ClearThreadCache(cache);
+    }
+    // The owner is gone: its counts with it.
+    static void ForgetRecord(BucketThreadCache& cache)
+    {
+        BucketStatRecord* record = cache.stats;
+        if (record == nullptr)
+            return;
+        for (int& used : record->used)
+            __atomic_store_n(&used, 0, __ATOMIC_RELAXED);
+        AtomicStore(&record->ownerId, 0);
     }
 };
 
 ThreadBlockCacheGuard::~ThreadBlockCacheGuard()
 {
-    BucketAllocatorThreadCache::Drain(t_BucketThreadCache);
+    BucketThreadCache& cache = t_BucketThreadCache;
+    BucketAllocatorThreadCache::Drain(cache);
+    if (cache.stats != nullptr)
+    {
+        AtomicStore(&cache.stats->claimed, 0);
+        cache.stats = nullptr;
+    }
 }
 
 BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bucketCount,
@@ -114,6 +161,7 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
     , m_MaxLargeBlocks(maxLargeBlocks)
     , m_Buckets(kMemDynamicArray)
     , m_UseThreadCache(false)
+    , m_RetireSequence(0)
 {
     Assert(granularity >= 1 && (granularity & (granularity - 1)) == 0);
     while ((size_t(1) << m_BucketGranularityBits) < granularity)
@@ -171,7 +219,10 @@ BucketAllocator::~BucketAllocator()
             entry = RegisteredAllocator();
     UnlockRegistry();
     if (t_BucketThreadCache.ownerId == m_AllocatorIdentifier)
+    {
+        BucketAllocatorThreadCache::ForgetRecord(t_BucketThreadCache);
         ClearThreadCache(t_BucketThreadCache);
+    }
     for (int i = 0; i < m_LargeBlockCount; ++i)
         MemoryManager::LowLevelFree(m_LargeBlocks[i].start, m_LargeBlockSize);
     for (Buckets* buckets : m_Buckets)
@@ -259,17 +310,102 @@ AtomicNode* BucketAllocator::PopShared(Buckets* buckets)
 void* BucketAllocator::AllocateShared(Buckets* buckets)
 {
     AtomicNode* node = PopShared(buckets);
-    if (node != nullptr)
-        CountAllocation(buckets);
+    if (node == nullptr)
+        return nullptr;
+    BucketThreadCache& cache = t_BucketThreadCache;
+    // A thread bound nowhere yet binds here, so that its counts stay in its own record.
+    if (cache.ownerId == 0 && m_UseThreadCache)
+        BindThreadCache();
+    CountAllocation(cache, (buckets->bucketsSize >> m_BucketGranularityBits) - 1);
     return node;
 }
 
 void BucketAllocator::BindThreadCache()
 {
-    BucketAllocatorThreadCache::Drain(t_BucketThreadCache);
+    BucketThreadCache& cache = t_BucketThreadCache;
+    BucketAllocatorThreadCache::Drain(cache);
     t_ThreadBlockCacheGuard.armed = true; // the thread's exit now drains the cache
-    t_BucketThreadCache.owner = this;
-    t_BucketThreadCache.ownerId = m_AllocatorIdentifier;
+    if (cache.stats == nullptr)
+        cache.stats = ClaimStatRecord();
+    if (cache.stats != nullptr)
+        AtomicStore(&cache.stats->ownerId, m_AllocatorIdentifier); // its counts are all 0 here
+    cache.owner = this;
+    cache.ownerId = m_AllocatorIdentifier;
+}
+
+void BucketAllocator::CountSharedAllocation(size_t index)
+{
+    __atomic_add_fetch(&m_Buckets[index]->usedBucketsCount, 1, __ATOMIC_SEQ_CST);
+    MergePeak(index);
+}
+
+void BucketAllocator::MergeAfterRise(BucketThreadCache& cache, size_t index, int used)
+{
+    if (used > cache.highs[index])
+        cache.highs[index] = used;
+    cache.marks[index] = used;
+    MergePeak(index);
+}
+
+int BucketAllocator::MergedInUse(size_t index) const
+{
+    const Buckets* buckets = m_Buckets[index];
+    for (;;)
+    {
+        const unsigned sequence = __atomic_load_n(&m_RetireSequence, __ATOMIC_ACQUIRE);
+        if ((sequence & 1) != 0)
+        {
+            AtomicPause();
+            continue;
+        }
+        int total = __atomic_load_n(&buckets->usedBucketsCount, __ATOMIC_ACQUIRE);
+        if (index < BucketStatRecord::kClasses)
+        {
+            const int records = AtomicLoad(&g_StatRecordsUsed);
+            for (int i = 0; i < records; ++i)
+                if (__atomic_load_n(&g_StatRecords[i].ownerId, __ATOMIC_ACQUIRE) == m_AllocatorIdentifier)
+                    total += __atomic_load_n(&g_StatRecords[i].used[index], __ATOMIC_ACQUIRE);
+        }
+        // The acquire loads above keep this read after them.
+        if (__atomic_load_n(&m_RetireSequence, __ATOMIC_RELAXED) == sequence)
+            return total;
+    }
+}
+
+int BucketAllocator::MergePeak(size_t index) const
+{
+    Buckets* buckets = m_Buckets[index];
+    // The caller's own count is stored before the sweep reads the others': of two threads
+    // rising at once, at least the later sees both.
+    AtomicMemoryBarrier();
+    const int used = MergedInUse(index);
+    int peak = __atomic_load_n(&buckets->maxUsedBucketsCount, __ATOMIC_RELAXED);
+    while (used > peak && !__atomic_compare_exchange_n(&buckets->maxUsedBucketsCount, &peak, used, false,
+                                                       __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+    {
+    }
+    return used;
+}
+
+// Under the registry lock, so retirements of one allocator never overlap.
+void BucketAllocator::RetireRecord(BucketThreadCache& cache)
+{
+    BucketStatRecord* record = cache.stats;
+    if (record == nullptr || AtomicLoad(&record->ownerId) != m_AllocatorIdentifier)
+        return;
+    // The counts below are released stores: a reader that sees one sees the odd sequence too.
+    __atomic_store_n(&m_RetireSequence, m_RetireSequence + 1, __ATOMIC_RELAXED);
+    const int classes = int(m_Buckets.size()) < int(BucketStatRecord::kClasses) ? int(m_Buckets.size())
+                                                                                 : int(BucketStatRecord::kClasses);
+    for (int i = 0; i < classes; ++i)
+    {
+        const int used = __atomic_load_n(&record->used[i], __ATOMIC_RELAXED);
+        if (used != 0)
+            __atomic_add_fetch(&m_Buckets[i]->usedBucketsCount, used, __ATOMIC_SEQ_CST);
+        __atomic_store_n(&record->used[i], 0, __ATOMIC_RELEASE);
+    }
+    AtomicStore(&record->ownerId, 0);
+    __atomic_store_n(&m_RetireSequence, m_RetireSequence + 1, __ATOMIC_RELEASE);
 }
 
 void BucketAllocator::GiveBack(int index, AtomicNode* first, AtomicNode* last)
@@ -290,17 +426,19 @@ void BucketAllocator::DeallocateSlow(void* p, Buckets* buckets)
         AssertString("BucketAllocator: pointer to free is not a bucket");
         return;
     }
-    // Counted free before anyone can take the block again, so the in-use count never overshoots.
-    AtomicDecrement(&buckets->usedBucketsCount);
     const int index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
+    BucketThreadCache& cache = t_BucketThreadCache;
     if (!m_UseThreadCache || index >= kCachedClasses)
     {
+        // Counted free before anyone can take the block again, so the in-use count never
+        // overshoots.
+        CountFree(cache, buckets, index);
         buckets->availableBuckets.Push((AtomicNode*)p);
         return;
     }
-    BucketThreadCache& cache = t_BucketThreadCache;
     if (cache.ownerId != m_AllocatorIdentifier)
         BindThreadCache();
+    CountFree(cache, buckets, index);
     if (cache.counts[index] == kCacheCapacity)
     {
         // Keep the most recently freed blocks, give the older ones back in one swap.
@@ -337,16 +475,19 @@ size_t BucketAllocator::GetPtrSize(const void* p) const
 size_t BucketAllocator::GetAllocatedMemorySize() const
 {
     size_t total = 0;
-    for (const Buckets* buckets : m_Buckets)
-        total += size_t(buckets->bucketsSize) * size_t(AtomicLoad(&buckets->usedBucketsCount));
+    for (size_t i = 0; i < m_Buckets.size(); ++i)
+        total += size_t(m_Buckets[i]->bucketsSize) * size_t(MergedInUse(i));
     return total;
 }
 
 size_t BucketAllocator::GetPeakAllocatedMemorySize() const
 {
     size_t total = 0;
-    for (const Buckets* buckets : m_Buckets)
-        total += size_t(buckets->bucketsSize) * size_t(AtomicLoad(&buckets->maxUsedBucketsCount));
+    for (size_t i = 0; i < m_Buckets.size(); ++i)
+    {
+        MergePeak(i); // the current count may stand above the last merge
+        total += size_t(m_Buckets[i]->bucketsSize) * size_t(AtomicLoad(&m_Buckets[i]->maxUsedBucketsCount));
+    }
     return total;
 }
 

@@ -17,10 +17,28 @@
 // Each thread keeps a few freed blocks per class in front of the shared free lists and gives them
 // back in batches. The statistics are counted at every Allocate and Deallocate, so the cached
 // blocks count as free; the cache only saves the shared lists' swaps.
+//
+// In-use counts are kept per thread, in a record only its thread writes, and summed with the
+// retired counts when read, so no line is written by every thread. A thread merges (reads the
+// exact total and raises the peak) whenever its own count reaches a new high or rises by
+// kPeakMergeStep since it last merged; readers merge too.
 class BucketAllocator;
 
+// One thread's in-use counts per class for the allocator its cache is bound to. Records live in
+// a static table and are reused, so readers can walk them without a lock.
+struct alignas(64) BucketStatRecord
+{
+    enum
+    {
+        kClasses = 16
+    };
+    volatile int ownerId; // the allocator counted into; 0 when none
+    volatile int claimed; // held by a live thread
+    int used[kClasses];   // blocks allocated minus blocks freed by the thread; atomic access
+};
+
 // The calling thread's freed blocks, per class, for one bucket allocator at a time (the one it
-// last freed into).
+// last freed into, or first allocated from while bound to none).
 struct BucketThreadCache
 {
     enum
@@ -31,6 +49,9 @@ struct BucketThreadCache
     int ownerId; // the owner's allocator identifier; 0 when unbound
     int counts[kCachedClasses];
     AtomicNode* heads[kCachedClasses];
+    BucketStatRecord* stats; // kept across bindings; null when the table was full
+    int highs[kCachedClasses]; // the record's highest count since the binding
+    int marks[kCachedClasses]; // the record's count at its last merge, lowered by frees
 };
 extern __thread BucketThreadCache t_BucketThreadCache;
 
@@ -62,7 +83,7 @@ class BucketAllocator final : public BaseAllocator
         AtomicNode* node = cache.heads[index];
         cache.heads[index] = node->Next();
         cache.counts[index]--;
-        CountAllocation(m_Buckets[index]);
+        CountAllocation(cache, index);
         return node;
     }
     void* Reallocate(void* p, size_t size, int align) override;
@@ -82,7 +103,7 @@ class BucketAllocator final : public BaseAllocator
             index >= BucketThreadCache::kCachedClasses || cache.counts[index] >= kThreadCacheCapacity)
             return false;
         // Counted free before anyone can take the block again.
-        __atomic_sub_fetch(&buckets->usedBucketsCount, 1, __ATOMIC_SEQ_CST);
+        CountFree(cache, buckets, index);
         AtomicNode* node = (AtomicNode*)p;
         node->Link(cache.heads[index]);
         cache.heads[index] = node;
@@ -126,6 +147,7 @@ class BucketAllocator final : public BaseAllocator
         kPageHeaderSize = 16,
         kMaxLargeBlockCount = 256, // the page cursor keeps the block index in 8 bits
         kThreadCacheCapacity = 32, // blocks per class in a thread's cache
+        kPeakMergeStep = 32,       // a thread's rise in blocks of a class that makes it merge
     };
 
     // One size class. Blocks are pushed and popped without a lock; growMutex only serialises page
@@ -134,9 +156,9 @@ class BucketAllocator final : public BaseAllocator
     struct alignas(64) Buckets
     {
         AtomicStack availableBuckets;
-        volatile int usedBucketsCount;    // blocks handed out
+        volatile int usedBucketsCount;    // blocks handed out, less those counted in thread records
         volatile int usedBlocksCount;     // pages added
-        volatile int maxUsedBucketsCount; // peak of usedBucketsCount
+        volatile int maxUsedBucketsCount; // peak of the merged in-use count
         volatile int canGrow;             // cleared when no page can be had any more
         int bucketsSize;
         int realBucketsSize; // bucketsSize raised to a multiple of 16
@@ -172,16 +194,42 @@ class BucketAllocator final : public BaseAllocator
             return nullptr;
         return m_Buckets[(size >> m_BucketGranularityBits) - 1];
     }
-    // The in-use count and its peak.
-    static void CountAllocation(Buckets* buckets)
+    // Counts a block of class index handed out: in the calling thread's record when its cache is
+    // bound here, else in the shared count; merges when the rule above says so.
+    void CountAllocation(BucketThreadCache& cache, size_t index)
     {
-        const int used = __atomic_add_fetch(&buckets->usedBucketsCount, 1, __ATOMIC_SEQ_CST);
-        int peak = __atomic_load_n(&buckets->maxUsedBucketsCount, __ATOMIC_RELAXED);
-        while (used > peak && !__atomic_compare_exchange_n(&buckets->maxUsedBucketsCount, &peak, used, false,
-                                                           __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+        BucketStatRecord* record = cache.stats;
+        if (record == nullptr || cache.ownerId != m_AllocatorIdentifier || index >= BucketStatRecord::kClasses)
         {
+            CountSharedAllocation(index);
+            return;
         }
+        // Only this thread writes the record: a plain load and store, no read-modify-write.
+        const int used = __atomic_load_n(&record->used[index], __ATOMIC_RELAXED) + 1;
+        __atomic_store_n(&record->used[index], used, __ATOMIC_RELAXED);
+        if (used > cache.highs[index] || used >= cache.marks[index] + int(kPeakMergeStep))
+            MergeAfterRise(cache, index, used);
     }
+    void CountFree(BucketThreadCache& cache, Buckets* buckets, size_t index)
+    {
+        BucketStatRecord* record = cache.stats;
+        if (record == nullptr || cache.ownerId != m_AllocatorIdentifier || index >= BucketStatRecord::kClasses)
+        {
+            __atomic_sub_fetch(&buckets->usedBucketsCount, 1, __ATOMIC_SEQ_CST);
+            return;
+        }
+        const int used = __atomic_load_n(&record->used[index], __ATOMIC_RELAXED) - 1;
+        __atomic_store_n(&record->used[index], used, __ATOMIC_RELAXED);
+        if (used < cache.marks[index])
+            cache.marks[index] = used;
+    }
+    void CountSharedAllocation(size_t index);
+    void MergeAfterRise(BucketThreadCache& cache, size_t index, int used);
+    // The exact in-use count of class index: the shared count plus every bound record's.
+    int MergedInUse(size_t index) const;
+    // Raises the class's peak to its merged in-use count; returns that count.
+    int MergePeak(size_t index) const;
+    void RetireRecord(BucketThreadCache& cache);
     friend struct BucketAllocatorThreadCache;
     void* AllocateShared(Buckets* buckets);
     void DeallocateSlow(void* p, Buckets* buckets);
@@ -201,4 +249,6 @@ class BucketAllocator final : public BaseAllocator
     dynamic_array<Buckets*> m_Buckets; // one per size class
     Mutex m_NewLargeBlockMutex;        // serialises large-block additions
     bool m_UseThreadCache;             // registered, so that thread caches can find it alive
+    // Odd while a thread record's counts move into the shared counts; readers retry then.
+    mutable volatile unsigned m_RetireSequence;
 };
