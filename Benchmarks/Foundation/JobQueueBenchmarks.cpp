@@ -183,7 +183,11 @@ static void BM_JobQueue_ForEachPerIndexWorkers(benchmark::State& state)
 {
     Queue(); // the global queue's workers stay asleep meanwhile
     const unsigned int workers = (unsigned int)state.range(0);
-    JobQueue* queue = new JobQueue(workers, 1, 3, "OrvexWorker");
+    // Made once and kept, like the global queue, so that every run reuses the pooled records.
+    static JobQueue* queues[8] = {};
+    if (queues[workers] == nullptr)
+        queues[workers] = new JobQueue(workers, 1, 3, "OrvexWorker");
+    JobQueue* queue = queues[workers];
     std::vector<float> values(kForEachIndices, 1.0f);
     Scale scale = {values.data()};
     // Records are pooled: the first run allocates them, the timed runs reuse them.
@@ -195,7 +199,6 @@ static void BM_JobQueue_ForEachPerIndexWorkers(benchmark::State& state)
         queue->WaitForJobGroup(queue->ScheduleJobsForEach(ScaleIndex, &scale, kForEachIndices, nullptr,
                                                           queue->GetInitialGroupID(),
                                                           JobQueue::kNormalQueuePriority));
-    delete queue;
     benchmark::DoNotOptimize(values.data());
     state.SetItemsProcessed(state.iterations() * kForEachIndices);
 }
