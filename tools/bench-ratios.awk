@@ -23,6 +23,10 @@ function median(key,    n, i, j, v, sorted) {
     }
     return n % 2 ? sorted[(n + 1) / 2] : (sorted[n / 2] + sorted[n / 2 + 1]) / 2
 }
+function suffix(name,    at) {
+    at = index(name, "@")
+    return at ? substr(name, at) : ""
+}
 END {
     for (key in sampleCount) time[key] = median(key)
     print "family,subject,time_ns,peer,peer_time_ns,ratio,goal,met"
@@ -35,6 +39,8 @@ END {
             for (j = 1; j <= count[family]; ++j) {
                 p = subject[family SUBSEP j]
                 if (p ~ /^Orvex/) continue
+                # subjects run at a given size ("@n") meet only the peer of the same size
+                if (suffix(s) != suffix(p)) continue
                 ++peers
                 ratio = time[family SUBSEP i] / time[family SUBSEP j]
                 g = goal[family SUBSEP s SUBSEP p]

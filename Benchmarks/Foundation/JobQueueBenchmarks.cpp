@@ -177,6 +177,60 @@ static void BM_TBB_TaskPerIndex(benchmark::State& state)
 }
 BENCHMARK(BM_TBB_TaskPerIndex)->Name("JobForEachPerIndex/TbbTaskPerIndex")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same for-each on a queue of its own with 1, 3 and 7 workers (the subject's "@n"), beside
+// oneTBB limited to as many threads: whether one record per index gains from more workers.
+static void BM_JobQueue_ForEachPerIndexWorkers(benchmark::State& state)
+{
+    Queue(); // the global queue's workers stay asleep meanwhile
+    const unsigned int workers = (unsigned int)state.range(0);
+    // Made once and kept, like the global queue, so that every run reuses the pooled records.
+    static JobQueue* queues[8] = {};
+    if (queues[workers] == nullptr)
+        queues[workers] = new JobQueue(workers, 1, 3, "OrvexWorker");
+    JobQueue* queue = queues[workers];
+    std::vector<float> values(kForEachIndices, 1.0f);
+    Scale scale = {values.data()};
+    // Records are pooled: the first run allocates them, the timed runs reuse them.
+    queue->WaitForJobGroup(queue->ScheduleJobsForEach(ScaleIndex, &scale, kForEachIndices, nullptr,
+                                                      queue->GetInitialGroupID(),
+                                                      JobQueue::kNormalQueuePriority));
+    benchsupport::WaitForIdleWorkers();
+    for (auto _ : state)
+        queue->WaitForJobGroup(queue->ScheduleJobsForEach(ScaleIndex, &scale, kForEachIndices, nullptr,
+                                                          queue->GetInitialGroupID(),
+                                                          JobQueue::kNormalQueuePriority));
+    benchmark::DoNotOptimize(values.data());
+    state.SetItemsProcessed(state.iterations() * kForEachIndices);
+}
+BENCHMARK(BM_JobQueue_ForEachPerIndexWorkers)->Name("JobForEachPerIndex/Orvex@1")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JobQueue_ForEachPerIndexWorkers)->Name("JobForEachPerIndex/Orvex@3")->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JobQueue_ForEachPerIndexWorkers)->Name("JobForEachPerIndex/Orvex@7")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_TBB_TaskPerIndexWorkers(benchmark::State& state)
+{
+    oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism,
+                                      (size_t)state.range(0) + 1);
+    benchsupport::WaitForIdleWorkers();
+    std::vector<float> values(kForEachIndices, 1.0f);
+    float* data = values.data();
+    for (auto _ : state)
+    {
+        oneapi::tbb::parallel_for(
+            oneapi::tbb::blocked_range<int>(0, kForEachIndices, 1),
+            [data](const oneapi::tbb::blocked_range<int>& range)
+            {
+                for (int i = range.begin(); i != range.end(); ++i)
+                    ScaleOne(data, (unsigned int)i);
+            },
+            oneapi::tbb::simple_partitioner());
+    }
+    benchmark::DoNotOptimize(values.data());
+    state.SetItemsProcessed(state.iterations() * kForEachIndices);
+}
+BENCHMARK(BM_TBB_TaskPerIndexWorkers)->Name("JobForEachPerIndex/TbbTaskPerIndex@1")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TBB_TaskPerIndexWorkers)->Name("JobForEachPerIndex/TbbTaskPerIndex@3")->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TBB_TaskPerIndexWorkers)->Name("JobForEachPerIndex/TbbTaskPerIndex@7")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 static void BM_JobQueue_ForEachBlockRanges(benchmark::State& state)
 {
     Queue();
