@@ -22,14 +22,12 @@
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
+#include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-void InstallMeshClass();
-void InstallShaderClasses();
 
 namespace
 {
@@ -41,51 +39,9 @@ struct CameraTestPixel
 
 // Cameras on real game objects over the OpenGL device: a 64 x 64 window, the mesh renderers of
 // the scene, materials whose shaders are parsed from text.
-class CameraTest : public GLDeviceTestFixture
+class CameraTest : public CameraSceneGLTest
 {
   protected:
-    void SetUp() override
-    {
-        GLDeviceTestFixture::SetUp();
-        BaseObjectManager::StaticDestroy();
-        BaseObjectManager::StaticInitialize();
-        InstallMeshClass();
-        InstallCameraClass();
-        InstallShaderClasses();
-        InstallRenderTextureClass();
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        ManagerContextInitializeClasses();
-        Orvex::GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        Orvex::GameObject::InitializeMessageHandlers();
-        Glintwork::InstallShaderDeviceHooks();
-        keywords::Cleanup();
-        Glintwork::ShaderPassContextStaticInitialize();
-        Glintwork::g_SharedPassContext->m_KeywordWordCount = 1;
-        RenderManager::SetUpdateAllRenderersInternal(Renderer::UpdateAllRenderersInternal);
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 64.0f, 64.0f));
-    }
-    void TearDown() override
-    {
-        std::vector<Object*> alive;
-        Object::FindObjectsOfType(0, &alive);
-        for (Object* object : alive)
-            UnloadObject(object);
-        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
-            SetManagerPtrInContext(slot, nullptr);
-        RenderManager::SetUpdateAllRenderersInternal(nullptr);
-        CleanupShaders();
-        Glintwork::ShaderPassContextStaticDestroy();
-        Object::CleanupAllClasses();
-        BaseObjectManager::StaticDestroy();
-        GLDeviceTestFixture::TearDown();
-    }
-    template <class T> static T& Produce()
-    {
-        return *static_cast<T*>(
-            Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-    }
     static Camera& NewCamera(const Vector3f& position)
     {
         Orvex::GameObject& go = CreateGameObject("Camera", "Transform", "Camera", nullptr);

@@ -13,13 +13,11 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
+#include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
 
 #include <string>
 #include <vector>
-
-void InstallMeshClass();
-void InstallShaderClasses();
 
 namespace
 {
@@ -43,51 +41,18 @@ const char* const kBillboardGLShader =
     "#endif\n"
     "\" } } } } }";
 
-class BillboardRendererGLTest : public GLDeviceTestFixture
+class BillboardRendererGLTest : public CameraSceneGLTest
 {
   protected:
     void SetUp() override
     {
-        GLDeviceTestFixture::SetUp();
-        BaseObjectManager::StaticDestroy();
-        BaseObjectManager::StaticInitialize();
-        InstallMeshClass();
-        InstallCameraClass();
-        InstallShaderClasses();
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        ManagerContextInitializeClasses();
-        Orvex::GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        Orvex::GameObject::InitializeMessageHandlers();
-        Glintwork::InstallShaderDeviceHooks();
-        keywords::Cleanup();
-        Glintwork::ShaderPassContextStaticInitialize();
-        Glintwork::g_SharedPassContext->m_KeywordWordCount = 1;
-        RenderManager::SetUpdateAllRenderersInternal(Renderer::UpdateAllRenderersInternal);
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 64.0f, 64.0f));
+        CameraSceneGLTest::SetUp();
         DestroyBillboardBatchManager();
     }
     void TearDown() override
     {
         DestroyBillboardBatchManager();
-        std::vector<Object*> alive;
-        Object::FindObjectsOfType(0, &alive);
-        for (Object* object : alive)
-            UnloadObject(object);
-        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
-            SetManagerPtrInContext(slot, nullptr);
-        RenderManager::SetUpdateAllRenderersInternal(nullptr);
-        CleanupShaders();
-        Glintwork::ShaderPassContextStaticDestroy();
-        Object::CleanupAllClasses();
-        BaseObjectManager::StaticDestroy();
-        GLDeviceTestFixture::TearDown();
-    }
-    template <class T> static T& Produce()
-    {
-        return *static_cast<T*>(
-            Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        CameraSceneGLTest::TearDown();
     }
     // The red pixels of the middle row.
     static int RedWidth()

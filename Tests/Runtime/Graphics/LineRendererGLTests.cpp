@@ -14,65 +14,18 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
+#include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
 
 #include <vector>
-
-void InstallMeshClass();
-void InstallShaderClasses();
 
 namespace
 {
 // A line renderer drawn by an orthographic camera of size 1 into the 64 x 64 view of the OpenGL
 // device, through a pass that draws the vertex colours.
-class LineRendererGLTest : public GLDeviceTestFixture
+class LineRendererGLTest : public CameraSceneGLTest
 {
   protected:
-    void SetUp() override
-    {
-        GLDeviceTestFixture::SetUp();
-        BaseObjectManager::StaticDestroy();
-        BaseObjectManager::StaticInitialize();
-        InstallMeshClass();
-        InstallCameraClass();
-        InstallShaderClasses();
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        ManagerContextInitializeClasses();
-        Orvex::GameObject::InitializeMessageIdentifiers();
-        Object::CallInitializeClass();
-        Orvex::GameObject::InitializeMessageHandlers();
-        Glintwork::InstallShaderDeviceHooks();
-        keywords::Cleanup();
-        Glintwork::ShaderPassContextStaticInitialize();
-        Glintwork::g_SharedPassContext->m_KeywordWordCount = 1;
-        RenderManager::SetUpdateAllRenderersInternal(Renderer::UpdateAllRenderersInternal);
-        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 64.0f, 64.0f));
-        GetMeshVertexFormatManager().ReleaseAll();
-    }
-    void TearDown() override
-    {
-        std::vector<Object*> alive;
-        Object::FindObjectsOfType(0, &alive);
-        for (Object* object : alive)
-            UnloadObject(object);
-        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
-            SetManagerPtrInContext(slot, nullptr);
-        GetRenderManager().SetCurrentCameraID(0);
-        RenderManager::SetUpdateAllRenderersInternal(nullptr);
-        // The declarations belong to the device that goes with the fixture.
-        GetMeshVertexFormatManager().ReleaseAll();
-        CleanupShaders();
-        Glintwork::ShaderPassContextStaticDestroy();
-        Object::CleanupAllClasses();
-        BaseObjectManager::StaticDestroy();
-        GLDeviceTestFixture::TearDown();
-    }
-    template <class T> static T& Produce()
-    {
-        return *static_cast<T*>(
-            Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-    }
     static Camera& NewOrthographicCamera()
     {
         Orvex::GameObject& go = CreateGameObject("Camera", "Transform", "Camera", nullptr);

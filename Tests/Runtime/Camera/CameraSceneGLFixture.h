@@ -1,0 +1,74 @@
+#pragma once
+
+// Scenes of game objects drawn by cameras over the OpenGL device: a 64 x 64 window, the mesh,
+// camera, shader and render-texture classes registered, the shader pass context set up.
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Shaders/GlintworkRuntime.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
+
+#include <vector>
+
+void InstallMeshClass();
+void InstallShaderClasses();
+
+class CameraSceneGLTest : public GLDeviceTestFixture
+{
+  protected:
+    void SetUp() override
+    {
+        GLDeviceTestFixture::SetUp();
+        BaseObjectManager::StaticDestroy();
+        BaseObjectManager::StaticInitialize();
+        InstallMeshClass();
+        InstallCameraClass();
+        InstallShaderClasses();
+        InstallRenderTextureClass();
+        RegisterAllClasses();
+        Object::InitializeAllClasses();
+        ManagerContextInitializeClasses();
+        Orvex::GameObject::InitializeMessageIdentifiers();
+        Object::CallInitializeClass();
+        Orvex::GameObject::InitializeMessageHandlers();
+        Glintwork::InstallShaderDeviceHooks();
+        keywords::Cleanup();
+        Glintwork::ShaderPassContextStaticInitialize();
+        Glintwork::g_SharedPassContext->m_KeywordWordCount = 1;
+        RenderManager::SetUpdateAllRenderersInternal(Renderer::UpdateAllRenderersInternal);
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 64.0f, 64.0f));
+        GetMeshVertexFormatManager().ReleaseAll();
+    }
+    void TearDown() override
+    {
+        std::vector<Object*> alive;
+        Object::FindObjectsOfType(0, &alive);
+        for (Object* object : alive)
+            UnloadObject(object);
+        for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+            SetManagerPtrInContext(slot, nullptr);
+        GetRenderManager().SetCurrentCameraID(0);
+        RenderManager::SetUpdateAllRenderersInternal(nullptr);
+        // The declarations belong to the device that goes with the fixture.
+        GetMeshVertexFormatManager().ReleaseAll();
+        CleanupShaders();
+        Glintwork::ShaderPassContextStaticDestroy();
+        Object::CleanupAllClasses();
+        BaseObjectManager::StaticDestroy();
+        GLDeviceTestFixture::TearDown();
+    }
+    template <class T> static T& Produce()
+    {
+        return *static_cast<T*>(
+            Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    }
+};
