@@ -41,7 +41,7 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t length)
 }
 
 // A PNG of any layout, written by libpng: rows top first in the file's own sample format.
-struct PNGSpec
+struct PNGLayout
 {
     int width, height, bitDepth, colorType;
     bool interlaced;
@@ -52,7 +52,7 @@ struct PNGSpec
     double gamma = 0;               // gAMA when positive
 };
 
-Bytes WritePNG(const PNGSpec& spec)
+Bytes WritePNG(const PNGLayout& layout)
 {
     Bytes bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -64,26 +64,26 @@ Bytes WritePNG(const PNGSpec& spec)
         return Bytes();
     }
     png_set_write_fn(png, &bytes, AppendToVector, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colorType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), (int)spec.palette.size());
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), (int)spec.paletteAlpha.size(), nullptr);
-    if (spec.transparentGrey >= 0)
+    if (!layout.palette.empty())
+        png_set_PLTE(png, info, layout.palette.data(), (int)layout.palette.size());
+    if (!layout.paletteAlpha.empty())
+        png_set_tRNS(png, info, layout.paletteAlpha.data(), (int)layout.paletteAlpha.size(), nullptr);
+    if (layout.transparentGrey >= 0)
     {
         png_color_16 grey = {};
-        grey.gray = (png_uint_16)spec.transparentGrey;
+        grey.gray = (png_uint_16)layout.transparentGrey;
         png_set_tRNS(png, info, nullptr, 0, &grey);
     }
-    if (spec.gamma > 0)
-        png_set_gAMA(png, info, spec.gamma);
+    if (layout.gamma > 0)
+        png_set_gAMA(png, info, layout.gamma);
     png_write_info(png, info);
-    const size_t rowBytes = spec.rows.size() / spec.height;
+    const size_t rowBytes = layout.rows.size() / layout.height;
     std::vector<png_bytep> rows;
-    for (int y = 0; y < spec.height; ++y)
-        rows.push_back(const_cast<png_bytep>(&spec.rows[y * rowBytes]));
+    for (int y = 0; y < layout.height; ++y)
+        rows.push_back(const_cast<png_bytep>(&layout.rows[y * rowBytes]));
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -390,7 +390,7 @@ TEST_F(ImageConversionTest, PNGLayoutsDecodeToARGB32BottomRowFirst)
     struct Case
     {
         const char* what;
-        PNGSpec spec;
+        PNGLayout layout;
         Bytes expectedARGB; // bottom row first
     };
     std::vector<Case> cases;
@@ -415,7 +415,7 @@ TEST_F(ImageConversionTest, PNGLayoutsDecodeToARGB32BottomRowFirst)
     cases.push_back(
         {"grey and alpha", {1, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, {77, 99}}, {99, 77, 77, 77}});
     // Interlaced RGBA: seven passes over a 5 x 5 picture.
-    PNGSpec interlaced = {5, 5, 8, PNG_COLOR_TYPE_RGBA, true, NoiseBytes(100, 11)};
+    PNGLayout interlaced = {5, 5, 8, PNG_COLOR_TYPE_RGBA, true, NoiseBytes(100, 11)};
     Bytes interlacedARGB;
     for (int y = 4; y >= 0; --y)
         for (int x = 0; x < 5; ++x)
@@ -429,18 +429,18 @@ TEST_F(ImageConversionTest, PNGLayoutsDecodeToARGB32BottomRowFirst)
     {
         SCOPED_TRACE(c.what);
         Texture2D* texture = NewTexture(4, 4, kTexFormatRGB24);
-        const Bytes png = WritePNG(c.spec);
+        const Bytes png = WritePNG(c.layout);
         ASSERT_TRUE(
             LoadMemoryBufferIntoTexture(*texture, png.data(), png.size(), kLoadImageUncompressed, false));
         EXPECT_EQ(kTexFormatARGB32, texture->GetTextureFormat());
-        EXPECT_EQ(c.spec.width, texture->GetDataWidth());
-        EXPECT_EQ(c.spec.height, texture->GetDataHeight());
+        EXPECT_EQ(c.layout.width, texture->GetDataWidth());
+        EXPECT_EQ(c.layout.height, texture->GetDataHeight());
         EXPECT_EQ(c.expectedARGB, Pixels(texture));
     }
     EXPECT_LE(cases.size(), m_Device->formats.size()) << "each load uploads";
 
     // A gamma chunk is corrected for a screen gamma of 2.0: v' = v ^ (1 / (gamma * 2.0)).
-    PNGSpec withGamma = {3, 1, 8, PNG_COLOR_TYPE_GRAY, false, {0, 128, 255}};
+    PNGLayout withGamma = {3, 1, 8, PNG_COLOR_TYPE_GRAY, false, {0, 128, 255}};
     withGamma.gamma = 1 / 2.2;
     const Bytes png = WritePNG(withGamma);
     Texture2D* texture = NewTexture(3, 1, kTexFormatARGB32);
@@ -488,8 +488,8 @@ TEST_F(ImageConversionTest, JPEGsDecodeToRGB24AndTexturesOfTheSameShapeKeepTheir
 
 TEST_F(ImageConversionTest, AnythingThatDoesNotDecodeGivesTheQuestionMark)
 {
-    const PNGSpec spec = {4, 4, 8, PNG_COLOR_TYPE_RGBA, false, NoiseBytes(64, 3)};
-    const Bytes png = WritePNG(spec);
+    const PNGLayout layout = {4, 4, 8, PNG_COLOR_TYPE_RGBA, false, NoiseBytes(64, 3)};
+    const Bytes png = WritePNG(layout);
     Bytes scrambled = png;
     for (size_t i = 41; i + 12 < scrambled.size(); ++i) // the compressed pixels, not the header
         scrambled[i] ^= 0x5A;
@@ -541,8 +541,8 @@ TEST_F(ImageConversionTest, CutOrCorruptFilesNeverReachBeyondTheirBytes)
 {
     // Every cut and a flipped byte at every offset: each load ends in a picture or the fallback
     // (the sanitizer build checks that nothing reads outside the bytes or uninitialised memory).
-    const PNGSpec spec = {6, 5, 8, PNG_COLOR_TYPE_RGB, true, NoiseBytes(90, 4)};
-    const Bytes png = WritePNG(spec);
+    const PNGLayout layout = {6, 5, 8, PNG_COLOR_TYPE_RGB, true, NoiseBytes(90, 4)};
+    const Bytes png = WritePNG(layout);
     dynamic_array<UInt8> jpegArray(kMemTempAlloc);
     Bytes noise = NoiseBytes(24 * 16 * 3, 8);
     ASSERT_TRUE(
@@ -566,11 +566,11 @@ TEST_F(ImageConversionTest, CutOrCorruptFilesNeverReachBeyondTheirBytes)
 TEST_F(ImageConversionTest, CompressionMakesPNGsDXT5AndJPEGsDXT1WithTheirMipChains)
 {
     const int size = 16;
-    PNGSpec spec = {size, size, 8, PNG_COLOR_TYPE_RGBA, false, NoiseBytes(size * size * 4, 21)};
-    const Bytes png = WritePNG(spec);
+    PNGLayout layout = {size, size, 8, PNG_COLOR_TYPE_RGBA, false, NoiseBytes(size * size * 4, 21)};
+    const Bytes png = WritePNG(layout);
     dynamic_array<UInt8> jpeg(kMemTempAlloc);
     ASSERT_TRUE(ConvertImageToJPGBuffer(
-        ImageReference(size, size, size * 4, kTexFormatRGBA32, spec.rows.data()), jpeg, 90));
+        ImageReference(size, size, size * 4, kTexFormatRGBA32, layout.rows.data()), jpeg, 90));
     struct Case
     {
         const char* what;
@@ -630,8 +630,8 @@ TEST_F(ImageConversionTest, CompressionMakesPNGsDXT5AndJPEGsDXT1WithTheirMipChai
 
 TEST_F(ImageConversionTest, MakingNoLongerReadableDropsTheCPUCopyForGood)
 {
-    const PNGSpec spec = {2, 2, 8, PNG_COLOR_TYPE_RGB, false, NoiseBytes(12, 1)};
-    const Bytes png = WritePNG(spec);
+    const PNGLayout layout = {2, 2, 8, PNG_COLOR_TYPE_RGB, false, NoiseBytes(12, 1)};
+    const Bytes png = WritePNG(layout);
     Texture2D* texture = NewTexture(2, 2, kTexFormatARGB32);
     texture->SetIsReadable(true);
     ASSERT_TRUE(LoadMemoryBufferIntoTexture(*texture, png.data(), png.size(), kLoadImageUncompressed, true));
