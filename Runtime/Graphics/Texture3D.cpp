@@ -32,7 +32,9 @@ bool IsTexture3DFormat(TextureFormat format)
 
 bool IsPowerOfTwoOrZero(int side)
 {
-    return (side & (side - 1)) == 0;
+    // Unsigned, so that the most negative side does not overflow; the range test refuses it.
+    const unsigned bits = (unsigned)side;
+    return (bits & (bits - 1u)) == 0;
 }
 
 bool IsTexture3DSideInRange(int side)

@@ -36,7 +36,8 @@ enum TransferInstructionFlags
 };
 
 // Per-field bits, stored in type-tree nodes and handed to the reference remapper's functor.
-enum TransferMetaFlags
+// Any bits may be combined, also ones without a name here (a fixed type makes every int valid).
+enum TransferMetaFlags : int
 {
     kNoTransferMetaFlags = 0,
     kHideInEditorMask = 0x1,

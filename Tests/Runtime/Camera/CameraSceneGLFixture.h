@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -50,6 +51,16 @@ class CameraSceneGLTest : public GLDeviceTestFixture
     }
     void TearDown() override
     {
+        // Game objects first, the engine's way, so that no component outlives its game object
+        // and reports to it; then whatever else is left.
+        std::vector<Object*> gameObjects;
+        Object::FindObjectsOfType(Orvex::GameObject::GetClassIDStatic(), &gameObjects);
+        std::vector<int> ids;
+        for (Object* object : gameObjects)
+            ids.push_back(object->GetInstanceID());
+        for (int id : ids)
+            if (Object* object = Object::IDToPointer(id))
+                DestroyObjectHighLevel(object, true);
         std::vector<Object*> alive;
         Object::FindObjectsOfType(0, &alive);
         for (Object* object : alive)
