@@ -20,6 +20,8 @@ enum
     kCachedClasses = BucketThreadCache::kCachedClasses,
     kCacheCapacity = BucketAllocator::kThreadCacheCapacity,
     kCacheDrainCount = 16,
+    // Blocks a thread with an empty cache takes from a shared list at once.
+    kSharedRunLength = 16,
     kMaxRegisteredAllocators = 64,
 };
 
@@ -309,14 +311,35 @@ AtomicNode* BucketAllocator::PopShared(Buckets* buckets)
 
 void* BucketAllocator::AllocateShared(Buckets* buckets)
 {
-    AtomicNode* node = PopShared(buckets);
-    if (node == nullptr)
-        return nullptr;
     BucketThreadCache& cache = t_BucketThreadCache;
     // A thread bound nowhere yet binds here, so that its counts stay in its own record.
     if (cache.ownerId == 0 && m_UseThreadCache)
         BindThreadCache();
-    CountAllocation(cache, (buckets->bucketsSize >> m_BucketGranularityBits) - 1);
+    const size_t index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
+    AtomicNode* node = nullptr;
+    if (cache.ownerId == m_AllocatorIdentifier && index < size_t(kCachedClasses) && cache.heads[index] == nullptr)
+    {
+        // A run of neighbours in one swap, the rest into the empty cache: a thread's blocks then
+        // lie side by side, not on lines other threads' blocks share.
+        unsigned int count = 0;
+        node = buckets->availableBuckets.PopRun([](AtomicNode*) { return (unsigned int)kSharedRunLength; },
+                                                [](AtomicNode*, AtomicNode*) { return true; }, count);
+        if (node != nullptr && count > 1)
+        {
+            AtomicNode* first = node->Next();
+            AtomicNode* last = first;
+            for (unsigned int i = 2; i < count; ++i)
+                last = last->Next();
+            last->Link(nullptr);
+            cache.heads[index] = first;
+            cache.counts[index] = int(count - 1);
+        }
+    }
+    if (node == nullptr)
+        node = PopShared(buckets);
+    if (node == nullptr)
+        return nullptr;
+    CountAllocation(cache, index);
     return node;
 }
 

@@ -256,7 +256,12 @@ void DualThreadAllocator<UnderlyingAllocator>::FrameMaintenance(bool cleanup)
 template <class UnderlyingAllocator> void DualThreadAllocator<UnderlyingAllocator>::ThreadCleanup()
 {
     if (!DualThreadCallerIsMainThread())
+    {
+        // The ending thread's cached blocks go back to the shared heap.
+        if (m_ThreadAllocator != nullptr)
+            m_ThreadAllocator->ThreadCleanup();
         return;
+    }
     DelayedPointerDeletionManager* manager = AtomicLoad(&m_DelayedDeletion);
     if (manager == nullptr)
         return;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/HeapThreadCache.h"
 #include "Runtime/Allocator/tlsf/tlsf.h"
+#include "Runtime/Threads/AtomicOps.h"
 #include "Runtime/Threads/Mutex.h"
 
 #include <cstddef>
@@ -51,7 +53,14 @@ inline bool InRange(const void* p, const void* start, size_t size)
 // The heap keeps a few freed small pool blocks per usable size for its next requests of that
 // size, saving the TLSF search and merge. They are counted free in every statistic and in their
 // pool's live count; a pool whose last live block is freed takes them back and goes at once.
-template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
+//
+// A locking heap may also give each thread a cache of freed small blocks (EnableThreadCache),
+// so that a thread's pairs of up to 256 bytes take no lock; see HeapThreadCache.h. Blocks in a
+// thread's cache keep their pool alive until they go back to the heap.
+//
+// Contains and GetPtrSize on other threads find pool blocks in a table of pool ranges read
+// without the lock; a live block's pool cannot go, so its range cannot change under them.
+template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCacheClient
 {
   public:
     DynamicHeapAllocator(unsigned poolSize, size_t splitLimit, bool useLocking,
@@ -68,6 +77,17 @@ template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
     size_t GetPtrSize(const void* p) const override;
     // Walks every pool's blocks and free lists under the mutex.
     bool CheckIntegrity() override;
+
+    // Gives every thread a cache of freed small blocks in front of this locking heap (no effect
+    // on a non-locking heap or when every cache slot is taken). Before any allocation.
+    void EnableThreadCache();
+    bool HasThreadCache() const { return m_ThreadCacheSlot >= 0; }
+    // Gives the calling thread's cached blocks back.
+    void ThreadCleanup() override;
+    // With thread caches: the heap's counts plus every thread's, under the mutex.
+    size_t GetAllocatedMemorySize() const override;
+    size_t GetPeakAllocatedMemorySize() const override;
+    size_t GetNumberOfAllocations() const override;
 
     // The owner thread's commonest roads on a non-locking heap, inline: a 16-aligned request
     // served by a kept block, and a free of a front small pool's block that is kept. Null or
@@ -101,6 +121,61 @@ template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
         return true;
     }
 
+    // The calling thread's cache roads of a heap with thread caches: a cached block for a
+    // request of at most 256 bytes (alignment 16 or less), and a pool block put into the cache.
+    // Null or false when the locked road must decide; nothing has changed then.
+    void* TryAllocateFromThreadCache(size_t size)
+    {
+        const size_t index = (size + 15) >> 4;
+        HeapThreadCache& cache = t_HeapThreadCache;
+        HeapThreadCacheSlot& slot = cache.slots[m_ThreadCacheSlot];
+        if (index >= kHeapCacheClasses || slot.ownerId != m_AllocatorIdentifier)
+            return nullptr;
+        HeapCachedBlock* block = slot.heads[index];
+        if (block == nullptr)
+            return nullptr;
+        slot.heads[index] = block->next;
+        slot.counts[index]--;
+        HeapThreadStats& stats = cache.record->stats[m_ThreadCacheSlot];
+        // Only this thread writes its record: plain loads and stores, no read-modify-write.
+        const intptr_t bytes =
+            __atomic_load_n(&stats.bytes, __ATOMIC_RELAXED) + intptr_t(index << 4) + intptr_t(m_TlsfHeader);
+        __atomic_store_n(&stats.bytes, bytes, __ATOMIC_RELAXED);
+        __atomic_store_n(&stats.count, __atomic_load_n(&stats.count, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
+        if (bytes > slot.high || bytes >= slot.mark + intptr_t(kHeapCachePeakStep))
+            MergePeakAfterRise(slot, bytes);
+        return block;
+    }
+    bool TryDeallocateToThreadCache(void* p)
+    {
+        HeapThreadCache& cache = t_HeapThreadCache;
+        HeapThreadCacheSlot& slot = cache.slots[m_ThreadCacheSlot];
+        if (slot.ownerId != m_AllocatorIdentifier && !HeapThreadCaches::Bind(m_ThreadCacheSlot, m_AllocatorIdentifier))
+            return false;
+        PoolElement* pool = LookupPool(p);
+        if (pool == nullptr)
+            return false;
+        const size_t usable = tlsf_live_block_size(p);
+        const size_t payload = usable - m_TlsfHeader;
+        const size_t index = payload >> 4;
+        if ((payload & 15) != 0 || index == 0 || index >= kHeapCacheClasses)
+            return false;
+        if (slot.counts[index] >= kHeapCachePerClass)
+            GiveBackCachedBlocks(slot, index, kHeapCacheGiveBack);
+        HeapThreadStats& stats = cache.record->stats[m_ThreadCacheSlot];
+        const intptr_t bytes = __atomic_load_n(&stats.bytes, __ATOMIC_RELAXED) - intptr_t(usable);
+        __atomic_store_n(&stats.bytes, bytes, __ATOMIC_RELAXED);
+        __atomic_store_n(&stats.count, __atomic_load_n(&stats.count, __ATOMIC_RELAXED) - 1, __ATOMIC_RELAXED);
+        if (bytes < slot.mark)
+            slot.mark = bytes;
+        HeapCachedBlock* block = (HeapCachedBlock*)p;
+        block->next = slot.heads[index];
+        block->pool = pool;
+        slot.heads[index] = block;
+        slot.counts[index]++;
+        return true;
+    }
+
     // Pool list entry; the pool memory is a TLSF heap.
     struct PoolElement
     {
@@ -129,12 +204,70 @@ template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
     PoolList& GetPoolList(size_t size) { return size < m_SplitLimit ? m_SmallTLSFPools : m_LargeTLSFPools; }
     PoolElement* GetActivePool(size_t size) { return GetPoolList(size); }
     PoolElement* FindPoolFromPtr(const void* p) const;
+    // The pool holding p from the table of pool ranges, without the lock; null when p is in no
+    // pool the table lists (it may still be in one beyond the table's size).
+    PoolElement* LookupPool(const void* p) const
+    {
+        const uintptr_t address = (uintptr_t)p;
+        for (;;)
+        {
+            const unsigned sequence = __atomic_load_n(&m_PoolTableSequence, __ATOMIC_ACQUIRE);
+            if ((sequence & 1) != 0)
+            {
+                AtomicPause();
+                continue;
+            }
+            PoolElement* found = nullptr;
+            const int count = __atomic_load_n(&m_PoolTableCount, __ATOMIC_RELAXED);
+            for (int i = 0; i < count && i < kPoolTableSize; ++i)
+            {
+                const PoolRange& range = m_PoolTable[i];
+                if (address >= __atomic_load_n(&range.start, __ATOMIC_RELAXED) &&
+                    address < __atomic_load_n(&range.end, __ATOMIC_RELAXED))
+                {
+                    found = __atomic_load_n(&range.pool, __ATOMIC_RELAXED);
+                    break;
+                }
+            }
+            __atomic_thread_fence(__ATOMIC_ACQUIRE);
+            if (__atomic_load_n(&m_PoolTableSequence, __ATOMIC_RELAXED) == sequence)
+                return found;
+        }
+    }
 
     size_t GetPoolSize() const { return m_RequestedPoolSize; }
     int GetPoolCount() const;
     int GetLargeAllocationCount() const;
 
   private:
+    // Pool ranges for LookupPool; written under m_DHAMutex while m_PoolTableSequence is odd.
+    struct PoolRange
+    {
+        uintptr_t start;
+        uintptr_t end;
+        PoolElement* pool;
+    };
+    enum
+    {
+        kPoolTableSize = 32
+    };
+    void AddPoolRange(PoolElement* pool);
+    void RemovePoolRange(PoolElement* pool);
+    bool PoolTableComplete() const { return __atomic_load_n(&m_PoolsOutsideTable, __ATOMIC_RELAXED) == 0; }
+
+    void TakeBackThreadCache(HeapThreadCacheSlot& slot, HeapThreadStats& stats) override;
+    // Hands count blocks of the calling thread's class index back to the pools, under the lock.
+    void GiveBackCachedBlocks(HeapThreadCacheSlot& slot, size_t index, int count);
+    void MergePeakAfterRise(HeapThreadCacheSlot& slot, intptr_t bytes);
+    // Under the mutex, after a locked allocation of a class whose cache is empty: a few more
+    // blocks of it for the calling thread's cache, side by side in the pool.
+    void RefillThreadCache(size_t size, size_t adjustedSize);
+    // Under the mutex: the heap's counts plus every thread's.
+    size_t MergedBytesLocked() const;
+    // Under the mutex: a pool block whose pool's live count is already lowered goes back to
+    // TLSF, to the kept blocks, or with its pool when that is now empty.
+    void ReleaseBlockLocked(PoolElement* pool, void* p, size_t usable);
+
     void* AllocateInPools(size_t size, size_t adjustedSize, int align);
     PoolElement* CreatePool(PoolList& list, size_t size);
     void ReleasePool(PoolList& list, PoolElement* pool);
@@ -180,11 +313,12 @@ template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
         m_CachedBlocks[index] = block;
         m_CachedCounts[index]++;
     }
-    // The peak and count after the requested bytes went up.
+    // The peak and count after the requested bytes went up (under the mutex when locking).
     void CountAllocation()
     {
-        if (m_TotalRequestedBytes > m_PeakRequestedBytes)
-            m_PeakRequestedBytes = m_TotalRequestedBytes;
+        const size_t total = m_ThreadCacheSlot >= 0 ? MergedBytesLocked() : m_TotalRequestedBytes;
+        if (total > m_PeakRequestedBytes)
+            m_PeakRequestedBytes = total;
         m_NumAllocations++;
     }
     // A pool block's counts on its free, its pool's live count included.
@@ -235,4 +369,10 @@ template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
     size_t m_TlsfMinBlock; // smallest TLSF usable size
     CachedBlock* m_CachedBlocks[kCachedSizeClasses];
     unsigned char m_CachedCounts[kCachedSizeClasses];
+
+    int m_ThreadCacheSlot; // the heap's thread-cache slot; -1: none
+    PoolRange m_PoolTable[kPoolTableSize];
+    int m_PoolTableCount;
+    int m_PoolsOutsideTable; // pools LookupPool cannot find
+    unsigned m_PoolTableSequence;
 };

@@ -34,7 +34,12 @@ DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(unsigned poolSize, size_t sp
     , m_CacheLimit(0)
     , m_TlsfHeader(tlsf_alloc_overhead())
     , m_TlsfMinBlock(tlsf_block_size_min())
+    , m_ThreadCacheSlot(-1)
+    , m_PoolTableCount(0)
+    , m_PoolsOutsideTable(0)
+    , m_PoolTableSequence(0)
 {
+    memset(m_PoolTable, 0, sizeof(m_PoolTable));
     memset(m_CachedBlocks, 0, sizeof(m_CachedBlocks));
     memset(m_CachedCounts, 0, sizeof(m_CachedCounts));
     // Every kept size must pick the same pool list as the requests it serves.
@@ -66,6 +71,9 @@ template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::FlushCachedBlocks(P
 
 template <class LLAlloc> DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
 {
+    // First, so that no thread gives blocks back while the pools go; threads' caches of this
+    // heap are forgotten with them.
+    HeapThreadCaches::Unregister(m_ThreadCacheSlot, m_AllocatorIdentifier);
     AutoLock lock(m_DHAMutex);
     PoolList* lists[2] = {&m_SmallTLSFPools, &m_LargeTLSFPools};
     for (PoolList* list : lists)
@@ -92,6 +100,191 @@ template <class LLAlloc> DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
 template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::NeedsReaderLock() const
 {
     return m_UseLocking || !Thread::CurrentThreadIsMainThread();
+}
+
+template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::AddPoolRange(PoolElement* pool)
+{
+    AutoLock lock(m_DHAMutex);
+    if (m_PoolTableCount == kPoolTableSize)
+    {
+        m_PoolsOutsideTable++;
+        return;
+    }
+    const unsigned sequence = m_PoolTableSequence;
+    __atomic_store_n(&m_PoolTableSequence, sequence + 1, __ATOMIC_RELAXED);
+    __atomic_thread_fence(__ATOMIC_RELEASE);
+    PoolRange& range = m_PoolTable[m_PoolTableCount];
+    __atomic_store_n(&range.start, (uintptr_t)pool->memory, __ATOMIC_RELAXED);
+    __atomic_store_n(&range.end, (uintptr_t)pool->memory + pool->size, __ATOMIC_RELAXED);
+    __atomic_store_n(&range.pool, pool, __ATOMIC_RELAXED);
+    __atomic_store_n(&m_PoolTableCount, m_PoolTableCount + 1, __ATOMIC_RELAXED);
+    __atomic_store_n(&m_PoolTableSequence, sequence + 2, __ATOMIC_RELEASE);
+}
+
+template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::RemovePoolRange(PoolElement* pool)
+{
+    AutoLock lock(m_DHAMutex);
+    int index = 0;
+    while (index < m_PoolTableCount && m_PoolTable[index].pool != pool)
+        ++index;
+    if (index == m_PoolTableCount)
+    {
+        if (m_PoolsOutsideTable > 0)
+            m_PoolsOutsideTable--;
+        return;
+    }
+    const unsigned sequence = m_PoolTableSequence;
+    __atomic_store_n(&m_PoolTableSequence, sequence + 1, __ATOMIC_RELAXED);
+    __atomic_thread_fence(__ATOMIC_RELEASE);
+    const PoolRange& last = m_PoolTable[m_PoolTableCount - 1];
+    PoolRange& range = m_PoolTable[index];
+    __atomic_store_n(&range.start, __atomic_load_n(&last.start, __ATOMIC_RELAXED), __ATOMIC_RELAXED);
+    __atomic_store_n(&range.end, __atomic_load_n(&last.end, __ATOMIC_RELAXED), __ATOMIC_RELAXED);
+    __atomic_store_n(&range.pool, __atomic_load_n(&last.pool, __ATOMIC_RELAXED), __ATOMIC_RELAXED);
+    __atomic_store_n(&m_PoolTableCount, m_PoolTableCount - 1, __ATOMIC_RELAXED);
+    __atomic_store_n(&m_PoolTableSequence, sequence + 2, __ATOMIC_RELEASE);
+}
+
+template <class LLAlloc> inline void DynamicHeapAllocator<LLAlloc>::EnableThreadCache()
+{
+    if (!m_UseLocking || m_ThreadCacheSlot >= 0)
+        return;
+    m_ThreadCacheSlot = HeapThreadCaches::Register(this, m_AllocatorIdentifier);
+}
+
+template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::ThreadCleanup()
+{
+    if (m_ThreadCacheSlot >= 0)
+        HeapThreadCaches::Drain(m_ThreadCacheSlot);
+}
+
+template <class LLAlloc> size_t DynamicHeapAllocator<LLAlloc>::MergedBytesLocked() const
+{
+    intptr_t bytes, count;
+    HeapThreadCaches::Sum(m_ThreadCacheSlot, m_AllocatorIdentifier, bytes, count);
+    return m_TotalRequestedBytes + size_t(bytes);
+}
+
+template <class LLAlloc> size_t DynamicHeapAllocator<LLAlloc>::GetAllocatedMemorySize() const
+{
+    if (m_ThreadCacheSlot < 0)
+        return m_TotalRequestedBytes;
+    AutoLock lock(m_DHAMutex);
+    return MergedBytesLocked();
+}
+
+template <class LLAlloc> size_t DynamicHeapAllocator<LLAlloc>::GetNumberOfAllocations() const
+{
+    if (m_ThreadCacheSlot < 0)
+        return m_NumAllocations;
+    AutoLock lock(m_DHAMutex);
+    intptr_t bytes, count;
+    HeapThreadCaches::Sum(m_ThreadCacheSlot, m_AllocatorIdentifier, bytes, count);
+    return m_NumAllocations + size_t(count);
+}
+
+template <class LLAlloc> size_t DynamicHeapAllocator<LLAlloc>::GetPeakAllocatedMemorySize() const
+{
+    if (m_ThreadCacheSlot < 0)
+        return m_PeakRequestedBytes;
+    // Readers merge too, so a rise no thread merged yet still shows.
+    AutoLock lock(m_DHAMutex);
+    const size_t total = MergedBytesLocked();
+    size_t& peak = const_cast<size_t&>(m_PeakRequestedBytes);
+    if (total > peak)
+        peak = total;
+    return peak;
+}
+
+template <class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::MergePeakAfterRise(HeapThreadCacheSlot& slot, intptr_t bytes)
+{
+    if (bytes > slot.high)
+        slot.high = bytes;
+    slot.mark = bytes;
+    AutoLock lock(m_DHAMutex);
+    const size_t total = MergedBytesLocked();
+    if (total > m_PeakRequestedBytes)
+        m_PeakRequestedBytes = total;
+}
+
+template <class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::ReleaseBlockLocked(PoolElement* pool, void* p, size_t usable)
+{
+    if (pool->allocationCount == 0)
+    {
+        FlushCachedBlocks(pool);
+        tlsf_free(pool->tlsfPool, p);
+        PoolList& list = InSmallList(pool) ? m_SmallTLSFPools : m_LargeTLSFPools;
+        ReleasePool(list, pool);
+    }
+    else if (usable <= m_CacheLimit && m_CachedCounts[(usable - m_TlsfHeader) >> 4] < kCachedPerSize)
+        KeepBlock(pool, p, usable);
+    else
+        tlsf_free(pool->tlsfPool, p);
+}
+
+template <class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::GiveBackCachedBlocks(HeapThreadCacheSlot& slot, size_t index, int count)
+{
+    const size_t usable = (index << 4) + m_TlsfHeader;
+    AutoLock lock(m_DHAMutex);
+    while (count-- > 0 && slot.heads[index] != nullptr)
+    {
+        HeapCachedBlock* block = slot.heads[index];
+        slot.heads[index] = block->next;
+        slot.counts[index]--;
+        PoolElement* pool = (PoolElement*)block->pool;
+        pool->allocationCount--;
+        ReleaseBlockLocked(pool, block, usable);
+    }
+}
+
+template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::RefillThreadCache(size_t size, size_t adjustedSize)
+{
+    const size_t index = (size + 15) >> 4;
+    HeapThreadCacheSlot& slot = t_HeapThreadCache.slots[m_ThreadCacheSlot];
+    if (index == 0 || index >= kHeapCacheClasses || slot.ownerId != m_AllocatorIdentifier ||
+        slot.heads[index] != nullptr)
+        return;
+    const size_t usable = (index << 4) + m_TlsfHeader;
+    for (int i = 0; i < kHeapCacheRefill; ++i)
+    {
+        void* q = m_CacheLimit != 0 ? TakeCachedBlock(adjustedSize) : nullptr;
+        if (q == nullptr)
+            q = AllocateInPools(size, adjustedSize, 16);
+        if (q == nullptr)
+            return;
+        // Live in its pool, free in the statistics, like every cached block.
+        const size_t got = tlsf_block_size(q);
+        m_TotalRequestedBytes -= got;
+        PoolElement* pool = FindPoolFromPtr(q);
+        if (got != usable)
+        {
+            // TLSF kept a remainder too small to split: not this class's block.
+            pool->allocationCount--;
+            ReleaseBlockLocked(pool, q, got);
+            return;
+        }
+        HeapCachedBlock* block = (HeapCachedBlock*)q;
+        block->next = slot.heads[index];
+        block->pool = pool;
+        slot.heads[index] = block;
+        slot.counts[index]++;
+    }
+}
+
+template <class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::TakeBackThreadCache(HeapThreadCacheSlot& slot, HeapThreadStats& stats)
+{
+    AutoLock lock(m_DHAMutex);
+    for (size_t index = 1; index < kHeapCacheClasses; ++index)
+        GiveBackCachedBlocks(slot, index, kHeapCachePerClass);
+    // Folded under the mutex that every merged read takes, so no reader counts them twice.
+    m_TotalRequestedBytes += size_t(__atomic_load_n(&stats.bytes, __ATOMIC_RELAXED));
+    m_NumAllocations += size_t(__atomic_load_n(&stats.count, __ATOMIC_RELAXED));
+    __atomic_store_n(&stats.bytes, 0, __ATOMIC_RELAXED);
+    __atomic_store_n(&stats.count, 0, __ATOMIC_RELAXED);
 }
 
 template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::UnlinkPool(PoolList& list, PoolElement* pool)
@@ -162,6 +355,7 @@ typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAllo
     pool->size = poolBytes;
     pool->allocationCount = 0;
     MoveToFront(list, pool);
+    AddPoolRange(pool);
     return pool;
 }
 
@@ -170,6 +364,7 @@ template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::ReleasePool(PoolLis
     {
         AutoLock lock(m_DHAMutex);
         UnlinkPool(list, pool);
+        RemovePoolRange(pool);
     }
     tlsf_destroy(pool->tlsfPool);
     LLAlloc::Free(pool->memory, pool->size);
@@ -279,12 +474,16 @@ template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t si
     // Sizes this close to the top of the address space cannot be served and would wrap below.
     if (size > (SIZE_MAX >> 2))
         return nullptr;
+    if (m_ThreadCacheSlot >= 0 && align <= 16)
+        if (void* p = TryAllocateFromThreadCache(size))
+            return p;
 
     Lock();
     const size_t adjustedSize = AdjustSize(size, align);
     void* p = align <= 16 && m_CacheLimit != 0 ? TakeCachedBlock(adjustedSize) : nullptr;
     if (p == nullptr)
         p = AllocateInPools(size, adjustedSize, align);
+    bool inPool = p != nullptr;
     if (p == nullptr)
     {
         p = AllocateLarge(size, align);
@@ -295,6 +494,8 @@ template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t si
         }
     }
     CountAllocation();
+    if (inPool && m_ThreadCacheSlot >= 0 && align <= 16)
+        RefillThreadCache(size, adjustedSize);
     Unlock();
     return p;
 }
@@ -351,23 +552,15 @@ template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void*
         return true;
     if (m_BucketAllocator != nullptr && m_BucketAllocator->TryDeallocate(p))
         return true;
+    if (m_ThreadCacheSlot >= 0 && TryDeallocateToThreadCache(p))
+        return true;
 
     Lock();
     if (PoolElement* pool = FindPoolFromPtr(p))
     {
         const size_t usable = tlsf_live_block_size(p);
         CountFree(pool, usable);
-        if (pool->allocationCount == 0)
-        {
-            FlushCachedBlocks(pool);
-            tlsf_free(pool->tlsfPool, p);
-            PoolList& list = InSmallList(pool) ? m_SmallTLSFPools : m_LargeTLSFPools;
-            ReleasePool(list, pool);
-        }
-        else if (usable <= m_CacheLimit && m_CachedCounts[(usable - m_TlsfHeader) >> 4] < kCachedPerSize)
-            KeepBlock(pool, p, usable);
-        else
-            tlsf_free(pool->tlsfPool, p);
+        ReleaseBlockLocked(pool, p, usable);
         Unlock();
         return true;
     }
@@ -455,8 +648,9 @@ template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* p
         if (q != nullptr)
         {
             m_TotalRequestedBytes += tlsf_block_size(q);
-            if (m_TotalRequestedBytes > m_PeakRequestedBytes)
-                m_PeakRequestedBytes = m_TotalRequestedBytes;
+            const size_t total = m_ThreadCacheSlot >= 0 ? MergedBytesLocked() : m_TotalRequestedBytes;
+            if (total > m_PeakRequestedBytes)
+                m_PeakRequestedBytes = total;
             m_TotalRequestedBytes -= oldSize;
             Unlock();
             return q;
@@ -488,6 +682,8 @@ template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::Contains(const void
     if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(p))
         return true;
     const bool lock = NeedsReaderLock();
+    if (lock && LookupPool(p) != nullptr)
+        return true;
     if (lock)
         m_DHAMutex.Lock();
     const bool found = FindPoolFromPtr(p) != nullptr || FindLarge(p, nullptr) != nullptr;
@@ -505,6 +701,8 @@ template <class LLAlloc> size_t DynamicHeapAllocator<LLAlloc>::GetPtrSize(const 
             return size;
     }
     const bool lock = NeedsReaderLock();
+    if (lock && LookupPool(p) != nullptr)
+        return tlsf_block_size(const_cast<void*>(p));
     if (lock)
         m_DHAMutex.Lock();
     size_t size = 0;

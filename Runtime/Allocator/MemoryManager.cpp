@@ -170,6 +170,8 @@ void MemoryManager::InitializeMainThreadAllocators()
                                                                  (BucketAllocator*)nullptr, s.mainName);
         HeapAllocator* threadHeap = NewPreallocated<HeapAllocator>(s.threadPool, s.splitLimit, true,
                                                                    (BucketAllocator*)nullptr, s.threadName);
+        // Other threads' small pairs then take no lock.
+        threadHeap->EnableThreadCache();
         m_Allocators[slot] = NewPreallocated<DualHeapAllocator>(s.name, s.buckets, (BaseAllocator*)mainHeap,
                                                                 (BaseAllocator*)threadHeap);
         m_MainAllocators[slot] = mainHeap;
