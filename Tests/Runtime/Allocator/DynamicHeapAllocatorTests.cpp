@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -497,4 +500,288 @@ TEST(DynamicHeapAllocator, LockingHeapIsSafeUnderContention)
     EXPECT_EQ(0u, heap.GetNumberOfAllocations());
     EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
     EXPECT_EQ(0, heap.GetPoolCount());
+}
+
+namespace
+{
+// Lets the workers and the checking thread meet between the phases of a sequence.
+class HeapPhaseBarrier
+{
+  public:
+    explicit HeapPhaseBarrier(int parties)
+        : m_Parties(parties)
+    {
+    }
+    void Wait()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        const int generation = m_Generation;
+        if (++m_Arrived == m_Parties)
+        {
+            m_Arrived = 0;
+            ++m_Generation;
+            m_Wake.notify_all();
+            return;
+        }
+        m_Wake.wait(lock, [&] { return generation != m_Generation; });
+    }
+
+  private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    int m_Parties;
+    int m_Arrived = 0;
+    int m_Generation = 0;
+};
+
+// A locking heap with thread caches, as the memory manager builds its other-thread heaps.
+struct CachedHeap
+{
+    Heap heap{1 * MiB, 1024, true, nullptr, "TestCachedHeap"};
+    CachedHeap() { heap.EnableThreadCache(); }
+    ~CachedHeap() { heap.ThreadCleanup(); }
+};
+} // namespace
+
+// Counts, bytes and the peak are the heap's plus every thread's, merged when read: after each
+// phase of a known sequence on eight threads they are exact, with blocks freed by other threads
+// and by threads that have ended. Sizes above 256 bytes take the locked road.
+TEST(DynamicHeapAllocator, ThreadCacheStatisticsAreExactUnderEightThreads)
+{
+    enum
+    {
+        kThreads = 8
+    };
+    struct Case
+    {
+        size_t size;  // request size; its TLSF usable size is what is counted
+        size_t count; // blocks per thread: within a cache class, past it, and past the peak step
+    };
+    const Case cases[] = {{144, 3}, {200, 40}, {256, 100}, {600, 20}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        CachedHeap cached;
+        Heap& heap = cached.heap;
+        ASSERT_TRUE(heap.HasThreadCache());
+        const size_t block = ((c.size + 15) & ~size_t(15)) + tlsf_alloc_overhead();
+        const size_t all = kThreads * c.count * block;
+        std::vector<std::vector<void*>> held(kThreads);
+        HeapPhaseBarrier barrier(kThreads + 1);
+        std::atomic<int> failures(0);
+        std::atomic<int> turn(0);
+
+        auto worker = [&](int id)
+        {
+            // 1: every thread holds its blocks at once.
+            for (size_t i = 0; i < c.count; ++i)
+            {
+                void* p = heap.Allocate(c.size, 16);
+                failures += p == nullptr || heap.GetPtrSize(p) != block;
+                held[id].push_back(p);
+            }
+            barrier.Wait();
+            barrier.Wait();
+            // 2: each thread frees its neighbour's blocks.
+            for (void* p : held[(id + 1) % kThreads])
+                heap.Deallocate(p);
+            barrier.Wait();
+            barrier.Wait();
+            // 3: one thread at a time rises to its count and falls back.
+            while (turn.load() != id)
+                std::this_thread::yield();
+            std::vector<void*> mine;
+            for (size_t i = 0; i < c.count; ++i)
+                mine.push_back(heap.Allocate(c.size, 16));
+            for (void* p : mine)
+                heap.Deallocate(p);
+            turn.store(id + 1);
+            barrier.Wait();
+            barrier.Wait();
+            // 4: thread id keeps id + 1 blocks and ends; the checking thread frees them.
+            held[id].clear();
+            for (int i = 0; i <= id; ++i)
+                held[id].push_back(heap.Allocate(c.size, 16));
+        };
+        std::vector<std::thread> threads;
+        for (int id = 0; id < kThreads; ++id)
+            threads.emplace_back(worker, id);
+
+        barrier.Wait();
+        EXPECT_EQ(all, heap.GetAllocatedMemorySize());
+        EXPECT_EQ(kThreads * c.count, heap.GetNumberOfAllocations());
+        EXPECT_EQ(all, heap.GetPeakAllocatedMemorySize());
+        barrier.Wait();
+        barrier.Wait();
+        EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+        EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+        EXPECT_EQ(all, heap.GetPeakAllocatedMemorySize());
+        barrier.Wait();
+        barrier.Wait();
+        EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+        EXPECT_EQ(all, heap.GetPeakAllocatedMemorySize());
+        barrier.Wait();
+        for (std::thread& t : threads)
+            t.join();
+        const size_t staircase = (kThreads * (kThreads + 1) / 2) * block;
+        EXPECT_EQ(staircase, heap.GetAllocatedMemorySize());
+        EXPECT_EQ(size_t(kThreads * (kThreads + 1) / 2), heap.GetNumberOfAllocations());
+        const size_t peak = all > staircase ? all : staircase;
+        EXPECT_EQ(peak, heap.GetPeakAllocatedMemorySize());
+        for (std::vector<void*>& blocks : held)
+            for (void* p : blocks)
+                heap.Deallocate(p);
+        EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+        EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+        EXPECT_EQ(peak, heap.GetPeakAllocatedMemorySize());
+        EXPECT_EQ(0, failures.load());
+        // Every cache given back (the workers' at their end, this thread's now): no pool is left.
+        heap.ThreadCleanup();
+        EXPECT_EQ(0, heap.GetPoolCount());
+        EXPECT_TRUE(heap.CheckIntegrity());
+    }
+}
+
+// Blocks in a thread's cache count free but keep their pool; the pool goes when the cache is
+// given back, by ThreadCleanup or by the thread's end.
+TEST(DynamicHeapAllocator, ThreadCacheKeepsPoolsUntilGivenBack)
+{
+    for (bool cleanup : {true, false})
+    {
+        SCOPED_TRACE(cleanup);
+        CachedHeap cached;
+        Heap& heap = cached.heap;
+        std::thread(
+            [&]
+            {
+                std::vector<void*> blocks;
+                for (int i = 0; i < 40; ++i)
+                    blocks.push_back(heap.Allocate(16 + 16 * (i % 16), 16));
+                for (void* p : blocks)
+                {
+                    EXPECT_TRUE(heap.Contains(p));
+                    heap.Deallocate(p);
+                }
+                EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+                EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+                EXPECT_EQ(1, heap.GetPoolCount());
+                // The cache serves the same sizes again without the pools.
+                void* again = heap.Allocate(100, 16);
+                EXPECT_EQ(tlsf_block_size(again), heap.GetAllocatedMemorySize());
+                heap.Deallocate(again);
+                if (cleanup)
+                {
+                    heap.ThreadCleanup();
+                    EXPECT_EQ(0, heap.GetPoolCount());
+                }
+            })
+            .join();
+        EXPECT_EQ(0, heap.GetPoolCount());
+        EXPECT_EQ(0u, heap.GetReservedMemorySize());
+        EXPECT_TRUE(heap.CheckIntegrity());
+    }
+}
+
+// A heap destroyed while a thread still caches its blocks: the thread forgets them, then
+// caches blocks of the next heap and gives them back at its end.
+TEST(DynamicHeapAllocator, ThreadCacheOfAHeapThatIsGoneIsForgotten)
+{
+    std::unique_ptr<CachedHeap> first(new CachedHeap);
+    std::unique_ptr<CachedHeap> second;
+    HeapPhaseBarrier barrier(2);
+    std::thread worker(
+        [&]
+        {
+            void* p = first->heap.Allocate(200, 16);
+            first->heap.Deallocate(p);
+            barrier.Wait();
+            barrier.Wait();
+            for (int i = 0; i < 3; ++i)
+            {
+                void* q = second->heap.Allocate(200, 16);
+                EXPECT_TRUE(second->heap.Contains(q));
+                second->heap.Deallocate(q);
+            }
+        });
+    barrier.Wait();
+    first.reset();
+    second.reset(new CachedHeap);
+    barrier.Wait();
+    worker.join();
+    EXPECT_EQ(0u, second->heap.GetAllocatedMemorySize());
+    EXPECT_EQ(0, second->heap.GetPoolCount());
+}
+
+// Random sizes around the cache's classes, half of each thread's blocks freed by its neighbour.
+TEST(DynamicHeapAllocator, ThreadCachedHeapIsSafeUnderContentionWithCrossThreadFrees)
+{
+    CachedHeap cached;
+    Heap& heap = cached.heap;
+    enum
+    {
+        kThreads = 6,
+        kRounds = 200
+    };
+    std::vector<std::vector<std::pair<unsigned char*, size_t>>> handed(kThreads);
+    std::vector<std::mutex> handedLocks(kThreads);
+    std::atomic<bool> failed(false);
+    auto worker = [&](int id)
+    {
+        std::mt19937 rng(31 + id);
+        for (int round = 0; round < kRounds; ++round)
+        {
+            std::vector<std::pair<unsigned char*, size_t>> mine;
+            for (int i = 0; i < 24; ++i)
+            {
+                const size_t size = 1 + rng() % 400;
+                unsigned char* p = (unsigned char*)heap.Allocate(size, 16);
+                if (p == nullptr)
+                {
+                    failed = true;
+                    return;
+                }
+                memset(p, id + 1, size);
+                mine.push_back({p, size});
+            }
+            {
+                std::lock_guard<std::mutex> lock(handedLocks[(id + 1) % kThreads]);
+                for (size_t i = 0; i < mine.size(); i += 2)
+                    handed[(id + 1) % kThreads].push_back(mine[i]);
+            }
+            for (size_t i = 1; i < mine.size(); i += 2)
+            {
+                for (size_t j = 0; j < mine[i].second; ++j)
+                    if (mine[i].first[j] != (unsigned char)(id + 1))
+                        failed = true;
+                heap.Deallocate(mine[i].first);
+            }
+            std::vector<std::pair<unsigned char*, size_t>> theirs;
+            {
+                std::lock_guard<std::mutex> lock(handedLocks[id]);
+                theirs.swap(handed[id]);
+            }
+            const unsigned char from = (unsigned char)((id + kThreads - 1) % kThreads + 1);
+            for (auto& block : theirs)
+            {
+                for (size_t j = 0; j < block.second; ++j)
+                    if (block.first[j] != from)
+                        failed = true;
+                heap.Deallocate(block.first);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int id = 0; id < kThreads; ++id)
+        threads.emplace_back(worker, id);
+    for (std::thread& t : threads)
+        t.join();
+    for (auto& blocks : handed)
+        for (auto& block : blocks)
+            heap.Deallocate(block.first);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(0u, heap.GetNumberOfAllocations());
+    EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
+    heap.ThreadCleanup();
+    EXPECT_EQ(0, heap.GetPoolCount());
+    EXPECT_TRUE(heap.CheckIntegrity());
 }

@@ -222,9 +222,11 @@ TEST(MemoryManager, CustomAllocatorsTakeLabelsFromTheFreeList)
     EXPECT_EQ(nullptr, mm.GetCustomAllocator(a));
     EXPECT_EQ(102, mm.AddCustomAllocator(&second).label); // the freed slot comes back first
     EXPECT_EQ(104, mm.AddCustomAllocator(&first).label);
-    mm.RemoveCustomAllocator(MemLabelId(102));
-    mm.RemoveCustomAllocator(MemLabelId(103));
+    // Newest first, so that the free list is left as the test found it (slots come back in
+    // the order they are freed, last first).
     mm.RemoveCustomAllocator(MemLabelId(104));
+    mm.RemoveCustomAllocator(MemLabelId(103));
+    mm.RemoveCustomAllocator(MemLabelId(102));
 }
 
 namespace
