@@ -140,7 +140,9 @@ TEST(StackAllocator, FrameMaintenanceGrowsTheBlockToCoverThePeakOverflow)
         {64 * KiB, 100 * KiB, 256 * KiB},
         {512 * KiB, 600 * KiB, 2 * MiB},
         {1 * MiB, 1536 * KiB, 3 * MiB},
-        {2 * MiB, 3 * MiB, 5 * MiB},
+        // Below the 1 MiB step: the overflow heap may serve the request from a pool, whose
+        // usable size exceeds it by a few bytes.
+        {2 * MiB, 3 * MiB - 64 * KiB, 5 * MiB},
     };
     for (const Case& c : cases)
     {
