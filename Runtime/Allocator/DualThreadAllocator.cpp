@@ -16,67 +16,37 @@ static Mutex g_CreateDelayedDeletionManagerLock;
 __thread ThreadID t_DualThreadCallerId;
 __thread bool t_DualThreadHaveCallerId;
 
-DelayedPointerDeletionManager::DelayedPointerDeletionManager(BaseAllocator* mainAlloc,
-                                                             BaseAllocator* threadAlloc)
-    : m_MainThreadPendingPointers(nullptr)
-    , m_MainThreadPendingCount(0)
-    , m_MainThreadPendingReserved(0)
-    , m_HasPendingDeletes(0)
+DelayedPointerDeletionManager::DelayedPointerDeletionManager(BaseAllocator* mainAlloc, BaseAllocator*)
+    : m_Pending(nullptr)
     , m_MainAlloc(mainAlloc)
-    , m_ThreadAlloc(threadAlloc)
 {
 }
 
 DelayedPointerDeletionManager::~DelayedPointerDeletionManager()
 {
     CleanupPendingMainThreadPointers();
-    DeallocateLocalMemory();
-}
-
-void DelayedPointerDeletionManager::GrowPendingBuffer()
-{
-    size_t capacity = m_MainThreadPendingReserved * 2;
-    if (capacity < 128)
-        capacity = 128;
-    void** grown =
-        (void**)m_ThreadAlloc->Reallocate(m_MainThreadPendingPointers, capacity * sizeof(void*), 16);
-    if (grown == nullptr)
-        return; // the caller finds no room and frees nothing rather than lose a pointer
-    m_MainThreadPendingPointers = grown;
-    m_MainThreadPendingReserved = capacity;
 }
 
 void DelayedPointerDeletionManager::AddPointerToMainThreadDealloc(void* p)
 {
-    AutoLock lock(m_MainThreadPendingPointersMutex);
-    if (m_MainThreadPendingCount == m_MainThreadPendingReserved)
-        GrowPendingBuffer();
-    if (m_MainThreadPendingCount == m_MainThreadPendingReserved)
-    {
-        AssertString("DelayedPointerDeletionManager: no memory to queue a main-thread pointer; it is leaked");
-        return;
-    }
-    m_MainThreadPendingPointers[m_MainThreadPendingCount++] = p;
-    AtomicStore(&m_HasPendingDeletes, 1);
+    // Pushes only, and the main thread takes the whole list: no node is ever popped alone, so
+    // the swap cannot be fooled by a node that left and came back.
+    PendingBlock* block = (PendingBlock*)p;
+    PendingBlock* top = __atomic_load_n(&m_Pending, __ATOMIC_RELAXED);
+    do
+        block->next = top;
+    while (!__atomic_compare_exchange_n(&m_Pending, &top, block, true, __ATOMIC_RELEASE, __ATOMIC_RELAXED));
 }
 
 void DelayedPointerDeletionManager::CleanupPendingMainThreadPointers()
 {
-    AutoLock lock(m_MainThreadPendingPointersMutex);
-    for (size_t i = 0; i < m_MainThreadPendingCount; ++i)
-        m_MainAlloc->Deallocate(m_MainThreadPendingPointers[i]);
-    m_MainThreadPendingCount = 0;
-    AtomicStore(&m_HasPendingDeletes, 0);
-}
-
-void DelayedPointerDeletionManager::DeallocateLocalMemory()
-{
-    AutoLock lock(m_MainThreadPendingPointersMutex);
-    Assert(m_MainThreadPendingCount == 0);
-    if (m_MainThreadPendingPointers != nullptr)
-        m_ThreadAlloc->Deallocate(m_MainThreadPendingPointers);
-    m_MainThreadPendingPointers = nullptr;
-    m_MainThreadPendingReserved = 0;
+    PendingBlock* block = __atomic_exchange_n(&m_Pending, (PendingBlock*)nullptr, __ATOMIC_ACQUIRE);
+    while (block != nullptr)
+    {
+        PendingBlock* next = block->next;
+        m_MainAlloc->Deallocate(block);
+        block = next;
+    }
 }
 
 template <class UnderlyingAllocator>

@@ -27,31 +27,31 @@ inline bool DualThreadCallerIsKnownMainThread()
     return t_DualThreadHaveCallerId && pthread_equal(t_DualThreadCallerId, Thread::mainThreadId) != 0;
 }
 
-// Frees, on the main thread, blocks of the main-thread heap that other threads released.
+// Frees, on the main thread, blocks of the main-thread heap that other threads released. The
+// released blocks wait in a lock-free list linked through their own first word (they are dead
+// and at least a pointer wide), so queueing takes no lock and no memory; the main thread takes
+// the whole list in one swap.
 class DelayedPointerDeletionManager
 {
   public:
     DelayedPointerDeletionManager(BaseAllocator* mainAlloc, BaseAllocator* threadAlloc);
     ~DelayedPointerDeletionManager();
 
-    bool HasPending() const { return __atomic_load_n(&m_HasPendingDeletes, __ATOMIC_ACQUIRE) != 0; }
+    bool HasPending() const { return __atomic_load_n(&m_Pending, __ATOMIC_ACQUIRE) != nullptr; }
     // Any thread: queue p for the main thread.
     void AddPointerToMainThreadDealloc(void* p);
     // Main thread: free every queued pointer through the main-thread heap.
     void CleanupPendingMainThreadPointers();
-    // Frees the pending array (through the other-thread heap).
-    void DeallocateLocalMemory();
+    // Nothing is held besides the queued blocks themselves: kept for the allocator's clean-up.
+    void DeallocateLocalMemory() {}
 
   private:
-    void GrowPendingBuffer();
-
-    void** m_MainThreadPendingPointers; // from m_ThreadAlloc; guarded by m_MainThreadPendingPointersMutex
-    size_t m_MainThreadPendingCount;
-    size_t m_MainThreadPendingReserved;
-    volatile int m_HasPendingDeletes; // read without the lock as a hint
-    BaseAllocator* m_MainAlloc;
-    BaseAllocator* m_ThreadAlloc;
-    Mutex m_MainThreadPendingPointersMutex;
+    struct PendingBlock
+    {
+        PendingBlock* next;
+    };
+    PendingBlock* m_Pending; // pushed by any thread, taken whole by the main thread
+    BaseAllocator* m_MainAlloc; // frees the queued blocks
 };
 
 // Gives the main thread an unlocked heap of its own and all other threads a shared locking heap;

@@ -217,7 +217,8 @@ TEST_F(DualThreadFixture, ReallocateMovesBlocksToTheCallingThreadsHeap)
     // Thread-heap block reallocated on the main thread: back into the main heap at once.
     unsigned char* r = (unsigned char*)m_Dual.Reallocate(q, 200, 16);
     EXPECT_TRUE(m_Main.Contains(r));
-    EXPECT_EQ(0u, m_Thread.GetNumberOfAllocations() - (m_Dual.GetDelayedDeletionManager() ? 1u : 0u));
+    // The queue of main-thread blocks holds no memory of the thread heap: it links the blocks.
+    EXPECT_EQ(0u, m_Thread.GetNumberOfAllocations());
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ((unsigned char)i, r[i]);
 
