@@ -7,6 +7,10 @@
 #   tools/orvex.sh sanitize  install what is missing, build the tests with ASan and UBSan into
 #                         build-sanitize (benchmarks off) and run every test; a UBSan report fails
 #                         its test
+#   tools/orvex.sh tsan   install what is missing, build the foundation tests with ThreadSanitizer
+#                         into build-tsan (benchmarks off) and run the allocator, job-queue and
+#                         threaded-stream-buffer suites eight times over (--gtest_repeat=8); a
+#                         report fails the run
 #   tools/orvex.sh fuzz   also install clang's fuzzer runtime, build the fuzz targets with clang under
 #                         ASan and UBSan into build-fuzz, run each for ORVEX_FUZZ_SECONDS (60)
 #   tools/orvex.sh bench  install what is missing, build, run every benchmark family in processes
@@ -82,6 +86,21 @@ if [ "${1:-test}" = sanitize ]; then
     exit 0
 fi
 
+if [ "${1:-test}" = tsan ]; then
+    tsanbuild=${ORVEX_TSAN_BUILD_DIR:-build-tsan}
+    cmake -S . -B "$tsanbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEX_SANITIZE=thread \
+        -DORVEX_BUILD_BENCHMARKS=OFF -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+    cmake --build "$tsanbuild" -j "$(nproc)" --target FoundationTests
+    # The suites whose code shares memory between threads; death tests fork and are left out.
+    suites='BucketAllocator.*:OrvexDefaultAllocator.*:BaseAllocator.*:DebugAllocator.*:DualThread*.*'
+    suites+=':DynamicHeapAllocator.*:LimitedSystemHeap.*:MemoryLabels.*:MemoryManager.*:StackAllocator*.*'
+    suites+=':TLSAllocator.*:TLSF.*:ThreadsafeLinearAllocator.*:AtomicStack.*'
+    suites+=':*JobQueue*:*JobFence*:*JobBatchDispatcher*:ThreadedStreamBuffer.*'
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+    "$tsanbuild/FoundationTests" --gtest_filter="$suites:-*DeathTest*" --gtest_repeat=8 --gtest_brief=1
+    exit 0
+fi
+
 build=${ORVEX_BUILD_DIR:-build}
 jobs=$(nproc)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
@@ -146,7 +165,7 @@ case "${1:-test}" in
         awk -F, '{ printf "%-24s %-16s %12s  %-16s %12s %8s %6s %4s\n", $1, $2, $3, $4, $5, $6, $7, $8 }' "$out/results.csv"
         ;;
     *)
-        echo "usage: $0 run|test|bench|fuzz|sanitize" >&2
+        echo "usage: $0 run|test|bench|fuzz|sanitize|tsan" >&2
         exit 2
         ;;
 esac

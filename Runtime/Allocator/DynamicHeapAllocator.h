@@ -218,18 +218,19 @@ template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
                 continue;
             }
             PoolElement* found = nullptr;
-            const int count = __atomic_load_n(&m_PoolTableCount, __ATOMIC_RELAXED);
+            const int count = __atomic_load_n(&m_PoolTableCount, __ATOMIC_ACQUIRE);
             for (int i = 0; i < count && i < kPoolTableSize; ++i)
             {
+                // Acquire loads (free on x86): the sequence is read again after them, and an
+                // entry written after the writer's odd mark shows the mark too.
                 const PoolRange& range = m_PoolTable[i];
-                if (address >= __atomic_load_n(&range.start, __ATOMIC_RELAXED) &&
-                    address < __atomic_load_n(&range.end, __ATOMIC_RELAXED))
+                if (address >= __atomic_load_n(&range.start, __ATOMIC_ACQUIRE) &&
+                    address < __atomic_load_n(&range.end, __ATOMIC_ACQUIRE))
                 {
-                    found = __atomic_load_n(&range.pool, __ATOMIC_RELAXED);
+                    found = __atomic_load_n(&range.pool, __ATOMIC_ACQUIRE);
                     break;
                 }
             }
-            __atomic_thread_fence(__ATOMIC_ACQUIRE);
             if (__atomic_load_n(&m_PoolTableSequence, __ATOMIC_RELAXED) == sequence)
                 return found;
         }

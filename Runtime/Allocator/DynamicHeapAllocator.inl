@@ -111,13 +111,13 @@ template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::AddPoolRange(PoolEl
         return;
     }
     const unsigned sequence = m_PoolTableSequence;
-    __atomic_store_n(&m_PoolTableSequence, sequence + 1, __ATOMIC_RELAXED);
-    __atomic_thread_fence(__ATOMIC_RELEASE);
+    // A full barrier: no entry store below moves above the odd mark.
+    __atomic_store_n(&m_PoolTableSequence, sequence + 1, __ATOMIC_SEQ_CST);
     PoolRange& range = m_PoolTable[m_PoolTableCount];
-    __atomic_store_n(&range.start, (uintptr_t)pool->memory, __ATOMIC_RELAXED);
-    __atomic_store_n(&range.end, (uintptr_t)pool->memory + pool->size, __ATOMIC_RELAXED);
-    __atomic_store_n(&range.pool, pool, __ATOMIC_RELAXED);
-    __atomic_store_n(&m_PoolTableCount, m_PoolTableCount + 1, __ATOMIC_RELAXED);
+    __atomic_store_n(&range.start, (uintptr_t)pool->memory, __ATOMIC_RELEASE);
+    __atomic_store_n(&range.end, (uintptr_t)pool->memory + pool->size, __ATOMIC_RELEASE);
+    __atomic_store_n(&range.pool, pool, __ATOMIC_RELEASE);
+    __atomic_store_n(&m_PoolTableCount, m_PoolTableCount + 1, __ATOMIC_RELEASE);
     __atomic_store_n(&m_PoolTableSequence, sequence + 2, __ATOMIC_RELEASE);
 }
 
@@ -134,14 +134,14 @@ template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::RemovePoolRange(Poo
         return;
     }
     const unsigned sequence = m_PoolTableSequence;
-    __atomic_store_n(&m_PoolTableSequence, sequence + 1, __ATOMIC_RELAXED);
-    __atomic_thread_fence(__ATOMIC_RELEASE);
+    // A full barrier: no entry store below moves above the odd mark.
+    __atomic_store_n(&m_PoolTableSequence, sequence + 1, __ATOMIC_SEQ_CST);
     const PoolRange& last = m_PoolTable[m_PoolTableCount - 1];
     PoolRange& range = m_PoolTable[index];
-    __atomic_store_n(&range.start, __atomic_load_n(&last.start, __ATOMIC_RELAXED), __ATOMIC_RELAXED);
-    __atomic_store_n(&range.end, __atomic_load_n(&last.end, __ATOMIC_RELAXED), __ATOMIC_RELAXED);
-    __atomic_store_n(&range.pool, __atomic_load_n(&last.pool, __ATOMIC_RELAXED), __ATOMIC_RELAXED);
-    __atomic_store_n(&m_PoolTableCount, m_PoolTableCount - 1, __ATOMIC_RELAXED);
+    __atomic_store_n(&range.start, __atomic_load_n(&last.start, __ATOMIC_RELAXED), __ATOMIC_RELEASE);
+    __atomic_store_n(&range.end, __atomic_load_n(&last.end, __ATOMIC_RELAXED), __ATOMIC_RELEASE);
+    __atomic_store_n(&range.pool, __atomic_load_n(&last.pool, __ATOMIC_RELAXED), __ATOMIC_RELEASE);
+    __atomic_store_n(&m_PoolTableCount, m_PoolTableCount - 1, __ATOMIC_RELEASE);
     __atomic_store_n(&m_PoolTableSequence, sequence + 2, __ATOMIC_RELEASE);
 }
 

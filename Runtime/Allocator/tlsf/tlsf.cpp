@@ -88,13 +88,24 @@ inline int BitScanReverse64(size_t word)
     return 63 - __builtin_clzll(word);
 }
 
+// A live block's size word is read without the heap's lock by its owner (tlsf_live_block_size)
+// while a neighbour's free or allocation flips its previous-free bit under the lock: the word is
+// read and written whole, atomically (plain moves on x86).
+inline size_t LoadSizeWord(const BlockHeader* b)
+{
+    return __atomic_load_n(&b->size, __ATOMIC_RELAXED);
+}
+inline void StoreSizeWord(BlockHeader* b, size_t word)
+{
+    __atomic_store_n(&b->size, word, __ATOMIC_RELAXED);
+}
 inline size_t BlockSize(const BlockHeader* b)
 {
-    return b->size & ~(kBlockFreeBit | kBlockPrevFreeBit);
+    return LoadSizeWord(b) & ~(kBlockFreeBit | kBlockPrevFreeBit);
 }
 inline void BlockSetSize(BlockHeader* b, size_t size)
 {
-    b->size = size | (b->size & (kBlockFreeBit | kBlockPrevFreeBit));
+    StoreSizeWord(b, size | (LoadSizeWord(b) & (kBlockFreeBit | kBlockPrevFreeBit)));
 }
 inline bool BlockIsLast(const BlockHeader* b)
 {
@@ -102,27 +113,27 @@ inline bool BlockIsLast(const BlockHeader* b)
 }
 inline bool BlockIsFree(const BlockHeader* b)
 {
-    return (b->size & kBlockFreeBit) != 0;
+    return (LoadSizeWord(b) & kBlockFreeBit) != 0;
 }
 inline void BlockSetFree(BlockHeader* b)
 {
-    b->size |= kBlockFreeBit;
+    StoreSizeWord(b, LoadSizeWord(b) | kBlockFreeBit);
 }
 inline void BlockSetUsed(BlockHeader* b)
 {
-    b->size &= ~kBlockFreeBit;
+    StoreSizeWord(b, LoadSizeWord(b) & ~kBlockFreeBit);
 }
 inline bool BlockIsPrevFree(const BlockHeader* b)
 {
-    return (b->size & kBlockPrevFreeBit) != 0;
+    return (LoadSizeWord(b) & kBlockPrevFreeBit) != 0;
 }
 inline void BlockSetPrevFree(BlockHeader* b)
 {
-    b->size |= kBlockPrevFreeBit;
+    StoreSizeWord(b, LoadSizeWord(b) | kBlockPrevFreeBit);
 }
 inline void BlockSetPrevUsed(BlockHeader* b)
 {
-    b->size &= ~kBlockPrevFreeBit;
+    StoreSizeWord(b, LoadSizeWord(b) & ~kBlockPrevFreeBit);
 }
 
 inline BlockHeader* BlockFromPtr(const void* p)
@@ -287,7 +298,7 @@ BlockHeader* BlockSplit(BlockHeader* b, size_t size)
 {
     BlockHeader* remaining = OffsetToBlock(BlockToPtr(b), size - kBlockHeaderOverhead);
     const size_t remainSize = BlockSize(b) - (size + kBlockHeaderOverhead);
-    remaining->size = remainSize; // flags cleared; set by the caller
+    StoreSizeWord(remaining, remainSize); // flags cleared; set by the caller
     BlockSetSize(b, size);
     BlockMarkAsFree(remaining);
     return remaining;
@@ -296,7 +307,7 @@ BlockHeader* BlockSplit(BlockHeader* b, size_t size)
 // Merges b into its physical predecessor prev; returns prev.
 BlockHeader* BlockAbsorb(BlockHeader* prev, BlockHeader* b)
 {
-    prev->size += BlockSize(b) + kBlockHeaderOverhead;
+    StoreSizeWord(prev, LoadSizeWord(prev) + BlockSize(b) + kBlockHeaderOverhead);
     BlockLinkNext(prev);
     return prev;
 }
@@ -468,13 +479,13 @@ extern "C"
 
         // One free block over the whole pool, followed by a zero-sized used sentinel.
         BlockHeader* b = FirstBlock(mem);
-        b->size = poolBytes;
+        StoreSizeWord(b, poolBytes);
         BlockSetFree(b);
         BlockSetPrevUsed(b);
         BlockInsert(control, b);
 
         BlockHeader* next = BlockLinkNext(b);
-        next->size = 0;
+        StoreSizeWord(next, 0);
         BlockSetUsed(next);
         BlockSetPrevFree(next);
         return mem;

@@ -50,6 +50,7 @@ extern "C"
 // carries two flag bits below the 8-byte unit.
 inline size_t tlsf_live_block_size(const void* ptr)
 {
-    return *(const size_t*)((const char*)ptr - sizeof(size_t)) & ~(size_t)3;
+    // Atomic: a neighbour's free flips this word's previous-free bit under the heap's lock.
+    return __atomic_load_n((const size_t*)((const char*)ptr - sizeof(size_t)), __ATOMIC_RELAXED) & ~(size_t)3;
 }
 #endif
