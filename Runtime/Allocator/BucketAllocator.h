@@ -52,6 +52,15 @@ struct BucketThreadCache
     BucketStatRecord* stats; // kept across bindings; null when the table was full
     int highs[kCachedClasses]; // the record's highest count since the binding
     int marks[kCachedClasses]; // the record's count at its last merge, lowered by frees
+    // Pages whose class the thread has read, direct-mapped by page number: a page keeps its
+    // class for the owner's life, and its first line is written by whichever thread holds the
+    // blocks beside the header, so reading the header on every free would miss.
+    enum
+    {
+        kPageMapSize = 64
+    };
+    uintptr_t pages[kPageMapSize];
+    void* pageBuckets[kPageMapSize];
 };
 extern __thread BucketThreadCache t_BucketThreadCache;
 
@@ -96,8 +105,21 @@ class BucketAllocator final : public BaseAllocator
     // nothing done) when the cache cannot take it.
     bool TryDeallocateCached(void* p)
     {
-        Buckets* buckets = GetBucketsForPtr(p);
         BucketThreadCache& cache = t_BucketThreadCache;
+        const uintptr_t page = (uintptr_t)p & ~uintptr_t(kPageSize - 1);
+        const size_t entry = (page / kPageSize) & (BucketThreadCache::kPageMapSize - 1);
+        Buckets* buckets;
+        if (cache.pages[entry] == page && cache.ownerId == m_AllocatorIdentifier)
+            buckets = (Buckets*)cache.pageBuckets[entry];
+        else
+        {
+            buckets = GetBucketsForPtr(p);
+            if (buckets != nullptr && cache.ownerId == m_AllocatorIdentifier)
+            {
+                cache.pages[entry] = page;
+                cache.pageBuckets[entry] = buckets;
+            }
+        }
         const int index = buckets != nullptr ? (buckets->bucketsSize >> m_BucketGranularityBits) - 1 : 0;
         if (buckets == nullptr || cache.ownerId != m_AllocatorIdentifier ||
             index >= BucketThreadCache::kCachedClasses || cache.counts[index] >= kThreadCacheCapacity)
