@@ -26,6 +26,10 @@ inline bool DualThreadCallerIsKnownMainThread()
 {
     return t_DualThreadHaveCallerId && pthread_equal(t_DualThreadCallerId, Thread::mainThreadId) != 0;
 }
+inline bool DualThreadCallerIsKnownOtherThread()
+{
+    return t_DualThreadHaveCallerId && pthread_equal(t_DualThreadCallerId, Thread::mainThreadId) == 0;
+}
 
 // Frees, on the main thread, blocks of the main-thread heap that other threads released. The
 // released blocks wait in a lock-free list linked through their own first word (they are dead
@@ -97,14 +101,22 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
     }
     // The commonest roads, inline and without calls, for 16-aligned requests of a known caller
     // (the memory manager's default label): a block from or to the calling thread's bucket
-    // cache, and on the main thread a kept block of the main-thread heap. Null or false when the
+    // cache, on the main thread a kept block of the main-thread heap, and on other threads a
+    // block of their cache of the other-thread heap. Null or false when the
     // full road must decide; nothing has changed then.
     void* TryAllocateFast(size_t size)
     {
         if (m_BucketAllocator != nullptr && size <= m_BucketAllocator->GetMaxSize())
             return m_BucketAllocator->TryAllocateCached(size);
-        if (m_ThreadAllocator == nullptr || !DualThreadCallerIsKnownMainThread())
+        if (m_ThreadAllocator == nullptr)
             return nullptr;
+        if (!DualThreadCallerIsKnownMainThread())
+        {
+            // Another thread's block from its cache of the other-thread heap.
+            if (m_ThreadAllocator->HasThreadCache() && DualThreadCallerIsKnownOtherThread())
+                return m_ThreadAllocator->TryAllocateFromThreadCache(size);
+            return nullptr;
+        }
         DelayedPointerDeletionManager* manager = __atomic_load_n(&m_DelayedDeletion, __ATOMIC_ACQUIRE);
         if (manager != nullptr && manager->HasPending())
             return nullptr;
@@ -114,8 +126,12 @@ template <class UnderlyingAllocator> class DualThreadAllocator final : public Ba
     {
         if (m_BucketAllocator != nullptr && m_BucketAllocator->Contains(p))
             return m_BucketAllocator->TryDeallocateCached(p);
-        return m_ThreadAllocator != nullptr && DualThreadCallerIsKnownMainThread() &&
-               m_MainAllocator->TryDeallocateKept(p);
+        if (m_ThreadAllocator == nullptr)
+            return false;
+        if (DualThreadCallerIsKnownMainThread())
+            return m_MainAllocator->TryDeallocateKept(p);
+        // A block of the other-thread heap into the calling thread's cache of it.
+        return m_ThreadAllocator->HasThreadCache() && m_ThreadAllocator->TryDeallocateToThreadCache(p);
     }
     // After the fast roads: a plain request or free of another thread goes straight to its heap
     // (a free it declines is a main-thread block, queued). Null or false when the full road
