@@ -317,7 +317,8 @@ void* BucketAllocator::AllocateShared(Buckets* buckets)
         BindThreadCache();
     const size_t index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
     AtomicNode* node = nullptr;
-    if (cache.ownerId == m_AllocatorIdentifier && index < size_t(kCachedClasses) && cache.heads[index] == nullptr)
+    if (cache.ownerId == m_AllocatorIdentifier && index < size_t(kCachedClasses) &&
+        cache.heads[index] == nullptr)
     {
         // A run of neighbours in one swap, the rest into the empty cache: a thread's blocks then
         // lie side by side, not on lines other threads' blocks share.

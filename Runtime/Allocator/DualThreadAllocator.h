@@ -54,7 +54,7 @@ class DelayedPointerDeletionManager
     {
         PendingBlock* next;
     };
-    PendingBlock* m_Pending; // pushed by any thread, taken whole by the main thread
+    PendingBlock* m_Pending;    // pushed by any thread, taken whole by the main thread
     BaseAllocator* m_MainAlloc; // frees the queued blocks
 };
 

@@ -60,7 +60,8 @@ inline bool InRange(const void* p, const void* start, size_t size)
 //
 // Contains and GetPtrSize on other threads find pool blocks in a table of pool ranges read
 // without the lock; a live block's pool cannot go, so its range cannot change under them.
-template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCacheClient
+template <class LLAlloc>
+class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCacheClient
 {
   public:
     DynamicHeapAllocator(unsigned poolSize, size_t splitLimit, bool useLocking,
@@ -150,7 +151,8 @@ template <class LLAlloc> class DynamicHeapAllocator final : public BaseAllocator
     {
         HeapThreadCache& cache = t_HeapThreadCache;
         HeapThreadCacheSlot& slot = cache.slots[m_ThreadCacheSlot];
-        if (slot.ownerId != m_AllocatorIdentifier && !HeapThreadCaches::Bind(m_ThreadCacheSlot, m_AllocatorIdentifier))
+        if (slot.ownerId != m_AllocatorIdentifier &&
+            !HeapThreadCaches::Bind(m_ThreadCacheSlot, m_AllocatorIdentifier))
             return false;
         PoolElement* pool = LookupPool(p);
         if (pool == nullptr)

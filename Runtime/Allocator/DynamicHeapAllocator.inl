@@ -240,7 +240,8 @@ void DynamicHeapAllocator<LLAlloc>::GiveBackCachedBlocks(HeapThreadCacheSlot& sl
     }
 }
 
-template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::RefillThreadCache(size_t size, size_t adjustedSize)
+template <class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::RefillThreadCache(size_t size, size_t adjustedSize)
 {
     const size_t index = (size + 15) >> 4;
     HeapThreadCacheSlot& slot = t_HeapThreadCache.slots[m_ThreadCacheSlot];
