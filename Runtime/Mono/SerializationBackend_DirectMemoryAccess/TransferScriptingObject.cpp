@@ -452,30 +452,25 @@ void Transfer_Builtin(const SerializationCommandArguments& arguments, RuntimeSer
                          arguments.m_FieldInfo.m_MetaFlags, TransferOf<TF>(info));
 }
 
-// 1- and 2-byte numbers: the stream is aligned to 4 after the value.
-template <class T, class TF>
-void Transfer_Builtin_Align(const SerializationCommandArguments& arguments,
-                            RuntimeSerializationCommandInfo& info)
+// A streamed 1- or 2-byte number at address, then alignment to 4.
+template <class T, class TF> __attribute__((always_inline)) inline void StreamSmallAligned(char* address, TF& transfer)
 {
-    if constexpr (kIsRemap<TF>)
-        return;
-    else if constexpr (kIsStreamedWrite<TF>)
+    if constexpr (kIsStreamedWrite<TF>)
     {
-        CachedWriter& writer = TransferOf<TF>(info).GetCachedWriter();
+        CachedWriter& writer = transfer.GetCachedWriter();
         if ((writer.GetPosition() & 3) == 0)
         {
             // The usual case: the value and its zero padding are one word, made in a register.
             typename std::make_unsigned<T>::type value;
-            std::memcpy(&value, FieldAddressOf(arguments, info), sizeof(T));
+            std::memcpy(&value, address, sizeof(T));
             writer.Write((UInt32)value);
             return;
         }
-        Transfer_Builtin<T, TF>(arguments, info);
+        TransferValue<T>(address, nullptr, 0, transfer);
         writer.Align4Write();
     }
-    else if constexpr (kIsStreamedRead<TF>)
+    else
     {
-        TF& transfer = TransferOf<TF>(info);
         CachedReader& reader = transfer.GetCachedReader();
         if ((reader.GetPosition() & 3) == 0)
         {
@@ -485,12 +480,23 @@ void Transfer_Builtin_Align(const SerializationCommandArguments& arguments,
             T value = (T)(typename std::make_unsigned<T>::type)word;
             if constexpr (std::is_same<TF, StreamedBinaryRead<true>>::value)
                 SwapEndianBytes(&value, sizeof(value));
-            std::memcpy(FieldAddressOf(arguments, info), &value, sizeof(T));
+            std::memcpy(address, &value, sizeof(T));
             return;
         }
-        Transfer_Builtin<T, TF>(arguments, info);
+        TransferValue<T>(address, nullptr, 0, transfer);
         transfer.Align();
     }
+}
+
+// 1- and 2-byte numbers: the stream is aligned to 4 after the value.
+template <class T, class TF>
+void Transfer_Builtin_Align(const SerializationCommandArguments& arguments,
+                            RuntimeSerializationCommandInfo& info)
+{
+    if constexpr (kIsRemap<TF>)
+        return;
+    else if constexpr (kIsStreamedWrite<TF> || kIsStreamedRead<TF>)
+        StreamSmallAligned<T>(FieldAddressOf(arguments, info), TransferOf<TF>(info));
     else
     {
         Transfer_Builtin<T, TF>(arguments, info);
@@ -810,6 +816,24 @@ bool SafeReadString(std::string& text, const char* name, SafeBinaryRead& transfe
     return transfer.DidReadLastProperty();
 }
 
+// A streamed string field: the int32 byte length, the bytes, then alignment to 4.
+template <class TF> __attribute__((always_inline)) inline void StreamString(MonoString** field, TF& transfer)
+{
+    if constexpr (kIsStreamedRead<TF>)
+    {
+        SInt32 count = 0;
+        transfer.TransferBasicData(count);
+        if (!ReadShortManagedString(field, count, transfer))
+            ReadManagedString(field, count, transfer);
+    }
+    else
+    {
+        if (!WriteEightAsciiString(*field, transfer.GetCachedWriter()) &&
+            !WriteSixteenAsciiString(*field, transfer.GetCachedWriter()))
+            WriteManagedString(*field, transfer);
+    }
+}
+
 template <class TF>
 void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
@@ -819,19 +843,9 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
     {
         TF& transfer = TransferOf<TF>(info);
         MonoString** field = reinterpret_cast<MonoString**>(FieldAddressOf(arguments, info));
-        if constexpr (kIsStreamedRead<TF>)
+        if constexpr (kIsStreamedRead<TF> || kIsStreamedWrite<TF>)
         {
-            SInt32 count = 0;
-            transfer.TransferBasicData(count);
-            if (!ReadShortManagedString(field, count, transfer))
-                ReadManagedString(field, count, transfer);
-            return;
-        }
-        else if constexpr (kIsStreamedWrite<TF>)
-        {
-            if (!WriteEightAsciiString(*field, transfer.GetCachedWriter()) &&
-                !WriteSixteenAsciiString(*field, transfer.GetCachedWriter()))
-                WriteManagedString(*field, transfer);
+            StreamString(field, transfer);
             return;
         }
         std::string text;
@@ -907,6 +921,22 @@ MonoObject* ReadReference(MonoObject* held, int instanceID, MonoClass* klass, in
     return TransferPPtrToMonoObject(instanceID, klass, nullptr, flags);
 }
 
+// A streamed reference field in the PPtr form.
+template <class TF> inline void StreamReference(MonoObject** field, MonoClass* klass, TF& transfer)
+{
+    if constexpr (kIsStreamedRead<TF>)
+    {
+        PPtr<Object> reference;
+        transfer.TransferPPtr(reference);
+        *field = ReadReference(*field, reference.GetInstanceID(), klass, transfer.GetFlags());
+    }
+    else
+    {
+        PPtr<Object> reference(Scripting::GetInstanceIDFromScriptingWrapper(*field));
+        transfer.TransferPPtr(reference);
+    }
+}
+
 template <class TF>
 void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments,
                                 RuntimeSerializationCommandInfo& info)
@@ -914,17 +944,8 @@ void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments,
     TF& transfer = TransferOf<TF>(info);
     MonoObject** field = reinterpret_cast<MonoObject**>(FieldAddressOf(arguments, info));
     MonoClass* klass = arguments.m_FieldInfo.m_Class;
-    if constexpr (kIsStreamedRead<TF>)
-    {
-        PPtr<Object> reference;
-        transfer.TransferPPtr(reference);
-        *field = ReadReference(*field, reference.GetInstanceID(), klass, transfer.GetFlags());
-    }
-    else if constexpr (kIsStreamedWrite<TF>)
-    {
-        PPtr<Object> reference(Scripting::GetInstanceIDFromScriptingWrapper(*field));
-        transfer.TransferPPtr(reference);
-    }
+    if constexpr (kIsStreamedRead<TF> || kIsStreamedWrite<TF>)
+        StreamReference(field, klass, transfer);
     else if constexpr (kIsProxy<TF>)
     {
         char typeString[kMonoPPtrTypeStringSize];
@@ -2223,6 +2244,133 @@ void BuildSerializationCommandQueueFor(const BuildSerializationCommandQueueArgs&
     }
 }
 
+// ---- Streamed queues as steps
+
+// The single-value commands whose streamed form the steps move inline: each step kind runs
+// exactly its command's move, without the call and the per-command loads of its arguments.
+#define ORVEX_PLAIN_STEP_TYPES(X)                                                                      \
+    X(SInt32) X(UInt32) X(float) X(SInt64) X(UInt64) X(double) X(Vector2Tag) X(Vector3Tag)           \
+        X(Vector4Tag) X(RectTag) X(QuaternionTag) X(Matrix4x4Tag) X(AABBTag) X(ColorTag) X(Color32Tag) \
+            X(BitField)
+#define ORVEX_SMALL_STEP_TYPES(X) X(UInt8) X(SInt8) X(UInt16) X(SInt16)
+
+enum StreamedStepKind : uint8_t
+{
+    kStepCommand,
+    kStepString,
+    kStepReference,
+#define ORVEX_STEP_KIND(T) kStepPlain_##T,
+    ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_KIND)
+#undef ORVEX_STEP_KIND
+#define ORVEX_STEP_KIND(T) kStepSmall_##T,
+        ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_KIND)
+#undef ORVEX_STEP_KIND
+};
+
+template <class TF> StreamedStepKind StepKindOf(SerializationCommandFunction callback)
+{
+#define ORVEX_STEP_MATCH(T)                                                                            \
+    if (callback == &Transfer_Builtin<T, TF>)                                                          \
+        return kStepPlain_##T;
+    ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_MATCH)
+#undef ORVEX_STEP_MATCH
+#define ORVEX_STEP_MATCH(T)                                                                            \
+    if (callback == &Transfer_Builtin_Align<T, TF>)                                                    \
+        return kStepSmall_##T;
+    ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_MATCH)
+#undef ORVEX_STEP_MATCH
+    if (callback == &Transfer_String<TF>)
+        return kStepString;
+    if (callback == &Transfer_OrvexEngineObject<TF>)
+        return kStepReference;
+    return kStepCommand;
+}
+
+// The steps of commands [first, end) whose instance data lies at dataOffset from the object (the
+// object itself when isObject); a struct held in place contributes its fields' steps inline, as
+// its command would run its nested commands against that data.
+template <class TF>
+void AddStreamedSteps(const SerializationCommandArray& commands, size_t first, size_t end, int dataOffset,
+                      bool isObject, MonoClass* klass, dynamic_array<StreamedStep>& steps)
+{
+    for (size_t i = first; i < end;)
+    {
+        const SerializationCommand& command = commands[i];
+        const StaticTransferFieldInfo& field = command.m_Arguments.m_FieldInfo;
+        const size_t next = i + 1 + (size_t)command.m_Arguments.m_NestedCommandCount;
+        const int at = dataOffset + field.m_Offset - (isObject ? 0 : (int)kMonoObjectHeaderSize);
+        const StreamedStepKind kind = StepKindOf<TF>(command.m_Callback);
+        if (kind != kStepCommand)
+            steps.push_back(StreamedStep{kind, 0, at, 0, field.m_Class});
+        else if (command.m_Callback == &Transfer_ManagedObject<TF> && field.m_FieldTypeCode == kTypeValueType &&
+                 next <= end)
+            AddStreamedSteps<TF>(commands, i + 1, next, at, false, field.m_FieldClass, steps);
+        else
+            steps.push_back(StreamedStep{kStepCommand, (uint8_t)isObject, dataOffset, (uint32_t)i, klass});
+        i = next;
+    }
+}
+
+template <class TF> void BuildStreamedSteps(const SerializationCommandArray& commands, dynamic_array<StreamedStep>& steps)
+{
+    if constexpr (std::is_same<TF, StreamedBinaryRead<false>>::value || kIsStreamedWrite<TF>)
+    {
+        AddStreamedSteps<TF>(commands, 0, commands.size(), 0, true, nullptr, steps);
+    }
+}
+
+// Runs a queue's steps against the object of info, in the queue's order; a command step runs its
+// command with the cursor past it, so it takes its nested commands as in the command loop.
+template <class TF>
+void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const SerializationCommandArray& commands,
+                      RuntimeSerializationCommandInfo& info)
+{
+    TF& transfer = TransferOf<TF>(info);
+    char* const object = static_cast<char*>(info.m_Instance.m_Data);
+    MonoClass* const objectClass = info.m_Instance.m_Class;
+    SerializationCommandRange range = {commands.begin(), commands.begin(), commands.end()};
+    info.m_Commands = &range;
+    for (const StreamedStep& step : steps)
+    {
+        char* const at = object + step.m_Offset;
+        switch (step.m_Kind)
+        {
+#define ORVEX_STEP_CASE(T)                                                                             \
+    case kStepPlain_##T:                                                                               \
+        TransferValue<T>(at, nullptr, 0, transfer);                                                    \
+        break;
+            ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_CASE)
+#undef ORVEX_STEP_CASE
+#define ORVEX_STEP_CASE(T)                                                                             \
+    case kStepSmall_##T:                                                                               \
+        StreamSmallAligned<T>(at, transfer);                                                           \
+        break;
+            ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_CASE)
+#undef ORVEX_STEP_CASE
+        case kStepString:
+            StreamString(reinterpret_cast<MonoString**>(at), transfer);
+            break;
+        case kStepReference:
+            StreamReference(reinterpret_cast<MonoObject**>(at), step.m_Class, transfer);
+            break;
+        default:
+        {
+            const SerializationCommand* command = commands.begin() + step.m_Command;
+            range.m_Next = command + 1;
+            info.m_Instance.m_IsObject = step.m_IsObject != 0;
+            info.m_Instance.m_Data = at;
+            info.m_Instance.m_Class = step.m_Class != nullptr ? step.m_Class : objectClass;
+            command->m_Callback(command->m_Arguments, info);
+            Assert(range.m_Next == command + 1 + command->m_Arguments.m_NestedCommandCount);
+            break;
+        }
+        }
+    }
+}
+
+#undef ORVEX_PLAIN_STEP_TYPES
+#undef ORVEX_SMALL_STEP_TYPES
+
 template <class TF> TransferRequestSignature SignatureOf()
 {
     return TransferRequestSignature{(uint8_t)TransferKind<TF>::kValue, (uint8_t)(kIsRemap<TF> ? 1 : 0)};
@@ -2287,6 +2435,7 @@ void AddCachedQueue(CachedSerializationData& data, MonoClass* klass, bool& depth
     CachedSerializationData::Entry& entry = data.m_Entries[data.m_EntryCount];
     entry.m_Signature = SignatureOf<TF>();
     entry.m_Commands.assign(builder.m_Commands.begin(), builder.m_Commands.end());
+    BuildStreamedSteps<TF>(entry.m_Commands, entry.m_Steps);
     ++data.m_EntryCount;
     if (builder.m_DepthLimitReported)
         depthLimitReported = true;
@@ -2341,6 +2490,20 @@ void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, M
     // A published cache is read without the call: this runs once per object transferred.
     const CachedSerializationData* published =
         cache != nullptr ? cache->serializationCache.load(std::memory_order_acquire) : nullptr;
+    if constexpr (std::is_same<TransferFunction, StreamedBinaryRead<false>>::value ||
+                  kIsStreamedWrite<TransferFunction>)
+    {
+        constexpr int index = kCachedEntryIndex<TransferFunction>;
+        if (published != nullptr && index < published->m_EntryCount)
+        {
+            const CachedSerializationData::Entry& entry = published->m_Entries[index];
+            if (entry.m_Signature.m_Kind == signature.m_Kind && !entry.m_Steps.empty())
+            {
+                RunStreamedSteps<TransferFunction>(entry.m_Steps, entry.m_Commands, info);
+                return;
+            }
+        }
+    }
     const SerializationCommandArray* commands =
         published != nullptr ? LookUpPublishedCommands<TransferFunction>(*published)
                              : FindCommandsInCache(cache, signature, depthLimitReported);
