@@ -2319,17 +2319,54 @@ template <class TF> void BuildStreamedSteps(const SerializationCommandArray& com
     }
 }
 
+// Bytes of a plain value that streams as a straight copy of its memory (native order); 0 for the
+// values with a form of their own (a matrix's order, bounds, colour words, bit fields).
+template <class T> constexpr size_t kStraightBytes = 0;
+template <> constexpr size_t kStraightBytes<SInt32> = 4;
+template <> constexpr size_t kStraightBytes<UInt32> = 4;
+template <> constexpr size_t kStraightBytes<float> = 4;
+template <> constexpr size_t kStraightBytes<SInt64> = 8;
+template <> constexpr size_t kStraightBytes<UInt64> = 8;
+template <> constexpr size_t kStraightBytes<double> = 8;
+template <> constexpr size_t kStraightBytes<Vector2Tag> = 8;
+template <> constexpr size_t kStraightBytes<Vector3Tag> = 12;
+template <> constexpr size_t kStraightBytes<Vector4Tag> = 16;
+template <> constexpr size_t kStraightBytes<RectTag> = 16;
+template <> constexpr size_t kStraightBytes<QuaternionTag> = 16;
+template <> constexpr size_t kStraightBytes<ColorTag> = 16;
+
+template <class TF> auto& StreamCacheOf(TF& transfer)
+{
+    if constexpr (kIsStreamedWrite<TF>)
+        return transfer.GetCachedWriter();
+    else
+        return transfer.GetCachedReader();
+}
+
 // Runs a queue's steps against the object of info, in the queue's order; a command step runs its
-// command with the cursor past it, so it takes its nested commands as in the command loop.
+// command with the cursor past it, so it takes its nested commands as in the command loop. Values
+// inside the served block move through a cursor held in a register; the reader or writer gets it
+// back before anything else touches the stream (a block end, a string, a reference, a command).
 template <class TF>
 void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const SerializationCommandArray& commands,
                       RuntimeSerializationCommandInfo& info)
 {
     TF& transfer = TransferOf<TF>(info);
+    auto& cache = StreamCacheOf(transfer);
     char* const object = static_cast<char*>(info.m_Instance.m_Data);
     MonoClass* const objectClass = info.m_Instance.m_Class;
     SerializationCommandRange range = {commands.begin(), commands.begin(), commands.end()};
     info.m_Commands = &range;
+    UInt8* cursor = cache.GetCursorInBlock();
+    const UInt8* end = cache.GetBlockEnd();
+    uintptr_t bias = cache.GetPositionBias();
+    const auto handBack = [&]() __attribute__((always_inline)) { cache.SetCursorInBlock(cursor); };
+    const auto takeBack = [&]() __attribute__((always_inline))
+    {
+        cursor = cache.GetCursorInBlock();
+        end = cache.GetBlockEnd();
+        bias = cache.GetPositionBias();
+    };
     for (const StreamedStep& step : steps)
     {
         char* const at = object + step.m_Offset;
@@ -2337,24 +2374,68 @@ void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const Serializat
         {
 #define ORVEX_STEP_CASE(T)                                                                             \
     case kStepPlain_##T:                                                                               \
+    {                                                                                                  \
+        constexpr size_t bytes = kStraightBytes<T>;                                                    \
+        if (bytes != 0 && bytes <= (size_t)(end - cursor))                                             \
+        {                                                                                              \
+            if constexpr (kIsStreamedWrite<TF>)                                                        \
+                std::memcpy(cursor, at, bytes);                                                        \
+            else                                                                                       \
+                std::memcpy(at, cursor, bytes);                                                        \
+            cursor += bytes;                                                                           \
+            break;                                                                                     \
+        }                                                                                              \
+        handBack();                                                                                    \
         TransferValue<T>(at, nullptr, 0, transfer);                                                    \
-        break;
+        takeBack();                                                                                    \
+        break;                                                                                         \
+    }
             ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_CASE)
 #undef ORVEX_STEP_CASE
 #define ORVEX_STEP_CASE(T)                                                                             \
     case kStepSmall_##T:                                                                               \
+    {                                                                                                  \
+        if ((((uintptr_t)cursor + bias) & 3) == 0 && 4 <= (size_t)(end - cursor))                      \
+        {                                                                                              \
+            /* The value and its zero padding are one word. */                                         \
+            typedef std::make_unsigned<T>::type Unsigned;                                              \
+            if constexpr (kIsStreamedWrite<TF>)                                                        \
+            {                                                                                          \
+                Unsigned value;                                                                        \
+                std::memcpy(&value, at, sizeof(T));                                                    \
+                const UInt32 word = value;                                                             \
+                std::memcpy(cursor, &word, 4);                                                         \
+            }                                                                                          \
+            else                                                                                       \
+            {                                                                                          \
+                UInt32 word;                                                                           \
+                std::memcpy(&word, cursor, 4);                                                         \
+                const Unsigned value = (Unsigned)word;                                                 \
+                std::memcpy(at, &value, sizeof(T));                                                    \
+            }                                                                                          \
+            cursor += 4;                                                                               \
+            break;                                                                                     \
+        }                                                                                              \
+        handBack();                                                                                    \
         StreamSmallAligned<T>(at, transfer);                                                           \
-        break;
+        takeBack();                                                                                    \
+        break;                                                                                         \
+    }
             ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_CASE)
 #undef ORVEX_STEP_CASE
         case kStepString:
+            handBack();
             StreamString(reinterpret_cast<MonoString**>(at), transfer);
+            takeBack();
             break;
         case kStepReference:
+            handBack();
             StreamReference(reinterpret_cast<MonoObject**>(at), step.m_Class, transfer);
+            takeBack();
             break;
         default:
         {
+            handBack();
             const SerializationCommand* command = commands.begin() + step.m_Command;
             range.m_Next = command + 1;
             info.m_Instance.m_IsObject = step.m_IsObject != 0;
@@ -2362,10 +2443,12 @@ void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const Serializat
             info.m_Instance.m_Class = step.m_Class != nullptr ? step.m_Class : objectClass;
             command->m_Callback(command->m_Arguments, info);
             Assert(range.m_Next == command + 1 + command->m_Arguments.m_NestedCommandCount);
+            takeBack();
             break;
         }
         }
     }
+    handBack();
 }
 
 #undef ORVEX_PLAIN_STEP_TYPES
