@@ -122,7 +122,9 @@ struct SerializationCommandQueueBuilder
 struct StreamedStep
 {
     uint8_t m_Kind;
-    uint8_t m_IsObject; // a command step's instance is an object, not raw struct data
+    // A command step's instance is an object, not raw struct data; for a run of straight values,
+    // bit i marks a value starting at the run's word i.
+    uint8_t m_IsObject;
     int32_t m_Offset;   // from the object's start: the value, or a command step's instance data
     uint32_t m_Command; // a command step's index in the queue
     MonoClass* m_Class; // a command step's instance class (null: the object's), a reference's class

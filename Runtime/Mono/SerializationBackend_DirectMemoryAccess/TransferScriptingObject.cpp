@@ -903,21 +903,31 @@ int RemapInstanceID(int instanceID, RemapPPtrTransfer& transfer)
 // wrapper of the live object of that ID (a live object's wrapper points at it, and it back at its
 // one wrapper; destruction clears both). Re-reading data into the same objects then needs no map
 // look-up. Not on the loading thread, where the main thread may destroy objects meanwhile.
-MonoObject* HeldWrapperOf(MonoObject* held, int instanceID, int flags)
+// The wrapper's engine object is read at its measured offset, inline: this runs for every
+// reference re-read.
+inline MonoObject* HeldWrapperOf(MonoObject* held, int instanceID, int flags)
 {
     if (held == nullptr || instanceID == 0 || (flags & kTransferOnLoadingThread) != 0)
         return nullptr;
-    const Object* object = static_cast<const Object*>(Scripting::GetCachedPtrFromScriptingWrapper(held));
+    const Object* object;
+    std::memcpy(&object, reinterpret_cast<const char*>(held) + g_ScriptingObjectLayout.wrapperCachedPtr,
+                sizeof(object));
     if (object == nullptr || object->GetInstanceID() != instanceID || object->GetCachedScriptingObject() != held)
         return nullptr;
     return held;
 }
 
-// The field's value for a stored reference, as TransferPPtrToMonoObject gives it.
-MonoObject* ReadReference(MonoObject* held, int instanceID, MonoClass* klass, int flags)
+// The field's value for a stored reference, as TransferPPtrToMonoObject gives it. A kept wrapper of
+// exactly the field's class needs no class walk.
+inline MonoObject* ReadReference(MonoObject* held, int instanceID, MonoClass* klass, int flags)
 {
     if (MonoObject* kept = HeldWrapperOf(held, instanceID, flags))
+    {
+        if (klass != nullptr && g_ScriptingObjectLayout.classInVTable &&
+            **reinterpret_cast<MonoClass***>(kept) == klass)
+            return kept;
         return ReferenceOfFieldClass(kept, klass);
+    }
     return TransferPPtrToMonoObject(instanceID, klass, nullptr, flags);
 }
 
@@ -932,7 +942,13 @@ template <class TF> inline void StreamReference(MonoObject** field, MonoClass* k
     }
     else
     {
-        PPtr<Object> reference(Scripting::GetInstanceIDFromScriptingWrapper(*field));
+        // The wrapper's instance ID at its measured offset, as the scripting layer reads it.
+        SInt32 instanceID = 0;
+        if (*field != nullptr)
+            std::memcpy(&instanceID,
+                        reinterpret_cast<const char*>(*field) + g_ScriptingObjectLayout.wrapperInstanceID,
+                        sizeof(instanceID));
+        PPtr<Object> reference(instanceID);
         transfer.TransferPPtr(reference);
     }
 }
@@ -2254,11 +2270,33 @@ void BuildSerializationCommandQueueFor(const BuildSerializationCommandQueueArgs&
             X(BitField)
 #define ORVEX_SMALL_STEP_TYPES(X) X(UInt8) X(SInt8) X(UInt16) X(SInt16)
 
+// Bytes of a plain value that streams as a straight copy of its memory (native order); 0 for the
+// values with a form of their own (a matrix's order, bounds, colour words, bit fields).
+template <class T> constexpr size_t kStraightBytes = 0;
+template <> constexpr size_t kStraightBytes<SInt32> = 4;
+template <> constexpr size_t kStraightBytes<UInt32> = 4;
+template <> constexpr size_t kStraightBytes<float> = 4;
+template <> constexpr size_t kStraightBytes<SInt64> = 8;
+template <> constexpr size_t kStraightBytes<UInt64> = 8;
+template <> constexpr size_t kStraightBytes<double> = 8;
+template <> constexpr size_t kStraightBytes<Vector2Tag> = 8;
+template <> constexpr size_t kStraightBytes<Vector3Tag> = 12;
+template <> constexpr size_t kStraightBytes<Vector4Tag> = 16;
+template <> constexpr size_t kStraightBytes<RectTag> = 16;
+template <> constexpr size_t kStraightBytes<QuaternionTag> = 16;
+template <> constexpr size_t kStraightBytes<ColorTag> = 16;
+
+// Straight values next to each other both in memory and in the stream are one step of up to
+// kMaxStraightBytes; the step's m_IsObject then marks, bit i, that a value starts at its word i.
+const int kMaxStraightBytes = 32;
+
 enum StreamedStepKind : uint8_t
 {
     kStepCommand,
     kStepString,
     kStepReference,
+    kStepStraight4, // ... kStepStraight32: 4 to 32 bytes, a kind per word count
+    kStepStraight32 = kStepStraight4 + kMaxStraightBytes / 4 - 1,
 #define ORVEX_STEP_KIND(T) kStepPlain_##T,
     ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_KIND)
 #undef ORVEX_STEP_KIND
@@ -2267,11 +2305,16 @@ enum StreamedStepKind : uint8_t
 #undef ORVEX_STEP_KIND
 };
 
-template <class TF> StreamedStepKind StepKindOf(SerializationCommandFunction callback)
+// The kind of a command's step; bytes receives a straight value's size (0 for any other).
+template <class TF> StreamedStepKind StepKindOf(SerializationCommandFunction callback, size_t& bytes)
 {
+    bytes = 0;
 #define ORVEX_STEP_MATCH(T)                                                                            \
     if (callback == &Transfer_Builtin<T, TF>)                                                          \
-        return kStepPlain_##T;
+    {                                                                                                  \
+        bytes = kStraightBytes<T>;                                                                     \
+        return kStepPlain_##T;                                                                         \
+    }
     ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_MATCH)
 #undef ORVEX_STEP_MATCH
 #define ORVEX_STEP_MATCH(T)                                                                            \
@@ -2299,8 +2342,22 @@ void AddStreamedSteps(const SerializationCommandArray& commands, size_t first, s
         const StaticTransferFieldInfo& field = command.m_Arguments.m_FieldInfo;
         const size_t next = i + 1 + (size_t)command.m_Arguments.m_NestedCommandCount;
         const int at = dataOffset + field.m_Offset - (isObject ? 0 : (int)kMonoObjectHeaderSize);
-        const StreamedStepKind kind = StepKindOf<TF>(command.m_Callback);
-        if (kind != kStepCommand)
+        size_t bytes = 0;
+        const StreamedStepKind kind = StepKindOf<TF>(command.m_Callback, bytes);
+        StreamedStep* last = steps.empty() ? nullptr : &steps.back();
+        const int lastBytes =
+            last != nullptr && last->m_Kind >= kStepStraight4 && last->m_Kind <= kStepStraight32
+                ? 4 * (last->m_Kind - kStepStraight4 + 1)
+                : 0;
+        if (bytes != 0 && lastBytes != 0 && last->m_Offset + lastBytes == at &&
+            lastBytes + (int)bytes <= kMaxStraightBytes)
+        {
+            last->m_Kind = (uint8_t)(kStepStraight4 + (lastBytes + bytes) / 4 - 1);
+            last->m_IsObject |= (uint8_t)(1u << (lastBytes / 4));
+        }
+        else if (bytes != 0)
+            steps.push_back(StreamedStep{(uint8_t)(kStepStraight4 + bytes / 4 - 1), 1, at, 0, nullptr});
+        else if (kind != kStepCommand)
             steps.push_back(StreamedStep{kind, 0, at, 0, field.m_Class});
         else if (command.m_Callback == &Transfer_ManagedObject<TF> && field.m_FieldTypeCode == kTypeValueType &&
                  next <= end)
@@ -2319,28 +2376,29 @@ template <class TF> void BuildStreamedSteps(const SerializationCommandArray& com
     }
 }
 
-// Bytes of a plain value that streams as a straight copy of its memory (native order); 0 for the
-// values with a form of their own (a matrix's order, bounds, colour words, bit fields).
-template <class T> constexpr size_t kStraightBytes = 0;
-template <> constexpr size_t kStraightBytes<SInt32> = 4;
-template <> constexpr size_t kStraightBytes<UInt32> = 4;
-template <> constexpr size_t kStraightBytes<float> = 4;
-template <> constexpr size_t kStraightBytes<SInt64> = 8;
-template <> constexpr size_t kStraightBytes<UInt64> = 8;
-template <> constexpr size_t kStraightBytes<double> = 8;
-template <> constexpr size_t kStraightBytes<Vector2Tag> = 8;
-template <> constexpr size_t kStraightBytes<Vector3Tag> = 12;
-template <> constexpr size_t kStraightBytes<Vector4Tag> = 16;
-template <> constexpr size_t kStraightBytes<RectTag> = 16;
-template <> constexpr size_t kStraightBytes<QuaternionTag> = 16;
-template <> constexpr size_t kStraightBytes<ColorTag> = 16;
-
 template <class TF> auto& StreamCacheOf(TF& transfer)
 {
     if constexpr (kIsStreamedWrite<TF>)
         return transfer.GetCachedWriter();
     else
         return transfer.GetCachedReader();
+}
+
+// A straight step across a block end: value by value, each as its own command moves it (a value
+// the stream cannot hold reads as zeros, the values before it as stored).
+template <class Cache> __attribute__((noinline)) void MoveStraightValues(char* at, size_t bytes, unsigned starts, Cache& cache)
+{
+    for (size_t from = 0; from < bytes;)
+    {
+        size_t to = from + 4;
+        while (to < bytes && (starts & (1u << (to / 4))) == 0)
+            to += 4;
+        if constexpr (std::is_same<Cache, CachedWriter>::value)
+            cache.Write(at + from, to - from);
+        else
+            cache.Read(at + from, to - from);
+        from = to;
+    }
 }
 
 // Runs a queue's steps against the object of info, in the queue's order; a command step runs its
@@ -2372,24 +2430,36 @@ void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const Serializat
         char* const at = object + step.m_Offset;
         switch (step.m_Kind)
         {
-#define ORVEX_STEP_CASE(T)                                                                             \
-    case kStepPlain_##T:                                                                               \
-    {                                                                                                  \
-        constexpr size_t bytes = kStraightBytes<T>;                                                    \
-        if (bytes != 0 && bytes <= (size_t)(end - cursor))                                             \
+#define ORVEX_STEP_CASE(N)                                                                             \
+    case kStepStraight4 + N / 4 - 1:                                                                   \
+        if (N <= (size_t)(end - cursor))                                                               \
         {                                                                                              \
             if constexpr (kIsStreamedWrite<TF>)                                                        \
-                std::memcpy(cursor, at, bytes);                                                        \
+                std::memcpy(cursor, at, N);                                                            \
             else                                                                                       \
-                std::memcpy(at, cursor, bytes);                                                        \
-            cursor += bytes;                                                                           \
+                std::memcpy(at, cursor, N);                                                            \
+            cursor += N;                                                                               \
             break;                                                                                     \
         }                                                                                              \
         handBack();                                                                                    \
+        MoveStraightValues(at, N, step.m_IsObject, cache);                                             \
+        takeBack();                                                                                    \
+        break;
+            ORVEX_STEP_CASE(4)
+            ORVEX_STEP_CASE(8)
+            ORVEX_STEP_CASE(12)
+            ORVEX_STEP_CASE(16)
+            ORVEX_STEP_CASE(20)
+            ORVEX_STEP_CASE(24)
+            ORVEX_STEP_CASE(28)
+            ORVEX_STEP_CASE(32)
+#undef ORVEX_STEP_CASE
+#define ORVEX_STEP_CASE(T)                                                                             \
+    case kStepPlain_##T:                                                                               \
+        handBack();                                                                                    \
         TransferValue<T>(at, nullptr, 0, transfer);                                                    \
         takeBack();                                                                                    \
-        break;                                                                                         \
-    }
+        break;
             ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_CASE)
 #undef ORVEX_STEP_CASE
 #define ORVEX_STEP_CASE(T)                                                                             \
