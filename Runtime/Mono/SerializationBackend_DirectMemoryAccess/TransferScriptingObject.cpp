@@ -2494,6 +2494,30 @@ void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const Serializat
             ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_CASE)
 #undef ORVEX_STEP_CASE
         case kStepString:
+            if constexpr (kIsStreamedRead<TF>)
+            {
+                // Five to eight characters the field already holds, from a 4-aligned position
+                // inside the block: the count and the text word are compared where they lie, and
+                // nothing is stored (the short form of the string command).
+                if ((((uintptr_t)cursor + bias) & 3) == 0 && 12 <= (size_t)(end - cursor))
+                {
+                    SInt32 count;
+                    std::memcpy(&count, cursor, sizeof(count));
+                    MonoString* held = *reinterpret_cast<MonoString**>(at);
+                    if (count > 4 && count <= 8 && held != nullptr && ManagedStringLength(held) == (size_t)count)
+                    {
+                        UInt64 word;
+                        std::memcpy(&word, cursor + 4, sizeof(word));
+                        if (AsciiBytesEqualUnits((UInt32)word, ManagedStringUnits(held)) &&
+                            AsciiBytesEqualUnits((UInt32)(word >> (8 * (count - 4))),
+                                                 ManagedStringUnits(held) + (count - 4)))
+                        {
+                            cursor += 12;
+                            break;
+                        }
+                    }
+                }
+            }
             handBack();
             StreamString(reinterpret_cast<MonoString**>(at), transfer);
             takeBack();
