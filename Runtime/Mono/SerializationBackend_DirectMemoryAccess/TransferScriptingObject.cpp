@@ -30,6 +30,9 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -575,6 +578,20 @@ __attribute__((always_inline)) inline bool AsciiBytesEqualUnits(UInt32 bytes, co
     return group == spread;
 }
 
+#if defined(__SSE2__)
+// Eight bytes of text against eight UTF-16 units: equal, and every byte 1 to 127.
+__attribute__((always_inline)) inline bool AsciiEightEqualUnits(const char* text, const uint16_t* units)
+{
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i same = _mm_cmpeq_epi16(_mm_unpacklo_epi8(bytes, zero),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(units)));
+    // Signed bytes above 0 are exactly 1 to 127.
+    const __m128i ascii = _mm_cmpgt_epi8(bytes, zero);
+    return _mm_movemask_epi8(same) == 0xFFFF && (_mm_movemask_epi8(ascii) & 0xFF) == 0xFF;
+}
+#endif
+
 // Whether the managed string holds exactly this text of characters 1 to 127 (a zero byte ends the
 // text, and other bytes are UTF-8).
 inline bool HoldsAsciiText(MonoString* string, const char* text, size_t length)
@@ -582,6 +599,19 @@ inline bool HoldsAsciiText(MonoString* string, const char* text, size_t length)
     if (string == nullptr || ManagedStringLength(string) != length)
         return false;
     const uint16_t* units = ManagedStringUnits(string);
+#if defined(__SSE2__)
+    if (length >= 8)
+    {
+        // Groups of eight; the last group overlaps the one before it.
+        size_t at = 0;
+        for (; at + 8 <= length; at += 8)
+        {
+            if (!AsciiEightEqualUnits(text + at, units + at))
+                return false;
+        }
+        return at == length || AsciiEightEqualUnits(text + length - 8, units + length - 8);
+    }
+#endif
     size_t i = 0;
     for (; i + 4 <= length; i += 4)
     {
