@@ -761,6 +761,43 @@ __attribute__((always_inline)) inline bool WriteSixteenAsciiString(MonoString* s
     return true;
 }
 
+#if defined(__SSE2__)
+// Eight to sixteen characters 1 to 127 at cursor in the stream form of a string: the length, the
+// text, zero padding to 4. The caller's block holds 20 bytes from cursor, at a 4-aligned position.
+// False, with nothing written, for any other string.
+__attribute__((always_inline)) inline bool PutSixteenAsciiString(MonoString* string, UInt8*& cursor)
+{
+    if (string == nullptr)
+        return false;
+    const size_t length = ManagedStringLength(string);
+    if (length < 8 || length > 16)
+        return false;
+    const uint16_t* units = ManagedStringUnits(string);
+    // The first eight units and the last eight (they overlap below sixteen).
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + length - 8));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi16(128);
+    const __m128i ascii =
+        _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi16(first, zero), _mm_cmplt_epi16(first, limit)),
+                      _mm_and_si128(_mm_cmpgt_epi16(last, zero), _mm_cmplt_epi16(last, limit)));
+    if (_mm_movemask_epi8(ascii) != 0xFFFF)
+        return false;
+    const __m128i packed = _mm_packus_epi16(first, last);
+    const size_t padded = (length + 3) & ~(size_t)3;
+    const UInt32 count = (UInt32)length;
+    const UInt32 padding = 0;
+    UInt8* text = cursor + 4;
+    std::memcpy(cursor, &count, sizeof(count));
+    // The padding word first: the text's last eight bytes then cover all of it but the padding.
+    std::memcpy(text + padded - 4, &padding, sizeof(padding));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(text), packed);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(text + length - 8), _mm_srli_si128(packed, 8));
+    cursor += 4 + padded;
+    return true;
+}
+#endif
+
 // Short ASCII text from a 4-aligned position: the length, then the characters with their zero
 // padding. The text is packed four characters to a 32-bit group, and the stream's 32-bit words
 // (length, groups) go out in pairs, put together in registers from loads as wide as their stores
@@ -1551,13 +1588,26 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
         {
             // Each string as a string field writes it, straight from the managed slot.
             MonoObject* const* slots = count > 0 ? ObjectSlot(array.array, 0) : nullptr;
+            CachedWriter& writer = transfer.GetCachedWriter();
+            // Strings of eight to sixteen characters go through the block's cursor in a register.
+            UInt8* cursor = writer.GetCursorInBlock();
+            const UInt8* end = writer.GetBlockEnd();
+            bool aligned = (((uintptr_t)cursor + writer.GetPositionBias()) & 3) == 0;
             for (SInt32 i = 0; i < count; ++i)
             {
                 MonoString* string = reinterpret_cast<MonoString*>(slots[i]);
-                if (!WriteEightAsciiString(string, transfer.GetCachedWriter()) &&
-                    !WriteSixteenAsciiString(string, transfer.GetCachedWriter()))
+#if defined(__SSE2__)
+                if (aligned && 20 <= end - cursor && PutSixteenAsciiString(string, cursor))
+                    continue;
+#endif
+                writer.SetCursorInBlock(cursor);
+                if (!WriteEightAsciiString(string, writer) && !WriteSixteenAsciiString(string, writer))
                     WriteManagedString(string, transfer);
+                cursor = writer.GetCursorInBlock();
+                end = writer.GetBlockEnd();
+                aligned = (((uintptr_t)cursor + writer.GetPositionBias()) & 3) == 0;
             }
+            writer.SetCursorInBlock(cursor);
         }
         else
         {
