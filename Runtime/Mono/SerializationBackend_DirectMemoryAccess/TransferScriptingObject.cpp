@@ -2598,11 +2598,56 @@ void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const Serializat
                     }
                 }
             }
+            else
+            {
+                // Five to sixteen ASCII characters from a 4-aligned position inside the block, as
+                // the string command's short forms write them.
+                MonoString* string = *reinterpret_cast<MonoString**>(at);
+                if ((((uintptr_t)cursor + bias) & 3) == 0 && 20 <= (size_t)(end - cursor) && string != nullptr)
+                {
+                    const size_t length = ManagedStringLength(string);
+                    const uint16_t* units = ManagedStringUnits(string);
+                    UInt32 first, last;
+                    if (length > 4 && length < 8 && PackAsciiUnits(units, first) &&
+                        PackAsciiUnits(units + (length - 4), last))
+                    {
+                        const UInt64 text = (UInt64)first | ((UInt64)last << (8 * (length - 4)));
+                        const UInt64 head = (UInt64)(UInt32)length | (text << 32);
+                        const UInt32 tail = (UInt32)(text >> 32);
+                        std::memcpy(cursor, &head, sizeof(head));
+                        std::memcpy(cursor + 8, &tail, sizeof(tail));
+                        cursor += 12;
+                        break;
+                    }
+#if defined(__SSE2__)
+                    if (PutSixteenAsciiString(string, cursor))
+                        break;
+#endif
+                }
+            }
             handBack();
             StreamString(reinterpret_cast<MonoString**>(at), transfer);
             takeBack();
             break;
         case kStepReference:
+            if constexpr (kIsStreamedWrite<TF>)
+            {
+                // Without file-relative mapping: the wrapper's instance ID as m_FileID, 0 as m_PathID.
+                if (!transfer.NeedsInstanceIDRemapping() && 12 <= (size_t)(end - cursor))
+                {
+                    MonoObject* wrapper = *reinterpret_cast<MonoObject**>(at);
+                    SInt32 instanceID = 0;
+                    if (wrapper != nullptr)
+                        std::memcpy(&instanceID,
+                                    reinterpret_cast<const char*>(wrapper) + g_ScriptingObjectLayout.wrapperInstanceID,
+                                    sizeof(instanceID));
+                    const SInt64 pathID = 0;
+                    std::memcpy(cursor, &instanceID, sizeof(instanceID));
+                    std::memcpy(cursor + 4, &pathID, sizeof(pathID));
+                    cursor += 12;
+                    break;
+                }
+            }
             handBack();
             StreamReference(reinterpret_cast<MonoObject**>(at), step.m_Class, transfer);
             takeBack();
