@@ -2648,6 +2648,24 @@ void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const Serializat
                     break;
                 }
             }
+            else
+            {
+                // Without file-relative mapping a re-read of the object the field already holds,
+                // of exactly the field's class, keeps the field as it is.
+                const int flags = transfer.GetFlags();
+                if ((flags & kTransferLocalFileReferences) == 0 && 12 <= (size_t)(end - cursor))
+                {
+                    SInt32 instanceID;
+                    std::memcpy(&instanceID, cursor, sizeof(instanceID));
+                    MonoObject* held = HeldWrapperOf(*reinterpret_cast<MonoObject**>(at), instanceID, flags);
+                    if (held != nullptr && step.m_Class != nullptr && g_ScriptingObjectLayout.classInVTable &&
+                        **reinterpret_cast<MonoClass***>(held) == step.m_Class)
+                    {
+                        cursor += 12;
+                        break;
+                    }
+                }
+            }
             handBack();
             StreamReference(reinterpret_cast<MonoObject**>(at), step.m_Class, transfer);
             takeBack();
