@@ -107,6 +107,13 @@ class CachedReader
     // Bytes the locked block still serves this reader: never more than GetBytesLeft(), and 0 once
     // out of bounds, so a size below it needs no further check.
     size_t GetBytesLeftInBlock() const { return (size_t)(m_CacheEnd - m_Cursor); }
+    // The served block for a caller that moves through it in a register: the cursor, the end of
+    // what the block serves, and the bias of positions (position = cursor + bias). The cursor goes
+    // back through SetCursorInBlock, within [cursor, end], before any other call on the reader.
+    UInt8* GetCursorInBlock() const { return m_Cursor; }
+    const UInt8* GetBlockEnd() const { return m_CacheEnd; }
+    uintptr_t GetPositionBias() const { return m_PositionBias; }
+    void SetCursorInBlock(UInt8* cursor) { m_Cursor = cursor; }
     bool IsOutOfBounds() const { return m_OutOfBounds; }
     // Marks the data corrupt (a count or size the range cannot hold): logs once, then zeros. The
     // window closes at the cursor, and stays closed until the next InitRead.

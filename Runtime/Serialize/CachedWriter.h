@@ -72,6 +72,11 @@ class CachedWriter
     bool CompleteWriting();
 
     CacheWriterBase* GetCacheWriter() const { return m_Active.cacheWriter; }
+    // The locked block for a caller that moves through it in a register, as CachedReader's.
+    UInt8* GetCursorInBlock() const { return m_Active.cursor; }
+    const UInt8* GetBlockEnd() const { return m_Active.cacheEnd; }
+    uintptr_t GetPositionBias() const { return m_Active.block * m_CacheSize - (uintptr_t)m_Active.cacheStart; }
+    void SetCursorInBlock(UInt8* cursor) { m_Active.cursor = cursor; }
     bool HasFailed() const { return m_Failed; }
 
   private:

@@ -29,6 +29,7 @@ CachedSerializationData::CachedSerializationData()
     {
         entry.m_Signature = TransferRequestSignature{0, 0};
         entry.m_Commands.set_memory_label(kMemDynamicArray);
+        entry.m_Steps.set_memory_label(kMemDynamicArray);
     }
 }
 

@@ -116,6 +116,20 @@ struct SerializationCommandQueueBuilder
     bool m_DepthLimitReported; // the depth-limit message was logged in this builder chain
 };
 
+// One step of a streamed queue flattened for its hot path: a plain value, string or reference
+// moved inline at its offset from the object (also inside structs held in place), or a call of the
+// queue's command for anything else.
+struct StreamedStep
+{
+    uint8_t m_Kind;
+    // A command step's instance is an object, not raw struct data; for a run of straight values,
+    // bit i marks a value starting at the run's word i.
+    uint8_t m_IsObject;
+    int32_t m_Offset;   // from the object's start: the value, or a command step's instance data
+    uint32_t m_Command; // a command step's index in the queue
+    MonoClass* m_Class; // a command step's instance class (null: the object's), a reference's class
+};
+
 // The queues of one script class, owned by its script cache; complete before it is published and
 // unchanged afterwards.
 struct CachedSerializationData
@@ -128,6 +142,8 @@ struct CachedSerializationData
     {
         TransferRequestSignature m_Signature;
         SerializationCommandArray m_Commands;
+        // The streamed read's and write's queues as steps; empty for the other kinds.
+        dynamic_array<StreamedStep> m_Steps;
     };
     CachedSerializationData();
 

@@ -30,6 +30,9 @@
 #include "Runtime/Utilities/Word.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -452,30 +455,25 @@ void Transfer_Builtin(const SerializationCommandArguments& arguments, RuntimeSer
                          arguments.m_FieldInfo.m_MetaFlags, TransferOf<TF>(info));
 }
 
-// 1- and 2-byte numbers: the stream is aligned to 4 after the value.
-template <class T, class TF>
-void Transfer_Builtin_Align(const SerializationCommandArguments& arguments,
-                            RuntimeSerializationCommandInfo& info)
+// A streamed 1- or 2-byte number at address, then alignment to 4.
+template <class T, class TF> __attribute__((always_inline)) inline void StreamSmallAligned(char* address, TF& transfer)
 {
-    if constexpr (kIsRemap<TF>)
-        return;
-    else if constexpr (kIsStreamedWrite<TF>)
+    if constexpr (kIsStreamedWrite<TF>)
     {
-        CachedWriter& writer = TransferOf<TF>(info).GetCachedWriter();
+        CachedWriter& writer = transfer.GetCachedWriter();
         if ((writer.GetPosition() & 3) == 0)
         {
             // The usual case: the value and its zero padding are one word, made in a register.
             typename std::make_unsigned<T>::type value;
-            std::memcpy(&value, FieldAddressOf(arguments, info), sizeof(T));
+            std::memcpy(&value, address, sizeof(T));
             writer.Write((UInt32)value);
             return;
         }
-        Transfer_Builtin<T, TF>(arguments, info);
+        TransferValue<T>(address, nullptr, 0, transfer);
         writer.Align4Write();
     }
-    else if constexpr (kIsStreamedRead<TF>)
+    else
     {
-        TF& transfer = TransferOf<TF>(info);
         CachedReader& reader = transfer.GetCachedReader();
         if ((reader.GetPosition() & 3) == 0)
         {
@@ -485,12 +483,23 @@ void Transfer_Builtin_Align(const SerializationCommandArguments& arguments,
             T value = (T)(typename std::make_unsigned<T>::type)word;
             if constexpr (std::is_same<TF, StreamedBinaryRead<true>>::value)
                 SwapEndianBytes(&value, sizeof(value));
-            std::memcpy(FieldAddressOf(arguments, info), &value, sizeof(T));
+            std::memcpy(address, &value, sizeof(T));
             return;
         }
-        Transfer_Builtin<T, TF>(arguments, info);
+        TransferValue<T>(address, nullptr, 0, transfer);
         transfer.Align();
     }
+}
+
+// 1- and 2-byte numbers: the stream is aligned to 4 after the value.
+template <class T, class TF>
+void Transfer_Builtin_Align(const SerializationCommandArguments& arguments,
+                            RuntimeSerializationCommandInfo& info)
+{
+    if constexpr (kIsRemap<TF>)
+        return;
+    else if constexpr (kIsStreamedWrite<TF> || kIsStreamedRead<TF>)
+        StreamSmallAligned<T>(FieldAddressOf(arguments, info), TransferOf<TF>(info));
     else
     {
         Transfer_Builtin<T, TF>(arguments, info);
@@ -569,6 +578,20 @@ __attribute__((always_inline)) inline bool AsciiBytesEqualUnits(UInt32 bytes, co
     return group == spread;
 }
 
+#if defined(__SSE2__)
+// Eight bytes of text against eight UTF-16 units: equal, and every byte 1 to 127.
+__attribute__((always_inline)) inline bool AsciiEightEqualUnits(const char* text, const uint16_t* units)
+{
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(text));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i same = _mm_cmpeq_epi16(_mm_unpacklo_epi8(bytes, zero),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(units)));
+    // Signed bytes above 0 are exactly 1 to 127.
+    const __m128i ascii = _mm_cmpgt_epi8(bytes, zero);
+    return _mm_movemask_epi8(same) == 0xFFFF && (_mm_movemask_epi8(ascii) & 0xFF) == 0xFF;
+}
+#endif
+
 // Whether the managed string holds exactly this text of characters 1 to 127 (a zero byte ends the
 // text, and other bytes are UTF-8).
 inline bool HoldsAsciiText(MonoString* string, const char* text, size_t length)
@@ -576,6 +599,19 @@ inline bool HoldsAsciiText(MonoString* string, const char* text, size_t length)
     if (string == nullptr || ManagedStringLength(string) != length)
         return false;
     const uint16_t* units = ManagedStringUnits(string);
+#if defined(__SSE2__)
+    if (length >= 8)
+    {
+        // Groups of eight; the last group overlaps the one before it.
+        size_t at = 0;
+        for (; at + 8 <= length; at += 8)
+        {
+            if (!AsciiEightEqualUnits(text + at, units + at))
+                return false;
+        }
+        return at == length || AsciiEightEqualUnits(text + length - 8, units + length - 8);
+    }
+#endif
     size_t i = 0;
     for (; i + 4 <= length; i += 4)
     {
@@ -725,6 +761,43 @@ __attribute__((always_inline)) inline bool WriteSixteenAsciiString(MonoString* s
     return true;
 }
 
+#if defined(__SSE2__)
+// Eight to sixteen characters 1 to 127 at cursor in the stream form of a string: the length, the
+// text, zero padding to 4. The caller's block holds 20 bytes from cursor, at a 4-aligned position.
+// False, with nothing written, for any other string.
+__attribute__((always_inline)) inline bool PutSixteenAsciiString(MonoString* string, UInt8*& cursor)
+{
+    if (string == nullptr)
+        return false;
+    const size_t length = ManagedStringLength(string);
+    if (length < 8 || length > 16)
+        return false;
+    const uint16_t* units = ManagedStringUnits(string);
+    // The first eight units and the last eight (they overlap below sixteen).
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + length - 8));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i limit = _mm_set1_epi16(128);
+    const __m128i ascii =
+        _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi16(first, zero), _mm_cmplt_epi16(first, limit)),
+                      _mm_and_si128(_mm_cmpgt_epi16(last, zero), _mm_cmplt_epi16(last, limit)));
+    if (_mm_movemask_epi8(ascii) != 0xFFFF)
+        return false;
+    const __m128i packed = _mm_packus_epi16(first, last);
+    const size_t padded = (length + 3) & ~(size_t)3;
+    const UInt32 count = (UInt32)length;
+    const UInt32 padding = 0;
+    UInt8* text = cursor + 4;
+    std::memcpy(cursor, &count, sizeof(count));
+    // The padding word first: the text's last eight bytes then cover all of it but the padding.
+    std::memcpy(text + padded - 4, &padding, sizeof(padding));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(text), packed);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(text + length - 8), _mm_srli_si128(packed, 8));
+    cursor += 4 + padded;
+    return true;
+}
+#endif
+
 // Short ASCII text from a 4-aligned position: the length, then the characters with their zero
 // padding. The text is packed four characters to a 32-bit group, and the stream's 32-bit words
 // (length, groups) go out in pairs, put together in registers from loads as wide as their stores
@@ -810,6 +883,24 @@ bool SafeReadString(std::string& text, const char* name, SafeBinaryRead& transfe
     return transfer.DidReadLastProperty();
 }
 
+// A streamed string field: the int32 byte length, the bytes, then alignment to 4.
+template <class TF> __attribute__((always_inline)) inline void StreamString(MonoString** field, TF& transfer)
+{
+    if constexpr (kIsStreamedRead<TF>)
+    {
+        SInt32 count = 0;
+        transfer.TransferBasicData(count);
+        if (!ReadShortManagedString(field, count, transfer))
+            ReadManagedString(field, count, transfer);
+    }
+    else
+    {
+        if (!WriteEightAsciiString(*field, transfer.GetCachedWriter()) &&
+            !WriteSixteenAsciiString(*field, transfer.GetCachedWriter()))
+            WriteManagedString(*field, transfer);
+    }
+}
+
 template <class TF>
 void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSerializationCommandInfo& info)
 {
@@ -819,19 +910,9 @@ void Transfer_String(const SerializationCommandArguments& arguments, RuntimeSeri
     {
         TF& transfer = TransferOf<TF>(info);
         MonoString** field = reinterpret_cast<MonoString**>(FieldAddressOf(arguments, info));
-        if constexpr (kIsStreamedRead<TF>)
+        if constexpr (kIsStreamedRead<TF> || kIsStreamedWrite<TF>)
         {
-            SInt32 count = 0;
-            transfer.TransferBasicData(count);
-            if (!ReadShortManagedString(field, count, transfer))
-                ReadManagedString(field, count, transfer);
-            return;
-        }
-        else if constexpr (kIsStreamedWrite<TF>)
-        {
-            if (!WriteEightAsciiString(*field, transfer.GetCachedWriter()) &&
-                !WriteSixteenAsciiString(*field, transfer.GetCachedWriter()))
-                WriteManagedString(*field, transfer);
+            StreamString(field, transfer);
             return;
         }
         std::string text;
@@ -889,22 +970,54 @@ int RemapInstanceID(int instanceID, RemapPPtrTransfer& transfer)
 // wrapper of the live object of that ID (a live object's wrapper points at it, and it back at its
 // one wrapper; destruction clears both). Re-reading data into the same objects then needs no map
 // look-up. Not on the loading thread, where the main thread may destroy objects meanwhile.
-MonoObject* HeldWrapperOf(MonoObject* held, int instanceID, int flags)
+// The wrapper's engine object is read at its measured offset, inline: this runs for every
+// reference re-read.
+inline MonoObject* HeldWrapperOf(MonoObject* held, int instanceID, int flags)
 {
     if (held == nullptr || instanceID == 0 || (flags & kTransferOnLoadingThread) != 0)
         return nullptr;
-    const Object* object = static_cast<const Object*>(Scripting::GetCachedPtrFromScriptingWrapper(held));
+    const Object* object;
+    std::memcpy(&object, reinterpret_cast<const char*>(held) + g_ScriptingObjectLayout.wrapperCachedPtr,
+                sizeof(object));
     if (object == nullptr || object->GetInstanceID() != instanceID || object->GetCachedScriptingObject() != held)
         return nullptr;
     return held;
 }
 
-// The field's value for a stored reference, as TransferPPtrToMonoObject gives it.
-MonoObject* ReadReference(MonoObject* held, int instanceID, MonoClass* klass, int flags)
+// The field's value for a stored reference, as TransferPPtrToMonoObject gives it. A kept wrapper of
+// exactly the field's class needs no class walk.
+inline MonoObject* ReadReference(MonoObject* held, int instanceID, MonoClass* klass, int flags)
 {
     if (MonoObject* kept = HeldWrapperOf(held, instanceID, flags))
+    {
+        if (klass != nullptr && g_ScriptingObjectLayout.classInVTable &&
+            **reinterpret_cast<MonoClass***>(kept) == klass)
+            return kept;
         return ReferenceOfFieldClass(kept, klass);
+    }
     return TransferPPtrToMonoObject(instanceID, klass, nullptr, flags);
+}
+
+// A streamed reference field in the PPtr form.
+template <class TF> inline void StreamReference(MonoObject** field, MonoClass* klass, TF& transfer)
+{
+    if constexpr (kIsStreamedRead<TF>)
+    {
+        PPtr<Object> reference;
+        transfer.TransferPPtr(reference);
+        *field = ReadReference(*field, reference.GetInstanceID(), klass, transfer.GetFlags());
+    }
+    else
+    {
+        // The wrapper's instance ID at its measured offset, as the scripting layer reads it.
+        SInt32 instanceID = 0;
+        if (*field != nullptr)
+            std::memcpy(&instanceID,
+                        reinterpret_cast<const char*>(*field) + g_ScriptingObjectLayout.wrapperInstanceID,
+                        sizeof(instanceID));
+        PPtr<Object> reference(instanceID);
+        transfer.TransferPPtr(reference);
+    }
 }
 
 template <class TF>
@@ -914,17 +1027,8 @@ void Transfer_OrvexEngineObject(const SerializationCommandArguments& arguments,
     TF& transfer = TransferOf<TF>(info);
     MonoObject** field = reinterpret_cast<MonoObject**>(FieldAddressOf(arguments, info));
     MonoClass* klass = arguments.m_FieldInfo.m_Class;
-    if constexpr (kIsStreamedRead<TF>)
-    {
-        PPtr<Object> reference;
-        transfer.TransferPPtr(reference);
-        *field = ReadReference(*field, reference.GetInstanceID(), klass, transfer.GetFlags());
-    }
-    else if constexpr (kIsStreamedWrite<TF>)
-    {
-        PPtr<Object> reference(Scripting::GetInstanceIDFromScriptingWrapper(*field));
-        transfer.TransferPPtr(reference);
-    }
+    if constexpr (kIsStreamedRead<TF> || kIsStreamedWrite<TF>)
+        StreamReference(field, klass, transfer);
     else if constexpr (kIsProxy<TF>)
     {
         char typeString[kMonoPPtrTypeStringSize];
@@ -1484,13 +1588,26 @@ void TransferField_Array(const StaticTransferFieldInfo& field, RuntimeSerializat
         {
             // Each string as a string field writes it, straight from the managed slot.
             MonoObject* const* slots = count > 0 ? ObjectSlot(array.array, 0) : nullptr;
+            CachedWriter& writer = transfer.GetCachedWriter();
+            // Strings of eight to sixteen characters go through the block's cursor in a register.
+            UInt8* cursor = writer.GetCursorInBlock();
+            const UInt8* end = writer.GetBlockEnd();
+            bool aligned = (((uintptr_t)cursor + writer.GetPositionBias()) & 3) == 0;
             for (SInt32 i = 0; i < count; ++i)
             {
                 MonoString* string = reinterpret_cast<MonoString*>(slots[i]);
-                if (!WriteEightAsciiString(string, transfer.GetCachedWriter()) &&
-                    !WriteSixteenAsciiString(string, transfer.GetCachedWriter()))
+#if defined(__SSE2__)
+                if (aligned && 20 <= end - cursor && PutSixteenAsciiString(string, cursor))
+                    continue;
+#endif
+                writer.SetCursorInBlock(cursor);
+                if (!WriteEightAsciiString(string, writer) && !WriteSixteenAsciiString(string, writer))
                     WriteManagedString(string, transfer);
+                cursor = writer.GetCursorInBlock();
+                end = writer.GetBlockEnd();
+                aligned = (((uintptr_t)cursor + writer.GetPositionBias()) & 3) == 0;
             }
+            writer.SetCursorInBlock(cursor);
         }
         else
         {
@@ -2223,6 +2340,357 @@ void BuildSerializationCommandQueueFor(const BuildSerializationCommandQueueArgs&
     }
 }
 
+// ---- Streamed queues as steps
+
+// The single-value commands whose streamed form the steps move inline: each step kind runs
+// exactly its command's move, without the call and the per-command loads of its arguments.
+#define ORVEX_PLAIN_STEP_TYPES(X)                                                                      \
+    X(SInt32) X(UInt32) X(float) X(SInt64) X(UInt64) X(double) X(Vector2Tag) X(Vector3Tag)           \
+        X(Vector4Tag) X(RectTag) X(QuaternionTag) X(Matrix4x4Tag) X(AABBTag) X(ColorTag) X(Color32Tag) \
+            X(BitField)
+#define ORVEX_SMALL_STEP_TYPES(X) X(UInt8) X(SInt8) X(UInt16) X(SInt16)
+
+// Bytes of a plain value that streams as a straight copy of its memory (native order); 0 for the
+// values with a form of their own (a matrix's order, bounds, colour words, bit fields).
+template <class T> constexpr size_t kStraightBytes = 0;
+template <> constexpr size_t kStraightBytes<SInt32> = 4;
+template <> constexpr size_t kStraightBytes<UInt32> = 4;
+template <> constexpr size_t kStraightBytes<float> = 4;
+template <> constexpr size_t kStraightBytes<SInt64> = 8;
+template <> constexpr size_t kStraightBytes<UInt64> = 8;
+template <> constexpr size_t kStraightBytes<double> = 8;
+template <> constexpr size_t kStraightBytes<Vector2Tag> = 8;
+template <> constexpr size_t kStraightBytes<Vector3Tag> = 12;
+template <> constexpr size_t kStraightBytes<Vector4Tag> = 16;
+template <> constexpr size_t kStraightBytes<RectTag> = 16;
+template <> constexpr size_t kStraightBytes<QuaternionTag> = 16;
+template <> constexpr size_t kStraightBytes<ColorTag> = 16;
+
+// Straight values next to each other both in memory and in the stream are one step of up to
+// kMaxStraightBytes; the step's m_IsObject then marks, bit i, that a value starts at its word i.
+const int kMaxStraightBytes = 32;
+
+enum StreamedStepKind : uint8_t
+{
+    kStepCommand,
+    kStepString,
+    kStepReference,
+    kStepStraight4, // ... kStepStraight32: 4 to 32 bytes, a kind per word count
+    kStepStraight32 = kStepStraight4 + kMaxStraightBytes / 4 - 1,
+#define ORVEX_STEP_KIND(T) kStepPlain_##T,
+    ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_KIND)
+#undef ORVEX_STEP_KIND
+#define ORVEX_STEP_KIND(T) kStepSmall_##T,
+        ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_KIND)
+#undef ORVEX_STEP_KIND
+};
+
+// The kind of a command's step; bytes receives a straight value's size (0 for any other).
+template <class TF> StreamedStepKind StepKindOf(SerializationCommandFunction callback, size_t& bytes)
+{
+    bytes = 0;
+#define ORVEX_STEP_MATCH(T)                                                                            \
+    if (callback == &Transfer_Builtin<T, TF>)                                                          \
+    {                                                                                                  \
+        bytes = kStraightBytes<T>;                                                                     \
+        return kStepPlain_##T;                                                                         \
+    }
+    ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_MATCH)
+#undef ORVEX_STEP_MATCH
+#define ORVEX_STEP_MATCH(T)                                                                            \
+    if (callback == &Transfer_Builtin_Align<T, TF>)                                                    \
+        return kStepSmall_##T;
+    ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_MATCH)
+#undef ORVEX_STEP_MATCH
+    if (callback == &Transfer_String<TF>)
+        return kStepString;
+    if (callback == &Transfer_OrvexEngineObject<TF>)
+        return kStepReference;
+    return kStepCommand;
+}
+
+// The steps of commands [first, end) whose instance data lies at dataOffset from the object (the
+// object itself when isObject); a struct held in place contributes its fields' steps inline, as
+// its command would run its nested commands against that data.
+template <class TF>
+void AddStreamedSteps(const SerializationCommandArray& commands, size_t first, size_t end, int dataOffset,
+                      bool isObject, MonoClass* klass, dynamic_array<StreamedStep>& steps)
+{
+    for (size_t i = first; i < end;)
+    {
+        const SerializationCommand& command = commands[i];
+        const StaticTransferFieldInfo& field = command.m_Arguments.m_FieldInfo;
+        const size_t next = i + 1 + (size_t)command.m_Arguments.m_NestedCommandCount;
+        const int at = dataOffset + field.m_Offset - (isObject ? 0 : (int)kMonoObjectHeaderSize);
+        size_t bytes = 0;
+        const StreamedStepKind kind = StepKindOf<TF>(command.m_Callback, bytes);
+        StreamedStep* last = steps.empty() ? nullptr : &steps.back();
+        const int lastBytes =
+            last != nullptr && last->m_Kind >= kStepStraight4 && last->m_Kind <= kStepStraight32
+                ? 4 * (last->m_Kind - kStepStraight4 + 1)
+                : 0;
+        if (bytes != 0 && lastBytes != 0 && last->m_Offset + lastBytes == at &&
+            lastBytes + (int)bytes <= kMaxStraightBytes)
+        {
+            last->m_Kind = (uint8_t)(kStepStraight4 + (lastBytes + bytes) / 4 - 1);
+            last->m_IsObject |= (uint8_t)(1u << (lastBytes / 4));
+        }
+        else if (bytes != 0)
+            steps.push_back(StreamedStep{(uint8_t)(kStepStraight4 + bytes / 4 - 1), 1, at, 0, nullptr});
+        else if (kind != kStepCommand)
+            steps.push_back(StreamedStep{kind, 0, at, 0, field.m_Class});
+        else if (command.m_Callback == &Transfer_ManagedObject<TF> && field.m_FieldTypeCode == kTypeValueType &&
+                 next <= end)
+            AddStreamedSteps<TF>(commands, i + 1, next, at, false, field.m_FieldClass, steps);
+        else
+            steps.push_back(StreamedStep{kStepCommand, (uint8_t)isObject, dataOffset, (uint32_t)i, klass});
+        i = next;
+    }
+}
+
+template <class TF> void BuildStreamedSteps(const SerializationCommandArray& commands, dynamic_array<StreamedStep>& steps)
+{
+    if constexpr (std::is_same<TF, StreamedBinaryRead<false>>::value || kIsStreamedWrite<TF>)
+    {
+        AddStreamedSteps<TF>(commands, 0, commands.size(), 0, true, nullptr, steps);
+    }
+}
+
+template <class TF> auto& StreamCacheOf(TF& transfer)
+{
+    if constexpr (kIsStreamedWrite<TF>)
+        return transfer.GetCachedWriter();
+    else
+        return transfer.GetCachedReader();
+}
+
+// A straight step across a block end: value by value, each as its own command moves it (a value
+// the stream cannot hold reads as zeros, the values before it as stored).
+template <class Cache> __attribute__((noinline)) void MoveStraightValues(char* at, size_t bytes, unsigned starts, Cache& cache)
+{
+    for (size_t from = 0; from < bytes;)
+    {
+        size_t to = from + 4;
+        while (to < bytes && (starts & (1u << (to / 4))) == 0)
+            to += 4;
+        if constexpr (std::is_same<Cache, CachedWriter>::value)
+            cache.Write(at + from, to - from);
+        else
+            cache.Read(at + from, to - from);
+        from = to;
+    }
+}
+
+// Runs a queue's steps against the object of info, in the queue's order; a command step runs its
+// command with the cursor past it, so it takes its nested commands as in the command loop. Values
+// inside the served block move through a cursor held in a register; the reader or writer gets it
+// back before anything else touches the stream (a block end, a string, a reference, a command).
+template <class TF>
+void RunStreamedSteps(const dynamic_array<StreamedStep>& steps, const SerializationCommandArray& commands,
+                      RuntimeSerializationCommandInfo& info)
+{
+    TF& transfer = TransferOf<TF>(info);
+    auto& cache = StreamCacheOf(transfer);
+    char* const object = static_cast<char*>(info.m_Instance.m_Data);
+    MonoClass* const objectClass = info.m_Instance.m_Class;
+    SerializationCommandRange range = {commands.begin(), commands.begin(), commands.end()};
+    info.m_Commands = &range;
+    UInt8* cursor = cache.GetCursorInBlock();
+    const UInt8* end = cache.GetBlockEnd();
+    uintptr_t bias = cache.GetPositionBias();
+    const auto handBack = [&]() __attribute__((always_inline)) { cache.SetCursorInBlock(cursor); };
+    const auto takeBack = [&]() __attribute__((always_inline))
+    {
+        cursor = cache.GetCursorInBlock();
+        end = cache.GetBlockEnd();
+        bias = cache.GetPositionBias();
+    };
+    for (const StreamedStep& step : steps)
+    {
+        char* const at = object + step.m_Offset;
+        switch (step.m_Kind)
+        {
+#define ORVEX_STEP_CASE(N)                                                                             \
+    case kStepStraight4 + N / 4 - 1:                                                                   \
+        if (N <= (size_t)(end - cursor))                                                               \
+        {                                                                                              \
+            if constexpr (kIsStreamedWrite<TF>)                                                        \
+                std::memcpy(cursor, at, N);                                                            \
+            else                                                                                       \
+                std::memcpy(at, cursor, N);                                                            \
+            cursor += N;                                                                               \
+            break;                                                                                     \
+        }                                                                                              \
+        handBack();                                                                                    \
+        MoveStraightValues(at, N, step.m_IsObject, cache);                                             \
+        takeBack();                                                                                    \
+        break;
+            ORVEX_STEP_CASE(4)
+            ORVEX_STEP_CASE(8)
+            ORVEX_STEP_CASE(12)
+            ORVEX_STEP_CASE(16)
+            ORVEX_STEP_CASE(20)
+            ORVEX_STEP_CASE(24)
+            ORVEX_STEP_CASE(28)
+            ORVEX_STEP_CASE(32)
+#undef ORVEX_STEP_CASE
+#define ORVEX_STEP_CASE(T)                                                                             \
+    case kStepPlain_##T:                                                                               \
+        handBack();                                                                                    \
+        TransferValue<T>(at, nullptr, 0, transfer);                                                    \
+        takeBack();                                                                                    \
+        break;
+            ORVEX_PLAIN_STEP_TYPES(ORVEX_STEP_CASE)
+#undef ORVEX_STEP_CASE
+#define ORVEX_STEP_CASE(T)                                                                             \
+    case kStepSmall_##T:                                                                               \
+    {                                                                                                  \
+        if ((((uintptr_t)cursor + bias) & 3) == 0 && 4 <= (size_t)(end - cursor))                      \
+        {                                                                                              \
+            /* The value and its zero padding are one word. */                                         \
+            typedef std::make_unsigned<T>::type Unsigned;                                              \
+            if constexpr (kIsStreamedWrite<TF>)                                                        \
+            {                                                                                          \
+                Unsigned value;                                                                        \
+                std::memcpy(&value, at, sizeof(T));                                                    \
+                const UInt32 word = value;                                                             \
+                std::memcpy(cursor, &word, 4);                                                         \
+            }                                                                                          \
+            else                                                                                       \
+            {                                                                                          \
+                UInt32 word;                                                                           \
+                std::memcpy(&word, cursor, 4);                                                         \
+                const Unsigned value = (Unsigned)word;                                                 \
+                std::memcpy(at, &value, sizeof(T));                                                    \
+            }                                                                                          \
+            cursor += 4;                                                                               \
+            break;                                                                                     \
+        }                                                                                              \
+        handBack();                                                                                    \
+        StreamSmallAligned<T>(at, transfer);                                                           \
+        takeBack();                                                                                    \
+        break;                                                                                         \
+    }
+            ORVEX_SMALL_STEP_TYPES(ORVEX_STEP_CASE)
+#undef ORVEX_STEP_CASE
+        case kStepString:
+            if constexpr (kIsStreamedRead<TF>)
+            {
+                // Five to eight characters the field already holds, from a 4-aligned position
+                // inside the block: the count and the text word are compared where they lie, and
+                // nothing is stored (the short form of the string command).
+                if ((((uintptr_t)cursor + bias) & 3) == 0 && 12 <= (size_t)(end - cursor))
+                {
+                    SInt32 count;
+                    std::memcpy(&count, cursor, sizeof(count));
+                    MonoString* held = *reinterpret_cast<MonoString**>(at);
+                    if (count > 4 && count <= 8 && held != nullptr && ManagedStringLength(held) == (size_t)count)
+                    {
+                        UInt64 word;
+                        std::memcpy(&word, cursor + 4, sizeof(word));
+                        if (AsciiBytesEqualUnits((UInt32)word, ManagedStringUnits(held)) &&
+                            AsciiBytesEqualUnits((UInt32)(word >> (8 * (count - 4))),
+                                                 ManagedStringUnits(held) + (count - 4)))
+                        {
+                            cursor += 12;
+                            break;
+                        }
+                    }
+                }
+            }
+            else
+            {
+                // Five to sixteen ASCII characters from a 4-aligned position inside the block, as
+                // the string command's short forms write them.
+                MonoString* string = *reinterpret_cast<MonoString**>(at);
+                if ((((uintptr_t)cursor + bias) & 3) == 0 && 20 <= (size_t)(end - cursor) && string != nullptr)
+                {
+                    const size_t length = ManagedStringLength(string);
+                    const uint16_t* units = ManagedStringUnits(string);
+                    UInt32 first, last;
+                    if (length > 4 && length < 8 && PackAsciiUnits(units, first) &&
+                        PackAsciiUnits(units + (length - 4), last))
+                    {
+                        const UInt64 text = (UInt64)first | ((UInt64)last << (8 * (length - 4)));
+                        const UInt64 head = (UInt64)(UInt32)length | (text << 32);
+                        const UInt32 tail = (UInt32)(text >> 32);
+                        std::memcpy(cursor, &head, sizeof(head));
+                        std::memcpy(cursor + 8, &tail, sizeof(tail));
+                        cursor += 12;
+                        break;
+                    }
+#if defined(__SSE2__)
+                    if (PutSixteenAsciiString(string, cursor))
+                        break;
+#endif
+                }
+            }
+            handBack();
+            StreamString(reinterpret_cast<MonoString**>(at), transfer);
+            takeBack();
+            break;
+        case kStepReference:
+            if constexpr (kIsStreamedWrite<TF>)
+            {
+                // Without file-relative mapping: the wrapper's instance ID as m_FileID, 0 as m_PathID.
+                if (!transfer.NeedsInstanceIDRemapping() && 12 <= (size_t)(end - cursor))
+                {
+                    MonoObject* wrapper = *reinterpret_cast<MonoObject**>(at);
+                    SInt32 instanceID = 0;
+                    if (wrapper != nullptr)
+                        std::memcpy(&instanceID,
+                                    reinterpret_cast<const char*>(wrapper) + g_ScriptingObjectLayout.wrapperInstanceID,
+                                    sizeof(instanceID));
+                    const SInt64 pathID = 0;
+                    std::memcpy(cursor, &instanceID, sizeof(instanceID));
+                    std::memcpy(cursor + 4, &pathID, sizeof(pathID));
+                    cursor += 12;
+                    break;
+                }
+            }
+            else
+            {
+                // Without file-relative mapping a re-read of the object the field already holds,
+                // of exactly the field's class, keeps the field as it is.
+                const int flags = transfer.GetFlags();
+                if ((flags & kTransferLocalFileReferences) == 0 && 12 <= (size_t)(end - cursor))
+                {
+                    SInt32 instanceID;
+                    std::memcpy(&instanceID, cursor, sizeof(instanceID));
+                    MonoObject* held = HeldWrapperOf(*reinterpret_cast<MonoObject**>(at), instanceID, flags);
+                    if (held != nullptr && step.m_Class != nullptr && g_ScriptingObjectLayout.classInVTable &&
+                        **reinterpret_cast<MonoClass***>(held) == step.m_Class)
+                    {
+                        cursor += 12;
+                        break;
+                    }
+                }
+            }
+            handBack();
+            StreamReference(reinterpret_cast<MonoObject**>(at), step.m_Class, transfer);
+            takeBack();
+            break;
+        default:
+        {
+            handBack();
+            const SerializationCommand* command = commands.begin() + step.m_Command;
+            range.m_Next = command + 1;
+            info.m_Instance.m_IsObject = step.m_IsObject != 0;
+            info.m_Instance.m_Data = at;
+            info.m_Instance.m_Class = step.m_Class != nullptr ? step.m_Class : objectClass;
+            command->m_Callback(command->m_Arguments, info);
+            Assert(range.m_Next == command + 1 + command->m_Arguments.m_NestedCommandCount);
+            takeBack();
+            break;
+        }
+        }
+    }
+    handBack();
+}
+
+#undef ORVEX_PLAIN_STEP_TYPES
+#undef ORVEX_SMALL_STEP_TYPES
+
 template <class TF> TransferRequestSignature SignatureOf()
 {
     return TransferRequestSignature{(uint8_t)TransferKind<TF>::kValue, (uint8_t)(kIsRemap<TF> ? 1 : 0)};
@@ -2287,6 +2755,7 @@ void AddCachedQueue(CachedSerializationData& data, MonoClass* klass, bool& depth
     CachedSerializationData::Entry& entry = data.m_Entries[data.m_EntryCount];
     entry.m_Signature = SignatureOf<TF>();
     entry.m_Commands.assign(builder.m_Commands.begin(), builder.m_Commands.end());
+    BuildStreamedSteps<TF>(entry.m_Commands, entry.m_Steps);
     ++data.m_EntryCount;
     if (builder.m_DepthLimitReported)
         depthLimitReported = true;
@@ -2341,6 +2810,20 @@ void TransferScriptingObject(TransferFunction& transfer, MonoObject* instance, M
     // A published cache is read without the call: this runs once per object transferred.
     const CachedSerializationData* published =
         cache != nullptr ? cache->serializationCache.load(std::memory_order_acquire) : nullptr;
+    if constexpr (std::is_same<TransferFunction, StreamedBinaryRead<false>>::value ||
+                  kIsStreamedWrite<TransferFunction>)
+    {
+        constexpr int index = kCachedEntryIndex<TransferFunction>;
+        if (published != nullptr && index < published->m_EntryCount)
+        {
+            const CachedSerializationData::Entry& entry = published->m_Entries[index];
+            if (entry.m_Signature.m_Kind == signature.m_Kind && !entry.m_Steps.empty())
+            {
+                RunStreamedSteps<TransferFunction>(entry.m_Steps, entry.m_Commands, info);
+                return;
+            }
+        }
+    }
     const SerializationCommandArray* commands =
         published != nullptr ? LookUpPublishedCommands<TransferFunction>(*published)
                              : FindCommandsInCache(cache, signature, depthLimitReported);

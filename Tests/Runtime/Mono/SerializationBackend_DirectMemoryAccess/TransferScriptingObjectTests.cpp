@@ -1455,3 +1455,134 @@ TEST_F(TransferScriptingObjectTest, RemappingStyleCollectionsFillsNullSlotsAndWr
         EXPECT_EQ(1, LoadedVersion(filled));
     }
 }
+
+namespace
+{
+// The script data after filler bytes, so that its values meet the stream's block ends and
+// alignment at every offset; uncached, the queue is built for the call and run command by command.
+struct OffsetScriptData
+{
+    VudiDoverezor* behaviour;
+    bool cached;
+    int filler;
+    static const char* GetTypeString() { return "OffsetScriptData"; }
+    template <class TF> void Transfer(TF& transfer)
+    {
+        for (int i = 0; i < filler; ++i)
+        {
+            UInt8 byte = 0xEE;
+            transfer.TransferBasicData(byte);
+        }
+        TransferScriptingObject(transfer, behaviour->GetInstance(), behaviour->GetClass(),
+                                cached ? behaviour->GetScriptCache() : nullptr);
+    }
+};
+
+// Engine strings after the same filler, as the native writer writes a vector of them.
+struct OffsetNativeStrings
+{
+    std::vector<std::string> strings;
+    int filler;
+    static const char* GetTypeString() { return "OffsetNativeStrings"; }
+    template <class TF> void Transfer(TF& transfer)
+    {
+        for (int i = 0; i < filler; ++i)
+        {
+            UInt8 byte = 0xEE;
+            transfer.TransferBasicData(byte);
+        }
+        transfer.Transfer(strings, "values");
+    }
+};
+
+bool SameBytes(const dynamic_array<UInt8>& a, const dynamic_array<UInt8>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+struct NativeOuter
+{
+    SInt32 a;
+    float b;
+    SInt32 c;
+};
+} // namespace
+
+TEST_F(TransferScriptingObjectTest, CachedStreamedFieldsMatchTheirCommandsAtEveryStreamOffset)
+{
+    VudiDoverezor& values = NewComponent("ValueKinds");
+    Set<SInt16>(values, "small", 0x1234);
+    Set<UInt16>(values, "letter", 'q');
+    Set<double>(values, "precise", 0.375);
+    Set<UInt32>(values, "tint", 0x01020304u);
+    Set<UInt32>(values, "mask", 0x55u);
+    Set<Vector3f>(values, "position", Vector3f(1, 2, 3));
+    Set<float>(values, "ratio", 0.5f);
+    Set<SInt32>(values, "count", -7);
+    VudiDoverezor& padded = NewComponent("PaddedFields");
+    Set<UInt8>(padded, "first", 1);
+    Set<UInt8>(padded, "second", 1);
+    Set<SInt32>(padded, "number", 99);
+    VudiDoverezor& nested = NewComponent("NumbersOnly");
+    Set<NativeOuter>(nested, "outer", NativeOuter{3, 4.5f, 6});
+    Set<MonoString*>(nested, "text", scripting_string_new("twelve chars"));
+    VudiDoverezor& showcase = NewComponent("Showcase");
+    Set<SInt32>(showcase, "score", 12);
+    Set<MonoString*>(showcase, "title", scripting_string_new("mixed"));
+    Set<Vector3f>(showcase, "spot", Vector3f(4, 5, 6));
+
+    VudiDoverezor* const holders[] = {&values, &padded, &nested, &showcase};
+    for (VudiDoverezor* holder : holders)
+    {
+        const std::string name = holder->GetScriptClassName();
+        VudiDoverezor& stepped = NewComponent(name.c_str());
+        VudiDoverezor& commanded = NewComponent(name.c_str());
+        // Past one block end at every offset, from every alignment.
+        for (int filler = 0; filler < 264; ++filler)
+        {
+            OffsetScriptData cachedData{holder, true, filler};
+            OffsetScriptData commandData{holder, false, filler};
+            const dynamic_array<UInt8> expected = WriteStreamed<false>(commandData);
+            ASSERT_TRUE(SameBytes(expected, WriteStreamed<false>(cachedData))) << name << " " << filler;
+
+            // Read back through the cached queue, whole and cut at every length, the values are
+            // the command loop's.
+            for (size_t cut = (filler % 64 == 0 ? 0 : expected.size()); cut <= expected.size(); ++cut)
+            {
+                OffsetScriptData steppedRead{&stepped, true, filler};
+                OffsetScriptData commandRead{&commanded, false, filler};
+                ReadStreamed<false>(steppedRead, expected, cut);
+                ReadStreamed<false>(commandRead, expected, cut);
+                OffsetScriptData steppedData{&stepped, false, filler};
+                OffsetScriptData commandedData{&commanded, false, filler};
+                ASSERT_TRUE(SameBytes(WriteStreamed<false>(commandedData), WriteStreamed<false>(steppedData)))
+                    << name << " " << filler << " " << cut;
+                if (cut == expected.size())
+                {
+                    EXPECT_TRUE(SameBytes(expected, WriteStreamed<false>(steppedData))) << name << " " << filler;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(TransferScriptingObjectTest, StringElementsOfEveryLengthWriteAsEngineStringsAtEveryOffset)
+{
+    std::vector<std::string> texts;
+    for (int length = 0; length <= 20; ++length)
+        texts.push_back(std::string("abcdefghijklmnopqrstuvwxyz").substr(0, (size_t)length));
+    texts.push_back("h\xC3\xA9llo w\xC3\xB6rld");  // eleven characters, two of them above 127
+    texts.push_back("\x7F" "bcdefgh\x7F");        // the highest ASCII character at both ends
+    texts.push_back(std::string());               // a null element writes as an empty string
+    VudiDoverezor& holder = NewComponent("StringArrayHolder");
+    MonoArray* strings = NewArray(mono_get_string_class(), texts.size());
+    for (size_t i = 0; i + 1 < texts.size(); ++i)
+        mono_array_setref(strings, i, scripting_string_new(texts[i].c_str()));
+    Set<MonoArray*>(holder, "values", strings);
+    for (int filler = 0; filler < 264; ++filler)
+    {
+        OffsetScriptData script{&holder, true, filler};
+        OffsetNativeStrings native{texts, filler};
+        EXPECT_TRUE(SameBytes(WriteStreamed<false>(native), WriteStreamed<false>(script))) << filler;
+    }
+}
