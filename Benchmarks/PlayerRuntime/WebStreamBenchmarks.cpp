@@ -1,7 +1,7 @@
 // An "OrvexWeb" container of about 64 MiB of payload fed to a web stream at once and written into
 // "mem:/" by its decompression thread, beside liblzma's decoder of the same LZMA stream into one
-// reused buffer: decompressed megabytes per second of each, and the ratio of the two when they run
-// in turn in the same iterations.
+// buffer that holds the whole payload: decompressed megabytes per second of each, and the ratio of
+// the two when they run in turn in the same iterations.
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
 #include "Runtime/Allocator/MemoryMacros.h"
@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdlib>
 #include <lzma.h>
+#include <sys/mman.h>
 
 namespace
 {
@@ -70,20 +72,53 @@ double DecompressWithWebStream(const Fixture& fixture, std::string* error)
     return Seconds(start);
 }
 
-// The same LZMA stream through liblzma into one reused buffer. The decoder is set up again on the
+// The same LZMA stream through liblzma, piece by piece as the file stream decodes, into storage
+// for the whole payload: the web stream writes every byte into its files, so a peer that decoded
+// into one small buffer in cache would skip the stores to memory. The storage is untouched at
+// first, asks for huge pages as the file storage does, and is kept for the whole process, as the
+// web stream keeps its idle file storage for the next stream; the decoder is set up again on the
 // same lzma_stream each pass, so it keeps its dictionary as the web stream keeps its shared one.
+UInt8* GetPeerStorage(size_t size)
+{
+    static UInt8* storage = nullptr;
+    static size_t capacity = 0;
+    if (capacity < size)
+    {
+        const size_t kHugePage = 2u << 20;
+        const size_t length = (size + kHugePage - 1) & ~(kHugePage - 1);
+        std::free(storage);
+        storage = (UInt8*)std::aligned_alloc(kHugePage, length);
+        capacity = storage != nullptr ? length : 0;
+#ifdef MADV_HUGEPAGE
+        if (storage != nullptr)
+            madvise(storage, length, MADV_HUGEPAGE);
+#endif
+    }
+    return storage;
+}
+
 struct LiblzmaPeer
 {
-    lzma_stream strm = LZMA_STREAM_INIT;
-    std::vector<UInt8> output = std::vector<UInt8>(kFileStreamPieceSize);
+    explicit LiblzmaPeer(size_t size)
+        : output(GetPeerStorage(size))
+        , outputSize(size)
+    {
+    }
     ~LiblzmaPeer() { lzma_end(&strm); }
+    lzma_stream strm = LZMA_STREAM_INIT;
+    UInt8* output;
+    size_t outputSize;
 };
 
 double DecompressWithLiblzma(const Fixture& fixture, LiblzmaPeer& peer, std::string* error)
 {
     const auto start = std::chrono::steady_clock::now();
     lzma_stream& strm = peer.strm;
-    std::vector<UInt8>& output = peer.output;
+    if (peer.output == nullptr)
+    {
+        *error = "no storage for the peer's output";
+        return Seconds(start);
+    }
     if (lzma_alone_decoder(&strm, UINT64_MAX) != LZMA_OK)
     {
         *error = "lzma_alone_decoder failed";
@@ -93,14 +128,24 @@ double DecompressWithLiblzma(const Fixture& fixture, LiblzmaPeer& peer, std::str
     strm.avail_in = fixture.container.size() - fixture.headerSize;
     UInt64 produced = 0;
     lzma_ret result = LZMA_OK;
-    while (result == LZMA_OK)
+    while (result == LZMA_OK && produced < peer.outputSize)
     {
-        strm.next_out = output.data();
-        strm.avail_out = output.size();
+        const size_t piece = std::min<size_t>(kFileStreamPieceSize, peer.outputSize - produced);
+        strm.next_out = peer.output + produced;
+        strm.avail_out = piece;
         result = lzma_code(&strm, LZMA_FINISH);
-        produced += output.size() - strm.avail_out;
-        benchmark::DoNotOptimize(output.data());
+        produced += piece - strm.avail_out;
     }
+    // The end marker (or the declared size) is seen on a call with no room left.
+    if (result == LZMA_OK)
+    {
+        UInt8 spare;
+        strm.next_out = &spare;
+        strm.avail_out = 1;
+        result = lzma_code(&strm, LZMA_FINISH);
+        produced += 1 - strm.avail_out;
+    }
+    benchmark::DoNotOptimize(peer.output);
     if (result != LZMA_STREAM_END || produced != fixture.payloadSize)
         *error = "liblzma did not decode the stream";
     return Seconds(start);
@@ -111,7 +156,7 @@ double DecompressWithLiblzma(const Fixture& fixture, LiblzmaPeer& peer, std::str
 void BM_OrvexWebStream(benchmark::State& state)
 {
     const Fixture& fixture = GetFixture();
-    LiblzmaPeer peer;
+    LiblzmaPeer peer(fixture.payloadSize);
     std::vector<double> ours, peers;
     std::string error;
     for (auto _ : state)
@@ -136,7 +181,7 @@ BENCHMARK(BM_OrvexWebStream)
 void BM_Liblzma(benchmark::State& state)
 {
     const Fixture& fixture = GetFixture();
-    LiblzmaPeer peer;
+    LiblzmaPeer peer(fixture.payloadSize);
     std::string error;
     for (auto _ : state)
         state.SetIterationTime(DecompressWithLiblzma(fixture, peer, &error));

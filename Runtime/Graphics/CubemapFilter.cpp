@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 CubemapgenOptions::CubemapgenOptions()
     : filterType(0)
@@ -342,13 +343,16 @@ void FilterCubeSurfaces(CImageSurface source[6], CImageSurface dest[6], float co
     if (jobCount <= 0)
         return;
     const int rowsPerJob = height / jobCount;
-    CubemapRowJob jobs[kMaxRowJobs];
+    // Every face's jobs are queued before the first face is waited for, so workers move on to the
+    // next face while the last rows of one finish; faces are still completed and reported in order.
+    std::vector<CubemapRowJob> jobs(6 * jobCount);
+    JobFence fences[6];
     for (int face = 0; face < 6; ++face)
     {
         int row = 0;
         for (int i = 0; i < jobCount; ++i)
         {
-            CubemapRowJob& job = jobs[i];
+            CubemapRowJob& job = jobs[face * jobCount + i];
             job.source = source;
             job.destFace = &dest[face];
             job.face = face;
@@ -364,9 +368,12 @@ void FilterCubeSurfaces(CImageSurface source[6], CImageSurface dest[6], float co
             job.fixupType = fixupType;
             job.ctx = &ctx;
         }
-        JobFence fence;
-        ScheduleForEach(fence, CubemapConvolutionJob, jobs, jobCount, nullptr, kHighJobPriority);
-        SyncFence(fence);
+        ScheduleForEach(fences[face], CubemapConvolutionJob, &jobs[face * jobCount], jobCount, nullptr,
+                        kHighJobPriority);
+    }
+    for (int face = 0; face < 6; ++face)
+    {
+        SyncFence(fences[face]);
         if (progress.callback != nullptr)
             progress.callback(progress.start + (float)(face + 1) / 6.0f * (progress.end - progress.start),
                               progress.userData);

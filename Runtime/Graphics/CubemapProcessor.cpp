@@ -288,7 +288,10 @@ void BuildNormalizerSolidAngleCubemap(int size, CImageSurface cube[6], int fixup
             {
                 float* texel = cube[face].GetSurfaceTexelPtr(u, v);
                 TexelCoordToVect(face, (float)u, (float)v, size, texel, fixupType);
-                texel[3] = TexelCoordSolidAngle(face, (float)u, (float)v, size);
+                // A texel's solid angle depends on its place on the face only: the other faces
+                // take the first one's, computed once.
+                texel[3] = face == 0 ? TexelCoordSolidAngle(face, (float)u, (float)v, size)
+                                     : cube[0].GetSurfaceTexelPtr(u, v)[3];
             }
     }
 }
