@@ -174,6 +174,13 @@ struct JobRun
     }
 };
 
+// Any jobs, to search the stack with: the run is taken apart afterwards.
+struct SearchRun
+{
+    unsigned int operator()(AtomicNode*) const { return kMaxJobRun; }
+    bool operator()(AtomicNode*, AtomicNode*) const { return true; }
+};
+
 // Appends job to the chain first..last, which is empty while first is null.
 inline void AppendJob(JobInfo*& first, JobInfo*& last, JobInfo* job)
 {
@@ -725,25 +732,37 @@ JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs)
     JobInfo* last = nullptr;
     unsigned int skipped = 0;
     unsigned int count = 0;
-    while (AtomicNode* node = m_JobStack->PopRun(JobRun{m_WorkerCount + 1}, JobRun{m_WorkerCount + 1}, count))
+    // The stack is searched a run of any jobs at a time: one swap per run instead of per job.
+    while (AtomicNode* node = m_JobStack->PopRun(SearchRun(), SearchRun(), count))
     {
-        JobInfo* run = static_cast<JobInfo*>(node);
-        if (run->GetGroup() == id.group && id.group->m_List.Tag() == running)
+        JobInfo* job = static_cast<JobInfo*>(node);
+        for (unsigned int i = 0; i < count; ++i)
         {
-            found = run;
-            jobs = count;
-            break;
+            // The run's last next belongs to the stack: only the run's own links are followed.
+            JobInfo* next = i + 1 < count ? job->NextJob() : nullptr;
+            if (found == nullptr && job->GetGroup() == id.group && id.group->m_List.Tag() == running)
+            {
+                // The match and the jobs of its group right after it in the run.
+                found = job;
+                jobs = 1;
+                while (i + 1 < count && next->GetGroup() == id.group)
+                {
+                    ++jobs;
+                    ++i;
+                    job = next;
+                    next = i + 1 < count ? job->NextJob() : nullptr;
+                }
+            }
+            else
+            {
+                // Kept in order, so that pushing the chain back restores the stack.
+                AppendJob(first, last, job);
+                ++skipped;
+            }
+            job = next;
         }
-        // Kept in order, so that pushing the chain back restores the stack.
-        JobInfo* runLast = run;
-        for (unsigned int i = 1; i < count; ++i)
-            runLast = runLast->NextJob();
-        if (last != nullptr)
-            last->Link(run);
-        else
-            first = run;
-        last = runLast;
-        skipped += count;
+        if (found != nullptr)
+            break;
     }
     if (first != nullptr)
     {
