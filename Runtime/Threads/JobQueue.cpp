@@ -742,10 +742,12 @@ JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs)
             JobInfo* next = i + 1 < count ? job->NextJob() : nullptr;
             if (found == nullptr && job->GetGroup() == id.group && id.group->m_List.Tag() == running)
             {
-                // The match and the jobs of its group right after it in the run.
+                // The match, with the jobs right after it that a worker would take with it.
                 found = job;
                 jobs = 1;
-                while (i + 1 < count && next->GetGroup() == id.group)
+                const JobRun run{m_WorkerCount + 1};
+                const unsigned int maxJobs = run(job);
+                while (jobs < maxJobs && i + 1 < count && run(found, next))
                 {
                     ++jobs;
                     ++i;
