@@ -79,6 +79,15 @@ inline void AtomicPause()
 #endif
 }
 
+// After a lost swap on a line other threads poll: pauses backoff times and returns the next,
+// doubled, backoff (at most 256 pauses).
+inline unsigned int ContentionBackoff(unsigned int backoff)
+{
+    for (unsigned int i = 0; i < backoff; ++i)
+        AtomicPause();
+    return backoff < 256 ? 2 * backoff : backoff;
+}
+
 // A pointer and a tag changed together by one compare-and-swap, so that a swap fails when the cell
 // was changed and changed back in between. The cell is two machine words (16 bytes on 64-bit
 // machines, swapped with cmpxchg16b on x86-64) so that whole pointers fit next to a counter.

@@ -58,6 +58,7 @@ bool AtomicQueue::WasWaitingBehind(const AtomicNode* previous) const
 AtomicNode* AtomicQueue::Dequeue()
 {
     AtomicTaggedCell current = AtomicReadCellForSwap(&m_Head);
+    unsigned int backoff = 1;
     for (;;)
     {
         AtomicNode* head = static_cast<AtomicNode*>(current.parts.ptr);
@@ -88,6 +89,10 @@ AtomicNode* AtomicQueue::Dequeue()
             __atomic_store_n(&head->data[2], data2, __ATOMIC_RELAXED);
             return head;
         }
+        // Lost to another consumer: with several polling, swapping again at once would keep the
+        // line moving between them while none gets through. Back off longer after every loss.
+        backoff = ContentionBackoff(backoff);
+        current = AtomicReadCellForSwap(&m_Head);
     }
 }
 

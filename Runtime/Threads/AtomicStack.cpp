@@ -78,6 +78,7 @@ bool AtomicStack::PushAllOnTopOfOthers(AtomicNode* first, AtomicNode* last)
 AtomicNode* AtomicStack::Pop()
 {
     AtomicTaggedCell current = AtomicReadCellForSwap(&m_Top);
+    unsigned int backoff = 1;
     while (current.parts.ptr != nullptr)
     {
         AtomicNode* top = static_cast<AtomicNode*>(current.parts.ptr);
@@ -87,9 +88,10 @@ AtomicNode* AtomicStack::Pop()
         desired.parts.tag = current.parts.tag + 1;
         if (AtomicCompareAndSwapCell(&m_Top, current, desired))
             return top;
-        // Lost to another thread: give the winner the line for a moment instead of all
+        // Lost to another thread: give the winner the line for a while instead of all
         // contenders swapping again at once.
-        AtomicPause();
+        backoff = ContentionBackoff(backoff);
+        current = AtomicReadCellForSwap(&m_Top);
     }
     return nullptr;
 }

@@ -54,6 +54,7 @@ template <class LimitOf, class Belongs>
 AtomicNode* AtomicStack::PopRun(LimitOf limitOf, Belongs belongs, unsigned int& count)
 {
     AtomicTaggedCell current = AtomicReadCellForSwap(&m_Top);
+    unsigned int backoff = 1;
     while (current.parts.ptr != nullptr)
     {
         AtomicNode* top = static_cast<AtomicNode*>(current.parts.ptr);
@@ -80,7 +81,8 @@ AtomicNode* AtomicStack::PopRun(LimitOf limitOf, Belongs belongs, unsigned int& 
             count = n;
             return top;
         }
-        AtomicPause();
+        backoff = ContentionBackoff(backoff);
+        current = AtomicReadCellForSwap(&m_Top);
     }
     count = 0;
     return nullptr;

@@ -140,6 +140,10 @@ inline void RecycleJob(JobInfo* job)
 
 // The longest run of one group's jobs taken off the job stack at once.
 const unsigned int kMaxJobRun = 32;
+// Records of a for-each group per thread that may run it: a large for-each is cut into this many
+// runs of indices per thread, enough for uneven jobs to even out over the threads, and few enough
+// that building, handing out and recycling records costs next to nothing per index.
+const unsigned int kForEachRecordsPerThread = 8;
 
 // The jobs of a large for-each group sit on the stack one after another. Taking them a run at a
 // time costs one swap of the shared stack per run instead of one per job. A run is at most a
@@ -161,10 +165,20 @@ struct JobRun
     }
     bool operator()(AtomicNode* top, AtomicNode* node) const
     {
-        // Plain jobs are taken one by one, without a look at the next record's line.
-        return static_cast<JobInfo*>(top)->IsForEachSpeculative() &&
+        // Plain jobs and runs of indices are taken one by one, without a look at the next
+        // record's line.
+        const JobInfo* topJob = static_cast<JobInfo*>(top);
+        return topJob->IsForEachSpeculative() && topJob->IsSingleSpeculative() &&
+               static_cast<JobInfo*>(node)->IsSingleSpeculative() &&
                AtomicLoadSpeculative(&node->data[2]) == AtomicLoadSpeculative(&top->data[2]);
     }
+};
+
+// Any jobs, to search the stack with: the run is taken apart afterwards.
+struct SearchRun
+{
+    unsigned int operator()(AtomicNode*) const { return kMaxJobRun; }
+    bool operator()(AtomicNode*, AtomicNode*) const { return true; }
 };
 
 // Appends job to the chain first..last, which is empty while first is null.
@@ -343,7 +357,7 @@ JobQueue::~JobQueue()
 void JobQueue::DropJob(JobInfo* job)
 {
     JobGroup* group = job->GetGroup();
-    const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - 1u);
+    const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - job->GetJobCount());
     if ((remaining & JobGroup::kCountMask) == 0)
     {
         group->m_List.Touch(TagPlus(group->m_List.Tag(), 1)); // running (odd) to idle (even)
@@ -384,9 +398,12 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
     }
     else
     {
+        // A for-each larger than a few records per thread gets runs of consecutive indices.
+        const unsigned int maxRecords = kForEachRecordsPerThread * (m_WorkerCount + 1);
+        const unsigned int records = forEach != nullptr && jobCount > maxRecords ? maxRecords : jobCount;
         JobInfo* first = nullptr;
         JobInfo* last = nullptr;
-        for (unsigned int i = 0; i < jobCount; ++i)
+        for (unsigned int i = 0; i < records; ++i)
         {
             JobInfo* job = AllocateJob();
             if (job == nullptr)
@@ -404,7 +421,11 @@ JobGroup* JobQueue::CreateGroupOf(unsigned int jobCount, JobGroupID dependency, 
             }
             // Set here, in the one pass over the records, which are rarely in this thread's cache.
             if (forEach != nullptr)
-                job->SetForEach(forEach, userData, i);
+            {
+                const UInt32 start = (UInt32)((UInt64)jobCount * i / records);
+                const UInt32 end = (UInt32)((UInt64)jobCount * (i + 1) / records);
+                job->SetForEach(forEach, userData, start, end - start);
+            }
             else
                 job->SetPlain(function, userData);
             job->SetGroup(group);
@@ -454,7 +475,7 @@ int JobQueue::CountGroup(JobGroup* group)
     int count = 0;
     for (JobInfo* job = group->FirstJob(); job != nullptr;
          job = job == group->m_LastJob ? nullptr : job->NextJob())
-        ++count;
+        count += (int)job->GetJobCount();
     return count;
 }
 
@@ -621,21 +642,30 @@ int JobQueue::Exec(JobInfo* first, unsigned int jobs, int doneTag, UInt32 queued
         ResolveDependency(dependency);
 
     JobInfo* job = first;
+    UInt32 finished = 0;
     for (unsigned int i = 0; i < jobs; ++i)
     {
         // The last job's next belongs to the stack by now: only the run's own links are followed.
         JobInfo* next = i + 1 < jobs ? job->NextJob() : nullptr;
         const UInt32 index = job->GetIndex();
+        const UInt32 count = job->GetJobCount();
         if ((index & JobInfo::kForEachBit) != 0)
-            job->GetForEachFunction()(job->GetUserData(), index & ~JobInfo::kForEachBit);
+        {
+            JobForEachFunc* function = job->GetForEachFunction();
+            void* userData = job->GetUserData();
+            const UInt32 start = index & ~JobInfo::kForEachBit;
+            for (UInt32 k = start; k != start + count; ++k)
+                function(userData, k);
+        }
         else
             job->GetFunction()(job->GetUserData());
+        finished += count;
         job = next;
     }
 
     // The group's count drops once for the whole run: its jobs stay unfinished until all have run.
     int completed = 0;
-    const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - (jobs | queuedFlag));
+    const UInt32 remaining = AtomicAdd(&group->m_ActiveCount, 0u - (finished | queuedFlag));
     if ((remaining & JobGroup::kCountMask) == 0)
     {
         // The completion runs before the tag says "complete", so waiters see its effects.
@@ -702,25 +732,39 @@ JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs)
     JobInfo* last = nullptr;
     unsigned int skipped = 0;
     unsigned int count = 0;
-    while (AtomicNode* node = m_JobStack->PopRun(JobRun{m_WorkerCount + 1}, JobRun{m_WorkerCount + 1}, count))
+    // The stack is searched a run of any jobs at a time: one swap per run instead of per job.
+    while (AtomicNode* node = m_JobStack->PopRun(SearchRun(), SearchRun(), count))
     {
-        JobInfo* run = static_cast<JobInfo*>(node);
-        if (run->GetGroup() == id.group && id.group->m_List.Tag() == running)
+        JobInfo* job = static_cast<JobInfo*>(node);
+        for (unsigned int i = 0; i < count; ++i)
         {
-            found = run;
-            jobs = count;
-            break;
+            // The run's last next belongs to the stack: only the run's own links are followed.
+            JobInfo* next = i + 1 < count ? job->NextJob() : nullptr;
+            if (found == nullptr && job->GetGroup() == id.group && id.group->m_List.Tag() == running)
+            {
+                // The match, with the jobs right after it that a worker would take with it.
+                found = job;
+                jobs = 1;
+                const JobRun run{m_WorkerCount + 1};
+                const unsigned int maxJobs = run(job);
+                while (jobs < maxJobs && i + 1 < count && run(found, next))
+                {
+                    ++jobs;
+                    ++i;
+                    job = next;
+                    next = i + 1 < count ? job->NextJob() : nullptr;
+                }
+            }
+            else
+            {
+                // Kept in order, so that pushing the chain back restores the stack.
+                AppendJob(first, last, job);
+                ++skipped;
+            }
+            job = next;
         }
-        // Kept in order, so that pushing the chain back restores the stack.
-        JobInfo* runLast = run;
-        for (unsigned int i = 1; i < count; ++i)
-            runLast = runLast->NextJob();
-        if (last != nullptr)
-            last->Link(run);
-        else
-            first = run;
-        last = runLast;
-        skipped += count;
+        if (found != nullptr)
+            break;
     }
     if (first != nullptr)
     {

@@ -12,7 +12,9 @@
 // and runs the group's jobs itself. Every shared structure is lock-free.
 
 // A job record, pooled. The job stack and the group's chain link it through the node's next;
-// the node's data words hold the function, its data and the group.
+// the node's data words hold the function, its data and the group. A for-each record stands for
+// a run of consecutive indices (one call each), so that a large for-each costs a few records per
+// thread instead of one per index.
 class JobInfo : public AtomicNode
 {
   public:
@@ -26,6 +28,9 @@ class JobInfo : public AtomicNode
     void* GetUserData() const { return data[1]; }
     JobGroup* GetGroup() const { return static_cast<JobGroup*>(data[2]); }
     UInt32 GetIndex() const { return m_Index; }
+    // The jobs this record stands for: 1, or the length of a for-each run.
+    UInt32 GetJobCount() const { return m_JobCount; }
+    bool IsSingleSpeculative() const { return AtomicLoadSpeculativeWord(&m_JobCount) == 1; }
     // For a record another thread may have taken and be rewriting (see AtomicLoadSpeculative).
     bool IsForEachSpeculative() const { return (AtomicLoadSpeculativeWord(&m_Index) & kForEachBit) != 0; }
     JobInfo* NextJob() const { return static_cast<JobInfo*>(Next()); }
@@ -35,18 +40,21 @@ class JobInfo : public AtomicNode
         data[0] = reinterpret_cast<void*>(function);
         data[1] = userData;
         m_Index = 0;
+        m_JobCount = 1;
     }
-    // Called as function(userData, index); index below 2^31.
-    void SetForEach(JobForEachFunc* function, void* userData, UInt32 index)
+    // Called as function(userData, index) for index .. index + count - 1; all below 2^31.
+    void SetForEach(JobForEachFunc* function, void* userData, UInt32 index, UInt32 count = 1)
     {
         data[0] = reinterpret_cast<void*>(function);
         data[1] = userData;
         m_Index = index | kForEachBit;
+        m_JobCount = count;
     }
     void SetGroup(JobGroup* group) { data[2] = group; }
 
   private:
-    UInt32 m_Index; // bit 31: a for-each job called with bits 0 to 30
+    UInt32 m_Index;    // bit 31: a for-each job called with bits 0 to 30
+    UInt32 m_JobCount; // jobs (for-each indices from m_Index on) the record stands for
 };
 
 // A group record, pooled together with its pool node.
@@ -149,8 +157,8 @@ class JobQueue
     // CreateGroup with every job set to function(userData), or to forEach(userData, index).
     JobGroup* CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous, JobFunc* function,
                             JobForEachFunc* forEach, void* userData);
-    // Runs the run of jobs first.. of one group (linked through next), then takes them off the
-    // group's count together with queuedFlag; 1 when that completed the group.
+    // Runs the run of records first.. of one group (linked through next), then takes their jobs
+    // off the group's count together with queuedFlag; 1 when that completed the group.
     int Exec(JobInfo* first, unsigned int jobs, int doneTag, UInt32 queuedFlag);
     // Runs a job popped from the stack; takes and runs a group whose node was dequeued.
     void ExecuteStackJob(AtomicNode* node);

@@ -144,6 +144,27 @@ TEST_P(JobTest, ForEachBumpsEveryIndexOnceAndCompletesOnceAfterAll)
     }
 }
 
+// Large for-each groups hold runs of indices per record: the count of unclaimed jobs is still
+// one per index, and sizes that do not split evenly lose or repeat no index.
+TEST_P(JobTest, ForEachOfAnySizeCountsAndRunsEachIndexOnce)
+{
+    for (unsigned int count : {1u, 63u, 64u, 65u, 1007u, 65537u})
+    {
+        ForEachData data(count);
+        JobGroup* group = Queue().CreateJobsForEach(BumpIndex, &data, count, CountCompletion, JobGroupID());
+        EXPECT_EQ(Queue().CountGroup(group), (int)count);
+        EXPECT_EQ(group->m_ActiveCount, count);
+        const JobGroupID id = Queue().ScheduleGroup(group, JobQueue::kNormalQueuePriority);
+        Queue().WaitForJobGroup(id);
+        int wrong = 0;
+        for (unsigned int i = 0; i < count; ++i)
+            wrong += data.bumps[i].load() != 1;
+        EXPECT_EQ(wrong, 0) << count << " indices";
+        EXPECT_EQ(data.completions.load(), 1) << count << " indices";
+        EXPECT_EQ(data.bumpsSeenByCompletion.load(), (int)count) << count << " indices";
+    }
+}
+
 TEST_P(JobTest, CompletedIDsStayCompletedAfterTheRecordIsReused)
 {
     EXPECT_TRUE(Queue().HasJobGroupCompleted(JobGroupID()));
