@@ -128,8 +128,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     void* TryAllocateFromThreadCache(size_t size)
     {
         const size_t index = (size + 15) >> 4;
-        HeapThreadCache& cache = t_HeapThreadCache;
-        HeapThreadCacheSlot& slot = cache.slots[m_ThreadCacheSlot];
+        HeapThreadCacheSlot& slot = t_HeapThreadCache.slots[m_ThreadCacheSlot];
         if (index >= kHeapCacheClasses || slot.ownerId != m_AllocatorIdentifier)
             return nullptr;
         HeapCachedBlock* block = slot.heads[index];
@@ -137,7 +136,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
             return nullptr;
         slot.heads[index] = block->next;
         slot.counts[index]--;
-        HeapThreadStats& stats = cache.record->stats[m_ThreadCacheSlot];
+        HeapThreadStats& stats = t_HeapThreadCache.record->stats[m_ThreadCacheSlot];
         // Only this thread writes its record: plain loads and stores, no read-modify-write.
         const intptr_t bytes =
             __atomic_load_n(&stats.bytes, __ATOMIC_RELAXED) + intptr_t(index << 4) + intptr_t(m_TlsfHeader);
@@ -149,8 +148,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     }
     bool TryDeallocateToThreadCache(void* p)
     {
-        HeapThreadCache& cache = t_HeapThreadCache;
-        HeapThreadCacheSlot& slot = cache.slots[m_ThreadCacheSlot];
+        HeapThreadCacheSlot& slot = t_HeapThreadCache.slots[m_ThreadCacheSlot];
         if (slot.ownerId != m_AllocatorIdentifier &&
             !HeapThreadCaches::Bind(m_ThreadCacheSlot, m_AllocatorIdentifier))
             return false;
@@ -164,7 +162,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
             return false;
         if (slot.counts[index] >= kHeapCachePerClass)
             GiveBackCachedBlocks(slot, index, kHeapCacheGiveBack);
-        HeapThreadStats& stats = cache.record->stats[m_ThreadCacheSlot];
+        HeapThreadStats& stats = t_HeapThreadCache.record->stats[m_ThreadCacheSlot];
         const intptr_t bytes = __atomic_load_n(&stats.bytes, __ATOMIC_RELAXED) - intptr_t(usable);
         __atomic_store_n(&stats.bytes, bytes, __ATOMIC_RELAXED);
         __atomic_store_n(&stats.count, __atomic_load_n(&stats.count, __ATOMIC_RELAXED) - 1, __ATOMIC_RELAXED);
