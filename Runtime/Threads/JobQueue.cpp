@@ -133,6 +133,12 @@ struct ThreadPools
 };
 thread_local ThreadPools t_Pools;
 
+// The queue whose worker this thread is, and the worker's own stack.
+thread_local const JobQueue* t_WorkerOf = nullptr;
+thread_local unsigned int t_OwnStack = 0;
+// A scheduling thread's next stack: round-robin, kept per thread so that it costs no shared line.
+thread_local unsigned int t_NextStack = 0;
+
 inline void RecycleJob(JobInfo* job)
 {
     t_Pools.jobs.Push(JobQueue::g_JobPool, job);
@@ -158,8 +164,8 @@ struct JobRun
         if (group == nullptr)
             return 1;
         // The group may be recycled and being filled again by now: the count only sizes the run.
-        const UInt32 active =
-            AtomicLoadSpeculativeWord(const_cast<const UInt32*>(&group->m_ActiveCount)) & JobGroup::kCountMask;
+        const UInt32 active = AtomicLoadSpeculativeWord(const_cast<const UInt32*>(&group->m_ActiveCount)) &
+                              JobGroup::kCountMask;
         const unsigned int run = active / (4 * threads);
         return run < 1 ? 1 : (run > kMaxJobRun ? kMaxJobRun : run);
     }
@@ -261,7 +267,9 @@ void JobQueue::RecycleGroup(JobGroup* group)
 // Construction
 
 JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags flags, const char* threadName)
-    : m_JobStack(nullptr)
+    : m_JobStacks(nullptr)
+    , m_StackCount(0)
+    , m_NextWorker(0)
     , m_GroupQueue(nullptr)
     , m_WorkerCount(workerCount)
     , m_Threads(nullptr)
@@ -276,7 +284,26 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
         g_JobPool = CreateAtomicStack();
 
     m_Semaphore.Create();
-    m_JobStack = CreateAtomicStack();
+    const unsigned int stacks = m_WorkerCount > 0 ? m_WorkerCount : 1;
+    m_JobStacks = static_cast<AtomicStack**>(ORVEX_MALLOC(kMemThread, sizeof(AtomicStack*) * stacks));
+    if (m_JobStacks != nullptr)
+    {
+        for (; m_StackCount < stacks; ++m_StackCount)
+        {
+            AtomicStack* stack = CreateAtomicStack();
+            if (stack == nullptr)
+                break;
+            m_JobStacks[m_StackCount] = stack;
+        }
+    }
+    if (m_StackCount == 0)
+    {
+        // Nothing can run without a stack.
+        ORVEX_FREE(kMemThread, m_JobStacks);
+        m_JobStacks = nullptr;
+        m_WorkerCount = 0;
+        AssertString("The job queue could not allocate its job stack");
+    }
     m_GroupQueue = CreateAtomicQueue();
     m_InitialGroupID = GetJobGroupID(CreateGroup(0, JobGroupID()));
 
@@ -316,8 +343,9 @@ JobQueue::~JobQueue()
 
     // Work nobody waited for is dropped, not run (its data may be gone); the records go back to
     // the pools so that they are freed below.
-    while (AtomicNode* node = m_JobStack->Pop())
-        DropJob(static_cast<JobInfo*>(node));
+    for (unsigned int i = 0; i < m_StackCount; ++i)
+        while (AtomicNode* node = m_JobStacks[i]->Pop())
+            DropJob(static_cast<JobInfo*>(node));
     while (AtomicNode* node = m_GroupQueue->Dequeue())
     {
         JobInfo* first;
@@ -350,7 +378,9 @@ JobQueue::~JobQueue()
         ORVEX_FREE(kMemThread, node);
 
     DestroyAtomicQueue(m_GroupQueue);
-    DestroyAtomicStack(m_JobStack);
+    for (unsigned int i = 0; i < m_StackCount; ++i)
+        DestroyAtomicStack(m_JobStacks[i]);
+    ORVEX_FREE(kMemThread, m_JobStacks);
     m_Semaphore.Destroy();
 }
 
@@ -529,9 +559,24 @@ void JobQueue::Wake(unsigned int n)
     Signal(n);
 }
 
+AtomicStack* JobQueue::PushStack()
+{
+    if (t_WorkerOf == this)
+        return m_JobStacks[t_OwnStack];
+    return m_JobStacks[t_NextStack++ % m_StackCount];
+}
+
+bool JobQueue::AnyStackedJobs() const
+{
+    for (unsigned int i = 0; i < m_StackCount; ++i)
+        if (!m_JobStacks[i]->IsEmpty())
+            return true;
+    return false;
+}
+
 void JobQueue::PushJobs(JobInfo* first, JobInfo* last)
 {
-    m_JobStack->PushAll(first, last);
+    PushStack()->PushAll(first, last);
 }
 
 JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
@@ -551,7 +596,7 @@ JobGroupID JobQueue::ScheduleGroup(JobGroup* group, JobQueuePriority priority)
     {
         JobInfo* last = group->m_LastJob;
         group->m_List.Touch(TagPlus(tag, 1));
-        hadWork = m_JobStack->PushAllOnTopOfOthers(first, last);
+        hadWork = PushStack()->PushAllOnTopOfOthers(first, last);
     }
     else
     {
@@ -732,45 +777,55 @@ JobInfo* JobQueue::Pop(JobGroupID id, unsigned int& jobs)
     JobInfo* last = nullptr;
     unsigned int skipped = 0;
     unsigned int count = 0;
-    // The stack is searched a run of any jobs at a time: one swap per run instead of per job.
-    while (AtomicNode* node = m_JobStack->PopRun(SearchRun(), SearchRun(), count))
+    // A worker's own stack first, where its own pushes went.
+    const unsigned int start = t_WorkerOf == this ? t_OwnStack : 0;
+    for (unsigned int s = 0; s < m_StackCount && found == nullptr; ++s)
     {
-        JobInfo* job = static_cast<JobInfo*>(node);
-        for (unsigned int i = 0; i < count; ++i)
+        AtomicStack* stack = m_JobStacks[(start + s) % m_StackCount];
+        if (stack->IsEmpty())
+            continue;
+        first = nullptr;
+        last = nullptr;
+        // The stack is searched a run of any jobs at a time: one swap per run instead of per job.
+        while (AtomicNode* node = stack->PopRun(SearchRun(), SearchRun(), count))
         {
-            // The run's last next belongs to the stack: only the run's own links are followed.
-            JobInfo* next = i + 1 < count ? job->NextJob() : nullptr;
-            if (found == nullptr && job->GetGroup() == id.group && id.group->m_List.Tag() == running)
+            JobInfo* job = static_cast<JobInfo*>(node);
+            for (unsigned int i = 0; i < count; ++i)
             {
-                // The match, with the jobs right after it that a worker would take with it.
-                found = job;
-                jobs = 1;
-                const JobRun run{m_WorkerCount + 1};
-                const unsigned int maxJobs = run(job);
-                while (jobs < maxJobs && i + 1 < count && run(found, next))
+                // The run's last next belongs to the stack: only the run's own links are followed.
+                JobInfo* next = i + 1 < count ? job->NextJob() : nullptr;
+                if (found == nullptr && job->GetGroup() == id.group && id.group->m_List.Tag() == running)
                 {
-                    ++jobs;
-                    ++i;
-                    job = next;
-                    next = i + 1 < count ? job->NextJob() : nullptr;
+                    // The match, with the jobs right after it that a worker would take with it.
+                    found = job;
+                    jobs = 1;
+                    const JobRun run{m_WorkerCount + 1};
+                    const unsigned int maxJobs = run(job);
+                    while (jobs < maxJobs && i + 1 < count && run(found, next))
+                    {
+                        ++jobs;
+                        ++i;
+                        job = next;
+                        next = i + 1 < count ? job->NextJob() : nullptr;
+                    }
                 }
+                else
+                {
+                    // Kept in order, so that pushing the chain back restores the stack.
+                    AppendJob(first, last, job);
+                    ++skipped;
+                }
+                job = next;
             }
-            else
-            {
-                // Kept in order, so that pushing the chain back restores the stack.
-                AppendJob(first, last, job);
-                ++skipped;
-            }
-            job = next;
+            if (found != nullptr)
+                break;
         }
-        if (found != nullptr)
-            break;
+        // Back onto the stack they came from, in their order.
+        if (first != nullptr)
+            stack->PushAll(first, last);
     }
-    if (first != nullptr)
-    {
-        PushJobs(first, last);
+    if (skipped != 0)
         Signal(skipped);
-    }
     return found;
 }
 
@@ -792,11 +847,16 @@ bool JobQueue::HasJobGroupCompleted(JobGroupID id)
 
 bool JobQueue::ExecuteJobFromHighPriorityStack()
 {
-    AtomicNode* node = m_JobStack->Pop();
-    if (node == nullptr)
-        return false;
-    ExecuteStackJob(node);
-    return true;
+    const unsigned int start = t_WorkerOf == this ? t_OwnStack : 0;
+    for (unsigned int i = 0; i < m_StackCount; ++i)
+    {
+        if (AtomicNode* node = m_JobStacks[(start + i) % m_StackCount]->Pop())
+        {
+            ExecuteStackJob(node);
+            return true;
+        }
+    }
+    return false;
 }
 
 void JobQueue::ExecuteStackJob(AtomicNode* node)
@@ -874,7 +934,7 @@ void JobQueue::WakeHelperForWaitingWork()
     // idle or to sleep, so reading them is cheap.
     if (__atomic_load_n(&m_SleepingWorkers, __ATOMIC_SEQ_CST) > 0 &&
         __atomic_load_n(&m_SpinningWorkers, __ATOMIC_SEQ_CST) == 0 &&
-        (!m_JobStack->IsEmpty() || !m_GroupQueue->IsEmpty()))
+        (AnyStackedJobs() || !m_GroupQueue->IsEmpty()))
         m_Semaphore.Signal();
 }
 
@@ -882,7 +942,15 @@ bool JobQueue::RunWork(bool spinning)
 {
     unsigned int jobs = 0;
     const JobRun run{m_WorkerCount + 1};
-    if (AtomicNode* node = m_JobStack->PopRun(run, run, jobs))
+    AtomicNode* node = nullptr;
+    // The own stack first; then the others', from the next one on.
+    for (unsigned int i = 0; i < m_StackCount && node == nullptr; ++i)
+    {
+        AtomicStack* stack = m_JobStacks[(t_OwnStack + i) % m_StackCount];
+        if (i == 0 || !stack->IsEmpty())
+            node = stack->PopRun(run, run, jobs);
+    }
+    if (node != nullptr)
     {
         if (spinning)
             StopSpinning();
@@ -892,7 +960,7 @@ bool JobQueue::RunWork(bool spinning)
         Exec(first, jobs, TagPlus(first->GetGroup()->m_List.Tag(), 1), 0);
         return true;
     }
-    if (AtomicNode* node = m_GroupQueue->Dequeue())
+    if ((node = m_GroupQueue->Dequeue()) != nullptr)
     {
         if (spinning)
             StopSpinning();
@@ -906,6 +974,8 @@ bool JobQueue::RunWork(bool spinning)
 void* JobQueue::WorkLoop(void* data)
 {
     JobQueue* queue = static_cast<JobQueue*>(data);
+    t_WorkerOf = queue;
+    t_OwnStack = __atomic_fetch_add(&queue->m_NextWorker, 1u, __ATOMIC_RELAXED) % queue->m_StackCount;
     while (!__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE))
     {
         if (queue->RunWork(false))
@@ -919,7 +989,7 @@ void* JobQueue::WorkLoop(void* data)
         unsigned int backoff = 1;
         for (int i = 0; i < kIdleChecksBeforeSleep && !ran; ++i)
         {
-            if (!queue->m_JobStack->IsEmpty() || !queue->m_GroupQueue->IsEmpty())
+            if (queue->AnyStackedJobs() || !queue->m_GroupQueue->IsEmpty())
             {
                 ran = queue->RunWork(true);
                 if (ran)
@@ -935,12 +1005,13 @@ void* JobQueue::WorkLoop(void* data)
             continue;
         __atomic_add_fetch(&queue->m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
         __atomic_sub_fetch(&queue->m_SpinningWorkers, 1, __ATOMIC_SEQ_CST);
-        if (queue->m_JobStack->IsEmpty() && queue->m_GroupQueue->IsEmpty() &&
+        if (!queue->AnyStackedJobs() && queue->m_GroupQueue->IsEmpty() &&
             !__atomic_load_n(&queue->m_Quit, __ATOMIC_ACQUIRE))
             queue->m_Semaphore.WaitForSignal();
         __atomic_sub_fetch(&queue->m_SleepingWorkers, 1, __ATOMIC_SEQ_CST);
     }
     t_Pools.Spill();
+    t_WorkerOf = nullptr;
     return nullptr;
 }
 
@@ -972,7 +1043,8 @@ void CreateJobQueue()
         workers = kMaxWorkerThreads;
 
     Thread::SetCurrentThreadProcessor(0);
-    g_Queue = ORVEX_NEW_ALIGNED(JobQueue, kMemThread, alignof(JobQueue))((unsigned int)workers, 1, 3, "OrvexWorker");
+    g_Queue = ORVEX_NEW_ALIGNED(JobQueue, kMemThread, alignof(JobQueue))((unsigned int)workers, 1, 3,
+                                                                         "OrvexWorker");
 }
 
 void DestroyJobQueue()

@@ -155,8 +155,8 @@ class JobQueue
     // there was none. spinning: the worker is counted as idle and stops being so when it runs.
     bool RunWork(bool spinning);
     // CreateGroup with every job set to function(userData), or to forEach(userData, index).
-    JobGroup* CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous, JobFunc* function,
-                            JobForEachFunc* forEach, void* userData);
+    JobGroup* CreateGroupOf(unsigned int jobCount, JobGroupID dependency, JobGroup* previous,
+                            JobFunc* function, JobForEachFunc* forEach, void* userData);
     // Runs the run of records first.. of one group (linked through next), then takes their jobs
     // off the group's count together with queuedFlag; 1 when that completed the group.
     int Exec(JobInfo* first, unsigned int jobs, int doneTag, UInt32 queuedFlag);
@@ -171,6 +171,9 @@ class JobQueue
     // A run of id's jobs from the stack (its length in jobs); other jobs on the way go back.
     JobInfo* Pop(JobGroupID id, unsigned int& jobs);
     void PushJobs(JobInfo* first, JobInfo* last);
+    // The stack this thread pushes onto: a worker's own, else the next one round-robin.
+    AtomicStack* PushStack();
+    bool AnyStackedJobs() const;
     // behindWaitingWork: one job was added while other work was waiting to be taken.
     void Signal(unsigned int n, bool behindWaitingWork = false);
     bool AnyWorkerSleeping() const;
@@ -180,7 +183,13 @@ class JobQueue
     // At destruction: gives back a job that will never run, completing its group's count.
     void DropJob(JobInfo* job);
 
-    AtomicStack* m_JobStack;     // claimed jobs, last in first out
+    // The job stack, split in one last-in-first-out stack per worker (one without workers): a
+    // worker pushes onto and pops from its own, other threads push round-robin, and a worker with
+    // an empty stack takes from the others. One shared top for every worker made each take a
+    // fight over one line.
+    AtomicStack** m_JobStacks;
+    unsigned int m_StackCount;
+    unsigned int m_NextWorker;   // hands each starting worker its own stack
     AtomicQueue* m_GroupQueue;   // pool nodes of groups scheduled at normal priority
     JobGroupID m_InitialGroupID; // a jobless group: the default "no dependency", never waited for
     unsigned int m_WorkerCount;
