@@ -177,6 +177,31 @@ static void BM_TBB_TaskPerIndex(benchmark::State& state)
 }
 BENCHMARK(BM_TBB_TaskPerIndex)->Name("JobForEachPerIndex/TbbTaskPerIndex")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// oneTBB over the same indices with its default partitioner (grain 1): like the queue's large
+// for-each groups, it hands each thread runs of consecutive indices rather than one per task.
+static void BM_TBB_AutoPerIndex(benchmark::State& state)
+{
+    const size_t threads = state.range(0) > 0 ? (size_t)state.range(0) + 1 : (size_t)ThreadCount();
+    oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, threads);
+    benchsupport::WaitForIdleWorkers();
+    std::vector<float> values(kForEachIndices, 1.0f);
+    float* data = values.data();
+    for (auto _ : state)
+    {
+        oneapi::tbb::parallel_for(
+            oneapi::tbb::blocked_range<int>(0, kForEachIndices, 1),
+            [data](const oneapi::tbb::blocked_range<int>& range)
+            {
+                for (int i = range.begin(); i != range.end(); ++i)
+                    ScaleOne(data, (unsigned int)i);
+            },
+            oneapi::tbb::auto_partitioner());
+    }
+    benchmark::DoNotOptimize(values.data());
+    state.SetItemsProcessed(state.iterations() * kForEachIndices);
+}
+BENCHMARK(BM_TBB_AutoPerIndex)->Name("JobForEachPerIndex/TbbAutoPerIndex")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same for-each on a queue of its own with 1, 3 and 7 workers (the subject's "@n"), beside
 // oneTBB limited to as many threads: whether one record per index gains from more workers.
 static void BM_JobQueue_ForEachPerIndexWorkers(benchmark::State& state)
@@ -230,6 +255,9 @@ static void BM_TBB_TaskPerIndexWorkers(benchmark::State& state)
 BENCHMARK(BM_TBB_TaskPerIndexWorkers)->Name("JobForEachPerIndex/TbbTaskPerIndex@1")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TBB_TaskPerIndexWorkers)->Name("JobForEachPerIndex/TbbTaskPerIndex@3")->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TBB_TaskPerIndexWorkers)->Name("JobForEachPerIndex/TbbTaskPerIndex@7")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TBB_AutoPerIndex)->Name("JobForEachPerIndex/TbbAutoPerIndex@1")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TBB_AutoPerIndex)->Name("JobForEachPerIndex/TbbAutoPerIndex@3")->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TBB_AutoPerIndex)->Name("JobForEachPerIndex/TbbAutoPerIndex@7")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_JobQueue_ForEachBlockRanges(benchmark::State& state)
 {
