@@ -1,6 +1,7 @@
 #include "Runtime/Allocator/BucketAllocator.h"
 #include "Tests/Runtime/Allocator/StampedBlocks.h"
 #include "Tests/Runtime/Allocator/AllocatorTestSizes.h"
+#include "Tests/Runtime/Allocator/MergedStatisticsScenario.h"
 
 #include <gtest/gtest.h>
 
@@ -258,48 +259,11 @@ TEST(BucketAllocator, AThreadMayOutliveTheAllocatorItCachesFor)
     EXPECT_EQ(0u, again.GetAllocatedMemorySize());
 }
 
-namespace
-{
-// Lets eight workers and the checking thread meet between the phases of a sequence.
-class PhaseBarrier
-{
-  public:
-    explicit PhaseBarrier(int parties)
-        : m_Parties(parties)
-    {
-    }
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        const int generation = m_Generation;
-        if (++m_Arrived == m_Parties)
-        {
-            m_Arrived = 0;
-            ++m_Generation;
-            m_Wake.notify_all();
-            return;
-        }
-        m_Wake.wait(lock, [&] { return generation != m_Generation; });
-    }
-
-  private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Wake;
-    int m_Parties;
-    int m_Arrived = 0;
-    int m_Generation = 0;
-};
-} // namespace
-
 // Counts are kept per thread and merged when read: after each phase of a known sequence on eight
 // threads the totals and the peak are exact, with blocks freed by other threads and by threads
 // that have ended.
 TEST(BucketAllocator, MergedStatisticsAreExactUnderEightThreads)
 {
-    enum
-    {
-        kThreads = 8
-    };
     struct Case
     {
         size_t size;  // request size; its class size is what is counted
@@ -310,73 +274,8 @@ TEST(BucketAllocator, MergedStatisticsAreExactUnderEightThreads)
     {
         SCOPED_TRACE(c.size);
         BucketAllocator buckets("ALLOC_BUCKET", 16, 8, 4 * MiB, 1);
-        const size_t block = BucketAllocator::GetRealBucketSize(c.size);
-        const size_t all = kThreads * c.count * block;
-        std::vector<std::vector<void*>> held(kThreads);
-        PhaseBarrier barrier(kThreads + 1);
-        std::atomic<int> failures(0);
-        std::atomic<int> turn(0);
-
-        auto worker = [&](int id)
-        {
-            // 1: every thread holds its blocks at once.
-            for (size_t i = 0; i < c.count; ++i)
-            {
-                void* p = buckets.Allocate(c.size, 16);
-                failures += p == nullptr;
-                held[id].push_back(p);
-            }
-            barrier.Wait();
-            barrier.Wait();
-            // 2: each thread frees its neighbour's blocks.
-            for (void* p : held[(id + 1) % kThreads])
-                buckets.Deallocate(p);
-            barrier.Wait();
-            barrier.Wait();
-            // 3: one thread at a time rises to its count and falls back.
-            while (turn.load() != id)
-                std::this_thread::yield();
-            std::vector<void*> mine;
-            for (size_t i = 0; i < c.count; ++i)
-                mine.push_back(buckets.Allocate(c.size, 16));
-            for (void* p : mine)
-                buckets.Deallocate(p);
-            turn.store(id + 1);
-            barrier.Wait();
-            barrier.Wait();
-            // 4: thread id keeps id + 1 blocks and ends; the checking thread frees them.
-            held[id].clear();
-            for (int i = 0; i <= id; ++i)
-                held[id].push_back(buckets.Allocate(c.size, 16));
-        };
-        std::vector<std::thread> threads;
-        for (int id = 0; id < kThreads; ++id)
-            threads.emplace_back(worker, id);
-
-        barrier.Wait();
-        EXPECT_EQ(all, buckets.GetAllocatedMemorySize());
-        EXPECT_EQ(all, buckets.GetPeakAllocatedMemorySize());
-        barrier.Wait();
-        barrier.Wait();
-        EXPECT_EQ(0u, buckets.GetAllocatedMemorySize());
-        EXPECT_EQ(all, buckets.GetPeakAllocatedMemorySize());
-        barrier.Wait();
-        barrier.Wait();
-        EXPECT_EQ(0u, buckets.GetAllocatedMemorySize());
-        EXPECT_EQ(all, buckets.GetPeakAllocatedMemorySize());
-        barrier.Wait();
-        for (std::thread& t : threads)
-            t.join();
-        const size_t staircase = (kThreads * (kThreads + 1) / 2) * block;
-        EXPECT_EQ(staircase, buckets.GetAllocatedMemorySize());
-        const size_t peak = all > staircase ? all : staircase;
-        EXPECT_EQ(peak, buckets.GetPeakAllocatedMemorySize());
-        for (std::vector<void*>& blocks : held)
-            for (void* p : blocks)
-                buckets.Deallocate(p);
-        EXPECT_EQ(0u, buckets.GetAllocatedMemorySize());
-        EXPECT_EQ(peak, buckets.GetPeakAllocatedMemorySize());
-        EXPECT_EQ(0, failures.load());
+        allocatortests::RunMergedStatisticsScenario(
+            buckets, {c.size, c.count, BucketAllocator::GetRealBucketSize(c.size), false});
     }
 }
 

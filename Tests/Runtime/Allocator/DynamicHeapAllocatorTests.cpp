@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/LowLevelDefaultAllocator.h"
 #include "Runtime/Allocator/tlsf/tlsf.h"
 #include "Tests/Runtime/Allocator/AllocatorTestSizes.h"
+#include "Tests/Runtime/Allocator/MergedStatisticsScenario.h"
 
 #include <gtest/gtest.h>
 
@@ -504,35 +505,7 @@ TEST(DynamicHeapAllocator, LockingHeapIsSafeUnderContention)
 
 namespace
 {
-// Lets the workers and the checking thread meet between the phases of a sequence.
-class HeapPhaseBarrier
-{
-  public:
-    explicit HeapPhaseBarrier(int parties)
-        : m_Parties(parties)
-    {
-    }
-    void Wait()
-    {
-        std::unique_lock<std::mutex> lock(m_Mutex);
-        const int generation = m_Generation;
-        if (++m_Arrived == m_Parties)
-        {
-            m_Arrived = 0;
-            ++m_Generation;
-            m_Wake.notify_all();
-            return;
-        }
-        m_Wake.wait(lock, [&] { return generation != m_Generation; });
-    }
-
-  private:
-    std::mutex m_Mutex;
-    std::condition_variable m_Wake;
-    int m_Parties;
-    int m_Arrived = 0;
-    int m_Generation = 0;
-};
+using allocatortests::PhaseBarrier;
 
 // A locking heap with thread caches, as the memory manager builds its other-thread heaps.
 struct CachedHeap
@@ -548,10 +521,6 @@ struct CachedHeap
 // and by threads that have ended. Sizes above 256 bytes take the locked road.
 TEST(DynamicHeapAllocator, ThreadCacheStatisticsAreExactUnderEightThreads)
 {
-    enum
-    {
-        kThreads = 8
-    };
     struct Case
     {
         size_t size;  // request size; its TLSF usable size is what is counted
@@ -565,76 +534,7 @@ TEST(DynamicHeapAllocator, ThreadCacheStatisticsAreExactUnderEightThreads)
         Heap& heap = cached.heap;
         ASSERT_TRUE(heap.HasThreadCache());
         const size_t block = ((c.size + 15) & ~size_t(15)) + tlsf_alloc_overhead();
-        const size_t all = kThreads * c.count * block;
-        std::vector<std::vector<void*>> held(kThreads);
-        HeapPhaseBarrier barrier(kThreads + 1);
-        std::atomic<int> failures(0);
-        std::atomic<int> turn(0);
-
-        auto worker = [&](int id)
-        {
-            // 1: every thread holds its blocks at once.
-            for (size_t i = 0; i < c.count; ++i)
-            {
-                void* p = heap.Allocate(c.size, 16);
-                failures += p == nullptr || heap.GetPtrSize(p) != block;
-                held[id].push_back(p);
-            }
-            barrier.Wait();
-            barrier.Wait();
-            // 2: each thread frees its neighbour's blocks.
-            for (void* p : held[(id + 1) % kThreads])
-                heap.Deallocate(p);
-            barrier.Wait();
-            barrier.Wait();
-            // 3: one thread at a time rises to its count and falls back.
-            while (turn.load() != id)
-                std::this_thread::yield();
-            std::vector<void*> mine;
-            for (size_t i = 0; i < c.count; ++i)
-                mine.push_back(heap.Allocate(c.size, 16));
-            for (void* p : mine)
-                heap.Deallocate(p);
-            turn.store(id + 1);
-            barrier.Wait();
-            barrier.Wait();
-            // 4: thread id keeps id + 1 blocks and ends; the checking thread frees them.
-            held[id].clear();
-            for (int i = 0; i <= id; ++i)
-                held[id].push_back(heap.Allocate(c.size, 16));
-        };
-        std::vector<std::thread> threads;
-        for (int id = 0; id < kThreads; ++id)
-            threads.emplace_back(worker, id);
-
-        barrier.Wait();
-        EXPECT_EQ(all, heap.GetAllocatedMemorySize());
-        EXPECT_EQ(kThreads * c.count, heap.GetNumberOfAllocations());
-        EXPECT_EQ(all, heap.GetPeakAllocatedMemorySize());
-        barrier.Wait();
-        barrier.Wait();
-        EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
-        EXPECT_EQ(0u, heap.GetNumberOfAllocations());
-        EXPECT_EQ(all, heap.GetPeakAllocatedMemorySize());
-        barrier.Wait();
-        barrier.Wait();
-        EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
-        EXPECT_EQ(all, heap.GetPeakAllocatedMemorySize());
-        barrier.Wait();
-        for (std::thread& t : threads)
-            t.join();
-        const size_t staircase = (kThreads * (kThreads + 1) / 2) * block;
-        EXPECT_EQ(staircase, heap.GetAllocatedMemorySize());
-        EXPECT_EQ(size_t(kThreads * (kThreads + 1) / 2), heap.GetNumberOfAllocations());
-        const size_t peak = all > staircase ? all : staircase;
-        EXPECT_EQ(peak, heap.GetPeakAllocatedMemorySize());
-        for (std::vector<void*>& blocks : held)
-            for (void* p : blocks)
-                heap.Deallocate(p);
-        EXPECT_EQ(0u, heap.GetAllocatedMemorySize());
-        EXPECT_EQ(0u, heap.GetNumberOfAllocations());
-        EXPECT_EQ(peak, heap.GetPeakAllocatedMemorySize());
-        EXPECT_EQ(0, failures.load());
+        allocatortests::RunMergedStatisticsScenario(heap, {c.size, c.count, block, true});
         // Every cache given back (the workers' at their end, this thread's now): no pool is left.
         heap.ThreadCleanup();
         EXPECT_EQ(0, heap.GetPoolCount());
@@ -642,8 +542,6 @@ TEST(DynamicHeapAllocator, ThreadCacheStatisticsAreExactUnderEightThreads)
     }
 }
 
-// Blocks in a thread's cache count free but keep their pool; the pool goes when the cache is
-// given back, by ThreadCleanup or by the thread's end.
 TEST(DynamicHeapAllocator, ThreadCacheKeepsPoolsUntilGivenBack)
 {
     for (bool cleanup : {true, false})
@@ -688,7 +586,7 @@ TEST(DynamicHeapAllocator, ThreadCacheOfAHeapThatIsGoneIsForgotten)
 {
     std::unique_ptr<CachedHeap> first(new CachedHeap);
     std::unique_ptr<CachedHeap> second;
-    HeapPhaseBarrier barrier(2);
+    PhaseBarrier barrier(2);
     std::thread worker(
         [&]
         {
