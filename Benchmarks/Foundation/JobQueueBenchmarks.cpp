@@ -202,6 +202,39 @@ static void BM_TBB_AutoPerIndex(benchmark::State& state)
 }
 BENCHMARK(BM_TBB_AutoPerIndex)->Name("JobForEachPerIndex/TbbAutoPerIndex")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor the job function's shape sets on one thread: a call through a pointer per index, as
+// every for-each job makes, beside the same work as one inlined loop.
+static void BM_CallPerIndexFloor(benchmark::State& state)
+{
+    std::vector<float> values(kForEachIndices, 1.0f);
+    Scale scale = {values.data()};
+    void (*volatile call)(void*, unsigned int) = ScaleIndex;
+    for (auto _ : state)
+    {
+        void (*const fn)(void*, unsigned int) = call;
+        for (unsigned int i = 0; i < (unsigned int)kForEachIndices; ++i)
+            fn(&scale, i);
+    }
+    benchmark::DoNotOptimize(values.data());
+    state.SetItemsProcessed(state.iterations() * kForEachIndices);
+}
+BENCHMARK(BM_CallPerIndexFloor)->Name("JobForEachPerIndexFloor/OrvexCallPerIndex")->Unit(benchmark::kMillisecond);
+
+static void BM_InlinedLoopFloor(benchmark::State& state)
+{
+    std::vector<float> values(kForEachIndices, 1.0f);
+    float* data = values.data();
+    for (auto _ : state)
+    {
+        for (unsigned int i = 0; i < (unsigned int)kForEachIndices; ++i)
+            ScaleOne(data, i);
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(values.data());
+    state.SetItemsProcessed(state.iterations() * kForEachIndices);
+}
+BENCHMARK(BM_InlinedLoopFloor)->Name("JobForEachPerIndexFloor/InlinedLoop")->Unit(benchmark::kMillisecond);
+
 // The same for-each on a queue of its own with 1, 3 and 7 workers (the subject's "@n"), beside
 // oneTBB limited to as many threads: whether one record per index gains from more workers.
 static void BM_JobQueue_ForEachPerIndexWorkers(benchmark::State& state)
