@@ -74,18 +74,7 @@ volatile int g_StatRecordsUsed; // records ever claimed: readers walk no further
 
 BucketStatRecord* ClaimStatRecord()
 {
-    for (int i = 0; i < kStatRecordCount; ++i)
-    {
-        BucketStatRecord& record = g_StatRecords[i];
-        if (AtomicLoad(&record.claimed) == 0 && AtomicCompareAndSwap(&record.claimed, 0, 1))
-        {
-            int used = AtomicLoad(&g_StatRecordsUsed);
-            while (used < i + 1 && !AtomicCompareAndSwap(&g_StatRecordsUsed, used, i + 1))
-                used = AtomicLoad(&g_StatRecordsUsed);
-            return &record;
-        }
-    }
-    return nullptr;
+    return AtomicClaimTableEntry(g_StatRecords, kStatRecordCount, &g_StatRecordsUsed);
 }
 
 // Runs the calling thread's cache drain when the thread ends.
@@ -419,8 +408,9 @@ void BucketAllocator::RetireRecord(BucketThreadCache& cache)
         return;
     // The counts below are released stores: a reader that sees one sees the odd sequence too.
     __atomic_store_n(&m_RetireSequence, m_RetireSequence + 1, __ATOMIC_RELAXED);
-    const int classes = int(m_Buckets.size()) < int(BucketStatRecord::kClasses) ? int(m_Buckets.size())
-                                                                                 : int(BucketStatRecord::kClasses);
+    const int classes = int(m_Buckets.size()) < int(BucketStatRecord::kClasses)
+                            ? int(m_Buckets.size())
+                            : int(BucketStatRecord::kClasses);
     for (int i = 0; i < classes; ++i)
     {
         const int used = __atomic_load_n(&record->used[i], __ATOMIC_RELAXED);

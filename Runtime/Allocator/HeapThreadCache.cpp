@@ -37,18 +37,7 @@ volatile int g_RecordsUsed; // records ever claimed: readers walk no further
 
 HeapThreadRecord* ClaimRecord()
 {
-    for (int i = 0; i < kRecordCount; ++i)
-    {
-        HeapThreadRecord& record = g_Records[i];
-        if (AtomicLoad(&record.claimed) == 0 && AtomicCompareAndSwap(&record.claimed, 0, 1))
-        {
-            int used = AtomicLoad(&g_RecordsUsed);
-            while (used < i + 1 && !AtomicCompareAndSwap(&g_RecordsUsed, used, i + 1))
-                used = AtomicLoad(&g_RecordsUsed);
-            return &record;
-        }
-    }
-    return nullptr;
+    return AtomicClaimTableEntry(g_Records, kRecordCount, &g_RecordsUsed);
 }
 
 // Forgets the blocks and counts of a heap that is gone.

@@ -88,6 +88,24 @@ inline unsigned int ContentionBackoff(unsigned int backoff)
     return backoff < 256 ? 2 * backoff : backoff;
 }
 
+// Claims the first free entry of a fixed table of per-thread records (its `claimed` word from 0 to
+// 1) and raises *used, how far readers walk the table, to cover it. Null when every entry is held.
+template <class Record> inline Record* AtomicClaimTableEntry(Record* table, int count, volatile int* used)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        Record& record = table[i];
+        if (AtomicLoad(&record.claimed) == 0 && AtomicCompareAndSwap(&record.claimed, 0, 1))
+        {
+            int seen = AtomicLoad(used);
+            while (seen < i + 1 && !AtomicCompareAndSwap(used, seen, i + 1))
+                seen = AtomicLoad(used);
+            return &record;
+        }
+    }
+    return nullptr;
+}
+
 // A pointer and a tag changed together by one compare-and-swap, so that a swap fails when the cell
 // was changed and changed back in between. The cell is two machine words (16 bytes on 64-bit
 // machines, swapped with cmpxchg16b on x86-64) so that whole pointers fit next to a counter.
