@@ -154,32 +154,8 @@ static void BM_JobQueue_ForEachPerIndex(benchmark::State& state)
 }
 BENCHMARK(BM_JobQueue_ForEachPerIndex)->Name("JobForEachPerIndex/Orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// oneTBB with one task per index (grain 1, never merged).
-static void BM_TBB_TaskPerIndex(benchmark::State& state)
-{
-    oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, ThreadCount());
-    benchsupport::WaitForIdleWorkers();
-    std::vector<float> values(kForEachIndices, 1.0f);
-    float* data = values.data();
-    for (auto _ : state)
-    {
-        oneapi::tbb::parallel_for(
-            oneapi::tbb::blocked_range<int>(0, kForEachIndices, 1),
-            [data](const oneapi::tbb::blocked_range<int>& range)
-            {
-                for (int i = range.begin(); i != range.end(); ++i)
-                    ScaleOne(data, (unsigned int)i);
-            },
-            oneapi::tbb::simple_partitioner());
-    }
-    benchmark::DoNotOptimize(values.data());
-    state.SetItemsProcessed(state.iterations() * kForEachIndices);
-}
-BENCHMARK(BM_TBB_TaskPerIndex)->Name("JobForEachPerIndex/TbbTaskPerIndex")->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// oneTBB over the same indices with its default partitioner (grain 1): like the queue's large
-// for-each groups, it hands each thread runs of consecutive indices rather than one per task.
-static void BM_TBB_AutoPerIndex(benchmark::State& state)
+// oneTBB over the same indices on n + 1 threads (n = the argument; 0: as many as the queue has).
+template <class Partitioner> static void TbbPerIndex(benchmark::State& state, const Partitioner& partitioner)
 {
     const size_t threads = state.range(0) > 0 ? (size_t)state.range(0) + 1 : (size_t)ThreadCount();
     oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, threads);
@@ -195,10 +171,24 @@ static void BM_TBB_AutoPerIndex(benchmark::State& state)
                 for (int i = range.begin(); i != range.end(); ++i)
                     ScaleOne(data, (unsigned int)i);
             },
-            oneapi::tbb::auto_partitioner());
+            partitioner);
     }
     benchmark::DoNotOptimize(values.data());
     state.SetItemsProcessed(state.iterations() * kForEachIndices);
+}
+
+// One task per index (grain 1, never merged).
+static void BM_TBB_TaskPerIndex(benchmark::State& state)
+{
+    TbbPerIndex(state, oneapi::tbb::simple_partitioner());
+}
+BENCHMARK(BM_TBB_TaskPerIndex)->Name("JobForEachPerIndex/TbbTaskPerIndex")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The default partitioner (grain 1): like the queue's large for-each groups, it hands each thread
+// runs of consecutive indices rather than one per task.
+static void BM_TBB_AutoPerIndex(benchmark::State& state)
+{
+    TbbPerIndex(state, oneapi::tbb::auto_partitioner());
 }
 BENCHMARK(BM_TBB_AutoPerIndex)->Name("JobForEachPerIndex/TbbAutoPerIndex")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -264,30 +254,9 @@ BENCHMARK(BM_JobQueue_ForEachPerIndexWorkers)->Name("JobForEachPerIndex/Orvex@1"
 BENCHMARK(BM_JobQueue_ForEachPerIndexWorkers)->Name("JobForEachPerIndex/Orvex@3")->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JobQueue_ForEachPerIndexWorkers)->Name("JobForEachPerIndex/Orvex@7")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-static void BM_TBB_TaskPerIndexWorkers(benchmark::State& state)
-{
-    oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism,
-                                      (size_t)state.range(0) + 1);
-    benchsupport::WaitForIdleWorkers();
-    std::vector<float> values(kForEachIndices, 1.0f);
-    float* data = values.data();
-    for (auto _ : state)
-    {
-        oneapi::tbb::parallel_for(
-            oneapi::tbb::blocked_range<int>(0, kForEachIndices, 1),
-            [data](const oneapi::tbb::blocked_range<int>& range)
-            {
-                for (int i = range.begin(); i != range.end(); ++i)
-                    ScaleOne(data, (unsigned int)i);
-            },
-            oneapi::tbb::simple_partitioner());
-    }
-    benchmark::DoNotOptimize(values.data());
-    state.SetItemsProcessed(state.iterations() * kForEachIndices);
-}
-BENCHMARK(BM_TBB_TaskPerIndexWorkers)->Name("JobForEachPerIndex/TbbTaskPerIndex@1")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TBB_TaskPerIndexWorkers)->Name("JobForEachPerIndex/TbbTaskPerIndex@3")->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TBB_TaskPerIndexWorkers)->Name("JobForEachPerIndex/TbbTaskPerIndex@7")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TBB_TaskPerIndex)->Name("JobForEachPerIndex/TbbTaskPerIndex@1")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TBB_TaskPerIndex)->Name("JobForEachPerIndex/TbbTaskPerIndex@3")->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TBB_TaskPerIndex)->Name("JobForEachPerIndex/TbbTaskPerIndex@7")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TBB_AutoPerIndex)->Name("JobForEachPerIndex/TbbAutoPerIndex@1")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TBB_AutoPerIndex)->Name("JobForEachPerIndex/TbbAutoPerIndex@3")->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TBB_AutoPerIndex)->Name("JobForEachPerIndex/TbbAutoPerIndex@7")->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
