@@ -213,14 +213,13 @@ size_t DualThreadAllocator<UnderlyingAllocator>::GetBookKeepingMemorySize() cons
 }
 
 template <class UnderlyingAllocator>
-void DualThreadAllocator<UnderlyingAllocator>::FrameMaintenance(bool cleanup)
+void DualThreadAllocator<UnderlyingAllocator>::FrameMaintenance(bool /*cleanup*/)
 {
+    // The queue holds nothing but the queued blocks, so a clean-up frees no more than a frame does.
     DelayedPointerDeletionManager* manager = AtomicLoad(&m_DelayedDeletion);
     if (manager == nullptr)
         return;
     manager->CleanupPendingMainThreadPointers();
-    if (cleanup)
-        manager->DeallocateLocalMemory();
 }
 
 template <class UnderlyingAllocator> void DualThreadAllocator<UnderlyingAllocator>::ThreadCleanup()

@@ -46,8 +46,6 @@ class DelayedPointerDeletionManager
     void AddPointerToMainThreadDealloc(void* p);
     // Main thread: free every queued pointer through the main-thread heap.
     void CleanupPendingMainThreadPointers();
-    // Nothing is held besides the queued blocks themselves: kept for the allocator's clean-up.
-    void DeallocateLocalMemory() {}
 
   private:
     struct PendingBlock

@@ -49,7 +49,6 @@ class CachedReader
         }
         UpdateReadCache(&data, sizeof(T));
     }
-    // Reads size bytes at an absolute position: inline when the locked block holds them.
     // The next size bytes in the block, the cursor moved past them; null when they cross its end
     // (then nothing moved).
     const UInt8* TakeInBlock(size_t size)
@@ -60,6 +59,7 @@ class CachedReader
         m_Cursor += size;
         return at;
     }
+    // Reads size bytes at an absolute position: inline when the locked block holds them.
 
     void ReadAt(void* data, size_t position, size_t size)
     {

@@ -80,12 +80,12 @@ inline void AtomicPause()
 }
 
 // After a lost swap on a line other threads poll: pauses backoff times and returns the next,
-// doubled, backoff (at most 256 pauses).
-inline unsigned int ContentionBackoff(unsigned int backoff)
+// doubled, backoff (at most cap pauses).
+inline unsigned int ContentionBackoff(unsigned int backoff, unsigned int cap = 256)
 {
     for (unsigned int i = 0; i < backoff; ++i)
         AtomicPause();
-    return backoff < 256 ? 2 * backoff : backoff;
+    return backoff < cap ? 2 * backoff : backoff;
 }
 
 // Claims the first free entry of a fixed table of per-thread records (its `claimed` word from 0 to

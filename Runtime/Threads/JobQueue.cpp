@@ -994,9 +994,7 @@ void* JobQueue::WorkLoop(void* data)
                 ran = queue->RunWork(true);
                 if (ran)
                     break;
-                for (unsigned int pause = 0; pause < backoff; ++pause)
-                    AtomicPause();
-                backoff = backoff < kMaxIdleBackoff ? 2 * backoff : backoff;
+                backoff = ContentionBackoff(backoff, kMaxIdleBackoff);
             }
             else
                 AtomicPause();
