@@ -154,22 +154,26 @@ static void BM_JobQueue_ForEachPerIndex(benchmark::State& state)
 }
 BENCHMARK(BM_JobQueue_ForEachPerIndex)->Name("JobForEachPerIndex/Orvex")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// oneTBB over the same indices on n + 1 threads (n = the argument; 0: as many as the queue has).
+// oneTBB over the same indices on n + 1 threads (n = the argument; 0: as many as the queue has),
+// calling the same job function through its pointer once per index, as the queue does: the
+// shape a for-each job has.
 template <class Partitioner> static void TbbPerIndex(benchmark::State& state, const Partitioner& partitioner)
 {
     const size_t threads = state.range(0) > 0 ? (size_t)state.range(0) + 1 : (size_t)ThreadCount();
     oneapi::tbb::global_control limit(oneapi::tbb::global_control::max_allowed_parallelism, threads);
     benchsupport::WaitForIdleWorkers();
     std::vector<float> values(kForEachIndices, 1.0f);
-    float* data = values.data();
+    Scale scale = {values.data()};
+    void (*volatile call)(void*, unsigned int) = ScaleIndex;
+    void (*const job)(void*, unsigned int) = call;
     for (auto _ : state)
     {
         oneapi::tbb::parallel_for(
             oneapi::tbb::blocked_range<int>(0, kForEachIndices, 1),
-            [data](const oneapi::tbb::blocked_range<int>& range)
+            [job, &scale](const oneapi::tbb::blocked_range<int>& range)
             {
                 for (int i = range.begin(); i != range.end(); ++i)
-                    ScaleOne(data, (unsigned int)i);
+                    job(&scale, (unsigned int)i);
             },
             partitioner);
     }
@@ -185,7 +189,7 @@ static void BM_TBB_TaskPerIndex(benchmark::State& state)
 BENCHMARK(BM_TBB_TaskPerIndex)->Name("JobForEachPerIndex/TbbTaskPerIndex")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The default partitioner (grain 1): like the queue's large for-each groups, it hands each thread
-// runs of consecutive indices rather than one per task.
+// runs of consecutive indices rather than one per task, still one call per index.
 static void BM_TBB_AutoPerIndex(benchmark::State& state)
 {
     TbbPerIndex(state, oneapi::tbb::auto_partitioner());
