@@ -101,20 +101,23 @@ struct BucketAllocatorThreadCache
         {
             cache.owner->RetireRecord(cache);
             for (int i = 0; i < kCachedClasses; ++i)
-            {
-                AtomicNode* first = cache.heads[i];
-                if (first == nullptr)
-                    continue;
-                AtomicNode* last = first;
-                while (AtomicNode* next = last->Next())
-                    last = next;
-                cache.owner->GiveBack(i, first, last);
-            }
+                if (cache.counts[i] > 0)
+                    GiveBack(cache, i, 0, cache.counts[i]);
         }
         else
             ForgetRecord(cache);
         UnlockRegistry();
         ClearThreadCache(cache);
+    }
+    // Links blocks [begin, end) of class index's array newest first, and pushes them onto the
+    // owner's shared list in one swap, so that the newest is taken first again; the array is left
+    // as it was.
+    static void GiveBack(BucketThreadCache& cache, int index, int begin, int end)
+    {
+        AtomicNode** blocks = cache.blocks[index];
+        for (int i = end - 1; i > begin; --i)
+            blocks[i]->Link(blocks[i - 1]);
+        cache.owner->GiveBack(index, blocks[end - 1], blocks[begin]);
     }
     // The owner is gone: its counts with it.
     static void ForgetRecord(BucketThreadCache& cache)
@@ -307,7 +310,7 @@ void* BucketAllocator::AllocateShared(Buckets* buckets)
     const size_t index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
     AtomicNode* node = nullptr;
     if (cache.ownerId == m_AllocatorIdentifier && index < size_t(kCachedClasses) &&
-        cache.heads[index] == nullptr)
+        cache.counts[index] == 0)
     {
         // A run of neighbours in one swap, the rest into the empty cache: a thread's blocks then
         // lie side by side, not on lines other threads' blocks share.
@@ -316,12 +319,11 @@ void* BucketAllocator::AllocateShared(Buckets* buckets)
                                                 [](AtomicNode*, AtomicNode*) { return true; }, count);
         if (node != nullptr && count > 1)
         {
-            AtomicNode* first = node->Next();
-            AtomicNode* last = first;
-            for (unsigned int i = 2; i < count; ++i)
-                last = last->Next();
-            last->Link(nullptr);
-            cache.heads[index] = first;
+            // The run's order is kept: the block below the top is handed out next.
+            AtomicNode** blocks = cache.blocks[index];
+            AtomicNode* below = node->Next();
+            for (int i = int(count) - 2; i >= 0; --i, below = below->Next())
+                blocks[i] = below;
             cache.counts[index] = int(count - 1);
         }
     }
@@ -456,21 +458,12 @@ void BucketAllocator::DeallocateSlow(void* p, Buckets* buckets)
     if (cache.counts[index] == kCacheCapacity)
     {
         // Keep the most recently freed blocks, give the older ones back in one swap.
-        AtomicNode* keep = cache.heads[index];
-        for (int i = 1; i < kCacheCapacity - kCacheDrainCount; ++i)
-            keep = keep->Next();
-        AtomicNode* first = keep->Next();
-        AtomicNode* last = first;
-        while (AtomicNode* next = last->Next())
-            last = next;
-        keep->Link(nullptr);
-        buckets->availableBuckets.PushAll(first, last);
+        AtomicNode** blocks = cache.blocks[index];
+        BucketAllocatorThreadCache::GiveBack(cache, index, 0, kCacheDrainCount);
+        memmove(blocks, blocks + kCacheDrainCount, sizeof(AtomicNode*) * (kCacheCapacity - kCacheDrainCount));
         cache.counts[index] = kCacheCapacity - kCacheDrainCount;
     }
-    AtomicNode* node = (AtomicNode*)p;
-    node->Link(cache.heads[index]);
-    cache.heads[index] = node;
-    cache.counts[index]++;
+    cache.blocks[index][cache.counts[index]++] = (AtomicNode*)p;
 }
 
 void* BucketAllocator::Reallocate(void* p, size_t size, int align)

@@ -38,17 +38,20 @@ struct alignas(64) BucketStatRecord
 };
 
 // The calling thread's freed blocks, per class, for one bucket allocator at a time (the one it
-// last freed into, or first allocated from while bound to none).
+// last freed into, or first allocated from while bound to none). Blocks wait as pointers in the
+// thread's own arrays, newest last, not linked through their memory: taking and putting them then
+// touches no line that the blocks share with other threads' blocks beside them.
 struct BucketThreadCache
 {
     enum
     {
-        kCachedClasses = 16
+        kCachedClasses = 16,
+        kCapacity = 32 // blocks per class
     };
     BucketAllocator* owner;
     int ownerId; // the owner's allocator identifier; 0 when unbound
     int counts[kCachedClasses];
-    AtomicNode* heads[kCachedClasses];
+    AtomicNode* blocks[kCachedClasses][kCapacity];
     BucketStatRecord* stats; // kept across bindings; null when the table was full
     int highs[kCachedClasses]; // the record's highest count since the binding
     int marks[kCachedClasses]; // the record's count at its last merge, lowered by frees
@@ -87,11 +90,9 @@ class BucketAllocator final : public BaseAllocator
         const size_t index = size == 0 ? 0 : (size - 1) >> m_BucketGranularityBits;
         BucketThreadCache& cache = t_BucketThreadCache;
         if (index >= BucketThreadCache::kCachedClasses || cache.ownerId != m_AllocatorIdentifier ||
-            cache.heads[index] == nullptr)
+            cache.counts[index] == 0)
             return nullptr;
-        AtomicNode* node = cache.heads[index];
-        cache.heads[index] = node->Next();
-        cache.counts[index]--;
+        AtomicNode* node = cache.blocks[index][--cache.counts[index]];
         CountAllocation(cache, index);
         return node;
     }
@@ -126,10 +127,7 @@ class BucketAllocator final : public BaseAllocator
             return false;
         // Counted free before anyone can take the block again.
         CountFree(cache, buckets, index);
-        AtomicNode* node = (AtomicNode*)p;
-        node->Link(cache.heads[index]);
-        cache.heads[index] = node;
-        cache.counts[index]++;
+        cache.blocks[index][cache.counts[index]++] = (AtomicNode*)p;
         return true;
     }
     // True for any address inside the large blocks.
@@ -168,7 +166,7 @@ class BucketAllocator final : public BaseAllocator
         kPageSize = 0x4000,
         kPageHeaderSize = 16,
         kMaxLargeBlockCount = 256, // the page cursor keeps the block index in 8 bits
-        kThreadCacheCapacity = 32, // blocks per class in a thread's cache
+        kThreadCacheCapacity = BucketThreadCache::kCapacity, // blocks per class in a thread's cache
         kPeakMergeStep = 32,       // a thread's rise in blocks of a class that makes it merge
     };
 

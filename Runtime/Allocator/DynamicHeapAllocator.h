@@ -131,11 +131,9 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         HeapThreadCacheSlot& slot = t_HeapThreadCache.slots[m_ThreadCacheSlot];
         if (index >= kHeapCacheClasses || slot.ownerId != m_AllocatorIdentifier)
             return nullptr;
-        HeapCachedBlock* block = slot.heads[index];
-        if (block == nullptr)
+        if (slot.counts[index] == 0)
             return nullptr;
-        slot.heads[index] = block->next;
-        slot.counts[index]--;
+        void* block = slot.blocks[index][--slot.counts[index]];
         HeapThreadStats& stats = t_HeapThreadCache.record->stats[m_ThreadCacheSlot];
         // Only this thread writes its record: plain loads and stores, no read-modify-write.
         const intptr_t bytes =
@@ -152,8 +150,8 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         if (slot.ownerId != m_AllocatorIdentifier &&
             !HeapThreadCaches::Bind(m_ThreadCacheSlot, m_AllocatorIdentifier))
             return false;
-        PoolElement* pool = LookupPool(p);
-        if (pool == nullptr)
+        // Only blocks of this heap's pools (whose pool then stays while the block waits).
+        if (LookupPool(p) == nullptr)
             return false;
         const size_t usable = tlsf_live_block_size(p);
         const size_t payload = usable - m_TlsfHeader;
@@ -168,11 +166,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         __atomic_store_n(&stats.count, __atomic_load_n(&stats.count, __ATOMIC_RELAXED) - 1, __ATOMIC_RELAXED);
         if (bytes < slot.mark)
             slot.mark = bytes;
-        HeapCachedBlock* block = (HeapCachedBlock*)p;
-        block->next = slot.heads[index];
-        block->pool = pool;
-        slot.heads[index] = block;
-        slot.counts[index]++;
+        slot.blocks[index][slot.counts[index]++] = p;
         return true;
     }
 

@@ -228,16 +228,22 @@ template <class LLAlloc>
 void DynamicHeapAllocator<LLAlloc>::GiveBackCachedBlocks(HeapThreadCacheSlot& slot, size_t index, int count)
 {
     const size_t usable = (index << 4) + m_TlsfHeader;
+    const int held = slot.counts[index];
+    if (count > held)
+        count = held;
+    void** blocks = slot.blocks[index];
     AutoLock lock(m_DHAMutex);
-    while (count-- > 0 && slot.heads[index] != nullptr)
+    // The oldest go; the newest stay for the thread's next requests.
+    for (int i = 0; i < count; ++i)
     {
-        HeapCachedBlock* block = slot.heads[index];
-        slot.heads[index] = block->next;
-        slot.counts[index]--;
-        PoolElement* pool = (PoolElement*)block->pool;
+        PoolElement* pool = LookupPool(blocks[i]);
+        if (pool == nullptr)
+            pool = FindPoolFromPtr(blocks[i]);
         pool->allocationCount--;
-        ReleaseBlockLocked(pool, block, usable);
+        ReleaseBlockLocked(pool, blocks[i], usable);
     }
+    memmove(blocks, blocks + count, sizeof(void*) * size_t(held - count));
+    slot.counts[index] = (unsigned char)(held - count);
 }
 
 template <class LLAlloc>
@@ -246,7 +252,7 @@ void DynamicHeapAllocator<LLAlloc>::RefillThreadCache(size_t size, size_t adjust
     const size_t index = (size + 15) >> 4;
     HeapThreadCacheSlot& slot = t_HeapThreadCache.slots[m_ThreadCacheSlot];
     if (index == 0 || index >= kHeapCacheClasses || slot.ownerId != m_AllocatorIdentifier ||
-        slot.heads[index] != nullptr)
+        slot.counts[index] != 0)
         return;
     const size_t usable = (index << 4) + m_TlsfHeader;
     for (int i = 0; i < kHeapCacheRefill; ++i)
@@ -267,11 +273,7 @@ void DynamicHeapAllocator<LLAlloc>::RefillThreadCache(size_t size, size_t adjust
             ReleaseBlockLocked(pool, q, got);
             return;
         }
-        HeapCachedBlock* block = (HeapCachedBlock*)q;
-        block->next = slot.heads[index];
-        block->pool = pool;
-        slot.heads[index] = block;
-        slot.counts[index]++;
+        slot.blocks[index][slot.counts[index]++] = q;
     }
 }
 

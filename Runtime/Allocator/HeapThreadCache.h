@@ -26,13 +26,6 @@ enum
     kHeapCachePeakStep = 16 * 1024,
 };
 
-// A freed block waiting in a thread's cache; the block's own memory holds the link.
-struct HeapCachedBlock
-{
-    HeapCachedBlock* next;
-    void* pool; // the heap's pool element holding the block
-};
-
 // One thread's counts for one heap: written only by that thread (atomically), read by any.
 struct HeapThreadStats
 {
@@ -48,12 +41,14 @@ struct alignas(64) HeapThreadRecord
     HeapThreadStats stats[kHeapCacheSlots];
 };
 
-// The calling thread's blocks for one heap; only that thread touches it.
+// The calling thread's blocks for one heap; only that thread touches it. Blocks wait as pointers
+// in the thread's own arrays, newest last, not linked through their memory: taking and putting
+// them then touches no line that the blocks share with other threads' blocks beside them.
 struct HeapThreadCacheSlot
 {
     int ownerId; // the heap's allocator identifier; 0 when unbound
     unsigned char counts[kHeapCacheClasses];
-    HeapCachedBlock* heads[kHeapCacheClasses];
+    void* blocks[kHeapCacheClasses][kHeapCachePerClass];
     intptr_t high; // the record's highest bytes since binding
     intptr_t mark; // the record's bytes at its last merge, lowered by frees
 };
