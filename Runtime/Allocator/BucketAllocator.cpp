@@ -309,8 +309,7 @@ void* BucketAllocator::AllocateShared(Buckets* buckets)
         BindThreadCache();
     const size_t index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
     AtomicNode* node = nullptr;
-    if (cache.ownerId == m_AllocatorIdentifier && index < size_t(kCachedClasses) &&
-        cache.counts[index] == 0)
+    if (cache.ownerId == m_AllocatorIdentifier && index < size_t(kCachedClasses) && cache.counts[index] == 0)
     {
         // A run of neighbours in one swap, the rest into the empty cache: a thread's blocks then
         // lie side by side, not on lines other threads' blocks share.

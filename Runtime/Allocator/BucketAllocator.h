@@ -167,7 +167,7 @@ class BucketAllocator final : public BaseAllocator
         kPageHeaderSize = 16,
         kMaxLargeBlockCount = 256, // the page cursor keeps the block index in 8 bits
         kThreadCacheCapacity = BucketThreadCache::kCapacity, // blocks per class in a thread's cache
-        kPeakMergeStep = 32,       // a thread's rise in blocks of a class that makes it merge
+        kPeakMergeStep = 32, // a thread's rise in blocks of a class that makes it merge
     };
 
     // One size class. Blocks are pushed and popped without a lock; growMutex only serialises page
