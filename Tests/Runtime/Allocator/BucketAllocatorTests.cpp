@@ -233,6 +233,12 @@ TEST(BucketAllocator, BlocksKeptByAThreadComeBackWhenItEnds)
     cleaned.join();
 }
 
+TEST(BucketAllocator, ThreadCacheLeavesItsBlocksUnwritten)
+{
+    BucketAllocator buckets("ALLOC_BUCKET", 16, 8, 4 * MiB, 1);
+    EXPECT_EQ(0, CachedBlocksComeBackUnwritten(buckets, {16, 48, 64, 128}));
+}
+
 TEST(BucketAllocator, AThreadMayOutliveTheAllocatorItCachesFor)
 {
     std::atomic<int> step(0);

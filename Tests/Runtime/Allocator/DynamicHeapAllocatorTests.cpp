@@ -5,6 +5,7 @@
 #include "Runtime/Allocator/tlsf/tlsf.h"
 #include "Tests/Runtime/Allocator/AllocatorTestSizes.h"
 #include "Tests/Runtime/Allocator/MergedStatisticsScenario.h"
+#include "Tests/Runtime/Allocator/StampedBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -540,6 +541,12 @@ TEST(DynamicHeapAllocator, ThreadCacheStatisticsAreExactUnderEightThreads)
         EXPECT_EQ(0, heap.GetPoolCount());
         EXPECT_TRUE(heap.CheckIntegrity());
     }
+}
+
+TEST(DynamicHeapAllocator, ThreadCacheLeavesItsBlocksUnwritten)
+{
+    CachedHeap cached;
+    EXPECT_EQ(0, CachedBlocksComeBackUnwritten(cached.heap, {16, 100, 144, 256}));
 }
 
 TEST(DynamicHeapAllocator, ThreadCacheKeepsPoolsUntilGivenBack)

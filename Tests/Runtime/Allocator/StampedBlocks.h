@@ -86,3 +86,32 @@ template <class Worker> void RunOnThreads(int threadCount, Worker worker)
     for (std::thread& t : threads)
         t.join();
 }
+
+// On a thread of its own: for each size, a stamped block freed into the thread's cache and asked
+// for again comes back as the newest cached block with its stamp whole, since the cache keeps
+// its blocks without writing into them. Answers how many sizes failed.
+template <class Allocator>
+int CachedBlocksComeBackUnwritten(Allocator& allocator, const std::vector<size_t>& sizes)
+{
+    int failed = 0;
+    std::thread(
+        [&]
+        {
+            for (size_t size : sizes)
+            {
+                void* warm = allocator.Allocate(size, 16); // binds the cache and fills its class
+                StampedBlocks blocks(allocator);
+                void* p = allocator.Allocate(size, 16);
+                blocks.Add(p, size, 0x5A5A0000u + uint32_t(size));
+                allocator.Deallocate(p);
+                const bool same = allocator.Allocate(size, 16) == p;
+                if (!same || blocks.CheckAll() != 0)
+                    ++failed;
+                allocator.Deallocate(p);
+                allocator.Deallocate(warm);
+            }
+            allocator.ThreadCleanup();
+        })
+        .join();
+    return failed;
+}
