@@ -314,8 +314,14 @@ void* BucketAllocator::AllocateShared(Buckets* buckets)
         // A run of neighbours in one swap, the rest into the empty cache: a thread's blocks then
         // lie side by side, not on lines other threads' blocks share.
         unsigned int count = 0;
+        // A block another thread takes while the run is read may already hold its data, link
+        // word too: only addresses of blocks in the large blocks are followed.
         node = buckets->availableBuckets.PopRun([](AtomicNode*) { return (unsigned int)kSharedRunLength; },
-                                                [](AtomicNode*, AtomicNode*) { return true; }, count);
+                                                [this](AtomicNode*, AtomicNode* below) {
+                                                    return ((uintptr_t)below & 15) == 0 &&
+                                                           BucketAllocator::Contains(below);
+                                                },
+                                                count);
         if (node != nullptr && count > 1)
         {
             // The run's order is kept: the block below the top is handed out next.

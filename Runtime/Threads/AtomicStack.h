@@ -40,7 +40,9 @@ class AtomicStack
     // limitOf(top) in all, in one swap. Returns the top (null when empty) with the run linked
     // through next, and its length in count; the last node's next is not cleared. Both callables
     // read nodes other threads may have taken meanwhile (the swap then fails), so they may only
-    // read words atomically and compare them.
+    // read words atomically and compare them. A node taken meanwhile may hold anything, its link
+    // too: belongs(top, node) is asked before node is read, and must refuse any address that is
+    // not memory where this stack's nodes live.
     template <class LimitOf, class Belongs>
     AtomicNode* PopRun(LimitOf limitOf, Belongs belongs, unsigned int& count);
     // Takes the whole chain, top first; null when empty.
