@@ -50,6 +50,9 @@ const char* NameOf(BaseAllocator* a)
 
 TEST(MemoryManager, ServesTheFallbackBeforeStartUpAndFindsItsBlocksAfterwards)
 {
+    // The block is made once per process: a repeated run has freed it already.
+    if (s_BeforeMain.block == nullptr)
+        GTEST_SKIP() << "the block made before start-up was freed by an earlier repetition";
     EXPECT_FALSE(s_BeforeMain.wasActive);
     EXPECT_STREQ("ALLOC_FALLBACK", s_BeforeMain.owner);
     MemoryManager& mm = GetMemoryManager();
@@ -61,6 +64,7 @@ TEST(MemoryManager, ServesTheFallbackBeforeStartUpAndFindsItsBlocksAfterwards)
     // Freed under a non-temporary label after start-up: the serving allocator declines, the
     // ownership search hands it back to the fallback.
     free_alloc_internal(s_BeforeMain.block, kMemTexture);
+    s_BeforeMain.block = nullptr;
     EXPECT_EQ(blocks - 1, fallback->GetNumberOfAllocations());
 }
 
