@@ -35,17 +35,6 @@ struct RegisteredAllocator
 RegisteredAllocator g_RegisteredAllocators[kMaxRegisteredAllocators]; // guarded by g_RegistryLock
 volatile int g_RegistryLock;
 
-void LockRegistry()
-{
-    while (!AtomicCompareAndSwap(&g_RegistryLock, 0, 1))
-        AtomicPause();
-}
-
-void UnlockRegistry()
-{
-    AtomicStore(&g_RegistryLock, 0);
-}
-
 // Under the registry lock.
 bool IsRegistered(const BucketAllocator* allocator, int identifier)
 {
@@ -96,7 +85,7 @@ struct BucketAllocatorThreadCache
     {
         if (cache.ownerId == 0)
             return;
-        LockRegistry();
+        AtomicSpinLock(&g_RegistryLock);
         if (IsRegistered(cache.owner, cache.ownerId))
         {
             cache.owner->RetireRecord(cache);
@@ -106,7 +95,7 @@ struct BucketAllocatorThreadCache
         }
         else
             ForgetRecord(cache);
-        UnlockRegistry();
+        AtomicSpinUnlock(&g_RegistryLock);
         ClearThreadCache(cache);
     }
     // Links blocks [begin, end) of class index's array newest first, and pushes them onto the
@@ -191,7 +180,7 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
         for (Buckets* buckets : m_Buckets)
             buckets->canGrow = 0;
 
-    LockRegistry();
+    AtomicSpinLock(&g_RegistryLock);
     for (RegisteredAllocator& entry : g_RegisteredAllocators)
         if (entry.allocator == nullptr)
         {
@@ -200,18 +189,18 @@ BucketAllocator::BucketAllocator(const char* name, size_t granularity, size_t bu
             m_UseThreadCache = true;
             break;
         }
-    UnlockRegistry();
+    AtomicSpinUnlock(&g_RegistryLock);
 }
 
 BucketAllocator::~BucketAllocator()
 {
     // Unlisted first: a thread draining its cache into this allocator finishes before the
     // memory goes, and later drains find it gone.
-    LockRegistry();
+    AtomicSpinLock(&g_RegistryLock);
     for (RegisteredAllocator& entry : g_RegisteredAllocators)
         if (entry.allocator == this && entry.identifier == m_AllocatorIdentifier)
             entry = RegisteredAllocator();
-    UnlockRegistry();
+    AtomicSpinUnlock(&g_RegistryLock);
     if (t_BucketThreadCache.ownerId == m_AllocatorIdentifier)
     {
         BucketAllocatorThreadCache::ForgetRecord(t_BucketThreadCache);

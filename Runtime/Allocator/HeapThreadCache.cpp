@@ -16,17 +16,6 @@ struct RegisteredHeap
 RegisteredHeap g_RegisteredHeaps[kHeapCacheSlots]; // guarded by g_HeapRegistryLock
 volatile int g_HeapRegistryLock;
 
-void LockRegistry()
-{
-    while (!AtomicCompareAndSwap(&g_HeapRegistryLock, 0, 1))
-        AtomicPause();
-}
-
-void UnlockRegistry()
-{
-    AtomicStore(&g_HeapRegistryLock, 0);
-}
-
 // Past the table's size threads run without caches.
 enum
 {
@@ -71,10 +60,10 @@ struct HeapThreadCacheGuard
         HeapThreadCache& cache = t_HeapThreadCache;
         if (cache.record == nullptr)
             return;
-        LockRegistry();
+        AtomicSpinLock(&g_HeapRegistryLock);
         for (int i = 0; i < kHeapCacheSlots; ++i)
             DrainLocked(i);
-        UnlockRegistry();
+        AtomicSpinUnlock(&g_HeapRegistryLock);
         AtomicStore(&cache.record->claimed, 0);
         cache.record = nullptr;
     }
@@ -87,7 +76,7 @@ namespace HeapThreadCaches
 int Register(HeapThreadCacheClient* heap, int identifier)
 {
     int slot = -1;
-    LockRegistry();
+    AtomicSpinLock(&g_HeapRegistryLock);
     for (int i = 0; i < kHeapCacheSlots; ++i)
         if (g_RegisteredHeaps[i].identifier == 0)
         {
@@ -96,7 +85,7 @@ int Register(HeapThreadCacheClient* heap, int identifier)
             slot = i;
             break;
         }
-    UnlockRegistry();
+    AtomicSpinUnlock(&g_HeapRegistryLock);
     return slot;
 }
 
@@ -104,13 +93,13 @@ void Unregister(int slot, int identifier)
 {
     if (slot < 0 || slot >= kHeapCacheSlots)
         return;
-    LockRegistry();
+    AtomicSpinLock(&g_HeapRegistryLock);
     if (g_RegisteredHeaps[slot].identifier == identifier)
     {
         g_RegisteredHeaps[slot].heap = nullptr;
         g_RegisteredHeaps[slot].identifier = 0;
     }
-    UnlockRegistry();
+    AtomicSpinUnlock(&g_HeapRegistryLock);
 }
 
 bool Bind(int slotIndex, int identifier)
@@ -139,9 +128,9 @@ void Drain(int slotIndex)
 {
     if (slotIndex < 0 || slotIndex >= kHeapCacheSlots)
         return;
-    LockRegistry();
+    AtomicSpinLock(&g_HeapRegistryLock);
     DrainLocked(slotIndex);
-    UnlockRegistry();
+    AtomicSpinUnlock(&g_HeapRegistryLock);
 }
 
 void Sum(int slot, int identifier, intptr_t& bytes, intptr_t& count)

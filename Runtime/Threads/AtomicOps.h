@@ -88,6 +88,18 @@ inline unsigned int ContentionBackoff(unsigned int backoff, unsigned int cap = 2
     return backoff < cap ? 2 * backoff : backoff;
 }
 
+// A lock of one word, zero when free: for the registries that serve from static initialisation
+// on, before a Mutex can be relied on, and are held only for a few reads and writes.
+inline void AtomicSpinLock(volatile int* lock)
+{
+    while (!AtomicCompareAndSwap(lock, 0, 1))
+        AtomicPause();
+}
+inline void AtomicSpinUnlock(volatile int* lock)
+{
+    AtomicStore(lock, 0);
+}
+
 // Claims the first free entry of a fixed table of per-thread records (its `claimed` word from 0 to
 // 1) and raises *used, how far readers walk the table, to cover it. Null when every entry is held.
 template <class Record> inline Record* AtomicClaimTableEntry(Record* table, int count, volatile int* used)
