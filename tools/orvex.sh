@@ -102,7 +102,8 @@ if [ "${1:-test}" = tsan ]; then
 fi
 
 build=${ORVEX_BUILD_DIR:-build}
-jobs=$(nproc)
+# ORVEX_JOBS caps the build and test parallelism (several checkouts building on one machine).
+jobs=${ORVEX_JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build "$build" -j "$jobs"
 
