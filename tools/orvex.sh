@@ -104,7 +104,15 @@ fi
 build=${ORVEX_BUILD_DIR:-build}
 # ORVEX_JOBS caps the build and test parallelism (several checkouts building on one machine).
 jobs=${ORVEX_JOBS:-$(nproc)}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+# Each command builds what it runs: the player and sample game always, the tests for test, the
+# benchmarks only for bench (a tenth of a cold build that the test run never uses).
+case "${1:-test}" in
+    run) targets=(-DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=OFF) ;;
+    bench) targets=(-DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=ON) ;;
+    *) targets=(-DORVEX_BUILD_TESTS=ON -DORVEX_BUILD_BENCHMARKS=OFF) ;;
+esac
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${targets[@]}" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build "$build" -j "$jobs"
 
 case "${1:-test}" in

@@ -2,6 +2,7 @@
 
 #include "External/Tristripper/OrvexRevisitedRadix.h"
 
+#include <cstddef>
 #include <new>
 
 namespace Orvex

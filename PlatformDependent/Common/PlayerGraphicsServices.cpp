@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"

@@ -23,7 +23,7 @@
 
 namespace
 {
-CGLContextObj ContextObject(GraphicsContextHandle handle)
+CGLContextObj StandaloneContextObject(GraphicsContextHandle handle)
 {
     const GraphicsContextGL* context = static_cast<const GraphicsContextGL*>(handle.object);
     return context ? context->m_Context : nullptr;
@@ -231,7 +231,7 @@ bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, b
     else if (fullscreen)
     {
         CreateAndShowWindow(width, height, true);
-        m_View.setContext(ContextObject(context));
+        m_View.setContext(StandaloneContextObject(context));
     }
     if (!fullscreen)
     {
@@ -263,7 +263,7 @@ bool ScreenManagerOSXStandalone::SetWindowedMode(GraphicsContextHandle context, 
                                                  bool fullscreen)
 {
     CreateAndShowWindow(width, height, fullscreen);
-    m_View.setContext(ContextObject(context));
+    m_View.setContext(StandaloneContextObject(context));
     return true;
 }
 

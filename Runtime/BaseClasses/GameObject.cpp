@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/ComponentRequirement.h"
@@ -24,9 +25,6 @@ namespace Orvex
 {
 namespace
 {
-const int kTransformClassID = 4;
-const int kRectTransformClassID = 224;
-const int kBehaviourClassID = 8;
 const int kGameObjectVersion = 4;
 // Entries of this class ID can only come from stored data; they are dropped without a message.
 const int kSilentlyDroppedComponentClassID = 17;

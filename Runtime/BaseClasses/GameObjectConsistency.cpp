@@ -1,6 +1,7 @@
 // The repair of loaded component lists and the rule that a game object has exactly one transform.
 
 #include "Runtime/BaseClasses/GameObjectConsistency.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -16,8 +17,6 @@ namespace Orvex
 {
 namespace
 {
-const int kTransformClassID = 4;
-const int kRectTransformClassID = 224;
 // Entries of this class ID can only come from stored data; they are dropped without a message.
 const int kSilentlyDroppedClassID = 17;
 const int kHideFlagsOfForeignComponent = 61;

@@ -1,10 +1,10 @@
 #include "Runtime/BaseClasses/ScriptingMessageHooks.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 
 namespace
 {
-const int kScriptComponentClassID = 114;
 ScriptingMessageHooks gHooks = {nullptr, nullptr};
 
 void HandleNotifications(void* behaviour, int messageID, MessageData& data)

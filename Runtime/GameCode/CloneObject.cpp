@@ -1,4 +1,5 @@
 #include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Mono/ScriptingHostHooks.h"
@@ -18,9 +19,6 @@ namespace
 {
 enum
 {
-    kGameObjectClassID = 1,
-    kTransformClassID = 4,
-    kRectTransformClassID = 224,
     // The reader of a copy also carries this bit; what it changes belongs to the serialization layer.
     kCloneReaderFlags = kTransferSkipObjectLinks | 0x10000000,
 };

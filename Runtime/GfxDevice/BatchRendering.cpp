@@ -15,8 +15,6 @@
 
 namespace
 {
-const UInt32 kColorBit = 1u << kShaderChannelColor;
-const UInt32 kNormalBit = 1u << kShaderChannelNormal;
 // Colour and the four texture coordinates: the channels a pass's mask is widened over.
 const UInt32 kWidenedChannels = (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0) |
                                 (1u << kShaderChannelTexCoord1) | (1u << kShaderChannelTexCoord2) |

@@ -8,9 +8,6 @@
 
 namespace
 {
-const UInt32 kNormalBit = 1u << kShaderChannelNormal;
-const UInt32 kTangentBit = 1u << kShaderChannelTangent;
-const UInt32 kColorBit = 1u << kShaderChannelColor;
 const UInt32 kTexCoordBits = (1u << kShaderChannelTexCoord0) | (1u << kShaderChannelTexCoord1) |
                              (1u << kShaderChannelTexCoord2) | (1u << kShaderChannelTexCoord3);
 

@@ -130,6 +130,10 @@ enum ShaderChannel : int
     kShaderChannelTangent,
     kShaderChannelCount, // 8
 };
+const UInt32 kPositionBit = 1u << kShaderChannelVertex;
+const UInt32 kNormalBit = 1u << kShaderChannelNormal;
+const UInt32 kColorBit = 1u << kShaderChannelColor;
+const UInt32 kTangentBit = 1u << kShaderChannelTangent;
 
 // A device resource identifier handed out by the device, never reused; 0 is none. The tag
 // keeps the kinds apart.

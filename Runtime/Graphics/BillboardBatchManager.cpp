@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/BillboardBatchManager.h"
+#include "Runtime/Math/FloatConversion.h"
 
 #include "Runtime/Camera/QualitySettingsLevel.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -28,7 +29,6 @@ MeshVertexFormat* gBillboardVertexFormat = nullptr;
 
 namespace
 {
-const float kTwoPi = 6.2831855f;
 const int kEngineObjectHideFlags = 61;
 
 BillboardBatchManager* s_billboardBatchManager = nullptr;
@@ -400,7 +400,7 @@ void BillboardBatchManager::FillBatchProperties(OrvexPropertySheet& sheet, const
         return;
     const int n = (int)shape.imageTexCoords.size();
     sheet.m_Colors[m_Names->treeInfo[slot]] =
-        ColorRGBAf((float)n, 1.0f / (kTwoPi / (float)n), (float)image, 0.0f);
+        ColorRGBAf((float)n, 1.0f / (kTwoPI / (float)n), (float)image, 0.0f);
     sheet.m_Colors[m_Names->treeSize[slot]] = ColorRGBAf(shape.width, shape.height, shape.bottom, 0.0f);
     for (int j = 0; j < n && image < kMaxImages; ++j, ++image)
     {
@@ -510,7 +510,7 @@ void BillboardBatchManager::FillCameraProperties(MaterialPropertyBlock& block,
         t = t / std::sqrt(length2);
     float angle = std::atan2(-t.x, t.z);
     if (angle < 0.0f)
-        angle += kTwoPi;
+        angle += kTwoPI;
     const Vector3f normal = NormalizeSafe(Cross(up, t));
     block.AddPropertyVector(m_Names->billboardTangent, Vector4f(t.x, t.y, t.z, 0.0f));
     block.AddPropertyVector(m_Names->billboardNormal, Vector4f(normal.x, normal.y, normal.z, 0.0f));

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/BillboardRenderer.h"
+#include "Runtime/Math/FloatConversion.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -21,7 +22,6 @@
 
 namespace
 {
-const float kTwoPi = 6.2831855f;
 // One dynamic batch takes at most this many vertices and indices.
 const unsigned kBillboardRunMaxVertices = 65535;
 const unsigned kBillboardRunMaxIndices = 32000;
@@ -165,7 +165,7 @@ void BillboardRenderer::UpdateTransformInfo()
         m_InstanceData.x = scale.x;
         m_InstanceData.y = scale.y;
         const float yaw = QuaternionToEuler(transform.GetRotation()).y;
-        m_InstanceData.z = yaw - kTwoPi * std::floor(yaw / kTwoPi);
+        m_InstanceData.z = yaw - kTwoPI * std::floor(yaw / kTwoPI);
         m_InstanceData.w = 0.0f;
     }
     // The shader turns and scales the billboard: the bounds and the matrix only move it.

@@ -11,7 +11,7 @@ namespace
 {
 RenderBufferManager* s_RenderBufferManager = nullptr;
 
-bool IsPow2(int v)
+bool IsPowerOfTwoSize(int v)
 {
     return v > 0 && (v & (v - 1)) == 0;
 }
@@ -89,9 +89,9 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, DepthBu
         else if (height < 0)
             height = viewport.height / -height;
     }
-    if ((flags & kRTCubemap) && (!IsPow2(width) || width != height))
+    if ((flags & kRTCubemap) && (!IsPowerOfTwoSize(width) || width != height))
         return nullptr;
-    if (antiAliasing < 1 || antiAliasing > 8 || !IsPow2(antiAliasing))
+    if (antiAliasing < 1 || antiAliasing > 8 || !IsPowerOfTwoSize(antiAliasing))
         return nullptr;
 
     const bool depthResolve = (flags & kRTDepthResolveTarget) != 0;

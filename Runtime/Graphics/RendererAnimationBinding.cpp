@@ -3,6 +3,7 @@
 // of a shader property in the renderer's property block ("material._Name" or "material._Name.c").
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Animation/GenericAnimationBindingCache.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -20,7 +21,6 @@ namespace
 const char kMaterialPrefix[] = "material.";
 const char kMaterialSlotPrefix[] = "m_Materials.Array.data[";
 const int kFloatValue = 100002;
-const int kMaterialClassID = 21;
 
 // The per-curve word travels in the bound curve's first free word.
 UInt32 WordOf(const BoundCurve& bound)

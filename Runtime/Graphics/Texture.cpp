@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
@@ -20,7 +21,6 @@ static int gTextureBaseLevel = 0;
 static int gAnisoSetting = 1;
 static int gForceAnisoMinLevel = 9;
 static int gAnisoMaxLevel = 16;
-static const int kProceduralTextureClassID = 186;
 
 namespace
 {

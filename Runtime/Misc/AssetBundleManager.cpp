@@ -1,4 +1,5 @@
 #include "Runtime/Misc/AssetBundleManager.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "PlatformDependent/CommonWebPlugin/FileStream.h"
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
@@ -17,8 +18,6 @@
 
 namespace
 {
-const int kMonoScriptClassID = 115;
-
 AssetBundleManager* gSingletonABManager = nullptr;
 
 int StoredClassID(int instanceID)

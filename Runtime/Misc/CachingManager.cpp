@@ -28,7 +28,7 @@ const char kInfoFileName[] = "__info";
 const char kLockFileName[] = "__lock";
 const char kTempFolderName[] = "Temp";
 const SInt32 kDefaultExpires = 2147483647;
-const int kLoadFileStreamFlags = 256;
+const int kCacheFileStreamFlags = 256;
 const int kCrcBlockSize = 65536;
 
 CachingManager* s_CachingManager = nullptr;
@@ -905,7 +905,7 @@ void AsyncCachedOrvexWebStream::LoadCachedOrvexWebStream()
                  mounted);
             return;
         }
-        if (!persistent.LoadFileStream(registered, AppendPathName(folder, name), kLoadFileStreamFlags, 0, -1))
+        if (!persistent.LoadFileStream(registered, AppendPathName(folder, name), kCacheFileStreamFlags, 0, -1))
         {
             persistent.Unlock();
             Fail("Cannot load cached AssetBundle.", mounted);

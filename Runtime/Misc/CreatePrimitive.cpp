@@ -1,4 +1,5 @@
 #include "Runtime/Misc/CreatePrimitive.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Interfaces/IPhysics.h"
@@ -8,15 +9,6 @@
 
 namespace
 {
-enum
-{
-    kRendererClassID = 25,
-    kMeshFilterClassID = 33,
-    kMeshClassID = 43,
-    kColliderClassID = 56,
-    kCapsuleColliderClassID = 136,
-};
-
 enum ColliderAdjustment
 {
     kKeepDefaults,

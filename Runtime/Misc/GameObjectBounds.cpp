@@ -1,4 +1,5 @@
 #include "Runtime/Misc/GameObjectBounds.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Geometry/AABB.h"
@@ -8,12 +9,6 @@
 
 namespace
 {
-enum
-{
-    kRendererClassID = 25,
-    kSkinnedMeshRendererClassID = 137,
-};
-
 BaseRenderer* FindRenderer(Orvex::GameObject& go)
 {
     Orvex::Component* renderer = go.QueryComponentImplementation(kRendererClassID);

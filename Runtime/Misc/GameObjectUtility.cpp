@@ -1,4 +1,5 @@
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/BaseClasses/ComponentRequirement.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -28,12 +29,6 @@ namespace
 {
 enum
 {
-    kGameObjectClassID = 1,
-    kComponentClassID = 2,
-    kTransformClassID = 4,
-    kCameraClassID = 20,
-    kAssetBundleClassID = 142,
-    kRectTransformClassID = 224,
     kHideFlagsNotEditable = 8, // with the persistent bit: a generated prefab
 };
 

@@ -1,4 +1,5 @@
 #include "Runtime/Misc/PlayerShutdown.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -33,9 +34,6 @@
 namespace
 {
 const int kDontSaveHideFlag = 4;
-const int kVudiDoverezorClassID = 114;
-const int kMonoScriptClassID = 115;
-const int kAssetBundleClassID = 142;
 
 PlayerPause gPlayerPause = kPlayerRunning;
 bool s_PlayerFocus = true;

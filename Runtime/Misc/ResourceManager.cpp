@@ -1,4 +1,5 @@
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -13,8 +14,6 @@
 
 namespace
 {
-const int kMonoScriptClassID = 115;
-
 bool DependencyLess(const ResourceManager::Dependency& a, const ResourceManager::Dependency& b)
 {
     return a.m_Object.GetInstanceID() < b.m_Object.GetInstanceID();

@@ -1,4 +1,5 @@
 #include "Runtime/Misc/SceneUnloading.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "PlatformDependent/Linux/MachTime/MachTime.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -25,8 +26,6 @@ namespace
 {
 enum
 {
-    kClassRenderer = 25,
-    kClassLightmapSettings = 157,
     kHideFlagDontDestroyOnLoad = 4,
     kLightmapIndexReservedLow = 254,
     kLightmapIndexReservedHigh = 255,
@@ -156,7 +155,7 @@ void PostLoadLevelAdditive(const std::string& path, AwakeFromLoadQueue& queue, i
 
 void MergeLightmapData(AwakeFromLoadQueue& queue)
 {
-    Object* loaded = queue.GetManagerFromQueue(kClassLightmapSettings);
+    Object* loaded = queue.GetManagerFromQueue(kLightmapSettingsClassID);
     if (loaded == nullptr)
         return;
     Object* current = GetManagerPtrFromContext(ManagerContext::kLightmapSettings);
@@ -196,7 +195,7 @@ void PatchRendererLightmapIndices(AwakeFromLoadQueue& queue)
     for (size_t i = 0; i < items.size(); ++i)
     {
         Object* renderer = Object::IDToPointer(items[i].instanceID);
-        if (renderer == nullptr || !Object::IsDerivedFromClassID(renderer->GetClassID(), kClassRenderer))
+        if (renderer == nullptr || !Object::IsDerivedFromClassID(renderer->GetClassID(), kRendererClassID))
             continue;
         for (int type = 0; type < 2; ++type)
         {

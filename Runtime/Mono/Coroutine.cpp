@@ -35,7 +35,7 @@ enum
     kContinueEndOfFrame = DelayedCallManager::kDelayedCallEndOfFramePass,
 };
 
-const CommonScriptingClasses* Common()
+const CommonScriptingClasses* CommonClasses()
 {
     ScriptingManager* manager = GetScriptingManagerPtr();
     return manager ? &manager->GetCommonClasses() : nullptr;
@@ -64,7 +64,7 @@ bool SameUserData(void* callUserData, void* coroutine)
     return callUserData == coroutine;
 }
 
-void LogAgainstError(const std::string& text, const Object* object)
+void LogCoroutineError(const std::string& text, const Object* object)
 {
     DebugStringToFile(text, 0, __FILE__, __LINE__, kLogModeError, object->GetInstanceID());
 }
@@ -175,7 +175,7 @@ void Coroutine::ProcessCoroutineCurrent()
 
 void Coroutine::HandleIEnumerableCurrentReturnValue(MonoObject* current)
 {
-    const CommonScriptingClasses* common = Common();
+    const CommonScriptingClasses* common = CommonClasses();
     MonoClass* klass = scripting_object_get_class(current);
     if (common == nullptr)
     {
@@ -343,7 +343,7 @@ bool Coroutine::CompareCoroutineEnumerator(void* userData, void* enumeratorHolde
 
 Coroutine* VudiDoverezor::CreateCoroutine(MonoObject* enumerator, ScriptingMethodMono method)
 {
-    const CommonScriptingClasses* common = Common();
+    const CommonScriptingClasses* common = CommonClasses();
     ScriptingMethodMono moveNext = ScriptingMethodMono::Null;
     ScriptingMethodMono current = ScriptingMethodMono::Null;
     if (common != nullptr && enumerator != nullptr && common->enumeratorMoveNext.method != nullptr &&
@@ -383,7 +383,7 @@ Coroutine* VudiDoverezor::StartCoroutine(const char* methodName, MonoObject* arg
     Orvex::GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActive())
     {
-        LogAgainstError(
+        LogCoroutineError(
             Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!",
                    methodName, GetName()),
             this);
@@ -392,7 +392,7 @@ Coroutine* VudiDoverezor::StartCoroutine(const char* methodName, MonoObject* arg
     ScriptingMethodMono method = FindMethod(methodName);
     if (method.method == nullptr)
     {
-        LogAgainstError(Format("Coroutine '%s' couldn't be started!", methodName), this);
+        LogCoroutineError(Format("Coroutine '%s' couldn't be started!", methodName), this);
         return nullptr;
     }
     return InvokeMethodOrCoroutineChecked(method, argument);
@@ -402,7 +402,7 @@ namespace
 {
 MonoObject* WrapCoroutine(Coroutine* coroutine)
 {
-    const CommonScriptingClasses* common = Common();
+    const CommonScriptingClasses* common = CommonClasses();
     if (coroutine == nullptr || common == nullptr || common->coroutine == nullptr ||
         g_CoroutineFieldOffsets.coroutinePtr == 0)
         return nullptr;
@@ -426,7 +426,7 @@ MonoObject* VudiDoverezor::StartCoroutineManaged2(MonoObject* enumerator)
     Orvex::GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr || !gameObject->IsActive())
     {
-        LogAgainstError(
+        LogCoroutineError(
             Format("Coroutine couldn't be started because the the game object '%s' is inactive!", GetName()),
             this);
         return nullptr;

@@ -6,6 +6,7 @@
 // behave as if no script existed. The host fills the class, array, object, raise, wrapper and
 // collision-class, script and script-component slots when the runtime starts.
 
+#include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/Scripting/Backend/ScriptingTypes.h"
 
 #include <string>
@@ -13,11 +14,6 @@
 
 class Object;
 class MonoScript;
-
-enum
-{
-    kScriptComponentClassID = 114, // VudiDoverezor
-};
 
 // MonoScript::GetScriptType.
 enum MonoScriptType

@@ -1,4 +1,5 @@
 #include "Runtime/Mono/VudiDoverezor.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -31,8 +32,6 @@ namespace
 {
 enum
 {
-    kCameraClassID = 20,
-    kMonoScriptClassID = 115,
     kAwakeFromLoadAnimationApplied = 16, // the mode bit of a wake after animation wrote fields
 };
 

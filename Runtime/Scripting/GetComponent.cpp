@@ -1,4 +1,5 @@
 #include "Runtime/Scripting/GetComponent.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -18,12 +19,6 @@ using Orvex::GameObject;
 
 namespace
 {
-enum
-{
-    kComponentClassID = 2,
-    kScriptComponentClassID = 114,
-};
-
 enum CompareKind
 {
     kCompareDerivedClassID = 0,

@@ -5,6 +5,7 @@
 // layers, which fill these at engine start; an empty slot does nothing and answers false or null.
 
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Utilities/Types.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Object;

@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/GarbageCollectorThreadState.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -15,17 +16,6 @@ namespace
 {
 enum
 {
-    kGameObjectClassID = 1,
-    kComponentClassID = 2,
-    kTransformClassID = 4,
-    kMaterialClassID = 21,
-    kMeshRendererClassID = 23,
-    kMeshFilterClassID = 33,
-    kMeshColliderClassID = 64,
-    kBoxColliderClassID = 65,
-    kAnimatorClassID = 95,
-    kScriptComponentClassID = 114,
-    kAssetBundleClassID = 142,
     kDontUnloadUnusedAsset = 32, // the hide flag that keeps an object loaded
 };
 

@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -21,8 +22,6 @@
 namespace
 {
 const size_t kCacheBlockSize = 7168;
-const int kVudiDoverezorClassID = 114;
-const int kMonoScriptClassID = 115;
 PersistentManager::BindScriptComponentFunc* s_BindScriptComponent = nullptr;
 const int kFirstSceneInstanceID = 10000;
 

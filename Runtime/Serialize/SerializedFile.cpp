@@ -1,4 +1,5 @@
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -23,8 +24,6 @@ const char* const kAssetBundleVersionNumber = "2";
 
 namespace
 {
-const int kVudiDoverezorClassID = 114;
-const int kTerrainClassID = 218;
 const SInt64 kBuiltinTerrainScriptLocalID = 12000;
 const char* const kBuiltinResourcesPath = "library/orvex default resources";
 

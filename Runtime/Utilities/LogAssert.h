@@ -123,16 +123,25 @@ std::string GetCleanedLogFile();
 #define LogString(msg) DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeLog)
 #define AssertString(msg) DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeAssert)
 #define FatalErrorString(msg) DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeFatal)
+// The instance ID a message is logged against; 0 without an object. (A function, so that passing
+// `this` compares a parameter, not `this`, with null.)
+template <class T> inline int LogInstanceIDOf(const T* object)
+{
+    return object ? object->GetInstanceID() : 0;
+}
+inline int LogInstanceIDOf(decltype(nullptr))
+{
+    return 0;
+}
 #define ErrorStringObject(msg, obj)                                                                          \
-    DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeError, (obj) ? (obj)->GetInstanceID() : 0)
+    DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeError, LogInstanceIDOf(obj))
 #define WarningStringObject(msg, obj)                                                                        \
-    DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeWarning, (obj) ? (obj)->GetInstanceID() : 0)
-#define LogStringObject(msg, obj)                                                                            \
-    DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeLog, (obj) ? (obj)->GetInstanceID() : 0)
+    DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeWarning, LogInstanceIDOf(obj))
+#define LogStringObject(msg, obj) DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeLog, LogInstanceIDOf(obj))
 #define AssertStringObject(msg, obj)                                                                         \
-    DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeAssert, (obj) ? (obj)->GetInstanceID() : 0)
+    DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeAssert, LogInstanceIDOf(obj))
 #define FatalErrorStringObject(msg, obj)                                                                     \
-    DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeFatal, (obj) ? (obj)->GetInstanceID() : 0)
+    DebugStringToFile(msg, 0, __FILE__, __LINE__, kLogModeFatal, LogInstanceIDOf(obj))
 
 // Assertions log the condition's text and execution goes on.
 #define Assert(x)                                                                                            \

@@ -1,4 +1,5 @@
 #include "Runtime/Utilities/UserAuthorizationManager.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -10,7 +11,6 @@ namespace
 {
 const int kAllModes = kUserAuthorizationWebCam | kUserAuthorizationMicrophone;
 const int kDialogHideFlags = 1;
-const int kGameObjectClassID = 1;
 } // namespace
 
 bool UserAuthorizationManager::UserAuthorizationManagerOperation::IsDone()

@@ -5,6 +5,7 @@
 // fields and parameters the player reads exist; a host fills them. The current event is the one
 // the host is delivering now (null when none).
 
+#include "PlatformDependent/Linux/Carbon/OSStatus.h"
 #include "Runtime/Utilities/Types.h"
 
 #include <string>
@@ -109,8 +110,6 @@ void SetCurrentEvent(EventRef event);
 
 // Handlers on the application's event target: each sees the events of the classes and kinds it
 // was installed for before the event goes on to its window. Main thread only.
-typedef SInt32 OSStatus;
-const OSStatus noErr = 0;
 const OSStatus eventNotHandledErr = -9874;
 struct EventTypeSpec
 {

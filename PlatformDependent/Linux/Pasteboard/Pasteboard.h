@@ -5,6 +5,8 @@
 // the owner's targets, "public.utf8-plain-text" standing for UTF8_STRING and other targets
 // named by their atom. Without an X display the clipboard is private to the process.
 
+#include "PlatformDependent/Linux/Carbon/OSStatus.h"
+
 #include <string>
 #include <vector>
 
@@ -14,7 +16,6 @@ typedef unsigned long PasteboardItemID;
 
 enum
 {
-    noErr = 0,
     badPasteboardIndexErr = -25017,
     badPasteboardItemErr = -25018,
     badPasteboardFlavorErr = -25019,

@@ -1,9 +1,6 @@
 #pragma once
 
-// The system's proxy settings for a URL. This machine keeps none of its own: the answer is
-// always none, and libcurl's own proxy environment variables apply.
+// The system's proxy settings for a URL: on this machine they are the environment's, read by the
+// platform's lookup (one definition, which the web requests and the platform shell share).
 
-#include <string>
-
-// True with "host:port" and "user:password" (may be empty) when a proxy is set for the URL.
-bool GetProxyForURL(const std::string& url, std::string& proxy, std::string& credentials);
+#include "PlatformDependent/Linux/PlatformUtilities/HttpProxy.h"

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/LOD/LODGroup.h"
 
+#include <cstddef>
+
 void LODGroup::CacheRenderer(int level, BaseRenderer* renderer)
 {
     if (level < 0 || level >= kMaxLODLevels || renderer == nullptr)

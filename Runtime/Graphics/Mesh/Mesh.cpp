@@ -26,8 +26,6 @@
 
 namespace
 {
-const UInt32 kPositionBit = 1u << kShaderChannelVertex;
-const UInt32 kColorBit = 1u << kShaderChannelColor;
 const unsigned kMaxVertexCount = 65535;
 
 UniqueIDGenerator* s_MeshIDGenerator = nullptr;

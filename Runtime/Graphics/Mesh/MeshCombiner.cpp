@@ -20,10 +20,6 @@ namespace
 const unsigned kMaxCombinedVertices = 65535;
 const int kTexCoordSets = 4;
 
-const UInt32 kPositionBit = 1u << kShaderChannelVertex;
-const UInt32 kNormalBit = 1u << kShaderChannelNormal;
-const UInt32 kColorBit = 1u << kShaderChannelColor;
-const UInt32 kTangentBit = 1u << kShaderChannelTangent;
 
 UInt32 TexCoordBit(int set)
 {

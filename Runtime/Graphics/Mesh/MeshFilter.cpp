@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -15,8 +16,6 @@
 
 namespace
 {
-const int kMeshParticleEmitterClassID = 87;
-
 MeshParticleEmitterMeshHooks s_EmitterHooks = {nullptr, nullptr};
 
 void DidAddComponentHandler(void* receiver, int, MessageData&)

@@ -11,7 +11,6 @@
 
 namespace
 {
-const UInt32 kColorBit = 1u << kShaderChannelColor;
 
 MeshVertexFormatManager* s_Manager = nullptr;
 

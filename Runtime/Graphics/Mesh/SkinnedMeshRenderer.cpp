@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Animation/AnimatorSkinMatrices.h"
@@ -37,7 +38,6 @@ void CleanupBlendShapeAnimationBindingInterface();
 
 namespace
 {
-const int kAnimatorClassID = 95;
 const float kValidWeight = 0.0001f;
 // Pose arrays up to this many bytes (with 15 of alignment slack) live on the stack.
 const size_t kMaxStackBytes = 1999;

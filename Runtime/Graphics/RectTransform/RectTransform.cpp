@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/RectTransform/RectTransform.h"
+#include "Runtime/BaseClasses/ClassIDs.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -20,9 +21,6 @@ namespace UI
 {
 namespace
 {
-const int kSpriteRendererClassID = 212;
-const int kSpriteClassID = 213;
-
 SpriteQueries gSpriteQueries = {nullptr, nullptr, nullptr, nullptr};
 
 void OnTransformChangedHandler(void* receiver, int, MessageData& data)

@@ -9,9 +9,9 @@ namespace
 {
 enum
 {
-    kTypeI4 = 8,
-    kTypeGenericParameter = 19,
-    kTypeSZArray = 29
+    kMonoTypeI4 = 8,
+    kMonoTypeGenericParameter = 19,
+    kMonoTypeSZArray = 29
 };
 
 ListLayout s_ListLayout = {false, -1, -1, 0}; // set once at start-up, before any transfer
@@ -54,12 +54,12 @@ ListLayout FindListLayout(MonoClass* listDefinition)
     MonoClassField* size =
         listDefinition ? scripting_class_get_field_from_name(listDefinition, "_size") : nullptr;
     MonoType* itemsType = items ? scripting_field_get_type(items) : nullptr;
-    MonoClass* element = itemsType && scripting_type_get_type(itemsType) == kTypeSZArray
+    MonoClass* element = itemsType && scripting_type_get_type(itemsType) == kMonoTypeSZArray
                              ? scripting_type_get_class_or_element_class(itemsType)
                              : nullptr;
     const bool arrayOfT = element != nullptr &&
-                          scripting_type_get_type(scripting_class_get_type(element)) == kTypeGenericParameter;
-    if (!arrayOfT || size == nullptr || scripting_type_get_type(scripting_field_get_type(size)) != kTypeI4)
+                          scripting_type_get_type(scripting_class_get_type(element)) == kMonoTypeGenericParameter;
+    if (!arrayOfT || size == nullptr || scripting_type_get_type(scripting_field_get_type(size)) != kMonoTypeI4)
     {
         ErrorString(
             "The runtime's List<T> lacks the fields '_items' (T[]) and '_size' (int): list fields are "
@@ -86,7 +86,7 @@ const ListLayout& GetListLayout()
 MonoClass* CollectionElementClass(MonoClassField* field)
 {
     MonoType* type = scripting_field_get_type(field);
-    if (scripting_type_get_type(type) == kTypeSZArray)
+    if (scripting_type_get_type(type) == kMonoTypeSZArray)
         return scripting_type_get_class_or_element_class(type);
     MonoClass* listClass = scripting_class_from_type(type);
     if (!s_ListLayout.valid || !Scripting::IsSystemCollectionsGenericList(listClass))
@@ -108,7 +108,7 @@ LinearCollectionField::LinearCollectionField(const GeneralMonoObject& holder, Mo
     , m_ListOwner(holder)
 {
     MonoType* type = scripting_field_get_type(field);
-    m_IsArray = scripting_type_get_type(type) == kTypeSZArray;
+    m_IsArray = scripting_type_get_type(type) == kMonoTypeSZArray;
     if (m_IsArray)
     {
         m_ArrayOffset = scripting_field_get_offset(field);

@@ -28,6 +28,7 @@ class ComputeTestDevice : public RecordingGfxDevice
     std::vector<UInt32> lastTextures;
     std::vector<unsigned> lastSamplers;
     std::map<UInt32, std::vector<UInt8>> bufferContents;
+    static const unsigned long kZeroedContentsLimit = 1ul << 24;
 
     void SetRenderer(int renderer) { m_Renderer = (GfxDeviceRenderer)renderer; }
 
@@ -36,7 +37,10 @@ class ComputeTestDevice : public RecordingGfxDevice
                              unsigned int flags) override
     {
         Call("CreateComputeBuffer(%u,%lu,%lu,%u)", id.m_ID, count, stride, flags);
-        bufferContents[id.m_ID].assign(count * stride, 0);
+        // Zeroed contents only for buffers a test reads back; the overflow tests' gigabyte buffers
+        // start empty and grow as they are written.
+        const unsigned long bytes = count * stride;
+        bufferContents[id.m_ID].assign(bytes <= kZeroedContentsLimit ? bytes : 0, 0);
     }
     void DestroyComputeBuffer(ComputeBufferID id) override
     {

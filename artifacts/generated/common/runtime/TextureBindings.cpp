@@ -15,7 +15,7 @@
 
 namespace
 {
-const GraphicsBindingHooks& Hooks()
+const GraphicsBindingHooks& TextureHooks()
 {
     return g_GraphicsBindingHooks;
 }
@@ -34,7 +34,7 @@ Object* Self(MonoObject* self)
 Object* ReadableSelf(MonoObject* self)
 {
     Object* texture = Self(self);
-    if (Hooks().isTexture2DReadable == nullptr || !Hooks().isTexture2DReadable(texture))
+    if (TextureHooks().isTexture2DReadable == nullptr || !TextureHooks().isTexture2DReadable(texture))
         Scripting::RaiseMonoException(
             "Texture '%s' is not readable, the texture memory can not be accessed from "
             "scripts. You can make the texture readable in the Texture Import Settings.",
@@ -53,8 +53,8 @@ void Texture2D_CUSTOM_Internal_Create(MonoObject* self, int width, int height, i
                                       bool linear, void* nativeTexture)
 {
     // Wrapping a native texture is not offered by this device layer.
-    Object* texture = Hooks().createTexture2D != nullptr && nativeTexture == nullptr
-                          ? Hooks().createTexture2D(width, height, format, mipmap, linear)
+    Object* texture = TextureHooks().createTexture2D != nullptr && nativeTexture == nullptr
+                          ? TextureHooks().createTexture2D(width, height, format, mipmap, linear)
                           : nullptr;
     if (texture == nullptr)
         Scripting::RaiseMonoException("Failed to create texture because of invalid parameters.");
@@ -64,27 +64,27 @@ void Texture2D_CUSTOM_Internal_Create(MonoObject* self, int width, int height, i
 void Texture2D_CUSTOM_Apply(MonoObject* self, bool updateMipmaps, bool makeNoLongerReadable)
 {
     Object* texture = ReadableSelf(self);
-    if (Hooks().applyTexture2D != nullptr)
-        Hooks().applyTexture2D(texture, updateMipmaps, makeNoLongerReadable);
+    if (TextureHooks().applyTexture2D != nullptr)
+        TextureHooks().applyTexture2D(texture, updateMipmaps, makeNoLongerReadable);
 }
 
 void Texture2D_CUSTOM_INTERNAL_CALL_ReadPixels(MonoObject* self, const Rectf& source, int destX, int destY,
                                                bool recalculateMipMaps)
 {
     Object* texture = ReadableSelf(self);
-    if (Hooks().isScreenReadAllowed != nullptr && !Hooks().isScreenReadAllowed())
+    if (TextureHooks().isScreenReadAllowed != nullptr && !TextureHooks().isScreenReadAllowed())
         Scripting::RaiseSecurityException(
             "Reading from the screen is not allowed when you have used a downloaded "
             "texture without proper crossdomain.xml authorization");
-    if (Hooks().readPixels != nullptr)
-        Hooks().readPixels(texture, source, destX, destY, recalculateMipMaps);
+    if (TextureHooks().readPixels != nullptr)
+        TextureHooks().readPixels(texture, source, destX, destY, recalculateMipMaps);
 }
 
 MonoArray* Texture2D_CUSTOM_EncodeToPNG(MonoObject* self)
 {
     Object* texture = ReadableSelf(self);
     dynamic_array<UInt8> bytes(kMemDynamicArray);
-    if (Hooks().encodeToPNG == nullptr || !Hooks().encodeToPNG(texture, bytes))
+    if (TextureHooks().encodeToPNG == nullptr || !TextureHooks().encodeToPNG(texture, bytes))
         return nullptr;
     MonoArray* array = scripting_array_new(GetScriptingManager().GetCommonClasses().byte, 1, bytes.size());
     if (array != nullptr && !bytes.empty())
@@ -94,7 +94,7 @@ MonoArray* Texture2D_CUSTOM_EncodeToPNG(MonoObject* self)
 
 void RenderTexture_CUSTOM_Internal_CreateRenderTexture(MonoObject* self)
 {
-    Object* texture = Hooks().createRenderTexture != nullptr ? Hooks().createRenderTexture() : nullptr;
+    Object* texture = TextureHooks().createRenderTexture != nullptr ? TextureHooks().createRenderTexture() : nullptr;
     if (texture == nullptr)
         Scripting::RaiseNullExceptionObject(self);
     ConnectAndAwake(self, texture);
@@ -103,44 +103,44 @@ void RenderTexture_CUSTOM_Internal_CreateRenderTexture(MonoObject* self)
 void RenderTexture_CUSTOM_Internal_SetWidth(MonoObject* self, int width)
 {
     Object* texture = Self(self);
-    if (Hooks().setRenderTextureWidth != nullptr)
-        Hooks().setRenderTextureWidth(texture, width);
+    if (TextureHooks().setRenderTextureWidth != nullptr)
+        TextureHooks().setRenderTextureWidth(texture, width);
 }
 
 void RenderTexture_CUSTOM_Internal_SetHeight(MonoObject* self, int height)
 {
     Object* texture = Self(self);
-    if (Hooks().setRenderTextureHeight != nullptr)
-        Hooks().setRenderTextureHeight(texture, height);
+    if (TextureHooks().setRenderTextureHeight != nullptr)
+        TextureHooks().setRenderTextureHeight(texture, height);
 }
 
 // Bits as scripts ask for them: none, 16, or 24 with stencil.
 void RenderTexture_Set_Custom_PropDepth(MonoObject* self, int bits)
 {
     Object* texture = Self(self);
-    if (Hooks().setRenderTextureDepthFormat != nullptr)
-        Hooks().setRenderTextureDepthFormat(texture, bits <= 0 ? 0 : (bits <= 16 ? 1 : 2));
+    if (TextureHooks().setRenderTextureDepthFormat != nullptr)
+        TextureHooks().setRenderTextureDepthFormat(texture, bits <= 0 ? 0 : (bits <= 16 ? 1 : 2));
 }
 
 void RenderTexture_Set_Custom_PropFormat(MonoObject* self, int format)
 {
     Object* texture = Self(self);
-    if (Hooks().setRenderTextureColorFormat != nullptr)
-        Hooks().setRenderTextureColorFormat(texture, format);
+    if (TextureHooks().setRenderTextureColorFormat != nullptr)
+        TextureHooks().setRenderTextureColorFormat(texture, format);
 }
 
 MonoObject* RenderTexture_Get_Custom_PropActive()
 {
-    return Hooks().getActiveRenderTexture != nullptr
-               ? Scripting::ScriptingWrapperFor(Hooks().getActiveRenderTexture())
+    return TextureHooks().getActiveRenderTexture != nullptr
+               ? Scripting::ScriptingWrapperFor(TextureHooks().getActiveRenderTexture())
                : nullptr;
 }
 
 // A missing or destroyed texture makes the back buffer active.
 void RenderTexture_Set_Custom_PropActive(MonoObject* texture)
 {
-    if (Hooks().setActiveRenderTexture != nullptr)
-        Hooks().setActiveRenderTexture(
+    if (TextureHooks().setActiveRenderTexture != nullptr)
+        TextureHooks().setActiveRenderTexture(
             texture != nullptr ? static_cast<Object*>(Scripting::GetCachedPtrFromScriptingWrapper(texture))
                                : nullptr);
 }
