@@ -18,7 +18,7 @@ set(ORVEX_PRECOMPILED_HEADERS
     [["Runtime/Utilities/Types.h"]] [["Runtime/Allocator/MemoryManager.h"]] [["Runtime/Allocator/MemoryMacros.h"]]
     [["Runtime/Utilities/dynamic_array.h"]] [["Runtime/Utilities/LogAssert.h"]])
 
-set(ORVEX_UNITY_BATCH 8 CACHE STRING "Engine sources compiled together in one unit (0: each alone)")
+set(ORVEX_UNITY_BATCH 16 CACHE STRING "Engine sources compiled together in one unit (0: each alone)")
 option(ORVEX_ENGINE_PCH "Engine libraries over a shared precompiled header" OFF)
 
 # The owner of the engine libraries' precompiled header, built with their options.

@@ -5,7 +5,7 @@
 namespace
 {
 // Distances below this count as lying in the plane.
-const double kEpsilon = 0.000001;
+const double kTriTriEpsilon = 0.000001;
 
 inline void Cross(float dest[3], const float a[3], const float b[3])
 {
@@ -158,7 +158,7 @@ inline void Sort2(float& a, float& b, int& smallest)
 
 inline float SnapToPlane(float d)
 {
-    return std::fabs((double)d) < kEpsilon ? 0.0f : d;
+    return std::fabs((double)d) < kTriTriEpsilon ? 0.0f : d;
 }
 } // namespace
 

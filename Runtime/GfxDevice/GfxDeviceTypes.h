@@ -134,6 +134,15 @@ const UInt32 kPositionBit = 1u << kShaderChannelVertex;
 const UInt32 kNormalBit = 1u << kShaderChannelNormal;
 const UInt32 kColorBit = 1u << kShaderChannelColor;
 const UInt32 kTangentBit = 1u << kShaderChannelTangent;
+// The vertex components a channel binds to.
+enum
+{
+    kComponentVertex = 0,
+    kComponentColor = 1,
+    kComponentNormal = 2,
+    kComponentAllTexCoords = 3,
+    kComponentTexCoord0 = 4,
+};
 
 // A device resource identifier handed out by the device, never reused; 0 is none. The tag
 // keeps the kinds apart.

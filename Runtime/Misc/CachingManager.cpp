@@ -25,7 +25,7 @@
 namespace
 {
 const char kInfoFileName[] = "__info";
-const char kLockFileName[] = "__lock";
+const char kCacheLockFileName[] = "__lock";
 const char kTempFolderName[] = "Temp";
 const SInt32 kDefaultExpires = 2147483647;
 const int kCacheFileStreamFlags = 256;
@@ -535,7 +535,7 @@ void CachingManager::ClearTempFolder()
     GetFolderContentsAtPath(temp, items);
     for (const std::string& item : items)
     {
-        if (IsFileCreated(AppendPathName(item, kLockFileName)) && IsFileOrDirectoryInUse(item))
+        if (IsFileCreated(AppendPathName(item, kCacheLockFileName)) && IsFileOrDirectoryInUse(item))
             continue;
         DeleteBelowRoot(item);
     }
@@ -978,7 +978,7 @@ CachedOrvexWebStream::CachedOrvexWebStream(const Hash128& version, const std::ve
     , m_FileNames(files)
     , m_CachePath(entryFolder)
 {
-    const std::string path = AppendPathName(entryFolder, kLockFileName);
+    const std::string path = AppendPathName(entryFolder, kCacheLockFileName);
     if (!IsFileCreated(path))
         CreateFile(path);
     if (m_LockFile.Open(path, File::kReadPermission))
@@ -988,6 +988,6 @@ CachedOrvexWebStream::CachedOrvexWebStream(const Hash128& version, const std::ve
 CachedOrvexWebStream::~CachedOrvexWebStream()
 {
     m_LockFile.Close();
-    DeleteFile(AppendPathName(m_CachePath, kLockFileName));
+    DeleteFile(AppendPathName(m_CachePath, kCacheLockFileName));
 }
 

@@ -33,7 +33,7 @@
 
 namespace
 {
-const int kDontSaveHideFlag = 4;
+const int kDontSaveOnUnloadHideFlag = 4;
 
 PlayerPause gPlayerPause = kPlayerRunning;
 bool s_PlayerFocus = true;
@@ -60,7 +60,7 @@ bool IsGameManager(const Object& object)
 
 bool IsDontSave(const Object& object)
 {
-    return (object.GetHideFlags() & kDontSaveHideFlag) != 0;
+    return (object.GetHideFlags() & kDontSaveOnUnloadHideFlag) != 0;
 }
 
 // One pass over a fresh list of the live objects: each is looked up again, so objects destroyed

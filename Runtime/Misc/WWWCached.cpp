@@ -15,7 +15,7 @@
 namespace
 {
 const char kDataAccessError[] = "WWWCached data can only be accessed using the assetBundle property!";
-const double kPollSeconds = 0.05;
+const double kCachedPollSeconds = 0.05;
 
 AssetBundle* BundleOfLoad(AsyncCachedOrvexWebStream* load)
 {
@@ -229,7 +229,7 @@ void WWWCached::Cancel()
         while (!m_CacheLoad->IsDone())
         {
             GetPreloadManager().UpdatePreloading();
-            Thread::Sleep(kPollSeconds);
+            Thread::Sleep(kCachedPollSeconds);
         }
         AssetBundle* bundle = BundleOfLoad(m_CacheLoad);
         if (bundle != nullptr)
@@ -248,7 +248,7 @@ void WWWCached::BlockUntilDone()
             m_Download->BlockUntilDone();
         if (m_CacheLoad != nullptr)
             GetPreloadManager().UpdatePreloading();
-        Thread::Sleep(kPollSeconds);
+        Thread::Sleep(kCachedPollSeconds);
     }
 }
 

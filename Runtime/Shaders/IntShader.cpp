@@ -46,12 +46,6 @@ enum
     kMaxTextureCombiners = 4,
     kPassHashHeaderBytes = 20, // the pass's identity, then the keyword words
     kStackBufferBytes = 1999,
-    // Vertex components of a channel binding.
-    kComponentVertex = 0,
-    kComponentColor = 1,
-    kComponentNormal = 2,
-    kComponentAllTexCoords = 3,
-    kComponentTexCoord0 = 4,
 };
 
 struct QueueName

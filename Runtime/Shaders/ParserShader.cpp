@@ -36,10 +36,6 @@ enum
 {
     kFirstAttributeComponent = 12,
     kLastAttributeComponent = 27,
-    kComponentVertex = 0,
-    kComponentColor = 1,
-    kComponentNormal = 2,
-    kComponentAllTexCoords = 3,
     kComponentLastTexCoord = 11,
 };
 } // namespace

@@ -15,7 +15,7 @@ const int kClassShader = 48;
 const int kClassComputeShader = 72;
 const int kClassSkinnedMeshRenderer = 137;
 
-GfxDeviceRecreationHooks s_Hooks = {};
+GfxDeviceRecreationHooks s_RecreationHooks = {};
 SavedGlobalPropertiesInfo s_SavedGlobalProperties;
 std::vector<int> s_Shaders; // listed by the cleanup half, rebuilt by the second
 
@@ -46,12 +46,12 @@ template <class F, class... Args> void Call(F* slot, Args&&... args)
 
 void SetGfxDeviceRecreationHooks(const GfxDeviceRecreationHooks* hooks)
 {
-    s_Hooks = hooks != nullptr ? *hooks : GfxDeviceRecreationHooks();
+    s_RecreationHooks = hooks != nullptr ? *hooks : GfxDeviceRecreationHooks();
 }
 
 const GfxDeviceRecreationHooks& GetGfxDeviceRecreationHooks()
 {
-    return s_Hooks;
+    return s_RecreationHooks;
 }
 
 const SavedGlobalPropertiesInfo& GetSavedGlobalProperties()
@@ -61,12 +61,12 @@ const SavedGlobalPropertiesInfo& GetSavedGlobalProperties()
 
 void UnloadAllSkins()
 {
-    ForAllDerived(kClassSkinnedMeshRenderer, s_Hooks.unloadSkin);
+    ForAllDerived(kClassSkinnedMeshRenderer, s_RecreationHooks.unloadSkin);
 }
 
 void LoadAllSkins()
 {
-    ForAllDerived(kClassSkinnedMeshRenderer, s_Hooks.reloadSkin);
+    ForAllDerived(kClassSkinnedMeshRenderer, s_RecreationHooks.reloadSkin);
 }
 
 void RecreateSkinnedMeshResources()
@@ -81,30 +81,30 @@ void CleanupAllGfxDeviceResources()
     SavedGlobalPropertiesInfo& saved = s_SavedGlobalProperties;
     saved.stateWord = 0;
     saved.keywords = ShaderKeywordSet();
-    Call(s_Hooks.getSharedPassState, saved.stateWord, saved.keywords);
+    Call(s_RecreationHooks.getSharedPassState, saved.stateWord, saved.keywords);
     saved.textures.clear();
-    Call(s_Hooks.collectGlobalTextures, saved.textures);
+    Call(s_RecreationHooks.collectGlobalTextures, saved.textures);
 
     Call(services.releaseAllRenderTextures);
-    Call(s_Hooks.unloadAllComputeBuffers);
-    ForAllDerived(kClassComputeShader, s_Hooks.destroyComputeShaderData);
+    Call(s_RecreationHooks.unloadAllComputeBuffers);
+    ForAllDerived(kClassComputeShader, s_RecreationHooks.destroyComputeShaderData);
     UnloadAllSkins();
 
     s_Shaders.clear();
-    Call(s_Hooks.deleteAllShaders, s_Shaders);
-    Call(s_Hooks.unloadDefaultShader);
-    if (s_Hooks.clearParsedShader != nullptr)
+    Call(s_RecreationHooks.deleteAllShaders, s_Shaders);
+    Call(s_RecreationHooks.unloadDefaultShader);
+    if (s_RecreationHooks.clearParsedShader != nullptr)
         for (int id : s_Shaders)
             if (Object* shader = ResolveObject(id))
-                s_Hooks.clearParsedShader(shader);
+                s_RecreationHooks.clearParsedShader(shader);
 
     if (IAudio* audio = GetIAudio())
         audio->SuspendVideoTextures();
     Call(services.reloadAllTextures, true, false, true, false);
-    ForAllDerived(kClassMesh, s_Hooks.unloadMesh);
-    Call(s_Hooks.releaseAllVertexFormats);
-    Call(s_Hooks.releaseSkyboxVertexBuffers);
-    Call(s_Hooks.releaseAllMaterialsPropertySheets);
+    ForAllDerived(kClassMesh, s_RecreationHooks.unloadMesh);
+    Call(s_RecreationHooks.releaseAllVertexFormats);
+    Call(s_RecreationHooks.releaseSkyboxVertexBuffers);
+    Call(s_RecreationHooks.releaseAllMaterialsPropertySheets);
     if (ITerrainManager* terrain = GetITerrainManager())
         terrain->UnloadTerrainsFromGfxDevice();
     GfxDevice::CleanupGfxDeviceResourcesCallbacks.Invoke();
@@ -114,7 +114,7 @@ void CleanupAllGfxDeviceResources()
         GetGfxDevice().FinishRendering();
         DestroyGfxDevice();
     }
-    Call(s_Hooks.shaderPassContextStaticDestroy);
+    Call(s_RecreationHooks.shaderPassContextStaticDestroy);
 }
 
 bool RecreateAllGfxDeviceResources()
@@ -124,27 +124,27 @@ bool RecreateAllGfxDeviceResources()
     const bool created = InitializeGfxDevice();
 
     SavedGlobalPropertiesInfo& saved = s_SavedGlobalProperties;
-    Call(s_Hooks.shaderPassContextStaticInitialize);
-    Call(s_Hooks.setSharedPassState, saved.stateWord, saved.keywords);
-    if (s_Hooks.setGlobalTexture != nullptr)
+    Call(s_RecreationHooks.shaderPassContextStaticInitialize);
+    Call(s_RecreationHooks.setSharedPassState, saved.stateWord, saved.keywords);
+    if (s_RecreationHooks.setGlobalTexture != nullptr)
         for (const SavedGlobalTexture& texture : saved.textures)
-            s_Hooks.setGlobalTexture(texture.name, ResolveObject(texture.textureInstanceID));
+            s_RecreationHooks.setGlobalTexture(texture.name, ResolveObject(texture.textureInstanceID));
     saved.textures.clear();
 
-    ForAllDerived(kClassMesh, s_Hooks.reloadMesh);
+    ForAllDerived(kClassMesh, s_RecreationHooks.reloadMesh);
     Call(services.reloadAllTextures, false, true, false, false);
     if (IAudio* audio = GetIAudio())
         audio->ResumeVideoTextures();
-    Call(s_Hooks.loadDefaultShader);
-    Call(s_Hooks.recreateAllShaders, s_Shaders);
+    Call(s_RecreationHooks.loadDefaultShader);
+    Call(s_RecreationHooks.recreateAllShaders, s_Shaders);
     s_Shaders.clear();
     LoadAllSkins();
-    ForAllDerived(kClassComputeShader, s_Hooks.createComputeShaderData);
-    Call(s_Hooks.reloadAllComputeBuffers);
+    ForAllDerived(kClassComputeShader, s_RecreationHooks.createComputeShaderData);
+    Call(s_RecreationHooks.reloadAllComputeBuffers);
     if (ITerrainManager* terrain = GetITerrainManager())
         terrain->ReloadTerrainsToGfxDevice();
-    Call(s_Hooks.reinitBuiltinTextures);
-    Call(s_Hooks.awakeRenderSettings);
+    Call(s_RecreationHooks.reinitBuiltinTextures);
+    Call(s_RecreationHooks.awakeRenderSettings);
     GfxDevice::InitializeGfxDeviceResourcesCallbacks.Invoke();
     return created;
 }

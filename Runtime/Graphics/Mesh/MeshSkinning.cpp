@@ -12,7 +12,7 @@
 namespace
 {
 const size_t kSkinRecordBytes = (sizeof(SkinMeshInfo) + 63) & ~size_t(63);
-const float kBlendShapeEpsilon = 0.0001f;
+const float kSkinBlendShapeEpsilon = 0.0001f;
 
 size_t InfluenceRecordSize(int bonesPerVertex)
 {
@@ -173,7 +173,7 @@ void SkinMeshInfo::Deallocate(SkinMeshInfo* record)
 void ApplyBlendShape(const BlendShape& frame, const BlendShapeVertex* vertices, float weight,
                      const SkinMeshInfo& record, UInt8* buffer)
 {
-    if (!(weight > kBlendShapeEpsilon))
+    if (!(weight > kSkinBlendShapeEpsilon))
         return;
     weight = std::min(weight, 1.0f);
     const BlendShapeVertex* deltas = vertices + frame.firstVertex;
@@ -196,7 +196,7 @@ void ApplyBlendShapes(SkinMeshInfo& record, UInt8* buffer)
     for (int i = 0; i < channels; ++i)
     {
         const float w = record.blendShapeWeights[i];
-        if (!(w > kBlendShapeEpsilon))
+        if (!(w > kSkinBlendShapeEpsilon))
             continue;
         const BlendShapeChannel& channel = data.channels[(size_t)i];
         if (channel.frameCount <= 0)

@@ -69,12 +69,12 @@ void BecameInvisibleHandler(void* receiver, int, MessageData&)
     AsSkinned(receiver)->BecameInvisible();
 }
 
-void DidDeleteMeshHandler(void* receiver, int, MessageData&)
+void SkinnedDidDeleteMeshHandler(void* receiver, int, MessageData&)
 {
     AsSkinned(receiver)->DidDeleteMesh();
 }
 
-void DidModifyMeshHandler(void* receiver, int, MessageData&)
+void SkinnedDidModifyMeshHandler(void* receiver, int, MessageData&)
 {
     AsSkinned(receiver)->DidModifyMesh();
 }
@@ -1126,9 +1126,9 @@ void SkinnedMeshRenderer::InitializeClass()
                                               kMessageParameterNone);
     Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kBecameInvisible, BecameInvisibleHandler,
                                               kMessageParameterNone);
-    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kDidDeleteMesh, DidDeleteMeshHandler,
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kDidDeleteMesh, SkinnedDidDeleteMeshHandler,
                                               Mesh::GetClassIDStatic());
-    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kDidModifyMesh, DidModifyMeshHandler,
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kDidModifyMesh, SkinnedDidModifyMeshHandler,
                                               kMessageParameterNone);
     RegisterAllowNameConversion("SkinnedMeshRenderer", "m_LodMesh", "m_Mesh");
     RegisterAllowNameConversion("SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen");
