@@ -65,6 +65,17 @@ bool KeepImage(UInt8* rgba32, int width, int height, const char*)
     return true;
 }
 
+// What the installed services hold goes, and the threading mode is no longer forced.
+void ReleasePlayerServices()
+{
+    SetPlayerGfxDevice(nullptr);
+    SetPlayerDisplay(nullptr);
+    SetPlayerInput(nullptr);
+    ReleaseScreenManager();
+    SetScreenManagerCreator(nullptr);
+    g_ForcedGfxThreadingMode = 3;
+}
+
 // The player's services over a headless OpenGL device in batch mode, in each forced threading
 // mode.
 class PlayerGraphicsServicesTest : public testing::TestWithParam<int>
@@ -89,12 +100,7 @@ class PlayerGraphicsServicesTest : public testing::TestWithParam<int>
         DestroyMainContextGL();
         if (IsMasterGraphicsContextValid())
             CleanupMasterContext();
-        SetPlayerGfxDevice(nullptr);
-        SetPlayerDisplay(nullptr);
-        SetPlayerInput(nullptr);
-        ReleaseScreenManager();
-        SetScreenManagerCreator(nullptr);
-        g_ForcedGfxThreadingMode = 3;
+        ReleasePlayerServices();
         SetGfxThreadingMode(kGfxThreadingModeDirect);
         FileSystem::Shutdown();
     }
@@ -232,12 +238,7 @@ class PlayerFrameTimeTest : public TimeManagerFixture
     }
     void TearDown() override
     {
-        SetPlayerGfxDevice(nullptr);
-        SetPlayerDisplay(nullptr);
-        SetPlayerInput(nullptr);
-        ReleaseScreenManager();
-        SetScreenManagerCreator(nullptr);
-        g_ForcedGfxThreadingMode = 3;
+        ReleasePlayerServices();
         TimeManagerFixture::TearDown();
     }
 };
