@@ -18,6 +18,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -425,6 +426,8 @@ void Camera::Render()
 
 void Camera::SetCameraShaderProps()
 {
+    // The time values follow the frame: every camera of it sees the frame's time.
+    Glintwork::UpdateGlobalShaderProperties(-1.0f);
     BillboardCameraView view;
     view.cullingMask = m_CullingMask;
     view.cameraToWorld = GetCameraToWorldMatrix();

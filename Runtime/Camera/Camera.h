@@ -113,7 +113,8 @@ class Camera final : public Behaviour, public RenderManagerCamera
     static void InitializeClass();
     static void CleanupClass() {}
 
-    // The camera's shader values, before anything draws; the billboards' orientation last.
+    // The camera's shader values, before anything draws: the global time values first, the
+    // billboards' orientation last.
     void SetCameraShaderProps();
 
   private:

@@ -5,7 +5,9 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderParser.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -56,6 +58,8 @@ void CleanupGlintwork()
     CleanupFastPropertyNames();
     CleanupShaderTags();
     keywords::Cleanup();
+    std::string().swap(g_LastParsedShaderName);
+    ReleaseParseState();
 }
 
 void ShaderPassContextStaticInitialize()

@@ -17,7 +17,8 @@ extern int g_GlobalMaximumShaderLOD;
 
 // Once per process: the LOD limit and the default texture slots.
 void InitGlintwork();
-// Shutdown: the default slots, the name, tag and keyword registries.
+// Shutdown: the default slots, the name, tag and keyword registries, the parser's last shader
+// name and its state stack.
 void CleanupGlintwork();
 
 // The shared pass context: made empty at runtime start (and after a device reset) with the keyword

@@ -140,8 +140,8 @@ bool IsConstant(const FloatVal& value, float constant)
 {
     return !value.name.IsValid() && value.val == constant;
 }
+} // namespace
 
-// Every global of the parse back to empty; pending states and programs destroyed.
 void ReleaseParseState()
 {
     while (!g_StateStack.empty())
@@ -157,7 +157,6 @@ void ReleaseParseState()
     }
     s_IgnoreCurrentSubProgram = false;
 }
-} // namespace
 
 char* ParserStrDup(const char* text, size_t length)
 {
@@ -552,7 +551,8 @@ Program* Program::CreateFromParsedProgram(const ParserProgram& parsed, ShaderTyp
                 std::string("Failed to create a shader variant in '") +
                 (owner != nullptr ? owner->GetName() : "<unknown shader>") +
                 "'. You probably have precompiled shader asset from an old Orvex version.";
-            DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeWarning, 0);
+            DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeWarning,
+                              owner != nullptr ? owner->GetInstanceID() : 0);
         }
     }
     return program;

@@ -25,6 +25,7 @@
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 #include <climits>
 #include <cstdio>
@@ -57,6 +58,9 @@ void FreeList(dynamic_array<PPtr<Shader>>& list)
 {
     dynamic_array<PPtr<Shader>>(kMemShader).swap(list);
 }
+
+// The lists are handled every frame; the runtime's end frees what the last frame left.
+RegisterRuntimeInitializeAndCleanup s_ReportedShadersCleanup(nullptr, CleanupReportedShaders);
 
 int CurrentRenderer()
 {
@@ -530,6 +534,12 @@ void CleanupShaders()
     Shader::UnloadDefaultGlintworkShader();
     // Every other shader let go of the shared form when it was destroyed with the objects.
     Glintwork::CleanupGlintwork();
+}
+
+void CleanupReportedShaders()
+{
+    FreeList(ShadersWithErrors());
+    FreeList(ShadersWithUnsupportedStates());
 }
 
 void Shader::SetScriptingCurrentPass(int shaderInstanceID, const ChannelAssigns* channels)

@@ -132,6 +132,8 @@ class Shader : public TextAsset
 bool ShaderDisablesBatching(const Shader& shader, float lodFade);
 // Engine shutdown: the shared error form goes and the shader-language runtime is cleaned up.
 void CleanupShaders();
+// The runtime's clean-up: the lists of shaders reported while drawing are freed.
+void CleanupReportedShaders();
 
 // A text asset kept for old data: a program text and the script class name taken from it.
 class CGProgram : public TextAsset

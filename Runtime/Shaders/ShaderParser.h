@@ -29,6 +29,8 @@ extern ParserProgram* g_CurrentPrograms[kParserProgramSlotCount]; // pending, ow
 extern bool s_IgnoreCurrentSubProgram;
 extern StackAllocator* g_ParserAllocator; // token texts
 
+// Every global of the parse back to empty: pending states and programs destroyed.
+void ReleaseParseState();
 // The current line of the scanner.
 int GetParserLine();
 // A copy of the text in the parse's string storage, NUL-terminated.

@@ -154,7 +154,7 @@ const ChannelAssigns* ShaderState::ApplyShaderState(UInt32 stateKey, const Prope
     GraphicsHelper::SetBlendState(block->blend, m_AlphaRef, sheet, context);
     device.SetDepthState(block->depth);
     device.SetRasterState(block->raster);
-    const int stencilRef = (int)m_StencilRef.Get(sheet, context);
+    const int stencilRef = TruncateToInt(m_StencilRef.Get(sheet, context));
     if (g_GlobalAllowShaderStencil)
         device.SetStencilState(block->stencil, stencilRef);
     else

@@ -38,8 +38,8 @@ FloatVal Constant(float value)
     v.val = value;
     return v;
 }
+} // namespace
 
-// Truncation toward zero; NaN and values beyond the int range saturate instead of overflowing.
 int TruncateToInt(float value)
 {
     if (!(value == value))
@@ -51,6 +51,8 @@ int TruncateToInt(float value)
     return (int)value;
 }
 
+namespace
+{
 int Clamped(const FloatVal& value, const PropertySheet* sheet, const ShaderPassContext& context, int maximum)
 {
     const int v = TruncateToInt(value.Get(sheet, context));

@@ -22,6 +22,10 @@ struct ParserShaderState;
 class PropertySheet;
 class ShaderPassContext;
 
+// Truncation toward zero; NaN gives 0 and values beyond the int range saturate, so a value from a
+// material file never reaches an undefined conversion.
+int TruncateToInt(float value);
+
 // Value ranges the conversions clamp to.
 enum
 {

@@ -2,10 +2,13 @@
 
 #include "PlatformDependent/Linux/MachTime/TimeSinceStartup.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/vector_map.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -130,6 +133,21 @@ void ShaderVariantCollection::ClearVariants()
 {
     m_Shaders.clear();
     m_IsWarmedUp = false;
+}
+
+bool ShaderVariantCollection::AddVariant(Shader* shader, UInt32 passType, MonoArray* keywordNames)
+{
+    return AddVariant(shader, passType, ScriptingKeywordNamesToMask(keywordNames));
+}
+
+bool ShaderVariantCollection::RemoveVariant(Shader* shader, UInt32 passType, MonoArray* keywordNames)
+{
+    return RemoveVariant(shader, passType, ScriptingKeywordNamesToMask(keywordNames));
+}
+
+bool ShaderVariantCollection::ContainsVariant(Shader* shader, UInt32 passType, MonoArray* keywordNames) const
+{
+    return ContainsVariant(shader, passType, ScriptingKeywordNamesToMask(keywordNames));
 }
 
 int ShaderVariantCollection::GetVariantCount() const
@@ -296,6 +314,27 @@ ShaderKeywordSet KeywordNamesToSet(const std::vector<std::string>& names)
     return set;
 }
 
+ShaderKeywordSet ScriptingKeywordNamesToMask(MonoArray* names)
+{
+    const int count = (int)mono_array_length_safe(names);
+    std::vector<std::string> texts;
+    texts.reserve((size_t)count);
+    for (int i = 0; i < count; ++i)
+        texts.push_back(scripting_cpp_string_for(*Scripting::GetScriptingArrayStringElementImpl(names, i)));
+    return KeywordNamesToSet(texts);
+}
+
+ShaderVariantCollection* CreateShaderVariantCollection()
+{
+    ShaderVariantCollection* collection =
+        ORVEX_NEW(ShaderVariantCollection, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
+    Object::AllocateAndAssignInstanceID(collection);
+    collection->Reset();
+    collection->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    collection->SetHideFlags(61);
+    return collection;
+}
+
 // Serialization
 
 namespace
@@ -311,9 +350,21 @@ struct StoredVariant
         transfer.Transfer(passType, "passType");
     }
 };
+// The variants as stored: a "set", whose readers append, so that the stored order is kept.
+struct StoredVariantSet
+{
+    typedef StoredVariant value_type;
+    typedef std::vector<StoredVariant>::iterator iterator;
+    std::vector<StoredVariant> items;
+    void clear() { items.clear(); }
+    void insert(const StoredVariant& variant) { items.push_back(variant); }
+    size_t size() const { return items.size(); }
+    iterator begin() { return items.begin(); }
+    iterator end() { return items.end(); }
+};
 struct StoredShaderInfo
 {
-    std::vector<StoredVariant> variants;
+    StoredVariantSet variants;
     static const char* GetTypeString() { return "ShaderInfo"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -322,12 +373,23 @@ struct StoredShaderInfo
 };
 } // namespace
 
+template <> struct SerializeTraits<StoredVariantSet>
+{
+    static const bool kIsBasicType = false;
+    static const bool kMightContainPPtr = false;
+    static const char* GetTypeString() { return Orvex::CommonString::gLiteral_set; }
+    template <class TransferFunction> static void Transfer(StoredVariantSet& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data);
+    }
+};
+
 template <class TransferFunction> void ShaderVariantCollection::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    // Stored as pairs in order, so that a reader keeps the stored order of variants and the first
-    // entry of a repeated shader.
-    std::vector<std::pair<PPtr<Shader>, StoredShaderInfo>> stored;
+    // A vector_map's readers append too: a repeated shader is seen in stored order and its first
+    // entry kept.
+    vector_map<PPtr<Shader>, StoredShaderInfo> stored;
     if (!transfer.IsReading())
         for (const ShaderMap::value_type& entry : m_Shaders)
         {
@@ -337,9 +399,9 @@ template <class TransferFunction> void ShaderVariantCollection::Transfer(Transfe
                 StoredVariant out;
                 keywords::KeywordSetToString(variant.keywords, out.keywords);
                 out.passType = (SInt32)variant.passType;
-                info.variants.push_back(out);
+                info.variants.insert(out);
             }
-            stored.emplace_back(entry.first, info);
+            stored.push_unsorted(entry.first, info);
         }
     transfer.Transfer(stored, "m_Shaders");
     if (transfer.IsReading())
@@ -350,7 +412,7 @@ template <class TransferFunction> void ShaderVariantCollection::Transfer(Transfe
             if (m_Shaders.count(entry.first) != 0)
                 continue;
             ShaderInfo& info = m_Shaders[entry.first];
-            for (const StoredVariant& variant : entry.second.variants)
+            for (const StoredVariant& variant : entry.second.variants.items)
             {
                 VariantInfo in;
                 keywords::StringToKeywordSet(variant.keywords, in.keywords);

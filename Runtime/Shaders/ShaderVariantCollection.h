@@ -5,6 +5,7 @@
 // and variant of every loaded shader. Main thread.
 
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Scripting/Backend/ScriptingTypes.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
 
 #include <map>
@@ -48,7 +49,8 @@ class ShaderVariantCollection : public NamedObject
     void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
     void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
-    // After the named part: "m_Shaders", each variant's keywords as their canonical string.
+    // After the named part: "m_Shaders" as a "map" of shader to its "variants", a "set" whose
+    // entries hold their keywords as the canonical string; read back in stored order.
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
     void ThreadedCleanup() {}
 
@@ -56,6 +58,10 @@ class ShaderVariantCollection : public NamedObject
     bool AddVariant(Shader* shader, UInt32 passType, const ShaderKeywordSet& keywords);
     bool RemoveVariant(Shader* shader, UInt32 passType, const ShaderKeywordSet& keywords);
     bool ContainsVariant(Shader* shader, UInt32 passType, const ShaderKeywordSet& keywords) const;
+    // The scripting forms: a managed array of keyword names, converted first.
+    bool AddVariant(Shader* shader, UInt32 passType, MonoArray* keywordNames);
+    bool RemoveVariant(Shader* shader, UInt32 passType, MonoArray* keywordNames);
+    bool ContainsVariant(Shader* shader, UInt32 passType, MonoArray* keywordNames) const;
     void ClearVariants();
     int GetVariantCount() const;
     int GetShaderCount() const { return (int)m_Shaders.size(); }
@@ -81,5 +87,9 @@ void ShaderWarmupFuncImpl(Shader& shader, int subShaderIndex, Glintwork::Pass& p
 void WarmupAllShaders();
 // Trimmed, non-empty names registered and set.
 ShaderKeywordSet KeywordNamesToSet(const std::vector<std::string>& names);
+// The same for a managed array of strings; null or empty gives the empty set.
+ShaderKeywordSet ScriptingKeywordNamesToMask(MonoArray* names);
+// An empty collection made from code: an instance ID, reset, woken as created from code and hidden.
+ShaderVariantCollection* CreateShaderVariantCollection();
 
 void RegisterClass_ShaderVariantCollectionReal();

@@ -37,6 +37,13 @@ class ShaderParseFuzzerDevice : public RecordingGfxDevice
     }
     void DeleteTextureCombiners(TextureCombinersHandle& combiners) override { combiners.Reset(); }
 };
+
+void CreateShaderParseFuzzerDevice()
+{
+    GfxDevice* device = ORVEX_NEW(ShaderParseFuzzerDevice, kMemGfxDevice)();
+    SetGfxDevice(device);
+    device->OnCreate();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -45,9 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     SetLogEntryHandler(ShaderParseFuzzerSilence);
     Glintwork::InstallShaderDeviceHooks();
     Glintwork::ShaderPassContextStaticInitialize();
-    GfxDevice* device = ORVEX_NEW(ShaderParseFuzzerDevice, kMemGfxDevice)();
-    SetGfxDevice(device);
-    device->OnCreate();
+    CreateShaderParseFuzzerDevice();
     return 0;
 }
 
@@ -61,5 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     delete parsed;
     if (shader != nullptr)
         ORVEX_DELETE(shader, kMemShader);
+    // Names, tags and keywords an input interns, the messages logged once and the device's state
+    // objects live for the process: each input starts from fresh ones, so memory stays flat.
+    Glintwork::CleanupGlintwork();
+    ClearRepeatingLogMessageState();
+    DestroyGfxDevice();
+    CreateShaderParseFuzzerDevice();
     return 0;
 }

@@ -13,6 +13,8 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/ScreenshotScene.h"
@@ -21,11 +23,14 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderProgram.h"
+#include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+#include "Tests/Runtime/Input/TimeManagerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +65,17 @@ bool KeepImage(UInt8* rgba32, int width, int height, const char*)
     return true;
 }
 
+// What the installed services hold goes, and the threading mode is no longer forced.
+void ReleasePlayerServices()
+{
+    SetPlayerGfxDevice(nullptr);
+    SetPlayerDisplay(nullptr);
+    SetPlayerInput(nullptr);
+    ReleaseScreenManager();
+    SetScreenManagerCreator(nullptr);
+    g_ForcedGfxThreadingMode = 3;
+}
+
 // The player's services over a headless OpenGL device in batch mode, in each forced threading
 // mode.
 class PlayerGraphicsServicesTest : public testing::TestWithParam<int>
@@ -84,12 +100,7 @@ class PlayerGraphicsServicesTest : public testing::TestWithParam<int>
         DestroyMainContextGL();
         if (IsMasterGraphicsContextValid())
             CleanupMasterContext();
-        SetPlayerGfxDevice(nullptr);
-        SetPlayerDisplay(nullptr);
-        SetPlayerInput(nullptr);
-        ReleaseScreenManager();
-        SetScreenManagerCreator(nullptr);
-        g_ForcedGfxThreadingMode = 3;
+        ReleasePlayerServices();
         SetGfxThreadingMode(kGfxThreadingModeDirect);
         FileSystem::Shutdown();
     }
@@ -211,6 +222,69 @@ TEST_P(PlayerGraphicsServicesTest, ShaderRuntimeStartsWithThePlayer)
 INSTANTIATE_TEST_SUITE_P(ThreadingModes, PlayerGraphicsServicesTest,
                          testing::Values((int)kGfxThreadingModeDirect, (int)kGfxThreadingModeNonThreaded,
                                          (int)kGfxThreadingModeThreaded));
+
+// The player's loop over a headless OpenGL device, with a time manager over a clock the test
+// moves.
+class PlayerFrameTimeTest : public TimeManagerFixture
+{
+  protected:
+    void SetUp() override
+    {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        g_ForcedGfxThreadingMode = kGfxThreadingModeDirect;
+        TimeManagerFixture::SetUp();
+        InstallPlayerGraphicsServices();
+    }
+    void TearDown() override
+    {
+        ReleasePlayerServices();
+        TimeManagerFixture::TearDown();
+    }
+};
+
+// The shaders read the time of the frame a camera draws: two frames 16 ms apart read "_Time" 16 ms
+// apart, at the time manager's time since the level was loaded.
+void ShaderTimeFollowsTheFrames(double& now, TimeManager& time)
+{
+    PlayerGfxDevice& device = GetPlayerGfxDevice();
+    ASSERT_TRUE(device.Initialize(true));
+    Glintwork::ShaderPassContextStaticInitialize();
+    CreateGameObject("Camera", "Transform", "Camera", nullptr);
+    Glintwork::FastPropertyName timeName, deltaName;
+    timeName.Init("_Time");
+    deltaName.Init("orvex_DeltaTime");
+    float times[3] = {};
+    for (float& t : times)
+    {
+        now += 0.016;
+        PlayerLoop(false, true, nullptr); // the first frame after the reset does not advance
+        Glintwork::PropertyLocation location;
+        t = Glintwork::shaderprops::GetVector(nullptr, *Glintwork::g_SharedPassContext, timeName, location)
+                ->y;
+    }
+    EXPECT_NEAR(0.016f, times[2] - times[1], 1e-5f);
+    EXPECT_FLOAT_EQ((float)time.GetTimeSinceLevelLoad(), times[2]);
+    Glintwork::PropertyLocation location;
+    EXPECT_NEAR(
+        0.016f,
+        Glintwork::shaderprops::GetVector(nullptr, *Glintwork::g_SharedPassContext, deltaName, location)->x,
+        1e-5f);
+    device.Destroy();
+}
+
+// In a process of its own, as the other tests on the player's device.
+TEST_F(PlayerFrameTimeTest, ShaderTimeFollowsTheFrames)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ShaderTimeFollowsTheFrames(s_Now, *m_Time);
+            fflush(nullptr);
+            _exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 // The engine's clean-up, without a device: the installed display frees the cursors and the screen
 // manager after the device, so nothing of either is left.

@@ -6,6 +6,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderParser.h"
 #include "Runtime/Shaders/ShaderProgram.h"
 #include "Tests/Runtime/Shaders/ShaderAssetWorld.h"
 #include "Tests/Runtime/Shaders/ShaderTestDevice.h"
@@ -28,6 +29,15 @@ void ParseShaderTestCapture(const std::string& message, const std::string&, int 
 {
     if (type == kLogTypeWarning)
         ParseShaderTestWarnings().push_back(message);
+}
+
+// The object each warning names.
+std::vector<int> s_ParseShaderTestWarningObjects;
+void ParseShaderTestRecordObject(const std::string&, std::string&, std::string&, int, std::string&, int*,
+                                 int mode, int instanceID)
+{
+    if (mode == kLogModeWarning)
+        s_ParseShaderTestWarningObjects.push_back(instanceID);
 }
 
 std::string ParseShaderTestFloat(const FloatVal& value)
@@ -190,6 +200,24 @@ TEST_F(ParseShaderTest, VerdictsOfTheFrontDoor)
     delete parsed;
 }
 
+// Shutdown leaves the parser with no shader name and no states, and parsing still works after it.
+TEST_F(ParseShaderTest, CleanupGlintworkEmptiesTheParserState)
+{
+    EXPECT_EQ(nullptr, Parse("Shader \"Cut\" { SubShader { Pass { ZWrite Off"));
+    EXPECT_EQ("Cut", g_LastParsedShaderName);
+    g_StateStack.push_back(new ParserShaderState()); // as a parse cut short inside a block leaves it
+    CleanupGlintwork();
+    EXPECT_TRUE(g_StateStack.empty());
+    EXPECT_EQ("", g_LastParsedShaderName);
+
+    IntShader* shader = Parse("Shader \"After\" { SubShader { Pass { } } }");
+    ASSERT_NE(nullptr, shader);
+    EXPECT_TRUE(g_StateStack.empty());
+    EXPECT_EQ("After", g_LastParsedShaderName);
+    EXPECT_EQ(1.0f, shader->GetSubShader(0).GetPass(0)->m_State.m_DepthDesc.depthWrite.val);
+    ORVEX_DELETE(shader, kMemShader);
+}
+
 TEST_F(ParseShaderTest, BuildsPropertiesPassesAndNames)
 {
     IntShader* shader = Parse(kParseShaderTestText);
@@ -272,6 +300,8 @@ TEST_F(ParseShaderTest, VariantsKeptPerRenderer)
     // Old assembly programs are reported on OpenGL and skipped.
     m_Device->SetRenderer(0);
     Shader& owner = *AddLookupShader("Shader \"Old\" { SubShader { Pass { } } }");
+    s_ParseShaderTestWarningObjects.clear();
+    RegisterLogPreprocessor(ParseShaderTestRecordObject);
     IntShader* shader = Parse("Shader \"Old\" { SubShader { Pass { Program \"vp\" { SubProgram { \"!!ARBvp1.0 x\" } "
                               "SubProgram { \"ok\" } } } } }",
                               0, &owner);
@@ -280,6 +310,8 @@ TEST_F(ParseShaderTest, VariantsKeptPerRenderer)
     EXPECT_EQ(std::vector<std::string>{"Failed to create a shader variant in 'Old'. You probably have precompiled "
                                        "shader asset from an old Orvex version."},
               ParseShaderTestWarnings());
+    RegisterLogPreprocessor(nullptr);
+    EXPECT_EQ(std::vector<int>{owner.GetInstanceID()}, s_ParseShaderTestWarningObjects);
     ORVEX_DELETE(shader, kMemShader);
 }
 

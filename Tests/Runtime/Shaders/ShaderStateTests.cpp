@@ -6,6 +6,8 @@
 #include "Tests/Runtime/Shaders/ShaderTestDevice.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,29 @@ TEST_F(ShaderStateTest, ValuesAreTruncatedTowardZeroAndClamped)
     EXPECT_EQ(0, memcmp(&raster, &block.raster->sourceState, sizeof(raster)));
     EXPECT_EQ(0, memcmp(&stencil, &block.stencil->sourceState, sizeof(stencil)));
     EXPECT_EQ(2, depth.depthFunc); // Less
+}
+
+// A material's stencil reference saturates into the device's int; NaN gives 0.
+TEST_F(ShaderStateTest, StencilReferenceSaturatesIntoTheDeviceValue)
+{
+    PropertySheet sheet;
+    ShaderState state;
+    state.m_StencilRef = Prop("_StateRef");
+    struct Case
+    {
+        float value; // the material's value
+        int ref;     // what the device gets
+    };
+    const Case cases[] = {{7.9f, 7}, {-2.5f, -2}, {NAN, 0}, {1e20f, INT_MAX}, {-1e20f, INT_MIN}};
+    g_GlobalAllowShaderStencil = false; // the device then keeps the reference it is given
+    for (const Case& c : cases)
+    {
+        sheet.SetFloat(Name("_StateRef"), c.value);
+        Build(state, &sheet);
+        state.ApplyShaderState(m_Key, &sheet, Context(), nullptr, nullptr);
+        EXPECT_EQ(c.ref, m_Device->GetStencilRefWhenSkipped()) << c.value;
+    }
+    g_GlobalAllowShaderStencil = true;
 }
 
 TEST_F(ShaderStateTest, StencilFacesFollowTheBothFacesEntryByCullMode)

@@ -7,12 +7,15 @@
 #include "Runtime/Shaders/ShaderVariantCollection.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 #include "Tests/Runtime/Shaders/ShaderAssetWorld.h"
 #include "Tests/Runtime/Shaders/ShaderTestDevice.h"
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,13 @@ bool ShaderAssetCaptureConsole(LogType, const char* format, va_list args)
 std::string ShaderAssetText(const std::string& name, const std::string& body = "SubShader { Pass { } }")
 {
     return "Shader \"" + name + "\" { " + body + " }";
+}
+
+void ShaderAssetTypeNodes(const TypeTreeIterator& node, int level, std::vector<std::string>& out)
+{
+    out.push_back(std::string(level, ' ') + node.Type() + " " + node.Name());
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        ShaderAssetTypeNodes(child, level + 1, out);
 }
 
 class ShaderAssetTest : public ShaderDeviceTest
@@ -263,5 +273,55 @@ TEST_F(ShaderAssetTest, StoredFormsOfShadersRegistriesAndCollections)
     EXPECT_FALSE(ReadStreamed<false>(*loaded, stored).failed);
     EXPECT_TRUE(loaded->ContainsVariant(shader, 5, keywords));
     EXPECT_FALSE(loaded->IsWarmedUp());
+}
+
+// The shader list is stored as a "map" and each variant list as a "set", and the type-checked
+// reader takes that form back.
+TEST_F(ShaderAssetTest, VariantCollectionsAreStoredAsAMapOfSets)
+{
+    Shader* shader = m_World.AddShader(ShaderAssetText("Mapped"));
+    ShaderVariantCollection* collection = CreateShaderVariantCollection();
+    EXPECT_EQ(61, collection->GetHideFlags());
+    collection->AddVariant(shader, 4, KeywordNamesToSet({"FOO"}));
+    collection->AddVariant(shader, 8, ShaderKeywordSet());
+    TypeTree tree;
+    BuildTypeTree(*collection, tree);
+    TypeTreeIterator shaders = tree.Root().Children();
+    while (!shaders.IsNull() && strcmp(shaders.Name(), "m_Shaders") != 0)
+        shaders = shaders.Next();
+    ASSERT_FALSE(shaders.IsNull());
+    std::vector<std::string> nodes; // "type name", one blank of indent per level below m_Shaders
+    ShaderAssetTypeNodes(shaders, 0, nodes);
+    const std::vector<std::string> expected = {
+        "map m_Shaders",          " Array Array",        "  int size",          "  pair data",
+        "   PPtr<Shader> first",  "    int m_FileID",    "    SInt64 m_PathID", "   ShaderInfo second",
+        "    set variants",       "     Array Array",    "      int size",      "      VariantInfo data",
+        "       string keywords", "        Array Array", "         int size",   "         char data",
+        "       int passType",
+    };
+    EXPECT_EQ(expected, nodes);
+
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(*collection);
+    ShaderVariantCollection* loaded = CreateShaderVariantCollection();
+    ASSERT_TRUE(ReadSafe(*loaded, tree, bytes.data(), bytes.size()));
+    EXPECT_EQ(2, loaded->GetVariantCount());
+    EXPECT_TRUE(loaded->ContainsVariant(shader, 4, KeywordNamesToSet({"FOO"})));
+    EXPECT_TRUE(loaded->ContainsVariant(shader, 8, ShaderKeywordSet()));
+}
+
+// The runtime's clean-up frees the lists of shaders reported while drawing.
+TEST_F(ShaderAssetTest, TheRuntimeCleanupFreesTheReportedShaders)
+{
+    Shader* shader = m_World.AddShader(ShaderAssetText("Reported"));
+    Shader::MarkShaderHasErrors(shader);
+    Shader::MarkShaderStateNotSupported(shader);
+    RegisterRuntimeInitializeAndCleanup::CallbackFunction cleanup = nullptr;
+    for (int i = 0; i < gNumRegisteredCallbacks; ++i)
+        if (gCallbacks[i].cleanup == CleanupReportedShaders)
+            cleanup = gCallbacks[i].cleanup;
+    ASSERT_NE(nullptr, cleanup);
+    cleanup();
+    EXPECT_EQ(0, Shader::GetShadersWithErrorsCount());
+    EXPECT_NE(Shader::GetDefaultGlintworkShader(), shader->GetGlintworkShader()); // freed, not handled
 }
 } // namespace
