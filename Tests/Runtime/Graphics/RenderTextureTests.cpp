@@ -379,50 +379,44 @@ TEST_F(RenderTextureTest, DiscardsAndRestoreMarksReachEachSurfaceInOrder)
     ASSERT_NE(nullptr, resolved);
 
     typedef std::vector<RenderSurfaceBase*> Surfaces;
+    typedef void (*Call)(RenderTexture * multisampled, RenderTexture * plain);
     struct Case
     {
-        const char* call;
+        const char* what;
+        Call call;
         bool restore;      // the restore marks, else the discards
         Surfaces expected; // in call order
     };
     const Case cases[] = {
-        {"DiscardContents()", false, {color, resolved, depth}},
-        {"DiscardContents(true, false)", false, {color, resolved}},
-        {"DiscardContents(false, true)", false, {depth}},
-        {"RenderTextureDiscardContents(null)", false, {&m_BackColor, &m_BackDepth}},
-        {"MarkRestoreExpected", true, {color, depth, resolved}},
-        {"MarkRestoreExpected without resolve",
+        {"all",
+         [](RenderTexture* t, RenderTexture*) { t->DiscardContents(); },
+         false,
+         {color, resolved, depth}},
+        {"colour",
+         [](RenderTexture* t, RenderTexture*) { t->DiscardContents(true, false); },
+         false,
+         {color, resolved}},
+        {"depth", [](RenderTexture* t, RenderTexture*) { t->DiscardContents(false, true); }, false, {depth}},
+        {"back buffer",
+         [](RenderTexture*, RenderTexture*) { RenderTextureDiscardContents(nullptr, true, true); },
+         false,
+         {&m_BackColor, &m_BackDepth}},
+        {"restore",
+         [](RenderTexture* t, RenderTexture*) { t->MarkRestoreExpected(); },
+         true,
+         {color, depth, resolved}},
+        {"restore without resolve",
+         [](RenderTexture*, RenderTexture* p) { p->MarkRestoreExpected(); },
          true,
          {plain->GetColorSurfaceHandle().object, plain->GetDepthSurfaceHandle().object, nullptr}},
     };
-    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    for (const Case& c : cases)
     {
-        const Case& c = cases[i];
         m_Device->discarded.clear();
         m_Device->restoreExpected.clear();
-        switch (i)
-        {
-        case 0:
-            rt->DiscardContents();
-            break;
-        case 1:
-            rt->DiscardContents(true, false);
-            break;
-        case 2:
-            rt->DiscardContents(false, true);
-            break;
-        case 3:
-            RenderTextureDiscardContents(nullptr, true, true);
-            break;
-        case 4:
-            rt->MarkRestoreExpected();
-            break;
-        default:
-            plain->MarkRestoreExpected();
-            break;
-        }
-        EXPECT_EQ(c.expected, c.restore ? m_Device->restoreExpected : m_Device->discarded) << c.call;
-        EXPECT_TRUE((c.restore ? m_Device->discarded : m_Device->restoreExpected).empty()) << c.call;
+        c.call(rt, plain);
+        EXPECT_EQ(c.expected, c.restore ? m_Device->restoreExpected : m_Device->discarded) << c.what;
+        EXPECT_TRUE((c.restore ? m_Device->discarded : m_Device->restoreExpected).empty()) << c.what;
     }
 }
 
