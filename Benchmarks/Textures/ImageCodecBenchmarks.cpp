@@ -199,7 +199,7 @@ template <bool kDXT5, bool kGradient, DXTSubject kSubject> void BM_DXTCompress(b
         {
         case kOrvex:
         case kOrvexHighQuality:
-            FastCompressImage(kDXTSize, kDXTSize, image.data(), blocks.data(), kDXT5,
+            FastCompressImage(kDXTSize, kDXTSize, image.data(), blocks.data(), blocks.size(), kDXT5,
                               kSubject == kOrvexHighQuality);
             break;
         case kStb:

@@ -214,12 +214,18 @@ Texture2D* BuildTexture(const char* name, int width, int height, TextureFormat f
                         void (*fill)(Texture2D*, Element*, int, int, int, int), bool mipMaps)
 {
     Texture2D* texture = CreateHiddenObject<Texture2D>();
-    if (!texture->InitTexture(width, height, format, mipMaps ? 1 : 0, 1, 0))
+    const int flags = mipMaps ? 1 : 0;
+    if (!texture->InitTexture(width, height, format, flags, 1, 0))
+        return texture;
+    // The fill visits the device's size: where the device rounds the sides up, the pixels take
+    // that size too, so that no pixel lies past the buffer.
+    const int glWidth = texture->GetGLWidth(), glHeight = texture->GetGLHeight();
+    if ((glWidth != width || glHeight != height) &&
+        !texture->InitTexture(glWidth, glHeight, format, flags, 1, 0))
         return texture;
     if (name != nullptr)
         texture->SetName(name);
     texture->GetSettings().m_Aniso = 0;
-    const int glWidth = texture->GetGLWidth(), glHeight = texture->GetGLHeight();
     UInt8* data = texture->GetRawImageData(0);
     int step = GetBytesFromTextureFormat(data != nullptr ? format : kTexFormatARGB32);
     if (sizeof(Element) == 2)

@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,6 +153,9 @@ template <class TransferFunction> void Cubemap::Transfer(TransferFunction& trans
     Super::Transfer(transfer);
     transfer.Transfer(m_SourceTextures, "m_SourceTextures");
     transfer.Align();
+    // One slot per face, whatever count the file stored: missing faces have no source.
+    if (transfer.IsReading())
+        m_SourceTextures.resize_initialized(6, PPtr<Texture2D>());
 }
 
 #define ORVEX_CUBEMAP_REDIRECT(TransferType)                                                                 \
@@ -172,6 +176,28 @@ void Cubemap::VirtualRedirectTransfer(RemapPPtrTransfer& transfer)
 {
     Super::VirtualRedirectTransfer(transfer);
     transfer.Transfer(m_SourceTextures, "m_SourceTextures");
+}
+
+namespace
+{
+bool CheckCubemapFace(CubemapFace face, const Object* context)
+{
+    if ((unsigned)face < 6u)
+        return true;
+    ErrorStringObject(Format("Cubemap face %d is out of range (0 to 5)", (int)face), context);
+    return false;
+}
+} // namespace
+
+void Cubemap::SetSourceTexture(CubemapFace face, PPtr<Texture2D> texture)
+{
+    if (CheckCubemapFace(face, this))
+        m_SourceTextures[face] = texture;
+}
+
+PPtr<Texture2D> Cubemap::GetSourceTexture(CubemapFace face) const
+{
+    return CheckCubemapFace(face, this) ? m_SourceTextures[face] : PPtr<Texture2D>();
 }
 
 bool Cubemap::InitTexture(int width, int height, TextureFormat format, int flags, int imageCount,

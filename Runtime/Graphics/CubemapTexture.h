@@ -32,8 +32,9 @@ class Cubemap : public Texture2D
     void UploadTexture(bool recreate) override;
     void RebuildMipMap() override;
 
-    void SetSourceTexture(CubemapFace face, PPtr<Texture2D> texture) { m_SourceTextures[face] = texture; }
-    PPtr<Texture2D> GetSourceTexture(CubemapFace face) const { return m_SourceTextures[face]; }
+    // The texture a face was made from; a face outside 0 to 5 is refused with an error (null).
+    void SetSourceTexture(CubemapFace face, PPtr<Texture2D> texture);
+    PPtr<Texture2D> GetSourceTexture(CubemapFace face) const;
 
     // Smooths the seams of every mip level over width texels.
     void FixupEdges(int width);
@@ -43,7 +44,7 @@ class Cubemap : public Texture2D
                   float radiusScale, void (*progress)(float, void*), void* userData);
 
   private:
-    dynamic_array<PPtr<Texture2D>> m_SourceTextures;
+    dynamic_array<PPtr<Texture2D>> m_SourceTextures; // always six, one per face
 };
 
 // Per-level cone angles of Convolve: 180 (i / (n - 1))^anglePower for the first n = angleCount

@@ -1,5 +1,10 @@
 #include "Runtime/Graphics/DXTCompression.h"
 
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -515,14 +520,23 @@ void CompressDXTBlock(UInt8* destination, const UInt8* block, bool dxt5, bool di
     CompressBlock(GetTables(), destination, block, dxt5, dither);
 }
 
-void FastCompressImage(int width, int height, const UInt8* source, UInt8* destination, bool dxt5,
-                       bool highQuality)
+bool FastCompressImage(int width, int height, const UInt8* source, UInt8* destination, size_t destinationSize,
+                       bool dxt5, bool highQuality)
 {
     if (width < 1 || height < 1)
-        return;
+        return true;
+    const size_t blockBytes = dxt5 ? 16 : 8;
+    const size_t needed = (size_t)((width + 3) / 4) * (size_t)((height + 3) / 4) * blockBytes;
+    if (destinationSize < needed)
+    {
+        ErrorString(
+            Format("DXT compression refused: %d x %d pixels need %zu bytes of blocks, the destination "
+                   "holds %zu",
+                   width, height, needed, destinationSize));
+        return false;
+    }
     const DXTTables& tables = GetTables();
     const size_t rowBytes = (size_t)width * 4;
-    const size_t blockBytes = dxt5 ? 16 : 8;
     UInt8 block[64];
     for (int y = 0; y < height; y += 4)
     {
@@ -569,4 +583,21 @@ void FastCompressImage(int width, int height, const UInt8* source, UInt8* destin
             destination += blockBytes;
         }
     }
+    return true;
+}
+
+bool FastCompressImageChain(int width, int height, int levels, const UInt8* source, UInt8* destination,
+                            size_t destinationSize, bool dxt5, bool highQuality)
+{
+    const TextureFormat format = dxt5 ? kTexFormatDXT5 : kTexFormatDXT1;
+    for (int level = 0; level < levels; ++level)
+    {
+        const size_t offset = CalculateMipMapOffset(width, height, format, level);
+        if (!FastCompressImage(std::max(width >> level, 1), std::max(height >> level, 1),
+                               source + CalculateMipMapOffset(width, height, kTexFormatRGBA32, level),
+                               destination + std::min(offset, destinationSize),
+                               offset < destinationSize ? destinationSize - offset : 0, dxt5, highQuality))
+            return false;
+    }
+    return true;
 }

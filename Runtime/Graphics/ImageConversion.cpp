@@ -531,17 +531,12 @@ bool LoadMemoryBufferIntoTexture(Texture2D& texture, const UInt8* data, size_t s
         UInt8* blocks = texture.GetRawImageData();
         const bool dxt5 = format == kTexFormatDXT5;
         const bool highQuality = compression == kLoadImageDXTCompressDithered;
-        FastCompressImage(width, height, temporaryBuffer, blocks, dxt5, highQuality);
+        // Level 0 stays as decoded; the smaller levels come from it.
         if (texture.HasMipMap())
-        {
             CreateMipMap(temporaryBuffer, width, height, 1, kTexFormatRGBA32);
-            const int levels = texture.CountDataMipmaps();
-            for (int level = 1; level < levels; ++level)
-                FastCompressImage(
-                    std::max(width >> level, 1), std::max(height >> level, 1),
-                    temporaryBuffer + CalculateMipMapOffset(width, height, kTexFormatRGBA32, level),
-                    blocks + CalculateMipMapOffset(width, height, format, level), dxt5, highQuality);
-        }
+        FastCompressImageChain(width, height, texture.HasMipMap() ? texture.CountDataMipmaps() : 1,
+                               temporaryBuffer, blocks,
+                               (size_t)texture.GetSharedTextureData()->GetImageSize(), dxt5, highQuality);
     }
     ORVEX_FREE(kMemNewDelete, temporaryBuffer);
 

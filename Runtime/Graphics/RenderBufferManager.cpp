@@ -5,6 +5,7 @@
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <climits>
 #include <cstdio>
 
 namespace
@@ -74,7 +75,8 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, DepthBu
 
     if (width <= 0 || height <= 0)
     {
-        if (flags & kRTCubemap)
+        // A negative side divides the viewport by its magnitude, which INT_MIN does not have.
+        if ((flags & kRTCubemap) || width == INT_MIN || height == INT_MIN)
             return nullptr;
         RectT<int> viewport;
         bool (*query)(RectT<int>&) = GetRenderTextureCameraHooks().getCurrentCameraViewport;

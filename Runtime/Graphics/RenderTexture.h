@@ -54,12 +54,12 @@ class RenderTexture : public Texture
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 
     TextureDimension GetDimension() const override { return m_Dimension; }
-    int GetDataWidth() const { return m_Width; }
-    int GetDataHeight() const { return m_Height; }
-    int GetGLWidth() const override { return m_Width; }
-    int GetGLHeight() const override { return m_Height; }
+    // The pixels live only on the device.
+    bool ExtractImage(ImageReference*, int = 0) const override { return false; }
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
     bool HasMipMap() const override { return m_MipMap; }
-    int CountMipmaps() const;
+    int CountMipmaps() const override;
     void ApplySettings() override;
     void UnloadFromGfxDevice(bool) override {}
     void UploadToGfxDevice() override {}

@@ -44,14 +44,12 @@ class SparseTexture : public Texture
     void GetUploadTileSize(int mipLevel, int& width, int& height) const;
 
     TextureDimension GetDimension() const override { return kTexDim2D; }
-    int GetGLWidth() const override { return m_Width; }
-    int GetGLHeight() const override { return m_Height; }
-    int GetDataWidth() const { return m_Width; }
-    int GetDataHeight() const { return m_Height; }
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
     bool HasMipMap() const override { return m_MipCount > 1; }
-    int CountMipmaps() const { return m_MipCount; }
+    int CountMipmaps() const override { return m_MipCount; }
     // No pixels are held in main memory.
-    bool ExtractImage(ImageReference*, int = 0) const { return false; }
+    bool ExtractImage(ImageReference*, int = 0) const override { return false; }
     void UnloadFromGfxDevice(bool forceUnloadAll) override;
     // Nothing: after a device reset the texture stays uncreated until InitTexture runs again.
     void UploadToGfxDevice() override {}

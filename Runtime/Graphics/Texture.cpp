@@ -82,7 +82,8 @@ void Texture::Reset()
 
 void Texture::ApplySettings()
 {
-    const TextureColorSpace space = GetActiveColorSpace() == kLinearColorSpace ? m_ColorSpace : kTexColorSpaceLinear;
+    const TextureColorSpace space =
+        GetActiveColorSpace() == kLinearColorSpace ? m_ColorSpace : kTexColorSpaceLinear;
     m_TextureSettings.Apply(m_TexID, GetDimension(), HasMipMap(), space, false);
     // The slots live in the shader library, above this one.
     if (void (*notify)(Texture&) = GetGfxDeviceServiceHooks().textureMipBiasChanged)
@@ -171,8 +172,12 @@ std::vector<Texture*> AllTexturesForReload()
     std::vector<Texture*> textures;
     for (int id : ids)
     {
-        Object* object = ReadObjectFromPersistentManager(id);
-        if (object == nullptr || Object::IsDerivedFromClassID(object->GetClassID(), kProceduralTextureClassID))
+        // Textures made from code have run-time IDs that no file knows: live ones come from the map.
+        Object* object = Object::IDToPointer(id);
+        if (object == nullptr)
+            object = ReadObjectFromPersistentManager(id);
+        if (object == nullptr ||
+            Object::IsDerivedFromClassID(object->GetClassID(), kProceduralTextureClassID))
             continue;
         // Classes still standing in under the texture IDs are no textures yet.
         if (Texture* texture = dynamic_cast<Texture*>(object))
@@ -298,8 +303,8 @@ void UploadTexture2DData(TextureID id, const UInt8* data, unsigned long dataSize
         return;
     const UInt8* level = data;
     int skipped = 0;
-    const bool fits = SkipMipLevelsForTextureUpload(std::min(mipCount - 1, masterTextureLimit), format, mipCount,
-                                                    level, width, height, skipped);
+    const bool fits = SkipMipLevelsForTextureUpload(std::min(mipCount - 1, masterTextureLimit), format,
+                                                    mipCount, level, width, height, skipped);
     // A chain longer than the data would leave a negative remainder: treated as not fitting.
     const unsigned long advanced = (unsigned long)(level - data);
     if (fits && data != nullptr && advanced < dataSize &&
@@ -309,8 +314,8 @@ void UploadTexture2DData(TextureID id, const UInt8* data, unsigned long dataSize
                                 mipCount - skipped, uploadFlags, usage, colorSpace);
         return;
     }
-    device->UploadTexture2D(id, kTexDim2D, kDummyTextureData, 4, 1, 1, kTexFormatARGB32, 1, uploadFlags, usage,
-                            colorSpace);
+    device->UploadTexture2D(id, kTexDim2D, kDummyTextureData, 4, 1, 1, kTexFormatARGB32, 1, uploadFlags,
+                            usage, colorSpace);
 }
 
 void Texture::AddTexEnvUser(Glintwork::TexEnv* texEnv)

@@ -16,6 +16,7 @@ namespace Glintwork
 {
 class TexEnv;
 }
+struct ImageReference;
 
 class Texture : public NamedObject
 {
@@ -33,7 +34,18 @@ class Texture : public NamedObject
     TextureID GetTextureID() const { return m_TexID; }
     virtual TextureID GetUnscaledTextureID() const { return m_TexID; }
     virtual TextureDimension GetDimension() const = 0;
+    // The pixels of one image (a cube face, say) converted into the destination's size and
+    // format; false where the texture keeps no pixels in main memory.
+    virtual bool ExtractImage(ImageReference* image, int imageIndex = 0) const = 0;
+    // The size of the pixel data's top level.
+    virtual int GetDataWidth() const = 0;
+    virtual int GetDataHeight() const = 0;
+    // The size as uploaded to the device; the data size unless a subclass pads or rounds it.
+    virtual int GetGLWidth() const { return GetDataWidth(); }
+    virtual int GetGLHeight() const { return GetDataHeight(); }
     virtual bool HasMipMap() const { return m_MipMap; }
+    // The levels the device texture has.
+    virtual int CountMipmaps() const = 0;
     virtual bool IsNPOTAllowed() const { return false; }
     // Sends the sampler settings to the device, then the mip bias to the slots.
     virtual void ApplySettings();
@@ -76,9 +88,6 @@ class Texture : public NamedObject
     static int GetAnisoLimit();
     // -1 stands for 9 (forced minimum) and 16 (maximum).
     static void SetGlobalAnisoLimits(int forcedMin, int maxAniso);
-    // The size as uploaded to the device.
-    virtual int GetGLWidth() const = 0;
-    virtual int GetGLHeight() const = 0;
 
     float GetTexelSizeX() const { return m_TexelSizeX; }
     float GetTexelSizeY() const { return m_TexelSizeY; }
@@ -122,7 +131,7 @@ class Texture : public NamedObject
     TextureColorSpace m_ColorSpace;
     float m_UVScaleX, m_UVScaleY;
     float m_TexelSizeX, m_TexelSizeY;
-    int m_LightmapRefCount; // main thread only
+    int m_LightmapRefCount;                          // main thread only
     dynamic_array<Glintwork::TexEnv*> m_TexEnvUsers; // main thread
     bool m_MipMap;
 };

@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Misc/LevelLoadingStandIns.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -136,8 +137,8 @@ namespace
 int Texture2DGLSide(int side, TextureFormat format, bool mipMap)
 {
     const int multiple = GetTextureSizeAllowedMultiple(format);
-    const bool compressedNeedPOT =
-        gGraphicsCaps.compressedTexturesNeedPOT && IsAnyCompressedTextureFormat(format) && gGraphicsCaps.npot < 2;
+    const bool compressedNeedPOT = gGraphicsCaps.compressedTexturesNeedPOT &&
+                                   IsAnyCompressedTextureFormat(format) && gGraphicsCaps.npot < 2;
     side = (side + multiple - 1) / multiple * multiple;
     if (compressedNeedPOT || !IsNPOTTextureAllowed(mipMap))
         side = Texture2DNextPowerOfTwo(side);
@@ -235,11 +236,12 @@ void Texture2D::UploadToGfxDevice()
 SharedTextureData* Texture2D::AllocateScaledOrPaddedData(TextureFormat format) const
 {
     const bool mipMap = HasMipMap();
-    const int width = Texture2DGLSide(m_Width, format, mipMap), height = Texture2DGLSide(m_Height, format, mipMap);
+    const int width = Texture2DGLSide(m_Width, format, mipMap),
+              height = Texture2DGLSide(m_Height, format, mipMap);
     const size_t imageSize =
         mipMap ? CalculateImageMipMapSize(width, height, format) : CalculateImageSize(width, height, format);
-    return ORVEX_NEW(SharedTextureData, kMemTexture)(GetTextureDataLabel(), width, height, format, (int)imageSize,
-                                                       GetImageCount(), mipMap, true);
+    return ORVEX_NEW(SharedTextureData, kMemTexture)(GetTextureDataLabel(), width, height, format,
+                                                     (int)imageSize, GetImageCount(), mipMap, true);
 }
 
 void Texture2D::CreateScaledAndPaddedData(SharedTextureData** scaled, SharedTextureData** padded)
@@ -261,7 +263,8 @@ void Texture2D::CreateScaledAndPaddedData(SharedTextureData** scaled, SharedText
     const bool paddedOnly = GetUsageMode() == kTexture2DUsagePaddedOnly;
     SharedTextureData* scaledData = nullptr;
     if (!paddedOnly)
-        scaledData = AllocateScaledOrPaddedData(IsAnyCompressedTextureFormat(format) ? kTexFormatRGBA32 : format);
+        scaledData =
+            AllocateScaledOrPaddedData(IsAnyCompressedTextureFormat(format) ? kTexFormatRGBA32 : format);
     SharedTextureData* paddedData = AllocateScaledOrPaddedData(format);
     const int levels = CountMipmaps();
     for (int image = 0; image < m_TexData->GetImageCount(); ++image)
@@ -326,8 +329,9 @@ void Texture2D::UploadTexture(bool recreate)
     if (m_IsReadable)
         flags |= 16u;
     // Image 0 with its chain; the device takes one image.
-    UploadTexture2DData(GetTextureID(), scaled->GetData(), (unsigned long)scaled->GetImageSize(), scaled->GetWidth(),
-                        scaled->GetHeight(), levels, scaled->GetFormat(), flags, GetUsageMode(), space, limit);
+    UploadTexture2DData(GetTextureID(), scaled->GetData(), (unsigned long)scaled->GetImageSize(),
+                        scaled->GetWidth(), scaled->GetHeight(), levels, scaled->GetFormat(), flags,
+                        GetUsageMode(), space, limit);
     s_TextureIDMap.insert(std::make_pair(GetTextureID(), static_cast<Texture*>(this)));
     const bool scaledNPOT =
         !Texture2DIsPowerOfTwo(scaled->GetWidth()) || !Texture2DIsPowerOfTwo(scaled->GetHeight());
@@ -373,8 +377,8 @@ void Texture2D::RebuildMipMap()
     }
     UnshareTextureData();
     for (int image = 0; image < m_TexData->GetImageCount(); ++image)
-        CreateMipMap(m_TexData->GetData() + (size_t)image * (size_t)m_TexData->GetImageSize(), m_Width, m_Height, 1,
-                     format);
+        CreateMipMap(m_TexData->GetData() + (size_t)image * (size_t)m_TexData->GetImageSize(), m_Width,
+                     m_Height, 1, format);
 }
 
 void Texture2D::UpdateImageData()
@@ -403,8 +407,8 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
     }
     if (width < 1 || height < 1 || imageCount < 1)
         return false;
-    const size_t imageSize =
-        (flags & 1) ? CalculateImageMipMapSize(width, height, format) : CalculateImageSize(width, height, format);
+    const size_t imageSize = (flags & 1) ? CalculateImageMipMapSize(width, height, format)
+                                         : CalculateImageSize(width, height, format);
     const size_t slack = (size_t)GetBytesForOnePixel(format);
     if (imageSize == 0 || imageSize * (size_t)imageCount + slack > (size_t)INT_MAX)
         return false;
@@ -412,24 +416,31 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
         if (GfxDevice* device = GetUncheckedGfxDevice())
             device->RegisterNativeTexture(GetTextureID(), nativeTexture);
     m_NativeTexture = nativeTexture;
+    InitTextureInternal(width, height, format, (int)imageSize, flags, imageCount);
+    return true;
+}
+
+void Texture2D::InitTextureInternal(int width, int height, TextureFormat format, int imageSize, int flags,
+                                    int imageCount)
+{
     if (flags & 32)
-    {
-        if (m_TexData != nullptr)
-            m_TexData->Release();
-        m_TexData = nullptr;
-    }
+        ReleaseTextureData();
     else
         DestroyTexture();
-    m_TexData = ORVEX_NEW(SharedTextureData, kMemTexture)(GetTextureDataLabel(), width, height, format,
-                                                            (int)imageSize, imageCount, (flags & 1) != 0,
-                                                            (flags & 16) == 0);
+    m_TexData =
+        ORVEX_NEW(SharedTextureData, kMemTexture)(GetTextureDataLabel(), width, height, format, imageSize,
+                                                  imageCount, (flags & 1) != 0, (flags & 16) == 0);
     m_TextureDimension = kTexDim2D;
     m_Flags = flags;
     m_Width = width;
     m_Height = height;
     SetMipMapFlag((flags & 1) != 0);
     UpdateGLSizeAndPOTStatus();
-    return true;
+}
+
+void Texture2D::IntegrateLoadedImmediately()
+{
+    // A 2D texture uploads in its awake: the loading thread leaves nothing to integrate.
 }
 
 void Texture2D::ReleaseTextureData()
@@ -474,6 +485,16 @@ void ConvertTextureEndianessRead(int format, unsigned char* data, int byteCount)
             std::swap(data[i + 1], data[i + 2]);
         }
     }
+}
+
+UInt8* PixelsInStoredByteOrder(bool otherByteOrder, int format, UInt8* data, int byteCount,
+                               dynamic_array<UInt8>& scratch)
+{
+    if (!otherByteOrder || data == nullptr || byteCount <= 0)
+        return data;
+    scratch.assign(data, data + byteCount);
+    ConvertTextureEndianessRead(format, scratch.data(), byteCount);
+    return scratch.data();
 }
 
 int Texture2D::GetRowBytes() const
@@ -616,16 +637,11 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
     {
         SInt32 count = (SInt32)((SInt64)completeImageSize * imageCount);
         transfer.TransferTypeless(&count, "image data", kHideInEditorMask);
-        if (transfer.ConvertEndianess() && m_TexData != nullptr && count > 0)
-        {
-            // The other byte order's readers swap the 16-bit and float pixels back.
-            dynamic_array<UInt8> swapped(kMemTempAlloc);
-            swapped.assign(m_TexData->GetData(), m_TexData->GetData() + count);
-            ConvertTextureEndianessRead(format, swapped.data(), count);
-            transfer.TransferTypelessData(count, swapped.data());
-        }
-        else
-            transfer.TransferTypelessData(count, m_TexData != nullptr ? m_TexData->GetData() : nullptr);
+        dynamic_array<UInt8> swapped(kMemTempAlloc);
+        transfer.TransferTypelessData(
+            count,
+            PixelsInStoredByteOrder(transfer.ConvertEndianess(), format,
+                                    m_TexData != nullptr ? m_TexData->GetData() : nullptr, count, swapped));
         return;
     }
 
@@ -640,7 +656,8 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
     {
         const UInt64 expected = mipMap ? CalculateImageMipMapSize(width, height, (TextureFormat)format)
                                        : CalculateImageSize(width, height, (TextureFormat)format);
-        const UInt64 total = expected * (UInt64)imageCount + (UInt64)GetBytesForOnePixel((TextureFormat)format);
+        const UInt64 total =
+            expected * (UInt64)imageCount + (UInt64)GetBytesForOnePixel((TextureFormat)format);
         valid = expected == (UInt64)(UInt32)completeImageSize && total <= (UInt64)INT_MAX;
     }
     if (!valid)
@@ -654,9 +671,9 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
         Texture2DReadImageData(transfer, nullptr, 0);
         return;
     }
-    m_TexData = ORVEX_NEW(SharedTextureData, kMemTexture)(GetTextureDataLabel(), width, height,
-                                                            (TextureFormat)format, completeImageSize, imageCount,
-                                                            mipMap, true);
+    m_TexData =
+        ORVEX_NEW(SharedTextureData, kMemTexture)(GetTextureDataLabel(), width, height, (TextureFormat)format,
+                                                  completeImageSize, imageCount, mipMap, true);
     m_Width = width;
     m_Height = height;
     SetMipMapFlag(mipMap);
@@ -705,7 +722,8 @@ namespace
 {
 void RegisterClass_TextureReal()
 {
-    RegisterInitializeClassCallback(Texture::GetClassIDStatic(), Texture::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(Texture::GetClassIDStatic(), Texture::RegisterClass, nullptr, nullptr,
+                                    nullptr);
 }
 
 void RegisterClass_Texture2DReal()
@@ -719,6 +737,7 @@ void InstallTexture2DClass()
 {
     g_RegisterClassTexture = RegisterClass_TextureReal;
     g_RegisterClassTexture2D = RegisterClass_Texture2DReal;
+    SetIntegrateLoadedTexturesFunc(Texture2D::IntegrateLoadedImmediately);
     GfxDeviceServiceHooks hooks = GetGfxDeviceServiceHooks();
     hooks.reloadAllTextures = [](bool unload, bool load, bool forceUnload, bool keepTexEnvUsers)
     { Texture::ReloadAll(unload, load, forceUnload, keepTexEnvUsers); };

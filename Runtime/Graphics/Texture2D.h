@@ -12,7 +12,7 @@
 
 struct ColorRGBA32;
 struct ColorRGBAf;
-class ImageReference;
+struct ImageReference;
 class SharedTextureData;
 
 class Texture2D : public Texture
@@ -50,18 +50,21 @@ class Texture2D : public Texture
     // under the main ID.
     virtual bool InitTexture(int width, int height, TextureFormat format, int flags, int imageCount,
                              intptr_t nativeTexture);
+    // The loading pipeline's main-thread step: what the loading thread left to integrate. Nothing
+    // for these textures, which upload in their awake.
+    static void IntegrateLoadedImmediately();
 
     TextureDimension GetDimension() const override { return m_TextureDimension; }
     // Whether the device takes this texture's sides as they are.
     bool IsNPOTAllowed() const override;
     int GetGLWidth() const override { return m_GLWidth; }
     int GetGLHeight() const override { return m_GLHeight; }
-    int GetDataWidth() const { return m_Width; }
-    int GetDataHeight() const { return m_Height; }
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
     // The unscaled ID once the padded copy is uploaded, else the main ID.
     TextureID GetUnscaledTextureID() const override;
     // With mip maps the chain down to 1 x 1 of the GL size, else 1.
-    int CountMipmaps() const;
+    int CountMipmaps() const override;
     void MainThreadCleanup() override;
     // The main ID, and the unscaled one once uploaded.
     void ApplySettings() override;
@@ -108,12 +111,13 @@ class Texture2D : public Texture
 
     // The image's level nearest the destination's size, rescaled into it and converted to its
     // format. Without pixels logs "Texture is not accessible." and gives false.
-    bool ExtractImage(ImageReference* image, int imageIndex = 0) const;
+    bool ExtractImage(ImageReference* image, int imageIndex = 0) const override;
     // As ExtractImage; without scale the level is copied top-left and its border repeated.
     bool ExtractImageInternal(ImageReference* image, bool scale, int imageIndex) const;
     // The blocks of the level nearest width x height; false (said) without pixels.
     bool ExtractCompressedImageInternal(UInt8* dst, int width, int height, int imageIndex) const;
-    void ExtractMipLevel(SharedTextureData* dst, int imageIndex, int mipLevel, bool compressedCopy, bool scale);
+    void ExtractMipLevel(SharedTextureData* dst, int imageIndex, int mipLevel, bool compressedCopy,
+                         bool scale);
     // A view of one level; false without pixels or for compressed formats. The write form makes
     // the pixels private first.
     bool GetImageReferenceInternal(ImageReference* image, int imageIndex, int mipLevel) const;
@@ -163,6 +167,10 @@ class Texture2D : public Texture
     bool EncodeToJPG(dynamic_array<UInt8>& output, int quality);
 
   protected:
+    // The checked InitTexture's work: new pixels of imageSize bytes per image (the old ones
+    // dropped, and the device textures unless option 32 keeps them), sizes, options, GL size.
+    void InitTextureInternal(int width, int height, TextureFormat format, int imageSize, int flags,
+                             int imageCount);
     // Drops this texture's reference to its pixels (freed with the last one).
     void ReleaseTextureData();
     void SetTextureUploaded(bool uploaded) { m_TextureUploaded = uploaded; }
@@ -206,6 +214,10 @@ int GetBytesForOnePixel(TextureFormat format);
 // Pixels read from a file of the other byte order: 16-bit formats (2, 7, 13) swap by 16-bit
 // units, ARGB float (6) by 32-bit units, the rest stay.
 void ConvertTextureEndianessRead(int format, unsigned char* data, int byteCount);
+// The pixels a writer stores: data itself, or swapped into scratch for a file of the other byte
+// order (whose readers swap them back).
+UInt8* PixelsInStoredByteOrder(bool otherByteOrder, int format, UInt8* data, int byteCount,
+                               dynamic_array<UInt8>& scratch);
 
 // The encoders of EncodeToPNG (kind 0) and EncodeToJPG (kind 1, with the quality).
 bool Texture2D_EncodeTo(Texture2D& texture, dynamic_array<UInt8>& output, int kind, int quality);

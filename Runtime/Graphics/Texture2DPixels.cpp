@@ -429,11 +429,8 @@ void Texture2D::Compress(bool highQuality)
         return;
     }
     UnshareTextureData();
-    UInt8* blocks = m_TexData->GetData();
-    for (int level = 0; level < levels; ++level)
-        FastCompressImage(std::max(width >> level, 1), std::max(height >> level, 1),
-                          chain.data() + CalculateMipMapOffset(width, height, kTexFormatRGBA32, level),
-                          blocks + CalculateMipMapOffset(width, height, target, level), dxt5, highQuality);
+    FastCompressImageChain(width, height, levels, chain.data(), m_TexData->GetData(),
+                           (size_t)m_TexData->GetImageSize(), dxt5, highQuality);
     chain.clear_dealloc();
     UpdateImageDataDontTouchMipmap();
 }

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageOperations.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -318,7 +319,9 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
     {
         SInt32 count = (SInt32)m_DataSize;
         transfer.TransferTypeless(&count, "image data", kHideInEditorMask);
-        transfer.TransferTypelessData(count, m_Data);
+        dynamic_array<UInt8> swapped(kMemTempAlloc);
+        transfer.TransferTypelessData(
+            count, PixelsInStoredByteOrder(transfer.ConvertEndianess(), m_Format, m_Data, count, swapped));
         return;
     }
 
@@ -359,6 +362,9 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
     m_DataSize = (size_t)count;
     SetTexelSize(1.0f / (float)width, 1.0f / (float)height);
     Texture3DReadImageData(transfer, count, m_Data, available);
+    // Pixels stored in the other byte order: 16-bit and float formats swap back.
+    if (transfer.ConvertEndianess())
+        ConvertTextureEndianessRead(m_Format, m_Data, count);
 }
 
 #define ORVEX_TEXTURE3D_REDIRECT(TransferType)                                                               \

@@ -54,20 +54,18 @@ class Texture3D : public Texture
     // Creates or refreshes the device texture; nothing without 3D support or pixels.
     void UploadTexture(bool reupload);
     // The first slice of level 0, filtered into the destination; false without pixels.
-    bool ExtractImage(ImageReference* destination, int imageIndex = 0) const;
+    bool ExtractImage(ImageReference* destination, int imageIndex = 0) const override;
     // size bytes and one pixel of format, 32-byte aligned; 0xCD everywhere when initialize is set.
     // Null when the allocation fails.
     static UInt8* AllocateTextureData(size_t size, TextureFormat format, bool initialize);
 
     TextureDimension GetDimension() const override { return kTexDim3D; }
-    int GetGLWidth() const override { return m_Width; }
-    int GetGLHeight() const override { return m_Height; }
-    int GetDataWidth() const { return m_Width; }
-    int GetDataHeight() const { return m_Height; }
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
     int GetDepth() const { return m_Depth; }
     TextureFormat GetTextureFormat() const { return m_Format; }
     // 1 without a chain, else down to 1 x 1 x 1.
-    int CountMipmaps() const;
+    int CountMipmaps() const override;
     void UnloadFromGfxDevice(bool forceUnloadAll) override;
     void UploadToGfxDevice() override;
     bool IsTextureUploaded() const { return m_TextureUploaded; }

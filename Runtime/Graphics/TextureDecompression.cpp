@@ -1,5 +1,8 @@
 #include "Runtime/Graphics/TextureDecompression.h"
 
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -422,6 +425,15 @@ bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, 
                                    int dstWidth, int dstHeight, UInt32* destination)
 {
     const int blocksX = width > 0 ? (width + 3) / 4 : 0, blocksY = height > 0 ? (height + 3) / 4 : 0;
+    // DXT writes whole blocks: the destination must hold every one of them.
+    if (IsDXTCompressedFormat(format) && blocksX > 0 && blocksY > 0 &&
+        ((SInt64)dstWidth < 4 * (SInt64)blocksX || (SInt64)dstHeight < 4 * (SInt64)blocksY))
+    {
+        ErrorString(
+            Format("DXT decompression refused: a %d x %d destination cannot take %d x %d blocks of 4 x 4",
+                   dstWidth, dstHeight, blocksX, blocksY));
+        return false;
+    }
     switch (format)
     {
     case kTexFormatDXT1:

@@ -6,8 +6,8 @@
 #include "Runtime/Graphics/TextureFormat.h"
 
 // True when the format is one of the six decoded here. DXT writes whole blocks at a pitch of
-// dstWidth pixels (the destination is padded to whole blocks, dstHeight is not consulted); ETC2
-// writes only the pixels inside dstWidth x dstHeight.
+// dstWidth pixels: a destination of fewer than 4 x the block counts on either side is refused with
+// an error (false, nothing written). ETC2 writes only the pixels inside dstWidth x dstHeight.
 bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, const UInt8* source,
                                    int dstWidth, int dstHeight, UInt32* destination);
 // The caller passes the level's own data and size; the level is not used.

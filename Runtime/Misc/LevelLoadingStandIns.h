@@ -10,8 +10,10 @@
 
 class ConstantString;
 
-// Textures: integrates images loaded on the loading thread (nothing to do in the player).
+// Textures: integrates images loaded on the loading thread, through the slot the texture library
+// fills with Texture2D::IntegrateLoadedImmediately (unset, nothing happens).
 void IntegrateLoadedTexturesImmediately();
+void SetIntegrateLoadedTexturesFunc(void (*func)());
 // Procedural materials: one update of their integration queues when the system exists (it does
 // not yet), and the load counter the level load's loading-thread step advances.
 void UpdateProceduralMaterialIntegration(bool stopping);
@@ -22,4 +24,5 @@ void IncrementProceduralMaterialLoadCounter();
 typedef void CollectAssetBundlePreloadDataFunc(const std::vector<ConstantString>& bundleNames,
                                                dynamic_array<int>& instanceIDs);
 void SetCollectAssetBundlePreloadDataFunc(CollectAssetBundlePreloadDataFunc* func);
-void CollectAssetBundlePreloadData(const std::vector<ConstantString>& bundleNames, dynamic_array<int>& instanceIDs);
+void CollectAssetBundlePreloadData(const std::vector<ConstantString>& bundleNames,
+                                   dynamic_array<int>& instanceIDs);

@@ -1,8 +1,22 @@
-// The texture and procedural-material hooks and the asset-bundle slot of the loading pipeline, apart from the level-loading
-// stand-ins so that linking the preload manager does not bring those in.
+// The texture and procedural-material hooks and the asset-bundle slot of the loading pipeline, apart from the
+// level-loading stand-ins so that linking the preload manager does not bring those in.
 #include "Runtime/Misc/LevelLoadingStandIns.h"
 
-void IntegrateLoadedTexturesImmediately() {}
+namespace
+{
+void (*s_IntegrateLoadedTextures)() = nullptr; // set on the main thread at start-up
+} // namespace
+
+void SetIntegrateLoadedTexturesFunc(void (*func)())
+{
+    s_IntegrateLoadedTextures = func;
+}
+
+void IntegrateLoadedTexturesImmediately()
+{
+    if (s_IntegrateLoadedTextures != nullptr)
+        s_IntegrateLoadedTextures();
+}
 
 void UpdateProceduralMaterialIntegration(bool) {}
 
@@ -10,7 +24,8 @@ void IncrementProceduralMaterialLoadCounter() {}
 
 namespace
 {
-CollectAssetBundlePreloadDataFunc* s_CollectAssetBundlePreloadData = nullptr; // set on the main thread at start-up
+CollectAssetBundlePreloadDataFunc* s_CollectAssetBundlePreloadData =
+    nullptr; // set on the main thread at start-up
 } // namespace
 
 void SetCollectAssetBundlePreloadDataFunc(CollectAssetBundlePreloadDataFunc* func)
@@ -18,7 +33,8 @@ void SetCollectAssetBundlePreloadDataFunc(CollectAssetBundlePreloadDataFunc* fun
     s_CollectAssetBundlePreloadData = func;
 }
 
-void CollectAssetBundlePreloadData(const std::vector<ConstantString>& bundleNames, dynamic_array<int>& instanceIDs)
+void CollectAssetBundlePreloadData(const std::vector<ConstantString>& bundleNames,
+                                   dynamic_array<int>& instanceIDs)
 {
     if (s_CollectAssetBundlePreloadData != nullptr)
         s_CollectAssetBundlePreloadData(bundleNames, instanceIDs);

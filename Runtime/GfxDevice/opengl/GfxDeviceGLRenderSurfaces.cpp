@@ -27,7 +27,7 @@ const RenderTextureFormatGL kRenderTextureFormatTableGL[kRenderTextureFormatTabl
     {0, 0, 0},
     {GL_RGBA16F, GL_BGRA, GL_HALF_FLOAT},
     {0, 0, 0},
-    {GL_RGB5, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+    {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
     {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4},
     {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_5_5_5_1},
     {0, 0, 0},

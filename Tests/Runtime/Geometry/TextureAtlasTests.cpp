@@ -1,5 +1,6 @@
 #include "Runtime/Geometry/TextureAtlas.h"
 
+#include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -220,6 +221,48 @@ TEST_F(TextureAtlasTest, LargeTexturesShrinkAndHopelessOnesGiveUp)
         five.push_back(NewTexture(4, 4, kTexFormatRGBA32, false, 0));
     EXPECT_FALSE(PackTextureAtlas(atlas, 8, 5, five.data(), rects, 0, 0));
     EXPECT_TRUE(s_Errors.empty());
+}
+
+// Atlases of a class that takes only square sizes.
+class CubemapAtlasTest : public TextureAtlasTest
+{
+  protected:
+    void SetUp() override
+    {
+        InstallCubemapClass();
+        TextureAtlasTest::SetUp();
+    }
+    void TearDown() override
+    {
+        TextureAtlasTest::TearDown();
+        g_RegisterClassCubemap = nullptr;
+    }
+};
+
+TEST_F(CubemapAtlasTest, AnAtlasThatRefusesItsSizeSaysSoAndKeepsTheRectangles)
+{
+    // Five 4 x 4 textures pack into 8 x 16, which a cube map refuses.
+    std::vector<Texture2D*> five;
+    for (int i = 0; i < 5; ++i)
+        five.push_back(NewTexture(4, 4, kTexFormatRGBA32, false, (UInt8)i));
+    Rectf rects[5];
+    Cubemap* square = ORVEX_NEW(Cubemap, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
+    Object::AllocateAndAssignInstanceID(square);
+    EXPECT_FALSE(PackTextureAtlas(square, 2048, 5, five.data(), rects, 0, 0));
+    EXPECT_TRUE(LoggedErrorContaining("Cubemap faces must be square"));
+    EXPECT_TRUE(LoggedErrorContaining("Unable to init atlas texture"));
+    EXPECT_EQ(nullptr, square->GetSharedTextureData());
+    // The rectangles already hold their places in the 8 x 16 atlas.
+    for (const Rectf& r : rects)
+    {
+        EXPECT_EQ(0.5f, r.width);
+        EXPECT_EQ(0.25f, r.height);
+    }
+    // The same textures in a 2D atlas pack at that size.
+    Texture2D* atlas = NewAtlas();
+    ASSERT_TRUE(PackTextureAtlas(atlas, 2048, 5, five.data(), rects, 0, 0));
+    EXPECT_EQ(8, atlas->GetDataWidth());
+    EXPECT_EQ(16, atlas->GetDataHeight());
 }
 
 TEST_F(TextureAtlasTest, SimplePackingSharesRectanglesAndUploads)

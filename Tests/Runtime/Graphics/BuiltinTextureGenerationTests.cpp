@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -86,6 +87,46 @@ TEST_F(BuiltinTexturesTest, ByteLookupsWithoutVolumes)
             exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// Writes a byte at every pixel it is handed and notes the largest coordinates.
+int s_FillMaxX, s_FillMaxY, s_FillWidth, s_FillHeight;
+void FillAndNote(Texture2D*, UInt8* p, int x, int y, int width, int height)
+{
+    memset(p, 0x5A, 4);
+    s_FillMaxX = std::max(s_FillMaxX, x);
+    s_FillMaxY = std::max(s_FillMaxY, y);
+    s_FillWidth = width;
+    s_FillHeight = height;
+}
+
+TEST_F(BuiltinTexturesTest, BuiltTexturesHoldEveryPixelOfTheDevicesSize)
+{
+    struct Case
+    {
+        int npot;                      // the device's non-power-of-two support
+        int width, height;             // requested
+        int deviceWidth, deviceHeight; // what the fill visits and the pixels hold
+    };
+    const Case cases[] = {{0, 100, 60, 128, 64}, {2, 100, 60, 100, 60}, {0, 16, 8, 16, 8}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.width);
+        gGraphicsCaps.npot = c.npot;
+        s_FillMaxX = s_FillMaxY = -1;
+        Texture2D* texture =
+            builtintex::BuildTexture<UInt8>("Built", c.width, c.height, kTexFormatRGBA32, FillAndNote, false);
+        ASSERT_NE(nullptr, texture->GetSharedTextureData());
+        EXPECT_EQ(c.deviceWidth, texture->GetDataWidth());
+        EXPECT_EQ(c.deviceHeight, texture->GetDataHeight());
+        EXPECT_EQ(c.deviceWidth, s_FillWidth);
+        EXPECT_EQ(c.deviceHeight, s_FillHeight);
+        EXPECT_EQ(c.deviceWidth - 1, s_FillMaxX);
+        EXPECT_EQ(c.deviceHeight - 1, s_FillMaxY);
+        const std::vector<UInt8> pixels = Pixels(texture);
+        EXPECT_EQ((size_t)c.deviceWidth * c.deviceHeight * 4, pixels.size());
+        EXPECT_EQ(pixels.size(), (size_t)std::count(pixels.begin(), pixels.end(), 0x5A));
+    }
 }
 
 TEST_F(BuiltinTexturesTest, TheTablesTexturesAndSlots)

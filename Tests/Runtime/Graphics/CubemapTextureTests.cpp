@@ -130,7 +130,8 @@ TEST_F(CubemapTest, UploadsOneCubeAndDropsPixelsUnlessReadable)
     s_Errors.clear();
     cube->FixupEdges(2);
     cube->Convolve(true, 0, 0, 4, 1.0f, 1.0f, nullptr, nullptr);
-    EXPECT_EQ(4 + 1 + 4, std::count(s_Errors.begin(), s_Errors.end(), std::string("Can't draw into cubemap")));
+    EXPECT_EQ(4 + 1 + 4,
+              std::count(s_Errors.begin(), s_Errors.end(), std::string("Can't draw into cubemap")));
 
     // Five images: refused before any face is read.
     Cubemap* five = NewCubemap();
@@ -274,5 +275,65 @@ TEST_F(CubemapTest, SourceTexturesAreStored)
     SInt32 count = 0;
     memcpy(&count, bytes.data() + bytes.size() - 6 * 12 - 4, 4);
     EXPECT_EQ(6, count);
+}
+
+TEST_F(CubemapTest, AStoredListOfAnotherLengthKeepsSixFaces)
+{
+    Cubemap* cube = NewCubemap();
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, 0));
+    int sources[6];
+    for (int face = 0; face < 6; ++face)
+    {
+        sources[face] = CreateTexture2DFromCode(kMemBaseObject)->GetInstanceID();
+        cube->SetSourceTexture((CubemapFace)face, PPtr<Texture2D>(sources[face]));
+    }
+    dynamic_array<UInt8, 16> six(kMemTempAlloc);
+    WriteObjectToVector(*cube, &six);
+    // The list closes the stream: a count, then 12 bytes per entry.
+    const size_t listAt = six.size() - 6 * 12 - 4;
+    struct Case
+    {
+        int stored;    // entries in the file; those past six repeat faces 0 and 1
+        int keptFaces; // faces that read back their source
+    };
+    const Case cases[] = {{2, 2}, {8, 6}, {0, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        dynamic_array<UInt8, 16> bytes(kMemTempAlloc);
+        bytes.assign(six.data(), six.data() + listAt);
+        const SInt32 count = c.stored;
+        bytes.insert(bytes.end(), reinterpret_cast<const UInt8*>(&count),
+                     reinterpret_cast<const UInt8*>(&count) + 4);
+        for (int i = 0; i < c.stored; ++i)
+        {
+            const UInt8* entry = six.data() + listAt + 4 + (size_t)(i % 6) * 12;
+            bytes.insert(bytes.end(), entry, entry + 12);
+        }
+        Cubemap* read = NewCubemap();
+        LogCapture log;
+        ReadObjectFromVector(read, bytes);
+        EXPECT_EQ(6, read->GetImageCount());
+        for (int face = 0; face < 6; ++face)
+            EXPECT_EQ(face < c.keptFaces ? sources[face] : 0,
+                      read->GetSourceTexture((CubemapFace)face).GetInstanceID())
+                << face;
+        EXPECT_FALSE(log.Contains("out of range"));
+        // Faces outside 0 to 5 are refused both ways, and the setter writes nothing.
+        for (int face : {6, -1})
+        {
+            read->SetSourceTexture((CubemapFace)face, PPtr<Texture2D>(sources[0]));
+            EXPECT_EQ(0, read->GetSourceTexture((CubemapFace)face).GetInstanceID());
+        }
+        EXPECT_TRUE(log.Contains("Cubemap face 6 is out of range (0 to 5)"));
+        EXPECT_TRUE(log.Contains("Cubemap face -1 is out of range (0 to 5)"));
+        // Written again, the list holds six entries.
+        dynamic_array<UInt8, 16> again(kMemTempAlloc);
+        WriteObjectToVector(*read, &again);
+        ASSERT_EQ(six.size(), again.size());
+        SInt32 written = 0;
+        memcpy(&written, again.data() + listAt, 4);
+        EXPECT_EQ(6, written);
+    }
 }
 } // namespace

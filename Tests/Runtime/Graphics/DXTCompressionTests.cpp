@@ -1,5 +1,8 @@
 #include "Runtime/Graphics/DXTCompression.h"
+
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureDecompression.h"
+#include "Tests/PlatformDependent/Common/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +89,8 @@ TEST(DXTCompression, EdgeTilesRepeatTheirPixelsAsSpecified)
         const size_t bytes = BlockCount(c.width, c.height) * blockBytes;
         // A guard past the end catches writes beyond the blocks the caller sized.
         Bytes output(bytes + 16, 0xEE);
-        FastCompressImage(c.width, c.height, image.data(), output.data(), c.dxt5, c.highQuality);
+        ASSERT_TRUE(
+            FastCompressImage(c.width, c.height, image.data(), output.data(), bytes, c.dxt5, c.highQuality));
         for (size_t i = bytes; i < output.size(); ++i)
             ASSERT_EQ(output[i], 0xEE) << "written past the blocks at " << i;
 
@@ -122,7 +126,7 @@ TEST(DXTCompression, UniformImagesGiveIdenticalExactBlocks)
                 memcpy(&image[i], colour, 4);
             const size_t blockBytes = dxt5 ? 16 : 8;
             Bytes blocks(BlockCount(size, size) * blockBytes);
-            FastCompressImage(size, size, image.data(), blocks.data(), dxt5, highQuality);
+            FastCompressImage(size, size, image.data(), blocks.data(), blocks.size(), dxt5, highQuality);
             for (size_t b = blockBytes; b < blocks.size(); b += blockBytes)
                 ASSERT_EQ(0, memcmp(&blocks[0], &blocks[b], blockBytes));
             const UInt8* colourBlock = dxt5 ? &blocks[8] : &blocks[0];
@@ -148,7 +152,7 @@ TEST(DXTCompression, BlocksUseFourColourModeWithTheLargerEndFirst)
     for (int mode = 0; mode < 2; ++mode)
     {
         Bytes blocks(BlockCount(64, 64) * 8);
-        FastCompressImage(64, 64, image.data(), blocks.data(), false, mode == 1);
+        FastCompressImage(64, 64, image.data(), blocks.data(), blocks.size(), false, mode == 1);
         for (size_t b = 0; b < blocks.size(); b += 8)
         {
             const int c0 = blocks[b] | blocks[b + 1] << 8, c1 = blocks[b + 2] | blocks[b + 3] << 8;
@@ -203,8 +207,8 @@ TEST(DXTCompression, CompressedGradientsKeepTheirQuality)
     const int size = 64;
     const Bytes image = GradientImage(size);
     Bytes normal(BlockCount(size, size) * 16), dithered(normal.size());
-    FastCompressImage(size, size, image.data(), normal.data(), true, false);
-    FastCompressImage(size, size, image.data(), dithered.data(), true, true);
+    FastCompressImage(size, size, image.data(), normal.data(), normal.size(), true, false);
+    FastCompressImage(size, size, image.data(), dithered.data(), dithered.size(), true, true);
     EXPECT_NE(normal, dithered) << "high quality dithers the fit";
     // libsquish's range fit, a fit of about the same cost, is the yardstick.
     Bytes squishDXT5(normal.size()), squishDXT1(BlockCount(size, size) * 8);
@@ -222,22 +226,66 @@ TEST(DXTCompression, CompressedGradientsKeepTheirQuality)
     EXPECT_GT(PSNR(image, size, dithered, true), squish5 - 1.5);
 
     Bytes dxt1(BlockCount(size, size) * 8);
-    FastCompressImage(size, size, image.data(), dxt1.data(), false, false);
+    FastCompressImage(size, size, image.data(), dxt1.data(), dxt1.size(), false, false);
     EXPECT_GT(PSNR(image, size, dxt1, false), squish1 - 0.5);
     // DXT1 colour blocks are the DXT5 ones without the alpha halves.
     for (size_t b = 0; b < BlockCount(size, size); ++b)
         ASSERT_EQ(0, memcmp(&dxt1[b * 8], &normal[b * 16 + 8], 8));
 }
 
-TEST(DXTCompression, NothingIsWrittenWithoutRows)
+TEST(DXTCompression, NothingIsWrittenWithoutRowsOrRoom)
 {
     UInt8 output[16];
     memset(output, 0xEE, sizeof(output));
     const UInt8 pixel[4] = {1, 2, 3, 4};
-    FastCompressImage(4, 0, pixel, output, true, false);
-    FastCompressImage(0, 4, pixel, output, true, false);
-    FastCompressImage(4, -3, pixel, output, false, true);
+    EXPECT_TRUE(FastCompressImage(4, 0, pixel, output, sizeof(output), true, false));
+    EXPECT_TRUE(FastCompressImage(0, 4, pixel, output, sizeof(output), true, false));
+    EXPECT_TRUE(FastCompressImage(4, -3, pixel, output, sizeof(output), false, true));
     for (UInt8 b : output)
         EXPECT_EQ(b, 0xEE);
+
+    // A destination a byte short of the blocks is refused before anything is written.
+    struct Case
+    {
+        int width, height;
+        bool dxt5;
+        size_t room; // bytes of destination
+    };
+    const Case cases[] = {{5, 5, true, 63}, {8, 4, false, 15}, {1, 1, true, 8}, {4, 4, false, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " into " << c.room);
+        const Bytes image = RandomImage(c.width, c.height, 5);
+        // Exactly the room given: a write past it shows under the address sanitizer.
+        Bytes destination(c.room, 0xEE);
+        LogCapture log;
+        EXPECT_FALSE(
+            FastCompressImage(c.width, c.height, image.data(), destination.data(), c.room, c.dxt5, false));
+        EXPECT_TRUE(log.Contains("DXT compression refused"));
+        EXPECT_EQ(Bytes(c.room, 0xEE), destination);
+    }
+}
+
+TEST(DXTCompression, AChainStopsWhereItsDestinationEnds)
+{
+    const int size = 8;
+    Bytes chain(CalculateImageMipMapSize(size, size, kTexFormatRGBA32));
+    const Bytes level0 = RandomImage(size, size, 9);
+    memcpy(chain.data(), level0.data(), level0.size());
+    CreateMipMap(chain.data(), size, size, 1, kTexFormatRGBA32);
+    const size_t whole = CalculateImageMipMapSize(size, size, kTexFormatDXT1); // 4 blocks, then 1, 1, 1
+    Bytes blocks(whole);
+    ASSERT_TRUE(FastCompressImageChain(size, size, 4, chain.data(), blocks.data(), whole, false, false));
+    Bytes single(8);
+    ASSERT_TRUE(FastCompressImage(1, 1, chain.data() + CalculateMipMapOffset(size, size, kTexFormatRGBA32, 3),
+                                  single.data(), single.size(), false, false));
+    EXPECT_EQ(0, memcmp(single.data(), &blocks[whole - 8], 8)) << "the last level";
+    // One level short of room: the levels that fit are written, the last is refused.
+    Bytes shorter(whole - 8, 0xEE);
+    LogCapture log;
+    EXPECT_FALSE(
+        FastCompressImageChain(size, size, 4, chain.data(), shorter.data(), shorter.size(), false, false));
+    EXPECT_TRUE(log.Contains("DXT compression refused"));
+    EXPECT_EQ(0, memcmp(blocks.data(), shorter.data(), shorter.size()));
 }
 } // namespace

@@ -608,9 +608,9 @@ TEST_F(ImageConversionTest, CompressionMakesPNGsDXT5AndJPEGsDXT1WithTheirMipChai
         {
             const int side = std::max(size >> level, 1);
             Bytes expected(CalculateImageSize(side, side, c.expected));
-            FastCompressImage(side, side,
-                              chain.data() + CalculateMipMapOffset(size, size, kTexFormatRGBA32, level),
-                              expected.data(), dxt5, c.compression == kLoadImageDXTCompressDithered);
+            FastCompressImage(
+                side, side, chain.data() + CalculateMipMapOffset(size, size, kTexFormatRGBA32, level),
+                expected.data(), expected.size(), dxt5, c.compression == kLoadImageDXTCompressDithered);
             EXPECT_EQ(0,
                       memcmp(expected.data(), blocks + CalculateMipMapOffset(size, size, c.expected, level),
                              expected.size()))

@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/TexEnv.h"
 #include "Tests/Runtime/Graphics/RenderTextureTestDevice.h"
 
+#include <climits>
 #include <string>
 
 namespace
@@ -98,6 +99,9 @@ TEST_F(RenderBufferManagerTest, InvalidRequestsGiveNullAndViewportSidesFollowThe
     RenderTexture* full = Get(0, 100);
     EXPECT_EQ(1024, full->GetWidth());
     EXPECT_EQ(100, full->GetHeight());
+    // INT_MIN has no magnitude to divide by (UBSan reports the negation).
+    EXPECT_EQ(nullptr, Get(INT_MIN, 64));
+    EXPECT_EQ(nullptr, Get(64, INT_MIN));
     RenderTexture* cube = Get(64, 64, kRTCubemap);
     ASSERT_NE(nullptr, cube);
     EXPECT_EQ(kTexDimCUBE, cube->GetDimension());

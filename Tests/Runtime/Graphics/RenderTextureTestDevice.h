@@ -65,11 +65,22 @@ class RTTestDevice : public RecordingGfxDevice
         return !refuseAll && GfxDevice::IsRenderTargetConfigValid(width, height, format, depth);
     }
     void SetGLTextureCoords(bool on) { m_UsesOpenGLTextureCoords = on; }
+    void SetFramebufferDepth(DepthBufferFormat format) { m_FramebufferDepthFormat = format; }
+    // Surfaces told to drop their contents or to expect a restore, in call order (null kept).
+    void DiscardContents(RenderSurfaceHandle& surface) override { discarded.push_back(surface.object); }
+    void IgnoreNextUnresolveOnRS(RenderSurfaceHandle surface) override
+    {
+        restoreExpected.push_back(surface.object);
+    }
+    void SetSRGBWrite(bool enable) override { srgbWrites.push_back(enable); }
 
     std::vector<std::unique_ptr<RTTestSurface>> surfaces;
     std::vector<GfxRenderTargetSetup> targets;
     std::vector<RectT<int>> viewports;
     std::vector<RTTestGrab> grabs;
+    std::vector<RenderSurfaceBase*> discarded;
+    std::vector<RenderSurfaceBase*> restoreExpected;
+    std::vector<bool> srgbWrites;
     int destroyed = 0;
     int resolves = 0;
     bool refuseAll = false;

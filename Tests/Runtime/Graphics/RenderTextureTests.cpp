@@ -4,9 +4,12 @@
 #include "Runtime/Graphics/GraphicsScriptBindings.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/Math/ColorSpaceConversion.h"
+#include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/Graphics/RenderTextureTestDevice.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -357,6 +360,161 @@ TEST_F(RenderTextureTest, AwakeningClampsTheStoredParameters)
     EXPECT_LT(rt->GetTexelSizeY(), 0.0f);
     rt->CorrectVerticalTexelSize(true);
     EXPECT_GT(rt->GetTexelSizeY(), 0.0f);
+}
+
+TEST_F(RenderTextureTest, DiscardsAndRestoreMarksReachEachSurfaceInOrder)
+{
+    gGraphicsCaps.hasMultiSample = true;
+    RenderTexture* rt = NewRT(64, 64);
+    rt->SetAntiAliasing(4);
+    rt->DiscardContents();
+    rt->DiscardContents(true, true);
+    EXPECT_TRUE(m_Device->discarded.empty()) << "not created: nothing to discard";
+    ASSERT_TRUE(rt->Create());
+    RenderTexture* plain = NewRT(64, 64); // one sample: no resolve surface
+    ASSERT_TRUE(plain->Create());
+    RenderSurfaceBase* color = rt->GetColorSurfaceHandle().object;
+    RenderSurfaceBase* resolved = rt->GetResolvedColorSurfaceHandle().object;
+    RenderSurfaceBase* depth = rt->GetDepthSurfaceHandle().object;
+    ASSERT_NE(nullptr, resolved);
+
+    typedef std::vector<RenderSurfaceBase*> Surfaces;
+    typedef void (*Call)(RenderTexture * multisampled, RenderTexture * plain);
+    struct Case
+    {
+        const char* what;
+        Call call;
+        bool restore;      // the restore marks, else the discards
+        Surfaces expected; // in call order
+    };
+    const Case cases[] = {
+        {"all",
+         [](RenderTexture* t, RenderTexture*) { t->DiscardContents(); },
+         false,
+         {color, resolved, depth}},
+        {"colour",
+         [](RenderTexture* t, RenderTexture*) { t->DiscardContents(true, false); },
+         false,
+         {color, resolved}},
+        {"depth", [](RenderTexture* t, RenderTexture*) { t->DiscardContents(false, true); }, false, {depth}},
+        {"back buffer",
+         [](RenderTexture*, RenderTexture*) { RenderTextureDiscardContents(nullptr, true, true); },
+         false,
+         {&m_BackColor, &m_BackDepth}},
+        {"restore",
+         [](RenderTexture* t, RenderTexture*) { t->MarkRestoreExpected(); },
+         true,
+         {color, depth, resolved}},
+        {"restore without resolve",
+         [](RenderTexture*, RenderTexture* p) { p->MarkRestoreExpected(); },
+         true,
+         {plain->GetColorSurfaceHandle().object, plain->GetDepthSurfaceHandle().object, nullptr}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Device->discarded.clear();
+        m_Device->restoreExpected.clear();
+        c.call(rt, plain);
+        EXPECT_EQ(c.expected, c.restore ? m_Device->restoreExpected : m_Device->discarded) << c.what;
+        EXPECT_TRUE((c.restore ? m_Device->discarded : m_Device->restoreExpected).empty()) << c.what;
+    }
+}
+
+TEST_F(RenderTextureTest, StencilFollowsTheDepthFormatOfTheTextureOrTheBackBuffer)
+{
+    struct Case
+    {
+        bool hasStencil;
+        int depthFormat; // the texture's, or the back buffer's for a null texture
+        bool texture;
+        bool expected;
+    };
+    const Case cases[] = {
+        {true, kDepthFormat24, true, true},    {true, kDepthFormat16, true, false},
+        {true, kDepthFormatNone, true, false}, {false, kDepthFormat24, true, false},
+        {true, kDepthFormat24, false, true},   {true, kDepthFormat16, false, false},
+        {false, kDepthFormat24, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        gGraphicsCaps.hasStencil = c.hasStencil;
+        m_Device->SetFramebufferDepth(c.texture ? kDepthFormatNone : (DepthBufferFormat)c.depthFormat);
+        RenderTexture* rt = c.texture ? NewRT(16, 16, 0, c.depthFormat) : nullptr;
+        EXPECT_EQ(c.expected, RenderTextureSupportsStencil(rt))
+            << c.hasStencil << " " << c.depthFormat << " " << c.texture;
+    }
+}
+
+ColorSpace s_RTColorSpace = kGammaColorSpace;
+ColorSpace QueryRTColorSpace()
+{
+    return s_RTColorSpace;
+}
+
+TEST_F(RenderTextureTest, SRGBWritesOnlyInLinearSpaceAndForSRGBTargets)
+{
+    SetActiveColorSpaceQuery(QueryRTColorSpace);
+    struct Case
+    {
+        ColorSpace space;
+        bool requestSRGB; // SetSRGBReadWrite(true) on the texture
+        int colorFormat;  // the device's default HDR format keeps linear writes
+        bool texture;     // else the back buffer
+        bool storedSRGB;  // what the texture keeps
+        bool write;       // what FindAndSetSRGBWrite sends
+    };
+    const RenderTextureFormat hdr = m_Device->GetDefaultHDRRTFormat();
+    const Case cases[] = {
+        {kLinearColorSpace, true, 0, true, true, true},     {kLinearColorSpace, false, 0, true, false, false},
+        {kLinearColorSpace, true, hdr, true, false, false}, {kGammaColorSpace, true, 0, true, false, false},
+        {kLinearColorSpace, false, 0, false, false, true},  {kGammaColorSpace, false, 0, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << c.space << " " << c.requestSRGB << " " << c.colorFormat << " " << c.texture);
+        s_RTColorSpace = c.space;
+        RenderTexture* rt = nullptr;
+        if (c.texture)
+        {
+            rt = NewRT(16, 16, c.colorFormat);
+            rt->SetSRGBReadWrite(c.requestSRGB);
+            EXPECT_EQ(c.storedSRGB, rt->GetSRGBReadWrite());
+        }
+        m_Device->srgbWrites.clear();
+        RenderTexture::FindAndSetSRGBWrite(rt);
+        EXPECT_EQ(std::vector<bool>{c.write}, m_Device->srgbWrites);
+        if (rt != nullptr && c.storedSRGB)
+        {
+            // A created sRGB texture samples as sRGB and its surface is made with the sRGB flag.
+            ASSERT_TRUE(rt->Create());
+            EXPECT_EQ(kTexColorSpaceSRGB, rt->GetStoredColorSpace());
+            EXPECT_NE(0u, Surface(rt->GetColorSurfaceHandle())->flags & 4u);
+        }
+    }
+    SetActiveColorSpaceQuery(nullptr);
+}
+
+TEST_F(RenderTextureTest, EnsureCreatedAnswersOnlyATextureThatIsCreated)
+{
+    RenderTexture* good = NewRT(32, 32);
+    RenderTexture* bad = NewRT(0, 32);
+    EXPECT_EQ(nullptr, EnsureRenderTextureIsCreated(nullptr));
+    EXPECT_EQ(good, EnsureRenderTextureIsCreated(good));
+    EXPECT_TRUE(good->IsCreated());
+    {
+        LogCapture log;
+        EXPECT_EQ(nullptr, EnsureRenderTextureIsCreated(bad));
+        EXPECT_TRUE(log.Contains("width & height must be larger than 0"));
+    }
+    EXPECT_FALSE(bad->IsCreated());
+    // Switched off, nothing is created and nothing answered.
+    RenderTexture* later = NewRT(32, 32);
+    RenderTexture::SetEnabled(false);
+    EXPECT_EQ(nullptr, EnsureRenderTextureIsCreated(later));
+    EXPECT_FALSE(later->IsCreated());
+    RenderTexture::SetEnabled(true);
+    EXPECT_EQ(later, EnsureRenderTextureIsCreated(later));
 }
 
 // The scripting API's render targets: the first colour buffer's texture becomes the active one.

@@ -1,5 +1,11 @@
 #include "Runtime/Graphics/Texture2D.h"
 
+#include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/SparseTexture.h"
+#include "Runtime/Graphics/Texture3D.h"
+#include "Runtime/Shaders/TexEnv.h"
+
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/SharedTextureData.h"
@@ -89,9 +95,12 @@ TEST(Texture2DFormatTest, ByteSwapsOfTheSixteenBitAndFloatFormats)
         Bytes expected;
     };
     const Case cases[] = {
-        {kTexFormatARGB4444, 5, {2, 1, 4, 3, 5}}, {kTexFormatRGB565, 4, {2, 1, 4, 3}},
-        {kTexFormatRGBA4444, 1, {1}},           {kTexFormatARGBFloat, 5, {4, 3, 2, 1, 5}},
-        {kTexFormatARGBFloat, 3, {1, 2, 3}},    {kTexFormatRGBA32, 4, {1, 2, 3, 4}},
+        {kTexFormatARGB4444, 5, {2, 1, 4, 3, 5}},
+        {kTexFormatRGB565, 4, {2, 1, 4, 3}},
+        {kTexFormatRGBA4444, 1, {1}},
+        {kTexFormatARGBFloat, 5, {4, 3, 2, 1, 5}},
+        {kTexFormatARGBFloat, 3, {1, 2, 3}},
+        {kTexFormatRGBA32, 4, {1, 2, 3, 4}},
     };
     for (const Case& c : cases)
     {
@@ -127,9 +136,9 @@ TEST_F(Texture2DTest, NPOTRulesFollowTheDevice)
 class Texture2DUploadDevice : public RecordingGfxDevice
 {
   public:
-    void UploadTexture2D(TextureID texture, TextureDimension, const unsigned char* data, int dataSize, int width,
-                         int height, TextureFormat format, int mipCount, unsigned flags, TextureUsageMode,
-                         TextureColorSpace) override
+    void UploadTexture2D(TextureID texture, TextureDimension, const unsigned char* data, int dataSize,
+                         int width, int height, TextureFormat format, int mipCount, unsigned flags,
+                         TextureUsageMode, TextureColorSpace) override
     {
         uploads.push_back({texture.m_ID, (UInt32)width, (UInt32)height, (UInt32)mipCount, flags});
         formats.push_back(format);
@@ -194,6 +203,174 @@ TEST_F(Texture2DTest, UploadFlagsGLSizesAndTheUnscaledID)
     gGraphicsCaps = saved;
 }
 
+// Every texture class the engine has, reached through the base's slots.
+class TextureKindsTest : public Texture2DTest
+{
+  protected:
+    void SetUp() override
+    {
+        InstallCubemapClass();
+        InstallTexture3DClass();
+        InstallSparseTextureClass();
+        InstallRenderTextureClass();
+        Texture2DTest::SetUp();
+        m_SavedCaps = gGraphicsCaps;
+        gGraphicsCaps.npot = 2;
+        gGraphicsCaps.maxTextureSize = 4096;
+        gGraphicsCaps.has3DTexture = true;
+        gGraphicsCaps.hasSparseTextures = 1;
+        gGraphicsCaps.supportsTextureFormat[kTexFormatRGBA32] = true;
+        gGraphicsCaps.hasAutoMipMapGeneration = true;
+        m_Device = ORVEX_NEW(Texture2DUploadDevice, kMemGfxDevice)();
+        SetGfxDevice(m_Device);
+    }
+    void TearDown() override
+    {
+        Texture2DTest::TearDown();
+        DestroyGfxDevice();
+        gGraphicsCaps = m_SavedCaps;
+        g_RegisterClassCubemap = g_RegisterClassTexture3D = g_RegisterClassSparseTexture = nullptr;
+        g_RegisterClassRenderTexture = nullptr;
+    }
+    template <class T> static T* Make()
+    {
+        T* texture = ORVEX_NEW(T, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
+        Object::AllocateAndAssignInstanceID(texture);
+        texture->Reset();
+        texture->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+        return texture;
+    }
+    Texture2DUploadDevice* m_Device = nullptr;
+
+  private:
+    GraphicsCaps m_SavedCaps;
+};
+
+TEST_F(TextureKindsTest, EachClassAnswersTheBaseSlotsItself)
+{
+    Texture2D* plain = Make<Texture2D>();
+    ASSERT_TRUE(plain->InitTexture(8, 4, kTexFormatRGBA32, 1, 1, 0));
+    Texture2D* blocks = Make<Texture2D>(); // rounded up to whole blocks on the device
+    ASSERT_TRUE(blocks->InitTexture(6, 6, kTexFormatDXT5, 0, 1, 0));
+    Cubemap* cube = Make<Cubemap>();
+    ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 1, 6, 0));
+    Texture3D* volume = Make<Texture3D>();
+    ASSERT_TRUE(volume->InitTexture(4, 2, 2, kTexFormatRGBA32, true));
+    SparseTexture* sparse = Make<SparseTexture>();
+    ASSERT_TRUE(sparse->InitTexture(64, 32, kTexFormatRGBA32, -1, true));
+    RenderTexture* target = Make<RenderTexture>();
+    target->SetWidth(32);
+    target->SetHeight(16);
+    target->SetMipMap(true);
+
+    struct Case
+    {
+        Texture* texture;
+        int dataWidth, dataHeight, glWidth, glHeight, mipCount;
+        bool extracts; // keeps pixels in main memory
+    };
+    const Case cases[] = {
+        {plain, 8, 4, 8, 4, 4, true},  {blocks, 6, 6, 8, 8, 1, true},      {cube, 4, 4, 4, 4, 3, true},
+        {volume, 4, 2, 4, 2, 3, true}, {sparse, 64, 32, 64, 32, 7, false}, {target, 32, 16, 32, 16, 6, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.texture->GetClassName());
+        EXPECT_EQ(c.dataWidth, c.texture->GetDataWidth());
+        EXPECT_EQ(c.dataHeight, c.texture->GetDataHeight());
+        EXPECT_EQ(c.glWidth, c.texture->GetGLWidth());
+        EXPECT_EQ(c.glHeight, c.texture->GetGLHeight());
+        EXPECT_EQ(c.mipCount, c.texture->CountMipmaps());
+        Image image(4, 4, kTexFormatRGBA32);
+        memset(image.GetImageData(), 0, 64);
+        EXPECT_EQ(c.extracts, c.texture->ExtractImage(&image, 0));
+    }
+}
+
+TEST_F(TextureKindsTest, ReloadAllUnloadsLoadsForcesAndKeepsSlotUsersAsAsked)
+{
+    struct Case
+    {
+        bool unload, load, force, keep; // the four arguments
+        int plainDeletes, plainUploads; // a texture with its pixels
+        int lockedDeletes;              // one whose CPU copy went for good: never uploaded again
+        bool usersKept;
+    };
+    const Case cases[] = {
+        {true, true, false, false, 1, 1, 0, false}, // resource reload
+        {true, false, true, false, 1, 0, 1, false}, // before the device is made again
+        {false, true, false, false, 0, 1, 0, true}, // after it
+        {true, true, false, true, 1, 1, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.unload << c.load << c.force << c.keep);
+        // Made from code (run-time instance IDs), as the built-in textures are.
+        Texture2D* plain = NewTexture(16, 16, kTexFormatRGBA32);
+        Texture2D* locked = NewTexture(16, 16, kTexFormatRGBA32);
+        plain->UploadTexture(false);
+        locked->UploadTexture(false);
+        locked->SetIsUnreloadable(true);
+        Glintwork::TexEnv user;
+        plain->AddTexEnvUser(&user);
+        m_Device->uploads.clear();
+        m_Device->deleted.clear();
+
+        Texture::ReloadAll(c.unload, c.load, c.force, c.keep);
+        const UInt32 plainID = plain->GetTextureID().m_ID, lockedID = locked->GetTextureID().m_ID;
+        const auto count = [](const std::vector<UInt32>& ids, UInt32 id)
+        { return (int)std::count(ids.begin(), ids.end(), id); };
+        std::vector<UInt32> uploaded;
+        for (const std::vector<UInt32>& upload : m_Device->uploads)
+            uploaded.push_back(upload[0]);
+        EXPECT_EQ(c.plainDeletes, count(m_Device->deleted, plainID));
+        EXPECT_EQ(c.plainUploads, count(uploaded, plainID));
+        EXPECT_EQ(c.lockedDeletes, count(m_Device->deleted, lockedID));
+        EXPECT_EQ(0, count(uploaded, lockedID));
+        EXPECT_EQ(c.usersKept, user.GetTexture() == plain);
+        EXPECT_EQ(c.usersKept ? 1u : 0u, plain->GetTexEnvUserCount());
+        if (c.plainUploads > 0)
+        {
+            EXPECT_EQ(3u, m_Device->uploads.back()[4] & 3u) << "made anew";
+        }
+        plain->ClearTexEnvUsers();
+        DestroySingleObject(plain);
+        DestroySingleObject(locked);
+    }
+}
+
+TEST_F(TextureKindsTest, AMasterLimitWithReloadUploadsEveryTextureAgainWithoutItsTopLevels)
+{
+    Texture2D* texture = NewTexture(32, 32, kTexFormatRGBA32);
+    ASSERT_TRUE(texture->InitTexture(32, 32, kTexFormatRGBA32, 1, 1, 0));
+    texture->UploadTexture(false);
+    const UInt32 id = texture->GetTextureID().m_ID;
+    struct Case
+    {
+        int limit;
+        bool reload;
+        std::vector<std::vector<UInt32>> uploads; // ID, width, height, levels, flags
+        int deletes;
+    };
+    const Case cases[] = {
+        {2, true, {{id, 8, 8, 4, 1 + 2 + 16}}, 1},
+        {2, true, {}, 0},  // the same limit: nothing
+        {1, false, {}, 0}, // stored for later uploads only
+        {0, true, {{id, 32, 32, 6, 1 + 2 + 16}}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.limit << " " << c.reload);
+        m_Device->uploads.clear();
+        m_Device->deleted.clear();
+        Texture::SetMasterTextureLimit(c.limit, c.reload);
+        EXPECT_EQ(c.limit, Texture::GetMasterTextureLimit());
+        EXPECT_EQ(c.uploads, m_Device->uploads);
+        EXPECT_EQ(c.deletes, (int)std::count(m_Device->deleted.begin(), m_Device->deleted.end(), id));
+    }
+    Texture::SetMasterTextureLimit(0, false);
+}
+
 TEST_F(Texture2DTest, SidesTheDeviceRefusesGoAsScaledAndPaddedCopies)
 {
     const GraphicsCaps saved = gGraphicsCaps;
@@ -210,8 +387,9 @@ TEST_F(Texture2DTest, SidesTheDeviceRefusesGoAsScaledAndPaddedCopies)
     dxt1->UploadTexture(false);
     const UInt32 main = dxt1->GetTextureID().m_ID, unscaled = dxt1->GetUnscaledTextureID().m_ID;
     EXPECT_NE(main, unscaled);
-    EXPECT_EQ((std::vector<std::vector<UInt32>>{{main, 100, 100, 1, 1 + 2 + 16}, {unscaled, 128, 128, 1, 1 + 2}}),
-              device->uploads);
+    EXPECT_EQ(
+        (std::vector<std::vector<UInt32>>{{main, 100, 100, 1, 1 + 2 + 16}, {unscaled, 128, 128, 1, 1 + 2}}),
+        device->uploads);
     EXPECT_EQ((std::vector<int>{kTexFormatRGBA32, kTexFormatDXT1}), device->formats);
     EXPECT_EQ(dxt1, Texture::LookupByTextureID(dxt1->GetUnscaledTextureID()));
     dxt1->UploadTexture(false);
@@ -226,8 +404,10 @@ TEST_F(Texture2DTest, SidesTheDeviceRefusesGoAsScaledAndPaddedCopies)
     Texture2D* dxt5 = NewTexture(6, 6, kTexFormatDXT5);
     dxt5->UploadTexture(false);
     ASSERT_EQ(2u, device->uploads.size());
-    EXPECT_EQ((std::vector<UInt32>{6, 6}), std::vector<UInt32>(device->uploads[0].begin() + 1, device->uploads[0].begin() + 3));
-    EXPECT_EQ((std::vector<UInt32>{8, 8}), std::vector<UInt32>(device->uploads[1].begin() + 1, device->uploads[1].begin() + 3));
+    EXPECT_EQ((std::vector<UInt32>{6, 6}),
+              std::vector<UInt32>(device->uploads[0].begin() + 1, device->uploads[0].begin() + 3));
+    EXPECT_EQ((std::vector<UInt32>{8, 8}),
+              std::vector<UInt32>(device->uploads[1].begin() + 1, device->uploads[1].begin() + 3));
     EXPECT_EQ((std::vector<int>{kTexFormatRGBA32, kTexFormatDXT5}), device->formats);
 
     // No NPOT support: 3 x 1 becomes 4 x 1, rescaled under the main ID, its last column repeated
@@ -242,7 +422,8 @@ TEST_F(Texture2DTest, SidesTheDeviceRefusesGoAsScaledAndPaddedCopies)
     ASSERT_EQ(2u, device->uploads.size());
     EXPECT_EQ(4u, device->uploads[0][1]);
     EXPECT_EQ(4u, device->uploads[1][1]);
-    EXPECT_EQ((Bytes{10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 70, 80, 90, 255}), device->firstBytes[1]);
+    EXPECT_EQ((Bytes{10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 70, 80, 90, 255}),
+              device->firstBytes[1]);
     EXPECT_EQ(10, device->firstBytes[0][0]);
     EXPECT_NEAR(90, device->firstBytes[0][14], 2);
     EXPECT_EQ(0.25f, row->GetTexelSizeX()) << "texels of the copies' size";
@@ -255,8 +436,10 @@ TEST_F(Texture2DTest, SidesTheDeviceRefusesGoAsScaledAndPaddedCopies)
     paddedOnly->SetUsageModeNoDirtyNoApply((TextureUsageMode)6);
     paddedOnly->UploadTexture(false);
     ASSERT_EQ(1u, device->uploads.size());
-    EXPECT_EQ((std::vector<UInt32>{paddedOnly->GetTextureID().m_ID, 4, 1, 1, 1 + 2 + 16}), device->uploads[0]);
-    EXPECT_EQ((Bytes{10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 70, 80, 90, 255}), device->firstBytes[0]);
+    EXPECT_EQ((std::vector<UInt32>{paddedOnly->GetTextureID().m_ID, 4, 1, 1, 1 + 2 + 16}),
+              device->uploads[0]);
+    EXPECT_EQ((Bytes{10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 70, 80, 90, 255}),
+              device->firstBytes[0]);
     EXPECT_EQ(paddedOnly->GetTextureID(), paddedOnly->GetUnscaledTextureID());
     EXPECT_EQ(4, paddedOnly->GetGLWidth());
 

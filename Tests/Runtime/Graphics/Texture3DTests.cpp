@@ -383,6 +383,40 @@ TEST_F(Texture3DTest, TheStoredRecordAndARoundTrip)
     EXPECT_TRUE(s_Errors.empty());
 }
 
+TEST_F(Texture3DTest, PixelsOfTheOtherByteOrderSwapBack)
+{
+    struct Case
+    {
+        TextureFormat format;
+        int unit; // bytes swapped as one value; 1 where the pixels stay as they are
+    };
+    const Case cases[] = {
+        {kTexFormatRGB565, 2},
+        {kTexFormatARGB4444, 2},
+        {kTexFormatARGBFloat, 4},
+        {kTexFormatRGBA32, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        Texture3D* source = NewCountingVolume(2, 2, 2, c.format, false);
+        const std::vector<UInt8> pixels = Pixels(*source);
+        const dynamic_array<UInt8> bytes = WriteStreamed<true>(*source);
+        ASSERT_GE(bytes.size(), pixels.size());
+        // The stored pixels end the record, each value with its bytes reversed.
+        const UInt8* stored = bytes.data() + bytes.size() - pixels.size();
+        for (size_t i = 0; i < pixels.size(); ++i)
+        {
+            const size_t value = i / c.unit * c.unit, offset = i % c.unit;
+            ASSERT_EQ(pixels[value + c.unit - 1 - offset], stored[i]) << i;
+        }
+        Texture3D* read = NewVolume();
+        EXPECT_FALSE(ReadStreamed<true>(*read, bytes).failed);
+        EXPECT_EQ(pixels, Pixels(*read));
+    }
+    EXPECT_TRUE(s_Errors.empty());
+}
+
 TEST_F(Texture3DTest, ARecordThatDisagreesWithItsBytesLeavesNoData)
 {
     VolumeUploadDevice* device = InstallDevice();

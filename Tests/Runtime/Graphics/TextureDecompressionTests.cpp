@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/TextureDecompression.h"
 
+#include "Tests/PlatformDependent/Common/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <squish.h>
@@ -117,7 +119,7 @@ TEST(TextureDecompression, EdgesAndDispatch)
     // A 2x2 DXT1 level writes its whole block into a 4x4 destination.
     std::vector<UInt32> pixels(16, 0x12345678);
     const UInt8 white[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
-    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatDXT1, 2, 2, white, 4, 2, pixels.data()));
+    ASSERT_TRUE(DecompressNativeTextureFormat(kTexFormatDXT1, 2, 2, white, 4, 4, pixels.data()));
     for (UInt32 p : pixels)
         EXPECT_EQ(0xFFFFFFFFu, p);
 
@@ -141,6 +143,37 @@ TEST(TextureDecompression, EdgesAndDispatch)
         EXPECT_EQ(0x12345678u, etc[4]);
     }
     EXPECT_TRUE(DecompressNativeTextureFormat(kTexFormatDXT5, 0, 4, white, 4, 4, pixels.data()));
+}
+
+TEST(TextureDecompression, DXTRefusesADestinationSmallerThanItsBlocks)
+{
+    // An 8 x 6 level is 2 x 2 blocks: its destination needs 8 x 8 pixels.
+    struct Case
+    {
+        TextureFormat format;
+        int dstWidth, dstHeight;
+    };
+    const Case cases[] = {{kTexFormatDXT1, 4, 8},
+                          {kTexFormatDXT1, 8, 6},
+                          {kTexFormatDXT3, 7, 8},
+                          {kTexFormatDXT5, 8, 4},
+                          {kTexFormatDXT5, 0, 0}};
+    const std::vector<UInt8> blocks(4 * 16, 0xFF);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        SCOPED_TRACE(c.dstWidth * 100 + c.dstHeight);
+        // Exactly the destination's pixels: a write past them shows under the address sanitizer.
+        std::vector<UInt32> destination((size_t)c.dstWidth * c.dstHeight, 0x12345678);
+        LogCapture log;
+        EXPECT_FALSE(DecompressNativeTextureFormat(c.format, 8, 6, blocks.data(), c.dstWidth, c.dstHeight,
+                                                   destination.data()));
+        EXPECT_TRUE(log.Contains("DXT decompression refused"));
+        for (UInt32 p : destination)
+            ASSERT_EQ(0x12345678u, p);
+    }
+    std::vector<UInt32> whole(64, 0);
+    EXPECT_TRUE(DecompressNativeTextureFormat(kTexFormatDXT5, 8, 6, blocks.data(), 8, 8, whole.data()));
 }
 
 TEST(TextureDecompression, ETC2PunchThroughAndEACAlpha)

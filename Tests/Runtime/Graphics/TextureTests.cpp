@@ -24,9 +24,9 @@ struct TextureBaseUpload
 class TextureBaseDevice : public RecordingGfxDevice
 {
   public:
-    void UploadTexture2D(TextureID texture, TextureDimension dimension, const unsigned char* data, int dataSize,
-                         int width, int height, TextureFormat format, int mipCount, unsigned flags,
-                         TextureUsageMode usage, TextureColorSpace space) override
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const unsigned char* data,
+                         int dataSize, int width, int height, TextureFormat format, int mipCount,
+                         unsigned flags, TextureUsageMode usage, TextureColorSpace space) override
     {
         uploads.push_back({data, dataSize, width, height, mipCount, format, flags});
     }
@@ -43,10 +43,15 @@ class TextureBaseDevice : public RecordingGfxDevice
 class TextureBaseTexture : public Texture
 {
   public:
-    TextureBaseTexture() : Texture(kMemTexture, kObjectCreationNormal) {}
+    TextureBaseTexture()
+        : Texture(kMemTexture, kObjectCreationNormal)
+    {
+    }
     TextureDimension GetDimension() const override { return kTexDim2D; }
-    int GetGLWidth() const override { return 4; }
-    int GetGLHeight() const override { return 4; }
+    bool ExtractImage(ImageReference*, int) const override { return false; }
+    int GetDataWidth() const override { return 4; }
+    int GetDataHeight() const override { return 4; }
+    int CountMipmaps() const override { return 1; }
     void UnloadFromGfxDevice(bool) override {}
     void UploadToGfxDevice() override {}
 };
@@ -87,9 +92,9 @@ TEST_F(TextureBaseTest, MasterLimitKeepsSidesOfEightAndTheMaximumSize)
         bool fits;
     };
     const Case cases[] = {
-        {2, 32, 6, 2048, 8, 2, true},    {2, 16, 5, 2048, 8, 1, true},  {2, 8, 4, 2048, 8, 0, true},
-        {5, 256, 3, 2048, 64, 2, true},  {0, 4096, 13, 2048, 2048, 1, true},
-        {0, 4096, 1, 2048, 4096, 0, false}, // one level above the maximum
+        {2, 32, 6, 2048, 8, 2, true},       {2, 16, 5, 2048, 8, 1, true},
+        {2, 8, 4, 2048, 8, 0, true},        {5, 256, 3, 2048, 64, 2, true},
+        {0, 4096, 13, 2048, 2048, 1, true}, {0, 4096, 1, 2048, 4096, 0, false}, // one level above the maximum
     };
     for (const Case& c : cases)
     {
@@ -97,8 +102,8 @@ TEST_F(TextureBaseTest, MasterLimitKeepsSidesOfEightAndTheMaximumSize)
         const UInt8* start = reinterpret_cast<const UInt8*>(16);
         const UInt8* data = start;
         int width = c.size, height = c.size, skipped = -1;
-        EXPECT_EQ(c.fits, SkipMipLevelsForTextureUpload(c.levelsToSkip, kTexFormatRGBA32, c.mipCount, data, width,
-                                                        height, skipped))
+        EXPECT_EQ(c.fits, SkipMipLevelsForTextureUpload(c.levelsToSkip, kTexFormatRGBA32, c.mipCount, data,
+                                                        width, height, skipped))
             << c.size;
         EXPECT_EQ(c.width, width) << c.size;
         EXPECT_EQ(c.width, height) << c.size;
@@ -113,8 +118,8 @@ TEST_F(TextureBaseTest, MasterLimitKeepsSidesOfEightAndTheMaximumSize)
 TEST_F(TextureBaseTest, UploadSkipsLevelsOrSendsTheDummyPixel)
 {
     const std::vector<UInt8> chain = Chain(32, 6);
-    UploadTexture2DData(TextureID(20), chain.data(), chain.size(), 32, 32, 6, kTexFormatRGBA32, 5, kTexUsageNone,
-                        kTexColorSpaceLinear, 2);
+    UploadTexture2DData(TextureID(20), chain.data(), chain.size(), 32, 32, 6, kTexFormatRGBA32, 5,
+                        kTexUsageNone, kTexColorSpaceLinear, 2);
     ASSERT_EQ(1u, m_Device->uploads.size());
     const TextureBaseUpload& scaled = m_Device->uploads[0];
     const int skippedBytes = 32 * 32 * 4 + 16 * 16 * 4;
@@ -126,8 +131,8 @@ TEST_F(TextureBaseTest, UploadSkipsLevelsOrSendsTheDummyPixel)
 
     // Too large for the device, and a chain longer than its data.
     gGraphicsCaps.maxTextureSize = 16;
-    UploadTexture2DData(TextureID(21), chain.data(), chain.size(), 32, 32, 1, kTexFormatRGBA32, 1, kTexUsageNone,
-                        kTexColorSpaceLinear, 0);
+    UploadTexture2DData(TextureID(21), chain.data(), chain.size(), 32, 32, 1, kTexFormatRGBA32, 1,
+                        kTexUsageNone, kTexColorSpaceLinear, 0);
     gGraphicsCaps.maxTextureSize = 2048;
     UploadTexture2DData(TextureID(22), chain.data(), 100, 32, 32, 6, kTexFormatRGBA32, 1, kTexUsageNone,
                         kTexColorSpaceLinear, 2);

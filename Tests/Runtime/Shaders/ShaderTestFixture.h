@@ -28,8 +28,10 @@ class ShaderTestTexture : public Texture
         SetTexelSize(1.0f / (float)width, 1.0f / (float)height);
     }
     TextureDimension GetDimension() const override { return m_Dimension; }
-    int GetGLWidth() const override { return m_Width; }
-    int GetGLHeight() const override { return m_Height; }
+    bool ExtractImage(ImageReference*, int) const override { return false; }
+    int GetDataWidth() const override { return m_Width; }
+    int GetDataHeight() const override { return m_Height; }
+    int CountMipmaps() const override { return 1; }
     void UnloadFromGfxDevice(bool) override {}
     void UploadToGfxDevice() override {}
     using Texture::SetUVScale;

@@ -160,7 +160,8 @@ TEST_F(GfxDeviceGLTexturesTest, MasterLimitSkipsTopLevelsAndTooLargeTexturesBeco
         const TextureID id = m_Device->CreateTextureID();
         UploadTexture2DData(id, chain.data(), chain.size(), c.size, c.size, c.levels, kTexFormatRGBA32, 3,
                             kTexUsageNone, kTexColorSpaceLinear, 2);
-        m_Device->SetTextureParams(id, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, true, kTexColorSpaceLinear);
+        m_Device->SetTextureParams(id, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, true,
+                                   kTexColorSpaceLinear);
         for (int level = 0; level < c.levelsLeft; ++level)
         {
             GLint width = -1;
@@ -179,7 +180,8 @@ TEST_F(GfxDeviceGLTexturesTest, MasterLimitSkipsTopLevelsAndTooLargeTexturesBeco
     const UInt8 pixel[4] = {1, 2, 3, 4};
     UploadTexture2DData(id, pixel, sizeof(pixel), side, 1, 1, kTexFormatAlpha8, 3, kTexUsageNone,
                         kTexColorSpaceLinear, 0);
-    m_Device->SetTextureParams(id, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false, kTexColorSpaceLinear);
+    m_Device->SetTextureParams(id, kTexDim2D, kTexFilterNearest, kTexWrapClamp, 1, false,
+                               kTexColorSpaceLinear);
     EXPECT_EQ(1, TexLevelParameter(GL_TEXTURE_2D, GL_TEXTURE_WIDTH));
     const std::vector<UInt8> dummy = TexImage(GL_TEXTURE_2D, 0, 1);
     // ARGB FF 80 80 FF is RGBA 80 80 FF FF.
@@ -224,13 +226,14 @@ TEST_F(GfxDeviceGLTexturesTest, DXTDecompressesForColorSpaceTwoAndUploadsCompres
     for (int i = 0; i < 4; ++i)
         sixBlocks.insert(sixBlocks.end(), kDXT1Block, kDXT1Block + 8);
     const TextureID six = m_Device->CreateTextureID();
-    m_Device->UploadTexture2D(six, kTexDim2D, sixBlocks.data(), (int)sixBlocks.size(), 6, 6, kTexFormatDXT1, 1, 0,
-                              kTexUsageNone, kTexColorSpaceSRGBXenon);
+    m_Device->UploadTexture2D(six, kTexDim2D, sixBlocks.data(), (int)sixBlocks.size(), 6, 6, kTexFormatDXT1,
+                              1, 0, kTexUsageNone, kTexColorSpaceSRGBXenon);
     const std::vector<UInt8> sixImage = TexImage(GL_TEXTURE_2D, 0, 36);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 6; ++x)
             for (int c = 0; c < 3; ++c)
-                EXPECT_LE(std::abs(sixImage[(y * 6 + x) * 4 + c] - kDXT1Colors[y % 4][c]), 1) << x << "," << y;
+                EXPECT_LE(std::abs(sixImage[(y * 6 + x) * 4 + c] - kDXT1Colors[y % 4][c]), 1)
+                    << x << "," << y;
     for (TextureID id : {linear, srgb, small, six})
         m_Device->DeleteTexture(id);
 }
@@ -487,29 +490,31 @@ TEST_F(GfxDeviceGLTexturesTest, SoftwareETC2DecodingMatchesTheDriver)
     }
 }
 
-TEST_F(GfxDeviceGLTexturesTest, ConvertedUploadReadsBackAsTheBlitterConvertsIt)
+TEST_F(GfxDeviceGLTexturesTest, SixteenBitRGBReadsBackWithAllSixBitsOfGreen)
 {
-    // The sRGB (Xenon) colour space makes the device convert 16-bit texels through RGBA 32 bit.
-    UInt16 texels[16];
-    for (int i = 0; i < 16; ++i)
-        texels[i] = (UInt16)(0xffff - i * 0x1111 + i * 7);
-    UInt8 rgba[16 * 4];
-    UInt16 expected[16];
-    ASSERT_TRUE(BlitImage(reinterpret_cast<const UInt8*>(texels), 8, kTexFormatRGB565, rgba, 16,
-                          kTexFormatRGBA32, 4, 4));
-    ASSERT_TRUE(
-        BlitImage(rgba, 16, kTexFormatRGBA32, reinterpret_cast<UInt8*>(expected), 8, kTexFormatRGB565, 4, 4));
-    const TextureID id = m_Device->CreateTextureID();
-    m_Device->UploadTexture2D(id, kTexDim2D, reinterpret_cast<const UInt8*>(texels), sizeof(texels), 4, 4,
-                              kTexFormatRGB565, 1, 0, kTexUsageNone, kTexColorSpaceSRGBXenon);
-    UInt16 readBack[16] = {};
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, readBack);
-    // The device's internal format for 16-bit RGB (GL_RGB5) keeps five bits of green.
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(expected[i] & ~0x20, readBack[i] & ~0x20) << i;
+    // Every green value, odd ones included; the sRGB (Xenon) colour space makes the device convert
+    // the texels through RGBA 32 bit first.
+    UInt16 texels[64];
+    for (int i = 0; i < 64; ++i)
+        texels[i] = (UInt16)(((i * 5 & 31) << 11) | (i << 5) | (31 - (i & 31)));
+    UInt8 rgba[64 * 4];
+    UInt16 expected[64];
+    ASSERT_TRUE(BlitImage(reinterpret_cast<const UInt8*>(texels), 16, kTexFormatRGB565, rgba, 32,
+                          kTexFormatRGBA32, 8, 8));
+    ASSERT_TRUE(BlitImage(rgba, 32, kTexFormatRGBA32, reinterpret_cast<UInt8*>(expected), 16,
+                          kTexFormatRGB565, 8, 8));
     // The blitter keeps the top bits both ways: 565 survives the trip.
-    EXPECT_EQ(0, memcmp(texels, expected, sizeof(texels)));
-    m_Device->DeleteTexture(id);
+    ASSERT_EQ(0, memcmp(texels, expected, sizeof(texels)));
+    for (TextureColorSpace space : {kTexColorSpaceLinear, kTexColorSpaceSRGBXenon})
+    {
+        const TextureID id = m_Device->CreateTextureID();
+        m_Device->UploadTexture2D(id, kTexDim2D, reinterpret_cast<const UInt8*>(texels), sizeof(texels), 8, 8,
+                                  kTexFormatRGB565, 1, 0, kTexUsageNone, space);
+        UInt16 readBack[64] = {};
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, readBack);
+        EXPECT_EQ(0, memcmp(texels, readBack, sizeof(texels))) << "colour space " << space;
+        m_Device->DeleteTexture(id);
+    }
 }
 } // namespace
