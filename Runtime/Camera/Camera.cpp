@@ -710,11 +710,19 @@ void Camera::GetSkyboxProjectionMatrix(float nearPlane, Matrix4x4f& out) const
                        nearPlane, m_FarClip);
 }
 
+namespace
+{
+// A custom projection without skew, off-centre or oblique terms: its planes can be read back.
+bool IsPlainProjection(const Matrix4x4f& m)
+{
+    return m[4] == 0.0f && m[8] == 0.0f && m[1] == 0.0f && m[9] == 0.0f && m[2] == 0.0f && m[6] == 0.0f;
+}
+} // namespace
+
 float Camera::GetProjectionNear() const
 {
     const Matrix4x4f& m = GetProjectionMatrix();
-    if (m_ImplicitProjectionMatrix || m[4] != 0.0f || m[8] != 0.0f || m[1] != 0.0f || m[9] != 0.0f ||
-        m[2] != 0.0f || m[6] != 0.0f)
+    if (m_ImplicitProjectionMatrix || !IsPlainProjection(m))
         return m_NearClip;
     // The near plane is row3 + row2.
     return -(m[14] + m[15]) / Magnitude(Vector3f(m[2] + m[3], m[6] + m[7], m[10] + m[11]));
@@ -723,8 +731,7 @@ float Camera::GetProjectionNear() const
 float Camera::GetProjectionFar() const
 {
     const Matrix4x4f& m = GetProjectionMatrix();
-    if (m_ImplicitProjectionMatrix || m[4] != 0.0f || m[8] != 0.0f || m[1] != 0.0f || m[9] != 0.0f ||
-        m[2] != 0.0f || m[6] != 0.0f)
+    if (m_ImplicitProjectionMatrix || !IsPlainProjection(m))
         return m_FarClip;
     // The far plane is row3 - row2.
     return (m[15] - m[14]) / Magnitude(Vector3f(m[3] - m[2], m[7] - m[6], m[11] - m[10]));
