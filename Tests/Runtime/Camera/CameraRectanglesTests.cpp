@@ -111,7 +111,7 @@ TEST_F(CameraRectanglesTest, ConversionsRoundTripAndFailOnTheCameraPlane)
     EXPECT_NEAR(2000.0f * std::tan(3.14159265f / 6.0f), camera.CalculateFarPlaneWorldSpaceLength(), 0.1f);
 }
 
-TEST_F(CameraRectanglesTest, OrthographicRaysAreParallelToTheView)
+TEST_F(CameraRectanglesTest, OrthographicRaysAreParallelAndAFailedRayPointsAlongZ)
 {
     Camera& camera = NewCamera(Vector3f(0, 0, -3));
     camera.SetOrthographic(true);
@@ -121,5 +121,15 @@ TEST_F(CameraRectanglesTest, OrthographicRaysAreParallelToTheView)
     ExpectCameraPointNear(a.GetDirection(), b.GetDirection(), 1e-6f);
     EXPECT_NEAR(-5.0f, a.GetOrigin().x, 1e-4f);
     EXPECT_NEAR(5.0f * 50.0f / 32.0f - 5.0f, b.GetOrigin().x, 1e-4f);
+
+    // A projection that maps everything to zero unprojects nothing: the ray falls back to the
+    // camera's position along +z.
+    Matrix4x4f zero;
+    zero.SetScale(Vector3f(0, 0, 0));
+    zero[15] = 0.0f;
+    camera.SetProjectionMatrix(zero);
+    const Ray failed = camera.ScreenPointToRay(Vector2f(10, 10));
+    EXPECT_EQ(Vector3f(0, 0, -3), failed.GetOrigin());
+    EXPECT_EQ(Vector3f(0, 0, 1), failed.GetDirection());
 }
 } // namespace
