@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "PlatformDependent/CommonWebPlugin/OrvexWebStream.h"
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderManagerHooks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -78,7 +78,8 @@ void StartPlayerRuntime()
         Object::Produce(DelayedCallManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     SetPlayerGfxDevice(&s_Device);
     SetPlayerDisplay(&s_Display);
-    PlayerLookCallbacks::Callback* slots = reinterpret_cast<PlayerLookCallbacks::Callback*>(&gPlayerLoopCallbacks);
+    PlayerLookCallbacks::Callback* slots =
+        reinterpret_cast<PlayerLookCallbacks::Callback*>(&gPlayerLoopCallbacks);
     for (int i = 0; i < kSlotCount; ++i)
         slots[i] = NoOpSlot;
 }
@@ -158,7 +159,8 @@ void BM_DirectCalls(benchmark::State& state)
         Call(slots.ParticlesLegacyUpdateAllParticleSystems);
         Call(slots.PhysicsSkinnedClothUpdate);
         Call(slots.ParticleSystemEndUpdateAll);
-        GetRenderManager().UpdateAllRenderers();
+        if (GetRenderManagerHooks().updateAllRenderers != nullptr)
+            GetRenderManagerHooks().updateAllRenderers();
         Call(slots.GISceneManagerUpdate);
         GetUpdateManager()->Update();
         Call(slots.AlignCanvasRectTransformWithCamera);

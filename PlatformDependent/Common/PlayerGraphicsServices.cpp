@@ -5,6 +5,7 @@
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -207,21 +208,50 @@ class PlayerInputBackEnd : public PlayerInput
     void ResetInputAfterPause() override { ::ResetInputAfterPause(); }
 };
 
-// The cameras render through the render manager; no camera or texture takes part in an enlarged
-// capture's shifted tiles yet and no immediate-mode GUI exists: a screenshot reads back the frame
-// as drawn, under the process-wide anisotropy limits of the texture settings.
+// An on-screen camera as an enlarged capture shifts it tile by tile.
+class PlayerScreenshotCamera : public ScreenshotCamera
+{
+  public:
+    Camera* m_Camera = nullptr;
+
+    bool IsOrthographic() override { return m_Camera->GetOrthographic(); }
+    Rectf GetNormalizedViewportRect() override { return m_Camera->GetNormalizedViewportRect(); }
+    void SetNormalizedViewportRect(const Rectf& rect) override { m_Camera->SetNormalizedViewportRect(rect); }
+    Rectf GetCameraRect(bool zeroOrigin) override { return m_Camera->GetCameraRect(zeroOrigin); }
+    Matrix4x4f GetProjectionMatrix() override { return m_Camera->GetProjectionMatrix(); }
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override { m_Camera->SetProjectionMatrix(matrix); }
+    void MarkMatricesForRecompute() override { m_Camera->ResetProjectionMatrix(); }
+};
+
+// The cameras render through the render manager; no texture takes part in an enlarged capture's
+// shifted tiles yet and no immediate-mode GUI exists: a screenshot reads back the frame as drawn,
+// under the process-wide anisotropy limits of the texture settings.
 class PlayerScreenshotScene : public ScreenshotScene
 {
   public:
+    // Before the classes are initialised there is no render manager: the screen's size then.
     Rectf GetWindowRect() override
     {
+        if (const RenderManager* manager = GetRenderManagerPtr())
+            return manager->GetWindowRect();
         ScreenManager* screen = GetScreenManagerPtr();
         return screen != nullptr ? Rectf(0.0f, 0.0f, (float)screen->GetWidth(), (float)screen->GetHeight())
                                  : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     }
-    void GetOnScreenCameras(std::vector<int>& cameras) override { cameras.clear(); }
+    void GetOnScreenCameras(std::vector<int>& cameras) override
+    {
+        const RenderManager* manager = GetRenderManagerPtr();
+        cameras.clear();
+        if (manager != nullptr)
+            cameras = manager->GetOnScreenCameras();
+    }
     void GetTextures(std::vector<int>& textures) override { textures.clear(); }
-    ScreenshotCamera* ResolveCamera(int) override { return nullptr; }
+    // One adapter serves: the capture holds a resolved camera only until it resolves the next.
+    ScreenshotCamera* ResolveCamera(int instanceID) override
+    {
+        m_Camera.m_Camera = RenderManager::ResolveCamera(instanceID);
+        return m_Camera.m_Camera != nullptr ? &m_Camera : nullptr;
+    }
     ScreenshotTexture* ResolveTexture(int) override { return nullptr; }
     void GetAnisoLimits(int& minimum, int& maximum) override
     {
@@ -231,8 +261,15 @@ class PlayerScreenshotScene : public ScreenshotScene
     {
         TextureSettings::SetAnisoLimits(minimum, maximum);
     }
-    void RenderCameras() override { GetRenderManager().RenderCameras(0); }
+    void RenderCameras() override
+    {
+        if (RenderManager* manager = GetRenderManagerPtr())
+            manager->RenderCameras(0);
+    }
     void RepaintGUI() override {}
+
+  private:
+    PlayerScreenshotCamera m_Camera;
 };
 
 void QueryHardwareSurveySources(HardwareSurveySources& sources)
@@ -484,8 +521,9 @@ bool SwitchScreenToStandaloneDefaultSettings(ScreenManager& screen)
     if (fullScreen)
     {
         const bool hasWidth = PlayerPrefs::HasKey("Screenmanager Resolution Width");
-        const bool native =
-            hasWidth ? !PlayerPrefs::HasKey("Screenmanager Resolution Height") && defaultNative : defaultNative;
+        const bool native = hasWidth
+                                ? !PlayerPrefs::HasKey("Screenmanager Resolution Height") && defaultNative
+                                : defaultNative;
         if (native)
         {
             const ScreenManager::Resolution current = screen.GetCurrentResolution();

@@ -105,7 +105,8 @@ ScreenManager::Resolutions ScreenManagerOSX::GetResolutions(int preferredRefresh
     // The current mode, when nothing else is left or the settings accept its size.
     CGDisplayModeInfo current;
     if (CGDisplayCopyDisplayMode(GetDisplayID(), &current) &&
-        (list.empty() || settings == nullptr || settings->DoesSupportResolution(current.width, current.height)))
+        (list.empty() || settings == nullptr ||
+         settings->DoesSupportResolution(current.width, current.height)))
         AddResolutionOrReplace(list, Resolution{current.width, current.height, current.refreshRate},
                                current.refreshRate);
     std::stable_sort(list.begin(), list.end());
@@ -198,7 +199,8 @@ void ScreenManagerOSX::DidChangeScreenMode(int width, int height, bool fullscree
     m_IsFullscreen = fullscreen;
     m_Width = width;
     m_Height = height;
-    GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, (float)width, (float)height));
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetWindowRect(Rectf(0.0f, 0.0f, (float)width, (float)height));
     SetShowCursor(m_ShowCursor);
     if (IsGfxDevice())
     {
@@ -215,7 +217,8 @@ bool ScreenManagerOSX::SwitchToBatchmode()
     m_IsFullscreen = false;
     m_Width = 640;
     m_Height = 480;
-    GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 640.0f, 480.0f));
+    if (RenderManager* manager = GetRenderManagerPtr())
+        manager->SetWindowRect(Rectf(0.0f, 0.0f, 640.0f, 480.0f));
     if (m_DidSwitchResolutions)
         m_DidSwitchResolutions();
     return true;

@@ -117,12 +117,15 @@ void InstallMeshRecreationHooks()
     GfxDeviceRecreationHooks hooks = GetGfxDeviceRecreationHooks();
     hooks.unloadMesh = [](Object* mesh) { static_cast<Mesh*>(mesh)->UnloadFromGfxDevice(); };
     hooks.reloadMesh = [](Object* mesh) { static_cast<Mesh*>(mesh)->ReloadToGfxDevice(); };
-    g_PlayerSettingsGPUSkinning = [] {
+    g_PlayerSettingsGPUSkinning = []
+    {
         const PlayerSettings* settings = GetPlayerSettingsPtr();
         return settings != nullptr && settings->gpuSkinning;
     };
-    hooks.unloadSkin = [](Object* renderer) { static_cast<SkinnedMeshRenderer*>(renderer)->UnloadFromGfxDevice(); };
-    hooks.reloadSkin = [](Object* renderer) { static_cast<SkinnedMeshRenderer*>(renderer)->ReloadToGfxDevice(); };
+    hooks.unloadSkin = [](Object* renderer)
+    { static_cast<SkinnedMeshRenderer*>(renderer)->UnloadFromGfxDevice(); };
+    hooks.reloadSkin = [](Object* renderer)
+    { static_cast<SkinnedMeshRenderer*>(renderer)->ReloadToGfxDevice(); };
     hooks.releaseAllVertexFormats = [] { GetMeshVertexFormatManager().ReleaseAll(); };
     SetGfxDeviceRecreationHooks(&hooks);
 }
@@ -130,8 +133,7 @@ void InstallMeshRecreationHooks()
 // The renderer update the frame loop and the loader run.
 void InstallRendererUpdate()
 {
-    RenderManager::SetUpdateAllRenderersInternal(Renderer::UpdateAllRenderersInternal);
-    GetLevelCompletionHooks().updateAllRenderers = [] { GetRenderManager().UpdateAllRenderers(); };
+    GetLevelCompletionHooks().updateAllRenderers = RenderManager::UpdateAllRenderers;
 }
 } // namespace
 

@@ -4,12 +4,39 @@
 // what layers it sees. Enabled cameras sit in the render manager in depth order and render once
 // per frame; a script may also render one on demand. Main thread only.
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
+
+#include <string>
+
+class RenderTexture;
+class Shader;
+struct CullResults;
+
+// A script's render buffer: the render texture's instance ID (0 for the screen) and its surface
+// (null for the screen's default surface).
+struct ScriptingRenderBuffer
+{
+    int m_RenderTextureInstanceID;
+    RenderSurfaceBase* m_BufferPtr;
+};
+
+// What a camera saves and restores around a temporary change of its path and view.
+struct CameraTemporarySettings
+{
+    int renderingPath;
+    float fieldOfView;
+    float aspect;
+    bool implicitAspect;
+};
 
 class Camera final : public Behaviour, public RenderManagerCamera
 {
@@ -24,10 +51,16 @@ class Camera final : public Behaviour, public RenderManagerCamera
         kDepthOnly = 3,
         kDontClear = 4,
     };
+    enum
+    {
+        kMaxColorBuffers = 8,
+        kLayerCount = 32,
+    };
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     void Reset() override;
+    void MainThreadCleanup() override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
     void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
@@ -40,15 +73,16 @@ class Camera final : public Behaviour, public RenderManagerCamera
     // target texture, target display, HDR, occlusion culling (aligned), stereo convergence and
     // separation.
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    // Registers with the render manager; a camera whose target display does not exist disables
+    // itself.
     void AddToManager() override;
     void RemoveFromManager() override;
 
-    // The render manager's side.
-    int GetCameraInstanceID() const override { return GetInstanceID(); }
-    float GetDepth() const override { return m_Depth; }
-    bool IsCameraEnabled() const override { return IsAddedToManager(); }
-    // Becomes the current camera, clears, sets its matrices and viewport, refreshes the renderers
-    // and draws every visible scene renderer of its culling mask, each material pass in turn.
+    // Sends "OnPreCull" to the game object; scene culling fills the results later.
+    void Cull(CullResults& results);
+    // Becomes the current camera, clears and draws inside its render rectangle (viewport and
+    // scissor), into its target texture when it has one: every visible scene renderer of its
+    // culling mask, each material pass in turn.
     void Render() override;
 
     void SetDepth(float depth);
@@ -60,22 +94,50 @@ class Camera final : public Behaviour, public RenderManagerCamera
     void SetAspect(float aspect);
     void ResetAspect();
     void SetNormalizedViewportRect(const Rectf& rect);
+    // From pixels of the zero-origin target; all zero when the target is empty.
+    void SetScreenViewportRect(const Rectf& pixels);
     void SetBackgroundColor(const ColorRGBAf& color) { m_BackGroundColor = color; }
     void SetClearFlags(int flags) { m_ClearFlags = (UInt32)flags; }
     void SetCullingMask(UInt32 mask) { m_CullingMask = mask; }
     void SetEventMask(UInt32 mask) { m_EventMask = mask; }
+    void SetTargetDisplay(int display) { m_TargetDisplay = (UInt32)display; }
+    void SetHDR(bool hdr) { m_HDR = hdr; }
+    void SetRenderingPath(int path) { m_RenderingPath = path; }
+    void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }
+    void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
+    void SetLayerCullDistances(const float distances[kLayerCount]);
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
     void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
     void ResetWorldToCameraMatrix();
+    // A matrix without an oblique near plane (elements 2 and 6 exactly 0) is the skybox's too.
     void SetProjectionMatrix(const Matrix4x4f& matrix);
     void ResetProjectionMatrix();
+    void SetReplacementShader(Shader* shader, const std::string& tag);
+    void ResetReplacementShader() { SetReplacementShader(nullptr, std::string()); }
     void TransformChanged();
     // The aspect follows the pixel rectangle unless it was set.
-    void WindowSizeHasChanged() override;
+    void WindowSizeHasChanged();
+
+    // Into the texture's surfaces, or the back buffer for null.
+    void SetTargetTexture(RenderTexture* texture);
+    void SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                          RenderTexture* owner);
+    // The scripts' form: buffers of one kind (all from render textures or all from the screen) and
+    // of one size, 1 to 8 colour buffers; anything else is logged and changes nothing.
+    void SetTargetBuffersScript(int count, const ScriptingRenderBuffer* colors,
+                                const ScriptingRenderBuffer* depth);
+    void AddImageFilter(const ImageFilter& filter);
+    void RemoveImageFilter(const ImageFilter& filter);
+    void GetTemporarySettings(CameraTemporarySettings& settings) const;
+    void SetTemporarySettings(const CameraTemporarySettings& settings);
+    // Everything but HDR and the skybox projection.
+    void CopyFrom(const Camera& other);
 
     float GetFov() const { return m_FieldOfView; }
     float GetNear() const { return m_NearClip; }
     float GetFar() const { return m_FarClip; }
     float GetAspect() const { return m_Aspect; }
+    float GetDepth() const { return m_Depth; }
     bool GetOrthographic() const { return m_Orthographic; }
     float GetOrthographicSize() const { return m_OrthographicSize; }
     int GetClearFlags() const { return (int)m_ClearFlags; }
@@ -89,22 +151,60 @@ class Camera final : public Behaviour, public RenderManagerCamera
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
     float GetStereoSeparation() const { return m_StereoSeparation; }
     float GetStereoConvergence() const { return m_StereoConvergence; }
+    int GetDepthTextureMode() const { return m_DepthTextureMode; }
+    int GetTransparencySortMode() const { return m_TransparencySortMode; }
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    const Vector3f& GetVelocity() const { return m_Velocity; }
+    // Null when the reference does not resolve.
+    RenderTexture* GetTargetTexture() const;
+    RenderTexture* GetTargetBuffersTexture() const { return m_TargetBuffersTexture; }
+    int GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
+    RenderSurfaceHandle GetTargetColorBuffer(int index) const { return m_TargetColorBuffers[index]; }
+    RenderSurfaceHandle GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    PPtr<Shader> GetReplacementShader() const { return m_ReplacementShader; }
+    const std::string& GetReplacementTag() const { return m_ReplacementTag; }
+    bool IsImplicitSkyboxProjectionMatrix() const { return m_ImplicitSkyboxProjectionMatrix; }
 
     // Rebuilt when implicit and dirty.
     const Matrix4x4f& GetWorldToCameraMatrix() const override;
     const Matrix4x4f& GetProjectionMatrix() const;
     const Matrix4x4f& GetWorldToClipMatrix() const;
+    // The full inverse of the world-to-camera matrix, kept until that matrix changes.
     Matrix4x4f GetCameraToWorldMatrix() const override;
+    void GetClipToWorldMatrix(Matrix4x4f& out) const;
+    // The projection for a skybox drawn with that near plane and the far clip plane.
+    void GetSkyboxProjectionMatrix(float nearPlane, Matrix4x4f& out) const;
+    // The implicit projection with other planes; the cache is not touched.
+    void GetImplicitProjectionMatrix(float nearPlane, Matrix4x4f& out) const;
+    void GetImplicitProjectionMatrix(float nearPlane, float farPlane, Matrix4x4f& out) const;
+    // The planes a plain custom perspective projection was built with, else the clip planes.
+    float GetProjectionNear() const;
+    float GetProjectionFar() const;
     // Only editor views draw immediate objects.
     bool GetRenderImmediateObjects() const { return false; }
     Vector3f GetPosition() const;
-    // The viewport inside the render manager's window, in pixels from the window's origin (or
-    // from zero).
+
+    // The viewport inside its target (render texture, buffers, display or window), clipped to it,
+    // in pixels from the target's origin (or from zero).
     Rectf GetCameraRect(bool zeroOrigin) const;
-    // The viewport on screen in whole pixels (the window's origin included).
     RectT<int> GetScreenViewportRectInt() const;
     // The rectangle the camera draws into, in pixels of the current target.
-    Rectf GetRenderRectangle() const { return GetCameraRect(true); }
+    Rectf GetRenderRectangle() const;
+    Vector3f WorldToScreenPoint(const Vector3f& point, bool* projected = nullptr) const;
+    Vector3f ScreenToWorldPoint(const Vector3f& point) const;
+    Vector3f WorldToViewportPoint(const Vector3f& point) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& point) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& point) const;
+    Vector3f ViewportToScreenPoint(const Vector3f& point) const;
+    Vector3f ViewportToCameraPoint(const Vector3f& point) const;
+    // A failed unprojection gives (position, (0, 0, 1)).
+    Ray ScreenPointToRay(const Vector2f& point) const;
+    Ray ViewportPointToRay(const Vector2f& point) const;
+    // The world width of the view at the far and at the near plane.
+    float CalculateFarPlaneWorldSpaceLength() const;
+    float CalculateNearPlaneWorldSpaceLength() const;
+
     // Between the start and the end of its Render.
     bool IsCurrentlyRendering() const { return m_IsRendering; }
     // Viewport not empty and inside the target, near before far, a usable size term.
@@ -119,6 +219,11 @@ class Camera final : public Behaviour, public RenderManagerCamera
 
   private:
     void DrawRenderers();
+    void SetTargetTextureBuffers(RenderTexture* texture, int count, const RenderSurfaceHandle* colors,
+                                 RenderSurfaceHandle depth, RenderTexture* owner);
+    void SetProjectionDirty() { m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true; }
+    float WorldSpaceLengthAt(float distance) const;
+    const Matrix4x4f& CameraToWorld() const;
 
     UInt32 m_ClearFlags;
     ColorRGBAf m_BackGroundColor;
@@ -131,7 +236,7 @@ class Camera final : public Behaviour, public RenderManagerCamera
     float m_Depth;
     UInt32 m_CullingMask;
     int m_RenderingPath;
-    PPtr<Object> m_TargetTexture; // a render texture; not drawn into yet
+    PPtr<RenderTexture> m_TargetTexture;
     UInt32 m_TargetDisplay;
     bool m_HDR;
     bool m_OcclusionCulling;
@@ -142,18 +247,38 @@ class Camera final : public Behaviour, public RenderManagerCamera
     Vector3f m_Velocity;
     Vector3f m_LastPosition;
     float m_Aspect;
+    float m_LayerCullDistances[kLayerCount];
+    bool m_LayerCullSpherical;
+    int m_DepthTextureMode;
+    int m_TransparencySortMode;
+    bool m_ClearStencilAfterLightingPass;
     mutable Matrix4x4f m_WorldToCameraMatrix;
     mutable Matrix4x4f m_ProjectionMatrix;
     mutable Matrix4x4f m_WorldToClipMatrix;
+    mutable Matrix4x4f m_SkyboxProjectionMatrix;
+    mutable Matrix4x4f m_CameraToWorldMatrix; // the inverse of the view, while not dirty
     mutable bool m_DirtyWorldToCameraMatrix;
     mutable bool m_DirtyProjectionMatrix;
     mutable bool m_DirtyWorldToClipMatrix;
+    mutable bool m_DirtySkyboxProjectionMatrix;
+    mutable bool m_DirtyCameraToWorldMatrix;
     bool m_ImplicitWorldToCameraMatrix;
     bool m_ImplicitProjectionMatrix;
+    bool m_ImplicitSkyboxProjectionMatrix;
     bool m_ImplicitAspect;
+    bool m_UsingHDR;
     bool m_IsRendering;
+    bool m_IsCulling;
+    RenderSurfaceHandle m_TargetColorBuffers[kMaxColorBuffers]; // beyond the count: null
+    int m_TargetColorBufferCount;
+    RenderSurfaceHandle m_TargetDepthBuffer;
+    RenderTexture* m_TargetBuffersTexture; // owner of buffers set through SetTargetBuffers
+    RenderTexture* m_CurrentTargetTexture; // drawn into during a render
+    PPtr<Shader> m_ReplacementShader;
+    std::string m_ReplacementTag;
 };
 
 // Puts the registrations of the camera and of the graphics settings where the class registry
-// looks for them, and answers the render textures' questions about the current camera.
+// looks for them, fills the render manager's slot of the lower libraries and answers the render
+// textures' questions about the current camera.
 void InstallCameraClass();

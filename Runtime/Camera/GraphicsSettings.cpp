@@ -2,13 +2,18 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderVariantCollection.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstdio>
 
 ORVEX_DEFINE_MANAGER_ACCESSORS(GraphicsSettings, kGraphicsSettings)
 
@@ -18,12 +23,48 @@ template <class TransferFunction> void BuiltinShaderSettings::Transfer(TransferF
     transfer.Transfer(m_Shader, "m_Shader");
 }
 
+void BuiltinShaderSettings::CreateMaterialIfNeeded(Orvex::Material** material, int minimumPasses) const
+{
+    Shader* shader = dynamic_cast<Shader*>(static_cast<Object*>(PPtr<Object>(m_Shader.GetInstanceID())));
+    if (shader == nullptr)
+        return;
+    const int passes = shader->GetActiveSubShaderPassCount();
+    if (passes > 0 && passes >= minimumPasses)
+    {
+        if (*material == nullptr)
+            *material = Orvex::Material::CreateMaterial(*shader, 61);
+        else if ((*material)->GetShader() != shader)
+            (*material)->SetShader(shader);
+        return;
+    }
+    char message[128];
+    std::snprintf(message, sizeof(message),
+                  "This custom render path shader needs to have at least %i passes.", minimumPasses);
+    ErrorStringObject(message, shader);
+}
+
 GraphicsSettings::GraphicsSettings(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode)
 {
 }
 
 GraphicsSettings::~GraphicsSettings() {}
+
+void GraphicsSettings::SmartReset()
+{
+    m_Deferred.m_Mode = 1;
+    m_LegacyDeferred.m_Mode = 1;
+}
+
+void GraphicsSettings::InitializeClass()
+{
+    RenderManager::InitializeClass();
+}
+
+void GraphicsSettings::CleanupClass()
+{
+    RenderManager::CleanupClass();
+}
 
 template <class TransferFunction> void GraphicsSettings::Transfer(TransferFunction& transfer)
 {
@@ -73,13 +114,11 @@ ORVEX_IMPLEMENT_OBJECT_CLASS(GraphicsSettings, "GraphicsSettings", false)
 
 namespace
 {
-// The render manager is a process-wide object of its own: nothing to create or destroy here.
-void GraphicsSettingsClassCallback() {}
-
 void RegisterClass_GraphicsSettingsReal()
 {
     RegisterInitializeClassCallback(GraphicsSettings::GetClassIDStatic(), GraphicsSettings::RegisterClass,
-                                    GraphicsSettingsClassCallback, nullptr, GraphicsSettingsClassCallback);
+                                    GraphicsSettings::InitializeClass, nullptr,
+                                    GraphicsSettings::CleanupClass);
 }
 } // namespace
 

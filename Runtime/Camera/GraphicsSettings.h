@@ -11,6 +11,10 @@
 
 class Shader;
 class ShaderVariantCollection;
+namespace Orvex
+{
+class Material;
+}
 
 // A shader choice for one built-in pass; the mode is stored, never consulted by the player.
 struct BuiltinShaderSettings
@@ -20,6 +24,11 @@ struct BuiltinShaderSettings
 
     static const char* GetTypeString() { return "BuiltinShaderSettings"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // Makes the caller's material use the configured shader when that shader resolves and its
+    // active subshader has at least minimumPasses passes: created (hide flags 61) when null,
+    // switched otherwise. A shader with fewer passes is reported and the material left alone.
+    void CreateMaterialIfNeeded(Orvex::Material** material, int minimumPasses) const;
 };
 
 class GraphicsSettings : public GlobalGameManager
@@ -30,6 +39,8 @@ class GraphicsSettings : public GlobalGameManager
 
     // Nothing is derived at wake-up, not even the base's.
     void AwakeFromLoad(AwakeFromLoadMode) override {}
+    // Both modes back to 1; shaders and lists stay.
+    void SmartReset() override;
     void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
     void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
     void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
@@ -43,6 +54,10 @@ class GraphicsSettings : public GlobalGameManager
     bool IsAlwaysIncludedShader(PPtr<Shader> shader) const;
     // Warms up every preloaded collection that resolves, in list order; the others are skipped.
     void WarmupPreloadedShaders();
+
+    // Creates and destroys the render manager.
+    static void InitializeClass();
+    static void CleanupClass();
 
     BuiltinShaderSettings m_Deferred;
     BuiltinShaderSettings m_LegacyDeferred;

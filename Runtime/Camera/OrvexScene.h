@@ -40,12 +40,17 @@ class Scene
     void ClearBoundsRefreshList() { m_BoundsRefresh.resize_uninitialized(0); }
     // While set, additions are refused (the scene is being culled).
     void SetRefuseAdditions(bool refuse) { m_RefuseAdditions = refuse; }
+    // Bracket each on-screen camera's cull and render; nested brackets count.
+    void BeginCameraRender() { ++m_CameraRenderDepth; }
+    void EndCameraRender() { --m_CameraRenderDepth; }
+    bool IsInsideCameraRender() const { return m_CameraRenderDepth > 0; }
 
   private:
     dynamic_array<SceneNode> m_Nodes;
     dynamic_array<AABB> m_Bounds;
     dynamic_array<int> m_BoundsRefresh;
     bool m_RefuseAdditions = false;
+    int m_CameraRenderDepth = 0;
 };
 } // namespace Orvex
 

@@ -1,16 +1,24 @@
 #include "Runtime/Camera/RenderManager.h"
 
-#include "Runtime/Interfaces/IParticleSystem.h"
-
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Component.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/OrvexScene.h"
+#include "Runtime/GfxDevice/DisplayDevice.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Interfaces/IParticleSystem.h"
 #include "Runtime/Mono/VudiDoverezor.h"
 
 #include <algorithm>
-#include <map>
 
 namespace
 {
+RenderManager* s_RenderManager = nullptr; // main thread
+
 struct CameraFilters
 {
     std::vector<ImageFilter> afterOpaque;
@@ -22,12 +30,199 @@ std::map<int, CameraFilters>& Filters()
     static std::map<int, CameraFilters> s_Filters;
     return s_Filters;
 }
+
+void EraseAll(RenderManager::CameraContainer& list, int instanceID)
+{
+    list.erase(std::remove(list.begin(), list.end(), instanceID), list.end());
+}
+
+int CameraID(const Camera* camera)
+{
+    return camera != nullptr ? camera->GetInstanceID() : 0;
+}
 } // namespace
 
 RenderManager& GetRenderManager()
 {
-    static RenderManager s_RenderManager;
+    Assert(s_RenderManager != nullptr);
+    return *s_RenderManager;
+}
+
+RenderManager* GetRenderManagerPtr()
+{
     return s_RenderManager;
+}
+
+void RenderManager::InitializeClass()
+{
+    Assert(s_RenderManager == nullptr);
+    if (s_RenderManager == nullptr)
+        s_RenderManager = ORVEX_NEW(RenderManager, kMemRenderer)();
+}
+
+void RenderManager::CleanupClass()
+{
+    if (s_RenderManager == nullptr)
+        return;
+    // The script components' nodes outlive the list: unlink them first.
+    s_RenderManager->m_OnRenderObjectCallbacks.clear();
+    ORVEX_DELETE(s_RenderManager, kMemRenderer);
+    s_RenderManager = nullptr;
+}
+
+Camera* RenderManager::ResolveCamera(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    return dynamic_cast<Camera*>(static_cast<Object*>(PPtr<Object>(instanceID)));
+}
+
+void RenderManager::SetCurrentCamera(Camera* camera)
+{
+    m_CurrentCamera = CameraID(camera);
+}
+
+void RenderManager::AddCamera(Camera* camera)
+{
+    const int id = CameraID(camera);
+    if (id == 0)
+        return;
+    if (m_InsideRendering)
+    {
+        EraseAll(m_CamerasToRemove, id);
+        m_CamerasToAdd.push_back(id);
+        return;
+    }
+    EraseAll(m_CamerasToAdd, id);
+    EraseAll(m_CamerasToRemove, id);
+    EraseAll(m_OnScreenCameras, id);
+    EraseAll(m_OffScreenCameras, id);
+    // Target buffers set without a texture still count as the screen's.
+    CameraContainer& list = camera->GetTargetTexture() != nullptr ? m_OffScreenCameras : m_OnScreenCameras;
+    const float depth = camera->GetDepth();
+    auto at = list.begin();
+    for (; at != list.end(); ++at)
+    {
+        const Camera* other = ResolveCamera(*at);
+        if (other != nullptr && other->GetDepth() > depth)
+            break;
+    }
+    list.insert(at, id);
+}
+
+void RenderManager::RemoveCamera(Camera* camera)
+{
+    const int id = CameraID(camera);
+    if (id == 0)
+        return;
+    EraseAll(m_CamerasToAdd, id);
+    EraseAll(m_CamerasToRemove, id);
+    if (m_InsideRendering)
+        m_CamerasToRemove.push_back(id);
+    else
+    {
+        EraseAll(m_OnScreenCameras, id);
+        EraseAll(m_OffScreenCameras, id);
+    }
+    if (m_CurrentCamera == id)
+        m_CurrentCamera = m_OnScreenCameras.empty() ? 0 : m_OnScreenCameras.front();
+}
+
+void RenderManager::AddRemoveCamerasDelayed()
+{
+    // Removals before additions; the queues may grow while they are applied only outside
+    // rendering, where the calls act at once.
+    CameraContainer removals;
+    removals.swap(m_CamerasToRemove);
+    for (int id : removals)
+        RemoveCamera(ResolveCamera(id));
+    CameraContainer additions;
+    additions.swap(m_CamerasToAdd);
+    for (int id : additions)
+        AddCamera(ResolveCamera(id));
+}
+
+namespace
+{
+// Culls the camera and renders it when it is still enabled afterwards: a callback may disable it.
+void CullAndRender(Camera& camera)
+{
+    CullResults results;
+    if (!camera.IsAddedToManager())
+        return;
+    camera.Cull(results);
+    if (camera.IsAddedToManager())
+        camera.Render();
+}
+} // namespace
+
+void RenderManager::RenderOffscreenCameras()
+{
+    m_InsideRendering = true;
+    const RectT<int> viewport = m_CurrentViewport;
+    // Changes wait in the queues meanwhile: the list holds still.
+    for (size_t i = 0; i < m_OffScreenCameras.size(); ++i)
+    {
+        Camera* camera = ResolveCamera(m_OffScreenCameras[i]);
+        SetCurrentCamera(camera);
+        if (camera != nullptr)
+            CullAndRender(*camera);
+    }
+    // The reflection probes update here once global illumination provides them.
+    m_CurrentViewport = viewport;
+    m_InsideRendering = false;
+    AddRemoveCamerasDelayed();
+}
+
+void RenderManager::RenderCameras(int)
+{
+    m_InsideRendering = true;
+    Orvex::Scene& scene = GetScene();
+    for (size_t i = 0; i < m_OnScreenCameras.size(); ++i)
+    {
+        Camera* camera = ResolveCamera(m_OnScreenCameras[i]);
+        if (camera != nullptr && !CanRenderCamera(camera))
+            continue;
+        scene.BeginCameraRender();
+        SetCurrentCamera(camera);
+        // Stereo cameras render both eyes once stand-alone and stereo rendering exist.
+        if (camera != nullptr)
+            CullAndRender(*camera);
+        scene.EndCameraRender();
+    }
+    m_InsideRendering = false;
+    AddRemoveCamerasDelayed();
+}
+
+bool RenderManager::CanRenderCamera(const Camera* camera)
+{
+    const int display = camera->GetTargetDisplay();
+    if (display == 0)
+        return true;
+    const DisplayManagerSlot& slot = GetDisplayManagerSlot();
+    const DisplayDevice* device =
+        slot.getDisplayDeviceAt != nullptr ? slot.getDisplayDeviceAt(display) : nullptr;
+    return device != nullptr && device->active;
+}
+
+void RenderManager::SetWindowRect(const Rectf& rect)
+{
+    m_WindowRect = rect;
+    for (int id : m_OnScreenCameras)
+        if (Camera* camera = ResolveCamera(id))
+            camera->WindowSizeHasChanged();
+}
+
+void RenderManager::AddCameraRenderable(Renderable* renderable, int queue)
+{
+    // A multimap inserts after the entries of an equal key.
+    m_Renderables.insert(std::make_pair(queue, renderable));
+}
+
+void RenderManager::RemoveCameraRenderable(Renderable* renderable)
+{
+    for (auto it = m_Renderables.begin(); it != m_Renderables.end();)
+        it = it->second == renderable ? m_Renderables.erase(it) : std::next(it);
 }
 
 void RenderManager::AddOnRenderObject(ListNode<VudiDoverezor>& node)
@@ -49,6 +244,13 @@ void RenderManager::InvokeOnRenderObjectCallbacks()
         m_OnRenderObjectCallbacks.push_back(node);
         node.GetData()->InvokeOnRenderObject();
     }
+}
+
+void RenderManager::UpdateAllRenderers()
+{
+    if (IParticleSystem* particles = GetIParticleSystem())
+        particles->SyncJobs();
+    Renderer::UpdateAllRenderersInternal();
 }
 
 void AddImageFilter(Orvex::Component& camera, const ImageFilter& filter)
@@ -81,112 +283,67 @@ std::vector<ImageFilter> GetImageFilters(const Orvex::Component& camera)
     return all;
 }
 
-namespace
+void SetupPixelCorrectCoordinates()
 {
-void (*s_UpdateAllRenderersInternal)() = nullptr; // main thread
-}
-
-void RenderManager::SetUpdateAllRenderersInternal(void (*update)())
-{
-    s_UpdateAllRenderersInternal = update;
-}
-
-void RenderManager::UpdateAllRenderers()
-{
-    if (IParticleSystem* particles = GetIParticleSystem())
-        particles->SyncJobs();
-    if (s_UpdateAllRenderersInternal != nullptr)
-        s_UpdateAllRenderersInternal();
+    GfxDevice& device = GetGfxDevice();
+    const Rectf window =
+        s_RenderManager != nullptr ? s_RenderManager->GetWindowRect() : Rectf(0, 0, 128, 128);
+    RectT<int> viewport = RectfToRectInt(window);
+    FlipScreenRectIfNeeded(device, viewport);
+    device.SetViewport(viewport);
+    Matrix4x4f projection;
+    CalcPixelMatrix(window, projection);
+    ApplyTexelOffsetsToPixelMatrix(false, projection);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(Matrix4x4f::identity);
 }
 
 namespace
 {
-void EraseAll(std::vector<int>& list, int instanceID)
+void RenderOffscreenCamerasHook()
 {
-    list.erase(std::remove(list.begin(), list.end(), instanceID), list.end());
+    if (s_RenderManager != nullptr)
+        s_RenderManager->RenderOffscreenCameras();
+}
+
+void RenderCamerasHook()
+{
+    if (s_RenderManager != nullptr)
+        s_RenderManager->RenderCameras(0);
+}
+
+RenderManagerCamera* CurrentCameraHook()
+{
+    return s_RenderManager != nullptr ? s_RenderManager->GetCurrentCamera() : nullptr;
+}
+
+void AddOnRenderObjectHook(ListNode<VudiDoverezor>& node)
+{
+    if (s_RenderManager != nullptr)
+        s_RenderManager->AddOnRenderObject(node);
+}
+
+void AddImageFilterHook(Orvex::Component& component, const ImageFilter& filter)
+{
+    if (Camera* camera = dynamic_cast<Camera*>(&component))
+        camera->AddImageFilter(filter);
+}
+
+void RemoveImageFilterHook(Orvex::Component& component, const ImageFilter& filter)
+{
+    if (Camera* camera = dynamic_cast<Camera*>(&component))
+        camera->RemoveImageFilter(filter);
 }
 } // namespace
 
-RenderManagerCamera* RenderManager::ResolveCamera(int instanceID)
+void InstallRenderManagerHooks()
 {
-    if (instanceID == 0)
-        return nullptr;
-    return dynamic_cast<RenderManagerCamera*>(static_cast<Object*>(PPtr<Object>(instanceID)));
-}
-
-void RenderManager::AddCamera(RenderManagerCamera* camera)
-{
-    const int id = camera != nullptr ? camera->GetCameraInstanceID() : 0;
-    if (id == 0)
-        return;
-    if (m_InsideRendering)
-    {
-        EraseAll(m_CamerasToRemove, id);
-        m_CamerasToAdd.push_back(id);
-        return;
-    }
-    EraseAll(m_CamerasToAdd, id);
-    EraseAll(m_CamerasToRemove, id);
-    EraseAll(m_OnScreenCameras, id);
-    // Equal depths keep the order in which the cameras were added.
-    const float depth = camera->GetDepth();
-    auto at = m_OnScreenCameras.begin();
-    for (; at != m_OnScreenCameras.end(); ++at)
-    {
-        RenderManagerCamera* other = ResolveCamera(*at);
-        if (other != nullptr && other->GetDepth() > depth)
-            break;
-    }
-    m_OnScreenCameras.insert(at, id);
-}
-
-void RenderManager::RemoveCamera(RenderManagerCamera* camera)
-{
-    const int id = camera != nullptr ? camera->GetCameraInstanceID() : 0;
-    if (id == 0)
-        return;
-    EraseAll(m_CamerasToAdd, id);
-    EraseAll(m_CamerasToRemove, id);
-    if (m_InsideRendering)
-        m_CamerasToRemove.push_back(id);
-    else
-        EraseAll(m_OnScreenCameras, id);
-    if (m_CurrentCamera == id)
-        m_CurrentCamera = m_OnScreenCameras.empty() ? 0 : m_OnScreenCameras.front();
-}
-
-void RenderManager::AddRemoveCamerasDelayed()
-{
-    std::vector<int> removals;
-    removals.swap(m_CamerasToRemove);
-    for (int id : removals)
-        RemoveCamera(ResolveCamera(id));
-    std::vector<int> additions;
-    additions.swap(m_CamerasToAdd);
-    for (int id : additions)
-        AddCamera(ResolveCamera(id));
-}
-
-void RenderManager::RenderCameras(int)
-{
-    m_InsideRendering = true;
-    // Cameras enabled, disabled or re-sorted while rendering wait in the queues: the list holds.
-    for (size_t i = 0; i < m_OnScreenCameras.size(); ++i)
-    {
-        const int id = m_OnScreenCameras[i];
-        RenderManagerCamera* camera = ResolveCamera(id);
-        m_CurrentCamera = camera != nullptr ? id : 0;
-        if (camera != nullptr && camera->IsCameraEnabled())
-            camera->Render();
-    }
-    m_InsideRendering = false;
-    AddRemoveCamerasDelayed();
-}
-
-void RenderManager::SetWindowRect(const Rectf& rect)
-{
-    m_WindowRect = rect;
-    for (int id : m_OnScreenCameras)
-        if (RenderManagerCamera* camera = ResolveCamera(id))
-            camera->WindowSizeHasChanged();
+    RenderManagerHooks& hooks = GetRenderManagerHooks();
+    hooks.renderOffscreenCameras = RenderOffscreenCamerasHook;
+    hooks.renderCameras = RenderCamerasHook;
+    hooks.updateAllRenderers = RenderManager::UpdateAllRenderers;
+    hooks.getCurrentCamera = CurrentCameraHook;
+    hooks.addOnRenderObject = AddOnRenderObjectHook;
+    hooks.addImageFilter = AddImageFilterHook;
+    hooks.removeImageFilter = RemoveImageFilterHook;
 }

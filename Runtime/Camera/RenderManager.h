@@ -1,98 +1,112 @@
 #pragma once
 
-// The least of the render manager: the enabled cameras in depth order, rendered once per frame
-// and by the screenshot capture; the list of components that get OnRenderObject, and the image
-// effects that components put on a camera.
+// The single registry of active cameras: those that draw to the screen and those that draw into
+// render textures, each in ascending depth (equal depths in the order added). It renders both
+// lists once per frame for the player loop, queues list changes that arrive while it renders,
+// tracks the current camera, the window rectangle and the current viewport, keeps the camera
+// renderables by render queue and runs the OnRenderObject callbacks. Created by the graphics
+// settings' class initialisation. Main thread only.
 
-#include "Runtime/GameCode/BehaviourListNode.h"
+#include "Runtime/Camera/RenderManagerHooks.h"
 #include "Runtime/Math/Rect.h"
 
+#include <map>
 #include <vector>
 
-class Matrix4x4f;
-class Object;
-class VudiDoverezor;
-namespace Orvex
+class Camera;
+struct CullResults;
+namespace Glintwork
 {
-class Component;
+class ShaderPassContext;
 }
 
-typedef void (*RenderImageFilterFunction)(Orvex::Component* component, Object* source, Object* destination);
-
-struct ImageFilter
-{
-    Orvex::Component* component;
-    RenderImageFilterFunction callback;
-    bool transformsToLDR;
-    bool afterOpaque;
-};
-
-// What the render manager asks of a camera. The camera component, in a library above this one,
-// implements it; the lists hold instance IDs and reach their cameras through it.
-class RenderManagerCamera
+// Halos and projectors: drawn by the render loop within the list whose range holds their queue.
+class Renderable
 {
   public:
-    virtual int GetCameraInstanceID() const = 0;
-    virtual float GetDepth() const = 0;
-    // Enabled and in an active game object.
-    virtual bool IsCameraEnabled() const = 0;
-    virtual void Render() = 0;
-    virtual void WindowSizeHasChanged() = 0;
-    // The view matrix and its inverse; renderers that build camera-facing geometry read them from
-    // the camera rendering now.
-    virtual const Matrix4x4f& GetWorldToCameraMatrix() const = 0;
-    virtual Matrix4x4f GetCameraToWorldMatrix() const = 0;
+    virtual void RenderRenderable(const CullResults& cullResults, Glintwork::ShaderPassContext& context) = 0;
 
   protected:
-    ~RenderManagerCamera() {}
+    ~Renderable() {}
 };
 
 class RenderManager
 {
   public:
-    // The camera of an instance ID, loaded if needed; null when it names none.
-    static RenderManagerCamera* ResolveCamera(int instanceID);
+    typedef std::vector<int> CameraContainer; // instance IDs, resolved on every use
+    typedef std::multimap<int, Renderable*> Renderables;
+    typedef List<ListNode<VudiDoverezor>> RenderObjectList;
 
-    // Inserted after the cameras of lower or equal depth; while rendering, queued for the end.
-    void AddCamera(RenderManagerCamera* camera);
-    void RemoveCamera(RenderManagerCamera* camera);
-    // Renders every enabled on-screen camera in list order; the argument carries nothing.
-    void RenderCameras(int unused);
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // The camera of an instance ID, loaded if needed; null when it names none.
+    static Camera* ResolveCamera(int instanceID);
+
+    // Into the off-screen list when the target texture resolves, else the on-screen one, after
+    // the cameras of lower or equal depth; while rendering, queued for the end.
+    void AddCamera(Camera* camera);
+    void RemoveCamera(Camera* camera);
     void AddRemoveCamerasDelayed();
-    const std::vector<int>& GetOnScreenCameras() const { return m_OnScreenCameras; }
+    void RenderOffscreenCameras();
+    // The argument carries nothing.
+    void RenderCameras(int unused = 0);
+    // Display 0 always; another only while it is active.
+    static bool CanRenderCamera(const Camera* camera);
+
     int GetCurrentCameraID() const { return m_CurrentCamera; }
+    Camera* GetCurrentCamera() const { return ResolveCamera(m_CurrentCamera); }
     void SetCurrentCameraID(int instanceID) { m_CurrentCamera = instanceID; }
+    void SetCurrentCamera(Camera* camera);
     // The window in pixels, from the platform's window code; the on-screen cameras are told.
     const Rectf& GetWindowRect() const { return m_WindowRect; }
     void SetWindowRect(const Rectf& rect);
+    // Of the camera last set up.
+    const RectT<int>& GetCurrentViewport() const { return m_CurrentViewport; }
+    void SetCurrentViewport(const RectT<int>& viewport) { m_CurrentViewport = viewport; }
+    const CameraContainer& GetOnScreenCameras() const { return m_OnScreenCameras; }
+    const CameraContainer& GetOffScreenCameras() const { return m_OffScreenCameras; }
+    bool IsInsideRendering() const { return m_InsideRendering; }
 
-    typedef List<ListNode<VudiDoverezor>> RenderObjectList;
+    // After the renderables of the same queue.
+    void AddCameraRenderable(Renderable* renderable, int queue);
+    // Every entry of it, whatever its queue.
+    void RemoveCameraRenderable(Renderable* renderable);
+    const Renderables& GetRenderables() const { return m_Renderables; }
 
     // Appends the node (unlinking it first) unless it is the list's own head.
     void AddOnRenderObject(ListNode<VudiDoverezor>& node);
-    // Calls InvokeOnRenderObject of each listed component in list order; components may link and
-    // unlink nodes meanwhile.
+    // Calls InvokeOnRenderObject of each listed component in list order; one unlinked meanwhile
+    // is not called, one linked meanwhile waits for the next pass.
     void InvokeOnRenderObjectCallbacks();
     RenderObjectList& GetOnRenderObjectCallbacks() { return m_OnRenderObjectCallbacks; }
+
     // The particle jobs are waited for, then the scheduled renderers enter or leave the scene.
     // Each frame, before an on-demand camera render and after loading.
-    void UpdateAllRenderers();
-    // Renderer::UpdateAllRenderersInternal, filled by the renderers' library; empty: no renderers.
-    static void SetUpdateAllRenderersInternal(void (*update)());
+    static void UpdateAllRenderers();
 
   private:
     RenderObjectList m_OnRenderObjectCallbacks;
-    std::vector<int> m_OnScreenCameras; // instance IDs, ascending depth
-    std::vector<int> m_CamerasToAdd;    // requests made while rendering
-    std::vector<int> m_CamerasToRemove;
+    CameraContainer m_OnScreenCameras;
+    CameraContainer m_OffScreenCameras;
+    CameraContainer m_CamerasToAdd; // requests made while rendering
+    CameraContainer m_CamerasToRemove;
+    Renderables m_Renderables;
     int m_CurrentCamera = 0;
     bool m_InsideRendering = false;
     Rectf m_WindowRect = Rectf(0.0f, 0.0f, 128.0f, 128.0f);
+    RectT<int> m_CurrentViewport = RectT<int>(0, 0, 128, 128);
 };
+// Null before InitializeClass and after CleanupClass.
 RenderManager& GetRenderManager();
+RenderManager* GetRenderManagerPtr();
 
-// A camera's image effects: those after opaque geometry, then the others, each in the order added.
+// A camera's image effects, until the camera's own chain holds them: those after opaque geometry,
+// then the others, each in the order added.
 void AddImageFilter(Orvex::Component& camera, const ImageFilter& filter);
 // Removes every entry of the same component and callback; the flags are not compared.
 void RemoveImageFilter(Orvex::Component& camera, const ImageFilter& filter);
 std::vector<ImageFilter> GetImageFilters(const Orvex::Component& camera);
+
+// Fills the render manager's slot of the lower libraries.
+void InstallRenderManagerHooks();

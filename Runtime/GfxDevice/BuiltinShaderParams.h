@@ -16,6 +16,7 @@ enum BuiltinShaderVectorParam
     kShaderVecProjectionParams = 36,
     kShaderVecLODFade = 59,
     kShaderVecLightmapST = 60,
+    kShaderVecCameraWorldClipPlanes0 = 86, // to 91
     kShaderVecCount = 153,
 };
 

@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/BillboardBatchManager.h"
 #include "Runtime/Math/FloatConversion.h"
 
-#include "Runtime/Camera/QualitySettingsLevel.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
@@ -449,7 +449,7 @@ void BillboardBatchManager::UpdateBatchMaterial(BillboardBatch& batch, Material*
     material->SetShaderPPtr(source->GetShaderPPtr());
     material->InvalidateDisplayLists();
     material->SetShaderKeywords(source->GetShaderKeywords());
-    if (GetQualitySettingsLevel().billboardsFaceCameraPosition)
+    if (GetQualitySettings().GetCurrent().billboardsFaceCameraPosition)
         material->EnableKeyword("BILLBOARD_FACE_CAMERA_POS");
     else
         material->DisableKeyword("BILLBOARD_FACE_CAMERA_POS");
@@ -543,7 +543,7 @@ void BillboardBatchManager::PurgeUnreferencedBillboardAssets(bool)
 
 void BillboardBatchManager::RearrangeBatchesIfAssetChanged()
 {
-    const bool faceCamera = GetQualitySettingsLevel().billboardsFaceCameraPosition;
+    const bool faceCamera = GetQualitySettings().GetCurrent().billboardsFaceCameraPosition;
     for (std::map<int, BillboardAssetData*>::value_type& value : m_Assets)
     {
         BillboardAssetData& entry = *value.second;

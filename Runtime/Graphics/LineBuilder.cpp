@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/LineBuilder.h"
 
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderManagerHooks.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -151,7 +151,9 @@ void Build3DLine(LineParameters* parameters, const Vector3f* points, int count)
 
 bool GetCurrentCameraMatrices(Matrix4x4f& worldToCamera, Matrix4x4f& cameraToWorld)
 {
-    const RenderManagerCamera* camera = RenderManager::ResolveCamera(GetRenderManager().GetCurrentCameraID());
+    RenderManagerHooks& hooks = GetRenderManagerHooks();
+    const RenderManagerCamera* camera =
+        hooks.getCurrentCamera != nullptr ? hooks.getCurrentCamera() : nullptr;
     if (camera == nullptr)
         return false;
     worldToCamera = camera->GetWorldToCameraMatrix();

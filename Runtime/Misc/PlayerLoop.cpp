@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderManagerHooks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -342,7 +342,8 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
     if (performRendering && device.IsValidState())
         CallSlot(gPlayerLoopCallbacks.PhysicsSkinnedClothUpdate);
     CallSlot(gPlayerLoopCallbacks.ParticleSystemEndUpdateAll);
-    GetRenderManager().UpdateAllRenderers();
+    if (GetRenderManagerHooks().updateAllRenderers != nullptr)
+        GetRenderManagerHooks().updateAllRenderers();
     CallSlot(gPlayerLoopCallbacks.GISceneManagerUpdate);
     if (hookEvent != nullptr)
         hookEvent->Execute();
@@ -420,8 +421,13 @@ void PlayerRender(bool presentNow)
             return;
         }
     }
-    // The off-screen cameras, the GUI repaint and the cursor come with their subsystems.
-    GetRenderManager().RenderCameras(0);
+    // Off-screen cameras first; the reflection probes, the GUI repaint and the cursor come with
+    // their subsystems.
+    const RenderManagerHooks& cameras = GetRenderManagerHooks();
+    if (cameras.renderOffscreenCameras != nullptr)
+        cameras.renderOffscreenCameras();
+    if (cameras.renderCameras != nullptr)
+        cameras.renderCameras();
     if (!device.IsInsideFrame())
         device.BeginFrame();
     CallSlot(gPlayerLoopCallbacks.CanvasManagerRenderOverlays);

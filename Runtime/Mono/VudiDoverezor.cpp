@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ScriptingMessageHooks.h"
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderManagerHooks.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/IMGUI/GUIState.h"
@@ -561,8 +561,8 @@ void VudiDoverezor::AddBehaviourCallbacksToManagers()
         GetFixedBehaviourManager()->AddBehaviour(m_FixedUpdateNode, order);
     if (GetMethod(kLateUpdate).method != nullptr && GetLateBehaviourManager())
         GetLateBehaviourManager()->AddBehaviour(m_LateUpdateNode, order);
-    if (GetMethod(kRenderObject).method != nullptr)
-        GetRenderManager().AddOnRenderObject(m_RenderObjectNode);
+    if (GetMethod(kRenderObject).method != nullptr && GetRenderManagerHooks().addOnRenderObject != nullptr)
+        GetRenderManagerHooks().addOnRenderObject(m_RenderObjectNode);
     if (GetMethod(kGUI).method != nullptr)
         GetGUIManager().AddGUIScript(m_GUINode);
 }
@@ -573,7 +573,8 @@ void VudiDoverezor::AddExternalDependencyCallbacksToManagers()
     Orvex::GameObject* gameObject = GetGameObjectPtr();
     Orvex::Component* camera =
         gameObject ? gameObject->QueryComponentExactTypeImplementation(kCameraClassID) : nullptr;
-    if (renderImage.method != nullptr && camera != nullptr)
+    if (renderImage.method != nullptr && camera != nullptr &&
+        GetRenderManagerHooks().addImageFilter != nullptr)
     {
         const CommonScriptingClasses* common = Common();
         ImageFilter filter = {this, RenderImageFilter, false, false};
@@ -582,7 +583,7 @@ void VudiDoverezor::AddExternalDependencyCallbacksToManagers()
                 scripting_method_has_attribute(renderImage, common->imageEffectTransformsToLDR);
         if (common != nullptr && common->imageEffectOpaque != nullptr)
             filter.afterOpaque = scripting_method_has_attribute(renderImage, common->imageEffectOpaque);
-        AddImageFilter(*camera, filter);
+        GetRenderManagerHooks().addImageFilter(*camera, filter);
     }
     SetByPassOnDSP(false);
 }
@@ -592,8 +593,9 @@ void VudiDoverezor::RemoveImageFilterFromCamera()
     Orvex::GameObject* gameObject = GetGameObjectPtr();
     Orvex::Component* camera =
         gameObject ? gameObject->QueryComponentExactTypeImplementation(kCameraClassID) : nullptr;
-    if (camera != nullptr)
-        RemoveImageFilter(*camera, ImageFilter{this, RenderImageFilter, false, false});
+    if (camera != nullptr && GetRenderManagerHooks().removeImageFilter != nullptr)
+        GetRenderManagerHooks().removeImageFilter(*camera,
+                                                  ImageFilter{this, RenderImageFilter, false, false});
 }
 
 void VudiDoverezor::RemoveFromManager()

@@ -137,6 +137,9 @@ struct GraphicsCaps
     // A render texture's depth surface can live on a texture of its own (FBO depth textures).
     bool hasRenderTargetDepthTexture;
     bool buggyRenderTargetDepthTexture;
+    // Pixel-exact drawing needs half-texel offsets (Direct3D 9 style rasterisers); never on
+    // OpenGL, which samples texel centres at half texels already.
+    bool needsHalfTexelOffsets = false;
 };
 
 extern GraphicsCaps gGraphicsCaps;

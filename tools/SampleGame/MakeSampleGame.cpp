@@ -2,7 +2,8 @@
 //   "mainData"              the global managers and level 0: three game objects with transforms,
 //                           one of them carrying the script component of "Probe" with its fields
 //                           (references to "Ground", "Stage" and the camera among them); under the
-//                           root "Stage" the "Crate" drawn by "Main Camera"
+//                           root "Stage" the "Crate" drawn by "Main Camera" and, from above into
+//                           the upper right corner, by "Inset Camera"
 //   "sharedassets0.assets"  the script asset of "Probe" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
 //                           texture "Checker" and the material "Sample Tint" drawing it tinted,
@@ -66,23 +67,24 @@ const char* const kSharedAssets = "sharedassets0.assets";
 
 // The sample's own shader: a GLSL subshader drawing _MainTex tinted by _Color, and a
 // fixed-function fallback doing the same.
-const char kSampleTintShader[] = "Shader \"Orvex/Sample Tint\" {\n"
-                                 "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} _Color (\"Tint\", Color) = (1,1,1,1) }\n"
-                                 "  SubShader { Pass { Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
-                                 "varying vec2 uv;\n"
-                                 "#ifdef VERTEX\n"
-                                 "uniform vec4 _MainTex_ST;\n"
-                                 "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
-                                 " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
-                                 "#endif\n"
-                                 "#ifdef FRAGMENT\n"
-                                 "uniform sampler2D _MainTex;\n"
-                                 "uniform vec4 _Color;\n"
-                                 "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color; }\n"
-                                 "#endif\n"
-                                 "\" } } } }\n"
-                                 "  SubShader { Pass { SetTexture [_MainTex] { constantColor [_Color] combine texture * constant } } }\n"
-                                 "}\n";
+const char kSampleTintShader[] =
+    "Shader \"Orvex/Sample Tint\" {\n"
+    "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} _Color (\"Tint\", Color) = (1,1,1,1) }\n"
+    "  SubShader { Pass { Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec2 uv;\n"
+    "#ifdef VERTEX\n"
+    "uniform vec4 _MainTex_ST;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform sampler2D _MainTex;\n"
+    "uniform vec4 _Color;\n"
+    "void main() { gl_FragColor = texture2D(_MainTex, uv) * _Color; }\n"
+    "#endif\n"
+    "\" } } } }\n"
+    "  SubShader { Pass { SetTexture [_MainTex] { constantColor [_Color] combine texture * constant } } }\n"
+    "}\n";
 const char* const kScriptAssembly = "Assembly-CSharp.dll";
 
 // The crate's shader: its texture as it is, without lighting.
@@ -184,7 +186,7 @@ Orvex::Material& MakeSampleTint(Shader& shader, Texture2D& checker)
 
 // The probe's stored values, which its Start shows, and the objects it keeps and renders.
 bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& checker, Orvex::Material& tint,
-                    Orvex::GameObject& stage, Camera& view)
+                    Orvex::GameObject& stage, Camera& view, Camera& inset)
 {
     SInt32 lives = 3;
     float spot[3] = {1.0f, 2.5f, -3.0f};
@@ -195,7 +197,8 @@ bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& che
         !SetField(probe, "checker", Scripting::ScriptingWrapperFor(&checker)) ||
         !SetField(probe, "sampleTint", Scripting::ScriptingWrapperFor(&tint)) ||
         !SetField(probe, "stage", Scripting::ScriptingWrapperFor(&stage)) ||
-        !SetField(probe, "view", Scripting::ScriptingWrapperFor(&view)))
+        !SetField(probe, "view", Scripting::ScriptingWrapperFor(&view)) ||
+        !SetField(probe, "inset", Scripting::ScriptingWrapperFor(&inset)))
         return false;
     // The nested struct is filled boxed, where its fields' offsets hold, and stored back unboxed.
     MonoObject* spawn = mono_field_get_value_object(mono_domain_get(), spawnField, probe);
@@ -460,7 +463,20 @@ int main(int argc, char** argv)
     view.SetFov(60.0f);
     view.SetClearFlags(Camera::kSolidColor);
     view.SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
-    for (Orvex::GameObject* gameObject : {&stage, &crate, &mainCamera})
+    // The inset: three units above the crate looking down (up +z), after the main camera, into
+    // the upper right quarter of the window cleared yellow; layer 8 stays out of it.
+    Orvex::GameObject& insetCamera = CreateGameObject("Inset Camera", "Transform", "Camera", nullptr);
+    Transform& insetTransform = static_cast<Transform&>(insetCamera.GetComponentAtIndex(0));
+    insetTransform.SetParent(&stageTransform);
+    insetTransform.SetLocalPosition(Vector3f(0.0f, 3.0f, 0.0f));
+    insetTransform.SetLocalRotation(Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
+    Camera& inset = static_cast<Camera&>(insetCamera.GetComponentAtIndex(1));
+    inset.SetDepth(1.0f);
+    inset.SetNormalizedViewportRect(Rectf(0.75f, 0.75f, 0.25f, 0.25f));
+    inset.SetClearFlags(Camera::kSolidColor);
+    inset.SetBackgroundColor(ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
+    inset.SetCullingMask(0xFFFFFEFFu);
+    for (Orvex::GameObject* gameObject : {&stage, &crate, &mainCamera, &insetCamera})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -486,7 +502,7 @@ int main(int argc, char** argv)
         // Made without waking, so the script's Awake does not run here.
         probe.SetScript(PPtr<MonoScript>(&script));
         if (probe.GetInstance() == nullptr ||
-            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view))
+            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view, inset))
             return Fail("the probe's fields could not be set");
         mainData.Add(probe);
     }

@@ -22,9 +22,11 @@ public class Probe : VudiDoverezor
     public SpawnRule spawn;
     public Texture2D checker;
     public Material sampleTint;
-    // Level 0's root, kept across the load of level 1, and the camera that draws it.
+    // Level 0's root, kept across the load of level 1, the camera that draws it and the one that
+    // draws it from above into a corner.
     public GameObject stage;
     public Camera view;
+    public Camera inset;
     int m_Frames;
 
     void Awake()
@@ -71,10 +73,11 @@ public class Probe : VudiDoverezor
         // The first frames one by one, then every hundredth, so a long run stays readable.
         if (m_Frames <= 3 || m_Frames % 100 == 0)
             Console.WriteLine("Update " + m_Frames);
-        // Once level 1 is in: the camera draws now, and the frame as drawn is written at its end.
+        // Once level 1 is in: the cameras draw now, and the frame as drawn is written at its end.
         if (m_Frames == 3)
         {
             view.Render();
+            inset.Render();
             Application.CaptureScreenshot("Crate.png");
             Console.WriteLine("Screenshot Crate.png");
             Write("checker.png", checker.EncodeToPNG());

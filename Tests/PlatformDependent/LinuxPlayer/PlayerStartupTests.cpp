@@ -31,7 +31,7 @@ namespace
 {
 struct PlayerRun
 {
-    int exitCode = -1; // -1: did not exit by itself
+    int exitCode = -1;  // -1: did not exit by itself
     std::string output; // stdout and stderr together
 };
 
@@ -48,8 +48,8 @@ testing::Environment* const s_ProcessFolder =
 struct RunOptions
 {
     std::vector<std::string> arguments{"-batchmode"};
-    std::string display;  // $DISPLAY of the player; empty: none
-    int signal = SIGTERM; // sent once the output holds stopAfter
+    std::string display;                                          // $DISPLAY of the player; empty: none
+    int signal = SIGTERM;                                         // sent once the output holds stopAfter
     std::vector<std::pair<std::string, std::string>> environment; // set last
     std::vector<std::string>* threadNames = nullptr; // when set: the player's threads, just before the signal
     std::function<void()> beforeSignal;              // when set: runs just before the signal
@@ -269,7 +269,8 @@ TEST_F(PlayerStartupTest, TheFirstCandidateHoldingMainDataIsTheDataFolder)
             MakeDataFolder(m_Folder + "/" + candidate);
         const PlayerRun run = Run();
         // The scripting runtime is started on the data folder's "Managed" before the engine.
-        EXPECT_NE(run.output.find("Mono path[0] = '" + m_Folder + "/" + c.chosen + "/Managed'"), std::string::npos)
+        EXPECT_NE(run.output.find("Mono path[0] = '" + m_Folder + "/" + c.chosen + "/Managed'"),
+                  std::string::npos)
             << c.chosen << "\n"
             << run.output;
         EXPECT_EQ(run.exitCode, 1) << c.chosen;
@@ -283,8 +284,9 @@ TEST_F(PlayerStartupTest, AMainDataThatIsNoSerializedFileStopsTheSettingsLoad)
     MakeDataFolder(m_Bundle + "/Contents/Data");
     const PlayerRun run = Run();
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.output.find("PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #0   "
-                              "i=0\n"),
+    EXPECT_NE(run.output.find(
+                  "PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #0   "
+                  "i=0\n"),
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("Failed to initialize engine\n"), std::string::npos);
@@ -388,7 +390,8 @@ StoredObjectTable ReadStoredObjectTable(const std::string& bytes)
         at = (at + 3) & ~(size_t)3;
         if (at + 24 > bytes.size())
             return StoredObjectTable();
-        const long long id = (long long)ReadLittle32(bytes, at) | (long long)ReadLittle32(bytes, at + 4) << 32;
+        const long long id = (long long)ReadLittle32(bytes, at) | (long long)ReadLittle32(bytes, at + 4)
+                                                                      << 32;
         const int classID = (unsigned char)bytes[at + 20] | (unsigned char)bytes[at + 21] << 8;
         table.entries.push_back({at, id, classID});
         at += 24;
@@ -425,7 +428,8 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
     };
     const Case cases[] = {
         {"unresolved component reference", "mainData",
-         [](std::string& bytes) {
+         [](std::string& bytes)
+         {
              // The probe's script component is stored under another ID: its game object's
              // reference names nothing.
              StoredObjectTable table = ReadStoredObjectTable(bytes);
@@ -437,7 +441,8 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
          },
          kRuns, "component reference(s) name no object"},
         {"unresolved child", "mainData",
-         [](std::string& bytes) {
+         [](std::string& bytes)
+         {
              // The third transform (the light's, below the ground) moves away from its ID.
              StoredObjectTable table = ReadStoredObjectTable(bytes);
              StoredObjectEntry* entry = FindStoredEntry(table, 4, 2);
@@ -448,7 +453,8 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
          },
          kRuns, "child reference(s) name no"},
         {"bad class ID", "mainData",
-         [](std::string& bytes) {
+         [](std::string& bytes)
+         {
              StoredObjectTable table = ReadStoredObjectTable(bytes);
              StoredObjectEntry* entry = FindStoredEntry(table, 1);
              if (entry == nullptr)
@@ -458,7 +464,8 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
          },
          kRuns, "Could not produce class with ID 32752\n"},
         {"huge object count", "level0",
-         [](std::string& bytes) {
+         [](std::string& bytes)
+         {
              StoredObjectTable table = ReadStoredObjectTable(bytes);
              if (table.countAt == 0)
                  return false;
@@ -467,13 +474,15 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
          },
          kRuns, "/level0' is corrupted: object count out of range.\n"},
         {"truncated header", "mainData",
-         [](std::string& bytes) {
+         [](std::string& bytes)
+         {
              bytes.resize(12);
              return true;
          },
          kExits, "Failed to initialize engine\n"},
         {"zeroed header", "sharedassets0.assets",
-         [](std::string& bytes) {
+         [](std::string& bytes)
+         {
              if (bytes.size() < 20)
                  return false;
              std::fill(bytes.begin(), bytes.begin() + 20, '\0');
@@ -497,11 +506,13 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
     std::vector<PlayerRun> runs(bundles.size());
     std::vector<std::thread> players;
     for (size_t i = 0; i < bundles.size(); ++i)
-        players.emplace_back([&, i] {
-            // A player that runs on is asked to quit once it has said its line.
-            runs[i] = RunPlayer(bundles[i] + "/Contents/MacOS/OrvexPlayer",
-                                cases[i].outcome == kRuns ? cases[i].line : "");
-        });
+        players.emplace_back(
+            [&, i]
+            {
+                // A player that runs on is asked to quit once it has said its line.
+                runs[i] = RunPlayer(bundles[i] + "/Contents/MacOS/OrvexPlayer",
+                                    cases[i].outcome == kRuns ? cases[i].line : "");
+            });
     for (std::thread& player : players)
         player.join();
     for (size_t i = 0; i < bundles.size(); ++i)
@@ -537,7 +548,8 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     EXPECT_LT(start, update);
     // The fields the sample tool stored with the script, a reference to a game object, a nested
     // struct, a texture and a material of the shared assets among them, are in place when Start runs.
-    EXPECT_EQ(run.output.find("Start\nFields 3 \"Sample Game\" (1, 2.5, -3) GameObject {4, 0.5} Texture2D Material\n"),
+    EXPECT_EQ(run.output.find(
+                  "Start\nFields 3 \"Sample Game\" (1, 2.5, -3) GameObject {4, 0.5} Texture2D Material\n"),
               start)
         << run.output;
     EXPECT_LT(unloadScene, loaded);
@@ -578,7 +590,8 @@ TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
     std::vector<std::string> threads;
     RunOptions options;
     options.threadNames = &threads;
-    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(HasThread(threads, kHotPlugThread)) << run.output;
     // Without a display the scripts keep the one main display.
@@ -602,14 +615,16 @@ TEST(SampleGameTest, ThreadingOptionsAndEitherQuitSignal)
         RunOptions options;
         options.arguments = c.arguments;
         options.signal = c.signal;
-        const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+        const PlayerRun run =
+            RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
         const std::string name = c.arguments.back();
         EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.output;
         EXPECT_NE(run.output.find("\n    Renderer: llvmpipe"), std::string::npos) << name;
         if (c.deviceLine != nullptr)
             EXPECT_NE(run.output.find(c.deviceLine), std::string::npos) << name << "\n" << run.output;
         else
-            EXPECT_EQ(run.output.find("creating device client"), std::string::npos) << name << "\n" << run.output;
+            EXPECT_EQ(run.output.find("creating device client"), std::string::npos) << name << "\n"
+                                                                                    << run.output;
         EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << name << "\n" << run.output;
     }
 }
@@ -621,8 +636,9 @@ TEST(SampleGameTest, WithoutAnOpenGLDriverTheGraphicsStartFails)
     const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", options);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Unable to create OpenGL context format."), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("PlayerInitEngineGraphics: InitializeEngineGraphics failed\nFailed to initialize engine "
-                              "graphics\n"),
+    EXPECT_NE(run.output.find(
+                  "PlayerInitEngineGraphics: InitializeEngineGraphics failed\nFailed to initialize engine "
+                  "graphics\n"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("Awake\n"), std::string::npos);
@@ -637,7 +653,8 @@ TEST(SampleGameTest, WindowedRunsFramesUntilTerminated)
     RunOptions options;
     options.arguments = {"-screen-width", "640", "-screen-height", "480"};
     options.display = server.Display();
-    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 100\n", options);
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 100\n", options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     // Level 1's load and the unused-asset report come between the first frames.
     const size_t update = run.output.find("Update 1\n");
@@ -665,7 +682,8 @@ TEST(SampleGameTest, AUserConfigFolderThatCannotBeMadeIsSaidOnce)
     options.arguments = {"-screen-width", "640", "-screen-height", "480"};
     options.display = server.Display();
     options.environment = {{"HOME", folder + "/home"}};
-    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
     RemoveTemporaryFolder(folder);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(CountOf(run.output, "Creating user config folder: "), 1u) << run.output;
@@ -683,7 +701,8 @@ TEST(SampleGameTest, WindowedSeesEveryMonitorAndStartsTheInputBackEnd)
     options.arguments = {"-screen-width", "640", "-screen-height", "480"};
     options.display = server.Display();
     options.threadNames = &threads;
-    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
     XCloseDisplay(monitors);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(HasThread(threads, kHotPlugThread)) << run.output;
@@ -717,8 +736,8 @@ std::vector<ShownWindow> ShownWindows(const std::string& name)
         int format;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], motif, 0, 5, False, motif, &type, &format, &items, &after,
-                               &data) == Success &&
+        if (XGetWindowProperty(display, children[i], motif, 0, 5, False, motif, &type, &format, &items,
+                               &after, &data) == Success &&
             data != nullptr && format == 32 && items == 5)
         {
             const long* hints = reinterpret_cast<const long*>(data);
@@ -742,12 +761,15 @@ TEST(SampleGameTest, PopUpWindowAndARefusedWidth)
     ASSERT_FALSE(server.Display().empty());
     std::vector<ShownWindow> shown;
     RunOptions options;
-    options.arguments = {"-popupwindow", "-screen-fullscreen", "0", "-screen-width", "-5", "-screen-height", "400"};
+    options.arguments = {"-popupwindow", "-screen-fullscreen", "0",  "-screen-width",
+                         "-5",           "-screen-height",     "400"};
     options.display = server.Display();
     options.beforeSignal = [&] { shown = ShownWindows(server.Display()); };
-    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(CountOf(run.output, "Ignoring -screen-width -5: below the least value 300\n"), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Ignoring -screen-width -5: below the least value 300\n"), 1u)
+        << run.output;
     EXPECT_EQ(CountOf(run.output, "Ignoring"), 1u) << run.output;
     ASSERT_EQ(shown.size(), 1u) << run.output;
     EXPECT_TRUE(shown[0].undecorated);
@@ -819,7 +841,12 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         {
             int x, y; // y from the top
             unsigned char rgb[3];
-        } expected[] = {{320, 240, {255, 255, 255}}, {320, 300, {200, 30, 30}}, {2, 2, {51, 102, 153}}};
+        } expected[] = {{320, 240, {255, 255, 255}},
+                        {320, 300, {200, 30, 30}},
+                        {2, 2, {51, 102, 153}},
+                        // The inset camera's corner: its clear colour, and the crate seen from above.
+                        {636, 4, {255, 255, 0}},
+                        {560, 60, {255, 255, 255}}};
         for (const Pixel& p : expected)
         {
             const unsigned char* at = &pixels[((size_t)p.y * 640 + (size_t)p.x) * 3];

@@ -11,13 +11,16 @@
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
 
+#include <string>
 #include <vector>
 
 void InstallMeshClass();
@@ -45,7 +48,6 @@ class CameraSceneGLTest : public GLDeviceTestFixture
         keywords::Cleanup();
         Glintwork::ShaderPassContextStaticInitialize();
         Glintwork::g_SharedPassContext->m_KeywordWordCount = 1;
-        RenderManager::SetUpdateAllRenderersInternal(Renderer::UpdateAllRenderersInternal);
         GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 64.0f, 64.0f));
         GetMeshVertexFormatManager().ReleaseAll();
     }
@@ -67,8 +69,8 @@ class CameraSceneGLTest : public GLDeviceTestFixture
             UnloadObject(object);
         for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
             SetManagerPtrInContext(slot, nullptr);
+        RegisterLogCallback(nullptr, false);
         GetRenderManager().SetCurrentCameraID(0);
-        RenderManager::SetUpdateAllRenderersInternal(nullptr);
         // The declarations belong to the device that goes with the fixture.
         GetMeshVertexFormatManager().ReleaseAll();
         CleanupShaders();
@@ -77,6 +79,27 @@ class CameraSceneGLTest : public GLDeviceTestFixture
         BaseObjectManager::StaticDestroy();
         GLDeviceTestFixture::TearDown();
     }
+    // A camera on a game object of its own at that position.
+    static Camera& NewCamera(const Vector3f& position)
+    {
+        Orvex::GameObject& go = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+        static_cast<Transform&>(go.GetComponentAtIndex(0)).SetLocalPosition(position);
+        return static_cast<Camera&>(go.GetComponentAtIndex(1));
+    }
+    // Errors and assertions logged from now on.
+    static void CaptureErrors()
+    {
+        s_Errors.clear();
+        RegisterLogCallback(
+            [](const std::string& message, const std::string&, int type)
+            {
+                if (type == kLogTypeError || type == kLogTypeAssert)
+                    s_Errors.push_back(message);
+            },
+            false);
+    }
+    static inline std::vector<std::string> s_Errors;
+
     template <class T> static T& Produce()
     {
         return *static_cast<T*>(

@@ -24,7 +24,10 @@
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,12 +45,6 @@ struct CameraTestPixel
 class CameraTest : public CameraSceneGLTest
 {
   protected:
-    static Camera& NewCamera(const Vector3f& position)
-    {
-        Orvex::GameObject& go = CreateGameObject("Camera", "Transform", "Camera", nullptr);
-        static_cast<Transform&>(go.GetComponentAtIndex(0)).SetLocalPosition(position);
-        return static_cast<Camera&>(go.GetComponentAtIndex(1));
-    }
     // A unit square facing the camera (clockwise from -Z) at depth z, drawn with the shader text.
     static MeshRenderer& NewSquare(float z, const char* shaderText)
     {
@@ -245,5 +242,199 @@ TEST_F(CameraTest, PoolSidesAndGrabsFollowTheCurrentCameraAndItsGrabsReturnAfter
 
     pool.Cleanup();
     RenderBufferManager::CleanupRenderBufferManager();
+}
+
+std::string CameraTestHex(const UInt8* bytes, size_t count)
+{
+    std::string text;
+    char word[3];
+    for (size_t i = 0; i < count; ++i)
+    {
+        std::snprintf(word, sizeof(word), "%02x", bytes[i]);
+        text += word;
+        if (i % 4 == 3 && i + 1 < count)
+            text += ' ';
+    }
+    return text;
+}
+
+void ExpectCameraMatrixNear(const Matrix4x4f& expected, const Matrix4x4f& actual, float tolerance)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(expected[i], actual[i], tolerance) << "element " << i;
+}
+
+// The 96 stored bytes after the behaviour's part: a reset camera as the engine writes it.
+TEST_F(CameraTest, StoredFormIsPinnedAndVersionOneMasksWiden)
+{
+    Camera& camera = NewCamera(Vector3f(0, 0, 0));
+    camera.Reset();
+    camera.SetCullingMask(~0u);
+    const dynamic_array<UInt8> bytes = WriteStreamed<false>(camera);
+    ASSERT_GE(bytes.size(), 96u);
+    EXPECT_EQ("01000000 c5c4443e 9b9a9a3e f3f2f23e a1a0a03c 00000000 00000000 0000803f 0000803f 9a99993e "
+              "00007a44 00007042 00000000 0000a040 00000000 ffffffff ffffffff 00000000 00000000 00000000 "
+              "00000000 00010000 00002041 5839b43c",
+              CameraTestHex(bytes.data() + bytes.size() - 96, 96));
+
+    // Stored with a version 1 bit field: its "everything" bit 5 stands for the upper layers too.
+    camera.SetCullingMask(0x21u);
+    const dynamic_array<UInt8> old = WriteStreamed<false>(camera);
+    TypeTree tree;
+    BuildTypeTree(camera, tree);
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+        if (std::strcmp(tree.GetString(tree.GetNode((UInt32)i).m_NameStrOffset), "m_CullingMask") == 0)
+            tree.GetNode((UInt32)i).m_Version = 1;
+    Camera& read = NewCamera(Vector3f(0, 0, 0));
+    ASSERT_TRUE(ReadSafe(read, tree, old.data(), old.size()));
+    EXPECT_EQ(0xFFFF0021u, read.GetCullingMask());
+    // The current version keeps the bits as stored.
+    Camera& current = NewCamera(Vector3f(0, 0, 0));
+    ASSERT_EQ(old.size(), ReadStreamed<false>(current, old).end);
+    EXPECT_EQ(0x21u, current.GetCullingMask());
+}
+
+TEST_F(CameraTest, CopyFromTakesTheViewButNotHDR)
+{
+    Camera& source = NewCamera(Vector3f(1, 2, 3));
+    source.GetGameObject().SetLayer(5);
+    source.SetFov(35.0f);
+    source.SetTargetDisplay(0);
+    source.SetDepthTextureMode(1);
+    source.SetHDR(false);
+    Camera& destination = NewCamera(Vector3f(0, 0, 0));
+    destination.SetHDR(true);
+    destination.CopyFrom(source);
+    EXPECT_TRUE(destination.GetHDR());
+    EXPECT_EQ(35.0f, destination.GetFov());
+    EXPECT_EQ(1, destination.GetDepthTextureMode());
+    EXPECT_EQ(5u, destination.GetGameObject().GetLayer());
+    EXPECT_EQ(Vector3f(1, 2, 3), destination.GetPosition());
+}
+
+TEST_F(CameraTest, CustomProjectionsSetTheSkyboxProjectionOnlyWithoutAnObliqueNearPlane)
+{
+    Camera& camera = NewCamera(Vector3f(0, 0, 0));
+    Matrix4x4f custom;
+    custom.SetPerspective(90.0f, 2.0f, 0.5f, 200.0f);
+    camera.SetProjectionMatrix(custom);
+    EXPECT_FALSE(camera.IsImplicitSkyboxProjectionMatrix());
+    // Recovered from the stored matrix: the same frustum at the near plane asked for.
+    Matrix4x4f sky, expected;
+    camera.GetSkyboxProjectionMatrix(0.1f, sky);
+    expected.SetPerspective(90.0f, 2.0f, 0.1f, 1000.0f);
+    ExpectCameraMatrixNear(expected, sky, 1e-4f);
+    // A plain custom perspective reports the planes it was built with.
+    EXPECT_NEAR(0.5f, camera.GetProjectionNear(), 1e-4f);
+    EXPECT_NEAR(200.0f, camera.GetProjectionFar(), 0.05f);
+
+    // An oblique near plane (element 2) leaves the skybox with the camera's own projection, and
+    // the planes reported are the stored ones.
+    camera.ResetProjectionMatrix();
+    Matrix4x4f oblique = custom;
+    oblique[2] = 0.25f;
+    camera.SetProjectionMatrix(oblique);
+    EXPECT_TRUE(camera.IsImplicitSkyboxProjectionMatrix());
+    camera.GetSkyboxProjectionMatrix(0.1f, sky);
+    expected.SetPerspective(60.0f, 1.0f, 0.1f, 1000.0f);
+    ExpectCameraMatrixNear(expected, sky, 1e-6f);
+    EXPECT_EQ(0.3f, camera.GetProjectionNear());
+    EXPECT_EQ(1000.0f, camera.GetProjectionFar());
+}
+
+// Render targets: explicit buffers stay on screen, a texture moves the camera off screen at its
+// depth, and the scripts' form refuses mixed, mis-sized or too many buffers.
+TEST_F(CameraTest, TargetsMoveCamerasBetweenTheListsAndBadScriptBuffersChangeNothing)
+{
+    RenderTexture& big = *CreateRenderTextureFromCode(kMemBaseObject);
+    big.SetWidth(16);
+    big.SetHeight(16);
+    ASSERT_TRUE(big.Create());
+    RenderTexture& small = *CreateRenderTextureFromCode(kMemBaseObject);
+    small.SetWidth(8);
+    small.SetHeight(8);
+    ASSERT_TRUE(small.Create());
+    Camera& early = NewCamera(Vector3f(0, 0, 0));
+    early.SetTargetTexture(&small);
+    Camera& camera = NewCamera(Vector3f(0, 0, 0));
+    camera.SetDepth(1.0f);
+    Camera& late = NewCamera(Vector3f(0, 0, 0));
+    late.SetDepth(2.0f);
+    late.SetTargetTexture(&small);
+    RenderManager& manager = GetRenderManager();
+
+    camera.SetTargetTexture(&big);
+    EXPECT_EQ((std::vector<int>{early.GetInstanceID(), camera.GetInstanceID(), late.GetInstanceID()}),
+              manager.GetOffScreenCameras());
+    EXPECT_TRUE(manager.GetOnScreenCameras().empty());
+    EXPECT_EQ(16.0f, camera.GetCameraRect(false).width);
+    camera.SetTargetTexture(nullptr);
+    EXPECT_EQ(std::vector<int>{camera.GetInstanceID()}, manager.GetOnScreenCameras());
+
+    CaptureErrors();
+    const ScriptingRenderBuffer screen = {0, nullptr};
+    const ScriptingRenderBuffer bigColor = {big.GetInstanceID(), big.GetColorSurfaceHandle().object};
+    const ScriptingRenderBuffer bigDepth = {big.GetInstanceID(), big.GetDepthSurfaceHandle().object};
+    const ScriptingRenderBuffer smallColor = {small.GetInstanceID(), small.GetColorSurfaceHandle().object};
+    struct Case
+    {
+        int count;                                 // colour buffers passed
+        std::vector<ScriptingRenderBuffer> colors; // at least count of them
+        ScriptingRenderBuffer depth;
+        const char* error; // the message logged
+    };
+    const Case cases[] = {
+        {9, std::vector<ScriptingRenderBuffer>(9, bigColor), bigDepth,
+         "Camera.SetTargetBuffers accepts 1 to 8 color buffers."},
+        {0, {bigColor}, bigDepth, "Camera.SetTargetBuffers accepts 1 to 8 color buffers."},
+        {2,
+         {bigColor, screen},
+         bigDepth,
+         "You're trying to mix color buffers from RenderTexture and from screen."},
+        {1,
+         {bigColor},
+         screen,
+         "You're trying to mix color and depth buffers from RenderTexture and from screen."},
+        {2,
+         {bigColor, smallColor},
+         bigDepth,
+         "Camera.SetTargetBuffers can only accept RenderBuffers with same size."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.error);
+        s_Errors.clear();
+        camera.SetTargetBuffersScript(c.count, c.colors.data(), &c.depth);
+        EXPECT_EQ(std::vector<std::string>{c.error}, s_Errors);
+        EXPECT_EQ(nullptr, camera.GetTargetBuffersTexture());
+        EXPECT_EQ(1, camera.GetTargetColorBufferCount());
+    }
+
+    // Buffers of one texture: drawn into on the screen's list, the texture owning them.
+    s_Errors.clear();
+    const ScriptingRenderBuffer two[2] = {bigColor, bigColor};
+    camera.SetTargetBuffersScript(2, two, &bigDepth);
+    EXPECT_TRUE(s_Errors.empty());
+    EXPECT_EQ(&big, camera.GetTargetBuffersTexture());
+    EXPECT_EQ(2, camera.GetTargetColorBufferCount());
+    EXPECT_EQ(big.GetDepthSurfaceHandle(), camera.GetTargetDepthBuffer());
+    EXPECT_FALSE(camera.GetTargetColorBuffer(2).IsValid());
+    EXPECT_EQ(std::vector<int>{camera.GetInstanceID()}, manager.GetOnScreenCameras());
+    EXPECT_EQ(16.0f, camera.GetCameraRect(false).width);
+}
+
+// Without a window system the display table is empty: the main display still counts, so cameras
+// stay enabled; one on a display that does not exist disables itself.
+TEST_F(CameraTest, OnlyACameraOnAMissingDisplayDisablesItself)
+{
+    Camera& main = NewCamera(Vector3f(0, 0, 0));
+    EXPECT_TRUE(main.GetEnabled());
+    Orvex::GameObject& go = CreateGameObject("Second", "Transform", nullptr);
+    Camera& second = static_cast<Camera&>(*AddComponent(go, "Camera", nullptr));
+    second.SetEnabled(false);
+    second.SetTargetDisplay(1);
+    second.SetEnabled(true);
+    EXPECT_FALSE(second.GetEnabled());
+    EXPECT_EQ(std::vector<int>{main.GetInstanceID()}, GetRenderManager().GetOnScreenCameras());
 }
 } // namespace

@@ -5,7 +5,7 @@
 // manager per test.
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Camera/QualitySettingsLevel.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/BillboardAsset.h"
 #include "Runtime/Graphics/BillboardBatchManager.h"
 #include "Runtime/Graphics/BillboardRenderer.h"
@@ -88,12 +88,13 @@ class BillboardTest : public RegisteredClassesTest
         SetGfxDevice(m_Device);
         gGraphicsCaps.vertexStreamCapsMask = 0;
         DestroyBillboardBatchManager();
+        m_Quality = GetQualitySettings().GetCurrent();
         SetBillboardsFaceCameraPosition(false);
     }
     void TearDown() override
     {
         DestroyBillboardBatchManager();
-        SetBillboardsFaceCameraPosition(false);
+        GetQualitySettings().SetCurrent(m_Quality);
         DestroyGfxDevice();
         gGraphicsCaps = GraphicsCaps();
         RegisteredClassesTest::TearDown();
@@ -148,6 +149,13 @@ class BillboardTest : public RegisteredClassesTest
         view.cameraToWorld.Get(2, 2) = thirdColumn.z;
         return view;
     }
+    static void SetBillboardsFaceCameraPosition(bool enabled)
+    {
+        QualitySetting level = GetQualitySettings().GetCurrent();
+        level.billboardsFaceCameraPosition = enabled;
+        GetQualitySettings().SetCurrent(level);
+    }
 
     BillboardFenceDevice* m_Device = nullptr;
+    QualitySetting m_Quality; // the level in force before the test
 };

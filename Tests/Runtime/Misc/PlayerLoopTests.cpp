@@ -1,4 +1,4 @@
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderManagerHooks.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -16,6 +16,8 @@ const int kGameCenterStep = 99;     // recorded for the Game Center step, after 
 const int kRendererUpdateStep = 98; // the render manager's renderer update
 const int kSkinningStep = 97;       // the visible skinned meshes' skinning
 const int kRenderBufferStep = 96;   // the render-texture pool's collection with an age of 15
+const int kOffscreenStep = 95;      // the render manager's off-screen cameras
+const int kOnscreenStep = 94;       // and then its on-screen ones
 void RecordRenderBufferCollection(int frames)
 {
     s_Slots.push_back(frames == 15 ? kRenderBufferStep : -frames);
@@ -74,7 +76,11 @@ class PlayerLoopTest : public TimeManagerFixture
         SetTargetFrameRate(-1);
         FillSlots(std::make_integer_sequence<int, 30>());
         g_ExecuteGameCenterCallbacks = RecordSlot<kGameCenterStep>;
-        RenderManager::SetUpdateAllRenderersInternal(RecordSlot<kRendererUpdateStep>);
+        m_RenderManagerHooks = GetRenderManagerHooks();
+        GetRenderManagerHooks() = RenderManagerHooks();
+        GetRenderManagerHooks().updateAllRenderers = RecordSlot<kRendererUpdateStep>;
+        GetRenderManagerHooks().renderOffscreenCameras = RecordSlot<kOffscreenStep>;
+        GetRenderManagerHooks().renderCameras = RecordSlot<kOnscreenStep>;
         g_UpdateAllSkinnedMeshes = RecordSlot<kSkinningStep>;
         PlayerRenderBufferServices pool = {};
         pool.garbageCollect = RecordRenderBufferCollection;
@@ -87,7 +93,7 @@ class PlayerLoopTest : public TimeManagerFixture
     {
         gPlayerLoopCallbacks = PlayerLookCallbacks();
         g_ExecuteGameCenterCallbacks = nullptr;
-        RenderManager::SetUpdateAllRenderersInternal(nullptr);
+        GetRenderManagerHooks() = m_RenderManagerHooks;
         g_UpdateAllSkinnedMeshes = nullptr;
         SetPlayerRenderBufferServices(nullptr);
         SetPlayerGfxDevice(nullptr);
@@ -102,6 +108,7 @@ class PlayerLoopTest : public TimeManagerFixture
     }
     RecordingDevice m_Device;
     QualityDisplay m_Display;
+    RenderManagerHooks m_RenderManagerHooks; // the slot as the test found it
 };
 
 TEST_F(PlayerLoopTest, SlotsRunInTheFrameOrder)
@@ -145,6 +152,8 @@ TEST_F(PlayerLoopTest, SlotsRunInTheFrameOrder)
                                        20,
                                        15,
                                        16,
+                                       kOffscreenStep,
+                                       kOnscreenStep,
                                        17,
                                        kGameCenterStep};
     EXPECT_EQ(twoSteps, s_Slots);
@@ -154,10 +163,32 @@ TEST_F(PlayerLoopTest, SlotsRunInTheFrameOrder)
     m_Time->SetCaptureFramerate(100);
     m_Time->SetFixedDeltaTime(0.05f);
     Frame(true);
-    const std::vector<int> none = {22, 21, 29, kRenderBufferStep, 23, 18, 5,
-                                   9,  11, 27, 12, 2,  14,
-                                   1,  24, 26, 7,  25, kRendererUpdateStep,
-                                   28, kSkinningStep, 19, 20, 15, 16, kGameCenterStep};
+    const std::vector<int> none = {22,
+                                   21,
+                                   29,
+                                   kRenderBufferStep,
+                                   23,
+                                   18,
+                                   5,
+                                   9,
+                                   11,
+                                   27,
+                                   12,
+                                   2,
+                                   14,
+                                   1,
+                                   24,
+                                   26,
+                                   7,
+                                   25,
+                                   kRendererUpdateStep,
+                                   28,
+                                   kSkinningStep,
+                                   19,
+                                   20,
+                                   15,
+                                   16,
+                                   kGameCenterStep};
     EXPECT_EQ(none, s_Slots);
     EXPECT_EQ(0u, GetFrameStats().fixedStepCount);
 }

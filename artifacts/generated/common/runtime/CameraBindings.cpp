@@ -1,7 +1,7 @@
 // The camera's internal calls: rendering a camera on demand.
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderManagerHooks.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 
@@ -11,7 +11,7 @@ namespace
 void Camera_CUSTOM_Render(MonoObject* self)
 {
     if (RenderManagerCamera* camera =
-            RenderManager::ResolveCamera(Scripting::GetInstanceIDFromScriptingWrapper(self)))
+            ResolveRenderManagerCamera(Scripting::GetInstanceIDFromScriptingWrapper(self)))
         camera->Render();
 }
 } // namespace

@@ -1,0 +1,94 @@
+// 100,000 world points projected to the screen by Camera::WorldToScreenPoint, beside the same
+// world-to-clip matrix, perspective divide and viewport map in glm. The camera sits on a game
+// object of its own, registered with the render manager, in a 640 x 480 window.
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+
+#include <benchmark/benchmark.h>
+#include <glm/glm.hpp>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+const int kProjectedPoints = 100000;
+
+struct ProjectionScene
+{
+    Camera* camera = nullptr;
+    std::vector<Vector3f> points;
+};
+
+ProjectionScene& Scene()
+{
+    static ProjectionScene* scene = nullptr;
+    if (scene != nullptr)
+        return *scene;
+    scene = new ProjectionScene;
+    BaseObjectManager::StaticInitialize();
+    InstallCameraClass();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+    Orvex::GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    Orvex::GameObject::InitializeMessageHandlers();
+    GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 640.0f, 480.0f));
+    Orvex::GameObject& go = CreateGameObject("Camera", "Transform", "Camera", nullptr);
+    Transform& transform = static_cast<Transform&>(go.GetComponentAtIndex(0));
+    transform.SetLocalPosition(Vector3f(1.0f, 2.0f, -10.0f));
+    transform.SetLocalRotation(Quaternionf(0.05f, 0.1f, 0.0f, 0.99373f));
+    scene->camera = static_cast<Camera*>(&go.GetComponentAtIndex(1));
+    scene->points.reserve(kProjectedPoints);
+    for (int i = 0; i < kProjectedPoints; ++i)
+        scene->points.push_back(
+            Vector3f((float)(i % 97) * 0.1f - 5.0f, (float)(i % 89) * 0.1f - 4.0f, (float)(i % 101) * 0.2f));
+    return *scene;
+}
+
+void BM_CameraProjectPointsOrvex(benchmark::State& state)
+{
+    ProjectionScene& scene = Scene();
+    const Camera& camera = *scene.camera;
+    for (auto _ : state)
+    {
+        Vector3f sum(0.0f, 0.0f, 0.0f);
+        for (const Vector3f& point : scene.points)
+            sum += camera.WorldToScreenPoint(point);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kProjectedPoints);
+}
+BENCHMARK(BM_CameraProjectPointsOrvex)->Name("CameraProjectPoints/Orvex")->Unit(benchmark::kMicrosecond);
+
+void BM_CameraProjectPointsGlm(benchmark::State& state)
+{
+    ProjectionScene& scene = Scene();
+    glm::mat4 worldToClip;
+    std::memcpy(&worldToClip, scene.camera->GetWorldToClipMatrix().GetPtr(), sizeof(worldToClip));
+    const RectT<int> viewport = scene.camera->GetScreenViewportRectInt();
+    const glm::vec2 origin((float)viewport.x, (float)viewport.y);
+    const glm::vec2 size((float)viewport.width, (float)viewport.height);
+    for (auto _ : state)
+    {
+        glm::vec3 sum(0.0f);
+        for (const Vector3f& point : scene.points)
+        {
+            const glm::vec4 clip = worldToClip * glm::vec4(point.x, point.y, point.z, 1.0f);
+            const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+            sum += glm::vec3(origin + size * (ndc + 1.0f) * 0.5f, clip.w);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kProjectedPoints);
+}
+BENCHMARK(BM_CameraProjectPointsGlm)->Name("CameraProjectPoints/Glm")->Unit(benchmark::kMicrosecond);
+} // namespace
+
+BENCHMARK_MAIN();
