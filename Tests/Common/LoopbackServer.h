@@ -32,6 +32,9 @@ class LoopbackServer
             for (const std::string& argument : arguments)
                 argv.push_back(argument.c_str());
             argv.push_back(nullptr);
+            // The system's interpreter first (the package the set-up installs): a version
+            // manager's shim that comes first on PATH costs seconds of every server's start.
+            execv("/usr/bin/python3", (char* const*)argv.data());
             execvp("python3", (char* const*)argv.data());
             _exit(127);
         }

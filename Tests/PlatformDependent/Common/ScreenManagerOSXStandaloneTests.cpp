@@ -6,6 +6,7 @@
 #include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Tests/Common/SideBySide.h"
 #include "Tests/PlatformDependent/Common/PlayerShellTestFixture.h"
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,13 +73,12 @@ TEST_F(PlayerWindowTest, WindowPlacementOnTheDisplay)
 // accepted or nothing else is left.
 TEST_F(PlayerWindowTest, ModeListFollowsTheSupportedAspectRatios)
 {
-    const auto mode = [](int width, int height) {
-        return CGDisplayModeInfo{width, height, 60, 32, true, kIO32BitDirectPixels, 0};
-    };
+    const auto mode = [](int width, int height)
+    { return CGDisplayModeInfo{width, height, 60, 32, true, kIO32BitDirectPixels, 0}; };
     struct Case
     {
-        bool fourThree, sixteenNine;        // accepted ratios (16:10, 5:4 and others never)
-        std::vector<int> widths;            // the list's widths
+        bool fourThree, sixteenNine; // accepted ratios (16:10, 5:4 and others never)
+        std::vector<int> widths;     // the list's widths
     } cases[] = {{true, true, {1024, 1280}}, {true, false, {1024}}, {false, false, {1280}}};
     for (const Case& c : cases)
     {
@@ -107,7 +108,8 @@ TEST_F(PlayerWindowTest, WindowStyleAndFullScreenNotifications)
         unsigned style;
     } cases[] = {
         {false, false, NSTitledWindowMask | NSClosableWindowMask | NSMiniaturizableWindowMask},
-        {true, false, NSTitledWindowMask | NSClosableWindowMask | NSMiniaturizableWindowMask | NSResizableWindowMask},
+        {true, false,
+         NSTitledWindowMask | NSClosableWindowMask | NSMiniaturizableWindowMask | NSResizableWindowMask},
         {false, true, NSBorderlessWindowMask},
         {true, true, NSResizableWindowMask},
     };
@@ -180,8 +182,8 @@ TEST_F(MouseBackEndTest, PositionIsInScreenPixelsFromTheBottomLeft)
         int contentWidth, contentHeight; // the window's
         int width, height;               // the mode's
         bool fullScreen;
-        double pointerX, pointerY;       // global, top-left origin
-        float x, y;                      // the input manager's position
+        double pointerX, pointerY; // global, top-left origin
+        float x, y;                // the input manager's position
     } cases[] = {
         // Windowed 640 x 480, centred at (192, 50): window pixels, y turned.
         {640, 480, 640, 480, false, 292, 150, 100, 380},
@@ -363,26 +365,38 @@ TEST(PlayerWindowScreenshot, ClearedWindowReadsBackExactly)
         {1024, 768, true, 1024, 768, false, false}, // the display's size
         {1023, 768, true, 1024, 768, true, false},  // one pixel less
     };
-    for (const ScreenshotCase& c : cases)
+    // Each case has a server and a child of its own, all at once: the servers start side by side,
+    // and the children are forked from this thread alone.
+    const size_t count = sizeof(cases) / sizeof(cases[0]);
+    std::unique_ptr<XvfbServer> servers[count];
+    RunSideBySide(cases,
+                  [&](const ScreenshotCase& c) { servers[&c - cases].reset(new XvfbServer("1024x768x24")); });
+    pid_t children[count];
+    for (size_t i = 0; i < count; ++i)
     {
-        XvfbServer server("1024x768x24");
-        ASSERT_FALSE(server.Display().empty());
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
+        ASSERT_FALSE(servers[i]->Display().empty());
+        children[i] = fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0)
         {
             // The device's start-up lines stay out of the test's output.
             if (!freopen("/dev/null", "w", stdout))
                 _exit(19);
-            const int result = ScreenshotChild(server.Display(), c);
+            const int result = ScreenshotChild(servers[i]->Display(), cases[i]);
             fflush(stderr);
             _exit(result);
         }
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        // Every child is reaped, whatever an earlier one ended in.
+        const ScreenshotCase& c = cases[i];
+        SCOPED_TRACE(testing::Message()
+                     << c.width << " x " << c.height << (c.fullscreen ? " full screen" : ""));
         int status = 0;
-        ASSERT_EQ(child, waitpid(child, &status, 0));
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(0, WEXITSTATUS(status))
-            << c.width << " x " << c.height << (c.fullscreen ? " full screen" : "");
+        EXPECT_EQ(children[i], waitpid(children[i], &status, 0));
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     }
 }
 } // namespace

@@ -1,5 +1,6 @@
 // The built player as a process: its start-up lines and exit codes on fixture bundles, and the
 // sample game the build makes, run headless until SIGTERM.
+#include "Tests/Common/SideBySide.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
 
@@ -221,9 +222,8 @@ class PlayerStartupTest : public testing::Test
     {
         m_Folder = MakeTemporaryFolder("orvex-startup");
         ASSERT_FALSE(m_Folder.empty());
-        m_Bundle = m_Folder + "/Game.app";
-        MakeFolders(m_Bundle + "/Contents/MacOS");
-        ASSERT_EQ(symlink(ORVEX_PLAYER_PATH, (m_Bundle + "/Contents/MacOS/OrvexPlayer").c_str()), 0);
+        m_Bundle = MakeBundle("");
+        ASSERT_FALSE(m_Bundle.empty());
     }
     void TearDown() override { RemoveTemporaryFolder(m_Folder); }
     // A data folder whose "mainData" is text, not a serialized file.
@@ -233,6 +233,15 @@ class PlayerStartupTest : public testing::Test
         WriteFile(folder + "/mainData", "not a serialized file\n");
     }
     PlayerRun Run() { return RunPlayer(m_Bundle + "/Contents/MacOS/OrvexPlayer"); }
+    // "<test folder>/<below>/Game.app" with its executable; empty when the link cannot be made.
+    std::string MakeBundle(const std::string& below) const
+    {
+        const std::string bundle = m_Folder + (below.empty() ? "" : "/" + below) + "/Game.app";
+        MakeFolders(bundle + "/Contents/MacOS");
+        if (symlink(ORVEX_PLAYER_PATH, (bundle + "/Contents/MacOS/OrvexPlayer").c_str()) != 0)
+            return std::string();
+        return bundle;
+    }
 
     std::string m_Folder;
     std::string m_Bundle;
@@ -315,10 +324,13 @@ TEST_F(PlayerStartupTest, AMissingOrBrokenAssemblyIsSaidAndThePlayerRunsOn)
         {"no script assembly", "Managed/Assembly-CSharp.dll", nullptr,
          "The referenced script on this Behaviour is missing!\n"},
     };
-    for (const Case& c : cases)
+    // Side by side, each in a bundle of its own.
+    const auto row = [&](const Case& c)
     {
         SCOPED_TRACE(c.name);
-        const std::string data = m_Bundle + "/Contents/Data";
+        const std::string bundle = MakeBundle(std::to_string(&c - cases));
+        ASSERT_FALSE(bundle.empty());
+        const std::string data = bundle + "/Contents/Data";
         CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", data);
         if (c.removed != nullptr)
             RemoveTemporaryFolder(data + "/" + c.removed); // a file or a whole folder
@@ -326,13 +338,13 @@ TEST_F(PlayerStartupTest, AMissingOrBrokenAssemblyIsSaidAndThePlayerRunsOn)
             WriteFile(data + "/" + c.garbage, std::string(300, '\x5a'));
 
         // Still alive after the line: the quit request ends it normally.
-        const PlayerRun run = RunPlayer(m_Bundle + "/Contents/MacOS/OrvexPlayer", c.line);
+        const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", c.line);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(CountOf(run.output, c.line), 1u) << run.output;
         EXPECT_EQ(CountOf(run.output, "Initialize engine version"), 1u);
         EXPECT_EQ(run.output.find("Awake\n"), std::string::npos);
-        RemoveTemporaryFolder(data);
-    }
+    };
+    RunSideBySide(cases, row);
 }
 
 std::string ReadWholeFile(const std::string& path)
@@ -610,7 +622,7 @@ TEST(SampleGameTest, ThreadingOptionsAndEitherQuitSignal)
         {{"-batchmode", "-force-gfx-direct", "-force-gfx-mt"}, SIGTERM, nullptr},
         {{"-batchmode", "-force-gfx-mt"}, SIGINT, "GfxDevice: creating device client; threaded=1\n"},
     };
-    for (const Case& c : cases)
+    const auto row = [&](const Case& c)
     {
         RunOptions options;
         options.arguments = c.arguments;
@@ -626,7 +638,8 @@ TEST(SampleGameTest, ThreadingOptionsAndEitherQuitSignal)
             EXPECT_EQ(run.output.find("creating device client"), std::string::npos) << name << "\n"
                                                                                     << run.output;
         EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << name << "\n" << run.output;
-    }
+    };
+    RunSideBySide(cases, row);
 }
 
 TEST(SampleGameTest, WithoutAnOpenGLDriverTheGraphicsStartFails)
@@ -808,7 +821,8 @@ std::vector<unsigned char> ReadPngRgb(const std::string& path, int& width, int& 
 // the middle and red around it, on the camera's background colour; headless and in a window.
 TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
 {
-    for (const bool windowed : {false, true})
+    // Both runs side by side.
+    const auto row = [&](const bool windowed)
     {
         SCOPED_TRACE(windowed ? "windowed" : "batch mode");
         const std::string folder = MakeTemporaryFolder("orvex-crate");
@@ -854,7 +868,8 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                       (std::vector<int>{at[0], at[1], at[2]}))
                 << p.x << "," << p.y;
         }
-    }
+    };
+    RunSideBySide({false, true}, row);
 }
 
 // The script encodes the Checker asset, and "Sample Tint" drawn over a 64 x 64 render texture and

@@ -26,9 +26,7 @@ class StoreBufferingRounds
     {
         for (int round = 0; round < (int)m_HotSaw.size(); ++round)
         {
-            while (m_Round.load(std::memory_order_acquire) != round)
-            {
-            }
+            AwaitOtherSide([&] { return m_Round.load(std::memory_order_acquire) == round; });
             WaitUntil(m_StartAt.load(std::memory_order_relaxed) + (round % 64) * 4 - 128);
             m_HotWord.store(1, std::memory_order_relaxed);
             std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -45,16 +43,15 @@ class StoreBufferingRounds
         {
             m_HotWord.store(0, std::memory_order_relaxed);
             m_RareWord.store(0, std::memory_order_relaxed);
-            const long long startAt = Now() + 2000;
+            // Long enough for a hot side that has just yielded to see the round in time.
+            const long long startAt = Now() + 10000;
             m_StartAt.store(startAt, std::memory_order_relaxed);
             m_Round.store(round, std::memory_order_release);
             WaitUntil(startAt);
             m_RareWord.store(1, std::memory_order_relaxed);
             barrier();
             const int rareSaw = m_HotWord.load(std::memory_order_relaxed);
-            while (m_Finished.load(std::memory_order_acquire) != round + 1)
-            {
-            }
+            AwaitOtherSide([&] { return m_Finished.load(std::memory_order_acquire) == round + 1; });
             if (rareSaw == 0 && m_HotSaw[round] == 0)
                 ++bothMissed;
         }
@@ -67,6 +64,18 @@ class StoreBufferingRounds
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())
             .count();
+    }
+    // Spins for the other side's step, and yields once that takes longer than a step should: both
+    // sides may share one processor (another test on the other), where a spin that never yields
+    // waits a whole time slice each round.
+    template <class Done> static void AwaitOtherSide(Done done)
+    {
+        const long long yieldAfter = Now() + 20000;
+        while (!done())
+        {
+            if (Now() > yieldAfter)
+                std::this_thread::yield();
+        }
     }
     static void WaitUntil(long long moment)
     {

@@ -35,9 +35,10 @@ class XvfbServer
                 dup2(devNull, 2);
             }
             // -noreset: a server whose last client leaves resets and refuses the next connections
-            // for a moment, which a test's next process would meet.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
-                   screen, (char*)nullptr);
+            // for a moment, which a test's next process would meet. Without GLX the server does not
+            // load the software rasteriser (a third of its start-up): the clients render through EGL.
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-extension",
+                   "GLX", "-screen", "0", screen, (char*)nullptr);
             _exit(127);
         }
         close(fds[1]);
