@@ -2,6 +2,7 @@
 
 #include "PlatformDependent/Common/Cursor.h"
 
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -250,6 +251,9 @@ void ShaderTimeFollowsTheFrames(double& now, TimeManager& time)
     PlayerGfxDevice& device = GetPlayerGfxDevice();
     ASSERT_TRUE(device.Initialize(true));
     Glintwork::ShaderPassContextStaticInitialize();
+    // The player makes the render manager with the graphics settings' class; the camera joins it.
+    if (GetRenderManagerPtr() == nullptr)
+        RenderManager::InitializeClass();
     CreateGameObject("Camera", "Transform", "Camera", nullptr);
     Glintwork::FastPropertyName timeName, deltaName;
     timeName.Init("_Time");
