@@ -44,7 +44,8 @@ const size_t kMaxStackBytes = 1999;
 
 SkinnedMeshListNode& ActiveHead()
 {
-    static SkinnedMeshListNode s_Head = [] {
+    static SkinnedMeshListNode s_Head = []
+    {
         SkinnedMeshListNode head;
         head.prev = head.next = nullptr;
         return head;
@@ -136,9 +137,10 @@ void DeformForClothJob(void* data)
 
 size_t InfluenceBytesFor(int bonesPerVertex, unsigned vertexCount)
 {
-    const size_t size = bonesPerVertex == 1 ? 4 : bonesPerVertex == 2 ? sizeof(BoneInfluence2)
-                                                  : bonesPerVertex == 4 ? sizeof(BoneInfluence)
-                                                                        : 0;
+    const size_t size = bonesPerVertex == 1   ? 4
+                        : bonesPerVertex == 2 ? sizeof(BoneInfluence2)
+                        : bonesPerVertex == 4 ? sizeof(BoneInfluence)
+                                              : 0;
     return size * vertexCount;
 }
 } // namespace
@@ -310,7 +312,8 @@ void SkinnedMeshRenderer::UpdateCachedMesh()
         if (m_Cloth != nullptr)
             UpdateClothData();
     }
-    m_CachedBlendShapeCount = m_CachedMesh != nullptr ? (int)m_CachedMesh->GetBlendShapeData().channels.size() : 0;
+    m_CachedBlendShapeCount =
+        m_CachedMesh != nullptr ? (int)m_CachedMesh->GetBlendShapeData().channels.size() : 0;
     ClearCachedAnimatorBinding();
 }
 
@@ -586,7 +589,8 @@ bool SkinnedMeshRenderer::CalculateAnimatedPoses(Matrix4x4f* poses, unsigned lon
     return any;
 }
 
-bool SkinnedMeshRenderer::CalculateBoneBasedBounds(const Matrix4x4f* poses, unsigned long count, MinMaxAABB& out)
+bool SkinnedMeshRenderer::CalculateBoneBasedBounds(const Matrix4x4f* poses, unsigned long count,
+                                                   MinMaxAABB& out)
 {
     if (m_CachedMesh == nullptr || !m_CachedMesh->VerifyBoneIndices((int)count))
         return false;
@@ -601,7 +605,8 @@ bool SkinnedMeshRenderer::CalculateBoneBasedBounds(const Matrix4x4f* poses, unsi
         if (box.m_Min == Vector3f(inf, inf, inf) || box.m_Max == Vector3f(-inf, -inf, -inf))
             continue;
         AABB transformed;
-        TransformAABB(AABB((box.m_Max + box.m_Min) * 0.5f, (box.m_Max - box.m_Min) * 0.5f), poses[i], transformed);
+        TransformAABB(AABB((box.m_Max + box.m_Min) * 0.5f, (box.m_Max - box.m_Min) * 0.5f), poses[i],
+                      transformed);
         out.Encapsulate(transformed.GetCenter() - transformed.GetExtent());
         out.Encapsulate(transformed.GetCenter() + transformed.GetExtent());
     }
@@ -742,7 +747,8 @@ CalculateSkinMatricesTask* SkinnedMeshRenderer::CreateSkinMatricesTask(Matrix4x4
     task->skeletonIndices = m_CachedSkeletonIndices.data();
     task->rootIndex = m_CachedRootSkeletonIndex;
     task->boneCount = (int)count;
-    task->sharedMeshData = withBindPoses && m_CachedMesh != nullptr ? m_CachedMesh->AcquireSharedMeshData() : nullptr;
+    task->sharedMeshData =
+        withBindPoses && m_CachedMesh != nullptr ? m_CachedMesh->AcquireSharedMeshData() : nullptr;
     task->output = out;
     return task;
 }
@@ -764,8 +770,8 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
     const VertexData& vertices = mesh->GetVertexData();
     const ChannelInfo& position = vertices.GetChannel(kShaderChannelVertex);
     // The kernels read float positions at the start of the first stream.
-    if (vertices.GetDataPtr() == nullptr || !position.IsValid() || position.stream != 0 || position.offset != 0 ||
-        position.format != kChannelFormatFloat || position.dimension < 3)
+    if (vertices.GetDataPtr() == nullptr || !position.IsValid() || position.stream != 0 ||
+        position.offset != 0 || position.format != kChannelFormatFloat || position.dimension < 3)
         return nullptr;
     const int n = GetBindposeCount();
     const int v = GetValidBlendShapeWeightCount();
@@ -823,7 +829,8 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
         }
         else
         {
-            CalculateSkinMatricesTask* task = CreateSkinMatricesTask(record->boneMatrices, (unsigned long)n, true);
+            CalculateSkinMatricesTask* task =
+                CreateSkinMatricesTask(record->boneMatrices, (unsigned long)n, true);
             IAnimation* animation = GetIAnimation();
             if (task == nullptr || animation == nullptr)
             {
@@ -879,10 +886,12 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
             m_VertexBuffer = device.CreateVertexBuffer();
         const int mode = gpu ? 3 : (device.GetRenderer() == kGfxRendererOpenGL ? 2 : 1);
         const UInt32 size = (UInt32)stream.stride * vertexCount;
-        if (m_VertexBuffer != nullptr && (m_VertexBufferMode != mode || m_VertexBuffer->GetBufferSize() != size))
+        if (m_VertexBuffer != nullptr &&
+            (m_VertexBufferMode != mode || m_VertexBuffer->GetBufferSize() != size))
         {
             EndCurrentSkinningInstance();
-            device.UpdateVertexBuffer(m_VertexBuffer, (GfxBufferMode)mode, kGfxBufferLabelDefault, size, nullptr, 0);
+            device.UpdateVertexBuffer(m_VertexBuffer, (GfxBufferMode)mode, kGfxBufferLabelDefault, size,
+                                      nullptr, 0);
             m_VertexBufferMode = mode;
         }
     }
@@ -895,8 +904,8 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkinCommon(int flags, JobBatchDispatch
     record->skinNormals = normal.IsValid() && normal.stream == 0 && normal.format == kChannelFormatFloat &&
                           normal.dimension == 3;
     record->normalOffset = normal.offset;
-    record->skinTangents = tangent.IsValid() && tangent.stream == 0 && tangent.format == kChannelFormatFloat &&
-                           tangent.dimension == 4;
+    record->skinTangents = tangent.IsValid() && tangent.stream == 0 &&
+                           tangent.format == kChannelFormatFloat && tangent.dimension == 4;
     record->tangentOffset = tangent.offset;
     if (flags & kSkinPrepareToMemory)
     {
@@ -942,9 +951,11 @@ void SkinnedMeshRenderer::SkinMesh(SkinMeshInfo* record, bool lastDeviceRecord, 
     m_CachedMesh->GetMeshBuffers(buffers, channels);
     if (buffers.vertexStreamCount > 0)
     {
-        device.SkinOnGPU(buffers.vertexStreams[0], record->gpuSourceBuffer, m_GPUSkinPoseBuffer, m_VertexBuffer,
-                         record->vertexCount, record->bonesPerVertex, channels, lastDeviceRecord);
+        device.SkinOnGPU(buffers.vertexStreams[0], record->gpuSourceBuffer, m_GPUSkinPoseBuffer,
+                         m_VertexBuffer, record->vertexCount, record->bonesPerVertex, channels,
+                         lastDeviceRecord);
     }
+    device.GetFrameStats().AddSkinnedMesh((unsigned)record->vertexCount);
     SkinMeshInfo::Deallocate(record);
 }
 
@@ -995,7 +1006,8 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(UpdateType type, dynamic_array<
             reinterpret_cast<GeometryJobInstruction*>(heap != nullptr ? heap : static_cast<void*>(stack));
         int instructionCount = 0;
         for (size_t i = 0; i < records.size(); ++i)
-            renderers[i]->SkinMesh(records[i], records[i] == lastDevice, device, instructions, instructionCount);
+            renderers[i]->SkinMesh(records[i], records[i] == lastDevice, device, instructions,
+                                   instructionCount);
         if (instructionCount > 0)
             device.ScheduleGeometryJobs(DeformSkinnedMeshJob, instructions, (unsigned)instructionCount);
         if (heap != nullptr)
@@ -1024,10 +1036,10 @@ void SkinnedMeshRenderer::ReadSkinningDataForCloth(const SkinMeshInfo& record, b
     if (physics == nullptr || m_Cloth == nullptr)
         return;
     UInt8* vertices = static_cast<UInt8*>(record.destVertices);
-    physics->SetUpSkinnedBuffersOnSkinnedCloth(*m_Cloth, vertices,
-                                               record.skinNormals ? vertices + record.normalOffset : nullptr,
-                                               record.skinTangents ? vertices + record.tangentOffset : nullptr,
-                                               (unsigned long)record.destStride, readBack);
+    physics->SetUpSkinnedBuffersOnSkinnedCloth(
+        *m_Cloth, vertices, record.skinNormals ? vertices + record.normalOffset : nullptr,
+        record.skinTangents ? vertices + record.tangentOffset : nullptr, (unsigned long)record.destStride,
+        readBack);
 }
 
 void SkinnedMeshRenderer::UploadCloths(const dynamic_array<SkinnedMeshRenderer*>& renderers)
@@ -1043,7 +1055,8 @@ void SkinnedMeshRenderer::UploadCloths(const dynamic_array<SkinnedMeshRenderer*>
         void* mapped = device.BeginWriteVertices(renderer->m_VertexBuffer, 0, 0);
         if (mapped == nullptr)
             continue;
-        const size_t bytes = std::min<size_t>(renderer->m_SkinnedVertices.size(), renderer->m_VertexBuffer->GetBufferSize());
+        const size_t bytes =
+            std::min<size_t>(renderer->m_SkinnedVertices.size(), renderer->m_VertexBuffer->GetBufferSize());
         memcpy(mapped, renderer->m_SkinnedVertices.data(), bytes);
         device.EndWriteVertices(renderer->m_VertexBuffer, bytes);
     }
@@ -1099,7 +1112,8 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& target)
     record->destVertices = to.GetDataPtr() + to.GetStream(0).offset;
     record->destBytes = to.GetDataSize() - to.GetStream(0).offset;
     DeformSkinnedMesh(*record);
-    CopyVertexDataChannels(from.GetVertexCount(), m_SourceChannels & ~from.GetStream(0).channelMask, from, to);
+    CopyVertexDataChannels(from.GetVertexCount(), m_SourceChannels & ~from.GetStream(0).channelMask, from,
+                           to);
     SkinMeshInfo::Deallocate(record);
     target.CopyIndicesAndSubMeshes(source);
     target.SetChannelsDirty(m_SourceChannels, true);
