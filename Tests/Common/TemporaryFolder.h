@@ -50,7 +50,8 @@ inline char s_Folder[4096];
 inline pid_t s_Owner = 0;
 // The process keeps a lock on its folder for its life; the kernel drops the lock however the
 // process ends, so a later run can tell a folder whose owner is gone.
-inline const char kPrefix[] = "orvex-tests";
+// Only folders of this name are swept: they are locked by their owner for its whole life.
+inline const char kPrefix[] = "orvex-test-process";
 
 inline void Remove()
 {
