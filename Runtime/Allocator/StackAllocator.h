@@ -34,6 +34,9 @@ class StackAllocator final : public BaseAllocator
     // Null when the block has no room (the caller then takes the overflow road).
     void* TryAllocateInBlock(size_t size, int align)
     {
+        // The header's words are read aligned: below 16 the request takes 16.
+        if (align < 16)
+            align = 16;
         const uintptr_t blockStart = (uintptr_t)m_Block;
         const uintptr_t candidate = AlignUp((uintptr_t)FreeStart(), align);
         const size_t headerArea = AlignUp(kHeaderSize, align);
@@ -48,7 +51,8 @@ class StackAllocator final : public BaseAllocator
     {
         // m_BlockSize is 0 while there is no block, which the first test refuses.
         const uintptr_t candidate = AlignUp((uintptr_t)m_FreeStart, 16);
-        if (size >= m_BlockSize || candidate + AlignUp(kHeaderSize + size, 16) > (uintptr_t)m_Block + m_BlockSize)
+        if (size >= m_BlockSize ||
+            candidate + AlignUp(kHeaderSize + size, 16) > (uintptr_t)m_Block + m_BlockSize)
             return nullptr;
         return PushTop((char*)candidate + kHeaderSize, size);
     }
@@ -108,7 +112,10 @@ class StackAllocator final : public BaseAllocator
     };
 
   private:
-    static uintptr_t AlignUp(uintptr_t value, size_t align) { return (value + align - 1) & ~(uintptr_t)(align - 1); }
+    static uintptr_t AlignUp(uintptr_t value, size_t align)
+    {
+        return (value + align - 1) & ~(uintptr_t)(align - 1);
+    }
     void* AllocateOverflow(size_t size, int align);
     // Makes payload (with room for its header below it) the new top.
     char* PushTop(char* payload, size_t size)
@@ -138,7 +145,7 @@ class StackAllocator final : public BaseAllocator
 
     char* m_Block;
     size_t m_BlockSize;
-    char* m_LastAlloc;            // payload of the most recent live allocation, null when empty
+    char* m_LastAlloc; // payload of the most recent live allocation, null when empty
     // The end of the top's payload (the block's start when empty): kept so that an allocation
     // does not wait on a read of the header the previous one has just written.
     char* m_FreeStart;

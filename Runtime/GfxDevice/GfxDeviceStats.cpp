@@ -149,3 +149,11 @@ void GfxDeviceStats::AddDynamicBatch(unsigned meshes, unsigned primitives, unsig
              m_Draw.dynamicBatchedVerts, meshes, primitives, vertices);
     m_Draw.AddDynamicBatchingTicks(ticks);
 }
+
+void GfxDeviceStats::AddSkinnedMesh(unsigned vertices)
+{
+    if (!m_Collecting)
+        return;
+    ++m_Draw.skinnedMeshes;
+    m_Draw.skinnedVerts += vertices;
+}

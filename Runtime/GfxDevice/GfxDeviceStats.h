@@ -27,7 +27,8 @@ class GfxDeviceStats
         UInt32 staticBatchedTris;
         UInt32 staticBatchedVerts;
         UInt32 setPassCalls;
-        UInt32 further1[2];
+        UInt32 skinnedMeshes; // skinned on the device
+        UInt32 skinnedVerts;
         UInt32 dynamicBatchingTicksLow; // mach ticks spent batching, low word first
         UInt32 dynamicBatchingTicksHigh;
         UInt32 further2[2];
@@ -69,6 +70,8 @@ class GfxDeviceStats
     void AddBatchingStats(int triangles, int vertices, int drawCalls);
     void AddStaticBatchStats(unsigned triangles, unsigned vertices, unsigned drawCalls);
     void AddDynamicBatch(unsigned meshes, unsigned primitives, unsigned vertices, UInt64 ticks);
+    // One mesh skinned by the device, with its vertex count.
+    void AddSkinnedMesh(unsigned vertices);
     // Always counted.
     void AddSetPassStat() { ++m_Draw.setPassCalls; }
 

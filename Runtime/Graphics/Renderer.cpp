@@ -137,6 +137,27 @@ void Renderer::SetMaterialCount(int count)
     BoundsChanged();
 }
 
+Orvex::Material* Renderer::ResolveMaterial(int slot) const
+{
+    // A reference that names another class counts as empty.
+    return dynamic_cast<Orvex::Material*>(
+        static_cast<Object*>(PPtr<Object>(GetMaterial(slot).GetInstanceID())));
+}
+
+Orvex::Material* Renderer::GetAndAssignInstantiatedMaterial(int slot, bool allowOutsidePlay)
+{
+    if (slot < 0)
+        return nullptr;
+    Orvex::Material* shared = ResolveMaterial(slot);
+    Orvex::Material* instance = Orvex::Material::GetInstantiatedMaterial(shared, *this, allowOutsidePlay);
+    if (instance == shared)
+        return instance;
+    if (slot >= GetMaterialCount())
+        SetMaterialCount(slot + 1);
+    m_Materials[(size_t)slot] = PPtr<Orvex::Material>(instance);
+    return instance;
+}
+
 void Renderer::SetMaterialArray(const dynamic_array<PPtr<Orvex::Material>>& materials,
                                 const dynamic_array<UInt32>& subsetIndices)
 {

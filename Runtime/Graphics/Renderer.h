@@ -61,6 +61,8 @@ class Renderer : public Orvex::Component, public BaseRenderer
     int GetMaterialCount() const override { return (int)m_Materials.size(); }
     // Null past the count.
     PPtr<Orvex::Material> GetMaterial(int index) const override;
+    // The slot's material, loaded when needed; null past the count or for an empty slot.
+    Orvex::Material* ResolveMaterial(int slot) const;
     int GetSubsetIndex(int slot) const override;
     void NotifySceneHandleChange(int handle) override { m_SceneHandle = handle; }
 
@@ -75,6 +77,10 @@ class Renderer : public Orvex::Component, public BaseRenderer
     // Logs and changes nothing past the count.
     void SetMaterial(PPtr<Orvex::Material> material, int index);
     void SetMaterialCount(int count);
+    // The slot's material as this renderer's own copy (a null slot stands for the default
+    // material), stored in the slot; the slot list grows to hold it. A material that already
+    // belongs to this renderer is answered as it is.
+    Orvex::Material* GetAndAssignInstantiatedMaterial(int slot, bool allowOutsidePlay);
     void SetMaterialArray(const dynamic_array<PPtr<Orvex::Material>>& materials,
                           const dynamic_array<UInt32>& subsetIndices);
     const dynamic_array<PPtr<Orvex::Material>>& GetMaterialArray() const { return m_Materials; }

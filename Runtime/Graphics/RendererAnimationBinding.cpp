@@ -11,6 +11,7 @@
 #include "Runtime/Interfaces/IEnlighten.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +26,7 @@ const int kFloatValue = 100002;
 // The per-curve word travels in the bound curve's first free word.
 UInt32 WordOf(const BoundCurve& bound)
 {
-    return (UInt32)reinterpret_cast<uintptr_t>(bound.targetPtr);
+    return (UInt32) reinterpret_cast<uintptr_t>(bound.targetPtr);
 }
 
 Renderer& RendererOf(const BoundCurve& bound)
@@ -42,7 +43,8 @@ Glintwork::FastPropertyName BlockNameOf(UInt32 word)
 
 Glintwork::FastPropertyName& EmissionColorName()
 {
-    static Glintwork::FastPropertyName s_Name = [] {
+    static Glintwork::FastPropertyName s_Name = []
+    {
         Glintwork::FastPropertyName name;
         name.Init("_EmissionColor");
         return name;
@@ -66,13 +68,15 @@ class RendererAnimationBinding : public IAnimationBinding
     {
         Renderer& renderer = RendererOf(bound);
         const int slot = (int)WordOf(bound);
-        return slot >= 0 && slot < renderer.GetMaterialCount() ? renderer.GetMaterial(slot).GetInstanceID() : 0;
+        return slot >= 0 && slot < renderer.GetMaterialCount() ? renderer.GetMaterial(slot).GetInstanceID()
+                                                               : 0;
     }
     bool GenerateBinding(const std::string& attribute, bool pptrCurve, GenericBinding& binding) const override
     {
         const size_t prefix = sizeof kMaterialSlotPrefix - 1;
         if (attribute.empty() || attribute.find('[') == std::string::npos ||
-            attribute.find(']') == std::string::npos || attribute.compare(0, prefix, kMaterialSlotPrefix) != 0)
+            attribute.find(']') == std::string::npos ||
+            attribute.compare(0, prefix, kMaterialSlotPrefix) != 0)
             return false;
         const long slot = strtol(attribute.c_str() + prefix, nullptr, 10);
         if (slot == -1 || !pptrCurve)
@@ -117,7 +121,18 @@ class RendererMaterialAnimationBinding : public IAnimationBinding
                     return value[0];
             }
         }
-        // Materials carry no property values yet: a property the block lacks reads as 0.
+        // The first material that has the property answers for one the block lacks.
+        if (kind == 3)
+            return 0.0f;
+        for (int slot = 0; slot < renderer.GetMaterialCount(); ++slot)
+        {
+            Orvex::Material* material = renderer.ResolveMaterial(slot);
+            if (material == nullptr || !material->HasProperty(name))
+                continue;
+            if (kind == 2)
+                return material->GetFloat(name);
+            return material->GetColor(name).GetPtr()[component];
+        }
         return 0.0f;
     }
     void SetFloatValue(const BoundCurve& bound, float value) const override
@@ -141,7 +156,8 @@ class RendererMaterialAnimationBinding : public IAnimationBinding
             const int dynamicIndex = renderer.m_LightmapIndex[kDynamicLightmap];
             IEnlighten* enlighten = GetIEnlighten();
             ColorRGBAf color;
-            if (dynamicIndex != 254 && dynamicIndex != 255 && enlighten != nullptr && block.GetColor(name, color))
+            if (dynamicIndex != 254 && dynamicIndex != 255 && enlighten != nullptr &&
+                block.GetColor(name, color))
                 enlighten->FastUpdateEmissive(&renderer, color);
         }
     }
@@ -165,17 +181,35 @@ class RendererMaterialAnimationBinding : public IAnimationBinding
         UInt32 kind, component;
         switch (rest[dot + 1])
         {
-            case 'r': kind = 1, component = 0; break;
-            case 'g': kind = 1, component = 1; break;
-            case 'b': kind = 1, component = 2; break;
-            case 'a': kind = 1, component = 3; break;
-            case 'x': kind = 0, component = 0; break;
-            case 'y': kind = 0, component = 1; break;
-            case 'z': kind = 0, component = 2; break;
-            case 'w': kind = 0, component = 3; break;
-            default: return false;
+        case 'r':
+            kind = 1, component = 0;
+            break;
+        case 'g':
+            kind = 1, component = 1;
+            break;
+        case 'b':
+            kind = 1, component = 2;
+            break;
+        case 'a':
+            kind = 1, component = 3;
+            break;
+        case 'x':
+            kind = 0, component = 0;
+            break;
+        case 'y':
+            kind = 0, component = 1;
+            break;
+        case 'z':
+            kind = 0, component = 2;
+            break;
+        case 'w':
+            kind = 0, component = 3;
+            break;
+        default:
+            return false;
         }
-        binding.attribute = Glintwork::GenerateFastPropertyName28BitHash(name.c_str()) | (component << 28) | (kind << 30);
+        binding.attribute =
+            Glintwork::GenerateFastPropertyName28BitHash(name.c_str()) | (component << 28) | (kind << 30);
         return true;
     }
     int BindValue(Object&, const GenericBinding& binding, BoundCurve& bound) const override

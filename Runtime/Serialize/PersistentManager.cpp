@@ -3,6 +3,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/InstanceIDToObjectPtrHashMap.h"
 #include "Runtime/File/AsyncReadManager.h"
 #include "Runtime/File/File.h"
@@ -895,15 +896,45 @@ void PersistentManager::LoadRemainingPreallocatedObjectsInternal()
             return;
         for (int instanceID : unread)
         {
-            // An object that cannot be read stays produced but empty; it must not be asked again.
             if (ReadObjectThreaded(instanceID) == nullptr)
+                DropUnreadObject(instanceID);
+        }
+    }
+}
+
+void PersistentManager::DropUnreadObject(int instanceID)
+{
+    Object* object = nullptr;
+    {
+        AutoLock integration(m_IntegrationMutex);
+        ThreadedAwakeData* data = m_ActivationQueue->Find(instanceID);
+        if (data == nullptr)
+            return;
+        object = data->object;
+        m_ActivationQueue->entries.erase(instanceID);
+        if (object == nullptr)
+            return;
+        // A component's own game object reference was never read: the game object that listed it
+        // is among the queued ones, read in the same operation.
+        if (Object::IsDerivedFromClassID(object->GetClassID(), Orvex::Component::GetClassIDStatic()))
+        {
+            for (auto& entry : m_ActivationQueue->entries)
             {
-                AutoLock integration(m_IntegrationMutex);
-                if (ThreadedAwakeData* data = m_ActivationQueue->Find(instanceID))
-                    data->loadStarted = true;
+                Object* other = entry.second.object;
+                if (other == nullptr ||
+                    !Object::IsDerivedFromClassID(other->GetClassID(), Orvex::GameObject::GetClassIDStatic()))
+                    continue;
+                Orvex::GameObject::Container& components =
+                    static_cast<Orvex::GameObject*>(other)->GetComponentContainerInternal();
+                for (size_t i = components.size(); i-- > 0;)
+                {
+                    if (static_cast<Object*>(components[i].component) == object)
+                        components.erase(components.begin() + i);
+                }
             }
         }
     }
+    delete_object_internal(object);
 }
 
 Object* PersistentManager::IntegrateObjectAndUnlockIntegrationMutexInternal(int instanceID)
@@ -922,7 +953,8 @@ Object* PersistentManager::IntegrateObjectAndUnlockIntegrationMutexInternal(int 
     return object;
 }
 
-void PersistentManager::RegisterAndAwakeThreadedObjectAndUnlockIntegrationMutexInternal(ThreadedAwakeData& data)
+void PersistentManager::RegisterAndAwakeThreadedObjectAndUnlockIntegrationMutexInternal(
+    ThreadedAwakeData& data)
 {
     Object* object = data.object;
     Object::RegisterInstanceID(object);

@@ -272,6 +272,10 @@ class PersistentManager : public IPersistentManager
                                        const SerializedObjectIdentifier& identifier, SerializedFile& file,
                                        bool isPersistent);
     void LoadRemainingPreallocatedObjectsInternal();
+    // Takes an object produced for a reference whose data could not be read out of the queue and
+    // off the component list of any queued game object that took it, and destroys it: nothing
+    // sees an object that was never read.
+    void DropUnreadObject(int instanceID);
     // Whether the ID belongs to the file of an open preallocated range.
     bool IsInPreallocatedRange(int instanceID) const;
 

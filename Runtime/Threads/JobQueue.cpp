@@ -29,6 +29,88 @@ inline JobGroup* GroupOfNode(AtomicNode* node)
     return static_cast<JobGroup*>(node->data[0]);
 }
 
+// Job records are carved out of slabs that live until the pools are destroyed, and never freed one
+// by one: a run read off a job stack may follow the link of a record another thread has taken,
+// and only addresses of records in the slabs are followed (IsJobRecord), so such a read always
+// lands on a record's words, never on memory handed to someone else.
+struct JobRecordSlabs
+{
+    enum
+    {
+        kMaxSlabs = 32,
+        kFirstSlabRecords = 256,
+        kLargestSlabRecords = 1 << 16
+    };
+    static const size_t kStride = (sizeof(JobInfo) + 15) & ~(size_t)15;
+
+    char* begin[kMaxSlabs];
+    char* end[kMaxSlabs];
+    unsigned int count;      // slabs published (release); readers walk this many
+    char* cursor;            // next free record of the newest slab; under lock
+    unsigned int generation; // counts the frees, so that a thread's list of freed records is dropped
+    volatile int lock;
+
+    bool Contains(const void* p) const
+    {
+        const unsigned int slabs = __atomic_load_n(&count, __ATOMIC_ACQUIRE);
+        for (unsigned int i = 0; i < slabs; ++i)
+        {
+            if (p >= begin[i] && p < end[i])
+                return (size_t)((const char*)p - begin[i]) % kStride == 0;
+        }
+        return false;
+    }
+
+    void* Take()
+    {
+        AtomicSpinLock(&lock);
+        if (count == 0 || cursor + kStride > end[count - 1])
+        {
+            if (count == kMaxSlabs)
+            {
+                AtomicSpinUnlock(&lock);
+                return nullptr;
+            }
+            size_t records = (size_t)kFirstSlabRecords << count;
+            if (records > kLargestSlabRecords)
+                records = kLargestSlabRecords;
+            char* slab = static_cast<char*>(ORVEX_MALLOC_ALIGNED(kMemThread, records * kStride, 64));
+            if (slab == nullptr)
+            {
+                AtomicSpinUnlock(&lock);
+                return nullptr;
+            }
+            begin[count] = slab;
+            end[count] = slab + records * kStride;
+            cursor = slab;
+            __atomic_store_n(&count, count + 1, __ATOMIC_RELEASE);
+        }
+        void* record = cursor;
+        cursor += kStride;
+        AtomicSpinUnlock(&lock);
+        return record;
+    }
+
+    // Only when no queue and no pool is left to reach a record.
+    void FreeAll()
+    {
+        AtomicSpinLock(&lock);
+        const unsigned int slabs = count;
+        __atomic_store_n(&count, 0u, __ATOMIC_RELEASE);
+        for (unsigned int i = 0; i < slabs; ++i)
+            ORVEX_FREE(kMemThread, begin[i]);
+        cursor = nullptr;
+        __atomic_add_fetch(&generation, 1u, __ATOMIC_RELEASE);
+        AtomicSpinUnlock(&lock);
+    }
+};
+JobRecordSlabs g_JobSlabs;
+
+inline bool IsJobRecord(const void* p)
+{
+    return g_JobSlabs.Contains(p);
+}
+
 // A thread's own short list of records in front of a global pool. Records are created on one
 // thread and recycled on another, so taking and giving back each one through the shared pool
 // costs a cache-line transfer per record; here they move in batches.
@@ -40,11 +122,25 @@ struct LocalPool
     };
     AtomicNode* head = nullptr;
     int count = 0; // records pushed here and not spilled yet (a lower bound of the list's length)
+    // Job records only: the slabs' generation the list's records come from. Once the slabs are
+    // freed the list refers to nothing and is dropped unread.
+    unsigned int generation = 0;
+
+    void DropIfFreed(bool groups)
+    {
+        const unsigned int current = __atomic_load_n(&g_JobSlabs.generation, __ATOMIC_ACQUIRE);
+        if (groups || generation == current)
+            return;
+        head = nullptr;
+        count = 0;
+        generation = current;
+    }
 
     // recordSize: the bytes of the record a node stands for; groups: a group node, whose record
     // is the group data[0] points at.
     AtomicNode* Pop(AtomicStack* global, size_t recordSize, bool groups)
     {
+        DropIfFreed(groups);
         if (AtomicNode* node = head)
         {
             head = node->Next();
@@ -82,8 +178,9 @@ struct LocalPool
             __builtin_prefetch(bytes + 64, 1);
     }
 
-    void Push(AtomicStack* global, AtomicNode* node)
+    void Push(AtomicStack* global, AtomicNode* node, bool groups)
     {
+        DropIfFreed(groups);
         node->Link(head);
         head = node;
         if (++count < 2 * kBatch)
@@ -99,12 +196,16 @@ struct LocalPool
 
     void Spill(AtomicStack* global, bool groups)
     {
+        DropIfFreed(groups);
+        // Job records belong to the slabs: without a pool to take them they are left there.
+        if (!groups && global == nullptr)
+            head = nullptr;
         while (AtomicNode* node = head)
         {
             head = node->Next();
             if (global != nullptr)
                 global->Push(node);
-            else if (groups)
+            else
             {
                 // The queue is gone: nobody else will free these.
                 JobGroup* group = GroupOfNode(node);
@@ -112,8 +213,6 @@ struct LocalPool
                 ORVEX_FREE(kMemThread, group);
                 ORVEX_FREE(kMemThread, node);
             }
-            else
-                ORVEX_FREE(kMemThread, node);
         }
         count = 0;
     }
@@ -141,7 +240,7 @@ thread_local unsigned int t_NextStack = 0;
 
 inline void RecycleJob(JobInfo* job)
 {
-    t_Pools.jobs.Push(JobQueue::g_JobPool, job);
+    t_Pools.jobs.Push(JobQueue::g_JobPool, job, false);
 }
 
 // The longest run of one group's jobs taken off the job stack at once.
@@ -174,7 +273,7 @@ struct JobRun
         // Plain jobs and runs of indices are taken one by one, without a look at the next
         // record's line.
         const JobInfo* topJob = static_cast<JobInfo*>(top);
-        return topJob->IsForEachSpeculative() && topJob->IsSingleSpeculative() &&
+        return IsJobRecord(node) && topJob->IsForEachSpeculative() && topJob->IsSingleSpeculative() &&
                static_cast<JobInfo*>(node)->IsSingleSpeculative() &&
                AtomicLoadSpeculative(&node->data[2]) == AtomicLoadSpeculative(&top->data[2]);
     }
@@ -184,7 +283,7 @@ struct JobRun
 struct SearchRun
 {
     unsigned int operator()(AtomicNode*) const { return kMaxJobRun; }
-    bool operator()(AtomicNode*, AtomicNode*) const { return true; }
+    bool operator()(AtomicNode*, AtomicNode* node) const { return IsJobRecord(node); }
 };
 
 // Appends job to the chain first..last, which is empty while first is null.
@@ -251,16 +350,24 @@ JobInfo* AllocateJob()
 {
     if (AtomicNode* node = t_Pools.jobs.Pop(JobQueue::g_JobPool, sizeof(JobInfo), false))
         return static_cast<JobInfo*>(node);
-    void* memory = ORVEX_MALLOC_ALIGNED(kMemThread, sizeof(JobInfo), 16);
+    void* memory = g_JobSlabs.Take();
     if (memory == nullptr)
+    {
+        AssertString("The job queue could not allocate a job record");
         return nullptr;
+    }
     return new (memory) JobInfo();
 }
 } // namespace
 
+bool JobQueue::OwnsJobRecord(const void* p)
+{
+    return IsJobRecord(p);
+}
+
 void JobQueue::RecycleGroup(JobGroup* group)
 {
-    t_Pools.groups.Push(g_GroupPool, group->m_PoolNode);
+    t_Pools.groups.Push(g_GroupPool, group->m_PoolNode, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -374,8 +481,7 @@ JobQueue::~JobQueue()
         ORVEX_FREE(kMemThread, group);
         ORVEX_FREE(kMemThread, node);
     }
-    while (AtomicNode* node = g_JobPool->Pop())
-        ORVEX_FREE(kMemThread, node);
+    // Job records stay pooled in their slabs, which go with the pools (DestroyJobQueue).
 
     DestroyAtomicQueue(m_GroupQueue);
     for (unsigned int i = 0; i < m_StackCount; ++i)
@@ -1053,6 +1159,7 @@ void DestroyJobQueue()
     JobQueue::g_GroupPool = nullptr;
     DestroyAtomicStack(JobQueue::g_JobPool);
     JobQueue::g_JobPool = nullptr;
+    g_JobSlabs.FreeAll();
 }
 
 JobQueue* GetJobQueue()

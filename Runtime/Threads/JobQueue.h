@@ -143,6 +143,10 @@ class JobQueue
     unsigned int GetWorkerCount() const { return m_WorkerCount; }
     JobGroupID GetInitialGroupID() const { return m_InitialGroupID; }
 
+    // True for the address of a job record (of the slabs records are carved from), at its start:
+    // the only nodes a run taken off a job stack follows.
+    static bool OwnsJobRecord(const void* p);
+
     static AtomicStack* g_GroupPool; // recycled group nodes; data[0] is the group
     static AtomicStack* g_JobPool;   // recycled job records
 

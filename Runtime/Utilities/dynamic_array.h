@@ -109,13 +109,14 @@ public:
         new (m_Data + m_Size) T(std::move(value));
         ++m_Size;
     }
+    // The new element, or null when memory could not be had (nothing is constructed then).
     template<class... Args>
-    T& emplace_back(Args&&... args)
+    T* emplace_back(Args&&... args)
     {
-        if (m_Size == m_Capacity)
-            grow();
+        if (m_Size == m_Capacity && !grow())
+            return nullptr;
         new (m_Data + m_Size) T(std::forward<Args>(args)...);
-        return m_Data[m_Size++];
+        return &m_Data[m_Size++];
     }
     void pop_back()
     {

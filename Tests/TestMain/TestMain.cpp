@@ -26,6 +26,7 @@ void OnTestTimeLimit(int)
     ignored = write(STDERR_FILENO, s_RunningTest, strlen(s_RunningTest));
     ignored = write(STDERR_FILENO, "\n", 1);
     (void)ignored;
+    testprocessfolder::RemoveFromSignal(); // _exit runs no exit handlers
     _exit(3);
 }
 

@@ -142,6 +142,10 @@ void Mesh::MainThreadCleanup()
     m_IntermediateUsers.Clear();
     m_CollisionMesh.Cleanup();
     UnloadFromGfxDevice();
+    // Readers that still hold the data keep it alive; the last of them frees it.
+    if (m_SharedData != nullptr)
+        m_SharedData->Release();
+    m_SharedData = nullptr;
     if (m_InternalMeshID != 0 && s_MeshIDGenerator != nullptr)
         s_MeshIDGenerator->DestroyID(m_InternalMeshID);
     m_InternalMeshID = 0;
@@ -259,6 +263,11 @@ void Mesh::ResizeVertices(unsigned vertexCount, UInt32 shaderChannels, UInt32 fo
         return;
     UnshareMeshData();
     VertexData& data = m_SharedData->m_VertexData;
+    // Swizzled colour bytes converted to another format would come out with red and blue swapped.
+    const UInt32 colorBit = 1u << kShaderChannelColor;
+    if ((current & colorBit) && (formatChannels & colorBit) &&
+        channels.channels[kShaderChannelColor].format != kChannelFormatColor)
+        UnswizzleVertexColors(true);
     data.Resize(vertexCount, formatChannels | (shaderChannels & ~current), current & ~shaderChannels, streams,
                 channels);
     dynamic_array<BoneInfluence>& skin = m_SharedData->m_Skin.m_Skin;
@@ -537,7 +546,8 @@ bool Mesh::GetVertexData(void* data, size_t elementSize, size_t count, int strea
         return false;
     }
     if (count > 0)
-        memcpy(data, GetVertexData().GetDataPtr() + GetVertexData().GetStream(stream).offset, count * elementSize);
+        memcpy(data, GetVertexData().GetDataPtr() + GetVertexData().GetStream(stream).offset,
+               count * elementSize);
     return true;
 }
 
@@ -795,21 +805,22 @@ Mesh* Mesh::GetInstantiatedMesh(Mesh* mesh, Object& owner)
     if (mesh != nullptr && mesh->m_Owner == owner.GetInstanceID())
         return mesh;
     if (!IsWorldPlaying())
-        DebugStringToFile("Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak "
-                          "meshes. Please use MeshFilter.sharedMesh instead.",
-                          0, __FILE__, __LINE__, kLogModeError, owner.GetInstanceID());
+        DebugStringToFile(
+            "Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak "
+            "meshes. Please use MeshFilter.sharedMesh instead.",
+            0, __FILE__, __LINE__, kLogModeError, owner.GetInstanceID());
     if (mesh != nullptr && mesh->GetVertexData().GetDataPtr() != nullptr)
     {
-        Mesh* copy = static_cast<Mesh*>(Object::Produce(GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        Mesh* copy =
+            static_cast<Mesh*>(Object::Produce(GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
         CopySerialized(*mesh, *copy);
         copy->SetName((std::string(mesh->GetName()) + " Instance").c_str());
         copy->m_Owner = owner.GetInstanceID();
         return copy;
     }
-    Mesh* instance = mesh != nullptr
-                         ? mesh
-                         : static_cast<Mesh*>(Object::Produce(GetClassIDStatic(), 0, kMemBaseObject,
-                                                              kObjectCreationNormal));
+    Mesh* instance = mesh != nullptr ? mesh
+                                     : static_cast<Mesh*>(Object::Produce(
+                                           GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     instance->Reset();
     instance->SetName(owner.GetName());
     instance->m_Owner = owner.GetInstanceID();
@@ -1124,7 +1135,7 @@ void Mesh::QuadsToTriangles(const UInt16* quads, unsigned count, std::vector<UIn
 }
 
 Mesh::AppendResult Mesh::AppendTriangles(std::vector<UInt32>& list, unsigned submesh,
-                                         const std::vector<SubMesh>& subMeshes, const SharedMeshData& data)
+                                         const SubMeshList& subMeshes, const SharedMeshData& data)
 {
     if (submesh >= subMeshes.size())
         return kAppendBadSubmesh;
@@ -1222,8 +1233,8 @@ bool Mesh::SetBoneWeights(const BoneInfluence* influences, size_t count)
     }
     else
         skin.clear_dealloc();
-    // Deformed meshes keep position, normal and tangent apart from the rest; a mesh that loses its
-    // weights (and has no blend shapes) goes back to one stream.
+    // A mesh that loses its weights (and has no blend shapes) leaves the deformed split for one
+    // stream; UpdateVertexFormat lays out the others, a newly skinned mesh into the split.
     VertexData& data = m_SharedData->m_VertexData;
     const VertexStreamsLayout current = data.GetStreamsLayout();
     bool split = current.channelMasks[1] != 0;
@@ -1231,14 +1242,14 @@ bool Mesh::SetBoneWeights(const BoneInfluence* influences, size_t count)
         split &= (current.channelMasks[st] &
                   ~VertexLayouts::kVertexStreamsSkinnedHotColdSplit.channelMasks[st]) == 0;
     const bool deformed = !skin.empty() || !m_Shapes.channels.empty();
-    const VertexStreamsLayout streams =
-        !deformed && split ? VertexLayouts::kVertexStreamsDefault : CalculateStreamsLayout();
-    if (memcmp(&streams, &current, sizeof(streams)) != 0 && data.GetChannelMask() != 0)
+    if (!deformed && split && data.GetChannelMask() != 0)
     {
-        VertexData relaid(data, data.GetChannelMask(), streams, data.GetChannelsLayout());
+        VertexData relaid(data, data.GetChannelMask(), VertexLayouts::kVertexStreamsDefault,
+                          data.GetChannelsLayout());
         data.Swap(relaid);
         m_VerticesDirty = true;
     }
+    UpdateVertexFormat();
     return true;
 }
 
@@ -1346,6 +1357,7 @@ void Mesh::ClearSkinCache()
     m_SharedData->m_Skin.m_Skin2.clear_dealloc();
     m_SharedData->m_Skin.m_Skin1.clear_dealloc();
     m_MaxBoneIndex = -1;
+    InvalidateGpuSkinSourceBuffers();
 }
 
 // Device half -----------------------------------------------------------------------------------
@@ -1392,7 +1404,7 @@ size_t Mesh::UploadedData::GetRuntimeMemorySize() const
     return size;
 }
 
-void ConvertSubMeshesToTriangles(std::vector<SubMesh>& subMeshes, dynamic_array<UInt16>& indices)
+void ConvertSubMeshesToTriangles(SubMeshList& subMeshes, dynamic_array<UInt16>& indices)
 {
     const size_t stored = indices.size();
     for (SubMesh& sub : subMeshes)
@@ -1528,12 +1540,22 @@ void Mesh::UpdateVertexFormat()
         if (c == kShaderChannelNormal)
             layout.channels[c].dimension = 3;
     }
-    if (convert != 0)
+    // The streams follow CalculateStreamsLayout: a skinned or blend-shaped mesh keeps what skinning
+    // rewrites apart from the rest.
+    const VertexStreamsLayout streams = CalculateStreamsLayout();
+    const VertexStreamsLayout current = data.GetStreamsLayout();
+    const UInt32 present = data.GetChannelMask();
+    bool relay = false;
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+        relay |= ((streams.channelMasks[s] ^ current.channelMasks[s]) & present) != 0;
+    // Freed vertex bytes (an uploaded mesh that is not readable) are not brought back.
+    if ((convert != 0 || relay) && data.GetDataPtr() != nullptr)
     {
         // Another thread's snapshot must not see its bytes change.
         UnshareMeshData();
-        m_SharedData->m_VertexData.Resize(data.GetVertexCount(), convert, 0, CalculateStreamsLayout(),
+        m_SharedData->m_VertexData.Resize(m_SharedData->m_VertexData.GetVertexCount(), convert, 0, streams,
                                           layout);
+        m_VerticesDirty = true;
     }
     SwizzleVertexColorsIfNeeded(true);
 }

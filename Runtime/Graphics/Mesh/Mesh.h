@@ -5,6 +5,7 @@
 // threads may hold while an edit works on a private copy; every change is told to the users.
 // The device half here is the least the draw code needs (buffers made on first use).
 
+#include "Runtime/Allocator/STLAllocator.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Camera/IntermediateUsers.h"
 #include "Runtime/Dynamics/CollisionMeshData.h"
@@ -38,6 +39,9 @@ struct SubMesh
     static const char* GetTypeString() { return "SubMesh"; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
+
+// A mesh's submesh list, under the geometry label.
+typedef std::vector<SubMesh, stl_allocator<SubMesh, kMemGeometryId>> SubMeshList;
 
 // What a draw of the mesh binds.
 struct MeshBuffers
@@ -189,7 +193,7 @@ class Mesh : public NamedObject
     void GetTriangles(std::vector<UInt32>& list, unsigned submesh) const;
     void AppendTriangles(std::vector<UInt32>& list, unsigned submesh) const;
     static AppendResult AppendTriangles(std::vector<UInt32>& list, unsigned submesh,
-                                        const std::vector<SubMesh>& subMeshes, const SharedMeshData& data);
+                                        const SubMeshList& subMeshes, const SharedMeshData& data);
     void GetIndices(std::vector<UInt32>& list, unsigned submesh) const;
     bool ExtractTriangle(unsigned triangle, UInt32 out[3]) const;
     static void QuadsToTriangles(const UInt16* quads, unsigned count, std::vector<UInt32>& list);
@@ -315,7 +319,7 @@ class Mesh : public NamedObject
     bool GetPositions(const UInt8*& data, int& stride) const;
 
     SharedMeshData* m_SharedData;
-    std::vector<SubMesh> m_SubMeshes;
+    SubMeshList m_SubMeshes;
     BlendShapeData m_Shapes;
     dynamic_array<MinMaxAABB> m_CachedBonesAABB;
     SInt32 m_MaxBoneIndex;
@@ -338,7 +342,7 @@ class Mesh : public NamedObject
 };
 
 // Appends the triangle lists of the strip and quad submeshes and records their ranges.
-void ConvertSubMeshesToTriangles(std::vector<SubMesh>& subMeshes, dynamic_array<UInt16>& indices);
+void ConvertSubMeshesToTriangles(SubMeshList& subMeshes, dynamic_array<UInt16>& indices);
 
 // The sub-mesh a draw uses: an index past the last, or negative, takes the last.
 inline int ClampSubMeshIndex(const Mesh& mesh, int index)

@@ -21,9 +21,9 @@ const UInt32 kMeshVersion = 8;
 // Vector nodes carry this meta flag in the type tree.
 const int kVector3MetaFlag = 0x200000;
 
-
 // The native reader takes the bone weights as one block.
-template <class TransferFunction> void TransferBoneWeights(TransferFunction& transfer, dynamic_array<BoneInfluence>& skin)
+template <class TransferFunction>
+void TransferBoneWeights(TransferFunction& transfer, dynamic_array<BoneInfluence>& skin)
 {
     if constexpr (std::is_same<TransferFunction, StreamedBinaryRead<false>>::value)
     {
@@ -65,11 +65,13 @@ bool VertexBytesHoldVertices(const VertexData& data)
     return true;
 }
 
-template <class T> void CopyOldArray(const std::vector<T>& source, VertexData& data, ShaderChannel channel,
-                                     UInt8 format, int components, unsigned n)
+template <class T>
+void CopyOldArray(const std::vector<T>& source, VertexData& data, ShaderChannel channel, UInt8 format,
+                  int components, unsigned n)
 {
     const ChannelInfo& info = data.GetChannel(channel);
-    if (source.empty() || info.format != format || info.dimension < components || data.GetDataPtr() == nullptr)
+    if (source.empty() || info.format != format || info.dimension < components ||
+        data.GetDataPtr() == nullptr)
         return;
     UInt8* out = data.GetChannelDataPtr(channel);
     const int stride = data.GetChannelStride(channel);
@@ -151,13 +153,15 @@ void CollisionMeshData::SetBakedMeshes(const void* convex, size_t convexSize, co
     {
         if (m_SharedConvexPhysicsMesh != nullptr)
             physics->ReleaseNxConvexMesh(m_SharedConvexPhysicsMesh);
-        m_SharedConvexPhysicsMesh = physics->CreateNxMeshFromNxStream(true, convex, (unsigned long)convexSize);
+        m_SharedConvexPhysicsMesh =
+            physics->CreateNxMeshFromNxStream(true, convex, (unsigned long)convexSize);
     }
     if (trianglesSize != 0)
     {
         if (m_SharedPhysicsMesh != nullptr)
             physics->ReleaseNxTriangleMesh(m_SharedPhysicsMesh);
-        m_SharedPhysicsMesh = physics->CreateNxMeshFromNxStream(false, triangles, (unsigned long)trianglesSize);
+        m_SharedPhysicsMesh =
+            physics->CreateNxMeshFromNxStream(false, triangles, (unsigned long)trianglesSize);
     }
 }
 
@@ -179,6 +183,7 @@ template <class TransferFunction> void Mesh::TransferRawForm(TransferFunction& t
     }
     if (!oldArrays)
     {
+        const VertexDataReadOwner owner(GetInstanceID(), GetName());
         transfer.Transfer(m_SharedData->m_VertexData, "m_VertexData", kHideInEditorMask);
         if (IsSwappedRead(transfer))
             m_SharedData->m_VertexData.SwapEndianess();
@@ -196,7 +201,10 @@ template <class TransferFunction> void Mesh::TransferCompressedForm(TransferFunc
     transfer.Transfer(indexBuffer, "m_IndexBuffer", kHideInEditorMask);
     transfer.Align();
     TransferBoneWeights(transfer, skin);
-    transfer.Transfer(vertexData, "m_VertexData", kHideInEditorMask);
+    {
+        const VertexDataReadOwner owner(GetInstanceID(), GetName());
+        transfer.Transfer(vertexData, "m_VertexData", kHideInEditorMask);
+    }
     transfer.Align();
     CompressedMesh compressed;
     if (transfer.IsWriting())
@@ -286,7 +294,8 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
         transfer.Align();
 
         // Clones copy the raw data, never the quantised form.
-        const bool compressed = m_MeshCompression != 0 && (transfer.GetFlags() & kTransferSkipObjectLinks) == 0;
+        const bool compressed =
+            m_MeshCompression != 0 && (transfer.GetFlags() & kTransferSkipObjectLinks) == 0;
         if (compressed)
             TransferCompressedForm(transfer);
         else
@@ -310,7 +319,8 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
 void Mesh::ValidateLoadedData()
 {
     char message[512];
-    auto report = [&](const char* what) {
+    auto report = [&](const char* what)
+    {
         snprintf(message, sizeof(message), "Corrupt mesh '%s': %s", GetName(), what);
         DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeError, GetInstanceID());
     };

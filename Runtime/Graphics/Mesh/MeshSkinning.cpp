@@ -18,10 +18,14 @@ size_t InfluenceRecordSize(int bonesPerVertex)
 {
     switch (bonesPerVertex)
     {
-        case 1: return 4;
-        case 2: return sizeof(BoneInfluence2);
-        case 4: return sizeof(BoneInfluence);
-        default: return 0;
+    case 1:
+        return 4;
+    case 2:
+        return sizeof(BoneInfluence2);
+    case 4:
+        return sizeof(BoneInfluence);
+    default:
+        return 0;
     }
 }
 
@@ -57,7 +61,8 @@ bool SkinSpansFit(const SkinMeshInfo& record)
     if (record.boneCount > 0)
     {
         const size_t recordSize = InfluenceRecordSize(record.bonesPerVertex);
-        if (recordSize != 0 && (record.boneInfluences == nullptr || count * recordSize > record.influenceBytes))
+        if (recordSize != 0 &&
+            (record.boneInfluences == nullptr || count * recordSize > record.influenceBytes))
             return false;
     }
     return true;
@@ -77,13 +82,17 @@ inline void AddScaled(float* to, const Vector3f& delta, float weight)
     to[2] += delta.z * weight;
 }
 
+// A delta naming a vertex past vertexCount is skipped: SetVertices may shrink a mesh below the
+// vertices its blend shapes name.
 template <bool normals, bool tangents>
 void ApplyBlendShapeTmpl(const BlendShapeVertex* deltas, UInt32 count, float weight, int normalOffset,
-                         int tangentOffset, int stride, UInt8* buffer)
+                         int tangentOffset, int stride, UInt32 vertexCount, UInt8* buffer)
 {
     for (UInt32 i = 0; i < count; ++i)
     {
         const BlendShapeVertex& delta = deltas[i];
+        if (delta.index >= vertexCount)
+            continue;
         UInt8* vertex = buffer + (size_t)delta.index * (size_t)stride;
         float value[4];
         memcpy(value, vertex, 12);
@@ -156,7 +165,8 @@ SkinMeshInfo* SkinMeshInfo::Allocate(int boneCount, int blendShapeWeightCount)
     if (matrices != 0)
         record->boneMatrices = reinterpret_cast<Matrix4x4f*>(block + kSkinRecordBytes);
     if (weights != 0)
-        record->blendShapeWeights = reinterpret_cast<float*>(block + kSkinRecordBytes + matrices * sizeof(Matrix4x4f));
+        record->blendShapeWeights =
+            reinterpret_cast<float*>(block + kSkinRecordBytes + matrices * sizeof(Matrix4x4f));
     return record;
 }
 
@@ -179,13 +189,16 @@ void ApplyBlendShape(const BlendShape& frame, const BlendShapeVertex* vertices, 
     const BlendShapeVertex* deltas = vertices + frame.firstVertex;
     if (record.skinNormals && record.skinTangents && frame.hasNormals && frame.hasTangents)
         ApplyBlendShapeTmpl<true, true>(deltas, frame.vertexCount, weight, record.normalOffset,
-                                        record.tangentOffset, record.sourceStride, buffer);
+                                        record.tangentOffset, record.sourceStride, (UInt32)record.vertexCount,
+                                        buffer);
     else if (record.skinNormals && frame.hasNormals)
         ApplyBlendShapeTmpl<true, false>(deltas, frame.vertexCount, weight, record.normalOffset,
-                                         record.tangentOffset, record.sourceStride, buffer);
+                                         record.tangentOffset, record.sourceStride,
+                                         (UInt32)record.vertexCount, buffer);
     else
         ApplyBlendShapeTmpl<false, false>(deltas, frame.vertexCount, weight, record.normalOffset,
-                                          record.tangentOffset, record.sourceStride, buffer);
+                                          record.tangentOffset, record.sourceStride,
+                                          (UInt32)record.vertexCount, buffer);
 }
 
 void ApplyBlendShapes(SkinMeshInfo& record, UInt8* buffer)
@@ -285,10 +298,17 @@ void SkinMesh(SkinMeshInfo& record)
 {
     switch (record.bonesPerVertex)
     {
-        case 1: SkinGenericForChannels<1>(record); break;
-        case 2: SkinGenericForChannels<2>(record); break;
-        case 4: SkinGenericForChannels<4>(record); break;
-        default: break;
+    case 1:
+        SkinGenericForChannels<1>(record);
+        break;
+    case 2:
+        SkinGenericForChannels<2>(record);
+        break;
+    case 4:
+        SkinGenericForChannels<4>(record);
+        break;
+    default:
+        break;
     }
 }
 
@@ -320,7 +340,8 @@ void DeformSkinnedMesh(SkinMeshInfo& record)
     const void* originalSource = record.sourceVertices;
     if (record.blendShapeWeightCount > 0 && record.blendShapes != nullptr)
     {
-        scratch = static_cast<UInt8*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, std::max<size_t>(sourceBytes, 16), 16));
+        scratch =
+            static_cast<UInt8*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, std::max<size_t>(sourceBytes, 16), 16));
         ApplyBlendShapes(record, scratch);
         if (record.boneCount == 0)
         {

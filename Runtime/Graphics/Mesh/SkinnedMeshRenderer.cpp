@@ -955,6 +955,7 @@ void SkinnedMeshRenderer::SkinMesh(SkinMeshInfo* record, bool lastDeviceRecord, 
                          m_VertexBuffer, record->vertexCount, record->bonesPerVertex, channels,
                          lastDeviceRecord);
     }
+    device.GetFrameStats().AddSkinnedMesh((unsigned)record->vertexCount);
     SkinMeshInfo::Deallocate(record);
 }
 

@@ -9,7 +9,39 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+
+namespace
+{
+thread_local const VertexDataReadOwner* t_ReadOwner = nullptr;
+}
+
+VertexDataReadOwner::VertexDataReadOwner(int instanceID, const char* name)
+    : m_Previous(t_ReadOwner)
+    , m_InstanceID(instanceID)
+    , m_Name(name != nullptr ? name : "")
+{
+    t_ReadOwner = this;
+}
+
+VertexDataReadOwner::~VertexDataReadOwner()
+{
+    t_ReadOwner = m_Previous;
+}
+
+void VertexDataReadOwner::LogError(const char* message)
+{
+    const VertexDataReadOwner* owner = t_ReadOwner;
+    if (owner == nullptr)
+    {
+        DebugStringToFile(message, 0, __FILE__, __LINE__, kLogModeError);
+        return;
+    }
+    char text[512];
+    snprintf(text, sizeof(text), "%s in mesh '%s'", message, owner->m_Name);
+    DebugStringToFile(text, 0, __FILE__, __LINE__, kLogModeError, owner->m_InstanceID);
+}
 
 const char* const kShaderChannelNames[kShaderChannelCount] = {
     "vertex", "normal", "color", "texcoord", "texcoord1", "texcoord2", "texcoord3", "tangent"};
@@ -435,7 +467,7 @@ template <class TransferFunction> void VertexData::Transfer(TransferFunction& tr
         memcpy(m_Channels, records.data(), sizeof(m_Channels));
     else
     {
-        ErrorString("Unknown shader channel count");
+        VertexDataReadOwner::LogError("Unknown shader channel count");
         m_CurrentChannels = 0;
         layoutKnown = false;
     }
@@ -480,7 +512,7 @@ template <class TransferFunction> void VertexData::Transfer(TransferFunction& tr
     Deallocate();
     if (corrupt)
     {
-        ErrorString("Corrupt vertex data");
+        VertexDataReadOwner::LogError("Corrupt vertex data");
         if (size > 0 && (UInt64)size <= bytesLeft)
             transfer.TransferTypelessData(size, nullptr);
         static_cast<VertexDataInfo&>(*this) = VertexDataInfo();

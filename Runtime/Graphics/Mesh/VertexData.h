@@ -291,6 +291,24 @@ class VertexDataInfo
     UInt32 m_DataSize;
 };
 
+// While one lives, the messages of a vertex-data read on this thread name the mesh being read
+// and carry its instance ID.
+class VertexDataReadOwner
+{
+  public:
+    VertexDataReadOwner(int instanceID, const char* name);
+    ~VertexDataReadOwner();
+    VertexDataReadOwner(const VertexDataReadOwner&) = delete;
+    VertexDataReadOwner& operator=(const VertexDataReadOwner&) = delete;
+    // Logs message as an error, naming the current mesh when there is one.
+    static void LogError(const char* message);
+
+  private:
+    const VertexDataReadOwner* m_Previous;
+    int m_InstanceID;
+    const char* m_Name;
+};
+
 // A VertexDataInfo that owns its bytes: m_DataSize + 16 bytes, 32-byte aligned, under
 // kMemVertexData.
 class VertexData : public VertexDataInfo

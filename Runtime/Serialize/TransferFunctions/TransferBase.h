@@ -266,12 +266,13 @@ template <> struct SerializeTraits<ConstantString>
 };
 
 // Sequences: "vector" holding "Array" ("size", "data").
-template <class T> struct SerializeTraits<std::vector<T>>
+template <class T, class Allocator> struct SerializeTraits<std::vector<T, Allocator>>
 {
     static const bool kIsBasicType = false;
     static const bool kMightContainPPtr = SerializeTraits<T>::kMightContainPPtr;
     static const char* GetTypeString() { return Orvex::CommonString::gLiteral_vector; }
-    template <class TransferFunction> static void Transfer(std::vector<T>& data, TransferFunction& transfer)
+    template <class TransferFunction>
+    static void Transfer(std::vector<T, Allocator>& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleArray(data);
     }

@@ -39,6 +39,27 @@ TEST_F(StackAllocatorTest, FirstBlockSitsBehindItsHeaderArea)
     EXPECT_EQ(64 * KiB, stack.GetReservedMemorySize());
 }
 
+// Requests aligned below 16 after odd-sized ones still get a 16-byte aligned header and payload,
+// as the sixteen road places them, so the header's words are never read misaligned.
+TEST_F(StackAllocatorTest, RequestsAlignedBelowSixteenKeepTheHeaderAligned)
+{
+    StackAllocator sixteen(64 * KiB, "ALLOC_TEMP_THREAD");
+    const struct
+    {
+        size_t size;
+        int align;
+    } requests[] = {{3, 1}, {5, 4}, {7, 8}, {1, 2}, {9, 16}};
+    for (const auto& r : requests)
+    {
+        char* p = (char*)stack.Allocate(r.size, r.align);
+        char* s = (char*)sixteen.TryAllocateInBlock16(r.size);
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(0u, (uintptr_t)p % 16) << r.size << " at " << r.align;
+        EXPECT_EQ(s - sixteen.GetBlock(), p - stack.GetBlock()) << r.size << " at " << r.align;
+    }
+    EXPECT_EQ(5u, stack.GetNumberOfAllocations());
+}
+
 TEST(StackAllocator, SixteenAlignedRoadPlacesBlocksAsTheGeneralOne)
 {
     // Requests that walk a 1 KiB block up to and past its end, with odd sizes in between so that
@@ -114,7 +135,7 @@ TEST_F(StackAllocatorTest, ReallocateInPlaceOnlyForTheTopOrWhenShrinking)
     EXPECT_EQ(a, stack.Reallocate(a, 32, 16)); // any block shrinks in place
     EXPECT_EQ(1032u, stack.GetAllocatedMemorySize());
 
-    char* moved = (char*)stack.Reallocate(a, 500, 16); // grows below the top: moves
+    char* moved = (char*)stack.Reallocate(a, 500, 16);        // grows below the top: moves
     EXPECT_GE(moved, b + 1000 + StackAllocator::kHeaderSize); // above the grown top
     EXPECT_EQ(std::string(32, 'a'), std::string(moved, 32));
 

@@ -8,7 +8,10 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+#include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <vector>
@@ -124,6 +127,36 @@ TEST_F(RendererTest, MaterialsAndSubsetsHealAndRefuseOutOfRangeSlots)
     plain.SetMaterial(PPtr<Orvex::Material>(1234), 2);
     ASSERT_EQ(1u, s_Errors.size());
     EXPECT_EQ("Material index 2 is out of bounds (size=2)", s_Errors[0]);
+}
+
+// The renderer's own copy replaces the shared material in its slot once; asking again answers the
+// copy.
+TEST_F(RendererTest, AnInstantiatedMaterialIsTheRenderersOwnAndMadeOnce)
+{
+    SetGfxDevice(ORVEX_NEW(RecordingGfxDevice, kMemGfxDevice)());
+    MeshRenderer& renderer = NewRenderer();
+    Shader& shader = *static_cast<Shader*>(ProduceNew(Shader::GetClassIDStatic()));
+    shader.SetScript("Shader \"Shared\" { SubShader { Pass { } } }");
+    Orvex::Material& shared = *static_cast<Orvex::Material*>(ProduceNew(Orvex::Material::GetClassIDStatic()));
+    shared.SetShader(&shader);
+    shared.SetName("Skin");
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(PPtr<Orvex::Material>(&shared), 0);
+
+    Orvex::Material* own = renderer.GetAndAssignInstantiatedMaterial(0, true);
+    ASSERT_NE(nullptr, own);
+    EXPECT_NE(&shared, own);
+    EXPECT_STREQ("Skin (Instance)", own->GetName());
+    EXPECT_EQ(own->GetInstanceID(), renderer.GetMaterial(0).GetInstanceID());
+    EXPECT_EQ(own, renderer.GetAndAssignInstantiatedMaterial(0, true));
+    EXPECT_EQ(1, renderer.GetMaterialCount());
+
+    // Past the count the default material is copied; without one (no shaders here) nothing is
+    // made and the list stays as it is.
+    EXPECT_EQ(nullptr, renderer.GetAndAssignInstantiatedMaterial(2, true));
+    EXPECT_EQ(1, renderer.GetMaterialCount());
+    EXPECT_EQ(nullptr, renderer.GetAndAssignInstantiatedMaterial(-1, true));
+    DestroyGfxDevice();
 }
 
 TEST_F(RendererTest, SortingKeysAndLightmapIndices)

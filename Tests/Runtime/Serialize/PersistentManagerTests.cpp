@@ -489,6 +489,38 @@ TEST_F(PersistentManagerTest, AGameObjectReadOnDemandBringsItsComponents)
 
 namespace
 {
+// A component produced for its game object's reference whose data then cannot be read (here its
+// file entry is destroyed between the two) is dropped: it reaches neither the instance-ID map nor
+// the game object's component list, and the rest of the load goes on.
+TEST_F(PersistentManagerTest, AComponentThatCannotBeReadAfterItWasProducedIsDropped)
+{
+    GameObject* gameObject = static_cast<GameObject*>(ProduceNew(1));
+    gameObject->SetName("Hero");
+    Transform* transform = static_cast<Transform*>(ProduceNew(4));
+    GameObject::AddComponentInternal(*gameObject, *transform);
+    SerializedFileBuilder builder("level0", SerializedFileBuildOptions());
+    builder.AddObject(*gameObject, 1);
+    builder.AddObject(*transform, 2);
+    Write("level0", builder);
+    UnloadAll();
+
+    PersistentManager& manager = Manager();
+    const int gameObjectID = manager.GetInstanceIDFromPathAndFileID("level0", 1);
+    const int transformID = manager.GetInstanceIDFromPathAndFileID("level0", 2);
+    GameObject* queued = static_cast<GameObject*>(manager.ReadObjectThreaded(gameObjectID));
+    ASSERT_NE(nullptr, queued);
+    ASSERT_EQ(1, queued->GetComponentCount());
+    ASSERT_NE(nullptr, manager.GetFromActivationQueue(transformID)); // produced, not read
+    manager.MakeObjectUnpersistent(transformID, kDestroyFromFile);
+
+    manager.LoadAndIntegrateAllPreallocatedObjects();
+    EXPECT_EQ(queued, Object::IDToPointer(gameObjectID));
+    EXPECT_EQ(0, queued->GetComponentCount());
+    EXPECT_EQ(nullptr, Object::IDToPointer(transformID));
+    EXPECT_EQ(nullptr, manager.GetFromActivationQueue(transformID));
+    EXPECT_FALSE(manager.HasThreadedObjectsToIntegrate());
+}
+
 TEST_F(PersistentManagerTest, ReadingALiveObjectAnswersItWithoutReadingItsFileAgain)
 {
     WriteAssets();
@@ -512,7 +544,8 @@ TEST_F(PersistentManagerTest, RegisteringAQueuedObjectWakesItAndKeepsItsEntry)
     ASSERT_NE(nullptr, queued);
     EXPECT_EQ(nullptr, Object::IDToPointer(id));
 
-    PersistentManager::ThreadedAwakeData data = {id, nullptr, queued, false, true, true, queued->GetClassID()};
+    PersistentManager::ThreadedAwakeData data = {
+        id, nullptr, queued, false, true, true, queued->GetClassID()};
     manager.GetIntegrationMutex().Lock();
     manager.RegisterAndAwakeThreadedObjectAndUnlockIntegrationMutexInternal(data);
     EXPECT_EQ(queued, Object::IDToPointer(id));

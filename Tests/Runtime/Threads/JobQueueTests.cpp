@@ -278,11 +278,13 @@ TEST_P(JobTest, ManyThreadsScheduleAndWaitAtOnce)
                     for (int round = 0; round < c.rounds; ++round)
                     {
                         ForEachData data(c.indices);
-                        const JobQueue::JobQueuePriority priority =
-                            (round + t) % 2 == 0 ? JobQueue::kNormalQueuePriority : JobQueue::kHighQueuePriority;
-                        const JobGroupID single = Queue().ScheduleJob(Increment, &runs, JobGroupID(), priority);
-                        const JobGroupID forEach = Queue().ScheduleJobsForEach(BumpIndex, &data, c.indices,
-                                                                               CountCompletion, single, priority);
+                        const JobQueue::JobQueuePriority priority = (round + t) % 2 == 0
+                                                                        ? JobQueue::kNormalQueuePriority
+                                                                        : JobQueue::kHighQueuePriority;
+                        const JobGroupID single =
+                            Queue().ScheduleJob(Increment, &runs, JobGroupID(), priority);
+                        const JobGroupID forEach = Queue().ScheduleJobsForEach(
+                            BumpIndex, &data, c.indices, CountCompletion, single, priority);
                         Queue().WaitForJobGroup(forEach);
                         int wrong = 0;
                         for (unsigned int i = 0; i < c.indices; ++i)
@@ -311,12 +313,14 @@ TEST(JobQueueWorkers, JobsNobodyWaitsForRunAfterTheWorkersSlept)
     JobQueue& q = queue.Queue();
     struct Case
     {
-        int jobs;                             // scheduled back to back
+        int jobs; // scheduled back to back
         JobQueue::JobQueuePriority priority;
     };
     const Case cases[] = {
-        {1, JobQueue::kNormalQueuePriority}, {1, JobQueue::kHighQueuePriority},
-        {500, JobQueue::kNormalQueuePriority}, {500, JobQueue::kHighQueuePriority},
+        {1, JobQueue::kNormalQueuePriority},
+        {1, JobQueue::kHighQueuePriority},
+        {500, JobQueue::kNormalQueuePriority},
+        {500, JobQueue::kHighQueuePriority},
     };
     for (int round = 0; round < 5; ++round)
     {
@@ -351,8 +355,8 @@ TEST(JobQueueWorkers, ThreadsThatScheduleGiveTheirRecordsBack)
                 [&]
                 {
                     for (int i = 0; i < 200; ++i)
-                        queue.Queue().WaitForJobGroup(
-                            queue.Queue().ScheduleJob(Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority));
+                        queue.Queue().WaitForJobGroup(queue.Queue().ScheduleJob(
+                            Increment, &runs, JobGroupID(), JobQueue::kNormalQueuePriority));
                 });
         for (std::thread& thread : threads)
             thread.join();
@@ -414,8 +418,8 @@ TEST(JobQueueNoWorkers, WaiterTakesItsJobsFromUnderOthersAndKeepsTheirOrder)
     OrderedJob a = {&log, 'a'}, b = {&log, 'b'}, c = {&log, 'c'}, d = {&log, 'd'};
     const JobGroupID first = q.ScheduleJob(RecordOrder, &a, JobGroupID(), JobQueue::kHighQueuePriority);
     ForEachData data(40);
-    const JobGroupID forEach =
-        q.ScheduleJobsForEach(BumpIndex, &data, 40, CountCompletion, JobGroupID(), JobQueue::kHighQueuePriority);
+    const JobGroupID forEach = q.ScheduleJobsForEach(BumpIndex, &data, 40, CountCompletion, JobGroupID(),
+                                                     JobQueue::kHighQueuePriority);
     q.ScheduleJob(RecordOrder, &b, JobGroupID(), JobQueue::kHighQueuePriority);
     q.ScheduleJob(RecordOrder, &c, JobGroupID(), JobQueue::kHighQueuePriority);
     // Stack, top first: c, b, the 40 for-each jobs, a.
@@ -492,6 +496,26 @@ TEST(JobQueueNoWorkers, DestroyingWithWorkNobodyWaitedForRunsNothing)
     }
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(GetJobQueue(), nullptr);
+}
+
+// A run taken off a job stack follows only job records: a node of other memory, or an address
+// inside a record, is refused, so a link another thread has just rewritten is never followed.
+TEST(JobQueueNoWorkers, RunsFollowOnlyJobRecords)
+{
+    TestWatchdog watchdog(30);
+    JobQueueWithWorkers queue(0);
+    std::atomic<int> runs{0};
+    JobGroup* group = queue.Queue().CreateJob(Increment, &runs, JobGroupID(), nullptr);
+    ASSERT_NE(nullptr, group);
+    JobInfo* job = group->FirstJob();
+    EXPECT_TRUE(JobQueue::OwnsJobRecord(job));
+    EXPECT_FALSE(JobQueue::OwnsJobRecord(reinterpret_cast<char*>(job) + 8));
+    EXPECT_FALSE(JobQueue::OwnsJobRecord(group->m_PoolNode)); // a group node
+    AtomicNode foreign;
+    EXPECT_FALSE(JobQueue::OwnsJobRecord(&foreign));
+    EXPECT_FALSE(JobQueue::OwnsJobRecord(nullptr));
+    queue.Queue().WaitForJobGroup(queue.Queue().ScheduleGroup(group, JobQueue::kHighQueuePriority));
+    EXPECT_EQ(1, runs.load());
 }
 
 TEST(JobQueueNoWorkers, ForEachOverNothingGivesTheRecordBack)

@@ -18,7 +18,11 @@ class ArgvFixture : public ::testing::Test
         m_Args = std::move(args);
         SetupArgv(int(m_Args.size()), m_Args.data());
     }
-    void TearDown() override { SetupArgv(0, nullptr); }
+    void TearDown() override
+    {
+        SetupArgv(0, nullptr);
+        SetRelaunchApplicationArguments({});
+    }
 
     std::vector<const char*> m_Args;
 };

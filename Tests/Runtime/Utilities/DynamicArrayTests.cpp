@@ -1,4 +1,8 @@
 #include "Runtime/Utilities/dynamic_array.h"
+
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Types.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +59,12 @@ TEST(DynamicArray, SizedGrowthIsGeometricAndLargeRunsGrowExactly)
         const char* path;
         AppendOne append;
     } paths[] = {
-        {"insert", [](dynamic_array<UInt8>& a) { const UInt8 v = 1; a.insert(a.end(), &v, &v + 1); }},
+        {"insert",
+         [](dynamic_array<UInt8>& a)
+         {
+             const UInt8 v = 1;
+             a.insert(a.end(), &v, &v + 1);
+         }},
         {"resize_uninitialized", [](dynamic_array<UInt8>& a) { a.resize_uninitialized(a.size() + 1); }},
         {"resize_initialized", [](dynamic_array<UInt8>& a) { a.resize_initialized(a.size() + 1, 1); }},
     };
@@ -92,4 +101,62 @@ TEST(DynamicArray, SizedGrowthIsGeometricAndLargeRunsGrowExactly)
     EXPECT_EQ(7, b[0]);
     EXPECT_EQ(0, b[1]);
     EXPECT_EQ(7, b[4]);
+}
+
+namespace
+{
+class RefusingAllocator : public BaseAllocator
+{
+  public:
+    RefusingAllocator()
+        : BaseAllocator("ALLOC_REFUSING")
+    {
+    }
+    void* Allocate(size_t, int) override { return nullptr; }
+    void* Reallocate(void*, size_t, int) override { return nullptr; }
+    void Deallocate(void*) override {}
+    bool Contains(const void*) const override { return false; }
+    size_t GetPtrSize(const void*) const override { return 0; }
+};
+
+struct Counted
+{
+    static int constructed;
+    explicit Counted(int v)
+        : value(v)
+    {
+        ++constructed;
+    }
+    int value;
+};
+int Counted::constructed = 0;
+
+bool SwallowConsole(LogType, const char*, va_list)
+{
+    return true;
+}
+} // namespace
+
+// Growth that finds no memory constructs nothing and leaves the array as it was.
+TEST(DynamicArray, EmplaceBackWithoutMemoryWritesNothing)
+{
+    RefusingAllocator refusing;
+    const MemLabelId label = GetMemoryManager().AddCustomAllocator(&refusing);
+    {
+        SetLogEntryHandler(SwallowConsole); // the out-of-memory report
+        dynamic_array<Counted> a(label);
+        Counted::constructed = 0;
+        EXPECT_EQ(nullptr, a.emplace_back(7));
+        EXPECT_EQ(0, Counted::constructed);
+        EXPECT_EQ(0u, a.size());
+        EXPECT_EQ(nullptr, a.data());
+        SetLogEntryHandler(nullptr);
+    }
+    GetMemoryManager().RemoveCustomAllocator(label);
+
+    dynamic_array<Counted> b(kMemTempAlloc);
+    Counted* added = b.emplace_back(3);
+    ASSERT_NE(nullptr, added);
+    EXPECT_EQ(&b.back(), added);
+    EXPECT_EQ(3, b[0].value);
 }

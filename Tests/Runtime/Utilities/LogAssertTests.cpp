@@ -307,6 +307,7 @@ void LoggingCallback(const std::string& message, const std::string&, int)
 
 TEST_F(LogAssertTest, MessagesLoggedFromInsideThePipelineAreDropped)
 {
+    s_InnerLogs = 0;
     RegisterLogCallback(LoggingCallback, false);
     ErrorString("outer");
     ErrorString("second");

@@ -47,7 +47,8 @@ void CleanLate()
 void InitRegistering()
 {
     s_Calls += 'R';
-    static RegisterRuntimeInitializeAndCleanup s_Late(InitLate, CleanLate, -5);
+    // Registered on every run, so that a repeated test finds it again.
+    RegisterRuntimeInitializeAndCleanup late(InitLate, CleanLate, -5);
 }
 
 // Each test works on an empty table and gives the process's registrations back afterwards.

@@ -96,7 +96,7 @@ TEST_F(MeshDeviceTest, StripsConvertWithOddTrianglesSwappedAndDegenerateOnesSkip
     };
     for (const Case& c : cases)
     {
-        std::vector<SubMesh> subMeshes(1);
+        SubMeshList subMeshes(1);
         subMeshes[0].topology = kPrimitiveTriangleStrip;
         subMeshes[0].indexCount = (UInt32)c.strip.size();
         dynamic_array<UInt16> indices(kMemTempAlloc);
@@ -262,5 +262,30 @@ TEST_F(MeshDeviceTest, TheGpuSkinSourceBufferIsMadeOncePerUpload)
     mesh.CreateMesh();
     VertexBuffer* second = mesh.QueryGpuSkinSourceBuffer(2);
     EXPECT_NE(nullptr, second);
+
+    // Clearing the skin cache deletes every form's skin source buffer from the device.
+    ASSERT_NE(nullptr, mesh.QueryGpuSkinSourceBuffer(4));
+    ASSERT_NE(nullptr, mesh.QueryGpuSkinSourceBuffer(1));
+    const int withSkinBuffers = m_Device->GetTotalVertexBufferCount(kGfxBufferLabelDefault);
+    mesh.ClearSkinCache();
+    EXPECT_EQ(withSkinBuffers - 3, m_Device->GetTotalVertexBufferCount(kGfxBufferLabelDefault));
+    EXPECT_NE(nullptr, mesh.QueryGpuSkinSourceBuffer(2)); // made again on request
+}
+
+// Gaining bone weights lays the vertices out for skinning through the device format pass:
+// position in stream 0, the rest in stream 1, and a channel the device cannot take becomes float.
+TEST_F(MeshDeviceTest, BoneWeightsLayTheStreamsOutThroughTheVertexFormat)
+{
+    Mesh& mesh = MakeMesh(3);
+    mesh.CreateCustomFormatChannel(kShaderChannelTexCoord0, kChannelFormatFloat16, 2);
+    gGraphicsCaps.has16BitFloatVertex = false;
+    std::vector<BoneInfluence> influences(3);
+    ASSERT_TRUE(mesh.SetBoneWeights(influences.data(), influences.size()));
+    const VertexData& data = mesh.GetVertexData();
+    EXPECT_EQ(kChannelFormatFloat, data.GetChannel(kShaderChannelTexCoord0).format);
+    EXPECT_EQ(1u << kShaderChannelVertex, data.GetStream(0).channelMask);
+    EXPECT_EQ(1u << kShaderChannelTexCoord0, data.GetStream(1).channelMask);
+    ASSERT_TRUE(mesh.SetBoneWeights(nullptr, 0));
+    EXPECT_EQ((1u << kShaderChannelVertex) | (1u << kShaderChannelTexCoord0), data.GetStream(0).channelMask);
 }
 } // namespace

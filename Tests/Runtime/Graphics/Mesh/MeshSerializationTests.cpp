@@ -87,7 +87,8 @@ struct MeshSerializationVersion5
 struct MeshSerializationShortSkin
 {
     std::string m_Name = "Short";
-    std::vector<BoneInfluence> m_Skin{BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}}, BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}}};
+    std::vector<BoneInfluence> m_Skin{BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}},
+                                      BoneInfluence{{1, 0, 0, 0}, {0, 0, 0, 0}}};
     VertexData m_VertexData;
     MeshSerializationShortSkin()
     {
@@ -159,19 +160,19 @@ TEST_F(MeshSerializationTest, TheEmptyRecordMatchesItsGoldenBytes)
     Mesh* mesh = NewMesh();
     mesh->SetSubMeshCount(0);
     const std::string zeros4 = "00000000";
-    std::string golden = zeros4;                                  // name
-    golden += zeros4;                                             // submeshes
-    golden += zeros4 + zeros4 + zeros4 + zeros4;                  // blend-shape arrays
-    golden += zeros4 + zeros4 + zeros4;                           // bind poses, hashes, root hash
-    golden += "00010000";                                         // compression, readable, keeps
-    golden += zeros4 + zeros4;                                    // index bytes, bone weights
+    std::string golden = zeros4;                                            // name
+    golden += zeros4;                                                       // submeshes
+    golden += zeros4 + zeros4 + zeros4 + zeros4;                            // blend-shape arrays
+    golden += zeros4 + zeros4 + zeros4;                                     // bind poses, hashes, root hash
+    golden += "00010000";                                                   // compression, readable, keeps
+    golden += zeros4 + zeros4;                                              // index bytes, bone weights
     golden += zeros4 + zeros4 + "08000000" + std::string(64, '0') + zeros4; // empty vertex data
-    const std::string floats = std::string(5 * 8, '0');          // an empty float vector
-    const std::string ints = std::string(3 * 8, '0');            // an empty integer vector
+    const std::string floats = std::string(5 * 8, '0');                     // an empty float vector
+    const std::string ints = std::string(3 * 8, '0');                       // an empty integer vector
     golden += floats + floats + floats + floats + ints + ints + ints + floats + ints + ints + zeros4;
-    golden += std::string(6 * 8, '0');                            // bounds
-    golden += zeros4;                                             // usage flags
-    golden += zeros4 + zeros4;                                    // baked collision arrays
+    golden += std::string(6 * 8, '0'); // bounds
+    golden += zeros4;                  // usage flags
+    golden += zeros4 + zeros4;         // baked collision arrays
     EXPECT_EQ(golden, MeshSerializationHex(WriteStreamed<false>(*mesh)));
 
     // The byte-swapped kind writes nothing for the mesh.
@@ -232,7 +233,8 @@ TEST_F(MeshSerializationTest, CompressedRecordsCarryOnlyTheQuantisedForm)
     Mesh* source = NewFullMesh();
     source->m_MeshCompression = 1;
     const dynamic_array<UInt8> bytes = WriteStreamed<false>(*source);
-    const size_t indexOffset = 8 + 4 + 44 + (4 + 40) + (4 + 12) + (4 + 4 + 8 + 12) + (4 + 4) + (4 + 64) + (4 + 4) + 4 + 4;
+    const size_t indexOffset =
+        8 + 4 + 44 + (4 + 40) + (4 + 12) + (4 + 4 + 8 + 12) + (4 + 4) + (4 + 64) + (4 + 4) + 4 + 4;
     UInt32 indexBytes = 1, weights = 1;
     memcpy(&indexBytes, &bytes[indexOffset], 4);
     memcpy(&weights, &bytes[indexOffset + 4], 4);
@@ -285,6 +287,7 @@ TEST_F(MeshSerializationTest, TheTypeTreeNamesVersionFlagsAndAlignment)
         {"m_LocalAABB.m_Center", "Vector3f", kHideInEditorMask | 0x200000},
         {"m_CompressedMesh.m_UVInfo", "unsigned int", kHideInEditorMask},
         {"m_BakedTriangleCollisionMesh", "vector", kHideInEditorMask},
+        {"m_Shapes.channels.Array.data.name.Array", "Array", kHideInEditorMask},
     };
     for (const Case& c : cases)
     {
@@ -398,6 +401,23 @@ TEST_F(MeshSerializationTest, AVertexCountWithoutBytesIsDropped)
     EXPECT_TRUE(LoggedErrorContaining("Corrupt mesh '': the vertex data holds no bytes for its vertices"));
 }
 
+// Vertex data that cannot be read names the mesh it belongs to, and carries the mesh as context.
+TEST_F(MeshSerializationTest, CorruptVertexDataNamesItsMesh)
+{
+    Mesh* mesh = NewMesh();
+    mesh->SetName("Box");
+    mesh->SetSubMeshCount(0);
+    const Vector3f positions[2] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0)};
+    mesh->SetVertices(positions, 2);
+    dynamic_array<UInt8> bytes = WriteStreamed<false>(*mesh);
+    MeshSerializationPut32(bytes, 56, 0x40000000); // m_VertexData's m_VertexCount: past the bytes
+    Mesh* read = NewMesh();
+    s_Errors.clear();
+    ReadStreamed<false>(*read, bytes);
+    EXPECT_TRUE(LoggedErrorContaining("Corrupt vertex data in mesh 'Box'"));
+    EXPECT_EQ(0u, read->GetVertexCount());
+}
+
 // Faults in stored counts are logged one by one and their parts dropped; the vertices stay.
 TEST_F(MeshSerializationTest, CorruptRangesAreDroppedAndLogged)
 {
@@ -419,7 +439,7 @@ TEST_F(MeshSerializationTest, CorruptRangesAreDroppedAndLogged)
     source->SwapBlendShapeData(shapes);
     const dynamic_array<UInt8> good = WriteStreamed<false>(*source);
 
-    const size_t kSubMesh = 8 + 4;                    // after the name "Box" and the count
+    const size_t kSubMesh = 8 + 4;                     // after the name "Box" and the count
     const size_t kDeltaIndex = kSubMesh + 44 + 4 + 36; // the first delta's vertex index
     // The index bytes: after the blend shapes (one delta, one frame, channel "Smile", one weight),
     // the bind-pose and hash counts, the root hash, the flags and the byte count.
@@ -484,7 +504,8 @@ TEST_F(MeshFileTest, MeshesLoadFromFilesOfEitherByteOrderAndForm)
         int compression;
         bool typeTrees;
     };
-    const Case cases[] = {{false, 0, false}, {true, 0, false}, {false, 2, true}, {true, 2, true}, {true, 0, true}};
+    const Case cases[] = {
+        {false, 0, false}, {true, 0, false}, {false, 2, true}, {true, 2, true}, {true, 0, true}};
     int run = 0;
     for (const Case& c : cases)
     {
@@ -492,7 +513,8 @@ TEST_F(MeshFileTest, MeshesLoadFromFilesOfEitherByteOrderAndForm)
                                         << (c.typeTrees ? " trees" : ""));
         Mesh* mesh = static_cast<Mesh*>(ProduceNew(43));
         mesh->SetName("Crate");
-        const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0)};
+        const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0),
+                                       Vector3f(0, 1, 0)};
         mesh->SetVertices(positions, 4);
         const UInt16 indices[6] = {0, 1, 2, 0, 2, 3};
         ASSERT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles));

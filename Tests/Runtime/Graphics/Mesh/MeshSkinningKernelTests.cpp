@@ -322,6 +322,42 @@ TEST(MeshSkinningKernel, TwoFrameChannelBlendsByFullWeights)
     }
 }
 
+// A delta whose vertex is not below the record's vertex count (the mesh shrank under its blend
+// shapes) is skipped; the buffer holds exactly the vertices, so a write past it is caught.
+TEST(MeshSkinningKernel, BlendShapeDeltasPastTheVertexCountAreSkipped)
+{
+    BlendShapeData shapes;
+    shapes.vertices.push_back({Vector3f(0, 2, 0), Vector3f(0, 0, 1), Vector3f(0, 0, 0), 0});
+    shapes.vertices.push_back({Vector3f(0, 7, 0), Vector3f(0, 0, 1), Vector3f(0, 0, 0), 2});
+    shapes.vertices.push_back({Vector3f(0, 7, 0), Vector3f(0, 0, 1), Vector3f(0, 0, 0), 0xFFFFFFFFu});
+    BlendShape frame;
+    frame.firstVertex = 0, frame.vertexCount = 3;
+    frame.hasNormals = true;
+    shapes.shapes.push_back(frame);
+    shapes.fullWeights.push_back(100.0f);
+    BlendShapeChannel channel;
+    channel.frameIndex = 0, channel.frameCount = 1;
+    shapes.channels.push_back(channel);
+
+    // Two vertices of position and normal.
+    const std::vector<float> source = {1, 0, 0, 0, 1, 0, 2, 0, 0, 0, 1, 0};
+    std::vector<float> buffer(source.size());
+    SkinMeshInfo* record = SkinMeshInfo::Allocate(0, 1);
+    record->blendShapeWeights[0] = 100.0f;
+    record->blendShapeWeightCount = 1;
+    record->blendShapes = &shapes;
+    record->sourceVertices = source.data();
+    record->sourceBytes = source.size() * sizeof(float);
+    record->sourceStride = 24;
+    record->skinNormals = true;
+    record->normalOffset = 12;
+    record->vertexCount = 2;
+    ApplyBlendShapes(*record, reinterpret_cast<UInt8*>(buffer.data()));
+    SkinMeshInfo::Deallocate(record);
+    const std::vector<float> expected = {1, 2, 0, 0, 1, 1, 2, 0, 0, 0, 1, 0};
+    EXPECT_EQ(expected, buffer);
+}
+
 TEST(MeshSkinningKernel, RecordBlockAndCopyWithScale)
 {
     SkinMeshInfo* record = SkinMeshInfo::Allocate(0, 0);

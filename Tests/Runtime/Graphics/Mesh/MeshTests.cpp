@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 
 #include <atomic>
@@ -322,6 +323,8 @@ TEST_F(MeshTest, CopyTransformedMovesPointsAndTurnsDirections)
 
 TEST_F(MeshTest, DeletionTellsUsersAndOneFrameRenderers)
 {
+    SetTriangle(*m_Mesh);
+    SharedMeshData* held = m_Mesh->AcquireSharedMeshData();
     MeshUserNode node(NewUser());
     m_Mesh->AddObjectUser(node);
     MeshTestIntermediate intermediate;
@@ -332,6 +335,33 @@ TEST_F(MeshTest, DeletionTellsUsersAndOneFrameRenderers)
     EXPECT_EQ(1, intermediate.deleted);
     EXPECT_FALSE(node.IsInList());
     EXPECT_FALSE(intermediateNode.IsInList());
+    // The mesh let go of its data: a reader that still holds it is the last, and frees it.
+    EXPECT_EQ(1, held->GetRefCount());
+    EXPECT_EQ(3u, held->m_VertexData.GetVertexCount());
+    held->Release();
+}
+
+// Swizzled colour bytes turned into another format come back in red, green, blue order.
+TEST_F(MeshTest, ColoursLeavingTheColourFormatAreUnswizzledFirst)
+{
+    SetTriangle(*m_Mesh);
+    gGraphicsCaps.needsToSwizzleVertexColors = true;
+    const ColorRGBA32 colours[3] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255),
+                                    ColorRGBA32(0, 0, 255, 0)};
+    m_Mesh->SetColors(colours, 3);
+    ASSERT_TRUE(m_Mesh->GetVertexColorsSwizzled());
+    VertexChannelsLayout layout = VertexLayouts::kVertexChannelsDefault;
+    layout.channels[kShaderChannelColor] = ChannelFormatDimension{(UInt8)kChannelFormatFloat, 4};
+    m_Mesh->ResizeVertices(3, m_Mesh->GetAvailableChannels(), 1u << kShaderChannelColor, layout);
+    gGraphicsCaps = GraphicsCaps();
+    EXPECT_FALSE(m_Mesh->GetVertexColorsSwizzled());
+    ASSERT_EQ(kChannelFormatFloat, m_Mesh->GetVertexData().GetChannel(kShaderChannelColor).format);
+    ColorRGBAf read[3];
+    m_Mesh->ExtractColorArray(read);
+    EXPECT_EQ(1.0f, read[0].r);
+    EXPECT_EQ(0.0f, read[0].b);
+    EXPECT_EQ(1.0f, read[2].b);
+    EXPECT_EQ(0.0f, read[2].a);
 }
 
 TEST_F(MeshTest, PreferredTexCoordIsTheHighestPresentSetNotAboveTheAskedOne)

@@ -11,10 +11,15 @@
 #include "Runtime/Interfaces/IEnlighten.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GlintworkRuntime.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Utilities/CRC32.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Tests/Runtime/Shaders/ShaderTestDevice.h"
 
 #include <cstring>
 #include <map>
@@ -157,8 +162,8 @@ TEST_F(SkinnedMeshAnimationTest, AnimatorSkeletonDrivesTheBonesUntilItReleasesIt
     Orvex::GameObject& parent = CreateGameObject("Rig", "Transform", "Animator", nullptr);
     Orvex::GameObject& child = CreateGameObject("Body", "Transform", "SkinnedMeshRenderer", nullptr);
     child.QueryComponentTransform()->SetParent(parent.QueryComponentTransform());
-    SkinnedMeshRenderer& renderer =
-        *static_cast<SkinnedMeshRenderer*>(child.QueryComponentImplementation(SkinnedMeshRenderer::GetClassIDStatic()));
+    SkinnedMeshRenderer& renderer = *static_cast<SkinnedMeshRenderer*>(
+        child.QueryComponentImplementation(SkinnedMeshRenderer::GetClassIDStatic()));
     Mesh& mesh = NewMesh();
     renderer.SetMesh(&mesh);
     renderer.BecameVisible();
@@ -198,10 +203,14 @@ TEST_F(SkinnedMeshAnimationTest, MaterialAttributesBindByKindAndComponent)
         const char* name;
         UInt32 component, kind;
     } cases[] = {
-        {"material._Color.a", true, "_Color", 3, 1},  {"material._Offset.y", true, "_Offset", 1, 0},
-        {"material._Glossiness", true, "_Glossiness", 0, 2}, {"material..x", true, "", 0, 0},
-        {"material._Color.q", false, "", 0, 0},       {"material._Color.rg", false, "", 0, 0},
-        {"material..x.y", false, "", 0, 0},           {"materials._Color.r", false, "", 0, 0},
+        {"material._Color.a", true, "_Color", 3, 1},
+        {"material._Offset.y", true, "_Offset", 1, 0},
+        {"material._Glossiness", true, "_Glossiness", 0, 2},
+        {"material..x", true, "", 0, 0},
+        {"material._Color.q", false, "", 0, 0},
+        {"material._Color.rg", false, "", 0, 0},
+        {"material..x.y", false, "", 0, 0},
+        {"materials._Color.r", false, "", 0, 0},
     };
     for (const auto& c : cases)
     {
@@ -225,11 +234,75 @@ TEST_F(SkinnedMeshAnimationTest, MaterialAttributesBindByKindAndComponent)
     EXPECT_FALSE(shapes->GenerateBinding("blendShape.Smile", true, binding));
 }
 
+// A property the property block lacks reads from the first material slot whose material has it;
+// once a curve has written it, the block's value answers.
+TEST_F(SkinnedMeshAnimationTest, MaterialCurvesReadTheMaterialsForWhatTheBlockLacks)
+{
+    // A device that runs the test shaders' programs.
+    DestroyGfxDevice();
+    SetGfxDevice(ORVEX_NEW(ShaderTestDevice, kMemGfxDevice)());
+    Glintwork::InstallShaderDeviceHooks();
+    Glintwork::ShaderPassContextStaticInitialize();
+    Orvex::GameObject& go = CreateGameObject("Tinted", "Transform", "MeshRenderer", nullptr);
+    Renderer& renderer =
+        *static_cast<Renderer*>(go.QueryComponentImplementation(Renderer::GetClassIDStatic()));
+    Shader& plain = *static_cast<Shader*>(ProduceNew(Shader::GetClassIDStatic()));
+    plain.SetScript(
+        "Shader \"Plain\" { Properties { _Gloss (\"Gloss\", Float) = 0.25 } SubShader { Pass { } } }");
+    Shader& tinted = *static_cast<Shader*>(ProduceNew(Shader::GetClassIDStatic()));
+    tinted.SetScript("Shader \"Tinted\" { Properties { _Color (\"Color\", Color) = (1,1,1,1) _Gloss "
+                     "(\"Gloss\", Float) = 0.5 } SubShader { Pass { Program \"vp\" { SubProgram { \"ok\" } } "
+                     "Program \"fp\" { SubProgram { \"ok\" } } } } }");
+    Orvex::Material& first = *static_cast<Orvex::Material*>(ProduceNew(Orvex::Material::GetClassIDStatic()));
+    first.SetShader(&plain);
+    Orvex::Material& second = *static_cast<Orvex::Material*>(ProduceNew(Orvex::Material::GetClassIDStatic()));
+    second.SetShader(&tinted);
+    Glintwork::FastPropertyName color;
+    color.Init("_Color");
+    second.SetColor(color, ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f));
+    ASSERT_TRUE(second.HasProperty(color));
+    ASSERT_FALSE(first.HasProperty(color));
+    renderer.SetMaterialCount(3); // slot 0 stays empty
+    renderer.SetMaterial(PPtr<Orvex::Material>(&first), 1);
+    renderer.SetMaterial(PPtr<Orvex::Material>(&second), 2);
+
+    IAnimationBinding* material = m_Animation.Find(25, 22);
+    const struct
+    {
+        const char* attribute;
+        float expected; // before any write
+    } cases[] = {
+        {"material._Color.g", 0.2f}, // only the second material has it
+        {"material._Color.w", 0.4f},
+        {"material._Gloss", 0.25f}, // the first material that has it answers
+        {"material._Missing", 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.attribute);
+        GenericBinding binding = {};
+        ASSERT_TRUE(material->GenerateBinding(c.attribute, false, binding));
+        BoundCurve curve = {&renderer, nullptr, 0, nullptr};
+        ASSERT_EQ(100002, material->BindValue(renderer, binding, curve));
+        EXPECT_FLOAT_EQ(c.expected, material->GetFloatValue(curve));
+    }
+    GenericBinding binding = {};
+    ASSERT_TRUE(material->GenerateBinding("material._Gloss", false, binding));
+    BoundCurve curve = {&renderer, nullptr, 0, nullptr};
+    material->BindValue(renderer, binding, curve);
+    material->SetFloatValue(curve, 0.75f);
+    EXPECT_FLOAT_EQ(0.75f, material->GetFloatValue(curve));
+    Glintwork::FastPropertyName gloss;
+    gloss.Init("_Gloss");
+    EXPECT_FLOAT_EQ(0.25f, first.GetFloat(gloss)); // the block's value, the material untouched
+    Glintwork::ShaderPassContextStaticDestroy();
+}
+
 TEST_F(SkinnedMeshAnimationTest, CurvesWriteBlendShapeWeightsAndPropertyBlocks)
 {
     Orvex::GameObject& go = CreateGameObject("Face", "Transform", "SkinnedMeshRenderer", nullptr);
-    SkinnedMeshRenderer& renderer =
-        *static_cast<SkinnedMeshRenderer*>(go.QueryComponentImplementation(SkinnedMeshRenderer::GetClassIDStatic()));
+    SkinnedMeshRenderer& renderer = *static_cast<SkinnedMeshRenderer*>(
+        go.QueryComponentImplementation(SkinnedMeshRenderer::GetClassIDStatic()));
     Mesh& mesh = NewMesh();
     for (const char* name : {"Frown", "Smile"})
     {
@@ -248,7 +321,8 @@ TEST_F(SkinnedMeshAnimationTest, CurvesWriteBlendShapeWeightsAndPropertyBlocks)
     EXPECT_EQ(40.0f, renderer.GetBlendShapeWeight(1));
     EXPECT_EQ(40.0f, shapes->GetFloatValue(bound));
     EXPECT_EQ("m_BlendShapeWeights.Array.data[1]", shapes->CurveAttributeToSerializedPath(bound));
-    EXPECT_EQ("blendShape.Frown", shapes->SerializedPropertyPathToCurveAttribute(renderer, "m_BlendShapeWeights.Array.data[0]"));
+    EXPECT_EQ("blendShape.Frown",
+              shapes->SerializedPropertyPathToCurveAttribute(renderer, "m_BlendShapeWeights.Array.data[0]"));
     ASSERT_TRUE(shapes->GenerateBinding("blendShape.Wink", false, binding));
     EXPECT_EQ(-1, shapes->BindValue(renderer, binding, bound));
 
@@ -257,7 +331,8 @@ TEST_F(SkinnedMeshAnimationTest, CurvesWriteBlendShapeWeightsAndPropertyBlocks)
     emission.Init("_EmissionColor");
     IAnimationBinding* material = m_Animation.Find(25, 22);
     renderer.SetLightmapIndexInt(3, kDynamicLightmap);
-    for (const char* attribute : {"material._EmissionColor.r", "material._EmissionColor.g", "material._EmissionColor.b"})
+    for (const char* attribute :
+         {"material._EmissionColor.r", "material._EmissionColor.g", "material._EmissionColor.b"})
     {
         ASSERT_TRUE(material->GenerateBinding(attribute, false, binding));
         BoundCurve curve = {&renderer, nullptr, 0, nullptr};

@@ -41,8 +41,9 @@ class SkinnedTestDevice : public RecordingGfxDevice
         log.push_back("UpdateSkinPoseBuffer");
         poseBoneCount = boneCount;
     }
-    void SkinOnGPU(const VertexStreamSource&, VertexBuffer*, GPUSkinPoseBuffer* poses, VertexBuffer* destination,
-                   int vertexCount, int bonesPerVertex, unsigned int, bool lastThisFrame) override
+    void SkinOnGPU(const VertexStreamSource&, VertexBuffer*, GPUSkinPoseBuffer* poses,
+                   VertexBuffer* destination, int vertexCount, int bonesPerVertex, unsigned int,
+                   bool lastThisFrame) override
     {
         log.push_back("SkinOnGPU");
         gpuVertexCount = vertexCount;
@@ -138,7 +139,8 @@ class SkinnedMeshRendererTest : public RegisteredClassesTest
     Mesh& NewStripMesh(int secondBoneIndex = 1)
     {
         Mesh* mesh = static_cast<Mesh*>(ProduceNew(Mesh::GetClassIDStatic()));
-        const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(2, 0, 0), Vector3f(3, 0, 0)};
+        const Vector3f positions[4] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(2, 0, 0),
+                                       Vector3f(3, 0, 0)};
         mesh->SetVertices(positions, 4);
         const UInt16 indices[6] = {0, 1, 2, 1, 2, 3};
         mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles);
@@ -295,6 +297,42 @@ TEST_F(SkinnedMeshRendererTest, BakeMeshHoldsThePoseAndKeepsTheRootBone)
     EXPECT_TRUE(baked.GetSharedMeshData().m_Skin.m_Skin.empty());
 }
 
+// Shrinking the vertices leaves the blend shapes naming vertices past the end: skinning applies
+// the deltas of the vertices that are left and no others.
+TEST_F(SkinnedMeshRendererTest, AMeshShrunkBelowItsBlendShapeVerticesSkinsWhatIsLeft)
+{
+    Mesh& mesh = NewStripMesh();
+    BlendShapeData& shapes = mesh.GetBlendShapeDataForEdit();
+    shapes.vertices.push_back({Vector3f(0, 1, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), 1});
+    shapes.vertices.push_back({Vector3f(0, 9, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0), 3});
+    BlendShape frame;
+    frame.firstVertex = 0, frame.vertexCount = 2;
+    shapes.shapes.push_back(frame);
+    shapes.fullWeights.push_back(100.0f);
+    BlendShapeChannel channel;
+    InitializeChannel("Lift", 0, 1, channel);
+    shapes.channels.push_back(channel);
+    const UInt16 indices[3] = {0, 1, 0};
+    ASSERT_TRUE(mesh.SetIndices(indices, 3, 0, kPrimitiveTriangles));
+    const Vector3f positions[2] = {Vector3f(0, 0, 0), Vector3f(1, 0, 0)};
+    mesh.SetVertices(positions, 2);
+    ASSERT_EQ(2u, mesh.GetVertexCount());
+
+    Transform& bone0 = NewBone(Vector3f(0, 0, 0));
+    Transform& bone1 = NewBone(Vector3f(1, 0, 0));
+    SkinnedMeshRenderer& renderer = NewRenderer(mesh, bone0, bone1);
+    renderer.SetBlendShapeWeight(0, 100.0f);
+    Mesh& baked = *static_cast<Mesh*>(ProduceNew(Mesh::GetClassIDStatic()));
+    s_Errors.clear();
+    renderer.BakeMesh(baked);
+    ASSERT_EQ(2u, baked.GetVertexCount());
+    std::vector<Vector3f> out(2);
+    baked.ExtractVertexArray(out.data());
+    EXPECT_EQ(Vector3f(0, 0, 0), out[0]);
+    EXPECT_EQ(Vector3f(1, 1, 0), out[1]);
+    EXPECT_TRUE(s_Errors.empty()) << s_Errors.front();
+}
+
 TEST_F(SkinnedMeshRendererTest, SkinnedTransformInfoKeepsOnlyTheMirroredBit)
 {
     Mesh& mesh = NewStripMesh();
@@ -327,8 +365,14 @@ TEST_F(SkinnedMeshRendererTest, StoredFormIsVersionTwoAndReadsTheOldMeshName)
     std::vector<std::string> names;
     for (TypeTreeIterator field = tree.Root().Children(); !field.IsNull(); field = field.Next())
         names.push_back(field.Name());
-    const std::vector<std::string> own = {"m_Quality", "m_UpdateWhenOffscreen", "m_Mesh", "m_Bones",
-                                          "m_BlendShapeWeights", "m_RootBone", "m_AABB", "m_DirtyAABB"};
+    const std::vector<std::string> own = {"m_Quality",
+                                          "m_UpdateWhenOffscreen",
+                                          "m_Mesh",
+                                          "m_Bones",
+                                          "m_BlendShapeWeights",
+                                          "m_RootBone",
+                                          "m_AABB",
+                                          "m_DirtyAABB"};
     ASSERT_GE(names.size(), own.size());
     EXPECT_EQ(own, std::vector<std::string>(names.end() - (long)own.size(), names.end()));
 
@@ -336,7 +380,8 @@ TEST_F(SkinnedMeshRendererTest, StoredFormIsVersionTwoAndReadsTheOldMeshName)
     ASSERT_FALSE(field.IsNull());
     tree.AssignNameString(field, "m_LodMesh");
     const dynamic_array<UInt8> bytes = WriteStreamed<false>(source, kTransferSkipObjectLinks);
-    SkinnedMeshRenderer* read = static_cast<SkinnedMeshRenderer*>(ProduceNew(SkinnedMeshRenderer::GetClassIDStatic()));
+    SkinnedMeshRenderer* read =
+        static_cast<SkinnedMeshRenderer*>(ProduceNew(SkinnedMeshRenderer::GetClassIDStatic()));
     ASSERT_TRUE(ReadSafe(*read, tree, bytes.data(), bytes.size(), kTransferSkipObjectLinks));
     EXPECT_EQ(mesh.GetInstanceID(), read->GetMesh()->GetInstanceID());
     EXPECT_EQ(2, read->GetQuality());
@@ -363,8 +408,14 @@ TEST_F(SkinnedMeshRendererTest, DeviceSkinningRunsOnlyWhereTheDeviceOffersIt)
     cpu.BecameInvisible();
     gpu.BecameVisible();
     m_Device->log.clear();
+    m_Device->GetFrameStats().ResetFrame();
+    m_Device->GetFrameStats().BeginFrameStats();
     SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr);
+    m_Device->GetFrameStats().EndClientFrameStats();
     EXPECT_EQ(0, m_Device->schedules);
+    // The measured frame counts the mesh the device skinned, with its vertices.
+    EXPECT_EQ(1u, m_Device->GetFrameStats().GetDrawStats().skinnedMeshes);
+    EXPECT_EQ(4u, m_Device->GetFrameStats().GetDrawStats().skinnedVerts);
     const std::vector<std::string> expected = {"UpdateSkinPoseBuffer", "SkinOnGPU"};
     std::vector<std::string> calls;
     for (const std::string& call : m_Device->log)
