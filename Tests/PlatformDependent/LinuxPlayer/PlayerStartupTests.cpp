@@ -48,11 +48,13 @@ testing::Environment* const s_ProcessFolder =
 struct RunOptions
 {
     std::vector<std::string> arguments{"-batchmode"};
-    std::string display;  // $DISPLAY of the player; empty: none
-    int signal = SIGTERM; // sent once the output holds stopAfter
+    std::string display;        // $DISPLAY of the player; empty: none
+    int signal = SIGTERM;       // sent once the output holds stopAfter; 0: none
+    int exitWithinSeconds = 60; // after stopAfter, else the run is killed and counts as not exited
     std::vector<std::pair<std::string, std::string>> environment; // set last
     std::vector<std::string>* threadNames = nullptr; // when set: the player's threads, just before the signal
     std::function<void()> beforeSignal;              // when set: runs just before the signal
+    std::function<void(const std::string& home)> afterExit; // when set: sees the run's home before it goes
 };
 
 // The names of a process's threads (as the system keeps them: at most 15 characters).
@@ -122,6 +124,7 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
     }
     close(pipes[1]);
     const auto start = std::chrono::steady_clock::now();
+    auto deadline = start + std::chrono::seconds(60);
     bool terminated = false;
     for (;;)
     {
@@ -140,10 +143,13 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
                 *options.threadNames = ThreadNames(child);
             if (options.beforeSignal)
                 options.beforeSignal();
-            kill(child, options.signal);
+            if (options.signal != 0)
+                kill(child, options.signal);
             terminated = true;
+            deadline = std::min(deadline, std::chrono::steady_clock::now() +
+                                              std::chrono::seconds(options.exitWithinSeconds));
         }
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
+        if (std::chrono::steady_clock::now() > deadline)
         {
             kill(child, SIGKILL);
             break;
@@ -154,6 +160,8 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
     waitpid(child, &status, 0);
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
+    if (options.afterExit)
+        options.afterExit(home);
     RemoveTemporaryFolder(home);
     return run;
 }
@@ -752,6 +760,87 @@ TEST(SampleGameTest, PopUpWindowAndARefusedWidth)
     ASSERT_EQ(shown.size(), 1u) << run.output;
     EXPECT_TRUE(shown[0].undecorated);
     EXPECT_EQ(shown[0].height, 400) << run.output;
+}
+
+// Takes the shown top-level windows of the display away from their client: destroys them, or has
+// the server close the client's whole connection (as a window manager's kill does).
+void TakeShownWindowsAway(const std::string& name, bool closeConnection)
+{
+    Display* display = XOpenDisplay(name.c_str());
+    if (display == nullptr)
+        return;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        if (closeConnection)
+            XKillClient(display, children[i]);
+        else
+            XDestroyWindow(display, children[i]);
+    }
+    if (children != nullptr)
+        XFree(children);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+// A window that goes away under the player ends it as a quit does, preferences saved: destroyed
+// while the connection stays (no flood of errors about it), or with the connection gone (the render
+// thread must not spin on the dead connection, nor the frame wait for it); a SIGTERM meanwhile
+// ends it too. The players run side by side, each on a server of its own.
+TEST(SampleGameTest, AWindowThatGoesAwayEndsThePlayerAsAQuit)
+{
+    struct Case
+    {
+        const char* name;
+        bool closeConnection; // else the window is destroyed
+        int signal;           // sent right after; 0: none
+        const char* line;
+    } cases[] = {
+        {"window destroyed", false, 0, "The player window was destroyed\n"},
+        {"connection closed", true, 0, "Lost the connection to the X display\n"},
+        {"connection closed, then SIGTERM", true, SIGTERM, "Lost the connection to the X display\n"},
+    };
+    const size_t count = sizeof(cases) / sizeof(cases[0]);
+    std::vector<PlayerRun> runs(count);
+    std::vector<std::string> prefs(count);
+    std::vector<std::thread> players;
+    for (size_t i = 0; i < count; ++i)
+        players.emplace_back(
+            [&, i]
+            {
+                XvfbServer server("1024x768x24");
+                if (server.Display().empty())
+                    return;
+                RunOptions options;
+                options.arguments = {"-screen-width", "640", "-screen-height", "480"};
+                options.display = server.Display();
+                options.signal = cases[i].signal;
+                // The quit itself waits up to 2 s for the managed runtime's threads.
+                options.exitWithinSeconds = 6;
+                options.beforeSignal = [&]
+                { TakeShownWindowsAway(server.Display(), cases[i].closeConnection); };
+                options.afterExit = [&](const std::string& home)
+                { prefs[i] = ReadWholeFile(home + "/Library/Preferences/OrvexPlayer.prefs"); };
+                runs[i] =
+                    RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+            });
+    for (std::thread& player : players)
+        player.join();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runs[i].exitCode, 0) << runs[i].output;
+        EXPECT_EQ(CountOf(runs[i].output, c.line), 1u) << runs[i].output;
+        EXPECT_EQ(CountOf(runs[i].output, "OnApplicationQuit\n"), 1u) << runs[i].output;
+        EXPECT_EQ(runs[i].output.find("X protocol error"), std::string::npos) << runs[i].output;
+        EXPECT_NE(prefs[i].find("Screenmanager Resolution Width=640\n"), std::string::npos) << prefs[i];
+    }
 }
 
 TEST(SampleGameTest, WindowedWithoutADisplayFails)
