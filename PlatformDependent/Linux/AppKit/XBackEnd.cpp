@@ -784,9 +784,9 @@ void XBackEnd::Translate(XEvent& event, NSApplication& application)
     case DestroyNotify:
         // Another client destroyed the window (a window manager's kill, xkill -id): nothing is
         // left to ask, so the window's closing quits, as the Quit command does.
-        if (event.xdestroywindow.window != (Window)window->nativeHandle)
-            break;
-        MarkDestroyed(window->nativeHandle);
+        if (event.xdestroywindow.window != (Window)window->nativeHandle ||
+            !MarkDestroyed(window->nativeHandle))
+            break; // one we closed ourselves: forgotten already
         ErrorString("The player window was destroyed");
         application.Terminate();
         break;
