@@ -570,6 +570,25 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     EXPECT_EQ(run.output.find("could not be loaded from the resource file"), std::string::npos) << run.output;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer player's normal quit runs the leak checker, whose exit skips it otherwise: the
+// sample game run to its quit leaves no leak but what the managed runtime's collector holds, which
+// the player's suppression names.
+TEST(SampleGameTest, TheSanitizerPlayersQuitFindsNoLeak)
+{
+    RunOptions options;
+    options.environment = {{"ASAN_OPTIONS", "detect_leaks=1:print_suppressions=1"}};
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 100\n", options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("ERROR: LeakSanitizer"), std::string::npos) << run.output;
+    // The checker ran: it says what the suppression kept back.
+    EXPECT_EQ(CountOf(run.output, "Suppressions used:\n"), 1u) << run.output;
+    EXPECT_NE(run.output.find(" libmonoboehm-2.0.so\n"), std::string::npos) << run.output;
+    EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
+}
+#endif
+
 // The input back end's hot-plug thread, under the name the system keeps of it.
 const char* const kHotPlugThread = "OrvexLookForNew";
 
