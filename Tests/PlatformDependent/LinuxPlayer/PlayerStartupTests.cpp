@@ -724,6 +724,24 @@ struct ShownWindow
     int height;
     bool undecorated;
 };
+// The shown top-level windows of an open display with their attributes.
+std::vector<std::pair<Window, XWindowAttributes>> ShownTopLevelWindows(Display* display)
+{
+    std::vector<std::pair<Window, XWindowAttributes>> shown;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            shown.emplace_back(children[i], attributes);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return shown;
+}
+
 std::vector<ShownWindow> ShownWindows(const std::string& name)
 {
     std::vector<ShownWindow> shown;
@@ -731,20 +749,15 @@ std::vector<ShownWindow> ShownWindows(const std::string& name)
     if (display == nullptr)
         return shown;
     const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count; ++i)
+    for (const auto& found : ShownTopLevelWindows(display))
     {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
-            continue;
-        ShownWindow window{attributes.height, false};
+        const Window handle = found.first;
+        ShownWindow window{found.second.height, false};
         Atom type;
         int format;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], motif, 0, 5, False, motif, &type, &format, &items, &after,
+        if (XGetWindowProperty(display, handle, motif, 0, 5, False, motif, &type, &format, &items, &after,
                                &data) == Success &&
             data != nullptr && format == 32 && items == 5)
         {
@@ -755,8 +768,6 @@ std::vector<ShownWindow> ShownWindows(const std::string& name)
             XFree(data);
         shown.push_back(window);
     }
-    if (children != nullptr)
-        XFree(children);
     XCloseDisplay(display);
     return shown;
 }
@@ -788,21 +799,13 @@ void TakeShownWindowsAway(const std::string& name, bool closeConnection)
     Display* display = XOpenDisplay(name.c_str());
     if (display == nullptr)
         return;
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count; ++i)
+    for (const auto& found : ShownTopLevelWindows(display))
     {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
-            continue;
         if (closeConnection)
-            XKillClient(display, children[i]);
+            XKillClient(display, found.first);
         else
-            XDestroyWindow(display, children[i]);
+            XDestroyWindow(display, found.first);
     }
-    if (children != nullptr)
-        XFree(children);
     XSync(display, False);
     XCloseDisplay(display);
 }
