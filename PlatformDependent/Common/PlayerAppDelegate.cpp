@@ -23,6 +23,9 @@
 
 #include <cstdio>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 bool gIsConfiguring = false;
 
@@ -33,6 +36,12 @@ PlayerSetupFunction s_PlayerSetup = nullptr;
 void ExitToShell(int status)
 {
     fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    // _exit skips the leak checker's run at exit: a normal quit runs it here. A report ends the
+    // process with the checker's exit code.
+    if (status == 0)
+        __lsan_do_leak_check();
+#endif
     _exit(status);
 }
 ExitFunction s_ExitToShell = ExitToShell;

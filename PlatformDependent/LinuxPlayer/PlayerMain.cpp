@@ -47,9 +47,11 @@
 // A failed start-up exits 1 with the managed runtime still up: ending it would cost the installed
 // runtime's two-second wait for its finalizer thread, which never reports itself parked. What the
 // runtime holds is reachable only through its collector's heap, which the leak checker cannot scan.
+// The X connection's library also keeps a few replies the OpenGL driver never frees, for requests
+// on a window another client destroyed (that window's quit).
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libmonoboehm-2.0.so\n";
+    return "leak:libmonoboehm-2.0.so\nleak:libxcb.so\n";
 }
 #endif
 

@@ -207,7 +207,10 @@ BucketAllocator::~BucketAllocator()
         ClearThreadCache(t_BucketThreadCache);
     }
     for (int i = 0; i < m_LargeBlockCount; ++i)
+    {
+        UnpoisonMemoryRange(m_LargeBlocks[i].start, m_LargeBlockSize);
         MemoryManager::LowLevelFree(m_LargeBlocks[i].start, m_LargeBlockSize);
+    }
     for (Buckets* buckets : m_Buckets)
         ORVEX_DELETE(buckets, kMemDefault);
     ORVEX_FREE(kMemDefault, m_LargeBlocks);
@@ -222,6 +225,7 @@ bool BucketAllocator::AddLargeBlock()
     char* memory = (char*)MemoryManager::LowLevelAllocate(m_LargeBlockSize);
     if (memory == nullptr)
         return false;
+    PoisonMemoryRange(memory, m_LargeBlockSize);
     LargeBlock& block = m_LargeBlocks[index];
     block.start = memory;
     block.end = memory + m_LargeBlockSize;
@@ -235,12 +239,15 @@ bool BucketAllocator::AddLargeBlock()
 void BucketAllocator::AddBlockToBuckets(Buckets* buckets, char* page, size_t size)
 {
     const uint32_t size32 = uint32_t(size);
+    UnpoisonMemoryRange(page, kPageHeaderSize);
     memcpy(page, &size32, sizeof(size32));
     const size_t step = buckets->realBucketsSize;
     char* first = page + kPageHeaderSize;
     char* last = first;
+    UnpoisonMemoryRange(first, sizeof(AtomicNode*));
     for (char* block = first + step; block + step <= page + kPageSize; block += step)
     {
+        UnpoisonMemoryRange(block, sizeof(AtomicNode*));
         ((AtomicNode*)last)->Link((AtomicNode*)block);
         last = block;
     }
@@ -326,6 +333,7 @@ void* BucketAllocator::AllocateShared(Buckets* buckets)
     if (node == nullptr)
         return nullptr;
     CountAllocation(cache, index);
+    UnpoisonMemoryRange(node, size_t(buckets->realBucketsSize));
     return node;
 }
 
@@ -438,6 +446,7 @@ void BucketAllocator::DeallocateSlow(void* p, Buckets* buckets)
     }
     const int index = (buckets->bucketsSize >> m_BucketGranularityBits) - 1;
     BucketThreadCache& cache = t_BucketThreadCache;
+    TakeBack(p, buckets);
     if (!m_UseThreadCache || index >= kCachedClasses)
     {
         // Counted free before anyone can take the block again, so the in-use count never

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryPoisoning.h"
 #include "Runtime/Threads/AtomicStack.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -22,6 +23,9 @@
 // retired counts when read, so no line is written by every thread. A thread merges (reads the
 // exact total and raises the peak) whenever its own count reaches a new high or rises by
 // kPeakMergeStep since it last merged; readers merge too.
+//
+// Under AddressSanitizer free blocks and pages not carved yet are poisoned, but for a free block's
+// link word: the lock-free pops read it on blocks another thread may have taken meanwhile.
 class BucketAllocator;
 
 // One thread's in-use counts per class for the allocator its cache is bound to. Records live in
@@ -94,6 +98,7 @@ class BucketAllocator final : public BaseAllocator
             return nullptr;
         AtomicNode* node = cache.blocks[index][--cache.counts[index]];
         CountAllocation(cache, index);
+        UnpoisonMemoryRange(node, size_t(m_Buckets[index]->realBucketsSize));
         return node;
     }
     void* Reallocate(void* p, size_t size, int align) override;
@@ -125,6 +130,7 @@ class BucketAllocator final : public BaseAllocator
         if (buckets == nullptr || cache.ownerId != m_AllocatorIdentifier ||
             index >= BucketThreadCache::kCachedClasses || cache.counts[index] >= kThreadCacheCapacity)
             return false;
+        TakeBack(p, buckets);
         // Counted free before anyone can take the block again.
         CountFree(cache, buckets, index);
         cache.blocks[index][cache.counts[index]++] = (AtomicNode*)p;
@@ -203,6 +209,15 @@ class BucketAllocator final : public BaseAllocator
     };
 
   private:
+    // A block coming back: the byte past its link word is poisoned when it is free already (the
+    // read then reports the second free), and everything past the link word is poisoned before
+    // another thread can take the block.
+    static void TakeBack(void* p, const Buckets* buckets)
+    {
+        CheckLiveByte((char*)p + sizeof(AtomicNode*));
+        PoisonMemoryRange((char*)p + sizeof(AtomicNode*),
+                          size_t(buckets->realBucketsSize) - sizeof(AtomicNode*));
+    }
     bool AddLargeBlock();
     bool AddMoreBuckets(Buckets* buckets);
     void AddBlockToBuckets(Buckets* buckets, char* page, size_t size);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/HeapThreadCache.h"
+#include "Runtime/Allocator/MemoryPoisoning.h"
 #include "Runtime/Allocator/tlsf/tlsf.h"
 #include "Runtime/Threads/AtomicOps.h"
 #include "Runtime/Threads/Mutex.h"
@@ -60,6 +61,10 @@ inline bool InRange(const void* p, const void* start, size_t size)
 //
 // Contains and GetPtrSize on other threads find pool blocks in a table of pool ranges read
 // without the lock; a live block's pool cannot go, so its range cannot change under them.
+//
+// Under AddressSanitizer a pool is poisoned but for its live blocks (TLSF header and usable
+// bytes); kept and thread-cached blocks count as free. TLSF itself is built uninstrumented, as it
+// walks the free blocks.
 template <class LLAlloc>
 class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCacheClient
 {
@@ -114,6 +119,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         if (m_UseLocking || pool == nullptr || !DynamicHeapDetail::InRange(p, pool->memory, pool->size) ||
             pool->allocationCount <= 1)
             return false;
+        CheckLiveByte(p);
         const size_t usable = tlsf_live_block_size(p);
         if (usable > m_CacheLimit || m_CachedCounts[(usable - m_TlsfHeader) >> 4] >= kCachedPerSize)
             return false;
@@ -134,6 +140,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         if (slot.counts[index] == 0)
             return nullptr;
         void* block = slot.blocks[index][--slot.counts[index]];
+        HandOut(block, (index << 4) + m_TlsfHeader);
         HeapThreadStats& stats = t_HeapThreadCache.record->stats[m_ThreadCacheSlot];
         // Only this thread writes its record: plain loads and stores, no read-modify-write.
         const intptr_t bytes =
@@ -153,6 +160,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         // Only blocks of this heap's pools (whose pool then stays while the block waits).
         if (LookupPool(p) == nullptr)
             return false;
+        CheckLiveByte(p);
         const size_t usable = tlsf_live_block_size(p);
         const size_t payload = usable - m_TlsfHeader;
         const size_t index = payload >> 4;
@@ -167,6 +175,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         if (bytes < slot.mark)
             slot.mark = bytes;
         slot.blocks[index][slot.counts[index]++] = p;
+        TakeBack(p, usable);
         return true;
     }
 
@@ -292,6 +301,7 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
         CachedBlock* block = m_CachedBlocks[index];
         if (block == nullptr)
             return nullptr;
+        HandOut(block, usable);
         m_CachedBlocks[index] = block->next;
         m_CachedCounts[index]--;
         block->pool->allocationCount++;
@@ -303,10 +313,23 @@ class DynamicHeapAllocator final : public BaseAllocator, private HeapThreadCache
     {
         const size_t index = (usable - m_TlsfHeader) >> 4;
         CachedBlock* block = (CachedBlock*)p;
+        // A block from a thread's cache is poisoned already.
+        UnpoisonMemoryRange(block, sizeof(CachedBlock));
         block->next = m_CachedBlocks[index];
         block->pool = pool;
         m_CachedBlocks[index] = block;
         m_CachedCounts[index]++;
+        TakeBack(p, usable);
+    }
+    // A pool block's TLSF header and usable bytes become addressable as it is handed out, and
+    // poisoned as it comes back.
+    void HandOut(void* p, size_t usable) const
+    {
+        UnpoisonMemoryRange((char*)p - m_TlsfHeader, usable + m_TlsfHeader);
+    }
+    void TakeBack(void* p, size_t usable) const
+    {
+        PoisonMemoryRange((char*)p - m_TlsfHeader, usable + m_TlsfHeader);
     }
     // The peak and count after the requested bytes went up (under the mutex when locking).
     void CountAllocation()

@@ -55,17 +55,28 @@ template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::FlushCachedBlocks(P
     for (int i = 0; i < kCachedSizeClasses; ++i)
     {
         CachedBlock** link = &m_CachedBlocks[i];
+        // The links lie in the kept blocks, which are poisoned: each block's own is readable
+        // while the walk stands on it.
+        CachedBlock* holder = nullptr; // the kept block that holds *link; null: the list's head
         while (CachedBlock* block = *link)
         {
+            UnpoisonMemoryRange(block, sizeof(CachedBlock));
             if (pool != nullptr && block->pool != pool)
             {
+                if (holder != nullptr)
+                    PoisonMemoryRange(holder, sizeof(CachedBlock));
+                holder = block;
                 link = &block->next;
                 continue;
             }
             *link = block->next;
             m_CachedCounts[i]--;
-            tlsf_free(block->pool->tlsfPool, block);
+            PoolElement* owner = block->pool;
+            PoisonMemoryRange(block, sizeof(CachedBlock));
+            tlsf_free(owner->tlsfPool, block);
         }
+        if (holder != nullptr)
+            PoisonMemoryRange(holder, sizeof(CachedBlock));
     }
 }
 
@@ -83,6 +94,7 @@ template <class LLAlloc> DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator()
             PoolElement* pool = *list;
             UnlinkPool(*list, pool);
             tlsf_destroy(pool->tlsfPool);
+            UnpoisonMemoryRange(pool->memory, pool->size);
             LLAlloc::Free(pool->memory, pool->size);
             LLAlloc::Free(pool, sizeof(PoolElement));
         }
@@ -221,7 +233,10 @@ void DynamicHeapAllocator<LLAlloc>::ReleaseBlockLocked(PoolElement* pool, void* 
     else if (usable <= m_CacheLimit && m_CachedCounts[(usable - m_TlsfHeader) >> 4] < kCachedPerSize)
         KeepBlock(pool, p, usable);
     else
+    {
+        TakeBack(p, usable);
         tlsf_free(pool->tlsfPool, p);
+    }
 }
 
 template <class LLAlloc>
@@ -273,6 +288,7 @@ void DynamicHeapAllocator<LLAlloc>::RefillThreadCache(size_t size, size_t adjust
             ReleaseBlockLocked(pool, q, got);
             return;
         }
+        TakeBack(q, got);
         slot.blocks[index][slot.counts[index]++] = q;
     }
 }
@@ -351,6 +367,8 @@ typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAllo
         LLAlloc::Free(memory, poolBytes);
         return nullptr;
     }
+    // Nothing of a new pool is handed out yet.
+    PoisonMemoryRange(memory, poolBytes);
     m_TotalReservedMemory += poolBytes;
     pool->prev = pool->next = pool;
     pool->tlsfPool = tlsfPool;
@@ -370,6 +388,7 @@ template <class LLAlloc> void DynamicHeapAllocator<LLAlloc>::ReleasePool(PoolLis
         RemovePoolRange(pool);
     }
     tlsf_destroy(pool->tlsfPool);
+    UnpoisonMemoryRange(pool->memory, pool->size);
     LLAlloc::Free(pool->memory, pool->size);
     m_TotalReservedMemory -= pool->size;
     LLAlloc::Free(pool, sizeof(PoolElement));
@@ -413,8 +432,10 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateInPools(size_t size, size_t adjuste
     }
     if (p != nullptr)
     {
+        const size_t usable = tlsf_block_size(p);
+        HandOut(p, usable);
         list->allocationCount++;
-        m_TotalRequestedBytes += tlsf_block_size(p);
+        m_TotalRequestedBytes += usable;
     }
     return p;
 }
@@ -561,6 +582,7 @@ template <class LLAlloc> bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void*
     Lock();
     if (PoolElement* pool = FindPoolFromPtr(p))
     {
+        CheckLiveByte(p);
         const size_t usable = tlsf_live_block_size(p);
         CountFree(pool, usable);
         ReleaseBlockLocked(pool, p, usable);
@@ -646,8 +668,12 @@ template <class LLAlloc> void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* p
     size_t oldSize = 0;
     if (PoolElement* pool = FindPoolFromPtr(p))
     {
+        CheckLiveByte(p);
         oldSize = tlsf_block_size(p);
-        void* q = tlsf_realloc_align(pool->tlsfPool, p, align, DynamicHeapDetail::AlignUp(size, align));
+        // TLSF's own move copies into a block still poisoned: under the sanitizer blocks move below.
+        void* q = kMemoryPoisoning
+                      ? nullptr
+                      : tlsf_realloc_align(pool->tlsfPool, p, align, DynamicHeapDetail::AlignUp(size, align));
         if (q != nullptr)
         {
             m_TotalRequestedBytes += tlsf_block_size(q);

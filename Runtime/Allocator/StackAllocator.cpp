@@ -20,10 +20,12 @@ StackAllocator::StackAllocator(size_t blockSize, const char* name)
     , m_PeakOverflowBytes(0)
 {
     m_TotalReservedMemory = m_BlockSize;
+    PoisonMemoryRange(m_Block, m_BlockSize);
 }
 
 StackAllocator::~StackAllocator()
 {
+    UnpoisonMemoryRange(m_Block, m_BlockSize);
     MemoryManager::LowLevelFree(m_Block, m_BlockSize);
 }
 
@@ -69,12 +71,15 @@ bool StackAllocator::TryDeallocateNotTop(void* p)
     if (InBlock(p))
     {
         Header* header = GetHeader(p);
+        if (header->sizeAndFlag & 1)
+            CheckLiveByte(p);
         Assert((header->sizeAndFlag & 1) == 0);
         if (header->sizeAndFlag & 1)
             return true; // freed twice; counted once
         m_TotalRequestedBytes -= GetSize(p);
         m_NumAllocations--;
         header->sizeAndFlag |= 1;
+        PoisonMemoryRange(p, GetSize(p));
         return true;
     }
     // Overflow blocks share their allocator with other labels: only take one while overflow is
@@ -90,6 +95,9 @@ bool StackAllocator::TryDeallocateNotTop(void* p)
 void StackAllocator::Deallocate(void* p)
 {
     bool owned = TryDeallocate(p);
+    // In the block but above the top: freed already.
+    if (!owned && kMemoryPoisoning && p >= m_Block && p < m_Block + m_BlockSize)
+        CheckLiveByte(p);
     Assert(owned);
 }
 
@@ -106,6 +114,10 @@ void* StackAllocator::Reallocate(void* p, size_t size, int align)
             (int64_t)oldSize + room > (int64_t)size)
         {
             Header* header = GetHeader(p);
+            if (size > oldSize)
+                UnpoisonMemoryRange((char*)p + oldSize, size - oldSize);
+            else
+                PoisonMemoryRange((char*)p + size, oldSize - size);
             header->sizeAndFlag = ((uint64_t)size << 1) | (header->sizeAndFlag & 1);
             if (p == m_LastAlloc)
                 m_FreeStart = (char*)p + size;
@@ -166,7 +178,9 @@ void StackAllocator::ManageSize()
     char* block = (char*)MemoryManager::LowLevelAllocate((size_t)newSize);
     if (block == nullptr)
         return;
+    UnpoisonMemoryRange(m_Block, m_BlockSize);
     MemoryManager::LowLevelFree(m_Block, m_BlockSize);
+    PoisonMemoryRange(block, (size_t)newSize);
     m_Block = block;
     m_FreeStart = block;
     m_BlockSize = (size_t)newSize;
@@ -180,7 +194,9 @@ bool StackAllocator::SetBlockSize(size_t size)
     Assert(m_LastAlloc == nullptr);
     if (m_LastAlloc != nullptr)
         return false;
+    UnpoisonMemoryRange(m_Block, m_BlockSize);
     char* block = (char*)MemoryManager::LowLevelReallocate(m_Block, size, m_BlockSize);
+    PoisonMemoryRange(block != nullptr ? block : m_Block, block != nullptr ? size : m_BlockSize);
     if (block == nullptr && size != 0)
         return false;
     m_Block = block;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryPoisoning.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,9 @@
 //
 // Each allocation's payload is preceded by a 16-byte header (previous top, size << 1 | freed bit)
 // inside a header area of 16 bytes raised to the alignment.
+//
+// Under AddressSanitizer the block is poisoned above the top's payload, and so is the payload of
+// an allocation freed out of order (its header stays readable for the walk down).
 class StackAllocator final : public BaseAllocator
 {
   public:
@@ -73,13 +77,15 @@ class StackAllocator final : public BaseAllocator
     }
     void PopTop(void* p)
     {
-        m_TotalRequestedBytes -= GetSize(p);
+        const size_t size = GetSize(p);
+        m_TotalRequestedBytes -= size;
         m_NumAllocations--;
         char* top = GetHeader(p)->previous;
         while (top != nullptr && IsFreed(top))
             top = GetHeader(top)->previous;
         m_LastAlloc = top;
         m_FreeStart = top != nullptr ? top + GetSize(top) : m_Block;
+        PoisonMemoryRange(m_FreeStart, size_t((char*)p + size - m_FreeStart));
     }
     bool Contains(const void* p) const override;
     size_t GetPtrSize(const void* p) const override;
@@ -121,6 +127,7 @@ class StackAllocator final : public BaseAllocator
     char* PushTop(char* payload, size_t size)
     {
         Header* header = GetHeader(payload);
+        UnpoisonMemoryRange(header, sizeof(Header) + size);
         header->previous = m_LastAlloc;
         header->sizeAndFlag = (uint64_t)size << 1;
         m_LastAlloc = payload;

@@ -40,8 +40,17 @@ double MonotonicNow()
     return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
 }
 
+// True when resource is one of our windows, which the server no longer knows: it is marked
+// destroyed.
+bool MarkDestroyedWindow(unsigned long resource);
+
 int IgnoreProtocolError(Display*, XErrorEvent* error)
 {
+    // Requests on a window someone else destroyed fail until the player has quit (its destruction
+    // is seen first by such an error or by its event): expected, not worth a line each.
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+        MarkDestroyedWindow(error->resourceid))
+        return 0;
     char text[256];
     snprintf(text, sizeof(text), "X protocol error %d (request %d)", error->error_code, error->request_code);
     ErrorString(text);
@@ -142,6 +151,24 @@ class XBackEnd : public AppKitBackEnd
     NSWindow* CreateWindow(int width, int height, const std::string& title) override;
     NSPoint MouseLocationInWindow(const NSWindow& window) override;
     void* NativeDisplay() override { return m_ConnectionLost ? nullptr : m_Display; }
+    // One of our windows that another client destroyed (or the server no longer knows).
+    bool IsDestroyed(unsigned long handle) const
+    {
+        return std::find(m_DestroyedWindows.begin(), m_DestroyedWindows.end(), handle) !=
+               m_DestroyedWindows.end();
+    }
+    bool MarkDestroyed(unsigned long handle)
+    {
+        for (const NSWindow* window : m_Windows)
+            if (window->nativeHandle == handle)
+            {
+                if (!IsDestroyed(handle))
+                    m_DestroyedWindows.push_back(handle);
+                return true;
+            }
+        return false;
+    }
+    static XBackEnd* Current() { return s_Current; }
     void SetWindowFrame(NSWindow& window, double x, double y, int width, int height) override;
     void SetWindowTitle(NSWindow& window, const std::string& title) override;
     void SetWindowBorderless(NSWindow& window) override;
@@ -159,10 +186,14 @@ class XBackEnd : public AppKitBackEnd
             s_Current->m_ConnectionLost = true;
         return 0;
     }
-    static void IOErrorExitHandler(Display*, void* userData)
+    static void IOErrorExitHandler(Display* display, void* userData)
     {
-        // Returning keeps the process alive; the connection is dead from here on.
+        // Returning keeps the process alive; the connection is dead from here on. Xlib holds the
+        // display's user lock for the exit it expected: released, or the render thread's driver,
+        // which draws through this connection, would wait on it for good in its next request
+        // (and fail that request at once, as the connection's error says).
         static_cast<XBackEnd*>(userData)->m_ConnectionLost = true;
+        XUnlockDisplay(display);
     }
 
     void ArmTimer(double deadline);
@@ -216,7 +247,8 @@ class XBackEnd : public AppKitBackEnd
     Atom m_DeleteWindow;
     bool m_ConnectionLost = false;
     bool m_TerminationAsked = false;
-    unsigned m_DeviceBits = 0; // the modifier keys held, left and right apart
+    std::vector<unsigned long> m_DestroyedWindows; // handles of windows destroyed under us
+    unsigned m_DeviceBits = 0;                     // the modifier keys held, left and right apart
     bool m_CapsLock = false;
     std::deque<NSWindow*> m_Windows; // owned
     // For click counts and movement deltas.
@@ -436,7 +468,7 @@ void XBackEnd::CloseWindow(NSWindow* window)
             XDestroyIC(context);
         m_InputContexts.erase(window);
     }
-    if (!m_ConnectionLost)
+    if (!m_ConnectionLost && !IsDestroyed(window->nativeHandle))
     {
         XDestroyWindow(m_Display, (Window)window->nativeHandle);
         XSync(m_Display, False);
@@ -749,6 +781,15 @@ void XBackEnd::Translate(XEvent& event, NSApplication& application)
             window->delegate->windowDidResize(*window);
         break;
     }
+    case DestroyNotify:
+        // Another client destroyed the window (a window manager's kill, xkill -id): nothing is
+        // left to ask, so the window's closing quits, as the Quit command does.
+        if (event.xdestroywindow.window != (Window)window->nativeHandle ||
+            !MarkDestroyed(window->nativeHandle))
+            break; // one we closed ourselves: forgotten already
+        ErrorString("The player window was destroyed");
+        application.Terminate();
+        break;
     case ClientMessage:
         // The window manager's close button: the delegate decides, else the Quit command.
         if ((Atom)event.xclient.data.l[0] == m_DeleteWindow &&
@@ -877,6 +918,11 @@ void XBackEnd::TranslateButton(XButtonEvent& button, NSWindow& window, NSApplica
     }
     out.clickCount = m_ClickCount;
     application.PostEvent(out);
+}
+bool MarkDestroyedWindow(unsigned long resource)
+{
+    XBackEnd* backEnd = XBackEnd::Current();
+    return backEnd != nullptr && backEnd->MarkDestroyed(resource);
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <mutex>
 #include <new>
 
@@ -94,6 +95,25 @@ EGLDisplay GetDisplay()
         return EGL_NO_DISPLAY;
     s_Display = display;
     return s_Display;
+}
+
+// Whether the window system's connection has failed, as its XCB layer (which EGL draws through)
+// knows it. Presenting over a failed connection would never end: the driver sizes its image
+// requests by the connection's request limit, 0 once it has failed. The X libraries come with
+// the EGL display's driver; their entry points are looked up rather than linked.
+bool WindowSystemConnectionFailed()
+{
+    typedef void* (*GetConnection)(void* display);
+    typedef int (*HasError)(void* connection);
+    // Loaded by the driver in a scope of its own: named here, not found in the global one.
+    static void* s_Library = dlopen("libX11-xcb.so.1", RTLD_LAZY);
+    static GetConnection s_GetConnection =
+        s_Library != nullptr ? (GetConnection)dlsym(s_Library, "XGetXCBConnection") : nullptr;
+    static HasError s_HasError = (HasError)dlsym(RTLD_DEFAULT, "xcb_connection_has_error");
+    if (s_WindowSystemDisplay == nullptr || s_GetConnection == nullptr || s_HasError == nullptr)
+        return false;
+    void* connection = s_GetConnection(s_WindowSystemDisplay);
+    return connection == nullptr || s_HasError(connection) != 0;
 }
 
 EGLSurface MakeSurface(EGLDisplay display, EGLConfig config, int width, int height)
@@ -328,7 +348,11 @@ CGLError CGLFlushDrawable(CGLContextObj context)
         return kCGLBadContext;
     // Off-screen surfaces have nothing to swap; their frame stays readable.
     if (context->window)
+    {
+        if (WindowSystemConnectionFailed())
+            return kCGLBadDisplay;
         return eglSwapBuffers(GetDisplay(), context->surface) ? kCGLNoError : ErrorFromEGL(eglGetError());
+    }
     if (s_Current == context)
         glFlush();
     return kCGLNoError;

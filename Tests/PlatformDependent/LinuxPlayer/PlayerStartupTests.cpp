@@ -49,11 +49,13 @@ testing::Environment* const s_ProcessFolder =
 struct RunOptions
 {
     std::vector<std::string> arguments{"-batchmode"};
-    std::string display;                                          // $DISPLAY of the player; empty: none
-    int signal = SIGTERM;                                         // sent once the output holds stopAfter
+    std::string display;        // $DISPLAY of the player; empty: none
+    int signal = SIGTERM;       // sent once the output holds stopAfter; 0: none
+    int exitWithinSeconds = 60; // after stopAfter, else the run is killed and counts as not exited
     std::vector<std::pair<std::string, std::string>> environment; // set last
     std::vector<std::string>* threadNames = nullptr; // when set: the player's threads, just before the signal
     std::function<void()> beforeSignal;              // when set: runs just before the signal
+    std::function<void(const std::string& home)> afterExit; // when set: sees the run's home before it goes
 };
 
 // The names of a process's threads (as the system keeps them: at most 15 characters).
@@ -123,6 +125,7 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
     }
     close(pipes[1]);
     const auto start = std::chrono::steady_clock::now();
+    auto deadline = start + std::chrono::seconds(60);
     bool terminated = false;
     for (;;)
     {
@@ -141,10 +144,13 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
                 *options.threadNames = ThreadNames(child);
             if (options.beforeSignal)
                 options.beforeSignal();
-            kill(child, options.signal);
+            if (options.signal != 0)
+                kill(child, options.signal);
             terminated = true;
+            deadline = std::min(deadline, std::chrono::steady_clock::now() +
+                                              std::chrono::seconds(options.exitWithinSeconds));
         }
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
+        if (std::chrono::steady_clock::now() > deadline)
         {
             kill(child, SIGKILL);
             break;
@@ -155,6 +161,8 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
     waitpid(child, &status, 0);
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
+    if (options.afterExit)
+        options.afterExit(home);
     RemoveTemporaryFolder(home);
     return run;
 }
@@ -586,6 +594,25 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     EXPECT_EQ(run.output.find("could not be loaded from the resource file"), std::string::npos) << run.output;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer player's normal quit runs the leak checker, whose exit skips it otherwise: the
+// sample game run to its quit leaves no leak but what the managed runtime's collector holds, which
+// the player's suppression names.
+TEST(SampleGameTest, TheSanitizerPlayersQuitFindsNoLeak)
+{
+    RunOptions options;
+    options.environment = {{"ASAN_OPTIONS", "detect_leaks=1:print_suppressions=1"}};
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 100\n", options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("ERROR: LeakSanitizer"), std::string::npos) << run.output;
+    // The checker ran: it says what the suppression kept back.
+    EXPECT_EQ(CountOf(run.output, "Suppressions used:\n"), 1u) << run.output;
+    EXPECT_NE(run.output.find(" libmonoboehm-2.0.so\n"), std::string::npos) << run.output;
+    EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
+}
+#endif
+
 // The input back end's hot-plug thread, under the name the system keeps of it.
 const char* const kHotPlugThread = "OrvexLookForNew";
 
@@ -729,6 +756,24 @@ struct ShownWindow
     int height;
     bool undecorated;
 };
+// The shown top-level windows of an open display with their attributes.
+std::vector<std::pair<Window, XWindowAttributes>> ShownTopLevelWindows(Display* display)
+{
+    std::vector<std::pair<Window, XWindowAttributes>> shown;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            shown.emplace_back(children[i], attributes);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return shown;
+}
+
 std::vector<ShownWindow> ShownWindows(const std::string& name)
 {
     std::vector<ShownWindow> shown;
@@ -736,21 +781,16 @@ std::vector<ShownWindow> ShownWindows(const std::string& name)
     if (display == nullptr)
         return shown;
     const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count; ++i)
+    for (const auto& found : ShownTopLevelWindows(display))
     {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
-            continue;
-        ShownWindow window{attributes.height, false};
+        const Window handle = found.first;
+        ShownWindow window{found.second.height, false};
         Atom type;
         int format;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], motif, 0, 5, False, motif, &type, &format, &items,
-                               &after, &data) == Success &&
+        if (XGetWindowProperty(display, handle, motif, 0, 5, False, motif, &type, &format, &items, &after,
+                               &data) == Success &&
             data != nullptr && format == 32 && items == 5)
         {
             const long* hints = reinterpret_cast<const long*>(data);
@@ -760,8 +800,6 @@ std::vector<ShownWindow> ShownWindows(const std::string& name)
             XFree(data);
         shown.push_back(window);
     }
-    if (children != nullptr)
-        XFree(children);
     XCloseDisplay(display);
     return shown;
 }
@@ -787,6 +825,79 @@ TEST(SampleGameTest, PopUpWindowAndARefusedWidth)
     ASSERT_EQ(shown.size(), 1u) << run.output;
     EXPECT_TRUE(shown[0].undecorated);
     EXPECT_EQ(shown[0].height, 400) << run.output;
+}
+
+// Takes the shown top-level windows of the display away from their client: destroys them, or has
+// the server close the client's whole connection (as a window manager's kill does).
+void TakeShownWindowsAway(const std::string& name, bool closeConnection)
+{
+    Display* display = XOpenDisplay(name.c_str());
+    if (display == nullptr)
+        return;
+    for (const auto& found : ShownTopLevelWindows(display))
+    {
+        if (closeConnection)
+            XKillClient(display, found.first);
+        else
+            XDestroyWindow(display, found.first);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+// A window that goes away under the player ends it as a quit does, preferences saved: destroyed
+// while the connection stays (no flood of errors about it), or with the connection gone (the render
+// thread must not spin on the dead connection, nor the frame wait for it); a SIGTERM meanwhile
+// ends it too. The players run side by side, each on a server of its own.
+TEST(SampleGameTest, AWindowThatGoesAwayEndsThePlayerAsAQuit)
+{
+    struct Case
+    {
+        const char* name;
+        bool closeConnection; // else the window is destroyed
+        int signal;           // sent right after; 0: none
+        const char* line;
+    } cases[] = {
+        {"window destroyed", false, 0, "The player window was destroyed\n"},
+        {"connection closed", true, 0, "Lost the connection to the X display\n"},
+        {"connection closed, then SIGTERM", true, SIGTERM, "Lost the connection to the X display\n"},
+    };
+    const size_t count = sizeof(cases) / sizeof(cases[0]);
+    std::vector<PlayerRun> runs(count);
+    std::vector<std::string> prefs(count);
+    std::vector<std::thread> players;
+    for (size_t i = 0; i < count; ++i)
+        players.emplace_back(
+            [&, i]
+            {
+                XvfbServer server("1024x768x24");
+                if (server.Display().empty())
+                    return;
+                RunOptions options;
+                options.arguments = {"-screen-width", "640", "-screen-height", "480"};
+                options.display = server.Display();
+                options.signal = cases[i].signal;
+                // The quit itself waits up to 2 s for the managed runtime's threads.
+                options.exitWithinSeconds = 6;
+                options.beforeSignal = [&]
+                { TakeShownWindowsAway(server.Display(), cases[i].closeConnection); };
+                options.afterExit = [&](const std::string& home)
+                { prefs[i] = ReadWholeFile(home + "/Library/Preferences/OrvexPlayer.prefs"); };
+                runs[i] =
+                    RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+            });
+    for (std::thread& player : players)
+        player.join();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runs[i].exitCode, 0) << runs[i].output;
+        EXPECT_EQ(CountOf(runs[i].output, c.line), 1u) << runs[i].output;
+        EXPECT_EQ(CountOf(runs[i].output, "OnApplicationQuit\n"), 1u) << runs[i].output;
+        EXPECT_EQ(runs[i].output.find("X protocol error"), std::string::npos) << runs[i].output;
+        EXPECT_NE(prefs[i].find("Screenmanager Resolution Width=640\n"), std::string::npos) << prefs[i];
+    }
 }
 
 TEST(SampleGameTest, WindowedWithoutADisplayFails)
