@@ -705,7 +705,7 @@ bool PersistentManager::ReloadFromDisk(Object& object)
                      nullptr, object);
     object.AwakeFromLoadThreaded();
     m_ActiveNameSpace[kReadNameSpace] = -1;
-    object.AwakeFromLoad(kAwakeFromLoadManagersLoaded);
+    AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(object, kAwakeFromLoadManagersLoaded);
     LoadAndIntegrateAllPreallocatedObjects();
     return true;
 }
@@ -923,7 +923,8 @@ Object* PersistentManager::IntegrateObjectAndUnlockIntegrationMutexInternal(int 
     return object;
 }
 
-void PersistentManager::RegisterAndAwakeThreadedObjectAndUnlockIntegrationMutexInternal(ThreadedAwakeData& data)
+void PersistentManager::RegisterAndAwakeThreadedObjectAndUnlockIntegrationMutexInternal(
+    ThreadedAwakeData& data)
 {
     Object* object = data.object;
     Object::RegisterInstanceID(object);
