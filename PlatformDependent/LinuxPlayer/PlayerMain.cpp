@@ -55,6 +55,16 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace
 {
+// Before the shared libraries' constructors, the program's own and main: a quit signal that
+// arrives while the process starts waits in the descriptor instead of ending the player by its
+// default action. Only the dynamic loader's own work comes earlier.
+void BlockQuitSignalsFirst(int, char**, char**)
+{
+    BlockQuitSignals();
+}
+__attribute__((section(".preinit_array"),
+               used)) void (*const s_BlockQuitSignalsFirst)(int, char**, char**) = BlockQuitSignalsFirst;
+
 int s_ArgC = 0;
 const char** s_ArgV = nullptr;
 
@@ -117,12 +127,15 @@ void InstallMeshRecreationHooks()
     GfxDeviceRecreationHooks hooks = GetGfxDeviceRecreationHooks();
     hooks.unloadMesh = [](Object* mesh) { static_cast<Mesh*>(mesh)->UnloadFromGfxDevice(); };
     hooks.reloadMesh = [](Object* mesh) { static_cast<Mesh*>(mesh)->ReloadToGfxDevice(); };
-    g_PlayerSettingsGPUSkinning = [] {
+    g_PlayerSettingsGPUSkinning = []
+    {
         const PlayerSettings* settings = GetPlayerSettingsPtr();
         return settings != nullptr && settings->gpuSkinning;
     };
-    hooks.unloadSkin = [](Object* renderer) { static_cast<SkinnedMeshRenderer*>(renderer)->UnloadFromGfxDevice(); };
-    hooks.reloadSkin = [](Object* renderer) { static_cast<SkinnedMeshRenderer*>(renderer)->ReloadToGfxDevice(); };
+    hooks.unloadSkin = [](Object* renderer)
+    { static_cast<SkinnedMeshRenderer*>(renderer)->UnloadFromGfxDevice(); };
+    hooks.reloadSkin = [](Object* renderer)
+    { static_cast<SkinnedMeshRenderer*>(renderer)->ReloadToGfxDevice(); };
     hooks.releaseAllVertexFormats = [] { GetMeshVertexFormatManager().ReleaseAll(); };
     SetGfxDeviceRecreationHooks(&hooks);
 }
@@ -137,7 +150,8 @@ void InstallRendererUpdate()
 
 int PlayerMain(int argc, const char** argv)
 {
-    // Before any thread exists, so that every later thread inherits the block.
+    // Done at load already (above); before any thread exists, so that every later thread inherits
+    // the block.
     BlockQuitSignals();
     // The platform library's parts that lower libraries reach through slots; before anything
     // loads the module manager.

@@ -96,7 +96,9 @@ AsyncReadManagerThreaded::AsyncReadManagerThreaded()
 
 AsyncReadManagerThreaded::~AsyncReadManagerThreaded()
 {
-    Stop();
+    // Owners destroy a manager only once its thread is known to have ended.
+    if (m_Thread.IsRunning())
+        Stop();
     m_WakeUp.Destroy();
     m_Queue.clear_dealloc();
 }
@@ -112,11 +114,12 @@ void AsyncReadManagerThreaded::Start()
     m_Thread.Run(StaticThreadEntry, this, 0, -1);
 }
 
-void AsyncReadManagerThreaded::Stop()
+bool AsyncReadManagerThreaded::Stop()
 {
     m_Thread.SignalQuit();
     m_WakeUp.Signal();
-    m_Thread.WaitForExit(false);
+    // Bounded: a read thread that never comes back must not keep the player from quitting.
+    const bool ended = m_Thread.WaitForExit(false, kStopSeconds);
 
     // What the thread did not take would wait for ever: fail it and wake its waiters.
     {
@@ -126,7 +129,9 @@ void AsyncReadManagerThreaded::Stop()
             SetStatusInternal(m_Queue[i], AsyncReadCommand::kFailed);
         m_Queue.clear();
     }
-    m_Cache.ForceCloseAll();
+    if (ended)
+        m_Cache.ForceCloseAll(); // the thread's own otherwise
+    return ended;
 }
 
 void AsyncReadManagerThreaded::Request(AsyncReadCommand* command)
@@ -167,6 +172,21 @@ void AsyncReadManagerThreaded::WaitDone(AsyncReadCommand* command)
     command->semaphore.WaitForSignal();
 }
 
+bool AsyncReadManagerThreaded::WaitDone(AsyncReadCommand* command, double seconds)
+{
+    if (command->GetStatus() != AsyncReadCommand::kStarted)
+        return true;
+    m_Mutex.Lock();
+    if (command->GetStatus() != AsyncReadCommand::kStarted)
+    {
+        m_Mutex.Unlock();
+        return true;
+    }
+    __atomic_store_n(&command->waiting, true, __ATOMIC_RELEASE);
+    m_Mutex.Unlock();
+    return command->semaphore.WaitForSignal(seconds);
+}
+
 void AsyncReadManagerThreaded::SetStatusInternal(AsyncReadCommand* command, AsyncReadCommand::Status status)
 {
     AutoLock lock(m_Mutex);
@@ -182,15 +202,20 @@ void AsyncReadManagerThreaded::SetStatusInternal(AsyncReadCommand* command, Asyn
 
 void AsyncReadManagerThreaded::ForceClose(AsyncReadCommand::RequestKind kind, const std::string& path)
 {
-    AsyncReadCommand command;
-    command.status = AsyncReadCommand::kNotQueued;
-    command.waiting = false;
-    command.request = kind;
-    command.path = path;
-    command.semaphore.Create();
-    Request(&command);
-    WaitDone(&command);
-    command.semaphore.Destroy();
+    // On the heap: a thread that does not answer in time may still serve the command later.
+    AsyncReadCommand* command = new AsyncReadCommand();
+    command->request = kind;
+    command->path = path;
+    command->semaphore.Create();
+    Request(command);
+    if (!WaitDone(command, kStopSeconds))
+    {
+        ErrorString(Format("The read thread did not close %s within %g s; going on without it",
+                           path.empty() ? "its files" : path.c_str(), kStopSeconds));
+        return; // the command stays with the thread
+    }
+    command->semaphore.Destroy();
+    delete command;
 }
 
 void AsyncReadManagerThreaded::ForceCloseFile(const std::string& path)
@@ -280,9 +305,11 @@ void CleanupAsyncReadManager()
     if (manager == nullptr)
         return;
     // Stopped before it is unpublished: a request that still finds it fails rather than hangs.
-    manager->Stop();
+    const bool ended = manager->Stop();
     AtomicExchange(&s_AsyncReadManager, (AsyncReadManagerThreaded*)nullptr);
-    delete manager;
+    // A thread left running still uses the manager: it is not freed under it.
+    if (ended)
+        delete manager;
 }
 
 AsyncReadManagerThreaded* GetAsyncReadManager()

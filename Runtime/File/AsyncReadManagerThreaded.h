@@ -40,11 +40,16 @@ class AsyncReadManagerThreaded
 
     void Start();
     // Asks the thread to quit and joins it; what is still queued then completes as kFailed and
-    // its waiters wake. Closes every cached file. Later requests fail at once.
-    void Stop();
+    // its waiters wake. Closes every cached file. Later requests fail at once. A thread that does
+    // not end within kStopSeconds is left running (false): the manager must then not be destroyed.
+    bool Stop();
+    static constexpr double kStopSeconds = 2.0;
 
     void Request(AsyncReadCommand* command);
     void WaitDone(AsyncReadCommand* command);
+    // As WaitDone, but false when the command is still kStarted after seconds; the command must
+    // then outlive the manager's use of it.
+    bool WaitDone(AsyncReadCommand* command, double seconds);
     void ForceCloseFile(const std::string& path);
     void ForceCloseAllFiles();
     // Stores a status under the mutex and wakes a caller waiting on the command.

@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -31,8 +33,9 @@ namespace
 {
 struct PlayerRun
 {
-    int exitCode = -1; // -1: did not exit by itself
+    int exitCode = -1;  // -1: did not exit by itself
     std::string output; // stdout and stderr together
+    pid_t pid = 0;
 };
 
 // This executable runs on gtest's own main: the process folder the shared test main makes,
@@ -48,9 +51,11 @@ testing::Environment* const s_ProcessFolder =
 struct RunOptions
 {
     std::vector<std::string> arguments{"-batchmode"};
-    std::string display;  // $DISPLAY of the player; empty: none
-    int signal = SIGTERM; // sent once the output holds stopAfter
+    std::string display;                                          // $DISPLAY of the player; empty: none
+    int signal = SIGTERM;                                         // sent once the output holds stopAfter
     std::vector<std::pair<std::string, std::string>> environment; // set last
+    std::vector<std::string> unset;                               // removed from the environment
+    int quitSeconds = 60;                            // a run still going this long after the signal is killed
     std::vector<std::string>* threadNames = nullptr; // when set: the player's threads, just before the signal
     std::function<void()> beforeSignal;              // when set: runs just before the signal
 };
@@ -113,6 +118,8 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         for (const auto& variable : options.environment)
             setenv(variable.first.c_str(), variable.second.c_str(), 1);
+        for (const std::string& variable : options.unset)
+            unsetenv(variable.c_str());
         std::vector<const char*> argv{executable.c_str()};
         for (const std::string& argument : options.arguments)
             argv.push_back(argument.c_str());
@@ -121,7 +128,9 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
         _exit(127);
     }
     close(pipes[1]);
+    run.pid = child;
     const auto start = std::chrono::steady_clock::now();
+    auto signalled = start;
     bool terminated = false;
     for (;;)
     {
@@ -142,8 +151,11 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
                 options.beforeSignal();
             kill(child, options.signal);
             terminated = true;
+            signalled = std::chrono::steady_clock::now();
         }
-        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
+        if ((terminated &&
+             std::chrono::steady_clock::now() - signalled > std::chrono::seconds(options.quitSeconds)) ||
+            std::chrono::steady_clock::now() - start > std::chrono::seconds(60))
         {
             kill(child, SIGKILL);
             break;
@@ -269,7 +281,8 @@ TEST_F(PlayerStartupTest, TheFirstCandidateHoldingMainDataIsTheDataFolder)
             MakeDataFolder(m_Folder + "/" + candidate);
         const PlayerRun run = Run();
         // The scripting runtime is started on the data folder's "Managed" before the engine.
-        EXPECT_NE(run.output.find("Mono path[0] = '" + m_Folder + "/" + c.chosen + "/Managed'"), std::string::npos)
+        EXPECT_NE(run.output.find("Mono path[0] = '" + m_Folder + "/" + c.chosen + "/Managed'"),
+                  std::string::npos)
             << c.chosen << "\n"
             << run.output;
         EXPECT_EQ(run.exitCode, 1) << c.chosen;
@@ -283,8 +296,9 @@ TEST_F(PlayerStartupTest, AMainDataThatIsNoSerializedFileStopsTheSettingsLoad)
     MakeDataFolder(m_Bundle + "/Contents/Data");
     const PlayerRun run = Run();
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.output.find("PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #0   "
-                              "i=0\n"),
+    EXPECT_NE(run.output.find(
+                  "PlayerInitEngineNoGraphics settings: Could..... not preload global game manager #0   "
+                  "i=0\n"),
               std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("Failed to initialize engine\n"), std::string::npos);
@@ -388,7 +402,8 @@ StoredObjectTable ReadStoredObjectTable(const std::string& bytes)
         at = (at + 3) & ~(size_t)3;
         if (at + 24 > bytes.size())
             return StoredObjectTable();
-        const long long id = (long long)ReadLittle32(bytes, at) | (long long)ReadLittle32(bytes, at + 4) << 32;
+        const long long id = (long long)ReadLittle32(bytes, at) | (long long)ReadLittle32(bytes, at + 4)
+                                                                      << 32;
         const int classID = (unsigned char)bytes[at + 20] | (unsigned char)bytes[at + 21] << 8;
         table.entries.push_back({at, id, classID});
         at += 24;
@@ -425,7 +440,8 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
     };
     const Case cases[] = {
         {"unresolved component reference", "mainData",
-         [](std::string& bytes) {
+         [](std::string& bytes)
+         {
              // The probe's script component is stored under another ID: its game object's
              // reference names nothing.
              StoredObjectTable table = ReadStoredObjectTable(bytes);
@@ -437,7 +453,8 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
          },
          kRuns, "component reference(s) name no object"},
         {"unresolved child", "mainData",
-         [](std::string& bytes) {
+         [](std::string& bytes)
+         {
              // The third transform (the light's, below the ground) moves away from its ID.
              StoredObjectTable table = ReadStoredObjectTable(bytes);
              StoredObjectEntry* entry = FindStoredEntry(table, 4, 2);
@@ -448,7 +465,8 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
          },
          kRuns, "child reference(s) name no"},
         {"bad class ID", "mainData",
-         [](std::string& bytes) {
+         [](std::string& bytes)
+         {
              StoredObjectTable table = ReadStoredObjectTable(bytes);
              StoredObjectEntry* entry = FindStoredEntry(table, 1);
              if (entry == nullptr)
@@ -458,7 +476,8 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
          },
          kRuns, "Could not produce class with ID 32752\n"},
         {"huge object count", "level0",
-         [](std::string& bytes) {
+         [](std::string& bytes)
+         {
              StoredObjectTable table = ReadStoredObjectTable(bytes);
              if (table.countAt == 0)
                  return false;
@@ -467,13 +486,15 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
          },
          kRuns, "/level0' is corrupted: object count out of range.\n"},
         {"truncated header", "mainData",
-         [](std::string& bytes) {
+         [](std::string& bytes)
+         {
              bytes.resize(12);
              return true;
          },
          kExits, "Failed to initialize engine\n"},
         {"zeroed header", "sharedassets0.assets",
-         [](std::string& bytes) {
+         [](std::string& bytes)
+         {
              if (bytes.size() < 20)
                  return false;
              std::fill(bytes.begin(), bytes.begin() + 20, '\0');
@@ -497,11 +518,13 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
     std::vector<PlayerRun> runs(bundles.size());
     std::vector<std::thread> players;
     for (size_t i = 0; i < bundles.size(); ++i)
-        players.emplace_back([&, i] {
-            // A player that runs on is asked to quit once it has said its line.
-            runs[i] = RunPlayer(bundles[i] + "/Contents/MacOS/OrvexPlayer",
-                                cases[i].outcome == kRuns ? cases[i].line : "");
-        });
+        players.emplace_back(
+            [&, i]
+            {
+                // A player that runs on is asked to quit once it has said its line.
+                runs[i] = RunPlayer(bundles[i] + "/Contents/MacOS/OrvexPlayer",
+                                    cases[i].outcome == kRuns ? cases[i].line : "");
+            });
     for (std::thread& player : players)
         player.join();
     for (size_t i = 0; i < bundles.size(); ++i)
@@ -511,6 +534,151 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
         EXPECT_EQ(runs[i].exitCode, c.outcome == kRuns ? 0 : 1) << runs[i].output;
         EXPECT_NE(runs[i].output.find(c.line), std::string::npos) << runs[i].output;
     }
+}
+
+// Where an object's data starts in the file, from its table entry (the data offset is the header's
+// fourth big-endian word; the entry's offset is relative to it).
+size_t StoredObjectData(const std::string& bytes, const StoredObjectEntry& entry)
+{
+    const size_t dataOffset = (size_t)(unsigned char)bytes[12] << 24 |
+                              (size_t)(unsigned char)bytes[13] << 16 | (size_t)(unsigned char)bytes[14] << 8 |
+                              (size_t)(unsigned char)bytes[15];
+    return dataOffset + ReadLittle32(bytes, entry.at + 8);
+}
+
+std::string FloatBytes(float value)
+{
+    std::string bytes(4, '\0');
+    memcpy(&bytes[0], &value, 4);
+    return bytes;
+}
+
+// A change of the sample game's "mainData": bytes written into the data of the nth object of a
+// class (-1: the last one), or (nth -2) the class ID of its first object's entry made one of no
+// class, so that the object cannot be produced.
+struct ChangedObject
+{
+    const char* name;
+    int classID;
+    int nth;
+    size_t at;         // within the object's data
+    std::string bytes; // written there
+    const char* line;  // said before the quit request
+};
+
+// Each change in a copy of the sample game, the players side by side: every one says its line,
+// runs until SIGTERM and then quits with exit 0 within a few seconds.
+void ExpectChangedGamesRunAndQuit(const std::string& folder, const std::vector<ChangedObject>& changes)
+{
+    std::vector<std::string> bundles;
+    for (const ChangedObject& change : changes)
+    {
+        SCOPED_TRACE(change.name);
+        const std::string bundle = folder + "/" + std::to_string(bundles.size()) + "/Game.app";
+        MakeFolders(bundle + "/Contents/MacOS");
+        ASSERT_EQ(symlink(ORVEX_PLAYER_PATH, (bundle + "/Contents/MacOS/OrvexPlayer").c_str()), 0);
+        CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", bundle + "/Contents/Data");
+        const std::string path = bundle + "/Contents/Data/mainData";
+        std::string bytes = ReadWholeFile(path);
+        StoredObjectTable table = ReadStoredObjectTable(bytes);
+        int count = 0;
+        while (FindStoredEntry(table, change.classID, count) != nullptr)
+            ++count;
+        StoredObjectEntry* entry =
+            FindStoredEntry(table, change.classID, change.nth == -1 ? count - 1 : std::max(change.nth, 0));
+        ASSERT_NE(entry, nullptr);
+        if (change.nth == -2)
+            bytes[entry->at + 20] = (char)0xF0, bytes[entry->at + 21] = (char)0x7F;
+        else
+        {
+            const size_t at = StoredObjectData(bytes, *entry) + change.at;
+            ASSERT_LE(at + change.bytes.size(), bytes.size());
+            bytes.replace(at, change.bytes.size(), change.bytes);
+        }
+        WriteFile(path, bytes);
+        bundles.push_back(bundle);
+    }
+    std::vector<PlayerRun> runs(bundles.size());
+    std::vector<std::thread> players;
+    for (size_t i = 0; i < bundles.size(); ++i)
+        players.emplace_back(
+            [&, i]
+            {
+                RunOptions options;
+                options.quitSeconds = 6; // a normal quit takes some 2.5 s
+                runs[i] = RunPlayer(bundles[i] + "/Contents/MacOS/OrvexPlayer", changes[i].line, options);
+            });
+    for (std::thread& player : players)
+        player.join();
+    for (size_t i = 0; i < bundles.size(); ++i)
+    {
+        SCOPED_TRACE(changes[i].name);
+        EXPECT_EQ(runs[i].exitCode, 0) << runs[i].output;
+        EXPECT_NE(runs[i].output.find(changes[i].line), std::string::npos) << runs[i].output;
+        EXPECT_EQ(CountOf(runs[i].output, "OnApplicationQuit\n"), 1u) << runs[i].output;
+    }
+}
+
+const int kTimeManagerClass = 5;
+const int kTransformClass = 4;
+
+// A stored fixed step or time scale under which the frame loop's fixed steps would never end a
+// frame (nor read SIGTERM) is clamped by the time manager's consistency check when it loads (the
+// time manager's own tests hold the clamps of every such value).
+TEST_F(PlayerStartupTest, ATimeManagerThatWouldStallTheFramesIsClampedWhenLoaded)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    ExpectChangedGamesRunAndQuit(
+        m_Folder, {
+                      // fixed step at 0, time scale at 8
+                      {"fixed step 0", kTimeManagerClass, 0, 0, FloatBytes(0.0f), "Update 3\n"},
+                      {"fixed step 1e-30", kTimeManagerClass, 0, 0, FloatBytes(1e-30f), "Update 3\n"},
+                      {"time scale +inf", kTimeManagerClass, 0, 8, FloatBytes(inf), "Update 3\n"},
+                  });
+}
+
+// A last transform whose father reference names no transform stays listed as a child of its old
+// father; the repair unlinks it (before, its hierarchy was freed twice at quit, and the quit spun
+// for ever). A global manager that cannot be read is created from code, and the log says which.
+TEST_F(PlayerStartupTest, BrokenLinksAndUnreadableManagersAreRepairedAndSaid)
+{
+    ExpectChangedGamesRunAndQuit(
+        m_Folder, {
+                      // The father's path ID (after the children count and the file ID) names the
+                      // player settings.
+                      {"father names a manager", kTransformClass, -1, 60, std::string(1, '\x01'),
+                       "CheckConsistency: Transform child has another parent"},
+                      {"time manager of no class", kTimeManagerClass, -2, 0, std::string(),
+                       "Loading manager failed, creating from code 5\n"},
+                  });
+}
+
+// A start-up that fails after the input back end has started exits 1 with its hot-plug thread
+// stopped (the thread object's destructor asserts on a running thread), and a normal quit leaves
+// no shared-memory file of the managed runtime behind, even when the environment does not ask
+// the runtime to do without it.
+TEST_F(PlayerStartupTest, ExitsStopTheirThreadsAndLeaveNoSharedMemoryFile)
+{
+    const std::string data = m_Bundle + "/Contents/Data";
+    CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", data);
+    WriteFile(data + "/mainData", std::string());
+    PlayerRun failed, quit;
+    std::thread failing([&] { failed = Run(); });
+    RunOptions options;
+    options.unset = {"MONO_DISABLE_SHARED_AREA"};
+    options.quitSeconds = 5;
+    quit = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    failing.join();
+
+    EXPECT_EQ(failed.exitCode, 1) << failed.output;
+    EXPECT_NE(failed.output.find("Failed to initialize engine\n"), std::string::npos) << failed.output;
+    EXPECT_EQ(failed.output.find("IsRunning"), std::string::npos) << failed.output;
+
+    EXPECT_EQ(quit.exitCode, 0) << quit.output;
+    const std::string shared = "/dev/shm/mono." + std::to_string(quit.pid);
+    struct stat info;
+    EXPECT_NE(stat(shared.c_str(), &info), 0) << shared;
+    remove(shared.c_str());
 }
 
 TEST(SampleGameTest, RunsItsScriptUntilTerminated)
@@ -537,7 +705,8 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     EXPECT_LT(start, update);
     // The fields the sample tool stored with the script, a reference to a game object, a nested
     // struct, a texture and a material of the shared assets among them, are in place when Start runs.
-    EXPECT_EQ(run.output.find("Start\nFields 3 \"Sample Game\" (1, 2.5, -3) GameObject {4, 0.5} Texture2D Material\n"),
+    EXPECT_EQ(run.output.find(
+                  "Start\nFields 3 \"Sample Game\" (1, 2.5, -3) GameObject {4, 0.5} Texture2D Material\n"),
               start)
         << run.output;
     EXPECT_LT(unloadScene, loaded);
@@ -578,7 +747,8 @@ TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
     std::vector<std::string> threads;
     RunOptions options;
     options.threadNames = &threads;
-    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(HasThread(threads, kHotPlugThread)) << run.output;
     // Without a display the scripts keep the one main display.
@@ -602,14 +772,16 @@ TEST(SampleGameTest, ThreadingOptionsAndEitherQuitSignal)
         RunOptions options;
         options.arguments = c.arguments;
         options.signal = c.signal;
-        const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+        const PlayerRun run =
+            RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
         const std::string name = c.arguments.back();
         EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.output;
         EXPECT_NE(run.output.find("\n    Renderer: llvmpipe"), std::string::npos) << name;
         if (c.deviceLine != nullptr)
             EXPECT_NE(run.output.find(c.deviceLine), std::string::npos) << name << "\n" << run.output;
         else
-            EXPECT_EQ(run.output.find("creating device client"), std::string::npos) << name << "\n" << run.output;
+            EXPECT_EQ(run.output.find("creating device client"), std::string::npos) << name << "\n"
+                                                                                    << run.output;
         EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << name << "\n" << run.output;
     }
 }
@@ -621,8 +793,9 @@ TEST(SampleGameTest, WithoutAnOpenGLDriverTheGraphicsStartFails)
     const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", options);
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("Unable to create OpenGL context format."), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("PlayerInitEngineGraphics: InitializeEngineGraphics failed\nFailed to initialize engine "
-                              "graphics\n"),
+    EXPECT_NE(run.output.find(
+                  "PlayerInitEngineGraphics: InitializeEngineGraphics failed\nFailed to initialize engine "
+                  "graphics\n"),
               std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("Awake\n"), std::string::npos);
@@ -637,7 +810,8 @@ TEST(SampleGameTest, WindowedRunsFramesUntilTerminated)
     RunOptions options;
     options.arguments = {"-screen-width", "640", "-screen-height", "480"};
     options.display = server.Display();
-    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 100\n", options);
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 100\n", options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     // Level 1's load and the unused-asset report come between the first frames.
     const size_t update = run.output.find("Update 1\n");
@@ -665,7 +839,8 @@ TEST(SampleGameTest, AUserConfigFolderThatCannotBeMadeIsSaidOnce)
     options.arguments = {"-screen-width", "640", "-screen-height", "480"};
     options.display = server.Display();
     options.environment = {{"HOME", folder + "/home"}};
-    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
     RemoveTemporaryFolder(folder);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(CountOf(run.output, "Creating user config folder: "), 1u) << run.output;
@@ -683,7 +858,8 @@ TEST(SampleGameTest, WindowedSeesEveryMonitorAndStartsTheInputBackEnd)
     options.arguments = {"-screen-width", "640", "-screen-height", "480"};
     options.display = server.Display();
     options.threadNames = &threads;
-    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
     XCloseDisplay(monitors);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(HasThread(threads, kHotPlugThread)) << run.output;
@@ -717,8 +893,8 @@ std::vector<ShownWindow> ShownWindows(const std::string& name)
         int format;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], motif, 0, 5, False, motif, &type, &format, &items, &after,
-                               &data) == Success &&
+        if (XGetWindowProperty(display, children[i], motif, 0, 5, False, motif, &type, &format, &items,
+                               &after, &data) == Success &&
             data != nullptr && format == 32 && items == 5)
         {
             const long* hints = reinterpret_cast<const long*>(data);
@@ -742,12 +918,15 @@ TEST(SampleGameTest, PopUpWindowAndARefusedWidth)
     ASSERT_FALSE(server.Display().empty());
     std::vector<ShownWindow> shown;
     RunOptions options;
-    options.arguments = {"-popupwindow", "-screen-fullscreen", "0", "-screen-width", "-5", "-screen-height", "400"};
+    options.arguments = {"-popupwindow", "-screen-fullscreen", "0",  "-screen-width",
+                         "-5",           "-screen-height",     "400"};
     options.display = server.Display();
     options.beforeSignal = [&] { shown = ShownWindows(server.Display()); };
-    const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(CountOf(run.output, "Ignoring -screen-width -5: below the least value 300\n"), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Ignoring -screen-width -5: below the least value 300\n"), 1u)
+        << run.output;
     EXPECT_EQ(CountOf(run.output, "Ignoring"), 1u) << run.output;
     ASSERT_EQ(shown.size(), 1u) << run.output;
     EXPECT_TRUE(shown[0].undecorated);
