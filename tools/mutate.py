@@ -117,7 +117,9 @@ def run_one(seed, options, work):
         f.write(changed)
     home = os.path.join(folder, "home")
     os.makedirs(home)
-    env = dict(os.environ, HOME=home, LIBGL_ALWAYS_SOFTWARE="1", MESA_SHADER_CACHE_DISABLE="true")
+    # The sample script's images go into the run's folder, whatever the mutation did to the paths.
+    env = dict(os.environ, HOME=home, LIBGL_ALWAYS_SOFTWARE="1", MESA_SHADER_CACHE_DISABLE="true",
+               ORVEX_SAMPLE_OUTPUT=folder)
     env.pop("DISPLAY", None)
     out_path = os.path.join(folder, "output.txt")
     with open(out_path, "wb") as out:
