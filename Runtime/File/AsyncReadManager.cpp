@@ -87,6 +87,7 @@ void OpenFileCache::ForceCloseAll()
 
 AsyncReadManagerThreaded::AsyncReadManagerThreaded()
     : m_Queue(kMemFile)
+    , m_Abandoned(kMemFile)
     , m_Stopped(false)
 {
     m_Queue.reserve(16);
@@ -96,9 +97,8 @@ AsyncReadManagerThreaded::AsyncReadManagerThreaded()
 
 AsyncReadManagerThreaded::~AsyncReadManagerThreaded()
 {
-    // Owners destroy a manager only once its thread is known to have ended.
-    if (m_Thread.IsRunning())
-        Stop();
+    // Owners destroy a manager only once its thread is known to have ended (or never ran).
+    Stop();
     m_WakeUp.Destroy();
     m_Queue.clear_dealloc();
 }
@@ -129,9 +129,17 @@ bool AsyncReadManagerThreaded::Stop()
             SetStatusInternal(m_Queue[i], AsyncReadCommand::kFailed);
         m_Queue.clear();
     }
-    if (ended)
-        m_Cache.ForceCloseAll(); // the thread's own otherwise
-    return ended;
+    if (!ended)
+        return false; // the cache and the abandoned commands stay the thread's
+    m_Cache.ForceCloseAll();
+    AutoLock lock(m_Mutex);
+    for (size_t i = 0; i < m_Abandoned.size(); ++i)
+    {
+        m_Abandoned[i]->semaphore.Destroy();
+        delete m_Abandoned[i];
+    }
+    m_Abandoned.clear_dealloc();
+    return true;
 }
 
 void AsyncReadManagerThreaded::Request(AsyncReadCommand* command)
@@ -155,36 +163,28 @@ void AsyncReadManagerThreaded::Request(AsyncReadCommand* command)
     m_WakeUp.Signal();
 }
 
-void AsyncReadManagerThreaded::WaitDone(AsyncReadCommand* command)
+bool AsyncReadManagerThreaded::StartWaiting(AsyncReadCommand* command)
 {
     if (command->GetStatus() != AsyncReadCommand::kStarted)
-        return;
-    m_Mutex.Lock();
+        return false;
+    AutoLock lock(m_Mutex);
     if (command->GetStatus() != AsyncReadCommand::kStarted)
-    {
-        m_Mutex.Unlock();
-        return;
-    }
+        return false;
     __atomic_store_n(&command->waiting, true, __ATOMIC_RELEASE);
-    m_Mutex.Unlock();
+    return true;
+}
+
+void AsyncReadManagerThreaded::WaitDone(AsyncReadCommand* command)
+{
     // The flag is cleared by the signaller; after waking nothing here touches the manager, which
     // clean-up may destroy as soon as it has failed the last queued command.
-    command->semaphore.WaitForSignal();
+    if (StartWaiting(command))
+        command->semaphore.WaitForSignal();
 }
 
 bool AsyncReadManagerThreaded::WaitDone(AsyncReadCommand* command, double seconds)
 {
-    if (command->GetStatus() != AsyncReadCommand::kStarted)
-        return true;
-    m_Mutex.Lock();
-    if (command->GetStatus() != AsyncReadCommand::kStarted)
-    {
-        m_Mutex.Unlock();
-        return true;
-    }
-    __atomic_store_n(&command->waiting, true, __ATOMIC_RELEASE);
-    m_Mutex.Unlock();
-    return command->semaphore.WaitForSignal(seconds);
+    return !StartWaiting(command) || command->semaphore.WaitForSignal(seconds);
 }
 
 void AsyncReadManagerThreaded::SetStatusInternal(AsyncReadCommand* command, AsyncReadCommand::Status status)
@@ -212,7 +212,9 @@ void AsyncReadManagerThreaded::ForceClose(AsyncReadCommand::RequestKind kind, co
     {
         ErrorString(Format("The read thread did not close %s within %g s; going on without it",
                            path.empty() ? "its files" : path.c_str(), kStopSeconds));
-        return; // the command stays with the thread
+        AutoLock lock(m_Mutex);
+        m_Abandoned.push_back(command); // the thread may still serve it
+        return;
     }
     command->semaphore.Destroy();
     delete command;
