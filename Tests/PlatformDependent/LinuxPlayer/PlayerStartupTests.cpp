@@ -420,6 +420,40 @@ StoredObjectEntry* FindStoredEntry(StoredObjectTable& table, int classID, int nt
     return nullptr;
 }
 
+// A copy of the sample game's data in folder/<index>/Game.app, its executable a link to the built
+// player, with one data file changed; empty when the change does not apply to the file.
+std::string MakeChangedSampleGame(const std::string& folder, size_t index, const std::string& file,
+                                  const std::function<bool(std::string&)>& change)
+{
+    const std::string bundle = folder + "/" + std::to_string(index) + "/Game.app";
+    MakeFolders(bundle + "/Contents/MacOS");
+    if (symlink(ORVEX_PLAYER_PATH, (bundle + "/Contents/MacOS/OrvexPlayer").c_str()) != 0)
+        return std::string();
+    CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", bundle + "/Contents/Data");
+    const std::string path = bundle + "/Contents/Data/" + file;
+    std::string bytes = ReadWholeFile(path);
+    if (!change(bytes))
+        return std::string();
+    WriteFile(path, bytes);
+    return bundle;
+}
+
+// The bundles' players side by side, each asked to quit once its output holds its line (an empty
+// line: left to end by itself).
+std::vector<PlayerRun> RunSideBySide(const std::vector<std::string>& bundles,
+                                     const std::vector<std::string>& lines,
+                                     const RunOptions& options = RunOptions())
+{
+    std::vector<PlayerRun> runs(bundles.size());
+    std::vector<std::thread> players;
+    for (size_t i = 0; i < bundles.size(); ++i)
+        players.emplace_back(
+            [&, i] { runs[i] = RunPlayer(bundles[i] + "/Contents/MacOS/OrvexPlayer", lines[i], options); });
+    for (std::thread& player : players)
+        player.join();
+    return runs;
+}
+
 // Bad data in the sample game's files ends in an error line and either a player that runs on
 // until asked to quit, or one that exits 1; never a crash or a hang. The players run side by side.
 TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
@@ -502,31 +536,15 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
          },
          kRuns, "/sharedassets0.assets' can not be read: metadata does not fit the file.\n"},
     };
-    std::vector<std::string> bundles;
+    std::vector<std::string> bundles, lines;
     for (const Case& c : cases)
     {
-        const std::string bundle = m_Folder + "/" + std::to_string(bundles.size()) + "/Game.app";
-        MakeFolders(bundle + "/Contents/MacOS");
-        ASSERT_EQ(symlink(ORVEX_PLAYER_PATH, (bundle + "/Contents/MacOS/OrvexPlayer").c_str()), 0);
-        CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", bundle + "/Contents/Data");
-        const std::string path = bundle + "/Contents/Data/" + c.file;
-        std::string bytes = ReadWholeFile(path);
-        ASSERT_TRUE(c.corrupt(bytes)) << c.name;
-        WriteFile(path, bytes);
-        bundles.push_back(bundle);
+        bundles.push_back(MakeChangedSampleGame(m_Folder, bundles.size(), c.file, c.corrupt));
+        ASSERT_FALSE(bundles.back().empty()) << c.name;
+        // A player that runs on is asked to quit once it has said its line.
+        lines.push_back(c.outcome == kRuns ? c.line : "");
     }
-    std::vector<PlayerRun> runs(bundles.size());
-    std::vector<std::thread> players;
-    for (size_t i = 0; i < bundles.size(); ++i)
-        players.emplace_back(
-            [&, i]
-            {
-                // A player that runs on is asked to quit once it has said its line.
-                runs[i] = RunPlayer(bundles[i] + "/Contents/MacOS/OrvexPlayer",
-                                    cases[i].outcome == kRuns ? cases[i].line : "");
-            });
-    for (std::thread& player : players)
-        player.join();
+    const std::vector<PlayerRun> runs = RunSideBySide(bundles, lines);
     for (size_t i = 0; i < bundles.size(); ++i)
     {
         const Case& c = cases[i];
@@ -570,46 +588,38 @@ struct ChangedObject
 // runs until SIGTERM and then quits with exit 0 within a few seconds.
 void ExpectChangedGamesRunAndQuit(const std::string& folder, const std::vector<ChangedObject>& changes)
 {
-    std::vector<std::string> bundles;
+    std::vector<std::string> bundles, lines;
     for (const ChangedObject& change : changes)
     {
-        SCOPED_TRACE(change.name);
-        const std::string bundle = folder + "/" + std::to_string(bundles.size()) + "/Game.app";
-        MakeFolders(bundle + "/Contents/MacOS");
-        ASSERT_EQ(symlink(ORVEX_PLAYER_PATH, (bundle + "/Contents/MacOS/OrvexPlayer").c_str()), 0);
-        CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", bundle + "/Contents/Data");
-        const std::string path = bundle + "/Contents/Data/mainData";
-        std::string bytes = ReadWholeFile(path);
-        StoredObjectTable table = ReadStoredObjectTable(bytes);
-        int count = 0;
-        while (FindStoredEntry(table, change.classID, count) != nullptr)
-            ++count;
-        StoredObjectEntry* entry =
-            FindStoredEntry(table, change.classID, change.nth == -1 ? count - 1 : std::max(change.nth, 0));
-        ASSERT_NE(entry, nullptr);
-        if (change.nth == -2)
-            bytes[entry->at + 20] = (char)0xF0, bytes[entry->at + 21] = (char)0x7F;
-        else
-        {
-            const size_t at = StoredObjectData(bytes, *entry) + change.at;
-            ASSERT_LE(at + change.bytes.size(), bytes.size());
-            bytes.replace(at, change.bytes.size(), change.bytes);
-        }
-        WriteFile(path, bytes);
-        bundles.push_back(bundle);
-    }
-    std::vector<PlayerRun> runs(bundles.size());
-    std::vector<std::thread> players;
-    for (size_t i = 0; i < bundles.size(); ++i)
-        players.emplace_back(
-            [&, i]
+        bundles.push_back(MakeChangedSampleGame(
+            folder, bundles.size(), "mainData",
+            [&](std::string& bytes)
             {
-                RunOptions options;
-                options.quitSeconds = 6; // a normal quit takes some 2.5 s
-                runs[i] = RunPlayer(bundles[i] + "/Contents/MacOS/OrvexPlayer", changes[i].line, options);
-            });
-    for (std::thread& player : players)
-        player.join();
+                StoredObjectTable table = ReadStoredObjectTable(bytes);
+                int count = 0;
+                while (FindStoredEntry(table, change.classID, count) != nullptr)
+                    ++count;
+                StoredObjectEntry* entry = FindStoredEntry(
+                    table, change.classID, change.nth == -1 ? count - 1 : std::max(change.nth, 0));
+                if (entry == nullptr)
+                    return false;
+                if (change.nth == -2)
+                {
+                    bytes[entry->at + 20] = (char)0xF0, bytes[entry->at + 21] = (char)0x7F;
+                    return true;
+                }
+                const size_t at = StoredObjectData(bytes, *entry) + change.at;
+                if (at + change.bytes.size() > bytes.size())
+                    return false;
+                bytes.replace(at, change.bytes.size(), change.bytes);
+                return true;
+            }));
+        ASSERT_FALSE(bundles.back().empty()) << change.name;
+        lines.push_back(change.line);
+    }
+    RunOptions options;
+    options.quitSeconds = 6; // a normal quit takes some 2.5 s
+    const std::vector<PlayerRun> runs = RunSideBySide(bundles, lines, options);
     for (size_t i = 0; i < bundles.size(); ++i)
     {
         SCOPED_TRACE(changes[i].name);
