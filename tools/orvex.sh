@@ -13,6 +13,11 @@
 #                         report fails the run
 #   tools/orvex.sh fuzz   also install clang's fuzzer runtime, build the fuzz targets with clang under
 #                         ASan and UBSan into build-fuzz, run each for ORVEX_FUZZ_SECONDS (60)
+#   tools/orvex.sh mutate install what is missing, build, then run the player on ORVEX_MUTATE_RUNS (300)
+#                         seeded mutations of the sample game's four data files (tools/mutate.py:
+#                         ORVEX_MUTATE_FIRST_SEED, 1; ORVEX_JOBS players at a time) and print a summary
+#                         of exit codes, signals and hangs; a signal, a hang or an exit 1 without a
+#                         reason fails it
 #   tools/orvex.sh bench  install what is missing, build, run every benchmark family in processes
 #                         of its own (ORVEX_BENCH_PROCESSES, 3; medians of 3 repetitions in each,
 #                         then over the processes) and write Benchmarks/results/<machine>/ with
@@ -129,6 +134,10 @@ case "${1:-test}" in
     test)
         ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120
         ;;
+    mutate)
+        python3 tools/mutate.py --build "$build" --runs "${ORVEX_MUTATE_RUNS:-300}" \
+            --first-seed "${ORVEX_MUTATE_FIRST_SEED:-1}" --jobs "$jobs"
+        ;;
     bench)
         machine=${ORVEX_BENCH_MACHINE:-cpp-$(nproc)core}
         out="Benchmarks/results/$machine"
@@ -174,7 +183,7 @@ case "${1:-test}" in
         awk -F, '{ printf "%-24s %-16s %12s  %-16s %12s %8s %6s %4s\n", $1, $2, $3, $4, $5, $6, $7, $8 }' "$out/results.csv"
         ;;
     *)
-        echo "usage: $0 run|test|bench|fuzz|sanitize|tsan" >&2
+        echo "usage: $0 run|test|mutate|bench|fuzz|sanitize|tsan" >&2
         exit 2
         ;;
 esac

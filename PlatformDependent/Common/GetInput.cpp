@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -33,7 +34,7 @@ bool gMouseInput = false;
 bool gHIDKeyboardIsUnreliable = false;
 NSWindow* s_PlayerWindow = nullptr;
 EventHandlerRef gMouseButtonHandler = nullptr; // installed while the player is full screen
-unsigned char s_KeyMapSnapshot[16]; // bit n of byte n / 8: virtual key n is down
+unsigned char s_KeyMapSnapshot[16];            // bit n of byte n / 8: virtual key n is down
 
 struct tHIDElement
 {
@@ -437,11 +438,13 @@ void InputShutdown()
     {
         s_HotPlugStarted = false;
         std::unique_lock<std::mutex> lock(s_RunLoopMutex);
-        s_RunLoopPublished.wait(lock, [] { return s_RunLoopKnown; });
+        s_RunLoopPublished.wait_for(lock, std::chrono::seconds(2), [] { return s_RunLoopKnown; });
         if (gRunLoop != nullptr)
             CFRunLoopStop(gRunLoop);
     }
-    gHIDDeviceUpdateThread.WaitForExit(true);
+    // Bounded, as every wait at quit; a thread left running keeps the device list it reads.
+    if (!gHIDDeviceUpdateThread.WaitForExit(true, 2.0))
+        return;
     {
         AutoLock lock(gHIDListMutex);
         FreeDevices();
@@ -480,7 +483,8 @@ void ResetInput()
     ScreenManager* screen = GetScreenManagerPtr();
     if (screen != nullptr && screen->IsFullScreen())
     {
-        const EventTypeSpec kinds[] = {{kEventClassPointer, kKindMouseDown}, {kEventClassPointer, kKindMouseUp}};
+        const EventTypeSpec kinds[] = {{kEventClassPointer, kKindMouseDown},
+                                       {kEventClassPointer, kKindMouseUp}};
         InstallApplicationEventHandler(CarbonMouseDownHandler, 2, kinds, nullptr, &gMouseButtonHandler);
     }
     gMouseDeltaX = 0.0f;

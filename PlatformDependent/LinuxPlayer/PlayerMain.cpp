@@ -57,6 +57,16 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace
 {
+// Before the shared libraries' constructors, the program's own and main: a quit signal that
+// arrives while the process starts waits in the descriptor instead of ending the player by its
+// default action. Only the dynamic loader's own work comes earlier.
+void BlockQuitSignalsFirst(int, char**, char**)
+{
+    BlockQuitSignals();
+}
+__attribute__((section(".preinit_array"),
+               used)) void (*const s_BlockQuitSignalsFirst)(int, char**, char**) = BlockQuitSignalsFirst;
+
 int s_ArgC = 0;
 const char** s_ArgV = nullptr;
 
@@ -141,7 +151,8 @@ void InstallRendererUpdate()
 
 int PlayerMain(int argc, const char** argv)
 {
-    // Before any thread exists, so that every later thread inherits the block.
+    // Done at load already (above); before any thread exists, so that every later thread inherits
+    // the block.
     BlockQuitSignals();
     // The platform library's parts that lower libraries reach through slots; before anything
     // loads the module manager.

@@ -23,6 +23,9 @@ namespace
 [[noreturn]] void FailStartup(const char* message)
 {
     printf_console("%s", message);
+    // The input back end's hot-plug thread may run already; exit's static destructors must not
+    // find its thread object still running.
+    GetPlayerInput().InputShutdown();
     fflush(stdout);
     exit(1);
 }

@@ -272,6 +272,22 @@ void Component::CheckConsistency()
     ErrorStringObject(Format("CheckConsistency: GameObject does not reference component %s. Fixing.",
                              GetClassName().c_str()),
                       gameObject);
+    ::Transform* existing = IsTransformComponent(this) ? gameObject->QueryComponentTransform() : nullptr;
+    if (existing == nullptr || existing == this)
+    {
+        gameObject->AddComponentInternal(this);
+        return;
+    }
+    // A game object keeps one transform, or destroying it leaves the other's hierarchy links
+    // behind. The one the file ties to it takes over the links of the one it has (made when its
+    // list named none), which goes.
+    ::Transform& claimed = static_cast<::Transform&>(*this);
+    MergeTransformComponents(claimed, *existing, false);
+    gameObject->RemoveComponentAtIndex(gameObject->GetComponentIndex(existing));
     gameObject->AddComponentInternal(this);
+    const int index = gameObject->GetComponentIndex(this);
+    if (index > 0)
+        gameObject->SwapComponents(0, index);
+    DestroySingleObject(existing);
 }
 } // namespace Orvex

@@ -87,6 +87,7 @@ void OpenFileCache::ForceCloseAll()
 
 AsyncReadManagerThreaded::AsyncReadManagerThreaded()
     : m_Queue(kMemFile)
+    , m_Abandoned(kMemFile)
     , m_Stopped(false)
 {
     m_Queue.reserve(16);
@@ -96,6 +97,7 @@ AsyncReadManagerThreaded::AsyncReadManagerThreaded()
 
 AsyncReadManagerThreaded::~AsyncReadManagerThreaded()
 {
+    // Owners destroy a manager only once its thread is known to have ended (or never ran).
     Stop();
     m_WakeUp.Destroy();
     m_Queue.clear_dealloc();
@@ -112,11 +114,12 @@ void AsyncReadManagerThreaded::Start()
     m_Thread.Run(StaticThreadEntry, this, 0, -1);
 }
 
-void AsyncReadManagerThreaded::Stop()
+bool AsyncReadManagerThreaded::Stop()
 {
     m_Thread.SignalQuit();
     m_WakeUp.Signal();
-    m_Thread.WaitForExit(false);
+    // Bounded: a read thread that never comes back must not keep the player from quitting.
+    const bool ended = m_Thread.WaitForExit(false, kStopSeconds);
 
     // What the thread did not take would wait for ever: fail it and wake its waiters.
     {
@@ -126,7 +129,17 @@ void AsyncReadManagerThreaded::Stop()
             SetStatusInternal(m_Queue[i], AsyncReadCommand::kFailed);
         m_Queue.clear();
     }
+    if (!ended)
+        return false; // the cache and the abandoned commands stay the thread's
     m_Cache.ForceCloseAll();
+    AutoLock lock(m_Mutex);
+    for (size_t i = 0; i < m_Abandoned.size(); ++i)
+    {
+        m_Abandoned[i]->semaphore.Destroy();
+        delete m_Abandoned[i];
+    }
+    m_Abandoned.clear_dealloc();
+    return true;
 }
 
 void AsyncReadManagerThreaded::Request(AsyncReadCommand* command)
@@ -150,21 +163,28 @@ void AsyncReadManagerThreaded::Request(AsyncReadCommand* command)
     m_WakeUp.Signal();
 }
 
-void AsyncReadManagerThreaded::WaitDone(AsyncReadCommand* command)
+bool AsyncReadManagerThreaded::StartWaiting(AsyncReadCommand* command)
 {
     if (command->GetStatus() != AsyncReadCommand::kStarted)
-        return;
-    m_Mutex.Lock();
+        return false;
+    AutoLock lock(m_Mutex);
     if (command->GetStatus() != AsyncReadCommand::kStarted)
-    {
-        m_Mutex.Unlock();
-        return;
-    }
+        return false;
     __atomic_store_n(&command->waiting, true, __ATOMIC_RELEASE);
-    m_Mutex.Unlock();
+    return true;
+}
+
+void AsyncReadManagerThreaded::WaitDone(AsyncReadCommand* command)
+{
     // The flag is cleared by the signaller; after waking nothing here touches the manager, which
     // clean-up may destroy as soon as it has failed the last queued command.
-    command->semaphore.WaitForSignal();
+    if (StartWaiting(command))
+        command->semaphore.WaitForSignal();
+}
+
+bool AsyncReadManagerThreaded::WaitDone(AsyncReadCommand* command, double seconds)
+{
+    return !StartWaiting(command) || command->semaphore.WaitForSignal(seconds);
 }
 
 void AsyncReadManagerThreaded::SetStatusInternal(AsyncReadCommand* command, AsyncReadCommand::Status status)
@@ -182,15 +202,22 @@ void AsyncReadManagerThreaded::SetStatusInternal(AsyncReadCommand* command, Asyn
 
 void AsyncReadManagerThreaded::ForceClose(AsyncReadCommand::RequestKind kind, const std::string& path)
 {
-    AsyncReadCommand command;
-    command.status = AsyncReadCommand::kNotQueued;
-    command.waiting = false;
-    command.request = kind;
-    command.path = path;
-    command.semaphore.Create();
-    Request(&command);
-    WaitDone(&command);
-    command.semaphore.Destroy();
+    // On the heap: a thread that does not answer in time may still serve the command later.
+    AsyncReadCommand* command = new AsyncReadCommand();
+    command->request = kind;
+    command->path = path;
+    command->semaphore.Create();
+    Request(command);
+    if (!WaitDone(command, kStopSeconds))
+    {
+        ErrorString(Format("The read thread did not close %s within %g s; going on without it",
+                           path.empty() ? "its files" : path.c_str(), kStopSeconds));
+        AutoLock lock(m_Mutex);
+        m_Abandoned.push_back(command); // the thread may still serve it
+        return;
+    }
+    command->semaphore.Destroy();
+    delete command;
 }
 
 void AsyncReadManagerThreaded::ForceCloseFile(const std::string& path)
@@ -280,9 +307,11 @@ void CleanupAsyncReadManager()
     if (manager == nullptr)
         return;
     // Stopped before it is unpublished: a request that still finds it fails rather than hangs.
-    manager->Stop();
+    const bool ended = manager->Stop();
     AtomicExchange(&s_AsyncReadManager, (AsyncReadManagerThreaded*)nullptr);
-    delete manager;
+    // A thread left running still uses the manager: it is not freed under it.
+    if (ended)
+        delete manager;
 }
 
 AsyncReadManagerThreaded* GetAsyncReadManager()

@@ -40,11 +40,16 @@ class AsyncReadManagerThreaded
 
     void Start();
     // Asks the thread to quit and joins it; what is still queued then completes as kFailed and
-    // its waiters wake. Closes every cached file. Later requests fail at once.
-    void Stop();
+    // its waiters wake. Closes every cached file. Later requests fail at once. A thread that does
+    // not end within kStopSeconds is left running (false): the manager must then not be destroyed.
+    bool Stop();
+    static constexpr double kStopSeconds = 2.0;
 
     void Request(AsyncReadCommand* command);
     void WaitDone(AsyncReadCommand* command);
+    // As WaitDone, but false when the command is still kStarted after seconds; the command must
+    // then outlive the manager's use of it.
+    bool WaitDone(AsyncReadCommand* command, double seconds);
     void ForceCloseFile(const std::string& path);
     void ForceCloseAllFiles();
     // Stores a status under the mutex and wakes a caller waiting on the command.
@@ -60,11 +65,16 @@ class AsyncReadManagerThreaded
     static void* StaticThreadEntry(void* userData);
     void ThreadEntry();
     AsyncReadCommand::Status Serve(AsyncReadCommand& command);
+    // Marks a command still kStarted as waited for (its completion then signals the semaphore);
+    // false when it has completed already.
+    bool StartWaiting(AsyncReadCommand* command);
     void ForceClose(AsyncReadCommand::RequestKind kind, const std::string& path);
 
     Mutex m_Mutex; // guards m_Queue, m_Stopped and every queued command's status and waiting flag
     dynamic_array<AsyncReadCommand*> m_Queue; // m_Mutex
-    bool m_Stopped;                           // m_Mutex; set once the thread is gone
+    // Forced closes whose caller stopped waiting; freed once the thread has ended. m_Mutex.
+    dynamic_array<AsyncReadCommand*> m_Abandoned;
+    bool m_Stopped; // m_Mutex; set once the thread is gone
     Thread m_Thread;
     PlatformSemaphore m_WakeUp; // one signal per queued command and one at stop
     OpenFileCache m_Cache;      // the read thread's (and Stop's after the join)

@@ -50,8 +50,8 @@ ORVEX_DEFINE_MANAGER_ACCESSORS(TimeManager, kTimeManager)
 
 void RegisterClass_TimeManagerCallbacks()
 {
-    RegisterInitializeClassCallback(TimeManager::GetClassIDStatic(), RegisterTimeManagerClass, nullptr, nullptr,
-                                    nullptr);
+    RegisterInitializeClassCallback(TimeManager::GetClassIDStatic(), RegisterTimeManagerClass, nullptr,
+                                    nullptr, nullptr);
 }
 
 float TimeManager::CalcInvDeltaTime(float dt)
@@ -121,8 +121,13 @@ void TimeManager::AwakeFromLoad(AwakeFromLoadMode mode)
 void TimeManager::CheckConsistency()
 {
     Super::CheckConsistency();
-    m_FixedTime.m_DeltaTime = std::clamp(m_FixedTime.m_DeltaTime, 0.0001f, 10.0f);
-    m_MaximumTimestep = std::max(m_MaximumTimestep, m_FixedTime.m_DeltaTime);
+    // A step of 0 (or NaN, which no comparison bounds) would keep the frame loop's fixed steps
+    // from ever catching up; so would a scale that makes each frame last for ages.
+    float& step = m_FixedTime.m_DeltaTime;
+    step = std::isnan(step) ? 0.02f : std::clamp(step, 0.0001f, 10.0f);
+    m_TimeScale = std::isnan(m_TimeScale) ? 1.0f : std::clamp(m_TimeScale, 0.0f, 100.0f);
+    if (!(m_MaximumTimestep >= step))
+        m_MaximumTimestep = step;
 }
 
 void TimeManager::AdvanceDynamicTime(double time)

@@ -298,8 +298,17 @@ void PreloadManager::Stop()
     Impl& impl = *m_Impl;
     impl.thread.SignalQuit();
     impl.operationSemaphore.Signal();
-    while (impl.thread.IsRunning() || PeekIntegrateQueue() != nullptr)
+    // Bounded: a loading thread that never comes back must not keep the player from quitting.
+    // Its operations then stay with it.
+    const int kStopSteps = 200; // of 10 ms
+    for (int step = 0; impl.thread.IsRunning() || PeekIntegrateQueue() != nullptr; ++step)
     {
+        if (step == kStopSteps)
+        {
+            if (impl.thread.IsRunning() && !impl.thread.WaitForExit(false, 0.01))
+                return;
+            break;
+        }
         SingleStep(true, true);
         Thread::Sleep(0.01);
     }

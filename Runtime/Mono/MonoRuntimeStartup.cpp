@@ -20,7 +20,7 @@
 
 namespace
 {
-bool s_MonoRunning = false; // main thread; between a successful start and the clean-up
+bool s_MonoRunning = false;                      // main thread; between a successful start and the clean-up
 std::vector<std::string>* s_MonoPaths = nullptr; // main thread; written at start-up and shutdown
 std::string s_NativeLibsPath;
 
@@ -249,6 +249,9 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     // The non-moving collector stops threads by signal; its cooperative mode cannot collect when
     // native code asks for it.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
+    // The runtime's shared performance area is a file in /dev/shm that outlives a player that is
+    // killed or ends by _exit; the player reads no counters from it.
+    setenv("MONO_DISABLE_SHARED_AREA", "1", 1);
     // Before the first vtable: the unused-asset collection walks the statics of set-up classes only.
     mono_orvex_liveness_install();
     MonoDomain* domain = mono_jit_init_version("Orvex Root Domain", kMonoRuntimeVersion);

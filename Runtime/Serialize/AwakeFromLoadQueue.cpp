@@ -185,6 +185,7 @@ void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad()
 
 void AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(Object& object, AwakeFromLoadMode mode)
 {
+    object.CheckConsistency();
     object.AwakeFromLoad(mode);
 }
 
@@ -198,7 +199,8 @@ void AwakeFromLoadQueue::PersistentManagerAwakeFromLoad(int list, AwakeFromLoadM
     ItemArray& items = m_ItemArrays[list];
     std::sort(items.begin(), items.end(),
               [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
-    InvokeAwake(items, mode, false);
+    // Read from a file: the data may disagree with itself, and AwakeFromLoad trusts it.
+    InvokeAwake(items, mode, true);
 }
 
 void AwakeFromLoadQueue::ClearQueue(int list)

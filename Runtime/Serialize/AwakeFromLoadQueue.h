@@ -55,9 +55,10 @@ class AwakeFromLoadQueue
     void AwakeFromLoad(AwakeFromLoadMode mode, bool checkConsistency);
     // After a load: wakes lists 0 to 8 with mode 3, each in ascending instance-ID order.
     void PersistentManagerAwakeFromLoad();
-    // Wakes one list in ascending instance-ID order.
+    // Wakes one list in ascending instance-ID order. The objects were read from a file: each
+    // list is walked for CheckConsistency before it is walked for AwakeFromLoad.
     void PersistentManagerAwakeFromLoad(int list, AwakeFromLoadMode mode);
-    // An object integrated on its own.
+    // An object integrated on its own: its CheckConsistency, then its AwakeFromLoad.
     static void PersistentManagerAwakeSingleObject(Object& object, AwakeFromLoadMode mode);
     // Empty one list / all nine, freeing their storage.
     void ClearQueue(int list);

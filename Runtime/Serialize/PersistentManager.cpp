@@ -705,7 +705,7 @@ bool PersistentManager::ReloadFromDisk(Object& object)
                      nullptr, object);
     object.AwakeFromLoadThreaded();
     m_ActiveNameSpace[kReadNameSpace] = -1;
-    object.AwakeFromLoad(kAwakeFromLoadManagersLoaded);
+    AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(object, kAwakeFromLoadManagersLoaded);
     LoadAndIntegrateAllPreallocatedObjects();
     return true;
 }

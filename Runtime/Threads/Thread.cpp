@@ -123,6 +123,37 @@ void PlatformThread::Join(const Thread* thread)
     m_Thread = (pthread_t)0;
 }
 
+bool PlatformThread::Join(const Thread* thread, double seconds)
+{
+    if (m_Thread == (pthread_t)0 || pthread_equal(m_Thread, pthread_self()))
+    {
+        Join(thread);
+        return true;
+    }
+    // The join's deadline is on the real-time clock.
+    timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    const double whole = std::floor(seconds);
+    deadline.tv_sec += (time_t)whole;
+    deadline.tv_nsec += (long)((seconds - whole) * 1e9);
+    if (deadline.tv_nsec >= 1000000000L)
+    {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    const int error = pthread_timedjoin_np(m_Thread, nullptr, &deadline);
+    if (error == ETIMEDOUT)
+        return false;
+    if (error != 0)
+    {
+        char message[64];
+        snprintf(message, sizeof(message), "Error joining threads: %d", error);
+        ErrorString(message);
+    }
+    m_Thread = (pthread_t)0;
+    return true;
+}
+
 ThreadID PlatformThread::GetCurrentThreadID()
 {
     return pthread_self();
@@ -181,6 +212,22 @@ void Thread::WaitForExit(bool signalQuit)
         SignalQuit();
     m_Thread.Join(this);
     __atomic_store_n(&m_Running, false, __ATOMIC_SEQ_CST);
+}
+
+bool Thread::WaitForExit(bool signalQuit, double seconds)
+{
+    if (IsRunning() && signalQuit)
+        SignalQuit();
+    if (!m_Thread.Join(this, seconds))
+    {
+        char message[256];
+        snprintf(message, sizeof(message), "Thread '%s' did not end within %g s; it is left running",
+                 m_Name ? m_Name : "", seconds);
+        ErrorString(message);
+        return false;
+    }
+    __atomic_store_n(&m_Running, false, __ATOMIC_SEQ_CST);
+    return true;
 }
 
 void Thread::SignalQuit()

@@ -31,6 +31,8 @@ class PlatformThread
     void Exit(const Thread* thread, void* result);
     // Joins and clears the handle; joining oneself or a failing join is logged and execution goes on.
     void Join(const Thread* thread);
+    // As Join, but gives up after seconds: false, handle kept, when the thread is still running.
+    bool Join(const Thread* thread, double seconds);
     static ThreadID GetCurrentThreadID();
 
     // The scheduling priority a ThreadPriority stands for, between the policy's minimum and
@@ -60,6 +62,10 @@ class Thread
     bool IsQuitSignaled() const { return __atomic_load_n(&m_ShouldQuit, __ATOMIC_ACQUIRE); }
     // Optionally signals quit, then joins.
     void WaitForExit(bool signalQuit = true);
+    // The same for waits that must end (quit): gives up after seconds with an error naming the
+    // thread and returns false. The thread is then left running: this object and whatever the
+    // thread uses must outlive it.
+    bool WaitForExit(bool signalQuit, double seconds);
     void SignalQuit();
     // Stored; applied at once when running, else at the next Run.
     void SetPriority(ThreadPriority priority);

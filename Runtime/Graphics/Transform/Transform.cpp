@@ -129,7 +129,8 @@ void LogDroppedChildren(const Transform& transform, int count)
 {
     // Through the interface: the object model does not link the persistent manager itself.
     IPersistentManager* manager = GetPersistentManagerPtr();
-    const std::string path = manager != nullptr ? manager->GetPathName(transform.GetInstanceID()) : std::string();
+    const std::string path =
+        manager != nullptr ? manager->GetPathName(transform.GetInstanceID()) : std::string();
     DebugStringToFile(
         Format("The transform of game object '%s' in '%s': %d child reference(s) name no "
                "transform and were dropped.",
@@ -242,6 +243,13 @@ void Transform::CheckConsistency()
     }
     m_LocalRotation = NormalizeSafe(m_LocalRotation);
 
+    // A father chain that comes back here would make every walk up or down the hierarchy endless.
+    if (IsInFatherCycle())
+    {
+        ErrorStringObject("CheckConsistency: Transform is its own ancestor; detached from its parent", this);
+        m_Father->RemoveFromChildList(this);
+        m_Father = nullptr;
+    }
     if (m_Father != nullptr && m_Father->Find(this) == m_Father->end())
         m_Father->m_Children.push_back(this);
 
@@ -279,6 +287,31 @@ void Transform::CheckConsistency()
                               child);
         ++i;
     }
+}
+
+bool Transform::IsInFatherCycle() const
+{
+    // Two walkers up the chain, one twice as fast: they meet only inside a cycle.
+    const Transform* slow = this;
+    const Transform* fast = this;
+    while (fast != nullptr && fast->m_Father != nullptr)
+    {
+        slow = slow->m_Father;
+        fast = fast->m_Father->m_Father;
+        if (slow == fast)
+            break;
+    }
+    if (fast == nullptr || fast->m_Father == nullptr)
+        return false;
+    // Once round the cycle they met in.
+    const Transform* t = slow;
+    do
+    {
+        if (t == this)
+            return true;
+        t = t->m_Father;
+    } while (t != slow);
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

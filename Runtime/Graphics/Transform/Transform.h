@@ -221,6 +221,8 @@ class Transform : public Orvex::Component
     void SetRotationInternal(const Quaternionf& rotation);
     void RotateAroundInternal(const Vector3f& axis, float radians, bool local, bool safe);
     void RemoveFromChildList(Transform* child);
+    // Whether this transform's father chain comes back to it.
+    bool IsInFatherCycle() const;
 
     Quaternionf m_LocalRotation;
     Vector3f m_LocalPosition;

@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -34,6 +36,7 @@ struct PlayerRun
 {
     int exitCode = -1;  // -1: did not exit by itself
     std::string output; // stdout and stderr together
+    pid_t pid = 0;
 };
 
 // This executable runs on gtest's own main: the process folder the shared test main makes,
@@ -53,6 +56,7 @@ struct RunOptions
     int signal = SIGTERM;       // sent once the output holds stopAfter; 0: none
     int exitWithinSeconds = 60; // after stopAfter, else the run is killed and counts as not exited
     std::vector<std::pair<std::string, std::string>> environment; // set last
+    std::vector<std::string> unset;                               // removed from the environment
     std::vector<std::string>* threadNames = nullptr; // when set: the player's threads, just before the signal
     std::function<void()> beforeSignal;              // when set: runs just before the signal
     std::function<void(const std::string& home)> afterExit; // when set: sees the run's home before it goes
@@ -116,6 +120,8 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         for (const auto& variable : options.environment)
             setenv(variable.first.c_str(), variable.second.c_str(), 1);
+        for (const std::string& variable : options.unset)
+            unsetenv(variable.c_str());
         std::vector<const char*> argv{executable.c_str()};
         for (const std::string& argument : options.arguments)
             argv.push_back(argument.c_str());
@@ -124,6 +130,7 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
         _exit(127);
     }
     close(pipes[1]);
+    run.pid = child;
     const auto start = std::chrono::steady_clock::now();
     auto deadline = start + std::chrono::seconds(60);
     bool terminated = false;
@@ -428,6 +435,40 @@ StoredObjectEntry* FindStoredEntry(StoredObjectTable& table, int classID, int nt
     return nullptr;
 }
 
+// A copy of the sample game's data in folder/<index>/Game.app, its executable a link to the built
+// player, with one data file changed; empty when the change does not apply to the file.
+std::string MakeChangedSampleGame(const std::string& folder, size_t index, const std::string& file,
+                                  const std::function<bool(std::string&)>& change)
+{
+    const std::string bundle = folder + "/" + std::to_string(index) + "/Game.app";
+    MakeFolders(bundle + "/Contents/MacOS");
+    if (symlink(ORVEX_PLAYER_PATH, (bundle + "/Contents/MacOS/OrvexPlayer").c_str()) != 0)
+        return std::string();
+    CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", bundle + "/Contents/Data");
+    const std::string path = bundle + "/Contents/Data/" + file;
+    std::string bytes = ReadWholeFile(path);
+    if (!change(bytes))
+        return std::string();
+    WriteFile(path, bytes);
+    return bundle;
+}
+
+// The bundles' players side by side, each asked to quit once its output holds its line (an empty
+// line: left to end by itself).
+std::vector<PlayerRun> RunSideBySide(const std::vector<std::string>& bundles,
+                                     const std::vector<std::string>& lines,
+                                     const RunOptions& options = RunOptions())
+{
+    std::vector<PlayerRun> runs(bundles.size());
+    std::vector<std::thread> players;
+    for (size_t i = 0; i < bundles.size(); ++i)
+        players.emplace_back(
+            [&, i] { runs[i] = RunPlayer(bundles[i] + "/Contents/MacOS/OrvexPlayer", lines[i], options); });
+    for (std::thread& player : players)
+        player.join();
+    return runs;
+}
+
 // Bad data in the sample game's files ends in an error line and either a player that runs on
 // until asked to quit, or one that exits 1; never a crash or a hang. The players run side by side.
 TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
@@ -510,31 +551,15 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
          },
          kRuns, "/sharedassets0.assets' can not be read: metadata does not fit the file.\n"},
     };
-    std::vector<std::string> bundles;
+    std::vector<std::string> bundles, lines;
     for (const Case& c : cases)
     {
-        const std::string bundle = m_Folder + "/" + std::to_string(bundles.size()) + "/Game.app";
-        MakeFolders(bundle + "/Contents/MacOS");
-        ASSERT_EQ(symlink(ORVEX_PLAYER_PATH, (bundle + "/Contents/MacOS/OrvexPlayer").c_str()), 0);
-        CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", bundle + "/Contents/Data");
-        const std::string path = bundle + "/Contents/Data/" + c.file;
-        std::string bytes = ReadWholeFile(path);
-        ASSERT_TRUE(c.corrupt(bytes)) << c.name;
-        WriteFile(path, bytes);
-        bundles.push_back(bundle);
+        bundles.push_back(MakeChangedSampleGame(m_Folder, bundles.size(), c.file, c.corrupt));
+        ASSERT_FALSE(bundles.back().empty()) << c.name;
+        // A player that runs on is asked to quit once it has said its line.
+        lines.push_back(c.outcome == kRuns ? c.line : "");
     }
-    std::vector<PlayerRun> runs(bundles.size());
-    std::vector<std::thread> players;
-    for (size_t i = 0; i < bundles.size(); ++i)
-        players.emplace_back(
-            [&, i]
-            {
-                // A player that runs on is asked to quit once it has said its line.
-                runs[i] = RunPlayer(bundles[i] + "/Contents/MacOS/OrvexPlayer",
-                                    cases[i].outcome == kRuns ? cases[i].line : "");
-            });
-    for (std::thread& player : players)
-        player.join();
+    const std::vector<PlayerRun> runs = RunSideBySide(bundles, lines);
     for (size_t i = 0; i < bundles.size(); ++i)
     {
         const Case& c = cases[i];
@@ -542,6 +567,143 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
         EXPECT_EQ(runs[i].exitCode, c.outcome == kRuns ? 0 : 1) << runs[i].output;
         EXPECT_NE(runs[i].output.find(c.line), std::string::npos) << runs[i].output;
     }
+}
+
+// Where an object's data starts in the file, from its table entry (the data offset is the header's
+// fourth big-endian word; the entry's offset is relative to it).
+size_t StoredObjectData(const std::string& bytes, const StoredObjectEntry& entry)
+{
+    const size_t dataOffset = (size_t)(unsigned char)bytes[12] << 24 |
+                              (size_t)(unsigned char)bytes[13] << 16 | (size_t)(unsigned char)bytes[14] << 8 |
+                              (size_t)(unsigned char)bytes[15];
+    return dataOffset + ReadLittle32(bytes, entry.at + 8);
+}
+
+std::string FloatBytes(float value)
+{
+    std::string bytes(4, '\0');
+    memcpy(&bytes[0], &value, 4);
+    return bytes;
+}
+
+// A change of the sample game's "mainData": bytes written into the data of the nth object of a
+// class (-1: the last one), or (nth -2) the class ID of its first object's entry made one of no
+// class, so that the object cannot be produced.
+struct ChangedObject
+{
+    const char* name;
+    int classID;
+    int nth;
+    size_t at;         // within the object's data
+    std::string bytes; // written there
+    const char* line;  // said before the quit request
+};
+
+// Each change in a copy of the sample game, the players side by side: every one says its line,
+// runs until SIGTERM and then quits with exit 0 within a few seconds.
+void ExpectChangedGamesRunAndQuit(const std::string& folder, const std::vector<ChangedObject>& changes)
+{
+    std::vector<std::string> bundles, lines;
+    for (const ChangedObject& change : changes)
+    {
+        bundles.push_back(MakeChangedSampleGame(
+            folder, bundles.size(), "mainData",
+            [&](std::string& bytes)
+            {
+                StoredObjectTable table = ReadStoredObjectTable(bytes);
+                int count = 0;
+                while (FindStoredEntry(table, change.classID, count) != nullptr)
+                    ++count;
+                StoredObjectEntry* entry = FindStoredEntry(
+                    table, change.classID, change.nth == -1 ? count - 1 : std::max(change.nth, 0));
+                if (entry == nullptr)
+                    return false;
+                if (change.nth == -2)
+                {
+                    bytes[entry->at + 20] = (char)0xF0, bytes[entry->at + 21] = (char)0x7F;
+                    return true;
+                }
+                const size_t at = StoredObjectData(bytes, *entry) + change.at;
+                if (at + change.bytes.size() > bytes.size())
+                    return false;
+                bytes.replace(at, change.bytes.size(), change.bytes);
+                return true;
+            }));
+        ASSERT_FALSE(bundles.back().empty()) << change.name;
+        lines.push_back(change.line);
+    }
+    RunOptions options;
+    options.exitWithinSeconds = 6; // a normal quit takes some 2.5 s
+    const std::vector<PlayerRun> runs = RunSideBySide(bundles, lines, options);
+    for (size_t i = 0; i < bundles.size(); ++i)
+    {
+        SCOPED_TRACE(changes[i].name);
+        EXPECT_EQ(runs[i].exitCode, 0) << runs[i].output;
+        EXPECT_NE(runs[i].output.find(changes[i].line), std::string::npos) << runs[i].output;
+        EXPECT_EQ(CountOf(runs[i].output, "OnApplicationQuit\n"), 1u) << runs[i].output;
+    }
+}
+
+const int kTimeManagerClass = 5;
+const int kTransformClass = 4;
+
+// A stored fixed step or time scale under which the frame loop's fixed steps would never end a
+// frame (nor read SIGTERM) is clamped by the time manager's consistency check when it loads (the
+// time manager's own tests hold the clamps of every such value).
+TEST_F(PlayerStartupTest, ATimeManagerThatWouldStallTheFramesIsClampedWhenLoaded)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    ExpectChangedGamesRunAndQuit(
+        m_Folder, {
+                      // fixed step at 0, time scale at 8
+                      {"fixed step 0", kTimeManagerClass, 0, 0, FloatBytes(0.0f), "Update 3\n"},
+                      {"fixed step 1e-30", kTimeManagerClass, 0, 0, FloatBytes(1e-30f), "Update 3\n"},
+                      {"time scale +inf", kTimeManagerClass, 0, 8, FloatBytes(inf), "Update 3\n"},
+                  });
+}
+
+// A last transform whose father reference names no transform stays listed as a child of its old
+// father; the repair unlinks it (before, its hierarchy was freed twice at quit, and the quit spun
+// for ever). A global manager that cannot be read is created from code, and the log says which.
+TEST_F(PlayerStartupTest, BrokenLinksAndUnreadableManagersAreRepairedAndSaid)
+{
+    ExpectChangedGamesRunAndQuit(
+        m_Folder, {
+                      // The father's path ID (after the children count and the file ID) names the
+                      // player settings.
+                      {"father names a manager", kTransformClass, -1, 60, std::string(1, '\x01'),
+                       "CheckConsistency: Transform child has another parent"},
+                      {"time manager of no class", kTimeManagerClass, -2, 0, std::string(),
+                       "Loading manager failed, creating from code 5\n"},
+                  });
+}
+
+// A start-up that fails after the input back end has started exits 1 with its hot-plug thread
+// stopped (the thread object's destructor asserts on a running thread), and a normal quit leaves
+// no shared-memory file of the managed runtime behind, even when the environment does not ask
+// the runtime to do without it.
+TEST_F(PlayerStartupTest, ExitsStopTheirThreadsAndLeaveNoSharedMemoryFile)
+{
+    const std::string data = m_Bundle + "/Contents/Data";
+    CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", data);
+    WriteFile(data + "/mainData", std::string());
+    PlayerRun failed, quit;
+    std::thread failing([&] { failed = Run(); });
+    RunOptions options;
+    options.unset = {"MONO_DISABLE_SHARED_AREA"};
+    options.exitWithinSeconds = 5;
+    quit = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    failing.join();
+
+    EXPECT_EQ(failed.exitCode, 1) << failed.output;
+    EXPECT_NE(failed.output.find("Failed to initialize engine\n"), std::string::npos) << failed.output;
+    EXPECT_EQ(failed.output.find("IsRunning"), std::string::npos) << failed.output;
+
+    EXPECT_EQ(quit.exitCode, 0) << quit.output;
+    const std::string shared = "/dev/shm/mono." + std::to_string(quit.pid);
+    struct stat info;
+    EXPECT_NE(stat(shared.c_str(), &info), 0) << shared;
+    remove(shared.c_str());
 }
 
 TEST(SampleGameTest, RunsItsScriptUntilTerminated)

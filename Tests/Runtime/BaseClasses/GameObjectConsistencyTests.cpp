@@ -224,6 +224,31 @@ TEST_F(ConsistencyTest, ComponentMissingFromItsGameObjectsListIsAttachedAgain)
         errors);
 }
 
+// A transform whose game object's list lost it: the game object's check (first, by instance ID)
+// gives it a new transform; the lost one's check then takes its place and the new one goes, so
+// that one transform, still in its father's list, is left (two would leave a dangling child link
+// when the game object is destroyed).
+TEST_F(ConsistencyTest, ALostTransformAttachedAgainReplacesTheOneAddedMeanwhile)
+{
+    GameObject* parent = NewGameObject("parent");
+    Transform* father = NewLoaded<Transform>();
+    List(*parent, *father);
+    GameObject* child = NewGameObject("child");
+    Transform* lost = NewLoaded<Transform>();
+    List(*child, *lost);
+    child->GetComponentContainerInternal().clear();
+    lost->SetParentInternal(father);
+
+    child->CheckConsistency();
+    ASSERT_EQ(1, child->GetComponentCount());
+    const int added = child->GetComponentPtrAtIndex(0)->GetInstanceID();
+    lost->CheckConsistency();
+    EXPECT_EQ((std::vector<Component*>{lost}), Components(*child));
+    EXPECT_EQ(nullptr, Object::IDToPointer(added));
+    EXPECT_EQ(father, lost->GetParent());
+    EXPECT_EQ((std::vector<Transform*>{lost}), Children(*father));
+}
+
 TEST_F(ConsistencyTest, WhichTransformSurvives)
 {
     struct Case

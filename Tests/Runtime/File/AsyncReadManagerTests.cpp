@@ -2,6 +2,7 @@
 
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -284,4 +286,52 @@ TEST_F(AsyncReadManagerTest, ReadsStillQueuedAtCleanUpFailAndWakeTheirWaiters)
 
     // Without a manager a request fails at once instead of waiting for ever.
     EXPECT_EQ(AsyncReadCommand::kFailed, ReadNow("count:/queued", 0, 6));
+}
+
+namespace
+{
+std::mutex s_LoggedMutex;
+std::vector<std::string>* s_Logged = nullptr; // s_LoggedMutex
+
+void RecordLog(const std::string& message, const std::string&, int)
+{
+    std::lock_guard<std::mutex> lock(s_LoggedMutex);
+    if (s_Logged != nullptr)
+        s_Logged->push_back(message);
+}
+} // namespace
+
+// A forced close (the persistent manager's clean-up asks for one at quit) gives up on a read
+// thread that does not answer, says so, and goes on; the thread, freed later by the stop, finishes
+// what it had.
+TEST_F(AsyncReadManagerTest, AForcedCloseGivesUpOnAReadThreadThatDoesNotAnswer)
+{
+    std::vector<std::string> logged;
+    {
+        std::lock_guard<std::mutex> lock(s_LoggedMutex);
+        s_Logged = &logged;
+    }
+    RegisterLogCallback(RecordLog, true);
+
+    m_Files.Put("count:/stuck", "stuck");
+    m_Files.HoldOpen("count:/stuck", GetAsyncReadManager());
+    Read stuck("count:/stuck", 0, 5);
+    AsyncReadRequest(&stuck.command);
+    const auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
+    while (!m_Files.m_Held && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(m_Files.m_Held);
+
+    AsyncReadForceCloseAllFiles();
+    CleanupAsyncReadManager(); // the stop frees the held open
+    EXPECT_EQ(AsyncReadCommand::kCompleted, stuck.command.GetStatus());
+
+    RegisterLogCallback(nullptr, true);
+    std::lock_guard<std::mutex> lock(s_LoggedMutex);
+    s_Logged = nullptr;
+    size_t saying = 0;
+    for (const std::string& message : logged)
+        saying += message.find("The read thread did not close its files within 2 s; going on without it") !=
+                  std::string::npos;
+    EXPECT_EQ(1u, saying);
 }

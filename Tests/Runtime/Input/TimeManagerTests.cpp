@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -195,5 +197,50 @@ TEST_F(TimeManagerTest, StoredFormRoundTrips)
     EXPECT_FLOAT_EQ(0.5f, copy->GetMaximumDeltaTime());
     EXPECT_FLOAT_EQ(2.0f, copy->GetTimeScale());
     EXPECT_FLOAT_EQ(20.0f, copy->GetFixedClock().m_InvDeltaTime);
+}
+
+// Stored settings under which the frame loop's fixed steps would never catch up with a frame are
+// brought into range by the consistency check a load runs before AwakeFromLoad.
+TEST_F(TimeManagerTest, TheConsistencyCheckBoundsStoredSettingsThatWouldStallTheFixedSteps)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float stored[3];  // fixed step, maximum step, time scale as the file holds them
+        float checked[3]; // the same after the check
+    };
+    const Case cases[] = {
+        {{0.0f, 0.25f, 1.0f}, {0.0001f, 0.25f, 1.0f}},   {{-1.0f, 0.25f, 1.0f}, {0.0001f, 0.25f, 1.0f}},
+        {{1e-30f, 0.25f, 1.0f}, {0.0001f, 0.25f, 1.0f}}, {{nan, 0.25f, 1.0f}, {0.02f, 0.25f, 1.0f}},
+        {{20.0f, 0.25f, 1.0f}, {10.0f, 10.0f, 1.0f}},    {{0.02f, nan, 1.0f}, {0.02f, 0.02f, 1.0f}},
+        {{0.02f, 0.25f, 1e30f}, {0.02f, 0.25f, 100.0f}}, {{0.02f, 0.25f, inf}, {0.02f, 0.25f, 100.0f}},
+        {{0.02f, 0.25f, -3.0f}, {0.02f, 0.25f, 0.0f}},   {{0.02f, 0.25f, nan}, {0.02f, 0.25f, 1.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.stored[0] << " " << c.stored[1] << " " << c.stored[2]);
+        dynamic_array<UInt8> bytes(sizeof(c.stored), kMemTempAlloc);
+        memcpy(bytes.data(), c.stored, sizeof(c.stored));
+        TimeManager* loaded = static_cast<TimeManager*>(ProduceNew(TimeManager::GetClassIDStatic()));
+        ASSERT_FALSE(ReadStreamed<false>(*loaded, bytes).failed);
+        loaded->CheckConsistency();
+        loaded->AwakeFromLoad(kAwakeFromLoadManagersLoaded);
+        EXPECT_FLOAT_EQ(c.checked[0], loaded->GetFixedDeltaTime());
+        EXPECT_FLOAT_EQ(c.checked[1], loaded->GetMaximumDeltaTime());
+        EXPECT_FLOAT_EQ(c.checked[2], loaded->GetTimeScale());
+
+        // A slow frame then ends after a bounded number of fixed steps.
+        loaded->ResetTime(true);
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            s_Now += 1.0;
+            loaded->Update();
+            int steps = 0;
+            while (loaded->StepFixedTime() && steps <= 1000000)
+                ++steps;
+            EXPECT_LE(steps, 1000000);
+        }
+    }
 }
 } // namespace

@@ -102,9 +102,10 @@ TEST_F(AwakeFromLoadQueueTest, WithTheCheckOnEachListIsCheckedThenWokenAndDestro
     second->destroyOnAwake = third;
     queue.AwakeFromLoad(kAwakeFromLoadActivated, true);
     EXPECT_EQ(s_AwakeCalls, (std::vector<std::string>{"check first", "check second", "check third",
-                                                 "awake first 8", "awake second 8"}));
+                                                      "awake first 8", "awake second 8"}));
 
-    // After a load: mode 3, by instance ID, whatever the order of adding.
+    // After a load: checked (the data came from a file), then woken with mode 3, by instance ID,
+    // whatever the order of adding.
     s_AwakeCalls.clear();
     second->destroyOnAwake = nullptr;
     AwakeFromLoadQueue loaded(kMemTempAlloc);
@@ -112,8 +113,15 @@ TEST_F(AwakeFromLoadQueueTest, WithTheCheckOnEachListIsCheckedThenWokenAndDestro
     loaded.Add(*first);
     loaded.PersistentManagerAwakeFromLoad();
     const bool firstIsLower = first->GetInstanceID() < second->GetInstanceID();
-    EXPECT_EQ(s_AwakeCalls, firstIsLower ? (std::vector<std::string>{"awake first 3", "awake second 3"})
-                                    : (std::vector<std::string>{"awake second 3", "awake first 3"}));
+    EXPECT_EQ(
+        s_AwakeCalls,
+        firstIsLower
+            ? (std::vector<std::string>{"check first", "check second", "awake first 3", "awake second 3"})
+            : (std::vector<std::string>{"check second", "check first", "awake second 3", "awake first 3"}));
+    // An object read on its own is checked as well.
+    s_AwakeCalls.clear();
+    AwakeFromLoadQueue::PersistentManagerAwakeSingleObject(*first, kAwakeFromLoadManagersLoaded);
+    EXPECT_EQ(s_AwakeCalls, (std::vector<std::string>{"check first", "awake first 3"}));
 
     dynamic_array<PPtr<Object>> all(kMemTempAlloc);
     loaded.ExtractAllObjects(all);

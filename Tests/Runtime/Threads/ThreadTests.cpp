@@ -287,6 +287,53 @@ TEST(Thread, JoiningItselfIsLoggedAndExecutionGoesOn)
 
 namespace
 {
+// Runs until released, whatever the quit flag says.
+void* WaitForReleaseEntry(void* userData)
+{
+    while (!__atomic_load_n(static_cast<bool*>(userData), __ATOMIC_ACQUIRE))
+        Thread::Sleep(0.001);
+    return nullptr;
+}
+} // namespace
+
+// The join a quit uses gives up on a thread that does not end, says which one, and leaves it
+// running and joinable; one that ends in time is joined as by the plain wait.
+TEST(Thread, ABoundedWaitForExitGivesUpOnAThreadThatDoesNotEnd)
+{
+    std::vector<std::string> logged;
+    {
+        AutoLock lock(s_LoggedMutex);
+        s_Logged = &logged;
+    }
+    RegisterLogCallback(RecordLog, true);
+
+    bool released = false;
+    Thread stuck;
+    stuck.SetName("StuckWorker");
+    stuck.Run(WaitForReleaseEntry, &released);
+    EXPECT_FALSE(stuck.WaitForExit(true, 0.05));
+    EXPECT_TRUE(stuck.IsRunning());
+    __atomic_store_n(&released, true, __ATOMIC_RELEASE);
+    EXPECT_TRUE(stuck.WaitForExit(true, 5.0));
+    EXPECT_FALSE(stuck.IsRunning());
+
+    Thread quick;
+    quick.Run(PollQuitEntry, &quick);
+    EXPECT_TRUE(quick.WaitForExit(true, 5.0));
+    EXPECT_FALSE(quick.IsRunning());
+
+    RegisterLogCallback(nullptr, true);
+    AutoLock lock(s_LoggedMutex);
+    s_Logged = nullptr;
+    size_t saying = 0;
+    for (const std::string& message : logged)
+        saying += message.find("Thread 'StuckWorker' did not end within 0.05 s; it is left running") !=
+                  std::string::npos;
+    EXPECT_EQ(1u, saying);
+}
+
+namespace
+{
 struct AffinityProbe
 {
     int cpusBefore = 0;

@@ -482,6 +482,34 @@ TEST_F(TransformHierarchyTest, CheckConsistencyRepairsLinks)
     EXPECT_TRUE(Quaternionf::identity() == tc.GetLocalRotation());
 }
 
+// Loaded links that make a transform its own ancestor (through others or directly) would make
+// every walk of the hierarchy endless: the check cuts the transform from its father.
+TEST_F(TransformHierarchyTest, CheckConsistencyBreaksAFatherCycle)
+{
+    MakeTree(); // a > b > c, a > d
+    Transform& ta = TransformOf(*a);
+    Transform& tb = TransformOf(*b);
+    Transform& tc = TransformOf(*c);
+    Transform& td = TransformOf(*d);
+    ta.SetParentInternal(&tc); // a > b > c > a
+    tb.CheckConsistency();
+    EXPECT_EQ(nullptr, tb.GetParent());
+    EXPECT_EQ(&tb, tb.GetRoot());
+    ASSERT_EQ(1, ta.GetChildrenCount());
+    EXPECT_EQ(&td, &ta.GetChild(0));
+    EXPECT_EQ(&tc, ta.GetParent());
+
+    gErrors.clear();
+    td.SetParentInternal(&td); // its own father and child
+    td.CheckConsistency();
+    EXPECT_EQ(nullptr, td.GetParent());
+    EXPECT_EQ(0, td.GetChildrenCount());
+    EXPECT_EQ(0, ta.GetChildrenCount()); // d left a when it took itself as father
+    EXPECT_EQ((std::vector<std::string>{
+                  "CheckConsistency: Transform is its own ancestor; detached from its parent"}),
+              gErrors);
+}
+
 TEST_F(TransformHierarchyTest, SerializedLayoutRoundTripsInBothByteOrders)
 {
     MakeTree();
