@@ -455,9 +455,9 @@ std::string MakeChangedSampleGame(const std::string& folder, size_t index, const
 
 // The bundles' players side by side, each asked to quit once its output holds its line (an empty
 // line: left to end by itself).
-std::vector<PlayerRun> RunSideBySide(const std::vector<std::string>& bundles,
-                                     const std::vector<std::string>& lines,
-                                     const RunOptions& options = RunOptions())
+std::vector<PlayerRun> RunPlayersSideBySide(const std::vector<std::string>& bundles,
+                                            const std::vector<std::string>& lines,
+                                            const RunOptions& options = RunOptions())
 {
     std::vector<PlayerRun> runs(bundles.size());
     std::vector<std::thread> players;
@@ -559,7 +559,7 @@ TEST_F(PlayerStartupTest, CorruptedSampleDataIsSaidAndNeverCrashesOrHangs)
         // A player that runs on is asked to quit once it has said its line.
         lines.push_back(c.outcome == kRuns ? c.line : "");
     }
-    const std::vector<PlayerRun> runs = RunSideBySide(bundles, lines);
+    const std::vector<PlayerRun> runs = RunPlayersSideBySide(bundles, lines);
     for (size_t i = 0; i < bundles.size(); ++i)
     {
         const Case& c = cases[i];
@@ -634,7 +634,7 @@ void ExpectChangedGamesRunAndQuit(const std::string& folder, const std::vector<C
     }
     RunOptions options;
     options.exitWithinSeconds = 6; // a normal quit takes some 2.5 s
-    const std::vector<PlayerRun> runs = RunSideBySide(bundles, lines, options);
+    const std::vector<PlayerRun> runs = RunPlayersSideBySide(bundles, lines, options);
     for (size_t i = 0; i < bundles.size(); ++i)
     {
         SCOPED_TRACE(changes[i].name);

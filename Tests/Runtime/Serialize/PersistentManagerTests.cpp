@@ -515,7 +515,9 @@ TEST_F(PersistentManagerTest, AComponentThatCannotBeReadAfterItWasProducedIsDrop
 
     manager.LoadAndIntegrateAllPreallocatedObjects();
     EXPECT_EQ(queued, Object::IDToPointer(gameObjectID));
-    EXPECT_EQ(0, queued->GetComponentCount());
+    // The game object's consistency check gives it a transform of its own in the dropped one's place.
+    ASSERT_EQ(1, queued->GetComponentCount());
+    EXPECT_NE(transformID, queued->GetComponentPtrAtIndex(0)->GetInstanceID());
     EXPECT_EQ(nullptr, Object::IDToPointer(transformID));
     EXPECT_EQ(nullptr, manager.GetFromActivationQueue(transformID));
     EXPECT_FALSE(manager.HasThreadedObjectsToIntegrate());
