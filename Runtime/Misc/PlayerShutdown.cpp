@@ -200,7 +200,8 @@ bool PlayerCleanup(bool cleanupEngine, bool forced)
     if (cleanupEngine)
     {
         CleanupEngine();
-        CleanupMono();
+        // The player exits right after: the runtime's own wait for its threads would only delay it.
+        CleanupMono(true);
     }
     CleanupPersistentManager();
     GetHardwareInfoReporter().Shutdown();

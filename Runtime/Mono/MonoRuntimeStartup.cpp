@@ -271,7 +271,7 @@ bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std
     return true;
 }
 
-void CleanupMono()
+void CleanupMono(bool leaveRuntimeToExit)
 {
     // The player's clean-up and the shell may both ask; a runtime that never started has nothing.
     if (!s_MonoRunning)
@@ -281,7 +281,8 @@ void CleanupMono()
     mono_runtime_set_shutting_down();
     mono_thread_pool_cleanup();
     mono_thread_suspend_all_other_threads();
-    mono_jit_cleanup(mono_get_root_domain());
+    if (!leaveRuntimeToExit)
+        mono_jit_cleanup(mono_get_root_domain());
     UninstallScriptingHostHooks();
 
     const int signals[] = {SIGSEGV, SIGABRT};

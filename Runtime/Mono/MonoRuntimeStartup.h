@@ -18,8 +18,10 @@ class MonoPathContainer
 // root domain cannot be created (then nothing is registered). argv may be null.
 bool InitializeMonoFromMain(const std::vector<std::string>& monoPaths, const std::string& monoConfigPath,
                             int argc, const char** argv);
-// Once, after a successful start; later calls do nothing.
-void CleanupMono();
+// Once, after a successful start; later calls do nothing. With leaveRuntimeToExit (a player that
+// exits right after) the runtime's own clean-up is left to the process's end: in the Boehm build
+// it waits 2 s for threads that never park, and nothing of it outlives the process.
+void CleanupMono(bool leaveRuntimeToExit = false);
 
 void SetupSignalHandlers();
 void PrintStackTraceOSX(void* context);
