@@ -18,6 +18,7 @@
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +71,7 @@ bool StartScripting()
     if (chdir(folder) != 0)
         return false;
     File::SetCurrentDirectory(folder);
+    InstallCoreBindingRegistrars();
     if (!InitializeMonoFromMain({managed}, std::string(folder) + "/etc", 0, nullptr))
         return false;
 

@@ -11,6 +11,7 @@
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -40,6 +41,7 @@ void SetupOrvexPlayer(bool batchMode, int argc, const char** argv)
 
     const std::string applicationPath = GetApplicationPath();
     // A player without the managed runtime goes on without scripts.
+    InstallCoreBindingRegistrars();
     InitializeMonoFromMain({AppendPathName(dataFolder, "Managed")},
                            AppendPathName(applicationPath, "Contents/Data/Managed/etc"), argc, argv);
     RegisterManagedObjectSerialization();

@@ -6,7 +6,11 @@ using System.Runtime.CompilerServices;
 
 namespace OrvexEngine
 {
-    public struct Vector2 { public float x, y; }
+    public struct Vector2
+    {
+        public float x, y;
+        public Vector2(float x, float y) { this.x = x; this.y = y; }
+    }
     public struct Vector3
     {
         public float x, y, z;

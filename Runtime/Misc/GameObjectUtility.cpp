@@ -1145,7 +1145,8 @@ int ExtractTagThrowing(ICallString& name)
         return -1;
     }
     // The message is made in a stack buffer and the strings released first: a raise never returns.
-    char message[1024];
+    // The buffer is the size of the host's message buffer, which cuts a longer one at 5119.
+    char message[5120];
     {
         const std::string text = name.AsUTF8();
         TagManager* tagManager = GetTagManagerPtr();

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -13,17 +14,28 @@
 #include "Runtime/Utilities/Word.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
-#define ORVEX_CORE_REGISTRAR_ENTRY(Name) Name,
-const InternalCallRegistrar sMonoBindingsRegistration[] = {
+// Only the names are taken from the bindings' list: the functions live in the library above.
+#define ORVEX_CORE_REGISTRAR_ENTRY(Name) {#Name, nullptr},
+CoreBindingRegistration sMonoBindingsRegistration[] = {
     ORVEX_CORE_BINDING_REGISTRARS(ORVEX_CORE_REGISTRAR_ENTRY, ORVEX_CORE_REGISTRAR_ENTRY)};
 #undef ORVEX_CORE_REGISTRAR_ENTRY
 const int kMonoBindingsRegistrationCount =
     sizeof(sMonoBindingsRegistration) / sizeof(sMonoBindingsRegistration[0]);
 
+namespace
+{
+std::vector<RegisteredInternalCall> s_RegisteredInternalCalls; // main thread, during start-up
+}
+
 void RegisterAllInternalCalls()
 {
     for (int i = 0; i < kMonoBindingsRegistrationCount; ++i)
-        sMonoBindingsRegistration[i]();
+    {
+        if (sMonoBindingsRegistration[i].registrar != nullptr)
+            sMonoBindingsRegistration[i].registrar();
+        else
+            RunStandInBindingRegistrar(sMonoBindingsRegistration[i].name);
+    }
     ModuleManager& modules = ModuleManager::Get();
     modules.Load();
     modules.m_ModuleRegisterICalls.Invoke();
@@ -33,6 +45,18 @@ void RegisterAllInternalCalls()
 void RegisterInternalCall(const char* name, const void* function)
 {
     mono_add_internal_call(name, function);
+    s_RegisteredInternalCalls.push_back({name, function});
+}
+
+void RegisterInternalCalls(const char* const* names, const void* const* functions, int count)
+{
+    for (int i = 0; i < count; ++i)
+        RegisterInternalCall(names[i], functions[i]);
+}
+
+const std::vector<RegisteredInternalCall>& GetRegisteredInternalCalls()
+{
+    return s_RegisteredInternalCalls;
 }
 
 namespace

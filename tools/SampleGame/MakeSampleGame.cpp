@@ -38,6 +38,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Mono/VudiDoverezor.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
@@ -355,6 +356,7 @@ int main(int argc, char** argv)
     // As the player: the runtime first, on the game's "Managed" folder, then the classes.
     File::SetCurrentDirectory(folder);
     const std::string managed = AppendPathName(folder, "Managed");
+    InstallCoreBindingRegistrars();
     if (!InitializeMonoFromMain({managed}, AppendPathName(managed, "etc"), 0, nullptr))
         return Fail("the managed runtime did not start");
     RegisterClasses();

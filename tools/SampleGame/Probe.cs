@@ -50,11 +50,32 @@ public class Probe : VudiDoverezor
         Console.WriteLine("Displays " + Display.displays.Length);
         Shader tint = Shader.Find("Orvex/Sample Tint");
         Console.WriteLine("Shader Orvex/Sample Tint supported " + (tint != null && tint.isSupported));
+        // A child placed under the probe, the hierarchy read back, and a child the probe lacks.
+        GameObject child = new GameObject("Child");
+        child.transform.SetParent(transform);
+        child.transform.position = new Vector3(1, 2, 3);
+        Vector3 at = child.transform.position;
+        Console.WriteLine("Transform (" + Number(at.x) + ", " + Number(at.y) + ", " + Number(at.z) + ") parent " +
+                          child.transform.parent.name + " children " + transform.childCount);
+        try
+        {
+            transform.GetChild(5);
+        }
+        catch (OrvexException e)
+        {
+            Console.WriteLine("Caught " + e.Message);
+        }
+        Invoke("Tick", 0);
         Shader.WarmupAllShaders();
         // The probe and the stage stay for the second level, which the next frame loads.
         DontDestroyOnLoad(this);
         DontDestroyOnLoad(stage);
         Application.LoadLevel(1);
+    }
+
+    void Tick()
+    {
+        Console.WriteLine("Invoked Tick");
     }
 
     void OnLevelWasLoaded(int level)

@@ -751,6 +751,14 @@ TEST(SampleGameTest, RunsItsScriptUntilTerminated)
     const size_t supported = run.output.find("Shader Orvex/Sample Tint supported True\n");
     EXPECT_NE(supported, std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Shader warmup: ", supported), std::string::npos) << run.output;
+    // Its Start builds a child under itself, asks for a child it lacks and invokes a method later.
+    const size_t child = run.output.find("Transform (1, 2, 3) parent Probe children 1\nCaught Transform child out of "
+                                         "bounds\n");
+    EXPECT_GT(child, supported) << run.output;
+    EXPECT_NE(child, std::string::npos) << run.output;
+    const size_t invoked = run.output.find("Invoked Tick\n");
+    EXPECT_EQ(CountOf(run.output, "Invoked Tick\n"), 1u) << run.output;
+    EXPECT_LT(invoked, update3) << run.output;
     // The built-in shaders load from the data's built-in resources and parse on this device.
     EXPECT_EQ(run.output.find("WARNING: Shader"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("could not be loaded from the resource file"), std::string::npos) << run.output;

@@ -21,44 +21,10 @@ VudiDoverezor* Native(MonoObject* self)
     return static_cast<VudiDoverezor*>(Scripting::GetCachedPtrFromScriptingWrapper(self));
 }
 
-MonoObject* StartCoroutineCall(MonoObject* self, MonoString* name, MonoObject* value)
-{
-    return Native(self)->StartCoroutineManaged(MonoStringToCpp(name).c_str(), value);
-}
-
-MonoObject* StartCoroutineAutoCall(MonoObject* self, MonoObject* routine)
-{
-    return Native(self)->StartCoroutineManaged2(routine);
-}
-
-void StopCoroutineCall(MonoObject* self, MonoObject* routine)
-{
-    Native(self)->StopCoroutineManaged(GetNativeCoroutine(routine));
-}
-
 void SendToSelfCall(MonoObject* self, MonoString* name, MonoObject* value)
 {
     VudiDoverezor* behaviour = Native(self);
     behaviour->InvokeMethodOrCoroutineChecked(behaviour->FindMethod(MonoStringToCpp(name).c_str()), value);
-}
-
-void DestroyImmediateCall(MonoObject* self)
-{
-    DestroyObjectHighLevel(Native(self));
-}
-
-void InvokeRepeatingCall(MonoObject* self, MonoString* name, float delay, float rate)
-{
-    ICallString methodName(name);
-    InvokeDelayed(*Native(self), methodName, delay, rate);
-}
-
-MonoObject* GetComponentsCall(MonoObject* gameObject, MonoObject* type)
-{
-    ScriptingGetComponentsArgs args = {
-        static_cast<Orvex::GameObject*>(Scripting::GetCachedPtrFromScriptingWrapper(gameObject)),
-        type, nullptr, false, false, true, 0, false};
-    return ScriptingGetComponentsOfTypeFromGameObject(args);
 }
 
 void CreateEngineScriptableObjectCall(MonoObject* self)
@@ -66,37 +32,17 @@ void CreateEngineScriptableObjectCall(MonoObject* self)
     Scripting::CreateEngineScriptableObject(self);
 }
 
-void DestroyGameObjectCall(MonoObject* self)
-{
-    DestroyObjectHighLevel(Native(self)->GetGameObjectPtr());
-}
-
 MonoObject* GetBuiltinResourceCall(MonoObject* type, MonoString* path)
 {
     return GetScriptingBuiltinResource(type, ICallString(path));
-}
-
-void ReleaseCoroutineCall(MonoObject* self)
-{
-    Coroutine::CleanupCoroutineGC(GetNativeCoroutine(self));
 }
 } // namespace
 
 void RegisterScriptComponentTestCalls()
 {
-    RegisterInternalCall("OrvexTests.ComponentCalls::StartCoroutine", (const void*)StartCoroutineCall);
-    RegisterInternalCall("OrvexTests.ComponentCalls::StartCoroutineAuto",
-                         (const void*)StartCoroutineAutoCall);
-    RegisterInternalCall("OrvexTests.ComponentCalls::StopCoroutine", (const void*)StopCoroutineCall);
     RegisterInternalCall("OrvexTests.ComponentCalls::SendToSelf", (const void*)SendToSelfCall);
-    RegisterInternalCall("OrvexTests.ComponentCalls::DestroyImmediate", (const void*)DestroyImmediateCall);
-    RegisterInternalCall("OrvexEngine.Coroutine::ReleaseCoroutine", (const void*)ReleaseCoroutineCall);
-    RegisterInternalCall("OrvexTests.InvokeCalls::InvokeRepeating", (const void*)InvokeRepeatingCall);
-    RegisterInternalCall("OrvexTests.LookupCalls::GetComponents", (const void*)GetComponentsCall);
     RegisterInternalCall("OrvexTests.ScriptObjectCalls::CreateEngineScriptableObject",
                          (const void*)CreateEngineScriptableObjectCall);
-    RegisterInternalCall("OrvexTests.ScriptObjectCalls::DestroyGameObject",
-                         (const void*)DestroyGameObjectCall);
     RegisterInternalCall("OrvexTests.ResourceCalls::GetBuiltinResource", (const void*)GetBuiltinResourceCall);
 }
 

@@ -32,5 +32,6 @@ class ScriptComponentTest : public ScriptingRuntimeTest
     double m_FrameTime = 1.0;
 };
 
-// The tests' internal calls for coroutines and messages; registered while the runtime starts.
+// The tests' internal calls for messages, script objects and resources; registered while the runtime
+// starts.
 void RegisterScriptComponentTestCalls();

@@ -12,6 +12,7 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
 #include <cstdarg>
 #include <cstdlib>
@@ -161,6 +162,7 @@ const ScriptingRuntimeProcess& BootScriptingRuntimeOnce()
     File::SetCurrentDirectory(folder);
 
     g_StandInBindingRegistrarHook = RecordRegistrar;
+    InstallCoreBindingRegistrars();
     SetLogEntryHandler(RecordBootConsole);
     const bool started = InitializeMonoFromMain({managed}, s_Process->dataFolder + "/etc", 0, nullptr);
     RegisterManagedObjectSerialization();

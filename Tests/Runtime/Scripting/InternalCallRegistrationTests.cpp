@@ -18,23 +18,20 @@ class InternalCallRegistrationTest : public ScriptingRuntimeTest
 TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCalls)
 {
     const std::vector<std::string> expected = {
-        // The core registrars still standing in (the application's, the camera's and the shader's
-        // are built).
-        "ExportBaseClass", "ExportCrashReporter", "ExportAssetBundleBindings",
-        "ExportAssetBundleManifestBindings", "ExportGradientBindings", "ExportGraphicsBindings",
+        // The core registrars still standing in (the crash reporter's twice); the built ones
+        // register without a word.
+        "ExportCrashReporter", "ExportAssetBundleBindings", "ExportAssetBundleManifestBindings",
+        "ExportCrashReporter", "ExportGradientBindings", "ExportGraphicsBindings",
         "ExportReflectionProbeBindings", "ExportTextureBindings", "ExportGUI", "ExportGUIElementBindings",
         "ExportGUILayoutUtility", "ExportGUISkinBindings", "ExportGUIStyleBindings",
         "ExportEventBindings", "ExportGizmoBindings", "ExportFlareLayerBindings", "ExportMath",
-        "ExportOrvexEngineAsyncOperation", "ExportOrvexEngineObject",
-        "ExportOrvexEngineComponent", "ExportOrvexEngineComputeShader", "ExportOrvexEngineGameObject",
-        "ExportOrvexEngineVudiDoverezor", "ExportOrvexEngineTransform", "ExportLODBindings",
-        "ExportOrvexEngineTime", "ExportOrvexEngineBehaviour",
-        "ExportOrvexEngineDebug", "ExportOrvexEngineDisplay", "ExportOrvexEngineLight",
+        "ExportOrvexEngineAsyncOperation", "ExportOrvexEngineComputeShader", "ExportLODBindings",
+        "ExportOrvexEngineTime", "ExportOrvexEngineDebug", "ExportOrvexEngineDisplay", "ExportOrvexEngineLight",
         "ExportDynamicGIBindings", "ExportGIDebugVisualisationBindings", "ExportOrvexEngineRandom",
         "ExportOrvexEngineInput", "ExportSpritesBindings",
         "ExportLightProbeBindings", "ExportCursorBindings", "ExportPlayerPrefsBindings",
         "ExportBillboardRendererBindings", "ExportRenderingCommandBufferBindings",
-        "ExportRectTransformBindings", "ExportSphericalHarmonicsL2Bindings", "ExportRuntimeUndoBindings",
+        "ExportSphericalHarmonicsL2Bindings", "ExportRuntimeUndoBindings",
         "ExportNetworking", "ExportScriptAssets", "ExportUtils", "ExportSubstanceUtility",
         "ExportWindZoneBindings",
         // Then the modules', in module order (NScreen and Umbra have none).
@@ -49,7 +46,13 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportAudioMixerBindings", "ExportAudioMixerSnapshotBindings", "ExportAudioMixerGroupBindings",
         "ExportOrvexEngineWebCamTexture", "ExportMovieTextureBindings", "ExportTextRenderingBindings"};
     EXPECT_EQ(expected, BootScriptingRuntimeOnce().registrars);
-    EXPECT_EQ(53, kMonoBindingsRegistrationCount);
+    EXPECT_EQ(54, kMonoBindingsRegistrationCount);
+    // The crash reporter's entry runs twice, second and fifth; the table names every entry.
+    EXPECT_STREQ("ExportBaseClass", sMonoBindingsRegistration[0].name);
+    EXPECT_STREQ("ExportCrashReporter", sMonoBindingsRegistration[1].name);
+    EXPECT_STREQ("ExportCrashReporter", sMonoBindingsRegistration[4].name);
+    EXPECT_EQ(sMonoBindingsRegistration[1].registrar, sMonoBindingsRegistration[4].registrar);
+    EXPECT_STREQ("ExportWindZoneBindings", sMonoBindingsRegistration[53].name);
     EXPECT_TRUE(ModuleManager::Get().IsLoaded());
 
     LoadedMonoManager();

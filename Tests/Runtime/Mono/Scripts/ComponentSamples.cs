@@ -36,19 +36,11 @@ namespace OrvexTests
         }
     }
 
-    // The tests' stand-ins for the script API's coroutine and message calls.
+    // The tests' call of one script method by name with an argument, as the engine's messages make it.
     public static class ComponentCalls
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern static Coroutine StartCoroutine(VudiDoverezor self, string methodName, object value);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern static Coroutine StartCoroutineAuto(VudiDoverezor self, IEnumerator routine);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern static void StopCoroutine(VudiDoverezor self, Coroutine routine);
-        [MethodImpl(MethodImplOptions.InternalCall)]
         public extern static void SendToSelf(VudiDoverezor self, string methodName, object value);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern static void DestroyImmediate(VudiDoverezor self);
     }
 
     public class Lifecycle : VudiDoverezor
@@ -119,7 +111,7 @@ namespace OrvexTests
         IEnumerator Nested()
         {
             Calls.Add("begin");
-            Coroutine inner = ComponentCalls.StartCoroutineAuto(this, Inner());
+            Coroutine inner = StartCoroutine(Inner());
             yield return null;
             Calls.Add("before");
             yield return inner;
@@ -129,9 +121,9 @@ namespace OrvexTests
 
         IEnumerator TwoWaiters()
         {
-            Coroutine slow = ComponentCalls.StartCoroutineAuto(this, Slow());
-            ComponentCalls.StartCoroutineAuto(this, Waiter(slow, "w1"));
-            ComponentCalls.StartCoroutineAuto(this, Waiter(slow, "w2"));
+            Coroutine slow = StartCoroutine(Slow());
+            StartCoroutine(Waiter(slow, "w1"));
+            StartCoroutine(Waiter(slow, "w2"));
             yield break;
         }
         IEnumerator Slow() { yield return null; yield return null; Calls.Add("slow-done"); }
@@ -140,9 +132,9 @@ namespace OrvexTests
         // Starts Loop through the script call and stops it through the Coroutine object.
         IEnumerator StopOwnLoop()
         {
-            Coroutine loop = ComponentCalls.StartCoroutine(this, "Loop", null);
+            Coroutine loop = StartCoroutine("Loop", null);
             yield return null;
-            ComponentCalls.StopCoroutine(this, loop);
+            StopCoroutine(loop);
             Calls.Add("stopped");
         }
     }
@@ -192,7 +184,7 @@ namespace OrvexTests
 
     public class SelfDestroying : VudiDoverezor
     {
-        void Awake() { Calls.Add("Awake"); ComponentCalls.DestroyImmediate(this); }
+        void Awake() { Calls.Add("Awake"); DestroyImmediate(this); }
         void OnEnable() { Calls.Add("OnEnable"); }
         void OnDestroy() { Calls.Add("OnDestroy"); }
     }

@@ -3,13 +3,11 @@ using OrvexEngine;
 
 namespace OrvexTests
 {
-    // The tests' stand-ins for the script API's scriptable-object construction and game-object calls.
+    // The tests' stand-in for the script API's scriptable-object construction.
     public static class ScriptObjectCalls
     {
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern static void CreateEngineScriptableObject(ScriptableObject self);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern static void DestroyGameObject(VudiDoverezor self);
     }
 
     // Made with new, as a script would; the constructor binds it as the engine's base constructor does.
@@ -27,7 +25,7 @@ namespace OrvexTests
         public int id;
         void Ping() { Calls.Add("ping " + id); }
         void Take(int value) { Calls.Add("take " + id + " " + value); }
-        void DestroyOwner() { Calls.Add("destroy " + id); ScriptObjectCalls.DestroyGameObject(this); }
+        void DestroyOwner() { Calls.Add("destroy " + id); DestroyImmediate(gameObject); }
     }
 }
 

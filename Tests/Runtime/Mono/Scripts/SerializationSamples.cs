@@ -40,15 +40,12 @@ namespace OrvexTests
 {
     public static class InvokeCalls
     {
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
-        public extern static void InvokeRepeating(VudiDoverezor self, string name, float delay, float rate);
-
         // "ok", or the message of what the request raised.
         public static string TryInvokeRepeating(VudiDoverezor self, string name, float delay, float rate)
         {
             try
             {
-                InvokeRepeating(self, name, delay, rate);
+                self.InvokeRepeating(name, delay, rate);
                 return "ok";
             }
             catch (Exception e)
@@ -76,8 +73,7 @@ namespace OrvexTests
 
     public static class LookupCalls
     {
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
-        public extern static Component[] GetComponents(GameObject gameObject, Type type);
+        public static Component[] GetComponents(GameObject gameObject, Type type) { return gameObject.GetComponents(type); }
 
         public static string TryNullType(GameObject gameObject)
         {

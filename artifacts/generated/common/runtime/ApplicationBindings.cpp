@@ -1,5 +1,4 @@
-// The application's internal calls: quitting, cancelling a quit, loading levels and keeping
-// objects across them, screenshots.
+// The application's internal calls: quitting, cancelling a quit, loading levels, screenshots.
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
 #include "Runtime/Input/InputManager.h"
@@ -18,12 +17,6 @@ void Application_CUSTOM_LoadLevel(int index)
 int Application_Get_Custom_PropLoadedLevel()
 {
     return g_ApplicationHooks.loadedLevel != nullptr ? g_ApplicationHooks.loadedLevel() : -1;
-}
-
-void Object_CUSTOM_DontDestroyOnLoadByInstanceID(int instanceID)
-{
-    if (g_ApplicationHooks.dontDestroyOnLoad != nullptr)
-        g_ApplicationHooks.dontDestroyOnLoad(instanceID);
 }
 
 void Application_CUSTOM_CaptureScreenshot(MonoString* fileName, int superSize)
@@ -55,6 +48,4 @@ void ExportOrvexEngineApplication()
                          (const void*)&Application_Get_Custom_PropLoadedLevel);
     RegisterInternalCall("OrvexEngine.Application::CaptureScreenshot",
                          (const void*)&Application_CUSTOM_CaptureScreenshot);
-    RegisterInternalCall("OrvexEngine.Object::DontDestroyOnLoadByInstanceID",
-                         (const void*)&Object_CUSTOM_DontDestroyOnLoadByInstanceID);
 }

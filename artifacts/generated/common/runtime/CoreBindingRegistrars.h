@@ -1,14 +1,16 @@
 #pragma once
 
 // The core binding registrars, in the order the scripting host calls them. Each registers the
-// internal calls of one binding file and reports its name through RunStandInBindingRegistrar;
-// those listed with X are stand-ins that register nothing yet, those with B are built.
+// internal calls of one binding file; those listed with X are stand-ins that register nothing yet
+// and report their name through RunStandInBindingRegistrar, those with B are built (a registrar
+// listed twice is defined by its first entry, the second runs it again).
 
 #define ORVEX_CORE_BINDING_REGISTRARS(X, B)                                                                     \
-    X(ExportBaseClass)                                                                                       \
+    B(ExportBaseClass)                                                                                       \
     X(ExportCrashReporter)                                                                                   \
     X(ExportAssetBundleBindings)                                                                             \
     X(ExportAssetBundleManifestBindings)                                                                     \
+    B(ExportCrashReporter)                                                                                   \
     B(ExportGradientBindings)                                                                                \
     B(ExportGraphicsBindings)                                                                                \
     X(ExportReflectionProbeBindings)                                                                         \
@@ -24,17 +26,17 @@
     X(ExportFlareLayerBindings)                                                                              \
     X(ExportMath)                                                                                            \
     X(ExportOrvexEngineAsyncOperation)                                                                       \
-    X(ExportOrvexEngineObject)                                                                               \
+    B(ExportOrvexEngineObject)                                                                               \
     B(ExportOrvexEngineCamera)                                                                               \
-    X(ExportOrvexEngineComponent)                                                                            \
+    B(ExportOrvexEngineComponent)                                                                            \
     X(ExportOrvexEngineComputeShader)                                                                        \
-    X(ExportOrvexEngineGameObject)                                                                           \
-    X(ExportOrvexEngineVudiDoverezor)                                                                        \
-    X(ExportOrvexEngineTransform)                                                                            \
+    B(ExportOrvexEngineGameObject)                                                                           \
+    B(ExportOrvexEngineVudiDoverezor)                                                                        \
+    B(ExportOrvexEngineTransform)                                                                            \
     X(ExportLODBindings)                                                                                     \
     B(ExportShaderBindings)                                                                                  \
     X(ExportOrvexEngineTime)                                                                                 \
-    X(ExportOrvexEngineBehaviour)                                                                            \
+    B(ExportOrvexEngineBehaviour)                                                                            \
     X(ExportOrvexEngineDebug)                                                                                \
     X(ExportOrvexEngineDisplay)                                                                              \
     X(ExportOrvexEngineLight)                                                                                \
@@ -49,7 +51,7 @@
     X(ExportPlayerPrefsBindings)                                                                             \
     X(ExportBillboardRendererBindings)                                                                       \
     X(ExportRenderingCommandBufferBindings)                                                                  \
-    X(ExportRectTransformBindings)                                                                           \
+    B(ExportRectTransformBindings)                                                                           \
     X(ExportSphericalHarmonicsL2Bindings)                                                                    \
     X(ExportRuntimeUndoBindings)                                                                             \
     X(ExportNetworking)                                                                                      \
@@ -62,3 +64,7 @@
 #define ORVEX_DECLARE_CORE_BINDING_REGISTRAR(Name) void Name();
 ORVEX_CORE_BINDING_REGISTRARS(ORVEX_DECLARE_CORE_BINDING_REGISTRAR, ORVEX_DECLARE_CORE_BINDING_REGISTRAR)
 #undef ORVEX_DECLARE_CORE_BINDING_REGISTRAR
+
+// Puts the registrars into the host's table (sMonoBindingsRegistration); the player and the test
+// fixtures call it before the managed runtime starts.
+void InstallCoreBindingRegistrars();

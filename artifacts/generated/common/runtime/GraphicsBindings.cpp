@@ -9,21 +9,21 @@
 
 namespace
 {
-const GraphicsBindingHooks& Hooks()
+const GraphicsBindingHooks& GraphicsHooks()
 {
     return g_GraphicsBindingHooks;
 }
 
 void GL_CUSTOM_Vertex3(float x, float y, float z)
 {
-    if (Hooks().immediateVertex != nullptr)
-        Hooks().immediateVertex(x, y, z);
+    if (GraphicsHooks().immediateVertex != nullptr)
+        GraphicsHooks().immediateVertex(x, y, z);
 }
 
 void GL_CUSTOM_TexCoord2(float x, float y)
 {
-    if (Hooks().immediateTexCoordAll != nullptr)
-        Hooks().immediateTexCoordAll(x, y, 0.0f);
+    if (GraphicsHooks().immediateTexCoordAll != nullptr)
+        GraphicsHooks().immediateTexCoordAll(x, y, 0.0f);
 }
 
 // The script's OpenGL mode numbers: lines, triangles, triangle strip and quads.
@@ -47,20 +47,20 @@ void GL_CUSTOM_Begin(int mode)
     default:
         Scripting::RaiseMonoException("Invalid mode for GL.Begin");
     }
-    if (Hooks().immediateBegin != nullptr)
-        Hooks().immediateBegin(primitive);
+    if (GraphicsHooks().immediateBegin != nullptr)
+        GraphicsHooks().immediateBegin(primitive);
 }
 
 void GL_CUSTOM_End()
 {
-    if (Hooks().immediateEnd != nullptr)
-        Hooks().immediateEnd();
+    if (GraphicsHooks().immediateEnd != nullptr)
+        GraphicsHooks().immediateEnd();
 }
 
 void GL_CUSTOM_LoadOrtho()
 {
-    if (Hooks().loadOrtho != nullptr)
-        Hooks().loadOrtho();
+    if (GraphicsHooks().loadOrtho != nullptr)
+        GraphicsHooks().loadOrtho();
 }
 } // namespace
 

@@ -1,0 +1,112 @@
+// The cost of the core bindings' common accessors against the runtime's own cost of an internal
+// call: one invocation runs a script loop of a million calls, the binding's beside a bare call of
+// the same signature.
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+const int kCallsPerLoop = 1000000;
+
+Vector3f s_BareValue(1.0f, 2.0f, 3.0f);
+bool s_BareFlag = true;
+
+void BareGetVector3(MonoObject*, Vector3f* value)
+{
+    *value = s_BareValue;
+}
+
+void BareSetVector3(MonoObject*, const Vector3f& value)
+{
+    s_BareValue = value;
+}
+
+bool BareGetBool(MonoObject*)
+{
+    return s_BareFlag;
+}
+
+struct ICallLoops
+{
+    MonoObject* transform = nullptr;
+    MonoObject* gameObject = nullptr;
+    MonoClass* loops = nullptr;
+};
+
+// Made on first use, after the runtime has started: the bare calls are bound before the loops
+// compile.
+const ICallLoops& Loops()
+{
+    static ICallLoops loops;
+    if (loops.loops != nullptr)
+        return loops;
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetVector3", (const void*)&BareGetVector3);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetVector3", (const void*)&BareSetVector3);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetBool", (const void*)&BareGetBool);
+    Orvex::GameObject& gameObject = CreateGameObject("icall", "Transform", nullptr);
+    loops.gameObject = Scripting::ScriptingWrapperFor(&gameObject);
+    loops.transform = Scripting::ScriptingWrapperFor(gameObject.GetComponentPtrAtIndex(0));
+    loops.loops = mono_class_from_name(
+        mono_assembly_get_image(mono_load_assembly_from_any_monopath("OrvexBenchmarkScripts.dll")), "OrvexBenchmarks",
+        "ICallLoops");
+    return loops;
+}
+
+void RunLoop(benchmark::State& state, const char* name, bool onTransform)
+{
+    const ICallLoops& loops = Loops();
+    MonoMethod* method = loops.loops ? mono_class_get_method_from_name(loops.loops, name, 1) : nullptr;
+    if (method == nullptr)
+    {
+        state.SkipWithError("the benchmark scripts are missing");
+        return;
+    }
+    void* arguments[] = {onTransform ? loops.transform : loops.gameObject};
+    for (auto _ : state)
+    {
+        MonoObject* exception = nullptr;
+        benchmark::DoNotOptimize(mono_runtime_invoke(method, nullptr, arguments, &exception));
+        if (exception != nullptr)
+            state.SkipWithError("the loop threw");
+    }
+    state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+}
+
+void BM_TransformPositionGet(benchmark::State& state)
+{
+    RunLoop(state, "TransformPositionGet", true);
+}
+void BM_BarePositionGet(benchmark::State& state)
+{
+    RunLoop(state, "BarePositionGet", true);
+}
+void BM_TransformPositionSet(benchmark::State& state)
+{
+    RunLoop(state, "TransformPositionSet", true);
+}
+void BM_BarePositionSet(benchmark::State& state)
+{
+    RunLoop(state, "BarePositionSet", true);
+}
+void BM_GameObjectActiveSelf(benchmark::State& state)
+{
+    RunLoop(state, "GameObjectActiveSelf", false);
+}
+void BM_BareActiveSelf(benchmark::State& state)
+{
+    RunLoop(state, "BareActiveSelf", false);
+}
+BENCHMARK(BM_TransformPositionGet)->Name("ICallDispatch/Orvex@TransformPositionGet")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePositionGet)->Name("ICallDispatch/BareInternalCall@TransformPositionGet")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformPositionSet)->Name("ICallDispatch/Orvex@TransformPositionSet")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePositionSet)->Name("ICallDispatch/BareInternalCall@TransformPositionSet")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameObjectActiveSelf)->Name("ICallDispatch/Orvex@GameObjectActiveSelf")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareActiveSelf)->Name("ICallDispatch/BareInternalCall@GameObjectActiveSelf")->Unit(benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,321 @@
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/RectTransform/RectTransform.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Scripting/ICallString.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Tests/Runtime/Mono/ScriptComponentFixture.h"
+#include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+// Counts its live instances, to show which native frames ran their destructors.
+struct CountedObject
+{
+    CountedObject() { ++s_Live; }
+    ~CountedObject() { --s_Live; }
+    static inline int s_Live = 0;
+};
+
+bool HandleIsSetCall(ScriptingObjectWithIntPtrField<GradientNEW> gradient)
+{
+    GradientNEW& native = gradient.GetReference();
+    return &native == gradient.GetPtr();
+}
+
+// The form every owning binding takes: the work owns things and fills the record, the entry raises.
+void RaiseWhileOwningWork(ICallString message, ScriptingExceptionRecord& error)
+{
+    CountedObject owned;
+    const std::string text = message.AsUTF8();
+    error.Set(ScriptingExceptionRecord::kOrvex, "%s", text.c_str());
+}
+
+void RaiseWhileOwningCall(ICallString message)
+{
+    ScriptingExceptionRecord error;
+    RaiseWhileOwningWork(message, error);
+    error.RaiseIfSet();
+}
+
+class CoreBindingsTest : public ScriptComponentTest
+{
+  protected:
+    void SetUp() override
+    {
+        ScriptComponentTest::SetUp();
+        // Bound before the first call of the sample that uses them compiles it.
+        RegisterInternalCall("OrvexTests.BindingCalls::HandleIsSet", (const void*)&HandleIsSetCall);
+        RegisterInternalCall("OrvexTests.BindingCalls::RaiseWhileOwning", (const void*)&RaiseWhileOwningCall);
+    }
+
+    // The sample's text, or what it threw.
+    static std::string Sample(const char* method, std::vector<void*> arguments = {})
+    {
+        MonoException* exception = nullptr;
+        MonoObject* result = CallStatic("BindingSamples", method, arguments, &exception);
+        if (exception != nullptr)
+            return "threw " + SimpleGetExceptionString(exception);
+        return MonoStringToCppChecked(result);
+    }
+};
+
+TEST_F(CoreBindingsTest, FailuresArriveAsTheManagedExceptionsOfTheirCalls)
+{
+    const char* const kNull = "System.NullReferenceException \"\"";
+    const char* const kNotFromScript = "System.ArgumentException \"Coroutines can only be started from a VudiDoverezor\"";
+    const char* const kNotOnScript = "System.ArgumentException \"Coroutines can only be stopped on a VudiDoverezor\"";
+    const char* const kRate = "OrvexEngine.OrvexException \"Invoke repeat rate has to be larger than 0.00001F)\"";
+    const char* const kChild = "OrvexEngine.OrvexException \"Transform child out of bounds\"";
+    const std::string expected = std::string() +
+                                 // A destroyed wrapper is null to every instance call and to the fast path.
+                                 "dead.name: " + kNull + "\n" +
+                                 "dead.GetComponent<Transform>: " + kNull + "\n" +
+                                 "deadTransform.position: " + kNull + "\n" +
+                                 // Destruction, keeping and naming take a missing object quietly.
+                                 "Destroy(dead): none\n"
+                                 "Destroy(null): none\n"
+                                 "DontDestroyOnLoad(dead): none\n"
+                                 "dead.ToString: none\n"
+                                 // A native handle that is gone.
+                                 "HandleIsSet(disposed): System.NullReferenceException \"GetRef\"\n"
+                                 "HandleIsSet(null): System.NullReferenceException \"GetRef\"\n"
+                                 "live.tag = Nope: OrvexEngine.OrvexException \"Tag: Nope is not defined.\"\n"
+                                 "live.CompareTag(null): System.NullReferenceException \"Tag: tag name is null.\"\n" +
+                                 "live.transform.GetChild(0): " + kChild + "\n" +
+                                 "live.transform.GetChild(-1): " + kChild + "\n" +
+                                 // Unlike other object arguments, IsChildOf's must exist.
+                                 "live.transform.IsChildOf(null): " + kNull + "\n" +
+                                 "live.transform.IsChildOf(deadTransform): " + kNull + "\n" +
+                                 // The argument is tested before the instance.
+                                 "probe.StartCoroutine(null): System.NullReferenceException \"(null)\"\n"
+                                 "probe.StartCoroutine((string)null): System.NullReferenceException \"(null)\"\n" +
+                                 "goneProbe.StartCoroutine: " + kNotFromScript + "\n" +
+                                 "goneProbe.StartCoroutine(name): " + kNotFromScript + "\n" +
+                                 "probe.StopCoroutine((IEnumerator)null): System.NullReferenceException \"(null)\"\n" +
+                                 "goneProbe.StopCoroutine(enumerator): " + kNotOnScript + "\n" +
+                                 "probe.StopCoroutine((Coroutine)null): System.NullReferenceException \"(null)\"\n" +
+                                 // Stopping by name resolves the instance as every other call does.
+                                 "goneProbe.StopCoroutine(name): " + kNull + "\n" +
+                                 "probe.InvokeRepeating(0.00001): " + kRate + "\n" +
+                                 "probe.InvokeRepeating(-1): " + kRate + "\n" +
+                                 "goneProbe.Invoke: " + kNull + "\n" +
+                                 "goneProbe.enabled: " + kNull + "\n";
+    EXPECT_EQ(expected, Sample("FailureTable"));
+}
+
+TEST_F(CoreBindingsTest, LongMessagesAreCutAndOwningBindingsReleaseBeforeRaising)
+{
+    int length = 6000;
+    MonoObject* cut = CallStatic("BindingSamples", "UndefinedTagMessageLength", {&length});
+    ASSERT_NE(nullptr, cut);
+    EXPECT_EQ(5119, MonoObjectToInt(cut));
+
+    int count = 1000;
+    MonoObject* caught = CallStatic("BindingSamples", "RaiseWhileOwning", {&count});
+    ASSERT_NE(nullptr, caught);
+    EXPECT_EQ(1000, MonoObjectToInt(caught));
+    EXPECT_EQ(0, CountedObject::s_Live);
+}
+
+TEST_F(CoreBindingsTest, DestroyWithoutDelayStopsTheChildrensBehavioursAndTheObjectIsGoneNextFrame)
+{
+    EXPECT_EQ("parent there child False grandchild True", Sample("DestroyHierarchy"));
+    RunFrame();
+    EXPECT_EQ("parent gone grandchild gone", Sample("AfterDestroyHierarchy"));
+}
+
+TEST_F(CoreBindingsTest, ObjectsAreCopiedNamedFoundAndTested)
+{
+    ConsoleRecording console;
+    EXPECT_EQ("x(Clone) x(Clone) (1, 2, 3) New Game Object null True DontSave layer 0 static False x "
+              "(OrvexEngine.GameObject) x (OrvexEngine.Transform) True True True exists True False",
+              Sample("Objects"));
+    const std::vector<std::string> texts = console.Texts();
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(),
+                                     "FindAllObjectsOfType: The type has to be derived from OrvexEngine.Object. "
+                                     "Type is String."));
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(),
+                                     "A game object can only be in one layer. The layer needs to be in the range "
+                                     "[0...31]"));
+}
+
+TEST_F(CoreBindingsTest, TransformsMoveReparentOrderAndSearch)
+{
+    EXPECT_EQ("b local -9 world 1 found True True child True False order ca ac c0 root 0 cycle True root of b "
+              "True count 22 look same True look 1 up 1 around True detached 0 True",
+              Sample("Hierarchy"));
+}
+
+TEST_F(CoreBindingsTest, InvokeRepeatsByRateAndCancelsByExactName)
+{
+    CallStatic("BindingSamples", "StartInvokes");
+    // The cancel by "tick" leaves "Tick".
+    EXPECT_EQ("invoking True False True", Take());
+    // A rate of 0 runs once; 0.0001 repeats, in each of the frame's delayed passes; both run on a
+    // disabled behaviour.
+    RunFrame();
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ("Tick Tock Tock Tock Tock Tock Tock Tock Tock Tock", Take());
+    CallStatic("BindingSamples", "StopInvokes");
+    EXPECT_EQ("after cancel False", Take());
+}
+
+TEST_F(CoreBindingsTest, CoroutinesStartAndStopThroughTheScriptCalls)
+{
+    ConsoleRecording console;
+    CallStatic("BindingSamples", "Coroutines");
+    // Stopping by name ends every coroutine of that method; an inactive game object starts none.
+    EXPECT_EQ("step 1 first True step 1 inactive True", Take());
+    RunFrame();
+    EXPECT_EQ("", Take());
+    CallStatic("BindingSamples", "EndCoroutines");
+    const std::vector<std::string> texts = console.Texts();
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(),
+                                     "Coroutine 'Steps' couldn't be started because the the game object 'inactive' "
+                                     "is inactive!"));
+}
+
+TEST_F(CoreBindingsTest, RectTransformSettersIgnoreChangesWithinTheTolerance)
+{
+    Orvex::GameObject& gameObject = CreateGameObject("rect", "RectTransform", nullptr);
+    MonoObject* rect = Scripting::ScriptingWrapperFor(gameObject.GetComponentPtrAtIndex(0));
+    ASSERT_NE(nullptr, rect);
+    EXPECT_EQ("0.5 0 0.5001 1 -50.0100021 100000 0.25 0.75 4 0 True", Sample("Pivots", {rect}));
+    DestroyObjectHighLevel(&gameObject);
+}
+} // namespace
+
+namespace
+{
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST_F(CoreBindingsTest, EveryDeclaredCallIsRegisteredAndEveryRegisteredOneDeclared)
+{
+    LoadedMonoManager();
+    std::set<std::string> registered;
+    for (const RegisteredInternalCall& call : GetRegisteredInternalCalls())
+        if (call.name.compare(0, 11, "OrvexTests.") != 0)
+            registered.insert(call.name);
+    const std::vector<std::string> declared = Lines(CallStaticForString("DoorSamples", "DeclaredInternalCalls"));
+    ASSERT_FALSE(declared.empty());
+    // The motion calls exist in the assembly but are never bound in this player.
+    const auto isMotion = [](const std::string& name) { return name.compare(0, 20, "OrvexEngine.Motion::") == 0; };
+    for (const std::string& name : declared)
+    {
+        EXPECT_TRUE(isMotion(name) || registered.count(name) == 1) << name << " is declared and not registered";
+    }
+    const std::set<std::string> declaredSet(declared.begin(), declared.end());
+    for (const std::string& name : registered)
+    {
+        EXPECT_FALSE(isMotion(name)) << name;
+        EXPECT_EQ(1u, declaredSet.count(name)) << name << " is registered and not declared";
+    }
+}
+
+TEST_F(CoreBindingsTest, RegisteringACallTwiceKeepsItsOneFunction)
+{
+    std::map<std::string, const void*> functions;
+    for (const RegisteredInternalCall& call : GetRegisteredInternalCalls())
+    {
+        auto inserted = functions.insert({call.name, call.function});
+        EXPECT_EQ(inserted.first->second, call.function) << call.name;
+    }
+    EXPECT_EQ(1u, functions.count("OrvexEngine.Transform::INTERNAL_get_position"));
+}
+
+// Run in a child of the doors test: a call that crashes takes only the child down, which names it.
+TEST_F(CoreBindingsTest, DoorsChild)
+{
+    if (getenv("ORVEX_BINDING_DOORS_CHILD") == nullptr)
+        GTEST_SKIP() << "run by EveryInstanceCallOfADestroyedWrapperRaisesOrReturns";
+    const std::string table = CallStaticForString("DoorSamples", "KnockOnEveryDoor");
+    printf("doors-begin\n%sdoors-end\n", table.c_str());
+    fflush(stdout);
+}
+
+TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
+{
+    std::string output;
+    {
+        const std::string command = "ORVEX_BINDING_DOORS_CHILD=1 /proc/" + std::to_string(getpid()) +
+                                    "/exe --gtest_filter=CoreBindingsTest.DoorsChild 2>&1";
+        FILE* child = popen(command.c_str(), "r");
+        ASSERT_NE(nullptr, child);
+        char buffer[4096];
+        size_t read;
+        while ((read = fread(buffer, 1, sizeof(buffer), child)) > 0)
+            output.append(buffer, read);
+        EXPECT_EQ(0, pclose(child)) << output;
+    }
+    const size_t begin = output.find("doors-begin\n");
+    const size_t end = output.find("doors-end\n");
+    if (begin == std::string::npos || end == std::string::npos)
+    {
+        const size_t last = output.rfind("door ");
+        FAIL() << "the child ended early, at "
+               << (last == std::string::npos ? std::string("its start") : output.substr(last, output.find('\n', last) - last))
+               << "\n"
+               << output;
+    }
+    // The calls that return, or raise otherwise, on a destroyed wrapper with null arguments; every
+    // other one raises System.NullReferenceException with an empty message.
+    const std::map<std::string, std::string> exceptions = {
+        {"OrvexEngine.Camera::Render(0)", "none"},
+        {"OrvexEngine.GameObject::Internal_CreateGameObject(2)", "none"},
+        {"OrvexEngine.Object::Destroy(2)", "none"},
+        {"OrvexEngine.Object::DestroyImmediate(2)", "none"},
+        {"OrvexEngine.Object::DestroyObject(2)", "none"},
+        {"OrvexEngine.Object::DontDestroyOnLoad(1)", "none"},
+        {"OrvexEngine.Object::ToString(1)", "none"},
+        // A static setter whose value is an engine object: null makes the screen the target.
+        {"OrvexEngine.RenderTexture::set_active(1)", "none"},
+        // Zero sides are refused before the wrapper is used.
+        {"OrvexEngine.Texture2D::Internal_Create(7)",
+         "OrvexEngine.OrvexException \"Failed to create texture because of invalid parameters.\""},
+        {"OrvexEngine.VudiDoverezor::StartCoroutine(2)", "System.NullReferenceException \"(null)\""},
+        {"OrvexEngine.VudiDoverezor::StartCoroutine_Auto(1)", "System.NullReferenceException \"(null)\""},
+        {"OrvexEngine.VudiDoverezor::StopCoroutineViaEnumerator_Auto(1)", "System.NullReferenceException \"(null)\""},
+        {"OrvexEngine.VudiDoverezor::StopCoroutine_Auto(1)", "System.NullReferenceException \"(null)\""},
+    };
+    const std::vector<std::string> rows = Lines(output.substr(begin + 12, end - begin - 12));
+    EXPECT_GT(rows.size(), 100u);
+    for (const std::string& row : rows)
+    {
+        const size_t colon = row.find("): ");
+        ASSERT_NE(std::string::npos, colon) << row;
+        const std::string call = row.substr(0, colon + 1);
+        const auto listed = exceptions.find(call);
+        const std::string expected =
+            listed != exceptions.end() ? listed->second : std::string("System.NullReferenceException \"\"");
+        EXPECT_EQ(expected, row.substr(colon + 3)) << call;
+    }
+}
+} // namespace
