@@ -6,6 +6,7 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
@@ -54,8 +55,8 @@ const ICallLoops& Loops()
     loops.gameObject = Scripting::ScriptingWrapperFor(&gameObject);
     loops.transform = Scripting::ScriptingWrapperFor(gameObject.GetComponentPtrAtIndex(0));
     loops.loops = mono_class_from_name(
-        mono_assembly_get_image(mono_load_assembly_from_any_monopath("OrvexBenchmarkScripts.dll")), "OrvexBenchmarks",
-        "ICallLoops");
+        mono_assembly_get_image(mono_load_assembly_from_any_monopath("OrvexBenchmarkScripts.dll")),
+        "OrvexBenchmarks", "ICallLoops");
     return loops;
 }
 
@@ -103,10 +104,22 @@ void BM_BareActiveSelf(benchmark::State& state)
 {
     RunLoop(state, "BareActiveSelf", false);
 }
-BENCHMARK(BM_TransformPositionGet)->Name("ICallDispatch/Orvex@TransformPositionGet")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarePositionGet)->Name("ICallDispatch/BareInternalCall@TransformPositionGet")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TransformPositionSet)->Name("ICallDispatch/Orvex@TransformPositionSet")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarePositionSet)->Name("ICallDispatch/BareInternalCall@TransformPositionSet")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GameObjectActiveSelf)->Name("ICallDispatch/Orvex@GameObjectActiveSelf")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareActiveSelf)->Name("ICallDispatch/BareInternalCall@GameObjectActiveSelf")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformPositionGet)
+    ->Name("ICallDispatch/Orvex@TransformPositionGet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePositionGet)
+    ->Name("ICallDispatch/BareInternalCall@TransformPositionGet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformPositionSet)
+    ->Name("ICallDispatch/Orvex@TransformPositionSet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePositionSet)
+    ->Name("ICallDispatch/BareInternalCall@TransformPositionSet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameObjectActiveSelf)
+    ->Name("ICallDispatch/Orvex@GameObjectActiveSelf")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareActiveSelf)
+    ->Name("ICallDispatch/BareInternalCall@GameObjectActiveSelf")
+    ->Unit(benchmark::kMillisecond);
 } // namespace

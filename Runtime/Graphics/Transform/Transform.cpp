@@ -791,6 +791,10 @@ void AppendTransformPath(std::string& path, const char* name)
 
 Vector3f Transform::GetPosition() const
 {
+    // A root's is its local position, returned straight from the field: the loop's result is built
+    // on the stack a float at a time and read back as a pair, which stalls the read.
+    if (m_Father == nullptr)
+        return m_LocalPosition;
     Vector3f position = m_LocalPosition;
     for (const Transform* p = m_Father; p != nullptr; p = p->m_Father)
         position = RotateVectorByQuat(p->m_LocalRotation, ScaleVector(p->m_LocalScale, position)) +

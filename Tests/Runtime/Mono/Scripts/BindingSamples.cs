@@ -183,6 +183,16 @@ namespace OrvexTests
                             x.transform + " " + (GameObject.CreatePrimitive((PrimitiveType)6) == null) + " " +
                             (x.GetComponent("Transform") == x.transform) + " " + (x.GetComponent("") == null) +
                             " exists " + Exists(x.GetInstanceID());
+            // The typed fast paths, the search by path and the activity flags.
+            BindingProbe probe = x.AddComponent<BindingProbe>();
+            result += " fast " + (x.GetComponent<Transform>() == x.transform) + " " +
+                      (probe.GetComponent<BindingProbe>() == probe) + " " + (x.GetComponent<Camera>() == null) +
+                      " find " + (GameObject.Find("x") == x) + " " + (GameObject.Find("") == null);
+            probe.InvokeRepeating("Tick", 0, 0);
+            x.SetActive(false);
+            result += " active " + x.activeSelf + " " + x.activeInHierarchy + " " + (GameObject.Find("x") == null) +
+                      " invoking " + probe.IsInvoking();
+            probe.CancelInvoke();
             int id = x.GetInstanceID();
             foreach (GameObject go in new[] { x, copy, placed, unnamed })
                 Object.DestroyImmediate(go);
@@ -236,6 +246,12 @@ namespace OrvexTests
             foreach (Transform t in new[] { root, a, c, d, e })
                 Object.DestroyImmediate(t.gameObject);
             return log.ToString();
+        }
+
+        // Component.transform of a component the test made without a game object.
+        public static string TransformOfLoneComponent(Component component)
+        {
+            return Outcome(delegate { Transform unused = component.transform; }) + " " + (component.gameObject == null);
         }
 
         static bool Exists(int instanceID)

@@ -40,9 +40,7 @@ VudiDoverezor& LiveVudiDoverezor(VudiDoverezorArgument self, const char* message
 const char* const kStartOnlyFromVudiDoverezor = "Coroutines can only be started from a VudiDoverezor";
 const char* const kStopOnlyOnVudiDoverezor = "Coroutines can only be stopped on a VudiDoverezor";
 
-void VudiDoverezor_CUSTOM_VudiDoverezor(MonoObject* self)
-{
-}
+void VudiDoverezor_CUSTOM_VudiDoverezor(MonoObject* self) {}
 
 void VudiDoverezor_CUSTOM_Internal_CancelInvokeAll(VudiDoverezorArgument self)
 {
@@ -169,8 +167,10 @@ void Coroutine_CUSTOM_ReleaseCoroutine(MonoObject* self)
 
 void ExportOrvexEngineBehaviour()
 {
-    RegisterInternalCall("OrvexEngine.Behaviour::get_enabled", (const void*)&Behaviour_Get_Custom_PropEnabled);
-    RegisterInternalCall("OrvexEngine.Behaviour::set_enabled", (const void*)&Behaviour_Set_Custom_PropEnabled);
+    RegisterInternalCall("OrvexEngine.Behaviour::get_enabled",
+                         (const void*)&Behaviour_Get_Custom_PropEnabled);
+    RegisterInternalCall("OrvexEngine.Behaviour::set_enabled",
+                         (const void*)&Behaviour_Set_Custom_PropEnabled);
 }
 
 void ExportOrvexEngineVudiDoverezor()
@@ -183,5 +183,6 @@ void ExportOrvexEngineVudiDoverezor()
 // The base-class module; its other calls come with the utility bindings.
 void ExportBaseClass()
 {
-    RegisterInternalCall("OrvexEngine.Coroutine::ReleaseCoroutine", (const void*)&Coroutine_CUSTOM_ReleaseCoroutine);
+    RegisterInternalCall("OrvexEngine.Coroutine::ReleaseCoroutine",
+                         (const void*)&Coroutine_CUSTOM_ReleaseCoroutine);
 }

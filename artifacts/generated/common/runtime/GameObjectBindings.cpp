@@ -22,8 +22,9 @@ namespace
 {
 MonoObject* TransformWrapperOf(GameObject& gameObject)
 {
-    return gameObject.GetComponentCount() > 0 ? Scripting::ScriptingWrapperFor(gameObject.GetComponentPtrAtIndex(0))
-                                              : nullptr;
+    return gameObject.GetComponentCount() > 0
+               ? Scripting::ScriptingWrapperFor(gameObject.GetComponentPtrAtIndex(0))
+               : nullptr;
 }
 
 // The typed result slot is the pointer-sized field just before the address the managed side passes.
@@ -38,7 +39,8 @@ void GetComponentIntoSlot(GameObject* gameObject, bool missing, MonoObject* type
         *slot = nullptr;
         Scripting::RaiseNullExceptionObject(nullptr);
     }
-    *slot = gameObject != nullptr ? ScriptingGetComponentsOfTypeFromGameObjectFastPath(gameObject, type) : nullptr;
+    *slot = gameObject != nullptr ? ScriptingGetComponentsOfTypeFromGameObjectFastPath(gameObject, type)
+                                  : nullptr;
 }
 
 MonoObject* ComponentByName(GameObject* gameObject, ICallString& typeName)
@@ -86,8 +88,8 @@ MonoObject* Component_CUSTOM_GetComponent(ReadOnlyScriptingObjectOfType<Componen
 void Component_CUSTOM_GetComponentsForListInternal(ReadOnlyScriptingObjectOfType<Component> self,
                                                    MonoObject* searchType, MonoObject* resultList)
 {
-    ScriptingGetComponentsArgs args = {self.GetReference().GetGameObjectPtr(), searchType, resultList, false, false,
-                                       true, 0, false};
+    ScriptingGetComponentsArgs args = {
+        self.GetReference().GetGameObjectPtr(), searchType, resultList, false, false, true, 0, false};
     if (args.gameObject != nullptr)
         ScriptingGetComponentsOfTypeFromGameObject(args);
 }
@@ -97,8 +99,8 @@ bool Component_CUSTOM_CompareTag(ReadOnlyScriptingObjectOfType<Component> self, 
     return CompareTagOf(self.GetReference().GetGameObjectPtr(), tag);
 }
 
-void Component_CUSTOM_SendMessageUpwards(ReadOnlyScriptingObjectOfType<Component> self, ICallString methodName,
-                                         MonoObject* value, int options)
+void Component_CUSTOM_SendMessageUpwards(ReadOnlyScriptingObjectOfType<Component> self,
+                                         ICallString methodName, MonoObject* value, int options)
 {
     if (GameObject* gameObject = self.GetReference().GetGameObjectPtr())
         Scripting::SendScriptingMessageUpwards(*gameObject, methodName, value, options);
@@ -163,17 +165,20 @@ void GameObject_CUSTOM_GetComponentFastPath(ReadOnlyScriptingObjectOfType<GameOb
     GetComponentIntoSlot(gameObject, gameObject == nullptr, type, oneFurtherThanResult);
 }
 
-MonoObject* GameObject_CUSTOM_GetComponentByName(ReadOnlyScriptingObjectOfType<GameObject> self, ICallString type)
+MonoObject* GameObject_CUSTOM_GetComponentByName(ReadOnlyScriptingObjectOfType<GameObject> self,
+                                                 ICallString type)
 {
     return ComponentByName(&self.GetReference(), type);
 }
 
-MonoObject* GameObject_CUSTOM_GetComponentsInternal(ReadOnlyScriptingObjectOfType<GameObject> self, MonoObject* type,
-                                                    bool useSearchTypeAsArrayReturnType, bool recursive,
-                                                    bool includeInactive, bool reverse, MonoObject* resultList)
+MonoObject* GameObject_CUSTOM_GetComponentsInternal(ReadOnlyScriptingObjectOfType<GameObject> self,
+                                                    MonoObject* type, bool useSearchTypeAsArrayReturnType,
+                                                    bool recursive, bool includeInactive, bool reverse,
+                                                    MonoObject* resultList)
 {
-    ScriptingGetComponentsArgs args = {&self.GetReference(), type, resultList, recursive, false, includeInactive,
-                                       reverse ? 1 : 0, useSearchTypeAsArrayReturnType};
+    ScriptingGetComponentsArgs args = {
+        &self.GetReference(),          type, resultList, recursive, false, includeInactive, reverse ? 1 : 0,
+        useSearchTypeAsArrayReturnType};
     return ScriptingGetComponentsOfTypeFromGameObject(args);
 }
 
@@ -268,12 +273,13 @@ MonoArray* GameObject_CUSTOM_FindGameObjectsWithTag(ICallString tag)
     MonoArray* array = scripting_array_new(Scripting::ClassIDToScriptingType(GameObject::GetClassIDStatic()),
                                            sizeof(MonoObject*), found.size());
     for (size_t i = 0; i < found.size(); ++i)
-        Scripting::SetScriptingArrayObjectElementImpl(array, (int)i, Scripting::ScriptingWrapperFor(found[i]));
+        Scripting::SetScriptingArrayObjectElementImpl(array, (int)i,
+                                                      Scripting::ScriptingWrapperFor(found[i]));
     return array;
 }
 
-void GameObject_CUSTOM_SendMessageUpwards(ReadOnlyScriptingObjectOfType<GameObject> self, ICallString methodName,
-                                          MonoObject* value, int options)
+void GameObject_CUSTOM_SendMessageUpwards(ReadOnlyScriptingObjectOfType<GameObject> self,
+                                          ICallString methodName, MonoObject* value, int options)
 {
     Scripting::SendScriptingMessageUpwards(self.GetReference(), methodName, value, options);
 }
@@ -284,8 +290,8 @@ void GameObject_CUSTOM_SendMessage(ReadOnlyScriptingObjectOfType<GameObject> sel
     Scripting::SendScriptingMessage(self.GetReference(), methodName, value, options);
 }
 
-void GameObject_CUSTOM_BroadcastMessage(ReadOnlyScriptingObjectOfType<GameObject> self, ICallString methodName,
-                                        MonoObject* value, int options)
+void GameObject_CUSTOM_BroadcastMessage(ReadOnlyScriptingObjectOfType<GameObject> self,
+                                        ICallString methodName, MonoObject* value, int options)
 {
     Scripting::BroadcastScriptingMessage(self.GetReference(), methodName, value, options);
 }
@@ -298,8 +304,8 @@ MonoObject* GameObject_CUSTOM_Internal_AddComponentWithType(ReadOnlyScriptingObj
 
 void GameObject_CUSTOM_Internal_CreateGameObject(ScriptingObjectOfType<GameObject> self, ICallString name)
 {
-    GameObject* gameObject = name.IsNull() ? MonoCreateGameObject(nullptr)
-                                           : MonoCreateGameObject(name.AsUTF8().c_str());
+    GameObject* gameObject =
+        name.IsNull() ? MonoCreateGameObject(nullptr) : MonoCreateGameObject(name.AsUTF8().c_str());
     Scripting::ConnectScriptingWrapperToObject(self.GetScriptingObject(), gameObject);
 }
 
@@ -380,11 +386,13 @@ const void* const s_OrvexEngineGameObject_IcallFuncs[] = {
 void ExportOrvexEngineComponent()
 {
     RegisterInternalCalls(s_OrvexEngineComponent_IcallNames, s_OrvexEngineComponent_IcallFuncs,
-                          sizeof(s_OrvexEngineComponent_IcallFuncs) / sizeof(s_OrvexEngineComponent_IcallFuncs[0]));
+                          sizeof(s_OrvexEngineComponent_IcallFuncs) /
+                              sizeof(s_OrvexEngineComponent_IcallFuncs[0]));
 }
 
 void ExportOrvexEngineGameObject()
 {
     RegisterInternalCalls(s_OrvexEngineGameObject_IcallNames, s_OrvexEngineGameObject_IcallFuncs,
-                          sizeof(s_OrvexEngineGameObject_IcallFuncs) / sizeof(s_OrvexEngineGameObject_IcallFuncs[0]));
+                          sizeof(s_OrvexEngineGameObject_IcallFuncs) /
+                              sizeof(s_OrvexEngineGameObject_IcallFuncs[0]));
 }

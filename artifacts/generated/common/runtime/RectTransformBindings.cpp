@@ -15,7 +15,8 @@ typedef ReadOnlyScriptingObjectOfType<UI::RectTransform> RectTransformArgument;
 
 bool ApproximatelyEqual(const Vector2f& stored, const Vector2f& value)
 {
-    return UI::RectTransformApproximately(stored.x, value.x) && UI::RectTransformApproximately(stored.y, value.y);
+    return UI::RectTransformApproximately(stored.x, value.x) &&
+           UI::RectTransformApproximately(stored.y, value.y);
 }
 
 void RectTransform_CUSTOM_INTERNAL_get_rect(RectTransformArgument self, Rectf* value)
@@ -87,7 +88,8 @@ MonoObject* RectTransform_Get_Custom_PropDrivenByObject(RectTransformArgument se
     return Scripting::ScriptingWrapperFor(self->GetDrivenByObject());
 }
 
-void RectTransform_Set_Custom_PropDrivenByObject(RectTransformArgument self, ReadOnlyScriptingObjectOfType<Object> value)
+void RectTransform_Set_Custom_PropDrivenByObject(RectTransformArgument self,
+                                                 ReadOnlyScriptingObjectOfType<Object> value)
 {
     self->SetDrivenByObject(value.GetPtr());
 }
@@ -105,7 +107,8 @@ void RectTransform_Set_Custom_PropDrivenProperties(RectTransformArgument self, i
 
 void ExportRectTransformBindings()
 {
-    RegisterInternalCall("OrvexEngine.RectTransform::INTERNAL_get_rect", (const void*)&RectTransform_CUSTOM_INTERNAL_get_rect);
+    RegisterInternalCall("OrvexEngine.RectTransform::INTERNAL_get_rect",
+                         (const void*)&RectTransform_CUSTOM_INTERNAL_get_rect);
     RegisterInternalCall("OrvexEngine.RectTransform::INTERNAL_get_anchorMin",
                          (const void*)&RectTransform_CUSTOM_INTERNAL_get_anchorMin);
     RegisterInternalCall("OrvexEngine.RectTransform::INTERNAL_set_anchorMin",

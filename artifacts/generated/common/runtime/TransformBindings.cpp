@@ -107,7 +107,8 @@ void Transform_CUSTOM_INTERNAL_CALL_RotateAround(TransformArgument self, const V
     self->RotateAroundSafe(axis, angle);
 }
 
-void Transform_CUSTOM_INTERNAL_CALL_RotateAroundLocal(TransformArgument self, const Vector3f& axis, float angle)
+void Transform_CUSTOM_INTERNAL_CALL_RotateAroundLocal(TransformArgument self, const Vector3f& axis,
+                                                      float angle)
 {
     self->RotateAroundLocalSafe(axis, angle);
 }
@@ -134,7 +135,8 @@ Vector3f Transform_CUSTOM_INTERNAL_CALL_TransformDirection(TransformArgument sel
     return self->TransformDirection(direction);
 }
 
-Vector3f Transform_CUSTOM_INTERNAL_CALL_InverseTransformDirection(TransformArgument self, const Vector3f& direction)
+Vector3f Transform_CUSTOM_INTERNAL_CALL_InverseTransformDirection(TransformArgument self,
+                                                                  const Vector3f& direction)
 {
     return self->InverseTransformDirection(direction);
 }
@@ -154,7 +156,8 @@ Vector3f Transform_CUSTOM_INTERNAL_CALL_TransformPoint(TransformArgument self, c
     return self->TransformPoint(position);
 }
 
-Vector3f Transform_CUSTOM_INTERNAL_CALL_InverseTransformPoint(TransformArgument self, const Vector3f& position)
+Vector3f Transform_CUSTOM_INTERNAL_CALL_InverseTransformPoint(TransformArgument self,
+                                                              const Vector3f& position)
 {
     return self->InverseTransformPoint(position);
 }
@@ -202,7 +205,8 @@ int Transform_CUSTOM_GetSiblingIndex(TransformArgument self)
 MonoObject* Transform_CUSTOM_Find(TransformArgument self, ICallString name)
 {
     Transform& transform = self.GetReference();
-    return Scripting::ScriptingWrapperFor(FindRelativeTransformWithPath(transform, name.AsUTF8().c_str(), false));
+    return Scripting::ScriptingWrapperFor(
+        FindRelativeTransformWithPath(transform, name.AsUTF8().c_str(), false));
 }
 
 void Transform_CUSTOM_INTERNAL_get_lossyScale(TransformArgument self, Vector3f* value)
@@ -326,5 +330,6 @@ const void* const s_OrvexEngineTransform_IcallFuncs[] = {
 void ExportOrvexEngineTransform()
 {
     RegisterInternalCalls(s_OrvexEngineTransform_IcallNames, s_OrvexEngineTransform_IcallFuncs,
-                          sizeof(s_OrvexEngineTransform_IcallFuncs) / sizeof(s_OrvexEngineTransform_IcallFuncs[0]));
+                          sizeof(s_OrvexEngineTransform_IcallFuncs) /
+                              sizeof(s_OrvexEngineTransform_IcallFuncs[0]));
 }

@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Graphics/RectTransform/RectTransform.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -76,44 +77,44 @@ class CoreBindingsTest : public ScriptComponentTest
 TEST_F(CoreBindingsTest, FailuresArriveAsTheManagedExceptionsOfTheirCalls)
 {
     const char* const kNull = "System.NullReferenceException \"\"";
-    const char* const kNotFromScript = "System.ArgumentException \"Coroutines can only be started from a VudiDoverezor\"";
-    const char* const kNotOnScript = "System.ArgumentException \"Coroutines can only be stopped on a VudiDoverezor\"";
-    const char* const kRate = "OrvexEngine.OrvexException \"Invoke repeat rate has to be larger than 0.00001F)\"";
+    const char* const kNotFromScript =
+        "System.ArgumentException \"Coroutines can only be started from a VudiDoverezor\"";
+    const char* const kNotOnScript =
+        "System.ArgumentException \"Coroutines can only be stopped on a VudiDoverezor\"";
+    const char* const kRate =
+        "OrvexEngine.OrvexException \"Invoke repeat rate has to be larger than 0.00001F)\"";
     const char* const kChild = "OrvexEngine.OrvexException \"Transform child out of bounds\"";
-    const std::string expected = std::string() +
-                                 // A destroyed wrapper is null to every instance call and to the fast path.
-                                 "dead.name: " + kNull + "\n" +
-                                 "dead.GetComponent<Transform>: " + kNull + "\n" +
-                                 "deadTransform.position: " + kNull + "\n" +
-                                 // Destruction, keeping and naming take a missing object quietly.
-                                 "Destroy(dead): none\n"
-                                 "Destroy(null): none\n"
-                                 "DontDestroyOnLoad(dead): none\n"
-                                 "dead.ToString: none\n"
-                                 // A native handle that is gone.
-                                 "HandleIsSet(disposed): System.NullReferenceException \"GetRef\"\n"
-                                 "HandleIsSet(null): System.NullReferenceException \"GetRef\"\n"
-                                 "live.tag = Nope: OrvexEngine.OrvexException \"Tag: Nope is not defined.\"\n"
-                                 "live.CompareTag(null): System.NullReferenceException \"Tag: tag name is null.\"\n" +
-                                 "live.transform.GetChild(0): " + kChild + "\n" +
-                                 "live.transform.GetChild(-1): " + kChild + "\n" +
-                                 // Unlike other object arguments, IsChildOf's must exist.
-                                 "live.transform.IsChildOf(null): " + kNull + "\n" +
-                                 "live.transform.IsChildOf(deadTransform): " + kNull + "\n" +
-                                 // The argument is tested before the instance.
-                                 "probe.StartCoroutine(null): System.NullReferenceException \"(null)\"\n"
-                                 "probe.StartCoroutine((string)null): System.NullReferenceException \"(null)\"\n" +
-                                 "goneProbe.StartCoroutine: " + kNotFromScript + "\n" +
-                                 "goneProbe.StartCoroutine(name): " + kNotFromScript + "\n" +
-                                 "probe.StopCoroutine((IEnumerator)null): System.NullReferenceException \"(null)\"\n" +
-                                 "goneProbe.StopCoroutine(enumerator): " + kNotOnScript + "\n" +
-                                 "probe.StopCoroutine((Coroutine)null): System.NullReferenceException \"(null)\"\n" +
-                                 // Stopping by name resolves the instance as every other call does.
-                                 "goneProbe.StopCoroutine(name): " + kNull + "\n" +
-                                 "probe.InvokeRepeating(0.00001): " + kRate + "\n" +
-                                 "probe.InvokeRepeating(-1): " + kRate + "\n" +
-                                 "goneProbe.Invoke: " + kNull + "\n" +
-                                 "goneProbe.enabled: " + kNull + "\n";
+    const std::string expected =
+        std::string() +
+        // A destroyed wrapper is null to every instance call and to the fast path.
+        "dead.name: " + kNull + "\n" + "dead.GetComponent<Transform>: " + kNull + "\n" +
+        "deadTransform.position: " + kNull + "\n" +
+        // Destruction, keeping and naming take a missing object quietly.
+        "Destroy(dead): none\n"
+        "Destroy(null): none\n"
+        "DontDestroyOnLoad(dead): none\n"
+        "dead.ToString: none\n"
+        // A native handle that is gone.
+        "HandleIsSet(disposed): System.NullReferenceException \"GetRef\"\n"
+        "HandleIsSet(null): System.NullReferenceException \"GetRef\"\n"
+        "live.tag = Nope: OrvexEngine.OrvexException \"Tag: Nope is not defined.\"\n"
+        "live.CompareTag(null): System.NullReferenceException \"Tag: tag name is null.\"\n" +
+        "live.transform.GetChild(0): " + kChild + "\n" + "live.transform.GetChild(-1): " + kChild + "\n" +
+        // Unlike other object arguments, IsChildOf's must exist.
+        "live.transform.IsChildOf(null): " + kNull + "\n" +
+        "live.transform.IsChildOf(deadTransform): " + kNull + "\n" +
+        // The argument is tested before the instance.
+        "probe.StartCoroutine(null): System.NullReferenceException \"(null)\"\n"
+        "probe.StartCoroutine((string)null): System.NullReferenceException \"(null)\"\n" +
+        "goneProbe.StartCoroutine: " + kNotFromScript + "\n" +
+        "goneProbe.StartCoroutine(name): " + kNotFromScript + "\n" +
+        "probe.StopCoroutine((IEnumerator)null): System.NullReferenceException \"(null)\"\n" +
+        "goneProbe.StopCoroutine(enumerator): " + kNotOnScript + "\n" +
+        "probe.StopCoroutine((Coroutine)null): System.NullReferenceException \"(null)\"\n" +
+        // Stopping by name resolves the instance as every other call does.
+        "goneProbe.StopCoroutine(name): " + kNull + "\n" + "probe.InvokeRepeating(0.00001): " + kRate + "\n" +
+        "probe.InvokeRepeating(-1): " + kRate + "\n" + "goneProbe.Invoke: " + kNull + "\n" +
+        "goneProbe.enabled: " + kNull + "\n";
     EXPECT_EQ(expected, Sample("FailureTable"));
 }
 
@@ -142,22 +143,37 @@ TEST_F(CoreBindingsTest, ObjectsAreCopiedNamedFoundAndTested)
 {
     ConsoleRecording console;
     EXPECT_EQ("x(Clone) x(Clone) (1, 2, 3) New Game Object null True DontSave layer 0 static False x "
-              "(OrvexEngine.GameObject) x (OrvexEngine.Transform) True True True exists True False",
+              "(OrvexEngine.GameObject) x (OrvexEngine.Transform) True True True exists True fast True True "
+              "True find "
+              "True True active False False True invoking True False",
               Sample("Objects"));
     const std::vector<std::string> texts = console.Texts();
-    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(),
-                                     "FindAllObjectsOfType: The type has to be derived from OrvexEngine.Object. "
-                                     "Type is String."));
-    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(),
-                                     "A game object can only be in one layer. The layer needs to be in the range "
-                                     "[0...31]"));
+    EXPECT_NE(texts.end(),
+              std::find(texts.begin(), texts.end(),
+                        "FindAllObjectsOfType: The type has to be derived from OrvexEngine.Object. "
+                        "Type is String."));
+    EXPECT_NE(texts.end(),
+              std::find(texts.begin(), texts.end(),
+                        "A game object can only be in one layer. The layer needs to be in the range "
+                        "[0...31]"));
+}
+
+TEST_F(CoreBindingsTest, AComponentWithoutGameObjectHasNoTransform)
+{
+    Object* lone = ProduceNew(Transform::GetClassIDStatic());
+    MonoObject* wrapper = Scripting::ScriptingWrapperFor(lone);
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_EQ("OrvexEngine.OrvexException \"The component is not attached to any game object!\" True",
+              Sample("TransformOfLoneComponent", {wrapper}));
+    DestroySingleObject(lone);
 }
 
 TEST_F(CoreBindingsTest, TransformsMoveReparentOrderAndSearch)
 {
-    EXPECT_EQ("b local -9 world 1 found True True child True False order ca ac c0 root 0 cycle True root of b "
-              "True count 22 look same True look 1 up 1 around True detached 0 True",
-              Sample("Hierarchy"));
+    EXPECT_EQ(
+        "b local -9 world 1 found True True child True False order ca ac c0 root 0 cycle True root of b "
+        "True count 22 look same True look 1 up 1 around True detached 0 True",
+        Sample("Hierarchy"));
 }
 
 TEST_F(CoreBindingsTest, InvokeRepeatsByRateAndCancelsByExactName)
@@ -185,9 +201,10 @@ TEST_F(CoreBindingsTest, CoroutinesStartAndStopThroughTheScriptCalls)
     EXPECT_EQ("", Take());
     CallStatic("BindingSamples", "EndCoroutines");
     const std::vector<std::string> texts = console.Texts();
-    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(),
-                                     "Coroutine 'Steps' couldn't be started because the the game object 'inactive' "
-                                     "is inactive!"));
+    EXPECT_NE(texts.end(),
+              std::find(texts.begin(), texts.end(),
+                        "Coroutine 'Steps' couldn't be started because the the game object 'inactive' "
+                        "is inactive!"));
 }
 
 TEST_F(CoreBindingsTest, RectTransformSettersIgnoreChangesWithinTheTolerance)
@@ -224,13 +241,16 @@ TEST_F(CoreBindingsTest, EveryDeclaredCallIsRegisteredAndEveryRegisteredOneDecla
     for (const RegisteredInternalCall& call : GetRegisteredInternalCalls())
         if (call.name.compare(0, 11, "OrvexTests.") != 0)
             registered.insert(call.name);
-    const std::vector<std::string> declared = Lines(CallStaticForString("DoorSamples", "DeclaredInternalCalls"));
+    const std::vector<std::string> declared =
+        Lines(CallStaticForString("DoorSamples", "DeclaredInternalCalls"));
     ASSERT_FALSE(declared.empty());
     // The motion calls exist in the assembly but are never bound in this player.
-    const auto isMotion = [](const std::string& name) { return name.compare(0, 20, "OrvexEngine.Motion::") == 0; };
+    const auto isMotion = [](const std::string& name)
+    { return name.compare(0, 20, "OrvexEngine.Motion::") == 0; };
     for (const std::string& name : declared)
     {
-        EXPECT_TRUE(isMotion(name) || registered.count(name) == 1) << name << " is declared and not registered";
+        EXPECT_TRUE(isMotion(name) || registered.count(name) == 1)
+            << name << " is declared and not registered";
     }
     const std::set<std::string> declaredSet(declared.begin(), declared.end());
     for (const std::string& name : registered)
@@ -281,7 +301,8 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
     {
         const size_t last = output.rfind("door ");
         FAIL() << "the child ended early, at "
-               << (last == std::string::npos ? std::string("its start") : output.substr(last, output.find('\n', last) - last))
+               << (last == std::string::npos ? std::string("its start")
+                                             : output.substr(last, output.find('\n', last) - last))
                << "\n"
                << output;
     }
@@ -302,7 +323,8 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
          "OrvexEngine.OrvexException \"Failed to create texture because of invalid parameters.\""},
         {"OrvexEngine.VudiDoverezor::StartCoroutine(2)", "System.NullReferenceException \"(null)\""},
         {"OrvexEngine.VudiDoverezor::StartCoroutine_Auto(1)", "System.NullReferenceException \"(null)\""},
-        {"OrvexEngine.VudiDoverezor::StopCoroutineViaEnumerator_Auto(1)", "System.NullReferenceException \"(null)\""},
+        {"OrvexEngine.VudiDoverezor::StopCoroutineViaEnumerator_Auto(1)",
+         "System.NullReferenceException \"(null)\""},
         {"OrvexEngine.VudiDoverezor::StopCoroutine_Auto(1)", "System.NullReferenceException \"(null)\""},
     };
     const std::vector<std::string> rows = Lines(output.substr(begin + 12, end - begin - 12));
