@@ -248,6 +248,43 @@ namespace OrvexTests
             return log.ToString();
         }
 
+        // Messages to relatives, component searches and lists, tags, and a copied component.
+        public static string Relatives()
+        {
+            GameObject parent = new GameObject("parent");
+            GameObject child = new GameObject("child");
+            child.transform.SetParent(parent.transform);
+            BindingProbe top = parent.AddComponent<BindingProbe>();
+            BindingProbe below = child.AddComponent<BindingProbe>();
+            parent.BroadcastMessage("Tick");
+            below.SendMessageUpwards("Tock", null, SendMessageOptions.DontRequireReceiver);
+            top.SendMessage("Tick");
+            child.SendMessage("NoSuchMethod");
+            StringBuilder log = new StringBuilder(Calls.Take());
+            log.Append(" children ").Append(parent.GetComponentsInChildren(typeof(BindingProbe), false).Length);
+            log.Append(" parents ").Append(child.GetComponentsInParent(typeof(BindingProbe), false).Length);
+            List<BindingProbe> list = new List<BindingProbe>();
+            below.GetComponents<BindingProbe>(list);
+            log.Append(" list ").Append(list.Count).Append(' ').Append(list[0] == below);
+            List<Component> all = new List<Component>();
+            parent.GetComponents<Component>(all);
+            log.Append(" all ").Append(all.Count);
+            BindingProbe[] typed = parent.GetComponents<BindingProbe>();
+            log.Append(" typed ").Append(typed.Length).Append(' ').Append(typed.GetType().Name);
+            log.Append(" by name ").Append(below.GetComponent("OrvexTests.BindingProbe") == below).Append(' ')
+                .Append(below.GetComponent("Transform") == child.transform);
+            child.tag = "Player";
+            GameObject[] players = GameObject.FindGameObjectsWithTag("Player");
+            log.Append(" tag ").Append(child.tag).Append(' ').Append(below.CompareTag("Player")).Append(' ')
+                .Append(parent.CompareTag("Player")).Append(' ').Append(Array.IndexOf(players, child) >= 0).Append(' ')
+                .Append(GameObject.FindGameObjectWithTag("Player") != null).Append(' ').Append(parent.tag);
+            BindingProbe copy = (BindingProbe)Object.Instantiate(top);
+            log.Append(" copy ").Append(copy.gameObject.name).Append(' ').Append(copy.transform.childCount);
+            Object.DestroyImmediate(copy.gameObject);
+            Object.DestroyImmediate(parent);
+            return log.ToString();
+        }
+
         // Component.transform of a component the test made without a game object.
         public static string TransformOfLoneComponent(Component component)
         {

@@ -1,4 +1,6 @@
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Graphics/RectTransform/RectTransform.h"
 #include "Runtime/Math/Gradient.h"
@@ -156,6 +158,20 @@ TEST_F(CoreBindingsTest, ObjectsAreCopiedNamedFoundAndTested)
               std::find(texts.begin(), texts.end(),
                         "A game object can only be in one layer. The layer needs to be in the range "
                         "[0...31]"));
+}
+
+TEST_F(CoreBindingsTest, MessagesSearchesAndTagsReachTheRelatives)
+{
+    TagManager* tags = static_cast<TagManager*>(ProduceNew(TagManager::GetClassIDStatic()));
+    tags->RegisterDefaultTagsAndLayerMasks();
+    SetManagerPtrInContext(ManagerContext::kTagManager, tags);
+    // Broadcast reaches the child, upwards the parent; a message without receiver says nothing.
+    EXPECT_EQ(
+        "Tick Tick Tock Tock Tick children 2 parents 2 list 1 True all 2 typed 1 BindingProbe[] by name True "
+        "True tag Player True False True True Untagged copy parent(Clone) 1",
+        Sample("Relatives"));
+    SetManagerPtrInContext(ManagerContext::kTagManager, nullptr);
+    DestroySingleObject(tags);
 }
 
 TEST_F(CoreBindingsTest, AComponentWithoutGameObjectHasNoTransform)
