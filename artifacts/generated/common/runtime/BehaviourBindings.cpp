@@ -157,12 +157,6 @@ const void* const s_OrvexEngineVudiDoverezor_IcallFuncs[] = {
     (const void*)&VudiDoverezor_Get_Custom_PropUseGUILayout,
     (const void*)&VudiDoverezor_Set_Custom_PropUseGUILayout,
 };
-
-// The coroutine's handle, released by its finalizer.
-void Coroutine_CUSTOM_ReleaseCoroutine(MonoObject* self)
-{
-    Coroutine::CleanupCoroutineGC(GetNativeCoroutine(self));
-}
 } // namespace
 
 void ExportOrvexEngineBehaviour()
@@ -178,11 +172,4 @@ void ExportOrvexEngineVudiDoverezor()
     RegisterInternalCalls(s_OrvexEngineVudiDoverezor_IcallNames, s_OrvexEngineVudiDoverezor_IcallFuncs,
                           sizeof(s_OrvexEngineVudiDoverezor_IcallFuncs) /
                               sizeof(s_OrvexEngineVudiDoverezor_IcallFuncs[0]));
-}
-
-// The base-class module; its other calls come with the utility bindings.
-void ExportBaseClass()
-{
-    RegisterInternalCall("OrvexEngine.Coroutine::ReleaseCoroutine",
-                         (const void*)&Coroutine_CUSTOM_ReleaseCoroutine);
 }
