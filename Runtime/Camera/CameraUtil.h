@@ -8,8 +8,8 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 class GfxDevice;
@@ -62,7 +62,7 @@ void PrepareCameraProjection(const Matrix4x4f& cameraToWorld, const Matrix4x4f& 
 // a row.
 inline bool CameraProject(const CameraProjection& projection, const Vector3f& world, Vector3f& out)
 {
-#if defined(__SSE__)
+#if defined(__SSE2__)
     // The products and sums of the plain form below in its order, one lane each: x, y and w of
     // the clip point, and in the third lane the distance along the camera's z axis.
     const __m128 x = _mm_sub_ps(_mm_set1_ps(world.x), _mm_load_ps(projection.offsets[0]));
@@ -73,7 +73,9 @@ inline bool CameraProject(const CameraProjection& projection, const Vector3f& wo
     clip = _mm_add_ps(clip, _mm_mul_ps(_mm_load_ps(projection.columns[2]), z));
     clip = _mm_add_ps(clip, _mm_load_ps(projection.columns[3]));
     const __m128 w = _mm_shuffle_ps(clip, clip, _MM_SHUFFLE(3, 3, 3, 3));
-    if (Abs(_mm_cvtss_f32(w)) <= 1e-7f)
+    // |w| <= 1e-7 on the bits, which leaves the float pipes to the rest: without the sign, a float
+    // that is not a NaN orders as its bits do, and a NaN's bits lie above 1e-7's as it should fail.
+    if ((_mm_cvtsi128_si32(_mm_castps_si128(w)) & 0x7FFFFFFF) <= 0x33D6BF95)
     {
         out = Vector3f(0.0f, 0.0f, 0.0f);
         return false;

@@ -101,6 +101,32 @@ TEST(CameraUtil, PreparedProjectionIsThePlainFormulaBitForBit)
             << actual.x << " " << actual.y << " " << actual.z << " against " << expected.x << " "
             << expected.y << " " << expected.z;
     }
+
+    // The camera-plane test at its edges, with clip w the point's z: |w| <= 1e-7 fails, the next
+    // float out projects, and so does a NaN, which no comparison puts on the plane.
+    Matrix4x4f wIsZ;
+    wIsZ.SetIdentity();
+    wIsZ[15] = 0.0f;
+    wIsZ[11] = 1.0f;
+    const float above = std::nextafter(1e-7f, 1.0f);
+    struct Edge
+    {
+        float z;
+        bool projected;
+    };
+    const Edge edges[] = {{1e-7f, false},  {-1e-7f, false}, {0.0f, false},  {-0.0f, false},
+                          {1e-30f, false}, {above, true},   {-above, true}, {std::nanf(""), true}};
+    for (const Edge& e : edges)
+    {
+        SCOPED_TRACE(e.z);
+        Vector3f out(1, 1, 1);
+        EXPECT_EQ(e.projected, CameraProject(Vector3f(1, 2, e.z), Matrix4x4f::identity, wIsZ,
+                                             RectT<int>(0, 0, 8, 8), out, false));
+        if (!e.projected)
+        {
+            EXPECT_EQ(Vector3f(0, 0, 0), out);
+        }
+    }
 }
 
 TEST(CameraUtil, ProjectAndUnprojectMeetAtTheDepthAsked)
