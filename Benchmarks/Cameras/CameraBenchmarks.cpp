@@ -61,7 +61,10 @@ void BM_CameraProjectPointsOrvex(benchmark::State& state)
         Vector3f sum(0.0f, 0.0f, 0.0f);
         for (const Vector3f& point : scene.points)
             sum += camera.WorldToScreenPoint(point);
-        benchmark::DoNotOptimize(sum);
+        // A copy is handed out: the sum itself never escapes, so the calls the camera may make
+        // to refresh what it keeps do not force it through memory on every point.
+        Vector3f total = sum;
+        benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(state.iterations() * kProjectedPoints);
 }
@@ -84,7 +87,8 @@ void BM_CameraProjectPointsGlm(benchmark::State& state)
             const glm::vec2 ndc = glm::vec2(clip) / clip.w;
             sum += glm::vec3(origin + size * (ndc + 1.0f) * 0.5f, clip.w);
         }
-        benchmark::DoNotOptimize(sum);
+        glm::vec3 total = sum;
+        benchmark::DoNotOptimize(total);
     }
     state.SetItemsProcessed(state.iterations() * kProjectedPoints);
 }

@@ -156,6 +156,10 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
     , m_DirtyWorldToClipMatrix(true)
     , m_DirtySkyboxProjectionMatrix(true)
     , m_DirtyCameraToWorldMatrix(true)
+    , m_ScreenRects{Rectf(), RectT<int>()}
+    , m_ScreenRectsVersion(0)
+    , m_ScreenProjectionVersion(0)
+    , m_ScreenProjection()
     , m_ImplicitWorldToCameraMatrix(true)
     , m_ImplicitProjectionMatrix(true)
     , m_ImplicitSkyboxProjectionMatrix(true)
@@ -193,6 +197,7 @@ void Camera::Reset()
     m_ClearFlags = kSkybox;
     m_DirtyWorldToCameraMatrix = m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true;
     m_TargetDisplay = 0;
+    InvalidateScreenRects();
 }
 
 void Camera::CheckConsistency()
@@ -215,6 +220,7 @@ void Camera::AwakeFromLoad(AwakeFromLoadMode mode)
             manager->AddCamera(this);
         }
     m_DirtyWorldToCameraMatrix = m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true;
+    InvalidateScreenRects();
     WindowSizeHasChanged();
 }
 
@@ -229,6 +235,8 @@ void Camera::MainThreadCleanup()
 template <class TransferFunction> void Camera::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    // Reading may change the viewport and the target.
+    InvalidateScreenRects();
     transfer.SetVersion(2);
     transfer.Transfer(m_ClearFlags, "m_ClearFlags", 0x800);
     transfer.Transfer(m_BackGroundColor, "m_BackGroundColor", 0x800);
@@ -344,6 +352,7 @@ void Camera::ResetAspect()
 void Camera::SetNormalizedViewportRect(const Rectf& rect)
 {
     m_NormalizedViewPortRect = rect;
+    InvalidateScreenRects();
     WindowSizeHasChanged();
 }
 
@@ -356,6 +365,7 @@ void Camera::SetScreenViewportRect(const Rectf& pixels)
         m_NormalizedViewPortRect =
             Rectf((pixels.x - target.x) / target.width, (pixels.y - target.y) / target.height,
                   pixels.width / target.width, pixels.height / target.height);
+    InvalidateScreenRects();
     WindowSizeHasChanged();
 }
 
@@ -370,11 +380,13 @@ void Camera::SetWorldToCameraMatrix(const Matrix4x4f& matrix)
     m_DirtyCameraToWorldMatrix = true;
     m_ImplicitWorldToCameraMatrix = false;
     m_DirtyWorldToClipMatrix = true;
+    InvalidateScreenProjection();
 }
 
 void Camera::ResetWorldToCameraMatrix()
 {
     m_ImplicitWorldToCameraMatrix = m_DirtyWorldToCameraMatrix = m_DirtyWorldToClipMatrix = true;
+    InvalidateScreenProjection();
 }
 
 void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
@@ -382,6 +394,7 @@ void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
     m_ProjectionMatrix = matrix;
     m_ImplicitProjectionMatrix = false;
     m_DirtyWorldToClipMatrix = true;
+    InvalidateScreenProjection();
     // An oblique near plane would cut the skybox: it keeps the implicit projection then.
     if (matrix[2] == 0.0f && matrix[6] == 0.0f)
     {
@@ -393,6 +406,7 @@ void Camera::SetProjectionMatrix(const Matrix4x4f& matrix)
 void Camera::ResetProjectionMatrix()
 {
     m_ImplicitProjectionMatrix = m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true;
+    InvalidateScreenProjection();
     m_ImplicitSkyboxProjectionMatrix = m_DirtySkyboxProjectionMatrix = true;
 }
 
@@ -405,6 +419,7 @@ void Camera::SetReplacementShader(Shader* shader, const std::string& tag)
 void Camera::TransformChanged()
 {
     m_DirtyWorldToCameraMatrix = m_DirtyWorldToClipMatrix = true;
+    InvalidateScreenProjection();
 }
 
 void Camera::WindowSizeHasChanged()
@@ -470,6 +485,7 @@ void Camera::SetTargetTextureBuffers(RenderTexture* texture, int count, const Re
     m_TargetColorBufferCount = count;
     m_TargetDepthBuffer = depth;
     m_TargetBuffersTexture = owner;
+    InvalidateScreenRects();
 
     if (IsAddedToManager() && manager != nullptr)
     {
@@ -616,6 +632,7 @@ void Camera::CopyFrom(const Camera& other)
     m_TransparencySortMode = other.m_TransparencySortMode;
     m_LayerCullSpherical = other.m_LayerCullSpherical;
     m_OcclusionCulling = other.m_OcclusionCulling;
+    InvalidateScreenRects();
 }
 
 const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
@@ -630,6 +647,7 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix() const
             transform != nullptr ? flip * transform->GetWorldToLocalMatrixNoScale() : flip;
         m_DirtyWorldToCameraMatrix = false;
         m_DirtyCameraToWorldMatrix = true;
+        m_ScreenProjectionVersion = 0;
     }
     return m_WorldToCameraMatrix;
 }
@@ -658,17 +676,14 @@ const Matrix4x4f& Camera::GetProjectionMatrix() const
     return m_ProjectionMatrix;
 }
 
-const Matrix4x4f& Camera::GetWorldToClipMatrix() const
+const Matrix4x4f& Camera::UpdateWorldToClipMatrix() const
 {
-    if (m_DirtyWorldToClipMatrix)
-    {
-        m_WorldToClipMatrix = GetProjectionMatrix() * GetWorldToCameraMatrix();
-        m_DirtyWorldToClipMatrix = false;
-    }
+    m_WorldToClipMatrix = GetProjectionMatrix() * GetWorldToCameraMatrix();
+    m_DirtyWorldToClipMatrix = false;
     return m_WorldToClipMatrix;
 }
 
-const Matrix4x4f& Camera::CameraToWorld() const
+const Matrix4x4f& Camera::UpdateCameraToWorld() const
 {
     const Matrix4x4f& worldToCamera = GetWorldToCameraMatrix();
     if (m_DirtyCameraToWorldMatrix)
@@ -744,10 +759,10 @@ Vector3f Camera::GetPosition() const
     return transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
 }
 
-Rectf Camera::GetCameraRect(bool zeroOrigin) const
+namespace
 {
-    const Rectf target = GetCameraTargetRect(*this, zeroOrigin);
-    const Rectf& v = m_NormalizedViewPortRect;
+Rectf CameraRectInTarget(const Rectf& target, const Rectf& v)
+{
     const float x0 = target.x + v.x * target.width, y0 = target.y + v.y * target.height;
     const float x1 = x0 + v.width * target.width, y1 = y0 + v.height * target.height;
     // Clipped to the target, never negative.
@@ -756,10 +771,26 @@ Rectf Camera::GetCameraRect(bool zeroOrigin) const
     const float cx1 = x1 < right ? x1 : right, cy1 = y1 < top ? y1 : top;
     return Rectf(cx0, cy0, cx1 > cx0 ? cx1 - cx0 : 0.0f, cy1 > cy0 ? cy1 - cy0 : 0.0f);
 }
+} // namespace
 
-RectT<int> Camera::GetScreenViewportRectInt() const
+Rectf Camera::GetCameraRect(bool zeroOrigin) const
 {
-    return RectfToRectInt(GetCameraRect(true));
+    if (zeroOrigin)
+        return GetScreenRects().camera;
+    return CameraRectInTarget(GetCameraTargetRect(*this, false), m_NormalizedViewPortRect);
+}
+
+const Camera::ScreenRects& Camera::UpdateScreenRects() const
+{
+    m_ScreenRects.camera = CameraRectInTarget(GetCameraTargetRect(*this, true), m_NormalizedViewPortRect);
+    m_ScreenRects.viewport = RectfToRectInt(m_ScreenRects.camera);
+    // A texture, buffers or display named as the target may resize or go away without the
+    // camera knowing; the window's changes are counted by the render manager.
+    const RenderSurfaceHandle color = m_TargetColorBuffers[0];
+    const bool window = m_TargetTexture.GetInstanceID() == 0 &&
+                        (!color.IsValid() || color.object->backBuffer) && m_TargetDisplay == 0;
+    m_ScreenRectsVersion = window ? RenderManager::GetWindowRectVersion() : 0;
+    return m_ScreenRects;
 }
 
 Rectf Camera::GetRenderRectangle() const
@@ -770,14 +801,11 @@ Rectf Camera::GetRenderRectangle() const
     return GetCameraRect(false);
 }
 
-Vector3f Camera::WorldToScreenPoint(const Vector3f& point, bool* projected) const
+void Camera::RefreshScreenProjection() const
 {
-    Vector3f out;
-    const bool ok = CameraProject(point, CameraToWorld(), GetWorldToClipMatrix(), GetScreenViewportRectInt(),
-                                  out, GetTargetTexture() != nullptr);
-    if (projected != nullptr)
-        *projected = ok;
-    return out;
+    const ScreenRects& rects = UpdateScreenRects();
+    PrepareCameraProjection(CameraToWorld(), GetWorldToClipMatrix(), rects.viewport, m_ScreenProjection);
+    m_ScreenProjectionVersion = m_ScreenRectsVersion;
 }
 
 Vector3f Camera::ScreenToWorldPoint(const Vector3f& point) const

@@ -5,6 +5,7 @@
 // per frame; a script may also render one on demand. Main thread only.
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -100,7 +101,11 @@ class Camera final : public Behaviour, public RenderManagerCamera
     void SetClearFlags(int flags) { m_ClearFlags = (UInt32)flags; }
     void SetCullingMask(UInt32 mask) { m_CullingMask = mask; }
     void SetEventMask(UInt32 mask) { m_EventMask = mask; }
-    void SetTargetDisplay(int display) { m_TargetDisplay = (UInt32)display; }
+    void SetTargetDisplay(int display)
+    {
+        m_TargetDisplay = (UInt32)display;
+        InvalidateScreenRects();
+    }
     void SetHDR(bool hdr) { m_HDR = hdr; }
     void SetRenderingPath(int path) { m_RenderingPath = path; }
     void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }
@@ -169,7 +174,10 @@ class Camera final : public Behaviour, public RenderManagerCamera
     // Rebuilt when implicit and dirty.
     const Matrix4x4f& GetWorldToCameraMatrix() const override;
     const Matrix4x4f& GetProjectionMatrix() const;
-    const Matrix4x4f& GetWorldToClipMatrix() const;
+    const Matrix4x4f& GetWorldToClipMatrix() const
+    {
+        return m_DirtyWorldToClipMatrix ? UpdateWorldToClipMatrix() : m_WorldToClipMatrix;
+    }
     // The full inverse of the world-to-camera matrix, kept until that matrix changes.
     Matrix4x4f GetCameraToWorldMatrix() const override;
     void GetClipToWorldMatrix(Matrix4x4f& out) const;
@@ -188,10 +196,21 @@ class Camera final : public Behaviour, public RenderManagerCamera
     // The viewport inside its target (render texture, buffers, display or window), clipped to it,
     // in pixels from the target's origin (or from zero).
     Rectf GetCameraRect(bool zeroOrigin) const;
-    RectT<int> GetScreenViewportRectInt() const;
+    RectT<int> GetScreenViewportRectInt() const { return GetScreenRects().viewport; }
     // The rectangle the camera draws into, in pixels of the current target.
     Rectf GetRenderRectangle() const;
-    Vector3f WorldToScreenPoint(const Vector3f& point, bool* projected = nullptr) const;
+    // Inline: scripts and the engine project many points in a row.
+    Vector3f WorldToScreenPoint(const Vector3f& point, bool* projected = nullptr) const
+    {
+        // One test and one rarely taken call, so that a caller's loop keeps its values in registers.
+        if (__builtin_expect(m_ScreenProjectionVersion != RenderManager::GetWindowRectVersion(), 0))
+            RefreshScreenProjection();
+        Vector3f out;
+        const bool ok = CameraProject(m_ScreenProjection, point, out);
+        if (projected != nullptr)
+            *projected = ok;
+        return out;
+    }
     Vector3f ScreenToWorldPoint(const Vector3f& point) const;
     Vector3f WorldToViewportPoint(const Vector3f& point) const;
     Vector3f ScreenToViewportPoint(const Vector3f& point) const;
@@ -221,9 +240,45 @@ class Camera final : public Behaviour, public RenderManagerCamera
     void DrawRenderers();
     void SetTargetTextureBuffers(RenderTexture* texture, int count, const RenderSurfaceHandle* colors,
                                  RenderSurfaceHandle depth, RenderTexture* owner);
-    void SetProjectionDirty() { m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true; }
+    void SetProjectionDirty()
+    {
+        m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true;
+        m_ScreenProjectionVersion = 0;
+    }
     float WorldSpaceLengthAt(float distance) const;
-    const Matrix4x4f& CameraToWorld() const;
+    const Matrix4x4f& UpdateWorldToClipMatrix() const;
+    bool CameraToWorldIsStale() const
+    {
+        return m_DirtyCameraToWorldMatrix || (m_ImplicitWorldToCameraMatrix && m_DirtyWorldToCameraMatrix);
+    }
+    const Matrix4x4f& CameraToWorld() const
+    {
+        return CameraToWorldIsStale() ? UpdateCameraToWorld() : m_CameraToWorldMatrix;
+    }
+    const Matrix4x4f& UpdateCameraToWorld() const;
+
+    // The camera rectangle from zero and its whole pixels.
+    struct ScreenRects
+    {
+        Rectf camera;
+        RectT<int> viewport;
+    };
+    // Kept while the target is the window (no target texture, buffers or display named) and
+    // neither the viewport, the target nor the render manager's window has changed; any other
+    // target is looked at on every call, since its texture or display may change on its own.
+    const ScreenRects& GetScreenRects() const
+    {
+        return m_ScreenRectsVersion == RenderManager::GetWindowRectVersion() ? m_ScreenRects
+                                                                             : UpdateScreenRects();
+    }
+    const ScreenRects& UpdateScreenRects() const;
+    // The screen rectangles and the projection of WorldToScreenPoint made from them and from the
+    // camera-to-world and world-to-clip matrices, brought up to date.
+    void RefreshScreenProjection() const;
+    // Every change of the viewport or the target calls the first, every change that makes a
+    // matrix dirty the second.
+    void InvalidateScreenRects() { m_ScreenRectsVersion = m_ScreenProjectionVersion = 0; }
+    void InvalidateScreenProjection() { m_ScreenProjectionVersion = 0; }
 
     UInt32 m_ClearFlags;
     ColorRGBAf m_BackGroundColor;
@@ -262,6 +317,12 @@ class Camera final : public Behaviour, public RenderManagerCamera
     mutable bool m_DirtyWorldToClipMatrix;
     mutable bool m_DirtySkyboxProjectionMatrix;
     mutable bool m_DirtyCameraToWorldMatrix;
+    mutable ScreenRects m_ScreenRects;
+    // The render manager's window version the rectangles were made under, 0 when they are not
+    // kept; the same for them and the two matrices of WorldToScreenPoint together.
+    mutable UInt32 m_ScreenRectsVersion;
+    mutable UInt32 m_ScreenProjectionVersion;
+    mutable CameraProjection m_ScreenProjection;
     bool m_ImplicitWorldToCameraMatrix;
     bool m_ImplicitProjectionMatrix;
     bool m_ImplicitSkyboxProjectionMatrix;

@@ -109,22 +109,31 @@ void SetGLViewport(const RectT<float>& rect)
     device.SetViewport(viewport);
 }
 
-bool CameraProject(const Vector3f& world, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
-                   const RectT<int>& viewport, Vector3f& out, bool)
+void PrepareCameraProjection(const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
+                             const RectT<int>& viewport, CameraProjection& out)
 {
-    const Vector4f clip = worldToClip.MultiplyVector4(Vector4f(world, 1.0f));
-    if (std::fabs(clip.w) <= 1e-7f)
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row)
+            out.columns[column][row] = worldToClip[column * 4 + row];
+    out.columns[0][2] = cameraToWorld[8];
+    out.columns[1][2] = cameraToWorld[9];
+    out.columns[2][2] = cameraToWorld[10];
+    out.columns[3][2] = -0.0f;
+    for (int axis = 0; axis < 3; ++axis)
     {
-        out = Vector3f(0.0f, 0.0f, 0.0f);
-        return false;
+        out.offsets[axis][0] = out.offsets[axis][1] = out.offsets[axis][3] = 0.0f;
+        out.offsets[axis][2] = cameraToWorld[12 + axis];
     }
-    const float invW = 1.0f / clip.w;
-    out.x = (float)viewport.x + (float)viewport.width * (clip.x * invW + 1.0f) * 0.5f;
-    out.y = (float)viewport.y + (float)viewport.height * (clip.y * invW + 1.0f) * 0.5f;
-    const Vector3f position(cameraToWorld[12], cameraToWorld[13], cameraToWorld[14]);
-    const Vector3f axisZ = cameraToWorld.GetAxisZ();
-    out.z = -Dot(world - position, axisZ);
-    return true;
+    out.origin[0] = (float)viewport.x;
+    out.origin[1] = (float)viewport.y;
+    out.size[0] = (float)viewport.width;
+    out.size[1] = (float)viewport.height;
+    out.origin[2] = out.origin[3] = out.size[2] = out.size[3] = 0.0f;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        out.ones[lane] = 1.0f;
+        out.halves[lane] = 0.5f;
+    }
 }
 
 bool CameraUnProject(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,

@@ -58,6 +58,7 @@ void RenderManager::InitializeClass()
     Assert(s_RenderManager == nullptr);
     if (s_RenderManager == nullptr)
         s_RenderManager = ORVEX_NEW(RenderManager, kMemRenderer)();
+    WindowRectMayHaveChanged();
 }
 
 void RenderManager::CleanupClass()
@@ -68,6 +69,7 @@ void RenderManager::CleanupClass()
     s_RenderManager->m_OnRenderObjectCallbacks.clear();
     ORVEX_DELETE(s_RenderManager, kMemRenderer);
     s_RenderManager = nullptr;
+    WindowRectMayHaveChanged();
 }
 
 Camera* RenderManager::ResolveCamera(int instanceID)
@@ -208,6 +210,7 @@ bool RenderManager::CanRenderCamera(const Camera* camera)
 void RenderManager::SetWindowRect(const Rectf& rect)
 {
     m_WindowRect = rect;
+    WindowRectMayHaveChanged();
     for (int id : m_OnScreenCameras)
         if (Camera* camera = ResolveCamera(id))
             camera->WindowSizeHasChanged();

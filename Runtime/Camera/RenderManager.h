@@ -61,6 +61,9 @@ class RenderManager
     // The window in pixels, from the platform's window code; the on-screen cameras are told.
     const Rectf& GetWindowRect() const { return m_WindowRect; }
     void SetWindowRect(const Rectf& rect);
+    // Changes whenever the window rectangle may have changed (it is set, or the render manager
+    // comes or goes): the cameras keep their window rectangles while it stays. Never 0.
+    static UInt32 GetWindowRectVersion() { return s_WindowRectVersion; }
     // Of the camera last set up.
     const RectT<int>& GetCurrentViewport() const { return m_CurrentViewport; }
     void SetCurrentViewport(const RectT<int>& viewport) { m_CurrentViewport = viewport; }
@@ -86,6 +89,11 @@ class RenderManager
     static void UpdateAllRenderers();
 
   private:
+    static void WindowRectMayHaveChanged()
+    {
+        s_WindowRectVersion = s_WindowRectVersion == 0xFFFFFFFFu ? 1 : s_WindowRectVersion + 1;
+    }
+    static inline UInt32 s_WindowRectVersion = 1; // main thread
     RenderObjectList m_OnRenderObjectCallbacks;
     CameraContainer m_OnScreenCameras;
     CameraContainer m_OffScreenCameras;

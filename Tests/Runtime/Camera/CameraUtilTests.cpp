@@ -53,6 +53,82 @@ struct CameraUtilProjection
     }
 };
 
+// The projection laid out for many points against the plain per-component formula, bit for bit:
+// x = viewport.x + viewport.width * (clip.x / clip.w + 1) * 0.5 (y alike) and
+// z = -(world - camera position) . camera z axis, signs of zero included.
+TEST(CameraUtil, PreparedProjectionIsThePlainFormulaBitForBit)
+{
+    Matrix4x4f cameraToWorld;
+    cameraToWorld.SetTRS(Vector3f(1.5f, -2.0f, 3.25f), Quaternionf(0.1f, 0.3f, -0.2f, 0.92736185f),
+                         Vector3f(1, 1, 1));
+    Matrix4x4f worldToCamera;
+    Matrix4x4f::Invert_Full(cameraToWorld, worldToCamera);
+    Matrix4x4f perspective, orthographic;
+    perspective.SetPerspective(63.0f, 1.37f, 0.3f, 1000.0f);
+    orthographic.SetOrtho(-4, 4, -3, 3, 0.3f, 100.0f);
+    struct Case
+    {
+        const Matrix4x4f* projection;
+        RectT<int> viewport;
+        Vector3f world;
+    };
+    const Vector3f axis = cameraToWorld.GetAxisZ();
+    const Vector3f position = cameraToWorld.GetPosition();
+    const Case cases[] = {
+        {&perspective, RectT<int>(10, 20, 640, 480), Vector3f(0.3f, -0.7f, 12.0f)},
+        {&perspective, RectT<int>(-7, 3, 333, 17), Vector3f(-40.0f, 25.0f, -300.0f)},
+        {&perspective, RectT<int>(0, 0, 1, 1), position - axis * 5.0f},    // behind: negative z
+        {&perspective, RectT<int>(0, 0, 64, 64), position + axis * 1e-7f}, // on the camera plane
+        {&orthographic, RectT<int>(0, 0, 800, 600), Vector3f(2.0f, 1.0f, -9.0f)},
+        {&orthographic, RectT<int>(5, 5, 100, 50), position}, // distance exactly 0
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.world.x);
+        const Matrix4x4f worldToClip = *c.projection * worldToCamera;
+        Vector3f expected(0, 0, 0);
+        const Vector4f clip = worldToClip.MultiplyVector4(Vector4f(c.world, 1.0f));
+        const bool expectedOk = std::fabs(clip.w) > 1e-7f;
+        if (expectedOk)
+        {
+            expected.x = (float)c.viewport.x + (float)c.viewport.width * (clip.x / clip.w + 1.0f) * 0.5f;
+            expected.y = (float)c.viewport.y + (float)c.viewport.height * (clip.y / clip.w + 1.0f) * 0.5f;
+            expected.z = -Dot(c.world - position, axis);
+        }
+        Vector3f actual(1, 1, 1);
+        EXPECT_EQ(expectedOk, CameraProject(c.world, cameraToWorld, worldToClip, c.viewport, actual, false));
+        EXPECT_EQ(0, std::memcmp(&expected, &actual, sizeof(Vector3f)))
+            << actual.x << " " << actual.y << " " << actual.z << " against " << expected.x << " "
+            << expected.y << " " << expected.z;
+    }
+
+    // The camera-plane test at its edges, with clip w the point's z: |w| <= 1e-7 fails, the next
+    // float out projects, and so does a NaN, which no comparison puts on the plane.
+    Matrix4x4f wIsZ;
+    wIsZ.SetIdentity();
+    wIsZ[15] = 0.0f;
+    wIsZ[11] = 1.0f;
+    const float above = std::nextafter(1e-7f, 1.0f);
+    struct Edge
+    {
+        float z;
+        bool projected;
+    };
+    const Edge edges[] = {{1e-7f, false},  {-1e-7f, false}, {0.0f, false},  {-0.0f, false},
+                          {1e-30f, false}, {above, true},   {-above, true}, {std::nanf(""), true}};
+    for (const Edge& e : edges)
+    {
+        SCOPED_TRACE(e.z);
+        Vector3f out(1, 1, 1);
+        EXPECT_EQ(e.projected, CameraProject(Vector3f(1, 2, e.z), Matrix4x4f::identity, wIsZ,
+                                             RectT<int>(0, 0, 8, 8), out, false));
+        if (!e.projected)
+        {
+            EXPECT_EQ(Vector3f(0, 0, 0), out);
+        }
+    }
+}
+
 TEST(CameraUtil, ProjectAndUnprojectMeetAtTheDepthAsked)
 {
     CameraUtilProjection f;
