@@ -45,6 +45,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <cstdio>
@@ -111,6 +112,7 @@ void RegisterClasses()
     InstallTexture2DClass();
     InstallMeshClass();
     InstallCameraClass();
+    InstallFontClass();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
