@@ -51,7 +51,7 @@ class DynamicFontData
 // The object of the instance ID when it is loaded or can be loaded and is a T; else null.
 template <class T> T* ResolveFontObject(int instanceID)
 {
-    Object* object = ReadObjectFromPersistentManager(instanceID);
+    Object* object = PPtr<Object>(instanceID);
     return object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), T::GetClassIDStatic())
                ? static_cast<T*>(object)
                : nullptr;

@@ -142,7 +142,7 @@ void Font::Reset()
 
 PPtr<Texture> Font::GetTexture() const
 {
-    if (ReadObjectFromPersistentManager(m_Texture.GetInstanceID()) != nullptr)
+    if (static_cast<Object*>(PPtr<Object>(m_Texture.GetInstanceID())) != nullptr)
         return m_Texture;
     if (Orvex::Material* material = ResolveFontObject<Orvex::Material>(m_DefaultMaterial.GetInstanceID()))
     {

@@ -197,6 +197,8 @@ class Font : public NamedObject
     DynamicFontData* GetDynamicData() const { return m_DynamicData; }
 
   private:
+    friend struct FontPackingState; // tests set packing states packing itself never reaches
+
     // The lookup key of a code: size and style normalised, case folded, offset applied.
     unsigned NormalizeKey(unsigned code, int& size, unsigned& style) const;
     const CharacterInfo* FindSorted(unsigned index, int size, unsigned style) const;
