@@ -179,6 +179,8 @@ class Font : public NamedObject
     const std::vector<CharacterInfo>& GetAsciiCache() const { return m_AsciiCache; }
     std::vector<UInt8>& GetFontData() { return m_FontData; }
     const std::vector<std::string>& GetFontNames() const { return m_FontNames; }
+    // The stored names as they are, for writers; SetFontNames is the run-time change.
+    std::vector<std::string>& GetFontNames() { return m_FontNames; }
     std::vector<PPtr<Font>>& GetFallbackFonts() { return m_FallbackFonts; }
     const std::vector<IntRect>& GetUsedRects() const { return m_UsedRects; }
     const std::set<TexturePosition>& GetTexturePositions() const { return m_TexturePositions; }
