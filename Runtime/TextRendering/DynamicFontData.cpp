@@ -29,6 +29,23 @@ const int kMaxGlyphPixelSize = 4096;
 
 FT_MemoryRec_ s_FreeTypeMemory = {nullptr, FTAlloc, FTFree, FTRealloc};
 
+// Sets the face to size pixels at 72 dpi unless it is already there: a size request redoes the
+// face's scaled metrics, which costs as much as a small glyph. The size set last is kept in the
+// face's client data, which FreeType leaves alone.
+bool SetFacePixelSize(FT_Face face, int size)
+{
+    if (face->generic.finalizer == nullptr && (intptr_t)face->generic.data == size)
+        return true;
+    if (FT_Set_Char_Size(face, 0, (FT_F26Dot6)size * 64, 72, 72) != 0)
+    {
+        face->generic.data = nullptr;
+        return false;
+    }
+    face->generic.data = (void*)(intptr_t)size;
+    face->generic.finalizer = nullptr;
+    return true;
+}
+
 void LogFaceError(const char* message)
 {
     DebugStringToFile(message, 0, "", 0, kLogModeError);
@@ -126,7 +143,7 @@ bool DynamicFontData::GetFontMetricsForFace(std::vector<std::string> names, int 
         FT_Face face = GetFaceForFontRef(FontRef(name, 0), fallbackFonts);
         if (face == nullptr)
             continue;
-        if (FT_Set_Pixel_Sizes(face, (FT_UInt)size, 0) != 0 || face->units_per_EM == 0)
+        if (!SetFacePixelSize(face, size) || face->units_per_EM == 0)
             return false;
         const float ppem = (float)face->size->metrics.y_ppem;
         ascent = (float)face->ascender * ppem / (float)face->units_per_EM;
@@ -180,7 +197,7 @@ const UInt8* Font::GetCharacterBitmap(unsigned& width, unsigned& height, unsigne
     matrix.yx = 0;
     matrix.yy = 0x10000;
     FT_Set_Transform(face, &matrix, nullptr);
-    if (FT_Set_Char_Size(face, 0, (FT_F26Dot6)size * 64, 72, 72) != 0)
+    if (!SetFacePixelSize(face, size))
         return nullptr;
     const FT_UInt glyphIndex = FT_Get_Char_Index(face, code);
     if (glyphIndex == 0)

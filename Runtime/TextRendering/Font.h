@@ -207,6 +207,9 @@ class Font : public NamedObject
     CharacterInfo* FindSorted(unsigned index, int size, unsigned style);
     // Completes a grid font read from an old version (m_PixelScale negative).
     void CompleteGridFontConversion();
+    void AddUsedRect(const IntRect& cell);
+    // Moves a free cell of the current block towards its corner, never onto x 0 or y 0.
+    void SlideCell(IntRect& cell) const;
     // Keeps what loading may leave out of range from shrinking cells below their bitmaps.
     void ClampPackingSettings();
 
@@ -228,6 +231,8 @@ class Font : public NamedObject
     std::vector<std::string> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;
     std::vector<IntRect> m_UsedRects;
+    // m_UsedRects' edges side by side (x0, y0, x1, y1), for the overlap scans.
+    std::vector<int> m_UsedX0, m_UsedY0, m_UsedX1, m_UsedY1;
     std::set<TexturePosition> m_TexturePositions;
     std::set<TexturePosition>::iterator m_CurrentPosition;
     unsigned m_TexWidth, m_TexHeight;

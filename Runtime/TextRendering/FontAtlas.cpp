@@ -35,11 +35,14 @@ void WriteAtlasPixels(Texture2D& texture, const UInt8* pixels, int x, int y, int
                                                   kTexFormatAlpha8, AtlasUploadColorSpace(texture));
         return;
     }
+    // Both sides are "Alpha 8": the clipped rows are copied as they are.
     ImageReference image;
-    if (!texture.GetWriteImageReference(&image, 0, 0))
+    if (!texture.GetWriteImageReference(&image, 0, 0) || image.GetFormat() != kTexFormatAlpha8)
         return;
-    ImageReference source(w, h, w, kTexFormatAlpha8, const_cast<UInt8*>(pixels));
-    image.ClipImage(x, y, w, h).BlitImage(source);
+    const ImageReference target = image.ClipImage(x, y, w, h);
+    for (int row = 0; row < target.GetHeight(); ++row)
+        memcpy(target.GetImageData() + (size_t)row * target.GetRowBytes(), pixels + (size_t)row * w,
+               (size_t)target.GetWidth());
 }
 } // namespace
 
@@ -74,27 +77,26 @@ bool Font::ResetCachedTexture()
             return false;
         texture->UpdateImageData();
     }
-    const size_t bytes = (size_t)m_TexWidth * m_TexHeight;
-    UInt8* zeros = static_cast<UInt8*>(ORVEX_MALLOC(kMemTempAlloc, bytes));
-    if (zeros != nullptr)
+    if (!inMemory)
     {
-        memset(zeros, 0, bytes);
-        if (!inMemory)
+        const size_t bytes = (size_t)m_TexWidth * m_TexHeight;
+        UInt8* zeros = static_cast<UInt8*>(ORVEX_MALLOC(kMemTempAlloc, bytes));
+        if (zeros != nullptr && IsGfxDevice())
         {
-            if (IsGfxDevice())
-                GetGfxDevice().UploadTextureSubData2D(texture->GetTextureID(), zeros, (int)bytes, 0, 0, 0,
-                                                      (int)m_TexWidth, (int)m_TexHeight, kTexFormatAlpha8,
-                                                      AtlasUploadColorSpace(*texture));
-        }
-        else
-        {
-            ImageReference image;
-            if (texture->GetWriteImageReference(&image, 0, 0))
-                image.BlitImage(ImageReference((int)m_TexWidth, (int)m_TexHeight, (int)m_TexWidth, kTexFormatAlpha8,
-                                               zeros));
-            texture->UpdateImageData();
+            memset(zeros, 0, bytes);
+            GetGfxDevice().UploadTextureSubData2D(texture->GetTextureID(), zeros, (int)bytes, 0, 0, 0, (int)m_TexWidth,
+                                                  (int)m_TexHeight, kTexFormatAlpha8, AtlasUploadColorSpace(*texture));
         }
         ORVEX_FREE(kMemTempAlloc, zeros);
+    }
+    else
+    {
+        // The image is the texture's size in "Alpha 8": cleared in place.
+        ImageReference image;
+        if (texture->GetWriteImageReference(&image, 0, 0))
+            for (int row = 0; row < image.GetHeight(); ++row)
+                memset(image.GetImageData() + (size_t)row * image.GetRowBytes(), 0, (size_t)image.GetWidth());
+        texture->UpdateImageData();
     }
     ResetPackingData();
     m_PackingBlockIndex = 0;
@@ -107,7 +109,20 @@ void Font::ResetPackingData()
     m_TexturePositions.clear();
     m_TexturePositions.insert(TexturePosition{0, 0});
     m_UsedRects.clear();
+    m_UsedX0.clear();
+    m_UsedY0.clear();
+    m_UsedX1.clear();
+    m_UsedY1.clear();
     m_CurrentPosition = m_TexturePositions.begin();
+}
+
+void Font::AddUsedRect(const IntRect& cell)
+{
+    m_UsedRects.push_back(cell);
+    m_UsedX0.push_back(cell.x);
+    m_UsedY0.push_back(cell.y);
+    m_UsedX1.push_back(cell.x + cell.width);
+    m_UsedY1.push_back(cell.y + cell.height);
 }
 
 bool Font::IsRectFree(const IntRect& r) const
@@ -115,13 +130,46 @@ bool Font::IsRectFree(const IntRect& r) const
     const long long block = m_PackingBlockSize;
     if (r.x < 0 || r.y < 0 || (long long)r.x + r.width > block || (long long)r.y + r.height > block)
         return false;
-    for (const IntRect& used : m_UsedRects)
+    // Without early exit, so that the scan runs four cells at a time.
+    const int x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    const int* ux0 = m_UsedX0.data();
+    const int* uy0 = m_UsedY0.data();
+    const int* ux1 = m_UsedX1.data();
+    const int* uy1 = m_UsedY1.data();
+    const size_t count = m_UsedX0.size();
+    int overlaps = 0;
+    for (size_t i = 0; i < count; ++i)
+        overlaps |= (x0 < ux1[i]) & (ux0[i] < x1) & (y0 < uy1[i]) & (uy0[i] < y1);
+    return overlaps == 0;
+}
+
+void Font::SlideCell(IntRect& cell) const
+{
+    // A free cell slides left pixel by pixel until the next step would overlap a cell or reach
+    // x 0; that is where the nearest cell beside it on its rows ends, or x 1. Then up likewise.
+    const size_t count = m_UsedX0.size();
+    if (cell.x > 0)
     {
-        if (r.x < used.x + used.width && used.x < r.x + r.width && r.y < used.y + used.height &&
-            used.y < r.y + r.height)
-            return false;
+        const int y0 = cell.y, y1 = cell.y + cell.height, x = cell.x;
+        int stop = 1;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const int edge = (m_UsedY0[i] < y1) & (y0 < m_UsedY1[i]) & (m_UsedX1[i] <= x) ? m_UsedX1[i] : 1;
+            stop = std::max(stop, edge);
+        }
+        cell.x = std::min(cell.x, stop);
     }
-    return true;
+    if (cell.y > 0)
+    {
+        const int x0 = cell.x, x1 = cell.x + cell.width, y = cell.y;
+        int stop = 1;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const int edge = (m_UsedX0[i] < x1) & (x0 < m_UsedX1[i]) & (m_UsedY1[i] <= y) ? m_UsedY1[i] : 1;
+            stop = std::max(stop, edge);
+        }
+        cell.y = std::min(cell.y, stop);
+    }
 }
 
 bool Font::AddCharacterToTexture(unsigned code, int size, unsigned style)
@@ -192,23 +240,8 @@ bool Font::AddCharacterToTexture(unsigned code, int size, unsigned style)
     }
 
     IntRect cell = {chosen->x, chosen->y, cw, ch};
-    for (;;)
-    {
-        IntRect left = cell;
-        --left.x;
-        if (left.x <= 0 || !IsRectFree(left))
-            break;
-        cell = left;
-    }
-    for (;;)
-    {
-        IntRect up = cell;
-        --up.y;
-        if (up.y <= 0 || !IsRectFree(up))
-            break;
-        cell = up;
-    }
-    m_UsedRects.push_back(cell);
+    SlideCell(cell);
+    AddUsedRect(cell);
     m_CurrentPosition = m_TexturePositions.erase(chosen);
     m_TexturePositions.insert(TexturePosition{cell.x + cw, cell.y});
     m_TexturePositions.insert(TexturePosition{cell.x, cell.y + ch});
