@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/StoredRectf.h"
 #include "Runtime/Misc/GameTime.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -24,21 +25,6 @@ namespace
 const size_t kStoredCharacterInfoSize = 44;
 // Cells narrower than their bitmaps would overlap; the settings come from files.
 const int kMaxCharacterSpacing = 64;
-
-// The stored form of a rectangle of the glyph table.
-struct FontRectf
-{
-    Rectf& rect;
-    static const char* GetTypeString() { return "Rectf"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(rect.x, "x");
-        transfer.Transfer(rect.y, "y");
-        transfer.Transfer(rect.width, "width");
-        transfer.Transfer(rect.height, "height");
-    }
-};
 
 // A stored float size as the integer field: truncated toward zero, out-of-range values clamped.
 int TruncateFontSize(float value)
@@ -71,9 +57,9 @@ template <class TransferFunction> void CharacterInfo::Transfer(TransferFunction&
 {
     transfer.SetVersion(2);
     transfer.Transfer(index, "index");
-    FontRectf uvRect = {uv};
+    StoredRectf uvRect = {uv};
     transfer.Transfer(uvRect, "uv");
-    FontRectf vertRect = {vert};
+    StoredRectf vertRect = {vert};
     transfer.Transfer(vertRect, "vert");
     transfer.Transfer(width, "width");
     transfer.Transfer(flipped, "flipped");

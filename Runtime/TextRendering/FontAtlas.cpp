@@ -143,33 +143,31 @@ bool Font::IsRectFree(const IntRect& r) const
     return overlaps == 0;
 }
 
+namespace
+{
+// How far a free cell at position p along one axis slides towards 0: to the far edge of the
+// nearest cell before it among those sharing its span [s0, s1) on the other axis, or 1.
+int SlideStop(int p, int s0, int s1, const std::vector<int>& start, const std::vector<int>& end,
+              const std::vector<int>& spanStart, const std::vector<int>& spanEnd)
+{
+    int stop = 1;
+    for (size_t i = 0; i < start.size(); ++i)
+    {
+        const int edge = (spanStart[i] < s1) & (s0 < spanEnd[i]) & (end[i] <= p) ? end[i] : 1;
+        stop = std::max(stop, edge);
+    }
+    return std::min(p, stop);
+}
+} // namespace
+
 void Font::SlideCell(IntRect& cell) const
 {
-    // A free cell slides left pixel by pixel until the next step would overlap a cell or reach
-    // x 0; that is where the nearest cell beside it on its rows ends, or x 1. Then up likewise.
-    const size_t count = m_UsedX0.size();
+    // Pixel by pixel, a cell slides until the next step would overlap a cell or reach 0: left
+    // first, then up.
     if (cell.x > 0)
-    {
-        const int y0 = cell.y, y1 = cell.y + cell.height, x = cell.x;
-        int stop = 1;
-        for (size_t i = 0; i < count; ++i)
-        {
-            const int edge = (m_UsedY0[i] < y1) & (y0 < m_UsedY1[i]) & (m_UsedX1[i] <= x) ? m_UsedX1[i] : 1;
-            stop = std::max(stop, edge);
-        }
-        cell.x = std::min(cell.x, stop);
-    }
+        cell.x = SlideStop(cell.x, cell.y, cell.y + cell.height, m_UsedX0, m_UsedX1, m_UsedY0, m_UsedY1);
     if (cell.y > 0)
-    {
-        const int x0 = cell.x, x1 = cell.x + cell.width, y = cell.y;
-        int stop = 1;
-        for (size_t i = 0; i < count; ++i)
-        {
-            const int edge = (m_UsedX0[i] < x1) & (x0 < m_UsedX1[i]) & (m_UsedY1[i] <= y) ? m_UsedY1[i] : 1;
-            stop = std::max(stop, edge);
-        }
-        cell.y = std::min(cell.y, stop);
-    }
+        cell.y = SlideStop(cell.y, cell.x, cell.x + cell.width, m_UsedY0, m_UsedY1, m_UsedX0, m_UsedX1);
 }
 
 bool Font::AddCharacterToTexture(unsigned code, int size, unsigned style)

@@ -9,7 +9,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacheReader.h"
+#include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
@@ -19,8 +19,8 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Fuzz/FuzzSupport.h"
 
-#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -45,11 +45,6 @@ enum
 // Larger sizes only make FreeType slower, not the code under test different.
 const int kMaxWalkedSize = 64;
 
-bool SilenceFontLogs(LogType, const char*, va_list)
-{
-    return false;
-}
-
 TypeTree* s_FontTree = nullptr;
 
 Font* NewFont()
@@ -57,20 +52,24 @@ Font* NewFont()
     return static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
 }
 
-template <bool kSwap> void ReadStreamedFont(Font& font, const dynamic_array<UInt8>& bytes)
+template <bool kSwap> void ReadStreamedFont(Font& font, const UInt8* data, size_t size)
 {
-    MemoryCacheReader source(bytes);
+    InPlaceBlocks blocks(data, size);
+    MemoryCacherReadBlocks source(blocks.blocks.empty() ? nullptr : blocks.blocks.data(), size,
+                                  InPlaceBlocks::kBlockSize);
     StreamedBinaryRead<kSwap> reader;
-    reader.Init(kTransferFromSerializedFile, nullptr, kMemBaseObject).InitRead(source, 0, bytes.size());
+    reader.Init(kTransferFromSerializedFile, nullptr, kMemBaseObject).InitRead(source, 0, size);
     font.VirtualRedirectTransfer(reader);
     reader.GetCachedReader().End();
 }
 
-void ReadTreeFont(Font& font, const dynamic_array<UInt8>& bytes, int flags)
+void ReadTreeFont(Font& font, const UInt8* data, size_t size, int flags)
 {
-    MemoryCacheReader source(bytes);
+    InPlaceBlocks blocks(data, size);
+    MemoryCacherReadBlocks source(blocks.blocks.empty() ? nullptr : blocks.blocks.data(), size,
+                                  InPlaceBlocks::kBlockSize);
     SafeBinaryRead reader;
-    reader.Init(s_FontTree->Root(), 0, (SInt64)bytes.size(), flags, kMemBaseObject).InitRead(source, 0, bytes.size());
+    reader.Init(s_FontTree->Root(), 0, (SInt64)size, flags, kMemBaseObject).InitRead(source, 0, size);
     font.VirtualRedirectTransfer(reader);
     reader.GetCachedReader().End();
 }
@@ -111,17 +110,6 @@ void WalkFont(Font& font)
     }
     font.GrowTexture(font.GetFontSize());
     font.ResetCachedTexture();
-}
-
-void WriteSeed(const std::string& folder, const char* name, UInt8 mode, const dynamic_array<UInt8>& bytes)
-{
-    dynamic_array<UInt8> seed(kMemTempAlloc);
-    seed.push_back(mode);
-    seed.insert(seed.end(), bytes.begin(), bytes.end());
-    FILE* file = fopen((folder + "/" + name).c_str(), "wb");
-    if (file == nullptr || fwrite(seed.data(), 1, seed.size(), file) != seed.size())
-        abort();
-    fclose(file);
 }
 
 template <bool kSwap> dynamic_array<UInt8> WriteFont(Font& font)
@@ -179,10 +167,10 @@ void WriteSeeds(const std::string& folder)
         const std::string name = seed.name;
         const dynamic_array<UInt8> plain = WriteFont<false>(*seed.font);
         const dynamic_array<UInt8> swapped = WriteFont<true>(*seed.font);
-        WriteSeed(folder, (name + "-streamed").c_str(), kStreamedNative, plain);
-        WriteSeed(folder, (name + "-tree").c_str(), kTreeNative, plain);
-        WriteSeed(folder, (name + "-streamed-swapped").c_str(), kStreamedSwapped, swapped);
-        WriteSeed(folder, (name + "-tree-swapped").c_str(), kTreeSwapped, swapped);
+        WriteFuzzSeed(folder, (name + "-streamed").c_str(), kStreamedNative, plain);
+        WriteFuzzSeed(folder, (name + "-tree").c_str(), kTreeNative, plain);
+        WriteFuzzSeed(folder, (name + "-streamed-swapped").c_str(), kStreamedSwapped, swapped);
+        WriteFuzzSeed(folder, (name + "-tree-swapped").c_str(), kTreeSwapped, swapped);
     }
     UnloadObject(font);
     UnloadObject(dynamic);
@@ -191,10 +179,10 @@ void WriteSeeds(const std::string& folder)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Only a font's own faces: the installed fonts are not scanned.
-    setenv("ORVEX_FONT_DIRS", "/nonexistent", 1);
+    // The installed fonts are the DejaVu ones only: scanned once, then rendered from by name.
+    setenv("ORVEX_FONT_DIRS", "/usr/share/fonts/truetype/dejavu", 1);
     MemoryManager::StaticInitialize();
-    SetLogEntryHandler(SilenceFontLogs);
+    SetLogEntryHandler(SilenceFuzzLogs);
     BaseObjectManager::StaticInitialize();
     InstallFontClass();
     RegisterAllClasses();
@@ -219,19 +207,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const UInt8 mode = data[0] & 3;
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    bytes.assign(data + 1, data + size);
     Font* font = NewFont();
     switch (mode)
     {
         case kStreamedNative:
-            ReadStreamedFont<false>(*font, bytes);
+            ReadStreamedFont<false>(*font, data + 1, size - 1);
             break;
         case kStreamedSwapped:
-            ReadStreamedFont<true>(*font, bytes);
+            ReadStreamedFont<true>(*font, data + 1, size - 1);
             break;
         default:
-            ReadTreeFont(*font, bytes, mode == kTreeSwapped ? kTransferSwapBytes : 0);
+            ReadTreeFont(*font, data + 1, size - 1, mode == kTreeSwapped ? kTransferSwapBytes : 0);
             break;
     }
     WalkFont(*font);
