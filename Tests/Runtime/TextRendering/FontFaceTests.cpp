@@ -1,8 +1,10 @@
+#include "Tests/Common/TemporaryFolder.h"
 #include "Tests/Runtime/TextRendering/FontTestFixture.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fstream>
 #include <set>
 
 namespace
@@ -133,6 +135,30 @@ TEST_F(FontFaceTests, FacesComeFromTheNamesTheirStylesAndTheFallbacks)
     const size_t opened = data.GetFaces().size();
     data.GetFaceForCharacter({"DejaVu Sans"}, none, 0, 'H');
     EXPECT_EQ(opened, data.GetFaces().size());
+}
+
+TEST_F(FontFaceTests, AnInstalledFaceThatFailsToOpenIsRememberedAndNotTriedAgain)
+{
+    const std::string folder = MakeTemporaryFolder("fonts");
+    const std::string path = folder + "/Sans.ttf";
+    {
+        const std::vector<UInt8> bytes = ReadFontFile(std::string(kDejaVuFolder) + "/DejaVuSans.ttf");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    setenv("ORVEX_FONT_DIRS", folder.c_str(), 1);
+    ORVEX_DELETE(gOSFontMap, kMemFont);
+    ASSERT_NE(nullptr, FindOSFont(FontRef("DejaVu Sans", 0)));
+    // The file goes after the scan: opening it fails, and the failure stays in the font's map.
+    remove(path.c_str());
+    TextRenderingPrivate::DynamicFontData data;
+    const std::vector<PPtr<Font>> none;
+    EXPECT_EQ(nullptr, data.GetFaceForFontRef(FontRef("DejaVu Sans", 0), none));
+    ASSERT_EQ(1u, data.GetFaces().count(FontRef("DejaVu Sans", 0)));
+    EXPECT_EQ(nullptr, data.GetFaces().at(FontRef("DejaVu Sans", 0)));
+    // A key no installed font has adds nothing.
+    EXPECT_EQ(nullptr, data.GetFaceForFontRef(FontRef("Nothing", 0), none));
+    EXPECT_EQ(1u, data.GetFaces().size());
+    RemoveTemporaryFolder(folder);
 }
 
 TEST_F(FontFaceTests, OwnFacesAreOpenedOnceAndFallbackFontsLendTheirs)
