@@ -42,8 +42,8 @@ const unsigned kFirstPrintable = 32, kLastPrintable = 126;
 class QuietDevice : public RecordingGfxDevice
 {
   public:
-    void UploadTexture2D(TextureID, TextureDimension, const unsigned char*, int, int, int, TextureFormat, int, unsigned,
-                         TextureUsageMode, TextureColorSpace) override
+    void UploadTexture2D(TextureID, TextureDimension, const unsigned char*, int, int, int, TextureFormat, int,
+                         unsigned, TextureUsageMode, TextureColorSpace) override
     {
     }
 };
@@ -75,7 +75,8 @@ struct TextBenchFixture
 
         std::ifstream in(kDejaVuSans, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        font = static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        font = static_cast<Font*>(
+            Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
         font->Reset();
         font->SetConvertCase(Font::kConvertCaseDynamic);
         font->SetFontSize(16);
@@ -110,7 +111,8 @@ void BM_GlyphRenderOrvex(benchmark::State& state)
                 unsigned width = 0, height = 0, pitch = 0;
                 Rectf rect;
                 float advance = 0;
-                benchmark::DoNotOptimize(font.GetCharacterBitmap(width, height, pitch, rect, advance, c, size, 0));
+                benchmark::DoNotOptimize(
+                    font.GetCharacterBitmap(width, height, pitch, rect, advance, c, size, 0));
             }
     }
     state.SetItemsProcessed(state.iterations() * 3 * (kLastPrintable - kFirstPrintable + 1));
@@ -152,7 +154,8 @@ void BM_GlyphAtlasFillOrvex(benchmark::State& state)
 void BM_GlyphAtlasFillStbRectPack(benchmark::State& state)
 {
     FT_Face face = GetTextBenchFixture().face;
-    const int glyphs = (int)(sizeof(kAtlasSizes) / sizeof(kAtlasSizes[0])) * (kLastPrintable - kFirstPrintable + 1);
+    const int glyphs =
+        (int)(sizeof(kAtlasSizes) / sizeof(kAtlasSizes[0])) * (kLastPrintable - kFirstPrintable + 1);
     std::vector<UInt8> atlas((size_t)kAtlasSide * kAtlasSide);
     std::vector<std::vector<UInt8>> bitmaps((size_t)glyphs);
     std::vector<int> pitches((size_t)glyphs);
@@ -183,8 +186,8 @@ void BM_GlyphAtlasFillStbRectPack(benchmark::State& state)
             abort();
         for (const stbrp_rect& r : rects)
             for (int y = 0; y < r.h - 1; ++y)
-                memcpy(&atlas[(size_t)(r.y + y) * kAtlasSide + r.x], &bitmaps[r.id][(size_t)y * pitches[r.id]],
-                       (size_t)(r.w - 1));
+                memcpy(&atlas[(size_t)(r.y + y) * kAtlasSide + r.x],
+                       &bitmaps[r.id][(size_t)y * pitches[r.id]], (size_t)(r.w - 1));
         benchmark::DoNotOptimize(atlas.data());
     }
 }

@@ -97,7 +97,8 @@ FT_Face DynamicFontData::GetFaceForFontRef(const FontRef& ref, const std::vector
 }
 
 FT_Face DynamicFontData::GetFaceForCharacterIfAvailableInFont(const FontRef& ref,
-                                                              const std::vector<PPtr<Font>>& fallbackFonts, unsigned ch)
+                                                              const std::vector<PPtr<Font>>& fallbackFonts,
+                                                              unsigned ch)
 {
     FT_Face face = GetFaceForFontRef(ref, fallbackFonts);
     if (face != nullptr && FT_Get_Char_Index(face, ch) != 0)
@@ -111,7 +112,8 @@ FT_Face DynamicFontData::GetFaceForCharacterIfAvailableInFont(const FontRef& ref
 }
 
 FT_Face DynamicFontData::GetFaceForCharacter(const std::vector<std::string>& names,
-                                             const std::vector<PPtr<Font>>& fallbackFonts, unsigned style, unsigned ch)
+                                             const std::vector<PPtr<Font>>& fallbackFonts, unsigned style,
+                                             unsigned ch)
 {
     for (const std::string& name : names)
     {
@@ -123,11 +125,13 @@ FT_Face DynamicFontData::GetFaceForCharacter(const std::vector<std::string>& nam
             strippedStyle |= 1;
         if (StripFirst(stripped, " Italic"))
             strippedStyle |= 2;
-        if (FT_Face face = GetFaceForCharacterIfAvailableInFont(FontRef(stripped, (int)strippedStyle), fallbackFonts, ch))
+        if (FT_Face face = GetFaceForCharacterIfAvailableInFont(FontRef(stripped, (int)strippedStyle),
+                                                                fallbackFonts, ch))
             return face;
     }
     for (const std::string& family : GetFallbacks())
-        if (FT_Face face = GetFaceForCharacterIfAvailableInFont(FontRef(family, (int)style), fallbackFonts, ch))
+        if (FT_Face face =
+                GetFaceForCharacterIfAvailableInFont(FontRef(family, (int)style), fallbackFonts, ch))
             return face;
     return nullptr;
 }
@@ -157,24 +161,24 @@ int GetLoadTarget(int size, int renderingMode)
 {
     switch (renderingMode)
     {
-        case 0:
-            return FT_LOAD_NO_HINTING;
-        case 1:
-            return FT_LOAD_DEFAULT;
-        case 2:
-            return FT_LOAD_TARGET_MONO;
-        case 3:
-            if (antiAliasingTreshold < 0)
-                antiAliasingTreshold = kDefaultAntiAliasingThreshold;
-            return size > antiAliasingTreshold ? FT_LOAD_NO_HINTING : FT_LOAD_TARGET_MONO;
-        default:
-            LogFaceError("Unknown font rendering mode.");
-            return FT_LOAD_NO_HINTING;
+    case 0:
+        return FT_LOAD_NO_HINTING;
+    case 1:
+        return FT_LOAD_DEFAULT;
+    case 2:
+        return FT_LOAD_TARGET_MONO;
+    case 3:
+        if (antiAliasingTreshold < 0)
+            antiAliasingTreshold = kDefaultAntiAliasingThreshold;
+        return size > antiAliasingTreshold ? FT_LOAD_NO_HINTING : FT_LOAD_TARGET_MONO;
+    default:
+        LogFaceError("Unknown font rendering mode.");
+        return FT_LOAD_NO_HINTING;
     }
 }
 
-const UInt8* Font::GetCharacterBitmap(unsigned& width, unsigned& height, unsigned& pitch, Rectf& rect, float& advance,
-                                      unsigned code, int size, unsigned style)
+const UInt8* Font::GetCharacterBitmap(unsigned& width, unsigned& height, unsigned& pitch, Rectf& rect,
+                                      float& advance, unsigned code, int size, unsigned style)
 {
     if (size == 0)
         size = m_FontSize;
@@ -185,8 +189,8 @@ const UInt8* Font::GetCharacterBitmap(unsigned& width, unsigned& height, unsigne
     {
         Font* builtin = GetBuiltinResourceManager().GetResource<Font>("Arial.ttf");
         if (builtin != nullptr && builtin != this && builtin->m_DynamicData != nullptr)
-            face = builtin->m_DynamicData->GetFaceForCharacter(builtin->m_FontNames, builtin->m_FallbackFonts, style,
-                                                               code);
+            face = builtin->m_DynamicData->GetFaceForCharacter(builtin->m_FontNames, builtin->m_FallbackFonts,
+                                                               style, code);
     }
     if (face == nullptr)
         return nullptr;
@@ -206,7 +210,8 @@ const UInt8* Font::GetCharacterBitmap(unsigned& width, unsigned& height, unsigne
     if (FT_Load_Glyph(face, glyphIndex, flags) != 0)
         return nullptr;
     FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, (FT_Render_Mode)((flags >> 16) & 15)) != 0)
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
+        FT_Render_Glyph(slot, (FT_Render_Mode)((flags >> 16) & 15)) != 0)
         return nullptr;
 
     FT_Bitmap* bitmap = &slot->bitmap;
@@ -277,7 +282,8 @@ void Font::SetupDynamicFont()
             if (faceStyle != 0)
             {
                 FT_Face regular = nullptr;
-                if (FT_New_Memory_Face(g_ftLib, m_FontData.data(), (FT_Long)m_FontData.size(), 0, &regular) == 0)
+                if (FT_New_Memory_Face(g_ftLib, m_FontData.data(), (FT_Long)m_FontData.size(), 0, &regular) ==
+                    0)
                 {
                     FT_Face& regularSlot = faces[FontRef(family, 0)];
                     if (regularSlot != nullptr)
@@ -289,8 +295,10 @@ void Font::SetupDynamicFont()
     }
     if (m_Ascent == 0.0f)
     {
-        if (!m_DynamicData->GetFontMetricsForFace(m_FontNames, m_FontSize, m_FallbackFonts, m_Ascent, m_LineSpacing))
-            m_DynamicData->GetFontMetricsForFace(GetFallbacks(), m_FontSize, m_FallbackFonts, m_Ascent, m_LineSpacing);
+        if (!m_DynamicData->GetFontMetricsForFace(m_FontNames, m_FontSize, m_FallbackFonts, m_Ascent,
+                                                  m_LineSpacing))
+            m_DynamicData->GetFontMetricsForFace(GetFallbacks(), m_FontSize, m_FallbackFonts, m_Ascent,
+                                                 m_LineSpacing);
     }
 }
 

@@ -32,14 +32,15 @@ class DynamicFontData
     // installed fonts (opened into this map).
     FT_Face GetFaceForFontRef(const FontRef& ref, const std::vector<PPtr<Font>>& fallbackFonts);
     // A face of the family with the character: the style asked, else the regular one.
-    FT_Face GetFaceForCharacterIfAvailableInFont(const FontRef& ref, const std::vector<PPtr<Font>>& fallbackFonts,
-                                                 unsigned ch);
+    FT_Face GetFaceForCharacterIfAvailableInFont(const FontRef& ref,
+                                                 const std::vector<PPtr<Font>>& fallbackFonts, unsigned ch);
     // The names in order (" Bold" and " Italic" taken as style), then the fallback families.
-    FT_Face GetFaceForCharacter(const std::vector<std::string>& names, const std::vector<PPtr<Font>>& fallbackFonts,
-                                unsigned style, unsigned ch);
+    FT_Face GetFaceForCharacter(const std::vector<std::string>& names,
+                                const std::vector<PPtr<Font>>& fallbackFonts, unsigned style, unsigned ch);
     // Ascent and line spacing at the pixel size from the first named family found.
-    bool GetFontMetricsForFace(std::vector<std::string> names, int size, const std::vector<PPtr<Font>>& fallbackFonts,
-                               float& ascent, float& lineSpacing);
+    bool GetFontMetricsForFace(std::vector<std::string> names, int size,
+                               const std::vector<PPtr<Font>>& fallbackFonts, float& ascent,
+                               float& lineSpacing);
 
     FaceMap& GetFaces() { return m_Faces; }
     const FaceMap& GetFaces() const { return m_Faces; }

@@ -462,8 +462,8 @@ namespace
 void RegisterClass_FontReal()
 {
     using TextRenderingPrivate::Font;
-    RegisterInitializeClassCallback(Font::GetClassIDStatic(), Font::RegisterClass, Font::InitializeClass, nullptr,
-                                    Font::CleanupClass);
+    RegisterInitializeClassCallback(Font::GetClassIDStatic(), Font::RegisterClass, Font::InitializeClass,
+                                    nullptr, Font::CleanupClass);
 }
 } // namespace
 

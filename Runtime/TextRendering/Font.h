@@ -138,8 +138,8 @@ class Font : public NamedObject
     void ResetPackingData();
     bool IsRectFree(const IntRect& rect) const;
     bool AddCharacterToTexture(unsigned code, int size, unsigned style);
-    void AddCharacterInfoEntry(const Rectf& uv, const Rectf& vert, float advance, int code, bool flipped, int size,
-                               unsigned style);
+    void AddCharacterInfoEntry(const Rectf& uv, const Rectf& vert, float advance, int code, bool flipped,
+                               int size, unsigned style);
     void GrowTexture(int size);
 
     // FreeType. Every code from 32 up may be rendered.

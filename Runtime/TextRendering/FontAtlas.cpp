@@ -56,9 +56,10 @@ bool Font::ResetCachedTexture()
     const unsigned maxSize = std::min(deviceMax, kMaxFontTextureSize);
     if (m_TexWidth > maxSize || m_TexHeight > maxSize)
     {
-        DebugStringToFile("Failed to generate dynamic font texture, because all the needed characters do not fit "
-                          "onto a single texture. Try using less text or a smaller font size.",
-                          0, "", 0, kLogModeError);
+        DebugStringToFile(
+            "Failed to generate dynamic font texture, because all the needed characters do not fit "
+            "onto a single texture. Try using less text or a smaller font size.",
+            0, "", 0, kLogModeError);
         m_TexWidth = m_TexHeight = maxSize;
         return false;
     }
@@ -84,8 +85,9 @@ bool Font::ResetCachedTexture()
         if (zeros != nullptr && IsGfxDevice())
         {
             memset(zeros, 0, bytes);
-            GetGfxDevice().UploadTextureSubData2D(texture->GetTextureID(), zeros, (int)bytes, 0, 0, 0, (int)m_TexWidth,
-                                                  (int)m_TexHeight, kTexFormatAlpha8, AtlasUploadColorSpace(*texture));
+            GetGfxDevice().UploadTextureSubData2D(texture->GetTextureID(), zeros, (int)bytes, 0, 0, 0,
+                                                  (int)m_TexWidth, (int)m_TexHeight, kTexFormatAlpha8,
+                                                  AtlasUploadColorSpace(*texture));
         }
         ORVEX_FREE(kMemTempAlloc, zeros);
     }
@@ -100,7 +102,8 @@ bool Font::ResetCachedTexture()
     }
     ResetPackingData();
     m_PackingBlockIndex = 0;
-    m_PackingBlockSize = std::min(m_TexWidth, std::max(m_PackingBlockSize, NextPow2(8u * (unsigned)m_FontSize)));
+    m_PackingBlockSize =
+        std::min(m_TexWidth, std::max(m_PackingBlockSize, NextPow2(8u * (unsigned)m_FontSize)));
     return true;
 }
 
@@ -263,8 +266,8 @@ bool Font::AddCharacterToTexture(unsigned code, int size, unsigned style)
     return true;
 }
 
-void Font::AddCharacterInfoEntry(const Rectf& uv, const Rectf& vert, float advance, int code, bool flipped, int size,
-                                 unsigned style)
+void Font::AddCharacterInfoEntry(const Rectf& uv, const Rectf& vert, float advance, int code, bool flipped,
+                                 int size, unsigned style)
 {
     CharacterInfo info;
     info.index = (unsigned)code - (unsigned)m_AsciiStartOffset;

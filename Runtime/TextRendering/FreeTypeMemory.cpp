@@ -66,9 +66,9 @@ void* FTRealloc(FT_MemoryRec_*, long, long newSize, void* block)
 
 int Orvex_FT_Init_FreeType(FT_Library* library, const FT_MemoryRec_* memory)
 {
-    FT_MemoryRec_* copy = static_cast<FT_MemoryRec_*>(malloc_internal(
-        sizeof(FT_MemoryRec_), kFreeTypeAlignment, kMemFont, kAllocateOptionReturnNullIfOutOfMemory, __FILE__,
-        __LINE__));
+    FT_MemoryRec_* copy = static_cast<FT_MemoryRec_*>(
+        malloc_internal(sizeof(FT_MemoryRec_), kFreeTypeAlignment, kMemFont,
+                        kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__));
     if (copy == nullptr)
     {
         DebugStringToFile("FT_Init_FreeType: cannot allocate memory manager", 0, "", 0, kLogModeError);

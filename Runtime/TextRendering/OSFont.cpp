@@ -69,8 +69,8 @@ void GetFontPaths(std::vector<std::string>& paths)
             paths.push_back(file);
 }
 
-bool GetFontMetadata(const std::string& path, std::string& family, std::string& styleName, unsigned& styleFlags,
-                     unsigned& faceFlags, int faceIndex, int* faceCount)
+bool GetFontMetadata(const std::string& path, std::string& family, std::string& styleName,
+                     unsigned& styleFlags, unsigned& faceFlags, int faceIndex, int* faceCount)
 {
     if (g_ftLib == nullptr)
         return false;
@@ -132,8 +132,8 @@ const std::vector<std::string>& GetFallbacks()
     GetFontsManager::StaticInitialize();
     if (gFontFallbacks->empty())
     {
-        static const char* const kFallbacks[] = {"Arial", "Arial Unicode MS", "Microsoft Sans Serif", "Microsoft YaHei",
-                                                 "Gulim", "MS Gothic", "LastResort",
+        static const char* const kFallbacks[] = {"Arial", "Arial Unicode MS", "Microsoft Sans Serif",
+                                                 "Microsoft YaHei", "Gulim", "MS Gothic", "LastResort",
                                                  // This machine's own fonts end the list.
                                                  "DejaVu Sans"};
         for (const char* name : kFallbacks)

@@ -55,8 +55,8 @@ void StaticDestroy();
 void GetFontPaths(std::vector<std::string>& paths);
 // Opens face faceIndex of the file: the face count always when the file opens; the names and
 // flags, and true, when the face has a family name.
-bool GetFontMetadata(const std::string& path, std::string& family, std::string& styleName, unsigned& styleFlags,
-                     unsigned& faceFlags, int faceIndex, int* faceCount);
+bool GetFontMetadata(const std::string& path, std::string& family, std::string& styleName,
+                     unsigned& styleFlags, unsigned& faceFlags, int faceIndex, int* faceCount);
 // Builds gOSFontMap; only while it is null.
 void ReadFontFiles();
 // The installed face of exactly that family and style, building the map first; null when none.

@@ -49,7 +49,8 @@ TypeTree* s_FontTree = nullptr;
 
 Font* NewFont()
 {
-    return static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    return static_cast<Font*>(
+        Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
 }
 
 template <bool kSwap> void ReadStreamedFont(Font& font, const UInt8* data, size_t size)
@@ -210,15 +211,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Font* font = NewFont();
     switch (mode)
     {
-        case kStreamedNative:
-            ReadStreamedFont<false>(*font, data + 1, size - 1);
-            break;
-        case kStreamedSwapped:
-            ReadStreamedFont<true>(*font, data + 1, size - 1);
-            break;
-        default:
-            ReadTreeFont(*font, data + 1, size - 1, mode == kTreeSwapped ? kTransferSwapBytes : 0);
-            break;
+    case kStreamedNative:
+        ReadStreamedFont<false>(*font, data + 1, size - 1);
+        break;
+    case kStreamedSwapped:
+        ReadStreamedFont<true>(*font, data + 1, size - 1);
+        break;
+    default:
+        ReadTreeFont(*font, data + 1, size - 1, mode == kTreeSwapped ? kTransferSwapBytes : 0);
+        break;
     }
     WalkFont(*font);
     UnloadObject(font);

@@ -15,7 +15,8 @@ const int kMaxFontFolderDepth = 8;
 
 typedef std::set<std::pair<dev_t, ino_t>> VisitedFolders;
 
-void ListFontFolder(const std::string& folder, int depth, VisitedFolders& visited, std::vector<std::string>& files)
+void ListFontFolder(const std::string& folder, int depth, VisitedFolders& visited,
+                    std::vector<std::string>& files)
 {
     struct stat info;
     if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))

@@ -22,8 +22,8 @@ class FontFaceTests : public FontTest
     static Glyph Render(Font& font, unsigned code, int size, unsigned style)
     {
         Glyph glyph;
-        glyph.pixels =
-            font.GetCharacterBitmap(glyph.width, glyph.height, glyph.pitch, glyph.rect, glyph.advance, code, size, style);
+        glyph.pixels = font.GetCharacterBitmap(glyph.width, glyph.height, glyph.pitch, glyph.rect,
+                                               glyph.advance, code, size, style);
         return glyph;
     }
     static std::set<int> Levels(const Glyph& glyph)
@@ -143,7 +143,8 @@ TEST_F(FontFaceTests, AnInstalledFaceThatFailsToOpenIsRememberedAndNotTriedAgain
     const std::string path = folder + "/Sans.ttf";
     {
         const std::vector<UInt8> bytes = ReadFontFile(std::string(kDejaVuFolder) + "/DejaVuSans.ttf");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     setenv("ORVEX_FONT_DIRS", folder.c_str(), 1);
     ORVEX_DELETE(gOSFontMap, kMemFont);

@@ -30,7 +30,8 @@ class FontLookupTests : public FontTest
 
 TEST_F(FontLookupTests, TheDirectTableKeepsTheLastAndTheSortedTableTheFirstOfAKey)
 {
-    Font* font = StaticFont({Glyph(65, 5), Glyph(65, 6), Glyph(300, 7), Glyph(300, 8), Glyph(0xFFFFFFFFu, 9)});
+    Font* font =
+        StaticFont({Glyph(65, 5), Glyph(65, 6), Glyph(300, 7), Glyph(300, 8), Glyph(0xFFFFFFFFu, 9)});
     EXPECT_EQ(6.0f, font->GetCharacterWidth(65, 0, 0));
     EXPECT_EQ(7.0f, font->GetCharacterWidth(300, 0, 0));
     // An entry without index takes its own position.

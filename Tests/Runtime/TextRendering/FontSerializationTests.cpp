@@ -36,7 +36,8 @@ struct OldFontCharacter
         TransferRect(transfer, vert, "vert");
         transfer.Transfer(width, "width");
     }
-    template <class TransferFunction> static void TransferRect(TransferFunction& transfer, float* r, const char* name)
+    template <class TransferFunction>
+    static void TransferRect(TransferFunction& transfer, float* r, const char* name)
     {
         OldFontRect stored = {r};
         transfer.Transfer(stored, name);

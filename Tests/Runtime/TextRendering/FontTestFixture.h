@@ -39,8 +39,9 @@ class AtlasRecordingDevice : public RecordingGfxDevice
         int width = 0, height = 0;
         std::vector<UInt8> pixels;
     };
-    void UploadTexture2D(TextureID texture, TextureDimension, const unsigned char* data, int dataSize, int width,
-                         int height, TextureFormat format, int, unsigned, TextureUsageMode, TextureColorSpace) override
+    void UploadTexture2D(TextureID texture, TextureDimension, const unsigned char* data, int dataSize,
+                         int width, int height, TextureFormat format, int, unsigned, TextureUsageMode,
+                         TextureColorSpace) override
     {
         if (format != kTexFormatAlpha8)
             return;
@@ -50,8 +51,8 @@ class AtlasRecordingDevice : public RecordingGfxDevice
         image.pixels.assign(data, data + std::min(dataSize, width * height));
         image.pixels.resize((size_t)width * height, 0);
     }
-    void UploadTextureSubData2D(TextureID texture, const unsigned char* data, int, int, int x, int y, int width,
-                                int height, TextureFormat, TextureColorSpace) override
+    void UploadTextureSubData2D(TextureID texture, const unsigned char* data, int, int, int x, int y,
+                                int width, int height, TextureFormat, TextureColorSpace) override
     {
         ++subUploads;
         Image& image = images[texture.m_ID];

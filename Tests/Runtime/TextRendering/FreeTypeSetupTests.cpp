@@ -57,7 +57,8 @@ TEST(FreeTypeSetupTests, EveryAllocationGoesThroughTheCopiedRecordAndIsGivenBack
     FT_Library library = nullptr;
     {
         // The caller's record dies right after initialisation: only the copy may be used.
-        FT_MemoryRec_ record = {nullptr, CountingMemory::Alloc, CountingMemory::Free, CountingMemory::Realloc};
+        FT_MemoryRec_ record = {nullptr, CountingMemory::Alloc, CountingMemory::Free,
+                                CountingMemory::Realloc};
         ASSERT_EQ(0, Orvex_FT_Init_FreeType(&library, &record));
         memset(&record, 0, sizeof(record));
     }

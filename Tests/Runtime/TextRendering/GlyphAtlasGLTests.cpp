@@ -65,7 +65,8 @@ class GlyphAtlasGLTests : public GLDeviceTestFixture
 
 TEST_F(GlyphAtlasGLTests, GlyphsWrittenIntoTheAtlasReadBackFromTheDevice)
 {
-    Font* font = static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    Font* font = static_cast<Font*>(
+        Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     font->Reset();
     font->SetConvertCase(Font::kConvertCaseDynamic);
     font->SetFontSize(16);

@@ -50,7 +50,8 @@ class GlyphAtlasTests : public FontTest
     }
     static const CharacterInfo& Last(Font& font) { return font.GetCharacterRects().back(); }
     // The w x h block of the image at (x, y).
-    static std::vector<UInt8> Block(const std::vector<UInt8>& image, int imageWidth, int x, int y, int w, int h)
+    static std::vector<UInt8> Block(const std::vector<UInt8>& image, int imageWidth, int x, int y, int w,
+                                    int h)
     {
         std::vector<UInt8> out;
         for (int j = 0; j < h; ++j)
@@ -121,7 +122,8 @@ TEST_F(GlyphAtlasTests, PaddingWidensTheQuadAndTheTextureRectangle)
 TEST_F(GlyphAtlasTests, CellsSlideTowardsTheCornerButNeverOntoTheEdge)
 {
     Font* font = NewDynamicFont("DejaVuSans.ttf", 16);
-    TextRenderingPrivate::FontPackingState::SetCandidates(*font, {TexturePosition{5, 0}, TexturePosition{30, 9}});
+    TextRenderingPrivate::FontPackingState::SetCandidates(*font,
+                                                          {TexturePosition{5, 0}, TexturePosition{30, 9}});
     ASSERT_TRUE(font->AddCharacterToTexture('H', 0, 0));
     ASSERT_EQ(1u, font->GetUsedRects().size());
     EXPECT_EQ(1, font->GetUsedRects()[0].x);
@@ -183,8 +185,9 @@ TEST_F(GlyphAtlasTests, ResetsRefuseTexturesLargerThanTheDeviceOrTheCapAllows)
     gGraphicsCaps.maxTextureSize = 16384;
     font->SetTexSize(8192, 8192);
     EXPECT_FALSE(font->ResetCachedTexture());
-    EXPECT_TRUE(LoggedErrorContaining("Failed to generate dynamic font texture, because all the needed characters do "
-                                      "not fit onto a single texture. Try using less text or a smaller font size."));
+    EXPECT_TRUE(
+        LoggedErrorContaining("Failed to generate dynamic font texture, because all the needed characters do "
+                              "not fit onto a single texture. Try using less text or a smaller font size."));
     EXPECT_EQ(4096u, font->GetTexWidth());
     EXPECT_EQ(4096u, font->GetTexHeight());
     EXPECT_TRUE(font->GetCharacterRects().empty());

@@ -123,9 +123,9 @@ TEST_F(OSFontTests, ALaterFaceTakesAKeyOnlyUnderItsCanonicalStyleName)
 
 TEST_F(OSFontTests, TheFallbackFamiliesAreFilledOnce)
 {
-    const std::vector<std::string> expected = {"Arial",   "Arial Unicode MS", "Microsoft Sans Serif",
-                                               "Microsoft YaHei", "Gulim", "MS Gothic",
-                                               "LastResort", "DejaVu Sans"};
+    const std::vector<std::string> expected = {
+        "Arial", "Arial Unicode MS", "Microsoft Sans Serif", "Microsoft YaHei",
+        "Gulim", "MS Gothic",        "LastResort",           "DejaVu Sans"};
     EXPECT_EQ(expected, GetFallbacks());
     EXPECT_EQ(expected, GetFallbacks());
 }
