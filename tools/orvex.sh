@@ -34,7 +34,8 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           xvfb x11-utils libx11-dev
           libevdev-dev libxrandr-dev libxkbcommon-dev xkb-data
           libxfixes-dev libxcursor-dev libsquish-dev libstb-dev flex bison
-          pngcheck libspng-dev libturbojpeg0-dev)
+          pngcheck libspng-dev libturbojpeg0-dev
+          libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2)
 if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
@@ -64,7 +65,7 @@ if [ "${1:-test}" = fuzz ]; then
         -DCMAKE_CXX_COMPILER=clang++ -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=OFF \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
     targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer WebStreamFuzzer LevelDataFuzzer ShaderParseFuzzer
-             ComputeShaderFuzzer MeshFuzzer)
+             ComputeShaderFuzzer MeshFuzzer FontFuzzer)
     cmake --build "$fuzzbuild" -j "$(nproc)" --target "${targets[@]}"
     for target in "${targets[@]}"; do
         mkdir -p "$fuzzbuild/corpus/$target"

@@ -434,6 +434,20 @@ void InstallGraphicsBindingHooks()
                             pixels(source.height), destX, destY, GetGfxDevice().GetInvertProjectionMatrix(),
                             recalculateMipMaps);
     };
+    hooks.getTextureSize = [](Object* object, int& width, int& height)
+    {
+        Texture* texture = dynamic_cast<Texture*>(object);
+        if (texture == nullptr)
+            return false;
+        width = texture->GetDataWidth();
+        height = texture->GetDataHeight();
+        return true;
+    };
+    hooks.getTexture2DFormat = [](Object* object)
+    {
+        Texture2D* texture = dynamic_cast<Texture2D*>(object);
+        return texture != nullptr ? (int)texture->GetTextureFormat() : 0;
+    };
     hooks.encodeToPNG = [](Object* object, dynamic_array<UInt8>& bytes)
     {
         Texture2D* texture = dynamic_cast<Texture2D*>(object);

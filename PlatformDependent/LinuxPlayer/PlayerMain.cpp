@@ -25,6 +25,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/TextRendering/Font.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
@@ -164,6 +165,7 @@ int PlayerMain(int argc, const char** argv)
     InstallSparseTextureClass();
     InstallMeshClass();
     InstallCameraClass();
+    InstallFontClass();
     InstallComputeShaderClass();
     InstallShaderClasses();
     InstallRenderTextureClass();

@@ -73,6 +73,14 @@ void RegisterClass_TrailRenderer()
         g_RegisterClassTrailRenderer();
 }
 
+// Called by the text-rendering module's class registration.
+void RegisterClass_Font();
+void RegisterClass_Font()
+{
+    if (g_RegisterClassFont != nullptr)
+        g_RegisterClassFont();
+}
+
 void RegisterClass_Camera()
 {
     if (g_RegisterClassCamera != nullptr)

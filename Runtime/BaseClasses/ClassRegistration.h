@@ -41,6 +41,9 @@ inline void (*g_RegisterClassSparseTexture)() = nullptr;
 inline void (*g_PostInitializeClassRenderSettings)() = nullptr;
 // The mesh (class 43) belongs to the meshes library, which puts its registration here likewise.
 inline void (*g_RegisterClassMesh)() = nullptr;
+// The font (class 128) belongs to the text-rendering library, which puts its registration here
+// likewise; empty, the class is left out.
+inline void (*g_RegisterClassFont)() = nullptr;
 // The camera (class 20) belongs to the cameras library, which puts its registration here likewise.
 inline void (*g_RegisterClassCamera)() = nullptr;
 // The graphics settings (class 30) likewise.

@@ -157,7 +157,6 @@ enum
     X(237, BaseVideoTexture, 27, kStandInAbstract, 0)                                                        \
     X(152, MovieTexture, 237, 0, 0)                                                                          \
     X(158, WebCamTexture, 27, 0, 0)                                                                          \
-    X(128, Font, 130, 0, kInit | kCleanup)                                                                   \
     X(132, GUIText, 133, 0, 0)                                                                               \
     X(102, TextMesh, 2, 0, kInit | kCleanup)                                                                 \
     X(29, SceneSettings, 3, 0, 0)

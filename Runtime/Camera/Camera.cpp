@@ -28,6 +28,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
+#include "Runtime/Math/StoredRectf.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <cmath>
@@ -35,21 +36,7 @@
 
 namespace
 {
-// The stored forms of the viewport and the culling mask.
-struct CameraRectf
-{
-    Rectf& rect;
-    static const char* GetTypeString() { return "Rectf"; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        transfer.SetVersion(2);
-        transfer.Transfer(rect.x, "x");
-        transfer.Transfer(rect.y, "y");
-        transfer.Transfer(rect.width, "width");
-        transfer.Transfer(rect.height, "height");
-    }
-};
-
+// The stored form of the culling mask.
 struct CameraBitField
 {
     UInt32& bits;
@@ -240,7 +227,7 @@ template <class TransferFunction> void Camera::Transfer(TransferFunction& transf
     transfer.SetVersion(2);
     transfer.Transfer(m_ClearFlags, "m_ClearFlags", 0x800);
     transfer.Transfer(m_BackGroundColor, "m_BackGroundColor", 0x800);
-    CameraRectf viewport = {m_NormalizedViewPortRect};
+    StoredRectf viewport = {m_NormalizedViewPortRect};
     transfer.Transfer(viewport, "m_NormalizedViewPortRect");
     transfer.Transfer(m_NearClip, "near clip plane");
     transfer.Transfer(m_FarClip, "far clip plane");

@@ -97,7 +97,12 @@ namespace OrvexEngine
     }
     public class Collider : Component {}
     public class Mesh : Object {}
-    public class Texture : Object {}
+    public class Texture : Object
+    {
+        // The size of the texture's pixels.
+        public extern int width { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int height { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+    }
     // The pixel formats scripts name; the numbers are the engine's.
     public enum TextureFormat
     {
@@ -118,6 +123,8 @@ namespace OrvexEngine
         {
             Internal_Create(this, width, height, format, mipmap, linear, IntPtr.Zero);
         }
+
+        public extern TextureFormat format { [MethodImpl(MethodImplOptions.InternalCall)] get; }
 
         // Uploads the pixels scripts changed; the CPU copy may be dropped afterwards.
         public void Apply() { Apply(true, false); }

@@ -36,6 +36,7 @@ void AnswerGameTime(GameTimeValues& values)
     values.curTime = time->GetCurTime();
     values.deltaTime = time->GetDeltaTime();
     values.frameCount = time->GetFrameCount();
+    values.renderFrameCount = time->GetRenderFrameCount();
 }
 
 void RegisterTimeManagerClass()

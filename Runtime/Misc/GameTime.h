@@ -10,6 +10,7 @@ struct GameTimeValues
     double curTime = 0.0;   // the active time: the fixed-step time while fixed steps run
     float deltaTime = 0.0f; // the scaled delta of the running step
     int frameCount = 0;     // frames counted so far
+    int renderFrameCount = 0; // frames rendered so far
 };
 
 typedef void (*GameTimeQuery)(GameTimeValues& values);
@@ -30,6 +31,7 @@ class ManualGameTime
     void SetFrameTime(double time) { m_Values.frameTime = time; }
     void SetDeltaTime(float deltaTime) { m_Values.deltaTime = deltaTime; }
     void SetFrameCount(int frame) { m_Values.frameCount = frame; }
+    void SetRenderFrameCount(int frame) { m_Values.renderFrameCount = frame; }
     void SetInFixedStep(bool inFixedStep) { m_InFixedStep = inFixedStep; }
     // Both times set to time, frame count 0, outside the fixed steps.
     void ResetTime(double time = 0.0)

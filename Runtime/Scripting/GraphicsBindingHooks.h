@@ -22,6 +22,10 @@ struct GraphicsBindingHooks
     bool (*isScreenReadAllowed)();
     void (*readPixels)(Object* texture, const Rectf& source, int destX, int destY, bool recalculateMipMaps);
     bool (*encodeToPNG)(Object* texture, dynamic_array<UInt8>& bytes);
+    // A texture's data size; false for an object that is no texture.
+    bool (*getTextureSize)(Object* texture, int& width, int& height);
+    // A 2D texture's format; 0 for an object that is no 2D texture.
+    int (*getTexture2DFormat)(Object* texture);
 
     // A new render texture, reset. The binding connects the wrapper and wakes it.
     Object* (*createRenderTexture)();

@@ -8,10 +8,12 @@
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
 //                           texture "Checker" and the material "Sample Tint" drawing it tinted,
 //                           both of which the probe refers to, and the crate's mesh, texture,
-//                           shader and material
+//                           shader and material; the dynamic font "Sample Font" over DejaVu Sans
+//                           with its texture and material, which the probe shows
 //   "level0"                level 1: one game object with a transform
 //   "sharedassets1.assets"  level 1's shared assets (none)
-//   "../Resources/orvex default resources"  the built-in error and clear shaders, in the bundle's
+//   "../Resources/orvex default resources"  the built-in error, clear and font shaders and the
+//                           built-in dynamic font "Arial.ttf" over Liberation Sans, in the bundle's
 //                           contents folder where the player looks for them
 // Usage: MakeSampleGame <existing data folder>. The build compiles "Managed/" into it first: the
 // script's fields are written from a live instance on the managed runtime, started on that folder.
@@ -46,9 +48,15 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/FontShader.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -112,6 +120,7 @@ void RegisterClasses()
     InstallTexture2DClass();
     InstallMeshClass();
     InstallCameraClass();
+    InstallFontClass();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
@@ -283,12 +292,58 @@ Mesh* MakeCrateMesh()
     return mesh;
 }
 
+// A dynamic font of a font file's bytes under one family name, with a 4 x 4 "Alpha 8" texture
+// (the font gives it its own size when it loads) and a material of the font shader drawing it.
+TextRenderingPrivate::Font* MakeDynamicFont(const char* fontName, const char* file, const char* family, int size,
+                                            Shader& shader, const char* textureName, const char* materialName,
+                                            Texture2D*& texture, Orvex::Material*& material)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty())
+    {
+        fprintf(stderr, "MakeSampleGame: cannot read %s\n", file);
+        return nullptr;
+    }
+    texture = static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic()));
+    texture->Reset();
+    texture->SetName(textureName);
+    if (!texture->InitTexture(4, 4, kTexFormatAlpha8, 0, 1, 0))
+        return nullptr;
+    memset(texture->GetRawImageData(), 0, 16);
+    material = static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    material->SetName(materialName);
+    material->SetShaderPPtr(PPtr<Shader>(&shader));
+    Glintwork::FastPropertyName mainTex;
+    mainTex.Init("_MainTex");
+    material->GetWritableSavedProperties().m_TexEnvs[mainTex].m_Texture = PPtr<Texture>(texture);
+    TextRenderingPrivate::Font* font =
+        static_cast<TextRenderingPrivate::Font*>(Produce(TextRenderingPrivate::Font::GetClassIDStatic()));
+    font->Reset();
+    font->SetName(fontName);
+    font->SetConvertCase(TextRenderingPrivate::Font::kConvertCaseDynamic);
+    font->GetFontData() = bytes;
+    font->GetFontNames() = {family};
+    font->SetFontSize(size);
+    font->SetTexture(PPtr<Texture>(texture));
+    font->SetMaterial(PPtr<Orvex::Material>(material));
+    return font;
+}
+
 // Local IDs count up from 1 in the order objects are added.
 class FileContents
 {
   public:
     FileContents(const std::string& path, SerializedFileBuildMap& map)
         : m_Path(path)
+        , m_Output(path)
+        , m_Map(map)
+    {
+    }
+    // A file written elsewhere than its path inside the game says.
+    FileContents(const std::string& path, const std::string& output, SerializedFileBuildMap& map)
+        : m_Path(path)
+        , m_Output(output)
         , m_Map(map)
     {
     }
@@ -296,12 +351,24 @@ class FileContents
     {
         m_Objects.push_back(&object), m_Map.Add(object.GetInstanceID(), m_Path, ++m_Next);
     }
+    // Under a fixed local ID, as the built-in resources are found.
+    void Add(Object& object, SInt64 localID)
+    {
+        m_Objects.push_back(&object), m_LocalIDs.push_back(localID);
+        m_Map.Add(object.GetInstanceID(), m_Path, localID);
+    }
     bool Write(const std::string& folder, const SerializedFileBuildOptions& options)
     {
         SerializedFileBuilder builder(m_Path, options, &m_Map);
         SInt64 localID = 0;
-        for (Object* object : m_Objects)
+        for (size_t i = 0; i < m_Objects.size(); ++i)
         {
+            Object* object = m_Objects[i];
+            if (i < m_LocalIDs.size())
+            {
+                builder.AddObject(*object, m_LocalIDs[i]);
+                continue;
+            }
             // As built games store them: a script component's type names its script, so the
             // component is bound to it when produced, before its fields are read.
             SInt16 scriptType = -1;
@@ -311,37 +378,54 @@ class FileContents
                         component->GetScriptPPtr().GetInstanceID()));
             builder.AddObject(*object, ++localID, scriptType);
         }
-        return builder.WriteToFile(AppendPathName(folder, m_Path));
+        return builder.WriteToFile(AppendPathName(folder, m_Output));
     }
 
   private:
     std::string m_Path;
+    std::string m_Output;
     SerializedFileBuildMap& m_Map;
     std::vector<Object*> m_Objects;
+    std::vector<SInt64> m_LocalIDs; // of the first objects, when they were added with one
     SInt64 m_Next = 0;
 };
 } // namespace
 
-// The built-in resources the player finds by name: the shaders' texts, parsed when they load.
-bool WriteBuiltinResources(const std::string& folder, const SerializedFileBuildOptions& options)
+// The built-in resources the player finds by name: the shaders' texts, parsed when they load, and
+// the built-in font. The font's shader is returned for the sample's own font material.
+Shader* AddBuiltinResources(FileContents& builtins)
 {
     struct Builtin
     {
         const char* text;
         SInt64 localID;
     };
-    const Builtin builtins[] = {{kBuiltinErrorShaderText, kBuiltinErrorShaderLocalID},
-                                {kBuiltinClearShaderText, kBuiltinClearShaderLocalID}};
-    SerializedFileBuilder builder("library/orvex default resources", options);
-    for (const Builtin& builtin : builtins)
+    // Local IDs as the built-in resource table names them ("Font.shader" 10101).
+    const Builtin builtins_[] = {{kBuiltinErrorShaderText, kBuiltinErrorShaderLocalID},
+                                 {kBuiltinClearShaderText, kBuiltinClearShaderLocalID},
+                                 {kBuiltinFontShaderText, 10101}};
+    Shader* fontShader = nullptr;
+    for (const Builtin& builtin : builtins_)
     {
         Shader* shader = static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
         if (shader == nullptr)
-            return false;
+            return nullptr;
         shader->SetScriptDontDirty(builtin.text);
-        builder.AddObject(*shader, builtin.localID);
+        builtins.Add(*shader, builtin.localID);
+        fontShader = shader;
     }
-    return builder.WriteToFile(AppendPathName(folder, "../Resources/orvex default resources"));
+    // "Arial.ttf": material 10100, font 10102, texture 10103.
+    Texture2D* texture = nullptr;
+    Orvex::Material* material = nullptr;
+    TextRenderingPrivate::Font* font =
+        MakeDynamicFont("Arial.ttf", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "Arial", 16,
+                        *fontShader, "Arial.ttf", "Arial.ttf", texture, material);
+    if (font == nullptr)
+        return nullptr;
+    builtins.Add(*material, 10100);
+    builtins.Add(*font, 10102);
+    builtins.Add(*texture, 10103);
+    return fontShader;
 }
 
 int main(int argc, char** argv)
@@ -366,6 +450,10 @@ int main(int argc, char** argv)
     FileContents sharedAssets(kSharedAssets, map);
     FileContents secondLevel("level0", map);
     FileContents secondSharedAssets("sharedassets1.assets", map);
+    FileContents builtins("library/orvex default resources", "../Resources/orvex default resources", map);
+    Shader* fontShader = AddBuiltinResources(builtins);
+    if (fontShader == nullptr)
+        return Fail("the built-in resources could not be made");
 
     // Every global manager of this player; the scripting manager names the game's assemblies.
     ManagerContext& context = GetManagerContext();
@@ -448,6 +536,17 @@ int main(int argc, char** argv)
     crateMaterial.GetWritableSavedProperties().m_TexEnvs[mainTexture].m_Texture = PPtr<Texture>(crateTexture);
     sharedAssets.Add(crateMaterial);
 
+    // "Sample Font": DejaVu Sans at 32 pixels, its ascent measured when it loads.
+    Texture2D* fontTexture = nullptr;
+    Orvex::Material* fontMaterial = nullptr;
+    TextRenderingPrivate::Font* sampleFont =
+        MakeDynamicFont("Sample Font", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans", 32,
+                        *fontShader, "Sample Font Texture", "Sample Font Material", fontTexture, fontMaterial);
+    if (sampleFont == nullptr)
+        return Fail("the sample font could not be made");
+    for (Object* object : std::initializer_list<Object*>{sampleFont, fontTexture, fontMaterial})
+        sharedAssets.Add(*object);
+
     // Level 0's stage: the crate at the origin, the camera three units in front of it.
     Orvex::GameObject& stage = CreateGameObject("Stage", "Transform", nullptr);
     Orvex::GameObject& crate = CreateGameObject("Crate", "Transform", "MeshFilter", "MeshRenderer", nullptr);
@@ -504,7 +603,9 @@ int main(int argc, char** argv)
         // Made without waking, so the script's Awake does not run here.
         probe.SetScript(PPtr<MonoScript>(&script));
         if (probe.GetInstance() == nullptr ||
-            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view, inset))
+            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view, inset) ||
+            !SetField(probe.GetInstance(), "sampleFont", Scripting::ScriptingWrapperFor(sampleFont)) ||
+            !SetField(probe.GetInstance(), "fontTexture", Scripting::ScriptingWrapperFor(fontTexture)))
             return Fail("the probe's fields could not be set");
         mainData.Add(probe);
     }
@@ -516,7 +617,7 @@ int main(int argc, char** argv)
     const SerializedFileBuildOptions options;
     if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options) ||
         !secondLevel.Write(folder, options) || !secondSharedAssets.Write(folder, options) ||
-        !WriteBuiltinResources(folder, options))
+        !builtins.Write(folder, options))
     {
         fprintf(stderr, "could not write the data files into %s\n", folder.c_str());
         return 1;

@@ -27,6 +27,9 @@ public class Probe : VudiDoverezor
     public GameObject stage;
     public Camera view;
     public Camera inset;
+    // A dynamic font and the texture it renders its glyphs into.
+    public Font sampleFont;
+    public Texture2D fontTexture;
     int m_Frames;
 
     void Awake()
@@ -48,6 +51,7 @@ public class Probe : VudiDoverezor
                           ", " + Number(spawn.delay) + "} " + (checker ? checker.GetType().Name : "none") + " " +
                           (sampleTint ? sampleTint.GetType().Name : "none"));
         Console.WriteLine("Displays " + Display.displays.Length);
+        Console.WriteLine("Font texture " + fontTexture.width + "x" + fontTexture.height + " " + fontTexture.format);
         Shader tint = Shader.Find("Orvex/Sample Tint");
         Console.WriteLine("Shader Orvex/Sample Tint supported " + (tint != null && tint.isSupported));
         // A child placed under the probe, the hierarchy read back, and a child the probe lacks.

@@ -85,7 +85,8 @@ template <bool kSwap> class StreamedBinaryRead : public TransferFunctionBase
             return;
         }
         SInt32 count = 0;
-        const size_t elementSize = IsContiguousBasicArray<Container>::value ? sizeof(T) : 1;
+        const size_t elementSize =
+            IsContiguousBasicArray<Container>::value ? sizeof(T) : StoredElementMinimumSize<T>::value;
         if (!ReadCount(count, elementSize))
             return;
         if constexpr (IsContiguousBasicArray<Container>::value)

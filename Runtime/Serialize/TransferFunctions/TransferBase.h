@@ -385,6 +385,13 @@ template <class T, size_t Align> struct IsDynamicArray<dynamic_array<T, Align>>
 };
 
 // Contiguous containers of plain values move as one block of bytes.
+// The fewest bytes one stored element of a non-basic array takes, which the streamed readers
+// check an element count against before they size the container; 1 unless a type says more.
+template <class T> struct StoredElementMinimumSize
+{
+    static const size_t value = 1;
+};
+
 template <class Container> struct IsContiguousBasicArray
 {
     static const bool value = false;

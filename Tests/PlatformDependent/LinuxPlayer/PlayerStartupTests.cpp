@@ -805,6 +805,8 @@ TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
     EXPECT_TRUE(HasThread(threads, kHotPlugThread)) << run.output;
     // Without a display the scripts keep the one main display.
     EXPECT_NE(run.output.find("Displays 1\n"), std::string::npos) << run.output;
+    // The sample's dynamic font made its stored 4 x 4 texture its glyph atlas when it loaded.
+    EXPECT_NE(run.output.find("Font texture 256x256 Alpha8\n"), std::string::npos) << run.output;
 }
 
 TEST(SampleGameTest, ThreadingOptionsAndEitherQuitSignal)

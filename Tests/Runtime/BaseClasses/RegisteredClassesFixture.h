@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
-// The meshes, cameras, shader and texture libraries' class registrations (the test executables of
+// The meshes, cameras, shader, texture and text libraries' class registrations (the test executables of
 // the fixture link them).
 void InstallMeshClass();
 void InstallCameraClass();
 void InstallComputeShaderClass();
 void InstallShaderClasses();
 void InstallSparseTextureClass();
+void InstallFontClass();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -42,6 +43,7 @@ class RegisteredClassesTest : public testing::Test
         InstallComputeShaderClass();
         InstallShaderClasses();
         InstallSparseTextureClass();
+        InstallFontClass();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

@@ -92,6 +92,30 @@ MonoArray* Texture2D_CUSTOM_EncodeToPNG(MonoObject* self)
     return array;
 }
 
+int Texture_Get_Custom_PropWidth(MonoObject* self)
+{
+    int width = 0, height = 0;
+    Object* texture = Self(self);
+    if (TextureHooks().getTextureSize != nullptr)
+        TextureHooks().getTextureSize(texture, width, height);
+    return width;
+}
+
+int Texture_Get_Custom_PropHeight(MonoObject* self)
+{
+    int width = 0, height = 0;
+    Object* texture = Self(self);
+    if (TextureHooks().getTextureSize != nullptr)
+        TextureHooks().getTextureSize(texture, width, height);
+    return height;
+}
+
+int Texture2D_Get_Custom_PropFormat(MonoObject* self)
+{
+    Object* texture = Self(self);
+    return TextureHooks().getTexture2DFormat != nullptr ? TextureHooks().getTexture2DFormat(texture) : 0;
+}
+
 void RenderTexture_CUSTOM_Internal_CreateRenderTexture(MonoObject* self)
 {
     Object* texture = TextureHooks().createRenderTexture != nullptr ? TextureHooks().createRenderTexture() : nullptr;
@@ -156,6 +180,9 @@ void ExportTextureBindings()
     RegisterInternalCall("OrvexEngine.Texture2D::INTERNAL_CALL_ReadPixels",
                          (const void*)&Texture2D_CUSTOM_INTERNAL_CALL_ReadPixels);
     RegisterInternalCall("OrvexEngine.Texture2D::EncodeToPNG", (const void*)&Texture2D_CUSTOM_EncodeToPNG);
+    RegisterInternalCall("OrvexEngine.Texture::get_width", (const void*)&Texture_Get_Custom_PropWidth);
+    RegisterInternalCall("OrvexEngine.Texture::get_height", (const void*)&Texture_Get_Custom_PropHeight);
+    RegisterInternalCall("OrvexEngine.Texture2D::get_format", (const void*)&Texture2D_Get_Custom_PropFormat);
     RegisterInternalCall("OrvexEngine.RenderTexture::Internal_CreateRenderTexture",
                          (const void*)&RenderTexture_CUSTOM_Internal_CreateRenderTexture);
     RegisterInternalCall("OrvexEngine.RenderTexture::Internal_SetWidth",

@@ -1,0 +1,250 @@
+#pragma once
+
+// The font asset. A static font carries a glyph table into a baked texture; a dynamic font
+// (m_ConvertCase -2) renders glyphs on demand through FreeType, from its own font-file bytes or
+// installed fonts, and packs them into an "Alpha 8" texture it owns. Main thread only.
+
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/vector_map.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Utilities/Types.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Texture;
+namespace Orvex
+{
+class Material;
+}
+
+namespace TextRenderingPrivate
+{
+class DynamicFontData;
+
+// One glyph. Its key is (index, size, style), ordered unsigned, signed, unsigned.
+struct CharacterInfo
+{
+    unsigned int index; // code minus the ASCII start offset; -1: the entry's own table position
+    Rectf uv;           // in the texture, normalised; dynamic glyphs have a negative height
+    Rectf vert;         // the quad relative to the pen, negative height
+    float width;        // advance before the font's kerning factor
+    int size;           // rendered pixel size; 0 is the font's own
+    unsigned int style; // style bits rendered with
+    int lastUsedInFrame;
+    bool flipped; // stored transposed in the texture
+
+    CharacterInfo()
+        : index(0xFFFFFFFFu)
+        , width(0.0f)
+        , size(0)
+        , style(0)
+        , lastUsedInFrame(0)
+        , flipped(false)
+    {
+    }
+    static const char* GetTypeString() { return "CharacterInfo"; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    bool operator<(const CharacterInfo& other) const
+    {
+        if (index != other.index)
+            return index < other.index;
+        if (size != other.size)
+            return size < other.size;
+        return style < other.style;
+    }
+};
+
+struct IntRect
+{
+    int x, y, width, height;
+};
+
+// A candidate corner of the next glyph cell: by x + y, then by x.
+struct TexturePosition
+{
+    int x, y;
+    bool operator<(const TexturePosition& other) const
+    {
+        const long long a = (long long)x + y, b = (long long)other.x + other.y;
+        return a != b ? a < b : x < other.x;
+    }
+};
+
+// Kerning pairs keyed by their two UTF-16 codes, kept in stored order.
+typedef vector_map<std::pair<UInt16, UInt16>, float> KerningValues;
+
+unsigned int NextPow2(unsigned int value);
+
+class Font : public NamedObject
+{
+    ORVEX_DECLARE_OBJECT_CLASS(Font, NamedObject, 128)
+
+  public:
+    enum
+    {
+        kConvertCaseDynamic = -2,
+        kConvertCaseUpper = 1,
+        kConvertCaseLower = 2,
+    };
+
+    Font(MemLabelId label, ObjectCreationMode mode);
+    ~Font() override;
+
+    void Reset() override;
+    // Completes an old grid font, builds the lookup and, for a dynamic font, opens its faces and
+    // clears its texture.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+
+    void VirtualRedirectTransfer(StreamedBinaryWrite<false>& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<false>& transfer) override;
+    void VirtualRedirectTransfer(RemapPPtrTransfer& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryRead<true>& transfer) override;
+    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;
+    void VirtualRedirectTransfer(ProxyTransfer& transfer) override;
+    void VirtualRedirectTransfer(StreamedBinaryWrite<true>& transfer) override;
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    void ThreadedCleanup();
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+    // m_Texture when it resolves, else the default material's "_MainTex", else null.
+    PPtr<Texture> GetTexture() const;
+
+    // Lookup. A size equal to m_FontSize is size 0; static fonts refuse other sizes and styles
+    // (said) and answer for size 0, style 0.
+    void GetCharacterRenderInfo(unsigned code, int size, unsigned style, Rectf& vert, Rectf& uv,
+                                bool& flipped) const;
+    void GetCharacterRenderInfo(unsigned code, Rectf& vert, Rectf& uv, bool& flipped) const
+    {
+        GetCharacterRenderInfo(code, 0, 0, vert, uv, flipped);
+    }
+    // Stamps a glyph it finds with the rendered-frame count.
+    bool HasCharacterInTexture(unsigned code, int size, unsigned style);
+    bool HasCharacter(unsigned code, int size, unsigned style);
+    float GetCharacterWidth(unsigned code, int size, unsigned style) const;
+    float GetTabWidth() const { return GetCharacterWidth(32, 0, 0); }
+    int GetGlyphNo(unsigned code) const;
+    float GetFontSizeFromSpacing(float lineSpacing) const;
+    void CacheRects();
+    void AddRectToCache(const CharacterInfo& entry);
+    void SetFontNames(const std::vector<std::string>& names);
+
+    // The dynamic atlas.
+    bool ResetCachedTexture();
+    void ResetPackingData();
+    bool IsRectFree(const IntRect& rect) const;
+    bool AddCharacterToTexture(unsigned code, int size, unsigned style);
+    void AddCharacterInfoEntry(const Rectf& uv, const Rectf& vert, float advance, int code, bool flipped,
+                               int size, unsigned style);
+    void GrowTexture(int size);
+
+    // FreeType. Every code from 32 up may be rendered.
+    static bool HasCharacterDynamic(unsigned code) { return code >= 32; }
+    // The glyph's 8-bit coverage (valid until the next glyph), its sizes, its quad from the
+    // ascent line and its advance; null for an empty glyph or one no face renders.
+    const UInt8* GetCharacterBitmap(unsigned& width, unsigned& height, unsigned& pitch, Rectf& rect,
+                                    float& advance, unsigned code, int size, unsigned style);
+    void SetupDynamicFont();
+    static void GetOSFontNames(std::vector<std::string>& names);
+
+    // Plain access.
+    float GetLineSpacing() const { return m_LineSpacing; }
+    void SetLineSpacing(float spacing) { m_LineSpacing = spacing; }
+    int GetFontSize() const { return m_FontSize; }
+    void SetFontSize(int size) { m_FontSize = size; }
+    PPtr<Orvex::Material> GetMaterial() const { return m_DefaultMaterial; }
+    void SetMaterial(PPtr<Orvex::Material> material) { m_DefaultMaterial = material; }
+    PPtr<Texture> GetTexturePPtr() const { return m_Texture; }
+    void SetTexture(PPtr<Texture> texture) { m_Texture = texture; }
+    KerningValues& GetKerningValues() { return m_KerningValues; }
+    float GetKerning() const { return m_Kerning; }
+    void SetKerning(float kerning) { m_Kerning = kerning; }
+    int GetCharacterSpacing() const { return m_CharacterSpacing; }
+    void SetCharacterSpacing(int spacing) { m_CharacterSpacing = spacing; }
+    int GetCharacterPadding() const { return m_CharacterPadding; }
+    void SetCharacterPadding(int padding) { m_CharacterPadding = padding; }
+    int GetAsciiStartOffset() const { return m_AsciiStartOffset; }
+    void SetAsciiStartOffset(int offset) { m_AsciiStartOffset = offset; }
+    int GetConvertCase() const { return m_ConvertCase; }
+    void SetConvertCase(int convertCase) { m_ConvertCase = convertCase; }
+    bool IsDynamic() const { return m_ConvertCase == kConvertCaseDynamic; }
+    float GetPixelScale() const { return m_PixelScale; }
+    void SetPixelScale(float scale) { m_PixelScale = scale; }
+    std::vector<CharacterInfo>& GetCharacterRects() { return m_CharacterRects; }
+    const std::vector<CharacterInfo>& GetCharacterCache() const { return m_CharacterCache; }
+    const std::vector<CharacterInfo>& GetAsciiCache() const { return m_AsciiCache; }
+    std::vector<UInt8>& GetFontData() { return m_FontData; }
+    const std::vector<std::string>& GetFontNames() const { return m_FontNames; }
+    // The stored names as they are, for writers; SetFontNames is the run-time change.
+    std::vector<std::string>& GetFontNames() { return m_FontNames; }
+    std::vector<PPtr<Font>>& GetFallbackFonts() { return m_FallbackFonts; }
+    const std::vector<IntRect>& GetUsedRects() const { return m_UsedRects; }
+    const std::set<TexturePosition>& GetTexturePositions() const { return m_TexturePositions; }
+    unsigned GetTexWidth() const { return m_TexWidth; }
+    unsigned GetTexHeight() const { return m_TexHeight; }
+    void SetTexSize(unsigned width, unsigned height) { m_TexWidth = width, m_TexHeight = height; }
+    unsigned GetPackingBlockSize() const { return m_PackingBlockSize; }
+    void SetPackingBlockSize(unsigned size) { m_PackingBlockSize = size; }
+    unsigned GetPackingBlockIndex() const { return m_PackingBlockIndex; }
+    unsigned GetDefaultStyle() const { return m_DefaultStyle; }
+    void SetDefaultStyle(unsigned style) { m_DefaultStyle = style; }
+    float GetAscent() const { return m_Ascent; }
+    void SetAscent(float ascent) { m_Ascent = ascent; }
+    int GetFontRenderingMode() const { return m_FontRenderingMode; }
+    void SetFontRenderingMode(int mode) { m_FontRenderingMode = mode; }
+    DynamicFontData* GetDynamicData() const { return m_DynamicData; }
+
+  private:
+    friend struct FontPackingState; // tests set packing states packing itself never reaches
+
+    // The lookup key of a code: size and style normalised, case folded, offset applied.
+    unsigned NormalizeKey(unsigned code, int& size, unsigned& style) const;
+    const CharacterInfo* FindSorted(unsigned index, int size, unsigned style) const;
+    CharacterInfo* FindSorted(unsigned index, int size, unsigned style);
+    // Completes a grid font read from an old version (m_PixelScale negative).
+    void CompleteGridFontConversion();
+    void AddUsedRect(const IntRect& cell);
+    // Moves a free cell of the current block towards its corner, never onto x 0 or y 0.
+    void SlideCell(IntRect& cell) const;
+    // Keeps what loading may leave out of range from shrinking cells below their bitmaps.
+    void ClampPackingSettings();
+
+    float m_LineSpacing;
+    int m_FontSize;
+    PPtr<Orvex::Material> m_DefaultMaterial;
+    PPtr<Texture> m_Texture;
+    KerningValues m_KerningValues;
+    float m_Kerning;
+    int m_CharacterSpacing;
+    int m_CharacterPadding;
+    int m_AsciiStartOffset;
+    int m_ConvertCase;
+    float m_PixelScale;
+    std::vector<CharacterInfo> m_CharacterRects;
+    std::vector<CharacterInfo> m_CharacterCache; // sorted by key, one entry per key
+    std::vector<CharacterInfo> m_AsciiCache;     // always 256 entries
+    std::vector<UInt8> m_FontData;
+    std::vector<std::string> m_FontNames;
+    std::vector<PPtr<Font>> m_FallbackFonts;
+    std::vector<IntRect> m_UsedRects;
+    // m_UsedRects' edges side by side (x0, y0, x1, y1), for the overlap scans.
+    std::vector<int> m_UsedX0, m_UsedY0, m_UsedX1, m_UsedY1;
+    std::set<TexturePosition> m_TexturePositions;
+    std::set<TexturePosition>::iterator m_CurrentPosition;
+    unsigned m_TexWidth, m_TexHeight;
+    unsigned m_PackingBlockSize;
+    unsigned m_PackingBlockIndex;
+    unsigned m_DefaultStyle;
+    float m_Ascent;
+    int m_FontRenderingMode;
+    DynamicFontData* m_DynamicData;
+};
+} // namespace TextRenderingPrivate
+
+// Makes the font class's registration the real one (in place of leaving it out); before the
+// classes are registered.
+void InstallFontClass();

@@ -1,0 +1,227 @@
+// libFuzzer target over a Font read from outside data: the first byte picks the streamed reader
+// (native or byte-swapped) or the type-tree reader over the font's own tree (native or swapped);
+// the rest is the record. The font is then woken as loading does (a dynamic font opens its stored
+// bytes with FreeType) and its glyphs are looked up, rendered and packed as text would. With
+// ORVEX_FONT_FUZZER_SEEDS set to a folder, the initialiser writes the seeds there through the
+// engine's own writers and exits.
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Fuzz/FuzzSupport.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+using TextRenderingPrivate::CharacterInfo;
+using TextRenderingPrivate::Font;
+
+enum
+{
+    kStreamedNative = 0,
+    kStreamedSwapped = 1,
+    kTreeNative = 2,
+    kTreeSwapped = 3,
+};
+// Larger sizes only make FreeType slower, not the code under test different.
+const int kMaxWalkedSize = 64;
+
+TypeTree* s_FontTree = nullptr;
+
+Font* NewFont()
+{
+    return static_cast<Font*>(
+        Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+}
+
+template <bool kSwap> void ReadStreamedFont(Font& font, const UInt8* data, size_t size)
+{
+    InPlaceBlocks blocks(data, size);
+    MemoryCacherReadBlocks source(blocks.blocks.empty() ? nullptr : blocks.blocks.data(), size,
+                                  InPlaceBlocks::kBlockSize);
+    StreamedBinaryRead<kSwap> reader;
+    reader.Init(kTransferFromSerializedFile, nullptr, kMemBaseObject).InitRead(source, 0, size);
+    font.VirtualRedirectTransfer(reader);
+    reader.GetCachedReader().End();
+}
+
+void ReadTreeFont(Font& font, const UInt8* data, size_t size, int flags)
+{
+    InPlaceBlocks blocks(data, size);
+    MemoryCacherReadBlocks source(blocks.blocks.empty() ? nullptr : blocks.blocks.data(), size,
+                                  InPlaceBlocks::kBlockSize);
+    SafeBinaryRead reader;
+    reader.Init(s_FontTree->Root(), 0, (SInt64)size, flags, kMemBaseObject).InitRead(source, 0, size);
+    font.VirtualRedirectTransfer(reader);
+    reader.GetCachedReader().End();
+}
+
+// What loading, layout and the glyph cache do with a font.
+void WalkFont(Font& font)
+{
+    font.AwakeFromLoad(kAwakeFromLoadDefault);
+    const unsigned codes[] = {0, 31, 32, 'A', 'a', 0x141, 0xC1, 0x2014, 0xFFFF, 0xFFFFFFFFu};
+    const int sizes[] = {0, font.GetFontSize(), 13};
+    for (unsigned code : codes)
+        for (int size : sizes)
+        {
+            Rectf vert, uv;
+            bool flipped = false;
+            font.GetCharacterRenderInfo(code, size, 1, vert, uv, flipped);
+            font.GetCharacterWidth(code, size, 0);
+            font.HasCharacter(code, size, 0);
+            font.GetGlyphNo(code);
+        }
+    font.GetTabWidth();
+    if (!font.IsDynamic() || font.GetFontSize() > kMaxWalkedSize || font.GetFontSize() < -kMaxWalkedSize)
+        return;
+    for (unsigned code : codes)
+    {
+        unsigned width = 0, height = 0, pitch = 0;
+        Rectf rect;
+        float advance = 0;
+        if (const UInt8* pixels = font.GetCharacterBitmap(width, height, pitch, rect, advance, code, 0, 3))
+        {
+            volatile UInt8 sum = 0;
+            for (unsigned y = 0; y < height; ++y)
+                for (unsigned x = 0; x < width; ++x)
+                    sum = sum + pixels[(size_t)y * pitch + x];
+        }
+        if (!font.HasCharacterInTexture(code, 0, 0))
+            font.AddCharacterToTexture(code, 0, 0);
+    }
+    font.GrowTexture(font.GetFontSize());
+    font.ResetCachedTexture();
+}
+
+template <bool kSwap> dynamic_array<UInt8> WriteFont(Font& font)
+{
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    MemoryCacheWriter sink(bytes);
+    StreamedBinaryWrite<kSwap> writer;
+    writer.Init(0, BuildTargetSelection::NoTarget()).InitWrite(sink);
+    font.VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    return bytes;
+}
+
+// A static font with glyphs and kerning; a dynamic font with names and the head of a font file
+// (whose tables FreeType then finds cut off): each in both byte orders and for both readers.
+void WriteSeeds(const std::string& folder)
+{
+    Font* font = NewFont();
+    font->Reset();
+    font->SetName("Seed");
+    font->SetFontSize(12);
+    font->SetAsciiStartOffset(32);
+    font->SetConvertCase(Font::kConvertCaseLower);
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        CharacterInfo info;
+        info.index = i * 100;
+        info.uv = Rectf(0.25f * i, 0.5f, 0.25f, -0.25f);
+        info.vert = Rectf(0, 0, 7, -9);
+        info.width = 8;
+        info.flipped = i == 2;
+        font->GetCharacterRects().push_back(info);
+    }
+    font->GetKerningValues().insert(std::make_pair(std::make_pair((UInt16)'V', (UInt16)'A'), -1.5f));
+
+    Font* dynamic = NewFont();
+    dynamic->Reset();
+    dynamic->SetName("Dynamic Seed");
+    dynamic->SetConvertCase(Font::kConvertCaseDynamic);
+    dynamic->SetFontSize(16);
+    dynamic->SetCharacterPadding(1);
+    dynamic->GetFontNames() = {"DejaVu Sans", "Arial Bold"};
+    std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::vector<UInt8> head((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    head.resize(std::min(head.size(), (size_t)2048));
+    dynamic->GetFontData() = head;
+
+    struct Seed
+    {
+        Font* font;
+        const char* name;
+    };
+    for (const Seed& seed : {Seed{font, "static"}, Seed{dynamic, "dynamic"}})
+    {
+        const std::string name = seed.name;
+        const dynamic_array<UInt8> plain = WriteFont<false>(*seed.font);
+        const dynamic_array<UInt8> swapped = WriteFont<true>(*seed.font);
+        WriteFuzzSeed(folder, (name + "-streamed").c_str(), kStreamedNative, plain);
+        WriteFuzzSeed(folder, (name + "-tree").c_str(), kTreeNative, plain);
+        WriteFuzzSeed(folder, (name + "-streamed-swapped").c_str(), kStreamedSwapped, swapped);
+        WriteFuzzSeed(folder, (name + "-tree-swapped").c_str(), kTreeSwapped, swapped);
+    }
+    UnloadObject(font);
+    UnloadObject(dynamic);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // The installed fonts are the DejaVu ones only: scanned once, then rendered from by name.
+    setenv("ORVEX_FONT_DIRS", "/usr/share/fonts/truetype/dejavu", 1);
+    MemoryManager::StaticInitialize();
+    SetLogEntryHandler(SilenceFuzzLogs);
+    BaseObjectManager::StaticInitialize();
+    InstallFontClass();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+    Font::InitializeClass();
+    gGraphicsCaps.maxTextureSize = 4096;
+    Font* font = NewFont();
+    s_FontTree = new TypeTree();
+    GenerateTypeTree(*font, *s_FontTree);
+    UnloadObject(font);
+    if (const char* folder = getenv("ORVEX_FONT_FUZZER_SEEDS"))
+    {
+        WriteSeeds(folder);
+        exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const UInt8 mode = data[0] & 3;
+    Font* font = NewFont();
+    switch (mode)
+    {
+    case kStreamedNative:
+        ReadStreamedFont<false>(*font, data + 1, size - 1);
+        break;
+    case kStreamedSwapped:
+        ReadStreamedFont<true>(*font, data + 1, size - 1);
+        break;
+    default:
+        ReadTreeFont(*font, data + 1, size - 1, mode == kTreeSwapped ? kTransferSwapBytes : 0);
+        break;
+    }
+    WalkFont(*font);
+    UnloadObject(font);
+    return 0;
+}
