@@ -8,8 +8,6 @@
 #include "Runtime/BaseClasses/ScriptingMessageHooks.h"
 #include "Runtime/Camera/RenderManagerHooks.h"
 #include "Runtime/GameCode/CallDelayed.h"
-#include "Runtime/IMGUI/GUIManager.h"
-#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Interfaces/IPhysics2D.h"
@@ -19,6 +17,7 @@
 #include "Runtime/Mono/ScriptingHostHooks.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/VudiDoverezorAnimationBinding.h"
+#include "Runtime/Scripting/GUIScriptingHooks.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -128,7 +127,8 @@ VudiDoverezor::~VudiDoverezor()
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
     ReleaseScriptCache();
-    delete m_GUIState;
+    if (m_GUIState != nullptr && g_GUIScriptingHooks.deleteObjectGUIState != nullptr)
+        g_GUIScriptingHooks.deleteObjectGUIState(m_GUIState);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -563,8 +563,8 @@ void VudiDoverezor::AddBehaviourCallbacksToManagers()
         GetLateBehaviourManager()->AddBehaviour(m_LateUpdateNode, order);
     if (GetMethod(kRenderObject).method != nullptr && GetRenderManagerHooks().addOnRenderObject != nullptr)
         GetRenderManagerHooks().addOnRenderObject(m_RenderObjectNode);
-    if (GetMethod(kGUI).method != nullptr)
-        GetGUIManager().AddGUIScript(m_GUINode);
+    if (GetMethod(kGUI).method != nullptr && g_GUIScriptingHooks.addGUIScript != nullptr)
+        g_GUIScriptingHooks.addGUIScript(m_GUINode);
 }
 
 void VudiDoverezor::AddExternalDependencyCallbacksToManagers()
@@ -1056,12 +1056,17 @@ int VudiDoverezor::CalculateSupportedMessages()
     return mask;
 }
 
-ObjectGUIState& VudiDoverezor::GetObjectGUIState()
+ObjectGUIState* VudiDoverezor::GetObjectGUIState()
 {
-    if (m_GUIState == nullptr)
-        m_GUIState = new ObjectGUIState();
-    return *m_GUIState;
+    if (m_GUIState == nullptr && g_GUIScriptingHooks.newObjectGUIState != nullptr)
+        m_GUIState = g_GUIScriptingHooks.newObjectGUIState();
+    return m_GUIState;
 }
+
+namespace
+{
+const int kGUIEventUsed = 12; // InputEvent::kUsed
+} // namespace
 
 bool VudiDoverezor::DoGUI(int layoutType, int guiArgument)
 {
@@ -1072,10 +1077,15 @@ bool VudiDoverezor::DoGUI(int layoutType, int guiArgument)
     if (!IsInstanceValid(instance))
         return false;
     const CommonScriptingClasses* common = Common();
-    GUIState& state = GetGUIState();
-    InputEvent& event = state.m_CurrentEvent;
-    state.m_ClipState.BeginOnGUI(event);
-    state.BeginOnGUI(GetObjectGUIState());
+    const GUIScriptingHooks& gui = g_GUIScriptingHooks;
+    ObjectGUIState* guiState = GetObjectGUIState();
+    // Without the GUI there is no state to bracket and no event to use.
+    const bool bracketed = guiState != nullptr && gui.beginOnGUI != nullptr;
+    if (bracketed)
+        gui.beginOnGUI(*guiState);
+    const auto eventUsed = [&gui]() {
+        return gui.currentEventType != nullptr && gui.currentEventType() == kGUIEventUsed;
+    };
 
     if (common != nullptr && common->beginGUI.method != nullptr)
     {
@@ -1096,10 +1106,10 @@ bool VudiDoverezor::DoGUI(int layoutType, int guiArgument)
         MonoException* endException = nullptr;
         MonoObject* handled =
             CallStaticMonoMethod("GUIUtility", "EndGUIFromException", arguments, &endException);
-        state.m_ClipState.EndThroughException();
-        state.EndOnGUI();
+        if (bracketed)
+            gui.endOnGUIThroughException();
         if (endException == nullptr && MonoObjectToBool(handled))
-            return event.type == InputEvent::kUsed;
+            return eventUsed();
         // The component may be gone: the exception goes against the instance's ID.
         Scripting::LogException(exception, Scripting::GetInstanceIDFromScriptingWrapper(instance), "");
         return false;
@@ -1110,9 +1120,9 @@ bool VudiDoverezor::DoGUI(int layoutType, int guiArgument)
         end.argumentList.AddInt(layoutType);
         end.Invoke();
     }
-    state.EndOnGUI();
-    state.m_ClipState.EndOnGUI(event);
-    return event.type == InputEvent::kUsed;
+    if (bracketed)
+        gui.endOnGUI();
+    return eventUsed();
 }
 
 // ---------------------------------------------------------------------------------------------
