@@ -1,5 +1,6 @@
-// 1,000 queued key downs sent through the GUI manager to 10 native layout scripts, each asking for
-// 100 control IDs and clipping 100 points a pass (a Layout pass and the key-down pass per event),
+// 1,000 queued key downs sent through the GUI manager to 10 native layout scripts, each with 100
+// controls that ask for an ID and clip a point in every pass (a Layout pass and the key-down pass
+// per event),
 // beside the same passes as direct calls over a vector: IDs read from an array, the same clip
 // arithmetic. The difference is the manager's state hand-over and pass brackets per event.
 #include "Benchmarks/Foundation/BenchmarkSupport.h"
@@ -20,8 +21,7 @@ namespace
 {
 const int kEvents = 1000;
 const int kScripts = 10;
-const int kControls = 100;
-const int kPoints = 100;
+const int kControls = 100; // each asks for an ID and clips a point
 
 Vector2f PointOf(int i)
 {
@@ -45,12 +45,12 @@ class DispatchScript : public VudiDoverezor
         state.m_ClipState.BeginOnGUI(event);
         state.BeginOnGUI(*GetObjectGUIState());
         state.m_OnGUIState.m_Depth = m_Depth;
+        // As controls do: each asks for its ID and clips its point.
         int sum = 0;
-        for (int i = 0; i < kControls; ++i)
-            sum += state.GetControlID(i, kPassive);
         float clipped = 0.0f;
-        for (int i = 0; i < kPoints; ++i)
+        for (int i = 0; i < kControls; ++i)
         {
+            sum += state.GetControlID(i, kPassive);
             const Vector2f p = state.m_ClipState.Clip(PointOf(i));
             clipped += p.x + p.y;
         }
@@ -110,11 +110,10 @@ Vector2f PlainClip(const Matrix4x4f& m, const Vector2f& p)
 void PlainPass(const PlainScript& script, const Matrix4x4f& inverse)
 {
     int sum = 0;
-    for (int i = 0; i < kControls; ++i)
-        sum += script.ids[(size_t)i];
     float clipped = 0.0f;
-    for (int i = 0; i < kPoints; ++i)
+    for (int i = 0; i < kControls; ++i)
     {
+        sum += script.ids[(size_t)i];
         const Vector2f p = PlainClip(inverse, PointOf(i));
         clipped += p.x + p.y;
     }

@@ -16,16 +16,6 @@ namespace
 {
 const float kRootExtent = 10000.0f;
 
-// The matrix applied to a point in the z = 0 plane, with the perspective divide.
-Vector2f TransformPoint(const Matrix4x4f& m, const Vector2f& p)
-{
-    const float w = m.Get(3, 0) * p.x + m.Get(3, 1) * p.y + m.Get(3, 3);
-    if (std::fabs(w) <= 1e-7f)
-        return Vector2f(0.0f, 0.0f);
-    return Vector2f((m.Get(0, 0) * p.x + m.Get(0, 1) * p.y + m.Get(0, 3)) / w,
-                    (m.Get(1, 0) * p.x + m.Get(1, 1) * p.y + m.Get(1, 3)) / w);
-}
-
 float RoundHalfUp(float v)
 {
     return std::floor(v + 0.5f);
@@ -105,16 +95,6 @@ void GUIClipState::SetMatrix(InputEvent& event, const Matrix4x4f& matrix)
     m_Matrix = matrix;
     m_InverseMatrix = inverse;
     Reapply(event);
-}
-
-Vector2f GUIClipState::Clip(const Vector2f& point) const
-{
-    if (m_GUIClips.empty())
-        return Vector2f(0.0f, 0.0f);
-    const GUIClip& top = m_GUIClips.back();
-    const Vector2f p = TransformPoint(m_InverseMatrix, point);
-    return Vector2f(p.x - top.scrollOffset.x - top.physicalRect.x,
-                    p.y - top.scrollOffset.y - top.physicalRect.y);
 }
 
 Vector2f GUIClipState::Unclip(const Vector2f& point) const
@@ -205,13 +185,16 @@ void GUIClipState::CalculateMouseValues(InputEvent& event)
 {
     if (m_GUIClips.empty())
         return;
-    event.mousePosition = Clip(m_AbsoluteMousePosition);
-    const Rectf& physical = m_GUIClips.back().physicalRect;
+    // Clip() of the position, with the matrix applied once for both uses.
+    const GUIClip& top = m_GUIClips.back();
+    const Rectf& physical = top.physicalRect;
     const Vector2f p = TransformPoint(m_InverseMatrix, m_AbsoluteMousePosition);
+    const Vector2f clipped(p.x - top.scrollOffset.x - physical.x, p.y - top.scrollOffset.y - physical.y);
+    event.mousePosition = clipped;
     m_Enabled = p.x >= physical.x && p.x < physical.x + physical.width && p.y >= physical.y &&
                 p.y < physical.y + physical.height;
     if (event.type != InputEvent::kScrollWheel)
-        event.delta = Clip(m_AbsoluteMousePosition) - Clip(m_PreviousAbsoluteMousePosition);
+        event.delta = clipped - Clip(m_PreviousAbsoluteMousePosition);
 }
 
 void GUIClipState::Apply(InputEvent& event, const GUIClip& clip, float scaleX, float scaleY)

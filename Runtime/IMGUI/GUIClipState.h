@@ -47,7 +47,16 @@ class GUIClipState
     void SetMatrix(InputEvent& event, const Matrix4x4f& matrix);
     const Matrix4x4f& GetMatrix() const { return m_Matrix; }
 
-    Vector2f Clip(const Vector2f& point) const;
+    // Inline: controls clip many points a pass.
+    Vector2f Clip(const Vector2f& point) const
+    {
+        if (m_GUIClips.empty())
+            return Vector2f(0.0f, 0.0f);
+        const GUIClip& top = m_GUIClips.back();
+        const Vector2f p = TransformPoint(m_InverseMatrix, point);
+        return Vector2f(p.x - top.scrollOffset.x - top.physicalRect.x,
+                        p.y - top.scrollOffset.y - top.physicalRect.y);
+    }
     Vector2f Unclip(const Vector2f& point) const;
     Rectf Clip(const Rectf& rect) const;
     Rectf Unclip(const Rectf& rect) const;
@@ -71,6 +80,17 @@ class GUIClipState
     // The pixel matrix of (x0, y0, x1 - x0, y1 - y0) times matrix, texel offsets applied, as the
     // device's projection with an identity view.
     static void LoadPixelMatrix(float x0, float x1, float y0, float y1, const Matrix4x4f& matrix);
+
+    // The matrix applied to a point in the z = 0 plane, with the perspective divide; (0, 0) when
+    // the divisor is within 1e-7 of 0.
+    static Vector2f TransformPoint(const Matrix4x4f& m, const Vector2f& p)
+    {
+        const float w = m.Get(3, 0) * p.x + m.Get(3, 1) * p.y + m.Get(3, 3);
+        if (w <= 1e-7f && w >= -1e-7f)
+            return Vector2f(0.0f, 0.0f);
+        return Vector2f((m.Get(0, 0) * p.x + m.Get(0, 1) * p.y + m.Get(0, 3)) / w,
+                        (m.Get(1, 0) * p.x + m.Get(1, 1) * p.y + m.Get(1, 3)) / w);
+    }
 
     // Moves every field to other (the push and pop of GUI states).
     void MoveTo(GUIClipState& other);

@@ -205,7 +205,7 @@ void GUIManager::SendQueuedEvents()
         return;
     if (queue->GetEventCount() > 0)
         m_LastInputEvent = queue->GetEventAtIndex(queue->GetEventCount() - 1);
-    std::vector<int> used;
+    dynamic_array<int> used(kMemTempAlloc);
     // The count is read again every step: events queued while dispatching are sent too.
     for (int i = 0; i < queue->GetEventCount(); ++i)
     {
@@ -253,7 +253,7 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool isInputEvent)
     const int incomingType = current.type;
 
     // Scripts without automatic layout run at once; the others wait for the Layout pass.
-    std::vector<GUIObjectWrapper> layoutScripts;
+    dynamic_array<GUIObjectWrapper> layoutScripts(kMemTempAlloc);
     bool used = false;
     if (dialog != nullptr)
         layoutScripts.push_back(GUIObjectWrapper(dialog));
@@ -285,12 +285,17 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool isInputEvent)
         for (const GUIObjectWrapper& wrapper : layoutScripts)
         {
             wrapper.DoGUI(kGUILayoutAutomatic, 0);
-            m_SortedScripts.push_back(SortedScript{state.m_OnGUIState.m_Depth, wrapper});
+            // Sorted as they come: after every script of the same or a lower depth (a stable
+            // ascending sort, without the list sort's temporaries for a handful of scripts).
+            const SortedScript sorted = {state.m_OnGUIState.m_Depth, wrapper};
+            SortedScripts::iterator at = m_SortedScripts.end();
+            while (at != m_SortedScripts.begin() && std::prev(at)->depth > sorted.depth)
+                --at;
+            m_SortedScripts.insert(at, sorted);
         }
         state.m_ClipState.BeginOnGUI(current);
         IMGUI::EndWindows(state, !modal);
         state.m_ClipState.EndOnGUI(current);
-        m_SortedScripts.sort([](const SortedScript& a, const SortedScript& b) { return a.depth < b.depth; });
         current.type = incomingType;
     }
 

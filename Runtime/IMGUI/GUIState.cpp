@@ -244,11 +244,6 @@ void GUIState::EndOnGUI()
     --m_OnGUIDepth;
 }
 
-int GUIState::GetControlID(int hint, int focusType)
-{
-    return GetControlIDInternal(hint, focusType, nullptr);
-}
-
 int GUIState::GetControlID(int hint, int focusType, const Rectf& rect)
 {
     return GetControlIDInternal(hint, focusType, &rect);

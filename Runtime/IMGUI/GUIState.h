@@ -5,6 +5,7 @@
 // controls, tooltips, the clip stack and the window state. Main thread only.
 
 #include "Runtime/IMGUI/GUIClipState.h"
+#include "Runtime/IMGUI/IDList.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/InputEvent.h"
 
@@ -12,9 +13,7 @@
 #include <string>
 #include <vector>
 
-class IDList;
 struct GUIWindowState;
-struct ObjectGUIState;
 struct UTF16String;
 
 // Lives for the whole process, shared by every GUIState.
@@ -120,7 +119,7 @@ class GUIState
     void EndOnGUI();
 
     // The next control's ID; fresh and unrecorded when no pass runs. A pending name goes to it.
-    int GetControlID(int hint, int focusType);
+    inline int GetControlID(int hint, int focusType);
     int GetControlID(int hint, int focusType, const Rectf& rect);
     int GetIDOfNamedControl(const std::string& name) const;
     std::string GetNameOfFocusedControl() const;
@@ -172,6 +171,27 @@ struct GUIKeyboardState
     GUIWindowState* m_Windows = nullptr;            // owned
     NamedKeyControlList* m_NamedControls = nullptr; // owned
 };
+
+// Controls ask for IDs many times a pass: the common road is inline.
+inline int IDList::GetNext(GUIState& state, int hint, int focusType)
+{
+    const int type = state.m_CurrentEvent->type;
+    if (__builtin_expect(type == InputEvent::kUsed, 0))
+        return -1;
+    const bool focusable = ShouldBeKeyboardControl(focusType);
+    const int id = NextFromHint(state, hint, focusable);
+    if (type == InputEvent::kKeyDown && focusable)
+        RecordTabStop(state, id);
+    return id;
+}
+
+inline int GUIState::GetControlID(int hint, int focusType)
+{
+    ObjectGUIState* object = m_ObjectGUIState;
+    if (__builtin_expect(object == nullptr || m_OnGUIState.m_NameOfNextKeyboardControl != nullptr, 0))
+        return GetControlIDInternal(hint, focusType, nullptr);
+    return object->m_IDList.GetNext(*this, hint, focusType);
+}
 
 void InitGUIState();
 void CleanupGUIState();

@@ -21,54 +21,46 @@ void IDList::BeginOnGUI()
     m_TabStep = 1;
 }
 
-int IDList::GetNext(GUIState& state, int hint, int focusType)
-{
-    return GetNextInternal(state, hint, focusType, nullptr);
-}
-
 int IDList::GetNext(GUIState& state, int hint, int focusType, const Rectf& rect)
 {
-    return GetNextInternal(state, hint, focusType, &rect);
+    const int id = GetNext(state, hint, focusType);
+    const int type = state.m_CurrentEvent->type;
+    // Recorded in the entry just matched.
+    if (type != InputEvent::kLayout && type != InputEvent::kUsed && ShouldBeKeyboardControl(focusType) &&
+        m_SearchIndex > 0)
+        m_IDs[m_SearchIndex - 1].rect = rect;
+    return id;
 }
 
-int IDList::GetNextInternal(GUIState& state, int hint, int focusType, const Rectf* rect)
+void IDList::RecordTabStop(const GUIState& state, int id)
 {
-    const int type = state.m_CurrentEvent->type;
-    if (type == InputEvent::kUsed)
-        return -1;
-    const bool focusable = ShouldBeKeyboardControl(focusType);
-    const int id = CalculateNextFromHintList(state, hint, focusable);
-    if (type == InputEvent::kKeyDown && state.m_OnGUIState.m_Enabled == 1 && focusable)
+    if (state.m_OnGUIState.m_Enabled != 1)
+        return;
+    if (m_TabStep == 2)
     {
-        if (m_TabStep == 2)
-        {
-            m_NextKeyboardControl = id;
-            m_TabStep = 3;
-        }
-        else if (m_TabStep == 1)
-        {
-            if (m_FirstKeyboardControl == -1)
-                m_FirstKeyboardControl = id;
-            if (id == state.m_MultiFrameGUIState.m_KeyboardControl)
-            {
-                m_TabStep = 2;
-                m_HasKeyboardControl = true;
-            }
-            else
-                m_PreviousKeyboardControl = id;
-        }
-        m_LastKeyboardControl = id;
+        m_NextKeyboardControl = id;
+        m_TabStep = 3;
     }
-    if (rect != nullptr && type != InputEvent::kLayout && focusable && m_SearchIndex > 0)
-        m_IDs[(size_t)m_SearchIndex - 1].rect = *rect;
-    return id;
+    else if (m_TabStep == 1)
+    {
+        if (m_FirstKeyboardControl == -1)
+            m_FirstKeyboardControl = id;
+        if (id == state.m_MultiFrameGUIState.m_KeyboardControl)
+        {
+            m_TabStep = 2;
+            m_HasKeyboardControl = true;
+        }
+        else
+            m_PreviousKeyboardControl = id;
+    }
+    m_LastKeyboardControl = id;
 }
 
 int IDList::CalculateNextFromHintList(GUIState& state, int hint, bool canHaveKeyboardFocus)
 {
-    for (int i = m_SearchIndex; i < (int)m_IDs.size(); ++i)
+    for (size_t i = m_SearchIndex; i < m_IDs.size(); ++i)
     {
-        const Entry& entry = m_IDs[(size_t)i];
+        const Entry& entry = m_IDs[i];
         if (entry.hint != hint)
             continue;
         // An entry without an ID cannot be matched: the request takes a fresh one.
@@ -80,7 +72,7 @@ int IDList::CalculateNextFromHintList(GUIState& state, int hint, bool canHaveKey
     const int id = state.m_EternalGUIState->GetNextUniqueID();
     Entry entry = {hint, id, canHaveKeyboardFocus, Rectf(-1.0f, -1.0f, -1.0f, -1.0f)};
     m_IDs.push_back(entry);
-    m_SearchIndex = (int)m_IDs.size();
+    m_SearchIndex = m_IDs.size();
     return id;
 }
 
@@ -106,5 +98,5 @@ bool IDList::CanHaveKeyboardFocus(int id) const
 void IDList::SetSearchIndex(int index)
 {
     if (index >= 0 && index < (int)m_IDs.size())
-        m_SearchIndex = index;
+        m_SearchIndex = (size_t)index;
 }

@@ -23,7 +23,8 @@ class IDList
   public:
     IDList();
 
-    int GetNext(GUIState& state, int hint, int focusType);
+    // Defined with GUIState, whose current event they read.
+    inline int GetNext(GUIState& state, int hint, int focusType);
     int GetNext(GUIState& state, int hint, int focusType, const Rectf& rect);
     // Resets the pass's cursor and tab fields; the entries stay.
     void BeginOnGUI();
@@ -31,7 +32,7 @@ class IDList
     bool CanHaveKeyboardFocus(int id) const;
     // Accepted only within the entries.
     void SetSearchIndex(int index);
-    int GetSearchIndex() const { return m_SearchIndex; }
+    int GetSearchIndex() const { return (int)m_SearchIndex; }
     int GetEntryCount() const { return (int)m_IDs.size(); }
     static bool ShouldBeKeyboardControl(int focusType)
     {
@@ -46,6 +47,23 @@ class IDList
     bool m_HasKeyboardControl;     // the keyboard control was met in this list this pass
 
   private:
+    // The entry at the cursor when it matches (the common case of a pass repeating the last
+    // one), else the scan.
+    int NextFromHint(GUIState& state, int hint, bool focusable)
+    {
+        if (__builtin_expect(m_SearchIndex < m_IDs.size(), 1))
+        {
+            const Entry& entry = m_IDs[m_SearchIndex];
+            if (__builtin_expect(entry.hint == hint && entry.id != 0, 1))
+            {
+                ++m_SearchIndex;
+                return entry.id;
+            }
+        }
+        return CalculateNextFromHintList(state, hint, focusable);
+    }
+    void RecordTabStop(const GUIState& state, int id);
+
     struct Entry
     {
         int hint;
@@ -54,10 +72,11 @@ class IDList
         Rectf rect; // (-1, -1, -1, -1) until recorded
     };
     int CalculateNextFromHintList(GUIState& state, int hint, bool canHaveKeyboardFocus);
-    int GetNextInternal(GUIState& state, int hint, int focusType, const Rectf* rect);
 
     dynamic_array<Entry> m_IDs; // every control ever seen, in creation order
-    int m_SearchIndex;          // the next entry to match
+    // The next entry to match. Not an int: its store per ID would otherwise make the compiler
+    // read the event's type again for every control.
+    size_t m_SearchIndex;
 };
 
 // A script's or window's control IDs; lives as long as its owner.
