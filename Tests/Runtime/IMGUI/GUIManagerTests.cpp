@@ -1,5 +1,6 @@
 #include "Runtime/IMGUI/GUIManager.h"
 
+#include "Runtime/Camera/ScreenManager.h"
 #include "Runtime/IMGUI/IDList.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -215,6 +216,19 @@ TEST_F(GUIManagerTest, NoScriptsMeansNothingSentAndALockedCursorHidesTheMouse)
     GetGUIManager().Repaint(); // with the newest queued event's values
     ASSERT_FALSE(script.m_Positions.empty());
     EXPECT_FLOAT_EQ(12.0f, script.m_Positions.back().x);
+
+    // With the cursor locked no control can be under the mouse.
+    struct LockedScreen : ScreenManager
+    {
+        int GetLockCursor() const override { return 1; }
+    };
+    SetScreenManagerCreator([]() -> ScreenManager* { return new LockedScreen(); });
+    InitScreenManager();
+    GetGUIManager().Repaint();
+    ReleaseScreenManager();
+    SetScreenManagerCreator(nullptr);
+    EXPECT_FLOAT_EQ(-10000.0f, script.m_Positions.back().x);
+    EXPECT_FLOAT_EQ(-10000.0f, script.m_Positions.back().y);
 }
 } // namespace
 
