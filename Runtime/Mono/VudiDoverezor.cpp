@@ -11,6 +11,7 @@
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Interfaces/IPhysics2D.h"
+#include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -1063,11 +1064,6 @@ ObjectGUIState* VudiDoverezor::GetObjectGUIState()
     return m_GUIState;
 }
 
-namespace
-{
-const int kGUIEventUsed = 12; // InputEvent::kUsed
-} // namespace
-
 bool VudiDoverezor::DoGUI(int layoutType, int guiArgument)
 {
     MonoObject* instance = GetCachedScriptingObject();
@@ -1084,7 +1080,7 @@ bool VudiDoverezor::DoGUI(int layoutType, int guiArgument)
     if (bracketed)
         gui.beginOnGUI(*guiState);
     const auto eventUsed = [&gui]() {
-        return gui.currentEventType != nullptr && gui.currentEventType() == kGUIEventUsed;
+        return gui.currentEventType != nullptr && gui.currentEventType() == InputEvent::kUsed;
     };
 
     if (common != nullptr && common->beginGUI.method != nullptr)
