@@ -40,7 +40,7 @@ void ProcessCocoaKeyInput(InputEvent& event, const std::u16string& characters, u
 {
     if (!characters.empty())
         event.character = characters[0];
-    event.keycode = (unsigned short)MapCocoaScancodeToSDL((int)keyCode);
+    event.keyCode = (unsigned short)MapCocoaScancodeToSDL((int)keyCode);
     SanitizeKeyEvent(event);
 }
 
@@ -51,20 +51,20 @@ Vector2f GetMousePositionFromInputManager()
 }
 
 InputEvent::InputEvent(NSEvent* event)
-    : commandString(nullptr)
+    : commandName(nullptr)
 {
     Init(event, nullptr, true);
 }
 
 InputEvent::InputEvent(NSEvent* event, NSView* view, bool dropClicksAboveView)
-    : commandString(nullptr)
+    : commandName(nullptr)
 {
     Init(event, view, dropClicksAboveView);
 }
 
 void InputEvent::Init(NSEvent* event, NSView* view, bool dropClicksAboveView)
 {
-    SetCommandString(nullptr);
+    SetCommandName(nullptr);
     Init();
     modifiers = ConvertCocoaModifierFlags(event->modifierFlags);
     bool mouse = true;
@@ -148,7 +148,7 @@ void InputEvent::GetImmediateMousePosition(NSEvent*, NSView* view)
     pressure = 0.0f;
     delta = Vector2f();
     clickCount = 0;
-    SetCommandString(nullptr);
+    SetCommandName(nullptr);
 }
 
 InputEvent InputEvent::RepaintEvent(NSView* view)
@@ -167,9 +167,7 @@ InputEvent InputEvent::RepaintEvent(NSView* view)
 
 InputEvent InputEvent::CommandStringEvent(const std::string& name, bool execute, NSView* view)
 {
-    InputEvent event;
+    InputEvent event = CommandStringEvent(name, execute);
     event.mousePosition = FlippedInputManagerMouse(view);
-    event.type = execute ? kExecuteCommand : kValidateCommand;
-    event.SetCommandString(name.c_str());
     return event;
 }

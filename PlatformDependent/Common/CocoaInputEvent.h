@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/IMGUI/InputEvent.h"
+#include "Runtime/Misc/InputEvent.h"
 
 #include <string>
 

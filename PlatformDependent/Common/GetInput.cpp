@@ -7,7 +7,7 @@
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
 #include "PlatformDependent/Linux/KeyboardLayout/KeyboardLayout.h"
 #include "Runtime/Camera/ScreenManager.h"
-#include "Runtime/IMGUI/InputEvent.h"
+#include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Threads/Mutex.h"

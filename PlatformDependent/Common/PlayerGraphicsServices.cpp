@@ -10,6 +10,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
@@ -223,8 +224,8 @@ class PlayerScreenshotCamera : public ScreenshotCamera
     void MarkMatricesForRecompute() override { m_Camera->ResetProjectionMatrix(); }
 };
 
-// The cameras render through the render manager; no texture takes part in an enlarged capture's
-// shifted tiles yet and no immediate-mode GUI exists: a screenshot reads back the frame as drawn,
+// The cameras render through the render manager and the GUI manager repaints; no texture takes
+// part in an enlarged capture's shifted tiles yet: a screenshot reads back the frame as drawn,
 // under the process-wide anisotropy limits of the texture settings.
 class PlayerScreenshotScene : public ScreenshotScene
 {
@@ -266,7 +267,11 @@ class PlayerScreenshotScene : public ScreenshotScene
         if (RenderManager* manager = GetRenderManagerPtr())
             manager->RenderCameras(0);
     }
-    void RepaintGUI() override {}
+    void RepaintGUI() override
+    {
+        if (GUIManager* manager = GetGUIManagerPtr())
+            manager->Repaint();
+    }
 
   private:
     PlayerScreenshotCamera m_Camera;
@@ -568,4 +573,5 @@ void InstallPlayerGraphicsServices()
     InstallShaderRuntimeServices();
     InstallRenderBufferServices();
     InstallGraphicsBindingHooks();
+    InstallPlayerGUIServices();
 }

@@ -1,6 +1,6 @@
 #include "PlatformDependent/Common/UnicodeInputView.h"
 
-#include "Runtime/IMGUI/InputEvent.h"
+#include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Utilities/UTF8.h"
@@ -17,7 +17,7 @@ InputEvent KeyDownEvent(int keyCode, char16_t character)
     InputEvent event;
     event.Init();
     event.type = InputEvent::kKeyDown;
-    event.keycode = (unsigned short)keyCode;
+    event.keyCode = (unsigned short)keyCode;
     event.character = character;
     return event;
 }
@@ -62,15 +62,15 @@ bool UnicodeInputView::sendInputEvent(const InputEvent& event)
 bool UnicodeInputView::handleInputEventLikeWindows(InputEvent& event)
 {
     bool queued = false;
-    if (event.character != 0 && event.keycode != 0 && event.type == InputEvent::kKeyDown &&
+    if (event.character != 0 && event.keyCode != 0 && event.type == InputEvent::kKeyDown &&
         !(event.modifiers & InputEvent::kCommand))
     {
         InputEvent keyOnly = event;
         keyOnly.character = 0;
         queued = sendInputEvent(keyOnly);
-        event.keycode = 0;
+        event.keyCode = 0;
     }
-    else if (event.keycode != 0)
+    else if (event.keyCode != 0)
         event.character = 0;
     return sendInputEvent(event) || queued;
 }
@@ -102,7 +102,7 @@ bool UnicodeInputView::becomeFirstResponder()
 void UnicodeInputView::keyDown(NSEvent& event)
 {
     InputEvent keyEvent(&event, this, true);
-    m_KeyCode = keyEvent.keycode;
+    m_KeyCode = keyEvent.keyCode;
     gKeyEventHandledByInputManager = false;
     m_DidGenerateKeyEvent = false;
     m_PassEventDown = false;
@@ -122,14 +122,14 @@ void UnicodeInputView::keyDown(NSEvent& event)
     if (!m_KeyEventNotHandledByInputManager)
     {
         const bool delivered = m_DidGenerateKeyEvent ||
-                               ((keyEvent.modifiers & InputEvent::kFunctionKey) && keyEvent.keycode != 8);
-        if (keyEvent.keycode == 8 && gKeyEventHandledByInputManager)
-            keyEvent.keycode = 0;
+                               ((keyEvent.modifiers & InputEvent::kFunctionKey) && keyEvent.keyCode != 8);
+        if (keyEvent.keyCode == 8 && gKeyEventHandledByInputManager)
+            keyEvent.keyCode = 0;
         keyEvent.character = 0; // text arrives through insertText only
         if (delivered)
             return;
     }
-    if (keyEvent.keycode == 8 || keyEvent.keycode == 27)
+    if (keyEvent.keyCode == 8 || keyEvent.keyCode == 27)
         abandonMarkedText();
     m_PassEventDown = !handleInputEventLikeWindows(keyEvent);
 }

@@ -9,7 +9,7 @@
 #include "PlatformDependent/Linux/NPAPI/NPCocoaEvent.h"
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/ScreenManager.h"
-#include "Runtime/IMGUI/InputEvent.h"
+#include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -68,7 +68,7 @@ bool IsFunctionKeyCode(int code)
 // (which then lose their character), then splits the event.
 void FinishKeyEvent(InputEvent& event)
 {
-    if (event.character != 0 && IsFunctionKeyCode(event.keycode))
+    if (event.character != 0 && IsFunctionKeyCode(event.keyCode))
     {
         event.modifiers |= InputEvent::kFunctionKey;
         event.character = 0;
@@ -121,7 +121,7 @@ void InitKeyboardEventFromRef(InputEvent& event, EventRef ref)
         event.type = InputEvent::kKeyUp;
     else
         return;
-    event.keycode = (unsigned short)MapCocoaScancodeToSDL(ref->hasKeyCode ? (int)ref->keyCode : 0);
+    event.keyCode = (unsigned short)MapCocoaScancodeToSDL(ref->hasKeyCode ? (int)ref->keyCode : 0);
     event.character = ref->hasMacCharCode ? NormaliseCharacter((UInt8)ref->macCharCode) : 0;
     FinishKeyEvent(event);
 }
@@ -133,14 +133,14 @@ void InitTextEventFromRef(InputEvent& event, EventRef ref)
         event.type = InputEvent::kKeyDown;
         if (EventRef raw = ref->rawKeyboardEvent)
         {
-            event.keycode = (unsigned short)MapCocoaScancodeToSDL(raw->hasKeyCode ? (int)raw->keyCode : 0);
+            event.keyCode = (unsigned short)MapCocoaScancodeToSDL(raw->hasKeyCode ? (int)raw->keyCode : 0);
             event.modifiers = CarbonEventModifiersToOrvexModifiers(raw);
         }
         SanitizeKeyEvent(event);
         if ((event.modifiers & InputEvent::kCommand) == 0)
         {
             QueueGUIEvent(event);
-            event.keycode = 0;
+            event.keyCode = 0;
             if (ref->hasText)
                 DeliverUnitsAsKeyDowns(event, ref->text);
         }
@@ -234,14 +234,14 @@ void HandleKeyEventsLikeWindows(InputEvent& event)
         event.character = 0;
         return;
     }
-    if (event.keycode == 0 || event.character == 0)
+    if (event.keyCode == 0 || event.character == 0)
         return;
     if (event.type == InputEvent::kKeyDown)
     {
         InputEvent keyOnly = event;
         keyOnly.character = 0;
         QueueGUIEvent(keyOnly);
-        event.keycode = 0;
+        event.keyCode = 0;
     }
     else
         event.character = 0;
@@ -333,7 +333,7 @@ void InitEventFromEventRecord(InputEvent& event, EventRecord* record)
         const UInt16 c =
             s_Converter != nullptr ? s_Converter->ProcessEvent(record) : (UInt16)(record->message & 0xFF);
         event.character = NormaliseCharacter(c);
-        event.keycode = (unsigned short)MapCocoaScancodeToSDL((int)((record->message >> 8) & 0xFF));
+        event.keyCode = (unsigned short)MapCocoaScancodeToSDL((int)((record->message >> 8) & 0xFF));
         FinishKeyEvent(event);
         break;
     }

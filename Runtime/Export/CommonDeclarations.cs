@@ -255,10 +255,6 @@ namespace OrvexEngine
     public class Collision {}
     public class ControllerColliderHit {}
     public class Collision2D {}
-    public class Event
-    {
-        internal static void Internal_MakeMasterEventCurrent() {}
-    }
     public class HostData {}
     public class BitStream {}
     // A managed class holding a native value: m_Ptr, its first field, points at the native instance

@@ -1,52 +1,202 @@
 #pragma once
 
-#include "Runtime/IMGUI/InputEvent.h"
+// The immediate-mode GUI's one global state, which every pass of a script's or window's GUI
+// function reads and writes: the current event, per-pass settings, keyboard control, named
+// controls, tooltips, the clip stack and the window state. Main thread only.
 
-// The least of the immediate-mode GUI's state until the GUI exists: the current event, the clip
-// stack and the per-script state a script's GUI pass brackets, and the window state input reads.
-// Main thread only.
+#include "Runtime/IMGUI/GUIClipState.h"
+#include "Runtime/IMGUI/IDList.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Misc/InputEvent.h"
 
-class GUIClipState
+#include <map>
+#include <string>
+#include <vector>
+
+struct GUIWindowState;
+struct UTF16String;
+
+// Lives for the whole process, shared by every GUIState.
+struct EternalGUIState
+{
+    int m_NextControlID = 1; // every new ID anywhere is taken from here
+    int m_HotControl = 0;    // the control that owns the mouse, 0 none
+    int m_HoverEnabled = 1;  // whether styles may draw hover looks
+
+    int GetNextUniqueID() { return m_NextControlID++; }
+};
+EternalGUIState* GetEternalGUIState();
+
+struct NamedControl
+{
+    int ID = 0;
+    int windowID = -1; // -1: not in a window
+};
+
+// Control names to IDs, ordered byte-wise by name.
+class NamedKeyControlList
 {
   public:
-    void BeginOnGUI(InputEvent& event) { ++m_Depth; }
-    void EndOnGUI(InputEvent& event) { --m_Depth; }
-    // Unwinds the stack after a script's GUI threw.
-    void EndThroughException() { --m_Depth; }
-    int GetDepth() const { return m_Depth; }
+    // An ID's old name goes first, so an ID has at most one name.
+    void AddNamedControl(const std::string& name, int id, int windowID);
+    const NamedControl* GetControlNamed(const std::string& name) const;
+    // The first name (in name order) of the ID; "" for none.
+    std::string GetNameOfControl(int id) const;
 
   private:
-    int m_Depth = 0; // open passes
+    std::map<std::string, NamedControl> m_NamedControls;
 };
 
-// One script's GUI state, kept between its passes.
-struct ObjectGUIState
+// The part of the state the GUI manager carries from frame to frame.
+struct MultiFrameGUIState
 {
-    int passes = 0;
+    MultiFrameGUIState() {}
+    ~MultiFrameGUIState() { Reset(); }
+    MultiFrameGUIState(const MultiFrameGUIState&) = delete;
+    MultiFrameGUIState& operator=(const MultiFrameGUIState&) = delete;
+
+    const NamedControl* GetControlNamed(const std::string& name) const;
+    // windowID -1 outside windows; the list is made on demand.
+    void AddNamedControl(const std::string& name, int id, int windowID);
+    void ClearNamedControls();
+    // Frees the window state and the names.
+    void Reset();
+
+    int m_KeyboardControl = 0;
+    NamedKeyControlList* m_NamedControls = nullptr; // owned, made on demand
+    GUIWindowState* m_Windows = nullptr;            // owned, made on demand
 };
 
-// Whether a modal window is open.
-struct GUIWindowState
+// Settings of one pass.
+struct OnGUIState
 {
-    bool m_ModalWindow = false;
+    OnGUIState();
+    ~OnGUIState();
+    OnGUIState(const OnGUIState&) = delete;
+    OnGUIState& operator=(const OnGUIState&) = delete;
+
+    void BeginOnGUI();
+    // Frees the pending name and the tooltips.
+    void EndOnGUI();
+    void SetNameOfNextKeyboardControl(const std::string& name);
+    void ClearNameOfNextKeyboardControl();
+    void SetMouseTooltip(const UTF16String& tooltip);
+    void SetKeyTooltip(const UTF16String& tooltip);
+    // The mouse tooltip when set, else the key tooltip; null for none.
+    const UTF16String* GetTooltip() const
+    {
+        return m_MouseTooltip != nullptr ? m_MouseTooltip : m_KeyTooltip;
+    }
+    // Moves every field to other; the owned strings change hands.
+    void MoveTo(OnGUIState& other);
+
+    ColorRGBAf m_Color, m_BackgroundColor, m_ContentColor;
+    int m_Enabled;
+    int m_Changed;
+    int m_Depth;
+    int m_ShowKeyboardControl;
+    std::string* m_NameOfNextKeyboardControl; // owned, null for none
+    UTF16String* m_MouseTooltip;              // owned
+    UTF16String* m_KeyTooltip;                // owned
 };
 
 class GUIState
 {
   public:
-    GUIState() { m_CurrentEvent.type = InputEvent::kRepaint; }
+    GUIState();
+    ~GUIState();
+    GUIState(const GUIState&) = delete;
+    GUIState& operator=(const GUIState&) = delete;
 
-    void BeginOnGUI(ObjectGUIState& state)
-    {
-        m_ObjectGUIState = &state;
-        ++state.passes;
-    }
-    void EndOnGUI() { m_ObjectGUIState = nullptr; }
+    // Makes the managed master event current (which points m_CurrentEvent at its record), then
+    // assigns the event to it.
+    void SetEvent(const InputEvent& event);
+    void Internal_SetManagedEvent(void* event);
+    void BeginFrame() {}
+    void EndFrame() {}
 
-    InputEvent m_CurrentEvent;
+    void BeginOnGUI(ObjectGUIState& state);
+    void EndOnGUI();
+
+    // The next control's ID; fresh and unrecorded when no pass runs. A pending name goes to it.
+    inline int GetControlID(int hint, int focusType);
+    int GetControlID(int hint, int focusType, const Rectf& rect);
+    int GetIDOfNamedControl(const std::string& name) const;
+    std::string GetNameOfFocusedControl() const;
+    void FocusKeyboardControl(const std::string& name);
+    // lists: the focused window's list alone, or one per script in dispatch order. 0 when none
+    // has a focusable control.
+    int GetNextKeyboardControlID(const std::vector<IDList*>& lists, bool forward) const;
+    void CycleKeyboardFocus(const std::vector<IDList*>& lists, bool forward);
+
+    // For hosts that nest GUI states (the player's frame does not).
+    static GUIState* GetPushState();
+    static void PopAndDelete(GUIState* pushed);
+    void MoveAllDataTo(GUIState& destination, bool saving);
+
+    MultiFrameGUIState m_MultiFrameGUIState;
+    OnGUIState m_OnGUIState;
+    ObjectGUIState* m_ObjectGUIState; // the running pass's owner, null between passes
     GUIClipState m_ClipState;
-    ObjectGUIState* m_ObjectGUIState = nullptr; // the script in its pass, null between passes
-    GUIWindowState* m_WindowState = nullptr;    // null while the GUI has no windows
+    int m_MouseUsed;
+    EternalGUIState* m_EternalGUIState;
+    InputEvent* m_CurrentEvent; // the record of the managed master event once it made itself current
+    InputEvent m_BackupEvent;
+    int m_OnGUIDepth; // passes in progress
+
+  private:
+    int GetControlIDInternal(int hint, int focusType, const Rectf* rect);
+    InputEvent* m_OwnedEvent; // the state's own record, current until the managed one is
+    friend void InitGUIState();
+    friend void CleanupGUIState();
+    friend void ReleaseManagedGUIEvent(InputEvent* event);
 };
 
+// Held by the GUI manager between dispatches.
+struct GUIKeyboardState
+{
+    GUIKeyboardState() {}
+    ~GUIKeyboardState() { Reset(); }
+    GUIKeyboardState(const GUIKeyboardState&) = delete;
+    GUIKeyboardState& operator=(const GUIKeyboardState&) = delete;
+
+    void LoadIntoGUIState(GUIState& state);
+    void SaveFromGUIState(GUIState& state);
+    void Reset();
+    // The windows drop their managed references.
+    void EndFrame();
+
+    int m_KeyboardControl = 0;
+    int m_ShowKeyboardControl = 1;
+    GUIWindowState* m_Windows = nullptr;            // owned
+    NamedKeyControlList* m_NamedControls = nullptr; // owned
+};
+
+// Controls ask for IDs many times a pass: the common road is inline.
+inline int IDList::GetNext(GUIState& state, int hint, int focusType)
+{
+    const int type = state.m_CurrentEvent->type;
+    if (__builtin_expect(type == InputEvent::kUsed, 0))
+        return -1;
+    const bool focusable = ShouldBeKeyboardControl(focusType);
+    const int id = NextFromHint(state, hint, focusable);
+    if (type == InputEvent::kKeyDown && focusable)
+        RecordTabStop(state, id);
+    return id;
+}
+
+inline int GUIState::GetControlID(int hint, int focusType)
+{
+    ObjectGUIState* object = m_ObjectGUIState;
+    if (__builtin_expect(object == nullptr || m_OnGUIState.m_NameOfNextKeyboardControl != nullptr, 0))
+        return GetControlIDInternal(hint, focusType, nullptr);
+    return object->m_IDList.GetNext(*this, hint, focusType);
+}
+
+void InitGUIState();
+void CleanupGUIState();
+// Null outside InitGUIState .. CleanupGUIState.
+GUIState* GetGUIStatePtr();
 GUIState& GetGUIState();
+// A managed event record about to be freed: the state falls back to its own record.
+void ReleaseManagedGUIEvent(InputEvent* event);

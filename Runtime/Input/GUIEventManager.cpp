@@ -45,6 +45,8 @@ bool GUIEventManager::PopEvent(InputEvent& event)
 
 void GUIEventManager::RemoveEventAtIndex(int index)
 {
-    Assert(index >= 0 && index < GetEventCount());
+    // Scripts may pop events while the GUI dispatches them: an index past the end is stale.
+    if (index < 0 || index >= GetEventCount())
+        return;
     m_Events.erase(m_Events.begin() + index);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/IMGUI/InputEvent.h"
+#include "Runtime/Misc/InputEvent.h"
 
 #include <deque>
 
@@ -16,6 +16,7 @@ class GUIEventManager
     int GetEventCount() const { return (int)m_Events.size(); }
     // 0 is the oldest; index must be below the count.
     InputEvent& GetEventAtIndex(int index) { return m_Events[(size_t)index]; }
+    // An index outside the queue is ignored.
     void RemoveEventAtIndex(int index);
     void ClearEvents() { m_Events.clear(); }
 

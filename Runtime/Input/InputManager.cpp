@@ -1,7 +1,6 @@
 #include "Runtime/Input/InputManager.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
@@ -389,8 +388,7 @@ bool InputManager::GetEatKeyPressOnTextFieldFocus() const
 {
     if (m_EatKeyPressOnTextFieldFocus)
         return true;
-    const GUIState* state = &GetGUIState();
-    return state != nullptr && state->m_WindowState != nullptr && state->m_WindowState->m_ModalWindow;
+    return g_GUIHasModalWindow != nullptr && g_GUIHasModalWindow();
 }
 
 void InputManager::SetKeyState(int code, bool down)

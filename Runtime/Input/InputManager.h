@@ -121,6 +121,10 @@ class InputManager : public GlobalGameManager
 InputManager& GetInputManager();
 InputManager* GetInputManagerPtr();
 
+// Whether the immediate-mode GUI, which sits above the input manager, shows a modal window; it
+// fills the slot when it starts. Null: none.
+inline bool (*g_GUIHasModalWindow)() = nullptr;
+
 // The key-name table: exact look-ups, 0 / empty for unknown names and codes.
 int StringToKey(const std::string& name);
 std::string KeyToString(int code);

@@ -156,6 +156,8 @@ bool InitializeEngineNoGraphics()
     if (GetPlayerRenderBufferServices().init != nullptr)
         GetPlayerRenderBufferServices().init();
     GetPlayerInput().InitializeDisplays();
+    if (GetPlayerGUIServices().init != nullptr)
+        GetPlayerGUIServices().init();
     InitFloatExceptions();
     GetPlayerInput().InputInit();
     Object::CallInitializeClass();

@@ -14,7 +14,6 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Interfaces/IAudio.h"
-#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/PlayerServices.h"
@@ -50,7 +49,8 @@ void SendMouseEventsToScripts()
     if (method.method == nullptr)
         return;
     ScriptingInvocation invocation(method);
-    invocation.argumentList.AddInt(GetGUIManager().GetMouseUsed() ? 1 : 0);
+    bool (*mouseUsed)() = GetPlayerGUIServices().getMouseUsed;
+    invocation.argumentList.AddInt(mouseUsed != nullptr && mouseUsed() ? 1 : 0);
     invocation.argumentList.AddInt(1);
     invocation.Invoke();
 }
@@ -314,7 +314,10 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
     }
     const bool textFieldBefore = input != nullptr && input->GetTextFieldInput();
     if (playing)
+    {
+        CallSlot(GetPlayerGUIServices().sendQueuedEvents);
         SendMouseEventsToScripts();
+    }
 
     CallSlot(gPlayerLoopCallbacks.NavMeshUpdate);
     CallSlot(gPlayerLoopCallbacks.WindUpdate);
@@ -431,6 +434,7 @@ void PlayerRender(bool presentNow)
     if (!device.IsInsideFrame())
         device.BeginFrame();
     CallSlot(gPlayerLoopCallbacks.CanvasManagerRenderOverlays);
+    CallSlot(GetPlayerGUIServices().repaint);
     if (GetPlayerDisplay().HasScreenManager() && GetPlayerDisplay().IsStereoscopic())
     {
         device.SetStereoTarget(1);

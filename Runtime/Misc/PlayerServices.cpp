@@ -52,6 +52,7 @@ namespace
 {
 PlayerShaderServices s_ShaderServices = {}; // main thread
 PlayerRenderBufferServices s_RenderBufferServices = {}; // main thread
+PlayerGUIServices s_GUIServices = {};                   // main thread
 } // namespace
 
 void SetPlayerShaderServices(const PlayerShaderServices* services)
@@ -72,4 +73,14 @@ void SetPlayerRenderBufferServices(const PlayerRenderBufferServices* services)
 const PlayerRenderBufferServices& GetPlayerRenderBufferServices()
 {
     return s_RenderBufferServices;
+}
+
+void SetPlayerGUIServices(const PlayerGUIServices* services)
+{
+    s_GUIServices = services != nullptr ? *services : PlayerGUIServices();
+}
+
+const PlayerGUIServices& GetPlayerGUIServices()
+{
+    return s_GUIServices;
 }

@@ -148,3 +148,18 @@ struct PlayerRenderBufferServices
 };
 void SetPlayerRenderBufferServices(const PlayerRenderBufferServices* services);
 const PlayerRenderBufferServices& GetPlayerRenderBufferServices();
+
+// The immediate-mode GUI manager of the library above: made with the engine (before graphics) and
+// freed at its clean-up; sent the queued input events once a frame and a repaint after the cameras.
+// Empty slots are skipped (no GUI: the mouse is never used).
+struct PlayerGUIServices
+{
+    void (*init)();
+    void (*cleanup)();
+    void (*sendQueuedEvents)();
+    void (*repaint)();
+    // A GUI element took the mouse in this frame's events.
+    bool (*getMouseUsed)();
+};
+void SetPlayerGUIServices(const PlayerGUIServices* services);
+const PlayerGUIServices& GetPlayerGUIServices();

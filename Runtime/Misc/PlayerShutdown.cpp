@@ -229,6 +229,8 @@ void CleanupEngine()
     PlayerDisplay& display = GetPlayerDisplay();
     display.CleanupCursors();
     display.ReleaseScreenManager();
+    if (GetPlayerGUIServices().cleanup != nullptr)
+        GetPlayerGUIServices().cleanup();
     ReleaseLogHandlers();
 }
 

@@ -8,17 +8,17 @@
 #include "Runtime/BaseClasses/ScriptingMessageHooks.h"
 #include "Runtime/Camera/RenderManagerHooks.h"
 #include "Runtime/GameCode/CallDelayed.h"
-#include "Runtime/IMGUI/GUIManager.h"
-#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Interfaces/IPhysics.h"
 #include "Runtime/Interfaces/IPhysics2D.h"
+#include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingHostHooks.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/VudiDoverezorAnimationBinding.h"
+#include "Runtime/Scripting/GUIScriptingHooks.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -128,7 +128,8 @@ VudiDoverezor::~VudiDoverezor()
     m_GUINode.RemoveFromList();
     m_RenderObjectNode.RemoveFromList();
     ReleaseScriptCache();
-    delete m_GUIState;
+    if (m_GUIState != nullptr && g_GUIScriptingHooks.deleteObjectGUIState != nullptr)
+        g_GUIScriptingHooks.deleteObjectGUIState(m_GUIState);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -563,8 +564,8 @@ void VudiDoverezor::AddBehaviourCallbacksToManagers()
         GetLateBehaviourManager()->AddBehaviour(m_LateUpdateNode, order);
     if (GetMethod(kRenderObject).method != nullptr && GetRenderManagerHooks().addOnRenderObject != nullptr)
         GetRenderManagerHooks().addOnRenderObject(m_RenderObjectNode);
-    if (GetMethod(kGUI).method != nullptr)
-        GetGUIManager().AddGUIScript(m_GUINode);
+    if (GetMethod(kGUI).method != nullptr && g_GUIScriptingHooks.addGUIScript != nullptr)
+        g_GUIScriptingHooks.addGUIScript(m_GUINode);
 }
 
 void VudiDoverezor::AddExternalDependencyCallbacksToManagers()
@@ -1056,11 +1057,11 @@ int VudiDoverezor::CalculateSupportedMessages()
     return mask;
 }
 
-ObjectGUIState& VudiDoverezor::GetObjectGUIState()
+ObjectGUIState* VudiDoverezor::GetObjectGUIState()
 {
-    if (m_GUIState == nullptr)
-        m_GUIState = new ObjectGUIState();
-    return *m_GUIState;
+    if (m_GUIState == nullptr && g_GUIScriptingHooks.newObjectGUIState != nullptr)
+        m_GUIState = g_GUIScriptingHooks.newObjectGUIState();
+    return m_GUIState;
 }
 
 bool VudiDoverezor::DoGUI(int layoutType, int guiArgument)
@@ -1072,10 +1073,15 @@ bool VudiDoverezor::DoGUI(int layoutType, int guiArgument)
     if (!IsInstanceValid(instance))
         return false;
     const CommonScriptingClasses* common = Common();
-    GUIState& state = GetGUIState();
-    InputEvent& event = state.m_CurrentEvent;
-    state.m_ClipState.BeginOnGUI(event);
-    state.BeginOnGUI(GetObjectGUIState());
+    const GUIScriptingHooks& gui = g_GUIScriptingHooks;
+    ObjectGUIState* guiState = GetObjectGUIState();
+    // Without the GUI there is no state to bracket and no event to use.
+    const bool bracketed = guiState != nullptr && gui.beginOnGUI != nullptr;
+    if (bracketed)
+        gui.beginOnGUI(*guiState);
+    const auto eventUsed = [&gui]() {
+        return gui.currentEventType != nullptr && gui.currentEventType() == InputEvent::kUsed;
+    };
 
     if (common != nullptr && common->beginGUI.method != nullptr)
     {
@@ -1096,10 +1102,10 @@ bool VudiDoverezor::DoGUI(int layoutType, int guiArgument)
         MonoException* endException = nullptr;
         MonoObject* handled =
             CallStaticMonoMethod("GUIUtility", "EndGUIFromException", arguments, &endException);
-        state.m_ClipState.EndThroughException();
-        state.EndOnGUI();
+        if (bracketed)
+            gui.endOnGUIThroughException();
         if (endException == nullptr && MonoObjectToBool(handled))
-            return event.type == InputEvent::kUsed;
+            return eventUsed();
         // The component may be gone: the exception goes against the instance's ID.
         Scripting::LogException(exception, Scripting::GetInstanceIDFromScriptingWrapper(instance), "");
         return false;
@@ -1110,9 +1116,9 @@ bool VudiDoverezor::DoGUI(int layoutType, int guiArgument)
         end.argumentList.AddInt(layoutType);
         end.Invoke();
     }
-    state.EndOnGUI();
-    state.m_ClipState.EndOnGUI(event);
-    return event.type == InputEvent::kUsed;
+    if (bracketed)
+        gui.endOnGUI();
+    return eventUsed();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,13 @@
 class MonoScript;
 class AudioCustomFilter;
 struct ObjectGUIState;
+
+// How a script's GUI pass lays out: automatic layout (GUILayout) or none.
+enum GUILayoutType
+{
+    kGUILayoutNone = 0,
+    kGUILayoutAutomatic = 1,
+};
 struct Coroutine;
 struct MonoScriptCache;
 namespace FMOD
@@ -149,7 +156,8 @@ class VudiDoverezor : public Behaviour
     // One GUI pass of the script for the current event; true when the event ended up used.
     // guiArgument goes unchanged to the managed GUI set-up.
     virtual bool DoGUI(int layoutType, int guiArgument);
-    ObjectGUIState& GetObjectGUIState();
+    // Made on first use; null while the GUI is absent.
+    ObjectGUIState* GetObjectGUIState();
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 

@@ -31,6 +31,7 @@ public class Probe : VudiDoverezor
     public Font sampleFont;
     public Texture2D fontTexture;
     int m_Frames;
+    bool m_SawLayout, m_SawRepaint;
 
     void Awake()
     {
@@ -108,6 +109,36 @@ public class Probe : VudiDoverezor
             Write("checker.png", checker.EncodeToPNG());
             Write("tint.png", DrawTint());
         }
+        // The GUI alone, enlarged: in batch mode only a super-size capture repaints it.
+        if (m_Frames == 7)
+        {
+            SetCamerasEnabled(false);
+            Application.CaptureScreenshot("GUI.png", 2);
+            Console.WriteLine("Screenshot GUI.png");
+        }
+        if (m_Frames == 8)
+            SetCamerasEnabled(true);
+    }
+
+    // The first Layout and the first Repaint the probe's GUI sees.
+    void OnGUI()
+    {
+        EventType type = Event.current.type;
+        if ((type == EventType.Layout && !m_SawLayout) || (type == EventType.Repaint && !m_SawRepaint))
+            Console.WriteLine("OnGUI " + type);
+        m_SawLayout |= type == EventType.Layout;
+        m_SawRepaint |= type == EventType.Repaint;
+    }
+
+    // Off for the GUI's capture, so that no renderer's visibility changes; Behaviour.enabled
+    // arrives with the behaviour bindings, until then the cameras stay as they are.
+    void SetCamerasEnabled(bool enabled)
+    {
+        System.Reflection.PropertyInfo property = typeof(Behaviour).GetProperty("enabled");
+        if (property == null)
+            return;
+        property.SetValue(view, enabled, null);
+        property.SetValue(inset, enabled, null);
     }
 
     // "Sample Tint" over the whole of a 64 x 64 render texture, read back as PNG bytes.

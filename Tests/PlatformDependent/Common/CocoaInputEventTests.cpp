@@ -72,19 +72,19 @@ TEST_F(CocoaInputEventTest, KeysScrollAndOtherEvents)
     const InputEvent down(&a, &view, true);
     EXPECT_EQ((unsigned)InputEvent::kKeyDown, down.type);
     EXPECT_EQ(u'a', down.character);
-    EXPECT_EQ(97, down.keycode);
+    EXPECT_EQ(97, down.keyCode);
     EXPECT_EQ(200.0f, down.mousePosition.y);
     a.type = NSKeyUp;
     const InputEvent up(&a, &view, true);
     EXPECT_EQ(0, up.character);
-    EXPECT_EQ(97, up.keycode);
+    EXPECT_EQ(97, up.keyCode);
 
     NSEvent left = Event(NSKeyDown);
     left.keyCode = 123;
     left.characters = u"\uF702";
     left.modifierFlags = NSFunctionKeyMask | NSNumericPadKeyMask;
     const InputEvent arrow(&left, &view, true);
-    EXPECT_EQ(276, arrow.keycode);
+    EXPECT_EQ(276, arrow.keyCode);
     EXPECT_EQ(0, arrow.character);
     EXPECT_EQ(InputEvent::kFunctionKey, arrow.modifiers);
 
@@ -125,21 +125,21 @@ TEST_F(CocoaInputEventTest, RepaintAndCommandEvents)
     InputEvent validate = InputEvent::CommandStringEvent("Paste", false, &view);
     EXPECT_EQ((unsigned)InputEvent::kValidateCommand, validate.type);
     EXPECT_EQ(250.0f, validate.mousePosition.y);
-    ASSERT_NE(nullptr, validate.commandString);
-    EXPECT_STREQ("Paste", validate.commandString);
+    ASSERT_NE(nullptr, validate.commandName);
+    EXPECT_STREQ("Paste", validate.commandName);
     InputEvent copy = validate;
-    EXPECT_NE(validate.commandString, copy.commandString);
-    EXPECT_STREQ("Paste", copy.commandString);
+    EXPECT_NE(validate.commandName, copy.commandName);
+    EXPECT_STREQ("Paste", copy.commandName);
     GUIEventManager queue;
     queue.QueueEvent(InputEvent::CommandStringEvent("Copy", true, &view));
     InputEvent out;
     ASSERT_TRUE(queue.PopEvent(out));
-    EXPECT_STREQ("Copy", out.commandString);
+    EXPECT_STREQ("Copy", out.commandName);
     EXPECT_EQ((unsigned)InputEvent::kExecuteCommand, out.type);
 
     const InputEvent repaint = InputEvent::RepaintEvent(&view);
     EXPECT_EQ((unsigned)InputEvent::kRepaint, repaint.type);
     EXPECT_EQ(3.0f, repaint.mousePosition.x);
-    EXPECT_EQ(nullptr, repaint.commandString);
+    EXPECT_EQ(nullptr, repaint.commandName);
 }
 } // namespace

@@ -3,7 +3,7 @@
 #include "PlatformDependent/Common/GetInput.h"
 #include "PlatformDependent/Linux/AppKit/XInputMethod.h"
 #include "PlatformDependent/Linux/AppKit/XKeyMap.h"
-#include "Runtime/IMGUI/InputEvent.h"
+#include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Tests/Runtime/Input/InputManagerTestFixture.h"
 
@@ -75,7 +75,7 @@ class UnicodeInputViewTest : public InputManagerTest
         std::vector<std::pair<int, int>> keys;
         InputEvent event;
         while (GetGUIEventManager()->PopEvent(event))
-            keys.push_back({event.keycode, event.character});
+            keys.push_back({event.keyCode, event.character});
         return keys;
     }
     typedef std::vector<std::pair<int, int>> Keys;

@@ -124,10 +124,10 @@ TEST_F(WebPluginInputEventsTest, KeyRecordsSplitIntoKeyCodeAndCharacter)
     InitEventFromEventRecord(event, &down);
     EXPECT_EQ(event.type, (unsigned)InputEvent::kKeyDown);
     EXPECT_EQ(event.character, 97);
-    EXPECT_EQ(event.keycode, 0);
+    EXPECT_EQ(event.keyCode, 0);
     std::vector<InputEvent> queued = Queued();
     ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].keycode, 97);
+    EXPECT_EQ(queued[0].keyCode, 97);
     EXPECT_EQ(queued[0].character, 0);
 
     // With shift the layout gives the capital; the key up keeps only its key code.
@@ -141,7 +141,7 @@ TEST_F(WebPluginInputEventsTest, KeyRecordsSplitIntoKeyCodeAndCharacter)
     up.what = kRecordKeyUp;
     InitEventFromEventRecord(event, &up);
     EXPECT_EQ(event.type, (unsigned)InputEvent::kKeyUp);
-    EXPECT_EQ(event.keycode, 97);
+    EXPECT_EQ(event.keyCode, 97);
     EXPECT_EQ(event.character, 0);
     EXPECT_TRUE(Queued().empty());
 
@@ -154,7 +154,7 @@ TEST_F(WebPluginInputEventsTest, KeyRecordsSplitIntoKeyCodeAndCharacter)
     EventRecord arrow = Record(kRecordKeyDown, 0, 0);
     arrow.message = (123 << 8) | 28;
     InitEventFromEventRecord(event, &arrow);
-    EXPECT_EQ(event.keycode, 276);
+    EXPECT_EQ(event.keyCode, 276);
     EXPECT_EQ(event.character, 0);
     EXPECT_EQ(event.modifiers & InputEvent::kFunctionKey, InputEvent::kFunctionKey);
 
@@ -162,7 +162,7 @@ TEST_F(WebPluginInputEventsTest, KeyRecordsSplitIntoKeyCodeAndCharacter)
     EventRecord command = down;
     command.modifiers = kModifierCommand;
     InitEventFromEventRecord(event, &command);
-    EXPECT_EQ(event.keycode, 97);
+    EXPECT_EQ(event.keyCode, 97);
     EXPECT_EQ(event.character, 0);
     EXPECT_TRUE(Queued().empty());
 }
@@ -180,10 +180,10 @@ TEST_F(WebPluginInputEventsTest, EventReferences)
     InputEvent event;
     InitEventFromEventRef(event, &key);
     EXPECT_EQ(event.character, 97);
-    EXPECT_EQ(event.keycode, 0);
+    EXPECT_EQ(event.keyCode, 0);
     std::vector<InputEvent> queued = Queued();
     ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].keycode, 97);
+    EXPECT_EQ(queued[0].keyCode, 97);
 
     // A mouse down through the record path takes the current reference: rounded point, button
     // from 1, its click count.
@@ -275,11 +275,11 @@ TEST_F(WebPluginInputEventsTest, TextInputReferences)
     InitEventFromEventRef(event, &text);
     std::vector<InputEvent> queued = Queued();
     ASSERT_EQ(queued.size(), 2u);
-    EXPECT_EQ(queued[0].keycode, 97);
+    EXPECT_EQ(queued[0].keyCode, 97);
     EXPECT_EQ(queued[0].character, 0);
     EXPECT_EQ(queued[1].character, u'x');
     EXPECT_EQ(event.character, u'y');
-    EXPECT_EQ(event.keycode, 0);
+    EXPECT_EQ(event.keyCode, 0);
     EXPECT_TRUE(gKeyEventHandledByCarbon);
 }
 
@@ -319,12 +319,12 @@ TEST_F(WebPluginInputEventsTest, PluginCocoaEvents)
     key.key.keyCode = kVirtualKeyA;
     InitWebplayerInputEventCocoa(event, &key, false);
     EXPECT_EQ(event.character, 97);
-    EXPECT_EQ(event.keycode, 0);
+    EXPECT_EQ(event.keyCode, 0);
     EXPECT_EQ(event.mousePosition.y, 200.0f);
     EXPECT_EQ(Queued().size(), 1u);
     InitWebplayerInputEventCocoa(event, &key, true);
     EXPECT_EQ(event.character, 0);
-    EXPECT_EQ(event.keycode, 97);
+    EXPECT_EQ(event.keyCode, 97);
     EXPECT_TRUE(Queued().empty());
 
     NPCocoaEvent text = {};

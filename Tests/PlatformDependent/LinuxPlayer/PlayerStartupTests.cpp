@@ -1155,6 +1155,29 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
     RunSideBySide({false, true}, row);
 }
 
+// In frame 7 the probe captures the GUI at twice the screen's size; only that capture repaints it
+// in batch mode, so its OnGUI sees its first Layout and then its first Repaint there.
+TEST(SampleGameTest, TheProbesOnGUIRunsInTheEnlargedGUICapture)
+{
+    const std::string folder = MakeTemporaryFolder("orvex-gui");
+    ASSERT_FALSE(folder.empty());
+    const std::string bundle = folder + "/Game.app";
+    MakeFolders(bundle + "/Contents/MacOS");
+    ASSERT_EQ(symlink(ORVEX_PLAYER_PATH, (bundle + "/Contents/MacOS/OrvexPlayer").c_str()), 0);
+    CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", bundle + "/Contents/Data");
+    CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Resources", bundle + "/Contents/Resources");
+    const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 100\n", RunOptions());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Screenshot GUI.png\nOnGUI Layout\nOnGUI Repaint\n"), 1u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "OnGUI "), 2u) << run.output;
+    int width = 0, height = 0;
+    const std::vector<unsigned char> pixels = ReadPngRgb(bundle + "/Contents/Data/GUI.png", width, height);
+    RemoveTemporaryFolder(folder);
+    EXPECT_FALSE(pixels.empty()) << run.output;
+    EXPECT_EQ(1280, width);
+    EXPECT_EQ(960, height);
+}
+
 // The script encodes the Checker asset, and "Sample Tint" drawn over a 64 x 64 render texture and
 // read back, into the folder ORVEX_SAMPLE_OUTPUT names.
 TEST(SampleGameTest, TheProbeWritesTheCheckerAndItsTintReadBackFromARenderTexture)

@@ -29,6 +29,9 @@ TEST(GUIEventManagerTest, OrderIndexAndRemoval)
     for (int i = 0; i < 5; ++i)
         queue.QueueEvent(Event(InputEvent::kMouseDown, i));
     queue.RemoveEventAtIndex(1);
+    // Stale indices (events popped meanwhile) are ignored.
+    queue.RemoveEventAtIndex(4);
+    queue.RemoveEventAtIndex(-1);
     ASSERT_EQ(4, queue.GetEventCount());
     EXPECT_EQ(2, queue.GetEventAtIndex(1).button);
     for (int expected : {0, 2, 3, 4})
@@ -56,7 +59,7 @@ TEST(InputEventTest, SanitizeKeyEvent)
     {
         int modifiers; // before
         char16_t character;
-        unsigned short keycode;
+        unsigned short keyCode;
         int expectedModifiers;
         char16_t expectedCharacter;
     };
@@ -74,10 +77,10 @@ TEST(InputEventTest, SanitizeKeyEvent)
         InputEvent event;
         event.modifiers = c.modifiers;
         event.character = c.character;
-        event.keycode = c.keycode;
+        event.keyCode = c.keyCode;
         SanitizeKeyEvent(event);
-        EXPECT_EQ(c.expectedModifiers, event.modifiers) << c.keycode;
-        EXPECT_EQ(c.expectedCharacter, event.character) << c.keycode;
+        EXPECT_EQ(c.expectedModifiers, event.modifiers) << c.keyCode;
+        EXPECT_EQ(c.expectedCharacter, event.character) << c.keyCode;
     }
 }
 } // namespace

@@ -1,6 +1,5 @@
 #include "Tests/Runtime/Input/InputManagerTestFixture.h"
 
-#include "Runtime/IMGUI/GUIState.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <cmath>
@@ -239,11 +238,9 @@ TEST_F(InputManagerTest, TextInputFlags)
 
     Input().m_EatKeyPressOnTextFieldFocus = false;
     EXPECT_FALSE(Input().GetEatKeyPressOnTextFieldFocus());
-    GUIWindowState windows;
-    windows.m_ModalWindow = true;
-    GetGUIState().m_WindowState = &windows;
+    g_GUIHasModalWindow = []() { return true; };
     EXPECT_TRUE(Input().GetEatKeyPressOnTextFieldFocus());
-    GetGUIState().m_WindowState = nullptr;
+    g_GUIHasModalWindow = nullptr;
 }
 
 TEST_F(InputManagerTest, QuitRequest)

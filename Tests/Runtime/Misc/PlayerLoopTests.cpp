@@ -344,8 +344,8 @@ TEST_F(PlayerLoopTest, BatchModeDrawsNothingButEndsTheFrame)
 // The scripts' mouse events, on the real managed runtime: the common method stands in for
 // SendMouseEvents.DoSendMouseEvents and logs each call's arguments.
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 
@@ -354,6 +354,9 @@ namespace
 class PlayerLoopMouseEventsTest : public ScriptComponentTest
 {
   protected:
+    // The GUI manager's slots: its answer, and the frames it was sent the queued events in.
+    static inline bool s_MouseUsed = false;
+    static inline int s_GUISends = 0;
     void RecordExtraClasses() override
     {
         g_RegisterClassBuildSettings = RegisterClass_BuildSettingsCallbacks;
@@ -368,11 +371,16 @@ class PlayerLoopMouseEventsTest : public ScriptComponentTest
         m_Original = method;
         method = Scripting::GetMethod(TestClass("MouseEventsProbe"), "DoSendMouseEvents");
         ASSERT_NE(nullptr, method.method);
+        PlayerGUIServices gui = {};
+        gui.sendQueuedEvents = []() { ++s_GUISends; };
+        gui.getMouseUsed = []() { return s_MouseUsed; };
+        SetPlayerGUIServices(&gui);
     }
     void TearDown() override
     {
         GetScriptingManagerPtr()->GetCommonClasses().doSendMouseEvents = m_Original;
-        GetGUIManager().SetMouseUsed(false);
+        SetPlayerGUIServices(nullptr);
+        s_MouseUsed = false;
         SetIsWorldPlaying(true);
         ScriptComponentTest::TearDown();
     }
@@ -406,8 +414,11 @@ TEST_F(PlayerLoopMouseEventsTest, EachPlayingFrameSendsMouseEventsOnceWhenTheCon
     {
         m_Build->usesOnMouseEvents = c.usesOnMouseEvents;
         SetIsWorldPlaying(c.playing);
-        GetGUIManager().SetMouseUsed(c.mouseUsed);
+        s_MouseUsed = c.mouseUsed;
+        s_GUISends = 0;
         EXPECT_EQ(c.log, ThreeFrames()) << c.usesOnMouseEvents << c.playing << c.mouseUsed;
+        // The GUI gets its events in every playing frame, whether or not scripts get theirs.
+        EXPECT_EQ(c.playing ? 3 : 0, s_GUISends);
     }
     // Without build settings nothing is sent.
     SetIsWorldPlaying(true);

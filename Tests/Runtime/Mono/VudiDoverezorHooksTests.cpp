@@ -4,8 +4,6 @@
 #include "Runtime/Mono/VudiDoverezor.h"
 
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/IMGUI/GUIManager.h"
-#include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Interfaces/IAudio.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -26,44 +24,17 @@ class VudiDoverezorHooksTest : public ScriptComponentTest
     static void SetGUIMode(const char* mode) { CallStatic("GUIScript", "SetMode", {MonoStringNew(mode)}); }
 };
 
-TEST_F(VudiDoverezorHooksTest, GUIPassesAreBracketedAndEndEarlyWithoutALogEntry)
+TEST_F(VudiDoverezorHooksTest, WithoutTheGUIAPassRunsUnbracketedAndUsesNothing)
 {
+    // The GUI manager's library is not linked here: its slots stay empty.
     GameObject& gameObject = NewGameObject();
     VudiDoverezor& behaviour = AddScript(gameObject, "GUIScript");
-    EXPECT_TRUE(behaviour.GetGUINode().IsInList());
-    GUIState& state = GetGUIState();
-    struct Case
-    {
-        const char* mode;   // what OnGUI does
-        int eventType;      // the current event
-        bool used;          // what the pass answers
-        const char* logged; // the console
-    };
-    const Case cases[] = {
-        {"0", InputEvent::kRepaint, false, ""},
-        {"0", InputEvent::kUsed, true, ""},
-        {"1", InputEvent::kUsed, true, ""},
-        {"1", InputEvent::kRepaint, false, ""},
-        {"2", InputEvent::kUsed, false, "ArgumentException: gui failed"},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.mode);
-        SetGUIMode(c.mode);
-        state.m_CurrentEvent.type = c.eventType;
-        ConsoleRecording console;
-        EXPECT_EQ(c.used, behaviour.DoGUI(kGUILayoutNone, 3));
-        EXPECT_EQ(0, state.m_ClipState.GetDepth());
-        EXPECT_EQ(nullptr, state.m_ObjectGUIState);
-        EXPECT_EQ("0", CallStaticForString("GUIScript", "Depth"));
-        const std::string text = console.s_Entries.empty() ? "" : console.s_Entries[0].text;
-        EXPECT_EQ(c.logged, text.substr(0, text.find('\n')));
-    }
-    EXPECT_EQ("OnGUI 3 True 0 1 OnGUI 3 True 0 1 OnGUI 3 True 0 1 OnGUI 3 True 0 1 OnGUI 3 True 0 1", Take());
-    EXPECT_EQ(5, behaviour.GetObjectGUIState().passes);
-    behaviour.SetEnabled(false);
     EXPECT_FALSE(behaviour.GetGUINode().IsInList());
+    EXPECT_EQ(nullptr, behaviour.GetObjectGUIState());
     SetGUIMode("0");
+    EXPECT_FALSE(behaviour.DoGUI(kGUILayoutNone, 3));
+    EXPECT_EQ("OnGUI 3 True 0 1", Take());
+    EXPECT_EQ("0", CallStaticForString("GUIScript", "Depth"));
 }
 
 TEST_F(VudiDoverezorHooksTest, RenderObjectAndImageEffectsFollowTheEnabledState)

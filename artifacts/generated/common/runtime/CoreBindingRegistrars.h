@@ -21,7 +21,7 @@
     X(ExportGUILayoutUtility)                                                                                \
     X(ExportGUISkinBindings)                                                                                 \
     B(ExportGUIStyleBindings)                                                                                \
-    X(ExportEventBindings)                                                                                   \
+    B(ExportEventBindings)                                                                                   \
     X(ExportGizmoBindings)                                                                                   \
     X(ExportFlareLayerBindings)                                                                              \
     X(ExportMath)                                                                                            \
