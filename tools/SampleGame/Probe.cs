@@ -130,15 +130,11 @@ public class Probe : VudiDoverezor
         m_SawRepaint |= type == EventType.Repaint;
     }
 
-    // Off for the GUI's capture, so that no renderer's visibility changes; Behaviour.enabled
-    // arrives with the behaviour bindings, until then the cameras stay as they are.
+    // Off for the GUI's capture, so that no renderer's visibility changes.
     void SetCamerasEnabled(bool enabled)
     {
-        System.Reflection.PropertyInfo property = typeof(Behaviour).GetProperty("enabled");
-        if (property == null)
-            return;
-        property.SetValue(view, enabled, null);
-        property.SetValue(inset, enabled, null);
+        view.enabled = enabled;
+        inset.enabled = enabled;
     }
 
     // "Sample Tint" over the whole of a 64 x 64 render texture, read back as PNG bytes.
