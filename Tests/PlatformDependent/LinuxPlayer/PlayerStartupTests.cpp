@@ -10,7 +10,9 @@
 #include <X11/extensions/Xrandr.h>
 #include "Tests/PlatformDependent/Linux/AppKit/XrandrTwoMonitors.h"
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,7 @@ namespace
 struct PlayerRun
 {
     int exitCode = -1;  // -1: did not exit by itself
+    int endedBy = 0;    // the signal that ended it; 0: none
     std::string output; // stdout and stderr together
     pid_t pid = 0;
 };
@@ -54,7 +57,10 @@ struct RunOptions
     std::vector<std::string> arguments{"-batchmode"};
     std::string display;        // $DISPLAY of the player; empty: none
     int signal = SIGTERM;       // sent once the output holds stopAfter; 0: none
-    int exitWithinSeconds = 60; // after stopAfter, else the run is killed and counts as not exited
+    // When 0 or more: the signal is sent this many milliseconds after the engine's image has
+    // started (seen as the process's executable), whatever the output holds.
+    int signalAfterImageStartMs = -1;
+    int exitWithinSeconds = 60; // after the signal, else the run is killed and counts as not exited
     std::vector<std::pair<std::string, std::string>> environment; // set last
     std::vector<std::string> unset;                               // removed from the environment
     std::vector<std::string>* threadNames = nullptr; // when set: the player's threads, just before the signal
@@ -89,6 +95,26 @@ std::vector<std::string> ThreadNames(pid_t process)
     }
     closedir(folder);
     return names;
+}
+
+// Whether the process runs the executable (links resolved) before the deadline; polled without pause,
+// so that the moment it starts is seen within microseconds.
+bool WaitForExecutable(pid_t process, const char* executable, std::chrono::steady_clock::time_point deadline)
+{
+    char wanted[PATH_MAX];
+    if (realpath(executable, wanted) == nullptr)
+        return false;
+    const std::string link = "/proc/" + std::to_string(process) + "/exe";
+    char running[PATH_MAX];
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        const ssize_t length = readlink(link.c_str(), running, sizeof(running) - 1);
+        if (length > 0 && std::string(running, (size_t)length) == wanted)
+            return true;
+        if (length < 0 && errno == ENOENT)
+            return false; // ended (or reaped) before it got there
+    }
+    return false;
 }
 
 // Runs executable. When stopAfter is not empty, sends the signal once the output holds it; any
@@ -134,6 +160,15 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
     const auto start = std::chrono::steady_clock::now();
     auto deadline = start + std::chrono::seconds(60);
     bool terminated = false;
+    if (options.signalAfterImageStartMs >= 0)
+    {
+        // The launcher execs the image about a millisecond after its own start; seen at once.
+        if (WaitForExecutable(child, ORVEX_PLAYER_IMAGE_PATH, start + std::chrono::seconds(10)))
+            std::this_thread::sleep_for(std::chrono::milliseconds(options.signalAfterImageStartMs));
+        kill(child, options.signal);
+        terminated = true;
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.exitWithinSeconds);
+    }
     for (;;)
     {
         pollfd readable = {pipes[0], POLLIN, 0};
@@ -168,6 +203,8 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
     waitpid(child, &status, 0);
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        run.endedBy = WTERMSIG(status);
     if (options.afterExit)
         options.afterExit(home);
     RemoveTemporaryFolder(home);
@@ -373,6 +410,22 @@ std::string ReadWholeFile(const std::string& path)
         bytes.append(buffer, got);
     fclose(in);
     return bytes;
+}
+
+// The launcher (the bundle's executable) starts the engine's image beside its own file; a copy
+// without it says so.
+TEST_F(PlayerStartupTest, ALauncherWithoutTheImageBesideItSaysSo)
+{
+    const std::string executable = m_Folder + "/Copy.app/Contents/MacOS/OrvexPlayer";
+    MakeFolders(m_Folder + "/Copy.app/Contents/MacOS");
+    WriteFile(executable, ReadWholeFile(ORVEX_PLAYER_PATH));
+    ASSERT_EQ(chmod(executable.c_str(), 0755), 0);
+    const PlayerRun run = RunPlayer(executable);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Could not start the player's image " + m_Folder +
+                              "/Copy.app/Contents/MacOS/OrvexPlayerImage: No such file or directory\n"),
+              std::string::npos)
+        << run.output;
 }
 
 // The object table of a serialized file as the sample tool writes it (format 14, little-endian
@@ -795,6 +848,8 @@ TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
         RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(HasThread(threads, kHotPlugThread)) << run.output;
+    // The image keeps the name the player was started as.
+    EXPECT_TRUE(HasThread(threads, "OrvexPlayer")) << run.output;
     // Without a display the scripts keep the one main display.
     EXPECT_NE(run.output.find("Displays 1\n"), std::string::npos) << run.output;
 }
@@ -829,6 +884,38 @@ TEST(SampleGameTest, ThreadingOptionsAndEitherQuitSignal)
         EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << name << "\n" << run.output;
     };
     RunSideBySide(cases, row);
+}
+
+// A quit signal from the first instant, while the loader still maps the image's shared libraries
+// and before any of the engine's code runs, is a quit like any other: the launcher blocked it
+// before the image started, and the player reads it after its first frame. A few players at once.
+TEST(SampleGameTest, AQuitSignalFromTheFirstInstantIsAQuit)
+{
+    struct Case
+    {
+        int delayMs; // after the image started
+        int signal;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 20; ++i)
+        cases.push_back({i * 150 / 19, SIGTERM});
+    for (int delayMs : {0, 10, 40})
+        cases.push_back({delayMs, SIGINT});
+    const auto row = [&](const Case& c)
+    {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " at " + std::to_string(c.delayMs) + " ms");
+        RunOptions options;
+        options.signal = c.signal;
+        options.signalAfterImageStartMs = c.delayMs;
+        options.exitWithinSeconds = 10;
+        const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", options);
+        EXPECT_EQ(run.endedBy, 0) << run.output;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
+    };
+    const size_t atOnce = 8;
+    for (size_t first = 0; first < cases.size(); first += atOnce)
+        RunSideBySide(cases.data() + first, std::min(atOnce, cases.size() - first), row);
 }
 
 TEST(SampleGameTest, WithoutAnOpenGLDriverTheGraphicsStartFails)
