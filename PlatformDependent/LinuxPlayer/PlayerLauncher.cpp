@@ -2,8 +2,8 @@
 // image beside its own file. The block is kept across the exec, so a quit signal that arrives
 // while the loader maps the image's shared libraries (tens of milliseconds, far more under the
 // sanitizers) waits for the player's signal descriptor instead of ending the process. Linked
-// statically against the C library alone: only the kernel's exec of this small file and the C
-// library's start come before the block.
+// statically against the C library alone; on x86-64 the block is the file's first instructions,
+// elsewhere main's, after the C library's start.
 #include "PlatformDependent/LinuxPlayer/PlayerLauncher.h"
 
 #include <cerrno>
@@ -14,8 +14,34 @@
 #include <cstring>
 #include <unistd.h>
 
+extern "C" __attribute__((used)) const unsigned long kLauncherQuitSignals =
+    (1ul << (SIGTERM - 1)) | (1ul << (SIGINT - 1));
+
+#if defined(__x86_64__)
+// The entry (the link names it): the C library's start of a static file touches enough pages to
+// take milliseconds on a loaded machine, so the signals are blocked before it, with
+// rt_sigprocmask(SIG_BLOCK, &kLauncherQuitSignals, nullptr, 8); then on to the C library's entry
+// with the registers the kernel set (rdx: the loader's exit function, none for a static file).
+asm(R"(
+    .text
+    .globl OrvexLauncherEntry
+    .type OrvexLauncherEntry, @function
+OrvexLauncherEntry:
+    mov %rdx, %r12
+    mov $14, %eax
+    xor %edi, %edi
+    lea kLauncherQuitSignals(%rip), %rsi
+    xor %edx, %edx
+    mov $8, %r10d
+    syscall
+    mov %r12, %rdx
+    jmp _start
+)");
+#endif
+
 int main(int argc, char** argv)
 {
+    // Done by the entry already on x86-64.
     sigset_t quit;
     sigemptyset(&quit);
     sigaddset(&quit, SIGTERM);
