@@ -55,8 +55,8 @@ testing::Environment* const s_ProcessFolder =
 struct RunOptions
 {
     std::vector<std::string> arguments{"-batchmode"};
-    std::string display;        // $DISPLAY of the player; empty: none
-    int signal = SIGTERM;       // sent once the output holds stopAfter; 0: none
+    std::string display;  // $DISPLAY of the player; empty: none
+    int signal = SIGTERM; // sent once the output holds stopAfter; 0: none
     // When 0 or more: the signal is sent this many milliseconds after the engine's image has
     // started (seen as the process's executable), whatever the output holds.
     int signalAfterImageStartMs = -1;
@@ -179,13 +179,7 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
             char buffer[4096];
             const ssize_t got = read(pipes[0], buffer, sizeof(buffer));
             if (got <= 0)
-            {
-                if (got < 0) fprintf(stderr, "DIAG read error %d\n", errno);
-                int st = 0; const pid_t w = waitpid(child, &st, WNOHANG);
-                if (w == 0) fprintf(stderr, "DIAG EOF while the player still runs\n");
-                else if (w == child) { fprintf(stderr, "DIAG ended\n"); run.pid = child; if (WIFEXITED(st)) run.exitCode = WEXITSTATUS(st); close(pipes[0]); RemoveTemporaryFolder(home); return run; }
                 break; // every writer closed: the player has ended
-            }
             run.output.append(buffer, (size_t)got);
         }
         if (!terminated && !stopAfter.empty() && run.output.find(stopAfter) != std::string::npos)
@@ -202,7 +196,6 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
         }
         if (std::chrono::steady_clock::now() > deadline)
         {
-            system(("gdb -p " + std::to_string(child) + " -batch -ex 'thread apply all bt' > /tmp/w82/hang-" + std::to_string(child) + ".txt 2>&1").c_str());
             kill(child, SIGKILL);
             break;
         }
@@ -1104,10 +1097,10 @@ void TakeShownWindowsAway(const std::string& name, bool closeConnection)
     XCloseDisplay(display);
 }
 
-// A window that goes away under the player ends it as a quit does, preferences saved: destroyed
-// while the connection stays (no flood of errors about it), or with the connection gone (the render
-// thread must not spin on the dead connection, nor the frame wait for it); a SIGTERM meanwhile
-// ends it too. The players run side by side, each on a server of its own.
+// A window that goes away under the player ends it as a quit does, within 2 s, preferences saved:
+// destroyed while the connection stays (no flood of errors about it), or with the connection gone
+// (the render thread must not spin on the dead connection, nor the frame wait for it); a SIGTERM
+// meanwhile ends it too. The players run side by side, each on a server of its own.
 TEST(SampleGameTest, AWindowThatGoesAwayEndsThePlayerAsAQuit)
 {
     struct Case
@@ -1136,8 +1129,8 @@ TEST(SampleGameTest, AWindowThatGoesAwayEndsThePlayerAsAQuit)
                 options.arguments = {"-screen-width", "640", "-screen-height", "480"};
                 options.display = server.Display();
                 options.signal = cases[i].signal;
-                // The quit itself waits up to 2 s for the managed runtime's threads.
-                options.exitWithinSeconds = 6;
+                // The quit alone, from the loss (or the signal right after it).
+                options.exitWithinSeconds = 2;
                 options.beforeSignal = [&]
                 { TakeShownWindowsAway(server.Display(), cases[i].closeConnection); };
                 options.afterExit = [&](const std::string& home)
@@ -1151,6 +1144,7 @@ TEST(SampleGameTest, AWindowThatGoesAwayEndsThePlayerAsAQuit)
     {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
+        // Killed (-1) when not ended within the bound.
         EXPECT_EQ(runs[i].exitCode, 0) << runs[i].output;
         EXPECT_EQ(CountOf(runs[i].output, c.line), 1u) << runs[i].output;
         EXPECT_EQ(CountOf(runs[i].output, "OnApplicationQuit\n"), 1u) << runs[i].output;

@@ -292,7 +292,8 @@ TEST_F(CaptureScreenshotTest, AWriterThatNeverFinishesIsGivenUpOn)
     QueueScreenshot("held.png", 0);
     UpdateCaptureScreenshot();
     EXPECT_FALSE(FinishAllCaptureScreenshot(0.05));
-    EXPECT_EQ(std::vector<std::string>({"Thread 'CaptureScreenshot' did not end within 0.05 s; it is left running"}),
+    EXPECT_EQ(std::vector<std::string>(
+                  {"Thread 'CaptureScreenshot' did not end within 0.05 s; it is left running"}),
               s_Errors);
     __atomic_store_n(&s_WriterReleased, true, __ATOMIC_RELEASE);
     EXPECT_TRUE(FinishAllCaptureScreenshot());
