@@ -915,6 +915,7 @@ TEST(SampleGameTest, AQuitSignalFromTheFirstInstantIsAQuit)
         EXPECT_EQ(run.endedBy, 0) << run.output;
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(CountOf(run.output, "Initialize engine version"), 1u) << run.output;
+        EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
     };
     const size_t atOnce = 8;
     for (size_t first = 0; first < cases.size(); first += atOnce)
