@@ -5,7 +5,10 @@
 #include "PlatformDependent/Common/CopyPaste.h"
 #include "PlatformDependent/Common/PlayerAppDelegate.h"
 #include "PlatformDependent/Common/ScreenManagerOSXStandalone.h"
+#include "PlatformDependent/Linux/Executable/Executable.h"
 #include "PlatformDependent/Linux/Signals/QuitSignals.h"
+#include "PlatformDependent/Linux/ThreadPolicy/ThreadPolicy.h"
+#include "PlatformDependent/LinuxPlayer/PlayerLauncher.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
@@ -60,13 +63,27 @@ namespace
 {
 // Before the shared libraries' constructors, the program's own and main: a quit signal that
 // arrives while the process starts waits in the descriptor instead of ending the player by its
-// default action. Only the dynamic loader's own work comes earlier.
+// default action. The launcher blocked the signals before the dynamic loader's work; started
+// without it, only that work comes earlier.
 void BlockQuitSignalsFirst(int, char**, char**)
 {
     BlockQuitSignals();
 }
 __attribute__((section(".preinit_array"),
                used)) void (*const s_BlockQuitSignalsFirst)(int, char**, char**) = BlockQuitSignalsFirst;
+
+// The launcher names the executable the user started: it stands for the application, and its name
+// is the process's (as the system lists and finds it). Not passed on to the processes the player
+// starts.
+void TakeLauncherHandOver()
+{
+    const char* launcher = getenv(kPlayerExecutableVariable);
+    if (launcher == nullptr || launcher[0] == '\0')
+        return;
+    SetApplicationExecutablePath(launcher);
+    threadpolicy::SetCurrentThreadName(GetLastPathNameComponent(launcher).c_str());
+    unsetenv(kPlayerExecutableVariable);
+}
 
 int s_ArgC = 0;
 const char** s_ArgV = nullptr;
@@ -155,6 +172,7 @@ int PlayerMain(int argc, const char** argv)
     // Done at load already (above); before any thread exists, so that every later thread inherits
     // the block.
     BlockQuitSignals();
+    TakeLauncherHandOver();
     // The platform library's parts that lower libraries reach through slots; before anything
     // loads the module manager.
     InstallModule_NScreen();

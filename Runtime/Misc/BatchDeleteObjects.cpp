@@ -136,7 +136,9 @@ void CleanupBatchDelete()
         return;
     s_Service->buffer.WriteValueType<SInt32>(0);
     s_Service->buffer.WriteSubmitData();
-    s_Service->thread.WaitForExit(true);
+    // Bounded, as every wait at quit: a thread still deleting keeps the service it reads.
+    if (!s_Service->thread.WaitForExit(true, Thread::kQuitWaitSeconds))
+        return;
     s_Service->buffer.Destroy();
     ORVEX_DELETE(s_Service, kMemGarbageCollector);
 }

@@ -196,7 +196,11 @@ void UpdateCaptureScreenshot()
     if (captured)
     {
         job->path = gCaptureScreenshotPath;
-        gCaptureScreenshotThread.WaitForExit(false); // one writer at a time
+        captured = FinishAllCaptureScreenshot(); // one writer at a time
+    }
+    if (captured)
+    {
+        gCaptureScreenshotThread.SetName("CaptureScreenshot");
         gCaptureScreenshotThread.Run(WriteImageAsyncThread, job);
     }
     else
@@ -207,7 +211,12 @@ void UpdateCaptureScreenshot()
     gCaptureScreenshotPath.clear();
 }
 
-void FinishAllCaptureScreenshot()
+bool FinishAllCaptureScreenshot()
 {
-    gCaptureScreenshotThread.WaitForExit(false);
+    return FinishAllCaptureScreenshot(Thread::kQuitWaitSeconds);
+}
+
+bool FinishAllCaptureScreenshot(double seconds)
+{
+    return gCaptureScreenshotThread.WaitForExit(false, seconds);
 }

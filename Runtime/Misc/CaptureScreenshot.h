@@ -13,5 +13,7 @@ void QueueScreenshot(const std::string& fileName, int superSize);
 bool IsScreenshotQueued();
 // Takes the queued screenshot; nothing when none is queued.
 void UpdateCaptureScreenshot();
-// Waits until the writer thread has written its file.
-void FinishAllCaptureScreenshot();
+// Waits until the writer thread has written its file, at most the quit's bound of thread waits
+// (or seconds); false, with an error, when it is still writing: it is left to it.
+bool FinishAllCaptureScreenshot();
+bool FinishAllCaptureScreenshot(double seconds);

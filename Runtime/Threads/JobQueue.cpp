@@ -11,6 +11,9 @@ AtomicStack* JobQueue::g_JobPool = nullptr;
 namespace
 {
 JobQueue* g_Queue = nullptr;
+// A queue whose workers did not stop at its destruction: left, with the record pools, to the
+// workers still in their jobs and to the process's exit.
+JobQueue* s_AbandonedQueue = nullptr;
 
 const int kMaxWorkerThreads = 128;
 // Checks of the stack and the queue before an idle worker sleeps on the semaphore.
@@ -436,13 +439,24 @@ JobQueue::JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags f
     }
 }
 
+bool JobQueue::StopWorkers(double seconds)
+{
+    __atomic_store_n(&m_Quit, true, __ATOMIC_SEQ_CST);
+    for (unsigned int i = 0; i < m_WorkerCount; ++i)
+        m_Semaphore.Signal();
+    bool stopped = true;
+    for (unsigned int i = 0; i < m_WorkerCount; ++i)
+        stopped = m_Threads[i].WaitForExit(true, seconds) && stopped;
+    return stopped;
+}
+
 JobQueue::~JobQueue()
 {
     __atomic_store_n(&m_Quit, true, __ATOMIC_SEQ_CST);
     for (unsigned int i = 0; i < m_WorkerCount; ++i)
         m_Semaphore.Signal();
     for (unsigned int i = 0; i < m_WorkerCount; ++i)
-        m_Threads[i].WaitForExit(true);
+        m_Threads[i].WaitForExit(true); // at once for the workers StopWorkers joined
     for (unsigned int i = 0; i < m_WorkerCount; ++i)
         m_Threads[i].~Thread();
     ORVEX_FREE(kMemThread, m_Threads);
@@ -1153,6 +1167,14 @@ void CreateJobQueue()
 
 void DestroyJobQueue()
 {
+    // Bounded, as every wait at quit.
+    if (g_Queue != nullptr && !g_Queue->StopWorkers(Thread::kQuitWaitSeconds))
+    {
+        ErrorString("The job queue is left to its workers that did not stop");
+        s_AbandonedQueue = g_Queue;
+        g_Queue = nullptr;
+        return;
+    }
     if (g_Queue != nullptr)
         ORVEX_DELETE(g_Queue, kMemThread);
     DestroyAtomicStack(JobQueue::g_GroupPool);

@@ -95,7 +95,11 @@ class JobQueue
     typedef int JobQueueFlags; // bit 1 is kept; no other bit is used
 
     JobQueue(unsigned int workerCount, int firstProcessor, JobQueueFlags flags, const char* threadName);
+    // Joins the workers (WorkLoop reads the queue until it returns).
     ~JobQueue();
+    // Asks the workers to end and waits for each at most seconds (a quit must end): false, with an
+    // error naming each one still in a job, which then keeps using the queue; it must outlive them.
+    bool StopWorkers(double seconds);
 
     // A group of jobCount job records whose functions the caller sets. When previous is given,
     // its pool node is linked to the new group's (a chain for ScheduleGroups).

@@ -66,6 +66,8 @@ class Thread
     // thread and returns false. The thread is then left running: this object and whatever the
     // thread uses must outlive it.
     bool WaitForExit(bool signalQuit, double seconds);
+    // The bound of the waits for threads at quit: the player exits even when one never ends.
+    static constexpr double kQuitWaitSeconds = 2.0;
     void SignalQuit();
     // Stored; applied at once when running, else at the next Run.
     void SetPriority(ThreadPriority priority);

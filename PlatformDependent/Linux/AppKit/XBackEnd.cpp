@@ -309,11 +309,9 @@ bool XBackEnd::Wait(double deadline, NSApplication& application)
         ssize_t ignored = read(m_TimerFd, &expirations, sizeof(expirations));
         (void)ignored;
     }
-    if (fds[2].revents & POLLIN)
-    {
-        if (TakeQuitSignals())
-            application.Terminate();
-    }
+    // On every wake: one this thread took itself is not shown by the descriptor.
+    if (TakeQuitSignals())
+        application.Terminate();
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR))
     {
         // Reads the connection; a lost one runs the I/O error handlers.

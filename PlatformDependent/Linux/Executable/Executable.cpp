@@ -13,10 +13,24 @@ int CollectImage(struct dl_phdr_info* info, size_t, void* data)
         static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
     return 0;
 }
+
+// Written once by the player's entry before any other thread exists; read-only afterwards.
+std::string& NamedExecutablePath()
+{
+    static std::string* s_Path = new std::string();
+    return *s_Path;
+}
 } // namespace
+
+void SetApplicationExecutablePath(const std::string& path)
+{
+    NamedExecutablePath() = path;
+}
 
 std::string GetApplicationExecutablePath()
 {
+    if (!NamedExecutablePath().empty())
+        return NamedExecutablePath();
     char buffer[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
     return length > 0 ? std::string(buffer, (size_t)length) : std::string();

@@ -9,8 +9,12 @@
 // executable (/proc/self/exe) and the objects the loader reports (dl_iterate_phdr). Sizes are
 // 64-bit; nothing here logs.
 
-// The running executable's path; empty when it cannot be read.
+// The running executable's path, or the one SetApplicationExecutablePath named; empty when it
+// cannot be read.
 std::string GetApplicationExecutablePath();
+// The player's engine image is started by a small launcher, which stands for the application
+// (its name and folder); the entry names it here before any other thread starts.
+void SetApplicationExecutablePath(const std::string& path);
 // Byte size of the executable file; -1 when it cannot be examined.
 SInt64 GetApplicationExecutableFileSize();
 // Byte size of a file; -1 when it cannot be examined.

@@ -11,5 +11,7 @@
 bool BlockQuitSignals();
 // The descriptor (non-blocking, close-on-exec); -1 before BlockQuitSignals or when it failed.
 int QuitSignalDescriptor();
-// Reads every pending quit signal; true when at least one had arrived.
+// Reads every pending quit signal; true when at least one had arrived (also one the blocking
+// thread took itself while it had the signals open, which the descriptor does not show: poll it
+// on every wake, not only when the descriptor is ready).
 bool TakeQuitSignals();

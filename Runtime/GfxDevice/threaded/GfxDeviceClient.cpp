@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
@@ -42,6 +43,9 @@ template <class Record, class State> const decltype(Record::real) RealState(cons
 {
     return state != nullptr ? reinterpret_cast<const Record*>(state)->real : nullptr;
 }
+
+// A worker whose render thread did not end at the client's destruction, left to it.
+GfxDeviceWorker* s_AbandonedWorker = nullptr;
 } // namespace
 
 // Equal descriptions share one record for the client's life.
@@ -280,7 +284,14 @@ GfxDeviceClient::~GfxDeviceClient()
         ThreadedStreamBuffer& ring = *GetMainQueue();
         ring.WriteValueType<UInt32>(kGfxCmd_Quit, 4);
         ring.WriteSubmitData();
-        m_Worker->WaitForSignal();
+        // Bounded, as every wait at quit: a render thread that never ends keeps everything it
+        // may still read (kept reachable here).
+        if (!m_Worker->WaitForThreadExit(Thread::kQuitWaitSeconds))
+        {
+            ErrorString("The graphics device is left to its render thread, which did not end");
+            s_AbandonedWorker = m_Worker;
+            return;
+        }
     }
     m_VertexDeclarations->Clear();
     m_CommandQueue = nullptr;

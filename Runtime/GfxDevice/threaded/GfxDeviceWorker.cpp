@@ -118,11 +118,16 @@ GfxDeviceWorker::GfxDeviceWorker(int maxListDepth, ThreadedStreamBuffer* mainQue
         m_ListStack[i] = nullptr;
 }
 
+bool GfxDeviceWorker::WaitForThreadExit(double seconds)
+{
+    return m_Thread == nullptr || m_Thread->WaitForExit(true, seconds);
+}
+
 GfxDeviceWorker::~GfxDeviceWorker()
 {
     if (m_Thread != nullptr)
     {
-        // The client has sent the quit command and waited for it: the loop has ended.
+        // The client has sent the quit command and waited for the thread: at once.
         m_Thread->WaitForExit(true);
         ORVEX_DELETE(m_Thread, kMemGfxThread);
         m_RealDevice->AcquireThreadOwnership();

@@ -46,6 +46,11 @@ class GfxDeviceWorker
     virtual int GetDeviceWorkerProcessor() const { return -1; }
     virtual int GetDeviceWorkerPriority() const { return 2; }
 
+    // Client thread, after the quit command: waits at most seconds for the render thread to end (a
+    // quit must end). False, with an error, when it is still in a command (a driver call that
+    // never returns): the worker, its device and the queues are then left to it.
+    bool WaitForThreadExit(double seconds);
+
     void Signal() { m_ReplySemaphore.Signal(); }
     void WaitForSignal() { m_ReplySemaphore.WaitForSignal(); }
     void SignalEvent(EventType type) { m_EventSemaphores[type].Signal(); }

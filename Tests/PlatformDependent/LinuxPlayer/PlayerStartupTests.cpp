@@ -10,7 +10,9 @@
 #include <X11/extensions/Xrandr.h>
 #include "Tests/PlatformDependent/Linux/AppKit/XrandrTwoMonitors.h"
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,7 @@ namespace
 struct PlayerRun
 {
     int exitCode = -1;  // -1: did not exit by itself
+    int endedBy = 0;    // the signal that ended it; 0: none
     std::string output; // stdout and stderr together
     pid_t pid = 0;
 };
@@ -52,9 +55,12 @@ testing::Environment* const s_ProcessFolder =
 struct RunOptions
 {
     std::vector<std::string> arguments{"-batchmode"};
-    std::string display;        // $DISPLAY of the player; empty: none
-    int signal = SIGTERM;       // sent once the output holds stopAfter; 0: none
-    int exitWithinSeconds = 60; // after stopAfter, else the run is killed and counts as not exited
+    std::string display;  // $DISPLAY of the player; empty: none
+    int signal = SIGTERM; // sent once the output holds stopAfter; 0: none
+    // When 0 or more: the signal is sent this many milliseconds after the engine's image has
+    // started (seen as the process's executable), whatever the output holds.
+    int signalAfterImageStartMs = -1;
+    int exitWithinSeconds = 60; // after the signal, else the run is killed and counts as not exited
     std::vector<std::pair<std::string, std::string>> environment; // set last
     std::vector<std::string> unset;                               // removed from the environment
     std::vector<std::string>* threadNames = nullptr; // when set: the player's threads, just before the signal
@@ -91,6 +97,26 @@ std::vector<std::string> ThreadNames(pid_t process)
     return names;
 }
 
+// Whether the process runs the executable (links resolved) before the deadline; polled without pause,
+// so that the moment it starts is seen within microseconds.
+bool WaitForExecutable(pid_t process, const char* executable, std::chrono::steady_clock::time_point deadline)
+{
+    char wanted[PATH_MAX];
+    if (realpath(executable, wanted) == nullptr)
+        return false;
+    const std::string link = "/proc/" + std::to_string(process) + "/exe";
+    char running[PATH_MAX];
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        const ssize_t length = readlink(link.c_str(), running, sizeof(running) - 1);
+        if (length > 0 && std::string(running, (size_t)length) == wanted)
+            return true;
+        if (length < 0 && errno == ENOENT)
+            return false; // ended (or reaped) before it got there
+    }
+    return false;
+}
+
 // Runs executable. When stopAfter is not empty, sends the signal once the output holds it; any
 // run still going after 60 s is killed.
 PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter = std::string(),
@@ -98,7 +124,9 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
 {
     PlayerRun run;
     int pipes[2];
-    if (pipe(pipes) != 0)
+    // Close-on-exec: players started side by side from other threads must not hold this run's
+    // pipe (its end would come only with theirs).
+    if (pipe2(pipes, O_CLOEXEC) != 0)
         return run;
     // The player's preferences go to a home of the run's own.
     const std::string home = MakeTemporaryFolder("orvex-home");
@@ -134,6 +162,15 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
     const auto start = std::chrono::steady_clock::now();
     auto deadline = start + std::chrono::seconds(60);
     bool terminated = false;
+    if (options.signalAfterImageStartMs >= 0)
+    {
+        // The launcher execs the image about a millisecond after its own start; seen at once.
+        if (WaitForExecutable(child, ORVEX_PLAYER_IMAGE_PATH, start + std::chrono::seconds(10)))
+            std::this_thread::sleep_for(std::chrono::milliseconds(options.signalAfterImageStartMs));
+        kill(child, options.signal);
+        terminated = true;
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.exitWithinSeconds);
+    }
     for (;;)
     {
         pollfd readable = {pipes[0], POLLIN, 0};
@@ -168,6 +205,8 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
     waitpid(child, &status, 0);
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        run.endedBy = WTERMSIG(status);
     if (options.afterExit)
         options.afterExit(home);
     RemoveTemporaryFolder(home);
@@ -373,6 +412,22 @@ std::string ReadWholeFile(const std::string& path)
         bytes.append(buffer, got);
     fclose(in);
     return bytes;
+}
+
+// The launcher (the bundle's executable) starts the engine's image beside its own file; a copy
+// without it says so.
+TEST_F(PlayerStartupTest, ALauncherWithoutTheImageBesideItSaysSo)
+{
+    const std::string executable = m_Folder + "/Copy.app/Contents/MacOS/OrvexPlayer";
+    MakeFolders(m_Folder + "/Copy.app/Contents/MacOS");
+    WriteFile(executable, ReadWholeFile(ORVEX_PLAYER_PATH));
+    ASSERT_EQ(chmod(executable.c_str(), 0755), 0);
+    const PlayerRun run = RunPlayer(executable);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Could not start the player's image " + m_Folder +
+                              "/Copy.app/Contents/MacOS/OrvexPlayerImage: No such file or directory\n"),
+              std::string::npos)
+        << run.output;
 }
 
 // The object table of a serialized file as the sample tool writes it (format 14, little-endian
@@ -803,6 +858,8 @@ TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
         RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(HasThread(threads, kHotPlugThread)) << run.output;
+    // The image keeps the name the player was started as.
+    EXPECT_TRUE(HasThread(threads, "OrvexPlayer")) << run.output;
     // Without a display the scripts keep the one main display.
     EXPECT_NE(run.output.find("Displays 1\n"), std::string::npos) << run.output;
     // The sample's dynamic font made its stored 4 x 4 texture its glyph atlas when it loaded.
@@ -839,6 +896,40 @@ TEST(SampleGameTest, ThreadingOptionsAndEitherQuitSignal)
         EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << name << "\n" << run.output;
     };
     RunSideBySide(cases, row);
+}
+
+// A quit signal from the first instant, while the loader still maps the image's shared libraries
+// and before any of the engine's code runs, is a quit like any other: the launcher blocked it
+// before the image started, and the player reads it after its first frame. A few players at once.
+TEST(SampleGameTest, AQuitSignalFromTheFirstInstantIsAQuit)
+{
+    struct Case
+    {
+        int delayMs; // after the image started
+        int signal;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 20; ++i)
+        cases.push_back({i * 150 / 19, SIGTERM});
+    for (int delayMs : {0, 10, 40})
+        cases.push_back({delayMs, SIGINT});
+    const auto row = [&](const Case& c)
+    {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " at " + std::to_string(c.delayMs) + " ms");
+        RunOptions options;
+        options.signal = c.signal;
+        options.signalAfterImageStartMs = c.delayMs;
+        options.exitWithinSeconds = 10;
+        const PlayerRun run = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "", options);
+        // Exit 0 comes only from the player's own clean-up.
+        EXPECT_EQ(run.endedBy, 0) << run.output;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(CountOf(run.output, "Initialize engine version"), 1u) << run.output;
+        EXPECT_EQ(CountOf(run.output, "OnApplicationQuit\n"), 1u) << run.output;
+    };
+    const size_t atOnce = 8;
+    for (size_t first = 0; first < cases.size(); first += atOnce)
+        RunSideBySide(cases.data() + first, std::min(atOnce, cases.size() - first), row);
 }
 
 TEST(SampleGameTest, WithoutAnOpenGLDriverTheGraphicsStartFails)
@@ -1017,10 +1108,10 @@ void TakeShownWindowsAway(const std::string& name, bool closeConnection)
     XCloseDisplay(display);
 }
 
-// A window that goes away under the player ends it as a quit does, preferences saved: destroyed
-// while the connection stays (no flood of errors about it), or with the connection gone (the render
-// thread must not spin on the dead connection, nor the frame wait for it); a SIGTERM meanwhile
-// ends it too. The players run side by side, each on a server of its own.
+// A window that goes away under the player ends it as a quit does, within 2 s, preferences saved:
+// destroyed while the connection stays (no flood of errors about it), or with the connection gone
+// (the render thread must not spin on the dead connection, nor the frame wait for it); a SIGTERM
+// meanwhile ends it too. The players run side by side, each on a server of its own.
 TEST(SampleGameTest, AWindowThatGoesAwayEndsThePlayerAsAQuit)
 {
     struct Case
@@ -1049,8 +1140,8 @@ TEST(SampleGameTest, AWindowThatGoesAwayEndsThePlayerAsAQuit)
                 options.arguments = {"-screen-width", "640", "-screen-height", "480"};
                 options.display = server.Display();
                 options.signal = cases[i].signal;
-                // The quit itself waits up to 2 s for the managed runtime's threads.
-                options.exitWithinSeconds = 6;
+                // The quit alone, from the loss (or the signal right after it).
+                options.exitWithinSeconds = 2;
                 options.beforeSignal = [&]
                 { TakeShownWindowsAway(server.Display(), cases[i].closeConnection); };
                 options.afterExit = [&](const std::string& home)
@@ -1064,6 +1155,7 @@ TEST(SampleGameTest, AWindowThatGoesAwayEndsThePlayerAsAQuit)
     {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
+        // Killed (-1) when not ended within the bound.
         EXPECT_EQ(runs[i].exitCode, 0) << runs[i].output;
         EXPECT_EQ(CountOf(runs[i].output, c.line), 1u) << runs[i].output;
         EXPECT_EQ(CountOf(runs[i].output, "OnApplicationQuit\n"), 1u) << runs[i].output;

@@ -277,6 +277,28 @@ TEST_F(CaptureScreenshotTest, TheLastRequestOfAFrameWins)
     EXPECT_EQ(1, m_Device.readBacks);
 }
 
+bool s_WriterReleased = false;
+bool WriteOnceReleased(UInt8*, int, int, const char*)
+{
+    while (!__atomic_load_n(&s_WriterReleased, __ATOMIC_ACQUIRE))
+        usleep(1000);
+    return true;
+}
+
+// The wait for the writer is bounded: a writer that never finishes is left to it, and said.
+TEST_F(CaptureScreenshotTest, AWriterThatNeverFinishesIsGivenUpOn)
+{
+    SetScreenshotImageWriter(WriteOnceReleased);
+    QueueScreenshot("held.png", 0);
+    UpdateCaptureScreenshot();
+    EXPECT_FALSE(FinishAllCaptureScreenshot(0.05));
+    EXPECT_EQ(std::vector<std::string>(
+                  {"Thread 'CaptureScreenshot' did not end within 0.05 s; it is left running"}),
+              s_Errors);
+    __atomic_store_n(&s_WriterReleased, true, __ATOMIC_RELEASE);
+    EXPECT_TRUE(FinishAllCaptureScreenshot());
+}
+
 TEST_F(CaptureScreenshotTest, FailuresAreLoggedAndDropTheRequest)
 {
     m_Device.fail = true;

@@ -341,6 +341,31 @@ TEST(JobQueueWorkers, JobsNobodyWaitsForRunAfterTheWorkersSlept)
     }
 }
 
+// A job that says it runs (1) and returns once the test releases it (2).
+void HoldUntilReleased(void* data)
+{
+    std::atomic<int>& state = *static_cast<std::atomic<int>*>(data);
+    state.store(1);
+    while (state.load() != 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The quit's wait for the workers is bounded: a worker stuck in a job is given up on (the queue
+// stays its own), and one that ends in time is joined.
+TEST(JobQueueWorkers, StoppingGivesUpOnAWorkerStuckInAJob)
+{
+    TestWatchdog watchdog(60);
+    JobQueueWithWorkers queue(1);
+    JobQueue& q = queue.Queue();
+    std::atomic<int> state{0};
+    q.ScheduleJob(HoldUntilReleased, &state, JobGroupID(), JobQueue::kHighQueuePriority);
+    while (state.load() == 0)
+        std::this_thread::yield();
+    EXPECT_FALSE(q.StopWorkers(0.05));
+    state.store(2);
+    EXPECT_TRUE(q.StopWorkers(5.0));
+}
+
 // Records a thread took ends up giving back when it ends, also after the queue is gone.
 TEST(JobQueueWorkers, ThreadsThatScheduleGiveTheirRecordsBack)
 {

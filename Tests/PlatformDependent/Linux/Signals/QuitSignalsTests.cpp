@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
@@ -54,5 +56,37 @@ TEST(QuitSignalsTest, ASignalTakenByAThreadWaitingWithItOpenReachesTheDescriptor
         EXPECT_TRUE(TakeQuitSignals()) << signal;
         EXPECT_FALSE(TakeQuitSignals()) << signal;
     }
+}
+
+// The blocking thread itself may run with the signals open for a while (the managed runtime's
+// collector stops it in a handler that leaves them open): a quit signal it takes there must not be
+// sent back to it, which it would take again at once, for ever; the descriptor's reader still
+// learns of it.
+TEST(QuitSignalsTest, TheBlockingThreadTakingASignalItselfSeesItOnceInTheDescriptor)
+{
+    ASSERT_TRUE(BlockQuitSignals()); // on this thread, the first to block them in this process
+    EXPECT_FALSE(TakeQuitSignals());
+    std::atomic<bool> done{false};
+    std::thread watchdog(
+        [&done]
+        {
+            for (int i = 0; i < 500 && !done.load(); ++i)
+                usleep(10000);
+            if (!done.load())
+            {
+                fprintf(stderr, "the blocking thread took its own quit signal for ever\n");
+                _exit(3);
+            }
+        });
+    sigset_t quit;
+    sigemptyset(&quit);
+    sigaddset(&quit, SIGTERM);
+    kill(getpid(), SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
+    pthread_sigmask(SIG_BLOCK, &quit, nullptr);
+    done.store(true);
+    watchdog.join();
+    EXPECT_TRUE(TakeQuitSignals());
+    EXPECT_FALSE(TakeQuitSignals());
 }
 } // namespace
