@@ -152,7 +152,7 @@ void CullAndRender(Camera& camera)
         return;
     camera.Cull(results);
     if (camera.IsAddedToManager())
-        camera.Render();
+        camera.Render(results);
 }
 } // namespace
 
@@ -300,6 +300,16 @@ void SetupPixelCorrectCoordinates()
 
 namespace
 {
+void NotifySceneInvisibleHook()
+{
+    GetScene().NotifyInvisible();
+}
+
+void ClearSceneIntermediateRenderersHook()
+{
+    GetScene().ClearIntermediateRenderers();
+}
+
 void RenderOffscreenCamerasHook()
 {
     if (s_RenderManager != nullptr)
@@ -346,4 +356,6 @@ void InstallRenderManagerHooks()
     hooks.addOnRenderObject = AddOnRenderObjectHook;
     hooks.addImageFilter = AddImageFilterHook;
     hooks.removeImageFilter = RemoveImageFilterHook;
+    hooks.notifySceneInvisible = NotifySceneInvisibleHook;
+    hooks.clearSceneIntermediateRenderers = ClearSceneIntermediateRenderersHook;
 }

@@ -53,6 +53,10 @@ struct RenderManagerHooks
     // Camera::AddImageFilter / RemoveImageFilter of the camera component given.
     void (*addImageFilter)(Orvex::Component& camera, const ImageFilter& filter) = nullptr;
     void (*removeImageFilter)(Orvex::Component& camera, const ImageFilter& filter) = nullptr;
+    // The scene registry's frame steps: became-invisible early in the frame, the one-frame
+    // renderers cleared after its rendering.
+    void (*notifySceneInvisible)() = nullptr;
+    void (*clearSceneIntermediateRenderers)() = nullptr;
 };
 RenderManagerHooks& GetRenderManagerHooks();
 

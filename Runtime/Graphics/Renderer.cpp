@@ -228,9 +228,9 @@ void Renderer::WriteLODData(Orvex::SceneNode& node) const
     UInt32 index = 0, mask = 0;
     if (m_LODGroup != nullptr)
         m_LODGroup->GetLODGroupIndexAndMask(this, &index, &mask);
-    node.lodWord = 0;
+    node.lodDataIndex = 0;
     node.lodGroupIndex = (UInt16)index;
-    node.lodMask = mask;
+    node.lodLevelMask = mask;
 }
 
 void Renderer::UpdateSceneHandle()
@@ -242,10 +242,10 @@ void Renderer::UpdateSceneHandle()
     GetWorldAABB(bounds);
     scene.GetBounds(m_SceneHandle) = bounds;
     Orvex::SceneNode& node = scene.GetNode(m_SceneHandle);
-    node.queuedForBounds = 0;
+    node.boundsDirty = false;
     Orvex::GameObject* go = GetGameObjectPtr();
-    node.willRenderObject =
-        go != nullptr && (go->GetSupportedMessages() & kWillRenderObjectMessageBit) ? 1 : 0;
+    node.needsWillRenderCallback =
+        go != nullptr && (go->GetSupportedMessages() & kWillRenderObjectMessageBit) != 0;
     node.layer = GetLayer();
     WriteLODData(node);
 }
@@ -256,6 +256,9 @@ void Renderer::UpdateRenderer()
     if (m_Enabled && m_Visible && go != nullptr && go->IsActive())
     {
         AddToScene();
+        // Refused while the scene is culled: the next update adds it.
+        if (m_SceneHandle == -1)
+            UpdateManagerState(true);
         UpdateSceneHandle();
     }
     else
@@ -336,12 +339,7 @@ void Renderer::BoundsChanged()
     m_BoundsDirty = 1;
     if (m_SceneHandle == -1)
         return;
-    Orvex::Scene& scene = GetScene();
-    Orvex::SceneNode& node = scene.GetNode(m_SceneHandle);
-    if (node.queuedForBounds)
-        return;
-    scene.QueueBoundsRefresh(m_SceneHandle);
-    node.queuedForBounds = 1;
+    GetScene().SetDirtyBounds(m_SceneHandle);
 }
 
 void Renderer::TransformChanged(int)
@@ -417,7 +415,7 @@ void Renderer::SupportedMessagesDidChange(int mask)
 {
     Super::SupportedMessagesDidChange(mask);
     if (m_SceneHandle != -1)
-        GetScene().GetNode(m_SceneHandle).willRenderObject = (mask & kWillRenderObjectMessageBit) ? 1 : 0;
+        GetScene().GetNode(m_SceneHandle).needsWillRenderCallback = (mask & kWillRenderObjectMessageBit) != 0;
 }
 
 void Renderer::UpdateLODGroup()
