@@ -1115,7 +1115,20 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         }
         const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 100\n", options);
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
+        // The crate's renderer is first seen by a camera once; the one behind the cameras never is.
+        // In batch mode only the script's renders in frame 3 see it, so two frames on, unseen
+        // since, it is told it became invisible; the window's frames see it every frame.
+        EXPECT_EQ(CountOf(run.output, "OnBecameVisible Crate\n"), 1u) << run.output;
+        EXPECT_EQ(CountOf(run.output, "OnBecameVisible Hidden Crate\n"), 0u) << run.output;
+        if (windowed)
+            EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
+        else
+        {
+            const size_t seen = run.output.find("Update 3\nOnBecameVisible Crate\nScreenshot Crate.png\n");
+            EXPECT_NE(seen, std::string::npos) << run.output;
+            EXPECT_EQ(CountOf(run.output, "OnBecameInvisible Crate\n"), 1u) << run.output;
+            EXPECT_GT(run.output.find("OnBecameInvisible Crate\n"), seen) << run.output;
+        }
         // Written into the data folder, the player's current folder.
         int width = 0, height = 0;
         const std::vector<unsigned char> pixels =
