@@ -48,29 +48,47 @@ inline bool LODLevelSelected(const Orvex::SceneNode& node, const SceneCullingPar
     return (arrays.lodMasks[node.lodGroupIndex] & node.lodLevelMask) != 0;
 }
 
-// False when the box lies entirely behind one of the planes; the planes four at a time.
-inline bool BoxInsidePlanes(const float* optimizedPlanes, int groups, const AABB& box)
+// The regrouped planes in registers: per group its x, y, z, distance and |x|, |y|, |z| lanes.
+struct PlaneGroups
 {
-    const __m128 signMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-    const __m128 cx = _mm_set1_ps(box.m_Center.x), cy = _mm_set1_ps(box.m_Center.y),
-                 cz = _mm_set1_ps(box.m_Center.z);
-    const __m128 ex = _mm_set1_ps(box.m_Extent.x), ey = _mm_set1_ps(box.m_Extent.y),
-                 ez = _mm_set1_ps(box.m_Extent.z);
-    for (int g = 0; g < groups; ++g)
+    __m128 n[kOptimizedPlaneGroups][7];
+    int count;
+
+    PlaneGroups(const float* optimizedPlanes, int groups)
+        : count(groups)
     {
-        const float* p = optimizedPlanes + g * 16;
-        const __m128 nx = _mm_load_ps(p), ny = _mm_load_ps(p + 4), nz = _mm_load_ps(p + 8),
-                     d = _mm_load_ps(p + 12);
-        __m128 dist = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, cx), _mm_mul_ps(ny, cy)), _mm_mul_ps(nz, cz));
-        dist = _mm_add_ps(dist, d);
-        const __m128 reach = _mm_add_ps(
-            _mm_add_ps(_mm_mul_ps(_mm_and_ps(nx, signMask), ex), _mm_mul_ps(_mm_and_ps(ny, signMask), ey)),
-            _mm_mul_ps(_mm_and_ps(nz, signMask), ez));
-        if (_mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(dist, reach), _mm_setzero_ps())) != 0)
-            return false;
+        const __m128 signMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        for (int g = 0; g < groups; ++g)
+        {
+            const float* p = optimizedPlanes + g * 16;
+            for (int k = 0; k < 4; ++k)
+                n[g][k] = _mm_load_ps(p + 4 * k);
+            for (int k = 0; k < 3; ++k)
+                n[g][4 + k] = _mm_and_ps(n[g][k], signMask);
+        }
     }
-    return true;
-}
+
+    // False when the box lies entirely behind one of the planes.
+    bool BoxInside(const AABB& box) const
+    {
+        const __m128 cx = _mm_set1_ps(box.m_Center.x), cy = _mm_set1_ps(box.m_Center.y),
+                     cz = _mm_set1_ps(box.m_Center.z);
+        const __m128 ex = _mm_set1_ps(box.m_Extent.x), ey = _mm_set1_ps(box.m_Extent.y),
+                     ez = _mm_set1_ps(box.m_Extent.z);
+        for (int g = 0; g < count; ++g)
+        {
+            const __m128* q = n[g];
+            const __m128 dist = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(q[0], cx), _mm_mul_ps(q[1], cy)), _mm_mul_ps(q[2], cz)),
+                q[3]);
+            const __m128 reach =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(q[4], ex), _mm_mul_ps(q[5], ey)), _mm_mul_ps(q[6], ez));
+            if (_mm_movemask_ps(_mm_cmplt_ps(_mm_add_ps(dist, reach), _mm_setzero_ps())) != 0)
+                return false;
+        }
+        return true;
+    }
+};
 
 int PlaneGroupCount(const CullingParameters& parameters)
 {
@@ -230,12 +248,12 @@ void ProcessIndexListIsNodeVisibleInOut(const SceneCullingParameters& parameters
 
 void CullObjectsWithoutUmbra(const SceneCullingParameters& parameters, const AABB* bounds, IndexList& list)
 {
-    const int groups = PlaneGroupCount(parameters);
+    const PlaneGroups planes(parameters.optimizedPlanes, PlaneGroupCount(parameters));
     int size = 0;
     for (int i = 0; i < list.size; ++i)
     {
         const int index = list.indices[i];
-        if (BoxInsidePlanes(parameters.optimizedPlanes, groups, bounds[index]))
+        if (planes.BoxInside(bounds[index]))
             list.indices[size++] = index;
     }
     list.size = size;
@@ -249,10 +267,22 @@ bool SceneCullingJob::Validate() const
 
 int SceneCullingJob::Run() const
 {
+    // Step 1, the planes and step 2 in one walk: a node's bounds are read only after its fast
+    // test passed, and the survivors come out in the same order as from the three filters.
+    const SceneCullingParameters& p = *parameters;
+    const PlaneGroups planes(p.optimizedPlanes, PlaneGroupCount(p));
     IndexList list = {output, 0, end - begin};
-    ProcessIndexListIsNodeVisibleStep1(*parameters, nodes, begin, end, list);
-    CullObjectsWithoutUmbra(*parameters, bounds, list);
-    ProcessIndexListIsNodeVisibleStep2(*parameters, nodes, bounds, list);
+    int size = 0;
+    for (int i = begin; i < end; ++i)
+    {
+        const Orvex::SceneNode& node = nodes[i];
+        if (!IsNodeVisibleFast(node, p))
+            continue;
+        const AABB& box = bounds[i];
+        if (planes.BoxInside(box) && IsNodeVisibleSlow(node, box, p))
+            output[size++] = i;
+    }
+    list.size = size;
     if (parameters->customCullCallback != nullptr)
         parameters->customCullCallback(nodes, bounds, list, parameters->customCullUserData);
     return list.size;

@@ -463,24 +463,15 @@ void Renderer::ClearPropertyBlock()
 
 void Renderer::SetLightmapIndexInt(int index, LightmapType type)
 {
-    if (index == -1)
-        index = 255;
-    else if (index < 0 || index > 255)
-    {
-        char message[64];
-        snprintf(message, sizeof(message), "Lightmap index must be less than %d", 255);
-        ErrorString(message);
-        index = 255;
-    }
-    m_LightmapIndex[type] = (UInt16)index;
+    SetLightmapIndexIntNoDirty(index, type);
 }
 
 void Renderer::SetLightmapST(const Vector4f& st, LightmapType type)
 {
-    const Vector4f& current = m_LightmapST[type];
+    Vector4f& current = GetLightmapSTRef(type);
     if (current.x == st.x && current.y == st.y && current.z == st.z && current.w == st.w)
         return;
-    m_LightmapST[type] = st;
+    current = st;
 }
 
 // Sorting ------------------------------------------------------------------------------------------
@@ -494,8 +485,8 @@ void Renderer::RefreshSortingLayerValue()
 
 void Renderer::ComputeSortingKey()
 {
-    m_SortingKey = ((UInt32)((m_SortingLayerValue + 0x8000) & 0xFFFF) << 16) |
-                   (UInt32)((m_SortingOrder + 0x8000) & 0xFFFF);
+    m_GlobalLayeringData = ((UInt32)((m_SortingLayerValue + 0x8000) & 0xFFFF) << 16) |
+                           (UInt32)((m_SortingOrder + 0x8000) & 0xFFFF);
 }
 
 void Renderer::SetSortingLayerID(int id)
@@ -577,10 +568,10 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
     m_ReceiveShadows = receiveShadows ? 1 : 0;
     transfer.Align();
     const int kLightmapFlags = 0x800001;
-    transfer.Transfer(m_LightmapIndex[kStaticLightmap], "m_LightmapIndex", kLightmapFlags);
-    transfer.Transfer(m_LightmapIndex[kDynamicLightmap], "m_LightmapIndexDynamic", kLightmapFlags);
-    transfer.Transfer(m_LightmapST[kStaticLightmap], "m_LightmapTilingOffset", kLightmapFlags);
-    transfer.Transfer(m_LightmapST[kDynamicLightmap], "m_LightmapTilingOffsetDynamic", kLightmapFlags);
+    transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", kLightmapFlags);
+    transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", kLightmapFlags);
+    transfer.Transfer(m_LightmapTilingOffset, "m_LightmapTilingOffset", kLightmapFlags);
+    transfer.Transfer(m_LightmapTilingOffsetDynamic, "m_LightmapTilingOffsetDynamic", kLightmapFlags);
     transfer.Transfer(m_Materials, "m_Materials");
     transfer.Transfer(m_SubsetIndices, "m_SubsetIndices", kHideInEditorMask);
     transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot", kHideInEditorMask);
