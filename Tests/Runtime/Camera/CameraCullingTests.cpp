@@ -5,7 +5,10 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
+#include "Runtime/Interfaces/ITerrainManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 
 #include <string>
@@ -154,5 +157,112 @@ TEST_F(CameraCullingTest, PlanesAndLayerDistancesFromTheTransformOrTheClipMatrix
     ExtractProjectionPlanes(camera.GetWorldToClipMatrix(), expected);
     EXPECT_EQ(expected[4].distance, planes[4].distance);
     EXPECT_FLOAT_EQ(expected[5].distance - 100.0f, base);
+}
+
+// A tree renderer of the terrain's, drawn by no one here.
+class CameraCullingTestTree : public BaseRenderer
+{
+  public:
+    void Render(int, const ChannelAssigns&) override {}
+    void UpdateTransformInfo() override {}
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return 0; }
+    PPtr<Orvex::Material> GetMaterial(int) const override { return PPtr<Orvex::Material>(); }
+};
+
+// The terrain module as culling sees it: the masks it is asked to cull for, and one tree.
+class CameraCullingTestTerrain : public ITerrainManager
+{
+  public:
+    void* Heightmap_GetPxHeightField(Heightmap&) override { return nullptr; }
+    Vector3f Heightmap_GetSize(Heightmap&) override { return Vector3f(); }
+    bool GetInterpolatedHeight(const Object*, const Vector3f&, const Vector3f&, float&) override
+    {
+        return false;
+    }
+    void CullAllTerrains(int cullingMask) override { masks.push_back(cullingMask); }
+    void ClearLightmapsOnAllTerrains() override {}
+    void AddTerrain(Terrain*) override {}
+    void RemoveTerrain(Terrain*) override {}
+    Terrain* GetActiveTerrain() const override { return nullptr; }
+    const TerrainList& GetActiveTerrains() const override
+    {
+        return *reinterpret_cast<const TerrainList*>(this);
+    }
+    void UnloadTerrainsFromGfxDevice() override {}
+    void ReloadTerrainsToGfxDevice() override {}
+    Material* TryGetSplatBaseMaterial(Terrain*) override { return nullptr; }
+    Glintwork::FastPropertyName GetSplatBaseMaterialTextureName() const override
+    {
+        return Glintwork::FastPropertyName();
+    }
+    AABB GetWorldAABB(Terrain*) override { return AABB::zero; }
+    Mesh* GetEnlightenProxyMesh(Terrain*) override { return nullptr; }
+    void CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>& nodes,
+                              dynamic_array<AABB, 16>& bounds) override
+    {
+        Orvex::SceneNode node = {&tree, 0, -1, 0, 0, 0, false, false, false};
+        nodes.push_back(node);
+        bounds.push_back(AABB(Vector3f(0, 0, 5), Vector3f(1, 1, 1)));
+    }
+    void CollectLODGroupManagers(const LODGroupManager**, int count) override { managerSlots = count; }
+    Orvex::GameObject* CreateTerrainGameObject(TerrainData*) override { return nullptr; }
+    void ReconnectTerrainData() override {}
+
+    std::vector<int> masks;
+    int managerSlots = 0;
+    CameraCullingTestTree tree;
+};
+
+TEST_F(CameraCullingTest, TerrainsTreesAndLODSlotsOfOneCull)
+{
+    CameraCullingTestTerrain terrain;
+    SetITerrainManager(&terrain);
+    Camera& camera = NewCamera(Vector3f(0, 0, -3));
+    // A renderer of a group without a record: LOD group index 0, level 1.
+    MeshRenderer& grouped = NewQuad(0.0f);
+    Renderer::UpdateAllRenderersInternal();
+    GetScene().GetNode(grouped.GetSceneHandle()).lodLevelMask = 2;
+
+    CullResults results;
+    camera.Cull(results);
+    EXPECT_EQ(std::vector<int>{-1}, terrain.masks);
+    EXPECT_EQ(LODGroupManager::GetIDPoolSize(), terrain.managerSlots);
+    // Record 0 shows every level, unfaded.
+    ASSERT_GE(results.lodDataArrays.size(), 1u);
+    ASSERT_EQ(1, results.lodDataArrays[0].count);
+    EXPECT_EQ(0xFF, results.lodDataArrays[0].lodMasks[0]);
+    EXPECT_EQ(0.0f, results.lodDataArrays[0].lodFades[0]);
+    EXPECT_EQ(results.lodDataArrays.data(), results.sceneCullParameters.lodData);
+    // The dynamic renderer first, then the tree of list 4.
+    ASSERT_EQ(2u, results.nodes.size());
+    EXPECT_EQ(static_cast<BaseRenderer*>(&grouped), results.nodes[0].renderer);
+    EXPECT_EQ(&terrain.tree, results.nodes[1].renderer);
+    EXPECT_EQ(1, results.sceneCullingOutput.visible[kTreeRenderers].size);
+
+    // A camera that sees no layer does not ask the terrains to cull.
+    camera.SetCullingMask(0);
+    CullResults none;
+    camera.Cull(none);
+    EXPECT_EQ(1u, terrain.masks.size());
+    EXPECT_TRUE(none.isValid);
+    EXPECT_TRUE(none.nodes.empty());
+    SetITerrainManager(nullptr);
+}
+
+TEST_F(CameraCullingTest, ADisabledCameraCullsOnlyStandAlone)
+{
+    Camera& camera = NewCamera(Vector3f(0, 0, -3));
+    NewQuad(0.0f);
+    Renderer::UpdateAllRenderersInternal();
+    camera.SetEnabled(false);
+    CullResults frame;
+    camera.Cull(frame);
+    EXPECT_FALSE(frame.isValid);
+    EXPECT_TRUE(frame.nodes.empty());
+    CullResults standalone;
+    camera.StandaloneCull(nullptr, std::string(), standalone);
+    EXPECT_TRUE(standalone.isValid);
+    EXPECT_EQ(1u, standalone.nodes.size());
 }
 } // namespace
