@@ -125,6 +125,16 @@ int Fail(const char* message)
     return 1;
 }
 
+// The script asset of the game assembly's class of that name; null when the class is not there.
+MonoScript* MakeScript(const char* name)
+{
+    MonoScript& script = *static_cast<MonoScript*>(Produce(MonoScript::GetClassIDStatic()));
+    script.InitializeAndRegisterScript(std::string(), name, std::string(), kScriptAssembly, false);
+    script.SetName(name);
+    script.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    return script.GetClass() != nullptr ? &script : nullptr;
+}
+
 // The named instance field of object; null (and said) when its class lacks it.
 MonoClassField* FieldOf(MonoObject* object, const char* name)
 {
@@ -404,21 +414,13 @@ int main(int argc, char** argv)
         mainData.Add(*manager);
     }
 
-    MonoScript& script = *static_cast<MonoScript*>(Produce(MonoScript::GetClassIDStatic()));
-    script.InitializeAndRegisterScript(std::string(), "Probe", std::string(), kScriptAssembly, false);
-    script.SetName("Probe");
-    script.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
-    if (script.GetClass() == nullptr)
-        return Fail("the script class Probe is not in Assembly-CSharp.dll");
+    MonoScript* probeScript = MakeScript("Probe");
+    MonoScript* seenScript = MakeScript("Seen");
+    if (probeScript == nullptr || seenScript == nullptr)
+        return Fail("a script class is not in Assembly-CSharp.dll");
+    MonoScript& script = *probeScript;
     sharedAssets.Add(script);
-
-    MonoScript& seenScript = *static_cast<MonoScript*>(Produce(MonoScript::GetClassIDStatic()));
-    seenScript.InitializeAndRegisterScript(std::string(), "Seen", std::string(), kScriptAssembly, false);
-    seenScript.SetName("Seen");
-    seenScript.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
-    if (seenScript.GetClass() == nullptr)
-        return Fail("the script class Seen is not in Assembly-CSharp.dll");
-    sharedAssets.Add(seenScript);
+    sharedAssets.Add(*seenScript);
 
     Shader& tint = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
     tint.SetScriptDontDirty(kSampleTintShader);
@@ -482,7 +484,7 @@ int main(int argc, char** argv)
     {
         VudiDoverezor& seen = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
         Orvex::GameObject::AddComponentInternal(*seenObject, seen);
-        seen.SetScript(PPtr<MonoScript>(&seenScript));
+        seen.SetScript(PPtr<MonoScript>(seenScript));
         if (seen.GetInstance() == nullptr ||
             !SetField(seen.GetInstance(), "label", scripting_string_new(seenObject->GetName())))
             return Fail("the Seen script's label could not be set");

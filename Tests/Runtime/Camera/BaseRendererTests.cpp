@@ -1,19 +1,10 @@
 #include "Runtime/Camera/BaseRenderer.h"
 
+#include "Tests/Runtime/Camera/StubRenderer.h"
 #include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
 
 namespace
 {
-class BaseRendererTestRenderer : public BaseRenderer
-{
-  public:
-    void Render(int, const ChannelAssigns&) override {}
-    void UpdateTransformInfo() override {}
-    int GetLayer() const override { return 0; }
-    int GetMaterialCount() const override { return 0; }
-    PPtr<Orvex::Material> GetMaterial(int) const override { return PPtr<Orvex::Material>(); }
-};
-
 class BaseRendererTest : public ErrorRecordingTest
 {
 };
@@ -30,7 +21,7 @@ TEST_F(BaseRendererTest, LightmapIndicesAreCheckedWithoutADirtyFlag)
     for (const Case& c : cases)
     {
         s_Errors.clear();
-        BaseRendererTestRenderer renderer;
+        StubRenderer renderer;
         renderer.m_TransformDirty = false;
         renderer.m_BoundsDirty = false;
         renderer.SetLightmapIndexIntNoDirty(c.index, kDynamicLightmap);
@@ -47,7 +38,7 @@ TEST_F(BaseRendererTest, LightmapIndicesAreCheckedWithoutADirtyFlag)
 
 TEST_F(BaseRendererTest, Defaults)
 {
-    BaseRendererTestRenderer renderer;
+    StubRenderer renderer;
     EXPECT_EQ(Vector4f(1, 1, 0, 0), renderer.m_LightmapTilingOffset);
     EXPECT_EQ(Vector4f(1, 1, 0, 0), renderer.m_LightmapTilingOffsetDynamic);
     EXPECT_EQ(0x80008000u, renderer.m_GlobalLayeringData);

@@ -10,6 +10,7 @@
 #include "Runtime/Interfaces/ITerrainManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
+#include "Tests/Runtime/Camera/StubRenderer.h"
 
 #include <string>
 #include <vector>
@@ -19,20 +20,6 @@ namespace
 class CameraCullingTest : public CameraSceneGLTest
 {
   protected:
-    // A unit square at depth z, in the scene.
-    static MeshRenderer& NewQuad(float z)
-    {
-        Mesh& mesh = Produce<Mesh>();
-        const Vector3f positions[4] = {Vector3f(-0.5f, -0.5f, z), Vector3f(-0.5f, 0.5f, z),
-                                       Vector3f(0.5f, 0.5f, z), Vector3f(0.5f, -0.5f, z)};
-        mesh.SetVertices(positions, 4);
-        const UInt32 indices[6] = {0, 1, 2, 0, 2, 3};
-        mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles);
-        mesh.AwakeFromLoad(kAwakeFromLoadDefault);
-        Orvex::GameObject& go = CreateGameObject("Quad", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-        static_cast<MeshFilter&>(go.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(&mesh));
-        return static_cast<MeshRenderer&>(go.GetComponentAtIndex(2));
-    }
     // The handler table is built once from every registration.
     static void SetHandlers(MessagePtr preCull, MessagePtr willRender)
     {
@@ -159,17 +146,6 @@ TEST_F(CameraCullingTest, PlanesAndLayerDistancesFromTheTransformOrTheClipMatrix
     EXPECT_FLOAT_EQ(expected[5].distance - 100.0f, base);
 }
 
-// A tree renderer of the terrain's, drawn by no one here.
-class CameraCullingTestTree : public BaseRenderer
-{
-  public:
-    void Render(int, const ChannelAssigns&) override {}
-    void UpdateTransformInfo() override {}
-    int GetLayer() const override { return 0; }
-    int GetMaterialCount() const override { return 0; }
-    PPtr<Orvex::Material> GetMaterial(int) const override { return PPtr<Orvex::Material>(); }
-};
-
 // The terrain module as culling sees it: the masks it is asked to cull for, and one tree.
 class CameraCullingTestTerrain : public ITerrainManager
 {
@@ -211,7 +187,7 @@ class CameraCullingTestTerrain : public ITerrainManager
 
     std::vector<int> masks;
     int managerSlots = 0;
-    CameraCullingTestTree tree;
+    StubRenderer tree; // a tree renderer of the terrain's
 };
 
 TEST_F(CameraCullingTest, TerrainsTreesAndLODSlotsOfOneCull)

@@ -1,22 +1,19 @@
 #include "Runtime/Camera/OrvexScene.h"
 
-#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Tests/Runtime/Camera/StubRenderer.h"
 #include "Tests/Runtime/Utilities/ErrorRecordingTest.h"
 
 #include <vector>
 
 namespace
 {
-class SceneTestRenderer : public BaseRenderer
+class SceneTestRenderer : public StubRenderer
 {
   public:
-    void Render(int, const ChannelAssigns&) override {}
     void UpdateTransformInfo() override { m_TransformInfo.worldAABB = worldBounds; }
     int GetLayer() const override { return 3; }
-    int GetMaterialCount() const override { return 0; }
-    PPtr<Orvex::Material> GetMaterial(int) const override { return PPtr<Orvex::Material>(); }
     void NotifySceneHandleChange(int newHandle) override { handle = newHandle; }
     void RendererBecameVisible() override { ++becameVisible; }
     void RendererBecameInvisible() override { ++becameInvisible; }
