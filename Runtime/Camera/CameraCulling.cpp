@@ -5,7 +5,6 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/CameraUtil.h"
@@ -15,7 +14,6 @@
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Interfaces/ITerrainManager.h"
-#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -297,12 +295,7 @@ int Camera::CalculateRenderingPath() const
 {
     int path = m_RenderingPath;
     if (path == -1)
-    {
-        // Through the manager slot: the player settings' library sits above the cameras.
-        const PlayerSettings* settings =
-            static_cast<const PlayerSettings*>(GetManagerPtrFromContext(ManagerContext::kPlayerSettings));
-        path = settings != nullptr ? settings->GetRenderingPathRuntime() : 1;
-    }
+        path = GetPlayerRenderingPath();
     // The deferred paths are not built: the device offers neither.
     if (path == 2 || path == 3)
         return 1;

@@ -62,3 +62,9 @@ RenderManagerHooks& GetRenderManagerHooks();
 
 // The camera of an instance ID, loaded if needed; null when it names none.
 RenderManagerCamera* ResolveRenderManagerCamera(int instanceID);
+
+// The player settings' run-time rendering path for cameras that use the player's: the player
+// settings, above the cameras, answer it once registered; forward (1) until then.
+typedef int (*PlayerRenderingPathQuery)();
+void SetPlayerRenderingPathQuery(PlayerRenderingPathQuery query);
+int GetPlayerRenderingPath();
