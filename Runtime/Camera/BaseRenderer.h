@@ -52,9 +52,9 @@ class BaseRenderer
     struct TransformInfo
     {
         Matrix4x4f worldMatrix; // the renderer's own, which may differ from its transform's
-        int transformType = 0;
         AABB worldAABB;
         AABB localAABB;
+        int transformType = 0;
     };
 
     explicit BaseRenderer(RendererType type = kRendererUnknown);
@@ -69,10 +69,10 @@ class BaseRenderer
     }
     virtual void RendererBecameVisible() { m_IsVisibleInScene = true; }
     virtual void RendererBecameInvisible() { m_IsVisibleInScene = false; }
-    virtual int GetLayer() const { return 0; }
+    virtual int GetLayer() const = 0;
     virtual float GetSortingFudge() const { return 0.0f; }
-    virtual int GetMaterialCount() const { return 0; }
-    virtual PPtr<Orvex::Material> GetMaterial(int index) const { return PPtr<Orvex::Material>(); }
+    virtual int GetMaterialCount() const = 0;
+    virtual PPtr<Orvex::Material> GetMaterial(int index) const = 0;
     virtual int GetSubsetIndex(int index) const { return index; }
     virtual int GetStaticBatchIndex() const { return 0; }
     virtual UInt32 GetMeshIDSmall() const { return 0; }
@@ -101,30 +101,48 @@ class BaseRenderer
 
     UInt8 GetRendererType() const { return m_RendererType; }
     const MaterialPropertyBlock* GetCustomProperties() const { return m_CustomProperties; }
-    bool IsVisibleInScene() const { return m_IsVisibleInScene != 0; }
+    bool IsVisibleInScene() const { return m_IsVisibleInScene; }
     // A stored 255 is "none": -1.
     int GetLightmapIndexInt(LightmapType type) const
     {
-        const UInt16 index = m_LightmapIndex[type];
+        const UInt16 index = type == kStaticLightmap ? m_LightmapIndex : m_LightmapIndexDynamic;
         return index == 255 ? -1 : index;
     }
-    const Vector4f& GetLightmapST(LightmapType type) const { return m_LightmapST[type]; }
-    UInt32 GetSortingKey() const { return m_SortingKey; }
+    // -1 stores 255; 0..255 as given; anything else 255, with an error. Raises no dirty flag.
+    void SetLightmapIndexIntNoDirty(int index, LightmapType type);
+    UInt16& GetLightmapIndexRef(LightmapType type)
+    {
+        return type == kStaticLightmap ? m_LightmapIndex : m_LightmapIndexDynamic;
+    }
+    const Vector4f& GetLightmapST(LightmapType type) const
+    {
+        return type == kStaticLightmap ? m_LightmapTilingOffset : m_LightmapTilingOffsetDynamic;
+    }
+    Vector4f& GetLightmapSTRef(LightmapType type)
+    {
+        return type == kStaticLightmap ? m_LightmapTilingOffset : m_LightmapTilingOffsetDynamic;
+    }
+    UInt32 GetSortingKey() const { return m_GlobalLayeringData; }
+    // The current quality level's render options: bit 0 soft vegetation.
+    static int GetCurrentRenderOptions();
 
+    Vector4f m_LightmapTilingOffset = Vector4f(1.0f, 1.0f, 0.0f, 0.0f); // scale x, y and offset z, w
+    Vector4f m_LightmapTilingOffsetDynamic = Vector4f(1.0f, 1.0f, 0.0f, 0.0f);
+    UInt16 m_LightmapIndex = 255; // 255: none
+    UInt16 m_LightmapIndexDynamic = 255;
     UInt8 m_RendererType;
     UInt8 m_CastShadows = 1; // shadow-casting mode
     UInt8 m_ReceiveShadows = 1;
-    UInt8 m_IsVisibleInScene = 0;
+    bool m_IsVisibleInScene = false;
     int m_ReflectionProbeUsage = 0;
-    UInt8 m_TransformDirty = 1; // the transform moved since the last refresh
-    UInt8 m_BoundsDirty = 1;    // the local bounds changed since the last refresh
+    bool m_TransformDirty = true; // the transform moved since the last refresh
+    bool m_BoundsDirty = true;    // the local bounds changed since the last refresh
     TransformInfo m_TransformInfo;
     MaterialPropertyBlock* m_CustomProperties = nullptr; // owned by the renderer; null: none
-    UInt32 m_SortingKey = 0x80008000u;
+    // ((sorting layer value + 32768) << 16) + (sorting order + 32768).
+    UInt32 m_GlobalLayeringData = 0x80008000u;
     int m_LightProbeUsage = 0; // 1: light probes are used
     PPtr<Transform> m_ProbeAnchor;
-    UInt16 m_LightmapIndex[2] = {255, 255}; // static, dynamic; 255: none
-    Vector4f m_LightmapST[2] = {Vector4f(1.0f, 1.0f, 0.0f, 0.0f), Vector4f(1.0f, 1.0f, 0.0f, 0.0f)};
     int m_InstanceID = 0; // of the renderer component; 0 for one-frame renderers
 
   private:
@@ -133,8 +151,8 @@ class BaseRenderer
         if (m_TransformDirty || m_BoundsDirty)
         {
             UpdateTransformInfo();
-            m_TransformDirty = 0;
-            m_BoundsDirty = 0;
+            m_TransformDirty = false;
+            m_BoundsDirty = false;
         }
     }
 };

@@ -896,20 +896,16 @@ bool Camera::IsValidToRender() const
     return m_NearClip > 0.0f && std::fabs(m_FieldOfView) >= 0.000001f;
 }
 
-void Camera::Cull(CullResults&)
+void Camera::Render()
 {
-    if (m_IsCulling || !IsValidToRender())
-        return;
-    m_IsCulling = true;
-    if (Orvex::GameObject* gameObject = GetGameObjectPtr())
-    {
-        MessageData data;
-        gameObject->SendMessageAny(kPreCull, data);
-    }
-    m_IsCulling = false;
+    // Renderers enabled since the frame's update join the scene before the cull.
+    RenderManager::UpdateAllRenderers();
+    CullResults results;
+    StandaloneCull(nullptr, std::string(), results);
+    Render(results);
 }
 
-void Camera::Render()
+void Camera::Render(CullResults& results)
 {
     // Nothing to draw with outside the shader runtime's life.
     if (m_IsRendering || !IsValidToRender() || Glintwork::g_SharedPassContext == nullptr)
@@ -944,7 +940,8 @@ void Camera::Render()
     // Before the renderer update, which refreshes what the billboard renderers cache of it.
     SetCameraShaderProps();
     RenderManager::UpdateAllRenderers();
-    DrawRenderers();
+    SyncFenceCullResults(results);
+    DrawRenderers(results);
     device.DisableScissor();
     if (target != nullptr)
         RenderTexture::SetActive(nullptr);
@@ -968,19 +965,16 @@ void Camera::SetCameraShaderProps()
     GetBillboardBatchManager().BeforeRender(view);
 }
 
-void Camera::DrawRenderers()
+void Camera::DrawRenderers(const CullResults& results)
 {
     GfxDevice& device = GetGfxDevice();
-    Orvex::Scene& scene = GetScene();
-    for (int handle = 0; handle < scene.GetRendererCount(); ++handle)
+    for (const VisibleNode& node : results.nodes)
     {
-        BaseRenderer* renderer = scene.GetNode(handle).renderer;
-        if (renderer == nullptr || (m_CullingMask & (1u << (renderer->GetLayer() & 31))) == 0)
-            continue;
-        if (!renderer->IsVisibleInScene())
-            renderer->RendererBecameVisible();
+        BaseRenderer* renderer = node.renderer;
+        // The renderer update above ran after the cull (billboards follow this camera): the
+        // refreshed transform, not the one copied at cull time.
         AABB bounds;
-        renderer->GetWorldAABB(bounds); // refreshes the world matrix
+        renderer->GetWorldAABB(bounds);
         const BaseRenderer::TransformInfo& info = renderer->GetTransformInfo();
         for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
         {

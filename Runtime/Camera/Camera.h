@@ -5,7 +5,9 @@
 // per frame; a script may also render one on demand. Main thread only.
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -20,7 +22,9 @@
 
 class RenderTexture;
 class Shader;
+class Plane;
 struct CullResults;
+struct CullingParameters;
 
 // A script's render buffer: the render texture's instance ID (0 for the screen) and its surface
 // (null for the screen's default surface).
@@ -79,12 +83,34 @@ class Camera final : public Behaviour, public RenderManagerCamera
     void AddToManager() override;
     void RemoveFromManager() override;
 
-    // Sends "OnPreCull" to the game object; scene culling fills the results later.
+    // The frame's cull: lights, and the occlusion data when the camera uses it.
     void Cull(CullResults& results);
-    // Becomes the current camera, clears and draws inside its render rectangle (viewport and
-    // scissor), into its target texture when it has one: every visible scene renderer of its
-    // culling mask, each material pass in turn.
+    // A cull on demand: also of an inactive or disabled camera, with that replacement shader.
+    void StandaloneCull(Shader* replacement, const std::string& replacementTag, CullResults& results);
+    // "OnPreCull", then the scene's renderers culled into the results, which are valid after it;
+    // a camera culled again from inside its own cull logs an error and culls nothing.
+    void CustomCull(const CameraCullingParameters& parameters, CullResults& results);
+    void PrepareSceneCullingParameters(const CameraCullingParameters& parameters, int renderingPath,
+                                       CullResults& results);
+    void CalculateCullingParameters(CullingParameters& parameters) const;
+    void CalculateCustomCullingParameters(CullingParameters& parameters, const Plane* planes,
+                                          int planeCount) const;
+    // Six planes from the matrix; near and far rebuilt from the transform unless the view was set.
+    // base: the far plane's distance term without the far distance.
+    void CalculateFrustumPlanes(Plane* planes, const Matrix4x4f& worldToClip, float farDistance, float& base,
+                                bool alwaysFromTransform) const;
+    // Per layer: the distance term of the far plane moved to the layer's distance.
+    void CalculateFarCullDistances(float* distances, float base) const;
+    void PrepareLODCullingData(CullResults& results, bool skipTerrain);
+    // The camera's path, or the player's; the deferred paths fall back to forward.
+    int CalculateRenderingPath() const;
+    IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
+    // A render on demand: a stand-alone cull, then the render.
     void Render() override;
+    // Becomes the current camera, clears and draws inside its render rectangle (viewport and
+    // scissor), into its target texture when it has one: the culled renderers, each material pass
+    // in turn.
+    void Render(CullResults& results);
 
     void SetDepth(float depth);
     void SetFov(float fov);
@@ -237,7 +263,7 @@ class Camera final : public Behaviour, public RenderManagerCamera
     void SetCameraShaderProps();
 
   private:
-    void DrawRenderers();
+    void DrawRenderers(const CullResults& results);
     void SetTargetTextureBuffers(RenderTexture* texture, int count, const RenderSurfaceHandle* colors,
                                  RenderSurfaceHandle depth, RenderTexture* owner);
     void SetProjectionDirty()
@@ -330,6 +356,7 @@ class Camera final : public Behaviour, public RenderManagerCamera
     bool m_UsingHDR;
     bool m_IsRendering;
     bool m_IsCulling;
+    IntermediateRenderers m_IntermediateRenderers;              // this camera's one-frame renderers
     RenderSurfaceHandle m_TargetColorBuffers[kMaxColorBuffers]; // beyond the count: null
     int m_TargetColorBufferCount;
     RenderSurfaceHandle m_TargetDepthBuffer;

@@ -1,8 +1,177 @@
 #pragma once
 
-// The least of a camera's cull results: one per camera and render, made fresh by the render
-// manager, filled by Camera::Cull and read by Camera::Render. Scene culling fills it later.
+// What one camera's cull reads and writes. The camera fills the parameters, scene culling the
+// visible index lists of the five renderer lists and the visible nodes; the render reads them.
+// A CullResults lives on its caller's stack for one camera render; every buffer it owns is
+// temporary memory. Jobs write its lists until the fences below complete; the destructor waits.
+
+#include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Geometry/Plane.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Threads/JobFence.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class Shader;
+struct ShadowCullData;
+namespace Umbra
+{
+class Tome;
+class Visibility;
+} // namespace Umbra
+
+// The renderer lists, always in this order.
+enum CullingListType
+{
+    kStaticRenderers = 0,    // the occlusion objects; empty without occlusion data
+    kDynamicRenderers = 1,   // the scene's other renderers
+    kSceneIntermediate = 2,  // the scene's one-frame renderers
+    kCameraIntermediate = 3, // the culling camera's own one-frame renderers
+    kTreeRenderers = 4,      // the terrains' tree renderers
+    kVisibleListCount = 5,
+};
+
+enum LayerCullMode
+{
+    kLayerCullNone = 0,
+    kLayerCullPlanar = 1,    // the far plane moved to each layer's distance
+    kLayerCullSpherical = 2, // distance from the camera to the bounds centre; 0 is unlimited
+};
+
+enum
+{
+    kMaxCullingPlanes = 10,
+    kOptimizedPlaneGroups = 3, // groups of four planes
+    kNumLayers = 32,
+};
+
+// Node indices into one renderer list; filters move the survivors, in order, to the front.
+struct IndexList
+{
+    int* indices;
+    int size;
+    int reservedSize;
+};
+
+struct RendererCullData
+{
+    const AABB* bounds;
+    const Orvex::SceneNode* nodes;
+    UInt32 rendererCount;
+};
+
+struct CullingParameters
+{
+    bool isOrthographic;
+    Vector3f lodPosition;
+    float lodFieldOfView;
+    float lodOrthographicSize;
+    int cameraPixelHeight;
+    Plane cullingPlanes[kMaxCullingPlanes]; // 0..5 the frustum, 5 the far plane; then clip planes
+    int cullingPlaneCount;
+    UInt32 cullingMask;
+    float layerCullDistances[kNumLayers]; // meaning set by layerCullMode
+    int layerCullMode;
+    Vector3f lightDirection;
+    // Per group of four planes: their x components, then y, z and distances.
+    alignas(16) float optimizedPlanes[kOptimizedPlaneGroups * 4 * 4];
+    Matrix4x4f worldToClipMatrix;
+    Vector3f position;
+};
+
+// One LOD group manager's selection for the camera: a level mask and a fade per group.
+struct LODCullArrays
+{
+    const UInt8* lodMasks;
+    const float* lodFades;
+    int count;
+};
+
+struct CullingOutput;
+
+typedef void (*CustomCullCallback)(const Orvex::SceneNode* nodes, const AABB* bounds, IndexList& list,
+                                   void* userData);
+
+struct SceneCullingParameters : CullingParameters
+{
+    RendererCullData renderers[kVisibleListCount];
+    const LODCullArrays* lodData; // indexed by a node's lodDataIndex
+    bool excludeLightmappedShadowCasters;
+    bool cullLights;
+    int renderPath;
+    CullingOutput* cullingOutput;
+    Umbra::Tome* occlusionTome; // null: no occlusion culling in this cull
+    UInt8* gateStates;
+    UInt32 occlusionQueryFlags;
+    CustomCullCallback customCullCallback; // may shorten each job's surviving list
+    void* customCullUserData;
+    UInt32 lodDataCount; // entries behind lodData; a node naming one beyond is not LOD-culled
+};
+
+struct CullingOutput
+{
+    IndexList visible[kVisibleListCount];
+    bool useOcclusionCulling;
+    Umbra::Visibility* visibility; // null without occlusion data
+};
+
+struct VisibleNode : BaseRenderer::TransformInfo
+{
+    BaseRenderer* renderer;
+    float lodFade;                 // 0 outside LOD groups
+    bool reachedByOffscreenLights; // set by per-object light culling
+};
+
+// The culled lights: counts per kind, all zero until light culling exists.
+struct ActiveLights
+{
+    enum
+    {
+        kKindCount = 5
+    };
+    int numLights[kKindCount];
+};
 
 struct CullResults
 {
+    CullResults();
+    ~CullResults();
+    CullResults(const CullResults&) = delete;
+    CullResults& operator=(const CullResults&) = delete;
+
+    // The visible-list buffers for the five renderer lists; the occlusion visibility with a tome.
+    void Init(Umbra::Tome* tome, const RendererCullData* renderers);
+
+    JobFence occlusionQueryFence;
+    JobFence sceneCullingFence;
+    CullingOutput sceneCullingOutput;
+    JobFence prepareNodesFence;
+    dynamic_array<VisibleNode> nodes; // list 0 first, then 1 to 4
+    dynamic_array<BaseRenderer*> willRenderCallbackRenderers;
+    ActiveLights activeLights;
+    dynamic_array<Vector4f> localLightSpheres;
+    JobFence perObjectLightsFence;
+    dynamic_array<UInt32> perObjectLightOffsets; // per visible node, plus the total
+    SceneCullingParameters sceneCullParameters;
+    dynamic_array<dynamic_array<UInt8>> lodMasks; // one array per LOD group manager
+    dynamic_array<dynamic_array<float>> lodFades;
+    dynamic_array<LODCullArrays> lodDataArrays; // what sceneCullParameters.lodData points at
+    dynamic_array<Orvex::SceneNode, 16> terrainNodes;
+    dynamic_array<AABB, 16> terrainBounds;
+    ShadowCullData* shadowCullData; // owned (kMemTempAlloc); null unless lights are culled
+    JobFence combinedDynamicListFence;
+    dynamic_array<int> combinedDynamicIndices;
+    dynamic_array<Vector3f> combinedDynamicBounds; // minimum and maximum corner per index
+    Shader* replacementShader;
+    int replacementTag; // -1: none
+    bool isValid;       // the cull finished
 };
+
+void CreateCullingOutput(const RendererCullData* renderers, CullingOutput& output);
+void DestroyCullingOutput(CullingOutput& output);
+void InitIndexList(IndexList& list, int capacity);
+void DestroyIndexList(IndexList& list);
+// Copies the planes and regroups them four at a time; a last group is padded with the last plane.
+void SetCullingPlanes(CullingParameters& parameters, const Plane* planes, int count);
+// Waits for every fence a render reads through.
+void SyncFenceCullResults(CullResults& results);

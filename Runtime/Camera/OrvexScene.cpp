@@ -1,65 +1,282 @@
 #include "Runtime/Camera/OrvexScene.h"
 
+#include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
+#include <algorithm>
+
+namespace
+{
+Orvex::Scene* s_Scene = nullptr;
+
+RegisterRuntimeInitializeAndCleanup s_SceneInitialize(Orvex::Scene::InitializeClass,
+                                                      Orvex::Scene::CleanupClass, 0);
+
+// Holds the add/remove lock for a scope.
+struct ScenePreventAddRemove
+{
+    explicit ScenePreventAddRemove(Orvex::Scene& s)
+        : scene(s)
+    {
+        scene.SetPreventAddRemoveRenderer(true);
+    }
+    ~ScenePreventAddRemove() { scene.SetPreventAddRemoveRenderer(false); }
+    Orvex::Scene& scene;
+};
+} // namespace
 
 namespace Orvex
 {
 Scene::Scene()
-    : m_Nodes(kMemRenderer)
+    : m_DeferredRemovals(kMemRenderer)
+    , m_Nodes(kMemRenderer)
     , m_Bounds(kMemRenderer)
-    , m_BoundsRefresh(kMemRenderer)
+    , m_VisibilityStates(kMemRenderer)
+    , m_DirtyBoundsHandles(kMemRenderer)
+    , m_GateStates(nullptr)
+    , m_OcclusionTome(nullptr)
+    , m_AddRemoveLockCount(0)
+    , m_RebuildRequested(false)
 {
+    // The callback reaches the single scene; a second scene (a test's) adds no second slot.
+    CallbackArrayBase<GlobalCallbacks::CullingOutputReadyCallback>& callbacks =
+        GlobalCallbacks::Get().afterCullingOutputReady;
+    bool registered = false;
+    for (int i = 0; i < callbacks.kMaxCallback; ++i)
+        registered |= callbacks.GetCallback(i) == SceneAfterCullingOutputReady;
+    if (!registered)
+        callbacks.Register(SceneAfterCullingOutputReady);
+}
+
+Scene::~Scene()
+{
+    if (this == s_Scene)
+        GlobalCallbacks::Get().afterCullingOutputReady.Unregister(SceneAfterCullingOutputReady);
+    ClearIntermediateRenderers();
+    DropOcclusionOrder();
+}
+
+void Scene::InitializeClass()
+{
+    if (s_Scene == nullptr)
+        s_Scene = ORVEX_NEW(Scene, kMemRenderer)();
+}
+
+void Scene::CleanupClass()
+{
+    ORVEX_DELETE(s_Scene, kMemRenderer);
 }
 
 int Scene::AddRenderer(BaseRenderer* renderer)
 {
-    if (m_RefuseAdditions || renderer == nullptr)
+    if (m_AddRemoveLockCount != 0 || renderer == nullptr)
         return -1;
-    SceneNode node = {renderer, 0, 0, 0, 0, 0, 0};
+    AABB bounds;
+    renderer->GetWorldAABB(bounds);
+    return AddRendererInternal(renderer, renderer->GetLayer(), bounds);
+}
+
+int Scene::AddRendererInternal(BaseRenderer* renderer, int layer, const AABB& bounds)
+{
+    SceneNode node = {renderer, layer, -1, 0, 0, 0, false, false, false};
     m_Nodes.push_back(node);
-    m_Bounds.push_back(AABB::zero);
+    m_Bounds.push_back(bounds);
+    m_VisibilityStates.push_back(0);
     return (int)m_Nodes.size() - 1;
 }
 
-void Scene::RemoveRenderer(int handle)
+BaseRenderer* Scene::RemoveRenderer(int handle)
 {
     if (!IsValidHandle(handle))
     {
         ErrorString("Invalid SceneHandle");
-        return;
+        return nullptr;
+    }
+    SceneNode& node = m_Nodes[(size_t)handle];
+    BaseRenderer* removed = node.renderer;
+    if (m_AddRemoveLockCount != 0)
+    {
+        m_DeferredRemovals.push_back(handle);
+        node.pendingRemoval = true;
+        // The renderer may be gone before the removal runs: no notification may reach it.
+        m_VisibilityStates[(size_t)handle] = 0;
+        return removed;
+    }
+    if (handle < GetStaticObjectCount())
+    {
+        // Static slots line up with the occlusion data and never move.
+        m_VisibilityStates[(size_t)handle] = 0;
+        node.renderer = nullptr;
+        node.boundsDirty = false;
+        return removed;
     }
     const int last = (int)m_Nodes.size() - 1;
-    // The removed node's queued refresh goes; the moved node's names its new handle.
-    for (size_t i = 0; i < m_BoundsRefresh.size();)
+    if (handle != last && m_Nodes[(size_t)last].renderer != nullptr)
     {
-        if (m_BoundsRefresh[i] == handle)
-        {
-            m_BoundsRefresh.erase(m_BoundsRefresh.begin() + i);
-            continue;
-        }
-        if (m_BoundsRefresh[i] == last)
-            m_BoundsRefresh[i] = handle;
-        ++i;
+        const SceneNode& moved = m_Nodes[(size_t)last];
+        node = moved;
+        m_Bounds[(size_t)handle] = m_Bounds[(size_t)last];
+        m_VisibilityStates[(size_t)handle] = m_VisibilityStates[(size_t)last] != 0 ? kVisibleThisFrame : 0;
+        // An entry still naming the old index falls out of range and is skipped.
+        if (node.boundsDirty)
+            m_DirtyBoundsHandles.push_back(handle);
+        node.renderer->NotifySceneHandleChange(handle);
     }
-    m_Nodes[(size_t)handle] = m_Nodes[(size_t)last];
-    m_Bounds[(size_t)handle] = m_Bounds[(size_t)last];
     m_Nodes.resize_uninitialized((size_t)last);
     m_Bounds.resize_uninitialized((size_t)last);
-    if (handle != last)
-        m_Nodes[(size_t)handle].renderer->NotifySceneHandleChange(handle);
+    m_VisibilityStates.resize_uninitialized((size_t)last);
+    return removed;
 }
 
-void Scene::QueueBoundsRefresh(int handle)
+void Scene::SetDirtyBounds(int handle)
 {
-    if (m_BoundsRefresh.size() == m_BoundsRefresh.capacity())
-        m_BoundsRefresh.reserve(m_BoundsRefresh.capacity() == 0 ? 1 : m_BoundsRefresh.capacity() * 2);
-    m_BoundsRefresh.push_back(handle);
+    if (!IsValidHandle(handle))
+        return;
+    SceneNode& node = m_Nodes[(size_t)handle];
+    if (node.boundsDirty)
+        return;
+    m_DirtyBoundsHandles.push_back(handle);
+    node.boundsDirty = true;
+}
+
+void Scene::RecalculateDirtyBounds()
+{
+    for (int handle : m_DirtyBoundsHandles)
+    {
+        if (!IsValidHandle(handle))
+            continue;
+        SceneNode& node = m_Nodes[(size_t)handle];
+        if (!node.boundsDirty)
+            continue;
+        if (node.renderer != nullptr)
+            node.renderer->GetWorldAABB(m_Bounds[(size_t)handle]);
+        node.boundsDirty = false;
+    }
+    m_DirtyBoundsHandles.resize_uninitialized(0);
+}
+
+int Scene::GetStaticObjectCount() const
+{
+    // The occlusion module is not built: there is never occlusion data.
+    return 0;
+}
+
+void Scene::SetPreventAddRemoveRenderer(bool prevent)
+{
+    m_AddRemoveLockCount += prevent ? 1 : -1;
+    AssertMsg(m_AddRemoveLockCount >= 0, "Unbalanced scene add/remove lock");
+}
+
+void Scene::NotifyInvisible()
+{
+    UInt8* states = m_VisibilityStates.data();
+    const size_t count = m_VisibilityStates.size();
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (states[i] == kVisiblePreviousFrame && m_Nodes[i].renderer != nullptr)
+            m_Nodes[i].renderer->RendererBecameInvisible();
+        states[i] = (UInt8)((states[i] * 2) & kVisiblePreviousFrame);
+    }
+}
+
+void Scene::BeginCameraRender()
+{
+    if (!m_RebuildRequested)
+        return;
+    m_RebuildRequested = false;
+    InitializeUmbra();
+}
+
+void Scene::EndCameraRender()
+{
+    if (m_DeferredRemovals.empty())
+        return;
+    // Highest first: a removal then never moves a node that is still waiting.
+    std::sort(m_DeferredRemovals.begin(), m_DeferredRemovals.end());
+    dynamic_array<int> removals(kMemRenderer);
+    removals.swap(m_DeferredRemovals);
+    for (size_t i = removals.size(); i-- > 0;)
+        RemoveRenderer(removals[i]);
+    removals.clear_dealloc();
+    m_DeferredRemovals.clear_dealloc();
+}
+
+void Scene::DropOcclusionOrder()
+{
+    m_OcclusionTome = nullptr;
+    if (m_GateStates != nullptr)
+        ORVEX_FREE(kMemCulling, m_GateStates);
+    m_GateStates = nullptr;
+    for (int i = 0; i < GetRendererCount();)
+    {
+        // A removal moves another node into this index: look at it again.
+        if (m_Nodes[(size_t)i].renderer == nullptr)
+            RemoveRenderer(i);
+        else
+            ++i;
+    }
+}
+
+void Scene::InitializeUmbra()
+{
+    RecalculateDirtyBounds();
+    DropOcclusionOrder();
+    // Occlusion data comes with the occlusion module; without it the order stays empty.
+}
+
+void Scene::CleanupUmbra()
+{
+    DropOcclusionOrder();
+}
+
+void Scene::CleanupPVSAndRequestRebuild()
+{
+    DropOcclusionOrder();
+    m_RebuildRequested = true;
+}
+
+void Scene::MarkVisibleAndNotify(const IndexList* visibleLists)
+{
+    UInt8* states = m_VisibilityStates.data();
+    const int staticCount = GetStaticObjectCount();
+    const int count = GetRendererCount();
+    const IndexList& staticList = visibleLists[kStaticRenderers];
+    for (int i = 0; i < staticList.size; ++i)
+        if (staticList.indices[i] >= 0 && staticList.indices[i] < count)
+            states[staticList.indices[i]] |= kVisibleThisFrame;
+    const IndexList& dynamicList = visibleLists[kDynamicRenderers];
+    for (int i = 0; i < dynamicList.size; ++i)
+    {
+        const int handle = dynamicList.indices[i] + staticCount;
+        if (handle >= 0 && handle < count)
+            states[handle] |= kVisibleThisFrame;
+    }
+    // Exactly 1: seen now, not the frame before, not yet told.
+    ScenePreventAddRemove lock(*this);
+    for (int i = 0; i < count && i < GetRendererCount(); ++i)
+    {
+        if (m_VisibilityStates[(size_t)i] != kVisibleThisFrame)
+            continue;
+        m_VisibilityStates[(size_t)i] |= kBecameVisibleCalled;
+        if (BaseRenderer* renderer = m_Nodes[(size_t)i].renderer)
+            renderer->RendererBecameVisible();
+    }
+}
+
+void Scene::SceneAfterCullingOutputReady(const IndexList* visibleLists, const RendererCullData*)
+{
+    if (s_Scene != nullptr)
+        s_Scene->MarkVisibleAndNotify(visibleLists);
 }
 } // namespace Orvex
 
 Orvex::Scene& GetScene()
 {
-    static Orvex::Scene s_Scene;
-    return s_Scene;
+    if (s_Scene == nullptr)
+        Orvex::Scene::InitializeClass();
+    return *s_Scene;
 }

@@ -154,7 +154,7 @@ void CullAndRender(Camera& camera)
         return;
     camera.Cull(results);
     if (camera.IsAddedToManager())
-        camera.Render();
+        camera.Render(results);
 }
 } // namespace
 
@@ -303,6 +303,16 @@ void SetupPixelCorrectCoordinates()
 
 namespace
 {
+void NotifySceneInvisibleHook()
+{
+    GetScene().NotifyInvisible();
+}
+
+void ClearSceneIntermediateRenderersHook()
+{
+    GetScene().ClearIntermediateRenderers();
+}
+
 void RenderOffscreenCamerasHook()
 {
     if (s_RenderManager != nullptr)
@@ -349,4 +359,6 @@ void InstallRenderManagerHooks()
     hooks.addOnRenderObject = AddOnRenderObjectHook;
     hooks.addImageFilter = AddImageFilterHook;
     hooks.removeImageFilter = RemoveImageFilterHook;
+    hooks.notifySceneInvisible = NotifySceneInvisibleHook;
+    hooks.clearSceneIntermediateRenderers = ClearSceneIntermediateRenderersHook;
 }

@@ -14,3 +14,18 @@ RenderManagerCamera* ResolveRenderManagerCamera(int instanceID)
         return nullptr;
     return dynamic_cast<RenderManagerCamera*>(static_cast<Object*>(PPtr<Object>(instanceID)));
 }
+
+namespace
+{
+PlayerRenderingPathQuery s_PlayerRenderingPathQuery = nullptr;
+}
+
+void SetPlayerRenderingPathQuery(PlayerRenderingPathQuery query)
+{
+    s_PlayerRenderingPathQuery = query;
+}
+
+int GetPlayerRenderingPath()
+{
+    return s_PlayerRenderingPathQuery != nullptr ? s_PlayerRenderingPathQuery() : 1;
+}

@@ -53,8 +53,18 @@ struct RenderManagerHooks
     // Camera::AddImageFilter / RemoveImageFilter of the camera component given.
     void (*addImageFilter)(Orvex::Component& camera, const ImageFilter& filter) = nullptr;
     void (*removeImageFilter)(Orvex::Component& camera, const ImageFilter& filter) = nullptr;
+    // The scene registry's frame steps: became-invisible early in the frame, the one-frame
+    // renderers cleared after its rendering.
+    void (*notifySceneInvisible)() = nullptr;
+    void (*clearSceneIntermediateRenderers)() = nullptr;
 };
 RenderManagerHooks& GetRenderManagerHooks();
 
 // The camera of an instance ID, loaded if needed; null when it names none.
 RenderManagerCamera* ResolveRenderManagerCamera(int instanceID);
+
+// The player settings' run-time rendering path for cameras that use the player's: the player
+// settings, above the cameras, answer it once registered; forward (1) until then.
+typedef int (*PlayerRenderingPathQuery)();
+void SetPlayerRenderingPathQuery(PlayerRenderingPathQuery query);
+int GetPlayerRenderingPath();

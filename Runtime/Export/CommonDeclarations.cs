@@ -91,7 +91,8 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void Render();
 
-        internal static void FireOnPreCull() {}
+        // The camera's managed pre-cull event; raised by the engine before each cull.
+        internal static void FireOnPreCull(Camera camera) {}
         internal static void FireOnPreRender() {}
         internal static void FireOnPostRender() {}
     }

@@ -228,9 +228,9 @@ void Renderer::WriteLODData(Orvex::SceneNode& node) const
     UInt32 index = 0, mask = 0;
     if (m_LODGroup != nullptr)
         m_LODGroup->GetLODGroupIndexAndMask(this, &index, &mask);
-    node.lodWord = 0;
+    node.lodDataIndex = 0;
     node.lodGroupIndex = (UInt16)index;
-    node.lodMask = mask;
+    node.lodLevelMask = mask;
 }
 
 void Renderer::UpdateSceneHandle()
@@ -242,10 +242,10 @@ void Renderer::UpdateSceneHandle()
     GetWorldAABB(bounds);
     scene.GetBounds(m_SceneHandle) = bounds;
     Orvex::SceneNode& node = scene.GetNode(m_SceneHandle);
-    node.queuedForBounds = 0;
+    node.boundsDirty = false;
     Orvex::GameObject* go = GetGameObjectPtr();
-    node.willRenderObject =
-        go != nullptr && (go->GetSupportedMessages() & kWillRenderObjectMessageBit) ? 1 : 0;
+    node.needsWillRenderCallback =
+        go != nullptr && (go->GetSupportedMessages() & kWillRenderObjectMessageBit) != 0;
     node.layer = GetLayer();
     WriteLODData(node);
 }
@@ -256,6 +256,9 @@ void Renderer::UpdateRenderer()
     if (m_Enabled && m_Visible && go != nullptr && go->IsActive())
     {
         AddToScene();
+        // Refused while the scene is culled: the next update adds it.
+        if (m_SceneHandle == -1)
+            UpdateManagerState(true);
         UpdateSceneHandle();
     }
     else
@@ -336,12 +339,7 @@ void Renderer::BoundsChanged()
     m_BoundsDirty = 1;
     if (m_SceneHandle == -1)
         return;
-    Orvex::Scene& scene = GetScene();
-    Orvex::SceneNode& node = scene.GetNode(m_SceneHandle);
-    if (node.queuedForBounds)
-        return;
-    scene.QueueBoundsRefresh(m_SceneHandle);
-    node.queuedForBounds = 1;
+    GetScene().SetDirtyBounds(m_SceneHandle);
 }
 
 void Renderer::TransformChanged(int)
@@ -417,7 +415,7 @@ void Renderer::SupportedMessagesDidChange(int mask)
 {
     Super::SupportedMessagesDidChange(mask);
     if (m_SceneHandle != -1)
-        GetScene().GetNode(m_SceneHandle).willRenderObject = (mask & kWillRenderObjectMessageBit) ? 1 : 0;
+        GetScene().GetNode(m_SceneHandle).needsWillRenderCallback = (mask & kWillRenderObjectMessageBit) != 0;
 }
 
 void Renderer::UpdateLODGroup()
@@ -465,24 +463,15 @@ void Renderer::ClearPropertyBlock()
 
 void Renderer::SetLightmapIndexInt(int index, LightmapType type)
 {
-    if (index == -1)
-        index = 255;
-    else if (index < 0 || index > 255)
-    {
-        char message[64];
-        snprintf(message, sizeof(message), "Lightmap index must be less than %d", 255);
-        ErrorString(message);
-        index = 255;
-    }
-    m_LightmapIndex[type] = (UInt16)index;
+    SetLightmapIndexIntNoDirty(index, type);
 }
 
 void Renderer::SetLightmapST(const Vector4f& st, LightmapType type)
 {
-    const Vector4f& current = m_LightmapST[type];
+    Vector4f& current = GetLightmapSTRef(type);
     if (current.x == st.x && current.y == st.y && current.z == st.z && current.w == st.w)
         return;
-    m_LightmapST[type] = st;
+    current = st;
 }
 
 // Sorting ------------------------------------------------------------------------------------------
@@ -496,8 +485,8 @@ void Renderer::RefreshSortingLayerValue()
 
 void Renderer::ComputeSortingKey()
 {
-    m_SortingKey = ((UInt32)((m_SortingLayerValue + 0x8000) & 0xFFFF) << 16) |
-                   (UInt32)((m_SortingOrder + 0x8000) & 0xFFFF);
+    m_GlobalLayeringData = ((UInt32)((m_SortingLayerValue + 0x8000) & 0xFFFF) << 16) |
+                           (UInt32)((m_SortingOrder + 0x8000) & 0xFFFF);
 }
 
 void Renderer::SetSortingLayerID(int id)
@@ -579,10 +568,10 @@ template <class TransferFunction> void Renderer::Transfer(TransferFunction& tran
     m_ReceiveShadows = receiveShadows ? 1 : 0;
     transfer.Align();
     const int kLightmapFlags = 0x800001;
-    transfer.Transfer(m_LightmapIndex[kStaticLightmap], "m_LightmapIndex", kLightmapFlags);
-    transfer.Transfer(m_LightmapIndex[kDynamicLightmap], "m_LightmapIndexDynamic", kLightmapFlags);
-    transfer.Transfer(m_LightmapST[kStaticLightmap], "m_LightmapTilingOffset", kLightmapFlags);
-    transfer.Transfer(m_LightmapST[kDynamicLightmap], "m_LightmapTilingOffsetDynamic", kLightmapFlags);
+    transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", kLightmapFlags);
+    transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", kLightmapFlags);
+    transfer.Transfer(m_LightmapTilingOffset, "m_LightmapTilingOffset", kLightmapFlags);
+    transfer.Transfer(m_LightmapTilingOffsetDynamic, "m_LightmapTilingOffsetDynamic", kLightmapFlags);
     transfer.Transfer(m_Materials, "m_Materials");
     transfer.Transfer(m_SubsetIndices, "m_SubsetIndices", kHideInEditorMask);
     transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot", kHideInEditorMask);

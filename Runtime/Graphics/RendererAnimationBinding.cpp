@@ -153,7 +153,7 @@ class RendererMaterialAnimationBinding : public IAnimationBinding
         // A colour curve set writes b last: the whole colour is then known.
         if (component == 2 && name == EmissionColorName())
         {
-            const int dynamicIndex = renderer.m_LightmapIndex[kDynamicLightmap];
+            const int dynamicIndex = renderer.m_LightmapIndexDynamic;
             IEnlighten* enlighten = GetIEnlighten();
             ColorRGBAf color;
             if (dynamicIndex != 254 && dynamicIndex != 255 && enlighten != nullptr &&

@@ -11,7 +11,6 @@ class Material;
 class Mesh;
 class AABB;
 class LODGroupManager;
-struct SceneNode;
 struct Vector3f;
 template <class T, size_t Align> class dynamic_array;
 namespace Glintwork
@@ -21,7 +20,8 @@ struct FastPropertyName;
 namespace Orvex
 {
 class GameObject;
-}
+struct SceneNode;
+} // namespace Orvex
 
 // The terrain module's services to culling, physics, navigation and global illumination. Null
 // where the module may be absent; callers there test it.
@@ -47,7 +47,7 @@ class ITerrainManager
     virtual Glintwork::FastPropertyName GetSplatBaseMaterialTextureName() const = 0;
     virtual AABB GetWorldAABB(Terrain* terrain) = 0;
     virtual Mesh* GetEnlightenProxyMesh(Terrain* terrain) = 0;
-    virtual void CollectTreeRenderers(dynamic_array<SceneNode, 16>& nodes,
+    virtual void CollectTreeRenderers(dynamic_array<Orvex::SceneNode, 16>& nodes,
                                       dynamic_array<AABB, 16>& bounds) = 0;
     virtual void CollectLODGroupManagers(const LODGroupManager** managers, int count) = 0;
     virtual Orvex::GameObject* CreateTerrainGameObject(TerrainData* data) = 0;

@@ -266,6 +266,8 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
 
     OrvexWebStream::UpdateAllOrvexWebStreams();
     GetPreloadManager().UpdatePreloading();
+    if (performRendering && GetRenderManagerHooks().notifySceneInvisible != nullptr)
+        GetRenderManagerHooks().notifySceneInvisible();
     if (void (*collect)(int) = GetPlayerRenderBufferServices().garbageCollect)
         collect(15);
     CallSlot(gPlayerLoopCallbacks.TextRenderingGarbageCollect);
@@ -387,6 +389,9 @@ void PlayerLoop(bool batchMode, bool performRendering, IHookEvent* hookEvent)
             PresentAfterDraw(presentMode);
         }
     }
+
+    if (GetRenderManagerHooks().clearSceneIntermediateRenderers != nullptr)
+        GetRenderManagerHooks().clearSceneIntermediateRenderers();
 
     if (GetPlayerDisplay().SetRequestedResolution())
     {

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/RenderManagerHooks.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Serialize/AllowNameConversion.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
@@ -47,10 +48,17 @@ ColorSpace AnswerActiveColorSpace()
     return settings != nullptr ? settings->GetValidatedColorSpace() : kUninitializedColorSpace;
 }
 
+int AnswerRenderingPath()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetRenderingPathRuntime() : 1;
+}
+
 void RegisterPlayerSettingsClass()
 {
     RegisterUsePlayerLogFunc(AnswerUsePlayerLog);
     SetActiveColorSpaceQuery(AnswerActiveColorSpace);
+    SetPlayerRenderingPathQuery(AnswerRenderingPath);
     PlayerSettings::RegisterClass();
 }
 

@@ -1144,6 +1144,11 @@ void JobQueue::SetThreadPriority(ThreadPriority priority)
 
 void CreateJobQueue()
 {
+    CreateJobQueue(systeminfo::GetNumberOfCores() - 1);
+}
+
+void CreateJobQueue(int workers)
+{
     if (g_Queue != nullptr)
     {
         AssertString("The job queue exists already");
@@ -1154,7 +1159,6 @@ void CreateJobQueue()
     if (JobQueue::g_JobPool == nullptr)
         JobQueue::g_JobPool = CreateAtomicStack();
 
-    int workers = systeminfo::GetNumberOfCores() - 1;
     if (workers < 0)
         workers = 0;
     if (workers > kMaxWorkerThreads)

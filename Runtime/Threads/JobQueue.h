@@ -214,5 +214,8 @@ class JobQueue
 // The global queue, built during graphics start-up: one worker fewer than the physical cores, at
 // most 128; the calling (main) thread is pinned to processor 0.
 void CreateJobQueue();
+// The same with a given worker count (clamped to 0..128): tests and benchmarks that measure the
+// split of work by worker count.
+void CreateJobQueue(int workerCount);
 void DestroyJobQueue();
 JobQueue* GetJobQueue();

@@ -3,8 +3,9 @@
 //                           one of them carrying the script component of "Probe" with its fields
 //                           (references to "Ground", "Stage" and the camera among them); under the
 //                           root "Stage" the "Crate" drawn by "Main Camera" and, from above into
-//                           the upper right corner, by "Inset Camera"
-//   "sharedassets0.assets"  the script asset of "Probe" (assembly "Assembly-CSharp.dll"), the
+//                           the upper right corner, by "Inset Camera", and the "Hidden Crate"
+//                           behind both; the two crates carry the script component of "Seen"
+//   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
 //                           texture "Checker" and the material "Sample Tint" drawing it tinted,
 //                           both of which the probe refers to, and the crate's mesh, texture,
@@ -132,6 +133,16 @@ int Fail(const char* message)
 {
     fprintf(stderr, "MakeSampleGame: %s\n", message);
     return 1;
+}
+
+// The script asset of the game assembly's class of that name; null when the class is not there.
+MonoScript* MakeScript(const char* name)
+{
+    MonoScript& script = *static_cast<MonoScript*>(Produce(MonoScript::GetClassIDStatic()));
+    script.InitializeAndRegisterScript(std::string(), name, std::string(), kScriptAssembly, false);
+    script.SetName(name);
+    script.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    return script.GetClass() != nullptr ? &script : nullptr;
 }
 
 // The named instance field of object; null (and said) when its class lacks it.
@@ -493,13 +504,13 @@ int main(int argc, char** argv)
         mainData.Add(*manager);
     }
 
-    MonoScript& script = *static_cast<MonoScript*>(Produce(MonoScript::GetClassIDStatic()));
-    script.InitializeAndRegisterScript(std::string(), "Probe", std::string(), kScriptAssembly, false);
-    script.SetName("Probe");
-    script.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
-    if (script.GetClass() == nullptr)
-        return Fail("the script class Probe is not in Assembly-CSharp.dll");
+    MonoScript* probeScript = MakeScript("Probe");
+    MonoScript* seenScript = MakeScript("Seen");
+    if (probeScript == nullptr || seenScript == nullptr)
+        return Fail("a script class is not in Assembly-CSharp.dll");
+    MonoScript& script = *probeScript;
     sharedAssets.Add(script);
+    sharedAssets.Add(*seenScript);
 
     Shader& tint = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
     tint.SetScriptDontDirty(kSampleTintShader);
@@ -560,6 +571,25 @@ int main(int argc, char** argv)
     static_cast<MeshRenderer&>(crate.GetComponentAtIndex(2)).SetMaterialCount(1);
     static_cast<MeshRenderer&>(crate.GetComponentAtIndex(2))
         .SetMaterial(PPtr<Orvex::Material>(&crateMaterial), 0);
+    // Behind the main camera and outside the inset's view: never seen.
+    Orvex::GameObject& hiddenCrate =
+        CreateGameObject("Hidden Crate", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    Transform& hiddenTransform = static_cast<Transform&>(hiddenCrate.GetComponentAtIndex(0));
+    hiddenTransform.SetParent(&stageTransform);
+    hiddenTransform.SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
+    static_cast<MeshFilter&>(hiddenCrate.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
+    static_cast<MeshRenderer&>(hiddenCrate.GetComponentAtIndex(2)).SetMaterialCount(1);
+    static_cast<MeshRenderer&>(hiddenCrate.GetComponentAtIndex(2))
+        .SetMaterial(PPtr<Orvex::Material>(&crateMaterial), 0);
+    for (Orvex::GameObject* seenObject : {&crate, &hiddenCrate})
+    {
+        VudiDoverezor& seen = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+        Orvex::GameObject::AddComponentInternal(*seenObject, seen);
+        seen.SetScript(PPtr<MonoScript>(seenScript));
+        if (seen.GetInstance() == nullptr ||
+            !SetField(seen.GetInstance(), "label", scripting_string_new(seenObject->GetName())))
+            return Fail("the Seen script's label could not be set");
+    }
     Camera& view = static_cast<Camera&>(mainCamera.GetComponentAtIndex(1));
     view.SetFov(60.0f);
     view.SetClearFlags(Camera::kSolidColor);
@@ -577,7 +607,7 @@ int main(int argc, char** argv)
     inset.SetClearFlags(Camera::kSolidColor);
     inset.SetBackgroundColor(ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
     inset.SetCullingMask(0xFFFFFEFFu);
-    for (Orvex::GameObject* gameObject : {&stage, &crate, &mainCamera, &insetCamera})
+    for (Orvex::GameObject* gameObject : {&stage, &crate, &hiddenCrate, &mainCamera, &insetCamera})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

@@ -365,18 +365,19 @@ TEST_F(PlayerStartupTest, AMissingOrBrokenAssemblyIsSaidAndThePlayerRunsOn)
         const char* name;
         const char* removed; // relative to the data folder; null: none
         const char* garbage; // replaced by bytes that are no assembly; null: none
-        const char* line;    // said once
+        const char* line;    // said, count times
+        size_t count;
     };
     const Case cases[] = {
         {"garbage engine assembly", nullptr, "Managed/OrvexEngine.dll",
-         "Loading script assembly \"Managed/OrvexEngine.dll\" failed!\n"},
+         "Loading script assembly \"Managed/OrvexEngine.dll\" failed!\n", 1},
         {"no Managed folder", "Managed", nullptr,
-         "Loading script assembly \"Managed/OrvexEngine.dll\" failed!\n"},
+         "Loading script assembly \"Managed/OrvexEngine.dll\" failed!\n", 1},
         {"garbage script assembly", nullptr, "Managed/Assembly-CSharp.dll",
-         "Loading script assembly \"Managed/Assembly-CSharp.dll\" failed!\n"},
-        // The component's script class is in no loaded assembly.
+         "Loading script assembly \"Managed/Assembly-CSharp.dll\" failed!\n", 1},
+        // The script classes are in no loaded assembly: once for the probe and each crate's Seen.
         {"no script assembly", "Managed/Assembly-CSharp.dll", nullptr,
-         "The referenced script on this Behaviour is missing!\n"},
+         "The referenced script on this Behaviour is missing!\n", 3},
     };
     // Side by side, each in a bundle of its own.
     const auto row = [&](const Case& c)
@@ -394,7 +395,7 @@ TEST_F(PlayerStartupTest, AMissingOrBrokenAssemblyIsSaidAndThePlayerRunsOn)
         // Still alive after the line: the quit request ends it normally.
         const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", c.line);
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(CountOf(run.output, c.line), 1u) << run.output;
+        EXPECT_EQ(CountOf(run.output, c.line), c.count) << run.output;
         EXPECT_EQ(CountOf(run.output, "Initialize engine version"), 1u);
         EXPECT_EQ(run.output.find("Awake\n"), std::string::npos);
     };
@@ -1217,7 +1218,20 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         }
         const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 100\n", options);
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
+        // The crate's renderer is first seen by a camera once; the one behind the cameras never is.
+        // In batch mode only the script's renders in frame 3 see it, so two frames on, unseen
+        // since, it is told it became invisible; the window's frames see it every frame.
+        EXPECT_EQ(CountOf(run.output, "OnBecameVisible Crate\n"), 1u) << run.output;
+        EXPECT_EQ(CountOf(run.output, "OnBecameVisible Hidden Crate\n"), 0u) << run.output;
+        if (windowed)
+            EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
+        else
+        {
+            const size_t seen = run.output.find("Update 3\nOnBecameVisible Crate\nScreenshot Crate.png\n");
+            EXPECT_NE(seen, std::string::npos) << run.output;
+            EXPECT_EQ(CountOf(run.output, "OnBecameInvisible Crate\n"), 1u) << run.output;
+            EXPECT_GT(run.output.find("OnBecameInvisible Crate\n"), seen) << run.output;
+        }
         // Written into the data folder, the player's current folder.
         int width = 0, height = 0;
         const std::vector<unsigned char> pixels =

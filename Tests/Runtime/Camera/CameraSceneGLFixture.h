@@ -8,6 +8,9 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -104,5 +107,21 @@ class CameraSceneGLTest : public GLDeviceTestFixture
     {
         return *static_cast<T*>(
             Object::Produce(T::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    }
+    // A unit square facing the camera (clockwise from -Z) at depth z, on a game object of its own
+    // with no material.
+    static MeshRenderer& NewQuad(float z)
+    {
+        Mesh& mesh = Produce<Mesh>();
+        const Vector3f positions[4] = {Vector3f(-0.5f, -0.5f, z), Vector3f(-0.5f, 0.5f, z),
+                                       Vector3f(0.5f, 0.5f, z), Vector3f(0.5f, -0.5f, z)};
+        mesh.SetVertices(positions, 4);
+        const UInt32 indices[6] = {0, 1, 2, 0, 2, 3};
+        mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles);
+        mesh.AwakeFromLoad(kAwakeFromLoadDefault);
+        Orvex::GameObject& go =
+            CreateGameObject("Square", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        static_cast<MeshFilter&>(go.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(&mesh));
+        return static_cast<MeshRenderer&>(go.GetComponentAtIndex(2));
     }
 };

@@ -48,21 +48,11 @@ class CameraTest : public CameraSceneGLTest
     // A unit square facing the camera (clockwise from -Z) at depth z, drawn with the shader text.
     static MeshRenderer& NewSquare(float z, const char* shaderText)
     {
-        Mesh& mesh = Produce<Mesh>();
-        const Vector3f positions[4] = {Vector3f(-0.5f, -0.5f, z), Vector3f(-0.5f, 0.5f, z),
-                                       Vector3f(0.5f, 0.5f, z), Vector3f(0.5f, -0.5f, z)};
-        mesh.SetVertices(positions, 4);
-        const UInt32 indices[6] = {0, 1, 2, 0, 2, 3};
-        mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles);
-        mesh.AwakeFromLoad(kAwakeFromLoadDefault);
         Shader& shader = Produce<Shader>();
         shader.SetScript(shaderText);
         Orvex::Material& material = Produce<Orvex::Material>();
         material.SetShaderPPtr(PPtr<Shader>(&shader));
-        Orvex::GameObject& go =
-            CreateGameObject("Square", "Transform", "MeshFilter", "MeshRenderer", nullptr);
-        static_cast<MeshFilter&>(go.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(&mesh));
-        MeshRenderer& renderer = static_cast<MeshRenderer&>(go.GetComponentAtIndex(2));
+        MeshRenderer& renderer = NewQuad(z);
         renderer.SetMaterialCount(1);
         renderer.SetMaterial(PPtr<Orvex::Material>(&material), 0);
         return renderer;

@@ -247,6 +247,9 @@ class CustomRenderer : public BaseRenderer
     }
     void Render(int, const ChannelAssigns&) override {}
     void UpdateTransformInfo() override {}
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return 0; }
+    PPtr<Orvex::Material> GetMaterial(int) const override { return PPtr<Orvex::Material>(); }
     Mesh* GetMeshForRendering() const override { return m_Mesh; }
     Mesh* m_Mesh;
 };

@@ -14,6 +14,9 @@ class BatchTestRenderer : public BaseRenderer
     }
     void Render(int, const ChannelAssigns&) override {}
     void UpdateTransformInfo() override {}
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return 0; }
+    PPtr<Orvex::Material> GetMaterial(int) const override { return PPtr<Orvex::Material>(); }
     Mesh* GetMeshForRendering() const override { return m_Mesh; }
     int GetStaticBatchIndex() const override { return m_StaticBatchIndex; }
 

@@ -193,13 +193,13 @@ TEST_F(RendererTest, BoundsChangesQueueTheNodeOnce)
 {
     MeshRenderer& renderer = NewRenderer();
     Renderer::UpdateAllRenderersInternal();
-    GetScene().ClearBoundsRefreshList();
+    GetScene().RecalculateDirtyBounds();
     renderer.BoundsChanged();
     renderer.BoundsChanged();
-    EXPECT_EQ(1u, GetScene().GetBoundsRefreshList().size());
+    EXPECT_EQ(1u, GetScene().GetDirtyBoundsHandles().size());
     renderer.UpdateSceneHandle();
-    EXPECT_EQ(0, GetScene().GetNode(renderer.GetSceneHandle()).queuedForBounds);
-    GetScene().ClearBoundsRefreshList();
+    EXPECT_FALSE(GetScene().GetNode(renderer.GetSceneHandle()).boundsDirty);
+    GetScene().RecalculateDirtyBounds();
 }
 
 TEST_F(RendererTest, AStaticallyBatchedRendererWithoutARootIsPlacedByTheIdentityTransform)

@@ -43,6 +43,9 @@ template <int kClassID> class FakeRenderer : public Component, public BaseRender
     {
         return ORVEX_NEW(FakeRenderer, label)(label, mode);
     }
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return 0; }
+    PPtr<Orvex::Material> GetMaterial(int) const override { return PPtr<Orvex::Material>(); }
     void Render(int, const ChannelAssigns&) override {}
     void UpdateTransformInfo() override
     {

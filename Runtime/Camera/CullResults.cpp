@@ -1,0 +1,116 @@
+#include "Runtime/Camera/CullResults.h"
+
+#include "Runtime/Allocator/MemoryMacros.h"
+
+#include <cstring>
+
+CullResults::CullResults()
+    : nodes(kMemTempJobAlloc)
+    , willRenderCallbackRenderers(kMemTempJobAlloc)
+    , localLightSpheres(kMemTempAlloc)
+    , perObjectLightOffsets(kMemTempJobAlloc)
+    , lodMasks(kMemTempAlloc)
+    , lodFades(kMemTempAlloc)
+    , lodDataArrays(kMemTempAlloc)
+    , terrainNodes(kMemTempAlloc)
+    , terrainBounds(kMemTempAlloc)
+    , shadowCullData(nullptr)
+    , combinedDynamicIndices(kMemTempJobAlloc)
+    , combinedDynamicBounds(kMemTempJobAlloc)
+    , replacementShader(nullptr)
+    , replacementTag(-1)
+    , isValid(false)
+{
+    std::memset(&sceneCullingOutput, 0, sizeof(sceneCullingOutput));
+    std::memset(&activeLights, 0, sizeof(activeLights));
+    // The parameters are plain data: zero them whole, the vectors included.
+    std::memset(static_cast<void*>(&sceneCullParameters), 0, sizeof(sceneCullParameters));
+    sceneCullParameters.worldToClipMatrix.SetIdentity();
+}
+
+CullResults::~CullResults()
+{
+    SyncFenceCullResults(*this);
+    // The scene culling and node fences are complete once a cull returns; an abandoned one is
+    // finished here before its buffers go.
+    SyncFence(sceneCullingFence);
+    SyncFence(prepareNodesFence);
+    DestroyCullingOutput(sceneCullingOutput);
+    if (shadowCullData != nullptr)
+        ORVEX_FREE(kMemTempAlloc, shadowCullData);
+}
+
+void CullResults::Init(Umbra::Tome* tome, const RendererCullData* renderers)
+{
+    CreateCullingOutput(renderers, sceneCullingOutput);
+    // The occlusion module owns the visibility; without it there is none to allocate.
+    (void)tome;
+    sceneCullingOutput.visibility = nullptr;
+    std::memset(&activeLights, 0, sizeof(activeLights));
+}
+
+void InitIndexList(IndexList& list, int capacity)
+{
+    if (capacity < 0)
+        capacity = 0;
+    list.indices =
+        capacity > 0
+            ? static_cast<int*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, sizeof(int) * (size_t)capacity, 16))
+            : nullptr;
+    list.size = 0;
+    list.reservedSize = list.indices != nullptr ? capacity : 0;
+}
+
+void DestroyIndexList(IndexList& list)
+{
+    if (list.indices != nullptr)
+        ORVEX_FREE(kMemTempAlloc, list.indices);
+    list.indices = nullptr;
+    list.size = 0;
+    list.reservedSize = 0;
+}
+
+void CreateCullingOutput(const RendererCullData* renderers, CullingOutput& output)
+{
+    for (int i = 0; i < kVisibleListCount; ++i)
+        InitIndexList(output.visible[i], (int)renderers[i].rendererCount);
+}
+
+void DestroyCullingOutput(CullingOutput& output)
+{
+    for (int i = 0; i < kVisibleListCount; ++i)
+        DestroyIndexList(output.visible[i]);
+}
+
+void SetCullingPlanes(CullingParameters& parameters, const Plane* planes, int count)
+{
+    if (count < 0)
+        count = 0;
+    if (count > kMaxCullingPlanes)
+        count = kMaxCullingPlanes;
+    parameters.cullingPlaneCount = count;
+    for (int i = 0; i < count; ++i)
+        parameters.cullingPlanes[i] = planes[i];
+    const int groups = (count + 3) / 4;
+    for (int g = 0; g < groups; ++g)
+    {
+        float* group = parameters.optimizedPlanes + g * 16;
+        for (int j = 0; j < 4; ++j)
+        {
+            // Past the last plane the last one repeats: testing it twice changes nothing.
+            const int index = 4 * g + j < count ? 4 * g + j : count - 1;
+            const Plane& plane = planes[index];
+            group[j] = plane.normal.x;
+            group[4 + j] = plane.normal.y;
+            group[8 + j] = plane.normal.z;
+            group[12 + j] = plane.distance;
+        }
+    }
+}
+
+void SyncFenceCullResults(CullResults& results)
+{
+    SyncFence(results.occlusionQueryFence);
+    SyncFence(results.perObjectLightsFence);
+    SyncFence(results.combinedDynamicListFence);
+}

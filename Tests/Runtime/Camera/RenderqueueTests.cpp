@@ -1,0 +1,127 @@
+#include "Runtime/Camera/Renderqueue.h"
+
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
+
+namespace
+{
+class RenderqueueTest : public CameraSceneGLTest
+{
+  protected:
+    static Shader& NewShader(const char* text)
+    {
+        Shader& shader = Produce<Shader>();
+        shader.SetScript(text);
+        return shader;
+    }
+    static bool KeywordOn(int keyword)
+    {
+        return Glintwork::g_SharedPassContext->m_Keywords.IsEnabled(keyword);
+    }
+};
+
+TEST_F(RenderqueueTest, APassNeedingSoftVegetationRendersOnlyWhenTheQualityLevelHasIt)
+{
+    Shader& shader = NewShader("Shader \"Vegetation\" { SubShader { Pass { Color (1,1,1,1) } "
+                               "Pass { Tags { \"RequireOptions\"=\"SoftVegetation\" } Color (1,1,1,1) } } }");
+    Orvex::Material& material = Produce<Orvex::Material>();
+    material.SetShaderPPtr(PPtr<Shader>(&shader));
+    const QualitySetting saved = GetQualitySettings().GetCurrent();
+    QualitySetting level = saved;
+    level.softVegetation = false;
+    GetQualitySettings().SetCurrent(level);
+    EXPECT_TRUE(CheckShouldRenderPass(0, material));
+    EXPECT_FALSE(CheckShouldRenderPass(1, material));
+    level.softVegetation = true;
+    GetQualitySettings().SetCurrent(level);
+    EXPECT_TRUE(CheckShouldRenderPass(1, material));
+    GetQualitySettings().SetCurrent(saved);
+}
+
+TEST_F(RenderqueueTest, ReplacementSubshadersFollowTheObjectsTag)
+{
+    Shader& opaque =
+        NewShader("Shader \"Opaque\" { SubShader { Tags { \"RenderType\"=\"Opaque\" } Pass { } } }");
+    Shader& untagged = NewShader("Shader \"Plain\" { SubShader { Pass { } } }");
+    Shader& replacement =
+        NewShader("Shader \"Replace\" { SubShader { Tags { \"RenderType\"=\"Transparent\" } Pass { } } "
+                  "SubShader { Tags { \"RenderType\"=\"Opaque\" } Pass { } } }");
+    const int tag = Glintwork::GetShaderTagID("RenderType");
+    struct Case
+    {
+        Shader* shader;      // the object's
+        Shader* replacement; // null: none
+        int tagID;
+        int expected;
+    };
+    const Case cases[] = {
+        {&opaque, nullptr, tag, opaque.GetActiveSubShaderIndex()},
+        {&opaque, &replacement, -1, 0},     // no tag: the replacement's first
+        {&opaque, &replacement, tag, 1},    // the subshader tagged as the object
+        {&untagged, &replacement, tag, -1}, // the object lacks the tag: not drawn
+        {&opaque, &untagged, tag, -1},      // no subshader of the replacement matches
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, CalculateSubShaderIndexToUse(c.shader, c.replacement, c.tagID)) << (&c - cases);
+}
+
+TEST_F(RenderqueueTest, LightmapKeywordsByIndicesAndMode)
+{
+    struct Case
+    {
+        int workflow, mode, legacyMode;
+        UInt16 staticIndex, realtimeIndex;
+        int directional; // the one directional keyword on
+        bool lightmapOn, dynamicOn;
+    };
+    const Case cases[] = {
+        {0, 1, 0, 255, 255, keywords::kDirLightmapOff, false, false},
+        {0, 1, 0, 0, 255, keywords::kDirLightmapCombined, true, false},
+        {0, 2, 0, 3, 0, keywords::kDirLightmapSeparate, true, true}, // 3: past the entries, the default
+        {0, 0, 0, 255, 1, keywords::kDirLightmapOff, false, true},
+        {2, 1, 2, 0, 255, keywords::kDirLightmapCombined, true, false}, // legacy directional
+        {2, 2, 1, 0, 255, keywords::kDirLightmapOff, true, false},      // legacy dual
+    };
+    Glintwork::FastPropertyName lightmap;
+    lightmap.Init("orvex_Lightmap");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(&c - cases);
+        LightmapSettings settings;
+        settings.m_GIWorkflowMode = c.workflow;
+        settings.m_LightmapsMode = c.mode;
+        settings.m_LightmapsModeLegacy = c.legacyMode;
+        SetupObjectLightmaps(settings, LightmapIndices{c.staticIndex, c.realtimeIndex});
+        for (int keyword :
+             {keywords::kDirLightmapOff, keywords::kDirLightmapCombined, keywords::kDirLightmapSeparate})
+            EXPECT_EQ(keyword == c.directional, KeywordOn(keyword)) << keyword;
+        EXPECT_EQ(c.lightmapOn, KeywordOn(keywords::kLightmapOn));
+        EXPECT_EQ(!c.lightmapOn, KeywordOn(keywords::kLightmapOff));
+        EXPECT_EQ(c.dynamicOn, KeywordOn(keywords::kDynamicLightmapOn));
+        EXPECT_EQ(!c.dynamicOn, KeywordOn(keywords::kDynamicLightmapOff));
+    }
+    // A lightmapped object binds its lightmap slot.
+    EXPECT_NE(nullptr, Glintwork::g_SharedPassContext->m_Properties.FindTexEnv(lightmap));
+}
+
+TEST_F(RenderqueueTest, TheFourLightmapDecodeVectorsTakeTheSettingsValues)
+{
+    LightmapSettings settings;
+    settings.m_LightmapDecodeValues = Vector4f(4.0f, 2.2f, 0.5f, 1.0f);
+    SetupLightmaps(settings);
+    for (const char* name : {"orvex_Lightmap_HDR", "orvex_LightmapInd_HDR", "orvex_DynamicLightmap_HDR",
+                             "orvex_DynamicLightmapDirectionality_HDR"})
+    {
+        int index = -1;
+        ASSERT_TRUE(IsVectorBuiltinParam(name, &index)) << name;
+        const Vector4f& value =
+            GetGfxDevice().GetBuiltinParamValues().GetVectorParam((BuiltinShaderVectorParam)index);
+        EXPECT_EQ(Vector4f(4.0f, 2.2f, 0.5f, 1.0f), value) << name;
+    }
+}
+} // namespace
