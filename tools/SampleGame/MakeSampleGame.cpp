@@ -586,9 +586,8 @@ int main(int argc, char** argv)
         VudiDoverezor& seen = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
         Orvex::GameObject::AddComponentInternal(*seenObject, seen);
         seen.SetScript(PPtr<MonoScript>(seenScript));
-        if (seen.GetInstance() == nullptr ||
-            !SetField(seen.GetInstance(), "label", scripting_string_new(seenObject->GetName())))
-            return Fail("the Seen script's label could not be set");
+        if (seen.GetInstance() == nullptr)
+            return Fail("the Seen script could not be attached");
     }
     Camera& view = static_cast<Camera&>(mainCamera.GetComponentAtIndex(1));
     view.SetFov(60.0f);

@@ -2,18 +2,16 @@ using System;
 using OrvexEngine;
 
 // Tells the console when a camera first sees its game object's renderer and when none has for a
-// frame; the label stands for the game object's name.
+// frame.
 public class Seen : VudiDoverezor
 {
-    public string label;
-
     void OnBecameVisible()
     {
-        Console.WriteLine("OnBecameVisible " + label);
+        Console.WriteLine("OnBecameVisible " + gameObject.name);
     }
 
     void OnBecameInvisible()
     {
-        Console.WriteLine("OnBecameInvisible " + label);
+        Console.WriteLine("OnBecameInvisible " + gameObject.name);
     }
 }
