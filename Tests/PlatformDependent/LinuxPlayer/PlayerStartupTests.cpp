@@ -805,6 +805,9 @@ TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
     EXPECT_TRUE(HasThread(threads, kHotPlugThread)) << run.output;
     // Without a display the scripts keep the one main display.
     EXPECT_NE(run.output.find("Displays 1\n"), std::string::npos) << run.output;
+    // The shared generator from a fixed seed, and the player's fixed answers.
+    EXPECT_NE(run.output.find("Random 3 -1187214701\nApplication 5.0.0b18 platform 1 levels 2\n"), std::string::npos)
+        << run.output;
 }
 
 TEST(SampleGameTest, ThreadingOptionsAndEitherQuitSignal)
