@@ -94,6 +94,12 @@ namespace OrvexTests
                    OrvexEngine.Application.HasUserAuthorization((UserAuthorization)0);
         }
 
+        public static void CommitSuicide(int mode)
+        {
+            typeof(OrvexEngine.Application).GetMethod("CommitSuicide", BindingFlags.NonPublic | BindingFlags.Static)
+                .Invoke(null, new object[] { mode });
+        }
+
         public static void ExternalCall() { OrvexEngine.Application.ExternalCall("alert", 1); }
 
         // A request for a mode not granted yet (4), a second one while it waits (done at once), the

@@ -13,7 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -147,5 +151,54 @@ TEST_F(CoreCallsTest, ListenersRunInOrderPastOneThatThrows)
                                      });
     ASSERT_NE(ConsoleRecording::s_Entries.end(), logged);
     EXPECT_NE(std::string::npos, logged->text.find("listener 5")) << logged->text;
+}
+// Run in a child of the test below: the call ends the process it runs in.
+TEST_F(CoreCallsTest, CommitSuicideChild)
+{
+    const char* mode = getenv("ORVEX_COMMIT_SUICIDE_MODE");
+    if (mode == nullptr)
+        GTEST_SKIP() << "run by CommitSuicideEndsTheProcessByItsKind";
+    int kind = atoi(mode);
+    CallStatic("CoreCallSamples", "CommitSuicide", {&kind});
+    printf("suicide-survived\n");
+    fflush(stdout);
+}
+
+TEST_F(CoreCallsTest, CommitSuicideEndsTheProcessByItsKind)
+{
+    struct Case
+    {
+        int kind;
+        bool ends; // by a signal
+        const char* said;
+    };
+    const Case cases[] = {
+        // The crash's console line waits for the player's settings, which this process lacks.
+        {0, true, ""},
+        {1, false, "Intentionally caused fatal error"},
+        {2, true, ""},
+        {7, false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string command = "ORVEX_COMMIT_SUICIDE_MODE=" + std::to_string(c.kind) + " /proc/" +
+                                    std::to_string(getpid()) +
+                                    "/exe --gtest_filter=CoreCallsTest.CommitSuicideChild 2>&1";
+        FILE* child = popen(command.c_str(), "r");
+        ASSERT_NE(nullptr, child);
+        std::string output;
+        char buffer[4096];
+        size_t read;
+        while ((read = fread(buffer, 1, sizeof(buffer), child)) > 0)
+            output.append(buffer, read);
+        const int status = pclose(child);
+        SCOPED_TRACE(c.kind);
+        EXPECT_NE(std::string::npos, output.find(c.said)) << output;
+        EXPECT_EQ(!c.ends, output.find("suicide-survived") != std::string::npos) << output;
+        if (!c.ends)
+            EXPECT_EQ(0, status) << output;
+        else
+            EXPECT_NE(0, status) << output;
+    }
 }
 } // namespace
