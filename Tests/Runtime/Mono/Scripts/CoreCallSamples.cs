@@ -170,7 +170,24 @@ namespace OrvexTests
             return string.Join(" ", s_Raw.ToArray());
         }
 
-        static void RawHeard(string message, string trace, LogType type) { s_Raw.Add(message + " " + (int)type); }
+        static void RawHeard(string message, string trace, LogType type)
+        {
+            lock (s_Raw)
+                s_Raw.Add(message + " " + (int)type);
+        }
+
+        public static void StartHearingEveryThread()
+        {
+            s_Raw.Clear();
+            OrvexEngine.Application.logMessageReceivedThreaded += RawHeard;
+        }
+
+        public static string StopHearingEveryThread()
+        {
+            OrvexEngine.Application.logMessageReceivedThreaded -= RawHeard;
+            lock (s_Raw)
+                return string.Join(" ", s_Raw.ToArray());
+        }
 
         public class Listener
         {

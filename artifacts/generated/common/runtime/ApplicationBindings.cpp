@@ -283,11 +283,16 @@ void LogCallbackImplementation(const std::string& message, const std::string& st
     ScriptingManager* manager = GetScriptingManagerPtr();
     if (manager == nullptr)
         return;
+    // A thread the runtime does not know (a job worker) cannot enter managed code; its entries still
+    // reach the log file.
+    const bool mainThread = Thread::CurrentThreadIsMainThread();
+    if (!mainThread && mono_domain_get() == nullptr)
+        return;
     ScriptingInvocation invocation(manager->GetCommonClasses().callLogCallback);
     invocation.argumentList.AddString(message);
     invocation.argumentList.AddString(stackTrace);
     invocation.argumentList.AddInt(logType);
-    invocation.argumentList.AddBoolean(Thread::CurrentThreadIsMainThread());
+    invocation.argumentList.AddBoolean(mainThread);
     invocation.Invoke();
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +140,13 @@ TEST_F(CoreCallsTest, TheLogCallbackHearsEntriesUntilRemoved)
     EXPECT_EQ("heard|Log warned|Warning", Sample("LogCallback"));
     // The callback's arguments: a log entry is type 3, heard on the main thread.
     EXPECT_EQ("raw 3", Sample("LogCallbackArguments"));
+
+    // A thread the runtime does not know cannot enter it: its entry reaches only the log.
+    CallStatic("CoreCallSamples", "StartHearingEveryThread");
+    std::thread worker([] { WarningString("from a worker"); });
+    worker.join();
+    ErrorString("from the main thread");
+    EXPECT_EQ("from the main thread 0", Sample("StopHearingEveryThread"));
 }
 
 TEST_F(CoreCallsTest, ListenersRunInOrderPastOneThatThrows)
