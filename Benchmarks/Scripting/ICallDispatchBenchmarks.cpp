@@ -2,7 +2,9 @@
 // call: one invocation runs a script loop of a million calls, the binding's beside a bare call of
 // the same signature.
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -34,6 +36,13 @@ bool BareGetBool(MonoObject*)
     return s_BareFlag;
 }
 
+float s_BareFloat = 0.02f;
+
+float BareGetFloat()
+{
+    return s_BareFloat;
+}
+
 struct ICallLoops
 {
     MonoObject* transform = nullptr;
@@ -51,6 +60,12 @@ const ICallLoops& Loops()
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetVector3", (const void*)&BareGetVector3);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetVector3", (const void*)&BareSetVector3);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetBool", (const void*)&BareGetBool);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetFloat", (const void*)&BareGetFloat);
+    // The clock the time calls read.
+    TimeManager* time = static_cast<TimeManager*>(
+        Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    SetManagerPtrInContext(ManagerContext::kTimeManager, time);
+    time->ResetTime(true);
     Orvex::GameObject& gameObject = CreateGameObject("icall", "Transform", nullptr);
     loops.gameObject = Scripting::ScriptingWrapperFor(&gameObject);
     loops.transform = Scripting::ScriptingWrapperFor(gameObject.GetComponentPtrAtIndex(0));
@@ -104,6 +119,18 @@ void BM_BareActiveSelf(benchmark::State& state)
 {
     RunLoop(state, "BareActiveSelf", false);
 }
+void BM_TimeDeltaTime(benchmark::State& state)
+{
+    RunLoop(state, "TimeDeltaTime", false);
+}
+void BM_RandomValue(benchmark::State& state)
+{
+    RunLoop(state, "RandomValue", false);
+}
+void BM_BareFloat(benchmark::State& state)
+{
+    RunLoop(state, "BareFloat", false);
+}
 BENCHMARK(BM_TransformPositionGet)
     ->Name("ICallDispatch/Orvex@TransformPositionGet")
     ->Unit(benchmark::kMillisecond);
@@ -122,4 +149,8 @@ BENCHMARK(BM_GameObjectActiveSelf)
 BENCHMARK(BM_BareActiveSelf)
     ->Name("ICallDispatch/BareInternalCall@GameObjectActiveSelf")
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimeDeltaTime)->Name("ICallDispatch/Orvex@TimeDeltaTime")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFloat)->Name("ICallDispatch/BareInternalCall@TimeDeltaTime")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomValue)->Name("ICallDispatch/Orvex@RandomValue")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareFloat)->Name("ICallDispatch/BareInternalCall@RandomValue")->Unit(benchmark::kMillisecond);
 } // namespace

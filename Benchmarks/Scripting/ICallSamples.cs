@@ -63,6 +63,31 @@ namespace OrvexBenchmarks
             return active;
         }
 
+        public static float TimeDeltaTime(GameObject unused)
+        {
+            float sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += Time.deltaTime;
+            return sum;
+        }
+
+        public static float RandomValue(GameObject unused)
+        {
+            float sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += Random.value;
+            return sum;
+        }
+
+        // The peer of both static float reads.
+        public static float BareFloat(GameObject unused)
+        {
+            float sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += BareGetFloat();
+            return sum;
+        }
+
         static Vector3 BarePosition(Transform transform)
         {
             Vector3 value;
@@ -78,5 +103,7 @@ namespace OrvexBenchmarks
         static extern void BareSetVector3(Transform self, ref Vector3 value);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern bool BareGetBool(GameObject self);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern float BareGetFloat();
     }
 }

@@ -9,6 +9,7 @@
 #include "Runtime/File/File.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/Mono/ScriptFrameDriver.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -76,6 +77,8 @@ bool StartScripting()
         return false;
 
     BaseObjectManager::StaticInitialize();
+    // The time calls' benchmark reads a time manager.
+    g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

@@ -11,8 +11,10 @@ ScreenManagerCreator s_Creator = nullptr;
 } // namespace
 
 ScreenManager::ScreenManager()
-    : m_ResolutionRequest{-1, -1, -1}
-    , m_FullscreenRequest(false)
+    : m_RequestedWidth(-1)
+    , m_RequestedHeight(-1)
+    , m_RequestedFullscreen(-1)
+    , m_RequestedRefreshRate(-1)
     , m_DidSwitchResolutions(nullptr)
     , m_AllowCursorHide(true)
     , m_AllowCursorLock(true)
@@ -28,18 +30,32 @@ ScreenManager::~ScreenManager() {}
 
 void ScreenManager::RequestResolution(int width, int height, bool fullscreen, int refreshRate)
 {
-    m_ResolutionRequest = Resolution{width, height, refreshRate};
-    m_FullscreenRequest = fullscreen;
+    m_RequestedWidth = width;
+    m_RequestedHeight = height;
+    m_RequestedFullscreen = fullscreen ? 1 : 0;
+    m_RequestedRefreshRate = refreshRate;
 }
 
 bool ScreenManager::SetRequestedResolution()
 {
-    if (m_ResolutionRequest.width == -1)
-        return false;
-    const Resolution request = m_ResolutionRequest;
-    m_ResolutionRequest = Resolution{-1, -1, -1};
-    SetResolutionImmediate(request.width, request.height, m_FullscreenRequest, request.refreshRate);
-    return true;
+    bool applied = false;
+    if (m_RequestedWidth != -1 && m_RequestedHeight != -1)
+    {
+        const int width = m_RequestedWidth, height = m_RequestedHeight, refreshRate = m_RequestedRefreshRate;
+        const bool fullscreen = m_RequestedFullscreen == 1;
+        m_RequestedWidth = m_RequestedHeight = m_RequestedFullscreen = m_RequestedRefreshRate = -1;
+        SetResolutionImmediate(width, height, fullscreen, refreshRate);
+        applied = true;
+    }
+    if (m_RequestedFullscreen != -1)
+    {
+        const bool fullscreen = m_RequestedFullscreen == 1;
+        m_RequestedFullscreen = -1;
+        if (fullscreen != IsFullScreen())
+            SetResolutionImmediate(GetWidth(), GetHeight(), fullscreen, 0);
+        applied = true;
+    }
+    return applied;
 }
 
 bool ScreenManager::SetResolutionImmediate(int width, int height, bool fullscreen, int)

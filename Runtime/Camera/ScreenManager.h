@@ -26,9 +26,15 @@ class ScreenManager
     ScreenManager();
     virtual ~ScreenManager();
 
-    // Remembered and applied by SetRequestedResolution at the next frame.
+    // Remembered and applied by SetRequestedResolution at the next frame; a newer request replaces
+    // an older one field by field.
     virtual void RequestResolution(int width, int height, bool fullscreen, int refreshRate);
+    // A sized request switches even to the mode in force; a full-screen flag alone switches only
+    // when it differs. True when either was pending.
     virtual bool SetRequestedResolution();
+    // The flag only, leaving a pending size as it is.
+    void RequestSetFullscreen(bool fullscreen) { m_RequestedFullscreen = fullscreen ? 1 : 0; }
+    bool HasFullscreenRequested() const { return m_RequestedFullscreen == 1; }
     virtual bool SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate);
     Resolutions GetResolutions() { return GetResolutions(0, true); }
     virtual Resolution GetCurrentResolution() const;
@@ -70,8 +76,11 @@ class ScreenManager
     static int FindClosestResolution(const Resolutions& list, int width, int height);
 
   protected:
-    Resolution m_ResolutionRequest; // -1 fields when nothing is requested
-    bool m_FullscreenRequest;
+    // -1 when nothing is requested; the flag 0 windowed, 1 full screen.
+    int m_RequestedWidth;
+    int m_RequestedHeight;
+    int m_RequestedFullscreen;
+    int m_RequestedRefreshRate;
     DidSwitchResolutionsCallback m_DidSwitchResolutions;
     bool m_AllowCursorHide;
     bool m_AllowCursorLock;

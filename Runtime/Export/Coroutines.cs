@@ -44,7 +44,28 @@ namespace OrvexEngine
     [StructLayout(LayoutKind.Sequential)]
     public class AsyncOperation : YieldInstruction
     {
-        internal IntPtr m_Ptr; // the engine's operation
+        internal IntPtr m_Ptr; // the engine's operation; this object holds one reference on it
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private extern void InternalDestroy();
+
+        ~AsyncOperation() { InternalDestroy(); }
+
+        public extern bool isDone { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern float progress { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+
+        // Never negative: a negative value is logged and replaced by 0.
+        public extern int priority
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public extern bool allowSceneActivation
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
     }
 
     internal static class SetupCoroutine

@@ -13,13 +13,9 @@ static const float kTwoPi = 6.28318530717958647692f;
 const float Rand::kInvMantissaMax = 0x1.000002p-23f;
 
 // Seeded once at program start; scripts may reseed it.
-static Rand s_ScriptingRand((UInt32)time(nullptr));
+Rand gScriptingRand((UInt32)time(nullptr));
 
-Rand& GetScriptingRand()
-{
-    return s_ScriptingRand;
-}
-
+// The mix of min and max by one draw u: u * min + (1 - u) * max.
 float RangedRandom(Rand& r, float min, float max)
 {
     float t = r.GetFloat();
@@ -44,7 +40,7 @@ int RangedRandomInt(Rand& r, int min, int max)
 
 Vector3f RandomUnitVector(Rand& r)
 {
-    float z = 1.0f - 2.0f * r.GetFloat();
+    float z = RangedRandom(r, -1.0f, 1.0f);
     float a = RangedRandom(r, 0.0f, kTwoPi);
     float s = sqrtf(1.0f - z * z);
     return Vector3f(cosf(a) * s, sinf(a) * s, z);
@@ -52,7 +48,7 @@ Vector3f RandomUnitVector(Rand& r)
 
 Vector3f RandomPointInsideUnitSphere(Rand& r)
 {
-    float z = 1.0f - 2.0f * r.GetFloat();
+    float z = RangedRandom(r, -1.0f, 1.0f);
     float a = RangedRandom(r, 0.0f, kTwoPi);
     float s = sqrtf(1.0f - z * z);
     float radius = powf(r.GetFloat(), 0.33333334f);
@@ -68,10 +64,10 @@ Vector2f RandomPointInsideUnitCircle(Rand& r)
 
 Quaternionf RandomQuaternion(Rand& r)
 {
-    float x = 1.0f - 2.0f * r.GetFloat();
-    float y = 1.0f - 2.0f * r.GetFloat();
-    float z = 1.0f - 2.0f * r.GetFloat();
-    float w = 1.0f - 2.0f * r.GetFloat();
+    float x = RangedRandom(r, -1.0f, 1.0f);
+    float y = RangedRandom(r, -1.0f, 1.0f);
+    float z = RangedRandom(r, -1.0f, 1.0f);
+    float w = RangedRandom(r, -1.0f, 1.0f);
     Quaternionf q(x, y, z, w);
     float length = Magnitude(q);
     if (length < Vector3f::epsilon)

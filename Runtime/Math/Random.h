@@ -43,7 +43,7 @@ class Rand
 };
 
 // The generator shared by game scripts, seeded at program start with the calendar time.
-Rand& GetScriptingRand();
+extern Rand gScriptingRand;
 
 // Distributions the scripting API draws; each consumes draws in a fixed order.
 float RangedRandom(Rand& r, float min, float max);

@@ -16,7 +16,6 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SceneUnloading.h"
-#include "Runtime/Scripting/ApplicationHooks.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
 #include "Runtime/Serialize/AwakeFromLoadQueue.h"
@@ -196,12 +195,6 @@ int PlayerGetLevelCount()
 
 namespace
 {
-void KeepInstanceAcrossLoads(int instanceID)
-{
-    if (Object* object = Object::IDToPointer(instanceID))
-        DontDestroyOnLoad(*object);
-}
-
 // The loading thread runs managed code (script objects read from files): it holds a runtime
 // attach for its whole life. Only the loading thread attaches here.
 ThreadID s_LoadingThreadAttach = 0;
@@ -225,32 +218,10 @@ void DetachLoadingThread()
 }
 } // namespace
 
-bool PlayerRequestLoadLevel(int index)
-{
-    std::string scenePath, sharedAssetsPath;
-    int levelIndex = -1;
-    if (!GetLevelAndAssetPath(std::string(), index, &scenePath, &sharedAssetsPath, &levelIndex))
-        return false;
-    // Read on the loading thread; the next frame's preloading step waits for it to complete.
-    LoadLevelOperation::LoadLevel(scenePath, sharedAssetsPath, levelIndex, LoadLevelOperation::kLoadLevel,
-                                  true)
-        ->Release();
-    return true;
-}
-
 void InstallPlayerLoadingSlots()
 {
     LoadLevelOperation::SetLoadLevelFromThreadFunc(PlayerLoadLevelFromThread);
     PreloadManager::SetLevelLoadingLoopFunc(LevelLoadingLoop);
     PreloadManager::SetManagedThreadAttachFuncs(CaptureScriptingDomain, AttachLoadingThread,
                                                 DetachLoadingThread);
-}
-
-void InstallApplicationLevelHooks()
-{
-    g_ApplicationHooks.loadLevel = PlayerRequestLoadLevel;
-    g_ApplicationHooks.dontDestroyOnLoad = KeepInstanceAcrossLoads;
-    g_ApplicationHooks.loadedLevel = PlayerGetLoadedLevel;
-    g_ApplicationHooks.captureScreenshot = [](const char* fileName, int superSize)
-    { QueueScreenshot(fileName, superSize); };
 }

@@ -45,12 +45,6 @@ int PlayerGetLoadedLevel();
 std::string PlayerGetLoadedLevelName();
 int PlayerGetLevelCount();
 
-// A script's request to load a level: resolved now and queued with the preload manager, which
-// reads it on the loading thread and completes it at the next frame's preloading step. False
-// (error logged) when the level cannot be loaded.
-bool PlayerRequestLoadLevel(int index);
 // Fills the loading pipeline's slots with the player's own: the single-scene completion, the
 // waiting loop's step and the loading thread's managed-runtime attach.
 void InstallPlayerLoadingSlots();
-// Puts the level calls of the scripts' application bindings into place.
-void InstallApplicationLevelHooks();

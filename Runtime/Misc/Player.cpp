@@ -140,7 +140,6 @@ bool InitializeEngineNoGraphics()
     g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks;
     g_RegisterClassAssetBundle = RegisterClass_AssetBundleCallbacks;
     g_RegisterClassAssetBundleManifest = RegisterClass_AssetBundleManifestCallbacks;
-    InstallApplicationLevelHooks();
     InstallPlayerLoadingSlots();
     InstallPlayerScriptingHooks();
     // The web streams' files reach the download cache, and the cache's entries and the bundle

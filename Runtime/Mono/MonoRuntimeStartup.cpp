@@ -277,6 +277,8 @@ void CleanupMono(bool leaveRuntimeToExit)
     if (!s_MonoRunning)
         return;
     s_MonoRunning = false;
+    // The scripts' log callback calls into the runtime: no message may reach it from here on.
+    RegisterLogCallback(nullptr, false);
     mono_threads_set_shutting_down();
     mono_runtime_set_shutting_down();
     mono_thread_pool_cleanup();

@@ -53,6 +53,10 @@ public class Probe : VudiDoverezor
                           (sampleTint ? sampleTint.GetType().Name : "none"));
         Console.WriteLine("Displays " + Display.displays.Length);
         Console.WriteLine("Font texture " + fontTexture.width + "x" + fontTexture.height + " " + fontTexture.format);
+        OrvexEngine.Random.seed = 42;
+        Console.WriteLine("Random " + OrvexEngine.Random.Range(0, 10) + " " + OrvexEngine.Random.seed);
+        Console.WriteLine("Application " + Application.orvexVersion + " platform " + (int)Application.platform +
+                          " levels " + Application.levelCount);
         Shader tint = Shader.Find("Orvex/Sample Tint");
         Console.WriteLine("Shader Orvex/Sample Tint supported " + (tint != null && tint.isSupported));
         // A child placed under the probe, the hierarchy read back, and a child the probe lacks.

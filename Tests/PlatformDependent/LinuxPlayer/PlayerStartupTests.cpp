@@ -865,6 +865,9 @@ TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
     EXPECT_NE(run.output.find("Displays 1\n"), std::string::npos) << run.output;
     // The sample's dynamic font made its stored 4 x 4 texture its glyph atlas when it loaded.
     EXPECT_NE(run.output.find("Font texture 256x256 Alpha8\n"), std::string::npos) << run.output;
+    // The shared generator from a fixed seed, and the player's fixed answers.
+    EXPECT_NE(run.output.find("Random 3 -1187214701\nApplication 5.0.0b18 platform 1 levels 2\n"), std::string::npos)
+        << run.output;
 }
 
 TEST(SampleGameTest, ThreadingOptionsAndEitherQuitSignal)

@@ -97,7 +97,8 @@ TEST(Rand, DistributionsDrawInOrderAndStayInShape)
         Rand copy = r;
         Vector3f v = RandomUnitVector(r);
         EXPECT_NEAR(1.0f, Magnitude(v), 1e-5f);
-        float z = 1.0f - 2.0f * copy.GetFloat();
+        const float draw = copy.GetFloat();
+        float z = draw * -1.0f + (1.0f - draw) * 1.0f;
         float a = RangedRandom(copy, 0.0f, kTwoPi);
         EXPECT_EQ(z, v.z);
         EXPECT_EQ(cosf(a) * sqrtf(1.0f - z * z), v.x);
@@ -115,4 +116,14 @@ TEST(Rand, DistributionsDrawInOrderAndStayInShape)
         EXPECT_NEAR(1.0f, Magnitude(u), 1e-5f);
         EXPECT_GE(u.w, 0.0f);
     }
+}
+
+// The mix u * -1 + (1 - u) * 1 and the shorter 1 - 2u differ in the last bit for some draws.
+TEST(Rand, UnitVectorTakesItsHeightFromTheMixOfMinusOneAndOne)
+{
+    Rand r(4);
+    const float z = RandomUnitVector(r).z;
+    UInt32 bits;
+    memcpy(&bits, &z, sizeof(bits));
+    EXPECT_EQ(0x3F0397B0u, bits);
 }

@@ -204,7 +204,11 @@ TEST_F(PipelineLevelLoadingTest, AScriptsLevelLoadCompletesThroughTheOperationIn
     DontDestroyOnLoad(kept);
     const int sceneID = MakeGameObject("Scene").GetInstanceID();
 
-    ASSERT_TRUE(PlayerRequestLoadLevel(1));
+    // As the scripts' level load queues it.
+    std::string scenePath, assetsPath;
+    int levelIndex = -1;
+    ASSERT_TRUE(GetLevelAndAssetPath(std::string(), 1, &scenePath, &assetsPath, &levelIndex));
+    LoadLevelOperation::LoadLevel(scenePath, assetsPath, levelIndex, LoadLevelOperation::kLoadLevel, true)->Release();
     EXPECT_TRUE(IsLoadingLevel());
     EXPECT_EQ(0, PlayerGetLoadedLevel()); // nothing completes before the frame's step
     EXPECT_NE(nullptr, Object::IDToPointer(sceneID));
@@ -217,7 +221,7 @@ TEST_F(PipelineLevelLoadingTest, AScriptsLevelLoadCompletesThroughTheOperationIn
     EXPECT_EQ(1, s_LoadedLevels);
     EXPECT_EQ((std::vector<std::string>{"OnLevelWasLoaded 1"}), s_Messages);
 
-    EXPECT_FALSE(PlayerRequestLoadLevel(5));
+    EXPECT_FALSE(GetLevelAndAssetPath(std::string(), 5, &scenePath, &assetsPath, &levelIndex));
     EXPECT_FALSE(IsLoadingLevel());
 }
 

@@ -7,7 +7,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Scripting/ApplicationHooks.h"
+#include "Runtime/Misc/LevelLoading.h"
 #include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -62,8 +62,8 @@ void Object_Set_Custom_PropName(ReadOnlyScriptingObjectOfType<Object> self, ICal
 void Object_CUSTOM_DontDestroyOnLoad(ReadOnlyScriptingObjectOfType<Object> target)
 {
     Object* object = target.GetPtr();
-    if (object != nullptr && g_ApplicationHooks.dontDestroyOnLoad != nullptr)
-        g_ApplicationHooks.dontDestroyOnLoad(object->GetInstanceID());
+    if (object != nullptr)
+        DontDestroyOnLoad(*object);
 }
 
 int Object_Get_Custom_PropHideFlags(ReadOnlyScriptingObjectOfType<Object> self)

@@ -25,7 +25,7 @@
     X(ExportGizmoBindings)                                                                                   \
     X(ExportFlareLayerBindings)                                                                              \
     X(ExportMath)                                                                                            \
-    X(ExportOrvexEngineAsyncOperation)                                                                       \
+    B(ExportOrvexEngineAsyncOperation)                                                                       \
     B(ExportOrvexEngineObject)                                                                               \
     B(ExportOrvexEngineCamera)                                                                               \
     B(ExportOrvexEngineComponent)                                                                            \
@@ -35,14 +35,14 @@
     B(ExportOrvexEngineTransform)                                                                            \
     X(ExportLODBindings)                                                                                     \
     B(ExportShaderBindings)                                                                                  \
-    X(ExportOrvexEngineTime)                                                                                 \
+    B(ExportOrvexEngineTime)                                                                                 \
     B(ExportOrvexEngineBehaviour)                                                                            \
-    X(ExportOrvexEngineDebug)                                                                                \
+    B(ExportOrvexEngineDebug)                                                                                \
     X(ExportOrvexEngineDisplay)                                                                              \
     X(ExportOrvexEngineLight)                                                                                \
     X(ExportDynamicGIBindings)                                                                               \
     X(ExportGIDebugVisualisationBindings)                                                                    \
-    X(ExportOrvexEngineRandom)                                                                               \
+    B(ExportOrvexEngineRandom)                                                                               \
     X(ExportOrvexEngineInput)                                                                                \
     B(ExportOrvexEngineApplication)                                                                          \
     X(ExportSpritesBindings)                                                                                 \

@@ -70,6 +70,11 @@ template <class T> class ScriptingObjectWithIntPtrField
     MonoObject* m_Object;
 };
 
+class AsyncOperation;
+// A new managed AsyncOperation that takes over the caller's reference on operation; null (the
+// reference released) for a null operation or when no object can be made.
+MonoObject* ScriptingAsyncOperationFor(AsyncOperation* operation);
+
 // Raising unwinds the native frame without running destructors, so a binding that owns anything (a
 // string, a vector, a lock) computes into this record and its registered entry raises once those
 // locals are gone.
