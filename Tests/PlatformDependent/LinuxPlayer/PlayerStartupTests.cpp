@@ -1221,15 +1221,20 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         }
         const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 100\n", options);
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        // The crate's renderer is first seen by a camera once; the one behind the cameras never is.
-        // In batch mode only the script's renders in frame 3 see it, so two frames on, unseen
-        // since, it is told it became invisible; the window's frames see it every frame.
-        EXPECT_EQ(CountOf(run.output, "OnBecameVisible Crate\n"), 1u) << run.output;
+        // The one behind the cameras is never seen. In batch mode only the script's renders in
+        // frame 3 see the crate, so two frames on, unseen since, it is told it became invisible;
+        // the window's frames see it every frame but frame 7's, whose cameras the probe turns off
+        // for the GUI capture, so it is told it became invisible and then visible again.
         EXPECT_EQ(CountOf(run.output, "OnBecameVisible Hidden Crate\n"), 0u) << run.output;
         if (windowed)
+        {
             EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
+            EXPECT_EQ(CountOf(run.output, "OnBecameVisible Crate\n"), 2u) << run.output;
+            EXPECT_EQ(CountOf(run.output, "OnBecameInvisible Crate\nOnBecameVisible Crate\n"), 1u) << run.output;
+        }
         else
         {
+            EXPECT_EQ(CountOf(run.output, "OnBecameVisible Crate\n"), 1u) << run.output;
             const size_t seen = run.output.find("Update 3\nOnBecameVisible Crate\nScreenshot Crate.png\n");
             EXPECT_NE(seen, std::string::npos) << run.output;
             EXPECT_EQ(CountOf(run.output, "OnBecameInvisible Crate\n"), 1u) << run.output;
