@@ -491,6 +491,19 @@ StoredObjectEntry* FindStoredEntry(StoredObjectTable& table, int classID, int nt
     return nullptr;
 }
 
+// A copy of the sample game's bundle in the folder, its player a link to the built one, so that
+// the player writes its screenshots into a data folder of the test's own; empty on failure.
+std::string CopySampleGame(const std::string& folder)
+{
+    const std::string bundle = folder + "/Game.app";
+    MakeFolders(bundle + "/Contents/MacOS");
+    if (symlink(ORVEX_PLAYER_PATH, (bundle + "/Contents/MacOS/OrvexPlayer").c_str()) != 0)
+        return std::string();
+    CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", bundle + "/Contents/Data");
+    CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Resources", bundle + "/Contents/Resources");
+    return bundle;
+}
+
 // A copy of the sample game's data in folder/<index>/Game.app, its executable a link to the built
 // player, with one data file changed; empty when the change does not apply to the file.
 std::string MakeChangedSampleGame(const std::string& folder, size_t index, const std::string& file,
@@ -1206,11 +1219,8 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         SCOPED_TRACE(windowed ? "windowed" : "batch mode");
         const std::string folder = MakeTemporaryFolder("orvex-crate");
         ASSERT_FALSE(folder.empty());
-        const std::string bundle = folder + "/Game.app";
-        MakeFolders(bundle + "/Contents/MacOS");
-        ASSERT_EQ(symlink(ORVEX_PLAYER_PATH, (bundle + "/Contents/MacOS/OrvexPlayer").c_str()), 0);
-        CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", bundle + "/Contents/Data");
-        CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Resources", bundle + "/Contents/Resources");
+        const std::string bundle = CopySampleGame(folder);
+        ASSERT_FALSE(bundle.empty());
         XvfbServer server("1024x768x24");
         RunOptions options;
         if (windowed)
@@ -1275,11 +1285,8 @@ TEST(SampleGameTest, TheProbesOnGUIRunsInTheEnlargedGUICapture)
 {
     const std::string folder = MakeTemporaryFolder("orvex-gui");
     ASSERT_FALSE(folder.empty());
-    const std::string bundle = folder + "/Game.app";
-    MakeFolders(bundle + "/Contents/MacOS");
-    ASSERT_EQ(symlink(ORVEX_PLAYER_PATH, (bundle + "/Contents/MacOS/OrvexPlayer").c_str()), 0);
-    CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Data", bundle + "/Contents/Data");
-    CopyFolder(ORVEX_SAMPLE_GAME_PATH "/Contents/Resources", bundle + "/Contents/Resources");
+    const std::string bundle = CopySampleGame(folder);
+    ASSERT_FALSE(bundle.empty());
     const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 100\n", RunOptions());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(CountOf(run.output, "Screenshot GUI.png\nOnGUI Layout\nOnGUI Repaint\n"), 1u) << run.output;
