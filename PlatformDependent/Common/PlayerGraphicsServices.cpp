@@ -10,6 +10,9 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/LOD/LODGroupManager.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
@@ -131,6 +134,12 @@ class PlayerGfxDeviceGL : public PlayerGfxDevice
 class PlayerScreenDisplay : public PlayerDisplay
 {
   public:
+    bool HasQualitySettings() override { return GetQualitySettingsPtr() != nullptr; }
+    int GetVSyncCount() override
+    {
+        const QualitySettings* quality = GetQualitySettingsPtr();
+        return quality != nullptr ? quality->GetCurrent().vSyncCount : 0;
+    }
     bool HasScreenManager() override { return GetScreenManagerPtr() != nullptr; }
     int GetRefreshRate() override
     {
@@ -396,6 +405,34 @@ void InstallRenderBufferServices()
     GetLevelCompletionHooks().collectRenderBuffers = services.garbageCollect;
 }
 
+// What a quality level pushes out: texture limits, the LOD group manager's bias and maximum
+// level, and the chosen level in the player preferences; a finished level load applies the
+// cheap settings again.
+void InstallQualitySettingsServices()
+{
+    QualitySettingsServices& services = GetQualitySettingsServices();
+    services.setAnisoLimit = Texture::SetAnisoLimit;
+    services.setMasterTextureLimit = Texture::SetMasterTextureLimit;
+    services.setLODBias = [](float bias)
+    {
+        if (LODGroupManager* manager = GetLODGroupManagerPtr())
+            manager->lodBias = bias;
+    };
+    services.setMaximumLODLevel = [](int level)
+    {
+        if (LODGroupManager* manager = GetLODGroupManagerPtr())
+            manager->maximumLODLevel = level;
+    };
+    services.getPreferenceInt = [](const std::string& key, int defaultValue)
+    { return PlayerPrefs::GetInt(key, defaultValue); };
+    services.setPreferenceInt = [](const std::string& key, int value) { PlayerPrefs::SetInt(key, value); };
+    GetLevelCompletionHooks().applyQualitySettings = [](int index, bool applyExpensive)
+    {
+        if (QualitySettings* quality = GetQualitySettingsPtr())
+            quality->ApplySettings(index, applyExpensive);
+    };
+}
+
 // The scripts' 2D textures, render textures, material passes and GL drawing.
 void InstallGraphicsBindingHooks()
 {
@@ -572,6 +609,7 @@ void InstallPlayerGraphicsServices()
     SetHardwareSurveySourcesQuery(QueryHardwareSurveySources);
     InstallShaderRuntimeServices();
     InstallRenderBufferServices();
+    InstallQualitySettingsServices();
     InstallGraphicsBindingHooks();
     InstallPlayerGUIServices();
 }

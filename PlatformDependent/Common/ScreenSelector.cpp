@@ -6,6 +6,7 @@
 #include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
 #include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Input/InputAxis.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -405,6 +406,12 @@ std::string ScreenSelector::objectValue(NSTableView& table, bool editable, bool 
 
 void FillScreenSelectorSettingsFromPlayerSettings()
 {
+    // The quality levels the dialog offers, with the one in force preselected.
+    if (const QualitySettings* quality = GetQualitySettingsPtr())
+    {
+        s_Settings.qualityLevelNames = quality->GetQualitySettingsNames();
+        s_Settings.currentQualityLevel = quality->GetCurrentIndex();
+    }
     const PlayerSettings* player = GetPlayerSettingsPtr();
     if (player == nullptr)
         return;

@@ -26,8 +26,9 @@ struct ScreenSelectorSettings
 };
 void SetScreenSelectorSettings(const ScreenSelectorSettings& settings);
 ScreenSelectorSettings& GetScreenSelectorSettings();
-// Copies product name, default size and full screen and "displayResolutionDialog" from the
-// player settings; without player settings the record is left as it is.
+// Copies the quality level names and the current level from the quality settings, and product
+// name, default size and full screen and "displayResolutionDialog" from the player settings; a
+// manager that is not loaded leaves its part of the record as it is.
 void FillScreenSelectorSettingsFromPlayerSettings();
 
 // Ends the process (code 1 for Quit); tests replace it.

@@ -93,6 +93,12 @@ void RegisterClass_GraphicsSettings()
         g_RegisterClassGraphicsSettings();
 }
 
+void RegisterClass_QualitySettings()
+{
+    if (g_RegisterClassQualitySettings != nullptr)
+        g_RegisterClassQualitySettings();
+}
+
 void RegisterClass_ComputeShader()
 {
     if (g_RegisterClassComputeShader != nullptr)

@@ -46,8 +46,9 @@ inline void (*g_RegisterClassMesh)() = nullptr;
 inline void (*g_RegisterClassFont)() = nullptr;
 // The camera (class 20) belongs to the cameras library, which puts its registration here likewise.
 inline void (*g_RegisterClassCamera)() = nullptr;
-// The graphics settings (class 30) likewise.
+// The graphics settings (class 30) and the quality settings (class 47) likewise.
 inline void (*g_RegisterClassGraphicsSettings)() = nullptr;
+inline void (*g_RegisterClassQualitySettings)() = nullptr;
 // The compute shader (class 72) belongs to the shader library, which puts its registration here
 // likewise.
 inline void (*g_RegisterClassComputeShader)() = nullptr;

@@ -38,7 +38,6 @@ enum
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
     X(41, OcclusionPortal, 2, 0, 0)                                                                          \
     X(45, Skybox, 8, 0, 0)                                                                                   \
-    X(47, QualitySettings, 6, 0, kInit | kCleanup)                                                           \
     X(92, GUILayer, 8, 0, kInit | kCleanup)                                                                  \
     X(108, Light, 8, kStandInSealed, kInit | kCleanup)                                                       \
     X(197, LightProbesLegacy, 130, 0, kInit | kCleanup)                                                      \

@@ -31,5 +31,5 @@ void BaseRenderer::SetLightmapIndexIntNoDirty(int index, LightmapType type)
 
 int BaseRenderer::GetCurrentRenderOptions()
 {
-    return GetQualitySettings().GetCurrent().softVegetation ? 1 : 0;
+    return GetCurrentQualitySetting().softVegetation ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/GfxDevice/DisplayDevice.h"
@@ -1069,6 +1070,7 @@ void InstallCameraClass()
 {
     g_RegisterClassCamera = RegisterClass_CameraReal;
     InstallGraphicsSettingsClass();
+    InstallQualitySettingsClass();
     InstallRenderManagerHooks();
     RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
     hooks.getCurrentCameraViewport = CurrentCameraViewport;

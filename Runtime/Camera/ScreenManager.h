@@ -35,6 +35,11 @@ class ScreenManager
     // The flag only, leaving a pending size as it is.
     void RequestSetFullscreen(bool fullscreen) { m_RequestedFullscreen = fullscreen ? 1 : 0; }
     bool HasFullscreenRequested() const { return m_RequestedFullscreen == 1; }
+    // The pending request's fields, -1 when not requested.
+    int GetRequestedWidth() const { return m_RequestedWidth; }
+    int GetRequestedHeight() const { return m_RequestedHeight; }
+    int GetRequestedFullscreen() const { return m_RequestedFullscreen; }
+    int GetRequestedRefreshRate() const { return m_RequestedRefreshRate; }
     virtual bool SetResolutionImmediate(int width, int height, bool fullscreen, int refreshRate);
     Resolutions GetResolutions() { return GetResolutions(0, true); }
     virtual Resolution GetCurrentResolution() const;

@@ -449,7 +449,7 @@ void BillboardBatchManager::UpdateBatchMaterial(BillboardBatch& batch, Material*
     material->SetShaderPPtr(source->GetShaderPPtr());
     material->InvalidateDisplayLists();
     material->SetShaderKeywords(source->GetShaderKeywords());
-    if (GetQualitySettings().GetCurrent().billboardsFaceCameraPosition)
+    if (GetCurrentQualitySetting().billboardsFaceCameraPosition)
         material->EnableKeyword("BILLBOARD_FACE_CAMERA_POS");
     else
         material->DisableKeyword("BILLBOARD_FACE_CAMERA_POS");
@@ -543,7 +543,7 @@ void BillboardBatchManager::PurgeUnreferencedBillboardAssets(bool)
 
 void BillboardBatchManager::RearrangeBatchesIfAssetChanged()
 {
-    const bool faceCamera = GetQualitySettings().GetCurrent().billboardsFaceCameraPosition;
+    const bool faceCamera = GetCurrentQualitySetting().billboardsFaceCameraPosition;
     for (std::map<int, BillboardAssetData*>::value_type& value : m_Assets)
     {
         BillboardAssetData& entry = *value.second;

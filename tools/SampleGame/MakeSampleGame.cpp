@@ -25,6 +25,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Image.h"
@@ -498,6 +499,11 @@ int main(int argc, char** argv)
             BuildSettings& settings = *static_cast<BuildSettings*>(manager);
             settings.levels = {"Assets/Main.scene", "Assets/Second.scene"};
             settings.m_Version = "5.0.0b18";
+        }
+        if (classID == QualitySettings::GetClassIDStatic())
+        {
+            // "Good", whose shadows, lights and vegetation the sample's pictures were drawn with.
+            static_cast<QualitySettings*>(manager)->SetCurrent("Good", false);
         }
         if (classID == ScriptMapper::GetClassIDStatic())
             mapper = static_cast<ScriptMapper*>(manager);

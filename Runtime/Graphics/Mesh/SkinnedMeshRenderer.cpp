@@ -403,7 +403,7 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(unsigned index, float weight)
 
 int SkinnedMeshRenderer::GetBonesPerVertexCount() const
 {
-    return m_Quality != 0 ? m_Quality : GetQualitySettings().GetCurrent().blendWeights;
+    return m_Quality != 0 ? m_Quality : GetCurrentQualitySetting().blendWeights;
 }
 
 bool SkinnedMeshRenderer::DoesQualifyForGPUSkinning() const

@@ -1,11 +1,13 @@
 #include "PlatformDependent/Common/PlayerGraphicsServices.h"
 
 #include "PlatformDependent/Common/Cursor.h"
+#include "PlatformDependent/Common/ScreenSelector.h"
 
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
@@ -18,6 +20,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerShutdown.h"
+#include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Misc/ScreenshotScene.h"
 #include "Runtime/Scripting/GraphicsBindingHooks.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
@@ -336,6 +339,28 @@ TEST_F(PlayerEngineCleanupTest, TheGraphicsStartWarmsUpThePreloadedCollections)
     SetManagerPtrInContext(ManagerContext::kGraphicsSettings, &settings);
     GetPlayerShaderServices().warmupPreloadedShaders();
     EXPECT_TRUE(collection.IsWarmedUp());
+}
+
+// The display reports the loaded level's vertical sync, a finished level load applies the level
+// and the resolution dialog offers the levels with the current one selected.
+TEST_F(PlayerEngineCleanupTest, TheLoadedQualitySettingsReachTheDisplayTheLoaderAndTheDialog)
+{
+    InstallPlayerGraphicsServices();
+    EXPECT_FALSE(GetPlayerDisplay().HasQualitySettings());
+    EXPECT_NE(nullptr, GetLevelCompletionHooks().applyQualitySettings);
+    EXPECT_NE(nullptr, GetQualitySettingsServices().getPreferenceInt);
+    QualitySettings& quality = *static_cast<QualitySettings*>(ProduceNew(QualitySettings::GetClassIDStatic()));
+    quality.Reset();
+    quality.GetLevelsForEditing()[5].vSyncCount = 2;
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, &quality);
+    EXPECT_TRUE(GetPlayerDisplay().HasQualitySettings());
+    EXPECT_EQ(2, GetPlayerDisplay().GetVSyncCount());
+    FillScreenSelectorSettingsFromPlayerSettings();
+    EXPECT_EQ(quality.GetQualitySettingsNames(), GetScreenSelectorSettings().qualityLevelNames);
+    EXPECT_EQ(5, GetScreenSelectorSettings().currentQualityLevel);
+    GetScreenSelectorSettings() = ScreenSelectorSettings();
+    GetLevelCompletionHooks() = LevelCompletionHooks();
+    GetQualitySettingsServices() = QualitySettingsServices();
 }
 
 // A script's pass outside the material's passes is refused with the error, before any drawing.

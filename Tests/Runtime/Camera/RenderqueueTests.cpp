@@ -31,16 +31,13 @@ TEST_F(RenderqueueTest, APassNeedingSoftVegetationRendersOnlyWhenTheQualityLevel
                                "Pass { Tags { \"RequireOptions\"=\"SoftVegetation\" } Color (1,1,1,1) } } }");
     Orvex::Material& material = Produce<Orvex::Material>();
     material.SetShaderPPtr(PPtr<Shader>(&shader));
-    const QualitySetting saved = GetQualitySettings().GetCurrent();
-    QualitySetting level = saved;
-    level.softVegetation = false;
-    GetQualitySettings().SetCurrent(level);
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, &Produce<QualitySettings>());
+    GetQualitySettings().SetSoftVegetation(false);
     EXPECT_TRUE(CheckShouldRenderPass(0, material));
     EXPECT_FALSE(CheckShouldRenderPass(1, material));
-    level.softVegetation = true;
-    GetQualitySettings().SetCurrent(level);
+    GetQualitySettings().SetSoftVegetation(true);
     EXPECT_TRUE(CheckShouldRenderPass(1, material));
-    GetQualitySettings().SetCurrent(saved);
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, nullptr);
 }
 
 TEST_F(RenderqueueTest, ReplacementSubshadersFollowTheObjectsTag)

@@ -88,13 +88,13 @@ class BillboardTest : public RegisteredClassesTest
         SetGfxDevice(m_Device);
         gGraphicsCaps.vertexStreamCapsMask = 0;
         DestroyBillboardBatchManager();
-        m_Quality = GetQualitySettings().GetCurrent();
+        // The loaded quality settings, on their default "Good" level.
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, ProduceNew(QualitySettings::GetClassIDStatic()));
         SetBillboardsFaceCameraPosition(false);
     }
     void TearDown() override
     {
         DestroyBillboardBatchManager();
-        GetQualitySettings().SetCurrent(m_Quality);
         DestroyGfxDevice();
         gGraphicsCaps = GraphicsCaps();
         RegisteredClassesTest::TearDown();
@@ -151,11 +151,8 @@ class BillboardTest : public RegisteredClassesTest
     }
     static void SetBillboardsFaceCameraPosition(bool enabled)
     {
-        QualitySetting level = GetQualitySettings().GetCurrent();
-        level.billboardsFaceCameraPosition = enabled;
-        GetQualitySettings().SetCurrent(level);
+        GetQualitySettings().SetBillboardsFaceCameraPosition(enabled);
     }
 
     BillboardFenceDevice* m_Device = nullptr;
-    QualitySetting m_Quality; // the level in force before the test
 };
