@@ -52,6 +52,14 @@ class ProcessFolderEnvironment : public testing::Environment
 testing::Environment* const s_ProcessFolder =
     testing::AddGlobalTestEnvironment(new ProcessFolderEnvironment());
 
+// The sanitizers' players start and quit several times slower: the bounds on their quits stretch
+// by this much, so that the plain player's bounds stay tight.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const int kQuitBoundFactor = 4;
+#else
+const int kQuitBoundFactor = 1;
+#endif
+
 struct RunOptions
 {
     std::vector<std::string> arguments{"-batchmode"};
@@ -169,7 +177,7 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
             std::this_thread::sleep_for(std::chrono::milliseconds(options.signalAfterImageStartMs));
         kill(child, options.signal);
         terminated = true;
-        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.exitWithinSeconds);
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.exitWithinSeconds * kQuitBoundFactor);
     }
     for (;;)
     {
@@ -192,7 +200,7 @@ PlayerRun RunPlayer(const std::string& executable, const std::string& stopAfter 
                 kill(child, options.signal);
             terminated = true;
             deadline = std::min(deadline, std::chrono::steady_clock::now() +
-                                              std::chrono::seconds(options.exitWithinSeconds));
+                                              std::chrono::seconds(options.exitWithinSeconds * kQuitBoundFactor));
         }
         if (std::chrono::steady_clock::now() > deadline)
         {

@@ -3,12 +3,14 @@
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/VudiDoverezor.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using Orvex::GameObject;
 
@@ -26,16 +28,38 @@ class CoroutineTest : public ScriptComponentTest
         Take();
     }
 
-    // A managed AsyncOperation around the native one.
-    static MonoObject* ManagedOperation(AsyncOperation* operation)
+    // The operations' references go back at the end, unless a script released one meanwhile.
+    void TearDown() override
+    {
+        for (ScriptingGCHandle handle : m_Operations)
+        {
+            char* managed = reinterpret_cast<char*>(scripting_gchandle_get_target(handle));
+            AsyncOperation* operation = nullptr;
+            memcpy(&operation, managed + g_CoroutineFieldOffsets.asyncOperationPtr, sizeof(operation));
+            if (operation != nullptr)
+            {
+                memset(managed + g_CoroutineFieldOffsets.asyncOperationPtr, 0, sizeof(operation));
+                operation->Release();
+            }
+            scripting_gchandle_free(handle);
+        }
+        ScriptComponentTest::TearDown();
+    }
+
+    // A managed AsyncOperation around the native one, holding a reference on it as the script
+    // calls' wrappers do; kept alive until the test ends, so its finalizer runs at no set time.
+    MonoObject* ManagedOperation(AsyncOperation* operation)
     {
         MonoObject* managed =
             scripting_object_new(GetScriptingManagerPtr()->GetCommonClasses().asyncOperation);
+        operation->Retain();
         memcpy(reinterpret_cast<char*>(managed) + g_CoroutineFieldOffsets.asyncOperationPtr, &operation,
                sizeof(operation));
+        m_Operations.push_back(scripting_gchandle_new(managed));
         return managed;
     }
 
+    std::vector<ScriptingGCHandle> m_Operations;
     GameObject* m_GameObject = nullptr;
     VudiDoverezor* m_Behaviour = nullptr;
 };
@@ -171,7 +195,7 @@ TEST_F(CoroutineTest, AsynchronousOperationsContinueTheirCoroutineOnce)
     ASSERT_NE(nullptr, m_Behaviour->StartCoroutine("YieldOperation", managed));
     EXPECT_EQ("begin", Take());
     EXPECT_TRUE(operation->HasCoroutineCallback());
-    EXPECT_EQ(2, operation->GetRefCount()); // the coroutine keeps it
+    EXPECT_EQ(3, operation->GetRefCount()); // the wrapper and the coroutine keep it
 
     // A second coroutine yielding it is refused and goes on next frame.
     ConsoleRecording console;
@@ -187,7 +211,7 @@ TEST_F(CoroutineTest, AsynchronousOperationsContinueTheirCoroutineOnce)
     EXPECT_EQ("resumed", Take());
     EXPECT_FALSE(operation->HasCoroutineCallback());
     EXPECT_TRUE(m_Behaviour->GetActiveCoroutines().empty());
-    EXPECT_EQ(1, operation->GetRefCount());
+    EXPECT_EQ(2, operation->GetRefCount());
 
     // Already done: the next frame.
     m_Behaviour->StartCoroutine("YieldOperation", managed);
@@ -204,7 +228,7 @@ TEST_F(CoroutineTest, StoppingACoroutineThatWaitsForAnOperationReleasesTheWait)
     Take();
     m_Behaviour->StopAllCoroutines();
     EXPECT_FALSE(operation->HasCoroutineCallback());
-    EXPECT_EQ(1, operation->GetRefCount());
+    EXPECT_EQ(2, operation->GetRefCount());
     operation->InvokeCoroutine();
     EXPECT_EQ("", Take());
     operation->Release();
