@@ -52,10 +52,11 @@ class ProcessFolderEnvironment : public testing::Environment
 testing::Environment* const s_ProcessFolder =
     testing::AddGlobalTestEnvironment(new ProcessFolderEnvironment());
 
-// The sanitizers' players start and quit several times slower: the bounds on their quits stretch
-// by this much, so that the plain player's bounds stay tight.
+// The sanitizers' players start and quit several times slower, and the address sanitizer's quit
+// also runs the leak checker over the managed heap: the bounds on their quits stretch by this
+// much, so that the plain player's bounds stay tight.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const int kQuitBoundFactor = 4;
+const int kQuitBoundFactor = 10;
 #else
 const int kQuitBoundFactor = 1;
 #endif
