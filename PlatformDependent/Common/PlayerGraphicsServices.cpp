@@ -13,7 +13,6 @@
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
@@ -278,8 +277,8 @@ class PlayerScreenshotScene : public ScreenshotScene
     }
     void RepaintGUI() override
     {
-        if (GUIManager* manager = GetGUIManagerPtr())
-            manager->Repaint();
+        if (void (*repaint)() = GetPlayerGUIServices().repaint)
+            repaint();
     }
 
   private:
@@ -611,5 +610,4 @@ void InstallPlayerGraphicsServices()
     InstallRenderBufferServices();
     InstallQualitySettingsServices();
     InstallGraphicsBindingHooks();
-    InstallPlayerGUIServices();
 }

@@ -8,6 +8,7 @@
 
 #include "Runtime/File/File.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/IMGUI/GUIManager.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
@@ -48,6 +49,7 @@ void SetupOrvexPlayer(bool batchMode, int argc, const char** argv)
 
     // The screen manager and the real device must exist before the engine's graphics start.
     InstallPlayerGraphicsServices();
+    InstallPlayerGUIServices();
     if (!PlayerInitEngineNoGraphics(dataFolder, AppendPathName(applicationPath, "Contents")))
         FailStartup("Failed to initialize engine\n");
     gIsConfiguring = true;

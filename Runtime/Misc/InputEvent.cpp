@@ -16,8 +16,7 @@ char* CopyCommandName(const char* name)
         return nullptr;
     const size_t length = strlen(name);
     char* copy = new char[length + 1];
-    if (copy != nullptr)
-        memcpy(copy, name, length + 1);
+    memcpy(copy, name, length + 1);
     return copy;
 }
 

@@ -300,7 +300,7 @@ void PreloadManager::Stop()
     impl.operationSemaphore.Signal();
     // Bounded: a loading thread that never comes back must not keep the player from quitting.
     // Its operations then stay with it.
-    const int kStopSteps = 200; // of 10 ms
+    const int kStopSteps = (int)(Thread::kQuitWaitSeconds / 0.01); // of 10 ms
     for (int step = 0; impl.thread.IsRunning() || PeekIntegrateQueue() != nullptr; ++step)
     {
         if (step == kStopSteps)

@@ -222,7 +222,6 @@ const UInt8* Font::GetCharacterBitmap(unsigned& width, unsigned& height, unsigne
             FT_Bitmap_Init(&g_bitmap8bpp);
             g_bitmap8bppInit = true;
         }
-        // Converting also turns rows stored bottom-up into top-down ones.
         if (FT_Bitmap_Convert(g_ftLib, bitmap, &g_bitmap8bpp, 4) != 0)
             return nullptr;
         if (g_bitmap8bpp.num_grays != 256 && g_bitmap8bpp.num_grays > 1)

@@ -127,6 +127,9 @@ const void* const s_OrvexEngineObject_IcallFuncs[] = {
     (const void*)&Object_CUSTOM_ToString,
     (const void*)&Object_CUSTOM_DoesObjectWithInstanceIDExist,
 };
+static_assert(sizeof(s_OrvexEngineObject_IcallNames) / sizeof(s_OrvexEngineObject_IcallNames[0]) ==
+                  sizeof(s_OrvexEngineObject_IcallFuncs) / sizeof(s_OrvexEngineObject_IcallFuncs[0]) + 1,
+              "one function per name, then the null name");
 } // namespace
 
 void ExportOrvexEngineObject()

@@ -157,6 +157,9 @@ const void* const s_OrvexEngineVudiDoverezor_IcallFuncs[] = {
     (const void*)&VudiDoverezor_Get_Custom_PropUseGUILayout,
     (const void*)&VudiDoverezor_Set_Custom_PropUseGUILayout,
 };
+static_assert(sizeof(s_OrvexEngineVudiDoverezor_IcallNames) / sizeof(s_OrvexEngineVudiDoverezor_IcallNames[0]) ==
+                  sizeof(s_OrvexEngineVudiDoverezor_IcallFuncs) / sizeof(s_OrvexEngineVudiDoverezor_IcallFuncs[0]) + 1,
+              "one function per name, then the null name");
 } // namespace
 
 void ExportOrvexEngineBehaviour()

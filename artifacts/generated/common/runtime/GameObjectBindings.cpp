@@ -144,6 +144,9 @@ const void* const s_OrvexEngineComponent_IcallFuncs[] = {
     (const void*)&Component_CUSTOM_SendMessage,
     (const void*)&Component_CUSTOM_BroadcastMessage,
 };
+static_assert(sizeof(s_OrvexEngineComponent_IcallNames) / sizeof(s_OrvexEngineComponent_IcallNames[0]) ==
+                  sizeof(s_OrvexEngineComponent_IcallFuncs) / sizeof(s_OrvexEngineComponent_IcallFuncs[0]) + 1,
+              "one function per name, then the null name");
 
 // GameObject.
 
@@ -381,6 +384,9 @@ const void* const s_OrvexEngineGameObject_IcallFuncs[] = {
     (const void*)&GameObject_CUSTOM_Internal_CreateGameObject,
     (const void*)&GameObject_CUSTOM_Find,
 };
+static_assert(sizeof(s_OrvexEngineGameObject_IcallNames) / sizeof(s_OrvexEngineGameObject_IcallNames[0]) ==
+                  sizeof(s_OrvexEngineGameObject_IcallFuncs) / sizeof(s_OrvexEngineGameObject_IcallFuncs[0]) + 1,
+              "one function per name, then the null name");
 } // namespace
 
 void ExportOrvexEngineComponent()

@@ -325,6 +325,9 @@ const void* const s_OrvexEngineTransform_IcallFuncs[] = {
     (const void*)&Transform_CUSTOM_GetChild,
     (const void*)&Transform_Get_Custom_PropChildCount, // GetChildCount
 };
+static_assert(sizeof(s_OrvexEngineTransform_IcallNames) / sizeof(s_OrvexEngineTransform_IcallNames[0]) ==
+                  sizeof(s_OrvexEngineTransform_IcallFuncs) / sizeof(s_OrvexEngineTransform_IcallFuncs[0]) + 1,
+              "one function per name, then the null name");
 } // namespace
 
 void ExportOrvexEngineTransform()
