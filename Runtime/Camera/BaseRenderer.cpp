@@ -3,7 +3,6 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Utilities/LogAssert.h"
 
-#include <cstdio>
 
 BaseRenderer::BaseRenderer(RendererType type)
     : m_RendererType((UInt8)type)
@@ -21,9 +20,7 @@ void BaseRenderer::SetLightmapIndexIntNoDirty(int index, LightmapType type)
         index = 255;
     else if (index < 0 || index > 255)
     {
-        char message[64];
-        snprintf(message, sizeof(message), "Lightmap index must be less than %d", 255);
-        ErrorString(message);
+        ErrorString("Lightmap index must be less than 255");
         index = 255;
     }
     GetLightmapIndexRef(type) = (UInt16)index;

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CullResults.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Geometry/Intersection.h"
 
 #include <cstring>
 
@@ -91,21 +92,8 @@ void SetCullingPlanes(CullingParameters& parameters, const Plane* planes, int co
     parameters.cullingPlaneCount = count;
     for (int i = 0; i < count; ++i)
         parameters.cullingPlanes[i] = planes[i];
-    const int groups = (count + 3) / 4;
-    for (int g = 0; g < groups; ++g)
-    {
-        float* group = parameters.optimizedPlanes + g * 16;
-        for (int j = 0; j < 4; ++j)
-        {
-            // Past the last plane the last one repeats: testing it twice changes nothing.
-            const int index = 4 * g + j < count ? 4 * g + j : count - 1;
-            const Plane& plane = planes[index];
-            group[j] = plane.normal.x;
-            group[4 + j] = plane.normal.y;
-            group[8 + j] = plane.normal.z;
-            group[12 + j] = plane.distance;
-        }
-    }
+    // Past the last plane the last one repeats: testing it twice changes nothing.
+    PrepareOptimizedPlanes(planes, count, parameters.optimizedPlanes);
 }
 
 void SyncFenceCullResults(CullResults& results)

@@ -76,7 +76,9 @@ class RectTransform : public Transform
     void SetAnchoredPosition(const Vector2f& position);
     void SetSizeDelta(const Vector2f& sizeDelta);
     void SetPivot(const Vector2f& pivot);
-    // The anchors have no setter of their own: the caller compares, writes, then calls DirtyRect.
+    // With the tolerance of the other setters; the forms without notification write as they are.
+    void SetAnchorMin(const Vector2f& anchor) { SetVectorApproximately(m_AnchorMin, anchor); }
+    void SetAnchorMax(const Vector2f& anchor) { SetVectorApproximately(m_AnchorMax, anchor); }
     void SetAnchorMinWithoutNotification(const Vector2f& anchor) { m_AnchorMin = anchor; }
     void SetAnchorMaxWithoutNotification(const Vector2f& anchor) { m_AnchorMax = anchor; }
 

@@ -13,12 +13,6 @@ namespace
 {
 typedef ReadOnlyScriptingObjectOfType<UI::RectTransform> RectTransformArgument;
 
-bool ApproximatelyEqual(const Vector2f& stored, const Vector2f& value)
-{
-    return UI::RectTransformApproximately(stored.x, value.x) &&
-           UI::RectTransformApproximately(stored.y, value.y);
-}
-
 void RectTransform_CUSTOM_INTERNAL_get_rect(RectTransformArgument self, Rectf* value)
 {
     *value = self->GetRect();
@@ -31,11 +25,7 @@ void RectTransform_CUSTOM_INTERNAL_get_anchorMin(RectTransformArgument self, Vec
 
 void RectTransform_CUSTOM_INTERNAL_set_anchorMin(RectTransformArgument self, const Vector2f& value)
 {
-    UI::RectTransform& transform = self.GetReference();
-    if (ApproximatelyEqual(transform.GetAnchorMin(), value))
-        return;
-    transform.SetAnchorMinWithoutNotification(value);
-    transform.DirtyRect();
+    self->SetAnchorMin(value);
 }
 
 void RectTransform_CUSTOM_INTERNAL_get_anchorMax(RectTransformArgument self, Vector2f* value)
@@ -45,11 +35,7 @@ void RectTransform_CUSTOM_INTERNAL_get_anchorMax(RectTransformArgument self, Vec
 
 void RectTransform_CUSTOM_INTERNAL_set_anchorMax(RectTransformArgument self, const Vector2f& value)
 {
-    UI::RectTransform& transform = self.GetReference();
-    if (ApproximatelyEqual(transform.GetAnchorMax(), value))
-        return;
-    transform.SetAnchorMaxWithoutNotification(value);
-    transform.DirtyRect();
+    self->SetAnchorMax(value);
 }
 
 void RectTransform_CUSTOM_INTERNAL_get_anchoredPosition(RectTransformArgument self, Vector2f* value)
