@@ -250,6 +250,7 @@ TEST_F(GfxDeviceGLRenderSurfacesTest, ReadsFromTheOffScreenDefaultFramebufferGoT
 
     // Into the middle of an image, with its row length.
     Image image(8, 8, kTexFormatRGBA32);
+    image.ClearImage(ColorRGBA32(0, 0, 0, 0)); // new images are not zeroed
     ASSERT_TRUE(m_Device->ReadbackImage(image, 0, 0, 4, 4, 2, 3));
     const UInt8* data = image.GetImageData();
     EXPECT_EQ(data[(3 * 8 + 2) * 4 + 2], 255);
