@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -43,6 +44,13 @@ float BareGetFloat()
     return s_BareFloat;
 }
 
+bool s_BareKeys[kKeyCodeCount] = {};
+
+bool BareGetKey(int code)
+{
+    return s_BareKeys[(unsigned)code % kKeyCodeCount];
+}
+
 struct ICallLoops
 {
     MonoObject* transform = nullptr;
@@ -61,11 +69,19 @@ const ICallLoops& Loops()
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetVector3", (const void*)&BareSetVector3);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetBool", (const void*)&BareGetBool);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetFloat", (const void*)&BareGetFloat);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetKey", (const void*)&BareGetKey);
     // The clock the time calls read.
     TimeManager* time = static_cast<TimeManager*>(
         Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     SetManagerPtrInContext(ManagerContext::kTimeManager, time);
     time->ResetTime(true);
+    // The keys the key calls read, one of them held.
+    InputManager* input = static_cast<InputManager*>(
+        Object::Produce(InputManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    input->Reset();
+    SetManagerPtrInContext(ManagerContext::kInputManager, input);
+    input->SetKeyState(StringToKey("space"), true);
+    s_BareKeys[StringToKey("space")] = true;
     Orvex::GameObject& gameObject = CreateGameObject("icall", "Transform", nullptr);
     loops.gameObject = Scripting::ScriptingWrapperFor(&gameObject);
     loops.transform = Scripting::ScriptingWrapperFor(gameObject.GetComponentPtrAtIndex(0));
@@ -131,6 +147,14 @@ void BM_BareFloat(benchmark::State& state)
 {
     RunLoop(state, "BareFloat", false);
 }
+void BM_InputGetKey(benchmark::State& state)
+{
+    RunLoop(state, "InputGetKey", false);
+}
+void BM_BareKey(benchmark::State& state)
+{
+    RunLoop(state, "BareKey", false);
+}
 BENCHMARK(BM_TransformPositionGet)
     ->Name("ICallDispatch/Orvex@TransformPositionGet")
     ->Unit(benchmark::kMillisecond);
@@ -153,4 +177,6 @@ BENCHMARK(BM_TimeDeltaTime)->Name("ICallDispatch/Orvex@TimeDeltaTime")->Unit(ben
 BENCHMARK(BM_BareFloat)->Name("ICallDispatch/BareInternalCall@TimeDeltaTime")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomValue)->Name("ICallDispatch/Orvex@RandomValue")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFloat)->Name("ICallDispatch/BareInternalCall@RandomValue")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InputGetKey)->Name("ICallDispatch/Orvex@InputGetKey")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareKey)->Name("ICallDispatch/BareInternalCall@InputGetKey")->Unit(benchmark::kMillisecond);
 } // namespace

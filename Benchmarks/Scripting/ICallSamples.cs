@@ -88,6 +88,25 @@ namespace OrvexBenchmarks
             return sum;
         }
 
+        public static int InputGetKey(GameObject unused)
+        {
+            int held = 0;
+            for (int i = 0; i < kCalls; ++i)
+                if (Input.GetKey(KeyCode.Space))
+                    ++held;
+            return held;
+        }
+
+        // The peer of the key read: a bool internal call of one int.
+        public static int BareKey(GameObject unused)
+        {
+            int held = 0;
+            for (int i = 0; i < kCalls; ++i)
+                if (BareGetKey((int)KeyCode.Space))
+                    ++held;
+            return held;
+        }
+
         static Vector3 BarePosition(Transform transform)
         {
             Vector3 value;
@@ -96,6 +115,9 @@ namespace OrvexBenchmarks
         }
 
         static void SetBarePosition(Transform transform, Vector3 value) { BareSetVector3(transform, ref value); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool BareGetKey(int code);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void BareGetVector3(Transform self, out Vector3 value);

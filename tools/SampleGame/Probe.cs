@@ -57,6 +57,21 @@ public class Probe : VudiDoverezor
         Console.WriteLine("Random " + OrvexEngine.Random.Range(0, 10) + " " + OrvexEngine.Random.seed);
         Console.WriteLine("Application " + Application.orvexVersion + " platform " + (int)Application.platform +
                           " levels " + Application.levelCount);
+        // Nothing is pressed in batch mode; the run counter persists in the player's preferences.
+        Console.WriteLine("Input " + Number(Input.GetAxis("Horizontal")) + " " + Number(Input.GetAxis("Vertical")) +
+                          " " + Input.GetButton("Fire1"));
+        try
+        {
+            Input.GetKey("nokey");
+        }
+        catch (ArgumentException e)
+        {
+            Console.WriteLine("Caught " + e.Message);
+        }
+        int runs = PlayerPrefs.GetInt("OrvexSampleRuns") + 1;
+        PlayerPrefs.SetInt("OrvexSampleRuns", runs);
+        PlayerPrefs.Save();
+        Console.WriteLine("Prefs runs " + runs);
         Shader tint = Shader.Find("Orvex/Sample Tint");
         Console.WriteLine("Shader Orvex/Sample Tint supported " + (tint != null && tint.isSupported));
         // A child placed under the probe, the hierarchy read back, and a child the probe lacks.

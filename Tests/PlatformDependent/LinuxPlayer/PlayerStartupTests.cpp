@@ -890,6 +890,23 @@ TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
     // The shared generator from a fixed seed, and the player's fixed answers.
     EXPECT_NE(run.output.find("Random 3 -1187214701\nApplication 5.0.0b18 platform 1 levels 2\n"), std::string::npos)
         << run.output;
+    // Nothing held in batch mode; an unknown key name raises.
+    EXPECT_NE(run.output.find("Input 0 0 False\nCaught Input Key named: nokey is unknown\nPrefs runs 1\n"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST(SampleGameTest, TheRunCounterPersistsInThePreferencesOfTheSameHome)
+{
+    const std::string folder = MakeTemporaryFolder("orvex-prefshome");
+    ASSERT_FALSE(folder.empty());
+    RunOptions options;
+    options.environment = {{"HOME", folder}};
+    const PlayerRun first = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Prefs runs", options);
+    const PlayerRun second = RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Prefs runs", options);
+    RemoveTemporaryFolder(folder);
+    EXPECT_NE(first.output.find("Prefs runs 1\n"), std::string::npos) << first.output;
+    EXPECT_NE(second.output.find("Prefs runs 2\n"), std::string::npos) << second.output;
 }
 
 TEST(SampleGameTest, ThreadingOptionsAndEitherQuitSignal)

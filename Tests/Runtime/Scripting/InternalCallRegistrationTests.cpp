@@ -18,17 +18,14 @@ class InternalCallRegistrationTest : public ScriptingRuntimeTest
 TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCalls)
 {
     const std::vector<std::string> expected = {
-        // The core registrars still standing in (the crash reporter's twice); the built ones
-        // register without a word.
-        "ExportCrashReporter", "ExportAssetBundleBindings", "ExportAssetBundleManifestBindings",
-        "ExportCrashReporter", "ExportGradientBindings", "ExportGraphicsBindings",
+        // The core registrars still standing in; the built ones register without a word.
+        "ExportAssetBundleBindings", "ExportAssetBundleManifestBindings", "ExportGradientBindings", "ExportGraphicsBindings",
         "ExportReflectionProbeBindings", "ExportTextureBindings", "ExportGUI", "ExportGUIElementBindings",
         "ExportGUILayoutUtility", "ExportGUISkinBindings", "ExportGUIStyleBindings",
         "ExportEventBindings", "ExportGizmoBindings", "ExportFlareLayerBindings", "ExportMath",
         "ExportOrvexEngineComputeShader", "ExportLODBindings", "ExportOrvexEngineDisplay",
         "ExportOrvexEngineLight", "ExportDynamicGIBindings", "ExportGIDebugVisualisationBindings",
-        "ExportOrvexEngineInput", "ExportSpritesBindings",
-        "ExportLightProbeBindings", "ExportCursorBindings", "ExportPlayerPrefsBindings",
+        "ExportSpritesBindings", "ExportLightProbeBindings",
         "ExportBillboardRendererBindings", "ExportRenderingCommandBufferBindings",
         "ExportSphericalHarmonicsL2Bindings", "ExportRuntimeUndoBindings",
         "ExportNetworking", "ExportScriptAssets", "ExportUtils", "ExportSubstanceUtility",

@@ -7,7 +7,7 @@
 
 #define ORVEX_CORE_BINDING_REGISTRARS(X, B)                                                                     \
     B(ExportBaseClass)                                                                                       \
-    X(ExportCrashReporter)                                                                                   \
+    B(ExportCrashReporter)                                                                                   \
     X(ExportAssetBundleBindings)                                                                             \
     X(ExportAssetBundleManifestBindings)                                                                     \
     B(ExportCrashReporter)                                                                                   \
@@ -43,12 +43,12 @@
     X(ExportDynamicGIBindings)                                                                               \
     X(ExportGIDebugVisualisationBindings)                                                                    \
     B(ExportOrvexEngineRandom)                                                                               \
-    X(ExportOrvexEngineInput)                                                                                \
+    B(ExportOrvexEngineInput)                                                                                \
     B(ExportOrvexEngineApplication)                                                                          \
     X(ExportSpritesBindings)                                                                                 \
     X(ExportLightProbeBindings)                                                                              \
-    X(ExportCursorBindings)                                                                                  \
-    X(ExportPlayerPrefsBindings)                                                                             \
+    B(ExportCursorBindings)                                                                                  \
+    B(ExportPlayerPrefsBindings)                                                                             \
     X(ExportBillboardRendererBindings)                                                                       \
     X(ExportRenderingCommandBufferBindings)                                                                  \
     B(ExportRectTransformBindings)                                                                           \
