@@ -182,10 +182,8 @@ class PlayerScreenDisplay : public PlayerDisplay
     }
     void InitializeCursors(Object* texture, float hotspotX, float hotspotY) override
     {
-        // Serialized textures carry no pixels for a cursor yet: the default cursor is the arrow
-        // until they do.
-        (void)texture;
-        Cursors::InitializeCursors(nullptr, Vector2f(hotspotX, hotspotY));
+        // Only a 2D texture has the pixels a cursor is made of; anything else keeps the arrow.
+        Cursors::InitializeCursors(dynamic_cast<Texture2D*>(texture), Vector2f(hotspotX, hotspotY));
     }
     void CleanupCursors() override { Cursors::CleanupCursors(); }
     void ReleaseScreenManager() override { ::ReleaseScreenManager(); }
