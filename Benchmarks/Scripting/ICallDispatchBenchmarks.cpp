@@ -6,6 +6,7 @@
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -44,6 +45,13 @@ float BareGetFloat()
     return s_BareFloat;
 }
 
+// The peer of the slerp call: the same signature and the same interpolation, without the call's
+// clamp, so that the pair measures what the binding adds.
+Quaternionf BareSlerp(const Quaternionf& a, const Quaternionf& b, float t)
+{
+    return Slerp(a, b, t);
+}
+
 bool s_BareKeys[kKeyCodeCount] = {};
 
 bool BareGetKey(int code)
@@ -70,6 +78,7 @@ const ICallLoops& Loops()
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetBool", (const void*)&BareGetBool);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetFloat", (const void*)&BareGetFloat);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetKey", (const void*)&BareGetKey);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSlerp", (const void*)&BareSlerp);
     // The clock the time calls read.
     TimeManager* time = static_cast<TimeManager*>(
         Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
@@ -155,6 +164,14 @@ void BM_BareKey(benchmark::State& state)
 {
     RunLoop(state, "BareKey", false);
 }
+void BM_QuaternionSlerp(benchmark::State& state)
+{
+    RunLoop(state, "QuaternionSlerp", false);
+}
+void BM_BareSlerp(benchmark::State& state)
+{
+    RunLoop(state, "BareQuaternionSlerp", false);
+}
 BENCHMARK(BM_TransformPositionGet)
     ->Name("ICallDispatch/Orvex@TransformPositionGet")
     ->Unit(benchmark::kMillisecond);
@@ -179,4 +196,6 @@ BENCHMARK(BM_RandomValue)->Name("ICallDispatch/Orvex@RandomValue")->Unit(benchma
 BENCHMARK(BM_BareFloat)->Name("ICallDispatch/BareInternalCall@RandomValue")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InputGetKey)->Name("ICallDispatch/Orvex@InputGetKey")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareKey)->Name("ICallDispatch/BareInternalCall@InputGetKey")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuaternionSlerp)->Name("ICallDispatch/Orvex@QuaternionSlerp")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSlerp)->Name("ICallDispatch/BareInternalCall@QuaternionSlerp")->Unit(benchmark::kMillisecond);
 } // namespace

@@ -107,6 +107,25 @@ namespace OrvexBenchmarks
             return held;
         }
 
+        public static float QuaternionSlerp(GameObject unused)
+        {
+            Quaternion a = Quaternion.AngleAxis(10, new Vector3(0, 1, 0)), b = Quaternion.AngleAxis(80, new Vector3(1, 0, 0));
+            float sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += Quaternion.Slerp(a, b, 0.25f).w;
+            return sum;
+        }
+
+        // The peer of the slerp: two quaternions by reference and a float, a quaternion back.
+        public static float BareQuaternionSlerp(GameObject unused)
+        {
+            Quaternion a = Quaternion.AngleAxis(10, new Vector3(0, 1, 0)), b = Quaternion.AngleAxis(80, new Vector3(1, 0, 0));
+            float sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += BareSlerp(ref a, ref b, 0.25f).w;
+            return sum;
+        }
+
         static Vector3 BarePosition(Transform transform)
         {
             Vector3 value;
@@ -115,6 +134,9 @@ namespace OrvexBenchmarks
         }
 
         static void SetBarePosition(Transform transform, Vector3 value) { BareSetVector3(transform, ref value); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Quaternion BareSlerp(ref Quaternion a, ref Quaternion b, float t);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern bool BareGetKey(int code);

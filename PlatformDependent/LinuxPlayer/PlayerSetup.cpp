@@ -12,6 +12,7 @@
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
+#include "Runtime/Terrain/PerlinNoise.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Utilities/FileUtilities.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -50,6 +51,7 @@ void SetupOrvexPlayer(bool batchMode, int argc, const char** argv)
     // The screen manager and the real device must exist before the engine's graphics start.
     InstallPlayerGraphicsServices();
     InstallPlayerGUIServices();
+    InstallTerrainBindingHooks();
     if (!PlayerInitEngineNoGraphics(dataFolder, AppendPathName(applicationPath, "Contents")))
         FailStartup("Failed to initialize engine\n");
     gIsConfiguring = true;

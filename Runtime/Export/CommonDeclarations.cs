@@ -11,7 +11,7 @@ namespace OrvexEngine
         public float x, y;
         public Vector2(float x, float y) { this.x = x; this.y = y; }
     }
-    public struct Vector3
+    public partial struct Vector3
     {
         public float x, y, z;
         public Vector3(float x, float y, float z) { this.x = x; this.y = y; this.z = z; }
@@ -32,13 +32,13 @@ namespace OrvexEngine
         public float width { get { return m_Width; } set { m_Width = value; } }
         public float height { get { return m_Height; } set { m_Height = value; } }
     }
-    public struct Quaternion { public float x, y, z, w; }
+    public partial struct Quaternion { public float x, y, z, w; }
     // Column by column, as the engine's matrices.
-    public struct Matrix4x4
+    public partial struct Matrix4x4
     {
         public float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
     }
-    public struct Bounds
+    public partial struct Bounds
     {
         Vector3 m_Center, m_Extents;
         public Vector3 center { get { return m_Center; } set { m_Center = value; } }

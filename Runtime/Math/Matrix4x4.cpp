@@ -410,6 +410,26 @@ void TransposeMatrix4x4REF(const Matrix4x4f* src, Matrix4x4f* dst)
     *dst = tmp;
 }
 
+namespace
+{
+// row -= m * pivot row: the left half from column col + 1, the whole right half. A zero of the
+// pivot row's right half leaves its entry as it is (x - +0 is x, even for -0 and an infinite
+// factor); as a select the loop has no branch to mispredict.
+inline void EliminateRow(float* __restrict row, const float* __restrict pivot, int col, float m)
+{
+#pragma GCC unroll 4
+    for (int j = col + 1; j < 4; ++j)
+        row[j] -= m * pivot[j];
+#pragma GCC unroll 4
+    for (int j = 4; j < 8; ++j)
+    {
+        const float s = pivot[j];
+        row[j] -= s != 0.0f ? m * s : 0.0f;
+    }
+}
+} // namespace
+
+// Unrolled, every index is a constant and the row pointers stay in registers.
 bool InvertMatrix4x4_Full(const float* in, float* out)
 {
     // Augmented rows [row r of in | row r of the identity], swapped by pointer.
@@ -422,34 +442,29 @@ bool InvertMatrix4x4_Full(const float* in, float* out)
             rows[i][j + 4] = i == j ? 1.0f : 0.0f;
         }
 
+#pragma GCC unroll 4
     for (int col = 0; col < 3; ++col)
     {
-        // Partial pivoting, bottom-up; a swap only when strictly larger in magnitude.
+        // Partial pivoting, bottom-up; a swap only when strictly larger in magnitude. The swap is a
+        // pair of selects: which way it goes depends on the data.
+#pragma GCC unroll 4
         for (int k = 3; k > col; --k)
-            if (Abs(r[k][col]) > Abs(r[k - 1][col]))
-            {
-                float* t = r[k];
-                r[k] = r[k - 1];
-                r[k - 1] = t;
-            }
-        if (r[col][col] == 0.0f)
+        {
+            const bool swap = Abs(r[k][col]) > Abs(r[k - 1][col]);
+            float* lower = r[k];
+            float* upper = r[k - 1];
+            r[k] = swap ? upper : lower;
+            r[k - 1] = swap ? lower : upper;
+        }
+        const float pivot = r[col][col];
+        if (pivot == 0.0f)
         {
             WriteZero(out);
             return false;
         }
-
+#pragma GCC unroll 4
         for (int row = col + 1; row < 4; ++row)
-        {
-            float m = r[row][col] / r[col][col];
-            for (int j = col + 1; j < 4; ++j)
-                r[row][j] -= m * r[col][j];
-            for (int j = 4; j < 8; ++j)
-            {
-                float s = r[col][j];
-                if (s != 0.0f)
-                    r[row][j] -= m * s;
-            }
-        }
+            EliminateRow(r[row], r[col], col, r[row][col] / pivot);
     }
     if (r[3][3] == 0.0f)
     {
@@ -461,15 +476,18 @@ bool InvertMatrix4x4_Full(const float* in, float* out)
     float s = 1.0f / r[3][3];
     for (int j = 4; j < 8; ++j)
         r[3][j] *= s;
+#pragma GCC unroll 4
     for (int row = 2; row >= 0; --row)
     {
         s = 1.0f / r[row][row];
+        float* __restrict target = r[row];
         for (int j = 4; j < 8; ++j)
         {
-            float v = r[row][j];
+            float v = target[j];
+#pragma GCC unroll 4
             for (int k = 3; k > row; --k)
-                v -= r[k][j] * r[row][k];
-            r[row][j] = s * v;
+                v -= r[k][j] * target[k];
+            target[j] = s * v;
         }
     }
 

@@ -38,6 +38,11 @@ public class Probe : VudiDoverezor
         Console.WriteLine("Awake");
     }
 
+    static string Bits(float value)
+    {
+        return BitConverter.ToInt32(BitConverter.GetBytes(value), 0).ToString("X8");
+    }
+
     static string Number(float value)
     {
         return value.ToString(CultureInfo.InvariantCulture);
@@ -72,6 +77,10 @@ public class Probe : VudiDoverezor
         PlayerPrefs.SetInt("OrvexSampleRuns", runs);
         PlayerPrefs.Save();
         Console.WriteLine("Prefs runs " + runs);
+        // Bits where scripts see them exactly: an axis of length 2 is normalised; 1 maps to just below 1.
+        Console.WriteLine("Math " + Bits(Quaternion.AngleAxis(90, new Vector3(0, 0, 2)).z) + " " +
+                          Bits(Mathf.LinearToGammaSpace(1)) + " " + Mathf.ClosestPowerOfTwo(3) + " " +
+                          Mathf.FloatToHalf(65520).ToString("X4"));
         Shader tint = Shader.Find("Orvex/Sample Tint");
         Console.WriteLine("Shader Orvex/Sample Tint supported " + (tint != null && tint.isSupported));
         // A child placed under the probe, the hierarchy read back, and a child the probe lacks.

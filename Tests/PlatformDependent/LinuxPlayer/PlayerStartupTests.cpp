@@ -890,8 +890,9 @@ TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
     // The shared generator from a fixed seed, and the player's fixed answers.
     EXPECT_NE(run.output.find("Random 3 -1187214701\nApplication 5.0.0b18 platform 1 levels 2\n"), std::string::npos)
         << run.output;
-    // Nothing held in batch mode; an unknown key name raises.
-    EXPECT_NE(run.output.find("Input 0 0 False\nCaught Input Key named: nokey is unknown\nPrefs runs 1\n"),
+    // Nothing held in batch mode; an unknown key name raises; the math calls' bits.
+    EXPECT_NE(run.output.find("Input 0 0 False\nCaught Input Key named: nokey is unknown\nPrefs runs 1\n"
+                              "Math 3F3504F3 3F7FFFFF 4 7BFF\n"),
               std::string::npos)
         << run.output;
 }

@@ -22,7 +22,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportAssetBundleBindings", "ExportAssetBundleManifestBindings", "ExportGradientBindings", "ExportGraphicsBindings",
         "ExportReflectionProbeBindings", "ExportTextureBindings", "ExportGUI", "ExportGUIElementBindings",
         "ExportGUILayoutUtility", "ExportGUISkinBindings", "ExportGUIStyleBindings",
-        "ExportEventBindings", "ExportGizmoBindings", "ExportFlareLayerBindings", "ExportMath",
+        "ExportEventBindings", "ExportGizmoBindings", "ExportFlareLayerBindings",
         "ExportOrvexEngineComputeShader", "ExportLODBindings", "ExportOrvexEngineDisplay",
         "ExportOrvexEngineLight", "ExportDynamicGIBindings", "ExportGIDebugVisualisationBindings",
         "ExportSpritesBindings", "ExportLightProbeBindings",

@@ -24,7 +24,7 @@
     B(ExportEventBindings)                                                                                   \
     X(ExportGizmoBindings)                                                                                   \
     X(ExportFlareLayerBindings)                                                                              \
-    X(ExportMath)                                                                                            \
+    B(ExportMath)                                                                                            \
     B(ExportOrvexEngineAsyncOperation)                                                                       \
     B(ExportOrvexEngineObject)                                                                               \
     B(ExportOrvexEngineCamera)                                                                               \
