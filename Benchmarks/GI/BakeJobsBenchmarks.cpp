@@ -101,7 +101,10 @@ static void BM_BakeJobs32_JobManager(benchmark::State& state)
     benchmark::DoNotOptimize(total);
     state.SetItemsProcessed(state.iterations() * kJobs);
 }
-BENCHMARK(BM_BakeJobs32_JobManager)->Name("BakeJobs32/OrvexJobManager")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BakeJobs32_JobManager)
+    ->Name("BakeJobs32/OrvexJobManager")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 static void BM_BakeJobs32_TbbTaskGroup(benchmark::State& state)
 {
@@ -123,7 +126,10 @@ static void BM_BakeJobs32_TbbTaskGroup(benchmark::State& state)
     benchmark::DoNotOptimize(total);
     state.SetItemsProcessed(state.iterations() * kJobs);
 }
-BENCHMARK(BM_BakeJobs32_TbbTaskGroup)->Name("BakeJobs32/TbbTaskGroup")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BakeJobs32_TbbTaskGroup)
+    ->Name("BakeJobs32/TbbTaskGroup")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -132,7 +138,8 @@ int main(int argc, char** argv)
     // The manager's working folder stays out of the launch folder.
     const char* tmp = getenv("TMPDIR");
     JobManager::StaticInitialize();
-    JobManager::SetWorkingDirectory(std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/orvex-bake-jobs");
+    JobManager::SetWorkingDirectory(std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") +
+                                    "/orvex-bake-jobs");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -243,7 +243,8 @@ BillboardAsset& MakeTreeCard(Orvex::Material& material)
     shape.width = 2.0f;
     shape.height = 4.0f;
     shape.bottom = 1.0f;
-    for (const Vector2f& corner : {Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), Vector2f(1.0f, 1.0f), Vector2f(0.0f, 1.0f)})
+    for (const Vector2f& corner :
+         {Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), Vector2f(1.0f, 1.0f), Vector2f(0.0f, 1.0f)})
         shape.vertices.push_back(corner);
     for (UInt16 index : {0, 1, 2, 0, 2, 3})
         shape.indices.push_back(index);

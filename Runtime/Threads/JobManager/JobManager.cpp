@@ -108,7 +108,7 @@ void CleanupJobManager()
 
 // The player never calls into this file; its link keeps the start-up through this symbol.
 extern "C" const RegisterRuntimeInitializeAndCleanup gJobManagerRuntimeRegistration(InitializeJobManager,
-                                                                                     CleanupJobManager);
+                                                                                    CleanupJobManager);
 
 const char* JobTypeToFriendlyName(QueueJobType type)
 {
@@ -200,7 +200,8 @@ bool IQueueJob::Deserialise(const std::string& path)
     SInt32 key = 0;
     UInt32 result = 0;
     bool read = ReadJobHeader(file, type, version) && type == GetJobType() && version == kJobHeaderVersion &&
-                file.Read(hash.hashData.bytes, 16) == 16 && ReadJobField(file, key) && ReadJobField(file, result);
+                file.Read(hash.hashData.bytes, 16) == 16 && ReadJobField(file, key) &&
+                ReadJobField(file, result);
     if (read)
     {
         m_Hash = hash;
@@ -370,7 +371,8 @@ void JobManager::ExecuteJobEntry(void* data)
 int JobManager::IntegrateCompletedJobs()
 {
     const UInt64 entry = m_Clock();
-    const bool sliced = m_ConcurrentJobsType == kConcurrentJobsMin || m_ConcurrentJobsType == kConcurrentJobsLow;
+    const bool sliced =
+        m_ConcurrentJobsType == kConcurrentJobsMin || m_ConcurrentJobsType == kConcurrentJobsLow;
     int integrated = 0;
     for (JobAndStatus& slot : m_Jobs)
     {

@@ -161,7 +161,8 @@ class JobManager
         void Abort() { abort.store(true, std::memory_order_relaxed); }
     };
 
-    typedef void (*CompletionCallback)(IQueueJob* job, UInt64 executeTicks, UInt64 integrateTicks, UInt32 user);
+    typedef void (*CompletionCallback)(IQueueJob* job, UInt64 executeTicks, UInt64 integrateTicks,
+                                       UInt32 user);
     // The manager's clock in ticks; the monotonic clock unless a test steps its own.
     typedef UInt64 (*Clock)();
 

@@ -225,9 +225,10 @@ TEST_F(JobManagerTest, AdmissionRefusesDuplicatesTypeLimitsAndAFullQueue)
 
     EXPECT_FALSE(manager.AddJob(NewJob(kJobClustering, 1)));
     EXPECT_FALSE(manager.AddJob(NewJob(kJobClustering, 3)));
-    EXPECT_EQ((std::vector<std::string>{"Warning: Job (Clustering) could not be added - job already in flight.",
-                                        "Warning: Job could not be added - no free slot."}),
-              Messages(kLogTypeWarning));
+    EXPECT_EQ(
+        (std::vector<std::string>{"Warning: Job (Clustering) could not be added - job already in flight.",
+                                  "Warning: Job could not be added - no free slot."}),
+        Messages(kLogTypeWarning));
     EXPECT_EQ(3, CountedJob::s_Live);
     EXPECT_TRUE(manager.IsJobInFlight(kJobClustering, CountedJob::HashOf(2), 0));
     EXPECT_FALSE(manager.IsJobInFlight(kJobClustering, CountedJob::HashOf(2), 1));

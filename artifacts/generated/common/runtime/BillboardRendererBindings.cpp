@@ -117,17 +117,17 @@ void MakeBillboardRenderMesh(const Billboard& billboard, Mesh& mesh)
     SetBillboardTriangles(mesh, indices.data(), (unsigned)indices.size());
 }
 
-void BillboardAsset_CUSTOM_MakeRenderMesh(BillboardAssetArgument self, ReadOnlyScriptingObjectOfType<Mesh> mesh)
+void BillboardAsset_CUSTOM_MakeRenderMesh(BillboardAssetArgument self,
+                                          ReadOnlyScriptingObjectOfType<Mesh> mesh)
 {
     BillboardAsset& asset = self.GetReference();
     Mesh& target = mesh.GetReference();
     MakeBillboardRenderMesh(asset.GetBillboard(), target);
 }
 
-void BillboardAsset_CUSTOM_MakeMaterialProperties(BillboardAssetArgument self,
-                                                  ScriptingObjectWithIntPtrField<MaterialPropertyBlock> properties,
-                                                  ReadOnlyScriptingObjectOfType<Camera> camera, float x, float y,
-                                                  float z)
+void BillboardAsset_CUSTOM_MakeMaterialProperties(
+    BillboardAssetArgument self, ScriptingObjectWithIntPtrField<MaterialPropertyBlock> properties,
+    ReadOnlyScriptingObjectOfType<Camera> camera, float x, float y, float z)
 {
     MaterialPropertyBlock& block = properties.GetReference();
     Camera& view = camera.GetReference();
@@ -136,8 +136,8 @@ void BillboardAsset_CUSTOM_MakeMaterialProperties(BillboardAssetArgument self,
     cameraView.cameraToWorld = view.GetCameraToWorldMatrix();
     cameraView.renderImmediateObjects = view.GetRenderImmediateObjects();
     // An asset that no longer resolves leaves the block empty.
-    GetBillboardBatchManager().MakeTempProperties(block, cameraView, PPtr<BillboardAsset>(self.GetInstanceID()), x,
-                                                  y, z, 0.0f);
+    GetBillboardBatchManager().MakeTempProperties(block, cameraView,
+                                                  PPtr<BillboardAsset>(self.GetInstanceID()), x, y, z, 0.0f);
 }
 
 // Front faces towards +z, then the same vertices facing -z with the winding reversed. Only whole
@@ -153,7 +153,8 @@ void MakeBillboardPreviewMesh(const Billboard& billboard, Mesh& mesh)
     for (size_t i = 0; i < n; ++i)
     {
         const Vector2f& uv = billboard.vertices[i];
-        const Vector3f position((uv.x - 0.5f) * billboard.width, uv.y * billboard.height + billboard.bottom, 0.0f);
+        const Vector3f position((uv.x - 0.5f) * billboard.width, uv.y * billboard.height + billboard.bottom,
+                                0.0f);
         positions[i] = position;
         positions[n + i] = position;
         normals[i] = Vector3f(0.0f, 0.0f, 1.0f);
@@ -180,7 +181,8 @@ void MakeBillboardPreviewMesh(const Billboard& billboard, Mesh& mesh)
     SetBillboardTriangles(mesh, indices.data(), (unsigned)indices.size());
 }
 
-void BillboardAsset_CUSTOM_MakePreviewMesh(BillboardAssetArgument self, ReadOnlyScriptingObjectOfType<Mesh> mesh)
+void BillboardAsset_CUSTOM_MakePreviewMesh(BillboardAssetArgument self,
+                                           ReadOnlyScriptingObjectOfType<Mesh> mesh)
 {
     BillboardAsset& asset = self.GetReference();
     Mesh& target = mesh.GetReference();
@@ -236,14 +238,18 @@ const void* const s_BillboardRendererBindings_IcallFuncs[] = {
     (const void*)&BillboardRenderer_Set_Custom_PropBillboard,
 };
 
-static_assert(sizeof(s_BillboardRendererBindings_IcallNames) / sizeof(s_BillboardRendererBindings_IcallNames[0]) ==
-                  sizeof(s_BillboardRendererBindings_IcallFuncs) / sizeof(s_BillboardRendererBindings_IcallFuncs[0]),
+static_assert(sizeof(s_BillboardRendererBindings_IcallNames) /
+                      sizeof(s_BillboardRendererBindings_IcallNames[0]) ==
+                  sizeof(s_BillboardRendererBindings_IcallFuncs) /
+                      sizeof(s_BillboardRendererBindings_IcallFuncs[0]),
               "every name has its function");
 } // namespace
 
 void ExportBillboardRendererBindings()
 {
-    const size_t count = sizeof(s_BillboardRendererBindings_IcallNames) / sizeof(s_BillboardRendererBindings_IcallNames[0]);
+    const size_t count =
+        sizeof(s_BillboardRendererBindings_IcallNames) / sizeof(s_BillboardRendererBindings_IcallNames[0]);
     for (size_t i = 0; i < count; ++i)
-        RegisterInternalCall(s_BillboardRendererBindings_IcallNames[i], s_BillboardRendererBindings_IcallFuncs[i]);
+        RegisterInternalCall(s_BillboardRendererBindings_IcallNames[i],
+                             s_BillboardRendererBindings_IcallFuncs[i]);
 }

@@ -17,9 +17,12 @@ void Gizmos_CUSTOM_INTERNAL_CALL_DrawWireSphere(const Vector3f&, float) {}
 void Gizmos_CUSTOM_INTERNAL_CALL_DrawSphere(const Vector3f&, float) {}
 void Gizmos_CUSTOM_INTERNAL_CALL_DrawWireCube(const Vector3f&, const Vector3f&) {}
 void Gizmos_CUSTOM_INTERNAL_CALL_DrawCube(const Vector3f&, const Vector3f&) {}
-void Gizmos_CUSTOM_INTERNAL_CALL_DrawMesh(MonoObject*, const Vector3f&, const Quaternionf&, const Vector3f&, int) {}
-void Gizmos_CUSTOM_INTERNAL_CALL_DrawWireMesh(MonoObject*, const Vector3f&, const Quaternionf&, const Vector3f&,
-                                              int)
+void Gizmos_CUSTOM_INTERNAL_CALL_DrawMesh(MonoObject*, const Vector3f&, const Quaternionf&, const Vector3f&,
+                                          int)
+{
+}
+void Gizmos_CUSTOM_INTERNAL_CALL_DrawWireMesh(MonoObject*, const Vector3f&, const Quaternionf&,
+                                              const Vector3f&, int)
 {
 }
 void Gizmos_CUSTOM_INTERNAL_CALL_DrawIcon(const Vector3f&, MonoString*, bool) {}
@@ -61,8 +64,10 @@ void ExportGizmoBindings()
                          (const void*)&Gizmos_CUSTOM_INTERNAL_CALL_DrawIcon);
     RegisterInternalCall("OrvexEngine.Gizmos::INTERNAL_CALL_DrawGUITexture",
                          (const void*)&Gizmos_CUSTOM_INTERNAL_CALL_DrawGUITexture);
-    RegisterInternalCall("OrvexEngine.Gizmos::INTERNAL_get_color", (const void*)&Gizmos_CUSTOM_INTERNAL_get_color);
-    RegisterInternalCall("OrvexEngine.Gizmos::INTERNAL_set_color", (const void*)&Gizmos_CUSTOM_INTERNAL_set_color);
+    RegisterInternalCall("OrvexEngine.Gizmos::INTERNAL_get_color",
+                         (const void*)&Gizmos_CUSTOM_INTERNAL_get_color);
+    RegisterInternalCall("OrvexEngine.Gizmos::INTERNAL_set_color",
+                         (const void*)&Gizmos_CUSTOM_INTERNAL_set_color);
     RegisterInternalCall("OrvexEngine.Gizmos::INTERNAL_get_matrix",
                          (const void*)&Gizmos_CUSTOM_INTERNAL_get_matrix);
     RegisterInternalCall("OrvexEngine.Gizmos::INTERNAL_set_matrix",

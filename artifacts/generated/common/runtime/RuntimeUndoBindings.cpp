@@ -16,7 +16,8 @@ void ExportRuntimeUndoBindings()
 {
     RegisterInternalCall("OrvexEngine.RuntimeUndo::SetTransformParent",
                          (const void*)&RuntimeUndo_CUSTOM_SetTransformParent);
-    RegisterInternalCall("OrvexEngine.RuntimeUndo::RecordObject", (const void*)&RuntimeUndo_CUSTOM_RecordObject);
+    RegisterInternalCall("OrvexEngine.RuntimeUndo::RecordObject",
+                         (const void*)&RuntimeUndo_CUSTOM_RecordObject);
     RegisterInternalCall("OrvexEngine.RuntimeUndo::RecordObjects",
                          (const void*)&RuntimeUndo_CUSTOM_RecordObjects);
 }

@@ -120,7 +120,8 @@ TEST_F(AssetCallBindingsTest, BillboardMeshesAreTheOutlineAndItsTwoSidedPreview)
     EXPECT_EQ(Vector3f(0.0f, 0.0f, -1.0f), normals[4]);
     ASSERT_EQ(12u, preview.GetTotalIndexCount());
     const UInt16* indices = preview.GetIndexBuffer16();
-    EXPECT_EQ((std::vector<UInt16>{0, 1, 2, 0, 2, 3, 6, 5, 4, 7, 6, 4}), std::vector<UInt16>(indices, indices + 12));
+    EXPECT_EQ((std::vector<UInt16>{0, 1, 2, 0, 2, 3, 6, 5, 4, 7, 6, 4}),
+              std::vector<UInt16>(indices, indices + 12));
 
     // Only whole triangles are mirrored: 7 indices make 2 triangles, 12 indices.
     asset.GetBillboardForEdit().indices.push_back(1);
@@ -138,8 +139,8 @@ TEST_F(AssetCallBindingsTest, MaterialPropertiesTestTheBlockBeforeTheCameraAndEm
     ASSERT_NE(nullptr, camera);
 
     MaterialPropertyBlock block;
-    MonoObject* handle =
-        scripting_object_new(scripting_class_from_fullname(kEngineAssemblyName, "OrvexEngine", "MaterialPropertyBlock"));
+    MonoObject* handle = scripting_object_new(
+        scripting_class_from_fullname(kEngineAssemblyName, "OrvexEngine", "MaterialPropertyBlock"));
     ASSERT_NE(nullptr, handle);
     *NativeWrapperPointerSlot(handle) = &block;
     EXPECT_EQ("System.NullReferenceException \"GetRef\" System.NullReferenceException \"\" none",
