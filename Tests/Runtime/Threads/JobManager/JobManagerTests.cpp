@@ -219,12 +219,13 @@ TEST_F(JobManagerTest, AdmissionRefusesDuplicatesTypeLimitsAndAFullQueue)
     manager.SetClock(TestClock);
     ASSERT_TRUE(manager.AddJob(NewJob(kJobClustering, 1)));
     ASSERT_TRUE(manager.AddJob(NewJob(kJobClustering, 2)));
-    // Same hash and key under another type is another job.
-    ASSERT_TRUE(manager.AddJob(NewJob(kJobVisibility, 1)));
     EXPECT_FALSE(manager.AddJob(nullptr));
 
     EXPECT_FALSE(manager.AddJob(NewJob(kJobClustering, 1)));
+    // Two of the type are the limit under Low, with 30 slots free.
     EXPECT_FALSE(manager.AddJob(NewJob(kJobClustering, 3)));
+    // Same hash and key under another type is another job.
+    ASSERT_TRUE(manager.AddJob(NewJob(kJobVisibility, 1)));
     EXPECT_EQ(
         (std::vector<std::string>{"Warning: Job (Clustering) could not be added - job already in flight.",
                                   "Warning: Job could not be added - no free slot."}),
