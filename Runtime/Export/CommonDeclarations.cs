@@ -98,6 +98,12 @@ namespace OrvexEngine
     }
     public class Collider : Component {}
     public class Mesh : Object {}
+    public class Renderer : Component {}
+    // A managed class holding a native value: m_Ptr, its first field, points at the native block.
+    public sealed class MaterialPropertyBlock
+    {
+        internal IntPtr m_Ptr;
+    }
     public class Texture : Object
     {
         // The size of the texture's pixels.

@@ -24,6 +24,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/File/File.h"
+#include "Runtime/Graphics/BillboardAsset.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -45,6 +46,7 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Scripting/TextAsset/TextAsset.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
 #include "Runtime/Shaders/BuiltinShaderSources.h"
 #include "Runtime/Shaders/Material.h"
@@ -230,6 +232,26 @@ bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& che
         return false;
     mono_field_set_value(probe, spawnField, mono_object_unbox(spawn));
     return true;
+}
+
+// "Tree Card": 2 wide, 4 high, 1 above the ground; a quad outline of two triangles, one image.
+BillboardAsset& MakeTreeCard(Orvex::Material& material)
+{
+    BillboardAsset& card = *static_cast<BillboardAsset*>(Produce(BillboardAsset::GetClassIDStatic()));
+    card.SetName("Tree Card");
+    Billboard& shape = card.GetBillboardForEdit();
+    shape.width = 2.0f;
+    shape.height = 4.0f;
+    shape.bottom = 1.0f;
+    for (const Vector2f& corner :
+         {Vector2f(0.0f, 0.0f), Vector2f(1.0f, 0.0f), Vector2f(1.0f, 1.0f), Vector2f(0.0f, 1.0f)})
+        shape.vertices.push_back(corner);
+    for (UInt16 index : {0, 1, 2, 0, 2, 3})
+        shape.indices.push_back(index);
+    shape.imageTexCoords.push_back(Vector4f(0.0f, 0.0f, 1.0f, 1.0f));
+    shape.rotated.push_back(0);
+    shape.material = PPtr<Orvex::Material>(&material);
+    return card;
 }
 
 // "Crate": 4 x 4 RGBA32 without mip maps, point filtered; the inner 2 x 2 texels white, the
@@ -564,6 +586,14 @@ int main(int argc, char** argv)
     for (Object* object : std::initializer_list<Object*>{sampleFont, fontTexture, fontMaterial})
         sharedAssets.Add(*object);
 
+    // The probe's "Greeting" text, with a zero byte inside, and its "Tree Card" billboard.
+    TextAsset& greeting = *static_cast<TextAsset*>(Produce(TextAsset::GetClassIDStatic()));
+    greeting.SetName("Greeting");
+    greeting.SetScriptDontDirty(std::string("Hello\0Orvex", 11));
+    sharedAssets.Add(greeting);
+    BillboardAsset& treeCard = MakeTreeCard(tintMaterial);
+    sharedAssets.Add(treeCard);
+
     // Level 0's stage: the crate at the origin, the camera three units in front of it.
     Orvex::GameObject& stage = CreateGameObject("Stage", "Transform", nullptr);
     Orvex::GameObject& crate = CreateGameObject("Crate", "Transform", "MeshFilter", "MeshRenderer", nullptr);
@@ -640,7 +670,9 @@ int main(int argc, char** argv)
         if (probe.GetInstance() == nullptr ||
             !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view, inset) ||
             !SetField(probe.GetInstance(), "sampleFont", Scripting::ScriptingWrapperFor(sampleFont)) ||
-            !SetField(probe.GetInstance(), "fontTexture", Scripting::ScriptingWrapperFor(fontTexture)))
+            !SetField(probe.GetInstance(), "fontTexture", Scripting::ScriptingWrapperFor(fontTexture)) ||
+            !SetField(probe.GetInstance(), "greeting", Scripting::ScriptingWrapperFor(&greeting)) ||
+            !SetField(probe.GetInstance(), "treeCard", Scripting::ScriptingWrapperFor(&treeCard)))
             return Fail("the probe's fields could not be set");
         mainData.Add(probe);
     }

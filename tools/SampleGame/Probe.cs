@@ -30,6 +30,9 @@ public class Probe : VudiDoverezor
     // A dynamic font and the texture it renders its glyphs into.
     public Font sampleFont;
     public Texture2D fontTexture;
+    // A text asset with a zero byte inside, and a billboard card drawn with "Sample Tint".
+    public TextAsset greeting;
+    public BillboardAsset treeCard;
     int m_Frames;
     bool m_SawLayout, m_SawRepaint;
 
@@ -98,6 +101,7 @@ public class Probe : VudiDoverezor
         {
             Console.WriteLine("Caught " + e.Message);
         }
+        PrintAssetCalls();
         Invoke("Tick", 0);
         Shader.WarmupAllShaders();
         // The probe and the stage stay for the second level, which the next frame loads.
@@ -188,6 +192,19 @@ public class Probe : VudiDoverezor
         tint.Apply();
         RenderTexture.active = previous;
         return tint.EncodeToPNG();
+    }
+
+    // The text asset's text stops at its zero byte, its bytes do not; gizmos answer white.
+    void PrintAssetCalls()
+    {
+        Console.WriteLine("TextAsset " + greeting.text + " " + greeting.bytes.Length);
+        Console.WriteLine("Billboard " + Number(treeCard.width) + " " + Number(treeCard.height) + " " +
+                          Number(treeCard.bottom) + " vertices " + treeCard.vertexCount + " indices " +
+                          treeCard.indexCount + " images " + treeCard.imageCount + " " + treeCard.material.name);
+        Gizmos.color = new Color { r = 1, g = 0, b = 0, a = 1 };
+        Color gizmo = Gizmos.color;
+        Console.WriteLine("Gizmos " + Number(gizmo.r) + " " + Number(gizmo.g) + " " + Number(gizmo.b) + " " +
+                          Number(gizmo.a));
     }
 
     // Into the folder ORVEX_SAMPLE_OUTPUT names, else the current one.

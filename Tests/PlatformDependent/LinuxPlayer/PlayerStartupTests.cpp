@@ -910,6 +910,23 @@ TEST(SampleGameTest, TheRunCounterPersistsInThePreferencesOfTheSameHome)
     EXPECT_NE(second.output.find("Prefs runs 2\n"), std::string::npos) << second.output;
 }
 
+// The probe's text asset and billboard card load from the shared assets; gizmo calls answer
+// white; the bake-job queue's workers are never started.
+TEST(SampleGameTest, AssetCallsPrintTheProbesAssets)
+{
+    std::vector<std::string> threads;
+    RunOptions options;
+    options.threadNames = &threads;
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Update 3\n", options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("TextAsset Hello 11\nBillboard 2 4 1 vertices 4 indices 6 images 1 Sample Tint\n"
+                              "Gizmos 1 1 1 1\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_FALSE(HasThread(threads, "BakingJobs")) << run.output;
+}
+
 TEST(SampleGameTest, ThreadingOptionsAndEitherQuitSignal)
 {
     struct Case

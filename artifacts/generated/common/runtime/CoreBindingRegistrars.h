@@ -22,7 +22,7 @@
     X(ExportGUISkinBindings)                                                                                 \
     B(ExportGUIStyleBindings)                                                                                \
     B(ExportEventBindings)                                                                                   \
-    X(ExportGizmoBindings)                                                                                   \
+    B(ExportGizmoBindings)                                                                                   \
     X(ExportFlareLayerBindings)                                                                              \
     B(ExportMath)                                                                                            \
     B(ExportOrvexEngineAsyncOperation)                                                                       \
@@ -49,13 +49,13 @@
     X(ExportLightProbeBindings)                                                                              \
     B(ExportCursorBindings)                                                                                  \
     B(ExportPlayerPrefsBindings)                                                                             \
-    X(ExportBillboardRendererBindings)                                                                       \
+    B(ExportBillboardRendererBindings)                                                                       \
     X(ExportRenderingCommandBufferBindings)                                                                  \
     B(ExportRectTransformBindings)                                                                           \
     X(ExportSphericalHarmonicsL2Bindings)                                                                    \
-    X(ExportRuntimeUndoBindings)                                                                             \
+    B(ExportRuntimeUndoBindings)                                                                             \
     X(ExportNetworking)                                                                                      \
-    X(ExportScriptAssets)                                                                                    \
+    B(ExportScriptAssets)                                                                                    \
     X(ExportUtils)                                                                                           \
     X(ExportSubstanceUtility)                                                                                \
     B(ExportGameCenterServices)                                                                              \

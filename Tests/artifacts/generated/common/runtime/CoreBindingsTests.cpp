@@ -325,6 +325,8 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
     // The calls that return, or raise otherwise, on a destroyed wrapper with null arguments; every
     // other one raises System.NullReferenceException with an empty message.
     const std::map<std::string, std::string> exceptions = {
+        // The property block is examined first.
+        {"OrvexEngine.BillboardAsset::MakeMaterialProperties(5)", "System.NullReferenceException \"GetRef\""},
         {"OrvexEngine.Camera::Render(0)", "none"},
         {"OrvexEngine.GameObject::Internal_CreateGameObject(2)", "none"},
         {"OrvexEngine.Object::Destroy(2)", "none"},
