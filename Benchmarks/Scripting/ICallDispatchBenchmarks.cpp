@@ -12,6 +12,11 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include <cstring>
+#include <vector>
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 
 #include <benchmark/benchmark.h>
@@ -52,6 +57,29 @@ Quaternionf BareSlerp(const Quaternionf& a, const Quaternionf& b, float t)
     return Slerp(a, b, t);
 }
 
+int s_BareInt = 10000;
+int BareGetInt(MonoObject*)
+{
+    return s_BareInt;
+}
+
+float s_BareStored = 0.0f;
+void BareSetFloat(MonoObject*, int, float value)
+{
+    s_BareStored = value;
+}
+
+// The mesh's positions packed once, outside the timing; each call copies them whole.
+std::vector<Vector3f> s_BareVertices(10000, Vector3f(1, 2, 3));
+MonoArray* BareGetVertices(MonoObject*)
+{
+    MonoArray* array = scripting_array_new(GetScriptingManager().GetCommonClasses().vector3, sizeof(Vector3f),
+                                           s_BareVertices.size());
+    memcpy(mono_array_addr_with_size(array, sizeof(Vector3f), 0), s_BareVertices.data(),
+           s_BareVertices.size() * sizeof(Vector3f));
+    return array;
+}
+
 bool s_BareKeys[kKeyCodeCount] = {};
 
 bool BareGetKey(int code)
@@ -79,6 +107,9 @@ const ICallLoops& Loops()
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetFloat", (const void*)&BareGetFloat);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetKey", (const void*)&BareGetKey);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSlerp", (const void*)&BareSlerp);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetInt", (const void*)&BareGetInt);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetFloat", (const void*)&BareSetFloat);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetVertices", (const void*)&BareGetVertices);
     // The clock the time calls read.
     TimeManager* time = static_cast<TimeManager*>(
         Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
@@ -100,7 +131,7 @@ const ICallLoops& Loops()
     return loops;
 }
 
-void RunLoop(benchmark::State& state, const char* name, bool onTransform)
+void RunLoop(benchmark::State& state, const char* name, bool onTransform, int callsPerLoop = kCallsPerLoop)
 {
     const ICallLoops& loops = Loops();
     MonoMethod* method = loops.loops ? mono_class_get_method_from_name(loops.loops, name, 1) : nullptr;
@@ -117,7 +148,7 @@ void RunLoop(benchmark::State& state, const char* name, bool onTransform)
         if (exception != nullptr)
             state.SkipWithError("the loop threw");
     }
-    state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+    state.SetItemsProcessed(state.iterations() * callsPerLoop);
 }
 
 void BM_TransformPositionGet(benchmark::State& state)
@@ -164,6 +195,30 @@ void BM_BareKey(benchmark::State& state)
 {
     RunLoop(state, "BareKey", false);
 }
+void BM_MeshVertexCountGet(benchmark::State& state)
+{
+    RunLoop(state, "MeshVertexCountGet", false);
+}
+void BM_BareMeshVertexCountGet(benchmark::State& state)
+{
+    RunLoop(state, "BareMeshVertexCountGet", false);
+}
+void BM_PropertyBlockSetFloat(benchmark::State& state)
+{
+    RunLoop(state, "PropertyBlockSetFloat", false);
+}
+void BM_BarePropertyBlockSetFloat(benchmark::State& state)
+{
+    RunLoop(state, "BarePropertyBlockSetFloat", false);
+}
+void BM_MeshVerticesGet(benchmark::State& state)
+{
+    RunLoop(state, "MeshVerticesGet", false, 100);
+}
+void BM_BareMeshVerticesGet(benchmark::State& state)
+{
+    RunLoop(state, "BareMeshVerticesGet", false, 100);
+}
 void BM_QuaternionSlerp(benchmark::State& state)
 {
     RunLoop(state, "QuaternionSlerp", false);
@@ -196,6 +251,18 @@ BENCHMARK(BM_RandomValue)->Name("ICallDispatch/Orvex@RandomValue")->Unit(benchma
 BENCHMARK(BM_BareFloat)->Name("ICallDispatch/BareInternalCall@RandomValue")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InputGetKey)->Name("ICallDispatch/Orvex@InputGetKey")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareKey)->Name("ICallDispatch/BareInternalCall@InputGetKey")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshVertexCountGet)->Name("ICallDispatch/Orvex@MeshVertexCountGet")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareMeshVertexCountGet)
+    ->Name("ICallDispatch/BareInternalCall@MeshVertexCountGet")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PropertyBlockSetFloat)
+    ->Name("ICallDispatch/Orvex@PropertyBlockSetFloat")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePropertyBlockSetFloat)
+    ->Name("ICallDispatch/BareInternalCall@PropertyBlockSetFloat")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshVerticesGet)->Name("MeshVerticesGet/Orvex")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareMeshVerticesGet)->Name("MeshVerticesGet/BareMemcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuaternionSlerp)->Name("ICallDispatch/Orvex@QuaternionSlerp")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSlerp)->Name("ICallDispatch/BareInternalCall@QuaternionSlerp")->Unit(benchmark::kMillisecond);
 } // namespace

@@ -126,6 +126,87 @@ namespace OrvexBenchmarks
             return sum;
         }
 
+        static Mesh s_Mesh;
+        static MaterialPropertyBlock s_Block;
+
+        // A 10,000-vertex mesh with positions, normals and texture coordinates in one stream.
+        static Mesh SampleMesh()
+        {
+            if (s_Mesh != null)
+                return s_Mesh;
+            const int count = 10000;
+            Vector3[] positions = new Vector3[count], normals = new Vector3[count];
+            Vector2[] uv = new Vector2[count];
+            for (int i = 0; i < count; ++i)
+            {
+                positions[i] = new Vector3(i, i * 0.5f, -i);
+                normals[i] = new Vector3(0, 1, 0);
+                uv[i] = new Vector2(i * 0.001f, 0);
+            }
+            s_Mesh = new Mesh();
+            s_Mesh.vertices = positions;
+            s_Mesh.normals = normals;
+            s_Mesh.uv = uv;
+            return s_Mesh;
+        }
+
+        public static int MeshVertexCountGet(GameObject unused)
+        {
+            Mesh mesh = SampleMesh();
+            int sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += mesh.vertexCount;
+            return sum;
+        }
+
+        // The peer of the count: an int internal call on the mesh.
+        public static int BareMeshVertexCountGet(GameObject unused)
+        {
+            Mesh mesh = SampleMesh();
+            int sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += BareGetInt(mesh);
+            return sum;
+        }
+
+        public static void PropertyBlockSetFloat(GameObject unused)
+        {
+            if (s_Block == null)
+                s_Block = new MaterialPropertyBlock();
+            for (int i = 0; i < kCalls; ++i)
+                s_Block.SetFloat(7, i);
+        }
+
+        // The peer of the block's float: a void internal call of an object, an int and a float.
+        public static void BarePropertyBlockSetFloat(GameObject unused)
+        {
+            if (s_Block == null)
+                s_Block = new MaterialPropertyBlock();
+            for (int i = 0; i < kCalls; ++i)
+                BareSetFloat(s_Block, 7, i);
+        }
+
+        public const int kVertexReads = 100;
+
+        public static int MeshVerticesGet(GameObject unused)
+        {
+            Mesh mesh = SampleMesh();
+            int sum = 0;
+            for (int i = 0; i < kVertexReads; ++i)
+                sum += mesh.vertices.Length;
+            return sum;
+        }
+
+        // The peer of the vertex read: a new Vector3[] filled by one memcpy from a packed copy.
+        public static int BareMeshVerticesGet(GameObject unused)
+        {
+            Mesh mesh = SampleMesh();
+            int sum = 0;
+            for (int i = 0; i < kVertexReads; ++i)
+                sum += BareGetVertices(mesh).Length;
+            return sum;
+        }
+
         static Vector3 BarePosition(Transform transform)
         {
             Vector3 value;
@@ -134,6 +215,13 @@ namespace OrvexBenchmarks
         }
 
         static void SetBarePosition(Transform transform, Vector3 value) { BareSetVector3(transform, ref value); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern int BareGetInt(Mesh mesh);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void BareSetFloat(MaterialPropertyBlock block, int name, float value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern Vector3[] BareGetVertices(Mesh mesh);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern Quaternion BareSlerp(ref Quaternion a, ref Quaternion b, float t);

@@ -62,7 +62,6 @@ namespace OrvexEngine
     public struct NetworkViewID {}
     public struct NetworkMessageInfo {}
     public struct Keyframe {}
-    public struct BoneWeight {}
     public struct TreeInstance {}
     public struct CacheIndex {}
     public struct GradientColorKey {}
@@ -97,13 +96,7 @@ namespace OrvexEngine
         internal static void FireOnPostRender() {}
     }
     public class Collider : Component {}
-    public class Mesh : Object {}
     public class Renderer : Component {}
-    // A managed class holding a native value: m_Ptr, its first field, points at the native block.
-    public sealed class MaterialPropertyBlock
-    {
-        internal IntPtr m_Ptr;
-    }
     public class Texture : Object
     {
         // The size of the texture's pixels.

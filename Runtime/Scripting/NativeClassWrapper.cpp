@@ -5,19 +5,45 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 
-void** NativeWrapperPointerSlot(MonoObject* wrapper)
+namespace
 {
-    if (wrapper == nullptr)
-        return nullptr;
-    MonoClass* klass = mono_object_get_class(wrapper);
+// The offset of the class's first instance field; -1 without one.
+int FirstInstanceFieldOffset(MonoClass* klass)
+{
     void* iterator = nullptr;
     while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
     {
         if ((mono_field_get_flags(field) & 0x10) != 0) // static
             continue;
-        return reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + mono_field_get_offset(field));
+        return (int)mono_field_get_offset(field);
     }
-    return nullptr;
+    return -1;
+}
+
+// Calls on one kind of wrapper come in runs (a script setting a block's values, say): the last
+// class's offset saves walking its fields on every call. It is keyed by the object's first word,
+// its class's table in the domain, which is read without calling into the runtime. Per thread, so
+// it needs no lock.
+struct LastWrapperClass
+{
+    const void* vtable;
+    int offset;
+};
+thread_local LastWrapperClass t_LastWrapperClass = {nullptr, -1};
+} // namespace
+
+void** NativeWrapperPointerSlot(MonoObject* wrapper)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    const void* vtable = *reinterpret_cast<void* const*>(wrapper);
+    LastWrapperClass& last = t_LastWrapperClass;
+    if (last.vtable != vtable)
+    {
+        last.vtable = vtable;
+        last.offset = FirstInstanceFieldOffset(mono_object_get_class(wrapper));
+    }
+    return last.offset >= 0 ? reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + last.offset) : nullptr;
 }
 
 namespace

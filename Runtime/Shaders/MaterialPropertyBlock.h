@@ -49,6 +49,13 @@ class MaterialPropertyBlock
         m_Buffer.assign_external(buffer, buffer + floatCount);
     }
 
+    // The label both arrays allocate under from now on.
+    void SetMemoryLabel(MemLabelId label)
+    {
+        m_PropertyDescs.set_memory_label(label);
+        m_Buffer.set_memory_label(label);
+    }
+
     bool IsEmpty() const { return m_PropertyDescs.empty(); }
     size_t GetPropertyCount() const { return m_PropertyDescs.size(); }
     const Property* GetPropertiesBegin() const { return m_PropertyDescs.data(); }
@@ -100,6 +107,16 @@ class MaterialPropertyBlock
 
     // Hashes the values only (not names or shapes) and stores the result.
     UInt32 ComputeHash();
+    // The value of the hash field as it is, without hashing: a new or cleared block holds
+    // s_ZeroHash.
+    void SetHash(UInt32 hash) { m_Hash = hash; }
+
+    // Holders of a block made for a script (its managed object, a command buffer) share it by
+    // count; a full-barrier add, since a holder may release from another thread.
+    void Retain() { __atomic_add_fetch(&m_RefCount, 1, __ATOMIC_SEQ_CST); }
+    // True when this was the last holder, who frees the block.
+    bool Release() { return __atomic_sub_fetch(&m_RefCount, 1, __ATOMIC_SEQ_CST) == 0; }
+    int GetRefCount() const { return __atomic_load_n(&m_RefCount, __ATOMIC_SEQ_CST); }
     // Appends other's descriptors, their offsets moved past this block's values, then its values.
     void Append(const MaterialPropertyBlock& other);
 
@@ -112,4 +129,5 @@ class MaterialPropertyBlock
     dynamic_array<Property> m_PropertyDescs;
     dynamic_array<float> m_Buffer;
     UInt32 m_Hash;
+    int m_RefCount = 1;
 };

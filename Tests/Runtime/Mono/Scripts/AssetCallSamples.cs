@@ -56,9 +56,10 @@ namespace OrvexTests
                    BindingSamples.Outcome(delegate { asset.MakePreviewMesh(null); });
         }
 
+        // A block object whose native block was never made stands for a disposed one.
         public static string Properties(BillboardAsset asset, MaterialPropertyBlock block, Camera camera)
         {
-            return BindingSamples.Outcome(delegate { asset.MakeMaterialProperties(new MaterialPropertyBlock(), null, 1, 2, 3); }) +
+            return BindingSamples.Outcome(delegate { asset.MakeMaterialProperties((MaterialPropertyBlock)System.Runtime.Serialization.FormatterServices.GetUninitializedObject(typeof(MaterialPropertyBlock)), null, 1, 2, 3); }) +
                    " " + BindingSamples.Outcome(delegate { asset.MakeMaterialProperties(block, null, 1, 2, 3); }) + " " +
                    BindingSamples.Outcome(delegate { asset.MakeMaterialProperties(block, camera, 1, 2, 3); });
         }

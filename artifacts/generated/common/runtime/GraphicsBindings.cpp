@@ -1,6 +1,8 @@
-// The graphics module's immediate-mode GL calls: primitives of vertices and texture coordinates
-// drawn with the pass a script made current, over an orthographic projection.
+// The graphics module: its calls in registration order, and the immediate-mode GL calls, which draw
+// primitives of vertices and texture coordinates with the pass a script made current, over an
+// orthographic projection.
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/GraphicsBindingTables.h"
 
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -68,9 +70,15 @@ void ExportGraphicsBindings()
 {
     // Only part of the module is built: it still reports itself among the stand-ins.
     RunStandInBindingRegistrar("ExportGraphicsBindings");
+    // The renderer calls come first, when they are built.
+    RegisterMeshCalls();
+    RegisterMaterialPropertyBlockCalls();
+    // Then the Graphics calls, when built, and the GL calls.
     RegisterInternalCall("OrvexEngine.GL::Vertex3", (const void*)&GL_CUSTOM_Vertex3);
     RegisterInternalCall("OrvexEngine.GL::TexCoord2", (const void*)&GL_CUSTOM_TexCoord2);
     RegisterInternalCall("OrvexEngine.GL::Begin", (const void*)&GL_CUSTOM_Begin);
     RegisterInternalCall("OrvexEngine.GL::End", (const void*)&GL_CUSTOM_End);
     RegisterInternalCall("OrvexEngine.GL::LoadOrtho", (const void*)&GL_CUSTOM_LoadOrtho);
+    RegisterMeshRendererCalls();
+    RegisterStaticBatchingCalls();
 }

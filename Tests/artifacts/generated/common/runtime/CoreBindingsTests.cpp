@@ -329,6 +329,8 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         {"OrvexEngine.BillboardAsset::MakeMaterialProperties(5)", "System.NullReferenceException \"GetRef\""},
         {"OrvexEngine.Camera::Render(0)", "none"},
         {"OrvexEngine.GameObject::Internal_CreateGameObject(2)", "none"},
+        {"OrvexEngine.Mesh::Internal_Create(1)", "none"},
+        {"OrvexEngine.Mesh::Optimize(0)", "none"},
         {"OrvexEngine.Object::Destroy(2)", "none"},
         {"OrvexEngine.Object::DestroyImmediate(2)", "none"},
         {"OrvexEngine.Object::DestroyObject(2)", "none"},

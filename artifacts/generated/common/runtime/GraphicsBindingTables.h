@@ -1,0 +1,8 @@
+#pragma once
+
+// The graphics module registers its calls in one order across several files; each registers one
+// stretch of it.
+void RegisterMeshCalls();
+void RegisterMaterialPropertyBlockCalls();
+void RegisterMeshRendererCalls();
+void RegisterStaticBatchingCalls();
