@@ -1,6 +1,6 @@
 #include "Runtime/Camera/CameraUtil.h"
 
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

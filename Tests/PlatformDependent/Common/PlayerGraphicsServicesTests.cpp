@@ -5,7 +5,7 @@
 
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
