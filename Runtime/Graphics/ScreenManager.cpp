@@ -213,7 +213,8 @@ LowerResBlitTexture* ScreenManager::GetBlitTexture()
 {
     if (HasBlitTexture())
         return m_BlitTexture;
-    LowerResBlitTexture* texture = ORVEX_NEW(LowerResBlitTexture, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
+    LowerResBlitTexture* texture =
+        ORVEX_NEW(LowerResBlitTexture, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
     Object::AllocateAndAssignInstanceID(texture);
     texture->Reset();
     texture->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);

@@ -50,8 +50,10 @@ class ScreenManagerBlitGLTest : public CameraSceneGLTest
         glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH24_STENCIL8_EXT, width, height);
         glGenFramebuffersEXT(1, &m_Framebuffer);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_Framebuffer);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, m_Colour);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, m_Depth);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
+                                     m_Colour);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
+                                     m_Depth);
         ASSERT_EQ((GLenum)GL_FRAMEBUFFER_COMPLETE_EXT, glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT));
         gDefaultFBOGL = m_Framebuffer;
     }
@@ -173,7 +175,8 @@ TEST_F(ScreenManagerBlitGLTest, AMissingBlitShaderIsReportedOnceAndDrawsNothing)
     EXPECT_EQ(nullptr, m_Screen->SetBlitMaterial());
     EXPECT_EQ(nullptr, m_Screen->SetBlitMaterial());
     ASSERT_EQ(1u, s_Errors.size());
-    EXPECT_EQ("The resource Internal-BlitCopy.shader could not be loaded from the resource file!", s_Errors[0]);
+    EXPECT_EQ("The resource Internal-BlitCopy.shader could not be loaded from the resource file!",
+              s_Errors[0]);
     EXPECT_TRUE(m_Screen->HasBlitTexture());
 }
 } // namespace

@@ -175,7 +175,8 @@ TEST(ScreenManagerBase, OrientationsFromThePlayerSettingsNumbering)
 {
     ScreenManager screen;
     screen.SetIsOrientationEnabled(kAutorotateToLandscapeLeft, true);
-    screen.SetIsOrientationEnabled((EnabledOrientation)(kAutorotateToPortrait | kAutorotateToLandscapeRight), true);
+    screen.SetIsOrientationEnabled((EnabledOrientation)(kAutorotateToPortrait | kAutorotateToLandscapeRight),
+                                   true);
     EXPECT_EQ(13, screen.GetEnabledOrientations());
     screen.SetIsOrientationEnabled(kAutorotateToLandscapeLeft, false);
     EXPECT_EQ(9, screen.GetEnabledOrientations());
