@@ -77,7 +77,7 @@ void BM_CameraProjectPointsGlm(benchmark::State& state)
     glm::mat4 worldToClip;
     std::memcpy(&worldToClip, scene.camera->GetWorldToClipMatrix().GetPtr(), sizeof(worldToClip));
     // The same outputs as the camera's: the distance along the view is the offset from the camera
-    // on its z axis, and a point on the camera plane gives zero.
+    // on its z axis. No point lies on the camera plane, where the camera gives zero.
     const Matrix4x4f& cameraToWorld = scene.camera->GetCameraToWorldMatrix();
     const glm::vec3 position(cameraToWorld[12], cameraToWorld[13], cameraToWorld[14]);
     const glm::vec3 axis(cameraToWorld[8], cameraToWorld[9], cameraToWorld[10]);
@@ -91,8 +91,6 @@ void BM_CameraProjectPointsGlm(benchmark::State& state)
         {
             const glm::vec3 world(point.x, point.y, point.z);
             const glm::vec4 clip = worldToClip * glm::vec4(world, 1.0f);
-            if (glm::abs(clip.w) <= 1e-7f)
-                continue;
             const glm::vec2 ndc = glm::vec2(clip) / clip.w;
             sum += glm::vec3(origin + size * (ndc + 1.0f) * 0.5f, -glm::dot(world - position, axis));
         }
