@@ -1,5 +1,6 @@
 // 100,000 world points projected to the screen by Camera::WorldToScreenPoint, beside the same
-// world-to-clip matrix, perspective divide and viewport map in glm. The camera sits on a game
+// world-to-clip matrix, camera-plane test, perspective divide, viewport map and distance along the
+// view in glm. The camera sits on a game
 // object of its own, registered with the render manager, in a 640 x 480 window.
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -75,6 +76,11 @@ void BM_CameraProjectPointsGlm(benchmark::State& state)
     ProjectionScene& scene = Scene();
     glm::mat4 worldToClip;
     std::memcpy(&worldToClip, scene.camera->GetWorldToClipMatrix().GetPtr(), sizeof(worldToClip));
+    // The same outputs as the camera's: the distance along the view is the offset from the camera
+    // on its z axis. No point lies on the camera plane, where the camera gives zero.
+    const Matrix4x4f& cameraToWorld = scene.camera->GetCameraToWorldMatrix();
+    const glm::vec3 position(cameraToWorld[12], cameraToWorld[13], cameraToWorld[14]);
+    const glm::vec3 axis(cameraToWorld[8], cameraToWorld[9], cameraToWorld[10]);
     const RectT<int> viewport = scene.camera->GetScreenViewportRectInt();
     const glm::vec2 origin((float)viewport.x, (float)viewport.y);
     const glm::vec2 size((float)viewport.width, (float)viewport.height);
@@ -83,9 +89,10 @@ void BM_CameraProjectPointsGlm(benchmark::State& state)
         glm::vec3 sum(0.0f);
         for (const Vector3f& point : scene.points)
         {
-            const glm::vec4 clip = worldToClip * glm::vec4(point.x, point.y, point.z, 1.0f);
+            const glm::vec3 world(point.x, point.y, point.z);
+            const glm::vec4 clip = worldToClip * glm::vec4(world, 1.0f);
             const glm::vec2 ndc = glm::vec2(clip) / clip.w;
-            sum += glm::vec3(origin + size * (ndc + 1.0f) * 0.5f, clip.w);
+            sum += glm::vec3(origin + size * (ndc + 1.0f) * 0.5f, -glm::dot(world - position, axis));
         }
         glm::vec3 total = sum;
         benchmark::DoNotOptimize(total);

@@ -2,7 +2,7 @@
 
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
 #include "PlatformDependent/Linux/AppKit/NSScreen.h"
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"

@@ -6,7 +6,7 @@
 #include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
 #include "PlatformDependent/Linux/KeyboardLayout/KeyboardLayout.h"
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Misc/PlayerShutdown.h"

@@ -87,11 +87,19 @@ class PlayerGfxDeviceGL : public PlayerGfxDevice
         if (IsGfxDevice())
             GetGfxDevice().EndGeometryJobFrame();
     }
-    void PresentFrame(bool) override
+    // A device that presents through a blit first gets the screen manager's blit pass, which the
+    // reduced-resolution full screen draws with.
+    void PresentFrame(bool withBlitChannels) override
     {
-        if (IsGfxDevice())
-            GetGfxDevice().PresentFrame();
+        if (!IsGfxDevice())
+            return;
+        const ChannelAssigns* channels = nullptr;
+        if (withBlitChannels)
+            if (ScreenManager* screen = GetScreenManagerPtr())
+                channels = screen->SetBlitMaterial();
+        GetGfxDevice().PresentFrame(channels);
     }
+    bool BlitOnPresent() override { return gGraphicsCaps.presentsThroughBlit; }
     void ResetFrameStats() override
     {
         if (IsGfxDevice())
@@ -596,6 +604,11 @@ void InstallPlayerInputBackEnd()
 
 void InstallPlayerGraphicsServices()
 {
+    GetScreenManagerServices().getAutoRotationAllowed = [](int orientation)
+    {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings != nullptr && settings->GetAutoRotationAllowed(orientation);
+    };
     SetScreenManagerCreator(CreateScreenManagerOSXStandalone);
     InitScreenManager();
     SetPlayerGfxDevice(&s_Device);

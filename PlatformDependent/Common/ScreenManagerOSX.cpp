@@ -33,8 +33,8 @@ ScreenManagerOSX::ScreenManagerOSX()
     , m_LockPositionX(0)
     , m_LockPositionY(0)
 {
-    m_CursorInWindow = false;
-    m_DidSwitchResolutions = nullptr;
+    m_CursorInsideWindow = false;
+    m_SwitchResolutionCallback = nullptr;
     CGDisplayModeInfo mode;
     if (CGDisplayCopyDisplayMode(CGMainDisplayID(), &mode))
     {
@@ -208,8 +208,8 @@ void ScreenManagerOSX::DidChangeScreenMode(int width, int height, bool fullscree
         device.SetViewport(RectT<int>(0, 0, width, height));
         device.Clear(7, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
     }
-    if (m_DidSwitchResolutions)
-        m_DidSwitchResolutions();
+    if (m_SwitchResolutionCallback)
+        m_SwitchResolutionCallback();
 }
 
 bool ScreenManagerOSX::SwitchToBatchmode()
@@ -219,8 +219,8 @@ bool ScreenManagerOSX::SwitchToBatchmode()
     m_Height = 480;
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->SetWindowRect(Rectf(0.0f, 0.0f, 640.0f, 480.0f));
-    if (m_DidSwitchResolutions)
-        m_DidSwitchResolutions();
+    if (m_SwitchResolutionCallback)
+        m_SwitchResolutionCallback();
     return true;
 }
 
@@ -228,7 +228,7 @@ void ScreenManagerOSX::SetShowCursor(bool show)
 {
     m_ShowCursor = show;
     bool visible = show || !m_AllowCursorHide;
-    if (!m_IsFullscreen && !m_CursorInWindow)
+    if (!m_IsFullscreen && !m_CursorInsideWindow)
         visible = true;
     if (visible == m_CursorShown)
         return;

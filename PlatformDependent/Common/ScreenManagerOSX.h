@@ -5,7 +5,7 @@
 // (context, viewport, cursor, the resolution-change callback), the cursor's visibility and lock,
 // and the headless screen of batch mode.
 
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 struct GraphicsContext_Tag;

@@ -11,6 +11,8 @@
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
+#include "Runtime/Graphics/LowerResBlitTexture.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -37,26 +39,17 @@ void PreBlitHook()
         s_Standalone->PreBlit();
 }
 
-// What the blit material's copy pass sets: the image alone on unit 0, written as it is, over
-// whatever depth, culling and blending the frame left. No present step applies that material
-// yet, so the blit sets its pass itself.
-void ApplyBlitPass(GfxDevice& device, TextureID texture)
+// The current quality level's anti-aliasing and vertical-sync count; 0 without quality settings.
+int QualityAntiAliasing()
 {
-    GfxDepthState depth = {};
-    depth.depthWrite = false;
-    depth.depthFunc = 8; // always
-    device.SetDepthState(device.CreateDepthState(depth));
-    GfxRasterState raster = {};
-    raster.cullMode = kCullOff;
-    device.SetRasterState(device.CreateRasterState(raster));
-    GfxBlendState blend = {};
-    blend.renderTargetWriteMask = 15;
-    blend.srcBlend = blend.srcBlendAlpha = 1; // one
-    blend.dstBlend = blend.dstBlendAlpha = 0; // zero
-    blend.alphaTest = 8;                      // always
-    device.SetBlendState(device.CreateBlendState(blend), 0.0f);
-    device.DisableScissor();
-    device.SetTexture(kShaderFragment, 0, 0, texture, kTexDim2D, std::numeric_limits<float>::infinity());
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
+}
+
+int QualityVSyncCount()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().vSyncCount : 0;
 }
 } // namespace
 
@@ -221,7 +214,7 @@ bool ScreenManagerOSXStandalone::SetResolutionImmediate(int width, int height, b
         MakeNewContext(width, height, capture, true, false, kDepthFormat24, &antiAliasing, true);
     if (!context.IsValid())
         return false;
-    SetSyncToVBL(context, 0); // the quality level's vertical-sync count; no quality settings yet
+    SetSyncToVBL(context, QualityVSyncCount());
 
     if (fullscreen && MustSwitchResolutionForFullscreenMode())
     {
@@ -356,11 +349,8 @@ void ScreenManagerOSXStandalone::ReleaseMode()
         gDefaultFBOGL = 0;
     }
     m_DownscaledColorFBO = m_MultisampleRenderbuffer = m_MultisampleFBO = m_DepthStencilRenderbuffer = 0;
-    if (IsGfxDevice() && m_BlitTexture.IsValid())
-    {
-        GetGfxDevice().DeleteTexture(m_BlitTexture);
-        m_BlitTexture = TextureID();
-    }
+    if (IsGfxDevice() && HasBlitTexture())
+        GetGfxDevice().DeleteTexture(GetBlitTexture()->GetTextureID());
     ScreenManagerOSX::ReleaseMode();
 }
 
@@ -368,10 +358,9 @@ void ScreenManagerOSXStandalone::SetupDownscaledFullscreenFBO(int width, int hei
 {
     if (!IsGfxDevice() || glGenFramebuffersEXT == nullptr)
         return;
-    const int level = ChooseSuitableFSAALevel(width, height, 4, 4, 1, 0); // no quality settings: off
-    if (!m_BlitTexture.IsValid())
-        m_BlitTexture = GetGfxDevice().CreateTextureID();
-    const GLuint texture = TextureIdMapGL_QueryOrCreate(m_BlitTexture);
+    const int level = ChooseSuitableFSAALevel(width, height, 4, 4, 1, QualityAntiAliasing());
+    // The colour buffer takes the base's blit texture's identity, which the blit material draws.
+    const GLuint texture = TextureIdMapGL_QueryOrCreate(GetBlitTexture()->GetTextureID());
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -426,9 +415,9 @@ void ScreenManagerOSXStandalone::PreBlit()
     gDefaultFBOGL = 0;
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 
-    // The off-screen image drawn as one unit quad over the whole display.
+    // The off-screen image drawn as one unit quad over the whole display, with the blit
+    // material's pass that the frame's present step set up.
     GfxDevice& device = GetRealGfxDevice();
-    ApplyBlitPass(device, m_BlitTexture);
     LoadFullScreenOrthoMatrix(-1.0f, 100.0f, true, device);
     const CGDisplayRect bounds = CGDisplayBounds(GetDisplayID());
     device.SetViewport(RectT<int>(0, 0, (int)bounds.width, (int)bounds.height));

@@ -87,7 +87,6 @@ class ScreenManagerOSXStandalone : public ScreenManagerOSX
     unsigned m_MultisampleRenderbuffer = 0;
     unsigned m_MultisampleFBO = 0;
     unsigned m_DepthStencilRenderbuffer = 0;
-    TextureID m_BlitTexture; // the off-screen image; the device's texture
 };
 
 ScreenManager* CreateScreenManagerOSXStandalone();

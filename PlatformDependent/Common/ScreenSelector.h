@@ -5,7 +5,7 @@
 // preferences before the graphics device exists.
 
 #include "PlatformDependent/Linux/AppKit/Nib.h"
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 
 #include <string>
 #include <vector>

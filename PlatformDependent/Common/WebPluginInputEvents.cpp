@@ -8,7 +8,7 @@
 #include "PlatformDependent/Linux/KeyboardLayout/KeyboardLayout.h"
 #include "PlatformDependent/Linux/NPAPI/NPCocoaEvent.h"
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"

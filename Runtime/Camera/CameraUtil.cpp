@@ -1,6 +1,6 @@
 #include "Runtime/Camera/CameraUtil.h"
 
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -126,14 +126,11 @@ void PrepareCameraProjection(const Matrix4x4f& cameraToWorld, const Matrix4x4f& 
     }
     out.origin[0] = (float)viewport.x;
     out.origin[1] = (float)viewport.y;
-    out.size[0] = (float)viewport.width;
-    out.size[1] = (float)viewport.height;
-    out.origin[2] = out.origin[3] = out.size[2] = out.size[3] = 0.0f;
+    out.halfSize[0] = (float)viewport.width * 0.5f;
+    out.halfSize[1] = (float)viewport.height * 0.5f;
+    out.origin[2] = out.origin[3] = out.halfSize[2] = out.halfSize[3] = 0.0f;
     for (int lane = 0; lane < 4; ++lane)
-    {
         out.ones[lane] = 1.0f;
-        out.halves[lane] = 0.5f;
-    }
 }
 
 bool CameraUnProject(const Vector3f& screen, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld,

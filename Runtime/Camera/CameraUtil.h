@@ -47,12 +47,11 @@ struct alignas(16) CameraProjection
     // Each (0, 0, that coordinate of the camera's position, 0): taken from the point, it leaves
     // the lanes of the clip point alone and makes the third its offset from the camera.
     float offsets[3][4];
-    float origin[4]; // the viewport's x and y, then 0
-    float size[4];   // its width and height, then 0
-    // 1 and 0.5 in every lane: read where they are used, they take no registers a caller's loop
-    // would otherwise spend rebuilding them.
+    float origin[4];   // the viewport's x and y, then 0
+    float halfSize[4]; // half its width and height (exact, as the halving was), then 0
+    // 1 in every lane: read where it is used, it takes no register a caller's loop would otherwise
+    // spend rebuilding it.
     float ones[4];
-    float halves[4];
 };
 void PrepareCameraProjection(const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip,
                              const RectT<int>& viewport, CameraProjection& out);
@@ -82,8 +81,7 @@ inline bool CameraProject(const CameraProjection& projection, const Vector3f& wo
     }
     const __m128 ndc = _mm_add_ps(_mm_div_ps(clip, w), _mm_load_ps(projection.ones));
     const __m128 screen =
-        _mm_add_ps(_mm_load_ps(projection.origin),
-                   _mm_mul_ps(_mm_mul_ps(_mm_load_ps(projection.size), ndc), _mm_load_ps(projection.halves)));
+        _mm_add_ps(_mm_load_ps(projection.origin), _mm_mul_ps(_mm_load_ps(projection.halfSize), ndc));
     out.x = _mm_cvtss_f32(screen);
     out.y = _mm_cvtss_f32(_mm_shuffle_ps(screen, screen, _MM_SHUFFLE(1, 1, 1, 1)));
     out.z = -_mm_cvtss_f32(_mm_movehl_ps(clip, clip));
@@ -98,8 +96,8 @@ inline bool CameraProject(const CameraProjection& projection, const Vector3f& wo
     }
     const float clipX = c[0][0] * world.x + c[1][0] * world.y + c[2][0] * world.z + c[3][0];
     const float clipY = c[0][1] * world.x + c[1][1] * world.y + c[2][1] * world.z + c[3][1];
-    out.x = projection.origin[0] + projection.size[0] * (clipX / w + 1.0f) * 0.5f;
-    out.y = projection.origin[1] + projection.size[1] * (clipY / w + 1.0f) * 0.5f;
+    out.x = projection.origin[0] + projection.halfSize[0] * (clipX / w + 1.0f);
+    out.y = projection.origin[1] + projection.halfSize[1] * (clipY / w + 1.0f);
     const Vector3f offset(world.x - projection.offsets[0][2], world.y - projection.offsets[1][2],
                           world.z - projection.offsets[2][2]);
     out.z = -(offset.x * c[0][2] + offset.y * c[1][2] + offset.z * c[2][2]);

@@ -1,7 +1,7 @@
 #include "Runtime/IMGUI/GUIClipState.h"
 
 #include "Runtime/Camera/CameraUtil.h"
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/FloatConversion.h"

@@ -1,7 +1,7 @@
 #include "Runtime/IMGUI/GUIManager.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IDList.h"
 #include "Runtime/IMGUI/IMGUIUtils.h"

@@ -1,7 +1,7 @@
 #include "Runtime/NScreen/NScreenBridge.h"
 
 #include "Runtime/Allocator/MemoryMacros.h"
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Input/GUIEventManager.h"

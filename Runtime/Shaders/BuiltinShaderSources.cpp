@@ -36,3 +36,11 @@ const char kBuiltinClearShaderText[] =
     "  }\n"
     "  Fallback Off\n"
     "}\n";
+
+const char kBuiltinBlitCopyShaderText[] =
+    "Shader \"Hidden/BlitCopy\" {\n"
+    "  Properties { _MainTex (\"Texture\", 2D) = \"white\" {} }\n"
+    "  SubShader { Pass { ZTest Always Cull Off ZWrite Off Lighting Off\n"
+    "    SetTexture [_MainTex] { combine texture } } }\n"
+    "  Fallback Off\n"
+    "}\n";

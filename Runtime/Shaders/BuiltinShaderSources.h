@@ -9,9 +9,13 @@ extern const char kBuiltinErrorShaderText[];
 // of i, the colour from the vertices.
 extern const char kBuiltinClearShaderText[];
 
+// "Internal-BlitCopy.shader": "_MainTex" copied as it is, over any depth, culling and blending.
+extern const char kBuiltinBlitCopyShaderText[];
+
 // Their local identifiers in the built-in resources file.
 enum
 {
     kBuiltinErrorShaderLocalID = 17,
     kBuiltinClearShaderLocalID = 68,
+    kBuiltinBlitCopyShaderLocalID = 66,
 };

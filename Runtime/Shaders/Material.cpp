@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 // The display list's interface only: replaying and releasing need no device code.
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Serialize/GarbageCollectorThreadState.h"
@@ -944,14 +945,47 @@ void Material::UpdateAllMaterialHashes()
     ForEachMaterial([](Material& material) { material.UpdateHashes(); });
 }
 
+namespace
+{
+// The screen manager's blit material, which its library cannot make.
+Object* CreateScreenBlitMaterial(Object& shader, Texture& mainTexture, int hideFlags)
+{
+    Material* material = Material::CreateMaterial(static_cast<Shader&>(shader), hideFlags);
+    if (material != nullptr)
+    {
+        Glintwork::FastPropertyName mainTex;
+        mainTex.Init("_MainTex");
+        material->SetTexture(mainTex, &mainTexture);
+    }
+    return material;
+}
+
+const ChannelAssigns* SetScreenBlitPass(Object& object, int pass)
+{
+    if (Glintwork::g_SharedPassContext == nullptr)
+        return nullptr;
+    Material& material = static_cast<Material&>(object);
+    Shader* shader = material.GetShader();
+    return shader != nullptr
+               ? material.SetPass(pass, *Glintwork::g_SharedPassContext, shader->GetActiveSubShaderIndex(), true)
+               : nullptr;
+}
+} // namespace
+
 void Material::InitializeClass()
 {
     s_AllCachedMaterialsHead = nullptr;
     s_AllCachedMaterialsCount = 0;
+    ScreenManagerServices& screen = GetScreenManagerServices();
+    screen.createBlitMaterial = CreateScreenBlitMaterial;
+    screen.setBlitPass = SetScreenBlitPass;
 }
 
 void Material::CleanupClass()
 {
+    ScreenManagerServices& screen = GetScreenManagerServices();
+    screen.createBlitMaterial = nullptr;
+    screen.setBlitPass = nullptr;
     ResetAllMaterialsCachedPasses();
     s_DefaultMaterial = nullptr;
     s_DefaultDiffuseMaterial = PPtr<Material>();

@@ -437,6 +437,7 @@ Shader* AddBuiltinResources(FileContents& builtins)
     // Local IDs as the built-in resource table names them ("Font.shader" 10101).
     const Builtin builtins_[] = {{kBuiltinErrorShaderText, kBuiltinErrorShaderLocalID},
                                  {kBuiltinClearShaderText, kBuiltinClearShaderLocalID},
+                                 {kBuiltinBlitCopyShaderText, kBuiltinBlitCopyShaderLocalID},
                                  {kBuiltinFontShaderText, 10101}};
     Shader* fontShader = nullptr;
     for (const Builtin& builtin : builtins_)

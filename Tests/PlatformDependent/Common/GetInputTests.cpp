@@ -1,7 +1,7 @@
 #include "PlatformDependent/Common/GetInput.h"
 
 #include "PlatformDependent/Linux/IOKit/IOHID.h"
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Tests/Runtime/Input/InputManagerTestFixture.h"
 

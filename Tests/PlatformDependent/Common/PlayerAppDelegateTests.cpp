@@ -3,9 +3,10 @@
 #include "PlatformDependent/Common/PlayerGraphicsServices.h"
 #include "PlatformDependent/Linux/IOKit/IOHID.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Tests/Runtime/Graphics/ModeTakingScreenManager.h"
 
 #include <cmath>
 
@@ -361,7 +362,7 @@ TEST_F(PlayerShellTest, FocusForbidsAndAllowsCursorLocking)
 // The full-screen item's key equivalent switches to the opposite mode once the engine runs.
 TEST_F(PlayerShellTest, FullScreenCommandTogglesTheMode)
 {
-    InitScreenManager();
+    InitModeTakingScreenManager();
     ASSERT_NE(nullptr, GetScreenManagerPtr());
     ASSERT_FALSE(GetScreenManager().IsFullScreen());
     const unsigned controlCommand = NSControlKeyMask | NSCommandKeyMask;

@@ -5,7 +5,7 @@
 
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
@@ -19,6 +19,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerServices.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Misc/ScreenshotScene.h"
@@ -26,6 +27,7 @@
 #include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderProgram.h"
@@ -381,5 +383,34 @@ TEST_F(PlayerEngineCleanupTest, ScriptsCannotSetAPassTheMaterialLacks)
             << pass;
     }
     EXPECT_FALSE(setPass(ProduceNew(GraphicsSettings::GetClassIDStatic()), 0)); // no material
+}
+
+// The screen manager's blit material comes from the material class, the orientations from the
+// loaded player settings, and the OpenGL device's presents go through the blit.
+class PlayerScreenServicesTest : public PlayerEngineCleanupTest
+{
+  protected:
+    void RecordExtraClasses() override { g_RegisterClassPlayerSettings = RegisterClass_PlayerSettingsCallbacks; }
+};
+
+TEST_F(PlayerScreenServicesTest, TheScreenManagerReachesTheMaterialsAndThePlayerSettings)
+{
+    InstallPlayerGraphicsServices();
+    Orvex::Material::InitializeClass(); // the engine's start runs every class's initialisation
+    const ScreenManagerServices& services = GetScreenManagerServices();
+    EXPECT_NE(nullptr, services.createBlitMaterial);
+    EXPECT_NE(nullptr, services.setBlitPass);
+    PlayerSettings& settings = *static_cast<PlayerSettings*>(ProduceNew(PlayerSettings::GetClassIDStatic()));
+    settings.SetAutoRotationAllowed(2, true);
+    for (int orientation : {0, 1, 3})
+        settings.SetAutoRotationAllowed(orientation, false);
+    SetManagerPtrInContext(ManagerContext::kPlayerSettings, &settings);
+    GetScreenManager().EnableOrientationsFromPlayerSettings();
+    EXPECT_EQ(kAutorotateToLandscapeRight, GetScreenManager().GetEnabledOrientations());
+    const bool blits = gGraphicsCaps.presentsThroughBlit;
+    gGraphicsCaps.presentsThroughBlit = true;
+    EXPECT_TRUE(GetPlayerGfxDevice().BlitOnPresent());
+    gGraphicsCaps.presentsThroughBlit = blits;
+    GetScreenManagerServices().getAutoRotationAllowed = nullptr;
 }
 } // namespace

@@ -4,11 +4,19 @@
 #include "PlatformDependent/Linux/AppKit/XBackEnd.h"
 #include "PlatformDependent/Linux/CGL/CGL.h"
 #include "PlatformDependent/Linux/CoreGraphics/DisplayServices.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Shaders/GlintworkRuntime.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Tests/Common/SideBySide.h"
 #include "Tests/PlatformDependent/Common/PlayerShellTestFixture.h"
 #include "Tests/PlatformDependent/Linux/AppKit/XvfbServer.h"
+#include "Tests/Runtime/Graphics/BlitShaderResources.h"
 
 #include <GL/glew.h>
 #include <X11/Xlib.h>
@@ -281,7 +289,8 @@ TEST_F(PlayerWindowTest, LockPointIsTheWindowsMiddle)
 }
 
 // Under Xvfb (1024 x 768) in a child process, since the process's EGL display is chosen once:
-// a mode switch, a clear, a present, and every pixel of the window read back from the X server.
+// a mode switch, a clear, the player's present through the blit material, and every pixel of the
+// window read back from the X server.
 // Windowed 800 x 600 draws straight into the window; full screen at 640 x 480 renders off-screen
 // and is scaled up to the whole display (a frame of two halves stays two halves); full screen at the
 // display's size needs no off-screen buffer.
@@ -293,6 +302,24 @@ struct ScreenshotCase
     bool offScreen;                // rendering goes to an off-screen framebuffer
     bool split;                    // the frame's left half is red: the scaled image keeps halves
 };
+
+// What the player's present step needs for the blit material: the shader and material classes,
+// the shared pass context and the built-in blit shader.
+void SetUpBlitMaterial(BlitShaderResources& resources)
+{
+    BaseObjectManager::StaticDestroy();
+    BaseObjectManager::StaticInitialize();
+    InstallShaderClasses();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+    Object::CallInitializeClass();
+    Glintwork::InstallShaderDeviceHooks();
+    keywords::Cleanup();
+    Glintwork::ShaderPassContextStaticInitialize();
+    Glintwork::g_SharedPassContext->m_KeywordWordCount = 1;
+    resources.Install();
+}
 
 int ScreenshotChild(const std::string& display, const ScreenshotCase& c)
 {
@@ -311,6 +338,8 @@ int ScreenshotChild(const std::string& display, const ScreenshotCase& c)
     if (device == nullptr)
         return 16;
     SetGfxDevice(device);
+    BlitShaderResources resources;
+    SetUpBlitMaterial(resources);
     if (!screen->SetResolutionImmediate(c.width, c.height, c.fullscreen, 0))
         return 12;
     NSWindow* window = screen->GetWindow();
@@ -330,7 +359,8 @@ int ScreenshotChild(const std::string& display, const ScreenshotCase& c)
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
     }
-    PresentContextGL(GetMainGraphicsContext());
+    // The present step: the blit material's pass, then the device's present.
+    GetGfxDevice().PresentFrame(screen->SetBlitMaterial());
     glFinish();
     if ((gDefaultFBOGL != 0) != c.offScreen) // the next frame renders off-screen again
         return 18;

@@ -3,9 +3,10 @@
 #include "PlatformDependent/Common/UnicodeInputView.h"
 #include "PlatformDependent/Linux/AppKit/AppKit.h"
 #include "PlatformDependent/Linux/NPAPI/NPCocoaEvent.h"
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Tests/Common/TemporaryFolder.h"
 #include "Tests/PlatformDependent/Common/PlayerShellTestFixture.h"
+#include "Tests/Runtime/Graphics/ModeTakingScreenManager.h"
 
 #include <cstdlib>
 #include <sys/stat.h>
@@ -27,7 +28,7 @@ class WebPluginInputEventsTest : public PlayerShellTest
         m_Layout = layout != nullptr ? layout : "";
         setenv("XKB_DEFAULT_LAYOUT", "us", 1);
         PlayerShellTest::SetUp();
-        InitScreenManager();
+        InitModeTakingScreenManager();
         GetScreenManager().SetResolutionImmediate(400, 300, false, 0);
         InitCocoaScancodeToSDL();
         CleanupUnicodeEventConverter();

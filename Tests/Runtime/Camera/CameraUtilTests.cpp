@@ -1,6 +1,6 @@
 #include "Runtime/Camera/CameraUtil.h"
 
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -188,7 +188,7 @@ TEST_F(CameraUtilTest, NothingFlipsOnOpenGLAndTheGuardsRestoreTheMatrices)
     if (ownScreen)
         InitScreenManager();
     const int width = GetScreenManager().GetWidth(), height = GetScreenManager().GetHeight();
-    GetScreenManager().SetResolutionImmediate(64, 64, false, 0);
+    GetScreenManager().SetupScreenManagerEditor(64, 64);
     RectT<int> rect(2, 10, 20, 30);
     FlipScreenRectIfNeeded(device, rect);
     EXPECT_EQ(RectT<int>(2, 10, 20, 30), rect);
@@ -201,7 +201,7 @@ TEST_F(CameraUtilTest, NothingFlipsOnOpenGLAndTheGuardsRestoreTheMatrices)
     EXPECT_EQ(RectT<int>(2, 10, 20, 30), rect);
     RenderTexture::SetActive(nullptr);
     device.SetInvertProjectionMatrix(false);
-    GetScreenManager().SetResolutionImmediate(width, height, false, 0);
+    GetScreenManager().SetupScreenManagerEditor((float)width, (float)height);
     if (ownScreen)
         ReleaseScreenManager();
 

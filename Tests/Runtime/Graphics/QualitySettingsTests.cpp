@@ -1,6 +1,6 @@
 #include "Runtime/Graphics/QualitySettings.h"
 
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"

@@ -1,6 +1,6 @@
 #include "Runtime/IMGUI/GUIManager.h"
 
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/IMGUI/IDList.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Mono/MonoUtility.h"

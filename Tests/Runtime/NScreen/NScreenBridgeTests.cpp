@@ -1,6 +1,6 @@
 #include "Runtime/NScreen/NScreenBridge.h"
 
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -15,6 +15,7 @@
 #include "Tests/PlatformDependent/Common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Tests/Runtime/Input/InputManagerTestFixture.h"
+#include "Tests/Runtime/Graphics/ModeTakingScreenManager.h"
 
 #include <cfloat>
 #include <cstring>
@@ -87,7 +88,7 @@ class NScreenBridgeTest : public InputManagerTest
     void SetUp() override
     {
         InputManagerTest::SetUp();
-        InitScreenManager();
+        InitModeTakingScreenManager();
         GetScreenManager().SetResolutionImmediate(64, 48, false, 0);
         InitGUIEventManager();
         ResetSimulatedMouseState();
