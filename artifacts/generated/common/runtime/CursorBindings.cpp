@@ -4,7 +4,7 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
 #include "PlatformDependent/Common/Cursor.h"
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Mono/MonoIncludes.h"

@@ -2,7 +2,7 @@
 #include "PlatformDependent/Common/PlayerPrefs.h"
 #include "PlatformDependent/Linux/UserDefaults/UserDefaults.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
-#include "Runtime/Camera/ScreenManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Common/TemporaryFolder.h"
