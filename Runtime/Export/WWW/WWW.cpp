@@ -530,7 +530,9 @@ int WWWCurl::GetURL(const char* url)
         curl_easy_setopt(curl, CURLOPT_PROGRESSDATA, this);
         curl_easy_setopt(curl, CURLOPT_PROGRESSFUNCTION, ProgressCallback);
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        // A redirect may lead only to the web, and not round for ever.
+        // Scripts name the web or a local file, nothing else libcurl speaks; a redirect may lead
+        // only to the web, and not round for ever.
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
         curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 30L);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_CurlErrorBuffer);

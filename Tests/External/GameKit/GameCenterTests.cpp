@@ -4,7 +4,6 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
-#include "Runtime/Scripting/GameCenterBindingHooks.h"
 #include "Tests/Runtime/Graphics/TestPictures.h"
 #include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
 
@@ -734,7 +733,6 @@ TEST_F(GameCenterManagedTest, LeaderboardReceivesItsScoresLocalScoreRangeAndTitl
 
 TEST_F(GameCenterManagedTest, ScriptCallsReachTheServiceAndLeaderboardsBindOnce)
 {
-    GameCenter::InstallGameCenterBindingHooks();
     const GKScoreRecord best = {"speed", 9, kNovember2023, "9", "G:1", 1};
     m_Player.leaderboard = GKLeaderboardResult{{best}, false, {}, 1, "Fastest"};
     EXPECT_EQ(CallStaticForString("GameCenterSamples", "Bindings"),
@@ -748,7 +746,6 @@ TEST_F(GameCenterManagedTest, ScriptCallsReachTheServiceAndLeaderboardsBindOnce)
     EXPECT_EQ(query.rangeLocation, 1);
     EXPECT_EQ(query.rangeLength, 10);
     EXPECT_EQ(query.playerIDs, std::vector<std::string>{"G:1"});
-    g_GameCenterBindingHooks = {};
 }
 TEST_F(GameCenterManagedTest, FinishingNoticesReachTheirReceivers)
 {

@@ -20,8 +20,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
     const std::vector<std::string> expected = {
         // The core registrars still standing in (the crash reporter's twice); the built ones
         // register without a word.
-        "ExportCrashReporter", "ExportAssetBundleBindings", "ExportAssetBundleManifestBindings",
-        "ExportCrashReporter", "ExportGradientBindings", "ExportGraphicsBindings",
+        "ExportCrashReporter", "ExportCrashReporter", "ExportGraphicsBindings",
         "ExportReflectionProbeBindings", "ExportTextureBindings", "ExportGUI", "ExportGUIElementBindings",
         "ExportGUILayoutUtility", "ExportGUISkinBindings", "ExportGUIStyleBindings",
         "ExportEventBindings", "ExportGizmoBindings", "ExportFlareLayerBindings", "ExportMath",
@@ -29,9 +28,8 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportOrvexEngineLight", "ExportDynamicGIBindings", "ExportGIDebugVisualisationBindings",
         "ExportOrvexEngineInput", "ExportSpritesBindings",
         "ExportLightProbeBindings", "ExportCursorBindings", "ExportPlayerPrefsBindings",
-        "ExportBillboardRendererBindings", "ExportRenderingCommandBufferBindings",
-        "ExportSphericalHarmonicsL2Bindings", "ExportRuntimeUndoBindings",
-        "ExportNetworking", "ExportScriptAssets", "ExportUtils", "ExportSubstanceUtility",
+        "ExportBillboardRendererBindings", "ExportRuntimeUndoBindings",
+        "ExportNetworking", "ExportScriptAssets", "ExportSubstanceUtility",
         "ExportWindZoneBindings",
         // Then the modules', in module order (NScreen and Umbra have none).
         "ExportCanvasGroupBindings", "ExportCanvasRendererBindings", "ExportUICanvasBindings",
