@@ -239,10 +239,12 @@ std::string LowerResourcePath(std::string text)
 // else the game object's component of it; null when neither. Unloadable entries give null.
 MonoObject* MatchResource(ResourceManager& resources, int instanceID, MonoObject* type, MonoClass* klass)
 {
-    if (instanceID == 0 || !IsObjectAvailable(instanceID))
+    if (instanceID == 0 || (Object::IDToPointer(instanceID) == nullptr && !IsObjectAvailable(instanceID)))
         return nullptr;
     resources.PreloadDependencies(instanceID);
-    Object* object = ReadObjectFromPersistentManager(instanceID);
+    Object* object = Object::IDToPointer(instanceID);
+    if (object == nullptr)
+        object = ReadObjectFromPersistentManager(instanceID);
     if (object == nullptr)
         return nullptr;
     MonoObject* wrapper = Scripting::ScriptingWrapperFor(object);

@@ -12,11 +12,11 @@
 
 namespace
 {
-using GameCenter::GcAchievement;
-using GameCenter::GcAchievementDescription;
+namespace GcAchievement = GameCenter::GcAchievement;
+namespace GcAchievementDescription = GameCenter::GcAchievementDescription;
+namespace GcScore = GameCenter::GcScore;
 using GameCenter::GcLeaderboard;
 using GameCenter::GcLocalUser;
-using GameCenter::GcScore;
 
 std::vector<std::string> StringArray(MonoArray* array)
 {

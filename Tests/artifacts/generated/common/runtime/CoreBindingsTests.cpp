@@ -325,6 +325,10 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
     // The calls that return, or raise otherwise, on a destroyed wrapper with null arguments; every
     // other one raises System.NullReferenceException with an empty message.
     const std::map<std::string, std::string> exceptions = {
+        // The old bundle loads answer null without looking at the bundle.
+        {"OrvexEngine.AssetBundle::Load(2)", "none"},
+        {"OrvexEngine.AssetBundle::LoadAll(1)", "none"},
+        {"OrvexEngine.AssetBundle::LoadAsync(2)", "none"},
         {"OrvexEngine.Camera::Render(0)", "none"},
         {"OrvexEngine.GameObject::Internal_CreateGameObject(2)", "none"},
         {"OrvexEngine.Object::Destroy(2)", "none"},
@@ -334,6 +338,8 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         {"OrvexEngine.Object::ToString(1)", "none"},
         // A static setter whose value is an engine object: null makes the screen the target.
         {"OrvexEngine.RenderTexture::set_active(1)", "none"},
+        // Construction binds the object under construction to a new native one.
+        {"OrvexEngine.ScriptableObject::Internal_CreateScriptableObject(1)", "none"},
         // Zero sides are refused before the wrapper is used.
         {"OrvexEngine.Texture2D::Internal_Create(7)",
          "OrvexEngine.OrvexException \"Failed to create texture because of invalid parameters.\""},
