@@ -931,12 +931,11 @@ GcLeaderboard::~GcLeaderboard()
         scripting_gchandle_free(m_ManagedHandle);
 }
 
-void GcLeaderboard::RegisterManagedSelf(void* managedSelf)
+void GcLeaderboard::AdoptManagedHandle(uint32_t handle)
 {
     if (m_ManagedHandle != 0)
         scripting_gchandle_free(m_ManagedHandle);
-    m_ManagedSelf = managedSelf;
-    m_ManagedHandle = managedSelf != nullptr ? scripting_gchandle_new(static_cast<MonoObject*>(managedSelf)) : 0;
+    m_ManagedHandle = handle;
 }
 
 bool GcLeaderboard::Loading() const

@@ -206,8 +206,11 @@ class GcLeaderboard
     static void ShowLeaderboardUI();
     static void ShowLeaderboardUI(const std::string& category, int timeScope);
 
-    // The managed owner receives the loaded scores; the leaderboard keeps it alive until it goes.
-    void RegisterManagedSelf(void* managedSelf);
+    // The managed owner receives the loaded scores.
+    void RegisterManagedSelf(void* managedSelf) { m_ManagedSelf = managedSelf; }
+    // A strong scripting handle on the owner, which keeps it alive while scores may still arrive;
+    // freed with the leaderboard.
+    void AdoptManagedHandle(uint32_t handle);
     void LoadScores(const std::string& category, int from, int count, int playerScope, int timeScope);
     bool Loading() const;
 

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 
 const char* kWWWErrZeroPostData =
     "Error when creating request. POST request with a zero-sized post buffer is not supported.";
@@ -501,6 +502,21 @@ curl_slist* WWWCurl::GetHeaderSList()
     return m_HeaderList;
 }
 
+// A local file's size is known before it is read: one buffer of that size instead of growing it
+// chunk by chunk.
+void WWWCurl::PresizeForLocalFile(const char* url)
+{
+    if (strncasecmp(url, "file://", 7) != 0 || url[7] != '/')
+        return;
+    const std::string path = DecodeEscapedURL(url + 7);
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (UInt64)info.st_size <= m_AllocatedSize)
+        return;
+    AutoLock lock(m_PartialDataMutex);
+    m_ExpectedSize = (int)std::min<UInt64>((UInt64)info.st_size, kMaxDataSize);
+    ReserveLocked(std::min<size_t>((size_t)info.st_size, kMaxPresizedBuffer));
+}
+
 int WWWCurl::GetURL(const char* url)
 {
     int result = 1;
@@ -540,6 +556,7 @@ int WWWCurl::GetURL(const char* url)
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderCallback);
         SetupCurlProxyServerBasedOnEnvironmentVariable(curl, url);
+        PresizeForLocalFile(url);
         result = curl_easy_perform(curl);
         curl_easy_cleanup(curl);
     }

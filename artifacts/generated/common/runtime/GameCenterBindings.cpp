@@ -130,6 +130,7 @@ void LoadInto(MonoObject* self, const std::vector<std::string>* ids, const std::
     GcLeaderboard* leaderboard = ids != nullptr ? GcLeaderboard::Create(*ids) : GcLeaderboard::Create();
     *slot = leaderboard;
     leaderboard->RegisterManagedSelf(self);
+    leaderboard->AdoptManagedHandle(scripting_gchandle_new(self));
     leaderboard->LoadScores(category, from, count, playerScope, timeScope);
 }
 

@@ -5,7 +5,9 @@
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Tests/Common/LoopbackServer.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
@@ -91,6 +93,42 @@ TEST_F(UtilityBindingsTest, ADownloadReadsTheServedBytesWithTheVersionHeaderAndD
     EXPECT_NE(std::string::npos, seen.str().find("X-Test: b")) << seen.str();
     EXPECT_EQ(std::string::npos, seen.str().find("X-Test: a"));
     EXPECT_EQ(std::string::npos, seen.str().find("X-Trailing"));
+}
+
+TEST_F(UtilityBindingsTest, ASynchronousFileDownloadReadsTheWholeFile)
+{
+    char path[] = "/tmp/orvex-www-file-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string body(1000, 'x');
+    ASSERT_EQ((ssize_t)body.size(), write(fd, body.data(), body.size()));
+    close(fd);
+    const std::string text = Sample("Text", {MonoStringNew(std::string("file://") + path)});
+    unlink(path);
+    EXPECT_EQ(body, text);
+}
+
+// The managed records the bindings copy element by element, at their 64-bit sizes.
+TEST_F(UtilityBindingsTest, ManagedRecordsHaveTheSizesTheBindingsCopy)
+{
+    LoadedMonoManager();
+    struct Case
+    {
+        const char* nameSpace;
+        const char* name;
+        int size;
+    } const cases[] = {{"OrvexEngine", "CacheIndex", 16},
+                       {"OrvexEngine", "GradientColorKey", 20},
+                       {"OrvexEngine", "GradientAlphaKey", 8},
+                       {"OrvexEngine", "Hash128", 16},
+                       {"OrvexEngine.Rendering", "SphericalHarmonicsL2", 108},
+                       {"OrvexEngine.Rendering", "RenderTargetIdentifier", 12}};
+    for (const Case& c : cases)
+    {
+        MonoClass* klass = GetBuiltinScriptingClass(c.name, c.nameSpace, false);
+        ASSERT_NE(nullptr, klass) << c.name;
+        EXPECT_EQ(c.size, mono_class_value_size(klass, nullptr)) << c.name;
+    }
 }
 
 TEST_F(UtilityBindingsTest, DisposedRequestsRaiseTheirOwnMessageAndCachedDataIsOnlyABundle)
