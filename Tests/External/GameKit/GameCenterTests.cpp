@@ -747,6 +747,34 @@ TEST_F(GameCenterManagedTest, ScriptCallsReachTheServiceAndLeaderboardsBindOnce)
     EXPECT_EQ(query.rangeLength, 10);
     EXPECT_EQ(query.playerIDs, std::vector<std::string>{"G:1"});
 }
+// A second load without Dispose frees the first engine leaderboard: only the second delivers.
+TEST_F(GameCenterManagedTest, ASecondLoadWithoutDisposeFreesTheFirstLeaderboard)
+{
+    static int s_Delivered;
+    s_Delivered = 0;
+    GameCenter::SetManagedRecordCallFunction(
+        [](const GameCenter::GcRecordCall& call)
+        {
+            if (strcmp(call.name, "SetScores") == 0)
+                ++s_Delivered;
+        });
+    m_Player.deferScores = true;
+    m_Player.leaderboard = GKLeaderboardResult{{}, false, {}, 0, ""};
+    MonoObject* board = CallStatic("GameCenterSamples", "NewLeaderboard");
+    ASSERT_NE(board, nullptr);
+    const ScriptingGCHandle handle = scripting_gchandle_new(board);
+    CallStatic("GameCenterSamples", "LoadScores", {board});
+    const std::function<void()> first = m_Player.pendingScores;
+    CallStatic("GameCenterSamples", "LoadScores", {board});
+    const std::function<void()> second = m_Player.pendingScores;
+    ASSERT_TRUE(first && second);
+    first();
+    second();
+    EXPECT_EQ(s_Delivered, 1);
+    CallStatic("GameCenterSamples", "Dispose", {board});
+    scripting_gchandle_free(handle);
+}
+
 TEST_F(GameCenterManagedTest, FinishingNoticesReachTheirReceivers)
 {
     GameCenter::GcLocalUser& user = GameCenter::GcLocalUser::GetInstance();
