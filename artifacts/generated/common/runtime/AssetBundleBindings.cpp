@@ -23,15 +23,6 @@ typedef ReadOnlyScriptingObjectOfType<AssetBundle> ScriptingAssetBundle;
 typedef ReadOnlyScriptingObjectOfType<AssetBundleManifest> ScriptingManifest;
 typedef ScriptingObjectWithIntPtrField<AssetBundleCreateRequest> ScriptingCreateRequest;
 
-// Only A to Z are folded: the container's names were lowered the same way.
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return text;
-}
-
 template <class Strings> MonoArray* NewStringArray(const Strings& names)
 {
     MonoArray* array =
@@ -113,7 +104,7 @@ MonoObject* AssetBundle_Get_Custom_PropMainAsset(ScriptingAssetBundle self)
 bool AssetBundle_CUSTOM_Contains(ScriptingAssetBundle self, MonoString* name)
 {
     AssetBundle& bundle = self.GetReference();
-    const std::string path = LowerAscii(ICallString(name).AsUTF8());
+    const std::string path = ScriptingLowerAscii(ICallString(name).AsUTF8());
     const AssetBundle::range range = bundle.GetPathRange(path);
     return range.first != range.second;
 }

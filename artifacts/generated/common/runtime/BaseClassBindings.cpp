@@ -227,14 +227,6 @@ MonoObject* ScriptableObject_CUSTOM_CreateInstanceFromType(MonoObject* type)
 
 // --- Resources ---
 
-std::string LowerResourcePath(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return text;
-}
-
 // The entry's object as the type asks for it: the object itself when its wrapper is of the class,
 // else the game object's component of it; null when neither. Unloadable entries give null.
 MonoObject* MatchResource(ResourceManager& resources, int instanceID, MonoObject* type, MonoClass* klass)
@@ -275,7 +267,7 @@ MonoObject* Resources_CUSTOM_Load(MonoString* path, MonoObject* type)
         return nullptr;
     std::vector<int> candidates;
     {
-        const std::string lowered = LowerResourcePath(ICallString(path).AsUTF8());
+        const std::string lowered = ScriptingLowerAscii(ICallString(path).AsUTF8());
         const ResourceManager::range range = resources->GetPathRange(lowered);
         for (ResourceManager::Container::iterator i = range.first; i != range.second; ++i)
             candidates.push_back(i->second.GetInstanceID());
@@ -295,7 +287,7 @@ MonoArray* Resources_CUSTOM_LoadAll(MonoString* path, MonoObject* type)
     std::vector<int> candidates;
     if (resources != nullptr && klass != nullptr)
     {
-        const std::string lowered = LowerResourcePath(ICallString(path).AsUTF8());
+        const std::string lowered = ScriptingLowerAscii(ICallString(path).AsUTF8());
         const ResourceManager::range range = resources->GetAll();
         for (ResourceManager::Container::iterator i = range.first; i != range.second; ++i)
             if (StartsWithPath(i->first, lowered))

@@ -40,55 +40,53 @@ void LogKeyError(const char* message)
     DebugStringToFile(message, 0, "", 0, kLogModeError);
 }
 
-// The element count (0 to 8) of a valid array; -1, logged, for null or too many.
-int ConvertColorKeys(MonoArray* keys, GradientNEW::ColorKey (&out)[GradientNEW::kMaxNumKeys])
+// The element count (0 to 8) of a valid array; -1, logged, for null or too many. kind names the
+// keys in the messages ("color" or "alpha").
+template <class ManagedKey, class NativeKey>
+int ConvertKeys(MonoArray* keys, NativeKey (&out)[GradientNEW::kMaxNumKeys], const char* nullMessage,
+                const char* kind, NativeKey (*convert)(const ManagedKey&))
 {
     if (keys == nullptr)
     {
-        LogKeyError("SetKeys: Invalid input ColorKey array");
+        LogKeyError(nullMessage);
         return -1;
     }
     const uintptr_t count = scripting_array_length(keys);
     if (count > GradientNEW::kMaxNumKeys)
     {
         char message[96];
-        snprintf(message, sizeof(message), "Max number of color keys is %d (given %d)", (int)GradientNEW::kMaxNumKeys,
-                 (int)count);
+        snprintf(message, sizeof(message), "Max number of %s keys is %d (given %d)", kind,
+                 (int)GradientNEW::kMaxNumKeys, (int)count);
         LogKeyError(message);
         return -1;
     }
     for (uintptr_t i = 0; i < count; ++i)
     {
-        MonoGradientColorKey key;
+        ManagedKey key;
         memcpy(&key, scripting_array_element_ptr(keys, (int)i, sizeof(key)), sizeof(key));
-        out[i] = GradientNEW::ColorKey(key.color, key.time);
+        out[i] = convert(key);
     }
     return (int)count;
 }
 
+GradientNEW::ColorKey ToColorKey(const MonoGradientColorKey& key)
+{
+    return GradientNEW::ColorKey(key.color, key.time);
+}
+
+GradientNEW::AlphaKey ToAlphaKey(const MonoGradientAlphaKey& key)
+{
+    return GradientNEW::AlphaKey(key.alpha, key.time);
+}
+
+int ConvertColorKeys(MonoArray* keys, GradientNEW::ColorKey (&out)[GradientNEW::kMaxNumKeys])
+{
+    return ConvertKeys(keys, out, "SetKeys: Invalid input ColorKey array", "color", &ToColorKey);
+}
+
 int ConvertAlphaKeys(MonoArray* keys, GradientNEW::AlphaKey (&out)[GradientNEW::kMaxNumKeys])
 {
-    if (keys == nullptr)
-    {
-        LogKeyError("SetKeys: Invalid input AlphaKey array");
-        return -1;
-    }
-    const uintptr_t count = scripting_array_length(keys);
-    if (count > GradientNEW::kMaxNumKeys)
-    {
-        char message[96];
-        snprintf(message, sizeof(message), "Max number of alpha keys is %d (given %d)", (int)GradientNEW::kMaxNumKeys,
-                 (int)count);
-        LogKeyError(message);
-        return -1;
-    }
-    for (uintptr_t i = 0; i < count; ++i)
-    {
-        MonoGradientAlphaKey key;
-        memcpy(&key, scripting_array_element_ptr(keys, (int)i, sizeof(key)), sizeof(key));
-        out[i] = GradientNEW::AlphaKey(key.alpha, key.time);
-    }
-    return (int)count;
+    return ConvertKeys(keys, out, "SetKeys: Invalid input AlphaKey array", "alpha", &ToAlphaKey);
 }
 
 void Gradient_CUSTOM_Init(MonoObject* self)
