@@ -212,6 +212,13 @@ namespace OrvexTests
             return text;
         }
 
+        public static CommandBuffer NewCommandBuffer() { return new CommandBuffer(); }
+        public static void ReleaseTwice(CommandBuffer buffer)
+        {
+            buffer.Release();
+            buffer.Release();
+        }
+
         public static string Log(string s)
         {
             OrvexLogWriter.WriteStringToOrvexLog(s);

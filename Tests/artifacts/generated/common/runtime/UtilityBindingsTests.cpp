@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Scripting/NativeClassWrapper.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Tests/Common/LoopbackServer.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
@@ -247,8 +249,24 @@ TEST_F(UtilityBindingsTest, CommandBuffersRecordRefuseBadTargetCountsAndReleaseO
     EXPECT_EQ(3, std::count(texts.begin(), texts.end(), std::string("Invalid color buffer count for SetRenderTarget")));
 }
 
+// A camera's reference outlives the script's: releasing twice drops only the script's one.
+TEST_F(UtilityBindingsTest, ReleasingACommandBufferTwiceDropsOneReference)
+{
+    MonoObject* managed = CallStatic("UtilitySamples", "NewCommandBuffer");
+    ASSERT_NE(nullptr, managed);
+    RenderingCommandBuffer* buffer = GetNativeWrapperPointer<RenderingCommandBuffer>(managed);
+    ASSERT_NE(nullptr, buffer);
+    buffer->Retain();
+    CallStatic("UtilitySamples", "ReleaseTwice", {managed});
+    EXPECT_EQ(1, buffer->GetRefCount());
+    EXPECT_EQ(nullptr, GetNativeWrapperPointer<RenderingCommandBuffer>(managed));
+    buffer->Release();
+}
+
 TEST_F(UtilityBindingsTest, LogWriterAddsNoLineEndAndThereIsNoEventQueue)
 {
+    s_Console.clear();
     EXPECT_EQ("0", Sample("Log", {MonoStringNew("partial")}));
+    EXPECT_EQ(std::vector<std::string>{"partial"}, s_Console);
 }
 } // namespace
