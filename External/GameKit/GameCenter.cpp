@@ -7,7 +7,6 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/Scripting/GameCenterBindingHooks.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingThreadAttach.h"
@@ -920,6 +919,7 @@ GcLeaderboard* GcLeaderboard::Create(const std::vector<std::string>& playerIDs)
 GcLeaderboard::GcLeaderboard(const std::vector<std::string>& playerIDs)
     : m_State(std::make_shared<State>())
     , m_ManagedSelf(nullptr)
+    , m_ManagedHandle(0)
 {
     m_State->playerIDs = playerIDs;
 }
@@ -927,6 +927,15 @@ GcLeaderboard::GcLeaderboard(const std::vector<std::string>& playerIDs)
 GcLeaderboard::~GcLeaderboard()
 {
     m_State->released = true;
+    if (m_ManagedHandle != 0)
+        scripting_gchandle_free(m_ManagedHandle);
+}
+
+void GcLeaderboard::AdoptManagedHandle(uint32_t handle)
+{
+    if (m_ManagedHandle != 0)
+        scripting_gchandle_free(m_ManagedHandle);
+    m_ManagedHandle = handle;
 }
 
 bool GcLeaderboard::Loading() const
@@ -1099,74 +1108,4 @@ GKViewController* LeaderboardWrapper::GetLeaderboardController() const
     return m_LeaderboardController;
 }
 
-namespace
-{
-// The scripts' leaderboard: the engine's, and a handle that keeps the managed owner alive while
-// the engine's leaderboard may still deliver to it.
-struct BoundLeaderboard
-{
-    GcLeaderboard* leaderboard;
-    ScriptingGCHandle owner;
-};
-
-void* CreateBoundLeaderboard(const std::vector<std::string>* ids, void* owner)
-{
-    BoundLeaderboard* bound = new BoundLeaderboard();
-    bound->leaderboard = ids != nullptr ? GcLeaderboard::Create(*ids) : GcLeaderboard::Create();
-    bound->owner = scripting_gchandle_new(static_cast<MonoObject*>(owner));
-    bound->leaderboard->RegisterManagedSelf(owner);
-    return bound;
-}
-
-void DestroyBoundLeaderboard(void* handle)
-{
-    BoundLeaderboard* bound = static_cast<BoundLeaderboard*>(handle);
-    delete bound->leaderboard;
-    scripting_gchandle_free(bound->owner);
-    delete bound;
-}
-
-std::string LocalUserName()
-{
-    return GcLocalUser::GetInstance().GetUserName();
-}
-std::string LocalUserID()
-{
-    return GcLocalUser::GetInstance().GetUserID();
-}
-} // namespace
-
-void InstallGameCenterBindingHooks()
-{
-    GameCenterBindingHooks& hooks = g_GameCenterBindingHooks;
-    hooks.authenticate = [] { GcLocalUser::GetInstance().Authenticate(); };
-    hooks.authenticated = [] { return GcLocalUser::GetInstance().GetAuthenticated(); };
-    hooks.userName = LocalUserName;
-    hooks.userID = LocalUserID;
-    hooks.underage = [] { return GcLocalUser::GetInstance().GetIsUnderage(); };
-    hooks.loadFriends = [] { GcLocalUser::GetInstance().LoadFriends(); };
-    hooks.loadAchievementDescriptions = GcAchievementDescription::LoadAchievementDescriptions;
-    hooks.loadAchievements = GcAchievement::LoadAchievements;
-    hooks.reportProgress = GcAchievement::ReportProgress;
-    hooks.reportScore = GcScore::ReportScore;
-    hooks.loadScores = GcScore::LoadScores;
-    hooks.showAchievementsUI = GcAchievementDescription::ShowAchievementsUI;
-    hooks.showLeaderboardUI = [] { GcLeaderboard::ShowLeaderboardUI(); };
-    hooks.showSpecificLeaderboardUI = [](const std::string& category, int timeScope)
-    { GcLeaderboard::ShowLeaderboardUI(category, timeScope); };
-    hooks.userImage = [] { return GcLocalUser::GetInstance().GetUserImage(); };
-    hooks.loadUsers = [](const std::vector<std::string>& ids) { GcLocalUser::GetInstance().LoadUsers(ids); };
-    hooks.resetAllAchievements = GcAchievement::ResetAllAchievements;
-    hooks.showDefaultAchievementBanner = GcAchievement::ShowDefaultAchievementBanner;
-    hooks.createLeaderboard = CreateBoundLeaderboard;
-    hooks.loadLeaderboardScores =
-        [](void* handle, const std::string& category, int from, int count, int playerScope, int timeScope)
-    {
-        static_cast<BoundLeaderboard*>(handle)->leaderboard->LoadScores(category, from, count, playerScope,
-                                                                        timeScope);
-    };
-    hooks.leaderboardLoading = [](void* handle)
-    { return static_cast<BoundLeaderboard*>(handle)->leaderboard->Loading(); };
-    hooks.destroyLeaderboard = DestroyBoundLeaderboard;
-}
 } // namespace GameCenter

@@ -115,9 +115,6 @@ struct GcRecordCall
 typedef void (*ManagedRecordCallFunction)(const GcRecordCall& call);
 void SetManagedRecordCallFunction(ManagedRecordCallFunction function);
 
-// Gives the scripts' Game Center calls these operations; at start-up.
-void InstallGameCenterBindingHooks();
-
 class GcLocalUser
 {
   public:
@@ -209,7 +206,11 @@ class GcLeaderboard
     static void ShowLeaderboardUI();
     static void ShowLeaderboardUI(const std::string& category, int timeScope);
 
+    // The managed owner receives the loaded scores.
     void RegisterManagedSelf(void* managedSelf) { m_ManagedSelf = managedSelf; }
+    // A strong scripting handle on the owner, which keeps it alive while scores may still arrive;
+    // freed with the leaderboard.
+    void AdoptManagedHandle(uint32_t handle);
     void LoadScores(const std::string& category, int from, int count, int playerScope, int timeScope);
     bool Loading() const;
 
@@ -218,5 +219,6 @@ class GcLeaderboard
     struct State;
     std::shared_ptr<State> m_State; // shared with a request in flight, which may outlive us
     void* m_ManagedSelf;
+    uint32_t m_ManagedHandle; // a strong scripting handle on the owner; 0 for none
 };
 } // namespace GameCenter

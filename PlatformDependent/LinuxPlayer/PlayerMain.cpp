@@ -177,7 +177,6 @@ int PlayerMain(int argc, const char** argv)
     // loads the module manager.
     InstallModule_NScreen();
     g_ExecuteGameCenterCallbacks = GameCenter::ExecuteGameCenterCallbacks;
-    GameCenter::InstallGameCenterBindingHooks();
     InstallTexture2DClass();
     InstallBuiltinTextures();
     InstallSparseTextureClass();

@@ -46,7 +46,11 @@ namespace OrvexEngine
     }
     public struct Resolution {}
     public struct Particle {}
-    public struct Color { public float r, g, b, a; }
+    public struct Color
+    {
+        public float r, g, b, a;
+        public Color(float r, float g, float b, float a) { this.r = r; this.g = g; this.b = b; this.a = a; }
+    }
     public struct Color32 { public byte r, g, b, a; }
     public struct RaycastHit {}
     public struct RaycastHit2D {}
@@ -54,6 +58,11 @@ namespace OrvexEngine
     {
         int m_Mask;
         public int value { get { return m_Mask; } set { m_Mask = value; } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern string LayerToName(int layer);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern int NameToLayer(string layerName);
     }
     public struct CharacterInfo {}
     public struct ContactPoint {}
@@ -63,9 +72,25 @@ namespace OrvexEngine
     public struct NetworkMessageInfo {}
     public struct Keyframe {}
     public struct TreeInstance {}
-    public struct CacheIndex {}
-    public struct GradientColorKey {}
-    public struct GradientAlphaKey {}
+    // One download cache: its name, bytes used and expiry.
+    public struct CacheIndex
+    {
+        public string name;
+        public int bytesUsed;
+        public int expires;
+    }
+    public struct GradientColorKey
+    {
+        public Color color;
+        public float time;
+        public GradientColorKey(Color color, float time) { this.color = color; this.time = time; }
+    }
+    public struct GradientAlphaKey
+    {
+        public float alpha;
+        public float time;
+        public GradientAlphaKey(float alpha, float time) { this.alpha = alpha; this.time = time; }
+    }
     public struct AnimatorStateInfo {}
     public struct AnimatorTransitionInfo {}
     public struct AnimatorClipInfo {}
@@ -246,12 +271,6 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
     }
     public class AnimationState {}
-    public class AssetBundleCreateRequest {}
-    // A download: m_Ptr, its first field, points at the native request (zero once disposed of).
-    public class WWW
-    {
-        internal IntPtr m_Ptr;
-    }
     public class Collision {}
     public class ControllerColliderHit {}
     public class Collision2D {}
@@ -283,7 +302,6 @@ namespace OrvexEngine
     public class TreePrototype {}
     public class SplatPrototype {}
     public class AnimationEvent {}
-    public class AssetBundleRequest {}
     public class CachedFile {}
     // A managed class holding a native value: m_Ptr, its first field, points at the native instance
     // its constructor makes; the finalizer frees it.
@@ -294,6 +312,22 @@ namespace OrvexEngine
         ~Gradient() { Cleanup(); }
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
         [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
+
+        // The colour at time, which is clamped to [0, 1].
+        [MethodImpl(MethodImplOptions.InternalCall)] public extern Color Evaluate(float time);
+        public extern GradientColorKey[] colorKeys
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern GradientAlphaKey[] alphaKeys
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        // Both sets, or neither when one of the arrays is refused.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetKeys(GradientColorKey[] colorKeys, GradientAlphaKey[] alphaKeys);
     }
     public class ProceduralPropertyDescription {}
     public class GUI
@@ -315,8 +349,198 @@ namespace OrvexEngine
 
 namespace OrvexEngine.Rendering
 {
-    public struct SphericalHarmonicsL2 {}
-    public class CommandBuffer {}
+    // An order-2 probe: nine coefficients of red, then of green, then of blue.
+    public struct SphericalHarmonicsL2
+    {
+        // Read and written through the indexer, by offset from the first.
+#pragma warning disable 169
+        float shr0, shr1, shr2, shr3, shr4, shr5, shr6, shr7, shr8;
+        float shg0, shg1, shg2, shg3, shg4, shg5, shg6, shg7, shg8;
+        float shb0, shb1, shb2, shb3, shb4, shb5, shb6, shb7, shb8;
+#pragma warning restore 169
+
+        public unsafe float this[int rgb, int coefficient]
+        {
+            get
+            {
+                if (rgb < 0 || rgb > 2 || coefficient < 0 || coefficient > 8)
+                    throw new IndexOutOfRangeException("Invalid index!");
+                fixed (float* first = &shr0) return first[rgb * 9 + coefficient];
+            }
+            set
+            {
+                if (rgb < 0 || rgb > 2 || coefficient < 0 || coefficient > 8)
+                    throw new IndexOutOfRangeException("Invalid index!");
+                fixed (float* first = &shr0) first[rgb * 9 + coefficient] = value;
+            }
+        }
+
+        public void Clear() { INTERNAL_CALL_ClearInternal(ref this); }
+        public void AddAmbientLight(Color color) { INTERNAL_CALL_AddAmbientLightInternal(ref color, ref this); }
+        public void AddDirectionalLight(Vector3 direction, Color color)
+        {
+            INTERNAL_CALL_AddDirectionalLightInternal(ref direction, ref color, ref this);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_ClearInternal(ref SphericalHarmonicsL2 sh);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_AddAmbientLightInternal(ref Color color, ref SphericalHarmonicsL2 sh);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_AddDirectionalLightInternal(ref Vector3 direction, ref Color color,
+                                                                     ref SphericalHarmonicsL2 sh);
+    }
+}
+
+namespace OrvexEngine.Rendering
+{
+    // A camera's own render textures; CurrentActive is the target set last.
+    public enum BuiltinRenderTextureType
+    {
+        None = 0, CurrentActive = 1, CameraTarget = 2, Depth = 3, DepthNormals = 4, PrepassNormalsSpec = 7,
+        PrepassLight = 8, PrepassLightSpec = 9, GBuffer0 = 10, GBuffer1 = 11, GBuffer2 = 12, GBuffer3 = 13,
+        Reflections = 14
+    }
+
+    // A render target as a command buffer names it: a built-in one, a temporary texture by name ID,
+    // or a texture object.
+    public struct RenderTargetIdentifier
+    {
+        internal int m_Type;
+        internal int m_NameID;
+        internal int m_InstanceID;
+
+        public RenderTargetIdentifier(BuiltinRenderTextureType type)
+        {
+            m_Type = (int)type;
+            m_NameID = -1;
+            m_InstanceID = 0;
+        }
+        public RenderTargetIdentifier(int nameID)
+        {
+            m_Type = 0;
+            m_NameID = nameID;
+            m_InstanceID = 0;
+        }
+        public RenderTargetIdentifier(Texture texture)
+        {
+            m_Type = 15;
+            m_NameID = -1;
+            m_InstanceID = texture != null ? texture.GetInstanceID() : 0;
+        }
+        public static implicit operator RenderTargetIdentifier(BuiltinRenderTextureType type)
+        {
+            return new RenderTargetIdentifier(type);
+        }
+        public static implicit operator RenderTargetIdentifier(int nameID) { return new RenderTargetIdentifier(nameID); }
+        public static implicit operator RenderTargetIdentifier(Texture texture) { return new RenderTargetIdentifier(texture); }
+    }
+
+    // Rendering commands recorded for a camera to run later; m_Ptr, its first field, holds one
+    // reference to the native buffer.
+    public sealed class CommandBuffer : IDisposable
+    {
+        internal IntPtr m_Ptr;
+
+        public CommandBuffer() { InitBuffer(this); }
+        ~CommandBuffer() { ReleaseBuffer(); }
+        public void Dispose()
+        {
+            ReleaseBuffer();
+            GC.SuppressFinalize(this);
+        }
+        public void Release() { Dispose(); }
+
+        public extern string name
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+        public extern int sizeInBytes { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Clear();
+
+        public void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int submeshIndex, int shaderPass,
+                             MaterialPropertyBlock properties)
+        {
+            INTERNAL_CALL_DrawMesh(this, mesh, ref matrix, material, submeshIndex, shaderPass, properties);
+        }
+        public void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material)
+        {
+            DrawMesh(mesh, matrix, material, 0, -1, null);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void DrawRenderer(Renderer renderer, Material material, int submeshIndex, int shaderPass);
+
+        public void SetRenderTarget(RenderTargetIdentifier rt) { SetRenderTarget_Single(ref rt); }
+        public void SetRenderTarget(RenderTargetIdentifier color, RenderTargetIdentifier depth)
+        {
+            SetRenderTarget_ColDepth(ref color, ref depth);
+        }
+        public void SetRenderTarget(RenderTargetIdentifier[] colors, RenderTargetIdentifier depth)
+        {
+            SetRenderTarget_Multiple(colors, ref depth);
+        }
+        public void Blit(Texture source, RenderTargetIdentifier dest) { Blit_Texture(source, ref dest, null, -1); }
+        public void Blit(Texture source, RenderTargetIdentifier dest, Material mat, int pass)
+        {
+            Blit_Texture(source, ref dest, mat, pass);
+        }
+        public void Blit(RenderTargetIdentifier source, RenderTargetIdentifier dest, Material mat, int pass)
+        {
+            Blit_Identifier(ref source, ref dest, mat, pass);
+        }
+        // depthBuffer: bits of depth (0, 16, or 24 with stencil); filter and readWrite as the engine's.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void GetTemporaryRT(int nameID, int width, int height, int depthBuffer, int filter,
+                                          RenderTextureFormat format, int readWrite, int antiAliasing);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void ReleaseTemporaryRT(int nameID);
+        public void ClearRenderTarget(bool clearDepth, bool clearColor, Color backgroundColor, float depth)
+        {
+            INTERNAL_CALL_ClearRenderTarget(this, clearDepth, clearColor, ref backgroundColor, depth);
+        }
+        public void ClearRenderTarget(bool clearDepth, bool clearColor, Color backgroundColor)
+        {
+            ClearRenderTarget(clearDepth, clearColor, backgroundColor, 1.0f);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetGlobalFloat(int nameID, float value);
+        public void SetGlobalVector(int nameID, Vector4 value) { INTERNAL_CALL_SetGlobalVector(this, nameID, ref value); }
+        public void SetGlobalColor(int nameID, Color value) { INTERNAL_CALL_SetGlobalColor(this, nameID, ref value); }
+        public void SetGlobalMatrix(int nameID, Matrix4x4 value) { INTERNAL_CALL_SetGlobalMatrix(this, nameID, ref value); }
+        public void SetGlobalTexture(int nameID, RenderTargetIdentifier value) { SetGlobalTexture_Impl(nameID, ref value); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void InitBuffer(CommandBuffer buf);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void ReleaseBuffer();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_DrawMesh(CommandBuffer self, Mesh mesh, ref Matrix4x4 matrix, Material material,
+                                                  int submeshIndex, int shaderPass, MaterialPropertyBlock properties);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetRenderTarget_Single(ref RenderTargetIdentifier rt);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetRenderTarget_ColDepth(ref RenderTargetIdentifier color, ref RenderTargetIdentifier depth);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetRenderTarget_Multiple(RenderTargetIdentifier[] color, ref RenderTargetIdentifier depth);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Blit_Texture(Texture source, ref RenderTargetIdentifier dest, Material mat, int pass);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Blit_Identifier(ref RenderTargetIdentifier source, ref RenderTargetIdentifier dest, Material mat,
+                                    int pass);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_ClearRenderTarget(CommandBuffer self, bool clearDepth, bool clearColor,
+                                                           ref Color backgroundColor, float depth);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_SetGlobalVector(CommandBuffer self, int nameID, ref Vector4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_SetGlobalColor(CommandBuffer self, int nameID, ref Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_SetGlobalMatrix(CommandBuffer self, int nameID, ref Matrix4x4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void SetGlobalTexture_Impl(int nameID, ref RenderTargetIdentifier rt);
+    }
 }
 
 namespace OrvexEngine.Serialization

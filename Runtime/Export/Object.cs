@@ -212,7 +212,21 @@ namespace OrvexEngine
         internal extern void StopCoroutine_Auto(Coroutine routine);
     }
 
-    public class ScriptableObject : Object {}
+    public class ScriptableObject : Object
+    {
+        public ScriptableObject() { Internal_CreateScriptableObject(this); }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void Internal_CreateScriptableObject(ScriptableObject self);
+        public void SetDirty() { INTERNAL_CALL_SetDirty(this); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_SetDirty(ScriptableObject self);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern ScriptableObject CreateInstance(string className);
+        public static ScriptableObject CreateInstance(Type type) { return CreateInstanceFromType(type); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern ScriptableObject CreateInstanceFromType(Type type);
+    }
 
     public sealed class GameObject : Object
     {

@@ -1,5 +1,6 @@
 // Writes the sample game's data folder with the engine's own file builder:
-//   "mainData"              the global managers and level 0: three game objects with transforms,
+//   "mainData"              the global managers (the resource manager lists "Checker" as
+//                           "sample/checker") and level 0: three game objects with transforms,
 //                           one of them carrying the script component of "Probe" with its fields
 //                           (references to "Ground", "Stage" and the camera among them); under the
 //                           root "Stage" the "Crate" drawn by "Main Camera" and, from above into
@@ -36,6 +37,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/RuntimeInitialize.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -493,6 +495,7 @@ int main(int argc, char** argv)
     // Every global manager of this player; the scripting manager names the game's assemblies.
     ManagerContext& context = GetManagerContext();
     ScriptMapper* mapper = nullptr;
+    ResourceManager* resources = nullptr;
     for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
     {
         const int classID = context.m_ManagerClassIDs[slot];
@@ -530,6 +533,8 @@ int main(int argc, char** argv)
         }
         if (classID == ScriptMapper::GetClassIDStatic())
             mapper = static_cast<ScriptMapper*>(manager);
+        if (classID == ResourceManager::GetClassIDStatic())
+            resources = static_cast<ResourceManager*>(manager);
         mainData.Add(*manager);
     }
 
@@ -551,6 +556,9 @@ int main(int argc, char** argv)
     if (checker == nullptr)
         return Fail("the texture Checker could not be made");
     sharedAssets.Add(*checker);
+    // Scripts load the checker by path.
+    if (resources != nullptr)
+        resources->GetContainer().insert({"sample/checker", PPtr<Object>(checker)});
     Orvex::Material& tintMaterial = MakeSampleTint(tint, *checker);
     sharedAssets.Add(tintMaterial);
 

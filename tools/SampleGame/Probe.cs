@@ -35,6 +35,7 @@ public class Probe : VudiDoverezor
     public BillboardAsset treeCard;
     int m_Frames;
     bool m_SawLayout, m_SawRepaint;
+    WWW m_Download;
 
     void Awake()
     {
@@ -103,6 +104,7 @@ public class Probe : VudiDoverezor
         }
         PrintAssetCalls();
         Invoke("Tick", 0);
+        Utilities();
         Shader.WarmupAllShaders();
         // The probe and the stage stay for the second level, which the next frame loads.
         DontDestroyOnLoad(this);
@@ -150,6 +152,37 @@ public class Probe : VudiDoverezor
         }
         if (m_Frames == 8)
             SetCamerasEnabled(true);
+        // The checker written last frame, read back as a download.
+        if (m_Frames == 4)
+            m_Download = new WWW("file://" + Path.GetFullPath(OutputPath("checker.png")));
+        if (m_Download != null && m_Download.isDone)
+        {
+            Texture2D image = m_Download.texture;
+            Console.WriteLine("WWW checker.png " + image.width + "x" + image.height);
+            m_Download.Dispose();
+            m_Download = null;
+        }
+    }
+
+    // Hashes, resources by path, a gradient and a command buffer, a line each.
+    void Utilities()
+    {
+        Console.WriteLine("Hash128 " + Hash128.Parse("0123456789"));
+        OrvexEngine.Object found = Resources.Load("Sample/Checker", typeof(Texture2D));
+        Console.WriteLine("Resources " + (found ? found.name : "none") + " all " + Resources.LoadAll("Sample").Length +
+                          " mesh " + (Resources.Load("Sample/Checker", typeof(Mesh)) == null ? "null" : "found"));
+        Gradient gradient = new Gradient();
+        gradient.SetKeys(new GradientColorKey[] { new GradientColorKey(new Color(1, 0, 0, 1), 0.5f) },
+                         new GradientAlphaKey[] { new GradientAlphaKey(1, 0.5f) });
+        GradientColorKey[] keys = gradient.colorKeys;
+        Color c = keys[0].color;
+        Console.WriteLine("Gradient " + keys.Length + " (" + Number(c.r) + ", " + Number(c.g) + ", " + Number(c.b) + ", " +
+                          Number(c.a) + ") " + Number(keys[0].time) + " " + Number(keys[1].time));
+        OrvexEngine.Rendering.CommandBuffer commands = new OrvexEngine.Rendering.CommandBuffer();
+        int empty = commands.sizeInBytes;
+        commands.SetGlobalFloat(1, 0.5f);
+        Console.WriteLine("CommandBuffer " + commands.name + " " + empty + " " + commands.sizeInBytes);
+        commands.Release();
     }
 
     // The first Layout and the first Repaint the probe's GUI sees.
@@ -207,6 +240,13 @@ public class Probe : VudiDoverezor
                           Number(gizmo.a));
     }
 
+    // In the folder ORVEX_SAMPLE_OUTPUT names, else the current one.
+    static string OutputPath(string name)
+    {
+        string folder = Environment.GetEnvironmentVariable("ORVEX_SAMPLE_OUTPUT");
+        return string.IsNullOrEmpty(folder) ? name : Path.Combine(folder, name);
+    }
+
     // Into the folder ORVEX_SAMPLE_OUTPUT names, else the current one.
     static void Write(string name, byte[] bytes)
     {
@@ -215,8 +255,7 @@ public class Probe : VudiDoverezor
             Console.WriteLine("Could not encode " + name);
             return;
         }
-        string folder = Environment.GetEnvironmentVariable("ORVEX_SAMPLE_OUTPUT");
-        File.WriteAllBytes(string.IsNullOrEmpty(folder) ? name : Path.Combine(folder, name), bytes);
+        File.WriteAllBytes(OutputPath(name), bytes);
         Console.WriteLine("Wrote " + name);
     }
 }

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <sys/stat.h>
 
 const char* kWWWErrZeroPostData =
     "Error when creating request. POST request with a zero-sized post buffer is not supported.";
@@ -501,6 +502,21 @@ curl_slist* WWWCurl::GetHeaderSList()
     return m_HeaderList;
 }
 
+// A local file's size is known before it is read: one buffer of that size instead of growing it
+// chunk by chunk.
+void WWWCurl::PresizeForLocalFile(const char* url)
+{
+    if (strncasecmp(url, "file://", 7) != 0 || url[7] != '/')
+        return;
+    const std::string path = DecodeEscapedURL(url + 7);
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || (UInt64)info.st_size <= m_AllocatedSize)
+        return;
+    AutoLock lock(m_PartialDataMutex);
+    m_ExpectedSize = (int)std::min<UInt64>((UInt64)info.st_size, kMaxDataSize);
+    ReserveLocked(std::min<size_t>((size_t)info.st_size, kMaxPresizedBuffer));
+}
+
 int WWWCurl::GetURL(const char* url)
 {
     int result = 1;
@@ -530,7 +546,9 @@ int WWWCurl::GetURL(const char* url)
         curl_easy_setopt(curl, CURLOPT_PROGRESSDATA, this);
         curl_easy_setopt(curl, CURLOPT_PROGRESSFUNCTION, ProgressCallback);
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        // A redirect may lead only to the web, and not round for ever.
+        // Scripts name the web or a local file, nothing else libcurl speaks; a redirect may lead
+        // only to the web, and not round for ever.
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
         curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 30L);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_CurlErrorBuffer);
@@ -538,6 +556,7 @@ int WWWCurl::GetURL(const char* url)
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderCallback);
         SetupCurlProxyServerBasedOnEnvironmentVariable(curl, url);
+        PresizeForLocalFile(url);
         result = curl_easy_perform(curl);
         curl_easy_cleanup(curl);
     }

@@ -133,6 +133,7 @@ class WWWCurl final : public WWW
     curl_slist* GetHeaderSList();
     // libcurl's result code; 1 when no easy handle could be made.
     int GetURL(const char* url);
+    void PresizeForLocalFile(const char* url);
 
   private:
     friend class WWW;

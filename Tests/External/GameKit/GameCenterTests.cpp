@@ -4,7 +4,6 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
-#include "Runtime/Scripting/GameCenterBindingHooks.h"
 #include "Tests/Runtime/Graphics/TestPictures.h"
 #include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
 
@@ -734,7 +733,6 @@ TEST_F(GameCenterManagedTest, LeaderboardReceivesItsScoresLocalScoreRangeAndTitl
 
 TEST_F(GameCenterManagedTest, ScriptCallsReachTheServiceAndLeaderboardsBindOnce)
 {
-    GameCenter::InstallGameCenterBindingHooks();
     const GKScoreRecord best = {"speed", 9, kNovember2023, "9", "G:1", 1};
     m_Player.leaderboard = GKLeaderboardResult{{best}, false, {}, 1, "Fastest"};
     EXPECT_EQ(CallStaticForString("GameCenterSamples", "Bindings"),
@@ -748,8 +746,35 @@ TEST_F(GameCenterManagedTest, ScriptCallsReachTheServiceAndLeaderboardsBindOnce)
     EXPECT_EQ(query.rangeLocation, 1);
     EXPECT_EQ(query.rangeLength, 10);
     EXPECT_EQ(query.playerIDs, std::vector<std::string>{"G:1"});
-    g_GameCenterBindingHooks = {};
 }
+// A second load without Dispose frees the first engine leaderboard: only the second delivers.
+TEST_F(GameCenterManagedTest, ASecondLoadWithoutDisposeFreesTheFirstLeaderboard)
+{
+    static int s_Delivered;
+    s_Delivered = 0;
+    GameCenter::SetManagedRecordCallFunction(
+        [](const GameCenter::GcRecordCall& call)
+        {
+            if (strcmp(call.name, "SetScores") == 0)
+                ++s_Delivered;
+        });
+    m_Player.deferScores = true;
+    m_Player.leaderboard = GKLeaderboardResult{{}, false, {}, 0, ""};
+    MonoObject* board = CallStatic("GameCenterSamples", "NewLeaderboard");
+    ASSERT_NE(board, nullptr);
+    const ScriptingGCHandle handle = scripting_gchandle_new(board);
+    CallStatic("GameCenterSamples", "LoadScores", {board});
+    const std::function<void()> first = m_Player.pendingScores;
+    CallStatic("GameCenterSamples", "LoadScores", {board});
+    const std::function<void()> second = m_Player.pendingScores;
+    ASSERT_TRUE(first && second);
+    first();
+    second();
+    EXPECT_EQ(s_Delivered, 1);
+    CallStatic("GameCenterSamples", "Dispose", {board});
+    scripting_gchandle_free(handle);
+}
+
 TEST_F(GameCenterManagedTest, FinishingNoticesReachTheirReceivers)
 {
     GameCenter::GcLocalUser& user = GameCenter::GcLocalUser::GetInstance();

@@ -1390,4 +1390,24 @@ TEST(SampleGameTest, TheProbeWritesTheCheckerAndItsTintReadBackFromARenderTextur
             ASSERT_EQ(expected, (std::vector<int>{at[0], at[1], at[2], at[3]})) << "tint " << x << "," << row;
         }
 }
+// The core utility calls' lines, and the checker written at frame 3 read back as a file:// download.
+TEST(SampleGameTest, TheProbeHashesLoadsResourcesRecordsAndDownloadsItsChecker)
+{
+    const std::string folder = MakeTemporaryFolder("orvex-utility");
+    ASSERT_FALSE(folder.empty());
+    RunOptions options;
+    options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "WWW checker.png 8x8\n", options);
+    RemoveTemporaryFolder(folder);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("Hash128 01234567890000000000000000000000\nResources Checker all 1 mesh null\n"
+                              "Gradient 2 (1, 0, 0, 255) 0 1\nCommandBuffer Unnamed command buffer 0 12\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(CountOf(run.output, "WWW checker.png 8x8\n"), 1u) << run.output;
+    // The image is the file's, not the loader's stand-in for a failed download.
+    EXPECT_EQ(run.output.find("had the following error when downloading"), std::string::npos) << run.output;
+}
+
 } // namespace

@@ -110,18 +110,20 @@ int PropertyOf(MonoString* name)
     return ScriptingStringToProperty(string);
 }
 
-// The stand-in registrars report here; the utilities registrar registers the tests' calls.
+// The stand-in registrars report here.
 void RecordRegistrar(const char* name)
 {
     s_Process->registrars.push_back(name);
-    if (std::string(name) == "ExportUtils")
-    {
-        RegisterInternalCall("OrvexTests.NativeCalls::GetNativeValue", (const void*)GetNativeValue);
-        RegisterInternalCall("OrvexTests.NativeCalls::Raise", (const void*)RaiseKind);
-        RegisterInternalCall("OrvexTests.NativeCalls::ExtractTag", (const void*)ExtractTag);
-        RegisterInternalCall("OrvexTests.NativeCalls::PropertyOf", (const void*)PropertyOf);
-        RegisterScriptComponentTestCalls();
-    }
+}
+
+// The tests' own calls, bound once the runtime is up and before any test script is compiled.
+void RegisterFixtureCalls()
+{
+    RegisterInternalCall("OrvexTests.NativeCalls::GetNativeValue", (const void*)GetNativeValue);
+    RegisterInternalCall("OrvexTests.NativeCalls::Raise", (const void*)RaiseKind);
+    RegisterInternalCall("OrvexTests.NativeCalls::ExtractTag", (const void*)ExtractTag);
+    RegisterInternalCall("OrvexTests.NativeCalls::PropertyOf", (const void*)PropertyOf);
+    RegisterScriptComponentTestCalls();
 }
 } // namespace
 
@@ -166,6 +168,7 @@ const ScriptingRuntimeProcess& BootScriptingRuntimeOnce()
     SetLogEntryHandler(RecordBootConsole);
     const bool started = InitializeMonoFromMain({managed}, s_Process->dataFolder + "/etc", 0, nullptr);
     RegisterManagedObjectSerialization();
+    RegisterFixtureCalls();
     SetLogEntryHandler(nullptr);
     g_StandInBindingRegistrarHook = nullptr;
     if (!started)

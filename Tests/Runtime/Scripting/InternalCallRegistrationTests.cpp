@@ -19,15 +19,14 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
 {
     const std::vector<std::string> expected = {
         // The core registrars still standing in; the built ones register without a word.
-        "ExportAssetBundleBindings", "ExportAssetBundleManifestBindings", "ExportGradientBindings", "ExportGraphicsBindings",
+        "ExportGraphicsBindings",
         "ExportReflectionProbeBindings", "ExportTextureBindings", "ExportGUI", "ExportGUIElementBindings",
         "ExportGUILayoutUtility", "ExportGUISkinBindings", "ExportGUIStyleBindings",
         "ExportEventBindings", "ExportFlareLayerBindings",
         "ExportOrvexEngineComputeShader", "ExportLODBindings", "ExportOrvexEngineDisplay",
         "ExportOrvexEngineLight", "ExportDynamicGIBindings", "ExportGIDebugVisualisationBindings",
         "ExportSpritesBindings", "ExportLightProbeBindings",
-        "ExportRenderingCommandBufferBindings", "ExportSphericalHarmonicsL2Bindings",
-        "ExportNetworking", "ExportUtils", "ExportSubstanceUtility",
+        "ExportNetworking", "ExportSubstanceUtility",
         "ExportWindZoneBindings",
         // Then the modules', in module order (NScreen and Umbra have none).
         "ExportCanvasGroupBindings", "ExportCanvasRendererBindings", "ExportUICanvasBindings",

@@ -101,6 +101,11 @@ namespace OrvexTests
         }
 
         public static GcLeaderboard NewLeaderboard() { return new GcLeaderboard(); }
+        public static void LoadScores(GcLeaderboard board)
+        {
+            Call(typeof(GcLeaderboard), board, "Internal_LoadScores", "speed", 1, 10, 0, 2);
+        }
+        public static void Dispose(GcLeaderboard board) { board.Dispose(); }
 
         public static string Leaderboard(GcLeaderboard board)
         {

@@ -8,8 +8,8 @@
 #define ORVEX_CORE_BINDING_REGISTRARS(X, B)                                                                     \
     B(ExportBaseClass)                                                                                       \
     B(ExportCrashReporter)                                                                                   \
-    X(ExportAssetBundleBindings)                                                                             \
-    X(ExportAssetBundleManifestBindings)                                                                     \
+    B(ExportAssetBundleBindings)                                                                             \
+    B(ExportAssetBundleManifestBindings)                                                                     \
     B(ExportCrashReporter)                                                                                   \
     B(ExportGradientBindings)                                                                                \
     B(ExportGraphicsBindings)                                                                                \
@@ -50,13 +50,13 @@
     B(ExportCursorBindings)                                                                                  \
     B(ExportPlayerPrefsBindings)                                                                             \
     B(ExportBillboardRendererBindings)                                                                       \
-    X(ExportRenderingCommandBufferBindings)                                                                  \
+    B(ExportRenderingCommandBufferBindings)                                                                  \
     B(ExportRectTransformBindings)                                                                           \
-    X(ExportSphericalHarmonicsL2Bindings)                                                                    \
+    B(ExportSphericalHarmonicsL2Bindings)                                                                    \
     B(ExportRuntimeUndoBindings)                                                                             \
     X(ExportNetworking)                                                                                      \
     B(ExportScriptAssets)                                                                                    \
-    X(ExportUtils)                                                                                           \
+    B(ExportUtils)                                                                                           \
     X(ExportSubstanceUtility)                                                                                \
     B(ExportGameCenterServices)                                                                              \
     X(ExportWindZoneBindings)

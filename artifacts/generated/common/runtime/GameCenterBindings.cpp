@@ -2,9 +2,9 @@
 // through the platform's queue of Game Center callbacks.
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
+#include "External/GameKit/GameCenter.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
-#include "Runtime/Scripting/GameCenterBindingHooks.h"
 #include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 
@@ -12,10 +12,11 @@
 
 namespace
 {
-const GameCenterBindingHooks& Hooks()
-{
-    return g_GameCenterBindingHooks;
-}
+namespace GcAchievement = GameCenter::GcAchievement;
+namespace GcAchievementDescription = GameCenter::GcAchievementDescription;
+namespace GcScore = GameCenter::GcScore;
+using GameCenter::GcLeaderboard;
+using GameCenter::GcLocalUser;
 
 std::vector<std::string> StringArray(MonoArray* array)
 {
@@ -28,88 +29,75 @@ std::vector<std::string> StringArray(MonoArray* array)
 
 void GameCenterPlatform_CUSTOM_Internal_Authenticate()
 {
-    if (Hooks().authenticate)
-        Hooks().authenticate();
+    GcLocalUser::GetInstance().Authenticate();
 }
 bool GameCenterPlatform_CUSTOM_Internal_Authenticated()
 {
-    return Hooks().authenticated && Hooks().authenticated();
+    return GcLocalUser::GetInstance().GetAuthenticated();
 }
 MonoString* GameCenterPlatform_CUSTOM_Internal_UserName()
 {
-    return MonoStringNew(Hooks().userName ? Hooks().userName() : std::string());
+    return MonoStringNew(GcLocalUser::GetInstance().GetUserName());
 }
 MonoString* GameCenterPlatform_CUSTOM_Internal_UserID()
 {
-    return MonoStringNew(Hooks().userID ? Hooks().userID() : std::string());
+    return MonoStringNew(GcLocalUser::GetInstance().GetUserID());
 }
 bool GameCenterPlatform_CUSTOM_Internal_Underage()
 {
-    return Hooks().underage && Hooks().underage();
+    return GcLocalUser::GetInstance().GetIsUnderage();
 }
 MonoObject* GameCenterPlatform_CUSTOM_Internal_UserImage()
 {
-    return Hooks().userImage ? Hooks().userImage() : nullptr;
+    return GcLocalUser::GetInstance().GetUserImage();
 }
 void GameCenterPlatform_CUSTOM_Internal_LoadFriends()
 {
-    if (Hooks().loadFriends)
-        Hooks().loadFriends();
+    GcLocalUser::GetInstance().LoadFriends();
 }
 void GameCenterPlatform_CUSTOM_Internal_LoadAchievementDescriptions()
 {
-    if (Hooks().loadAchievementDescriptions)
-        Hooks().loadAchievementDescriptions();
+    GcAchievementDescription::LoadAchievementDescriptions();
 }
 void GameCenterPlatform_CUSTOM_Internal_LoadAchievements()
 {
-    if (Hooks().loadAchievements)
-        Hooks().loadAchievements();
+    GcAchievement::LoadAchievements();
 }
 void GameCenterPlatform_CUSTOM_Internal_ReportProgress(MonoString* identifier, double percent)
 {
-    if (Hooks().reportProgress)
-        Hooks().reportProgress(ICallString(identifier).AsUTF8(), percent);
+    GcAchievement::ReportProgress(ICallString(identifier).AsUTF8(), percent);
 }
 void GameCenterPlatform_CUSTOM_Internal_ReportScore(long long score, MonoString* category)
 {
-    if (Hooks().reportScore)
-        Hooks().reportScore(score, ICallString(category).AsUTF8());
+    GcScore::ReportScore(score, ICallString(category).AsUTF8());
 }
 void GameCenterPlatform_CUSTOM_Internal_LoadScores(MonoString* category)
 {
-    if (Hooks().loadScores)
-        Hooks().loadScores(ICallString(category).AsUTF8());
+    GcScore::LoadScores(ICallString(category).AsUTF8());
 }
 void GameCenterPlatform_CUSTOM_Internal_ShowAchievementsUI()
 {
-    if (Hooks().showAchievementsUI)
-        Hooks().showAchievementsUI();
+    GcAchievementDescription::ShowAchievementsUI();
 }
 void GameCenterPlatform_CUSTOM_Internal_ShowLeaderboardUI()
 {
-    if (Hooks().showLeaderboardUI)
-        Hooks().showLeaderboardUI();
+    GcLeaderboard::ShowLeaderboardUI();
 }
 void GameCenterPlatform_CUSTOM_Internal_LoadUsers(MonoArray* userIds)
 {
-    if (Hooks().loadUsers)
-        Hooks().loadUsers(StringArray(userIds));
+    GcLocalUser::GetInstance().LoadUsers(StringArray(userIds));
 }
 void GameCenterPlatform_CUSTOM_Internal_ResetAllAchievements()
 {
-    if (Hooks().resetAllAchievements)
-        Hooks().resetAllAchievements();
+    GcAchievement::ResetAllAchievements();
 }
 void GameCenterPlatform_CUSTOM_Internal_ShowDefaultAchievementBanner(bool value)
 {
-    if (Hooks().showDefaultAchievementBanner)
-        Hooks().showDefaultAchievementBanner(value);
+    GcAchievement::ShowDefaultAchievementBanner(value);
 }
 void GameCenterPlatform_CUSTOM_Internal_ShowSpecificLeaderboardUI(MonoString* category, int timeScope)
 {
-    if (Hooks().showSpecificLeaderboardUI)
-        Hooks().showSpecificLeaderboardUI(ICallString(category).AsUTF8(), timeScope);
+    GcLeaderboard::ShowLeaderboardUI(ICallString(category).AsUTF8(), timeScope);
 }
 
 // The engine leaderboard lives in the managed leaderboard's first field; its offset comes from
@@ -125,13 +113,10 @@ void** LeaderboardSlot(MonoObject* self)
     return reinterpret_cast<void**>(reinterpret_cast<char*>(self) + scripting_field_get_offset(field));
 }
 
-void* ReadLeaderboard(MonoObject* self)
+GcLeaderboard* ReadLeaderboard(MonoObject* self)
 {
     void** slot = LeaderboardSlot(self);
-    void* leaderboard = nullptr;
-    if (slot != nullptr)
-        memcpy(&leaderboard, slot, sizeof(leaderboard));
-    return leaderboard;
+    return slot != nullptr ? static_cast<GcLeaderboard*>(*slot) : nullptr;
 }
 
 // A second load without Dispose replaces the first leaderboard, which is freed rather than lost.
@@ -139,15 +124,14 @@ void LoadInto(MonoObject* self, const std::vector<std::string>* ids, const std::
               int count, int playerScope, int timeScope)
 {
     void** slot = LeaderboardSlot(self);
-    if (slot == nullptr || Hooks().createLeaderboard == nullptr || Hooks().loadLeaderboardScores == nullptr)
+    if (slot == nullptr)
         return;
-    void* previous = ReadLeaderboard(self);
-    if (previous != nullptr && Hooks().destroyLeaderboard)
-        Hooks().destroyLeaderboard(previous);
-    void* leaderboard = Hooks().createLeaderboard(ids, self);
-    memcpy(slot, &leaderboard, sizeof(leaderboard));
-    if (leaderboard != nullptr)
-        Hooks().loadLeaderboardScores(leaderboard, category, from, count, playerScope, timeScope);
+    delete ReadLeaderboard(self);
+    GcLeaderboard* leaderboard = ids != nullptr ? GcLeaderboard::Create(*ids) : GcLeaderboard::Create();
+    *slot = leaderboard;
+    leaderboard->RegisterManagedSelf(self);
+    leaderboard->AdoptManagedHandle(scripting_gchandle_new(self));
+    leaderboard->LoadScores(category, from, count, playerScope, timeScope);
 }
 
 void GcLeaderboard_CUSTOM_Internal_LoadScores(MonoObject* self, MonoString* category, int from, int count,
@@ -155,6 +139,7 @@ void GcLeaderboard_CUSTOM_Internal_LoadScores(MonoObject* self, MonoString* cate
 {
     LoadInto(self, nullptr, ICallString(category).AsUTF8(), from, count, playerScope, timeScope);
 }
+// With users the range is always 1 to 10 over everyone.
 void GcLeaderboard_CUSTOM_Internal_LoadScoresWithUsers(MonoObject* self, MonoString* category, int timeScope,
                                                        MonoArray* userIds)
 {
@@ -163,19 +148,17 @@ void GcLeaderboard_CUSTOM_Internal_LoadScoresWithUsers(MonoObject* self, MonoStr
 }
 bool GcLeaderboard_CUSTOM_Loading(MonoObject* self)
 {
-    void* leaderboard = ReadLeaderboard(self);
-    return leaderboard != nullptr && Hooks().leaderboardLoading && Hooks().leaderboardLoading(leaderboard);
+    GcLeaderboard* leaderboard = ReadLeaderboard(self);
+    return leaderboard != nullptr && leaderboard->Loading();
 }
 void GcLeaderboard_CUSTOM_Dispose(MonoObject* self)
 {
     void** slot = LeaderboardSlot(self);
-    void* leaderboard = ReadLeaderboard(self);
+    GcLeaderboard* leaderboard = ReadLeaderboard(self);
     if (leaderboard == nullptr)
         return;
-    if (Hooks().destroyLeaderboard)
-        Hooks().destroyLeaderboard(leaderboard);
-    void* none = nullptr;
-    memcpy(slot, &none, sizeof(none));
+    *slot = nullptr;
+    delete leaderboard;
 }
 } // namespace
 

@@ -8,6 +8,9 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/NativeClassWrapper.h"
+#include "Runtime/Utilities/Word.h"
+
+#include <string>
 
 // The cached native pointer of an engine-object wrapper; null for a null reference.
 inline void* ScriptingWrapperCachedPtr(MonoObject* wrapper)
@@ -69,6 +72,14 @@ template <class T> class ScriptingObjectWithIntPtrField
 
     MonoObject* m_Object;
 };
+
+// The text with only A to Z folded, as the engine's path tables store their keys.
+inline std::string ScriptingLowerAscii(std::string text)
+{
+    for (char& c : text)
+        c = ToLower(c);
+    return text;
+}
 
 class AsyncOperation;
 // A new managed AsyncOperation that takes over the caller's reference on operation; null (the

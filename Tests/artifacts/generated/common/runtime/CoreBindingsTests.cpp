@@ -327,6 +327,10 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
     const std::map<std::string, std::string> exceptions = {
         // The property block is examined first.
         {"OrvexEngine.BillboardAsset::MakeMaterialProperties(5)", "System.NullReferenceException \"GetRef\""},
+        // The old bundle loads answer null without looking at the bundle.
+        {"OrvexEngine.AssetBundle::Load(2)", "none"},
+        {"OrvexEngine.AssetBundle::LoadAll(1)", "none"},
+        {"OrvexEngine.AssetBundle::LoadAsync(2)", "none"},
         {"OrvexEngine.Camera::Render(0)", "none"},
         {"OrvexEngine.GameObject::Internal_CreateGameObject(2)", "none"},
         {"OrvexEngine.Mesh::Internal_Create(1)", "none"},
@@ -338,6 +342,8 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         {"OrvexEngine.Object::ToString(1)", "none"},
         // A static setter whose value is an engine object: null makes the screen the target.
         {"OrvexEngine.RenderTexture::set_active(1)", "none"},
+        // Construction binds the object under construction to a new native one.
+        {"OrvexEngine.ScriptableObject::Internal_CreateScriptableObject(1)", "none"},
         // Zero sides are refused before the wrapper is used.
         {"OrvexEngine.Texture2D::Internal_Create(7)",
          "OrvexEngine.OrvexException \"Failed to create texture because of invalid parameters.\""},
