@@ -171,7 +171,7 @@ ScreenManagerOSXStandalone::ScreenManagerOSXStandalone()
 {
     // Window surfaces need the window system's connection before any context exists.
     if (NSApp != nullptr)
-        CGLSetWindowSystemDisplay(NSApp->BackEnd().NativeDisplay());
+        CGLSetWindowSystemDisplay(NSApp->BackEnd().NativeDrawingDisplay());
     s_Standalone = this;
     SetGLContextHooks(GLContextHooks{PreBlitHook, nullptr});
 }

@@ -203,6 +203,10 @@ class AppKitBackEnd
 
     // The window system's connection (an X Display*), null without one.
     virtual void* NativeDisplay() { return nullptr; }
+    // The connection the GL driver draws and presents through, null without one. A back end may
+    // give it a connection of its own, so that the loss of the windows' connection never lands in
+    // the middle of a present.
+    virtual void* NativeDrawingDisplay() { return NativeDisplay(); }
     // Moves and sizes the content area (top-left origin on the screen).
     virtual void SetWindowFrame(NSWindow& window, double x, double y, int width, int height);
     virtual void SetWindowTitle(NSWindow&, const std::string&) {}

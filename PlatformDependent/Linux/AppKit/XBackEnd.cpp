@@ -151,6 +151,23 @@ class XBackEnd : public AppKitBackEnd
     NSWindow* CreateWindow(int width, int height, const std::string& title) override;
     NSPoint MouseLocationInWindow(const NSWindow& window) override;
     void* NativeDisplay() override { return m_ConnectionLost ? nullptr : m_Display; }
+    // A second connection to the same server, opened on first use. The driver sizes each image
+    // request of a present by its connection's request limit, which is 0 once the connection has
+    // failed: a present running when the windows' connection is lost (another client killing it)
+    // would never end. On its own connection the present only fails against the gone window. It
+    // stays open for the life of the process, as the driver's display does.
+    void* NativeDrawingDisplay() override
+    {
+        if (m_ConnectionLost)
+            return nullptr;
+        if (s_DrawingDisplay == nullptr)
+        {
+            s_DrawingDisplay = XOpenDisplay(DisplayString(m_Display));
+            if (s_DrawingDisplay != nullptr)
+                XSetIOErrorExitHandler(s_DrawingDisplay, IOErrorExitHandler, this);
+        }
+        return s_DrawingDisplay != nullptr ? s_DrawingDisplay : m_Display;
+    }
     // One of our windows that another client destroyed (or the server no longer knows).
     bool IsDestroyed(unsigned long handle) const
     {
@@ -178,6 +195,8 @@ class XBackEnd : public AppKitBackEnd
                          const std::string& otherButton, SheetHandler handler, void* context) override;
 
   private:
+    static inline Display* s_DrawingDisplay = nullptr;
+
     static int IOErrorHandler(Display*)
     {
         if (s_Current != nullptr && !s_Current->m_ConnectionLost)

@@ -60,6 +60,8 @@ int DisplayChild(const std::string& display, int expectedCount)
     device->SetDisplayTarget(0);
     device->PresentFrame();
     glFinish();
+    // The present went over the driver's own connection: handled by the server before the read.
+    XSync(static_cast<Display*>(backEnd->NativeDrawingDisplay()), False);
     // The secondary window is the only one placed at the right monitor's origin.
     Display* x = static_cast<Display*>(backEnd->NativeDisplay());
     XSync(x, False);

@@ -364,6 +364,9 @@ int ScreenshotChild(const std::string& display, const ScreenshotCase& c)
     glFinish();
     if ((gDefaultFBOGL != 0) != c.offScreen) // the next frame renders off-screen again
         return 18;
+    // The present went over the driver's own connection: once the server has handled it, the
+    // window's pixels are read over the windows' connection.
+    XSync(static_cast<Display*>(backEnd->NativeDrawingDisplay()), False);
     Display* x = static_cast<Display*>(backEnd->NativeDisplay());
     XSync(x, False);
     XImage* image =
