@@ -140,7 +140,13 @@ Light::Light(MemLabelId label, ObjectCreationMode mode)
     m_CachedVertexLight = initial;
 }
 
-Light::~Light() {}
+Light::~Light()
+{
+    // A light destroyed while listed leaves the list first.
+    if (m_ManagerLinked)
+        if (LightManager* manager = GetLightManagerPtr())
+            manager->RemoveLight(this);
+}
 
 void Light::Reset()
 {

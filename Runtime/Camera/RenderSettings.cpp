@@ -173,7 +173,8 @@ void RenderSettings::CheckConsistency()
 
 template <class TransferFunction> void RenderSettings::Transfer(TransferFunction& transfer)
 {
-    Super::Transfer(transfer);
+    // The manager bases store nothing of their own.
+    Object::Transfer(transfer);
     transfer.SetVersion(4);
     transfer.Transfer(m_Fog, "m_Fog", 0x800);
     transfer.Align();
