@@ -5,7 +5,10 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Geometry/Sphere.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/JobBatchDispatcher.h"
 #include "Runtime/Threads/JobQueue.h"
 
@@ -83,13 +86,36 @@ void PerObjectLightsCombineJob(void* userData)
     ORVEX_FREE(kMemTempJobAlloc, &data);
 }
 
-// Whether the node takes forward lights in a deferred path: a transparent material, or a shader
-// without a deferred pass. Deferred passes are not told apart yet, so every shader counts as
-// having none.
-bool NeedsLightsInDeferred(const BaseRenderer& renderer)
+// Whether the node takes forward lights in a deferred path: a material (the default one when
+// missing) above queue 2500, or a shader without a pass of the path's deferred kind.
+bool NeedsLightsInDeferred(const BaseRenderer& renderer, int renderPath)
 {
-    (void)renderer;
-    return true;
+    static const int s_LightMode = Glintwork::GetShaderTagID("LightMode");
+    static const int s_PrePassBase = Glintwork::GetShaderTagID("PrePassBase");
+    static const int s_Deferred = Glintwork::GetShaderTagID("Deferred");
+    const int deferredKind = renderPath == 2 ? s_PrePassBase : s_Deferred;
+    const int count = renderer.GetMaterialCount();
+    for (int i = 0; i < count; ++i)
+    {
+        Orvex::Material* material = renderer.GetMaterial(i);
+        if (material == nullptr)
+            material = Orvex::Material::GetDefault();
+        if (material == nullptr)
+            return true;
+        if (material->GetActualRenderQueue() > 2500)
+            return true;
+        Shader* shader = material->GetShader();
+        Glintwork::IntShader* runtime = shader != nullptr ? shader->GetGlintworkShader() : nullptr;
+        if (runtime == nullptr)
+            return true;
+        const Glintwork::SubShader& subShader = runtime->GetActiveSubShader();
+        bool hasDeferredPass = false;
+        for (int p = 0; p < subShader.GetPassCount() && !hasDeferredPass; ++p)
+            hasDeferredPass = subShader.GetPass(p)->GetTag(s_LightMode) == deferredKind;
+        if (!hasDeferredPass)
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -263,7 +289,7 @@ void CullAllPerObjectLights(JobFence& fence, int renderPath, dynamic_array<Visib
     {
         bool needs = true;
         if (renderPath == 2 || renderPath == 3)
-            needs = NeedsLightsInDeferred(*nodes[k].renderer);
+            needs = NeedsLightsInDeferred(*nodes[k].renderer, renderPath);
         if (needs)
             data->needsLights[k >> 3] |= (UInt8)(1u << (k & 7));
     }

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 #include "Tests/Runtime/Camera/StubRenderer.h"
@@ -138,6 +139,45 @@ TEST_F(LightCullingTest, PerObjectListsPutTheImportantLightFirstWithOneOffsetPer
     EXPECT_EQ(1, CalculatePerObjectLightsMinNodesPerJob(100, 3));
     EXPECT_EQ(33, CalculatePerObjectLightsMinNodesPerJob(1000, 16));
     EXPECT_EQ(0x7FFFFFFF, CalculatePerObjectLightsMinNodesPerJob((size_t)1 << 40, 1000));
+}
+
+TEST_F(LightCullingTest, InTheDeferredPathsOnlyObjectsWithoutADeferredPassGetLights)
+{
+    Camera& camera = NewCamera(Vector3f(0.0f, 0.0f, -3.0f));
+    // One square whose shader has a deferred-shading pass, one whose shader has none.
+    const char* const texts[2] = {
+        "Shader \"Test/Deferred\" { SubShader { Pass { Tags { \"LightMode\"=\"Deferred\" } } } }",
+        "Shader \"Test/Forward\" { SubShader { Pass { Tags { \"LightMode\"=\"ForwardBase\" } } } }"};
+    MeshRenderer* squares[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        Shader& shader = Produce<Shader>();
+        shader.SetScript(texts[i]);
+        Orvex::Material& material = Produce<Orvex::Material>();
+        material.SetShaderPPtr(PPtr<Shader>(&shader));
+        MeshRenderer& renderer = NewQuad((float)i * 0.1f);
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(PPtr<Orvex::Material>(&material), 0);
+        squares[i] = &renderer;
+    }
+    Renderer::UpdateAllRenderersInternal();
+    NewLight(kLightPoint, Vector3f(0.0f, 0.0f, -1.0f), 1.0f, 5.0f);
+    CullResults results;
+    camera.Cull(results);
+    SyncFenceCullResults(results);
+    ASSERT_EQ(2u, results.nodes.size());
+    JobFence fence;
+    dynamic_array<CulledLight> lights(kMemTempJobAlloc);
+    dynamic_array<UInt32> offsets(kMemTempJobAlloc);
+    CullAllPerObjectLights(fence, 3, results.nodes, results.activeLights, lights, offsets);
+    SyncFence(fence);
+    ASSERT_EQ(3u, offsets.size());
+    for (size_t k = 0; k < 2; ++k)
+    {
+        const bool deferred = results.nodes[k].renderer == static_cast<BaseRenderer*>(squares[0]);
+        EXPECT_EQ(deferred ? 0u : 1u, offsets[k + 1] - offsets[k]) << k;
+        EXPECT_FALSE(results.nodes[k].reachedByOffscreenLights);
+    }
 }
 
 // Forward light choice on hand-made active lights.
