@@ -87,6 +87,8 @@ TEST_F(LightCullingTest, LocalLightsSortIntoOnAndOffScreenKinds)
     // Beyond it by two radii: dropped.
     NewLight(kLightPoint, Vector3f(0.0f, 0.0f, 24.5f), 1.0f, 2.0f);
     Light& spot = NewLight(kLightSpot, Vector3f(0.0f, 0.0f, 2.0f), 1.0f, 4.0f);
+    // Behind the camera: its sphere touches the frustum but no part of it projects in front.
+    Light& behind = NewLight(kLightPoint, Vector3f(0.0f, 0.0f, -2.5f), 1.0f, 2.0f);
     CullResults results;
     camera.Cull(results);
     const ActiveLights& active = results.activeLights;
@@ -94,8 +96,10 @@ TEST_F(LightCullingTest, LocalLightsSortIntoOnAndOffScreenKinds)
     EXPECT_EQ(1, active.numSpotLights);
     EXPECT_EQ(1, active.numPointLights);
     EXPECT_EQ(0, active.numOffScreenSpotLights);
-    EXPECT_EQ(1, active.numOffScreenPointLights);
-    ASSERT_EQ((std::vector<Light*>{&spot, &front, &beyond}), LightsOf(active));
+    EXPECT_EQ(2, active.numOffScreenPointLights);
+    ASSERT_EQ((std::vector<Light*>{&spot, &front, &beyond, &behind}), LightsOf(active));
+    EXPECT_EQ(1.0f, active.lights[3].visibilityFade);
+    EXPECT_TRUE(active.lights[3].isOffscreen);
     const ActiveLight& onScreen = active.lights[1];
     EXPECT_TRUE(onScreen.onScreen);
     EXPECT_FALSE(onScreen.isOffscreen);

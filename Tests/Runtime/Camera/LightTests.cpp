@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Light.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -25,6 +26,16 @@ namespace
 class LightRecordingDevice : public RecordingGfxDevice
 {
   public:
+    // As the OpenGL device: screen rectangles are not flipped.
+    LightRecordingDevice() { m_UsesOpenGLTextureCoords = true; }
+    RectT<int> scissor = RectT<int>(-1, -1, -1, -1);
+    bool scissorOff = false;
+    void SetScissorRect(const RectT<int>& rect) override
+    {
+        scissor = rect;
+        scissorOff = false;
+    }
+    void DisableScissor() override { scissorOff = true; }
     std::vector<int> slots;
     std::vector<GfxVertexLight> lights;
     int disabledFrom = -1;
@@ -301,6 +312,46 @@ TEST_F(LightTest, SetupVertexLightsSkipsNullEntriesAndStopsAtTheDevicesMaximum)
     SetupVertexLights(three, 3);
     EXPECT_EQ((std::vector<int>{0, 1}), m_Device->slots);
     EXPECT_EQ(2, m_Device->disabledFrom);
+}
+
+TEST_F(LightTest, AHaloFollowsTheLightAndGoesWithIt)
+{
+    Light& light = NewLight(kLightPoint, Vector3f(1.0f, 2.0f, 3.0f));
+    light.SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 0.5f));
+    light.SetDrawHalo(true);
+    light.Precalc();
+    ASSERT_NE(0, light.GetHaloHandle());
+    const std::vector<HaloManager::Halo>& halos = GetHaloManager().GetHalos();
+    const HaloManager::Halo* halo = nullptr;
+    for (const HaloManager::Halo& entry : halos)
+        if (entry.handle == light.GetHaloHandle())
+            halo = &entry;
+    ASSERT_NE(nullptr, halo);
+    // No render settings: strength 0.5; size range × strength; alpha byte 255 × 0.5 × a² + 0.5.
+    EXPECT_EQ(5.0f, halo->size);
+    EXPECT_EQ((UInt8)(255.0f * 0.5f * 0.25f + 0.5f), halo->color.a);
+    EXPECT_EQ(2.0f, halo->position.y);
+    const int handle = light.GetHaloHandle();
+    light.SetEnabled(false);
+    EXPECT_EQ(0, light.GetHaloHandle());
+    for (const HaloManager::Halo& entry : GetHaloManager().GetHalos())
+        EXPECT_NE(handle, entry.handle);
+}
+
+TEST_F(LightTest, TheScissorOfALightRectangle)
+{
+    // A quarter-size rectangle at (0.5, 0.25) of a 200 x 100 viewport at (10, 20).
+    SetLightScissorRect(Rectf(0.5f, 0.25f, 0.25f, 0.5f), Rectf(10.0f, 20.0f, 200.0f, 100.0f), false, *m_Device);
+    EXPECT_EQ(110, m_Device->scissor.x);
+    EXPECT_EQ(45, m_Device->scissor.y);
+    EXPECT_EQ(50, m_Device->scissor.width);
+    EXPECT_EQ(50, m_Device->scissor.height);
+    SetLightScissorRect(Rectf(0.5f, 0.25f, 0.25f, 0.5f), Rectf(10.0f, 20.0f, 200.0f, 100.0f), true, *m_Device);
+    EXPECT_EQ(100, m_Device->scissor.x);
+    ClearScissorRect(true, RectT<int>(1, 2, 3, 4), *m_Device);
+    EXPECT_EQ(3, m_Device->scissor.width);
+    ClearScissorRect(false, RectT<int>(1, 2, 3, 4), *m_Device);
+    EXPECT_TRUE(m_Device->scissorOff);
 }
 
 TEST_F(LightTest, ShaderValuesOfAPixelLight)
