@@ -102,10 +102,10 @@ LitScene& Scene()
     return *scene;
 }
 
-void BM_PerObjectLightsOrvexJobs(benchmark::State& state)
+void RunPerObjectLights(benchmark::State& state, int workers)
 {
     LitScene& scene = Scene();
-    CreateJobQueue(7);
+    CreateJobQueue(workers);
     for (auto _ : state)
     {
         JobFence fence;
@@ -117,10 +117,22 @@ void BM_PerObjectLightsOrvexJobs(benchmark::State& state)
     state.counters["lightsPerNode"] = (double)scene.culled.size() / kLitNodes;
     state.SetItemsProcessed(state.iterations() * kLitNodes);
 }
+
+void BM_PerObjectLightsOrvexJobs(benchmark::State& state)
+{
+    RunPerObjectLights(state, 7);
+}
 BENCHMARK(BM_PerObjectLightsOrvexJobs)
     ->Name("PerObjectLights/OrvexJobs")
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// The same jobs run inline (W = 0): the kernel's cost beside the plain loop's.
+void BM_PerObjectLightsOrvexInline(benchmark::State& state)
+{
+    RunPerObjectLights(state, 0);
+}
+BENCHMARK(BM_PerObjectLightsOrvexInline)->Name("PerObjectLights/OrvexInline")->Unit(benchmark::kMicrosecond);
 
 void BM_PerObjectLightsPlainLoop(benchmark::State& state)
 {
