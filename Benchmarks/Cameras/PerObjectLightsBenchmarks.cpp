@@ -86,8 +86,10 @@ LitScene& Scene()
     {
         Orvex::GameObject& go = CreateGameObject("Light", "Transform", "Light", nullptr);
         Transform& transform = static_cast<Transform&>(go.GetComponentAtIndex(0));
-        transform.SetLocalPosition(Vector3f(place(random) * 0.5f, place(random) * 0.5f, place(random) * 0.5f));
-        transform.SetLocalRotation(Quaternionf(0.0f, std::sin(0.4f * (float)i), 0.0f, std::cos(0.4f * (float)i)));
+        transform.SetLocalPosition(
+            Vector3f(place(random) * 0.5f, place(random) * 0.5f, place(random) * 0.5f));
+        transform.SetLocalRotation(
+            Quaternionf(0.0f, std::sin(0.4f * (float)i), 0.0f, std::cos(0.4f * (float)i)));
         Light& light = static_cast<Light&>(go.GetComponentAtIndex(1));
         light.Reset();
         light.SetType(i < kSpotLights ? kLightSpot : kLightPoint);
@@ -160,8 +162,9 @@ void BM_PerObjectLightsPlainLoop(benchmark::State& state)
                         AddLight(active, centre, i, nodeLights);
                     continue;
                 }
-                const Sphere sphere(Vector3f(light.boundingSphere.x, light.boundingSphere.y, light.boundingSphere.z),
-                                    light.boundingSphere.w);
+                const Sphere sphere(
+                    Vector3f(light.boundingSphere.x, light.boundingSphere.y, light.boundingSphere.z),
+                    light.boundingSphere.w);
                 if (IntersectAABBSphere(node.worldAABB, sphere) &&
                     IntersectTransformedAABBSphere(node.localAABB, node.worldMatrix,
                                                    (TransformType)node.transformType, sphere))

@@ -136,12 +136,12 @@ struct ActiveLight
     UInt32 cullingMask;
     bool intersectsNear; // local lights: the volume reaches the near plane
     bool intersectsFar;
-    AABB bounds;     // directional: centre zero, infinite extent
+    AABB bounds;      // directional: centre zero, infinite extent
     Rectf screenRect; // viewport fractions; (0, 0, 1, 1) for directional lights, zero off screen
     bool hasCookie;
     int renderMode;
     int lightType;
-    int localLightIndex; // local lights: index into the candidate arrays
+    int localLightIndex;     // local lights: index into the candidate arrays
     Vector4f boundingSphere; // local lights: position and range
     float luminance;         // (0.3 r + 0.59 g + 0.11 b) of the colour times the intensity
     bool isOffscreen;

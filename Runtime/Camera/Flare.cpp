@@ -20,8 +20,9 @@ int FlareManager::AddFlare()
     return (int)m_Flares.size() - 1;
 }
 
-void FlareManager::UpdateFlare(int slot, int flare, const Vector3f& position, bool directional, float brightness,
-                               const ColorRGBAf& color, float fadeSpeed, UInt32 ignoredLayers)
+void FlareManager::UpdateFlare(int slot, int flare, const Vector3f& position, bool directional,
+                               float brightness, const ColorRGBAf& color, float fadeSpeed,
+                               UInt32 ignoredLayers)
 {
     if (slot < 0 || (size_t)slot >= m_Flares.size())
         return;

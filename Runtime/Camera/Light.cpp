@@ -135,8 +135,9 @@ Light::Light(MemLabelId label, ObjectCreationMode mode)
     , m_CachedVertexLightValid(false)
 {
     m_WorldToLocalMatrix.SetIdentity();
-    const GfxVertexLight initial = {{0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f},
-                                    0.0f, 0.0f, 0.0f, kLightDirectional};
+    const GfxVertexLight initial = {
+        {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 0.0f, 0.0f,
+        kLightDirectional};
     m_CachedVertexLight = initial;
 }
 
@@ -328,34 +329,34 @@ void Light::SetupAttenuation()
     Texture* cookie = GetCookie();
     switch (m_Type)
     {
-        case kLightDirectional:
-            m_AttenuationTexture = cookie != nullptr ? cookie->GetInstanceID() : 0;
-            m_TextureMatrixMode = cookie != nullptr ? 2 : 3;
-            m_LightKeyword = cookie != nullptr ? keywords::kDirectionalCookie : keywords::kDirectional;
-            break;
-        case kLightPoint:
-        {
-            Texture* attenuation = cookie;
-            if (attenuation == nullptr)
-                attenuation = builtintex::GetAttenuationTexture();
-            m_AttenuationTexture = attenuation != nullptr ? attenuation->GetInstanceID() : 0;
-            m_TextureMatrixMode = 1;
-            m_LightKeyword = cookie != nullptr ? keywords::kPointCookie : keywords::kPoint;
-            break;
-        }
-        case kLightSpot:
-        {
-            Texture* attenuation = cookie;
-            if (attenuation == nullptr && IsEnabledAndActive())
-                if (RenderSettings* settings = GetRenderSettingsPtr())
-                    attenuation = settings->GetDefaultSpotCookie();
-            m_AttenuationTexture = attenuation != nullptr ? attenuation->GetInstanceID() : 0;
-            m_TextureMatrixMode = 0;
-            m_LightKeyword = keywords::kSpot;
-            break;
-        }
-        default:
-            break;
+    case kLightDirectional:
+        m_AttenuationTexture = cookie != nullptr ? cookie->GetInstanceID() : 0;
+        m_TextureMatrixMode = cookie != nullptr ? 2 : 3;
+        m_LightKeyword = cookie != nullptr ? keywords::kDirectionalCookie : keywords::kDirectional;
+        break;
+    case kLightPoint:
+    {
+        Texture* attenuation = cookie;
+        if (attenuation == nullptr)
+            attenuation = builtintex::GetAttenuationTexture();
+        m_AttenuationTexture = attenuation != nullptr ? attenuation->GetInstanceID() : 0;
+        m_TextureMatrixMode = 1;
+        m_LightKeyword = cookie != nullptr ? keywords::kPointCookie : keywords::kPoint;
+        break;
+    }
+    case kLightSpot:
+    {
+        Texture* attenuation = cookie;
+        if (attenuation == nullptr && IsEnabledAndActive())
+            if (RenderSettings* settings = GetRenderSettingsPtr())
+                attenuation = settings->GetDefaultSpotCookie();
+        m_AttenuationTexture = attenuation != nullptr ? attenuation->GetInstanceID() : 0;
+        m_TextureMatrixMode = 0;
+        m_LightKeyword = keywords::kSpot;
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -442,39 +443,39 @@ void Light::GetMatrix(const Matrix4x4f& worldToLight, Matrix4x4f& output) const
     const float invRange = 1.0f / m_Range;
     switch (m_TextureMatrixMode)
     {
-        case 0:
-        {
-            Matrix4x4f scale;
-            scale.SetScale(Vector3f(invRange, invRange, invRange));
-            Matrix4x4f projection;
-            projection.SetIdentity();
-            projection.Get(3, 0) = 0.0f;
-            projection.Get(3, 1) = 0.0f;
-            projection.Get(3, 2) = 2.0f / m_CotanHalfSpotAngle;
-            projection.Get(3, 3) = 0.0f;
-            output = projection * scale * worldToLight;
-            break;
-        }
-        case 1:
-        {
-            Matrix4x4f scale;
-            scale.SetScale(Vector3f(invRange, invRange, invRange));
-            output = scale * worldToLight;
-            break;
-        }
-        case 2:
-        {
-            // A cookie size of 0 would divide by zero: it counts as the smallest size.
-            const float size = m_CookieSize < 1e-4f ? 1e-4f : m_CookieSize;
-            Matrix4x4f scale;
-            scale.SetScale(Vector3f(1.0f / size, 1.0f / size, 0.0f));
-            Matrix4x4f translate;
-            translate.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
-            output = translate * scale * worldToLight;
-            break;
-        }
-        default:
-            break;
+    case 0:
+    {
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(invRange, invRange, invRange));
+        Matrix4x4f projection;
+        projection.SetIdentity();
+        projection.Get(3, 0) = 0.0f;
+        projection.Get(3, 1) = 0.0f;
+        projection.Get(3, 2) = 2.0f / m_CotanHalfSpotAngle;
+        projection.Get(3, 3) = 0.0f;
+        output = projection * scale * worldToLight;
+        break;
+    }
+    case 1:
+    {
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(invRange, invRange, invRange));
+        output = scale * worldToLight;
+        break;
+    }
+    case 2:
+    {
+        // A cookie size of 0 would divide by zero: it counts as the smallest size.
+        const float size = m_CookieSize < 1e-4f ? 1e-4f : m_CookieSize;
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(1.0f / size, 1.0f / size, 0.0f));
+        Matrix4x4f translate;
+        translate.SetTranslate(Vector3f(0.5f, 0.5f, 0.0f));
+        output = translate * scale * worldToLight;
+        break;
+    }
+    default:
+        break;
     }
 }
 
@@ -494,29 +495,29 @@ void Light::ComputeGfxLight(GfxVertexLight& output) const
     };
     switch (m_Type)
     {
-        case kLightSpot:
-            set4(output.position, position.x, position.y, position.z, 1.0f);
-            set4(output.spotDirection, forward.x, forward.y, forward.z, 0.0f);
-            output.quadAtten = CalcQuadFac(m_Range);
-            output.spotAngle = m_SpotAngle;
-            break;
-        case kLightDirectional:
-            set4(output.position, forward.x, forward.y, forward.z, 0.0f);
-            set4(output.spotDirection, 1.0f, 0.0f, 0.0f, 0.0f);
-            output.quadAtten = 0.0f;
-            output.spotAngle = -1.0f;
-            break;
-        case kLightPoint:
-            set4(output.position, position.x, position.y, position.z, 1.0f);
-            set4(output.spotDirection, 1.0f, 0.0f, 0.0f, 0.0f);
-            output.quadAtten = CalcQuadFac(m_Range);
-            output.spotAngle = -1.0f;
-            break;
-        case kLightArea:
-            break;
-        default:
-            ErrorStringObject("Unsupported light type", this);
-            break;
+    case kLightSpot:
+        set4(output.position, position.x, position.y, position.z, 1.0f);
+        set4(output.spotDirection, forward.x, forward.y, forward.z, 0.0f);
+        output.quadAtten = CalcQuadFac(m_Range);
+        output.spotAngle = m_SpotAngle;
+        break;
+    case kLightDirectional:
+        set4(output.position, forward.x, forward.y, forward.z, 0.0f);
+        set4(output.spotDirection, 1.0f, 0.0f, 0.0f, 0.0f);
+        output.quadAtten = 0.0f;
+        output.spotAngle = -1.0f;
+        break;
+    case kLightPoint:
+        set4(output.position, position.x, position.y, position.z, 1.0f);
+        set4(output.spotDirection, 1.0f, 0.0f, 0.0f, 0.0f);
+        output.quadAtten = CalcQuadFac(m_Range);
+        output.spotAngle = -1.0f;
+        break;
+    case kLightArea:
+        break;
+    default:
+        ErrorStringObject("Unsupported light type", this);
+        break;
     }
     set4(output.color, m_FinalColor.r, m_FinalColor.g, m_FinalColor.b, m_FinalColor.a);
     output.range = m_Range;
@@ -620,20 +621,21 @@ int Light::GetFinalShadowResolution() const
     if (m_Shadows.m_Resolution != -1)
         return m_Shadows.m_Resolution;
     const QualitySettings* quality = GetQualitySettingsPtr();
-    return quality != nullptr && quality->GetQualitySettingsCount() > 0 ? quality->GetCurrent().shadowResolution
-                                                                        : 0;
+    return quality != nullptr && quality->GetQualitySettingsCount() > 0
+               ? quality->GetCurrent().shadowResolution
+               : 0;
 }
 
 bool Light::IsValidToRender() const
 {
     switch (m_Type)
     {
-        case kLightSpot:
-            return m_Range >= 0.001f && m_SpotAngle >= 0.001f;
-        case kLightPoint:
-            return m_Range >= 1e-8f;
-        default:
-            return true;
+    case kLightSpot:
+        return m_Range >= 0.001f && m_SpotAngle >= 0.001f;
+    case kLightPoint:
+        return m_Range >= 1e-8f;
+    default:
+        return true;
     }
 }
 
@@ -663,8 +665,8 @@ Texture* Light::GetCookie() const
 
 void Light::InitializeClass()
 {
-    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, LightTransformChangedHandler,
-                                              kMessageParameterInt);
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged,
+                                              LightTransformChangedHandler, kMessageParameterInt);
     RegisterAllowNameConversion("Light", "m_IndirectIntensity", "m_BounceIntensity");
 }
 
@@ -693,7 +695,8 @@ void SetupVertexLights(const Light* const* lights, int count)
     device.DisableLights(used);
 }
 
-void SetLightScissorRect(const Rectf& lightRect, const Rectf& viewport, bool viewportRelative, GfxDevice& device)
+void SetLightScissorRect(const Rectf& lightRect, const Rectf& viewport, bool viewportRelative,
+                         GfxDevice& device)
 {
     Rectf rect(lightRect.x * viewport.width, lightRect.y * viewport.height, lightRect.width * viewport.width,
                lightRect.height * viewport.height);

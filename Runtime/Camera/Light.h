@@ -212,7 +212,8 @@ class Light final : public Behaviour
 // slot per non-null light, up to the device's fixed-function maximum; the rest switched off.
 void SetupVertexLights(const Light* const* lights, int count);
 // The light's viewport-fraction rectangle as the device's scissor.
-void SetLightScissorRect(const Rectf& lightRect, const Rectf& viewport, bool viewportRelative, GfxDevice& device);
+void SetLightScissorRect(const Rectf& lightRect, const Rectf& viewport, bool viewportRelative,
+                         GfxDevice& device);
 void ClearScissorRect(bool restore, const RectT<int>& saved, GfxDevice& device);
 
 // Puts the class's registration where the class registry looks for it.

@@ -292,8 +292,8 @@ Light* FindBrightestDirectionalLight(bool onlyRenderable)
     return FindMainLight(directional.data(), (int)directional.size());
 }
 
-bool CalculateLightScreenBounds(const ShadowCullData& shadow, const Light& light, const Matrix4x4f& lightMatrix,
-                                Rectf& rect)
+bool CalculateLightScreenBounds(const ShadowCullData& shadow, const Light& light,
+                                const Matrix4x4f& lightMatrix, Rectf& rect)
 {
     // Up to six polygons of four points; clipping one by a plane adds at most one point.
     Vector3f polygons[6][4];
@@ -305,8 +305,10 @@ bool CalculateLightScreenBounds(const ShadowCullData& shadow, const Light& light
         const Vector3f c = light.GetWorldPosition();
         Vector3f corners[8];
         for (int i = 0; i < 8; ++i)
-            corners[i] = c + Vector3f((i & 1) ? range : -range, (i & 2) ? range : -range, (i & 4) ? range : -range);
-        const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+            corners[i] =
+                c + Vector3f((i & 1) ? range : -range, (i & 2) ? range : -range, (i & 4) ? range : -range);
+        const int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                 {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
         for (int f = 0; f < 6; ++f)
         {
             for (int k = 0; k < 4; ++k)
@@ -347,7 +349,8 @@ bool CalculateLightScreenBounds(const ShadowCullData& shadow, const Light& light
         const int count = ClipPolygon(polygons[p], polygonSizes[p], nearPlane, clipped);
         for (int i = 0; i < count; ++i)
         {
-            const Vector4f h = shadow.cameraWorldToClip.MultiplyVector4(Vector4f(clipped[i].x, clipped[i].y, clipped[i].z, 1.0f));
+            const Vector4f h = shadow.cameraWorldToClip.MultiplyVector4(
+                Vector4f(clipped[i].x, clipped[i].y, clipped[i].z, 1.0f));
             float x = h.x, y = h.y;
             if (std::fabs(h.w) > 1e-7f)
             {
@@ -365,8 +368,9 @@ bool CalculateLightScreenBounds(const ShadowCullData& shadow, const Light& light
     maxX = maxX > 1.0f ? 1.0f : maxX;
     maxY = maxY > 1.0f ? 1.0f : maxY;
     const bool projects = maxX > minX || maxY > minY;
-    rect = projects ? Rectf((minX + 1.0f) * 0.5f, (minY + 1.0f) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f)
-                    : Rectf();
+    rect = projects
+               ? Rectf((minX + 1.0f) * 0.5f, (minY + 1.0f) * 0.5f, (maxX - minX) * 0.5f, (maxY - minY) * 0.5f)
+               : Rectf();
     return projects;
 }
 
@@ -399,24 +403,24 @@ void CullLights(const SceneCullingParameters& parameters, CullResults& results)
             continue;
         switch (light->GetType())
         {
-            case kLightDirectional:
-                directional.push_back(light);
-                break;
-            case kLightSpot:
-            case kLightPoint:
-            {
-                const float radius = light->GetType() == kLightPoint
-                                         ? light->GetRange()
-                                         : light->GetRange() * light->GetInvCosHalfSpotAngle();
-                const Vector3f& p = light->GetWorldPosition();
-                results.localLightSpheres.push_back(Vector4f(p.x, p.y, p.z, radius));
-                local.push_back(light);
-                shadowFlags.push_back(light->GetShadows() != 0 ? 1 : 0);
-                break;
-            }
-            default:
-                ErrorStringObject("Unsupported light type", light);
-                break;
+        case kLightDirectional:
+            directional.push_back(light);
+            break;
+        case kLightSpot:
+        case kLightPoint:
+        {
+            const float radius = light->GetType() == kLightPoint
+                                     ? light->GetRange()
+                                     : light->GetRange() * light->GetInvCosHalfSpotAngle();
+            const Vector3f& p = light->GetWorldPosition();
+            results.localLightSpheres.push_back(Vector4f(p.x, p.y, p.z, radius));
+            local.push_back(light);
+            shadowFlags.push_back(light->GetShadows() != 0 ? 1 : 0);
+            break;
+        }
+        default:
+            ErrorStringObject("Unsupported light type", light);
+            break;
         }
     }
 
@@ -466,7 +470,8 @@ void CullLights(const SceneCullingParameters& parameters, CullResults& results)
             data->visible = &visible;
             data->outside = &outside;
             data->fades = fades.data();
-            data->rangeCount = ConfigureBlockRangesWithMinIndicesPerJob(data->ranges, localCount, kMinLightsPerJob);
+            data->rangeCount =
+                ConfigureBlockRangesWithMinIndicesPerJob(data->ranges, localCount, kMinLightsPerJob);
             if (GetJobQueue() != nullptr)
             {
                 JobFence fence;
@@ -510,8 +515,9 @@ void CullLights(const SceneCullingParameters& parameters, CullResults& results)
                 if (rect.width > 0.00001f && rect.height > 0.00001f)
                 {
                     active.lights.push_back(ActiveLight());
-                    SetupActiveLocalLight(params, shadow, light, matrix, results.localLightSpheres[(size_t)index],
-                                          rect, true, 1.0f, index, active.lights.back());
+                    SetupActiveLocalLight(params, shadow, light, matrix,
+                                          results.localLightSpheres[(size_t)index], rect, true, 1.0f, index,
+                                          active.lights.back());
                     ++onScreenCounts[k];
                 }
             }
@@ -548,8 +554,8 @@ void CullLights(const SceneCullingParameters& parameters, CullResults& results)
 
     // On-screen local lights cast shadows only with shadows on and outside the vertex-lit path.
     const QualitySettings* quality = GetQualitySettingsPtr();
-    const bool shadows = quality != nullptr && quality->GetQualitySettingsCount() > 0 &&
-                         quality->GetCurrent().shadows != 0;
+    const bool shadows =
+        quality != nullptr && quality->GetQualitySettingsCount() > 0 && quality->GetCurrent().shadows != 0;
     if (shadows && parameters.renderPath != 0)
     {
         const int first = active.numDirLights;

@@ -162,7 +162,8 @@ void AddLightToSH(const VisibleNode& node, const Light& light, ForwardLightsBloc
 
 void LightManager::FindForwardLightsForObject(dynamic_array<UInt8>& buffer, const CulledLight* lights,
                                               unsigned count, const ActiveLights& activeLights,
-                                              const VisibleNode& node, const FindForwardLightsParams& params) const
+                                              const VisibleNode& node,
+                                              const FindForwardLightsParams& params) const
 {
     const BaseRenderer& renderer = *node.renderer;
     const UInt32 layerMask = 1u << (renderer.GetLayer() & 31);
@@ -196,7 +197,8 @@ void LightManager::FindForwardLightsForObject(dynamic_array<UInt8>& buffer, cons
         header.vertexLightCount = (int)n;
         const size_t offset = Grow(buffer, header.GetSize());
         std::memcpy(buffer.data() + offset, &header, sizeof(header));
-        const ActiveLight** out = reinterpret_cast<const ActiveLight**>(buffer.data() + offset + sizeof(header));
+        const ActiveLight** out =
+            reinterpret_cast<const ActiveLight**>(buffer.data() + offset + sizeof(header));
         for (unsigned i = 0; i < n; ++i)
             out[i] = &activeLights.lights[(size_t)lights[i].lightIndex];
         return;
@@ -368,7 +370,8 @@ void LightManager::SetupForwardBaseLights(const ForwardLightsBlock& block)
     }
     const Light& main = *block.mainLight->light;
     const Vector3f direction = main.GetWorldDirection();
-    values.SetVectorParam(kShaderVecWorldSpaceLightPos0, Vector4f(direction.x, direction.y, direction.z, 0.0f));
+    values.SetVectorParam(kShaderVecWorldSpaceLightPos0,
+                          Vector4f(direction.x, direction.y, direction.z, 0.0f));
     main.GetMatrix(main.GetWorldToLocalMatrix(), values.GetWritableMatrixParam(kShaderMatLightMatrix));
     main.SetLightKeyword();
     main.SetPropsToGlintwork(1.0f);

@@ -65,8 +65,9 @@ Object* ResolveReference(int instanceID)
 // The built-in "Soft.psd"; 0 before the resource table exists or when it lacks the row.
 int SoftCookieInstanceID()
 {
-    return AreResourcesInitialized() ? GetBuiltinResourceManager().GetResourceInstanceID(kTexture2DClassID, "Soft.psd")
-                                     : 0;
+    return AreResourcesInitialized()
+               ? GetBuiltinResourceManager().GetResourceInstanceID(kTexture2DClassID, "Soft.psd")
+               : 0;
 }
 
 Vector4f ToVector(const ColorRGBAf& c)
@@ -275,9 +276,9 @@ void RenderSettings::UpdateFinalAmbientProbe()
     m_FinalAmbientProbe.SetZero();
     if (m_AmbientMode == kAmbientSkybox && GetSkyboxMaterial() != nullptr)
     {
-        m_FinalAmbientProbe.AddWeighted(
-            GetActiveColorSpace() == kLinearColorSpace ? m_AmbientProbe : m_AmbientProbeInGamma,
-            m_AmbientSkyboxAmount);
+        m_FinalAmbientProbe.AddWeighted(GetActiveColorSpace() == kLinearColorSpace ? m_AmbientProbe
+                                                                                   : m_AmbientProbeInGamma,
+                                        m_AmbientSkyboxAmount);
         return;
     }
     const float amount = m_AmbientSkyboxAmount;
@@ -511,7 +512,8 @@ void RenderSettings::SetAmbientSkyboxAmount(float amount)
     UpdateFinalAmbientProbe();
 }
 
-void RenderSettings::SetAmbientProbe(const SphericalHarmonicsL2& probe, const SphericalHarmonicsL2& probeInGamma)
+void RenderSettings::SetAmbientProbe(const SphericalHarmonicsL2& probe,
+                                     const SphericalHarmonicsL2& probeInGamma)
 {
     if (!ProbesDiffer(probe, m_AmbientProbe) && !ProbesDiffer(probeInGamma, m_AmbientProbeInGamma))
         return;

@@ -40,7 +40,8 @@ void SetupShadowCullData(Camera& camera, const Vector3f& eyePosition, const Shad
     data.cullingClipMatrix = data.cameraWorldToClip;
     Matrix4x4f::Invert_Full(data.cullingClipMatrix, data.clipToWorld);
     float base = 0.0f;
-    camera.CalculateFrustumPlanes(data.cameraCullPlanes, data.cullingClipMatrix, data.shadowDistance, base, false);
+    camera.CalculateFrustumPlanes(data.cameraCullPlanes, data.cullingClipMatrix, data.shadowDistance, base,
+                                  false);
     data.baseFarDistance = base;
     std::memcpy(data.shadowCullPlanes, data.cameraCullPlanes, sizeof(data.shadowCullPlanes));
     data.shadowCullPlanes[5].distance = base + camera.GetFar();

@@ -220,9 +220,9 @@ void PerObjectLightCullingJob::Run() const
                     continue;
                 if ((layerMask & active.cullingMask) == 0)
                     continue;
-                const Sphere sphere(Vector3f(active.boundingSphere.x, active.boundingSphere.y,
-                                             active.boundingSphere.z),
-                                    active.boundingSphere.w);
+                const Sphere sphere(
+                    Vector3f(active.boundingSphere.x, active.boundingSphere.y, active.boundingSphere.z),
+                    active.boundingSphere.w);
                 if (!IntersectAABBSphere(node.worldAABB, sphere))
                     continue;
                 if (!IntersectTransformedAABBSphere(node.localAABB, node.worldMatrix,

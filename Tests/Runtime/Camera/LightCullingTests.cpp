@@ -207,16 +207,18 @@ class ForwardLightsTest : public LightCullingTest
     {
         m_Culled.clear();
         for (size_t i = 0; i < m_Active.lights.size(); ++i)
-            m_Culled.push_back(CulledLight{(int)i, 10.0f - (float)i + GetRenderModeSortBias(m_Active.lights[i].renderMode)});
+            m_Culled.push_back(
+                CulledLight{(int)i, 10.0f - (float)i + GetRenderModeSortBias(m_Active.lights[i].renderMode)});
         std::stable_sort(m_Culled.begin(), m_Culled.end(),
-                         [](const CulledLight& a, const CulledLight& b) { return a.importance > b.importance; });
+                         [](const CulledLight& a, const CulledLight& b)
+                         { return a.importance > b.importance; });
         FindForwardLightsParams params;
         params.flags = flags;
         params.pixelLightCount = pixelLightCount;
         params.ambientSH.SetZero();
         m_Buffer.clear();
-        GetLightManager().FindForwardLightsForObject(m_Buffer, m_Culled.data(), (unsigned)m_Culled.size(), m_Active,
-                                                     m_Node, params);
+        GetLightManager().FindForwardLightsForObject(m_Buffer, m_Culled.data(), (unsigned)m_Culled.size(),
+                                                     m_Active, m_Node, params);
         return *reinterpret_cast<const ForwardLightsBlock*>(m_Buffer.data());
     }
     void SetUp() override

@@ -212,7 +212,8 @@ TEST_F(LightTest, OlderDataAndLoadedValuesConvertAsStored)
         const char* name;
         int flags;
     };
-    const Flag flags[] = {{"m_Type", 2048}, {"m_Color", 2048}, {"m_Range", 2048}, {"m_ActuallyLightmapped", 8388609}};
+    const Flag flags[] = {
+        {"m_Type", 2048}, {"m_Color", 2048}, {"m_Range", 2048}, {"m_ActuallyLightmapped", 8388609}};
     for (const Flag& f : flags)
     {
         bool seen = false;
@@ -257,7 +258,8 @@ TEST_F(LightTest, TheFalloffAndTheLightMatrices)
         float d;        // distance / range
         float expected; // AttenuateNormalized
     };
-    const Case cases[] = {{0.0f, 1.0f}, {0.64f, 1.0f / 17.0f}, {0.82f, (1.0f / 21.5f) * 0.5f}, {1.0f, 0.0f}, {2.0f, 0.0f}};
+    const Case cases[] = {
+        {0.0f, 1.0f}, {0.64f, 1.0f / 17.0f}, {0.82f, (1.0f / 21.5f) * 0.5f}, {1.0f, 0.0f}, {2.0f, 0.0f}};
     for (const Case& c : cases)
         EXPECT_NEAR(c.expected, Light::AttenuateNormalized(c.d), 1e-6f) << c.d;
     EXPECT_FLOAT_EQ(0.25f, Light::CalcQuadFac(10.0f));
@@ -341,12 +343,14 @@ TEST_F(LightTest, AHaloFollowsTheLightAndGoesWithIt)
 TEST_F(LightTest, TheScissorOfALightRectangle)
 {
     // A quarter-size rectangle at (0.5, 0.25) of a 200 x 100 viewport at (10, 20).
-    SetLightScissorRect(Rectf(0.5f, 0.25f, 0.25f, 0.5f), Rectf(10.0f, 20.0f, 200.0f, 100.0f), false, *m_Device);
+    SetLightScissorRect(Rectf(0.5f, 0.25f, 0.25f, 0.5f), Rectf(10.0f, 20.0f, 200.0f, 100.0f), false,
+                        *m_Device);
     EXPECT_EQ(110, m_Device->scissor.x);
     EXPECT_EQ(45, m_Device->scissor.y);
     EXPECT_EQ(50, m_Device->scissor.width);
     EXPECT_EQ(50, m_Device->scissor.height);
-    SetLightScissorRect(Rectf(0.5f, 0.25f, 0.25f, 0.5f), Rectf(10.0f, 20.0f, 200.0f, 100.0f), true, *m_Device);
+    SetLightScissorRect(Rectf(0.5f, 0.25f, 0.25f, 0.5f), Rectf(10.0f, 20.0f, 200.0f, 100.0f), true,
+                        *m_Device);
     EXPECT_EQ(100, m_Device->scissor.x);
     ClearScissorRect(true, RectT<int>(1, 2, 3, 4), *m_Device);
     EXPECT_EQ(3, m_Device->scissor.width);

@@ -35,7 +35,8 @@ class RenderSettingsTest : public RegisteredClassesTest
     }
     static RenderSettings& NewReset()
     {
-        RenderSettings& settings = *static_cast<RenderSettings*>(ProduceNew(RenderSettings::GetClassIDStatic()));
+        RenderSettings& settings =
+            *static_cast<RenderSettings*>(ProduceNew(RenderSettings::GetClassIDStatic()));
         settings.Reset();
         return settings;
     }
@@ -87,7 +88,7 @@ TEST_F(RenderSettingsTest, FogParametersByMode)
         bool fog;
         int mode;
         float start, end, density;
-        Vector4f params;         // "orvex_FogParams"
+        Vector4f params;          // "orvex_FogParams"
         Vector4f startEndDensity; // x of "orvex_FogStart", "orvex_FogEnd", "orvex_FogDensity"
         int keyword;              // the one set, -1 for none
     };
@@ -96,8 +97,8 @@ TEST_F(RenderSettingsTest, FogParametersByMode)
         {true, 1, 10.0f, 110.0f, 0.5f, Vector4f(0.5f * 1.2011224f, 0.5f * 1.442695f, -0.01f, 1.1f),
          Vector4f(10, 110, 0.5f, 0), keywords::kFogLinear},
         // Start and end together: no slope instead of a division by zero.
-        {true, 1, 50.0f, 50.0f, 0.5f, Vector4f(0.5f * 1.2011224f, 0.5f * 1.442695f, 0, 0), Vector4f(50, 50, 0.5f, 0),
-         keywords::kFogLinear},
+        {true, 1, 50.0f, 50.0f, 0.5f, Vector4f(0.5f * 1.2011224f, 0.5f * 1.442695f, 0, 0),
+         Vector4f(50, 50, 0.5f, 0), keywords::kFogLinear},
         {true, 2, 10.0f, 110.0f, 0.25f, Vector4f(0.25f * 1.2011224f, 0.25f * 1.442695f, 0, 0),
          Vector4f(10, 110, 0.25f, 0), keywords::kFogExp},
         {true, 3, 10.0f, 110.0f, 0.25f, Vector4f(0.25f * 1.2011224f, 0.25f * 1.442695f, 0, 0),
