@@ -3,6 +3,7 @@
 // view in glm. The camera sits on a game
 // object of its own, registered with the render manager, in a 640 x 480 window.
 
+#include "Benchmarks/Cameras/CameraBenchmarkEngine.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
@@ -32,14 +33,7 @@ ProjectionScene& Scene()
     if (scene != nullptr)
         return *scene;
     scene = new ProjectionScene;
-    BaseObjectManager::StaticInitialize();
-    InstallCameraClass();
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    ManagerContextInitializeClasses();
-    Orvex::GameObject::InitializeMessageIdentifiers();
-    Object::CallInitializeClass();
-    Orvex::GameObject::InitializeMessageHandlers();
+    InitializeCameraBenchmarkEngine();
     GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 640.0f, 480.0f));
     Orvex::GameObject& go = CreateGameObject("Camera", "Transform", "Camera", nullptr);
     Transform& transform = static_cast<Transform&>(go.GetComponentAtIndex(0));

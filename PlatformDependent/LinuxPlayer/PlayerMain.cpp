@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Misc/SceneUnloading.h"
@@ -157,6 +158,12 @@ void InstallMeshRecreationHooks()
     hooks.reloadSkin = [](Object* renderer)
     { static_cast<SkinnedMeshRenderer*>(renderer)->ReloadToGfxDevice(); };
     hooks.releaseAllVertexFormats = [] { GetMeshVertexFormatManager().ReleaseAll(); };
+    // The render settings rebuild the global shader state from their fields.
+    hooks.awakeRenderSettings = []
+    {
+        if (RenderSettings* settings = GetRenderSettingsPtr())
+            settings->AwakeFromLoad(kAwakeFromLoadDefault);
+    };
     SetGfxDeviceRecreationHooks(&hooks);
 }
 

@@ -37,6 +37,18 @@ void RegisterClass_MonoManager()
         g_RegisterClassMonoManager();
 }
 
+void RegisterClass_Light()
+{
+    if (g_RegisterClassLight != nullptr)
+        g_RegisterClassLight();
+}
+
+void RegisterClass_RenderSettings()
+{
+    if (g_RegisterClassRenderSettings != nullptr)
+        g_RegisterClassRenderSettings();
+}
+
 void RegisterClass_Mesh()
 {
     if (g_RegisterClassMesh != nullptr)

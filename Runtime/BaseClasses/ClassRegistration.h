@@ -36,9 +36,10 @@ inline void (*g_RegisterClassCubemap)() = nullptr;
 inline void (*g_RegisterClassTexture3D)() = nullptr;
 // The sparse texture (class 171) likewise; empty, the class is left out.
 inline void (*g_RegisterClassSparseTexture)() = nullptr;
-// The render settings (class 104) are stand-ins; their class post-initialisation, which runs once
-// the graphics device exists, calls this when the texture layer set it (the built-in textures).
-inline void (*g_PostInitializeClassRenderSettings)() = nullptr;
+// The light (class 108) and the render settings (class 104) belong to the cameras library, which
+// puts their registrations here likewise; empty, the classes are left out.
+inline void (*g_RegisterClassLight)() = nullptr;
+inline void (*g_RegisterClassRenderSettings)() = nullptr;
 // The mesh (class 43) belongs to the meshes library, which puts its registration here likewise.
 inline void (*g_RegisterClassMesh)() = nullptr;
 // The font (class 128) belongs to the text-rendering library, which puts its registration here

@@ -39,7 +39,6 @@ enum
     X(41, OcclusionPortal, 2, 0, 0)                                                                          \
     X(45, Skybox, 8, 0, 0)                                                                                   \
     X(92, GUILayer, 8, 0, kInit | kCleanup)                                                                  \
-    X(108, Light, 8, kStandInSealed, kInit | kCleanup)                                                       \
     X(197, LightProbesLegacy, 130, 0, kInit | kCleanup)                                                      \
     X(119, Projector, 8, 0, kInit | kCleanup)                                                                \
     X(121, Flare, 130, 0, 0)                                                                                 \
@@ -49,7 +48,6 @@ enum
     X(125, HaloLayer, 8, 0, 0)                                                                               \
     X(127, HaloManager, 3, 0, 0)                                                                             \
     X(157, LightmapSettings, 3, 0, 0)                                                                        \
-    X(104, RenderSettings, 3, 0, kInit | kPost | kCleanup)                                                   \
     X(131, GUITexture, 133, 0, kInit | kCleanup)                                                             \
     X(133, GUIElement, 8, kStandInAbstract, 0)                                                               \
     X(192, OcclusionArea, 2, 0, kInit | kCleanup)                                                            \
@@ -313,13 +311,6 @@ template <int kClassID> Object* ProduceStandInClass(MemLabelId label, ObjectCrea
 
 void StandInClassCallback() {}
 
-// The render settings' class post-initialisation, which the texture layer fills.
-void RenderSettingsPostInitializeClass()
-{
-    if (g_PostInitializeClassRenderSettings != nullptr)
-        g_PostInitializeClassRenderSettings();
-}
-
 #define ORVEX_STAND_IN_ROW(classID, Name, baseClassID, flags, callbacks)                                     \
     {classID,                                                                                                \
      #Name,                                                                                                  \
@@ -349,9 +340,7 @@ void RecordStandInCallbacks(int classID)
         return;
     RegisterInitializeClassCallback(classID, row->registerClass,
                                     (row->callbacks & kInit) ? StandInClassCallback : nullptr,
-                                    (row->callbacks & kPost) ? (classID == 104 ? RenderSettingsPostInitializeClass
-                                                                               : StandInClassCallback)
-                                                             : nullptr,
+                                    (row->callbacks & kPost) ? StandInClassCallback : nullptr,
                                     (row->callbacks & kCleanup) ? StandInClassCallback : nullptr);
 }
 } // namespace

@@ -8,6 +8,8 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
@@ -1069,6 +1071,8 @@ bool GrabCamera(Rectf& cameraRect, Rectf& renderRect, bool& hdr)
 void InstallCameraClass()
 {
     g_RegisterClassCamera = RegisterClass_CameraReal;
+    InstallLightClass();
+    InstallRenderSettingsClass();
     InstallGraphicsSettingsClass();
     InstallQualitySettingsClass();
     InstallRenderManagerHooks();

@@ -9,7 +9,9 @@ CullResults::CullResults()
     : nodes(kMemTempJobAlloc)
     , willRenderCallbackRenderers(kMemTempJobAlloc)
     , localLightSpheres(kMemTempAlloc)
+    , perObjectLights(kMemTempJobAlloc)
     , perObjectLightOffsets(kMemTempJobAlloc)
+    , shadowedLights(kMemTempAlloc)
     , lodMasks(kMemTempAlloc)
     , lodFades(kMemTempAlloc)
     , lodDataArrays(kMemTempAlloc)
@@ -23,7 +25,6 @@ CullResults::CullResults()
     , isValid(false)
 {
     std::memset(&sceneCullingOutput, 0, sizeof(sceneCullingOutput));
-    std::memset(&activeLights, 0, sizeof(activeLights));
     // The parameters are plain data: zero them whole, the vectors included.
     std::memset(static_cast<void*>(&sceneCullParameters), 0, sizeof(sceneCullParameters));
     sceneCullParameters.worldToClipMatrix.SetIdentity();
@@ -47,7 +48,7 @@ void CullResults::Init(Umbra::Tome* tome, const RendererCullData* renderers)
     // The occlusion module owns the visibility; without it there is none to allocate.
     (void)tome;
     sceneCullingOutput.visibility = nullptr;
-    std::memset(&activeLights, 0, sizeof(activeLights));
+    activeLights.Clear();
 }
 
 void InitIndexList(IndexList& list, int capacity)

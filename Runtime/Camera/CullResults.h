@@ -9,11 +9,14 @@
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Threads/JobFence.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Light;
 class Shader;
 struct ShadowCullData;
+struct ShadowedLight;
 namespace Umbra
 {
 class Tome;
@@ -122,14 +125,68 @@ struct VisibleNode : BaseRenderer::TransformInfo
     bool reachedByOffscreenLights; // set by per-object light culling
 };
 
-// The culled lights: counts per kind, all zero until light culling exists.
+// One light that can affect what the camera sees (light culling fills it).
+struct ActiveLight
+{
+    Light* light;
+    ShadowedLight* shadowedLight; // its entry in the cull results' shadowed lights, or null
+    bool insideShadowRange;       // always true for directional lights
+    bool onScreen;                // always true for directional lights
+    int lightmappingState;        // 0 not baked, 1 baked in mode 1, 2 baked otherwise
+    UInt32 cullingMask;
+    bool intersectsNear; // local lights: the volume reaches the near plane
+    bool intersectsFar;
+    AABB bounds;      // directional: centre zero, infinite extent
+    Rectf screenRect; // viewport fractions; (0, 0, 1, 1) for directional lights, zero off screen
+    bool hasCookie;
+    int renderMode;
+    int lightType;
+    int localLightIndex;     // local lights: index into the candidate arrays
+    Vector4f boundingSphere; // local lights: position and range
+    float luminance;         // (0.3 r + 0.59 g + 0.11 b) of the colour times the intensity
+    bool isOffscreen;
+    float visibilityFade; // 1 on screen; the fade of a light kept outside the frustum
+};
+
+// The culled lights in kind order: directional (the main one first), spot on screen, point on
+// screen, spot off screen, point off screen; the counts give each run's length.
 struct ActiveLights
 {
-    enum
+    ActiveLights()
+        : lights(kMemTempAlloc)
     {
-        kKindCount = 5
-    };
-    int numLights[kKindCount];
+        Clear();
+    }
+    void Clear()
+    {
+        lights.clear();
+        hasMainLight = false;
+        numDirLights = numSpotLights = numPointLights = 0;
+        numOffScreenSpotLights = numOffScreenPointLights = 0;
+        hasShadowedDirectionalLight = false;
+    }
+
+    dynamic_array<ActiveLight> lights;
+    bool hasMainLight;
+    int numDirLights;
+    int numSpotLights;
+    int numPointLights;
+    int numOffScreenSpotLights;
+    int numOffScreenPointLights;
+    bool hasShadowedDirectionalLight;
+};
+
+// One per-object light entry: an index into the active lights and its sort key.
+struct CulledLight
+{
+    int lightIndex;
+    float importance;
+};
+
+// A light that casts shadows in this view; the caster culling that fills the rest is not built.
+struct ShadowedLight
+{
+    int lightIndex; // into the active lights
 };
 
 struct CullResults
@@ -151,7 +208,10 @@ struct CullResults
     ActiveLights activeLights;
     dynamic_array<Vector4f> localLightSpheres;
     JobFence perObjectLightsFence;
+    dynamic_array<CulledLight> perObjectLights;  // every visible node's entries, one run after another
     dynamic_array<UInt32> perObjectLightOffsets; // per visible node, plus the total
+    // Appended only within the reservation light culling makes, so pointers into it stay valid.
+    dynamic_array<ShadowedLight, 16> shadowedLights;
     SceneCullingParameters sceneCullParameters;
     dynamic_array<dynamic_array<UInt8>> lodMasks; // one array per LOD group manager
     dynamic_array<dynamic_array<float>> lodFades;

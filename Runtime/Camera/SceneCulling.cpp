@@ -4,6 +4,8 @@
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/MessageData.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Camera/Culling/PerObjectLightCulling.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
@@ -369,7 +371,9 @@ void CullScene(SceneCullingParameters& parameters, CullResults& results)
     if (HaveJobQueue())
         ScheduleJobDepends(results.prepareNodesFence, PrepareSceneNodesJob, &results,
                            results.sceneCullingFence);
-    // Light culling would overlap the jobs here; lights are not culled yet.
+    // The lights are culled while the list jobs run.
+    if (parameters.cullLights)
+        CullLights(parameters, results);
     SyncFence(results.sceneCullingFence);
 
     GlobalCallbacks::Get().afterCullingOutputReady.Invoke(
@@ -391,4 +395,8 @@ void CullScene(SceneCullingParameters& parameters, CullResults& results)
         renderer->GetWorldAABB(bounds); // refreshes a dirty transform
         static_cast<BaseRenderer::TransformInfo&>(node) = renderer->GetTransformInfo();
     }
+
+    if (parameters.cullLights)
+        CullAllPerObjectLights(results.perObjectLightsFence, parameters.renderPath, results.nodes,
+                               results.activeLights, results.perObjectLights, results.perObjectLightOffsets);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The least of a camera's shadow culling data: what light and shadow-caster culling will share.
-// Shadows are not culled yet, so the camera's setup leaves it zeroed.
+// A camera's shadow culling data: what light and shadow-caster culling share. The camera's setup
+// fills the view (eye, direction, matrices, planes, shadow distance); the caster volumes come with
+// shadows, which are not culled yet.
 
 #include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Geometry/Plane.h"

@@ -13,10 +13,23 @@ enum BuiltinShaderVectorParam
     kShaderVecSpotDirection0 = 16, // to 23
     kShaderVecLightAtten0 = 24,    // to 31
     kShaderVecLightModelAmbient = 32,
+    kShaderVecWorldSpaceLightPos0 = 33,
+    kShaderVecPixelLightColor0 = 34, // _LightColor0, the pixel light of a forward pass
     kShaderVecProjectionParams = 36,
     kShaderVecLODFade = 59,
     kShaderVecLightmapST = 60,
+    kShaderVec4LightPosX0 = 74,
+    kShaderVec4LightPosY0 = 75,
+    kShaderVec4LightPosZ0 = 76,
+    kShaderVec4LightAtten0 = 77,
+    kShaderVecFogStart = 78,
+    kShaderVecFogEnd = 79,
+    kShaderVecFogDensity = 80,
+    kShaderVecFogColor = 81,
+    kShaderVecFogParams = 82,
     kShaderVecCameraWorldClipPlanes0 = 86, // to 91
+    kShaderVecAmbientSky = 92,
+    kShaderVecAmbientGround = 93,
     kShaderVecCount = 153,
 };
 
@@ -25,6 +38,7 @@ enum BuiltinShaderMatrixParam
     kShaderMatView = 0,           // orvex_MatrixV
     kShaderMatProjection = 1,     // glstate_matrix_projection
     kShaderMatViewProjection = 2, // orvex_MatrixVP
+    kShaderMatLightMatrix = 13,   // _LightMatrix0
     kShaderMatCount = 16,
 };
 

@@ -360,10 +360,14 @@ struct GfxVertexLight
     float range;
     float quadAtten;
     float spotAngle; // degrees; 0 or less for lights that are not spots
-    SInt32 type;     // 1 = directional
+    SInt32 type;     // a LightType
 };
 
-enum
+// The kinds of light, as the light component and the device's vertex lights name them.
+enum LightType
 {
-    kLightDirectional = 1
+    kLightSpot = 0,
+    kLightDirectional = 1,
+    kLightPoint = 2,
+    kLightArea = 3,
 };

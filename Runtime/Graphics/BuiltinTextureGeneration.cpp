@@ -2,7 +2,6 @@
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Light.h"
-#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -443,5 +442,4 @@ void InstallBuiltinTextures()
 {
     InstallCubemapClass();
     InstallTexture3DClass();
-    g_PostInitializeClassRenderSettings = RenderSettings::PostInitializeClass;
 }

@@ -24,6 +24,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Graphics/BillboardAsset.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -427,6 +429,42 @@ class FileContents
 };
 } // namespace
 
+// "Soft.psd": the default spot cookie, 64 x 64 alpha, a radial falloff from 1 at the centre to 0
+// at the edge of the inscribed circle (smoothed: 1 - r² squared).
+Texture2D* MakeSoftCookie()
+{
+    Texture2D* texture = static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic()));
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    texture->SetName("Soft.psd");
+    const int size = 64;
+    if (!texture->InitTexture(size, size, kTexFormatAlpha8, 0, 1, 0))
+        return nullptr;
+    texture->GetSettings().m_WrapMode = kTexWrapClamp;
+    UInt8* pixels = texture->GetRawImageData();
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const float dx = ((float)x + 0.5f) / (float)size * 2.0f - 1.0f;
+            const float dy = ((float)y + 0.5f) / (float)size * 2.0f - 1.0f;
+            const float r2 = dx * dx + dy * dy;
+            const float falloff = r2 >= 1.0f ? 0.0f : (1.0f - r2) * (1.0f - r2);
+            pixels[y * size + x] = (UInt8)(falloff * 255.0f + 0.5f);
+        }
+    return texture;
+}
+
+// The scene's render settings: flat ambient of sky (0.2, 0.2, 0.2, 1).
+RenderSettings& MakeRenderSettings()
+{
+    RenderSettings& settings = *static_cast<RenderSettings*>(Produce(RenderSettings::GetClassIDStatic()));
+    settings.Reset();
+    settings.SetAmbientMode(RenderSettings::kAmbientFlat);
+    settings.SetAmbientSkyColor(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+    return settings;
+}
+
 // The built-in resources the player finds by name: the shaders' texts, parsed when they load, and
 // the built-in font. The font's shader is returned for the sample's own font material.
 Shader* AddBuiltinResources(FileContents& builtins)
@@ -462,6 +500,10 @@ Shader* AddBuiltinResources(FileContents& builtins)
     builtins.Add(*material, 10100);
     builtins.Add(*font, 10102);
     builtins.Add(*texture, 10103);
+    Texture2D* soft = MakeSoftCookie();
+    if (soft == nullptr)
+        return nullptr;
+    builtins.Add(*soft, 10001);
     return fontShader;
 }
 
@@ -651,7 +693,18 @@ int main(int argc, char** argv)
     inset.SetClearFlags(Camera::kSolidColor);
     inset.SetBackgroundColor(ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
     inset.SetCullingMask(0xFFFFFEFFu);
-    for (Orvex::GameObject* gameObject : {&stage, &crate, &hiddenCrate, &mainCamera, &insetCamera})
+    // "Sun": a white directional light at half intensity shining along (0.6, -0.8, 0).
+    Orvex::GameObject& sun = CreateGameObject("Sun", "Transform", "Light", nullptr);
+    Transform& sunTransform = static_cast<Transform&>(sun.GetComponentAtIndex(0));
+    sunTransform.SetParent(&stageTransform);
+    sunTransform.SetLocalRotation(Quaternionf(0.5656854f, 0.42426407f, 0.0f, 0.70710677f));
+    Light& sunLight = static_cast<Light&>(sun.GetComponentAtIndex(1));
+    sunLight.Reset();
+    sunLight.SetType(kLightDirectional);
+    sunLight.SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    sunLight.SetIntensity(0.5f);
+    mainData.Add(MakeRenderSettings());
+    for (Orvex::GameObject* gameObject : {&stage, &crate, &hiddenCrate, &mainCamera, &insetCamera, &sun})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -687,6 +740,7 @@ int main(int argc, char** argv)
     }
 
     Orvex::GameObject& marker = CreateGameObject("Second", "Transform", nullptr);
+    secondLevel.Add(MakeRenderSettings());
     secondLevel.Add(marker);
     secondLevel.Add(marker.GetComponentAtIndex(0));
 

@@ -2,6 +2,8 @@
 // texture draws it, before and after a device reset.
 #include "Runtime/Graphics/GeneratedTextures.h"
 
+#include "Runtime/Camera/RenderSettings.h"
+
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -56,6 +58,8 @@ class BuiltinTexturesGLTest : public GLTestFixture
         InstallTexture2DClass();
         InstallBuiltinTextures();
         InstallShaderClasses();
+        // The render settings' class post-initialisation makes the built-in textures.
+        InstallRenderSettingsClass();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

@@ -1,0 +1,25 @@
+#pragma once
+
+// The engine as the camera benchmarks need it, set up once per process: the class registry with
+// the camera classes, the manager slots, message handlers and the class singletons.
+
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Camera.h"
+
+inline void InitializeCameraBenchmarkEngine()
+{
+    static bool s_Initialized = false;
+    if (s_Initialized)
+        return;
+    s_Initialized = true;
+    BaseObjectManager::StaticInitialize();
+    InstallCameraClass();
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    ManagerContextInitializeClasses();
+    Orvex::GameObject::InitializeMessageIdentifiers();
+    Object::CallInitializeClass();
+    Orvex::GameObject::InitializeMessageHandlers();
+}
