@@ -6,23 +6,22 @@
 // row of ClassRegistrationStandIns.cpp until the class's subsystem is built).
 #define ORVEX_CORE_CLASSES(X)                                                                                \
     X(GameObject)                                                                                            \
-    X(Component)                                                                                             \
-    X(LevelGameManager) X(Transform) X(RectTransform) X(TimeManager) X(GlobalGameManager) X(Behaviour)       \
-        X(GameManager) X(InputManager) X(EditorExtension) X(Camera) X(Material) X(Mesh) X(MeshRenderer) X(   \
-            MeshFilter) X(Renderer) X(Texture) X(Texture2D) X(OcclusionPortal) X(Skybox) X(QualitySettings)  \
-            X(Shader) X(TextAsset) X(ComputeShader) X(TagManager) X(RenderTexture) X(Cubemap) X(GUILayer)    \
-                X(ScriptMapper) X(TrailRenderer) X(DelayedCallManager) X(Light) X(CGProgram)                 \
-                    X(ShaderVariantCollection) X(LightProbesLegacy) X(ResourceManager) X(Texture3D)          \
-                        X(Projector) X(LineRenderer) X(Flare) X(Halo) X(LensFlare) X(FlareLayer)             \
-                            X(HaloLayer) X(HaloManager) X(PreloadData) X(LightmapSettings) X(RenderSettings) \
-                                X(NamedObject) X(GUITexture) X(GUIElement) X(SkinnedMeshRenderer)            \
-                                    X(BuildSettings) X(AssetBundle) X(AssetBundleManifest) X(OcclusionArea)  \
-                                        X(GraphicsSettings) X(PlayerSettings) X(SubstanceArchive)            \
-                                            X(ProceduralMaterial) X(ProceduralTexture) X(LODGroup)           \
-                                                X(LightProbeGroup) X(WindZone) X(ReflectionProbe)            \
-                                                    X(SpeedTreeWindAsset) X(BillboardAsset)                  \
-                                                        X(BillboardRenderer) X(MonoScript) X(MonoManager)    \
-                                                            X(VudiDoverezor) X(NetworkView)                  \
+    X(Component) X(LevelGameManager) X(Transform) X(RectTransform) X(TimeManager) X(GlobalGameManager)       \
+        X(Behaviour) X(GameManager) X(InputManager) X(EditorExtension) X(Camera) X(Material) X(Mesh)         \
+            X(MeshRenderer) X(MeshFilter) X(Renderer) X(Texture) X(Texture2D) X(OcclusionPortal) X(Skybox)   \
+                X(QualitySettings) X(Shader) X(TextAsset) X(ComputeShader) X(TagManager) X(RenderTexture)    \
+                    X(Cubemap) X(GUILayer) X(ScriptMapper) X(TrailRenderer) X(DelayedCallManager) X(Light)   \
+                        X(CGProgram) X(ShaderVariantCollection) X(LightProbesLegacy) X(ResourceManager)      \
+                            X(Texture3D) X(Projector) X(LineRenderer) X(Flare) X(Halo) X(LensFlare)          \
+                                X(FlareLayer) X(HaloLayer) X(HaloManager) X(PreloadData) X(LightmapSettings) \
+                                    X(RenderSettings) X(NamedObject) X(GUITexture) X(GUIElement)             \
+                                        X(SkinnedMeshRenderer) X(BuildSettings) X(AssetBundle)               \
+                                            X(AssetBundleManifest) X(OcclusionArea) X(GraphicsSettings)      \
+                                                X(PlayerSettings) X(SubstanceArchive) X(ProceduralMaterial)  \
+                                                    X(ProceduralTexture) X(LODGroup) X(LightProbeGroup) X(   \
+                                                        WindZone) X(ReflectionProbe) X(SpeedTreeWindAsset)   \
+                                                        X(BillboardAsset) X(BillboardRenderer) X(MonoScript) \
+                                                            X(MonoManager) X(VudiDoverezor) X(NetworkView)   \
                                                                 X(NetworkManager) X(MasterServerInterface)   \
                                                                     X(SpriteRenderer) X(Sprite)              \
                                                                         X(SparseTexture) X(LightProbes)

@@ -344,11 +344,12 @@ void RecordStandInCallbacks(int classID)
     const StandInRow* row = FindStandInRow(classID);
     if (row == nullptr)
         return;
-    RegisterInitializeClassCallback(
-        classID, row->registerClass, (row->callbacks & kInit) ? StandInClassCallback : nullptr,
-        (row->callbacks & kPost) ? (classID == 104 ? RenderSettingsPostInitializeClass : StandInClassCallback)
-                                 : nullptr,
-        (row->callbacks & kCleanup) ? StandInClassCallback : nullptr);
+    RegisterInitializeClassCallback(classID, row->registerClass,
+                                    (row->callbacks & kInit) ? StandInClassCallback : nullptr,
+                                    (row->callbacks & kPost) ? (classID == 104 ? RenderSettingsPostInitializeClass
+                                                                               : StandInClassCallback)
+                                                             : nullptr,
+                                    (row->callbacks & kCleanup) ? StandInClassCallback : nullptr);
 }
 } // namespace
 

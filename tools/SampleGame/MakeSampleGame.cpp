@@ -18,13 +18,13 @@
 //                           contents folder where the player looks for them
 // Usage: MakeSampleGame <existing data folder>. The build compiles "Managed/" into it first: the
 // script's fields are written from a live instance on the managed runtime, started on that folder.
-#include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/File/File.h"
+#include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -308,10 +308,9 @@ Mesh* MakeCrateMesh()
 
 // A dynamic font of a font file's bytes under one family name, with a 4 x 4 "Alpha 8" texture
 // (the font gives it its own size when it loads) and a material of the font shader drawing it.
-TextRenderingPrivate::Font* MakeDynamicFont(const char* fontName, const char* file, const char* family,
-                                            int size, Shader& shader, const char* textureName,
-                                            const char* materialName, Texture2D*& texture,
-                                            Orvex::Material*& material)
+TextRenderingPrivate::Font* MakeDynamicFont(const char* fontName, const char* file, const char* family, int size,
+                                            Shader& shader, const char* textureName, const char* materialName,
+                                            Texture2D*& texture, Orvex::Material*& material)
 {
     std::ifstream in(file, std::ios::binary);
     std::vector<UInt8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -433,8 +432,8 @@ Shader* AddBuiltinResources(FileContents& builtins)
     Texture2D* texture = nullptr;
     Orvex::Material* material = nullptr;
     TextRenderingPrivate::Font* font =
-        MakeDynamicFont("Arial.ttf", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-                        "Arial", 16, *fontShader, "Arial.ttf", "Arial.ttf", texture, material);
+        MakeDynamicFont("Arial.ttf", "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", "Arial", 16,
+                        *fontShader, "Arial.ttf", "Arial.ttf", texture, material);
     if (font == nullptr)
         return nullptr;
     builtins.Add(*material, 10100);
@@ -559,9 +558,9 @@ int main(int argc, char** argv)
     // "Sample Font": DejaVu Sans at 32 pixels, its ascent measured when it loads.
     Texture2D* fontTexture = nullptr;
     Orvex::Material* fontMaterial = nullptr;
-    TextRenderingPrivate::Font* sampleFont = MakeDynamicFont(
-        "Sample Font", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans", 32, *fontShader,
-        "Sample Font Texture", "Sample Font Material", fontTexture, fontMaterial);
+    TextRenderingPrivate::Font* sampleFont =
+        MakeDynamicFont("Sample Font", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans", 32,
+                        *fontShader, "Sample Font Texture", "Sample Font Material", fontTexture, fontMaterial);
     if (sampleFont == nullptr)
         return Fail("the sample font could not be made");
     for (Object* object : std::initializer_list<Object*>{sampleFont, fontTexture, fontMaterial})
@@ -641,8 +640,7 @@ int main(int argc, char** argv)
         // Made without waking, so the script's Awake does not run here.
         probe.SetScript(PPtr<MonoScript>(&script));
         if (probe.GetInstance() == nullptr ||
-            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view,
-                            inset) ||
+            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view, inset) ||
             !SetField(probe.GetInstance(), "sampleFont", Scripting::ScriptingWrapperFor(sampleFont)) ||
             !SetField(probe.GetInstance(), "fontTexture", Scripting::ScriptingWrapperFor(fontTexture)))
             return Fail("the probe's fields could not be set");
