@@ -130,6 +130,10 @@ void WalkLightProbeCells(const Tetrahedron* cells, int cellCount, const Vector3f
     {
         const int current = hint;
         const Tetrahedron& cell = cells[current];
+        // The next cell is one of the four neighbours: their loads overlap this cell's work.
+        for (int k = 0; k < 4; ++k)
+            __builtin_prefetch(
+                &cells[(UInt32)cell.neighbors[k] < (UInt32)cellCount ? cell.neighbors[k] : current]);
         if (!EvaluateCell(cell, positions, probeCount, hullRays, rayCount, position, weights, t))
         {
             hint = -1;
