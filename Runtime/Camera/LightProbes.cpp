@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 
+// Hash order is that of the two little-endian 64-bit halves, which the union's words are here.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "hashes compare by their native 64-bit words");
+
 namespace
 {
 // Weights of one cell; false when a corner or hull ray lies outside the data.

@@ -78,6 +78,18 @@ TEST_F(LightProbesTest, TheTypeTreeUsesTheStoredKeysAndReadsBack)
           "e23", "m_HullRays", "ProbeSetIndex", "bytes[15]", "m_Offset",
           "m_NonTetrahedralizedProbeSetIndexMap", "SphericalHarmonicsL2", "sh[ 0]", "sh[26]"})
         EXPECT_NE(std::string::npos, dump.find(key)) << key;
+    // The elements of the vector arrays (hull rays, positions) carry the vector flag.
+    int flaggedVectors = 0;
+    for (UInt32 i = 0; i < (UInt32)tree.GetNodeCount(); ++i)
+    {
+        const TypeTreeIterator node(&tree, i);
+        if (std::string(node.Type()) == "Vector3f" && std::string(node.Name()) == "data")
+        {
+            EXPECT_EQ(0x200000u, node->m_MetaFlag & 0x200000u);
+            ++flaggedVectors;
+        }
+    }
+    EXPECT_EQ(2, flaggedVectors);
     const dynamic_array<UInt8> bytes = WriteStreamed<false>(source);
     LightProbes& read = NewProbes("");
     ASSERT_TRUE(ReadSafe(read, tree, bytes.data(), bytes.size()));

@@ -3,10 +3,13 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/LightProbeUtils.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/BaseClasses/RegisteredClassesFixture.h"
+#include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -45,6 +48,11 @@ TEST_F(LightProbeGroupTest, EnabledGroupsAreListedInTheOrderTheyWereLastAdded)
     EXPECT_EQ((std::vector<LightProbeGroup*>{&c, &a}), Listed());
     DestroyObjectHighLevel(&c.GetGameObject(), true);
     EXPECT_EQ((std::vector<LightProbeGroup*>{&a}), Listed());
+    // Stored as the behaviour's fields under its own root type.
+    TypeTree tree;
+    BuildTypeTree(a, tree);
+    EXPECT_EQ(std::string("LightProbeGroup"), tree.Root().Type());
+    EXPECT_EQ(std::string("m_Enabled"), tree.Root().Children().Last().Name());
 }
 
 TEST_F(LightProbeGroupTest, DuplicatePositionsAreThoseWithinFiveCentimetresOfAnEarlierOne)
