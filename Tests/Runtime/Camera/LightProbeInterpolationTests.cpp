@@ -178,6 +178,14 @@ TEST_F(LightProbeInterpolationTest, AWalkSwingingBetweenTwoCellsStops)
     hint = 0;
     data.GetLightProbeInterpolationWeights(Vector3f(2, 2, 2), hint, w, t, steps);
     EXPECT_EQ(-1, hint);
+    // A NaN weight is not inside: the walk moves on (every comparison fails: neighbour 3).
+    data.m_Tetrahedralization.m_Tetrahedra[1] = LightProbeTestData::InnerCell();
+    data.m_Tetrahedralization.m_Tetrahedra[0].matrix.Get(0, 0) = std::nanf("");
+    data.m_Tetrahedralization.m_Tetrahedra[0].neighbors[0] = 1;
+    hint = 0;
+    data.GetLightProbeInterpolationWeights(Vector3f(0.1f, 0.1f, 0.1f), hint, w, t, steps);
+    EXPECT_EQ(1, hint);
+    EXPECT_EQ(1, steps);
 }
 
 TEST_F(LightProbeInterpolationTest, ProbesCombineBakedAndWeightedRealtimeParts)
