@@ -1,9 +1,18 @@
 #include "Runtime/Graphics/LightProbeGroup.h"
 
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+
 namespace
 {
 LightProbeGroupList gAllLightProbeGroups;
+
+// At exit the list is empty again, whatever groups are still alive.
+void ClearLightProbeGroups()
+{
+    gAllLightProbeGroups.clear();
 }
+RegisterRuntimeInitializeAndCleanup s_LightProbeGroupsCleanup(nullptr, ClearLightProbeGroups);
+} // namespace
 
 LightProbeGroup::LightProbeGroup(MemLabelId label, ObjectCreationMode mode)
     : Behaviour(label, mode)
