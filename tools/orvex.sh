@@ -40,8 +40,8 @@ if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
 if [ "${1:-test}" = bench ]; then
-    # The blitter benchmarks' and the vertex-cache benchmark's peers.
-    packages+=(libpixman-1-dev libmeshoptimizer-dev)
+    # The blitter benchmarks', the vertex-cache benchmark's and the probe walk's peers.
+    packages+=(libpixman-1-dev libmeshoptimizer-dev libcgal-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -65,7 +65,7 @@ if [ "${1:-test}" = fuzz ]; then
         -DCMAKE_CXX_COMPILER=clang++ -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=OFF \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
     targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer WebStreamFuzzer LevelDataFuzzer ShaderParseFuzzer
-             ComputeShaderFuzzer MeshFuzzer FontFuzzer)
+             ComputeShaderFuzzer MeshFuzzer FontFuzzer LightProbesFuzzer)
     cmake --build "$fuzzbuild" -j "$(nproc)" --target "${targets[@]}"
     for target in "${targets[@]}"; do
         mkdir -p "$fuzzbuild/corpus/$target"

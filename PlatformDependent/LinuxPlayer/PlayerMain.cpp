@@ -10,6 +10,7 @@
 #include "PlatformDependent/Linux/ThreadPolicy/ThreadPolicy.h"
 #include "PlatformDependent/LinuxPlayer/PlayerLauncher.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
+#include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceSetup.h"
@@ -190,6 +191,7 @@ int PlayerMain(int argc, const char** argv)
     InstallMeshClass();
     InstallCameraClass();
     InstallFontClass();
+    InstallGIClasses();
     InstallComputeShaderClass();
     InstallShaderClasses();
     InstallRenderTextureClass();

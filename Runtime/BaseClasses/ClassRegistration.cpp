@@ -73,6 +73,24 @@ void RegisterClass_BillboardRenderer()
         g_RegisterClassBillboardRenderer();
 }
 
+void RegisterClass_LightProbes()
+{
+    if (g_RegisterClassLightProbes != nullptr)
+        g_RegisterClassLightProbes();
+}
+
+void RegisterClass_LightProbesLegacy()
+{
+    if (g_RegisterClassLightProbesLegacy != nullptr)
+        g_RegisterClassLightProbesLegacy();
+}
+
+void RegisterClass_LightProbeGroup()
+{
+    if (g_RegisterClassLightProbeGroup != nullptr)
+        g_RegisterClassLightProbeGroup();
+}
+
 void RegisterClass_LineRenderer()
 {
     if (g_RegisterClassLineRenderer != nullptr)

@@ -63,6 +63,11 @@ inline void (*g_RegisterClassSkinnedMeshRenderer)() = nullptr;
 // The billboard asset (226) and the billboard renderer (227) likewise; empty, both are left out.
 inline void (*g_RegisterClassBillboardAsset)() = nullptr;
 inline void (*g_RegisterClassBillboardRenderer)() = nullptr;
+// The light-probe asset (258), the legacy light-probe asset (197) and the light probe group (220)
+// belong to the GI library, which puts their registrations here likewise; empty, they are left out.
+inline void (*g_RegisterClassLightProbes)() = nullptr;
+inline void (*g_RegisterClassLightProbesLegacy)() = nullptr;
+inline void (*g_RegisterClassLightProbeGroup)() = nullptr;
 // The line renderer (120) and the trail renderer (96) belong to the meshes library, which puts their
 // registrations here with the renderer base's; empty, the classes are left out.
 inline void (*g_RegisterClassLineRenderer)() = nullptr;

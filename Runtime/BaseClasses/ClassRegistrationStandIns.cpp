@@ -39,7 +39,6 @@ enum
     X(41, OcclusionPortal, 2, 0, 0)                                                                          \
     X(45, Skybox, 8, 0, 0)                                                                                   \
     X(92, GUILayer, 8, 0, kInit | kCleanup)                                                                  \
-    X(197, LightProbesLegacy, 130, 0, kInit | kCleanup)                                                      \
     X(119, Projector, 8, 0, kInit | kCleanup)                                                                \
     X(121, Flare, 130, 0, 0)                                                                                 \
     X(122, Halo, 8, 0, kInit | kCleanup)                                                                     \
@@ -54,7 +53,6 @@ enum
     X(184, SubstanceArchive, 130, 0, kInit | kPost | kCleanup)                                               \
     X(186, ProceduralTexture, 27, 0, 0)                                                                      \
     X(205, LODGroup, 2, 0, kInit | kCleanup)                                                                 \
-    X(220, LightProbeGroup, 8, 0, 0)                                                                         \
     X(182, WindZone, 8, 0, 0)                                                                                \
     X(215, ReflectionProbe, 8, kStandInSealed, kInit | kCleanup)                                             \
     X(228, SpeedTreeWindAsset, 130, 0, kInit | kCleanup)                                                     \
@@ -63,7 +61,6 @@ enum
     X(155, MasterServerInterface, 6, 0, 0)                                                                   \
     X(212, SpriteRenderer, 25, kStandInSealed, kInit | kCleanup)                                             \
     X(213, Sprite, 130, 0, 0)                                                                                \
-    X(258, LightProbes, 130, 0, kInit | kCleanup)                                                            \
     X(222, CanvasRenderer, 2, kStandInSealed, kInit | kCleanup)                                              \
     X(225, CanvasGroup, 8, kStandInSealed, kInit | kCleanup)                                                 \
     X(223, Canvas, 8, kStandInSealed, kInit | kCleanup)                                                      \

@@ -142,6 +142,8 @@ class BaseRenderer
     // ((sorting layer value + 32768) << 16) + (sorting order + 32768).
     UInt32 m_GlobalLayeringData = 0x80008000u;
     int m_LightProbeUsage = 0; // 1: light probes are used
+    // The light-probe cell where this renderer's last interpolation ended: the next walk's start.
+    int m_LightProbeIndex = -1;
     PPtr<Transform> m_ProbeAnchor;
     int m_InstanceID = 0; // of the renderer component; 0 for one-frame renderers
 

@@ -1,7 +1,8 @@
 // Writes the sample game's data folder with the engine's own file builder:
 //   "mainData"              the global managers (the resource manager lists "Checker" as
 //                           "sample/checker") and level 0: three game objects with transforms,
-//                           one of them carrying the script component of "Probe" with its fields
+//                           "Ground" with a light probe group, one carrying the script component
+//                           of "Probe" with its fields
 //                           (references to "Ground", "Stage" and the camera among them); under the
 //                           root "Stage" the "Crate" drawn by "Main Camera" and, from above into
 //                           the upper right corner, by "Inset Camera", and the "Hidden Crate"
@@ -28,6 +29,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Graphics/BillboardAsset.h"
+#include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -129,6 +131,7 @@ void RegisterClasses()
     InstallMeshClass();
     InstallCameraClass();
     InstallFontClass();
+    InstallGIClasses();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
@@ -718,6 +721,8 @@ int main(int argc, char** argv)
     // The light hangs below the ground: the scene has a hierarchy to load.
     static_cast<Transform&>(gameObjects[2]->GetComponentAtIndex(0))
         .SetParent(&static_cast<Transform&>(gameObjects[1]->GetComponentAtIndex(0)));
+    // The ground's light probe group, which joins the scene's group list when it loads.
+    Orvex::GameObject::AddComponentInternal(*gameObjects[1], *static_cast<Orvex::Component*>(Produce(220)));
     for (Orvex::GameObject* gameObject : gameObjects)
     {
         mainData.Add(*gameObject);

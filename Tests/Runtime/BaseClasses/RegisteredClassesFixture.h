@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-// The meshes, cameras, shader, texture and text libraries' class registrations (the test executables of
+// The meshes, cameras, shader, texture, text and GI libraries' class registrations (the test executables of
 // the fixture link them).
 void InstallMeshClass();
 void InstallCameraClass();
@@ -25,6 +25,7 @@ void InstallComputeShaderClass();
 void InstallShaderClasses();
 void InstallSparseTextureClass();
 void InstallFontClass();
+void InstallGIClasses();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -44,6 +45,7 @@ class RegisteredClassesTest : public testing::Test
         InstallShaderClasses();
         InstallSparseTextureClass();
         InstallFontClass();
+        InstallGIClasses();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

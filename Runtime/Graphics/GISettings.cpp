@@ -1,0 +1,17 @@
+#include "Runtime/Graphics/GISettings.h"
+
+void GISettings::Reset()
+{
+    m_BounceScale = 1.0f;
+    m_IndirectOutputScale = 1.0f;
+    m_AlbedoBoost = 1.0f;
+    m_EnvironmentLightingMode = 0;
+    m_EnableBakedLightmaps = true;
+    m_EnableRealtimeLightmaps = true;
+}
+
+GISettings& GetGISettings()
+{
+    static GISettings s_Settings;
+    return s_Settings;
+}
