@@ -10,7 +10,10 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/TextRendering/DynamicFontData.h"
+#include "Runtime/TextRendering/TextMesh.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -284,15 +287,24 @@ void Font::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     CompleteGridFontConversion();
     CacheRects();
-    if (!IsDynamic())
-        return;
-    if (m_FontNames.empty())
+    if (IsDynamic() && m_FontNames.empty())
     {
         LogFontError("Font does not contain font names!");
         m_FontNames.push_back("Arial");
     }
-    SetupDynamicFont();
-    ResetCachedTexture();
+    if (IsDynamic())
+    {
+        SetupDynamicFont();
+        ResetCachedTexture();
+        // The loading paths (mode 3) have no text meshes to redo yet; scripts hear of the new texture.
+        if (mode & 1)
+        {
+            InvokeFontTextureRebuiltCallback();
+            return;
+        }
+    }
+    if ((mode & 1) == 0)
+        ApplyToMeshes();
 }
 
 // Lookup
@@ -465,9 +477,19 @@ void RegisterClass_FontReal()
     RegisterInitializeClassCallback(Font::GetClassIDStatic(), Font::RegisterClass, Font::InitializeClass,
                                     nullptr, Font::CleanupClass);
 }
+
+void RegisterClass_TextMeshReal()
+{
+    using TextRenderingPrivate::TextMesh;
+    RegisterInitializeClassCallback(TextMesh::GetClassIDStatic(), TextMesh::RegisterClass, TextMesh::InitializeClass,
+                                    nullptr, TextMesh::CleanupClass);
+}
 } // namespace
 
 void InstallFontClass()
 {
     g_RegisterClassFont = RegisterClass_FontReal;
+    g_RegisterClassTextMesh = RegisterClass_TextMeshReal;
+    // Text meshes not asked for during more than five frames are released once a frame.
+    gPlayerLoopCallbacks.TextRenderingGarbageCollect = TextRenderingPrivate::TextMeshGenerator::GarbageCollect;
 }

@@ -15,6 +15,8 @@
 #include <vector>
 
 class Texture;
+struct UTF16String;
+struct TextFormatChange;
 namespace Orvex
 {
 class Material;
@@ -142,6 +144,25 @@ class Font : public NamedObject
                                int size, unsigned style);
     void GrowTexture(int size);
 
+    // Text caching. Puts every drawable character of a text, at its size and style, into the
+    // texture; a full texture is rebuilt with what this frame uses (growing when that is still too
+    // much) and every text mesh regenerated. False when a needed rebuild failed.
+    bool CacheFontForText(const UInt16* chars, int length, int size, unsigned style,
+                          std::vector<TextFormatChange> changes);
+    // The text followed by every glyph used this frame; sizes and styles -1 for the text's own
+    // positions. The caller frees all three arrays (kMemFont).
+    UInt16* CollectAllUsedCharacters(const UInt16* chars, int& length, int*& sizes, unsigned*& styles);
+    // How many characters from the first fit into width; -1 at a character without a glyph.
+    int GetNumCharactersThatFitWithinWidth(const UTF16String& text, float width, int size, unsigned style);
+    // The managed Font.InvokeTextureRebuilt_Internal with this font, when it has a managed object.
+    void InvokeFontTextureRebuiltCallback();
+    // Drops the cached text meshes and rebuilds every text mesh.
+    static void ApplyToMeshes();
+    // After a device reset: every font's texture emptied, then the text meshes rebuilt.
+    static void LoadAllFonts();
+    // A dynamic font over installed fonts, with its own texture and material ("Font.shader").
+    static Font* CreateDynamicFont(const std::vector<std::string>& names, int size);
+
     // FreeType. Every code from 32 up may be rendered.
     static bool HasCharacterDynamic(unsigned code) { return code >= 32; }
     // The glyph's 8-bit coverage (valid until the next glyph), its sizes, its quad from the
@@ -245,6 +266,6 @@ class Font : public NamedObject
 };
 } // namespace TextRenderingPrivate
 
-// Makes the font class's registration the real one (in place of leaving it out); before the
-// classes are registered.
+// Makes the font's and the text mesh's class registrations the real ones (in place of leaving them
+// out) and hooks the text mesh cache's collection into the frame; before the classes are registered.
 void InstallFontClass();
