@@ -53,7 +53,7 @@ TextMesh::TextMesh(MemLabelId label, ObjectCreationMode mode)
     , m_FontStyle(0)
     , m_Color(255, 255, 255, 255)
     , m_RichText(true)
-    , m_Mesh(nullptr)
+    , m_Mesh(0)
 {
 }
 
@@ -61,8 +61,8 @@ TextMesh::~TextMesh() {}
 
 void TextMesh::MainThreadCleanup()
 {
-    DestroySingleObject(m_Mesh);
-    m_Mesh = nullptr;
+    DestroySingleObject(Object::IDToPointer(m_Mesh));
+    m_Mesh = 0;
     Super::MainThreadCleanup();
 }
 
@@ -129,18 +129,16 @@ Font* TextMesh::GetFont() const
 
 Mesh* TextMesh::GetMesh()
 {
-    if (m_Mesh == nullptr)
-    {
-        m_Mesh = static_cast<Mesh*>(
-            Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-        if (m_Mesh != nullptr)
-        {
-            m_Mesh->Reset();
-            m_Mesh->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
-            m_Mesh->SetHideFlags(kTextMeshHideFlags);
-        }
-    }
-    return m_Mesh;
+    if (Mesh* mesh = ResolveFontObject<Mesh>(m_Mesh))
+        return mesh;
+    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    if (mesh == nullptr)
+        return nullptr;
+    mesh->Reset();
+    mesh->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    mesh->SetHideFlags(kTextMeshHideFlags);
+    m_Mesh = mesh->GetInstanceID();
+    return mesh;
 }
 
 void TextMesh::ApplyToMesh()

@@ -85,6 +85,7 @@ class TextMesh : public Orvex::Component
     int m_FontStyle;
     ColorRGBA32 m_Color;
     bool m_RichText;
-    Mesh* m_Mesh;
+    // Owned, held by instance ID: an unload of everything may destroy it first.
+    int m_Mesh;
 };
 } // namespace TextRenderingPrivate

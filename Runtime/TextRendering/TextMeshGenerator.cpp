@@ -87,7 +87,9 @@ TextMeshGenerator::TextMeshGenerator(const UTF16String& text, Font* font, int an
 
 TextMeshGenerator::~TextMeshGenerator()
 {
-    DestroySingleObject(m_Mesh);
+    // The mesh may be gone already when everything was unloaded before the cache.
+    if (m_Mesh != nullptr && Object::IDToPointer(m_MeshInstanceID) == m_Mesh)
+        DestroySingleObject(m_Mesh);
 }
 
 bool TextMeshGenerator::Matches(const UTF16String& text, int font, int anchor, int alignment, float wordWrapWidth,
@@ -179,7 +181,10 @@ void TextMeshGenerator::Generate()
 void NativeTextGenerator::SetMeshData(TextMeshGenerator& target)
 {
     if (target.m_Mesh == nullptr)
+    {
         target.m_Mesh = NewTextMesh();
+        target.m_MeshInstanceID = target.m_Mesh != nullptr ? target.m_Mesh->GetInstanceID() : 0;
+    }
     else
         target.m_Mesh->Clear(true);
     Mesh* mesh = target.m_Mesh;

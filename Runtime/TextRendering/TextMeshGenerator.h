@@ -61,6 +61,7 @@ class TextMeshGenerator
                  int fontStyle) const;
 
     Mesh* m_Mesh;
+    int m_MeshInstanceID = 0;
     int m_Font; // instance ID, 0 none
     RectT<float> m_Rect;
     int m_Anchor;

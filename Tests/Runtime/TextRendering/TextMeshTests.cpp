@@ -141,8 +141,10 @@ TEST_F(TextMeshTests, TheRendererGetsTheMeshAndAnEmptySlotTheFontsMaterial)
     Orvex::Component* added = AddComponent(go, "TextMesh", nullptr);
     ASSERT_NE(nullptr, added);
     TextMesh* text = static_cast<TextMesh*>(added);
+    // Added without a font (and no built-in one here); loading wakes it with its font.
     text->SetFont(PPtr<Font>(font));
     text->SetText("x");
+    text->AwakeFromLoad(kAwakeFromLoadDefault);
     EXPECT_EQ(text->GetMesh()->GetInstanceID(), renderer->GetSharedMesh().GetInstanceID());
     EXPECT_EQ(fontMaterial->GetInstanceID(), renderer->GetMaterial(0).GetInstanceID());
 
