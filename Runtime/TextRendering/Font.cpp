@@ -309,26 +309,9 @@ void Font::AwakeFromLoad(AwakeFromLoadMode mode)
 
 // Lookup
 
-unsigned Font::NormalizeKey(unsigned code, int& size, unsigned& style) const
+void Font::LogOverrideError()
 {
-    if (size == m_FontSize)
-        size = 0;
-    if (!IsDynamic() && (size != 0 || style != 0))
-    {
-        LogFontError("Font size and style overrides are only supported for dynamic fonts.");
-        size = 0;
-        style = 0;
-    }
-    if (m_ConvertCase == kConvertCaseUpper || m_ConvertCase == kConvertCaseLower)
-    {
-        int byte = (int)(code & 0xFF);
-        if (m_ConvertCase == kConvertCaseLower && byte >= 'A' && byte <= 'Z')
-            byte += 32;
-        else if (m_ConvertCase == kConvertCaseUpper && byte >= 'a' && byte <= 'z')
-            byte -= 32;
-        code = (unsigned)(int)(SInt8)(UInt8)byte;
-    }
-    return code - (unsigned)m_AsciiStartOffset;
+    LogFontError("Font size and style overrides are only supported for dynamic fonts.");
 }
 
 const CharacterInfo* Font::FindSorted(unsigned index, int size, unsigned style) const
@@ -372,17 +355,11 @@ void Font::GetCharacterRenderInfo(unsigned code, int size, unsigned style, Rectf
 
 bool Font::HasCharacterInTexture(unsigned code, int size, unsigned style)
 {
-    const unsigned index = NormalizeKey(code, size, style);
-    const int frame = GetGameTime().renderFrameCount;
-    if (index <= 255 && size == 0 && style == 0)
-    {
-        CharacterInfo& info = m_AsciiCache[index];
-        if (info.width != 0.0f)
-        {
-            info.lastUsedInFrame = frame;
-            return true;
-        }
-    }
+    return HasCharacterInTexture(code, size, style, GetGameTime().renderFrameCount);
+}
+
+bool Font::HasCharacterInTextureSorted(unsigned index, int size, unsigned style, int frame)
+{
     if (CharacterInfo* info = FindSorted(index, size, style))
     {
         info->lastUsedInFrame = frame;

@@ -53,6 +53,7 @@ bool Font::CacheFontForText(const UInt16* chars, int length, int size, unsigned 
         styles = nullptr;
     };
 
+    const int frame = GetGameTime().renderFrameCount;
     for (bool restart = true; restart;)
     {
         restart = false;
@@ -82,7 +83,7 @@ bool Font::CacheFontForText(const UInt16* chars, int length, int size, unsigned 
                 charSize = m_FontSize;
             maxSize = std::max(maxSize, charSize);
             const unsigned code = text[i];
-            if (!HasCharacterDynamic(code) || HasCharacterInTexture(code, charSize, charStyle))
+            if (!HasCharacterDynamic(code) || HasCharacterInTexture(code, charSize, charStyle, frame))
             {
                 ++i;
                 continue;

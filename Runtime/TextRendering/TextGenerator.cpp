@@ -10,11 +10,21 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace TextRenderingPrivate
 {
 namespace
 {
+// Quad colours go in as one word each: byte stores read back as a vector stall the pipeline.
+inline void WriteQuadColor(UI::UIVertex* v, ColorRGBA32 color)
+{
+    UInt32 word;
+    memcpy(&word, &color, sizeof(word));
+    for (int i = 0; i < 4; ++i)
+        memcpy(static_cast<void*>(&v[i].color), &word, sizeof(word));
+}
+
 inline ColorRGBA32 Swizzled(ColorRGBA32 c)
 {
     return ColorRGBA32(c.b, c.g, c.r, c.a);
@@ -107,6 +117,12 @@ void NativeTextGenerator::CheckWrite(int vertices) const
 #else
     (void)vertices;
 #endif
+}
+
+
+void NativeTextGenerator::UpdateFormatLineHeight()
+{
+    m_FormatLineHeight = Roundf(LineHeightForSize(m_FormatStack.Current().size));
 }
 
 void NativeTextGenerator::WritePositionQuad()
@@ -230,12 +246,16 @@ bool NativeTextGenerator::Setup()
     m_Vertices->resize_uninitialized(positions * 4);
     m_FirstVertex = m_WriteVertex = m_Vertices->data();
 
+    UpdateFormatLineHeight();
     m_Fits = m_Extents.y >= m_BaseLineHeight;
     return m_Fits;
 }
 
 bool NativeTextGenerator::ProcessString()
 {
+    // Six indices a position at most: one allocation instead of a doubling series.
+    if (m_Indices[0].capacity() == 0)
+        m_Indices[0].reserve((size_t)m_CharacterCount * 6);
     for (m_Position = 0; m_Position <= m_CharacterCount; ++m_Position)
     {
         ProcessFormatForPosition();
@@ -294,6 +314,7 @@ void NativeTextGenerator::ProcessFormatForPosition()
             return;
         }
         m_FormatStack.PushFormat(change);
+        UpdateFormatLineHeight();
         if ((change.flags & kFormatImage) && !(change.flags & kFormatPop) && m_Position > 0)
         {
             m_WriteVertex -= 4;
@@ -315,22 +336,20 @@ void NativeTextGenerator::ProcessFormatForPosition()
             v[2].uv0 = Vector2f(x + w, y);
             v[3].position = Vector3f(m_Pen.x, m_Pen.y + A, m_Pen.z);
             v[3].uv0 = Vector2f(x, y);
-            const ColorRGBA32 color = gGraphicsCaps.needsToSwizzleVertexColors ? Swizzled(top.color) : top.color;
-            for (int i = 0; i < 4; ++i)
-                v[i].color = color;
+            WriteQuadColor(v, gGraphicsCaps.needsToSwizzleVertexColors ? Swizzled(top.color) : top.color);
             m_WriteVertex += 4;
             dynamic_array<UInt16>& list = m_Indices[std::min(std::max(top.material, 0), kMaxTextMaterials - 1)];
             const UInt16 p4 = (UInt16)(4 * m_Position);
             const UInt16 quad[6] = {(UInt16)(p4 - 3), (UInt16)(p4 - 2), (UInt16)(p4 - 4),
                                     (UInt16)(p4 - 2), (UInt16)(p4 - 1), (UInt16)(p4 - 4)};
-            list.insert(list.end(), quad, quad + 6);
+            AppendQuadIndices(list, quad);
             m_Pen.x += Roundf(W);
             m_LineWidth = m_Pen.x;
             m_LineHeight = std::max(m_LineHeight, W);
         }
         ++m_FormatIndex;
     }
-    m_PositionLineHeights.push_back(Roundf(LineHeightForSize(m_FormatStack.Current().size)));
+    m_PositionLineHeights.push_back(m_FormatLineHeight);
 }
 
 bool NativeTextGenerator::InsertCharacter(int ch)
@@ -338,8 +357,8 @@ bool NativeTextGenerator::InsertCharacter(int ch)
     const TextFormat& format = m_FormatStack.Current();
     Rectf r, u;
     bool flipped = false;
-    m_Font->GetCharacterRenderInfo((unsigned)ch, format.size, (unsigned)format.style, r, u, flipped);
-    const float advance = Roundf(m_Font->GetCharacterWidth((unsigned)ch, format.size, (unsigned)format.style));
+    const float advance =
+        Roundf(m_Font->GetCharacterRenderInfoAndWidth((unsigned)ch, format.size, (unsigned)format.style, r, u, flipped));
     m_Advances[m_Position] = advance;
     if (m_PixelCorrect)
     {
@@ -392,16 +411,14 @@ bool NativeTextGenerator::InsertCharacter(int ch)
         v[2].uv0 = Vector2f(u.x, u.y + u.height);
         v[3].uv0 = Vector2f(u.x, u.y);
     }
-    const ColorRGBA32 color =
-        m_SwizzleColors && gGraphicsCaps.needsToSwizzleVertexColors ? Swizzled(format.color) : format.color;
-    for (int i = 0; i < 4; ++i)
-        v[i].color = color;
+    WriteQuadColor(v, m_SwizzleColors && gGraphicsCaps.needsToSwizzleVertexColors ? Swizzled(format.color)
+                                                                                  : format.color);
     m_WriteVertex += 4;
 
     dynamic_array<UInt16>& list = m_Indices[std::min(std::max(format.material, 0), kMaxTextMaterials - 1)];
     const UInt16 p4 = (UInt16)(4 * m_Position);
     const UInt16 quad[6] = {(UInt16)(p4 + 1), (UInt16)(p4 + 2), p4, (UInt16)(p4 + 2), (UInt16)(p4 + 3), p4};
-    list.insert(list.end(), quad, quad + 6);
+    AppendQuadIndices(list, quad);
 
     m_LineHeight = std::max(m_LineHeight, PositionLineHeight(m_Position));
 

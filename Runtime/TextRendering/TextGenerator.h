@@ -76,6 +76,17 @@ class NativeTextGenerator
     void MoveQuads(int from, int to, float dx, float dy, bool cursors);
     UI::UIVertex* QuadOf(int position) { return m_FirstVertex + (size_t)position * 4; }
     void CheckWrite(int vertices) const;
+    static void AppendQuadIndices(dynamic_array<UInt16>& list, const UInt16 (&quad)[6])
+    {
+        const size_t at = list.size();
+        if (at + 6 > list.capacity())
+            list.reserve(at * 2 + 6);
+        list.resize_uninitialized(at + 6);
+        if (list.size() == at + 6)
+            for (int i = 0; i < 6; ++i)
+                list.data()[at + i] = quad[i];
+    }
+    void UpdateFormatLineHeight();
 
     // Arguments.
     UTF16String m_Text;
@@ -123,6 +134,7 @@ class NativeTextGenerator
     dynamic_array<float> m_LineHeights;
     dynamic_array<float> m_Advances;
     int m_TabWidth = 0;
+    float m_FormatLineHeight = 0.0f; // the top format's line height, snapped
     UI::UIVertex* m_WriteVertex = nullptr;
     UI::UIVertex* m_FirstVertex = nullptr;
 };
