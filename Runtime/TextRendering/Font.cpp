@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/TextRendering/DynamicFontData.h"
 #include "Runtime/TextRendering/TextMesh.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
@@ -469,4 +470,10 @@ void InstallFontClass()
     g_RegisterClassTextMesh = RegisterClass_TextMeshReal;
     // Text meshes not asked for during more than five frames are released once a frame.
     gPlayerLoopCallbacks.TextRenderingGarbageCollect = TextRenderingPrivate::TextMeshGenerator::GarbageCollect;
+    // A recreated device lost every glyph texture and text mesh: the cache goes with the old
+    // device, the fonts start again empty with the new one. Once each, however often installed.
+    GfxDevice::CleanupGfxDeviceResourcesCallbacks.Unregister(TextRenderingPrivate::TextMeshGenerator::Flush);
+    GfxDevice::CleanupGfxDeviceResourcesCallbacks.Register(TextRenderingPrivate::TextMeshGenerator::Flush);
+    GfxDevice::InitializeGfxDeviceResourcesCallbacks.Unregister(TextRenderingPrivate::Font::LoadAllFonts);
+    GfxDevice::InitializeGfxDeviceResourcesCallbacks.Register(TextRenderingPrivate::Font::LoadAllFonts);
 }

@@ -516,50 +516,48 @@ bool NativeTextGenerator::InsertTab()
         m_WordStartX = m_Pen.x;
         return true;
     }
-    WritePositionQuad();
-    m_Advances[m_Position] = 0.0f;
-    FixLineOffset(m_LineWidth, QuadOf(m_LineStart), &m_CursorPositions[m_LineStart], m_Position - m_LineStart + 1);
-    const float drop = GetFontAscentForSize(m_LineHeight);
-    if (drop != 0.0f)
-        MoveQuads(m_LineStart, m_Position + 1, 0.0f, drop, true);
-    RegisterNewLine(m_LineStart, m_LineHeight);
-    m_MaxLineWidth = std::max(m_MaxLineWidth, m_LineWidth);
-    m_Pen.y += m_LineHeight;
-    if (m_Pen.y + PositionLineHeight(m_Position) > m_Extents.y)
+    // The tab ends the line like a line break; the next line starts at x 0, not at a stop.
+    if (!EndLine(true))
     {
         m_Fits = false;
         if (!m_ContinuePastBottom)
             return false;
     }
-    m_LineHeight = m_BaseLineHeight;
-    m_Pen.x = 0.0f;
-    m_LineWidth = 0.0f;
-    m_WhitespaceWidth = 0.0f;
-    m_TrailingSpaces = 0;
-    m_WordStart = m_LineStart = m_Position + 1;
+    StartNewLine();
     return true;
 }
 
-bool NativeTextGenerator::InsertLineBreak()
+bool NativeTextGenerator::EndLine(bool moveCursors)
 {
     WritePositionQuad();
     m_Advances[m_Position] = 0.0f;
     FixLineOffset(m_LineWidth, QuadOf(m_LineStart), &m_CursorPositions[m_LineStart], m_Position - m_LineStart + 1);
     const float drop = GetFontAscentForSize(m_LineHeight);
     if (drop != 0.0f)
-        MoveQuads(m_LineStart, m_Position + 1, 0.0f, drop, false);
+        MoveQuads(m_LineStart, m_Position + 1, 0.0f, drop, moveCursors);
     RegisterNewLine(m_LineStart, m_LineHeight);
     m_MaxLineWidth = std::max(m_MaxLineWidth, m_LineWidth);
     m_Pen.y += m_LineHeight;
-    const bool result = !(m_Pen.y + PositionLineHeight(m_Position) > m_Extents.y);
-    if (!result && !m_ContinuePastBottom)
-        return false;
+    return !(m_Pen.y + PositionLineHeight(m_Position) > m_Extents.y);
+}
+
+void NativeTextGenerator::StartNewLine()
+{
     m_LineHeight = m_BaseLineHeight;
     m_Pen.x = 0.0f;
     m_LineWidth = 0.0f;
     m_WhitespaceWidth = 0.0f;
     m_TrailingSpaces = 0;
     m_WordStart = m_LineStart = m_Position + 1;
+}
+
+bool NativeTextGenerator::InsertLineBreak()
+{
+    // A line break moves the quads of a dropped line, not its cursors.
+    const bool result = EndLine(false);
+    if (!result && !m_ContinuePastBottom)
+        return false;
+    StartNewLine();
     return result;
 }
 

@@ -62,6 +62,10 @@ class NativeTextGenerator
     void InsertSpace();
     bool InsertTab();
     bool InsertLineBreak();
+    // Writes the line end's quad, aligns and drops the line, registers it and moves the pen down;
+    // false when the next line would leave the height limit.
+    bool EndLine(bool moveCursors);
+    void StartNewLine();
     void RegisterNewLine(int start, float height);
     float GetFontAscentForSize(float height) const;
     void FixLineOffset(float width, UI::UIVertex* first, Vector2f* cursors, int count);

@@ -52,6 +52,11 @@ TEST_F(TextLayoutTests, TabsGoToTheNextStop)
     EXPECT_EQ(32, layout.generator.GetTabWidth());
     EXPECT_EQ(32.0f, layout.Cursor(2).x);
     EXPECT_EQ(64.0f, layout.Cursor(4).x);
+    // A stop past the wrap width ends the line; the next one starts at x 0.
+    Layout wrapped(font, "aaa\tb", 31.0f);
+    ASSERT_EQ(2u, wrapped.generator.GetLineStarts().size());
+    EXPECT_EQ(4, wrapped.generator.GetLineStarts()[1]);
+    EXPECT_EQ(Vector2f(0, 20), wrapped.Cursor(4));
     // A tab width of 0 puts every stop at 0.
     Layout zero(font, "a\tb", 0.0f, 0, 0);
     EXPECT_EQ(0, zero.generator.GetTabWidth());
