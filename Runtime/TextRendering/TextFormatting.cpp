@@ -267,10 +267,13 @@ void GetFormatString(const UTF16String& text, std::vector<TextFormatChange>& cha
                 change.color = ParseHTMLColor(GetParameter(text, pos, false));
                 break;
             case kTagSize:
-                change.size =
-                    (int)std::floor((float)ClampedSize(StringToInt(GetParameter(text, pos, false).c_str())) * scale +
-                                    0.5f);
+            {
+                const float scaled =
+                    std::floor((float)ClampedSize(StringToInt(GetParameter(text, pos, false).c_str())) * scale + 0.5f);
+                // The scale is the caller's; the result stays an int whatever it is.
+                change.size = scaled == scaled ? (int)std::min(std::max(scaled, -1.0e9f), 1.0e9f) : 0;
                 break;
+            }
             case kTagMaterial:
                 change.material = StringToInt(GetParameter(text, pos, false).c_str());
                 break;

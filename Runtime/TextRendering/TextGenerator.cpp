@@ -30,9 +30,15 @@ inline ColorRGBA32 Swizzled(ColorRGBA32 c)
     return ColorRGBA32(c.b, c.g, c.r, c.a);
 }
 
+// Sizes come from files and scripts: out-of-range values saturate instead of overflowing.
+inline int SaturatedInt(double v)
+{
+    return v != v ? 0 : v >= 2147483647.0 ? INT_MAX : v <= -2147483648.0 ? INT_MIN : (int)v;
+}
+
 inline int NearestInt(float v)
 {
-    return (int)std::floor(v + 0.5f);
+    return SaturatedInt(std::floor((double)v + 0.5));
 }
 
 // KerningCompare: the low bytes of both codes, taken as signed.
@@ -196,7 +202,7 @@ bool NativeTextGenerator::Setup()
     {
         if (change.flags & kFormatSize)
         {
-            const int s = change.size != 0 ? (int)((float)change.size * m_Scale) : m_FontSizeUsed;
+            const int s = change.size != 0 ? SaturatedInt((double)change.size * m_Scale) : m_FontSizeUsed;
             smallest = std::min(smallest, s);
         }
         if (change.flags & (kFormatMaterial | kFormatImage))

@@ -248,8 +248,10 @@ TEST_F(GfxDeviceGLRenderSurfacesTest, ReadsFromTheOffScreenDefaultFramebufferGoT
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
     EXPECT_EQ((GLuint)bound, fbo);
 
-    // Into the middle of an image, with its row length.
+    // Into the middle of an image, with its row length; the image's own bytes start cleared (an
+    // image's memory is not), so that those outside the read can be told apart.
     Image image(8, 8, kTexFormatRGBA32);
+    memset(image.GetImageData(), 0, 8 * 8 * 4);
     ASSERT_TRUE(m_Device->ReadbackImage(image, 0, 0, 4, 4, 2, 3));
     const UInt8* data = image.GetImageData();
     EXPECT_EQ(data[(3 * 8 + 2) * 4 + 2], 255);
