@@ -242,8 +242,8 @@ void BM_TextLayoutOrvex(benchmark::State& state)
     for (auto _ : state)
     {
         TextRenderingPrivate::NativeTextGenerator generator(text, &font, ColorRGBA32(255, 255, 255, 255), 16,
-                                                            Vector2f(kWrapWidth, FLT_MAX), false, 0, 1.0f, 0, 4,
-                                                            false, 1.0f, true, false, &vertices);
+                                                            Vector2f(kWrapWidth, FLT_MAX), false, 0, 1.0f, 0,
+                                                            4, false, 1.0f, true, false, &vertices);
         generator.Setup();
         generator.ProcessString();
         benchmark::DoNotOptimize(generator.GetBounds());
@@ -310,7 +310,8 @@ void BM_TextLayoutStbTruetype(benchmark::State& state)
                 for (int j = wordStart; j < i; ++j)
                 {
                     for (int k = 0; k < 4; ++k)
-                        vertices[(size_t)j * 4 + k].position[0] -= wordX, vertices[(size_t)j * 4 + k].position[1] += lineHeight;
+                        vertices[(size_t)j * 4 + k].position[0] -= wordX,
+                            vertices[(size_t)j * 4 + k].position[1] += lineHeight;
                     cursorX[j] -= wordX;
                     cursorY[j] += lineHeight;
                 }
@@ -332,7 +333,8 @@ void BM_TextLayoutStbTruetype(benchmark::State& state)
                 memset(v[k].color, 255, 4);
             }
             const UInt16 p4 = (UInt16)(4 * i);
-            const UInt16 six[6] = {(UInt16)(p4 + 1), (UInt16)(p4 + 2), p4, (UInt16)(p4 + 2), (UInt16)(p4 + 3), p4};
+            const UInt16 six[6] = {(UInt16)(p4 + 1), (UInt16)(p4 + 2), p4,
+                                   (UInt16)(p4 + 2), (UInt16)(p4 + 3), p4};
             indices.insert(indices.end(), six, six + 6);
             x += a;
         }

@@ -459,8 +459,8 @@ void RegisterClass_FontReal()
 void RegisterClass_TextMeshReal()
 {
     using TextRenderingPrivate::TextMesh;
-    RegisterInitializeClassCallback(TextMesh::GetClassIDStatic(), TextMesh::RegisterClass, TextMesh::InitializeClass,
-                                    nullptr, TextMesh::CleanupClass);
+    RegisterInitializeClassCallback(TextMesh::GetClassIDStatic(), TextMesh::RegisterClass,
+                                    TextMesh::InitializeClass, nullptr, TextMesh::CleanupClass);
 }
 } // namespace
 
@@ -469,7 +469,8 @@ void InstallFontClass()
     g_RegisterClassFont = RegisterClass_FontReal;
     g_RegisterClassTextMesh = RegisterClass_TextMeshReal;
     // Text meshes not asked for during more than five frames are released once a frame.
-    gPlayerLoopCallbacks.TextRenderingGarbageCollect = TextRenderingPrivate::TextMeshGenerator::GarbageCollect;
+    gPlayerLoopCallbacks.TextRenderingGarbageCollect =
+        TextRenderingPrivate::TextMeshGenerator::GarbageCollect;
     // A recreated device lost every glyph texture and text mesh: the cache goes with the old
     // device, the fonts start again empty with the new one. Once each, however often installed.
     GfxDevice::CleanupGfxDeviceResourcesCallbacks.Unregister(TextRenderingPrivate::TextMeshGenerator::Flush);

@@ -223,7 +223,8 @@ void Font::LoadAllFonts()
 
 Font* Font::CreateDynamicFont(const std::vector<std::string>& names, int size)
 {
-    Font* font = static_cast<Font*>(Object::Produce(GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    Font* font =
+        static_cast<Font*>(Object::Produce(GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     Texture2D* texture = static_cast<Texture2D*>(
         Object::Produce(Texture2D::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     Orvex::Material* material = static_cast<Orvex::Material*>(
@@ -251,7 +252,8 @@ Font* Font::CreateDynamicFont(const std::vector<std::string>& names, int size)
     font->m_FontSize = size;
     font->SetupDynamicFont();
     font->ResetCachedTexture();
-    if (Shader* shader = static_cast<Shader*>(GetBuiltinResourceManager().GetResource(kShaderClassID, "Font.shader")))
+    if (Shader* shader =
+            static_cast<Shader*>(GetBuiltinResourceManager().GetResource(kShaderClassID, "Font.shader")))
         material->SetShader(shader);
     Glintwork::FastPropertyName mainTex;
     mainTex.Init("_MainTex");

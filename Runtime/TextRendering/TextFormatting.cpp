@@ -10,10 +10,11 @@
 
 namespace
 {
-const char* const kFormattingTagStrings[] = {"b", "i", "color", "size", "material", "quad", "x", "y", "width", "height"};
+const char* const kFormattingTagStrings[] = {"b",    "i", "color", "size",  "material",
+                                             "quad", "x", "y",     "width", "height"};
 const int kTagCount = 10;
-const UInt32 kFormattingTagFlags[] = {kFormatBold, kFormatItalic, kFormatColor, kFormatSize, kFormatMaterial,
-                                      kFormatImage, 0, 0, 0, 0};
+const UInt32 kFormattingTagFlags[] = {
+    kFormatBold, kFormatItalic, kFormatColor, kFormatSize, kFormatMaterial, kFormatImage, 0, 0, 0, 0};
 enum
 {
     kTagColor = 2,
@@ -24,12 +25,13 @@ enum
 };
 
 const char* const kFormattingHTMLColorStrings[] = {
-    "red",  "cyan",   "blue",  "darkblue", "lightblue", "purple", "yellow", "lime",  "fuchsia", "white", "silver",
-    "grey", "black",  "orange", "brown",   "maroon",    "green",  "olive",  "navy",  "teal",    "aqua",  "magenta"};
+    "red",     "cyan",  "blue",   "darkblue", "lightblue", "purple", "yellow", "lime",
+    "fuchsia", "white", "silver", "grey",     "black",     "orange", "brown",  "maroon",
+    "green",   "olive", "navy",   "teal",     "aqua",      "magenta"};
 const UInt8 kFormattingHTMLColorValues[][3] = {
-    {255, 0, 0},   {0, 255, 255}, {0, 0, 255},   {0, 0, 160},   {173, 216, 230}, {128, 0, 128},
+    {255, 0, 0},   {0, 255, 255}, {0, 0, 255},   {0, 0, 160},     {173, 216, 230}, {128, 0, 128},
     {255, 255, 0}, {0, 255, 0},   {255, 0, 255}, {255, 255, 255}, {192, 192, 192}, {128, 128, 128},
-    {0, 0, 0},     {255, 165, 0}, {165, 42, 42}, {128, 0, 0},   {0, 128, 0},     {128, 128, 0},
+    {0, 0, 0},     {255, 165, 0}, {165, 42, 42}, {128, 0, 0},     {0, 128, 0},     {128, 128, 0},
     {0, 0, 128},   {0, 128, 128}, {0, 255, 255}, {255, 0, 255}};
 static_assert(sizeof(kFormattingHTMLColorStrings) / sizeof(kFormattingHTMLColorStrings[0]) ==
                   sizeof(kFormattingHTMLColorValues) / sizeof(kFormattingHTMLColorValues[0]),
@@ -149,7 +151,8 @@ ColorRGBA32 ParseHTMLColor(std::string value)
         std::string folded = value;
         for (char& c : folded)
             c = FoldCase(c);
-        for (size_t i = 0; i < sizeof(kFormattingHTMLColorStrings) / sizeof(kFormattingHTMLColorStrings[0]); ++i)
+        for (size_t i = 0; i < sizeof(kFormattingHTMLColorStrings) / sizeof(kFormattingHTMLColorStrings[0]);
+             ++i)
             if (folded == kFormattingHTMLColorStrings[i])
                 return ColorRGBA32(kFormattingHTMLColorValues[i][0], kFormattingHTMLColorValues[i][1],
                                    kFormattingHTMLColorValues[i][2], 255);
@@ -268,8 +271,8 @@ void GetFormatString(const UTF16String& text, std::vector<TextFormatChange>& cha
                 break;
             case kTagSize:
             {
-                const float scaled =
-                    std::floor((float)ClampedSize(StringToInt(GetParameter(text, pos, false).c_str())) * scale + 0.5f);
+                const float scaled = std::floor(
+                    (float)ClampedSize(StringToInt(GetParameter(text, pos, false).c_str())) * scale + 0.5f);
                 // The scale is the caller's; the result stays an int whatever it is.
                 change.size = scaled == scaled ? (int)std::min(std::max(scaled, -1.0e9f), 1.0e9f) : 0;
                 break;

@@ -52,9 +52,9 @@ inline bool KerningLess(const std::pair<UInt16, UInt16>& a, const std::pair<UInt
 } // namespace
 
 NativeTextGenerator::NativeTextGenerator(const UTF16String& text, Font* font, ColorRGBA32 color, int fontSize,
-                                         const Vector2f& extents, bool richText, int fontStyle, float lineSpacing,
-                                         int alignment, int tabSize, bool pixelCorrect, float scale,
-                                         bool swizzleColors, bool continuePastBottom,
+                                         const Vector2f& extents, bool richText, int fontStyle,
+                                         float lineSpacing, int alignment, int tabSize, bool pixelCorrect,
+                                         float scale, bool swizzleColors, bool continuePastBottom,
                                          dynamic_array<UI::UIVertex>* vertices)
     : m_Text(text)
     , m_Font(font)
@@ -125,7 +125,6 @@ void NativeTextGenerator::CheckWrite(int vertices) const
 #endif
 }
 
-
 void NativeTextGenerator::UpdateFormatLineHeight()
 {
     m_FormatLineHeight = Roundf(LineHeightForSize(m_FormatStack.Current().size));
@@ -179,8 +178,9 @@ float NativeTextGenerator::GetFontAscentForSize(float height) const
     {
         if (m_Font->GetFontSize() == 0 || m_LineSpacing == 0.0f || m_Font->GetLineSpacing() == 0.0f)
             return 0.0f;
-        return Roundf((m_Font->GetFontSizeFromSpacing(height / m_LineSpacing) / (float)m_Font->GetFontSize() - 1.0f) *
-                      m_Font->GetAscent());
+        return Roundf(
+            (m_Font->GetFontSizeFromSpacing(height / m_LineSpacing) / (float)m_Font->GetFontSize() - 1.0f) *
+            m_Font->GetAscent());
     }
     return height - m_BaseLineHeight;
 }
@@ -210,7 +210,8 @@ bool NativeTextGenerator::Setup()
             if (change.material < 0 || change.material >= kMaxTextMaterials)
             {
                 char message[96];
-                snprintf(message, sizeof(message), "Only %d materials are allowed per TextMesh.", kMaxTextMaterials);
+                snprintf(message, sizeof(message), "Only %d materials are allowed per TextMesh.",
+                         kMaxTextMaterials);
                 DebugStringToFile(message, 0, "", 0, kLogModeWarning);
                 change.material = 0;
             }
@@ -223,7 +224,8 @@ bool NativeTextGenerator::Setup()
     const bool wasDisabled = GetDisableImmediateDestruction();
     SetDisableImmediateDestruction(true);
     const UInt16 space = ' ';
-    m_Font->CacheFontForText(&space, 1, m_FontSizeUsed, (unsigned)m_FontStyle, std::vector<TextFormatChange>());
+    m_Font->CacheFontForText(&space, 1, m_FontSizeUsed, (unsigned)m_FontStyle,
+                             std::vector<TextFormatChange>());
     m_Font->CacheFontForText(m_Text.text, m_Text.length, m_FontSizeUsed, (unsigned)m_FontStyle, m_Changes);
     SetDisableImmediateDestruction(wasDisabled);
 
@@ -241,7 +243,8 @@ bool NativeTextGenerator::Setup()
     m_CharacterCount = m_Text.length;
     if ((long long)m_CharacterCount * 4 + 4 >= 65536)
     {
-        DebugStringToFile("String too long for TextMeshGenerator. Cutting off characters.", 0, "", 0, kLogModeError);
+        DebugStringToFile("String too long for TextMeshGenerator. Cutting off characters.", 0, "", 0,
+                          kLogModeError);
         m_CharacterCount = kMaxTextCharacters;
     }
 
@@ -344,7 +347,8 @@ void NativeTextGenerator::ProcessFormatForPosition()
             v[3].uv0 = Vector2f(x, y);
             WriteQuadColor(v, gGraphicsCaps.needsToSwizzleVertexColors ? Swizzled(top.color) : top.color);
             m_WriteVertex += 4;
-            dynamic_array<UInt16>& list = m_Indices[std::min(std::max(top.material, 0), kMaxTextMaterials - 1)];
+            dynamic_array<UInt16>& list =
+                m_Indices[std::min(std::max(top.material, 0), kMaxTextMaterials - 1)];
             const UInt16 p4 = (UInt16)(4 * m_Position);
             const UInt16 quad[6] = {(UInt16)(p4 - 3), (UInt16)(p4 - 2), (UInt16)(p4 - 4),
                                     (UInt16)(p4 - 2), (UInt16)(p4 - 1), (UInt16)(p4 - 4)};
@@ -363,8 +367,8 @@ bool NativeTextGenerator::InsertCharacter(int ch)
     const TextFormat& format = m_FormatStack.Current();
     Rectf r, u;
     bool flipped = false;
-    const float advance =
-        Roundf(m_Font->GetCharacterRenderInfoAndWidth((unsigned)ch, format.size, (unsigned)format.style, r, u, flipped));
+    const float advance = Roundf(m_Font->GetCharacterRenderInfoAndWidth(
+        (unsigned)ch, format.size, (unsigned)format.style, r, u, flipped));
     m_Advances[m_Position] = advance;
     if (m_PixelCorrect)
     {
@@ -378,9 +382,10 @@ bool NativeTextGenerator::InsertCharacter(int ch)
     if (!kerning.empty() && m_LastChar != -1)
     {
         const std::pair<UInt16, UInt16> pair((UInt16)m_LastChar, (UInt16)ch);
-        KerningValues::const_iterator it = std::lower_bound(
-            kerning.begin(), kerning.end(), pair,
-            [](const KerningValues::value_type& a, const std::pair<UInt16, UInt16>& key) { return KerningLess(a.first, key); });
+        KerningValues::const_iterator it =
+            std::lower_bound(kerning.begin(), kerning.end(), pair,
+                             [](const KerningValues::value_type& a, const std::pair<UInt16, UInt16>& key)
+                             { return KerningLess(a.first, key); });
         if (it != kerning.end() && (it->first.first & 0xFF) == (pair.first & 0xFF) &&
             (it->first.second & 0xFF) == (pair.second & 0xFF))
         {
@@ -537,7 +542,8 @@ bool NativeTextGenerator::EndLine(bool moveCursors)
 {
     WritePositionQuad();
     m_Advances[m_Position] = 0.0f;
-    FixLineOffset(m_LineWidth, QuadOf(m_LineStart), &m_CursorPositions[m_LineStart], m_Position - m_LineStart + 1);
+    FixLineOffset(m_LineWidth, QuadOf(m_LineStart), &m_CursorPositions[m_LineStart],
+                  m_Position - m_LineStart + 1);
     const float drop = GetFontAscentForSize(m_LineHeight);
     if (drop != 0.0f)
         MoveQuads(m_LineStart, m_Position + 1, 0.0f, drop, moveCursors);

@@ -29,10 +29,10 @@ const int kMaxTextMaterials = 8;
 class NativeTextGenerator
 {
   public:
-    NativeTextGenerator(const UTF16String& text, Font* font, ColorRGBA32 color, int fontSize, const Vector2f& extents,
-                        bool richText, int fontStyle, float lineSpacing, int alignment, int tabSize,
-                        bool pixelCorrect, float scale, bool swizzleColors, bool continuePastBottom,
-                        dynamic_array<UI::UIVertex>* vertices);
+    NativeTextGenerator(const UTF16String& text, Font* font, ColorRGBA32 color, int fontSize,
+                        const Vector2f& extents, bool richText, int fontStyle, float lineSpacing,
+                        int alignment, int tabSize, bool pixelCorrect, float scale, bool swizzleColors,
+                        bool continuePastBottom, dynamic_array<UI::UIVertex>* vertices);
     ~NativeTextGenerator();
     NativeTextGenerator(const NativeTextGenerator&) = delete;
     NativeTextGenerator& operator=(const NativeTextGenerator&) = delete;

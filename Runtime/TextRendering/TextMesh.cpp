@@ -115,10 +115,7 @@ ORVEX_TEXTMESH_REDIRECT(SafeBinaryRead)
 ORVEX_TEXTMESH_REDIRECT(ProxyTransfer)
 #undef ORVEX_TEXTMESH_REDIRECT
 
-void TextMesh::VirtualRedirectTransfer(RemapPPtrTransfer& transfer)
-{
-    ORVEX_TRANSFER_OBJECT(transfer)
-}
+void TextMesh::VirtualRedirectTransfer(RemapPPtrTransfer& transfer){ORVEX_TRANSFER_OBJECT(transfer)}
 
 Font* TextMesh::GetFont() const
 {
@@ -131,7 +128,8 @@ Mesh* TextMesh::GetMesh()
 {
     if (Mesh* mesh = ResolveFontObject<Mesh>(m_Mesh))
         return mesh;
-    Mesh* mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    Mesh* mesh = static_cast<Mesh*>(
+        Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     if (mesh == nullptr)
         return nullptr;
     mesh->Reset();
@@ -149,8 +147,8 @@ void TextMesh::ApplyToMesh()
         return;
     UTF16String text(m_Text.c_str());
     TextMeshGenerator* generator =
-        TextMeshGenerator::Get(text, font, m_Anchor, m_Alignment, 0.0f, m_TabSize, m_LineSpacing, m_RichText, false,
-                               m_Color, m_FontSize, m_FontStyle);
+        TextMeshGenerator::Get(text, font, m_Anchor, m_Alignment, 0.0f, m_TabSize, m_LineSpacing, m_RichText,
+                               false, m_Color, m_FontSize, m_FontStyle);
     if (generator == nullptr || generator->GetMesh() == nullptr)
         return;
     const float w = generator->GetRect().width, h = generator->GetRect().height;

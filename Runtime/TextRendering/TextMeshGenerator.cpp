@@ -26,20 +26,21 @@ int s_DefaultFont = 0;                        // the built-in font once found
 const int kTextAnchorToAlignment[] = {0, 1, 2, 0, 1, 2, 0, 1, 2};
 const int kAnchorAny = 9;
 const int kGeneratorMeshHideFlags = 61;
-const UInt32 kTextMeshChannels = (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) |
-                                 (1u << kShaderChannelTexCoord0);
+const UInt32 kTextMeshChannels =
+    (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0);
 // The main index list stays on the stack up to this many bytes.
 const size_t kStackIndexBytes = 2000;
 
 bool SameText(const UTF16String& a, const UTF16String& b)
 {
-    return a.length == b.length && (a.length == 0 || memcmp(a.text, b.text, (size_t)a.length * sizeof(UInt16)) == 0);
+    return a.length == b.length &&
+           (a.length == 0 || memcmp(a.text, b.text, (size_t)a.length * sizeof(UInt16)) == 0);
 }
 
 Mesh* NewTextMesh()
 {
-    Mesh* mesh =
-        static_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    Mesh* mesh = static_cast<Mesh*>(
+        Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     if (mesh == nullptr)
         return nullptr;
     mesh->Reset();
@@ -92,20 +93,22 @@ TextMeshGenerator::~TextMeshGenerator()
         DestroySingleObject(m_Mesh);
 }
 
-bool TextMeshGenerator::Matches(const UTF16String& text, int font, int anchor, int alignment, float wordWrapWidth,
-                                float tabSize, float lineSpacing, bool richText, bool pixelCorrect,
-                                ColorRGBA32 color, int fontSize, int fontStyle) const
+bool TextMeshGenerator::Matches(const UTF16String& text, int font, int anchor, int alignment,
+                                float wordWrapWidth, float tabSize, float lineSpacing, bool richText,
+                                bool pixelCorrect, ColorRGBA32 color, int fontSize, int fontStyle) const
 {
     return m_Font == font && m_WordWrapWidth == wordWrapWidth && m_TabSize == tabSize &&
            m_LineSpacing == lineSpacing && m_FontSize == fontSize && m_FontStyle == fontStyle &&
            m_RichText == richText && m_PixelCorrect == pixelCorrect && m_Color.r == color.r &&
            m_Color.g == color.g && m_Color.b == color.b && m_Color.a == color.a &&
-           (anchor == kAnchorAny || (m_Anchor == anchor && m_Alignment == alignment)) && SameText(m_Text, text);
+           (anchor == kAnchorAny || (m_Anchor == anchor && m_Alignment == alignment)) &&
+           SameText(m_Text, text);
 }
 
 TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, Font* font, int anchor, int alignment,
-                                          float wordWrapWidth, float tabSize, float lineSpacing, bool richText,
-                                          bool pixelCorrect, ColorRGBA32 color, int fontSize, int fontStyle)
+                                          float wordWrapWidth, float tabSize, float lineSpacing,
+                                          bool richText, bool pixelCorrect, ColorRGBA32 color, int fontSize,
+                                          int fontStyle)
 {
     if (font == nullptr)
         font = GetDefaultFont();
@@ -132,9 +135,9 @@ TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, Font* font, i
     if (ignoredOverride)
         DebugStringToFile("Font size and style overrides are only supported for dynamic fonts.", 0, "", 0,
                           kLogModeWarning);
-    TextMeshGenerator* generator =
-        ORVEX_NEW(TextMeshGenerator, kMemFont)(text, font, anchor == kAnchorAny ? 0 : anchor, alignment, wordWrapWidth,
-                                              tabSize, lineSpacing, richText, pixelCorrect, color, fontSize, fontStyle);
+    TextMeshGenerator* generator = ORVEX_NEW(TextMeshGenerator, kMemFont)(
+        text, font, anchor == kAnchorAny ? 0 : anchor, alignment, wordWrapWidth, tabSize, lineSpacing,
+        richText, pixelCorrect, color, fontSize, fontStyle);
     generator->Generate();
     generator->m_LastUsedFrame = frame;
     s_Generators.push_back(generator);
@@ -149,9 +152,9 @@ void TextMeshGenerator::Generate()
     // The caller's array: position-only quads leave colour and uv as they find them.
     dynamic_array<UI::UIVertex> vertices(kMemTempAlloc);
     const float tab = std::isfinite(m_TabSize) && std::fabs(m_TabSize) < 1.0e9f ? m_TabSize : 0.0f;
-    NativeTextGenerator generator(m_Text, font, m_Color, m_FontSize, Vector2f(m_WordWrapWidth, FLT_MAX), m_RichText,
-                                  m_FontStyle, m_LineSpacing, m_Alignment, (int)tab, m_PixelCorrect, 1.0f, true,
-                                  false, &vertices);
+    NativeTextGenerator generator(m_Text, font, m_Color, m_FontSize, Vector2f(m_WordWrapWidth, FLT_MAX),
+                                  m_RichText, m_FontStyle, m_LineSpacing, m_Alignment, (int)tab,
+                                  m_PixelCorrect, 1.0f, true, false, &vertices);
     generator.Setup();
     memset(static_cast<void*>(vertices.data()), 0, vertices.size() * sizeof(UI::UIVertex));
 
@@ -163,7 +166,8 @@ void TextMeshGenerator::Generate()
     UInt16* indexMemory = stackIndices;
     if (bytes >= kStackIndexBytes)
     {
-        heapIndices = static_cast<UInt16*>(ORVEX_MALLOC_ALIGNED(kMemTempAlloc, std::max<size_t>(capacity, 1) * sizeof(UInt16), 16));
+        heapIndices = static_cast<UInt16*>(
+            ORVEX_MALLOC_ALIGNED(kMemTempAlloc, std::max<size_t>(capacity, 1) * sizeof(UInt16), 16));
         indexMemory = heapIndices;
     }
     dynamic_array<UInt16>& mainList = generator.GetIndicesForEdit(0);
@@ -213,8 +217,8 @@ void NativeTextGenerator::SetMeshData(TextMeshGenerator& target)
     mesh->SetSubMeshCount((unsigned)m_MaterialCount);
     for (int m = 0; m < m_MaterialCount; ++m)
         if (!m_Indices[m].empty())
-            mesh->SetIndicesComplex(m_Indices[m].data(), (unsigned)m_Indices[m].size(), (unsigned)m, kPrimitiveTriangles,
-                                    kMeshIndices16);
+            mesh->SetIndicesComplex(m_Indices[m].data(), (unsigned)m_Indices[m].size(), (unsigned)m,
+                                    kPrimitiveTriangles, kMeshIndices16);
     const RectT<float>& r = target.m_Rect;
     MinMaxAABB box(Vector3f(r.x, r.y, 0.0f), Vector3f(r.x + r.width, r.y + r.height, 0.0f));
     box.Encapsulate(Vector3f(0.0f, 0.0f, 0.0f));

@@ -56,9 +56,9 @@ class TextMeshGenerator
                       float tabSize, float lineSpacing, bool richText, bool pixelCorrect, ColorRGBA32 color,
                       int fontSize, int fontStyle);
     void Generate();
-    bool Matches(const UTF16String& text, int font, int anchor, int alignment, float wordWrapWidth, float tabSize,
-                 float lineSpacing, bool richText, bool pixelCorrect, ColorRGBA32 color, int fontSize,
-                 int fontStyle) const;
+    bool Matches(const UTF16String& text, int font, int anchor, int alignment, float wordWrapWidth,
+                 float tabSize, float lineSpacing, bool richText, bool pixelCorrect, ColorRGBA32 color,
+                 int fontSize, int fontStyle) const;
 
     Mesh* m_Mesh;
     int m_MeshInstanceID = 0;

@@ -34,7 +34,8 @@ bool SilenceFuzzLogs(LogType, const char*, va_list)
 
 Font* NewFixedFont()
 {
-    Font* font = static_cast<Font*>(Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    Font* font = static_cast<Font*>(
+        Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
     font->Reset();
     font->SetFontSize(16);
     font->SetLineSpacing(20.0f);

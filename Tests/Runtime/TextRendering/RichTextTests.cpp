@@ -32,12 +32,12 @@ TEST(RichTextTests, UnbalancedListsAreEmptied)
 {
     // Each leaves nothing: the whole text is then plain characters.
     const char* const cases[] = {
-        "<b>open",          // never closed
-        "close</b>",        // nothing open
-        "<b><i>x</b></i>",  // crossed
-        "<x>lone",          // a quad parameter alone
-        "<b=1>bold</b",     // "=" after b: three code units, never closed
-        "<quad></quad>",    // a separate closing quad
+        "<b>open",         // never closed
+        "close</b>",       // nothing open
+        "<b><i>x</b></i>", // crossed
+        "<x>lone",         // a quad parameter alone
+        "<b=1>bold</b",    // "=" after b: three code units, never closed
+        "<quad></quad>",   // a separate closing quad
     };
     for (const char* text : cases)
         EXPECT_TRUE(Parse(text).empty()) << text;
@@ -64,7 +64,7 @@ TEST(RichTextTests, ColourValues)
         {"#f00", ColorRGBA32(255, 0, 0, 255)},
         {"#ff00", ColorRGBA32(255, 255, 0, 0)},
         {"#12345", ColorRGBA32(255, 255, 255, 255)}, // no length the reader knows
-        {"'red'", ColorRGBA32(255, 0, 0, 255)},     // quotes stripped
+        {"'red'", ColorRGBA32(255, 0, 0, 255)},      // quotes stripped
         {"darkblue", ColorRGBA32(0, 0, 160, 255)},
         {"magenta", ColorRGBA32(255, 0, 255, 255)},
         {"nonsense", ColorRGBA32(255, 255, 255, 255)},
@@ -106,7 +106,8 @@ TEST(RichTextTests, SizesAreScaledRoundedAndClamped)
 
 TEST(RichTextTests, AQuadOpensAndClosesAtOnce)
 {
-    const std::vector<TextFormatChange> changes = Parse("a<quad material=1 size=40 x=0.5 y=0 width=0.5 height=1>b");
+    const std::vector<TextFormatChange> changes =
+        Parse("a<quad material=1 size=40 x=0.5 y=0 width=0.5 height=1>b");
     ASSERT_EQ(2u, changes.size());
     EXPECT_EQ(56u, changes[0].flags);
     EXPECT_EQ(1, changes[0].startIndex);

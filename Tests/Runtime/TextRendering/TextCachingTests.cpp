@@ -32,8 +32,8 @@ class TextCachingTests : public FontTest
     static bool Cache(Font& font, const std::u16string& text, int size = 0, unsigned style = 0,
                       std::vector<TextFormatChange> changes = {})
     {
-        return font.CacheFontForText(reinterpret_cast<const UInt16*>(text.data()), (int)text.size(), size, style,
-                                     changes);
+        return font.CacheFontForText(reinterpret_cast<const UInt16*>(text.data()), (int)text.size(), size,
+                                     style, changes);
     }
 };
 

@@ -36,8 +36,8 @@ class FixedFontTest : public FontTest
         Layout(Font* font, const char* text, float wrap = 0.0f, int alignment = 0, int tabSize = 4,
                int fontSize = 0, bool richText = true)
             : string(text)
-            , generator(string, font, ColorRGBA32(255, 255, 255, 255), fontSize, Vector2f(wrap, 1.0e30f), richText,
-                        0, 1.0f, alignment, tabSize, false, 1.0f, false, false, &vertices)
+            , generator(string, font, ColorRGBA32(255, 255, 255, 255), fontSize, Vector2f(wrap, 1.0e30f),
+                        richText, 0, 1.0f, alignment, tabSize, false, 1.0f, false, false, &vertices)
         {
             generator.Setup();
             fits = generator.ProcessString();

@@ -23,8 +23,8 @@ class TextMeshGeneratorTests : public FixedFontTest
         GetManualGameTime().ResetTime();
         FixedFontTest::TearDown();
     }
-    TextMeshGenerator* Get(const char* text, ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255), int anchor = 0,
-                           int alignment = 0, int fontSize = 0)
+    TextMeshGenerator* Get(const char* text, ColorRGBA32 color = ColorRGBA32(255, 255, 255, 255),
+                           int anchor = 0, int alignment = 0, int fontSize = 0)
     {
         UTF16String string(text);
         return TextMeshGenerator::Get(string, m_Font, anchor, alignment, 0.0f, 4.0f, 1.0f, true, false, color,

@@ -46,19 +46,19 @@ TEST_F(TextMeshTests, ANewTextMeshStoresItsDefaultsInOrder)
     TextMesh* text = NewTextMesh();
     const dynamic_array<UInt8> bytes = WriteStreamed<false>(*text);
     const UInt8 expected[] = {
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // m_GameObject
-        0, 0, 0, 0,                         // m_Text: empty
-        0, 0, 0, 0,                         // m_OffsetZ 0
-        0, 0, 0x80, 0x3F,                   // m_CharacterSize 1
-        0, 0, 0x80, 0x3F,                   // m_LineSpacing 1
-        0, 0,                               // m_Anchor 0
-        0, 0,                               // m_Alignment 0
-        0, 0, 0x80, 0x40,                   // m_TabSize 4
-        0, 0, 0, 0,                         // m_FontSize 0
-        0, 0, 0, 0,                         // m_FontStyle 0
-        1, 0, 0, 0,                         // m_RichText, aligned
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, // m_Font: none
-        0xFF, 0xFF, 0xFF, 0xFF,             // m_Color: opaque white
+        0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, // m_GameObject
+        0,    0,    0,    0,                            // m_Text: empty
+        0,    0,    0,    0,                            // m_OffsetZ 0
+        0,    0,    0x80, 0x3F,                         // m_CharacterSize 1
+        0,    0,    0x80, 0x3F,                         // m_LineSpacing 1
+        0,    0,                                        // m_Anchor 0
+        0,    0,                                        // m_Alignment 0
+        0,    0,    0x80, 0x40,                         // m_TabSize 4
+        0,    0,    0,    0,                            // m_FontSize 0
+        0,    0,    0,    0,                            // m_FontStyle 0
+        1,    0,    0,    0,                            // m_RichText, aligned
+        0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, // m_Font: none
+        0xFF, 0xFF, 0xFF, 0xFF,                         // m_Color: opaque white
     };
     ASSERT_EQ(sizeof(expected), bytes.size());
     for (size_t i = 0; i < sizeof(expected); ++i)
