@@ -111,6 +111,13 @@ void RegisterClass_Font()
         g_RegisterClassFont();
 }
 
+void RegisterClass_TextMesh();
+void RegisterClass_TextMesh()
+{
+    if (g_RegisterClassTextMesh != nullptr)
+        g_RegisterClassTextMesh();
+}
+
 void RegisterClass_Camera()
 {
     if (g_RegisterClassCamera != nullptr)

@@ -45,6 +45,8 @@ inline void (*g_RegisterClassMesh)() = nullptr;
 // The font (class 128) belongs to the text-rendering library, which puts its registration here
 // likewise; empty, the class is left out.
 inline void (*g_RegisterClassFont)() = nullptr;
+// The text mesh (class 102) likewise.
+inline void (*g_RegisterClassTextMesh)() = nullptr;
 // The camera (class 20) belongs to the cameras library, which puts its registration here likewise.
 inline void (*g_RegisterClassCamera)() = nullptr;
 // The graphics settings (class 30) and the quality settings (class 47) likewise.

@@ -152,7 +152,6 @@ enum
     X(152, MovieTexture, 237, 0, 0)                                                                          \
     X(158, WebCamTexture, 27, 0, 0)                                                                          \
     X(132, GUIText, 133, 0, 0)                                                                               \
-    X(102, TextMesh, 2, 0, kInit | kCleanup)                                                                 \
     X(29, SceneSettings, 3, 0, 0)
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row

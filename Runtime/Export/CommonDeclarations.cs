@@ -257,7 +257,14 @@ namespace OrvexEngine
     public class Animator : Behaviour {}
     public class Font : Object
     {
-        internal static void InvokeTextureRebuilt_Internal() {}
+        // Raised when a font's glyph texture was rebuilt: text laid out before points into the old one.
+        public static event System.Action<Font> textureRebuilt;
+        internal static void InvokeTextureRebuilt_Internal(Font font)
+        {
+            System.Action<Font> handler = textureRebuilt;
+            if (handler != null)
+                handler(font);
+        }
     }
     public class StateMachineBehaviour : ScriptableObject {}
     // A managed class holding a native value: m_Ptr, its first field, points at the native instance

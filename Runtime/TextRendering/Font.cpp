@@ -10,7 +10,11 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/TextRendering/DynamicFontData.h"
+#include "Runtime/TextRendering/TextMesh.h"
+#include "Runtime/TextRendering/TextMeshGenerator.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
@@ -284,39 +288,31 @@ void Font::AwakeFromLoad(AwakeFromLoadMode mode)
     Super::AwakeFromLoad(mode);
     CompleteGridFontConversion();
     CacheRects();
-    if (!IsDynamic())
-        return;
-    if (m_FontNames.empty())
+    if (IsDynamic() && m_FontNames.empty())
     {
         LogFontError("Font does not contain font names!");
         m_FontNames.push_back("Arial");
     }
-    SetupDynamicFont();
-    ResetCachedTexture();
+    if (IsDynamic())
+    {
+        SetupDynamicFont();
+        ResetCachedTexture();
+        // The loading paths (mode 3) have no text meshes to redo yet; scripts hear of the new texture.
+        if (mode & 1)
+        {
+            InvokeFontTextureRebuiltCallback();
+            return;
+        }
+    }
+    if ((mode & 1) == 0)
+        ApplyToMeshes();
 }
 
 // Lookup
 
-unsigned Font::NormalizeKey(unsigned code, int& size, unsigned& style) const
+void Font::LogOverrideError()
 {
-    if (size == m_FontSize)
-        size = 0;
-    if (!IsDynamic() && (size != 0 || style != 0))
-    {
-        LogFontError("Font size and style overrides are only supported for dynamic fonts.");
-        size = 0;
-        style = 0;
-    }
-    if (m_ConvertCase == kConvertCaseUpper || m_ConvertCase == kConvertCaseLower)
-    {
-        int byte = (int)(code & 0xFF);
-        if (m_ConvertCase == kConvertCaseLower && byte >= 'A' && byte <= 'Z')
-            byte += 32;
-        else if (m_ConvertCase == kConvertCaseUpper && byte >= 'a' && byte <= 'z')
-            byte -= 32;
-        code = (unsigned)(int)(SInt8)(UInt8)byte;
-    }
-    return code - (unsigned)m_AsciiStartOffset;
+    LogFontError("Font size and style overrides are only supported for dynamic fonts.");
 }
 
 const CharacterInfo* Font::FindSorted(unsigned index, int size, unsigned style) const
@@ -360,17 +356,11 @@ void Font::GetCharacterRenderInfo(unsigned code, int size, unsigned style, Rectf
 
 bool Font::HasCharacterInTexture(unsigned code, int size, unsigned style)
 {
-    const unsigned index = NormalizeKey(code, size, style);
-    const int frame = GetGameTime().renderFrameCount;
-    if (index <= 255 && size == 0 && style == 0)
-    {
-        CharacterInfo& info = m_AsciiCache[index];
-        if (info.width != 0.0f)
-        {
-            info.lastUsedInFrame = frame;
-            return true;
-        }
-    }
+    return HasCharacterInTexture(code, size, style, GetGameTime().renderFrameCount);
+}
+
+bool Font::HasCharacterInTextureSorted(unsigned index, int size, unsigned style, int frame)
+{
     if (CharacterInfo* info = FindSorted(index, size, style))
     {
         info->lastUsedInFrame = frame;
@@ -465,9 +455,26 @@ void RegisterClass_FontReal()
     RegisterInitializeClassCallback(Font::GetClassIDStatic(), Font::RegisterClass, Font::InitializeClass,
                                     nullptr, Font::CleanupClass);
 }
+
+void RegisterClass_TextMeshReal()
+{
+    using TextRenderingPrivate::TextMesh;
+    RegisterInitializeClassCallback(TextMesh::GetClassIDStatic(), TextMesh::RegisterClass,
+                                    TextMesh::InitializeClass, nullptr, TextMesh::CleanupClass);
+}
 } // namespace
 
 void InstallFontClass()
 {
     g_RegisterClassFont = RegisterClass_FontReal;
+    g_RegisterClassTextMesh = RegisterClass_TextMeshReal;
+    // Text meshes not asked for during more than five frames are released once a frame.
+    gPlayerLoopCallbacks.TextRenderingGarbageCollect =
+        TextRenderingPrivate::TextMeshGenerator::GarbageCollect;
+    // A recreated device lost every glyph texture and text mesh: the cache goes with the old
+    // device, the fonts start again empty with the new one. Once each, however often installed.
+    GfxDevice::CleanupGfxDeviceResourcesCallbacks.Unregister(TextRenderingPrivate::TextMeshGenerator::Flush);
+    GfxDevice::CleanupGfxDeviceResourcesCallbacks.Register(TextRenderingPrivate::TextMeshGenerator::Flush);
+    GfxDevice::InitializeGfxDeviceResourcesCallbacks.Unregister(TextRenderingPrivate::Font::LoadAllFonts);
+    GfxDevice::InitializeGfxDeviceResourcesCallbacks.Register(TextRenderingPrivate::Font::LoadAllFonts);
 }

@@ -15,6 +15,8 @@
 #include <vector>
 
 class Texture;
+struct UTF16String;
+struct TextFormatChange;
 namespace Orvex
 {
 class Material;
@@ -124,6 +126,37 @@ class Font : public NamedObject
     }
     // Stamps a glyph it finds with the rendered-frame count.
     bool HasCharacterInTexture(unsigned code, int size, unsigned style);
+    // The same with the frame given: a walk over a text reads the clock once. The direct table
+    // is looked at inline, as text walks ask for every character.
+    bool HasCharacterInTexture(unsigned code, int size, unsigned style, int frame)
+    {
+        const unsigned index = NormalizeKey(code, size, style);
+        if (index <= 255 && size == 0 && style == 0 && m_AsciiCache[index].width != 0.0f)
+        {
+            m_AsciiCache[index].lastUsedInFrame = frame;
+            return true;
+        }
+        return HasCharacterInTextureSorted(index, size, style, frame);
+    }
+    // GetCharacterRenderInfo and GetCharacterWidth in one lookup, for layout.
+    float GetCharacterRenderInfoAndWidth(unsigned code, int size, unsigned style, Rectf& vert, Rectf& uv,
+                                         bool& flipped) const
+    {
+        const unsigned index = NormalizeKey(code, size, style);
+        const CharacterInfo* info =
+            index <= 255 && size == 0 && style == 0 ? &m_AsciiCache[index] : FindSorted(index, size, style);
+        if (info == nullptr)
+        {
+            vert = Rectf();
+            uv = Rectf();
+            flipped = false;
+            return 0.0f;
+        }
+        vert = info->vert;
+        uv = info->uv;
+        flipped = info->flipped;
+        return info->width * m_Kerning;
+    }
     bool HasCharacter(unsigned code, int size, unsigned style);
     float GetCharacterWidth(unsigned code, int size, unsigned style) const;
     float GetTabWidth() const { return GetCharacterWidth(32, 0, 0); }
@@ -141,6 +174,25 @@ class Font : public NamedObject
     void AddCharacterInfoEntry(const Rectf& uv, const Rectf& vert, float advance, int code, bool flipped,
                                int size, unsigned style);
     void GrowTexture(int size);
+
+    // Text caching. Puts every drawable character of a text, at its size and style, into the
+    // texture; a full texture is rebuilt with what this frame uses (growing when that is still too
+    // much) and every text mesh regenerated. False when a needed rebuild failed.
+    bool CacheFontForText(const UInt16* chars, int length, int size, unsigned style,
+                          std::vector<TextFormatChange> changes);
+    // The text followed by every glyph used this frame; sizes and styles -1 for the text's own
+    // positions. The caller frees all three arrays (kMemFont).
+    UInt16* CollectAllUsedCharacters(const UInt16* chars, int& length, int*& sizes, unsigned*& styles);
+    // How many characters from the first fit into width; -1 at a character without a glyph.
+    int GetNumCharactersThatFitWithinWidth(const UTF16String& text, float width, int size, unsigned style);
+    // The managed Font.InvokeTextureRebuilt_Internal with this font, when it has a managed object.
+    void InvokeFontTextureRebuiltCallback();
+    // Drops the cached text meshes and rebuilds every text mesh.
+    static void ApplyToMeshes();
+    // After a device reset: every font's texture emptied, then the text meshes rebuilt.
+    static void LoadAllFonts();
+    // A dynamic font over installed fonts, with its own texture and material ("Font.shader").
+    static Font* CreateDynamicFont(const std::vector<std::string>& names, int size);
 
     // FreeType. Every code from 32 up may be rendered.
     static bool HasCharacterDynamic(unsigned code) { return code >= 32; }
@@ -201,9 +253,33 @@ class Font : public NamedObject
   private:
     friend struct FontPackingState; // tests set packing states packing itself never reaches
 
-    // The lookup key of a code: size and style normalised, case folded, offset applied.
-    unsigned NormalizeKey(unsigned code, int& size, unsigned& style) const;
+    // The lookup key of a code: size and style normalised, case folded, offset applied. Inline:
+    // layout asks it for every character.
+    unsigned NormalizeKey(unsigned code, int& size, unsigned& style) const
+    {
+        if (size == m_FontSize)
+            size = 0;
+        if (!IsDynamic() && (size != 0 || style != 0))
+        {
+            LogOverrideError();
+            size = 0;
+            style = 0;
+        }
+        if (m_ConvertCase == kConvertCaseUpper || m_ConvertCase == kConvertCaseLower)
+        {
+            int byte = (int)(code & 0xFF);
+            if (m_ConvertCase == kConvertCaseLower && byte >= 'A' && byte <= 'Z')
+                byte += 32;
+            else if (m_ConvertCase == kConvertCaseUpper && byte >= 'a' && byte <= 'z')
+                byte -= 32;
+            code = (unsigned)(int)(SInt8)(UInt8)byte;
+        }
+        return code - (unsigned)m_AsciiStartOffset;
+    }
+    static void LogOverrideError();
     const CharacterInfo* FindSorted(unsigned index, int size, unsigned style) const;
+    // HasCharacterInTexture past the direct table's present entries; index already normalised.
+    bool HasCharacterInTextureSorted(unsigned index, int size, unsigned style, int frame);
     CharacterInfo* FindSorted(unsigned index, int size, unsigned style);
     // Completes a grid font read from an old version (m_PixelScale negative).
     void CompleteGridFontConversion();
@@ -245,6 +321,6 @@ class Font : public NamedObject
 };
 } // namespace TextRenderingPrivate
 
-// Makes the font class's registration the real one (in place of leaving it out); before the
-// classes are registered.
+// Makes the font's and the text mesh's class registrations the real ones (in place of leaving them
+// out) and hooks the text mesh cache's collection into the frame; before the classes are registered.
 void InstallFontClass();

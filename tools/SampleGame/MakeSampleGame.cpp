@@ -6,7 +6,9 @@
 //                           (references to "Ground", "Stage" and the camera among them); under the
 //                           root "Stage" the "Crate" drawn by "Main Camera" and, from above into
 //                           the upper right corner, by "Inset Camera", and the "Hidden Crate"
-//                           behind both; the two crates carry the script component of "Seen"
+//                           behind both; the two crates carry the script component of "Seen";
+//                           under "Stage" too the "Sign", a text mesh of one full block in the
+//                           sample font, whose renderer's one material slot the font fills
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
 //                           texture "Checker" and the material "Sample Tint" drawing it tinted,
@@ -60,6 +62,7 @@
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontShader.h"
+#include "Runtime/TextRendering/TextMesh.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <cstdio>
@@ -743,6 +746,32 @@ int main(int argc, char** argv)
             return Fail("the probe's fields could not be set");
         mainData.Add(probe);
     }
+
+    // "Sign": one full block (U+2588) in the sample font, centred at (1.2, -0.3, -1) before the
+    // crate's right side, 32 pixels drawn at 0.005 units each, in amber. Its renderer's one slot is
+    // left empty for the font's material, its mesh for the text mesh's own.
+    Orvex::GameObject& sign = CreateGameObject("Sign", "Transform", "MeshRenderer", nullptr);
+    Transform& signTransform = static_cast<Transform&>(sign.GetComponentAtIndex(0));
+    signTransform.SetParent(&stageTransform);
+    signTransform.SetLocalPosition(Vector3f(1.2f, -0.3f, -1.0f));
+    MeshRenderer& signRenderer = static_cast<MeshRenderer&>(sign.GetComponentAtIndex(1));
+    signRenderer.SetMaterialCount(1);
+    TextRenderingPrivate::TextMesh* signText =
+        static_cast<TextRenderingPrivate::TextMesh*>(AddComponent(sign, "TextMesh", nullptr));
+    if (signText == nullptr)
+        return Fail("the sign's text mesh could not be added");
+    signText->SetFont(PPtr<TextRenderingPrivate::Font>(sampleFont));
+    signText->SetText("\xE2\x96\x88");
+    signText->SetCharacterSize(0.05f);
+    signText->SetAnchor(4);
+    signText->SetAlignment(1);
+    signText->SetColor(ColorRGBA32(255, 204, 0, 255));
+    // What laying it out here handed the renderer is the player's to make again.
+    signRenderer.SetSharedMesh(PPtr<Mesh>());
+    signRenderer.SetMaterial(PPtr<Orvex::Material>(), 0);
+    mainData.Add(sign);
+    for (int i = 0; i < sign.GetComponentCount(); ++i)
+        mainData.Add(sign.GetComponentAtIndex(i));
 
     Orvex::GameObject& marker = CreateGameObject("Second", "Transform", nullptr);
     secondLevel.Add(MakeRenderSettings());

@@ -1311,7 +1311,9 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         {2, 2, {51, 102, 153}},
                         // The inset camera's corner: its clear colour, and the crate seen from above.
                         {636, 4, {255, 255, 0}},
-                        {560, 60, {255, 255, 255}}};
+                        {560, 60, {255, 255, 255}},
+                        // The sign's block, in its colour over the font's fully covered glyph.
+                        {568, 302, {255, 204, 0}}};
         for (const Pixel& p : expected)
         {
             const unsigned char* at = &pixels[((size_t)p.y * 640 + (size_t)p.x) * 3];

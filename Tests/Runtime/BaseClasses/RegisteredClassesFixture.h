@@ -53,10 +53,15 @@ class RegisteredClassesTest : public testing::Test
 
     void TearDown() override
     {
+        // By instance ID: unloading an object may destroy others it owns (a text mesh's mesh).
         std::vector<Object*> alive;
         Object::FindObjectsOfType(0, &alive);
+        std::vector<int> ids;
         for (Object* object : alive)
-            UnloadObject(object);
+            ids.push_back(object->GetInstanceID());
+        for (int id : ids)
+            if (Object* object = Object::IDToPointer(id))
+                UnloadObject(object);
         for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
             SetManagerPtrInContext(slot, nullptr);
         SetPersistentManager(nullptr);

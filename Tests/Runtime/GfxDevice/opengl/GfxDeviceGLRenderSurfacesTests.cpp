@@ -248,7 +248,8 @@ TEST_F(GfxDeviceGLRenderSurfacesTest, ReadsFromTheOffScreenDefaultFramebufferGoT
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
     EXPECT_EQ((GLuint)bound, fbo);
 
-    // Into the middle of an image, with its row length.
+    // Into the middle of an image, with its row length; the image's own bytes start cleared (an
+    // image's memory is not), so that those outside the read can be told apart.
     Image image(8, 8, kTexFormatRGBA32);
     image.ClearImage(ColorRGBA32(0, 0, 0, 0)); // new images are not zeroed
     ASSERT_TRUE(m_Device->ReadbackImage(image, 0, 0, 4, 4, 2, 3));
