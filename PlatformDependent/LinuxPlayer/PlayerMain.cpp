@@ -16,6 +16,7 @@
 #include "Runtime/Graphics/Mesh/MeshVertexFormat.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -183,6 +184,7 @@ int PlayerMain(int argc, const char** argv)
     InstallSparseTextureClass();
     InstallMeshClass();
     InstallCameraClass();
+    InstallRenderLoops();
     InstallFontClass();
     InstallComputeShaderClass();
     InstallShaderClasses();
