@@ -9,6 +9,11 @@ extern const char kBuiltinErrorShaderText[];
 // of i, the colour from the vertices.
 extern const char kBuiltinClearShaderText[];
 
+// "Hidden/Camera-DepthNormalTexture": per opaque object ("RenderType" "Opaque") its view-space
+// normal, stereographically projected, in red and green and its linear depth (0 at the camera, 1
+// at the far plane) in 8.8 bits in blue and alpha.
+extern const char kBuiltinCameraDepthNormalsShaderText[];
+
 // Their local identifiers in the built-in resources file.
 enum
 {

@@ -27,7 +27,7 @@
 #include <cstring>
 
 RenderLoop::RenderLoop(Camera& camera)
-    : m_Objects{RenderObjectDataContainer(kMemTempAlloc), RenderObjectDataContainer(kMemTempAlloc)}
+    : m_Objects{RenderObjectDataContainer(kMemRenderer), RenderObjectDataContainer(kMemRenderer)}
 {
     std::memset(static_cast<void*>(&m_Context), 0, sizeof(m_Context));
     m_Context.camera = &camera;
