@@ -23,6 +23,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Misc/PlayerServices.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -333,9 +334,10 @@ void Camera::Render(CullResults& results, Glintwork::ShaderPassContext& context,
                             this);
         return;
     }
-    GfxDevice& device = GetGfxDevice();
-    if (!device.IsInsideFrame())
-        device.BeginFrame();
+    // The player's frame: its state and the device's stay one.
+    PlayerGfxDevice& frame = GetPlayerGfxDevice();
+    if (!frame.IsInsideFrame())
+        frame.BeginFrame();
     m_IsRendering = true;
 
     const Vector3f position = GetPosition();
@@ -767,15 +769,15 @@ void Camera::StandaloneRender(unsigned renderFlags, Shader* replacement, const s
     CullResults results;
     StandaloneCull(replacement, replacementTag, results);
 
-    GfxDevice& device = GetGfxDevice();
+    PlayerGfxDevice& frame = GetPlayerGfxDevice();
     bool beganFrame = false;
-    if (!device.IsInsideFrame())
+    if (!frame.IsInsideFrame())
     {
-        device.BeginFrame();
+        frame.BeginFrame();
         beganFrame = true;
-        if (!device.IsValidState())
+        if (!frame.IsValidState())
         {
-            device.EndFrame();
+            frame.EndFrame();
             // The device state the render may have changed is put back all the same.
             if (!keepState)
                 RestoreRenderState(state, *context);
@@ -789,7 +791,7 @@ void Camera::StandaloneRender(unsigned renderFlags, Shader* replacement, const s
     if (!keepState)
         RestoreRenderState(state, *context);
     if (beganFrame)
-        device.EndFrame();
+        frame.EndFrame();
 }
 
 void Camera::StandaloneSetup(Glintwork::ShaderPassContext& context)
