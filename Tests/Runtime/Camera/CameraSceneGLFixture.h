@@ -21,6 +21,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Runtime/GfxDevice/opengl/GLTestSupport.h"
 
