@@ -109,8 +109,9 @@ int QueueOf(const Orvex::Material& material, Shader* materialShader, Shader* rep
     }
     return material.GetActualRenderQueue();
 }
+} // namespace
 
-void BuildObjectLists(RenderLoop& loop, CullResults& results)
+void BuildRenderObjectLists(RenderLoop& loop, CullResults& results)
 {
     RenderLoopContext& context = loop.m_Context;
     const Matrix4x4f& view = context.worldToCamera;
@@ -162,7 +163,6 @@ void BuildObjectLists(RenderLoop& loop, CullResults& results)
         }
     }
 }
-} // namespace
 
 void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, bool skipRenderables)
 {
@@ -173,7 +173,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, boo
     context.shadowCullData = results.shadowCullData;
     const bool wireframe = device.GetWireframe();
     loop.PrepareFrame(skipRenderables, results.replacementShader != nullptr);
-    BuildObjectLists(loop, results);
+    BuildRenderObjectLists(loop, results);
 
     const bool linear = GetActiveColorSpace() == kLinearColorSpace;
     ActiveLights& lights = results.activeLights;

@@ -86,6 +86,9 @@ RenderLoop* CreateRenderLoop(Camera& camera);
 void DeleteRenderLoop(RenderLoop* loop);
 ImageFilters& GetRenderLoopImageFilters(RenderLoop& loop);
 void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, bool skipRenderables);
+// The lists of DoRenderLoop's second step: one record per visible node and material slot, in the
+// opaque list or the transparent one by its queue. The context's camera part must be prepared.
+void BuildRenderObjectLists(RenderLoop& loop, CullResults& results);
 // One half of the image-effect chain, between its command-buffer events.
 void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueOnly);
 // The slots' textures back to the pool, then the frame's grab textures.
