@@ -14,8 +14,6 @@ class RenderLoop;
 class RenderTexture;
 class Shader;
 struct CullResults;
-struct ShaderReplaceData;
-struct VisibleNode;
 namespace Orvex
 {
 class Material;
@@ -24,7 +22,6 @@ namespace Glintwork
 {
 class ShaderPassContext;
 }
-template <class T, size_t Align> class dynamic_array;
 
 struct RenderLoopSlot
 {
