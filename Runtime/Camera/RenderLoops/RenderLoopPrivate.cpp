@@ -129,6 +129,10 @@ void BuildRenderObjectLists(RenderLoop& loop, CullResults& results)
         const float distance = d - renderer.GetSortingFudge();
         const int materialCount = renderer.GetMaterialCount();
         const int staticBatch = renderer.GetStaticBatchIndex();
+        const SInt16 priority = (SInt16)renderer.GetDistanceSortPriority();
+        const UInt32 lightmapIndex =
+            (UInt32)renderer.m_LightmapIndex | ((UInt32)renderer.m_LightmapIndexDynamic << 16);
+        const UInt32 sortingKey = renderer.m_GlobalLayeringData;
         for (int slot = 0; slot < materialCount; ++slot)
         {
             Orvex::Material* material = renderer.GetMaterial(slot);
@@ -151,14 +155,14 @@ void BuildRenderObjectLists(RenderLoop& loop, CullResults& results)
             record.subsetIndex = (SInt16)renderer.GetSubsetIndex(slot);
             record.subShaderIndex = (SInt16)subShader;
             record.sourceMaterialIndex = (UInt16)slot;
-            record.lightmapIndex = (UInt32)renderer.m_LightmapIndex | ((UInt32)renderer.m_LightmapIndexDynamic << 16);
-            record.distanceSortPriority = (SInt16)renderer.GetDistanceSortPriority();
+            record.lightmapIndex = lightmapIndex;
+            record.distanceSortPriority = priority;
             record.staticBatchIndex = staticBatch;
             record.distance = distance;
             record.depth = -viewZ;
             record.visibleNode = &node;
             record.shader = replacement != nullptr ? replacement : materialShader;
-            record.sortingKey = renderer.m_GlobalLayeringData;
+            record.sortingKey = sortingKey;
             loop.m_Objects[queue > 2500 ? 1 : 0].push_back(record);
         }
     }
