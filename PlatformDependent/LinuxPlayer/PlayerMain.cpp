@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -190,6 +191,7 @@ int PlayerMain(int argc, const char** argv)
     InstallSparseTextureClass();
     InstallMeshClass();
     InstallCameraClass();
+    InstallRenderLoops();
     InstallFontClass();
     InstallGIClasses();
     InstallComputeShaderClass();

@@ -15,6 +15,7 @@ class Mesh;
 class MaterialPropertyBlock;
 class Transform;
 struct BatchInstanceData;
+struct RenderMultipleMeshData;
 namespace Orvex
 {
 class Material;
@@ -64,7 +65,8 @@ class BaseRenderer
     // on the device.
     virtual void Render(int subsetIndex, const ChannelAssigns& channels) = 0;
     virtual bool AllowsBatching() const { return false; }
-    virtual void RenderMultiple(const BatchInstanceData* instances, int count, const ChannelAssigns& channels)
+    // Two or more instances of this kind sharing one pass; the kind batches them as it can.
+    virtual void RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
     {
     }
     virtual void RendererBecameVisible() { m_IsVisibleInScene = true; }

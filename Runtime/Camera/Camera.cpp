@@ -12,7 +12,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Camera/OrvexScene.h"
-#include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
+#include "Runtime/Camera/RenderLoopSlot.h"
 #include "Runtime/GfxDevice/DisplayDevice.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
@@ -54,7 +54,6 @@ struct CameraBitField
     }
 };
 
-const UInt32 kClearColor = 1, kClearDepth = 2;
 
 void CameraTransformChangedHandler(void* receiver, int, MessageData&)
 {
@@ -161,13 +160,20 @@ Camera::Camera(MemLabelId label, ObjectCreationMode mode)
     , m_TargetDepthBuffer(BackBufferDepth())
     , m_TargetBuffersTexture(nullptr)
     , m_CurrentTargetTexture(nullptr)
+    , m_RenderLoop(nullptr)
+    , m_DepthTexture(nullptr)
+    , m_DepthNormalsTexture(nullptr)
 {
     for (float& distance : m_LayerCullDistances)
         distance = 0.0f;
     m_TargetColorBuffers[0] = BackBufferColor();
 }
 
-Camera::~Camera() {}
+Camera::~Camera()
+{
+    if (m_RenderLoop != nullptr && GetRenderLoopSlot().deleteRenderLoop != nullptr)
+        GetRenderLoopSlot().deleteRenderLoop(m_RenderLoop);
+}
 
 void Camera::Reset()
 {
@@ -212,13 +218,15 @@ void Camera::AwakeFromLoad(AwakeFromLoadMode mode)
     m_DirtyWorldToCameraMatrix = m_DirtyProjectionMatrix = m_DirtyWorldToClipMatrix = true;
     InvalidateScreenRects();
     WindowSizeHasChanged();
+    if (m_HDR)
+        DisplayHDRWarnings();
 }
 
 void Camera::MainThreadCleanup()
 {
     if (RenderTexture* texture = GetTargetTexture())
         texture->Release();
-    CleanupAfterRenderLoop();
+    CleanupAfterRendering();
     Super::MainThreadCleanup();
 }
 
@@ -897,107 +905,6 @@ bool Camera::IsValidToRender() const
     if (m_Orthographic)
         return std::fabs(m_OrthographicSize) >= 0.000001f;
     return m_NearClip > 0.0f && std::fabs(m_FieldOfView) >= 0.000001f;
-}
-
-void Camera::Render()
-{
-    // Renderers enabled since the frame's update join the scene before the cull.
-    RenderManager::UpdateAllRenderers();
-    CullResults results;
-    StandaloneCull(nullptr, std::string(), results);
-    Render(results);
-}
-
-void Camera::Render(CullResults& results)
-{
-    // Nothing to draw with outside the shader runtime's life.
-    if (m_IsRendering || !IsValidToRender() || Glintwork::g_SharedPassContext == nullptr)
-        return;
-    m_IsRendering = true;
-    RenderManager* manager = GetRenderManagerPtr();
-    if (manager != nullptr)
-        manager->SetCurrentCamera(this);
-    GfxDevice& device = GetGfxDevice();
-
-    RenderTexture* target = GetTargetTexture();
-    m_CurrentTargetTexture = target;
-    if (target != nullptr)
-        RenderTexture::SetActive(target);
-    const RectT<int> viewport = RectfToRectInt(GetRenderRectangle());
-    if (manager != nullptr)
-        manager->SetCurrentViewport(viewport);
-    // The clear is bounded by the scissor: the camera's rectangle only.
-    device.SetViewport(viewport);
-    device.SetScissorRect(viewport);
-    UInt32 clear = 0;
-    if (m_ClearFlags == kSkybox || m_ClearFlags == kSolidColor)
-        clear = kClearColor | kClearDepth;
-    else if (m_ClearFlags == kDepthOnly)
-        clear = kClearDepth;
-    if (clear != 0)
-        device.Clear(clear, m_BackGroundColor, 1.0f, 0);
-
-    device.SetProjectionMatrix(GetProjectionMatrix());
-    device.SetViewMatrix(GetWorldToCameraMatrix());
-    SetClippingPlaneShaderProps(device);
-    // Before the renderer update, which refreshes what the billboard renderers cache of it.
-    SetCameraShaderProps();
-    RenderManager::UpdateAllRenderers();
-    SyncFenceCullResults(results);
-    DrawRenderers(results);
-    device.DisableScissor();
-    if (target != nullptr)
-        RenderTexture::SetActive(nullptr);
-    m_CurrentTargetTexture = nullptr;
-    // The frame's grab textures go back to the pool once the camera has drawn.
-    CleanupAfterRenderLoop();
-    m_LastPosition = GetPosition();
-    m_IsRendering = false;
-    // Programs that failed while this camera drew are handled before the next camera draws.
-    Shader::HandleShadersWithErrors();
-}
-
-void Camera::SetCameraShaderProps()
-{
-    // The time values follow the frame: every camera of it sees the frame's time.
-    Glintwork::UpdateGlobalShaderProperties(-1.0f);
-    BillboardCameraView view;
-    view.cullingMask = m_CullingMask;
-    view.cameraToWorld = GetCameraToWorldMatrix();
-    view.renderImmediateObjects = GetRenderImmediateObjects();
-    GetBillboardBatchManager().BeforeRender(view);
-}
-
-void Camera::DrawRenderers(const CullResults& results)
-{
-    GfxDevice& device = GetGfxDevice();
-    for (const VisibleNode& node : results.nodes)
-    {
-        BaseRenderer* renderer = node.renderer;
-        // The renderer update above ran after the cull (billboards follow this camera): the
-        // refreshed transform, not the one copied at cull time.
-        AABB bounds;
-        renderer->GetWorldAABB(bounds);
-        const BaseRenderer::TransformInfo& info = renderer->GetTransformInfo();
-        for (int slot = 0; slot < renderer->GetMaterialCount(); ++slot)
-        {
-            Orvex::Material* material = renderer->GetMaterial(slot);
-            Shader* shader = material != nullptr ? material->GetShader() : nullptr;
-            if (shader == nullptr)
-                continue;
-            const int subShader = shader->GetActiveSubShaderIndex();
-            const int passes = material->GetPassCount();
-            for (int pass = 0; pass < passes; ++pass)
-            {
-                const ChannelAssigns* channels =
-                    material->SetPass(pass, *Glintwork::g_SharedPassContext, subShader, true);
-                if (channels == nullptr)
-                    continue;
-                device.SetWorldMatrixAndType(info.worldMatrix, (TransformType)info.transformType);
-                renderer->Render(renderer->GetSubsetIndex(slot), *channels);
-            }
-        }
-    }
 }
 
 void Camera::InitializeClass()

@@ -8,7 +8,9 @@
 #include "Runtime/Camera/CameraCullingParameters.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Geometry/Ray.h"
@@ -20,11 +22,45 @@
 
 #include <string>
 
+class RenderLoop;
 class RenderTexture;
 class Shader;
 class Plane;
 struct CullResults;
 struct CullingParameters;
+namespace Glintwork
+{
+class ShaderPassContext;
+}
+namespace Orvex
+{
+class Material;
+}
+
+// How a camera renders (Render, SetupRender, DoRender).
+enum CameraRenderFlags
+{
+    kRenderStandalone = 0x01,          // also a disabled camera, with its overlays and effects
+    kRenderSetTarget = 0x02,           // bind the target and set the device viewport
+    kRenderPrepareImageEffects = 0x04, // make the image-effect chain's targets for the frame
+    kRenderKeepState = 0x08,           // stand-alone: leave the device state as the render left it
+    kRenderToFinalTarget = 0x10,       // into the chain's final target, not its before-opaque one
+    kRenderReplacementPass = 0x20,     // no OnPreRender, OnPostRender or GUI layer
+    kRenderKeepIntermediateRenderers = 0x40,
+};
+
+// The device state a stand-alone render saves and restores.
+struct CameraRenderOldState
+{
+    RectT<int> viewport;
+    int camera;              // instance ID, 0 when none resolves
+    int activeRenderTexture; // instance ID, 0 for none
+    Matrix4x4f worldMatrix;
+    Matrix4x4f viewMatrix;
+    Matrix4x4f projectionMatrix;
+};
+void StoreRenderState(CameraRenderOldState& state);
+void RestoreRenderState(CameraRenderOldState& state, Glintwork::ShaderPassContext& context);
 
 // A script's render buffer: the render texture's instance ID (0 for the screen) and its surface
 // (null for the screen's default surface).
@@ -105,12 +141,57 @@ class Camera final : public Behaviour, public RenderManagerCamera
     // The camera's path, or the player's; the deferred paths fall back to forward.
     int CalculateRenderingPath() const;
     IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
-    // A render on demand: a stand-alone cull, then the render.
+    // The scripts' Camera.Render: StandaloneRender(kRenderSetTarget, null, "").
     void Render() override;
-    // Becomes the current camera, clears and draws inside its render rectangle (viewport and
-    // scissor), into its target texture when it has one: the culled renderers, each material pass
-    // in turn.
-    void Render(CullResults& results);
+    // A render on demand: the renderers updated, a forced cull and the render, with the device
+    // state saved and restored around it unless kRenderKeepState.
+    void StandaloneRender(unsigned renderFlags, Shader* replacement, const std::string& replacementTag);
+    // Current and set up as for a render, without rendering.
+    void StandaloneSetup(Glintwork::ShaderPassContext& context);
+    // Renders the culled camera: callbacks, depth textures, set-up, the render loop, effects, the
+    // GUI layer; a camera already rendering refuses with a warning.
+    void Render(CullResults& results, Glintwork::ShaderPassContext& context, int renderFlags);
+    // The render loop (or customLoop) and the post-render callbacks.
+    void DoRender(CullResults& results, void (*customLoop)(Camera&, RenderLoop&, CullResults&), int renderFlags);
+    // HDR and colour-space keywords, target, viewport, matrices and the built-in values.
+    void SetupRender(Glintwork::ShaderPassContext& context, int renderFlags);
+    // Activates the target as SetupRender does; whether the first colour surface is a back buffer.
+    bool ApplyRenderTexture();
+    void UpdateDepthTextures(const CullResults& results);
+    void RenderDepthTexture(const CullResults& results, Glintwork::ShaderPassContext& context);
+    void RenderDepthNormalsTexture(const CullResults& results, Glintwork::ShaderPassContext& context);
+    void CleanupDepthTextures();
+    // The frame's borrowed textures back to their pools.
+    void CleanupAfterRendering();
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+
+    // Clears of the render rectangle by the clear flags; colourOnly keeps only the colour.
+    void ClearNoSkybox(bool colorOnly);
+    void Clear();
+    // Events 14 and 15 around the skybox, with the skybox clear flags and a material only.
+    void RenderSkybox();
+    Orvex::Material* GetSkyboxMaterial() const;
+
+    bool CalculateUsingHDR() const;
+    bool CalculateNeedsToRenderIntoRT() const;
+    int CalculateAntiAliasingForRT() const;
+    bool GetUsesScreenForCompositing(bool needsIntermediate) const;
+    bool CalculateCanDoShadows() const;
+    float CalculateShadowDistance() const;
+    bool GetStereoEnabled() const;
+    void DisplayHDRWarnings() const;
+    bool GetUsingHDR() const { return m_UsingHDR; }
+    // Type 2 is the current target; the others the render loop's temporary textures.
+    RenderTexture* GetBuiltinRenderTexture(BuiltinRenderTextureType type);
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+    // Made on first use, while the render loops' slot is filled; null otherwise.
+    RenderLoop* GetRenderLoop();
+    RenderEventsContext& GetRenderEventsContext() { return m_RenderEventsContext; }
+    // Flares of an enabled flare layer, then the OnRenderObject callbacks.
+    void DoRenderPostLayers();
+    void DoRenderGUILayer();
 
     void SetDepth(float depth);
     void SetFov(float fov);
@@ -258,12 +339,11 @@ class Camera final : public Behaviour, public RenderManagerCamera
     static void InitializeClass();
     static void CleanupClass() {}
 
-    // The camera's shader values, before anything draws: the global time values first, the
-    // billboards' orientation last.
-    void SetCameraShaderProps();
+    // The camera's built-in shader values, before anything draws: the global time values first,
+    // the billboards' orientation last.
+    void SetCameraShaderProps(Glintwork::ShaderPassContext& context);
 
   private:
-    void DrawRenderers(const CullResults& results);
     void SetTargetTextureBuffers(RenderTexture* texture, int count, const RenderSurfaceHandle* colors,
                                  RenderSurfaceHandle depth, RenderTexture* owner);
     void SetProjectionDirty()
@@ -362,9 +442,16 @@ class Camera final : public Behaviour, public RenderManagerCamera
     RenderSurfaceHandle m_TargetDepthBuffer;
     RenderTexture* m_TargetBuffersTexture; // owner of buffers set through SetTargetBuffers
     RenderTexture* m_CurrentTargetTexture; // drawn into during a render
+    RenderLoop* m_RenderLoop;              // owned; made on first render
+    RenderTexture* m_DepthTexture;         // the frame's, from the temporary pool
+    RenderTexture* m_DepthNormalsTexture;
+    RenderEventsContext m_RenderEventsContext;
     PPtr<Shader> m_ReplacementShader;
     std::string m_ReplacementTag;
 };
+
+// "Hidden/Camera-DepthNormalTexture" when the script mapper has it and it is supported, else null.
+Shader* GetCameraDepthNormalsTextureShader();
 
 // Puts the registrations of the camera and of the graphics settings where the class registry
 // looks for them, fills the render manager's slot of the lower libraries and answers the render

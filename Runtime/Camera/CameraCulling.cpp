@@ -290,14 +290,3 @@ void Camera::PrepareLODCullingData(CullResults& results, bool skipTerrain)
     results.sceneCullParameters.lodData = results.lodDataArrays.data();
     results.sceneCullParameters.lodDataCount = (UInt32)n;
 }
-
-int Camera::CalculateRenderingPath() const
-{
-    int path = m_RenderingPath;
-    if (path == -1)
-        path = GetPlayerRenderingPath();
-    // The deferred paths are not built: the device offers neither.
-    if (path == 2 || path == 3)
-        return 1;
-    return path;
-}

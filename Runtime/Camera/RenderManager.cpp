@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Interfaces/IParticleSystem.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Mono/VudiDoverezor.h"
 
 #include <algorithm>
@@ -153,8 +154,8 @@ void CullAndRender(Camera& camera)
     if (!camera.IsAddedToManager())
         return;
     camera.Cull(results);
-    if (camera.IsAddedToManager())
-        camera.Render(results);
+    if (camera.IsAddedToManager() && Glintwork::g_SharedPassContext != nullptr)
+        camera.Render(results, *Glintwork::g_SharedPassContext, kRenderSetTarget);
 }
 } // namespace
 

@@ -115,10 +115,11 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)]
         public extern void Render();
 
-        // The camera's managed pre-cull event; raised by the engine before each cull.
+        // The camera's managed events, raised by the engine before each cull and around each
+        // render (not for a replacement-shader render).
         internal static void FireOnPreCull(Camera camera) {}
-        internal static void FireOnPreRender() {}
-        internal static void FireOnPostRender() {}
+        internal static void FireOnPreRender(Camera camera) {}
+        internal static void FireOnPostRender(Camera camera) {}
     }
     public class Collider : Component {}
     public class Renderer : Component {}

@@ -195,9 +195,10 @@ void BillboardRenderer::Render(int, const ChannelAssigns& channels)
     DrawUtil::DrawMeshRaw(channels, *mesh, 0, GetInstanceID());
 }
 
-void BillboardRenderer::RenderMultiple(const BatchInstanceData* instances, int count,
-                                       const ChannelAssigns& channels)
+void BillboardRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
 {
+    const BatchInstanceData* instances = data.instances;
+    const int count = data.count;
     if (instances == nullptr || count <= 0)
         return;
     GfxDevice& device = GetGfxDevice();

@@ -36,7 +36,7 @@ class BillboardRenderer final : public Renderer
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
     bool AllowsBatching() const override { return m_BatchMaterial != nullptr; }
     // Runs of at most 65535 vertices and 32000 indices, each one dynamic batch of the manager.
-    void RenderMultiple(const BatchInstanceData* instances, int count,
+    void RenderMultiple(const RenderMultipleMeshData& data,
                         const ChannelAssigns& channels) override;
 
     PPtr<BillboardAsset> GetBillboard() const { return m_Billboard; }

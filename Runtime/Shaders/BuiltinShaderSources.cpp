@@ -44,3 +44,21 @@ const char kBuiltinBlitCopyShaderText[] =
     "    SetTexture [_MainTex] { combine texture } } }\n"
     "  Fallback Off\n"
     "}\n";
+
+const char kBuiltinCameraDepthNormalsShaderText[] =
+    "Shader \"Hidden/Camera-DepthNormalTexture\" {\n"
+    "  SubShader { Tags { \"RenderType\"=\"Opaque\" } Pass { Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec4 normalDepth;\n"
+    "#ifdef VERTEX\n"
+    "uniform vec4 _ProjectionParams;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " normalDepth = vec4(normalize(gl_NormalMatrix * gl_Normal), -(gl_ModelViewMatrix * gl_Vertex).z * _ProjectionParams.w); }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "void main() { vec3 n = normalize(normalDepth.xyz); vec2 e = n.xy / ((n.z + 1.0) * 1.7777) * 0.5 + 0.5;"
+    " vec2 d = fract(vec2(1.0, 255.0) * clamp(normalDepth.w, 0.0, 0.999)); d.x -= d.y / 255.0;"
+    " gl_FragColor = vec4(e, d); }\n"
+    "#endif\n"
+    "\" } } } }\n"
+    "  Fallback Off\n"
+    "}\n";

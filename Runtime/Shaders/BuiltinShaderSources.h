@@ -12,6 +12,11 @@ extern const char kBuiltinClearShaderText[];
 // "Internal-BlitCopy.shader": "_MainTex" copied as it is, over any depth, culling and blending.
 extern const char kBuiltinBlitCopyShaderText[];
 
+// "Hidden/Camera-DepthNormalTexture": per opaque object ("RenderType" "Opaque") its view-space
+// normal, stereographically projected, in red and green and its linear depth (0 at the camera, 1
+// at the far plane) in 8.8 bits in blue and alpha.
+extern const char kBuiltinCameraDepthNormalsShaderText[];
+
 // Their local identifiers in the built-in resources file.
 enum
 {

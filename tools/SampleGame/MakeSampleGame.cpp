@@ -6,14 +6,17 @@
 //                           (references to "Ground", "Stage" and the camera among them); under the
 //                           root "Stage" the "Crate" drawn by "Main Camera" and, from above into
 //                           the upper right corner, by "Inset Camera", and the "Hidden Crate"
-//                           behind both; the two crates carry the script component of "Seen";
-//                           under "Stage" too the "Sign", a text mesh of one full block in the
-//                           sample font, whose renderer's one material slot the font fills
+//                           behind both, and the transparent "Glass" to the left of the crate,
+//                           drawn after the opaque objects; the two crates carry the script
+//                           component of "Seen"; under "Stage" too the "Sign", a text mesh of one
+//                           full block in the sample font, whose renderer's one material slot the
+//                           font fills
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
 //                           texture "Checker" and the material "Sample Tint" drawing it tinted,
 //                           both of which the probe refers to, and the crate's mesh, texture,
-//                           shader and material; the dynamic font "Sample Font" over DejaVu Sans
+//                           shader and material, the glass's shader "Orvex/Sample Glass" and its
+//                           material "Sample Glass"; the dynamic font "Sample Font" over DejaVu Sans
 //                           with its texture and material, which the probe shows
 //   "level0"                level 1: one game object with a transform
 //   "sharedassets1.assets"  level 1's shared assets (none)
@@ -114,6 +117,14 @@ const char kSampleUnlitShader[] =
     "Shader \"Orvex/Sample Unlit\" {\n"
     "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
     "  SubShader { Pass { Lighting Off SetTexture [_MainTex] { combine texture } } }\n"
+    "}\n";
+
+// The glass's shader: _Color blended over what is behind it, in the transparent queue.
+const char kSampleGlassShader[] =
+    "Shader \"Orvex/Sample Glass\" {\n"
+    "  Properties { _Color (\"Tint\", Color) = (1,1,1,1) }\n"
+    "  SubShader { Tags { \"Queue\"=\"Transparent\" }\n"
+    "    Pass { Lighting Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha Color [_Color] } }\n"
     "}\n";
 
 Object* Produce(int classID)
@@ -600,6 +611,11 @@ int main(int argc, char** argv)
     if (mapper == nullptr)
         return Fail("no script mapper among the global managers");
     mapper->AddBuiltinShader("Orvex/Sample Tint", PPtr<Shader>(&tint));
+    // Cameras asking for a depth-normals texture find its shader by name.
+    Shader& depthNormals = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    depthNormals.SetScriptDontDirty(kBuiltinCameraDepthNormalsShaderText);
+    sharedAssets.Add(depthNormals);
+    mapper->AddBuiltinShader("Hidden/Camera-DepthNormalTexture", PPtr<Shader>(&depthNormals));
     Texture2D* checker = MakeChecker();
     if (checker == nullptr)
         return Fail("the texture Checker could not be made");
@@ -631,6 +647,16 @@ int main(int argc, char** argv)
     mainTexture.Init("_MainTex");
     crateMaterial.GetWritableSavedProperties().m_TexEnvs[mainTexture].m_Texture = PPtr<Texture>(crateTexture);
     sharedAssets.Add(crateMaterial);
+    Shader& glassShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    glassShader.SetScriptDontDirty(kSampleGlassShader);
+    sharedAssets.Add(glassShader);
+    Orvex::Material& glassMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    glassMaterial.SetName("Sample Glass");
+    glassMaterial.SetShaderPPtr(PPtr<Shader>(&glassShader));
+    Glintwork::FastPropertyName glassColor;
+    glassColor.Init("_Color");
+    glassMaterial.GetWritableSavedProperties().m_Colors[glassColor] = ColorRGBAf(1.0f, 0.0f, 0.0f, 0.6f);
+    sharedAssets.Add(glassMaterial);
 
     // "Sample Font": DejaVu Sans at 32 pixels, its ascent measured when it loads.
     Texture2D* fontTexture = nullptr;
@@ -674,6 +700,15 @@ int main(int argc, char** argv)
     static_cast<MeshRenderer&>(hiddenCrate.GetComponentAtIndex(2)).SetMaterialCount(1);
     static_cast<MeshRenderer&>(hiddenCrate.GetComponentAtIndex(2))
         .SetMaterial(PPtr<Orvex::Material>(&crateMaterial), 0);
+    // A thin pane to the left of the crate and nearer the camera, drawn in the transparent list.
+    Orvex::GameObject& glass = CreateGameObject("Glass", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    Transform& glassTransform = static_cast<Transform&>(glass.GetComponentAtIndex(0));
+    glassTransform.SetParent(&stageTransform);
+    glassTransform.SetLocalPosition(Vector3f(-1.2f, 0.3f, -1.0f));
+    glassTransform.SetLocalScale(Vector3f(0.6f, 0.6f, 0.02f));
+    static_cast<MeshFilter&>(glass.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
+    static_cast<MeshRenderer&>(glass.GetComponentAtIndex(2)).SetMaterialCount(1);
+    static_cast<MeshRenderer&>(glass.GetComponentAtIndex(2)).SetMaterial(PPtr<Orvex::Material>(&glassMaterial), 0);
     for (Orvex::GameObject* seenObject : {&crate, &hiddenCrate})
     {
         VudiDoverezor& seen = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
@@ -710,7 +745,7 @@ int main(int argc, char** argv)
     sunLight.SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     sunLight.SetIntensity(0.5f);
     mainData.Add(MakeRenderSettings());
-    for (Orvex::GameObject* gameObject : {&stage, &crate, &hiddenCrate, &mainCamera, &insetCamera, &sun})
+    for (Orvex::GameObject* gameObject : {&stage, &crate, &hiddenCrate, &glass, &mainCamera, &insetCamera, &sun})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

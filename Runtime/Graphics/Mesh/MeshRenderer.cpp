@@ -178,10 +178,8 @@ void MeshRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
                           GetAdditionalVertexStreams());
 }
 
-void MeshRenderer::RenderMultiple(const BatchInstanceData* instances, int count,
-                                  const ChannelAssigns& channels)
+void MeshRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
 {
-    RenderMultipleMeshData data = {instances, count, true};
     RenderMultipleMeshes(data, channels);
 }
 

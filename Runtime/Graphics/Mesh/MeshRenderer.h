@@ -27,7 +27,7 @@ class MeshRenderer final : public Renderer
 
     void UpdateLocalAABB() override;
     bool AllowsBatching() const override { return !m_DisableBatching; }
-    void RenderMultiple(const BatchInstanceData* instances, int count,
+    void RenderMultiple(const RenderMultipleMeshData& data,
                         const ChannelAssigns& channels) override;
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
     int GetStaticBatchIndex() const override { return GetMeshStaticBatchIndex(); }

@@ -1313,13 +1313,16 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         {636, 4, {255, 255, 0}},
                         {560, 60, {255, 255, 255}},
                         // The sign's block, in its colour over the font's fully covered glyph.
-                        {568, 302, {255, 204, 0}}};
+                        {568, 302, {255, 204, 0}},
+                        // "Glass": red at 0.6 over the clear colour, drawn after the opaque objects.
+                        {70, 178, {173, 41, 61}}};
         for (const Pixel& p : expected)
         {
             const unsigned char* at = &pixels[((size_t)p.y * 640 + (size_t)p.x) * 3];
-            EXPECT_EQ((std::vector<int>{p.rgb[0], p.rgb[1], p.rgb[2]}),
-                      (std::vector<int>{at[0], at[1], at[2]}))
-                << p.x << "," << p.y;
+            // Blended pixels may round either way.
+            const int tolerance = p.x == 70 && p.y == 178 ? 1 : 0;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(p.rgb[c], at[c], tolerance) << p.x << "," << p.y << " channel " << c;
         }
     };
     RunSideBySide({false, true}, row);

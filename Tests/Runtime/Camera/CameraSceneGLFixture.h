@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -40,6 +41,7 @@ class CameraSceneGLTest : public GLDeviceTestFixture
         BaseObjectManager::StaticInitialize();
         InstallMeshClass();
         InstallCameraClass();
+        InstallRenderLoops();
         InstallShaderClasses();
         InstallRenderTextureClass();
         RegisterAllClasses();

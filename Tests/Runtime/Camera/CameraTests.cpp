@@ -183,7 +183,8 @@ TEST_F(CameraTest, RenderClearsThenDrawsEveryPassOfTheRenderersItSees)
     camera.Render();
     Expect({{32, 32, {255, 0, 0}}, {2, 2, {51, 102, 153}}});
     EXPECT_TRUE(hidden.IsVisibleInScene());
-    EXPECT_EQ(camera.GetInstanceID(), GetRenderManager().GetCurrentCameraID());
+    // A render on demand puts back the current camera it found.
+    EXPECT_EQ(0, GetRenderManager().GetCurrentCameraID());
 
     // Shaders reported while a camera draws are handled once it has drawn.
     Shader::MarkShaderHasErrors(hidden.GetMaterial(0)->GetShader());

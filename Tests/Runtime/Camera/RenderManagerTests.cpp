@@ -66,8 +66,8 @@ TEST_F(RenderManagerTest, OffScreenCamerasRenderApartAndRestoreTheViewport)
     manager.RenderOffscreenCameras();
     EXPECT_EQ(RectT<int>(1, 2, 3, 4), manager.GetCurrentViewport());
     EXPECT_EQ(offscreen.GetInstanceID(), manager.GetCurrentCameraID());
-    EXPECT_EQ(nullptr, RenderTexture::GetActive());
-    RenderTexture::SetActive(&texture);
+    // Its target stays active: the next camera's set-up binds its own.
+    EXPECT_EQ(&texture, RenderTexture::GetActive());
     const std::vector<unsigned char> inside = gltest::ReadPixels(16, 16);
     EXPECT_EQ(
         (std::vector<unsigned char>{255, 255, 255}),

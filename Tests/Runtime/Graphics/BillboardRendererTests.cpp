@@ -189,7 +189,8 @@ TEST_F(BillboardRendererTest, RenderMultipleCutsRunsAtTheDynamicBatchLimits)
         channels.Bind(kShaderChannelVertex, 0);
         m_Device->batchWordCounts.clear();
         const UInt32 fencesBefore = m_Device->fences;
-        renderer.RenderMultiple(instances.data(), c.instances, channels);
+        const RenderMultipleMeshData data = {instances.data(), c.instances, true};
+        renderer.RenderMultiple(data, channels);
         std::vector<int> runs;
         for (int words : m_Device->batchWordCounts)
             runs.push_back(words / 8);

@@ -62,7 +62,8 @@ TEST_F(LineRendererGLTest, ALineUnderAnOrthographicCameraCoversItsBand)
     LineRenderer& line = NewLine(Vector3f(-1, 0, 0), Vector3f(1, 0, 0), 0.5f);
     line.SetColors(ColorRGBAf(1, 0, 0, 1), ColorRGBAf(1, 0, 0, 1));
     camera.Render();
-    EXPECT_EQ(camera.GetInstanceID(), GetRenderManager().GetCurrentCameraID());
+    // A render on demand puts back the current camera it found.
+    EXPECT_EQ(0, GetRenderManager().GetCurrentCameraID());
 
     // Width 0.5 of a view 2 high: the 16 rows 24 to 39, across the whole width.
     const std::vector<unsigned char> pixels = gltest::ReadPixels(64, 64);
