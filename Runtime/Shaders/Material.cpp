@@ -256,6 +256,19 @@ const PropertySheet* Material::GetProperties()
     return m_Properties;
 }
 
+void Material::Lerp(Material& start, Material& end, float t)
+{
+    start.EnsurePropertiesExist();
+    end.EnsurePropertiesExist();
+    EnsurePropertiesExist();
+    m_PropertiesDirty = true;
+    if (m_Properties == nullptr || start.m_Properties == nullptr || end.m_Properties == nullptr)
+        return;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    m_Properties->LerpProperties(*start.m_Properties, *end.m_Properties, t);
+    UpdateHashes();
+}
+
 // Property access
 
 void Material::SetColor(FastPropertyName name, const ColorRGBAf& color)

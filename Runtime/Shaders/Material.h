@@ -101,6 +101,9 @@ class Material : public NamedObject
     Vector2f GetTextureScale(Glintwork::FastPropertyName name);
     bool HasProperty(Glintwork::FastPropertyName name);
     void CopyPropertiesFromMaterial(Material& other);
+    // Every float, vector and colour of the runtime sheet becomes the blend of start's and end's,
+    // t clamped to [0, 1]; missing sheets are built first.
+    void Lerp(Material& start, Material& end, float t);
     // The scripting API calls it after creating a material.
     void ApplyMaterialPropertyDrawers() {}
 
