@@ -12,8 +12,16 @@
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Shaders/GlintworkRuntime.h"
+#include "Runtime/Shaders/ShaderPropertyLookups.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -51,10 +59,19 @@ bool BareGetKey(int code)
     return s_BareKeys[(unsigned)code % kKeyCodeCount];
 }
 
+float s_BareMaterialFloat = 0.0f;
+
+// The peer of the material's float setter: the same arguments, one store.
+void BareSetFloat(MonoObject*, int, float value)
+{
+    s_BareMaterialFloat = value;
+}
+
 struct ICallLoops
 {
     MonoObject* transform = nullptr;
     MonoObject* gameObject = nullptr;
+    MonoObject* material = nullptr;
     MonoClass* loops = nullptr;
 };
 
@@ -70,6 +87,7 @@ const ICallLoops& Loops()
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetBool", (const void*)&BareGetBool);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetFloat", (const void*)&BareGetFloat);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetKey", (const void*)&BareGetKey);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetFloat", (const void*)&BareSetFloat);
     // The clock the time calls read.
     TimeManager* time = static_cast<TimeManager*>(
         Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
@@ -85,13 +103,31 @@ const ICallLoops& Loops()
     Orvex::GameObject& gameObject = CreateGameObject("icall", "Transform", nullptr);
     loops.gameObject = Scripting::ScriptingWrapperFor(&gameObject);
     loops.transform = Scripting::ScriptingWrapperFor(gameObject.GetComponentPtrAtIndex(0));
+    // A material whose shader declares the float the loop sets, parsed on the OpenGL device.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    MakeMasterGLContext();
+    if (GfxDeviceGL* device = CreateGLGfxDevice())
+        SetGfxDevice(device);
+    Glintwork::InstallShaderDeviceHooks();
+    Glintwork::InitGlintwork();
+    Glintwork::ShaderPassContextStaticInitialize();
+    Orvex::Material* material = Orvex::Material::CreateMaterial(
+        "Shader \"Benchmarks/Float\" { Properties { _Value (\"Value\", Float) = 0 } SubShader { Pass { } } }", 0);
+    loops.material = Scripting::ScriptingWrapperFor(material);
     loops.loops = mono_class_from_name(
         mono_assembly_get_image(mono_load_assembly_from_any_monopath("OrvexBenchmarkScripts.dll")),
         "OrvexBenchmarks", "ICallLoops");
     return loops;
 }
 
-void RunLoop(benchmark::State& state, const char* name, bool onTransform)
+enum LoopSubject
+{
+    kOnGameObject,
+    kOnTransform,
+    kOnMaterial,
+};
+
+void RunLoop(benchmark::State& state, const char* name, LoopSubject subject)
 {
     const ICallLoops& loops = Loops();
     MonoMethod* method = loops.loops ? mono_class_get_method_from_name(loops.loops, name, 1) : nullptr;
@@ -100,60 +136,74 @@ void RunLoop(benchmark::State& state, const char* name, bool onTransform)
         state.SkipWithError("the benchmark scripts are missing");
         return;
     }
-    void* arguments[] = {onTransform ? loops.transform : loops.gameObject};
+    void* arguments[] = {subject == kOnTransform  ? loops.transform
+                         : subject == kOnMaterial ? loops.material
+                                                  : loops.gameObject};
     for (auto _ : state)
     {
         MonoObject* exception = nullptr;
         benchmark::DoNotOptimize(mono_runtime_invoke(method, nullptr, arguments, &exception));
         if (exception != nullptr)
-            state.SkipWithError("the loop threw");
+        {
+            state.SkipWithError(("the loop threw " + std::string(mono_class_get_name(mono_object_get_class(exception))))
+                                    .c_str());
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
 }
 
 void BM_TransformPositionGet(benchmark::State& state)
 {
-    RunLoop(state, "TransformPositionGet", true);
+    RunLoop(state, "TransformPositionGet", kOnTransform);
 }
 void BM_BarePositionGet(benchmark::State& state)
 {
-    RunLoop(state, "BarePositionGet", true);
+    RunLoop(state, "BarePositionGet", kOnTransform);
 }
 void BM_TransformPositionSet(benchmark::State& state)
 {
-    RunLoop(state, "TransformPositionSet", true);
+    RunLoop(state, "TransformPositionSet", kOnTransform);
 }
 void BM_BarePositionSet(benchmark::State& state)
 {
-    RunLoop(state, "BarePositionSet", true);
+    RunLoop(state, "BarePositionSet", kOnTransform);
 }
 void BM_GameObjectActiveSelf(benchmark::State& state)
 {
-    RunLoop(state, "GameObjectActiveSelf", false);
+    RunLoop(state, "GameObjectActiveSelf", kOnGameObject);
 }
 void BM_BareActiveSelf(benchmark::State& state)
 {
-    RunLoop(state, "BareActiveSelf", false);
+    RunLoop(state, "BareActiveSelf", kOnGameObject);
 }
 void BM_TimeDeltaTime(benchmark::State& state)
 {
-    RunLoop(state, "TimeDeltaTime", false);
+    RunLoop(state, "TimeDeltaTime", kOnGameObject);
 }
 void BM_RandomValue(benchmark::State& state)
 {
-    RunLoop(state, "RandomValue", false);
+    RunLoop(state, "RandomValue", kOnGameObject);
 }
 void BM_BareFloat(benchmark::State& state)
 {
-    RunLoop(state, "BareFloat", false);
+    RunLoop(state, "BareFloat", kOnGameObject);
 }
 void BM_InputGetKey(benchmark::State& state)
 {
-    RunLoop(state, "InputGetKey", false);
+    RunLoop(state, "InputGetKey", kOnGameObject);
 }
 void BM_BareKey(benchmark::State& state)
 {
-    RunLoop(state, "BareKey", false);
+    RunLoop(state, "BareKey", kOnGameObject);
+}
+void BM_MaterialSetFloat(benchmark::State& state)
+{
+    RunLoop(state, "MaterialSetFloat", kOnMaterial);
+}
+void BM_BareSetFloat(benchmark::State& state)
+{
+    RunLoop(state, "BareMaterialSetFloat", kOnMaterial);
 }
 BENCHMARK(BM_TransformPositionGet)
     ->Name("ICallDispatch/Orvex@TransformPositionGet")
@@ -179,4 +229,6 @@ BENCHMARK(BM_RandomValue)->Name("ICallDispatch/Orvex@RandomValue")->Unit(benchma
 BENCHMARK(BM_BareFloat)->Name("ICallDispatch/BareInternalCall@RandomValue")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InputGetKey)->Name("ICallDispatch/Orvex@InputGetKey")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareKey)->Name("ICallDispatch/BareInternalCall@InputGetKey")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaterialSetFloat)->Name("ICallDispatch/Orvex@MaterialSetFloat")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSetFloat)->Name("ICallDispatch/BareInternalCall@MaterialSetFloat")->Unit(benchmark::kMillisecond);
 } // namespace

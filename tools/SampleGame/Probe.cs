@@ -74,7 +74,7 @@ public class Probe : VudiDoverezor
         Console.WriteLine("Prefs runs " + runs);
         Shader tint = Shader.Find("Orvex/Sample Tint");
         Console.WriteLine("Shader Orvex/Sample Tint supported " + (tint != null && tint.isSupported));
-        ProbeTextures(tint);
+        ProbeTextures();
         // A child placed under the probe, the hierarchy read back, and a child the probe lacks.
         GameObject child = new GameObject("Child");
         child.transform.SetParent(transform);
@@ -100,7 +100,7 @@ public class Probe : VudiDoverezor
 
     // Mip counts and sizes, a PNG round trip, an unreadable texture, a render texture's clear colour
     // read back, and the sample material's passes.
-    void ProbeTextures(Shader tint)
+    void ProbeTextures()
     {
         Texture2D large = new Texture2D(64, 32, TextureFormat.ARGB32, true);
         Texture2D small = new Texture2D(2, 2, TextureFormat.ARGB32, false);
@@ -124,8 +124,10 @@ public class Probe : VudiDoverezor
             Console.WriteLine("Caught " + e.Message);
         }
         RenderTexture target = new RenderTexture(256, 100, 32);
-        Material fill = new Material(tint);
-        fill.SetTexture("_MainTex", Texture2D.whiteTexture);
+        // The new depth buffer holds anything: the fill ignores it.
+        Material fill = new Material("Shader \"Orvex/Fill\" { Properties { _Color (\"Colour\", Color) = (1,1,1,1) }\n" +
+                                     " SubShader { Pass { ZTest Always ZWrite Off\n" +
+                                     " SetTexture [_Dummy] { constantColor [_Color] combine constant } } } }");
         fill.SetColor("_Color", new Color { r = 0.25f, g = 0.5f, b = 0.75f, a = 1 });
         RenderTexture previous = RenderTexture.active;
         RenderTexture.active = target;
@@ -187,6 +189,7 @@ public class Probe : VudiDoverezor
         // The first frames one by one, then every hundredth, so a long run stays readable.
         if (m_Frames <= 3 || m_Frames % 100 == 0)
             Console.WriteLine("Update " + m_Frames);
+
         // Once level 1 is in: the cameras draw now, and the frame as drawn is written at its end.
         if (m_Frames == 3)
         {

@@ -274,8 +274,9 @@ bool Material_CUSTOM_SetPass(ReadOnlyScriptingObjectOfType<Material> self, int p
     const int passCount = material.GetPassCount();
     if (pass < 0 || pass >= passCount)
     {
-        ErrorString(Format("Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.", pass,
-                           material.GetName(), passCount));
+        DebugStringToFile(Format("Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.",
+                                 pass, material.GetName(), passCount),
+                          0, "", 0, kLogModeError);
         return false;
     }
     if (!CheckShouldRenderPass(pass, material) || Globals() == nullptr)
@@ -320,7 +321,7 @@ void Material_CUSTOM_CopyPropertiesFromMaterial(ReadOnlyScriptingObjectOfType<Ma
 {
     if (source.IsNull())
     {
-        ErrorString("Trying to copy properties from null material.");
+        DebugStringToFile("Trying to copy properties from null material.", 0, "", 0, kLogModeError);
         return;
     }
     self->CopyPropertiesFromMaterial(*source.GetPtr());
