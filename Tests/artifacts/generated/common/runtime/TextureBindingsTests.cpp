@@ -198,3 +198,37 @@ TEST_F(GraphicsBindingsTest, GLModesMapToTheDevicesPrimitivesAndOthersRaise)
         EXPECT_EQ("Invalid mode for GL.Begin", CallStaticForString("GraphicsSamples", "Begin", {&mode})) << mode;
 }
 } // namespace
+
+namespace
+{
+// The first registration of first, and the names registered from there on.
+std::vector<std::string> RegisteredFrom(const std::string& first, size_t count)
+{
+    std::vector<std::string> names;
+    for (const RegisteredInternalCall& call : GetRegisteredInternalCalls())
+    {
+        if (names.empty() && call.name != first)
+            continue;
+        names.push_back(call.name);
+        if (names.size() == count)
+            break;
+    }
+    return names;
+}
+
+TEST_F(GraphicsBindingsTest, TheTextureAndShaderModulesRegisterTheirTablesInOrder)
+{
+    const std::vector<std::string> textures = RegisteredFrom("OrvexEngine.Texture::get_masterTextureLimit", 106);
+    ASSERT_EQ(106u, textures.size());
+    EXPECT_EQ("OrvexEngine.Texture2D::get_mipmapCount", textures[18]);
+    EXPECT_EQ("OrvexEngine.Texture2D::EncodeToJPG", textures[40]);
+    EXPECT_EQ("OrvexEngine.Cubemap::INTERNAL_CALL_SetPixel", textures[41]);
+    EXPECT_EQ("OrvexEngine.RenderTexture::Internal_CreateRenderTexture", textures[62]);
+    EXPECT_EQ("OrvexEngine.RenderTexture::SupportsStencil", textures[105]);
+    const std::vector<std::string> shaders = RegisteredFrom("OrvexEngine.Shader::Find", 61);
+    ASSERT_EQ(61u, shaders.size());
+    EXPECT_EQ("OrvexEngine.Material::get_shader", shaders[20]);
+    EXPECT_EQ("OrvexEngine.ShaderVariantCollection/ShaderVariant::Internal_CheckVariant", shaders[51]);
+    EXPECT_EQ("OrvexEngine.ShaderVariantCollection::WarmUp", shaders[60]);
+}
+} // namespace
