@@ -48,6 +48,7 @@ namespace OrvexTests
             Row(t, "GetPixels32(7)", () => wide.GetPixels32(7));
             Row(t, "GetPixels32(2)", () => wide.GetPixels32(2).Length);
             Row(t, "GetPixels(0, 0, 3, 2, 0)", () => wide.GetPixels(0, 0, 3, 2, 0).Length);
+            Row(t, "GetPixels(0, 0, 65536, 65536, 0)", () => wide.GetPixels(0, 0, 65536, 65536, 0));
             Row(t, "create 0", () => new Texture2D(0, 4));
             Texture2D locked = Unreadable();
             Row(t, "locked.GetPixel", () => locked.GetPixel(0, 0));

@@ -95,6 +95,8 @@ TEST_F(GraphicsBindingsTest, TexturePixelsAreReachableOnlyWhileReadableAndMipLev
         std::string() + "mipmapCount: 7\n" + "format: ARGB32\n" + "GetPixels32(-1): null\n" + "GetPixels32(7): null\n" +
         // max(32 >> 2, 1) x max(64 >> 2, 1)
         "GetPixels32(2): 128\n" + "GetPixels(0, 0, 3, 2, 0): 6\n" +
+        // 2^32 elements, counted in 64 bits, are refused before any array is made.
+        "GetPixels(0, 0, 65536, 65536, 0): null\n" +
         "create 0: OrvexException Failed to create texture because of invalid parameters.\n" +
         "locked.GetPixel: " + kNotReadable + "\n" + "locked.LoadRawTextureData: " + kNotReadable + "\n" +
         // Loading replaces the texture and needs no readable flag.
@@ -106,6 +108,7 @@ TEST_F(GraphicsBindingsTest, TexturePixelsAreReachableOnlyWhileReadableAndMipLev
         "PackTextures(one locked): 3\n" + "Resize: True 8x4\n" + "texelSize: 0.125\n" + "filterMode: Point\n";
     EXPECT_EQ(expected, Table("TextureTable"));
     EXPECT_TRUE(WasLogged("GetPixels32 failed: invalid miplevel, must be between 0 and 7"));
+    EXPECT_TRUE(WasLogged("GetPixels: 4294967296 elements are more than an array holds"));
     EXPECT_EQ(1, CountLogged("Texture atlas needs textures to have Readable flag set!"));
     // The refused create left no texture behind; the table's own ones are live until collected.
     EXPECT_EQ(before + 6, LiveCount(Texture2D::GetClassIDStatic()));
