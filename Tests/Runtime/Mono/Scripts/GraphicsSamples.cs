@@ -67,6 +67,9 @@ namespace OrvexTests
             Row(t, "EncodeToJPG 150 = 100", () => Same(raw.EncodeToJPG(150), raw.EncodeToJPG(100)));
             Row(t, "EncodeToJPG -5 = 0", () => Same(raw.EncodeToJPG(-5), raw.EncodeToJPG(0)));
             Row(t, "EncodeToJPG 100 != 0", () => !Same(raw.EncodeToJPG(100), raw.EncodeToJPG(0)));
+            byte[] png = raw.EncodeToPNG();
+            Row(t, "LoadImage into DXT5", () => { Texture2D c = new Texture2D(4, 4, TextureFormat.DXT5, false); c.LoadImage(png); return c.format; });
+            Row(t, "LoadImage into ARGB32", () => { Texture2D c = new Texture2D(4, 4, TextureFormat.ARGB32, false); c.LoadImage(png); return c.format; });
             Texture2D atlas = new Texture2D(1, 1);
             Row(t, "PackTextures(one locked)", () => atlas.PackTextures(new Texture2D[] { raw, Unreadable(), null }, 0).Length);
             Row(t, "Resize", () => raw.Resize(8, 4) + " " + raw.width + "x" + raw.height);

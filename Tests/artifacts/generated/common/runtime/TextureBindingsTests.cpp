@@ -105,13 +105,15 @@ TEST_F(GraphicsBindingsTest, TexturePixelsAreReachableOnlyWhileReadableAndMipLev
         "in overread).\n" +
         "LoadRawTextureData(16 bytes): 1,2,3,255\n" + "SetPixel/GetPixel: 0.5019608\n" +
         "EncodeToJPG 150 = 100: True\n" + "EncodeToJPG -5 = 0: True\n" + "EncodeToJPG 100 != 0: True\n" +
+        // A compressed texture loads compressed; an uncompressed one stays so.
+        "LoadImage into DXT5: DXT5\n" + "LoadImage into ARGB32: ARGB32\n" +
         "PackTextures(one locked): 3\n" + "Resize: True 8x4\n" + "texelSize: 0.125\n" + "filterMode: Point\n";
     EXPECT_EQ(expected, Table("TextureTable"));
     EXPECT_TRUE(WasLogged("GetPixels32 failed: invalid miplevel, must be between 0 and 7"));
     EXPECT_TRUE(WasLogged("GetPixels: 4294967296 elements are more than an array holds"));
     EXPECT_EQ(1, CountLogged("Texture atlas needs textures to have Readable flag set!"));
     // The refused create left no texture behind; the table's own ones are live until collected.
-    EXPECT_EQ(before + 6, LiveCount(Texture2D::GetClassIDStatic()));
+    EXPECT_EQ(before + 8, LiveCount(Texture2D::GetClassIDStatic()));
 }
 
 TEST_F(GraphicsBindingsTest, CubeMapsShareTheReadableTestAndRefusedCreatesLeaveNothing)
