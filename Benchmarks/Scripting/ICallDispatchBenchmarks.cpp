@@ -18,8 +18,16 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/GfxDevice/opengl/GLContext.h"
+#include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Shaders/GlintworkRuntime.h"
+#include "Runtime/Shaders/ShaderPropertyLookups.h"
+#include "Runtime/Shaders/Material.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -63,12 +71,6 @@ int BareGetInt(MonoObject*)
     return s_BareInt;
 }
 
-float s_BareStored = 0.0f;
-void BareSetFloat(MonoObject*, int, float value)
-{
-    s_BareStored = value;
-}
-
 // The mesh's positions packed once, outside the timing; each call copies them whole.
 std::vector<Vector3f> s_BareVertices(10000, Vector3f(1, 2, 3));
 MonoArray* BareGetVertices(MonoObject*)
@@ -87,10 +89,19 @@ bool BareGetKey(int code)
     return s_BareKeys[(unsigned)code % kKeyCodeCount];
 }
 
+float s_BareMaterialFloat = 0.0f;
+
+// The peer of the material's float setter: the same arguments, one store.
+void BareSetFloat(MonoObject*, int, float value)
+{
+    s_BareMaterialFloat = value;
+}
+
 struct ICallLoops
 {
     MonoObject* transform = nullptr;
     MonoObject* gameObject = nullptr;
+    MonoObject* material = nullptr;
     MonoClass* loops = nullptr;
 };
 
@@ -125,13 +136,31 @@ const ICallLoops& Loops()
     Orvex::GameObject& gameObject = CreateGameObject("icall", "Transform", nullptr);
     loops.gameObject = Scripting::ScriptingWrapperFor(&gameObject);
     loops.transform = Scripting::ScriptingWrapperFor(gameObject.GetComponentPtrAtIndex(0));
+    // A material whose shader declares the float the loop sets, parsed on the OpenGL device.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    MakeMasterGLContext();
+    if (GfxDeviceGL* device = CreateGLGfxDevice())
+        SetGfxDevice(device);
+    Glintwork::InstallShaderDeviceHooks();
+    Glintwork::InitGlintwork();
+    Glintwork::ShaderPassContextStaticInitialize();
+    Orvex::Material* material = Orvex::Material::CreateMaterial(
+        "Shader \"Benchmarks/Float\" { Properties { _Value (\"Value\", Float) = 0 } SubShader { Pass { } } }", 0);
+    loops.material = Scripting::ScriptingWrapperFor(material);
     loops.loops = mono_class_from_name(
         mono_assembly_get_image(mono_load_assembly_from_any_monopath("OrvexBenchmarkScripts.dll")),
         "OrvexBenchmarks", "ICallLoops");
     return loops;
 }
 
-void RunLoop(benchmark::State& state, const char* name, bool onTransform, int callsPerLoop = kCallsPerLoop)
+enum LoopSubject
+{
+    kOnGameObject,
+    kOnTransform,
+    kOnMaterial,
+};
+
+void RunLoop(benchmark::State& state, const char* name, LoopSubject subject, int callsPerLoop = kCallsPerLoop)
 {
     const ICallLoops& loops = Loops();
     MonoMethod* method = loops.loops ? mono_class_get_method_from_name(loops.loops, name, 1) : nullptr;
@@ -140,92 +169,106 @@ void RunLoop(benchmark::State& state, const char* name, bool onTransform, int ca
         state.SkipWithError("the benchmark scripts are missing");
         return;
     }
-    void* arguments[] = {onTransform ? loops.transform : loops.gameObject};
+    void* arguments[] = {subject == kOnTransform  ? loops.transform
+                         : subject == kOnMaterial ? loops.material
+                                                  : loops.gameObject};
     for (auto _ : state)
     {
         MonoObject* exception = nullptr;
         benchmark::DoNotOptimize(mono_runtime_invoke(method, nullptr, arguments, &exception));
         if (exception != nullptr)
-            state.SkipWithError("the loop threw");
+        {
+            state.SkipWithError(("the loop threw " + std::string(mono_class_get_name(mono_object_get_class(exception))))
+                                    .c_str());
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * callsPerLoop);
 }
 
 void BM_TransformPositionGet(benchmark::State& state)
 {
-    RunLoop(state, "TransformPositionGet", true);
+    RunLoop(state, "TransformPositionGet", kOnTransform);
 }
 void BM_BarePositionGet(benchmark::State& state)
 {
-    RunLoop(state, "BarePositionGet", true);
+    RunLoop(state, "BarePositionGet", kOnTransform);
 }
 void BM_TransformPositionSet(benchmark::State& state)
 {
-    RunLoop(state, "TransformPositionSet", true);
+    RunLoop(state, "TransformPositionSet", kOnTransform);
 }
 void BM_BarePositionSet(benchmark::State& state)
 {
-    RunLoop(state, "BarePositionSet", true);
+    RunLoop(state, "BarePositionSet", kOnTransform);
 }
 void BM_GameObjectActiveSelf(benchmark::State& state)
 {
-    RunLoop(state, "GameObjectActiveSelf", false);
+    RunLoop(state, "GameObjectActiveSelf", kOnGameObject);
 }
 void BM_BareActiveSelf(benchmark::State& state)
 {
-    RunLoop(state, "BareActiveSelf", false);
+    RunLoop(state, "BareActiveSelf", kOnGameObject);
 }
 void BM_TimeDeltaTime(benchmark::State& state)
 {
-    RunLoop(state, "TimeDeltaTime", false);
+    RunLoop(state, "TimeDeltaTime", kOnGameObject);
 }
 void BM_RandomValue(benchmark::State& state)
 {
-    RunLoop(state, "RandomValue", false);
+    RunLoop(state, "RandomValue", kOnGameObject);
 }
 void BM_BareFloat(benchmark::State& state)
 {
-    RunLoop(state, "BareFloat", false);
+    RunLoop(state, "BareFloat", kOnGameObject);
 }
 void BM_InputGetKey(benchmark::State& state)
 {
-    RunLoop(state, "InputGetKey", false);
+    RunLoop(state, "InputGetKey", kOnGameObject);
 }
 void BM_BareKey(benchmark::State& state)
 {
-    RunLoop(state, "BareKey", false);
+    RunLoop(state, "BareKey", kOnGameObject);
+}
+void BM_MaterialSetFloat(benchmark::State& state)
+{
+    RunLoop(state, "MaterialSetFloat", kOnMaterial);
+}
+void BM_BareSetFloat(benchmark::State& state)
+{
+    RunLoop(state, "BareMaterialSetFloat", kOnMaterial);
 }
 void BM_MeshVertexCountGet(benchmark::State& state)
 {
-    RunLoop(state, "MeshVertexCountGet", false);
+    RunLoop(state, "MeshVertexCountGet", kOnGameObject);
 }
 void BM_BareMeshVertexCountGet(benchmark::State& state)
 {
-    RunLoop(state, "BareMeshVertexCountGet", false);
+    RunLoop(state, "BareMeshVertexCountGet", kOnGameObject);
 }
 void BM_PropertyBlockSetFloat(benchmark::State& state)
 {
-    RunLoop(state, "PropertyBlockSetFloat", false);
+    RunLoop(state, "PropertyBlockSetFloat", kOnGameObject);
 }
 void BM_BarePropertyBlockSetFloat(benchmark::State& state)
 {
-    RunLoop(state, "BarePropertyBlockSetFloat", false);
+    RunLoop(state, "BarePropertyBlockSetFloat", kOnGameObject);
 }
 void BM_MeshVerticesGet(benchmark::State& state)
 {
-    RunLoop(state, "MeshVerticesGet", false, 100);
+    RunLoop(state, "MeshVerticesGet", kOnGameObject, 100);
 }
 void BM_BareMeshVerticesGet(benchmark::State& state)
 {
-    RunLoop(state, "BareMeshVerticesGet", false, 100);
+    RunLoop(state, "BareMeshVerticesGet", kOnGameObject, 100);
 }
 void BM_QuaternionSlerp(benchmark::State& state)
 {
-    RunLoop(state, "QuaternionSlerp", false);
+    RunLoop(state, "QuaternionSlerp", kOnGameObject);
 }
 void BM_BareSlerp(benchmark::State& state)
 {
-    RunLoop(state, "BareQuaternionSlerp", false);
+    RunLoop(state, "BareQuaternionSlerp", kOnGameObject);
 }
 BENCHMARK(BM_TransformPositionGet)
     ->Name("ICallDispatch/Orvex@TransformPositionGet")
@@ -265,4 +308,6 @@ BENCHMARK(BM_MeshVerticesGet)->Name("MeshVerticesGet/Orvex")->Unit(benchmark::kM
 BENCHMARK(BM_BareMeshVerticesGet)->Name("MeshVerticesGet/BareMemcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuaternionSlerp)->Name("ICallDispatch/Orvex@QuaternionSlerp")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareSlerp)->Name("ICallDispatch/BareInternalCall@QuaternionSlerp")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaterialSetFloat)->Name("ICallDispatch/Orvex@MaterialSetFloat")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareSetFloat)->Name("ICallDispatch/BareInternalCall@MaterialSetFloat")->Unit(benchmark::kMillisecond);
 } // namespace

@@ -207,6 +207,21 @@ namespace OrvexBenchmarks
             return sum;
         }
 
+        // The material's float by property ID, beside an internal call of its signature.
+        public static void MaterialSetFloat(Material material)
+        {
+            int id = Shader.PropertyToID("_Value");
+            for (int i = 0; i < kCalls; ++i)
+                material.SetFloat(id, i);
+        }
+
+        public static void BareMaterialSetFloat(Material material)
+        {
+            int id = Shader.PropertyToID("_Value");
+            for (int i = 0; i < kCalls; ++i)
+                BareSetFloat(material, id, i);
+        }
+
         static Vector3 BarePosition(Transform transform)
         {
             Vector3 value;
@@ -237,5 +252,7 @@ namespace OrvexBenchmarks
         static extern bool BareGetBool(GameObject self);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern float BareGetFloat();
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void BareSetFloat(Material self, int nameID, float value);
     }
 }

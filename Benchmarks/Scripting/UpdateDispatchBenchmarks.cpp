@@ -18,6 +18,7 @@
 #include "Runtime/Mono/VudiDoverezor.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Scripting/MonoScriptCache.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
@@ -77,8 +78,9 @@ bool StartScripting()
         return false;
 
     BaseObjectManager::StaticInitialize();
-    // The time calls' benchmark reads a time manager.
+    // The time calls' benchmark reads a time manager, the material calls' one a material.
     g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
+    InstallShaderClasses();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

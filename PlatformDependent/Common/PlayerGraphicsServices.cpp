@@ -34,8 +34,6 @@
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Scripting/GraphicsBindingHooks.h"
-#include "Runtime/Scripting/ShaderBindingHooks.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
@@ -372,20 +370,6 @@ void InstallShaderRuntimeServices()
     };
     shaders.releaseAllMaterialsPropertySheets = Orvex::Material::ReleaseAllMaterialsPropertySheets;
     SetPlayerShaderServices(&shaders);
-    g_ShaderBindingHooks.find = [](const char* name)
-    {
-        ScriptMapper* mapper = GetScriptMapperPtr();
-        Shader* shader = mapper != nullptr ? mapper->FindShader(name) : nullptr;
-        if (shader != nullptr)
-            shader->ParseIfNeeded();
-        return shader != nullptr ? shader->GetInstanceID() : 0;
-    };
-    g_ShaderBindingHooks.isSupported = [](int instanceID)
-    {
-        Shader* shader = dynamic_cast<Shader*>(Object::IDToPointer(instanceID));
-        return shader != nullptr && shader->IsSupported();
-    };
-    g_ShaderBindingHooks.warmupAllShaders = WarmupAllShaders;
 }
 
 // The temporary render-texture pool: made before graphics, collected each frame and after a
@@ -438,131 +422,6 @@ void InstallQualitySettingsServices()
     };
 }
 
-// The scripts' 2D textures, render textures, material passes and GL drawing.
-void InstallGraphicsBindingHooks()
-{
-    GraphicsBindingHooks& hooks = g_GraphicsBindingHooks;
-    hooks.createTexture2D = [](int width, int height, int format, bool mipmap, bool linear) -> Object*
-    {
-        Texture2D* texture = ORVEX_NEW(Texture2D, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
-        Object::AllocateAndAssignInstanceID(texture);
-        texture->Reset();
-        if (!texture->InitTexture(width, height, (TextureFormat)format, mipmap ? 1 : 0, 1, 0))
-        {
-            DestroySingleObject(texture);
-            return nullptr;
-        }
-        texture->SetStoredColorSpace(linear ? kTexColorSpaceLinear : kTexColorSpaceSRGB);
-        return texture;
-    };
-    hooks.isTexture2DReadable = [](Object* object)
-    {
-        Texture2D* texture = dynamic_cast<Texture2D*>(object);
-        return texture != nullptr && texture->IsReadable();
-    };
-    hooks.applyTexture2D = [](Object* object, bool updateMipmaps, bool makeNoLongerReadable)
-    {
-        if (Texture2D* texture = dynamic_cast<Texture2D*>(object))
-            texture->Apply(updateMipmaps, makeNoLongerReadable);
-    };
-    hooks.readPixels = [](Object* object, const Rectf& source, int destX, int destY, bool recalculateMipMaps)
-    {
-        Texture2D* texture = dynamic_cast<Texture2D*>(object);
-        if (texture == nullptr)
-            return;
-        // A script's floats may be anything: whole pixels within a range the reader's checks hold.
-        auto pixels = [](float v)
-        {
-            const float limit = 1073741824.0f;
-            return v > -limit && v < limit ? (int)v
-                                           : (v >= limit ? (int)limit : (v <= -limit ? -(int)limit : 0));
-        };
-        texture->ReadPixels(0, pixels(source.x), pixels(source.y), pixels(source.width),
-                            pixels(source.height), destX, destY, GetGfxDevice().GetInvertProjectionMatrix(),
-                            recalculateMipMaps);
-    };
-    hooks.getTextureSize = [](Object* object, int& width, int& height)
-    {
-        Texture* texture = dynamic_cast<Texture*>(object);
-        if (texture == nullptr)
-            return false;
-        width = texture->GetDataWidth();
-        height = texture->GetDataHeight();
-        return true;
-    };
-    hooks.getTexture2DFormat = [](Object* object)
-    {
-        Texture2D* texture = dynamic_cast<Texture2D*>(object);
-        return texture != nullptr ? (int)texture->GetTextureFormat() : 0;
-    };
-    hooks.encodeToPNG = [](Object* object, dynamic_array<UInt8>& bytes)
-    {
-        Texture2D* texture = dynamic_cast<Texture2D*>(object);
-        return texture != nullptr && texture->EncodeToPNG(bytes);
-    };
-    hooks.createRenderTexture = []() -> Object*
-    {
-        RenderTexture* texture =
-            ORVEX_NEW(RenderTexture, kMemBaseObject)(kMemBaseObject, kObjectCreationNormal);
-        Object::AllocateAndAssignInstanceID(texture);
-        texture->Reset();
-        return texture;
-    };
-    hooks.setRenderTextureWidth = [](Object* object, int width)
-    {
-        if (RenderTexture* texture = dynamic_cast<RenderTexture*>(object))
-            texture->SetWidth(width);
-    };
-    hooks.setRenderTextureHeight = [](Object* object, int height)
-    {
-        if (RenderTexture* texture = dynamic_cast<RenderTexture*>(object))
-            texture->SetHeight(height);
-    };
-    hooks.setRenderTextureDepthFormat = [](Object* object, int format)
-    {
-        if (RenderTexture* texture = dynamic_cast<RenderTexture*>(object))
-            texture->SetDepthFormat((DepthBufferFormat)format);
-    };
-    hooks.setRenderTextureColorFormat = [](Object* object, int format)
-    {
-        if (RenderTexture* texture = dynamic_cast<RenderTexture*>(object))
-            texture->SetColorFormat((RenderTextureFormat)format);
-    };
-    hooks.getActiveRenderTexture = []() -> Object* { return RenderTexture::GetActive(); };
-    hooks.setActiveRenderTexture = [](Object* object)
-    {
-        RenderTexture* texture = dynamic_cast<RenderTexture*>(object);
-        RenderTexture::SetActive(texture, 0, kCubeFaceUnknown, 0);
-        RenderTexture::FindAndSetSRGBWrite(texture);
-    };
-    hooks.setMaterialPass = [](Object* object, int pass)
-    {
-        Orvex::Material* material = dynamic_cast<Orvex::Material*>(object);
-        if (material == nullptr)
-            return false;
-        const int passCount = material->GetPassCount();
-        if (pass < 0 || pass >= passCount)
-        {
-            ErrorString(
-                Format("Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.",
-                       pass, material->GetName(), passCount));
-            return false;
-        }
-        if (Glintwork::g_SharedPassContext == nullptr)
-            return false;
-        Shader* shader = material->GetShader();
-        const ChannelAssigns* channels = material->SetPass(pass, *Glintwork::g_SharedPassContext, 0, true);
-        Shader::SetScriptingCurrentPass(shader != nullptr ? shader->GetInstanceID() : 0, channels);
-        return channels != nullptr;
-    };
-    hooks.immediateBegin = [](int primitive)
-    { GetGfxDevice().ImmediateBegin((GfxPrimitiveType)primitive, Shader::GetScriptingCurrentChannels()); };
-    hooks.immediateEnd = [] { GetGfxDevice().ImmediateEnd(); };
-    hooks.immediateVertex = [](float x, float y, float z) { GetGfxDevice().ImmediateVertex(x, y, z); };
-    hooks.immediateTexCoordAll = [](float x, float y, float z)
-    { GetGfxDevice().ImmediateTexCoordAll(x, y, z); };
-    hooks.loadOrtho = [] { LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, GetGfxDevice()); };
-}
 } // namespace
 
 bool SwitchScreenToStandaloneDefaultSettings(ScreenManager& screen)
@@ -620,5 +479,4 @@ void InstallPlayerGraphicsServices()
     InstallShaderRuntimeServices();
     InstallRenderBufferServices();
     InstallQualitySettingsServices();
-    InstallGraphicsBindingHooks();
 }

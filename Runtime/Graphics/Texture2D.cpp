@@ -23,6 +23,8 @@
 #include <cstring>
 #include <utility>
 
+bool Texture2D::s_ScreenReadAllowed = true;
+
 Texture2D::Texture2D(MemLabelId label, ObjectCreationMode mode)
     : Texture(label, mode)
     , m_TextureDimension(kTexDim2D)

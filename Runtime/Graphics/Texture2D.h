@@ -130,6 +130,9 @@ class Texture2D : public Texture
 
     // The live texture with that instance ID, else null.
     static Texture2D* FindLive(int instanceID);
+    // Cleared once a downloaded texture without permission was used: scripts may no longer read
+    // the screen.
+    static bool s_ScreenReadAllowed;
 
     // Pixel access for scripts and engine features. Refusals are logged as errors; getters then
     // give opaque white, block operations false. Image 0 for 2D textures, 0 to 5 for cube faces.

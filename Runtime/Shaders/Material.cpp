@@ -56,9 +56,14 @@ Texture* ResolveTexture(const PPtr<Texture>& texture)
     return dynamic_cast<Texture*>(static_cast<Object*>(PPtr<Object>(texture.GetInstanceID())));
 }
 
+// Every property setter resolves the shader: a plain shader is told by its class ID, without the
+// cost of a dynamic_cast.
 Shader* ResolveShader(const PPtr<Shader>& shader)
 {
-    return dynamic_cast<Shader*>(static_cast<Object*>(PPtr<Object>(shader.GetInstanceID())));
+    Object* object = PPtr<Object>(shader.GetInstanceID());
+    if (object != nullptr && object->GetClassID() == Shader::GetClassIDStatic())
+        return static_cast<Shader*>(object);
+    return dynamic_cast<Shader*>(object);
 }
 
 void ReleaseDisplayList(Material::CachedShaderPass& entry)
@@ -255,6 +260,19 @@ const PropertySheet* Material::GetProperties()
 {
     EnsurePropertiesExist();
     return m_Properties;
+}
+
+void Material::Lerp(Material& start, Material& end, float t)
+{
+    start.EnsurePropertiesExist();
+    end.EnsurePropertiesExist();
+    EnsurePropertiesExist();
+    m_PropertiesDirty = true;
+    if (m_Properties == nullptr || start.m_Properties == nullptr || end.m_Properties == nullptr)
+        return;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    m_Properties->LerpProperties(*start.m_Properties, *end.m_Properties, t);
+    UpdateHashes();
 }
 
 // Property access
@@ -533,6 +551,7 @@ void Material::UpdateHashes()
 {
     m_ShadowCasterHash = 0;
     m_StateKeyHash = 0;
+    m_HashNamesKnown = false;
     Shader* shader = GetShaderNoDefault();
     if (shader == nullptr || m_Properties == nullptr || Glintwork::g_SharedPassContext == nullptr)
         return;
@@ -540,8 +559,18 @@ void Material::UpdateHashes()
     if (intShader == nullptr)
         return;
     const ShaderPassContext& context = *Glintwork::g_SharedPassContext;
+    m_HashPropertyNames.assign(intShader->m_PropsAffectingStateBlocks.begin(),
+                               intShader->m_PropsAffectingStateBlocks.end());
     if (Glintwork::Pass* caster = shader->GetShadowCasterPass())
+    {
         m_ShadowCasterHash = caster->ComputePassValuesHash(m_ShaderKeywordSet, m_Properties, context, shader);
+        const PropertyNamesSet& names = caster->m_PropertyNames;
+        m_HashPropertyNames.insert(m_HashPropertyNames.end(), names.names.begin(), names.names.end());
+    }
+    std::sort(m_HashPropertyNames.begin(), m_HashPropertyNames.end());
+    m_HashNamesShader = m_Shader.GetInstanceID();
+    m_HashNamesGeneration = Shader::GetParseGeneration();
+    m_HashNamesKnown = true;
     m_StateKeyHash = Glintwork::ComputeStateBlockValuesHash(intShader->m_PropsAffectingStateBlocks, m_Properties,
                                                             context);
     intShader->CreateStateBlocksForKey(m_StateKeyHash, m_Properties, context);
@@ -549,6 +578,11 @@ void Material::UpdateHashes()
 
 void Material::UpdateHashesOnPropertyChange(FastPropertyName name)
 {
+    // Most properties feed no hash: known without resolving the shader.
+    if (m_HashNamesKnown && m_HashNamesShader == m_Shader.GetInstanceID() &&
+        m_HashNamesGeneration == Shader::GetParseGeneration() &&
+        !std::binary_search(m_HashPropertyNames.begin(), m_HashPropertyNames.end(), name.index))
+        return;
     Shader* shader = GetShaderNoDefault();
     if (shader == nullptr || m_Properties == nullptr || Glintwork::g_SharedPassContext == nullptr)
         return;

@@ -101,6 +101,9 @@ class Material : public NamedObject
     Vector2f GetTextureScale(Glintwork::FastPropertyName name);
     bool HasProperty(Glintwork::FastPropertyName name);
     void CopyPropertiesFromMaterial(Material& other);
+    // Every float, vector and colour of the runtime sheet becomes the blend of start's and end's,
+    // t clamped to [0, 1]; missing sheets are built first.
+    void Lerp(Material& start, Material& end, float t);
     // The scripting API calls it after creating a material.
     void ApplyMaterialPropertyDrawers() {}
 
@@ -206,6 +209,12 @@ class Material : public NamedObject
     ShaderKeywordSet m_ShaderKeywordSet;
     UInt32 m_ShadowCasterHash = 0;
     UInt32 m_StateKeyHash = 0;
+    // The property IDs the hashes read (sorted), as UpdateHashes last found them for the shader of
+    // that instance ID and parse generation; a property outside them changes no hash.
+    dynamic_array<int> m_HashPropertyNames;
+    int m_HashNamesShader = 0;
+    UInt32 m_HashNamesGeneration = 0;
+    bool m_HashNamesKnown = false;
 };
 
 // The copy of a procedural material (class 185 or derived) that GetInstantiatedMaterial fills in;

@@ -38,6 +38,7 @@ Shader* gDefaultShader = nullptr;
 Glintwork::IntShader* gDefaultGlintworkShader = nullptr;
 Shader* s_ClearShader = nullptr;
 int s_ScriptingCurrentShader = 0;
+UInt32 s_ParseGeneration = 1;
 const ChannelAssigns* s_ScriptingCurrentChannels = nullptr;
 
 const char kErrorShaderName[] = "Internal-ErrorShader.shader";
@@ -120,8 +121,14 @@ void Shader::ClearScriptingChannelsIfCurrent()
         s_ScriptingCurrentChannels = nullptr;
 }
 
+UInt32 Shader::GetParseGeneration()
+{
+    return s_ParseGeneration;
+}
+
 void Shader::DestroyOwnedRuntime()
 {
+    ++s_ParseGeneration;
     ClearShadowCasterPass();
     if (m_IntShader != nullptr && m_IntShader != gDefaultGlintworkShader)
     {
@@ -214,6 +221,7 @@ void Shader::Parse(const char* text, size_t length)
 
 void Shader::PostLoad()
 {
+    ++s_ParseGeneration;
     ClearShadowCasterPass();
     if (m_IntShader == nullptr)
         return;

@@ -107,6 +107,8 @@ class Shader : public TextAsset
 
     // The pass a script set last and the binding it returned, for immediate-mode drawing.
     static void SetScriptingCurrentPass(int shaderInstanceID, const ChannelAssigns* channels);
+    // Counts every change of any shader's parsed form (post-load or release).
+    static UInt32 GetParseGeneration();
     static const ChannelAssigns* GetScriptingCurrentChannels();
 
   private:

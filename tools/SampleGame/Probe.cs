@@ -87,6 +87,7 @@ public class Probe : VudiDoverezor
                           Mathf.FloatToHalf(65520).ToString("X4"));
         Shader tint = Shader.Find("Orvex/Sample Tint");
         Console.WriteLine("Shader Orvex/Sample Tint supported " + (tint != null && tint.isSupported));
+        ProbeTextures();
         // A child placed under the probe, the hierarchy read back, and a child the probe lacks.
         GameObject child = new GameObject("Child");
         child.transform.SetParent(transform);
@@ -112,6 +113,76 @@ public class Probe : VudiDoverezor
         Application.LoadLevel(1);
     }
 
+    // Mip counts and sizes, a PNG round trip, an unreadable texture, a render texture's clear colour
+    // read back, and the sample material's passes.
+    void ProbeTextures()
+    {
+        Texture2D large = new Texture2D(64, 32, TextureFormat.ARGB32, true);
+        Texture2D small = new Texture2D(2, 2, TextureFormat.ARGB32, false);
+        small.SetPixels32(new Color32[] { new Color32 { r = 255, a = 255 }, new Color32 { g = 255, a = 128 },
+                                          new Color32 { b = 255, a = 255 }, new Color32 { r = 9, g = 99, b = 199 } });
+        small.Apply();
+        byte[] png = small.EncodeToPNG();
+        Texture2D loaded = new Texture2D(1, 1);
+        bool same = loaded.LoadImage(png) && SamePixels(small.GetPixels32(), loaded.GetPixels32());
+        Console.WriteLine("Texture " + large.mipmapCount + " " + large.GetPixels32(2).Length + " " +
+                          System.Text.Encoding.ASCII.GetString(png, 1, 3) + " " + same);
+        Texture2D scratch = new Texture2D(4, 4);
+        scratch.name = "Scratch";
+        scratch.Apply(false, true);
+        try
+        {
+            scratch.GetPixel(0, 0);
+        }
+        catch (OrvexException e)
+        {
+            Console.WriteLine("Caught " + e.Message);
+        }
+        RenderTexture target = new RenderTexture(256, 100, 32);
+        // The new depth buffer holds anything: the fill ignores it.
+        Material fill = new Material("Shader \"Orvex/Fill\" { Properties { _Color (\"Colour\", Color) = (1,1,1,1) }\n" +
+                                     " SubShader { Pass { ZTest Always ZWrite Off\n" +
+                                     " SetTexture [_Dummy] { constantColor [_Color] combine constant } } } }");
+        fill.SetColor("_Color", new Color { r = 0.25f, g = 0.5f, b = 0.75f, a = 1 });
+        RenderTexture previous = RenderTexture.active;
+        RenderTexture.active = target;
+        DrawQuad(fill);
+        Texture2D back = new Texture2D(256, 100, TextureFormat.ARGB32, false);
+        back.ReadPixels(new Rect(0, 0, 256, 100), 0, 0);
+        RenderTexture.active = previous;
+        Color32 pixel = back.GetPixels32()[100 * 256 / 2 + 128];
+        Console.WriteLine("RenderTexture " + target.depth + " " + target.isPowerOfTwo + " (" + pixel.r + ", " +
+                          pixel.g + ", " + pixel.b + ", " + pixel.a + ")");
+        Console.WriteLine("Material " + sampleTint.passCount + " " + sampleTint.SetPass(5));
+    }
+
+    static bool SamePixels(Color32[] a, Color32[] b)
+    {
+        if (a.Length != b.Length)
+            return false;
+        for (int i = 0; i < a.Length; ++i)
+            if (a[i].r != b[i].r || a[i].g != b[i].g || a[i].b != b[i].b || a[i].a != b[i].a)
+                return false;
+        return true;
+    }
+
+    // The material's first pass over the whole of the active target.
+    static void DrawQuad(Material material)
+    {
+        GL.LoadOrtho();
+        material.SetPass(0);
+        GL.Begin(GL.QUADS);
+        GL.TexCoord2(0, 0);
+        GL.Vertex3(0, 0, 0);
+        GL.TexCoord2(0, 1);
+        GL.Vertex3(0, 1, 0);
+        GL.TexCoord2(1, 1);
+        GL.Vertex3(1, 1, 0);
+        GL.TexCoord2(1, 0);
+        GL.Vertex3(1, 0, 0);
+        GL.End();
+    }
+
     void Tick()
     {
         Console.WriteLine("Invoked Tick");
@@ -133,6 +204,7 @@ public class Probe : VudiDoverezor
         // The first frames one by one, then every hundredth, so a long run stays readable.
         if (m_Frames <= 3 || m_Frames % 100 == 0)
             Console.WriteLine("Update " + m_Frames);
+
         // Once level 1 is in: the cameras draw now, and the frame as drawn is written at its end.
         if (m_Frames == 3)
         {
@@ -208,18 +280,7 @@ public class Probe : VudiDoverezor
         RenderTexture target = new RenderTexture(64, 64, 0);
         RenderTexture previous = RenderTexture.active;
         RenderTexture.active = target;
-        GL.LoadOrtho();
-        sampleTint.SetPass(0);
-        GL.Begin(GL.QUADS);
-        GL.TexCoord2(0, 0);
-        GL.Vertex3(0, 0, 0);
-        GL.TexCoord2(0, 1);
-        GL.Vertex3(0, 1, 0);
-        GL.TexCoord2(1, 1);
-        GL.Vertex3(1, 1, 0);
-        GL.TexCoord2(1, 0);
-        GL.Vertex3(1, 0, 0);
-        GL.End();
+        DrawQuad(sampleTint);
         Texture2D tint = new Texture2D(64, 64, TextureFormat.ARGB32, false);
         tint.ReadPixels(new Rect(0, 0, 64, 64), 0, 0);
         tint.Apply();

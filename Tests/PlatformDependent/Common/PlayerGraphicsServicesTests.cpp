@@ -23,7 +23,6 @@
 #include "Runtime/Misc/PlayerShutdown.h"
 #include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Misc/ScreenshotScene.h"
-#include "Runtime/Scripting/GraphicsBindingHooks.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
@@ -363,26 +362,6 @@ TEST_F(PlayerEngineCleanupTest, TheLoadedQualitySettingsReachTheDisplayTheLoader
     GetScreenSelectorSettings() = ScreenSelectorSettings();
     GetLevelCompletionHooks() = LevelCompletionHooks();
     GetQualitySettingsServices() = QualitySettingsServices();
-}
-
-// A script's pass outside the material's passes is refused with the error, before any drawing.
-TEST_F(PlayerEngineCleanupTest, ScriptsCannotSetAPassTheMaterialLacks)
-{
-    InstallPlayerGraphicsServices();
-    bool (*setPass)(Object*, int) = g_GraphicsBindingHooks.setMaterialPass;
-    ASSERT_NE(nullptr, setPass);
-    Orvex::Material& material =
-        *static_cast<Orvex::Material*>(ProduceNew(Orvex::Material::GetClassIDStatic()));
-    material.SetName("Plain");
-    ASSERT_EQ(0, material.GetPassCount()); // no shader
-    for (int pass : {-1, 0})
-    {
-        EXPECT_FALSE(setPass(&material, pass));
-        EXPECT_TRUE(LoggedErrorContaining("Trying to access pass " + std::to_string(pass) +
-                                          ", but material 'Plain' subshader (0) has only 0 valid passes."))
-            << pass;
-    }
-    EXPECT_FALSE(setPass(ProduceNew(GraphicsSettings::GetClassIDStatic()), 0)); // no material
 }
 
 // The screen manager's blit material comes from the material class, the orientations from the

@@ -895,6 +895,18 @@ TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
                               "Math 3F3504F3 3F7FFFFF 4 7BFF\n"),
               std::string::npos)
         << run.output;
+    // The texture calls: mips, a PNG round trip, the readable test, a render texture's pixels read
+    // back and a pass the sample material lacks.
+    EXPECT_NE(run.output.find("Texture 7 128 PNG True\nCaught Texture 'Scratch' is not readable, the texture "
+                              "memory can not be accessed from scripts. You can make the texture readable in the "
+                              "Texture Import Settings.\nRenderTexture 24 False (64, 128, 191, 255)\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Trying to access pass 5, but material 'Sample Tint' subshader (0) has only 1 valid "
+                              "passes.\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Material 1 False\n"), std::string::npos) << run.output;
 }
 
 TEST(SampleGameTest, TheRunCounterPersistsInThePreferencesOfTheSameHome)

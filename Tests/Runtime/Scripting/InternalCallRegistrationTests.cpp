@@ -20,7 +20,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
     const std::vector<std::string> expected = {
         // The core registrars still standing in; the built ones register without a word.
         "ExportGraphicsBindings",
-        "ExportReflectionProbeBindings", "ExportTextureBindings", "ExportGUI", "ExportGUIElementBindings",
+        "ExportReflectionProbeBindings", "ExportGUI", "ExportGUIElementBindings",
         "ExportGUILayoutUtility", "ExportGUISkinBindings", "ExportGUIStyleBindings",
         "ExportEventBindings", "ExportFlareLayerBindings",
         "ExportOrvexEngineComputeShader", "ExportLODBindings", "ExportOrvexEngineDisplay",

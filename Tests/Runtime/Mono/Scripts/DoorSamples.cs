@@ -21,7 +21,7 @@ namespace OrvexTests
 
         static string RegisteredName(MethodBase method)
         {
-            return method.DeclaringType.FullName + "::" + method.Name;
+            return method.DeclaringType.FullName.Replace('+', '/') + "::" + method.Name;
         }
 
         // Every declared internal call's registered name, a line each, sorted, without repeats.

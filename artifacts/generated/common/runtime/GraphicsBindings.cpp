@@ -4,65 +4,58 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/GraphicsBindingTables.h"
 
+#include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Scripting/GraphicsBindingHooks.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Shaders/Shader.h"
 
 namespace
 {
-const GraphicsBindingHooks& GraphicsHooks()
-{
-    return g_GraphicsBindingHooks;
-}
 
 void GL_CUSTOM_Vertex3(float x, float y, float z)
 {
-    if (GraphicsHooks().immediateVertex != nullptr)
-        GraphicsHooks().immediateVertex(x, y, z);
+    GetGfxDevice().ImmediateVertex(x, y, z);
 }
 
 void GL_CUSTOM_TexCoord2(float x, float y)
 {
-    if (GraphicsHooks().immediateTexCoordAll != nullptr)
-        GraphicsHooks().immediateTexCoordAll(x, y, 0.0f);
+    GetGfxDevice().ImmediateTexCoordAll(x, y, 0.0f);
 }
 
 // The script's OpenGL mode numbers: lines, triangles, triangle strip and quads.
 void GL_CUSTOM_Begin(int mode)
 {
-    int primitive;
+    GfxPrimitiveType primitive;
     switch (mode)
     {
     case 1:
-        primitive = 3;
+        primitive = kPrimitiveLines;
         break;
     case 4:
-        primitive = 0;
+        primitive = kPrimitiveTriangles;
         break;
     case 5:
-        primitive = 1;
+        primitive = kPrimitiveTriangleStrip;
         break;
     case 7:
-        primitive = 2;
+        primitive = kPrimitiveQuads;
         break;
     default:
         Scripting::RaiseMonoException("Invalid mode for GL.Begin");
     }
-    if (GraphicsHooks().immediateBegin != nullptr)
-        GraphicsHooks().immediateBegin(primitive);
+    GetGfxDevice().ImmediateBegin(primitive, Shader::GetScriptingCurrentChannels());
 }
 
 void GL_CUSTOM_End()
 {
-    if (GraphicsHooks().immediateEnd != nullptr)
-        GraphicsHooks().immediateEnd();
+    GetGfxDevice().ImmediateEnd();
 }
 
 void GL_CUSTOM_LoadOrtho()
 {
-    if (GraphicsHooks().loadOrtho != nullptr)
-        GraphicsHooks().loadOrtho();
+    LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, GetGfxDevice());
 }
 } // namespace
 

@@ -324,6 +324,8 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
     }
     // The calls that return, or raise otherwise, on a destroyed wrapper with null arguments; every
     // other one raises System.NullReferenceException with an empty message.
+    const char* const kCreateFailed =
+        "OrvexEngine.OrvexException \"Failed to create texture because of invalid parameters.\"";
     const std::map<std::string, std::string> exceptions = {
         // The property block is examined first.
         {"OrvexEngine.BillboardAsset::MakeMaterialProperties(5)", "System.NullReferenceException \"GetRef\""},
@@ -344,9 +346,25 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         {"OrvexEngine.RenderTexture::set_active(1)", "none"},
         // Construction binds the object under construction to a new native one.
         {"OrvexEngine.ScriptableObject::Internal_CreateScriptableObject(1)", "none"},
-        // Zero sides are refused before the wrapper is used.
-        {"OrvexEngine.Texture2D::Internal_Create(7)",
-         "OrvexEngine.OrvexException \"Failed to create texture because of invalid parameters.\""},
+        // Zero sides are refused before the wrapper is used; a new render texture, material or
+        // variant collection connects the wrapper under construction.
+        {"OrvexEngine.Texture2D::Internal_Create(7)", kCreateFailed},
+        {"OrvexEngine.Cubemap::Internal_Create(4)", kCreateFailed},
+        {"OrvexEngine.Texture3D::Internal_Create(6)", kCreateFailed},
+        {"OrvexEngine.SparseTexture::Internal_Create(6)",
+         "OrvexEngine.OrvexException \"Failed to create sparse texture because of invalid parameters.\""},
+        {"OrvexEngine.RenderTexture::Internal_CreateRenderTexture(1)", "none"},
+        {"OrvexEngine.Material::Internal_CreateWithString(2)", "none"},
+        {"OrvexEngine.ShaderVariantCollection::Internal_Create(1)", "none"},
+        // A missing render texture: no buffers, the screen's stencil, nothing to release, and no
+        // receiver test for the texel offset on a device without half-texel offsets.
+        {"OrvexEngine.RenderTexture::GetColorBuffer(1)", "none"},
+        {"OrvexEngine.RenderTexture::GetDepthBuffer(1)", "none"},
+        {"OrvexEngine.RenderTexture::SupportsStencil(1)", "none"},
+        {"OrvexEngine.RenderTexture::ReleaseTemporary(1)", "none"},
+        {"OrvexEngine.RenderTexture::Internal_GetTexelOffset(2)", "none"},
+        // The source is tested first, and only logged.
+        {"OrvexEngine.Material::CopyPropertiesFromMaterial(1)", "none"},
         {"OrvexEngine.VudiDoverezor::StartCoroutine(2)", "System.NullReferenceException \"(null)\""},
         {"OrvexEngine.VudiDoverezor::StartCoroutine_Auto(1)", "System.NullReferenceException \"(null)\""},
         {"OrvexEngine.VudiDoverezor::StopCoroutineViaEnumerator_Auto(1)",
