@@ -74,21 +74,6 @@ template <class T> MonoArray* NewArray(MonoClass* elementClass, size_t count)
     return scripting_array_new(elementClass, sizeof(T), count);
 }
 
-template <class T> T* Elements(MonoArray* array)
-{
-    return reinterpret_cast<T*>(mono_array_addr_with_size(array, sizeof(T), 0));
-}
-
-// A null array counts as empty.
-size_t Length(MonoArray* array)
-{
-    return array != nullptr ? mono_array_length(array) : 0;
-}
-
-template <class T> const T* ElementsOrNull(MonoArray* array)
-{
-    return Length(array) != 0 ? Elements<T>(array) : nullptr;
-}
 
 // False, with the message logged against the mesh's name, when scripts may not read it; the
 // receiver is tested again afterwards by the call's own use of it.
@@ -121,7 +106,7 @@ template <class Element> MonoArray* CopyChannel(const Mesh& mesh, ShaderChannel 
         return array;
     const StreamInfo& stream = data.GetStream(info.stream);
     const UInt8* source = data.GetDataPtr() + stream.offset + info.offset;
-    Element* target = Elements<Element>(array);
+    Element* target = ScriptingArrayElements<Element>(array);
     if (stream.stride == sizeof(Element))
     {
         memcpy(target, source, count * sizeof(Element));
@@ -136,15 +121,15 @@ MonoArray* IntArray(const std::vector<UInt32>& values)
 {
     MonoArray* array = NewArray<int>(Classes().int32, values.size());
     if (!values.empty())
-        memcpy(Elements<int>(array), values.data(), values.size() * sizeof(int));
+        memcpy(ScriptingArrayElements<int>(array), values.data(), values.size() * sizeof(int));
     return array;
 }
 
 // Indices arrive as the script's ints; the mesh checks their range.
 bool SetIndicesFromArray(Mesh& mesh, MonoArray* indices, unsigned subMesh, GfxPrimitiveType topology)
 {
-    const size_t count = Length(indices);
-    return mesh.SetIndices(reinterpret_cast<const UInt32*>(ElementsOrNull<int>(indices)), (unsigned)count, subMesh,
+    const size_t count = ScriptingArrayLength(indices);
+    return mesh.SetIndices(reinterpret_cast<const UInt32*>(ScriptingArrayElements<int>(indices)), (unsigned)count, subMesh,
                            topology);
 }
 
@@ -209,7 +194,7 @@ MonoArray* Mesh_Get_Custom_PropVertices(MeshArgument self)
 void Mesh_Set_Custom_PropVertices(MeshArgument self, MonoArray* values)
 {
     if (CanAccess(self, "Not allowed to access vertices on mesh '%s'"))
-        self->SetVertices(ElementsOrNull<Vector3f>(values), Length(values));
+        self->SetVertices(ScriptingArrayElements<Vector3f>(values), ScriptingArrayLength(values));
 }
 MonoArray* Mesh_Get_Custom_PropNormals(MeshArgument self)
 {
@@ -220,7 +205,7 @@ MonoArray* Mesh_Get_Custom_PropNormals(MeshArgument self)
 void Mesh_Set_Custom_PropNormals(MeshArgument self, MonoArray* values)
 {
     if (CanAccess(self, "Not allowed to access normals on mesh '%s'"))
-        self->SetNormals(ElementsOrNull<Vector3f>(values), Length(values));
+        self->SetNormals(ScriptingArrayElements<Vector3f>(values), ScriptingArrayLength(values));
 }
 MonoArray* Mesh_Get_Custom_PropTangents(MeshArgument self)
 {
@@ -231,7 +216,7 @@ MonoArray* Mesh_Get_Custom_PropTangents(MeshArgument self)
 void Mesh_Set_Custom_PropTangents(MeshArgument self, MonoArray* values)
 {
     if (CanAccess(self, "Not allowed to access tangents on mesh '%s'"))
-        self->SetTangents(ElementsOrNull<Vector4f>(values), Length(values));
+        self->SetTangents(ScriptingArrayElements<Vector4f>(values), ScriptingArrayLength(values));
 }
 
 const char* const kUvMessages[] = {
@@ -247,13 +232,13 @@ MonoArray* GetUv(MeshArgument self, int index)
         return NewArray<Vector2f>(Classes().vector2, 0);
     MonoArray* array = NewArray<Vector2f>(Classes().vector2, mesh.GetVertexCount());
     if (mesh.GetVertexCount() != 0)
-        mesh.ExtractUvArray(index, reinterpret_cast<float*>(Elements<Vector2f>(array)), 2);
+        mesh.ExtractUvArray(index, reinterpret_cast<float*>(ScriptingArrayElements<Vector2f>(array)), 2);
     return array;
 }
 void SetUv(MeshArgument self, int index, MonoArray* values)
 {
     if (CanAccess(self, kUvMessages[index]))
-        self->SetUv(index, ElementsOrNull<Vector2f>(values), Length(values));
+        self->SetUv(index, ScriptingArrayElements<Vector2f>(values), ScriptingArrayLength(values));
 }
 MonoArray* Mesh_Get_Custom_PropUv(MeshArgument self)
 {
@@ -307,7 +292,7 @@ template <class Color> MonoArray* GetColors(MeshArgument self, MonoClass* elemen
         return NewArray<Color>(elementClass, 0);
     MonoArray* array = NewArray<Color>(elementClass, mesh.GetVertexCount());
     if (mesh.GetVertexCount() != 0)
-        mesh.ExtractColorArray(Elements<Color>(array));
+        mesh.ExtractColorArray(ScriptingArrayElements<Color>(array));
     return array;
 }
 MonoArray* Mesh_Get_Custom_PropColors(MeshArgument self)
@@ -317,7 +302,7 @@ MonoArray* Mesh_Get_Custom_PropColors(MeshArgument self)
 void Mesh_Set_Custom_PropColors(MeshArgument self, MonoArray* values)
 {
     if (CanAccess(self, kColorsMessage))
-        self->SetColors(ElementsOrNull<ColorRGBAf>(values), Length(values));
+        self->SetColors(ScriptingArrayElements<ColorRGBAf>(values), ScriptingArrayLength(values));
 }
 MonoArray* Mesh_Get_Custom_PropColors32(MeshArgument self)
 {
@@ -326,7 +311,7 @@ MonoArray* Mesh_Get_Custom_PropColors32(MeshArgument self)
 void Mesh_Set_Custom_PropColors32(MeshArgument self, MonoArray* values)
 {
     if (CanAccess(self, kColorsMessage))
-        self->SetColors(ElementsOrNull<ColorRGBA32>(values), Length(values));
+        self->SetColors(ScriptingArrayElements<ColorRGBA32>(values), ScriptingArrayLength(values));
 }
 
 void Mesh_CUSTOM_RecalculateBounds(MeshArgument self)
@@ -415,8 +400,8 @@ void Mesh_Set_Custom_PropSubMeshCount(MeshArgument self, int count)
 
 void Mesh_CUSTOM_CombineMeshes(MeshArgument self, MonoArray* combine, bool mergeSubMeshes, bool useMatrices)
 {
-    CombineInstances instances(Length(combine));
-    const ScriptingCombineInstance* records = ElementsOrNull<ScriptingCombineInstance>(combine);
+    CombineInstances instances(ScriptingArrayLength(combine));
+    const ScriptingCombineInstance* records = ScriptingArrayElements<ScriptingCombineInstance>(combine);
     for (size_t i = 0; i < instances.size(); ++i)
     {
         instances[i].subMeshIndex = records[i].subMeshIndex;
@@ -438,24 +423,24 @@ MonoArray* Mesh_Get_Custom_PropBoneWeights(MeshArgument self)
     const dynamic_array<BoneInfluence>& weights = self->GetSharedMeshData().m_Skin.m_Skin;
     MonoArray* array = NewArray<BoneInfluence>(Classes().boneWeight, weights.size());
     if (!weights.empty())
-        memcpy(Elements<BoneInfluence>(array), weights.data(), weights.size() * sizeof(BoneInfluence));
+        memcpy(ScriptingArrayElements<BoneInfluence>(array), weights.data(), weights.size() * sizeof(BoneInfluence));
     return array;
 }
 void Mesh_Set_Custom_PropBoneWeights(MeshArgument self, MonoArray* values)
 {
-    self->SetBoneWeights(ElementsOrNull<BoneInfluence>(values), Length(values));
+    self->SetBoneWeights(ScriptingArrayElements<BoneInfluence>(values), ScriptingArrayLength(values));
 }
 MonoArray* Mesh_Get_Custom_PropBindposes(MeshArgument self)
 {
     const dynamic_array<Matrix4x4f>& poses = self->GetSharedMeshData().m_Skin.m_BindPose;
     MonoArray* array = NewArray<Matrix4x4f>(Classes().matrix4x4, poses.size());
     if (!poses.empty())
-        memcpy(Elements<Matrix4x4f>(array), poses.data(), poses.size() * sizeof(Matrix4x4f));
+        memcpy(ScriptingArrayElements<Matrix4x4f>(array), poses.data(), poses.size() * sizeof(Matrix4x4f));
     return array;
 }
 void Mesh_Set_Custom_PropBindposes(MeshArgument self, MonoArray* values)
 {
-    self->SetBindposes(ElementsOrNull<Matrix4x4f>(values), Length(values));
+    self->SetBindposes(ScriptingArrayElements<Matrix4x4f>(values), ScriptingArrayLength(values));
 }
 void Mesh_CUSTOM_MarkDynamic(MeshArgument self)
 {
@@ -500,8 +485,8 @@ MonoObject* StaticBatchingUtility_CUSTOM_InternalCombineVertices(MonoArray* mesh
 {
     Mesh* mesh = nullptr;
     {
-        CombineInstances instances(Length(meshes));
-        const ScriptingMeshInstance* records = ElementsOrNull<ScriptingMeshInstance>(meshes);
+        CombineInstances instances(ScriptingArrayLength(meshes));
+        const ScriptingMeshInstance* records = ScriptingArrayElements<ScriptingMeshInstance>(meshes);
         for (size_t i = 0; i < instances.size(); ++i)
         {
             instances[i].mesh = ResolveMesh(records[i].meshInstanceID);
@@ -522,8 +507,8 @@ void StaticBatchingUtility_CUSTOM_InternalCombineIndices(MonoArray* subMeshes, M
 {
     Mesh& target = combinedMesh.GetReference();
     {
-        CombineInstances instances(Length(subMeshes));
-        const ScriptingSubMeshInstance* records = ElementsOrNull<ScriptingSubMeshInstance>(subMeshes);
+        CombineInstances instances(ScriptingArrayLength(subMeshes));
+        const ScriptingSubMeshInstance* records = ScriptingArrayElements<ScriptingSubMeshInstance>(subMeshes);
         for (size_t i = 0; i < instances.size(); ++i)
         {
             instances[i].mesh = ResolveMesh(records[i].meshInstanceID);

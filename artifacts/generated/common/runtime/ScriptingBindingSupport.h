@@ -111,3 +111,17 @@ struct ScriptingExceptionRecord
     Kind kind = kNone;
     char message[kMaxScriptingMessageSize];
 };
+
+// The elements of a managed array of T; null for a null or empty array.
+template <class T> T* ScriptingArrayElements(MonoArray* array)
+{
+    return array != nullptr && mono_array_length_safe(array) > 0
+               ? static_cast<T*>(scripting_array_element_ptr(array, 0, sizeof(T)))
+               : nullptr;
+}
+
+// The element count of a managed array; 0 for null.
+inline size_t ScriptingArrayLength(MonoArray* array)
+{
+    return array != nullptr ? (size_t)mono_array_length_safe(array) : 0;
+}

@@ -97,14 +97,8 @@ MonoArray* NewByteArray(const dynamic_array<UInt8>& bytes)
     return array;
 }
 
-template <class T> T* Elements(MonoArray* array)
-{
-    return array != nullptr && mono_array_length_safe(array) > 0
-               ? static_cast<T*>(scripting_array_element_ptr(array, 0, sizeof(T)))
-               : nullptr;
-}
-
-int Length(MonoArray* array)
+// Counts past the largest managed array are cut to it.
+int ClampedLength(MonoArray* array)
 {
     return (int)std::min<uintptr_t>(mono_array_length_safe(array), (uintptr_t)kMaxArrayElements);
 }
@@ -258,7 +252,7 @@ ColorRGBAf Texture2D_CUSTOM_GetPixelBilinear(ReadOnlyScriptingObjectOfType<Textu
 void Texture2D_CUSTOM_SetPixels(ReadOnlyScriptingObjectOfType<Texture2D> self, int x, int y, int width, int height,
                                 MonoArray* colors, int miplevel)
 {
-    Readable(self).SetPixels(x, y, width, height, Length(colors), Elements<ColorRGBAf>(colors), miplevel, 0);
+    Readable(self).SetPixels(x, y, width, height, ClampedLength(colors), ScriptingArrayElements<ColorRGBAf>(colors), miplevel, 0);
 }
 
 // The 32-bit pixel calls log a bad level and change nothing.
@@ -276,7 +270,7 @@ void Texture2D_CUSTOM_SetPixels32(ReadOnlyScriptingObjectOfType<Texture2D> self,
     Texture2D& texture = Readable(self);
     if (!MipLevelIsValid(texture, miplevel, "SetPixels32 failed: invalid miplevel, must be between 0 and %d"))
         return;
-    texture.SetPixels32(miplevel, Elements<ColorRGBA32>(colors), Length(colors));
+    texture.SetPixels32(miplevel, ScriptingArrayElements<ColorRGBA32>(colors), ClampedLength(colors));
 }
 
 bool Texture2D_CUSTOM_LoadImage(ReadOnlyScriptingObjectOfType<Texture2D> self, MonoArray* data)
@@ -285,7 +279,7 @@ bool Texture2D_CUSTOM_LoadImage(ReadOnlyScriptingObjectOfType<Texture2D> self, M
     const TextureFormat format = texture.GetTextureFormat();
     const bool compressed = texture.GetSharedTextureData() != nullptr &&
                             (format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5);
-    return LoadMemoryBufferIntoTexture(texture, Elements<UInt8>(data), (size_t)Length(data),
+    return LoadMemoryBufferIntoTexture(texture, ScriptingArrayElements<UInt8>(data), (size_t)ClampedLength(data),
                                        compressed ? kLoadImageDXTCompressDithered : kLoadImageUncompressed, false);
 }
 
@@ -294,12 +288,12 @@ void Texture2D_CUSTOM_LoadRawTextureData(ReadOnlyScriptingObjectOfType<Texture2D
     Texture2D& texture = Readable(self);
     const SharedTextureData* shared = texture.GetSharedTextureData();
     const size_t size = shared != nullptr ? (size_t)shared->GetImageSize() * (size_t)shared->GetImageCount() : 0;
-    if ((size_t)Length(data) < size)
+    if ((size_t)ClampedLength(data) < size)
         Scripting::RaiseMonoException("LoadRawTextureData: not enough data provided (will result in overread).");
     if (size == 0)
         return;
     texture.UnshareTextureData();
-    memcpy(texture.GetRawImageData(), Elements<UInt8>(data), size);
+    memcpy(texture.GetRawImageData(), ScriptingArrayElements<UInt8>(data), size);
 }
 
 MonoArray* Texture2D_CUSTOM_GetPixels(ReadOnlyScriptingObjectOfType<Texture2D> self, int x, int y, int width,
@@ -310,7 +304,7 @@ MonoArray* Texture2D_CUSTOM_GetPixels(ReadOnlyScriptingObjectOfType<Texture2D> s
     MonoArray* colors =
         NewValueArray(GetScriptingManager().GetCommonClasses().color, sizeof(ColorRGBAf), count, "GetPixels");
     if (colors != nullptr && count > 0)
-        texture.GetPixels(x, y, width, height, miplevel, Elements<ColorRGBAf>(colors), 0);
+        texture.GetPixels(x, y, width, height, miplevel, ScriptingArrayElements<ColorRGBAf>(colors), 0);
     return colors;
 }
 
@@ -325,7 +319,7 @@ MonoArray* Texture2D_CUSTOM_GetPixels32(ReadOnlyScriptingObjectOfType<Texture2D>
     MonoArray* colors =
         NewValueArray(GetScriptingManager().GetCommonClasses().color32, sizeof(ColorRGBA32), count, "GetPixels32");
     if (colors != nullptr && count > 0)
-        texture.GetPixels32(miplevel, Elements<ColorRGBA32>(colors), (int)count);
+        texture.GetPixels32(miplevel, ScriptingArrayElements<ColorRGBA32>(colors), (int)count);
     return colors;
 }
 
@@ -358,7 +352,7 @@ void Texture2D_CUSTOM_INTERNAL_CALL_Compress(ReadOnlyScriptingObjectOfType<Textu
 MonoArray* PackTexturesWork(Texture2D* atlas, MonoArray* textures, int padding, int maximumAtlasSize,
                             bool makeNoLongerReadable)
 {
-    const int count = Length(textures);
+    const int count = ClampedLength(textures);
     dynamic_array<Texture2D*> list(kMemTempAlloc);
     list.resize_initialized((size_t)count, nullptr);
     for (int i = 0; i < count; ++i)
@@ -375,7 +369,7 @@ MonoArray* PackTexturesWork(Texture2D* atlas, MonoArray* textures, int padding, 
     MonoArray* rects = scripting_array_new(GetScriptingManager().GetCommonClasses().rect, sizeof(Rectf), count);
     if (atlas == nullptr || rects == nullptr)
         return nullptr;
-    if (!PackTextureAtlasSimple(atlas, maximumAtlasSize, count, list.data(), Elements<Rectf>(rects), padding, true,
+    if (!PackTextureAtlasSimple(atlas, maximumAtlasSize, count, list.data(), ScriptingArrayElements<Rectf>(rects), padding, true,
                                 makeNoLongerReadable))
         return nullptr;
     return rects;
@@ -438,7 +432,7 @@ MonoArray* Cubemap_CUSTOM_GetPixels(ReadOnlyScriptingObjectOfType<Cubemap> self,
     MonoArray* colors = scripting_array_new(GetScriptingManager().GetCommonClasses().color, sizeof(ColorRGBAf),
                                             (uintptr_t)side * (uintptr_t)side);
     if (colors != nullptr)
-        texture.GetPixels(0, 0, side, side, miplevel, Elements<ColorRGBAf>(colors), face);
+        texture.GetPixels(0, 0, side, side, miplevel, ScriptingArrayElements<ColorRGBAf>(colors), face);
     return colors;
 }
 void Cubemap_CUSTOM_SetPixels(ReadOnlyScriptingObjectOfType<Cubemap> self, MonoArray* colors, int face,
@@ -446,7 +440,7 @@ void Cubemap_CUSTOM_SetPixels(ReadOnlyScriptingObjectOfType<Cubemap> self, MonoA
 {
     Texture2D& texture = Readable(ReadOnlyScriptingObjectOfType<Texture2D>{self.m_Object});
     const int side = MipSide(texture.GetDataWidth(), miplevel);
-    texture.SetPixels(0, 0, side, side, Length(colors), Elements<ColorRGBAf>(colors), miplevel, face);
+    texture.SetPixels(0, 0, side, side, ClampedLength(colors), ScriptingArrayElements<ColorRGBAf>(colors), miplevel, face);
 }
 void Cubemap_CUSTOM_Apply(ReadOnlyScriptingObjectOfType<Cubemap> self, bool updateMipmaps, bool makeNoLongerReadable)
 {
@@ -496,12 +490,12 @@ MonoArray* Texture3D_CUSTOM_GetPixels(ReadOnlyScriptingObjectOfType<Texture3D> s
     MonoArray* colors = NewValueArray(GetScriptingManager().GetCommonClasses().color, sizeof(ColorRGBAf), count,
                                       "Texture3D.GetPixels");
     if (colors != nullptr)
-        texture.GetPixels(Elements<ColorRGBAf>(colors), miplevel);
+        texture.GetPixels(ScriptingArrayElements<ColorRGBAf>(colors), miplevel);
     return colors;
 }
 void Texture3D_CUSTOM_SetPixels(ReadOnlyScriptingObjectOfType<Texture3D> self, MonoArray* colors, int miplevel)
 {
-    self->SetPixels(Length(colors), Elements<ColorRGBAf>(colors), miplevel);
+    self->SetPixels(ClampedLength(colors), ScriptingArrayElements<ColorRGBAf>(colors), miplevel);
 }
 void Texture3D_CUSTOM_Apply(ReadOnlyScriptingObjectOfType<Texture3D> self, bool updateMipmaps)
 {
@@ -553,12 +547,12 @@ void SparseTexture_CUSTOM_Internal_Create(ScriptingObjectOfType<SparseTexture> s
 void SparseTexture_CUSTOM_UpdateTile(ReadOnlyScriptingObjectOfType<SparseTexture> self, int x, int y, int mip,
                                      MonoArray* data)
 {
-    self->UploadTileColor32(x, y, mip, Elements<ColorRGBA32>(data), Length(data));
+    self->UploadTileColor32(x, y, mip, ScriptingArrayElements<ColorRGBA32>(data), ClampedLength(data));
 }
 void SparseTexture_CUSTOM_UpdateTileRaw(ReadOnlyScriptingObjectOfType<SparseTexture> self, int x, int y, int mip,
                                         MonoArray* data)
 {
-    self->UploadTile(x, y, mip, Elements<UInt8>(data), Length(data));
+    self->UploadTile(x, y, mip, ScriptingArrayElements<UInt8>(data), ClampedLength(data));
 }
 void SparseTexture_CUSTOM_UnloadTile(ReadOnlyScriptingObjectOfType<SparseTexture> self, int x, int y, int mip)
 {
