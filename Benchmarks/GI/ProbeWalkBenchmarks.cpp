@@ -184,4 +184,4 @@ void BM_ProbeWalkCgalRandom(benchmark::State& state)
 BENCHMARK(BM_ProbeWalkCgalRandom)->Name("ProbeWalk10k/CgalRandom")->Unit(benchmark::kMillisecond);
 } // namespace
 
-BENCHMARK_MAIN();
+// The family's main, which starts the memory manager, is the bake-job benchmarks'.
