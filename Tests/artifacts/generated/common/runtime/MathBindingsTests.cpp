@@ -3,21 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace
 {
-std::string s_MathLog;
-bool CaptureMathLog(LogType, const char* format, va_list args)
-{
-    char text[1024];
-    vsnprintf(text, sizeof(text), format, args);
-    s_MathLog += text;
-    s_MathLog += "\n";
-    return false;
-}
 
 class MathBindingsTest : public ScriptComponentTest
 {
@@ -27,10 +19,8 @@ class MathBindingsTest : public ScriptComponentTest
 
 TEST_F(MathBindingsTest, QuaternionsKeepTheirOwnFormulasAndFallbacks)
 {
-    s_MathLog.clear();
-    SetLogEntryHandler(CaptureMathLog);
+    ConsoleRecording console;
     const std::string table = Sample("Quaternions");
-    SetLogEntryHandler(nullptr);
     EXPECT_EQ("angleaxis 00000000 00000000 3F3504F3 3F3504F3\n"
               "angleaxis zero 00000000 00000000 00000000 3F800000\n"
               "lerp flipped True\n"
@@ -45,7 +35,8 @@ TEST_F(MathBindingsTest, QuaternionsKeepTheirOwnFormulasAndFallbacks)
               "euler 0,90,0\n"
               "axisangle True",
               table);
-    EXPECT_NE(std::string::npos, s_MathLog.find("Look rotation viewing vector is zero"));
+    const std::vector<std::string> texts = console.Texts();
+    EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), "Look rotation viewing vector is zero"));
 }
 
 TEST_F(MathBindingsTest, MatricesBoundsAndVectors)

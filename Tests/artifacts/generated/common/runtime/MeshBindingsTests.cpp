@@ -6,22 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
-std::string s_MeshLog;
-bool CaptureMeshLog(LogType, const char* format, va_list args)
-{
-    char text[1024];
-    vsnprintf(text, sizeof(text), format, args);
-    s_MeshLog += text;
-    s_MeshLog += "\n";
-    return false;
-}
 
 class MeshBindingsTest : public ScriptingRuntimeTest
 {
@@ -30,14 +21,19 @@ class MeshBindingsTest : public ScriptingRuntimeTest
     {
         ScriptingRuntimeTest::SetUp();
         LoadedMonoManager();
-        s_MeshLog.clear();
-        SetLogEntryHandler(CaptureMeshLog);
+        m_Console.reset(new ConsoleRecording);
     }
     void TearDown() override
     {
-        SetLogEntryHandler(nullptr);
+        m_Console.reset();
         ScriptingRuntimeTest::TearDown();
     }
+    int CountLogged(const std::string& text) const
+    {
+        const std::vector<std::string> texts = m_Console->Texts();
+        return (int)std::count(texts.begin(), texts.end(), text);
+    }
+    std::unique_ptr<ConsoleRecording> m_Console;
     static std::string Sample(const char* method, std::vector<void*> arguments = {})
     {
         return CallStaticForString("MeshSamples", method, std::move(arguments));
@@ -57,17 +53,10 @@ TEST_F(MeshBindingsTest, AMeshScriptsMayNotReadLogsAndAnswersEmptyButKeepsItsSki
     mesh.SetIsReadable(false);
     EXPECT_EQ("vertices 0 none count 24/24 uv 0 triangles 0 weights 24 readable False",
               Sample("Unreadable", {Scripting::ScriptingWrapperFor(&mesh)}));
-    for (const char* message : {"Not allowed to access vertices on mesh 'M'", "Not allowed to access uv on mesh 'M'",
-                                "Not allowed to access triangles on mesh 'M'"})
-        EXPECT_NE(std::string::npos, s_MeshLog.find(message)) << s_MeshLog;
     // The vertices message twice (read and write); nothing for the silent calls.
-    EXPECT_EQ(2u, [] {
-        size_t count = 0;
-        for (size_t at = s_MeshLog.find("access vertices"); at != std::string::npos;
-             at = s_MeshLog.find("access vertices", at + 1))
-            ++count;
-        return count;
-    }());
+    EXPECT_EQ(2, CountLogged("Not allowed to access vertices on mesh 'M'"));
+    EXPECT_EQ(1, CountLogged("Not allowed to access uv on mesh 'M'"));
+    EXPECT_EQ(1, CountLogged("Not allowed to access triangles on mesh 'M'"));
     DestroySingleObject(&mesh);
 }
 
@@ -78,8 +67,8 @@ TEST_F(MeshBindingsTest, AScriptMeshReadsBackAndRefusesBadSubMeshesAndBlendShape
               "System.ArgumentException \"Blend shape data index out of range.\"\n"
               "none True combined 8 1.25",
               Sample("Quad"));
-    EXPECT_NE(std::string::npos, s_MeshLog.find("Failed getting topology. Submesh index is out of bounds."));
-    EXPECT_NE(std::string::npos, s_MeshLog.find("subMeshCount can't be set to negative value"));
+    EXPECT_EQ(1, CountLogged("Failed getting topology. Submesh index is out of bounds."));
+    EXPECT_EQ(1, CountLogged("subMeshCount can't be set to negative value"));
 }
 
 TEST_F(MeshBindingsTest, PropertyBlocksReplaceAppendClearAndAreReleasedOnce)
@@ -87,6 +76,6 @@ TEST_F(MeshBindingsTest, PropertyBlocksReplaceAppendClearAndAreReleasedOnce)
     EXPECT_EQ("set 2 added 3 missing 110 00 True cleared 0 texture none System.NullReferenceException \"GetRef\" "
               "destroyed System.NullReferenceException \"GetRef\"",
               Sample("Blocks"));
-    EXPECT_NE(std::string::npos, s_MeshLog.find("Invalid argument for SetTexture()"));
+    EXPECT_EQ(1, CountLogged("Invalid argument for SetTexture()"));
 }
 } // namespace
