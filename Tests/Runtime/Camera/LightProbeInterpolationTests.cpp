@@ -12,21 +12,6 @@
 
 namespace
 {
-// A renderer that only carries its light-probe cell.
-class ProbeHintRenderer : public BaseRenderer
-{
-  public:
-    ProbeHintRenderer()
-        : BaseRenderer(kRendererIntermediate)
-    {
-    }
-    void Render(int, const ChannelAssigns&) override {}
-    int GetLayer() const override { return 0; }
-    int GetMaterialCount() const override { return 0; }
-    PPtr<Orvex::Material> GetMaterial(int) const override { return PPtr<Orvex::Material>(); }
-    void UpdateTransformInfo() override {}
-};
-
 class LightProbeInterpolationTest : public RegisteredClassesTest
 {
   protected:
@@ -218,7 +203,7 @@ TEST_F(LightProbeInterpolationTest, ProbesCombineBakedAndWeightedRealtimeParts)
     EXPECT_NEAR(2.4f + 0.4f * 10.0f, probe.sh[9], 1e-5f);
 
     // The renderer's cell is the hint and is not stored back; the scene's scale weighs.
-    ProbeHintRenderer renderer;
+    LightProbeTestData::ProbeHintRenderer renderer;
     renderer.m_LightProbeIndex = 3;
     GetGISettings().m_IndirectOutputScale = 0.0f;
     m_Probes->GetInterpolatedLightProbe(Vector3f(0.1f, 0.2f, 0.3f), &renderer, probe);

@@ -5,6 +5,7 @@
 // quadratic forms alternating), whose polynomials have the root t = the point's distance outside
 // the face along the face's outward normal. Hull rays point outwards from the centre.
 
+#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/LightProbes.h"
 
 #include <algorithm>
@@ -12,6 +13,21 @@
 
 namespace LightProbeTestData
 {
+// A renderer that only carries its light-probe cell.
+class ProbeHintRenderer : public BaseRenderer
+{
+  public:
+    ProbeHintRenderer()
+        : BaseRenderer(kRendererIntermediate)
+    {
+    }
+    void Render(int, const ChannelAssigns&) override {}
+    int GetLayer() const override { return 0; }
+    int GetMaterialCount() const override { return 0; }
+    PPtr<Orvex::Material> GetMaterial(int) const override { return PPtr<Orvex::Material>(); }
+    void UpdateTransformInfo() override {}
+};
+
 inline bool SameBytes(const dynamic_array<UInt8>& a, const dynamic_array<UInt8>& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());

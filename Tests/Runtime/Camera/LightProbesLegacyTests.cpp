@@ -13,20 +13,6 @@
 
 namespace
 {
-class LegacyHintRenderer : public BaseRenderer
-{
-  public:
-    LegacyHintRenderer()
-        : BaseRenderer(kRendererIntermediate)
-    {
-    }
-    void Render(int, const ChannelAssigns&) override {}
-    int GetLayer() const override { return 0; }
-    int GetMaterialCount() const override { return 0; }
-    PPtr<Orvex::Material> GetMaterial(int) const override { return PPtr<Orvex::Material>(); }
-    void UpdateTransformInfo() override {}
-};
-
 class LightProbesLegacyTest : public RegisteredClassesTest
 {
   protected:
@@ -85,7 +71,7 @@ TEST_F(LightProbesLegacyTest, TheFlatLayoutRoundTripsWithItsMetaFlags)
 TEST_F(LightProbesLegacyTest, InterpolatesBakedProbesAndStoresTheCellInTheRenderer)
 {
     LightProbesLegacy& legacy = NewLegacy();
-    LegacyHintRenderer renderer;
+    LightProbeTestData::ProbeHintRenderer renderer;
     SphericalHarmonicsL2 probe;
     legacy.GetInterpolatedLightProbe(Vector3f(0.25f, 0.25f, -0.01f), &renderer, probe);
     EXPECT_EQ(1, renderer.m_LightProbeIndex);
