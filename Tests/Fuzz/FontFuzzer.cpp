@@ -19,7 +19,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Tests/Fuzz/FuzzSupport.h"
+#include "Tests/Fuzz/FuzzObjectReading.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,13 +35,6 @@ namespace
 using TextRenderingPrivate::CharacterInfo;
 using TextRenderingPrivate::Font;
 
-enum
-{
-    kStreamedNative = 0,
-    kStreamedSwapped = 1,
-    kTreeNative = 2,
-    kTreeSwapped = 3,
-};
 // Larger sizes only make FreeType slower, not the code under test different.
 const int kMaxWalkedSize = 64;
 
@@ -51,28 +44,6 @@ Font* NewFont()
 {
     return static_cast<Font*>(
         Object::Produce(Font::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
-}
-
-template <bool kSwap> void ReadStreamedFont(Font& font, const UInt8* data, size_t size)
-{
-    InPlaceBlocks blocks(data, size);
-    MemoryCacherReadBlocks source(blocks.blocks.empty() ? nullptr : blocks.blocks.data(), size,
-                                  InPlaceBlocks::kBlockSize);
-    StreamedBinaryRead<kSwap> reader;
-    reader.Init(kTransferFromSerializedFile, nullptr, kMemBaseObject).InitRead(source, 0, size);
-    font.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
-}
-
-void ReadTreeFont(Font& font, const UInt8* data, size_t size, int flags)
-{
-    InPlaceBlocks blocks(data, size);
-    MemoryCacherReadBlocks source(blocks.blocks.empty() ? nullptr : blocks.blocks.data(), size,
-                                  InPlaceBlocks::kBlockSize);
-    SafeBinaryRead reader;
-    reader.Init(s_FontTree->Root(), 0, (SInt64)size, flags, kMemBaseObject).InitRead(source, 0, size);
-    font.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
 }
 
 // What loading, layout and the glyph cache do with a font.
@@ -207,20 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const UInt8 mode = data[0] & 3;
     Font* font = NewFont();
-    switch (mode)
-    {
-    case kStreamedNative:
-        ReadStreamedFont<false>(*font, data + 1, size - 1);
-        break;
-    case kStreamedSwapped:
-        ReadStreamedFont<true>(*font, data + 1, size - 1);
-        break;
-    default:
-        ReadTreeFont(*font, data + 1, size - 1, mode == kTreeSwapped ? kTransferSwapBytes : 0);
-        break;
-    }
+    FuzzReadObject(*font, *s_FontTree, data, size);
     WalkFont(*font);
     UnloadObject(font);
     return 0;

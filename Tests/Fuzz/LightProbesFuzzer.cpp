@@ -18,7 +18,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Tests/Fuzz/FuzzSupport.h"
+#include "Tests/Fuzz/FuzzObjectReading.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,41 +26,11 @@
 
 namespace
 {
-enum
-{
-    kStreamedNative = 0,
-    kStreamedSwapped = 1,
-    kTreeNative = 2,
-    kTreeSwapped = 3,
-};
-
 TypeTree* s_ProbesTree = nullptr;
 
 LightProbes* NewProbes()
 {
     return static_cast<LightProbes*>(Object::Produce(258, 0, kMemBaseObject, kObjectCreationNormal));
-}
-
-template <bool kSwap> void ReadStreamedProbes(LightProbes& probes, const UInt8* data, size_t size)
-{
-    InPlaceBlocks blocks(data, size);
-    MemoryCacherReadBlocks source(blocks.blocks.empty() ? nullptr : blocks.blocks.data(), size,
-                                  InPlaceBlocks::kBlockSize);
-    StreamedBinaryRead<kSwap> reader;
-    reader.Init(kTransferFromSerializedFile, nullptr, kMemBaseObject).InitRead(source, 0, size);
-    probes.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
-}
-
-void ReadTreeProbes(LightProbes& probes, const UInt8* data, size_t size, int flags)
-{
-    InPlaceBlocks blocks(data, size);
-    MemoryCacherReadBlocks source(blocks.blocks.empty() ? nullptr : blocks.blocks.data(), size,
-                                  InPlaceBlocks::kBlockSize);
-    SafeBinaryRead reader;
-    reader.Init(s_ProbesTree->Root(), 0, (SInt64)size, flags, kMemBaseObject).InitRead(source, 0, size);
-    probes.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
 }
 
 // What rendering, the realtime runtime and the terrain ask of a loaded asset.
@@ -203,14 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const UInt8 mode = data[0] & 3;
     LightProbes* probes = NewProbes();
-    if (mode == kStreamedNative)
-        ReadStreamedProbes<false>(*probes, data + 1, size - 1);
-    else if (mode == kStreamedSwapped)
-        ReadStreamedProbes<true>(*probes, data + 1, size - 1);
-    else
-        ReadTreeProbes(*probes, data + 1, size - 1, mode == kTreeSwapped ? kTransferSwapBytes : 0);
+    FuzzReadObject(*probes, *s_ProbesTree, data, size);
     QueryProbes(*probes);
     UnloadObject(probes);
     return 0;

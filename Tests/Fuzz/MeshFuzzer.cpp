@@ -18,6 +18,8 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Tests/Fuzz/FuzzObjectReading.h"
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -30,57 +32,11 @@ void InstallMeshClass();
 
 namespace
 {
-enum
-{
-    kStreamedNative = 0,
-    kStreamedSwapped = 1,
-    kTreeNative = 2,
-    kTreeSwapped = 3,
-};
-
-bool SilenceMeshLogs(LogType, const char*, va_list)
-{
-    return false;
-}
-
 TypeTree* s_MeshTree = nullptr;
 
 Mesh* NewMesh()
 {
     return static_cast<Mesh*>(Object::Produce(43, 0, kMemBaseObject, kObjectCreationNormal));
-}
-
-// The input as 256-byte blocks pointing into the fuzzer's buffer, so that any read past it is
-// the sanitizer's to see.
-struct MeshFuzzBlocks
-{
-    MeshFuzzBlocks(const UInt8* data, size_t size)
-    {
-        for (size_t offset = 0; offset < size; offset += 256)
-            blocks.push_back((UInt8*)data + offset);
-    }
-    UInt8** Get() { return blocks.empty() ? nullptr : blocks.data(); }
-    std::vector<UInt8*> blocks;
-};
-
-template <bool kSwap> void ReadStreamedMesh(Mesh& mesh, const UInt8* data, size_t size)
-{
-    MeshFuzzBlocks blocks(data, size);
-    MemoryCacherReadBlocks source(blocks.Get(), size, 256);
-    StreamedBinaryRead<kSwap> reader;
-    reader.Init(kTransferFromSerializedFile, nullptr, kMemBaseObject).InitRead(source, 0, size);
-    mesh.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
-}
-
-void ReadTreeMesh(Mesh& mesh, const UInt8* data, size_t size, int flags)
-{
-    MeshFuzzBlocks blocks(data, size);
-    MemoryCacherReadBlocks source(blocks.Get(), size, 256);
-    SafeBinaryRead reader;
-    reader.Init(s_MeshTree->Root(), 0, (SInt64)size, flags, kMemBaseObject).InitRead(source, 0, size);
-    mesh.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
 }
 
 // What the draw, bounds and skinning code read of a loaded mesh.
@@ -194,7 +150,7 @@ void WriteSeeds(const std::string& folder)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     MemoryManager::StaticInitialize();
-    SetLogEntryHandler(SilenceMeshLogs);
+    SetLogEntryHandler(SilenceFuzzLogs);
     BaseObjectManager::StaticInitialize();
     InstallMeshClass();
     RegisterAllClasses();
@@ -216,14 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const UInt8 mode = data[0] & 3;
     Mesh* mesh = NewMesh();
-    if (mode == kStreamedNative)
-        ReadStreamedMesh<false>(*mesh, data + 1, size - 1);
-    else if (mode == kStreamedSwapped)
-        ReadStreamedMesh<true>(*mesh, data + 1, size - 1);
-    else
-        ReadTreeMesh(*mesh, data + 1, size - 1, mode == kTreeSwapped ? kTransferSwapBytes : 0);
+    FuzzReadObject(*mesh, *s_MeshTree, data, size);
     WalkMesh(*mesh);
     UnloadObject(mesh);
     return 0;
