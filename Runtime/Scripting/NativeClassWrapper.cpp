@@ -7,8 +7,8 @@
 
 namespace
 {
-// The offset of the class's first instance field; -1 without one.
-int FirstInstanceFieldOffset(MonoClass* klass)
+// The offset of a class's own first instance field; -1 without one.
+int OwnFirstInstanceFieldOffset(MonoClass* klass)
 {
     void* iterator = nullptr;
     while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
@@ -18,6 +18,21 @@ int FirstInstanceFieldOffset(MonoClass* klass)
         return (int)mono_field_get_offset(field);
     }
     return -1;
+}
+
+// The first instance field of the object as laid out: the one declared by the base-most class
+// that declares any, since a derived class (an asset bundle request of an asynchronous operation)
+// lists only its own fields. -1 without one.
+int FirstInstanceFieldOffset(MonoClass* klass)
+{
+    int offset = -1;
+    for (MonoClass* c = klass; c != nullptr; c = mono_class_get_parent(c))
+    {
+        const int own = OwnFirstInstanceFieldOffset(c);
+        if (own >= 0)
+            offset = own;
+    }
+    return offset;
 }
 
 // Calls on one kind of wrapper come in runs (a script setting a block's values, say): the last

@@ -1350,7 +1350,10 @@ TEST(SampleGameTest, TheProbesOnGUIRunsInTheEnlargedGUICapture)
     ASSERT_FALSE(bundle.empty());
     const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 100\n", RunOptions());
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(CountOf(run.output, "Screenshot GUI.png\nOnGUI Layout\nOnGUI Repaint\n"), 1u) << run.output;
+    // Other lines of that frame (the download that finishes then) may come between.
+    const size_t capture = run.output.find("Screenshot GUI.png\n");
+    ASSERT_NE(capture, std::string::npos) << run.output;
+    EXPECT_EQ(CountOf(run.output.substr(capture), "OnGUI Layout\nOnGUI Repaint\n"), 1u) << run.output;
     EXPECT_EQ(CountOf(run.output, "OnGUI "), 2u) << run.output;
     int width = 0, height = 0;
     const std::vector<unsigned char> pixels = ReadPngRgb(bundle + "/Contents/Data/GUI.png", width, height);

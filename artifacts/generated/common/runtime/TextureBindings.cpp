@@ -568,13 +568,17 @@ void RenderTexture_CUSTOM_Internal_CreateRenderTexture(ScriptingObjectOfType<Ren
 MonoObject* RenderTexture_CUSTOM_GetTemporary(int width, int height, int depthBuffer, int format, int readWrite,
                                               int antiAliasing)
 {
-    return Scripting::ScriptingWrapperFor(GetRenderBufferManager().GetTempBuffer(
-        width, height, DepthFormatFromBits(depthBuffer), (RenderTextureFormat)format, 2,
-        (RenderTextureReadWrite)readWrite, antiAliasing));
+    // Without graphics there is no manager, and no temporary texture.
+    RenderBufferManager* manager = GetRenderBufferManagerPtr();
+    return manager != nullptr ? Scripting::ScriptingWrapperFor(manager->GetTempBuffer(
+                                    width, height, DepthFormatFromBits(depthBuffer), (RenderTextureFormat)format,
+                                    2, (RenderTextureReadWrite)readWrite, antiAliasing))
+                              : nullptr;
 }
 void RenderTexture_CUSTOM_ReleaseTemporary(ReadOnlyScriptingObjectOfType<RenderTexture> texture)
 {
-    GetRenderBufferManager().ReleaseTempBuffer(texture.GetPtr());
+    if (RenderBufferManager* manager = GetRenderBufferManagerPtr())
+        manager->ReleaseTempBuffer(texture.GetPtr());
 }
 int RenderTexture_CUSTOM_Internal_GetWidth(ReadOnlyScriptingObjectOfType<RenderTexture> self)
 {
