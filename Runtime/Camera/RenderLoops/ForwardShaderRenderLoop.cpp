@@ -14,6 +14,8 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderqueue.h"
 #include "Runtime/Camera/Shadows.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
@@ -65,11 +67,23 @@ bool SameLights(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
     return count <= 0 || std::memcmp(a->GetLights(), b->GetLights(), sizeof(ActiveLight*) * (size_t)count) == 0;
 }
 
-// The scene's lightmap settings are not loaded yet: every object draws as one without lightmaps.
+// The scene's lightmap settings (and the GI settings they carry) are not loaded yet: every object
+// draws as one without lightmaps.
 const LightmapSettings* GetSceneLightmapSettings()
 {
     static const LightmapSettings kNone;
     return &kNone;
+}
+
+// The weight of the realtime part of lightmaps: the GI settings' default, 1, while none are loaded.
+void SetLightmapIndirectScale(GfxDevice& device)
+{
+    static int s_Index = -1;
+    if (s_Index < 0 && !IsVectorBuiltinParam("orvex_LightmapIndScale", &s_Index))
+        return;
+    const float scale = 1.0f;
+    device.GetBuiltinParamValues().SetVectorParam((BuiltinShaderVectorParam)s_Index,
+                                                  Vector4f(scale, scale, scale, 1.0f));
 }
 
 LightmapIndices SplitLightmapIndex(UInt32 index)
@@ -129,6 +143,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
     SetNoShadowsKeywords(passContext);
     const bool scissorWasOn = device.IsScissorEnabled();
     const RectT<int> savedScissor = device.GetScissorRect();
+    SetLightmapIndirectScale(device);
 
     const LightmapSettings* lightmapSettings = GetSceneLightmapSettings();
     if (lightmapSettings != nullptr)

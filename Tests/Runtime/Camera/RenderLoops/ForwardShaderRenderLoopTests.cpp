@@ -1,15 +1,19 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -219,5 +223,118 @@ TEST_F(ForwardShaderRenderLoopTest, APointLightAddsWithinItsScissorOrAsAVertexLi
     const float vertex = 1.0f / (1.0f + 25.0f * d2 / (range * range)) * nDotL;
     ExpectNear({Byte(0.2f + vertex), 51, 51}, PixelAt(x, y), "vertex light");
     ExpectNear({51, 51, 51}, PixelAt(8, 8), "far from the vertex light");
+}
+TEST(ForwardShaderRenderLoop, UsablePassesByLightModeAndObject)
+{
+    const UInt32 kFallback = FindForwardLightsParams::kVertexLitFallback;
+    const UInt32 kLightmapped = FindForwardLightsParams::kLightmapped;
+    struct Case
+    {
+        int mode;
+        UInt32 flags;
+        int additionalLights;
+        bool useRGBM;
+        bool usable;
+    } cases[] = {
+        {Glintwork::kPassAlways, 0, 0, false, true},
+        {Glintwork::kPassForwardBase, 0, 0, false, true},
+        {Glintwork::kPassForwardAdd, 0, 0, false, false}, // only with additional lights
+        {Glintwork::kPassForwardAdd, 0, 1, false, true},
+        {Glintwork::kPassVertex, 0, 0, false, false},
+        {Glintwork::kPassShadowCaster, 0, 0, false, false},
+        {Glintwork::kPassVertex, kFallback, 0, false, true},
+        {Glintwork::kPassVertex, kFallback | kLightmapped, 0, false, false},
+        {Glintwork::kPassVertexLM, kFallback | kLightmapped, 0, false, true},
+        {Glintwork::kPassVertexLM, kFallback | kLightmapped, 0, true, false},
+        {Glintwork::kPassVertexLMRGBM, kFallback | kLightmapped, 0, true, true},
+        {Glintwork::kPassVertexLMRGBM, kFallback, 0, true, false},
+        {Glintwork::kPassForwardBase, kFallback, 0, false, false},
+        {Glintwork::kPassAlways, kFallback | kLightmapped, 0, false, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.usable, ForwardPassModeUsable(c.mode, c.flags, c.additionalLights, c.useRGBM))
+            << c.mode << " " << c.flags << " " << c.additionalLights << " " << c.useRGBM;
+}
+
+// A block of the given lights, laid out as the light manager writes them.
+struct TestBlock
+{
+    ForwardLightsBlock header;
+    const ActiveLight* lights[2];
+};
+
+TEST(ForwardShaderRenderLoop, StatesShareASetUpOnlyWithTheSameLightsAndFadeBucket)
+{
+    ActiveLight a{}, b{};
+    TestBlock one{}, same{}, other{};
+    for (TestBlock* block : {&one, &same, &other})
+    {
+        block->header.addLightCount = 1;
+        block->header.lastAddLightFade = block->header.lastVertexLightFade = 1.0f;
+        block->lights[0] = &a;
+    }
+    other.lights[0] = &b;
+    const ForwardShaderRenderState base = {nullptr, nullptr, 0.5f, 0x00FF00FFu, 0u, 0, 4, 0, &one.header, 0};
+    ForwardShaderRenderState s = base;
+    EXPECT_TRUE(s == base);
+    s.lights = &same.header;
+    EXPECT_TRUE(s == base) << "equal contents";
+    s.lights = &other.header;
+    EXPECT_FALSE(s == base) << "another light";
+    s = base;
+    same.header.lastAddLightFade = 0.5f;
+    s.lights = &same.header;
+    EXPECT_FALSE(s == base) << "another fade";
+    s = base;
+    s.lights = nullptr;
+    EXPECT_FALSE(s == base) << "no lights";
+    // LOD fades: the same sixteenth, the same sign, or negative values within 1e-6.
+    s = base;
+    s.lodFade = 0.53f;
+    EXPECT_TRUE(s == base);
+    s.lodFade = 0.57f;
+    EXPECT_FALSE(s == base);
+    ForwardShaderRenderState negative = base;
+    negative.lodFade = -0.25f;
+    s = negative;
+    s.lodFade = -0.2500005f;
+    EXPECT_TRUE(s == negative);
+    s.lodFade = -0.26f;
+    EXPECT_FALSE(s == negative);
+    s.lodFade = 0.0f;
+    EXPECT_FALSE(s == negative);
+    // The first pass always sets up.
+    EXPECT_FALSE(ForwardShaderRenderState::Initial() == base);
+}
+
+TEST(ForwardShaderRenderLoop, OpaqueEntriesGroupBySetUpAndTransparentOnesDrawBackToFront)
+{
+    std::vector<RenderObjectData> records(3);
+    for (RenderObjectData& r : records)
+    {
+        std::memset(&r, 0, sizeof(r));
+        r.lightmapIndex = 0x00FF00FFu;
+    }
+    records[0].distance = -1.0f; // nearer than 1 and 2 (distance is the negated squared distance)
+    records[1].distance = -9.0f;
+    records[2].distance = -4.0f;
+    records[2].distanceSortPriority = (SInt16)-1; // 0xFFFF: the largest priority as unsigned
+    const RenderPassData first0 = {0, kRenderPassFirst}, first1 = {1, kRenderPassFirst},
+                         second0 = {0, 1u | (5u << 8)}, first2 = {2, kRenderPassFirst};
+    const auto sorted = [&](bool opaque, std::vector<RenderPassData> entries)
+    {
+        std::sort(entries.begin(), entries.end(), RenderObjectSorter{records.data(), opaque});
+        std::vector<int> order;
+        for (const RenderPassData& e : entries)
+            order.push_back(e.objectIndex * 10 + (int)(e.passInfo & 0xFF));
+        return order;
+    };
+    // Opaque: first passes before the others, then nearer first.
+    EXPECT_EQ((std::vector<int>{0, 20, 10, 1}), sorted(true, {second0, first1, first2, first0}));
+    // Transparent: farther first; the unsigned priority decides equal distances.
+    EXPECT_EQ((std::vector<int>{10, 20, 0, 1}), sorted(false, {second0, first1, first2, first0}));
+    records[1].distance = records[2].distance;
+    EXPECT_EQ((std::vector<int>{10, 20}), sorted(false, {first2, first1}));
+    EXPECT_EQ((std::vector<int>{20, 10}), sorted(true, {first1, first2}));
 }
 } // namespace
