@@ -6,7 +6,9 @@
 //                           (references to "Ground", "Stage" and the camera among them); under the
 //                           root "Stage" the "Crate" drawn by "Main Camera" and, from above into
 //                           the upper right corner, by "Inset Camera", and the "Hidden Crate"
-//                           behind both, and the transparent "Glass" to the left of the crate,
+//                           behind both, the "Floor" under the crate on layer 8, which the inset
+//                           leaves out, the "Sun" lighting both, and the transparent "Glass" to
+//                           the left of the crate,
 //                           drawn after the opaque objects; the two crates carry the script
 //                           component of "Seen"; under "Stage" too the "Sign", a text mesh of one
 //                           full block in the sample font, whose renderer's one material slot the
@@ -14,8 +16,9 @@
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
 //                           texture "Checker" and the material "Sample Tint" drawing it tinted,
-//                           both of which the probe refers to, and the crate's mesh, texture,
-//                           shader and material, the glass's shader "Orvex/Sample Glass" and its
+//                           both of which the probe refers to, and the crate's mesh and texture,
+//                           the lit shader "Orvex/Sample Lit" with the crate's and the floor's
+//                           materials, the glass's shader "Orvex/Sample Glass" and its
 //                           material "Sample Glass"; the dynamic font "Sample Font" over DejaVu Sans
 //                           with its texture and material, which the probe shows
 //   "level0"                level 1: one game object with a transform
@@ -112,11 +115,52 @@ const char kSampleTintShader[] =
     "}\n";
 const char* const kScriptAssembly = "Assembly-CSharp.dll";
 
-// The crate's shader: its texture as it is, without lighting.
-const char kSampleUnlitShader[] =
-    "Shader \"Orvex/Sample Unlit\" {\n"
+// The crate's and the floor's shader: _MainTex lit in the forward base pass by the main light,
+// the SH lighting and the four vertex lights.
+const char kSampleLitShader[] =
+    "Shader \"Orvex/Sample Lit\" {\n"
     "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
-    "  SubShader { Pass { Lighting Off SetTexture [_MainTex] { combine texture } } }\n"
+    "  SubShader { Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec2 uv;\n"
+    "varying vec3 n;\n"
+    "varying vec3 wp;\n"
+    "#ifdef VERTEX\n"
+    "uniform vec4 _MainTex_ST;\n"
+    "uniform mat4 _Object2World;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;"
+    " wp = (_Object2World * gl_Vertex).xyz; n = (_Object2World * vec4(gl_Normal, 0.0)).xyz; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform sampler2D _MainTex;\n"
+    "uniform vec4 _WorldSpaceLightPos0;\n"
+    "uniform vec4 _LightColor0;\n"
+    "uniform vec4 orvex_SHAr; uniform vec4 orvex_SHAg; uniform vec4 orvex_SHAb;\n"
+    "uniform vec4 orvex_SHBr; uniform vec4 orvex_SHBg; uniform vec4 orvex_SHBb; uniform vec4 orvex_SHC;\n"
+    "uniform vec4 orvex_4LightPosX0; uniform vec4 orvex_4LightPosY0; uniform vec4 orvex_4LightPosZ0;\n"
+    "uniform vec4 orvex_4LightAtten0;\n"
+    "uniform vec4 orvex_LightColor0; uniform vec4 orvex_LightColor1;\n"
+    "uniform vec4 orvex_LightColor2; uniform vec4 orvex_LightColor3;\n"
+    "void main() {\n"
+    "  vec3 N = normalize(n);\n"
+    "  vec4 N1 = vec4(N, 1.0);\n"
+    "  vec3 sh = vec3(dot(orvex_SHAr, N1), dot(orvex_SHAg, N1), dot(orvex_SHAb, N1));\n"
+    "  vec4 b = N.xyzz * N.yzzx;\n"
+    "  sh += vec3(dot(orvex_SHBr, b), dot(orvex_SHBg, b), dot(orvex_SHBb, b));\n"
+    "  sh += orvex_SHC.rgb * (N.x * N.x - N.y * N.y);\n"
+    "  vec3 light = _LightColor0.rgb * max(0.0, dot(N, _WorldSpaceLightPos0.xyz)) + sh;\n"
+    "  vec4 tx = orvex_4LightPosX0 - wp.x; vec4 ty = orvex_4LightPosY0 - wp.y;"
+    " vec4 tz = orvex_4LightPosZ0 - wp.z;\n"
+    "  vec4 lenSq = max(tx * tx + ty * ty + tz * tz, vec4(1e-6));\n"
+    "  vec4 ndotl = max(vec4(0.0), (tx * N.x + ty * N.y + tz * N.z) * inversesqrt(lenSq));\n"
+    "  vec4 diff = ndotl / (1.0 + lenSq * orvex_4LightAtten0);\n"
+    "  light += orvex_LightColor0.rgb * diff.x + orvex_LightColor1.rgb * diff.y"
+    " + orvex_LightColor2.rgb * diff.z + orvex_LightColor3.rgb * diff.w;\n"
+    "  vec4 albedo = texture2D(_MainTex, uv);\n"
+    "  gl_FragColor = vec4(albedo.rgb * light, albedo.a);\n"
+    "}\n"
+    "#endif\n"
+    "\" } } } }\n"
     "}\n";
 
 // The glass's shader: _Color blended over what is behind it, in the transparent queue.
@@ -635,18 +679,24 @@ int main(int argc, char** argv)
     if (crateTexture == nullptr)
         return Fail("the crate's texture could not be made");
     sharedAssets.Add(*crateTexture);
-    Shader& unlit = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
-    unlit.SetScriptDontDirty(kSampleUnlitShader);
-    sharedAssets.Add(unlit);
+    Shader& lit = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    lit.SetScriptDontDirty(kSampleLitShader);
+    sharedAssets.Add(lit);
     Orvex::Material& crateMaterial =
         *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
     crateMaterial.SetName("Crate");
-    crateMaterial.SetShaderPPtr(PPtr<Shader>(&unlit));
+    crateMaterial.SetShaderPPtr(PPtr<Shader>(&lit));
     // Stored as the material's saved value: the shader is parsed only when the player loads it.
     Glintwork::FastPropertyName mainTexture;
     mainTexture.Init("_MainTex");
     crateMaterial.GetWritableSavedProperties().m_TexEnvs[mainTexture].m_Texture = PPtr<Texture>(crateTexture);
     sharedAssets.Add(crateMaterial);
+    // The floor's: the shader's default texture, "white".
+    Orvex::Material& floorMaterial =
+        *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    floorMaterial.SetName("Floor");
+    floorMaterial.SetShaderPPtr(PPtr<Shader>(&lit));
+    sharedAssets.Add(floorMaterial);
     Shader& glassShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
     glassShader.SetScriptDontDirty(kSampleGlassShader);
     sharedAssets.Add(glassShader);
@@ -683,6 +733,9 @@ int main(int argc, char** argv)
     Orvex::GameObject& mainCamera = CreateGameObject("Main Camera", "Transform", "Camera", nullptr);
     Transform& stageTransform = static_cast<Transform&>(stage.GetComponentAtIndex(0));
     static_cast<Transform&>(crate.GetComponentAtIndex(0)).SetParent(&stageTransform);
+    // Turned 45 degrees about y: the camera sees two faces, one towards the sun and one away.
+    static_cast<Transform&>(crate.GetComponentAtIndex(0))
+        .SetLocalRotation(Quaternionf(0.0f, 0.38268343f, 0.0f, 0.9238795f));
     Transform& cameraTransform = static_cast<Transform&>(mainCamera.GetComponentAtIndex(0));
     cameraTransform.SetParent(&stageTransform);
     cameraTransform.SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
@@ -690,6 +743,16 @@ int main(int argc, char** argv)
     static_cast<MeshRenderer&>(crate.GetComponentAtIndex(2)).SetMaterialCount(1);
     static_cast<MeshRenderer&>(crate.GetComponentAtIndex(2))
         .SetMaterial(PPtr<Orvex::Material>(&crateMaterial), 0);
+    // "Floor": a flat slab of the crate's mesh whose top touches the crate's bottom, on layer 8.
+    Orvex::GameObject& floor = CreateGameObject("Floor", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    Transform& floorTransform = static_cast<Transform&>(floor.GetComponentAtIndex(0));
+    floorTransform.SetParent(&stageTransform);
+    floorTransform.SetLocalPosition(Vector3f(0.0f, -0.51f, 0.0f));
+    floorTransform.SetLocalScale(Vector3f(8.0f, 0.02f, 8.0f));
+    floor.SetLayer(8);
+    static_cast<MeshFilter&>(floor.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
+    static_cast<MeshRenderer&>(floor.GetComponentAtIndex(2)).SetMaterialCount(1);
+    static_cast<MeshRenderer&>(floor.GetComponentAtIndex(2)).SetMaterial(PPtr<Orvex::Material>(&floorMaterial), 0);
     // Behind the main camera and outside the inset's view: never seen.
     Orvex::GameObject& hiddenCrate =
         CreateGameObject("Hidden Crate", "Transform", "MeshFilter", "MeshRenderer", nullptr);
@@ -745,7 +808,7 @@ int main(int argc, char** argv)
     sunLight.SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     sunLight.SetIntensity(0.5f);
     mainData.Add(MakeRenderSettings());
-    for (Orvex::GameObject* gameObject : {&stage, &crate, &hiddenCrate, &glass, &mainCamera, &insetCamera, &sun})
+    for (Orvex::GameObject* gameObject : {&stage, &crate, &floor, &hiddenCrate, &glass, &mainCamera, &insetCamera, &sun})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

@@ -1,15 +1,24 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/LightmapSTCache.h"
 #include "Runtime/Camera/RenderLoops/ReflectionProbeCache.h"
 #include "Runtime/Camera/RenderLoops/SHConstantCache.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Renderqueue.h"
 #include "Runtime/Camera/Shadows.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
@@ -22,18 +31,6 @@
 
 namespace
 {
-enum : UInt32
-{
-    kPassFirst = 1u << 24,
-    kPassMulti = 1u << 25,
-};
-
-enum ForwardObjectFlags
-{
-    kObjectLightmapped = 1 << 0,
-    kObjectVertexLitFallback = 1 << 2,
-};
-
 int PassIndexOf(UInt32 info)
 {
     return (int)(info & 0xFFu);
@@ -49,56 +46,79 @@ int InstanceIDOf(const Object* object)
     return object != nullptr ? object->GetInstanceID() : 0;
 }
 
-// Without lights an object has no additional lights, so "FORWARDADD" passes never apply.
-bool PassModeUsable(int mode, int flags, bool useRGBM)
+int SignOf(float value)
 {
-    if ((flags & kObjectVertexLitFallback) == 0)
-        return mode == Glintwork::kPassAlways || mode == Glintwork::kPassForwardBase;
-    const bool lightmapped = (flags & kObjectLightmapped) != 0;
-    switch (mode)
-    {
-    case Glintwork::kPassAlways:
-        return true;
-    case Glintwork::kPassVertex:
-        return !lightmapped;
-    case Glintwork::kPassVertexLM:
-        return lightmapped && !useRGBM;
-    case Glintwork::kPassVertexLMRGBM:
-        return lightmapped && useRGBM;
-    default:
-        return false;
-    }
+    return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0);
 }
 
-// The state that decides whether a pass needs a set-up of its own.
-struct ForwardShaderRenderState
+bool SameLights(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
 {
-    Orvex::Material* material;
-    Shader* shader;
-    float lodFade;
-    UInt32 lightmapIndex;
-    UInt32 propertyBlockHash;
-    int subShaderIndex;
-    int lightMode;
-    int passIndex;
-    int receiveShadows;
+    if (a == b)
+        return true;
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (a->mainLight != b->mainLight || a->addLightCount != b->addLightCount ||
+        a->vertexLightCount != b->vertexLightCount)
+        return false;
+    if (std::fabs(a->lastAddLightFade - b->lastAddLightFade) > 1e-6f ||
+        std::fabs(a->lastVertexLightFade - b->lastVertexLightFade) > 1e-6f)
+        return false;
+    const int count = a->addLightCount + a->vertexLightCount;
+    return count <= 0 || std::memcmp(a->GetLights(), b->GetLights(), sizeof(ActiveLight*) * (size_t)count) == 0;
+}
 
-    bool operator==(const ForwardShaderRenderState& o) const
+// The scene's lightmap settings (and the GI settings they carry) are not loaded yet: every object
+// draws as one without lightmaps.
+const LightmapSettings* GetSceneLightmapSettings()
+{
+    static const LightmapSettings kNone;
+    return &kNone;
+}
+
+// The weight of the realtime part of lightmaps: the GI settings' default, 1, while none are loaded.
+void SetLightmapIndirectScale(GfxDevice& device)
+{
+    static int s_Index = -1;
+    if (s_Index < 0 && !IsVectorBuiltinParam("orvex_LightmapIndScale", &s_Index))
+        return;
+    const float scale = 1.0f;
+    device.GetBuiltinParamValues().SetVectorParam((BuiltinShaderVectorParam)s_Index,
+                                                  Vector4f(scale, scale, scale, 1.0f));
+}
+
+LightmapIndices SplitLightmapIndex(UInt32 index)
+{
+    LightmapIndices indices;
+    indices.staticIndex = (UInt16)(index & 0xFFFFu);
+    indices.realtimeIndex = (UInt16)(index >> 16);
+    return indices;
+}
+
+// The lights found for the objects of one list, one block per object.
+struct ForwardShaderRenderLoop
+{
+    RenderLoopContext& context;
+    RenderObjectDataContainer& objects;
+    dynamic_array<SInt32> lightBlockOffsets;
+    dynamic_array<UInt8> lightBlocks;
+    dynamic_array<RenderPassData> passData;
+
+    ForwardShaderRenderLoop(RenderLoopContext& c, RenderObjectDataContainer& o)
+        : context(c)
+        , objects(o)
+        , lightBlockOffsets(kMemTempAlloc)
+        , lightBlocks(kMemTempAlloc)
+        , passData(kMemTempAlloc)
     {
-        if (this == &o)
-            return true;
-        if (material != o.material || shader != o.shader || subShaderIndex != o.subShaderIndex)
-            return false;
-        const int signA = lodFade > 0.0f ? 1 : (lodFade < 0.0f ? -1 : 0);
-        const int signB = o.lodFade > 0.0f ? 1 : (o.lodFade < 0.0f ? -1 : 0);
-        if (signA != signB)
-            return false;
-        if (signA >= 0 ? std::floor(16.0f * lodFade) != std::floor(16.0f * o.lodFade)
-                       : std::fabs(lodFade - o.lodFade) > 1e-6f)
-            return false;
-        return lightmapIndex == o.lightmapIndex && propertyBlockHash == o.propertyBlockHash &&
-               lightMode == o.lightMode && passIndex == o.passIndex && receiveShadows == o.receiveShadows;
     }
+
+    const ForwardLightsBlock* BlockOf(int objectIndex) const
+    {
+        const SInt32 offset = lightBlockOffsets[(size_t)objectIndex];
+        return offset >= 0 ? reinterpret_cast<const ForwardLightsBlock*>(lightBlocks.data() + offset) : nullptr;
+    }
+
+    void PerformRendering(bool disableDynamicBatching, bool sRGBWrite, bool clearFirst, bool opaque);
 };
 
 void RenderRenderables(RenderLoopContext& context, RenderManager::Renderables::const_iterator& cursor,
@@ -110,9 +130,8 @@ void RenderRenderables(RenderLoopContext& context, RenderManager::Renderables::c
             cursor->second->RenderRenderable(*context.cullResults, passContext);
 }
 
-void PerformRendering(RenderLoopContext& context, RenderObjectDataContainer& objects,
-                      const dynamic_array<RenderPassData>& passes, bool disableDynamicBatching, bool sRGBWrite,
-                      bool clearFirst, bool opaque)
+void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool sRGBWrite, bool clearFirst,
+                                               bool opaque)
 {
     Glintwork::ShaderPassContext& passContext = *Glintwork::g_SharedPassContext;
     GfxDevice& device = GetGfxDevice();
@@ -122,14 +141,22 @@ void PerformRendering(RenderLoopContext& context, RenderObjectDataContainer& obj
     const RenderManager::Renderables& renderables = manager != nullptr ? manager->GetRenderables() : kNoRenderables;
     RenderManager::Renderables::const_iterator cursor = renderables.begin();
     SetNoShadowsKeywords(passContext);
+    const bool scissorWasOn = device.IsScissorEnabled();
+    const RectT<int> savedScissor = device.GetScissorRect();
+    SetLightmapIndirectScale(device);
 
+    const LightmapSettings* lightmapSettings = GetSceneLightmapSettings();
+    if (lightmapSettings != nullptr)
+        SetupLightmaps(*lightmapSettings);
     device.SetViewMatrix(context.worldToCamera);
-    ForwardShaderRenderState previous = {nullptr, nullptr, -1.0f, 0x00FF00FFu, 0xFFFFFFFFu, -1, 11, -1, -1};
+    ForwardShaderRenderState previous = ForwardShaderRenderState::Initial();
     device.SetSRGBWrite(sRGBWrite);
     if (clearFirst)
         camera.ClearNoSkybox(false);
     else
         device.IgnoreNextUnresolveOnCurrentRenderTarget();
+    if (const RenderSettings* settings = GetRenderSettingsPtr())
+        settings->SetupAmbient();
     camera.GetRenderEventsContext().ExecuteCommandBuffers(
         opaque ? kRenderEventBeforeForwardOpaque : kRenderEventBeforeForwardAlpha, camera);
 
@@ -145,11 +172,12 @@ void PerformRendering(RenderLoopContext& context, RenderObjectDataContainer& obj
 
     int lastQueue = context.queueStart;
     const ChannelAssigns* channels = nullptr;
-    for (const RenderPassData& entry : passes)
+    for (const RenderPassData& entry : passData)
     {
         RenderObjectData& record = objects[(size_t)entry.objectIndex];
         const VisibleNode& node = *record.visibleNode;
         BaseRenderer& renderer = *node.renderer;
+        const ForwardLightsBlock* block = BlockOf(entry.objectIndex);
         const int mode = PassModeOf(entry.passInfo);
         const int pass = PassIndexOf(entry.passInfo);
         if (record.queueIndex > lastQueue)
@@ -159,6 +187,7 @@ void PerformRendering(RenderLoopContext& context, RenderObjectDataContainer& obj
                 RenderRenderables(context, cursor, renderables.end(), record.queueIndex, passContext);
             lastQueue = record.queueIndex;
         }
+        // No shadow maps are rendered, so nothing receives shadows.
         const ForwardShaderRenderState state = {record.material,
                                                 record.shader,
                                                 node.lodFade,
@@ -169,11 +198,12 @@ void PerformRendering(RenderLoopContext& context, RenderObjectDataContainer& obj
                                                 record.subShaderIndex,
                                                 mode,
                                                 pass,
+                                                block,
                                                 0};
         const bool breakBatch =
-            record.staticBatchIndex == 0 && ((entry.passInfo & kPassMulti) != 0 || disableDynamicBatching);
+            record.staticBatchIndex == 0 && ((entry.passInfo & kRenderPassMulti) != 0 || disableDynamicBatching);
         bool needsSetup = false;
-        if (state == previous)
+        if (mode != Glintwork::kPassForwardAdd && state == previous)
         {
             if (breakBatch || (record.shader != nullptr && ShaderDisablesBatching(*record.shader, node.lodFade)))
                 batch.Flush();
@@ -186,14 +216,57 @@ void PerformRendering(RenderLoopContext& context, RenderObjectDataContainer& obj
             needsSetup = true;
         }
         lightmapCache.Apply(renderer, record.staticBatchIndex);
-        // No lights yet: the base pass's SH is the zero probe as for every other pass.
-        shCache.Apply(zeroSH);
+        shCache.Apply(mode == Glintwork::kPassForwardBase && block != nullptr ? block->sh : zeroSH);
         GetReflectionSample(&renderer, node.worldAABB, defaultSample, &sample);
         reflectionCache.Apply(sample);
+
+        if (mode == Glintwork::kPassForwardAdd)
+        {
+            // Each additional light draws alone, limited to the pixels the light can reach.
+            const int count = block != nullptr ? block->addLightCount : 0;
+            for (int i = 0; i < count; ++i)
+            {
+                const ActiveLight& active = *block->GetLights()[i];
+                const float fade = i == count - 1 ? block->lastAddLightFade : 1.0f;
+                LightManager::SetupForwardAddLight(active.light, fade);
+                const bool scissored = active.lightType != kLightDirectional;
+                if (scissored)
+                    SetLightScissorRect(active.screenRect, context.renderRect, false, device);
+                const ChannelAssigns* addChannels =
+                    record.material->SetPassWithShader(pass, record.shader, passContext, record.subShaderIndex);
+                if (addChannels != nullptr)
+                    batch.RenderSingle(renderer, node, record.subsetIndex, addChannels);
+                if (scissored)
+                    ClearScissorRect(scissorWasOn, savedScissor, device);
+            }
+            channels = nullptr;
+            continue;
+        }
         if (needsSetup)
         {
-            if ((mode >= Glintwork::kPassVertex && mode <= Glintwork::kPassVertexLMRGBM) || mode == Glintwork::kPassForwardBase)
+            const LightmapIndices indices = SplitLightmapIndex(record.lightmapIndex);
+            if (mode >= Glintwork::kPassVertex && mode <= Glintwork::kPassVertexLMRGBM)
+            {
                 device.SetWorldMatrix(Matrix4x4f::identity);
+                if (lightmapSettings != nullptr)
+                    SetupObjectLightmaps(*lightmapSettings, indices);
+                if (block != nullptr)
+                    LightManager::SetupVertexLights(block->vertexLightCount, block->GetLights() + block->addLightCount);
+            }
+            else if (mode == Glintwork::kPassForwardBase)
+            {
+                device.SetWorldMatrix(Matrix4x4f::identity);
+                if (block != nullptr)
+                    LightManager::SetupForwardBaseLights(*block);
+                if (lightmapSettings != nullptr)
+                    SetupObjectLightmaps(*lightmapSettings, indices);
+            }
+            else
+            {
+                device.DisableLights(0);
+                if (lightmapSettings != nullptr)
+                    SetupObjectLightmaps(*lightmapSettings, indices);
+            }
             channels = record.material->SetPassWithShader(pass, record.shader, passContext, record.subShaderIndex);
         }
         if (channels != nullptr)
@@ -201,6 +274,10 @@ void PerformRendering(RenderLoopContext& context, RenderObjectDataContainer& obj
     }
     batch.Flush();
     SetNoShadowsKeywords(passContext);
+    if (scissorWasOn)
+        device.SetScissorRect(savedScissor);
+    else
+        device.DisableScissor();
     if (!context.skipRenderables)
         RenderRenderables(context, cursor, renderables.end(), context.queueEnd - 1, passContext);
     device.SetSRGBWrite(false);
@@ -210,6 +287,52 @@ void PerformRendering(RenderLoopContext& context, RenderObjectDataContainer& obj
 }
 } // namespace
 
+ForwardShaderRenderState ForwardShaderRenderState::Initial()
+{
+    return {nullptr, nullptr, -1.0f, 0x00FF00FFu, 0xFFFFFFFFu, -1, Glintwork::kPassLightModeCount, -1, nullptr, -1};
+}
+
+bool ForwardShaderRenderState::operator==(const ForwardShaderRenderState& o) const
+{
+    if (this == &o)
+        return true;
+    if (material != o.material || shader != o.shader || subShaderIndex != o.subShaderIndex)
+        return false;
+    const int sign = SignOf(lodFade);
+    if (sign != SignOf(o.lodFade))
+        return false;
+    if (sign >= 0 ? std::floor(16.0f * lodFade) != std::floor(16.0f * o.lodFade)
+                  : std::fabs(lodFade - o.lodFade) > 1e-6f)
+        return false;
+    if (lightmapIndex != o.lightmapIndex || propertyBlockHash != o.propertyBlockHash)
+        return false;
+    // Both blocks must be present: a pass without lights never shares a set-up.
+    if (lights == nullptr || o.lights == nullptr || !SameLights(lights, o.lights))
+        return false;
+    return lightMode == o.lightMode && passIndex == o.passIndex && receiveShadows == o.receiveShadows;
+}
+
+bool ForwardPassModeUsable(int mode, UInt32 flags, int additionalLightCount, bool useRGBM)
+{
+    if ((flags & FindForwardLightsParams::kVertexLitFallback) == 0)
+        return mode == Glintwork::kPassAlways || mode == Glintwork::kPassForwardBase ||
+               (mode == Glintwork::kPassForwardAdd && additionalLightCount > 0);
+    const bool lightmapped = (flags & FindForwardLightsParams::kLightmapped) != 0;
+    switch (mode)
+    {
+    case Glintwork::kPassAlways:
+        return true;
+    case Glintwork::kPassVertex:
+        return !lightmapped;
+    case Glintwork::kPassVertexLM:
+        return lightmapped && !useRGBM;
+    case Glintwork::kPassVertexLMRGBM:
+        return lightmapped && useRGBM;
+    default:
+        return false;
+    }
+}
+
 bool RenderObjectSorter::operator()(const RenderPassData& a, const RenderPassData& b) const
 {
     const RenderObjectData& ra = objects[a.objectIndex];
@@ -218,7 +341,8 @@ bool RenderObjectSorter::operator()(const RenderPassData& a, const RenderPassDat
         return ra.sortingKey < rb.sortingKey;
     if (ra.queueIndex != rb.queueIndex)
         return ra.queueIndex < rb.queueIndex;
-    const bool firstA = (a.passInfo & kPassFirst) != 0, firstB = (b.passInfo & kPassFirst) != 0;
+    const bool firstA = (a.passInfo & kRenderPassFirst) != 0, firstB = (b.passInfo & kRenderPassFirst) != 0;
+    // Lightmap, static batch, shader, material and pass: the keys that keep equal set-ups together.
     const auto byState = [&](bool& decided) -> bool
     {
         decided = true;
@@ -245,13 +369,13 @@ bool RenderObjectSorter::operator()(const RenderPassData& a, const RenderPassDat
             return result;
         if (ra.distance != rb.distance)
             return ra.distance > rb.distance;
-        if (ra.distanceSortPriority != rb.distanceSortPriority)
+        if ((UInt16)ra.distanceSortPriority != (UInt16)rb.distanceSortPriority)
             return (UInt16)ra.distanceSortPriority > (UInt16)rb.distanceSortPriority;
         return a.objectIndex < b.objectIndex;
     }
     if (ra.distance != rb.distance)
         return ra.distance < rb.distance;
-    if (ra.distanceSortPriority != rb.distanceSortPriority)
+    if ((UInt16)ra.distanceSortPriority != (UInt16)rb.distanceSortPriority)
         return (UInt16)ra.distanceSortPriority < (UInt16)rb.distanceSortPriority;
     if (ra.sourceMaterialIndex != rb.sourceMaterialIndex)
         return ra.sourceMaterialIndex < rb.sourceMaterialIndex;
@@ -267,18 +391,42 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
                                bool disableDynamicBatching, RenderTexture* mainShadowMapRT, ActiveLights& lights,
                                bool linear, bool clearFirst)
 {
+    (void)mainShadowMapRT; // no shadow maps yet
     if (Glintwork::g_SharedPassContext == nullptr)
         return;
     const bool useRGBM = false; // RGBM lightmaps are not offered by the OpenGL device
+    ForwardShaderRenderLoop loop(context, objects);
+    loop.lightBlockOffsets.reserve(objects.size());
+    // A header and three lights per object; more grow the buffer.
+    loop.lightBlocks.reserve(objects.size() * (sizeof(ForwardLightsBlock) + 3 * sizeof(ActiveLight*)));
+    loop.passData.reserve(objects.size());
     const int renderOptions = BaseRenderer::GetCurrentRenderOptions();
-    dynamic_array<RenderPassData> passes(kMemTempAlloc);
-    passes.reserve(objects.size());
+
+    FindForwardLightsParams params;
+    params.flags = 0;
+    const LightmapSettings* lightmapSettings = GetSceneLightmapSettings();
+    if (lightmapSettings != nullptr && lightmapSettings->GetLightmapsModeLegacy() == 1)
+        params.flags |= FindForwardLightsParams::kDualLightmaps;
+    params.pixelLightCount = GetCurrentQualitySetting().pixelLightCount;
+    if (const RenderSettings* settings = GetRenderSettingsPtr())
+        params.ambientSH = settings->GetFinalAmbientProbe();
+    else
+        std::memset(params.ambientSH.sh, 0, sizeof(params.ambientSH.sh));
+    CullResults* results = context.cullResults;
+    if (results != nullptr)
+        SyncFence(results->perObjectLightsFence);
+    const bool hasObjectLights =
+        results != nullptr && !results->perObjectLightOffsets.empty() && !results->nodes.empty();
+    LightManager* lightManager = GetLightManagerPtr();
+
     for (size_t k = 0; k < objects.size(); ++k)
     {
         RenderObjectData& record = objects[k];
-        int flags = 0;
+        loop.lightBlockOffsets.push_back(-1);
+        UInt32 flags = params.flags & ~(FindForwardLightsParams::kVertexLitFallback | FindForwardLightsParams::kNoAddPass |
+                                        FindForwardLightsParams::kLightmapped);
         if ((record.lightmapIndex & 0xFFFFu) != 254 && (record.lightmapIndex & 0xFFFFu) != 255)
-            flags |= kObjectLightmapped;
+            flags |= FindForwardLightsParams::kLightmapped;
         Glintwork::IntShader* shader = record.shader != nullptr ? record.shader->GetGlintworkShader() : nullptr;
         if (shader == nullptr)
             continue;
@@ -288,10 +436,10 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
             subShader = shader->GetRenderPathSubShader(Glintwork::kRenderPathForward);
             if (subShader < 0)
             {
-                subShader = shader->GetRenderPathSubShader((flags & kObjectLightmapped) != 0
+                subShader = shader->GetRenderPathSubShader((flags & FindForwardLightsParams::kLightmapped) != 0
                                                                ? Glintwork::kRenderPathVertexLitLightmapped
                                                                : Glintwork::kRenderPathVertexLit);
-                flags |= kObjectVertexLitFallback;
+                flags |= FindForwardLightsParams::kVertexLitFallback;
             }
             record.subShaderIndex = (SInt16)subShader;
         }
@@ -299,31 +447,80 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
             continue;
         const Glintwork::SubShader& sub = shader->GetSubShader(subShader);
         const int passCount = sub.GetPassCount();
+        if ((flags & FindForwardLightsParams::kVertexLitFallback) == 0)
+        {
+            bool hasAddPass = false;
+            for (int p = 0; p < passCount && !hasAddPass; ++p)
+                hasAddPass = sub.GetPass(p)->m_State.m_LightMode == Glintwork::kPassForwardAdd;
+            if (!hasAddPass)
+                flags |= FindForwardLightsParams::kNoAddPass;
+        }
+
+        loop.lightBlockOffsets[k] = (SInt32)loop.lightBlocks.size();
+        const CulledLight* nodeLights = nullptr;
+        unsigned nodeLightCount = 0;
+        if (hasObjectLights)
+        {
+            const size_t nodeIndex = (size_t)(record.visibleNode - results->nodes.data());
+            if (nodeIndex + 1 < results->perObjectLightOffsets.size())
+            {
+                const UInt32 begin = results->perObjectLightOffsets[nodeIndex];
+                const UInt32 end = results->perObjectLightOffsets[nodeIndex + 1];
+                if (begin <= end && end <= results->perObjectLights.size())
+                {
+                    nodeLights = results->perObjectLights.data() + begin;
+                    nodeLightCount = end - begin;
+                }
+            }
+        }
+        FindForwardLightsParams objectParams = params;
+        objectParams.flags = flags;
+        if (lightManager != nullptr)
+            lightManager->FindForwardLightsForObject(loop.lightBlocks, nodeLights, nodeLightCount, lights,
+                                                     *record.visibleNode, objectParams);
+        else
+        {
+            // Without a light manager the object still gets an empty block with the ambient SH.
+            ForwardLightsBlock empty;
+            empty.sh = params.ambientSH;
+            empty.mainLight = nullptr;
+            empty.addLightCount = empty.vertexLightCount = 0;
+            empty.lastAddLightFade = empty.lastVertexLightFade = 1.0f;
+            const size_t at = loop.lightBlocks.size();
+            loop.lightBlocks.resize_uninitialized(at + sizeof(empty));
+            std::memcpy(loop.lightBlocks.data() + at, &empty, sizeof(empty));
+        }
+        ForwardLightsBlock header;
+        std::memcpy(&header, loop.lightBlocks.data() + loop.lightBlockOffsets[k], sizeof(header));
+        const int additionalLights = header.addLightCount;
+
         int usable = 0;
         for (int p = 0; p < passCount && usable < 2; ++p)
         {
             const Glintwork::Pass* pass = sub.GetPass(p);
-            if ((pass->m_PassOptions & ~renderOptions) == 0 && PassModeUsable(pass->m_State.m_LightMode, flags, useRGBM))
+            if ((pass->m_PassOptions & ~renderOptions) == 0 &&
+                ForwardPassModeUsable(pass->m_State.m_LightMode, flags, additionalLights, useRGBM))
                 ++usable;
         }
-        const UInt32 multi = usable >= 2 ? kPassMulti : 0u;
+        const UInt32 multi = usable >= 2 ? kRenderPassMulti : 0u;
         bool first = true;
         for (int p = 0; p < passCount; ++p)
         {
             const Glintwork::Pass* pass = sub.GetPass(p);
             const int mode = pass->m_State.m_LightMode;
-            if ((pass->m_PassOptions & ~renderOptions) != 0 || !PassModeUsable(mode, flags, useRGBM))
+            if ((pass->m_PassOptions & ~renderOptions) != 0 ||
+                !ForwardPassModeUsable(mode, flags, additionalLights, useRGBM))
                 continue;
             RenderPassData data;
             data.objectIndex = (SInt32)k;
-            data.passInfo = (UInt32)p | ((UInt32)mode << 8) | (first ? kPassFirst : 0u) | multi;
-            passes.push_back(data);
+            data.passInfo = (UInt32)p | ((UInt32)mode << 8) | (first ? kRenderPassFirst : 0u) | multi;
+            loop.passData.push_back(data);
             first = false;
         }
     }
     RenderObjectSorter sorter = {objects.data(), opaque};
-    std::sort(passes.begin(), passes.end(), sorter);
+    std::sort(loop.passData.begin(), loop.passData.end(), sorter);
     RenderTexture* target = context.camera->GetCurrentTargetTexture();
     const bool sRGBWrite = linear && (target == nullptr || target->GetSRGBReadWrite());
-    PerformRendering(context, objects, passes, disableDynamicBatching, sRGBWrite, clearFirst, opaque);
+    loop.PerformRendering(disableDynamicBatching, sRGBWrite, clearFirst, opaque);
 }

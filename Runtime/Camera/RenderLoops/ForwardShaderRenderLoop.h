@@ -1,13 +1,16 @@
 #pragma once
 
-// The forward render loop over one object list of a camera. The least form while lights are not
-// culled: each record's "ALWAYS" and "FORWARDBASE" passes (the vertex-lit passes for shaders
-// without a forward sub-shader) drawn unlit, sorted as the forward loop sorts them, through the
-// batch renderer, with the render manager's renderables interleaved by queue.
+// The forward render loop over one object list of a camera: per object the lights the light
+// manager chooses, then for each usable pass a sorted entry; base passes draw with the main
+// directional light, four vertex lights and SH lighting through the batch renderer, one additive
+// pass per extra per-pixel light draws alone within the light's scissor rectangle, and shaders
+// without a forward sub-shader draw their vertex-lit passes. The render manager's renderables
+// are interleaved by queue. Shadows are not rendered yet: every light draws unshadowed.
 
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 
 struct ActiveLights;
+struct ForwardLightsBlock;
 
 void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& objects, bool opaque,
                                bool disableDynamicBatching, RenderTexture* mainShadowMapRT, ActiveLights& lights,
@@ -21,10 +24,39 @@ struct RenderPassData
     UInt32 passInfo;
 };
 
-// The forward loop's orders of pass entries of the list's records.
+enum : UInt32
+{
+    kRenderPassFirst = 1u << 24,
+    kRenderPassMulti = 1u << 25,
+};
+
+// The forward loop's orders of pass entries of the list's records; both end with the object
+// index, so no two entries are equal.
 struct RenderObjectSorter
 {
     const RenderObjectData* objects;
     bool opaque;
     bool operator()(const RenderPassData& a, const RenderPassData& b) const;
 };
+
+// What decides whether a pass needs a set-up of its own.
+struct ForwardShaderRenderState
+{
+    Orvex::Material* material;
+    Shader* shader;
+    float lodFade;
+    UInt32 lightmapIndex;
+    UInt32 propertyBlockHash;
+    int subShaderIndex;
+    int lightMode;
+    int passIndex;
+    const ForwardLightsBlock* lights;
+    int receiveShadows;
+
+    // The state before the first pass, equal to none.
+    static ForwardShaderRenderState Initial();
+    bool operator==(const ForwardShaderRenderState& o) const;
+};
+
+// Whether a pass of that light mode is drawn for an object. flags as FindForwardLightsParams.
+bool ForwardPassModeUsable(int mode, UInt32 flags, int additionalLightCount, bool useRGBM);

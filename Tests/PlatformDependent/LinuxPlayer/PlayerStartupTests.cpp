@@ -1265,8 +1265,8 @@ std::vector<unsigned char> ReadPngRgb(const std::string& path, int& width, int& 
     return pixels;
 }
 
-// The script renders its camera in frame 3 and captures the frame: the crate's texture, white in
-// the middle and red around it, on the camera's background colour; headless and in a window.
+// The script renders its camera in frame 3 and captures the frame: the lit crate and floor, on the
+// camera's background colour; headless and in a window.
 TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
 {
     // Both runs side by side.
@@ -1318,23 +1318,29 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         {
             int x, y; // y from the top
             unsigned char rgb[3];
-        } expected[] = {{320, 240, {255, 255, 255}},
-                        {320, 300, {200, 30, 30}},
-                        {2, 2, {51, 102, 153}},
-                        // The inset camera's corner: its clear colour, and the crate seen from above.
-                        {636, 4, {255, 255, 0}},
-                        {560, 60, {255, 255, 255}},
+            int tolerance;
+        } expected[] = {// The crate turned 45 degrees under the sun at half intensity with flat ambient
+                        // 0.2: the white texels of the face towards the sun (N.L 0.42), of the face
+                        // away from it (ambient only), and the floor (N.L 0.8).
+                        {264, 240, {105, 105, 105}, 1},
+                        {375, 240, {51, 51, 51}, 1},
+                        {150, 400, {153, 153, 153}, 1},
+                        {432, 316, {153, 153, 153}, 1},
+                        {2, 2, {51, 102, 153}, 0},
+                        // The inset camera's corner: its clear colour, and the crate's top seen from
+                        // above; the inset leaves the floor's layer 8 out.
+                        {636, 4, {255, 255, 0}, 0},
+                        {560, 60, {153, 153, 153}, 1},
                         // The sign's block, in its colour over the font's fully covered glyph.
-                        {568, 302, {255, 204, 0}},
+                        {568, 302, {255, 204, 0}, 0},
                         // "Glass": red at 0.6 over the clear colour, drawn after the opaque objects.
-                        {70, 178, {173, 41, 61}}};
+                        {70, 178, {173, 41, 61}, 1}};
         for (const Pixel& p : expected)
         {
             const unsigned char* at = &pixels[((size_t)p.y * 640 + (size_t)p.x) * 3];
-            // Blended pixels may round either way.
-            const int tolerance = p.x == 70 && p.y == 178 ? 1 : 0;
+            // Blended and lit pixels may round either way.
             for (int c = 0; c < 3; ++c)
-                EXPECT_NEAR(p.rgb[c], at[c], tolerance) << p.x << "," << p.y << " channel " << c;
+                EXPECT_NEAR(p.rgb[c], at[c], p.tolerance) << p.x << "," << p.y << " channel " << c;
         }
     };
     RunSideBySide({false, true}, row);
