@@ -13,6 +13,8 @@
 #include "Runtime/Camera/Renderqueue.h"
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/Camera/SkyboxMeshGenerator.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -333,6 +335,11 @@ void InstallRenderLoops()
     slot.renderSceneDepthPass = RenderSceneDepthPassOfResults;
     slot.renderSceneShaderReplacement = RenderSceneShaderReplacementOfResults;
     slot.renderSkybox = Skybox::RenderSkybox;
+    slot.customSkyboxMaterial = GetCameraCustomSkyboxMaterial;
     slot.shouldUseShadows = ShouldUseShadows;
     InitializeLODFadeKeywords();
+    InstallSkyboxClass();
+    GfxDeviceRecreationHooks hooks = GetGfxDeviceRecreationHooks();
+    hooks.releaseSkyboxVertexBuffers = SkyboxGenerator::ReleaseSkyboxVertexBuffers;
+    SetGfxDeviceRecreationHooks(&hooks);
 }

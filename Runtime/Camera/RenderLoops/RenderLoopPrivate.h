@@ -104,5 +104,6 @@ void UpdateCameraDepthTextures(Camera& camera, RenderTexture* depthRT, RenderTex
                                RenderObjectDataContainer& objects, const ShaderReplaceData& replace,
                                bool depthResolved, bool skipDepth, bool opaque);
 
-// Fills the camera's render-loop slot.
+// Fills the camera's render-loop slot, the skybox's class registration and the device-reset step
+// that drops the sky meshes.
 void InstallRenderLoops();
