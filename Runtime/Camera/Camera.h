@@ -214,6 +214,11 @@ class Camera final : public Behaviour, public RenderManagerCamera
         InvalidateScreenRects();
     }
     void SetHDR(bool hdr) { m_HDR = hdr; }
+    void SetOcclusionCulling(bool occlusion) { m_OcclusionCulling = occlusion; }
+    void SetStereoSeparation(float separation) { m_StereoSeparation = separation; }
+    void SetStereoConvergence(float convergence) { m_StereoConvergence = convergence; }
+    void SetClearStencilAfterLightingPass(bool clear) { m_ClearStencilAfterLightingPass = clear; }
+    bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
     void SetRenderingPath(int path) { m_RenderingPath = path; }
     void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }
     void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }

@@ -13,8 +13,6 @@
 #include "Runtime/Camera/Renderqueue.h"
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/Skybox.h"
-#include "Runtime/Camera/SkyboxMeshGenerator.h"
-#include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -339,7 +337,4 @@ void InstallRenderLoops()
     slot.shouldUseShadows = ShouldUseShadows;
     InitializeLODFadeKeywords();
     InstallSkyboxClass();
-    GfxDeviceRecreationHooks hooks = GetGfxDeviceRecreationHooks();
-    hooks.releaseSkyboxVertexBuffers = SkyboxGenerator::ReleaseSkyboxVertexBuffers;
-    SetGfxDeviceRecreationHooks(&hooks);
 }

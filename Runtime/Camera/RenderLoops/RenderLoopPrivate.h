@@ -104,6 +104,5 @@ void UpdateCameraDepthTextures(Camera& camera, RenderTexture* depthRT, RenderTex
                                RenderObjectDataContainer& objects, const ShaderReplaceData& replace,
                                bool depthResolved, bool skipDepth, bool opaque);
 
-// Fills the camera's render-loop slot, the skybox's class registration and the device-reset step
-// that drops the sky meshes.
+// Fills the camera's render-loop slot and the skybox's class registration.
 void InstallRenderLoops();
