@@ -1,3 +1,5 @@
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/SkyboxMeshGenerator.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
@@ -142,5 +144,33 @@ TEST_F(SkyboxTest, TheCamerasOwnEnabledSkyboxWins)
     skybox.SetEnabled(true);
     skybox.SetMaterial(nullptr);
     EXPECT_EQ(nullptr, camera.GetSkyboxMaterial());
+}
+
+// The scene's sun lights the sky unless a reflection probe's faces are being rendered.
+TEST_F(SkyboxTest, TheSunLightsTheSkyUnlessItIsDisabled)
+{
+    RenderSettings& settings = Produce<RenderSettings>();
+    settings.Reset();
+    SetManagerPtrInContext(ManagerContext::kRenderSettings, &settings);
+    Orvex::GameObject& holder = CreateGameObject("Sun", "Transform", "Light", nullptr);
+    Light& sun = static_cast<Light&>(holder.GetComponentAtIndex(1));
+    sun.Reset();
+    sun.SetType(kLightDirectional);
+    sun.SetColor(ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+    sun.SetIntensity(1.0f);
+    settings.SetSun(&sun);
+    Camera& camera = NewSkyCamera(SkyShader(6));
+
+    Skybox::RenderSkybox(camera.GetSkyboxMaterial(), camera);
+    const ColorRGBAf& color = sun.GetFinalColor();
+    EXPECT_TRUE(Builtin("_LightColor0") == Vector4f(color.r, color.g, color.b, color.a));
+    EXPECT_GT(color.r, 0.0f);
+    const Vector3f towards = sun.GetWorldDirection();
+    EXPECT_TRUE(Builtin("_WorldSpaceLightPos0") == Vector4f(towards, 0.0f));
+
+    ++Skybox::m_DisableSun;
+    Skybox::RenderSkybox(camera.GetSkyboxMaterial(), camera);
+    --Skybox::m_DisableSun;
+    EXPECT_TRUE(Builtin("_LightColor0") == Vector4f(0, 0, 0, 0));
 }
 } // namespace
