@@ -455,6 +455,10 @@ class Camera final : public Behaviour, public RenderManagerCamera
     std::string m_ReplacementTag;
 };
 
+// The camera's sky drawn with its skybox projection and view, depth and stencil cleared first when
+// asked; nothing for a null camera or one without a sky material. The scripts' GL drawing uses it.
+void ClearWithSkybox(bool clearDepth, const Camera* camera);
+
 // "Hidden/Camera-DepthNormalTexture" when the script mapper has it and it is supported, else null.
 Shader* GetCameraDepthNormalsTextureShader();
 

@@ -720,6 +720,24 @@ void Camera::RenderSkybox()
     m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventAfterSkybox, *this);
 }
 
+void ClearWithSkybox(bool clearDepth, const Camera* camera)
+{
+    Orvex::Material* material = camera != nullptr ? camera->GetSkyboxMaterial() : nullptr;
+    if (material == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f projection;
+    camera->GetSkyboxProjectionMatrix(camera->GetNear(), projection);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+    SetClippingPlaneShaderProps(device);
+    if (clearDepth)
+        device.Clear(6, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    RenderLoopSlot& slot = GetRenderLoopSlot();
+    if (slot.renderSkybox != nullptr)
+        slot.renderSkybox(material, *camera);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Stand-alone renders
 

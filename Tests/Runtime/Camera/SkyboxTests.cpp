@@ -173,4 +173,14 @@ TEST_F(SkyboxTest, TheSunLightsTheSkyUnlessItIsDisabled)
     --Skybox::m_DisableSun;
     EXPECT_TRUE(Builtin("_LightColor0") == Vector4f(0, 0, 0, 0));
 }
+// The scripts' sky clear: nothing without a camera, the camera's sky over the target otherwise.
+TEST_F(SkyboxTest, ClearWithSkyboxDrawsTheCamerasSky)
+{
+    Camera& camera = NewSkyCamera(SkyShader(6));
+    GetGfxDevice().Clear(7, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    ClearWithSkybox(true, nullptr);
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), PixelAt(32, 32));
+    ClearWithSkybox(true, &camera);
+    EXPECT_EQ((std::vector<int>{230, 51, 51}), PixelAt(32, 32));
+}
 } // namespace
