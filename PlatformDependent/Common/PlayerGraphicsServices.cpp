@@ -121,6 +121,9 @@ class PlayerGfxDeviceGL : public PlayerGfxDevice
     }
     void Destroy() override
     {
+        // The device's own buffers go with it; the sky meshes' owner forgets them first.
+        if (IsGfxDevice() && GetGfxDeviceRecreationHooks().releaseSkyboxVertexBuffers != nullptr)
+            GetGfxDeviceRecreationHooks().releaseSkyboxVertexBuffers();
         DestroyGfxDevice();
         SetGfxDevice(nullptr);
         m_InsideFrame = false;

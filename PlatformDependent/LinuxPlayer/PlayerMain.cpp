@@ -10,6 +10,7 @@
 #include "PlatformDependent/Linux/ThreadPolicy/ThreadPolicy.h"
 #include "PlatformDependent/LinuxPlayer/PlayerLauncher.h"
 #include "PlatformDependent/LinuxPlayer/PlayerSetup.h"
+#include "Runtime/Camera/SkyboxMeshGenerator.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceRecreate.h"
@@ -160,6 +161,7 @@ void InstallMeshRecreationHooks()
     hooks.reloadSkin = [](Object* renderer)
     { static_cast<SkinnedMeshRenderer*>(renderer)->ReloadToGfxDevice(); };
     hooks.releaseAllVertexFormats = [] { GetMeshVertexFormatManager().ReleaseAll(); };
+    hooks.releaseSkyboxVertexBuffers = SkyboxGenerator::ReleaseSkyboxVertexBuffers;
     // The render settings rebuild the global shader state from their fields.
     hooks.awakeRenderSettings = []
     {

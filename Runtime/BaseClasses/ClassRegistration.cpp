@@ -43,6 +43,12 @@ void RegisterClass_Light()
         g_RegisterClassLight();
 }
 
+void RegisterClass_Skybox()
+{
+    if (g_RegisterClassSkybox != nullptr)
+        g_RegisterClassSkybox();
+}
+
 void RegisterClass_RenderSettings()
 {
     if (g_RegisterClassRenderSettings != nullptr)

@@ -40,6 +40,9 @@ inline void (*g_RegisterClassSparseTexture)() = nullptr;
 // puts their registrations here likewise; empty, the classes are left out.
 inline void (*g_RegisterClassLight)() = nullptr;
 inline void (*g_RegisterClassRenderSettings)() = nullptr;
+// The skybox (class 45) belongs to the render loops' library, which puts its registration here
+// likewise; empty, the class is left out.
+inline void (*g_RegisterClassSkybox)() = nullptr;
 // The mesh (class 43) belongs to the meshes library, which puts its registration here likewise.
 inline void (*g_RegisterClassMesh)() = nullptr;
 // The font (class 128) belongs to the text-rendering library, which puts its registration here

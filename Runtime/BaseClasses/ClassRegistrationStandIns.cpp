@@ -37,7 +37,6 @@ enum
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
     X(41, OcclusionPortal, 2, 0, 0)                                                                          \
-    X(45, Skybox, 8, 0, 0)                                                                                   \
     X(92, GUILayer, 8, 0, kInit | kCleanup)                                                                  \
     X(119, Projector, 8, 0, kInit | kCleanup)                                                                \
     X(121, Flare, 130, 0, 0)                                                                                 \

@@ -214,6 +214,11 @@ class Camera final : public Behaviour, public RenderManagerCamera
         InvalidateScreenRects();
     }
     void SetHDR(bool hdr) { m_HDR = hdr; }
+    void SetOcclusionCulling(bool occlusion) { m_OcclusionCulling = occlusion; }
+    void SetStereoSeparation(float separation) { m_StereoSeparation = separation; }
+    void SetStereoConvergence(float convergence) { m_StereoConvergence = convergence; }
+    void SetClearStencilAfterLightingPass(bool clear) { m_ClearStencilAfterLightingPass = clear; }
+    bool GetClearStencilAfterLightingPass() const { return m_ClearStencilAfterLightingPass; }
     void SetRenderingPath(int path) { m_RenderingPath = path; }
     void SetDepthTextureMode(int mode) { m_DepthTextureMode = mode; }
     void SetTransparencySortMode(int mode) { m_TransparencySortMode = mode; }
@@ -449,6 +454,10 @@ class Camera final : public Behaviour, public RenderManagerCamera
     PPtr<Shader> m_ReplacementShader;
     std::string m_ReplacementTag;
 };
+
+// The camera's sky drawn with its skybox projection and view, depth and stencil cleared first when
+// asked; nothing for a null camera or one without a sky material. The scripts' GL drawing uses it.
+void ClearWithSkybox(bool clearDepth, const Camera* camera);
 
 // "Hidden/Camera-DepthNormalTexture" when the script mapper has it and it is supported, else null.
 Shader* GetCameraDepthNormalsTextureShader();

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoopSlot.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -694,8 +695,15 @@ void Camera::Clear()
 
 Orvex::Material* Camera::GetSkyboxMaterial() const
 {
-    // A skybox component of the camera's own, then the scene's render settings, once they exist.
-    return nullptr;
+    // A skybox component of the camera's own, then the scene's render settings.
+    RenderLoopSlot& slot = GetRenderLoopSlot();
+    if (slot.customSkyboxMaterial != nullptr)
+    {
+        if (Orvex::Material* custom = slot.customSkyboxMaterial(*this))
+            return custom;
+    }
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
 }
 
 void Camera::RenderSkybox()
@@ -710,6 +718,24 @@ void Camera::RenderSkybox()
     if (slot.renderSkybox != nullptr)
         slot.renderSkybox(material, *this);
     m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventAfterSkybox, *this);
+}
+
+void ClearWithSkybox(bool clearDepth, const Camera* camera)
+{
+    Orvex::Material* material = camera != nullptr ? camera->GetSkyboxMaterial() : nullptr;
+    if (material == nullptr)
+        return;
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f projection;
+    camera->GetSkyboxProjectionMatrix(camera->GetNear(), projection);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+    SetClippingPlaneShaderProps(device);
+    if (clearDepth)
+        device.Clear(6, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    RenderLoopSlot& slot = GetRenderLoopSlot();
+    if (slot.renderSkybox != nullptr)
+        slot.renderSkybox(material, *camera);
 }
 
 // ---------------------------------------------------------------------------------------------

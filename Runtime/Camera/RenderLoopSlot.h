@@ -37,6 +37,8 @@ struct RenderLoopSlot
     void (*renderSceneShaderReplacement)(const CullResults& results, Shader* shader, const std::string& tag,
                                          Glintwork::ShaderPassContext& context) = nullptr;
     void (*renderSkybox)(Orvex::Material* material, const Camera& camera) = nullptr;
+    // The material of the camera's own enabled skybox component, or null.
+    Orvex::Material* (*customSkyboxMaterial)(const Camera& camera) = nullptr;
     // Whether the quality level and the device give shadows; false while the slot is empty.
     bool (*shouldUseShadows)(bool) = nullptr;
 };

@@ -1,11 +1,13 @@
 #pragma once
 
-// The view bases of the six cube-map faces, and the least of the sky drawing that renders a skybox
-// material into cube faces: a six-sided sky face by face, any other sky over a closed mesh around
-// the origin whose texture coordinates are its directions.
+// The view bases of the six cube-map faces, and the two cached sky meshes: the six-face cube and
+// the finely tessellated sphere whose texture coordinates are its directions. Main thread only.
 
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/Types.h"
 
+class VertexBuffer;
+class VertexDeclaration;
 namespace Orvex
 {
 class Material;
@@ -17,9 +19,34 @@ extern const Vector3f kCubemapOrthoBases[6][3];
 class SkyboxGenerator
 {
   public:
-    // Pass `face` of the material's active subshader over that face of the unit sky cube
-    // (faces +Z, -Z, +X, -X, +Y, -Y for passes 0 to 5). Sets no matrices.
+    struct SixFaceVertex
+    {
+        Vector3f position;
+        UInt32 color;
+        float uv[2];
+    };
+    struct CubemapSkyboxVertex
+    {
+        Vector3f position;
+        UInt32 color;
+        Vector3f uv; // the cube-map lookup direction
+    };
+    // Faces +Z, -Z, +X, -X, +Y, -Y, six vertices each, drawn by passes 0 to 5.
+    static const SixFaceVertex kSkyboxVB[36];
+
+    static VertexBuffer* GetSixFaceSkyboxVBO();
+    static VertexDeclaration* GetSixFaceSkyboxVertexDeclaration(unsigned channels);
+    static VertexBuffer* GetCubemapSkyboxVBO();
+    static int GetCubemapSkyboxVertexCount();
+    static VertexDeclaration* GetCubemapSkyboxVertexDeclaration(unsigned channels);
+    // The sphere's vertices, built on first use; the buffer is filled from them.
+    static const CubemapSkyboxVertex* GetCubemapSkyboxVertices();
+    // Drops both buffers (the next draw rebuilds them); nothing without a device.
+    static void ReleaseSkyboxVertexBuffers();
+
+    // Pass `face` of the material's active subshader over that face of the cube. Sets no
+    // matrices and no sun.
     static void RenderSingleFace(Orvex::Material* material, int face);
-    // Every pass of light mode "ALWAYS", "VERTEX" or "FORWARDBASE" over the whole sky.
+    // Every pass of light mode "ALWAYS", "VERTEX" or "FORWARDBASE" over the sphere.
     static void RenderAllFaces(Orvex::Material* material);
 };

@@ -109,18 +109,6 @@ namespace OrvexEngine
     public sealed class ImageEffectTransformsToLDR : Attribute {}
     public sealed class AssemblyIsEditorAssembly : Attribute {}
     public sealed class SharedBetweenAnimatorsAttribute : Attribute {}
-    public class Camera : Behaviour
-    {
-        // Draws the camera's view now, outside the frame's own rendering of the cameras.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void Render();
-
-        // The camera's managed events, raised by the engine before each cull and around each
-        // render (not for a replacement-shader render).
-        internal static void FireOnPreCull(Camera camera) {}
-        internal static void FireOnPreRender(Camera camera) {}
-        internal static void FireOnPostRender(Camera camera) {}
-    }
     public class Collider : Component {}
     public class Renderer : Component {}
     // Immediate-mode drawing with the pass a material made current.

@@ -1,10 +1,20 @@
 #pragma once
 
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/Backend/ScriptingTypes.h"
 
 class Ray;
 struct Collision2D;
-struct RaycastHit2D;
+// One hit of a 2D query, filled by the 2D physics module; the collider is the module's own.
+struct RaycastHit2D
+{
+    Vector2f centroid;
+    Vector2f point;
+    Vector2f normal;
+    float distance;
+    float fraction;
+    void* collider;
+};
 namespace Orvex
 {
 class GameObject;

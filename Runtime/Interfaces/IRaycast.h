@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
 #include <cstddef>
@@ -7,7 +8,16 @@
 class Ray;
 class AABB;
 class MinMaxAABB;
-struct RaycastHit;
+// One hit of a 3D query, filled by the physics module; the collider is the module's own.
+struct RaycastHit
+{
+    Vector3f point;
+    Vector3f normal;
+    unsigned int faceID;
+    float distance;
+    Vector2f uv;
+    void* collider;
+};
 struct BatchedRaycastResult;
 template <class T, size_t Align> class dynamic_array;
 namespace Orvex

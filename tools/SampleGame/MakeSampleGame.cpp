@@ -12,7 +12,8 @@
 //                           drawn after the opaque objects; the two crates carry the script
 //                           component of "Seen"; under "Stage" too the "Sign", a text mesh of one
 //                           full block in the sample font, whose renderer's one material slot the
-//                           font fills
+//                           font fills; under "Stage" too the disabled "Sky Camera", which draws
+//                           nothing but its skybox "Sample Sky Six"
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
 //                           texture "Checker" and the material "Sample Tint" drawing it tinted,
@@ -20,7 +21,8 @@
 //                           the lit shader "Orvex/Sample Lit" with the crate's and the floor's
 //                           materials, the glass's shader "Orvex/Sample Glass" and its
 //                           material "Sample Glass"; the dynamic font "Sample Font" over DejaVu Sans
-//                           with its texture and material, which the probe shows
+//                           with its texture and material, which the probe shows; the six-pass
+//                           shader "Orvex/Sample Sky Six" and its material "Sample Sky Six"
 //   "level0"                level 1: one game object with a transform
 //   "sharedassets1.assets"  level 1's shared assets (none)
 //   "../Resources/orvex default resources"  the built-in error, clear and font shaders and the
@@ -35,6 +37,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Graphics/BillboardAsset.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
@@ -163,6 +166,18 @@ const char kSampleLitShader[] =
     "\" } } } }\n"
     "}\n";
 
+// The sky: one solid colour a face, in the face order +Z, -Z, +X, -X, +Y, -Y.
+const char kSampleSkySixShader[] =
+    "Shader \"Orvex/Sample Sky Six\" {\n"
+    "  SubShader { Tags { \"Queue\"=\"Background\" }\n"
+    "    Pass { ZWrite Off Cull Off Color (0.9019608,0.2352941,0.2352941,1) }\n"
+    "    Pass { ZWrite Off Cull Off Color (0.2352941,0.9019608,0.2352941,1) }\n"
+    "    Pass { ZWrite Off Cull Off Color (0.2352941,0.2352941,0.9019608,1) }\n"
+    "    Pass { ZWrite Off Cull Off Color (0.9019608,0.9019608,0.2352941,1) }\n"
+    "    Pass { ZWrite Off Cull Off Color (0.2352941,0.9019608,0.9019608,1) }\n"
+    "    Pass { ZWrite Off Cull Off Color (0.9019608,0.2352941,0.9019608,1) } }\n"
+    "}\n";
+
 // The glass's shader: _Color blended over what is behind it, in the transparent queue.
 const char kSampleGlassShader[] =
     "Shader \"Orvex/Sample Glass\" {\n"
@@ -190,6 +205,7 @@ void RegisterClasses()
     InstallCameraClass();
     InstallFontClass();
     InstallGIClasses();
+    InstallSkyboxClass();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();
@@ -275,7 +291,7 @@ Orvex::Material& MakeSampleTint(Shader& shader, Texture2D& checker)
 
 // The probe's stored values, which its Start shows, and the objects it keeps and renders.
 bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& checker, Orvex::Material& tint,
-                    Orvex::GameObject& stage, Camera& view, Camera& inset)
+                    Orvex::GameObject& stage, Camera& view, Camera& inset, Camera& sky)
 {
     SInt32 lives = 3;
     float spot[3] = {1.0f, 2.5f, -3.0f};
@@ -287,7 +303,8 @@ bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& che
         !SetField(probe, "sampleTint", Scripting::ScriptingWrapperFor(&tint)) ||
         !SetField(probe, "stage", Scripting::ScriptingWrapperFor(&stage)) ||
         !SetField(probe, "view", Scripting::ScriptingWrapperFor(&view)) ||
-        !SetField(probe, "inset", Scripting::ScriptingWrapperFor(&inset)))
+        !SetField(probe, "inset", Scripting::ScriptingWrapperFor(&inset)) ||
+        !SetField(probe, "sky", Scripting::ScriptingWrapperFor(&sky)))
         return false;
     // The nested struct is filled boxed, where its fields' offsets hold, and stored back unboxed.
     MonoObject* spawn = mono_field_get_value_object(mono_domain_get(), spawnField, probe);
@@ -797,6 +814,25 @@ int main(int argc, char** argv)
     inset.SetClearFlags(Camera::kSolidColor);
     inset.SetBackgroundColor(ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
     inset.SetCullingMask(0xFFFFFEFFu);
+    // The sky camera: at the main camera's place, after it, clearing to its own skybox; it sees no
+    // renderer, so none's visibility changes. The probe turns it on for frames 4 and 5.
+    Shader& skyShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    skyShader.SetScriptDontDirty(kSampleSkySixShader);
+    sharedAssets.Add(skyShader);
+    Orvex::Material& skyMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    skyMaterial.SetName("Sample Sky Six");
+    skyMaterial.SetShader(&skyShader);
+    sharedAssets.Add(skyMaterial);
+    Orvex::GameObject& skyCamera = CreateGameObject("Sky Camera", "Transform", "Camera", "Skybox", nullptr);
+    Transform& skyTransform = static_cast<Transform&>(skyCamera.GetComponentAtIndex(0));
+    skyTransform.SetParent(&stageTransform);
+    skyTransform.SetLocalPosition(Vector3f(0.0f, 0.0f, -3.0f));
+    Camera& sky = static_cast<Camera&>(skyCamera.GetComponentAtIndex(1));
+    sky.SetDepth(1.0f);
+    sky.SetClearFlags(Camera::kSkybox);
+    sky.SetCullingMask(0u);
+    sky.SetEnabled(false);
+    static_cast<Skybox&>(skyCamera.GetComponentAtIndex(2)).SetMaterial(&skyMaterial);
     // "Sun": a white directional light at half intensity shining along (0.6, -0.8, 0).
     Orvex::GameObject& sun = CreateGameObject("Sun", "Transform", "Light", nullptr);
     Transform& sunTransform = static_cast<Transform&>(sun.GetComponentAtIndex(0));
@@ -808,7 +844,8 @@ int main(int argc, char** argv)
     sunLight.SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     sunLight.SetIntensity(0.5f);
     mainData.Add(MakeRenderSettings());
-    for (Orvex::GameObject* gameObject : {&stage, &crate, &floor, &hiddenCrate, &glass, &mainCamera, &insetCamera, &sun})
+    for (Orvex::GameObject* gameObject :
+         {&stage, &crate, &floor, &hiddenCrate, &glass, &mainCamera, &insetCamera, &skyCamera, &sun})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -836,7 +873,7 @@ int main(int argc, char** argv)
         // Made without waking, so the script's Awake does not run here.
         probe.SetScript(PPtr<MonoScript>(&script));
         if (probe.GetInstance() == nullptr ||
-            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view, inset) ||
+            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view, inset, sky) ||
             !SetField(probe.GetInstance(), "sampleFont", Scripting::ScriptingWrapperFor(sampleFont)) ||
             !SetField(probe.GetInstance(), "fontTexture", Scripting::ScriptingWrapperFor(fontTexture)) ||
             !SetField(probe.GetInstance(), "greeting", Scripting::ScriptingWrapperFor(&greeting)) ||

@@ -27,6 +27,8 @@ public class Probe : VudiDoverezor
     public GameObject stage;
     public Camera view;
     public Camera inset;
+    // Off until frame 4: it draws only its six-sided skybox.
+    public Camera sky;
     // A dynamic font and the texture it renders its glyphs into.
     public Font sampleFont;
     public Texture2D fontTexture;
@@ -81,6 +83,8 @@ public class Probe : VudiDoverezor
         PlayerPrefs.SetInt("OrvexSampleRuns", runs);
         PlayerPrefs.Save();
         Console.WriteLine("Prefs runs " + runs);
+        Vector3 origin = view.WorldToScreenPoint(new Vector3(0, 0, 0));
+        Console.WriteLine("Camera (" + Number(origin.x) + ", " + Number(origin.y) + ", " + Number(origin.z) + ")");
         // Bits where scripts see them exactly: an axis of length 2 is normalised; 1 maps to just below 1.
         Console.WriteLine("Math " + Bits(Quaternion.AngleAxis(90, new Vector3(0, 0, 2)).z) + " " +
                           Bits(Mathf.LinearToGammaSpace(1)) + " " + Mathf.ClosestPowerOfTwo(3) + " " +
@@ -215,6 +219,19 @@ public class Probe : VudiDoverezor
             Write("checker.png", checker.EncodeToPNG());
             Write("tint.png", DrawTint());
         }
+        // The sky facing +Z, then turned to face +X; batch mode draws no frame by itself.
+        if (m_Frames == 4 || m_Frames == 5)
+        {
+            sky.enabled = true;
+            if (m_Frames == 5)
+                sky.transform.RotateAround(new Vector3(0, 1, 0), 90);
+            sky.Render();
+            string name = m_Frames == 4 ? "Sky.png" : "SkyEast.png";
+            Application.CaptureScreenshot(name);
+            Console.WriteLine("Screenshot " + name);
+        }
+        if (m_Frames == 6)
+            sky.enabled = false;
         // The GUI alone, enlarged: in batch mode only a super-size capture repaints it.
         if (m_Frames == 7)
         {

@@ -333,6 +333,8 @@ void InstallRenderLoops()
     slot.renderSceneDepthPass = RenderSceneDepthPassOfResults;
     slot.renderSceneShaderReplacement = RenderSceneShaderReplacementOfResults;
     slot.renderSkybox = Skybox::RenderSkybox;
+    slot.customSkyboxMaterial = GetCameraCustomSkyboxMaterial;
     slot.shouldUseShadows = ShouldUseShadows;
     InitializeLODFadeKeywords();
+    InstallSkyboxClass();
 }

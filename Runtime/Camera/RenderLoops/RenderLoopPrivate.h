@@ -104,5 +104,5 @@ void UpdateCameraDepthTextures(Camera& camera, RenderTexture* depthRT, RenderTex
                                RenderObjectDataContainer& objects, const ShaderReplaceData& replace,
                                bool depthResolved, bool skipDepth, bool opaque);
 
-// Fills the camera's render-loop slot.
+// Fills the camera's render-loop slot and the skybox's class registration.
 void InstallRenderLoops();

@@ -891,8 +891,9 @@ TEST(SampleGameTest, BatchModeStartsTheInputBackEnd)
     EXPECT_NE(run.output.find("Random 3 -1187214701\nApplication 5.0.0b18 platform 1 levels 2\n"), std::string::npos)
         << run.output;
     // Nothing held in batch mode; an unknown key name raises; the math calls' bits.
+    // The main camera sees the origin three units ahead, in the middle of the 640 x 480 screen.
     EXPECT_NE(run.output.find("Input 0 0 False\nCaught Input Key named: nokey is unknown\nPrefs runs 1\n"
-                              "Math 3F3504F3 3F7FFFFF 4 7BFF\n"),
+                              "Camera (320, 240, 3)\nMath 3F3504F3 3F7FFFFF 4 7BFF\n"),
               std::string::npos)
         << run.output;
     // The texture calls: mips, a PNG round trip, the readable test, a render texture's pixels read
@@ -1344,6 +1345,35 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         }
     };
     RunSideBySide({false, true}, row);
+}
+
+// In frames 4 and 5 the probe renders its sky camera, facing +Z and then turned to face +X, and
+// captures each frame: the six-sided sky's pass 0 and then its pass 2 cover the screen.
+TEST(SampleGameTest, TheSkyCameraDrawsTheSixSidedSkyFaceByFace)
+{
+    const std::string folder = MakeTemporaryFolder("orvex-sky");
+    ASSERT_FALSE(folder.empty());
+    const std::string bundle = CopySampleGame(folder);
+    ASSERT_FALSE(bundle.empty());
+    const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Screenshot SkyEast.png\n", RunOptions());
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Screenshot Sky.png\n"), 1u) << run.output;
+    const struct
+    {
+        const char* name;
+        unsigned char rgb[3];
+    } skies[] = {{"Sky.png", {230, 60, 60}}, {"SkyEast.png", {60, 60, 230}}};
+    for (const auto& sky : skies)
+    {
+        int width = 0, height = 0;
+        const std::vector<unsigned char> pixels =
+            ReadPngRgb(bundle + "/Contents/Data/" + sky.name, width, height);
+        ASSERT_EQ(640u * 480u * 3u, pixels.size()) << sky.name << "\n" << run.output;
+        for (const int at : {(2 * 640 + 2) * 3, (240 * 640 + 320) * 3})
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(sky.rgb[c], pixels[(size_t)at + c]) << sky.name << " at " << at << " channel " << c;
+    }
+    RemoveTemporaryFolder(folder);
 }
 
 // In frame 7 the probe captures the GUI at twice the screen's size; only that capture repaints it

@@ -26,6 +26,7 @@ void InstallShaderClasses();
 void InstallSparseTextureClass();
 void InstallFontClass();
 void InstallGIClasses();
+void InstallSkyboxClass();
 
 class RegisteredClassesTest : public testing::Test
 {
@@ -46,6 +47,7 @@ class RegisteredClassesTest : public testing::Test
         InstallSparseTextureClass();
         InstallFontClass();
         InstallGIClasses();
+        InstallSkyboxClass();
         RegisterAllClasses();
         Object::InitializeAllClasses();
         ManagerContextInitializeClasses();

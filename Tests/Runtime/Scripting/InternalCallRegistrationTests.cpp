@@ -23,7 +23,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportReflectionProbeBindings", "ExportGUI", "ExportGUIElementBindings",
         "ExportGUILayoutUtility", "ExportGUISkinBindings", "ExportGUIStyleBindings",
         "ExportEventBindings", "ExportFlareLayerBindings",
-        "ExportOrvexEngineComputeShader", "ExportLODBindings", "ExportOrvexEngineDisplay",
+        "ExportOrvexEngineComputeShader", "ExportLODBindings",
         "ExportOrvexEngineLight", "ExportDynamicGIBindings", "ExportGIDebugVisualisationBindings",
         "ExportSpritesBindings", "ExportLightProbeBindings",
         "ExportNetworking", "ExportSubstanceUtility",

@@ -38,7 +38,7 @@
     B(ExportOrvexEngineTime)                                                                                 \
     B(ExportOrvexEngineBehaviour)                                                                            \
     B(ExportOrvexEngineDebug)                                                                                \
-    X(ExportOrvexEngineDisplay)                                                                              \
+    B(ExportOrvexEngineDisplay)                                                                              \
     X(ExportOrvexEngineLight)                                                                                \
     X(ExportDynamicGIBindings)                                                                               \
     X(ExportGIDebugVisualisationBindings)                                                                    \
