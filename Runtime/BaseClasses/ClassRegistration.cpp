@@ -91,6 +91,12 @@ void RegisterClass_LightProbeGroup()
         g_RegisterClassLightProbeGroup();
 }
 
+void RegisterClass_LightmapSettings()
+{
+    if (g_RegisterClassLightmapSettings != nullptr)
+        g_RegisterClassLightmapSettings();
+}
+
 void RegisterClass_LineRenderer()
 {
     if (g_RegisterClassLineRenderer != nullptr)

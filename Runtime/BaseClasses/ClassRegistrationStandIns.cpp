@@ -46,7 +46,6 @@ enum
     X(124, FlareLayer, 8, 0, 0)                                                                              \
     X(125, HaloLayer, 8, 0, 0)                                                                               \
     X(127, HaloManager, 3, 0, 0)                                                                             \
-    X(157, LightmapSettings, 3, 0, 0)                                                                        \
     X(131, GUITexture, 133, 0, kInit | kCleanup)                                                             \
     X(133, GUIElement, 8, kStandInAbstract, 0)                                                               \
     X(192, OcclusionArea, 2, 0, kInit | kCleanup)                                                            \
