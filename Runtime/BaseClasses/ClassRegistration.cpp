@@ -97,6 +97,12 @@ void RegisterClass_LightmapSettings()
         g_RegisterClassLightmapSettings();
 }
 
+void RegisterClass_ReflectionProbe()
+{
+    if (g_RegisterClassReflectionProbe != nullptr)
+        g_RegisterClassReflectionProbe();
+}
+
 void RegisterClass_LineRenderer()
 {
     if (g_RegisterClassLineRenderer != nullptr)

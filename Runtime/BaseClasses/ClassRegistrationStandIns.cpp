@@ -53,7 +53,6 @@ enum
     X(186, ProceduralTexture, 27, 0, 0)                                                                      \
     X(205, LODGroup, 2, 0, kInit | kCleanup)                                                                 \
     X(182, WindZone, 8, 0, 0)                                                                                \
-    X(215, ReflectionProbe, 8, kStandInSealed, kInit | kCleanup)                                             \
     X(228, SpeedTreeWindAsset, 130, 0, kInit | kCleanup)                                                     \
     X(148, NetworkView, 8, 0, kInit | kCleanup)                                                              \
     X(149, NetworkManager, 6, 0, kInit | kCleanup)                                                           \

@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightProbesLegacy.h"
+#include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/GISceneManager.h"
 #include "Runtime/Graphics/LightProbeGroup.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -55,6 +57,12 @@ void RegisterClass_LightProbeGroupReal()
 void RegisterClass_LightmapSettingsReal()
 {
     RegisterInitializeClassCallback(LightmapSettings::GetClassIDStatic(), LightmapSettings::RegisterClass, nullptr,
+                                    nullptr, nullptr);
+}
+
+void RegisterClass_ReflectionProbeReal()
+{
+    RegisterInitializeClassCallback(ReflectionProbe::GetClassIDStatic(), ReflectionProbe::RegisterClass, nullptr,
                                     nullptr, nullptr);
 }
 
@@ -172,6 +180,8 @@ void InstallGIClasses()
     g_RegisterClassLightProbesLegacy = RegisterClass_LightProbesLegacyReal;
     g_RegisterClassLightProbeGroup = RegisterClass_LightProbeGroupReal;
     g_RegisterClassLightmapSettings = RegisterClass_LightmapSettingsReal;
+    g_RegisterClassReflectionProbe = RegisterClass_ReflectionProbeReal;
+    InstallReflectionProbes();
     LevelCompletionHooks& hooks = GetLevelCompletionHooks();
     hooks.getLightmapCount = GetLightmapCountOf;
     hooks.getLightmapsMode = GetLightmapsModeOf;

@@ -43,6 +43,7 @@ class EnlightenRuntimeManager
 };
 
 // Puts the registrations of the light-probe asset, the legacy light-probe asset, the light probe
-// group and the lightmap settings in the class table, fills the scene loads' lightmap hooks, and has the runtime start with the classes (their class
+// group, the lightmap settings and the reflection probe in the class table, installs the probe
+// manager for the render settings, fills the scene loads' lightmap hooks, and has the runtime start with the classes (their class
 // initialisation) so that scene loads reach it.
 void InstallGIClasses();
