@@ -138,6 +138,38 @@ void WidenToContain(ReflectionProbeSampleData& slot, const AABB& bounds)
     slot.extents = (hi - lo) * 0.5f;
 }
 
+void FillSample(const AABB* boxes, const ReflectionProbes::CubeRecord* records, const Candidate* candidates,
+                size_t count, const ReflectionSample& defaultSample, const AABB& bounds, int usage,
+                ReflectionSample& out)
+{
+    if (count == 0)
+    {
+        std::memcpy(static_cast<void*>(&out), &defaultSample, sizeof(ReflectionSample));
+        out.blendFactor = 1.0f;
+        return;
+    }
+    out.Invalidate();
+    auto fill = [boxes, records](ReflectionProbeSampleData& slot, int index)
+    {
+        const AABB& box = boxes[index];
+        const ReflectionProbes::CubeRecord& record = records[index];
+        slot.center = box.GetCenter();
+        slot.extents = box.GetExtent();
+        slot.texture = record.texture;
+        slot.hdr = record.hdr;
+        slot.position = Vector4f(record.position.x, record.position.y, record.position.z, record.boxProjection);
+    };
+    fill(out.probe0, candidates[0].index);
+    if (count >= 2)
+        fill(out.probe1, candidates[1].index);
+    else
+        out.probe1 = defaultSample.probe1;
+    out.blendFactor =
+        WeightFor(usage, count, candidates[0].influence, count >= 2 ? candidates[1].influence : 0.0f, bounds);
+    WidenToContain(out.probe0, bounds);
+    WidenToContain(out.probe1, bounds);
+}
+
 void InitializeClassHook()
 {
     ReflectionProbes::InitializeClass();
@@ -501,63 +533,47 @@ void ReflectionProbes::PresentProbe(ReflectionProbe* probe)
     probe->ReleaseCachedRenderer();
 }
 
+void SampleReflectionProbes(const AABB* boxes, const ReflectionProbes::CubeRecord* records, size_t count,
+                            const ReflectionSample& defaultSample, const AABB& bounds, int usage,
+                            ReflectionSample& out)
+{
+    // Only the best two are kept: insertion into a sorted pair.
+    Candidate candidates[2] = {};
+    size_t found = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        Candidate candidate = {(int)i, 0.0f, 0.0f};
+        if (!CalculateProbeInfluence(boxes[i], bounds, candidate.influence))
+            continue;
+        candidate.distance = SquaredDistance(boxes[i].GetCenter(), bounds.GetCenter());
+        if (found < 2)
+            candidates[found++] = candidate;
+        else if (CompareReflectionProbes(candidate, candidates[1]))
+            candidates[1] = candidate;
+        else
+            continue;
+        SortCandidates(candidates, found);
+    }
+    FillSample(boxes, records, candidates, found, defaultSample, bounds, usage, out);
+}
+
 void ReflectionProbes::GetSample(const AABB& inBounds, Transform* anchor, int usage, ReflectionSample& out) const
 {
-    AABB bounds = inBounds;
-    Candidate candidates[2] = {};
-    size_t count = 0;
     if (ReflectionProbe* own = AnchorProbe(anchor))
     {
-        candidates[0] = {own->GetRuntimeIndex(), 1.0f, 0.0f};
-        count = 1;
-        usage = kProbeUsageSingle;
-    }
-    else
-    {
-        if (anchor != nullptr)
-            bounds = AABB(anchor->GetPosition(), bounds.GetExtent());
-        // Only the best two are kept: insertion into a sorted pair.
-        for (size_t i = 0; i < m_CubeBoxes.size(); ++i)
+        const Candidate candidate = {own->GetRuntimeIndex(), 1.0f, 0.0f};
+        if ((size_t)candidate.index < m_CubeBoxes.size())
         {
-            Candidate candidate = {(int)i, 0.0f, 0.0f};
-            if (!CalculateProbeInfluence(m_CubeBoxes[i], bounds, candidate.influence))
-                continue;
-            candidate.distance = SquaredDistance(m_CubeBoxes[i].GetCenter(), bounds.GetCenter());
-            if (count < 2)
-                candidates[count++] = candidate;
-            else if (CompareReflectionProbes(candidate, candidates[1]))
-                candidates[1] = candidate;
-            else
-                continue;
-            SortCandidates(candidates, count);
+            FillSample(m_CubeBoxes.data(), m_CubeRecords.data(), &candidate, 1, m_DefaultSample, inBounds,
+                       kProbeUsageSingle, out);
+            return;
         }
     }
-    if (count == 0)
-    {
-        std::memcpy(static_cast<void*>(&out), &m_DefaultSample, sizeof(ReflectionSample));
-        out.blendFactor = 1.0f;
-        return;
-    }
-    out.Invalidate();
-    auto fill = [this](ReflectionProbeSampleData& slot, int index)
-    {
-        const AABB& box = m_CubeBoxes[(size_t)index];
-        const CubeRecord& record = m_CubeRecords[(size_t)index];
-        slot.center = box.GetCenter();
-        slot.extents = box.GetExtent();
-        slot.texture = record.texture;
-        slot.hdr = record.hdr;
-        slot.position = Vector4f(record.position.x, record.position.y, record.position.z, record.boxProjection);
-    };
-    fill(out.probe0, candidates[0].index);
-    if (count >= 2)
-        fill(out.probe1, candidates[1].index);
-    else
-        out.probe1 = m_DefaultSample.probe1;
-    out.blendFactor =
-        WeightFor(usage, count, candidates[0].influence, count >= 2 ? candidates[1].influence : 0.0f, bounds);
-    WidenToContain(out.probe0, bounds);
-    WidenToContain(out.probe1, bounds);
+    AABB bounds = inBounds;
+    if (anchor != nullptr)
+        bounds = AABB(anchor->GetPosition(), bounds.GetExtent());
+    SampleReflectionProbes(m_CubeBoxes.data(), m_CubeRecords.data(), m_CubeBoxes.size(), m_DefaultSample, bounds,
+                           usage, out);
 }
 
 void ReflectionProbes::GetClosestProbes(const AABB& inBounds, Transform* anchor, int usage,

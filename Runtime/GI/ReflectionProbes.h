@@ -199,6 +199,11 @@ class ReflectionProbes
     ReflectionSample m_DefaultSample;
 };
 
+// The sample of bounds among count cube probes (boxes and records by index), without anchor.
+void SampleReflectionProbes(const AABB* boxes, const ReflectionProbes::CubeRecord* records, size_t count,
+                            const ReflectionSample& defaultSample, const AABB& bounds, int usage,
+                            ReflectionSample& out);
+
 // Null outside the render settings' class life.
 ReflectionProbes* GetReflectionProbesPtr();
 ReflectionProbes& GetReflectionProbes();
