@@ -537,15 +537,25 @@ void SampleReflectionProbes(const AABB* boxes, const ReflectionProbes::CubeRecor
                             const ReflectionSample& defaultSample, const AABB& bounds, int usage,
                             ReflectionSample& out)
 {
-    // Only the best two are kept: insertion into a sorted pair.
+    // Only the best two are kept: insertion into a sorted pair. The bounds' corners are taken once.
+    const Vector3f bMin = bounds.GetCenter() - bounds.GetExtent();
+    const Vector3f bMax = bounds.GetCenter() + bounds.GetExtent();
     Candidate candidates[2] = {};
     size_t found = 0;
     for (size_t i = 0; i < count; ++i)
     {
-        Candidate candidate = {(int)i, 0.0f, 0.0f};
-        if (!CalculateProbeInfluence(boxes[i], bounds, candidate.influence))
+        const Vector3f& c = boxes[i].GetCenter();
+        const Vector3f& e = boxes[i].GetExtent();
+        const float minX = c.x - e.x, maxX = c.x + e.x;
+        const float minY = c.y - e.y, maxY = c.y + e.y;
+        const float minZ = c.z - e.z, maxZ = c.z + e.z;
+        if (minX > bMax.x || bMin.x > maxX || minY > bMax.y || bMin.y > maxY || minZ > bMax.z || bMin.z > maxZ)
             continue;
-        candidate.distance = SquaredDistance(boxes[i].GetCenter(), bounds.GetCenter());
+        Candidate candidate = {(int)i,
+                               std::max(std::min(maxX, bMax.x) - std::max(minX, bMin.x), kEpsilon) *
+                                   std::max(std::min(maxY, bMax.y) - std::max(minY, bMin.y), kEpsilon) *
+                                   std::max(std::min(maxZ, bMax.z) - std::max(minZ, bMin.z), kEpsilon),
+                               SquaredDistance(c, bounds.GetCenter())};
         if (found < 2)
             candidates[found++] = candidate;
         else if (CompareReflectionProbes(candidate, candidates[1]))
