@@ -334,6 +334,9 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         {"OrvexEngine.AssetBundle::LoadAll(1)", "none"},
         {"OrvexEngine.AssetBundle::LoadAsync(2)", "none"},
         {"OrvexEngine.Camera::Render(0)", "none"},
+        // The player keeps no light-probe positions: the group is never examined.
+        {"OrvexEngine.LightProbeGroup::get_probePositions(0)", "none"},
+        {"OrvexEngine.LightProbeGroup::set_probePositions(1)", "none"},
         {"OrvexEngine.GameObject::Internal_CreateGameObject(2)", "none"},
         {"OrvexEngine.Mesh::Internal_Create(1)", "none"},
         {"OrvexEngine.Mesh::Optimize(0)", "none"},
