@@ -31,6 +31,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Graphics/BillboardAsset.h"
@@ -231,7 +232,7 @@ Orvex::Material& MakeSampleTint(Shader& shader, Texture2D& checker)
 
 // The probe's stored values, which its Start shows, and the objects it keeps and renders.
 bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& checker, Orvex::Material& tint,
-                    Orvex::GameObject& stage, Camera& view, Camera& inset)
+                    Orvex::GameObject& stage, Camera& view, Camera& inset, ReflectionProbe& reflection)
 {
     SInt32 lives = 3;
     float spot[3] = {1.0f, 2.5f, -3.0f};
@@ -243,7 +244,8 @@ bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& che
         !SetField(probe, "sampleTint", Scripting::ScriptingWrapperFor(&tint)) ||
         !SetField(probe, "stage", Scripting::ScriptingWrapperFor(&stage)) ||
         !SetField(probe, "view", Scripting::ScriptingWrapperFor(&view)) ||
-        !SetField(probe, "inset", Scripting::ScriptingWrapperFor(&inset)))
+        !SetField(probe, "inset", Scripting::ScriptingWrapperFor(&inset)) ||
+        !SetField(probe, "reflection", Scripting::ScriptingWrapperFor(&reflection)))
         return false;
     // The nested struct is filled boxed, where its fields' offsets hold, and stored back unboxed.
     MonoObject* spawn = mono_field_get_value_object(mono_domain_get(), spawnField, probe);
@@ -744,8 +746,16 @@ int main(int argc, char** argv)
     sunLight.SetType(kLightDirectional);
     sunLight.SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     sunLight.SetIntensity(0.5f);
+    // "Reflection": a realtime cube probe of 64 pixels at the origin, which the probe script renders.
+    Orvex::GameObject& reflection = CreateGameObject("Reflection", "Transform", "ReflectionProbe", nullptr);
+    static_cast<Transform&>(reflection.GetComponentAtIndex(0)).SetParent(&stageTransform);
+    ReflectionProbe& reflectionProbe = static_cast<ReflectionProbe&>(reflection.GetComponentAtIndex(1));
+    reflectionProbe.Reset();
+    reflectionProbe.m_Mode = ReflectionProbe::kModeRealtime;
+    reflectionProbe.m_Resolution = 64;
     mainData.Add(MakeRenderSettings());
-    for (Orvex::GameObject* gameObject : {&stage, &crate, &hiddenCrate, &glass, &mainCamera, &insetCamera, &sun})
+    for (Orvex::GameObject* gameObject :
+         {&stage, &crate, &hiddenCrate, &glass, &mainCamera, &insetCamera, &sun, &reflection})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -773,7 +783,8 @@ int main(int argc, char** argv)
         // Made without waking, so the script's Awake does not run here.
         probe.SetScript(PPtr<MonoScript>(&script));
         if (probe.GetInstance() == nullptr ||
-            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view, inset) ||
+            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view, inset,
+                            reflectionProbe) ||
             !SetField(probe.GetInstance(), "sampleFont", Scripting::ScriptingWrapperFor(sampleFont)) ||
             !SetField(probe.GetInstance(), "fontTexture", Scripting::ScriptingWrapperFor(fontTexture)) ||
             !SetField(probe.GetInstance(), "greeting", Scripting::ScriptingWrapperFor(&greeting)) ||
