@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightProbesLegacy.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/GISettings.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -41,6 +42,21 @@ struct LightmapSettingsVersion2
         transfer.SetVersion(2);
         transfer.Transfer(m_GIWorkflowMode, "m_GIWorkflowMode");
         transfer.Transfer(m_LightmapsMode, "m_LightmapsMode");
+    }
+};
+
+// Version-1 data: the legacy probes under "m_LightProbes"; version 3: the current keys but no mode.
+struct LightmapSettingsVersion1
+{
+    int version = 1;
+    PPtr<LightProbesLegacy> m_LightProbes = PPtr<LightProbesLegacy>(321);
+    int m_LightmapsMode = 3;
+    static const char* GetTypeString() { return "LightmapSettings"; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(version);
+        transfer.Transfer(m_LightProbes, "m_LightProbes");
+        transfer.Transfer(m_LightmapsMode, version <= 2 ? "m_LightmapsMode" : "m_LightmapsModeLegacy");
     }
 };
 
@@ -94,6 +110,24 @@ TEST_F(LightmapSettingsTest, OldDataConvertsTheLegacyModeAndReadsModeOne)
     EXPECT_EQ(2, read.m_LightmapsModeLegacy);
     EXPECT_EQ(1, read.m_LightmapsMode);
     EXPECT_EQ(0, read.m_GIWorkflowMode);
+
+    // Version 1: the probe key names the legacy asset; version 3: the mode becomes 1.
+    for (int version : {1, 3})
+    {
+        SCOPED_TRACE(version);
+        LightmapSettingsVersion1 older;
+        older.version = version;
+        TypeTree olderTree;
+        BuildTypeTree(older, olderTree);
+        const dynamic_array<UInt8> olderBytes = WriteStreamed<false>(older);
+        LightmapSettings& converted = NewSettings();
+        converted.m_LightmapsMode = 2;
+        ASSERT_TRUE(ReadSafe(converted, olderTree, olderBytes.data(), olderBytes.size()));
+        EXPECT_EQ(version == 1 ? 321 : 0, converted.m_LightProbesLegacy);
+        EXPECT_EQ(version == 1 ? 0 : 321, converted.m_LightProbes);
+        EXPECT_EQ(3, converted.m_LightmapsModeLegacy);
+        EXPECT_EQ(1, converted.m_LightmapsMode);
+    }
 
     // Current data through the converting reader keeps its modes.
     LightmapSettings& current = NewSettings();
