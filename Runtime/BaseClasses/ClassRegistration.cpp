@@ -97,6 +97,18 @@ void RegisterClass_LightProbeGroup()
         g_RegisterClassLightProbeGroup();
 }
 
+void RegisterClass_LightmapSettings()
+{
+    if (g_RegisterClassLightmapSettings != nullptr)
+        g_RegisterClassLightmapSettings();
+}
+
+void RegisterClass_ReflectionProbe()
+{
+    if (g_RegisterClassReflectionProbe != nullptr)
+        g_RegisterClassReflectionProbe();
+}
+
 void RegisterClass_LineRenderer()
 {
     if (g_RegisterClassLineRenderer != nullptr)

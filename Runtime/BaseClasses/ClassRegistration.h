@@ -73,6 +73,10 @@ inline void (*g_RegisterClassBillboardRenderer)() = nullptr;
 inline void (*g_RegisterClassLightProbes)() = nullptr;
 inline void (*g_RegisterClassLightProbesLegacy)() = nullptr;
 inline void (*g_RegisterClassLightProbeGroup)() = nullptr;
+// The lightmap settings (157) belong to the GI library likewise; empty, the class is left out.
+inline void (*g_RegisterClassLightmapSettings)() = nullptr;
+// The reflection probe (215) likewise.
+inline void (*g_RegisterClassReflectionProbe)() = nullptr;
 // The line renderer (120) and the trail renderer (96) belong to the meshes library, which puts their
 // registrations here with the renderer base's; empty, the classes are left out.
 inline void (*g_RegisterClassLineRenderer)() = nullptr;

@@ -45,7 +45,6 @@ enum
     X(124, FlareLayer, 8, 0, 0)                                                                              \
     X(125, HaloLayer, 8, 0, 0)                                                                               \
     X(127, HaloManager, 3, 0, 0)                                                                             \
-    X(157, LightmapSettings, 3, 0, 0)                                                                        \
     X(131, GUITexture, 133, 0, kInit | kCleanup)                                                             \
     X(133, GUIElement, 8, kStandInAbstract, 0)                                                               \
     X(192, OcclusionArea, 2, 0, kInit | kCleanup)                                                            \
@@ -53,7 +52,6 @@ enum
     X(186, ProceduralTexture, 27, 0, 0)                                                                      \
     X(205, LODGroup, 2, 0, kInit | kCleanup)                                                                 \
     X(182, WindZone, 8, 0, 0)                                                                                \
-    X(215, ReflectionProbe, 8, kStandInSealed, kInit | kCleanup)                                             \
     X(228, SpeedTreeWindAsset, 130, 0, kInit | kCleanup)                                                     \
     X(148, NetworkView, 8, 0, kInit | kCleanup)                                                              \
     X(149, NetworkManager, 6, 0, kInit | kCleanup)                                                           \

@@ -2,6 +2,7 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Graphics/GISettings.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/LightProbeUtils.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -411,6 +412,8 @@ void LightProbes::GetInterpolatedLightProbe(const Vector3f& position, const Base
 
 LightProbes* GetLightProbes()
 {
+    if (LightmapSettings* settings = GetLightmapSettingsPtr())
+        return settings->GetLightProbes();
     // The instance ID guards against an asset unloaded behind the reference's back.
     if (s_SceneLightProbes != nullptr && Object::IDToPointer(s_SceneLightProbesID) != s_SceneLightProbes)
     {
@@ -422,6 +425,8 @@ LightProbes* GetLightProbes()
 
 void SetLightProbes(LightProbes* probes)
 {
+    if (LightmapSettings* settings = GetLightmapSettingsPtr())
+        settings->SetLightProbes(probes);
     s_SceneLightProbes = probes;
     s_SceneLightProbesID = probes != nullptr ? probes->GetInstanceID() : 0;
 }

@@ -145,7 +145,7 @@ class LightProbes : public NamedObject
     const dynamic_array<SphericalHarmonicsL1>* m_RealtimeCoefficients;
 };
 
-// The scene's light-probe asset; null when there is none. Until the scene's lightmap settings
-// hold the reference, it is the one SetLightProbes set.
+// The scene's light-probe asset, held by the scene's lightmap settings; null when there is none.
+// Without lightmap settings (tools, tests) the reference SetLightProbes set.
 LightProbes* GetLightProbes();
 void SetLightProbes(LightProbes* probes);

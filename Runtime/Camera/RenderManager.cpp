@@ -1,5 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 
+#include "Runtime/GI/ReflectionProbes.h"
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/Component.h"
@@ -171,7 +173,9 @@ void RenderManager::RenderOffscreenCameras()
         if (camera != nullptr)
             CullAndRender(*camera);
     }
-    // The reflection probes update here once global illumination provides them.
+    // Lookups and realtime probe renders, once a frame before the on-screen cameras.
+    if (g_ReflectionProbesSlot.update != nullptr)
+        g_ReflectionProbesSlot.update();
     m_CurrentViewport = viewport;
     m_InsideRendering = false;
     AddRemoveCamerasDelayed();

@@ -395,8 +395,9 @@ void RenderSettings::UpdateDefaultReflection() const
 {
     const int id = m_DefaultReflectionMode != 0 ? m_CustomReflection : m_GeneratedSkyboxReflection;
     Cubemap* cubemap = dynamic_cast<Cubemap*>(ResolveReference(id));
-    if (ReflectionProbes* probes = GetReflectionProbesPtr())
-        probes->SetDefaultTexture(cubemap != nullptr ? cubemap->GetInstanceID() : 0, m_ReflectionIntensity);
+    if (g_ReflectionProbesSlot.setDefaultTexture != nullptr)
+        g_ReflectionProbesSlot.setDefaultTexture(cubemap != nullptr ? cubemap->GetInstanceID() : 0,
+                                                 m_ReflectionIntensity);
 }
 
 float RenderSettings::CalcFogFactor(float distance) const
@@ -588,7 +589,9 @@ void RenderSettings::InitializeClass()
 {
     RegisterAllowNameConversion("RenderSettings", "m_Ambient", "m_AmbientLight");
     LightManager::InitializeClass();
-    ReflectionProbes::InitializeClass();
+    // The probe manager is the GI library's; it fills the slot when installed.
+    if (g_ReflectionProbesSlot.initializeClass != nullptr)
+        g_ReflectionProbesSlot.initializeClass();
 }
 
 void RenderSettings::PostInitializeClass()
@@ -599,7 +602,8 @@ void RenderSettings::PostInitializeClass()
 void RenderSettings::CleanupClass()
 {
     LightManager::CleanupClass();
-    ReflectionProbes::CleanupClass();
+    if (g_ReflectionProbesSlot.cleanupClass != nullptr)
+        g_ReflectionProbesSlot.cleanupClass();
 }
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(RenderSettings, "RenderSettings", false)

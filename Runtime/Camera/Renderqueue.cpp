@@ -49,9 +49,10 @@ void SetKeyword(ShaderKeywordSet& keywords, int keyword, bool on)
         keywords.Disable(keyword);
 }
 
-void BindTexture(Glintwork::FastPropertyName name, const PPtr<Texture>& texture)
+// Lightmaps reach the pass as bare device textures: the settings' tables hold IDs only.
+void BindTexture(Glintwork::FastPropertyName name, TextureID texture)
 {
-    Glintwork::g_SharedPassContext->m_Properties.SetTexture(name, static_cast<Texture*>(texture));
+    Glintwork::g_SharedPassContext->m_Properties.SetRectTextureID(name, texture, 1, 1, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 } // namespace
 
@@ -108,9 +109,9 @@ void SetupObjectLightmaps(const LightmapSettings& settings, const LightmapIndice
     SetKeyword(keywords, keywords::kLightmapOn, staticOn);
     if (staticOn)
     {
-        const LightmapData& data = settings.GetLightmap(indices.staticIndex);
-        BindTexture(names.lightmap, data.m_Lightmap);
-        BindTexture(names.lightmapInd, data.m_IndirectLightmap);
+        const LightmapTextureIDs& data = settings.GetLightmapTexture(indices.staticIndex);
+        BindTexture(names.lightmap, data.lightmap);
+        BindTexture(names.lightmapInd, data.indirectLightmap);
     }
 
     const bool realtimeOn = indices.realtimeIndex != 255;
@@ -118,7 +119,7 @@ void SetupObjectLightmaps(const LightmapSettings& settings, const LightmapIndice
     SetKeyword(keywords, keywords::kDynamicLightmapOn, realtimeOn);
     if (realtimeOn)
     {
-        const EnlightenLightmapData& data = settings.GetRealtimeLightmap(indices.realtimeIndex);
+        const RealtimeLightmapIDData& data = settings.GetRealtimeLightmapTexture(indices.realtimeIndex);
         BindTexture(names.dynamicLightmap, data.lightmap);
         if (settings.m_LightmapsMode != 0)
             BindTexture(names.dynamicDirectionality, data.directionality);

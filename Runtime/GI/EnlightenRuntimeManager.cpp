@@ -3,8 +3,13 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightProbesLegacy.h"
+#include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/GISceneManager.h"
 #include "Runtime/Graphics/LightProbeGroup.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Misc/SceneUnloading.h"
 
 #include <new>
 
@@ -48,6 +53,50 @@ void RegisterClass_LightProbeGroupReal()
 {
     RegisterInitializeClassCallback(LightProbeGroup::GetClassIDStatic(), LightProbeGroup::RegisterClass,
                                     nullptr, nullptr, nullptr);
+}
+void RegisterClass_LightmapSettingsReal()
+{
+    RegisterInitializeClassCallback(LightmapSettings::GetClassIDStatic(), LightmapSettings::RegisterClass, nullptr,
+                                    nullptr, nullptr);
+}
+
+void RegisterClass_ReflectionProbeReal()
+{
+    RegisterInitializeClassCallback(ReflectionProbe::GetClassIDStatic(), ReflectionProbe::RegisterClass, nullptr,
+                                    nullptr, nullptr);
+}
+
+// Additive scene loads merge lightmaps through these.
+int GetLightmapCountOf(Object& settings)
+{
+    LightmapSettings* lightmaps = dynamic_cast<LightmapSettings*>(&settings);
+    return lightmaps != nullptr ? (int)lightmaps->GetLightmaps().size() : 0;
+}
+
+int GetLightmapsModeOf(Object& settings)
+{
+    LightmapSettings* lightmaps = dynamic_cast<LightmapSettings*>(&settings);
+    return lightmaps != nullptr ? lightmaps->m_LightmapsModeLegacy : 0;
+}
+
+void AppendLightmapsOf(Object& current, Object& loaded)
+{
+    LightmapSettings* to = dynamic_cast<LightmapSettings*>(&current);
+    LightmapSettings* from = dynamic_cast<LightmapSettings*>(&loaded);
+    if (to != nullptr && from != nullptr && to != from)
+        to->AppendLightmaps(from->GetLightmaps());
+}
+
+int GetRendererLightmapIndex(Object& object, int type)
+{
+    Renderer* renderer = dynamic_cast<Renderer*>(&object);
+    return renderer != nullptr ? renderer->GetLightmapIndexRef(type == 0 ? kStaticLightmap : kDynamicLightmap) : 255;
+}
+
+void SetRendererLightmapIndex(Object& object, int type, int index)
+{
+    if (Renderer* renderer = dynamic_cast<Renderer*>(&object))
+        renderer->GetLightmapIndexRef(type == 0 ? kStaticLightmap : kDynamicLightmap) = (UInt16)index;
 }
 } // namespace
 
@@ -130,4 +179,13 @@ void InstallGIClasses()
     g_RegisterClassLightProbes = RegisterClass_LightProbesReal;
     g_RegisterClassLightProbesLegacy = RegisterClass_LightProbesLegacyReal;
     g_RegisterClassLightProbeGroup = RegisterClass_LightProbeGroupReal;
+    g_RegisterClassLightmapSettings = RegisterClass_LightmapSettingsReal;
+    g_RegisterClassReflectionProbe = RegisterClass_ReflectionProbeReal;
+    InstallReflectionProbes();
+    LevelCompletionHooks& hooks = GetLevelCompletionHooks();
+    hooks.getLightmapCount = GetLightmapCountOf;
+    hooks.getLightmapsMode = GetLightmapsModeOf;
+    hooks.appendLightmaps = AppendLightmapsOf;
+    hooks.getLightmapIndex = GetRendererLightmapIndex;
+    hooks.setLightmapIndex = SetRendererLightmapIndex;
 }

@@ -42,7 +42,8 @@ class EnlightenRuntimeManager
     static EnlightenRuntimeManager* s_Instance;
 };
 
-// Puts the registrations of the light-probe asset, the legacy light-probe asset and the light
-// probe group in the class table, and has the runtime start with the classes (their class
+// Puts the registrations of the light-probe asset, the legacy light-probe asset, the light probe
+// group, the lightmap settings and the reflection probe in the class table, installs the probe
+// manager for the render settings, fills the scene loads' lightmap hooks, and has the runtime start with the classes (their class
 // initialisation) so that scene loads reach it.
 void InstallGIClasses();

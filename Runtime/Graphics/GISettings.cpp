@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/GISettings.h"
 
+#include "Runtime/Graphics/LightmapSettings.h"
+
 void GISettings::Reset()
 {
     m_BounceScale = 1.0f;
@@ -12,6 +14,9 @@ void GISettings::Reset()
 
 GISettings& GetGISettings()
 {
+    if (LightmapSettings* settings = GetLightmapSettingsPtr())
+        return settings->m_GISettings;
+    // No scene settings (tools, tests): one record with the defaults.
     static GISettings s_Settings;
     return s_Settings;
 }

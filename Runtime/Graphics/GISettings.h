@@ -38,6 +38,6 @@ struct GISettings
     }
 };
 
-// The current scene's GI settings. Until the scene's lightmap settings load their own block, the
-// scene's settings are this one record with the defaults.
+// The current scene's lightmap settings' block; without lightmap settings, one record with the
+// defaults.
 GISettings& GetGISettings();

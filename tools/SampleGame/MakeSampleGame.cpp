@@ -36,6 +36,7 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/File/File.h"
@@ -291,7 +292,8 @@ Orvex::Material& MakeSampleTint(Shader& shader, Texture2D& checker)
 
 // The probe's stored values, which its Start shows, and the objects it keeps and renders.
 bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& checker, Orvex::Material& tint,
-                    Orvex::GameObject& stage, Camera& view, Camera& inset, Camera& sky)
+                    Orvex::GameObject& stage, Camera& view, Camera& inset, Camera& sky,
+                    ReflectionProbe& reflection)
 {
     SInt32 lives = 3;
     float spot[3] = {1.0f, 2.5f, -3.0f};
@@ -304,7 +306,8 @@ bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& che
         !SetField(probe, "stage", Scripting::ScriptingWrapperFor(&stage)) ||
         !SetField(probe, "view", Scripting::ScriptingWrapperFor(&view)) ||
         !SetField(probe, "inset", Scripting::ScriptingWrapperFor(&inset)) ||
-        !SetField(probe, "sky", Scripting::ScriptingWrapperFor(&sky)))
+        !SetField(probe, "sky", Scripting::ScriptingWrapperFor(&sky)) ||
+        !SetField(probe, "reflection", Scripting::ScriptingWrapperFor(&reflection)))
         return false;
     // The nested struct is filled boxed, where its fields' offsets hold, and stored back unboxed.
     MonoObject* spawn = mono_field_get_value_object(mono_domain_get(), spawnField, probe);
@@ -843,9 +846,16 @@ int main(int argc, char** argv)
     sunLight.SetType(kLightDirectional);
     sunLight.SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     sunLight.SetIntensity(0.5f);
+    // "Reflection": a realtime cube probe of 64 pixels at the origin, which the probe script renders.
+    Orvex::GameObject& reflection = CreateGameObject("Reflection", "Transform", "ReflectionProbe", nullptr);
+    static_cast<Transform&>(reflection.GetComponentAtIndex(0)).SetParent(&stageTransform);
+    ReflectionProbe& reflectionProbe = static_cast<ReflectionProbe&>(reflection.GetComponentAtIndex(1));
+    reflectionProbe.Reset();
+    reflectionProbe.m_Mode = ReflectionProbe::kModeRealtime;
+    reflectionProbe.m_Resolution = 64;
     mainData.Add(MakeRenderSettings());
     for (Orvex::GameObject* gameObject :
-         {&stage, &crate, &floor, &hiddenCrate, &glass, &mainCamera, &insetCamera, &skyCamera, &sun})
+         {&stage, &crate, &floor, &hiddenCrate, &glass, &mainCamera, &insetCamera, &skyCamera, &sun, &reflection})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -873,7 +883,8 @@ int main(int argc, char** argv)
         // Made without waking, so the script's Awake does not run here.
         probe.SetScript(PPtr<MonoScript>(&script));
         if (probe.GetInstance() == nullptr ||
-            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view, inset, sky) ||
+            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view, inset, sky,
+                            reflectionProbe) ||
             !SetField(probe.GetInstance(), "sampleFont", Scripting::ScriptingWrapperFor(sampleFont)) ||
             !SetField(probe.GetInstance(), "fontTexture", Scripting::ScriptingWrapperFor(fontTexture)) ||
             !SetField(probe.GetInstance(), "greeting", Scripting::ScriptingWrapperFor(&greeting)) ||

@@ -35,7 +35,10 @@ public class Probe : VudiDoverezor
     // A text asset with a zero byte inside, and a billboard card drawn with "Sample Tint".
     public TextAsset greeting;
     public BillboardAsset treeCard;
+    // A realtime cube probe under the stage, rendered a step a frame from frame 4 on.
+    public ReflectionProbe reflection;
     int m_Frames;
+    int m_ProbeRender = -1, m_ProbeFrame;
     bool m_SawLayout, m_SawRepaint;
     WWW m_Download;
 
@@ -241,6 +244,17 @@ public class Probe : VudiDoverezor
         }
         if (m_Frames == 8)
             SetCamerasEnabled(true);
+        // Ten steps, one a frame; frames are drawn only in the windowed player.
+        if (m_Frames == 4)
+        {
+            m_ProbeRender = reflection.RenderProbe(true, null);
+            m_ProbeFrame = m_Frames;
+        }
+        else if (m_ProbeRender >= 0 && reflection.IsFinishedRendering(m_ProbeRender))
+        {
+            Console.WriteLine("Reflection probe done after " + (m_Frames - m_ProbeFrame) + " frames");
+            m_ProbeRender = -1;
+        }
         // The checker written last frame, read back as a download.
         if (m_Frames == 4)
             m_Download = new WWW("file://" + Path.GetFullPath(OutputPath("checker.png")));

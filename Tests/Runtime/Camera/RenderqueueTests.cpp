@@ -19,6 +19,13 @@ class RenderqueueTest : public CameraSceneGLTest
         shader.SetScript(text);
         return shader;
     }
+    // The lightmap settings are the GI library's; the cameras' fixture does not install it.
+    static LightmapSettings& NewLightmapSettings()
+    {
+        if (Object::ClassIDToRTTI(LightmapSettings::GetClassIDStatic()) == nullptr)
+            LightmapSettings::RegisterClass();
+        return Produce<LightmapSettings>();
+    }
     static bool KeywordOn(int keyword)
     {
         return Glintwork::g_SharedPassContext->m_Keywords.IsEnabled(keyword);
@@ -89,7 +96,7 @@ TEST_F(RenderqueueTest, LightmapKeywordsByIndicesAndMode)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(&c - cases);
-        LightmapSettings settings;
+        LightmapSettings& settings = NewLightmapSettings();
         settings.m_GIWorkflowMode = c.workflow;
         settings.m_LightmapsMode = c.mode;
         settings.m_LightmapsModeLegacy = c.legacyMode;
@@ -108,7 +115,7 @@ TEST_F(RenderqueueTest, LightmapKeywordsByIndicesAndMode)
 
 TEST_F(RenderqueueTest, TheFourLightmapDecodeVectorsTakeTheSettingsValues)
 {
-    LightmapSettings settings;
+    LightmapSettings& settings = NewLightmapSettings();
     settings.m_LightmapDecodeValues = Vector4f(4.0f, 2.2f, 0.5f, 1.0f);
     SetupLightmaps(settings);
     for (const char* name : {"orvex_Lightmap_HDR", "orvex_LightmapInd_HDR", "orvex_DynamicLightmap_HDR",

@@ -20,12 +20,12 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
     const std::vector<std::string> expected = {
         // The core registrars still standing in; the built ones register without a word.
         "ExportGraphicsBindings",
-        "ExportReflectionProbeBindings", "ExportGUI", "ExportGUIElementBindings",
+        "ExportGUI", "ExportGUIElementBindings",
         "ExportGUILayoutUtility", "ExportGUISkinBindings", "ExportGUIStyleBindings",
         "ExportEventBindings", "ExportFlareLayerBindings",
         "ExportOrvexEngineComputeShader", "ExportLODBindings",
         "ExportOrvexEngineLight", "ExportDynamicGIBindings", "ExportGIDebugVisualisationBindings",
-        "ExportSpritesBindings", "ExportLightProbeBindings",
+        "ExportSpritesBindings",
         "ExportNetworking", "ExportSubstanceUtility",
         "ExportWindZoneBindings",
         // Then the modules', in module order (NScreen and Umbra have none).

@@ -13,7 +13,7 @@
     B(ExportCrashReporter)                                                                                   \
     B(ExportGradientBindings)                                                                                \
     B(ExportGraphicsBindings)                                                                                \
-    X(ExportReflectionProbeBindings)                                                                         \
+    B(ExportReflectionProbeBindings)                                                                         \
     B(ExportTextureBindings)                                                                                 \
     X(ExportGUI)                                                                                             \
     X(ExportGUIElementBindings)                                                                              \
@@ -46,7 +46,7 @@
     B(ExportOrvexEngineInput)                                                                                \
     B(ExportOrvexEngineApplication)                                                                          \
     X(ExportSpritesBindings)                                                                                 \
-    X(ExportLightProbeBindings)                                                                              \
+    B(ExportLightProbeBindings)                                                                              \
     B(ExportCursorBindings)                                                                                  \
     B(ExportPlayerPrefsBindings)                                                                             \
     B(ExportBillboardRendererBindings)                                                                       \

@@ -347,6 +347,9 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         {"OrvexEngine.Camera::SetTargetBuffersMRTImpl(2)", "none"},
         {"OrvexEngine.Camera::SetupCurrent(1)", "none"},
         {"OrvexEngine.Camera::set_layerCullDistances(1)", "System.NullReferenceException \"(null)\""},
+        // The player keeps no light-probe positions: the group is never examined.
+        {"OrvexEngine.LightProbeGroup::get_probePositions(0)", "none"},
+        {"OrvexEngine.LightProbeGroup::set_probePositions(1)", "none"},
         {"OrvexEngine.GameObject::Internal_CreateGameObject(2)", "none"},
         {"OrvexEngine.Mesh::Internal_Create(1)", "none"},
         {"OrvexEngine.Mesh::Optimize(0)", "none"},

@@ -1,0 +1,219 @@
+// The reflection probe's calls (its stored fields, mode, textures and renders) and the light probe
+// group's, whose positions the player does not keep.
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+
+#include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/LightProbeGroup.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
+
+namespace
+{
+typedef ReadOnlyScriptingObjectOfType<ReflectionProbe> ProbeArgument;
+typedef ReadOnlyScriptingObjectOfType<Texture> TextureArgument;
+typedef ReadOnlyScriptingObjectOfType<RenderTexture> RenderTextureArgument;
+
+// Loaded on demand; null when nothing can be produced.
+MonoObject* TextureWrapper(int instanceID)
+{
+    Object* object = instanceID != 0 ? static_cast<Object*>(PPtr<Object>(instanceID)) : nullptr;
+    return Scripting::ScriptingWrapperFor(dynamic_cast<Texture*>(object));
+}
+
+// The setters store as given: no clamp, no re-render.
+int ReflectionProbe_Get_Custom_PropType(ProbeArgument self) { return self->m_Type; }
+void ReflectionProbe_Set_Custom_PropType(ProbeArgument self, int value) { self->m_Type = value; }
+bool ReflectionProbe_Get_Custom_PropHdr(ProbeArgument self) { return self->m_HDR; }
+void ReflectionProbe_Set_Custom_PropHdr(ProbeArgument self, bool value) { self->m_HDR = value; }
+void ReflectionProbe_CUSTOM_INTERNAL_get_size(ProbeArgument self, Vector3f* value) { *value = self->m_BoxSize; }
+void ReflectionProbe_CUSTOM_INTERNAL_set_size(ProbeArgument self, const Vector3f* value) { self->m_BoxSize = *value; }
+void ReflectionProbe_CUSTOM_INTERNAL_get_center(ProbeArgument self, Vector3f* value) { *value = self->m_BoxOffset; }
+void ReflectionProbe_CUSTOM_INTERNAL_set_center(ProbeArgument self, const Vector3f* value)
+{
+    self->m_BoxOffset = *value;
+}
+float ReflectionProbe_Get_Custom_PropNearClipPlane(ProbeArgument self) { return self->m_NearClip; }
+void ReflectionProbe_Set_Custom_PropNearClipPlane(ProbeArgument self, float value) { self->m_NearClip = value; }
+float ReflectionProbe_Get_Custom_PropFarClipPlane(ProbeArgument self) { return self->m_FarClip; }
+void ReflectionProbe_Set_Custom_PropFarClipPlane(ProbeArgument self, float value) { self->m_FarClip = value; }
+float ReflectionProbe_Get_Custom_PropShadowDistance(ProbeArgument self) { return self->m_ShadowDistance; }
+void ReflectionProbe_Set_Custom_PropShadowDistance(ProbeArgument self, float value)
+{
+    self->m_ShadowDistance = value;
+}
+int ReflectionProbe_Get_Custom_PropResolution(ProbeArgument self) { return self->m_Resolution; }
+void ReflectionProbe_Set_Custom_PropResolution(ProbeArgument self, int value) { self->m_Resolution = value; }
+int ReflectionProbe_Get_Custom_PropCullingMask(ProbeArgument self) { return (int)self->m_CullingMask; }
+void ReflectionProbe_Set_Custom_PropCullingMask(ProbeArgument self, int value) { self->m_CullingMask = (UInt32)value; }
+int ReflectionProbe_Get_Custom_PropClearFlags(ProbeArgument self) { return (int)self->m_ClearFlags; }
+void ReflectionProbe_Set_Custom_PropClearFlags(ProbeArgument self, int value) { self->m_ClearFlags = (UInt32)value; }
+void ReflectionProbe_CUSTOM_INTERNAL_get_backgroundColor(ProbeArgument self, ColorRGBAf* value)
+{
+    *value = self->m_BackGroundColor;
+}
+void ReflectionProbe_CUSTOM_INTERNAL_set_backgroundColor(ProbeArgument self, const ColorRGBAf* value)
+{
+    self->m_BackGroundColor = *value;
+}
+float ReflectionProbe_Get_Custom_PropIntensity(ProbeArgument self) { return self->m_IntensityMultiplier; }
+void ReflectionProbe_Set_Custom_PropIntensity(ProbeArgument self, float value)
+{
+    self->m_IntensityMultiplier = value;
+}
+bool ReflectionProbe_Get_Custom_PropBoxProjection(ProbeArgument self) { return self->m_BoxProjection; }
+void ReflectionProbe_Set_Custom_PropBoxProjection(ProbeArgument self, bool value) { self->m_BoxProjection = value; }
+void ReflectionProbe_CUSTOM_INTERNAL_get_bounds(ProbeArgument self, AABB* value) { *value = self->GetGlobalAABB(); }
+int ReflectionProbe_Get_Custom_PropMode(ProbeArgument self) { return self->GetMode(); }
+void ReflectionProbe_Set_Custom_PropMode(ProbeArgument self, int value) { self->SetMode(value); }
+MonoObject* ReflectionProbe_Get_Custom_PropBakedTexture(ProbeArgument self)
+{
+    return TextureWrapper(self->m_BakedTexture);
+}
+void ReflectionProbe_Set_Custom_PropBakedTexture(ProbeArgument self, TextureArgument texture)
+{
+    self->SetBakedTexture(PPtr<Texture>(texture.GetInstanceID()));
+}
+MonoObject* ReflectionProbe_Get_Custom_PropCustomBakedTexture(ProbeArgument self)
+{
+    return TextureWrapper(self->m_CustomBakedTexture);
+}
+void ReflectionProbe_Set_Custom_PropCustomBakedTexture(ProbeArgument self, TextureArgument texture)
+{
+    self->SetCustomBakedTexture(PPtr<Texture>(texture.GetInstanceID()));
+}
+MonoObject* ReflectionProbe_Get_Custom_PropTexture(ProbeArgument self)
+{
+    return TextureWrapper(self->GetTexture().GetInstanceID());
+}
+int ReflectionProbe_CUSTOM_RenderProbe(ProbeArgument self, bool timeSlicing, RenderTextureArgument target)
+{
+    return self->Render(timeSlicing, target.GetInstanceID());
+}
+bool ReflectionProbe_CUSTOM_IsFinishedRendering(ProbeArgument self, int renderId)
+{
+    return self->IsFinishedRendering(renderId);
+}
+// The GPU cube-map blend is not built: nothing is blended, and the call says so.
+bool ReflectionProbe_CUSTOM_BlendCubemap(TextureArgument, TextureArgument, float, RenderTextureArgument)
+{
+    return false;
+}
+
+// The player keeps no probe positions: a new empty array, whatever the group.
+MonoArray* LightProbeGroup_Get_Custom_PropProbePositions(MonoObject*)
+{
+    return scripting_array_new(GetScriptingManager().GetCommonClasses().vector3, sizeof(Vector3f), 0);
+}
+void LightProbeGroup_Set_Custom_PropProbePositions(MonoObject*, MonoArray*) {}
+
+const char* const s_ReflectionProbeBindings_IcallNames[] = {
+    "OrvexEngine.ReflectionProbe::get_type",
+    "OrvexEngine.ReflectionProbe::set_type",
+    "OrvexEngine.ReflectionProbe::get_hdr",
+    "OrvexEngine.ReflectionProbe::set_hdr",
+    "OrvexEngine.ReflectionProbe::INTERNAL_get_size",
+    "OrvexEngine.ReflectionProbe::INTERNAL_set_size",
+    "OrvexEngine.ReflectionProbe::INTERNAL_get_center",
+    "OrvexEngine.ReflectionProbe::INTERNAL_set_center",
+    "OrvexEngine.ReflectionProbe::get_nearClipPlane",
+    "OrvexEngine.ReflectionProbe::set_nearClipPlane",
+    "OrvexEngine.ReflectionProbe::get_farClipPlane",
+    "OrvexEngine.ReflectionProbe::set_farClipPlane",
+    "OrvexEngine.ReflectionProbe::get_shadowDistance",
+    "OrvexEngine.ReflectionProbe::set_shadowDistance",
+    "OrvexEngine.ReflectionProbe::get_resolution",
+    "OrvexEngine.ReflectionProbe::set_resolution",
+    "OrvexEngine.ReflectionProbe::get_cullingMask",
+    "OrvexEngine.ReflectionProbe::set_cullingMask",
+    "OrvexEngine.ReflectionProbe::get_clearFlags",
+    "OrvexEngine.ReflectionProbe::set_clearFlags",
+    "OrvexEngine.ReflectionProbe::INTERNAL_get_backgroundColor",
+    "OrvexEngine.ReflectionProbe::INTERNAL_set_backgroundColor",
+    "OrvexEngine.ReflectionProbe::get_intensity",
+    "OrvexEngine.ReflectionProbe::set_intensity",
+    "OrvexEngine.ReflectionProbe::get_boxProjection",
+    "OrvexEngine.ReflectionProbe::set_boxProjection",
+    "OrvexEngine.ReflectionProbe::INTERNAL_get_bounds",
+    "OrvexEngine.ReflectionProbe::get_mode",
+    "OrvexEngine.ReflectionProbe::set_mode",
+    "OrvexEngine.ReflectionProbe::get_bakedTexture",
+    "OrvexEngine.ReflectionProbe::set_bakedTexture",
+    "OrvexEngine.ReflectionProbe::get_customBakedTexture",
+    "OrvexEngine.ReflectionProbe::set_customBakedTexture",
+    "OrvexEngine.ReflectionProbe::get_texture",
+    "OrvexEngine.ReflectionProbe::RenderProbe",
+    "OrvexEngine.ReflectionProbe::IsFinishedRendering",
+    "OrvexEngine.ReflectionProbe::BlendCubemap",
+};
+
+const void* const s_ReflectionProbeBindings_IcallFuncs[] = {
+    (const void*)&ReflectionProbe_Get_Custom_PropType,
+    (const void*)&ReflectionProbe_Set_Custom_PropType,
+    (const void*)&ReflectionProbe_Get_Custom_PropHdr,
+    (const void*)&ReflectionProbe_Set_Custom_PropHdr,
+    (const void*)&ReflectionProbe_CUSTOM_INTERNAL_get_size,
+    (const void*)&ReflectionProbe_CUSTOM_INTERNAL_set_size,
+    (const void*)&ReflectionProbe_CUSTOM_INTERNAL_get_center,
+    (const void*)&ReflectionProbe_CUSTOM_INTERNAL_set_center,
+    (const void*)&ReflectionProbe_Get_Custom_PropNearClipPlane,
+    (const void*)&ReflectionProbe_Set_Custom_PropNearClipPlane,
+    (const void*)&ReflectionProbe_Get_Custom_PropFarClipPlane,
+    (const void*)&ReflectionProbe_Set_Custom_PropFarClipPlane,
+    (const void*)&ReflectionProbe_Get_Custom_PropShadowDistance,
+    (const void*)&ReflectionProbe_Set_Custom_PropShadowDistance,
+    (const void*)&ReflectionProbe_Get_Custom_PropResolution,
+    (const void*)&ReflectionProbe_Set_Custom_PropResolution,
+    (const void*)&ReflectionProbe_Get_Custom_PropCullingMask,
+    (const void*)&ReflectionProbe_Set_Custom_PropCullingMask,
+    (const void*)&ReflectionProbe_Get_Custom_PropClearFlags,
+    (const void*)&ReflectionProbe_Set_Custom_PropClearFlags,
+    (const void*)&ReflectionProbe_CUSTOM_INTERNAL_get_backgroundColor,
+    (const void*)&ReflectionProbe_CUSTOM_INTERNAL_set_backgroundColor,
+    (const void*)&ReflectionProbe_Get_Custom_PropIntensity,
+    (const void*)&ReflectionProbe_Set_Custom_PropIntensity,
+    (const void*)&ReflectionProbe_Get_Custom_PropBoxProjection,
+    (const void*)&ReflectionProbe_Set_Custom_PropBoxProjection,
+    (const void*)&ReflectionProbe_CUSTOM_INTERNAL_get_bounds,
+    (const void*)&ReflectionProbe_Get_Custom_PropMode,
+    (const void*)&ReflectionProbe_Set_Custom_PropMode,
+    (const void*)&ReflectionProbe_Get_Custom_PropBakedTexture,
+    (const void*)&ReflectionProbe_Set_Custom_PropBakedTexture,
+    (const void*)&ReflectionProbe_Get_Custom_PropCustomBakedTexture,
+    (const void*)&ReflectionProbe_Set_Custom_PropCustomBakedTexture,
+    (const void*)&ReflectionProbe_Get_Custom_PropTexture,
+    (const void*)&ReflectionProbe_CUSTOM_RenderProbe,
+    (const void*)&ReflectionProbe_CUSTOM_IsFinishedRendering,
+    (const void*)&ReflectionProbe_CUSTOM_BlendCubemap,
+};
+
+static_assert(sizeof(s_ReflectionProbeBindings_IcallNames) / sizeof(s_ReflectionProbeBindings_IcallNames[0]) ==
+                  sizeof(s_ReflectionProbeBindings_IcallFuncs) / sizeof(s_ReflectionProbeBindings_IcallFuncs[0]),
+              "every name has its function");
+static_assert(sizeof(s_ReflectionProbeBindings_IcallNames) / sizeof(s_ReflectionProbeBindings_IcallNames[0]) == 37,
+              "the probe has 37 calls");
+} // namespace
+
+void ExportReflectionProbeBindings()
+{
+    const size_t count =
+        sizeof(s_ReflectionProbeBindings_IcallNames) / sizeof(s_ReflectionProbeBindings_IcallNames[0]);
+    for (size_t i = 0; i < count; ++i)
+        RegisterInternalCall(s_ReflectionProbeBindings_IcallNames[i], s_ReflectionProbeBindings_IcallFuncs[i]);
+}
+
+void ExportLightProbeBindings()
+{
+    RegisterInternalCall("OrvexEngine.LightProbeGroup::get_probePositions",
+                         (const void*)&LightProbeGroup_Get_Custom_PropProbePositions);
+    RegisterInternalCall("OrvexEngine.LightProbeGroup::set_probePositions",
+                         (const void*)&LightProbeGroup_Set_Custom_PropProbePositions);
+}
