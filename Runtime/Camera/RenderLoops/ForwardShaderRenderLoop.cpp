@@ -67,12 +67,15 @@ bool SameLights(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
     return count <= 0 || std::memcmp(a->GetLights(), b->GetLights(), sizeof(ActiveLight*) * (size_t)count) == 0;
 }
 
-// The scene's lightmap settings (and the GI settings they carry) are not loaded yet: every object
-// draws as one without lightmaps.
+// The scene's lightmap settings, from their manager slot; null (every object draws as one without
+// lightmaps) when the slot holds none, as without the GI library. Tested by class, since this
+// library sits below the one that defines them.
 const LightmapSettings* GetSceneLightmapSettings()
 {
-    static const LightmapSettings kNone;
-    return &kNone;
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kLightmapSettings);
+    if (manager == nullptr || !Object::IsDerivedFromClassID(manager->GetClassID(), 157))
+        return nullptr;
+    return static_cast<const LightmapSettings*>(manager);
 }
 
 // The weight of the realtime part of lightmaps: the GI settings' default, 1, while none are loaded.
