@@ -91,6 +91,12 @@ void RegisterClass_LightProbeGroup()
         g_RegisterClassLightProbeGroup();
 }
 
+void RegisterClass_LODGroup()
+{
+    if (g_RegisterClassLODGroup != nullptr)
+        g_RegisterClassLODGroup();
+}
+
 void RegisterClass_LineRenderer()
 {
     if (g_RegisterClassLineRenderer != nullptr)

@@ -70,6 +70,9 @@ inline void (*g_RegisterClassBillboardRenderer)() = nullptr;
 inline void (*g_RegisterClassLightProbes)() = nullptr;
 inline void (*g_RegisterClassLightProbesLegacy)() = nullptr;
 inline void (*g_RegisterClassLightProbeGroup)() = nullptr;
+// The LOD group (205) belongs to the camera records library; the meshes library, which links it,
+// installs the registration with the renderers'. Empty, the class is left out.
+inline void (*g_RegisterClassLODGroup)() = nullptr;
 // The line renderer (120) and the trail renderer (96) belong to the meshes library, which puts their
 // registrations here with the renderer base's; empty, the classes are left out.
 inline void (*g_RegisterClassLineRenderer)() = nullptr;

@@ -52,7 +52,6 @@ enum
     X(192, OcclusionArea, 2, 0, kInit | kCleanup)                                                            \
     X(184, SubstanceArchive, 130, 0, kInit | kPost | kCleanup)                                               \
     X(186, ProceduralTexture, 27, 0, 0)                                                                      \
-    X(205, LODGroup, 2, 0, kInit | kCleanup)                                                                 \
     X(182, WindZone, 8, 0, 0)                                                                                \
     X(215, ReflectionProbe, 8, kStandInSealed, kInit | kCleanup)                                             \
     X(228, SpeedTreeWindAsset, 130, 0, kInit | kCleanup)                                                     \
