@@ -7,6 +7,7 @@
 #include "Runtime/Utilities/UniqueIDGenerator.h"
 
 #include <cmath>
+#include <xmmintrin.h>
 #include <new>
 
 LODGroupManager* gLODGroupManager = nullptr;
@@ -177,44 +178,84 @@ void LODGroupManager::ClearAllForceLODMask()
         data.forceLODMask = 0;
 }
 
-void LODGroupManager::CalculatePerspectiveLODMask(const LODSelectionData& data, const Vector3f& cameraPosition,
-                                                  int firstLevel, int firstBit, float scaleSqr, UInt8* mask,
-                                                  float* fade)
+namespace
 {
-    *mask = 0;
-    *fade = 0.0f;
-    const Vector3f delta = data.worldReferencePoint - cameraPosition;
-    const float distanceSqr = (delta.x * delta.x + delta.y * delta.y + delta.z * delta.z) * scaleSqr;
-    if (distanceSqr > data.maxDistanceSqr)
-        return;
-    int bit = firstBit;
-    for (int k = firstLevel; k < data.lodCount; ++k, bit <<= 1)
-    {
-        if (data.lodDistances[k] * data.lodDistances[k] > distanceSqr)
-        {
-            const float x = std::sqrt(distanceSqr);
-            const float q = k > 0 ? data.lodDistances[k - 1] : GroupSizeForFade(data);
-            FinishLODMask(data, k, bit, x, q, mask, fade);
-            return;
-        }
-    }
+// The levels a record may choose from firstLevel on: its first lodCount levels (a record holds at
+// most eight), less those below firstLevel (firstLevelMask has bits 0 .. firstLevel - 1 set).
+inline UInt32 ChoosableLevels(const LODSelectionData& data, UInt32 firstLevelMask)
+{
+    const UInt32 count = (UInt32)data.lodCount;
+    const UInt32 countMask = count >= (UInt32)LODSelectionData::kMaxLODLevels ? 0xFFu : (1u << count) - 1u;
+    return countMask & ~firstLevelMask;
 }
 
-void LODGroupManager::CalculateOrthoLODMask(const LODSelectionData& data, int firstLevel, int firstBit, float scale,
-                                            UInt8* mask, float* fade)
+// The selection of one record, kept in locals: a store through the byte array may alias anything,
+// so the record is read before anything is written. Every level that still holds the group is
+// found at once, without a branch per level; the first of them is chosen. A group beyond its
+// largest distance has no such level, as the early test of the largest distance would find.
+inline void PerspectiveLODMask(const LODSelectionData& data, const Vector3f& cameraPosition,
+                               UInt32 firstLevelMask, float scaleSqr, UInt8& maskOut, float& fadeOut)
 {
-    *mask = 0;
-    *fade = 0.0f;
+    const float dx = data.worldReferencePoint.x - cameraPosition.x;
+    const float dy = data.worldReferencePoint.y - cameraPosition.y;
+    const float dz = data.worldReferencePoint.z - cameraPosition.z;
+    const float distanceSqr = (dx * dx + dy * dy + dz * dz) * scaleSqr;
+    const __m128 low = _mm_loadu_ps(data.lodDistances);
+    const __m128 high = _mm_loadu_ps(data.lodDistances + 4);
+    const __m128 d2 = _mm_set1_ps(distanceSqr);
+    const UInt32 holds = ((UInt32)_mm_movemask_ps(_mm_cmpgt_ps(_mm_mul_ps(low, low), d2)) |
+                          ((UInt32)_mm_movemask_ps(_mm_cmpgt_ps(_mm_mul_ps(high, high), d2)) << 4)) &
+                         ChoosableLevels(data, firstLevelMask);
+    const UInt32 bit = holds & (0u - holds);
+    maskOut = (UInt8)bit;
+    fadeOut = 0.0f;
+    if (bit == 0)
+        return;
+    const int k = __builtin_ctz(bit);
+    // A level without fading needs no distance.
+    if (data.fadeDistances[k] == 0.0f)
+        return;
+    const float x = std::sqrt(distanceSqr);
+    const float q = k > 0 ? data.lodDistances[k - 1] : GroupSizeForFade(data);
+    UInt8 mask;
+    float fade;
+    FinishLODMask(data, k, (int)bit, x, q, &mask, &fade);
+    maskOut = mask;
+    fadeOut = fade;
+}
+
+inline void OrthoLODMask(const LODSelectionData& data, int firstLevel, int firstBit, float scale, UInt8& maskOut,
+                         float& fadeOut)
+{
+    UInt8 mask = 0;
+    float fade = 0.0f;
     int bit = firstBit;
     for (int k = firstLevel; k < data.lodCount; ++k, bit <<= 1)
     {
         if (data.lodDistances[k] > scale)
         {
             const float q = k > 0 ? data.lodDistances[k - 1] : 0.0f;
-            FinishLODMask(data, k, bit, scale, q, mask, fade);
-            return;
+            FinishLODMask(data, k, bit, scale, q, &mask, &fade);
+            break;
         }
     }
+    maskOut = mask;
+    fadeOut = fade;
+}
+} // namespace
+
+void LODGroupManager::CalculatePerspectiveLODMask(const LODSelectionData& data, const Vector3f& cameraPosition,
+                                                  int firstLevel, int firstBit, float scaleSqr, UInt8* mask,
+                                                  float* fade)
+{
+    const UInt32 firstLevelMask = firstLevel >= 8 ? 0xFFu : firstLevel <= 0 ? 0u : (1u << firstLevel) - 1u;
+    PerspectiveLODMask(data, cameraPosition, firstLevelMask, scaleSqr, *mask, *fade);
+}
+
+void LODGroupManager::CalculateOrthoLODMask(const LODSelectionData& data, int firstLevel, int firstBit, float scale,
+                                            UInt8* mask, float* fade)
+{
+    OrthoLODMask(data, firstLevel, firstBit, scale, *mask, *fade);
 }
 
 void LODGroupManager::CalculateLODMasks(const CullingParameters& parameters, UInt8* lodMasks, float* lodFades) const
@@ -225,23 +266,31 @@ void LODGroupManager::CalculateLODMasks(const CullingParameters& parameters, UIn
     const float scale = 2.0f * size / lodBias;
     const float scaleSqr = scale * scale;
     lodFades[0] = 0.0f;
-    const int firstLevel = maximumLODLevel;
-    const int firstBit = (UInt8)(1u << (firstLevel & 31));
+    // A level number past the mask byte leaves no level to choose.
+    const int firstLevel = maximumLODLevel < 0 ? 0 : maximumLODLevel;
+    const int firstBit = firstLevel >= 8 ? 0 : (int)(1u << firstLevel);
     const int count = (int)m_SelectionData.size();
+    const LODSelectionData* records = m_SelectionData.data();
+    // Bits of the levels below the first choosable one; all eight when none can be chosen.
+    const UInt32 firstLevelMask = firstBit == 0 ? 0xFFu : (UInt32)firstBit - 1u;
+    const Vector3f position = parameters.lodPosition;
+    const bool orthographic = parameters.isOrthographic;
     for (int i = 1; i < count; ++i)
     {
-        const LODSelectionData& data = m_SelectionData[(size_t)i];
+        const LODSelectionData& data = records[i];
+        UInt8 mask;
+        float fade;
         if (data.forceLODMask != 0)
         {
-            lodMasks[i] = (UInt8)data.forceLODMask;
-            lodFades[i] = 0.0f;
-            continue;
+            mask = (UInt8)data.forceLODMask;
+            fade = 0.0f;
         }
-        if (parameters.isOrthographic)
-            CalculateOrthoLODMask(data, firstLevel, firstBit, scale, &lodMasks[i], &lodFades[i]);
+        else if (orthographic)
+            OrthoLODMask(data, firstLevel, firstBit, scale, mask, fade);
         else
-            CalculatePerspectiveLODMask(data, parameters.lodPosition, firstLevel, firstBit, scaleSqr, &lodMasks[i],
-                                        &lodFades[i]);
+            PerspectiveLODMask(data, position, firstLevelMask, scaleSqr, mask, fade);
+        lodMasks[i] = mask;
+        lodFades[i] = fade;
     }
 }
 

@@ -21,13 +21,14 @@ struct LODSelectionData
     {
         kMaxLODLevels = 8
     };
+    // What every selection reads comes first, so that a hidden or near group touches one line.
     Vector3f worldReferencePoint;
     float maxDistanceSqr;
+    UInt32 forceLODMask; // 0 = choose by distance
     int lodCount;
-    float lodDistances[kMaxLODLevels]; // world-space size / screen-relative height
+    float lodDistances[kMaxLODLevels];  // world-space size / screen-relative height
     float fadeDistances[kMaxLODLevels]; // -1 percentage, > 0 cross-fade band width, 0 none
     LODGroup* lodGroup;                 // null in the reserved record
-    UInt32 forceLODMask;                // 0 = choose by distance
 };
 
 class LODGroupManager
