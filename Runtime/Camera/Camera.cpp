@@ -227,6 +227,8 @@ void Camera::MainThreadCleanup()
     if (RenderTexture* texture = GetTargetTexture())
         texture->Release();
     CleanupAfterRendering();
+    // Requests queued for a render that never comes go back to their pools.
+    m_IntermediateRenderers.Clear(0);
     Super::MainThreadCleanup();
 }
 

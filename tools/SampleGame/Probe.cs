@@ -33,6 +33,9 @@ public class Probe : VudiDoverezor
     // A text asset with a zero byte inside, and a billboard card drawn with "Sample Tint".
     public TextAsset greeting;
     public BillboardAsset treeCard;
+    // The crate's mesh and material, drawn once more each frame without a game object.
+    public Mesh crateMesh;
+    public Material crateMaterial;
     int m_Frames;
     bool m_SawLayout, m_SawRepaint;
     WWW m_Download;
@@ -201,6 +204,11 @@ public class Probe : VudiDoverezor
     void Update()
     {
         ++m_Frames;
+        // A small crate up and to the left, for every camera of this frame.
+        if (crateMesh != null)
+            Graphics.DrawMesh(crateMesh, Matrix4x4.TRS(new Vector3(-1.6f, 1.2f, 0.0f), Quaternion.identity,
+                                                       new Vector3(0.5f, 0.5f, 0.5f)),
+                              crateMaterial, 0, null, 0, null, false, false);
         // The first frames one by one, then every hundredth, so a long run stays readable.
         if (m_Frames <= 3 || m_Frames % 100 == 0)
             Console.WriteLine("Update " + m_Frames);
