@@ -91,6 +91,18 @@ void RegisterClass_LightProbeGroup()
         g_RegisterClassLightProbeGroup();
 }
 
+void RegisterClass_OcclusionPortal()
+{
+    if (g_RegisterClassOcclusionPortal != nullptr)
+        g_RegisterClassOcclusionPortal();
+}
+
+void RegisterClass_OcclusionArea()
+{
+    if (g_RegisterClassOcclusionArea != nullptr)
+        g_RegisterClassOcclusionArea();
+}
+
 void RegisterClass_LODGroup()
 {
     if (g_RegisterClassLODGroup != nullptr)

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/OcclusionArea.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
@@ -980,6 +981,7 @@ bool GrabCamera(Rectf& cameraRect, Rectf& renderRect, bool& hdr)
 void InstallCameraClass()
 {
     g_RegisterClassCamera = RegisterClass_CameraReal;
+    InstallOcclusionAreaClasses();
     InstallLightClass();
     InstallRenderSettingsClass();
     InstallGraphicsSettingsClass();
