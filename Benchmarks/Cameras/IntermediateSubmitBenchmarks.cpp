@@ -29,7 +29,8 @@ Mesh& SubmittedMesh()
     if (mesh == nullptr)
     {
         InitializeCameraBenchmarkEngine();
-        mesh = static_cast<Mesh*>(Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+        mesh = static_cast<Mesh*>(
+            Object::Produce(Mesh::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
         const Vector3f positions[3] = {Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0)};
         mesh->SetVertices(positions, 3);
         const UInt32 indices[3] = {0, 1, 2};
@@ -81,5 +82,7 @@ void BM_IntermediateSubmitNewDelete(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kSubmissions);
 }
-BENCHMARK(BM_IntermediateSubmitNewDelete)->Name("IntermediateSubmit/NewDelete")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IntermediateSubmitNewDelete)
+    ->Name("IntermediateSubmit/NewDelete")
+    ->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -151,15 +151,13 @@ void MeshIntermediateRenderer::Initialize(const Matrix4x4f& matrix, Mesh* mesh, 
     IntermediateRenderer::Initialize(matrix, localBounds, material, layer, castShadows, receiveShadows);
 }
 
-void MeshIntermediateRendererWithDistanceSortingOrder::Initialize(const Matrix4x4f& matrix, Mesh* mesh,
-                                                                  UInt16 sortingOrder, const AABB& localBounds,
-                                                                  PPtr<Orvex::Material> material, int layer,
-                                                                  int castShadows, bool receiveShadows,
-                                                                  int submeshIndex)
+void MeshIntermediateRendererWithDistanceSortingOrder::Initialize(
+    const Matrix4x4f& matrix, Mesh* mesh, UInt16 sortingOrder, const AABB& localBounds,
+    PPtr<Orvex::Material> material, int layer, int castShadows, bool receiveShadows, int submeshIndex)
 {
     m_SortingOrder = sortingOrder;
-    MeshIntermediateRenderer::Initialize(matrix, mesh, localBounds, material, layer, castShadows, receiveShadows,
-                                         submeshIndex);
+    MeshIntermediateRenderer::Initialize(matrix, mesh, localBounds, material, layer, castShadows,
+                                         receiveShadows, submeshIndex);
 }
 
 void MeshIntermediateRenderer::Render(int, const ChannelAssigns& channels)
@@ -171,7 +169,8 @@ void MeshIntermediateRenderer::Render(int, const ChannelAssigns& channels)
     DrawUtil::DrawMeshRaw(channels, *m_Mesh, m_SubMeshIndex, 0);
 }
 
-void MeshIntermediateRenderer::RenderMultiple(const RenderMultipleMeshData& data, const ChannelAssigns& channels)
+void MeshIntermediateRenderer::RenderMultiple(const RenderMultipleMeshData& data,
+                                              const ChannelAssigns& channels)
 {
     RenderMultipleMeshes(data, channels);
 }
@@ -185,17 +184,18 @@ BaseRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, 
     MeshIntermediateRenderer* renderer = new MeshIntermediateRenderer();
     if (renderer == nullptr)
         return nullptr;
-    renderer->Initialize(matrix, mesh, localBounds, material, layer, castShadows, receiveShadows, submeshIndex);
+    renderer->Initialize(matrix, mesh, localBounds, material, layer, castShadows, receiveShadows,
+                         submeshIndex);
     TargetList(camera).Add(renderer);
     return renderer;
 }
 
-BaseRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, PPtr<Orvex::Material> material,
-                                          int layer, int castShadows, bool receiveShadows, int submeshIndex,
-                                          Camera* camera)
+BaseRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh,
+                                          PPtr<Orvex::Material> material, int layer, int castShadows,
+                                          bool receiveShadows, int submeshIndex, Camera* camera)
 {
-    return AddMeshIntermediateRenderer(matrix, mesh, MeshBounds(mesh), material, layer, castShadows, receiveShadows,
-                                       submeshIndex, camera);
+    return AddMeshIntermediateRenderer(matrix, mesh, MeshBounds(mesh), material, layer, castShadows,
+                                       receiveShadows, submeshIndex, camera);
 }
 
 BaseRenderer* AddMeshIntermediateRendererWithDistanceSortOrder(const Matrix4x4f& matrix, Mesh* mesh,
@@ -208,20 +208,21 @@ BaseRenderer* AddMeshIntermediateRendererWithDistanceSortOrder(const Matrix4x4f&
         new MeshIntermediateRendererWithDistanceSortingOrder();
     if (renderer == nullptr)
         return nullptr;
-    renderer->Initialize(matrix, mesh, sortingOrder, localBounds, material, layer, castShadows, receiveShadows,
-                         submeshIndex);
+    renderer->Initialize(matrix, mesh, sortingOrder, localBounds, material, layer, castShadows,
+                         receiveShadows, submeshIndex);
     TargetList(camera).Add(renderer);
     return renderer;
 }
 
 BaseRenderer* AddMeshIntermediateRendererWithDistanceSortOrder(const Matrix4x4f& matrix, Mesh* mesh,
-                                                               UInt16 sortingOrder, PPtr<Orvex::Material> material,
-                                                               int layer, int castShadows, bool receiveShadows,
+                                                               UInt16 sortingOrder,
+                                                               PPtr<Orvex::Material> material, int layer,
+                                                               int castShadows, bool receiveShadows,
                                                                int submeshIndex, Camera* camera)
 {
-    return AddMeshIntermediateRendererWithDistanceSortOrder(matrix, mesh, sortingOrder, MeshBounds(mesh), material,
-                                                            layer, castShadows, receiveShadows, submeshIndex,
-                                                            camera);
+    return AddMeshIntermediateRendererWithDistanceSortOrder(matrix, mesh, sortingOrder, MeshBounds(mesh),
+                                                            material, layer, castShadows, receiveShadows,
+                                                            submeshIndex, camera);
 }
 
 void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)

@@ -21,8 +21,8 @@ class IntermediateRenderer : public BaseRenderer, public IntermediateUser
     ~IntermediateRenderer() override;
 
     // Material, layer (0 when outside 0..31), shadow modes, matrix and bounds; then visible.
-    void Initialize(const Matrix4x4f& matrix, const AABB& localBounds, PPtr<Orvex::Material> material, int layer,
-                    int castShadows, bool receiveShadows);
+    void Initialize(const Matrix4x4f& matrix, const AABB& localBounds, PPtr<Orvex::Material> material,
+                    int layer, int castShadows, bool receiveShadows);
 
     // BaseRenderer.
     int GetLayer() const override { return m_Layer; }
@@ -52,8 +52,9 @@ class MeshIntermediateRenderer : public IntermediateRenderer
 {
   public:
     // The submesh index falls back to 0 outside the mesh's submeshes.
-    void Initialize(const Matrix4x4f& matrix, Mesh* mesh, const AABB& localBounds, PPtr<Orvex::Material> material,
-                    int layer, int castShadows, bool receiveShadows, int submeshIndex);
+    void Initialize(const Matrix4x4f& matrix, Mesh* mesh, const AABB& localBounds,
+                    PPtr<Orvex::Material> material, int layer, int castShadows, bool receiveShadows,
+                    int submeshIndex);
 
     void Render(int subsetIndex, const ChannelAssigns& channels) override;
     bool AllowsBatching() const override { return m_Mesh != nullptr; }
@@ -97,17 +98,18 @@ class Camera;
 BaseRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, const AABB& localBounds,
                                           PPtr<Orvex::Material> material, int layer, int castShadows,
                                           bool receiveShadows, int submeshIndex, Camera* camera);
-BaseRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh, PPtr<Orvex::Material> material,
-                                          int layer, int castShadows, bool receiveShadows, int submeshIndex,
-                                          Camera* camera);
+BaseRenderer* AddMeshIntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh,
+                                          PPtr<Orvex::Material> material, int layer, int castShadows,
+                                          bool receiveShadows, int submeshIndex, Camera* camera);
 BaseRenderer* AddMeshIntermediateRendererWithDistanceSortOrder(const Matrix4x4f& matrix, Mesh* mesh,
                                                                UInt16 sortingOrder, const AABB& localBounds,
                                                                PPtr<Orvex::Material> material, int layer,
                                                                int castShadows, bool receiveShadows,
                                                                int submeshIndex, Camera* camera);
 BaseRenderer* AddMeshIntermediateRendererWithDistanceSortOrder(const Matrix4x4f& matrix, Mesh* mesh,
-                                                               UInt16 sortingOrder, PPtr<Orvex::Material> material,
-                                                               int layer, int castShadows, bool receiveShadows,
+                                                               UInt16 sortingOrder,
+                                                               PPtr<Orvex::Material> material, int layer,
+                                                               int castShadows, bool receiveShadows,
                                                                int submeshIndex, Camera* camera);
 // Queues a renderer the caller built and initialised.
 void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera);

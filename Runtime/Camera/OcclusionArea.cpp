@@ -54,15 +54,18 @@ ORVEX_OCCLUSIONAREA_REDIRECT(RemapPPtrTransfer)
 
 Vector3f OcclusionArea::GetGlobalExtents() const
 {
-    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponentTransform() : nullptr;
-    const Vector3f scale = transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f(1.0f, 1.0f, 1.0f);
+    Transform* transform =
+        GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponentTransform() : nullptr;
+    const Vector3f scale =
+        transform != nullptr ? transform->GetWorldScaleLossy() : Vector3f(1.0f, 1.0f, 1.0f);
     return Vector3f(std::fabs(m_Size.x * scale.x * 0.5f), std::fabs(m_Size.y * scale.y * 0.5f),
                     std::fabs(m_Size.z * scale.z * 0.5f));
 }
 
 Vector3f OcclusionArea::GetGlobalCenter() const
 {
-    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponentTransform() : nullptr;
+    Transform* transform =
+        GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponentTransform() : nullptr;
     return transform != nullptr ? transform->TransformPoint(m_Center) : m_Center;
 }
 

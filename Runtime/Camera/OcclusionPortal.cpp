@@ -76,14 +76,14 @@ namespace
 {
 void RegisterClass_OcclusionAreaReal()
 {
-    RegisterInitializeClassCallback(OcclusionArea::GetClassIDStatic(), OcclusionArea::RegisterClass, nullptr, nullptr,
-                                    nullptr);
+    RegisterInitializeClassCallback(OcclusionArea::GetClassIDStatic(), OcclusionArea::RegisterClass, nullptr,
+                                    nullptr, nullptr);
 }
 
 void RegisterClass_OcclusionPortalReal()
 {
-    RegisterInitializeClassCallback(OcclusionPortal::GetClassIDStatic(), OcclusionPortal::RegisterClass, nullptr,
-                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(OcclusionPortal::GetClassIDStatic(), OcclusionPortal::RegisterClass,
+                                    nullptr, nullptr, nullptr);
 }
 } // namespace
 

@@ -48,7 +48,8 @@ Renderer* ResolveLODRenderer(const PPtr<Renderer>& reference)
     if (id == 0)
         return nullptr;
     Object* object = PPtr<Object>(id);
-    if (object == nullptr || !Object::IsDerivedFromClassID(object->GetClassID(), Renderer::GetClassIDStatic()))
+    if (object == nullptr ||
+        !Object::IsDerivedFromClassID(object->GetClassID(), Renderer::GetClassIDStatic()))
         return nullptr;
     return static_cast<Renderer*>(object);
 }
@@ -169,7 +170,8 @@ void LODGroup::Cleanup()
 
 void LODGroup::Create()
 {
-    m_LODGroupManagerIndex = m_Enabled ? GetLODGroupManager().AddLODGroup(*this, GetWorldReferencePoint()) : 0;
+    m_LODGroupManagerIndex =
+        m_Enabled ? GetLODGroupManager().AddLODGroup(*this, GetWorldReferencePoint()) : 0;
     RegisterCachedRenderers();
 }
 
@@ -322,13 +324,15 @@ void LODGroup::SetEnabled(bool enabled)
 
 Vector3f LODGroup::GetWorldReferencePoint() const
 {
-    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponentTransform() : nullptr;
+    Transform* transform =
+        GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponentTransform() : nullptr;
     return transform != nullptr ? transform->TransformPoint(m_LocalReferencePoint) : m_LocalReferencePoint;
 }
 
 float LODGroup::GetWorldSpaceScale() const
 {
-    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponentTransform() : nullptr;
+    Transform* transform =
+        GetGameObjectPtr() != nullptr ? GetGameObject().QueryComponentTransform() : nullptr;
     if (transform == nullptr)
         return 1.0f;
     const Vector3f scale = transform->GetWorldScaleLossy();
@@ -342,8 +346,8 @@ float LODGroup::GetWorldSpaceScale() const
 
 void LODGroup::InitializeClass()
 {
-    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, LODGroupTransformChangedHandler,
-                                              kMessageParameterInt);
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged,
+                                              LODGroupTransformChangedHandler, kMessageParameterInt);
 }
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(LODGroup, "LODGroup", false)
@@ -352,8 +356,8 @@ namespace
 {
 void RegisterClass_LODGroupReal()
 {
-    RegisterInitializeClassCallback(LODGroup::GetClassIDStatic(), LODGroup::RegisterClass, LODGroup::InitializeClass,
-                                    nullptr, LODGroup::CleanupClass);
+    RegisterInitializeClassCallback(LODGroup::GetClassIDStatic(), LODGroup::RegisterClass,
+                                    LODGroup::InitializeClass, nullptr, LODGroup::CleanupClass);
 }
 } // namespace
 

@@ -113,8 +113,8 @@ int LODGroupManager::AddLODGroup(LODGroup& group, const Vector3f& worldReference
     return index;
 }
 
-void LODGroupManager::UpdateLODGroupParameters(int index, LODGroup& group, const Vector3f& worldReferencePoint,
-                                               float worldSpaceSize)
+void LODGroupManager::UpdateLODGroupParameters(int index, LODGroup& group,
+                                               const Vector3f& worldReferencePoint, float worldSpaceSize)
 {
     LODSelectionData& data = m_SelectionData[(size_t)index];
     data.worldReferencePoint = worldReferencePoint;
@@ -224,8 +224,8 @@ inline void PerspectiveLODMask(const LODSelectionData& data, const Vector3f& cam
     fadeOut = fade;
 }
 
-inline void OrthoLODMask(const LODSelectionData& data, int firstLevel, int firstBit, float scale, UInt8& maskOut,
-                         float& fadeOut)
+inline void OrthoLODMask(const LODSelectionData& data, int firstLevel, int firstBit, float scale,
+                         UInt8& maskOut, float& fadeOut)
 {
     UInt8 mask = 0;
     float fade = 0.0f;
@@ -244,21 +244,22 @@ inline void OrthoLODMask(const LODSelectionData& data, int firstLevel, int first
 }
 } // namespace
 
-void LODGroupManager::CalculatePerspectiveLODMask(const LODSelectionData& data, const Vector3f& cameraPosition,
-                                                  int firstLevel, int firstBit, float scaleSqr, UInt8* mask,
-                                                  float* fade)
+void LODGroupManager::CalculatePerspectiveLODMask(const LODSelectionData& data,
+                                                  const Vector3f& cameraPosition, int firstLevel,
+                                                  int firstBit, float scaleSqr, UInt8* mask, float* fade)
 {
     const UInt32 firstLevelMask = firstLevel >= 8 ? 0xFFu : firstLevel <= 0 ? 0u : (1u << firstLevel) - 1u;
     PerspectiveLODMask(data, cameraPosition, firstLevelMask, scaleSqr, *mask, *fade);
 }
 
-void LODGroupManager::CalculateOrthoLODMask(const LODSelectionData& data, int firstLevel, int firstBit, float scale,
-                                            UInt8* mask, float* fade)
+void LODGroupManager::CalculateOrthoLODMask(const LODSelectionData& data, int firstLevel, int firstBit,
+                                            float scale, UInt8* mask, float* fade)
 {
     OrthoLODMask(data, firstLevel, firstBit, scale, *mask, *fade);
 }
 
-void LODGroupManager::CalculateLODMasks(const CullingParameters& parameters, UInt8* lodMasks, float* lodFades) const
+void LODGroupManager::CalculateLODMasks(const CullingParameters& parameters, UInt8* lodMasks,
+                                        float* lodFades) const
 {
     const float size = parameters.isOrthographic
                            ? parameters.lodOrthographicSize

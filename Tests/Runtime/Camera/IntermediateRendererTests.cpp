@@ -47,10 +47,10 @@ TEST_F(IntermediateRendererTest, SceneRequestsReachEveryCameraAndCameraRequestsO
     Camera& a = NewCamera(Vector3f(0, 0, -3));
     Camera& b = NewCamera(Vector3f(0, 0, -5));
     Mesh& mesh = NewSquareMesh(0.0f);
-    BaseRenderer* everyone = AddMeshIntermediateRenderer(Matrix4x4f::identity, &mesh, PPtr<Orvex::Material>(), 0,
-                                                         0, false, 0, nullptr);
-    BaseRenderer* onlyA = AddMeshIntermediateRenderer(Matrix4x4f::identity, &mesh, PPtr<Orvex::Material>(), 0, 0,
-                                                      false, 0, &a);
+    BaseRenderer* everyone = AddMeshIntermediateRenderer(Matrix4x4f::identity, &mesh, PPtr<Orvex::Material>(),
+                                                         0, 0, false, 0, nullptr);
+    BaseRenderer* onlyA =
+        AddMeshIntermediateRenderer(Matrix4x4f::identity, &mesh, PPtr<Orvex::Material>(), 0, 0, false, 0, &a);
     EXPECT_EQ((std::vector<BaseRenderer*>{everyone, onlyA}), CulledIntermediates(a));
     EXPECT_EQ((std::vector<BaseRenderer*>{everyone}), CulledIntermediates(b));
 
@@ -79,8 +79,9 @@ TEST_F(IntermediateRendererTest, SubmissionsKeepTheirValuesInRange)
     IntermediateRenderers& list = GetScene().GetIntermediateRenderers();
     for (const Case& c : cases)
     {
-        MeshIntermediateRenderer* renderer = static_cast<MeshIntermediateRenderer*>(AddMeshIntermediateRenderer(
-            Matrix4x4f::identity, &mesh, PPtr<Orvex::Material>(), c.layer, 1, true, c.submesh, nullptr));
+        MeshIntermediateRenderer* renderer =
+            static_cast<MeshIntermediateRenderer*>(AddMeshIntermediateRenderer(
+                Matrix4x4f::identity, &mesh, PPtr<Orvex::Material>(), c.layer, 1, true, c.submesh, nullptr));
         EXPECT_EQ(c.expectedSubmesh, renderer->GetSubsetIndex(0)) << c.submesh;
         EXPECT_EQ(c.expectedLayer, renderer->GetLayer()) << c.layer;
         EXPECT_EQ(1u << c.expectedLayer, renderer->GetLayerMask());
@@ -90,8 +91,8 @@ TEST_F(IntermediateRendererTest, SubmissionsKeepTheirValuesInRange)
     }
 
     // Without a mesh: zero bounds, no batching, nothing drawn.
-    BaseRenderer* empty = AddMeshIntermediateRenderer(Matrix4x4f::identity, nullptr, PPtr<Orvex::Material>(), 0, 0,
-                                                      false, 3, nullptr);
+    BaseRenderer* empty = AddMeshIntermediateRenderer(Matrix4x4f::identity, nullptr, PPtr<Orvex::Material>(),
+                                                      0, 0, false, 3, nullptr);
     AABB bounds;
     empty->GetWorldAABB(bounds);
     EXPECT_EQ(Vector3f::zero, bounds.GetExtent());

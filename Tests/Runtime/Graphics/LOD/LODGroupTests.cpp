@@ -42,7 +42,8 @@ class LODGroupTest : public RegisteredClassesTest
     MeshRenderer& NewRenderer(const char* name = "Renderer")
     {
         Orvex::GameObject& go = CreateGameObject(name, "Transform", "MeshRenderer", nullptr);
-        MeshRenderer& renderer = *static_cast<MeshRenderer*>(go.QueryComponentImplementation(MeshRenderer::GetClassIDStatic()));
+        MeshRenderer& renderer =
+            *static_cast<MeshRenderer*>(go.QueryComponentImplementation(MeshRenderer::GetClassIDStatic()));
         Renderer::UpdateAllRenderersInternal(); // into the scene
         return renderer;
     }
@@ -60,7 +61,10 @@ class LODGroupTest : public RegisteredClassesTest
         entry.renderer = PPtr<Renderer>(renderer.GetInstanceID());
         lod.renderers.push_back(entry);
     }
-    static Orvex::SceneNode& NodeOf(Renderer& renderer) { return GetScene().GetNode(renderer.GetSceneHandle()); }
+    static Orvex::SceneNode& NodeOf(Renderer& renderer)
+    {
+        return GetScene().GetNode(renderer.GetSceneHandle());
+    }
 
     // One perspective camera's selection at distance z from the group's reference point.
     static void Select(float z, std::vector<UInt8>& masks, std::vector<float>& fades, bool ortho = false,
@@ -124,8 +128,8 @@ TEST_F(LODGroupTest, TheWorkedExampleSelectsAndFadesByDistance)
         float distance;
         UInt8 mask;
     };
-    const Case cases[] = {{1.0f, 0b01}, {2.30f, 0b01}, {2.32f, 0b11}, {3.46f, 0b11}, {3.47f, 0b10},
-                          {17.32f, 0b10}, {17.33f, 0}, {100.0f, 0}};
+    const Case cases[] = {{1.0f, 0b01},  {2.30f, 0b01},  {2.32f, 0b11}, {3.46f, 0b11},
+                          {3.47f, 0b10}, {17.32f, 0b10}, {17.33f, 0},   {100.0f, 0}};
     std::vector<UInt8> masks;
     std::vector<float> fades;
     for (const Case& c : cases)
@@ -142,8 +146,10 @@ TEST_F(LODGroupTest, TheWorkedExampleSelectsAndFadesByDistance)
     EXPECT_EQ(1u, nearMask);
     EXPECT_EQ(2u, farMask);
     EXPECT_EQ(index, (int)NodeOf(near).lodGroupIndex);
-    EXPECT_NEAR(0.4019f, LODGroupManager::CalculateLODFade(index, nearMask, masks.data(), fades.data()), 1e-4f);
-    EXPECT_NEAR(0.5981f, LODGroupManager::CalculateLODFade(index, farMask, masks.data(), fades.data()), 1e-4f);
+    EXPECT_NEAR(0.4019f, LODGroupManager::CalculateLODFade(index, nearMask, masks.data(), fades.data()),
+                1e-4f);
+    EXPECT_NEAR(0.5981f, LODGroupManager::CalculateLODFade(index, farMask, masks.data(), fades.data()),
+                1e-4f);
 
     // A forced level wins over distance; -1 clears it; the level count warns.
     ForceLODLevel(group, 1);
@@ -226,7 +232,8 @@ TEST_F(LODGroupTest, ClaimingListsARendererOnceAcrossLevelsAndGroups)
     {
         LogCapture log;
         second.SetLODArray(lods);
-        EXPECT_TRUE(log.Contains("Renderer 'Shared' is registered with more than one LODGroup ('Second' and 'First')."));
+        EXPECT_TRUE(log.Contains(
+            "Renderer 'Shared' is registered with more than one LODGroup ('Second' and 'First')."));
     }
     EXPECT_EQ(&first, renderer.GetLODGroup());
     EXPECT_TRUE(second.GetCachedRenderers().empty());
@@ -288,9 +295,9 @@ TEST(LODGroupManagerTest, FadesAreClampedAndSigned)
         float expected;
     };
     const Case cases[] = {
-        {0b01, 0.5f, 0b01, -0.499f},  {0b01, 1.5f, 0b01, -0.999f}, {0b01, -0.2f, 0b01, -0.0f},
-        {0b11, 0.25f, 0b01, 0.25f},   {0b11, 0.25f, 0b10, 0.75f},  {0b11, 0.25f, 0b11, 0.0f},
-        {0b01, 0.3f, 0, 0.0f},        {0b10, 0.3f, 0b01, -0.7f},   {0, 0.3f, 0b01, 0.0f},
+        {0b01, 0.5f, 0b01, -0.499f}, {0b01, 1.5f, 0b01, -0.999f}, {0b01, -0.2f, 0b01, -0.0f},
+        {0b11, 0.25f, 0b01, 0.25f},  {0b11, 0.25f, 0b10, 0.75f},  {0b11, 0.25f, 0b11, 0.0f},
+        {0b01, 0.3f, 0, 0.0f},       {0b10, 0.3f, 0b01, -0.7f},   {0, 0.3f, 0b01, 0.0f},
     };
     for (const Case& c : cases)
     {
