@@ -8,6 +8,8 @@
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
 
+void InstallMeshClass();
+
 inline void InitializeCameraBenchmarkEngine()
 {
     static bool s_Initialized = false;
@@ -16,6 +18,7 @@ inline void InitializeCameraBenchmarkEngine()
     s_Initialized = true;
     BaseObjectManager::StaticInitialize();
     InstallCameraClass();
+    InstallMeshClass(); // the renderer classes and the LOD group with them
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

@@ -109,6 +109,24 @@ void RegisterClass_ReflectionProbe()
         g_RegisterClassReflectionProbe();
 }
 
+void RegisterClass_OcclusionPortal()
+{
+    if (g_RegisterClassOcclusionPortal != nullptr)
+        g_RegisterClassOcclusionPortal();
+}
+
+void RegisterClass_OcclusionArea()
+{
+    if (g_RegisterClassOcclusionArea != nullptr)
+        g_RegisterClassOcclusionArea();
+}
+
+void RegisterClass_LODGroup()
+{
+    if (g_RegisterClassLODGroup != nullptr)
+        g_RegisterClassLODGroup();
+}
+
 void RegisterClass_LineRenderer()
 {
     if (g_RegisterClassLineRenderer != nullptr)

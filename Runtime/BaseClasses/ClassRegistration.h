@@ -77,6 +77,13 @@ inline void (*g_RegisterClassLightProbeGroup)() = nullptr;
 inline void (*g_RegisterClassLightmapSettings)() = nullptr;
 // The reflection probe (215) likewise.
 inline void (*g_RegisterClassReflectionProbe)() = nullptr;
+// The LOD group (205) belongs to the camera records library; the meshes library, which links it,
+// installs the registration with the renderers'. Empty, the class is left out.
+inline void (*g_RegisterClassLODGroup)() = nullptr;
+// The occlusion portal (41) and area (192) belong to the cameras' library, which installs them
+// with the camera's registration.
+inline void (*g_RegisterClassOcclusionPortal)() = nullptr;
+inline void (*g_RegisterClassOcclusionArea)() = nullptr;
 // The line renderer (120) and the trail renderer (96) belong to the meshes library, which puts their
 // registrations here with the renderer base's; empty, the classes are left out.
 inline void (*g_RegisterClassLineRenderer)() = nullptr;

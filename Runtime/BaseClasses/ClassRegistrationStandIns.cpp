@@ -36,7 +36,6 @@ enum
 
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
-    X(41, OcclusionPortal, 2, 0, 0)                                                                          \
     X(92, GUILayer, 8, 0, kInit | kCleanup)                                                                  \
     X(119, Projector, 8, 0, kInit | kCleanup)                                                                \
     X(121, Flare, 130, 0, 0)                                                                                 \
@@ -47,10 +46,8 @@ enum
     X(127, HaloManager, 3, 0, 0)                                                                             \
     X(131, GUITexture, 133, 0, kInit | kCleanup)                                                             \
     X(133, GUIElement, 8, kStandInAbstract, 0)                                                               \
-    X(192, OcclusionArea, 2, 0, kInit | kCleanup)                                                            \
     X(184, SubstanceArchive, 130, 0, kInit | kPost | kCleanup)                                               \
     X(186, ProceduralTexture, 27, 0, 0)                                                                      \
-    X(205, LODGroup, 2, 0, kInit | kCleanup)                                                                 \
     X(182, WindZone, 8, 0, 0)                                                                                \
     X(228, SpeedTreeWindAsset, 130, 0, kInit | kCleanup)                                                     \
     X(148, NetworkView, 8, 0, kInit | kCleanup)                                                              \

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/OcclusionArea.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
@@ -227,6 +228,8 @@ void Camera::MainThreadCleanup()
     if (RenderTexture* texture = GetTargetTexture())
         texture->Release();
     CleanupAfterRendering();
+    // Requests queued for a render that never comes go back to their pools.
+    m_IntermediateRenderers.Clear(0);
     Super::MainThreadCleanup();
 }
 
@@ -978,6 +981,7 @@ bool GrabCamera(Rectf& cameraRect, Rectf& renderRect, bool& hdr)
 void InstallCameraClass()
 {
     g_RegisterClassCamera = RegisterClass_CameraReal;
+    InstallOcclusionAreaClasses();
     InstallLightClass();
     InstallRenderSettingsClass();
     InstallGraphicsSettingsClass();

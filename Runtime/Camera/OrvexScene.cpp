@@ -4,6 +4,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Interfaces/IUmbra.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
@@ -226,6 +227,13 @@ void Scene::InitializeUmbra()
     RecalculateDirtyBounds();
     DropOcclusionOrder();
     // Occlusion data comes with the occlusion module; without it the order stays empty.
+}
+
+void Scene::SetOcclusionPortalEnabled(int portalIndex, bool enabled)
+{
+    IUmbra* umbra = GetIUmbra();
+    if (umbra != nullptr && m_OcclusionTome != nullptr && m_GateStates != nullptr)
+        umbra->SetOcclusionPortalEnabled(m_OcclusionTome, m_GateStates, portalIndex, enabled);
 }
 
 void Scene::CleanupUmbra()

@@ -68,6 +68,8 @@ class Scene
     IntermediateRenderers& GetIntermediateRenderers() { return m_IntermediateRenderers; }
     Umbra::Tome* GetOcclusionTome() const { return m_OcclusionTome; }
     UInt8* GetGateStates() const { return m_GateStates; }
+    // Passes a portal's gate state to the occlusion module; nothing without occlusion data.
+    void SetOcclusionPortalEnabled(int portalIndex, bool enabled);
 
     // Calls nest: each true adds one to the lock, each false takes one.
     void SetPreventAddRemoveRenderer(bool prevent);

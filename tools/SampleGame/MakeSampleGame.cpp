@@ -293,7 +293,7 @@ Orvex::Material& MakeSampleTint(Shader& shader, Texture2D& checker)
 // The probe's stored values, which its Start shows, and the objects it keeps and renders.
 bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& checker, Orvex::Material& tint,
                     Orvex::GameObject& stage, Camera& view, Camera& inset, Camera& sky,
-                    ReflectionProbe& reflection)
+                    ReflectionProbe& reflection, Mesh& crateMesh, Orvex::Material& crateMaterial)
 {
     SInt32 lives = 3;
     float spot[3] = {1.0f, 2.5f, -3.0f};
@@ -307,7 +307,9 @@ bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& che
         !SetField(probe, "view", Scripting::ScriptingWrapperFor(&view)) ||
         !SetField(probe, "inset", Scripting::ScriptingWrapperFor(&inset)) ||
         !SetField(probe, "sky", Scripting::ScriptingWrapperFor(&sky)) ||
-        !SetField(probe, "reflection", Scripting::ScriptingWrapperFor(&reflection)))
+        !SetField(probe, "reflection", Scripting::ScriptingWrapperFor(&reflection)) ||
+        !SetField(probe, "crateMesh", Scripting::ScriptingWrapperFor(&crateMesh)) ||
+        !SetField(probe, "crateMaterial", Scripting::ScriptingWrapperFor(&crateMaterial)))
         return false;
     // The nested struct is filled boxed, where its fields' offsets hold, and stored back unboxed.
     MonoObject* spawn = mono_field_get_value_object(mono_domain_get(), spawnField, probe);
@@ -884,7 +886,7 @@ int main(int argc, char** argv)
         probe.SetScript(PPtr<MonoScript>(&script));
         if (probe.GetInstance() == nullptr ||
             !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view, inset, sky,
-                            reflectionProbe) ||
+                            reflectionProbe, *crateMesh, crateMaterial) ||
             !SetField(probe.GetInstance(), "sampleFont", Scripting::ScriptingWrapperFor(sampleFont)) ||
             !SetField(probe.GetInstance(), "fontTexture", Scripting::ScriptingWrapperFor(fontTexture)) ||
             !SetField(probe.GetInstance(), "greeting", Scripting::ScriptingWrapperFor(&greeting)) ||

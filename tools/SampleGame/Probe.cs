@@ -37,6 +37,9 @@ public class Probe : VudiDoverezor
     public BillboardAsset treeCard;
     // A realtime cube probe under the stage, rendered a step a frame from frame 4 on.
     public ReflectionProbe reflection;
+    // The crate's mesh and material, drawn once more each frame without a game object.
+    public Mesh crateMesh;
+    public Material crateMaterial;
     int m_Frames;
     int m_ProbeRender = -1, m_ProbeFrame;
     bool m_SawLayout, m_SawRepaint;
@@ -208,6 +211,11 @@ public class Probe : VudiDoverezor
     void Update()
     {
         ++m_Frames;
+        // A small crate up and to the left, for every camera of this frame.
+        if (crateMesh != null)
+            Graphics.DrawMesh(crateMesh, Matrix4x4.TRS(new Vector3(-1.6f, 1.2f, 0.0f), Quaternion.identity,
+                                                       new Vector3(0.5f, 0.5f, 0.5f)),
+                              crateMaterial, 0, null, 0, null, false, false);
         // The first frames one by one, then every hundredth, so a long run stays readable.
         if (m_Frames <= 3 || m_Frames % 100 == 0)
             Console.WriteLine("Update " + m_Frames);

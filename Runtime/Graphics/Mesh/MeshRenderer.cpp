@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BillboardRenderer.h"
 #include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/LOD/LODGroup.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Core/Callbacks/PlayerLoopCallbacks.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -277,6 +278,7 @@ void InstallRendererClasses()
     g_RegisterClassSkinnedMeshRenderer = RegisterClass_SkinnedMeshRendererReal;
     InstallBillboardClasses();
     InstallLineAndTrailRendererClasses();
+    InstallLODGroupClass();
     gPlayerLoopCallbacks.PhysicsSkinnedClothUpdate = PhysicsSkinnedClothUpdate;
     g_UpdateAllSkinnedMeshes = [] { SkinnedMeshRenderer::UpdateAllSkinnedMeshes(SkinnedMeshRenderer::kUpdateNonCloth, nullptr); };
     PrimitiveServiceHooks hooks = GetPrimitiveServiceHooks();

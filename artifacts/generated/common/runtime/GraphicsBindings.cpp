@@ -5,11 +5,17 @@
 #include "artifacts/generated/common/runtime/GraphicsBindingTables.h"
 
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/NativeClassWrapper.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/Shader.h"
+#include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 
 namespace
 {
@@ -57,6 +63,22 @@ void GL_CUSTOM_LoadOrtho()
 {
     LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, GetGfxDevice());
 }
+
+// A missing mesh raises, as the managed side expects; a missing material or camera is no error
+// (no material draws nothing, no camera means every camera).
+void Graphics_CUSTOM_Internal_DrawMeshMatrix(const Matrix4x4f& matrix, ReadOnlyScriptingObjectOfType<Mesh> mesh,
+                                             ReadOnlyScriptingObjectOfType<Orvex::Material> material, int layer,
+                                             ReadOnlyScriptingObjectOfType<Camera> camera, int submeshIndex,
+                                             ScriptingObjectWithIntPtrField<MaterialPropertyBlock> properties,
+                                             bool castShadows, bool receiveShadows)
+{
+    Mesh& drawn = mesh.GetReference();
+    BaseRenderer* renderer =
+        AddMeshIntermediateRenderer(matrix, &drawn, PPtr<Orvex::Material>(material.GetInstanceID()), layer,
+                                    castShadows ? 1 : 0, receiveShadows, submeshIndex, camera.GetPtr());
+    if (renderer != nullptr && properties.GetScriptingObject() != nullptr && properties.GetPtr() != nullptr)
+        static_cast<IntermediateRenderer*>(renderer)->SetPropertyBlock(*properties.GetPtr());
+}
 } // namespace
 
 void ExportGraphicsBindings()
@@ -67,6 +89,8 @@ void ExportGraphicsBindings()
     RegisterMeshCalls();
     RegisterMaterialPropertyBlockCalls();
     // Then the Graphics calls, when built, and the GL calls.
+    RegisterInternalCall("OrvexEngine.Graphics::Internal_DrawMeshMatrix",
+                         (const void*)&Graphics_CUSTOM_Internal_DrawMeshMatrix);
     RegisterInternalCall("OrvexEngine.GL::Vertex3", (const void*)&GL_CUSTOM_Vertex3);
     RegisterInternalCall("OrvexEngine.GL::TexCoord2", (const void*)&GL_CUSTOM_TexCoord2);
     RegisterInternalCall("OrvexEngine.GL::Begin", (const void*)&GL_CUSTOM_Begin);
