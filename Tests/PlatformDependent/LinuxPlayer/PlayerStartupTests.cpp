@@ -1338,8 +1338,9 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         {568, 302, {255, 204, 0}, 0},
                         // "Glass": red at 0.6 over the clear colour, drawn after the opaque objects.
                         {70, 178, {173, 41, 61}, 1},
-                        // The small crate the probe submits each frame without a game object.
-                        {78, 59, {255, 255, 255}, 0}};
+                        // The small crate the probe submits each frame without a game object, lit as
+                        // the crate is: a white texel of a face the sun does not reach, ambient only.
+                        {78, 59, {51, 51, 51}, 1}};
         for (const Pixel& p : expected)
         {
             const unsigned char* at = &pixels[((size_t)p.y * 640 + (size_t)p.x) * 3];
