@@ -38,7 +38,6 @@ enum
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
     X(41, OcclusionPortal, 2, 0, 0)                                                                          \
     X(45, Skybox, 8, 0, 0)                                                                                   \
-    X(92, GUILayer, 8, 0, kInit | kCleanup)                                                                  \
     X(119, Projector, 8, 0, kInit | kCleanup)                                                                \
     X(121, Flare, 130, 0, 0)                                                                                 \
     X(122, Halo, 8, 0, kInit | kCleanup)                                                                     \
@@ -47,8 +46,6 @@ enum
     X(125, HaloLayer, 8, 0, 0)                                                                               \
     X(127, HaloManager, 3, 0, 0)                                                                             \
     X(157, LightmapSettings, 3, 0, 0)                                                                        \
-    X(131, GUITexture, 133, 0, kInit | kCleanup)                                                             \
-    X(133, GUIElement, 8, kStandInAbstract, 0)                                                               \
     X(192, OcclusionArea, 2, 0, kInit | kCleanup)                                                            \
     X(184, SubstanceArchive, 130, 0, kInit | kPost | kCleanup)                                               \
     X(186, ProceduralTexture, 27, 0, 0)                                                                      \

@@ -1,5 +1,7 @@
 #include "Runtime/TextRendering/Font.h"
 
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
+
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/StoredRectf.h"
@@ -468,6 +470,7 @@ void InstallFontClass()
 {
     g_RegisterClassFont = RegisterClass_FontReal;
     g_RegisterClassTextMesh = RegisterClass_TextMeshReal;
+    InstallGUILayerClasses();
     // Text meshes not asked for during more than five frames are released once a frame.
     gPlayerLoopCallbacks.TextRenderingGarbageCollect =
         TextRenderingPrivate::TextMeshGenerator::GarbageCollect;
