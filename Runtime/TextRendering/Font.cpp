@@ -1,5 +1,6 @@
 #include "Runtime/TextRendering/Font.h"
 
+#include "Runtime/Camera/RenderLayers/SoftwareCursor.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -471,6 +472,7 @@ void InstallFontClass()
     g_RegisterClassFont = RegisterClass_FontReal;
     g_RegisterClassTextMesh = RegisterClass_TextMeshReal;
     InstallGUILayerClasses();
+    Cursors::InstallSoftwareCursorRendering();
     // Text meshes not asked for during more than five frames are released once a frame.
     gPlayerLoopCallbacks.TextRenderingGarbageCollect =
         TextRenderingPrivate::TextMeshGenerator::GarbageCollect;
