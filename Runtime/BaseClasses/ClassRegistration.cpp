@@ -129,6 +129,13 @@ void RegisterClass_GUITexture()
         g_RegisterClassGUITexture();
 }
 
+void RegisterClass_GUIText();
+void RegisterClass_GUIText()
+{
+    if (g_RegisterClassGUIText != nullptr)
+        g_RegisterClassGUIText();
+}
+
 void RegisterClass_TextMesh();
 void RegisterClass_TextMesh()
 {

@@ -148,7 +148,6 @@ enum
     X(237, BaseVideoTexture, 27, kStandInAbstract, 0)                                                        \
     X(152, MovieTexture, 237, 0, 0)                                                                          \
     X(158, WebCamTexture, 27, 0, 0)                                                                          \
-    X(132, GUIText, 133, 0, 0)                                                                               \
     X(29, SceneSettings, 3, 0, 0)
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row

@@ -2,6 +2,10 @@
 
 #include "Runtime/Camera/RenderLayers/SoftwareCursor.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/TextRendering/GUIText.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Modules/ModuleRegistration.h"
+#include "Runtime/TextRendering/TextRenderingModule.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/Texture.h"
@@ -459,6 +463,13 @@ void RegisterClass_FontReal()
                                     nullptr, Font::CleanupClass);
 }
 
+void RegisterClass_GUITextReal()
+{
+    using TextRenderingPrivate::GUIText;
+    RegisterInitializeClassCallback(GUIText::GetClassIDStatic(), GUIText::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+}
+
 void RegisterClass_TextMeshReal()
 {
     using TextRenderingPrivate::TextMesh;
@@ -470,16 +481,12 @@ void RegisterClass_TextMeshReal()
 void InstallFontClass()
 {
     g_RegisterClassFont = RegisterClass_FontReal;
+    g_RegisterClassGUIText = RegisterClass_GUITextReal;
     g_RegisterClassTextMesh = RegisterClass_TextMeshReal;
     InstallGUILayerClasses();
     Cursors::InstallSoftwareCursorRendering();
-    // Text meshes not asked for during more than five frames are released once a frame.
-    gPlayerLoopCallbacks.TextRenderingGarbageCollect =
-        TextRenderingPrivate::TextMeshGenerator::GarbageCollect;
-    // A recreated device lost every glyph texture and text mesh: the cache goes with the old
-    // device, the fonts start again empty with the new one. Once each, however often installed.
-    GfxDevice::CleanupGfxDeviceResourcesCallbacks.Unregister(TextRenderingPrivate::TextMeshGenerator::Flush);
-    GfxDevice::CleanupGfxDeviceResourcesCallbacks.Register(TextRenderingPrivate::TextMeshGenerator::Flush);
-    GfxDevice::InitializeGfxDeviceResourcesCallbacks.Unregister(TextRenderingPrivate::Font::LoadAllFonts);
-    GfxDevice::InitializeGfxDeviceResourcesCallbacks.Register(TextRenderingPrivate::Font::LoadAllFonts);
+    // The module registers these classes and, at engine start, installs its interface and hooks.
+    g_TextRenderingModuleRegistration = RegisterModule_TextRendering;
+    if (ModuleManager::Get().IsLoaded())
+        RegisterModule_TextRendering();
 }
