@@ -1327,7 +1327,11 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         // The sign's block, in its colour over the font's fully covered glyph.
                         {568, 302, {255, 204, 0}},
                         // "Glass": red at 0.6 over the clear colour, drawn after the opaque objects.
-                        {70, 178, {173, 41, 61}}};
+                        {70, 178, {173, 41, 61}},
+                        // The main camera's GUI layer: the caption's block in cyan near the upper
+                        // left, the magenta badge near the lower right.
+                        {44, 42, {0, 255, 255}},
+                        {576, 432, {255, 0, 255}}};
         for (const Pixel& p : expected)
         {
             const unsigned char* at = &pixels[((size_t)p.y * 640 + (size_t)p.x) * 3];
