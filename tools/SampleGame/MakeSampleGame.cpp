@@ -760,6 +760,7 @@ int main(int argc, char** argv)
     }
 
     const char* const names[] = {"Probe", "Ground", "Light"};
+    VudiDoverezor* probeComponent = nullptr;
     Orvex::GameObject* gameObjects[3];
     for (int i = 0; i < 3; ++i)
         gameObjects[i] = &CreateGameObject(names[i], "Transform", nullptr);
@@ -776,6 +777,7 @@ int main(int argc, char** argv)
         if (gameObject != gameObjects[0])
             continue;
         VudiDoverezor& probe = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+        probeComponent = &probe;
         Orvex::GameObject::AddComponentInternal(*gameObject, probe);
         // Made without waking, so the script's Awake does not run here.
         probe.SetScript(PPtr<MonoScript>(&script));
@@ -857,6 +859,9 @@ int main(int argc, char** argv)
     badgeElement.SetTexture(badgeTexture);
     badgeElement.SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     badgeElement.SetPixelInset(Rectf(-16.0f, -16.0f, 32.0f, 32.0f));
+    if (probeComponent == nullptr ||
+        !SetField(probeComponent->GetInstance(), "caption", Scripting::ScriptingWrapperFor(&captionText)))
+        return Fail("the probe's caption could not be set");
     for (Orvex::GameObject* gameObject : {&caption, &badge})
     {
         mainData.Add(*gameObject);

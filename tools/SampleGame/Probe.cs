@@ -33,6 +33,8 @@ public class Probe : VudiDoverezor
     // A text asset with a zero byte inside, and a billboard card drawn with "Sample Tint".
     public TextAsset greeting;
     public BillboardAsset treeCard;
+    // The main camera's GUI text in the upper left.
+    public GUIElement caption;
     int m_Frames;
     bool m_SawLayout, m_SawRepaint;
     WWW m_Download;
@@ -214,6 +216,15 @@ public class Probe : VudiDoverezor
             Console.WriteLine("Screenshot Crate.png");
             Write("checker.png", checker.EncodeToPNG());
             Write("tint.png", DrawTint());
+            // The main camera's GUI layer as it just drew: the caption's rectangle, and what lies
+            // under a point of the badge and under one outside every element.
+            Rect r = caption.GetScreenRect();
+            Console.WriteLine("GUIText rect " + r.x + " " + r.y + " " + r.width + " " + r.height);
+            GUILayer layer = view.GetComponent<GUILayer>();
+            GUIElement onBadge = layer.HitTest(new Vector3(575, 48, 0));
+            GUIElement outside = layer.HitTest(new Vector3(10, 10, 0));
+            Console.WriteLine("HitTest " + (onBadge != null ? onBadge.name : "none") + " " +
+                              (outside != null ? outside.name : "none"));
         }
         // The GUI alone, enlarged: in batch mode only a super-size capture repaints it.
         if (m_Frames == 7)

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/RenderLayers/GUIElementBindings.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
 #include <cmath>
 #include <cstring>
@@ -506,4 +508,5 @@ void InstallGUILayerClasses()
     g_RegisterClassGUILayer = RegisterClass_GUILayerReal;
     g_RegisterClassGUITexture = RegisterClass_GUITextureReal;
     g_RenderCameraGUILayer = RenderGUILayerOfCamera;
+    g_RegisterGUIElementBindings = RegisterGUIElementBindings;
 }

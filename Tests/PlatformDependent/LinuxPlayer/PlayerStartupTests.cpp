@@ -1292,6 +1292,9 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         // the window's frames see it every frame but frame 7's, whose cameras the probe turns off
         // for the GUI capture, so it is told it became invisible and then visible again.
         EXPECT_EQ(CountOf(run.output, "OnBecameVisible Hidden Crate\n"), 0u) << run.output;
+        // The caption's rectangle against the 640 x 480 window and the GUI layer's hit tests.
+        EXPECT_EQ(CountOf(run.output, "Wrote tint.png\nGUIText rect 32 419 25 37\nHitTest Badge none\n"), 1u)
+            << run.output;
         if (windowed)
         {
             EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
