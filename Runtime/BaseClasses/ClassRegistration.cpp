@@ -147,6 +147,31 @@ void RegisterClass_Font()
         g_RegisterClassFont();
 }
 
+void RegisterClass_GUIElement()
+{
+    if (g_RegisterClassGUIElement != nullptr)
+        g_RegisterClassGUIElement();
+}
+
+void RegisterClass_GUILayer()
+{
+    if (g_RegisterClassGUILayer != nullptr)
+        g_RegisterClassGUILayer();
+}
+
+void RegisterClass_GUITexture()
+{
+    if (g_RegisterClassGUITexture != nullptr)
+        g_RegisterClassGUITexture();
+}
+
+void RegisterClass_GUIText();
+void RegisterClass_GUIText()
+{
+    if (g_RegisterClassGUIText != nullptr)
+        g_RegisterClassGUIText();
+}
+
 void RegisterClass_TextMesh();
 void RegisterClass_TextMesh()
 {

@@ -48,8 +48,13 @@ inline void (*g_RegisterClassMesh)() = nullptr;
 // The font (class 128) belongs to the text-rendering library, which puts its registration here
 // likewise; empty, the class is left out.
 inline void (*g_RegisterClassFont)() = nullptr;
-// The text mesh (class 102) likewise.
+// The text mesh (class 102) and the GUI text (class 132) likewise.
 inline void (*g_RegisterClassTextMesh)() = nullptr;
+inline void (*g_RegisterClassGUIText)() = nullptr;
+// The screen-space GUI element (133), the GUI layer (92) and the GUI texture (131) likewise.
+inline void (*g_RegisterClassGUIElement)() = nullptr;
+inline void (*g_RegisterClassGUILayer)() = nullptr;
+inline void (*g_RegisterClassGUITexture)() = nullptr;
 // The camera (class 20) belongs to the cameras library, which puts its registration here likewise.
 inline void (*g_RegisterClassCamera)() = nullptr;
 // The graphics settings (class 30) and the quality settings (class 47) likewise.

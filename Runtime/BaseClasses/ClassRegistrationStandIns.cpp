@@ -36,7 +36,6 @@ enum
 
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
-    X(92, GUILayer, 8, 0, kInit | kCleanup)                                                                  \
     X(119, Projector, 8, 0, kInit | kCleanup)                                                                \
     X(121, Flare, 130, 0, 0)                                                                                 \
     X(122, Halo, 8, 0, kInit | kCleanup)                                                                     \
@@ -44,8 +43,6 @@ enum
     X(124, FlareLayer, 8, 0, 0)                                                                              \
     X(125, HaloLayer, 8, 0, 0)                                                                               \
     X(127, HaloManager, 3, 0, 0)                                                                             \
-    X(131, GUITexture, 133, 0, kInit | kCleanup)                                                             \
-    X(133, GUIElement, 8, kStandInAbstract, 0)                                                               \
     X(184, SubstanceArchive, 130, 0, kInit | kPost | kCleanup)                                               \
     X(186, ProceduralTexture, 27, 0, 0)                                                                      \
     X(182, WindZone, 8, 0, 0)                                                                                \
@@ -145,7 +142,6 @@ enum
     X(237, BaseVideoTexture, 27, kStandInAbstract, 0)                                                        \
     X(152, MovieTexture, 237, 0, 0)                                                                          \
     X(158, WebCamTexture, 27, 0, 0)                                                                          \
-    X(132, GUIText, 133, 0, 0)                                                                               \
     X(29, SceneSettings, 3, 0, 0)
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row

@@ -466,3 +466,7 @@ Shader* GetCameraDepthNormalsTextureShader();
 // looks for them, fills the render manager's slot of the lower libraries and answers the render
 // textures' questions about the current camera.
 void InstallCameraClass();
+
+// The GUI layer's drawing, which its library puts here; after the scene, unless a replacement
+// pass, a camera hands itself to it. Empty, nothing is drawn.
+inline void (*g_RenderCameraGUILayer)(Camera& camera) = nullptr;

@@ -419,7 +419,8 @@ void Camera::DoRenderPostLayers()
 
 void Camera::DoRenderGUILayer()
 {
-    // The screen-space GUI elements of a GUI layer join here once the GUI layer exists.
+    if (g_RenderCameraGUILayer != nullptr)
+        g_RenderCameraGUILayer(*this);
 }
 
 void Camera::CleanupAfterRendering()

@@ -429,8 +429,7 @@ void PlayerRender(bool presentNow)
             return;
         }
     }
-    // Off-screen cameras first; the reflection probes, the GUI repaint and the cursor come with
-    // their subsystems.
+    // Off-screen cameras first; the reflection probes come with their subsystem.
     const RenderManagerHooks& cameras = GetRenderManagerHooks();
     if (cameras.renderOffscreenCameras != nullptr)
         cameras.renderOffscreenCameras();
@@ -440,6 +439,7 @@ void PlayerRender(bool presentNow)
         device.BeginFrame();
     CallSlot(gPlayerLoopCallbacks.CanvasManagerRenderOverlays);
     CallSlot(GetPlayerGUIServices().repaint);
+    CallSlot(g_RenderSoftwareCursor);
     if (GetPlayerDisplay().HasScreenManager() && GetPlayerDisplay().IsStereoscopic())
     {
         device.SetStereoTarget(1);

@@ -162,4 +162,6 @@ struct PlayerGUIServices
     bool (*getMouseUsed)();
 };
 void SetPlayerGUIServices(const PlayerGUIServices* services);
+// The software cursor's drawing, after the GUI repaint; the GUI's library fills it.
+inline void (*g_RenderSoftwareCursor)() = nullptr;
 const PlayerGUIServices& GetPlayerGUIServices();

@@ -1,5 +1,7 @@
 #include "Runtime/Misc/PlayerShutdown.h"
+
 #include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/Interfaces/ITextRendering.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -287,6 +289,9 @@ void CleanupAllObjects(bool keep)
         GetPlayerShaderServices().releaseAllMaterialsPropertySheets();
     FinishAllCaptureScreenshot();
     UnlockObjectCreation();
+    // The cached text meshes went with the objects.
+    if (TextRendering::ITextRendering* text = TextRendering::GetITextRendering())
+        text->TMGenFlush();
     // The pool's own record of its textures; those kept above die here too.
     if (GetPlayerRenderBufferServices().cleanupTextures != nullptr)
         GetPlayerRenderBufferServices().cleanupTextures();

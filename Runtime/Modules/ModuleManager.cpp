@@ -45,6 +45,7 @@ void RegisterStaticallyLinkedModules()
     RegisterModule_Physics();
     RegisterModule_Physics2D();
     RegisterModule_Audio();
-    RegisterModule_TextRendering();
+    if (g_TextRenderingModuleRegistration != nullptr)
+        g_TextRenderingModuleRegistration();
     RegisterModule_Umbra();
 }

@@ -13,7 +13,6 @@ void RegisterModule_TerrainPhysics();
 void RegisterModule_Physics();
 void RegisterModule_Physics2D();
 void RegisterModule_Audio();
-void RegisterModule_TextRendering();
 void RegisterModule_Umbra();
 
 // The NScreen module sits in the platform library, above this one: its RegisterModule_ comes
@@ -21,6 +20,10 @@ void RegisterModule_Umbra();
 // is left out.
 typedef void ModuleRegistrationFunc();
 inline ModuleRegistrationFunc* g_NScreenModuleRegistration = nullptr;
+
+// The text-rendering module sits above this library likewise; its slot is called in the
+// module's place, after Audio. Empty, the module is left out.
+inline ModuleRegistrationFunc* g_TextRenderingModuleRegistration = nullptr;
 
 // Calls the RegisterModule_ functions above in that order, NScreen's slot second.
 void RegisterStaticallyLinkedModules();

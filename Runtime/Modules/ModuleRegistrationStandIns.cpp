@@ -66,7 +66,6 @@
         X(AudioHighPassFilter) X(AudioChorusFilter) X(AudioReverbZone) X(AudioEchoFilter)                    \
             X(AudioLowPassFilter) X(AudioDistortionFilter) X(AudioFilter) X(AudioMixer) X(AudioMixerGroup)   \
                 X(AudioMixerSnapshot) X(BaseVideoTexture) X(MovieTexture) X(WebCamTexture)
-#define ORVEX_TEXTRENDERING_CLASSES(X) X(Font) X(GUIText) X(TextMesh)
 #define ORVEX_UMBRA_CLASSES(X) X(SceneSettings)
 
 // The binding registrars each module calls, in order.
@@ -93,7 +92,6 @@
     X(ExportAudioMixerBindings)                                                                              \
     X(ExportAudioMixerSnapshotBindings) X(ExportAudioMixerGroupBindings) X(ExportOrvexEngineWebCamTexture)   \
         X(ExportMovieTextureBindings)
-#define ORVEX_TEXTRENDERING_REGISTRARS(X) X(ExportTextRenderingBindings)
 #define ORVEX_NO_REGISTRARS(X)
 
 ORVEX_STAND_IN_MODULE(UI, ORVEX_UI_CLASSES, ORVEX_UI_REGISTRARS)
@@ -106,7 +104,6 @@ ORVEX_STAND_IN_MODULE(TerrainPhysics, ORVEX_TERRAINPHYSICS_CLASSES, ORVEX_TERRAI
 ORVEX_STAND_IN_MODULE(Physics, ORVEX_PHYSICS_CLASSES, ORVEX_PHYSICS_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Physics2D, ORVEX_PHYSICS2D_CLASSES, ORVEX_PHYSICS2D_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Audio, ORVEX_AUDIO_CLASSES, ORVEX_AUDIO_REGISTRARS)
-ORVEX_STAND_IN_MODULE(TextRendering, ORVEX_TEXTRENDERING_CLASSES, ORVEX_TEXTRENDERING_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Umbra, ORVEX_UMBRA_CLASSES, ORVEX_NO_REGISTRARS)
 
 // The modules' binding registrars register nothing until the binding subsystems exist.

@@ -1,5 +1,12 @@
 #include "Runtime/TextRendering/Font.h"
 
+#include "Runtime/Camera/RenderLayers/SoftwareCursor.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/TextRendering/GUIText.h"
+#include "Runtime/Modules/ModuleManager.h"
+#include "Runtime/Modules/ModuleRegistration.h"
+#include "Runtime/TextRendering/TextRenderingModule.h"
+
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/StoredRectf.h"
@@ -456,6 +463,13 @@ void RegisterClass_FontReal()
                                     nullptr, Font::CleanupClass);
 }
 
+void RegisterClass_GUITextReal()
+{
+    using TextRenderingPrivate::GUIText;
+    RegisterInitializeClassCallback(GUIText::GetClassIDStatic(), GUIText::RegisterClass, nullptr, nullptr,
+                                    nullptr);
+}
+
 void RegisterClass_TextMeshReal()
 {
     using TextRenderingPrivate::TextMesh;
@@ -467,14 +481,12 @@ void RegisterClass_TextMeshReal()
 void InstallFontClass()
 {
     g_RegisterClassFont = RegisterClass_FontReal;
+    g_RegisterClassGUIText = RegisterClass_GUITextReal;
     g_RegisterClassTextMesh = RegisterClass_TextMeshReal;
-    // Text meshes not asked for during more than five frames are released once a frame.
-    gPlayerLoopCallbacks.TextRenderingGarbageCollect =
-        TextRenderingPrivate::TextMeshGenerator::GarbageCollect;
-    // A recreated device lost every glyph texture and text mesh: the cache goes with the old
-    // device, the fonts start again empty with the new one. Once each, however often installed.
-    GfxDevice::CleanupGfxDeviceResourcesCallbacks.Unregister(TextRenderingPrivate::TextMeshGenerator::Flush);
-    GfxDevice::CleanupGfxDeviceResourcesCallbacks.Register(TextRenderingPrivate::TextMeshGenerator::Flush);
-    GfxDevice::InitializeGfxDeviceResourcesCallbacks.Unregister(TextRenderingPrivate::Font::LoadAllFonts);
-    GfxDevice::InitializeGfxDeviceResourcesCallbacks.Register(TextRenderingPrivate::Font::LoadAllFonts);
+    InstallGUILayerClasses();
+    Cursors::InstallSoftwareCursorRendering();
+    // The module registers these classes and, at engine start, installs its interface and hooks.
+    g_TextRenderingModuleRegistration = RegisterModule_TextRendering;
+    if (ModuleManager::Get().IsLoaded())
+        RegisterModule_TextRendering();
 }

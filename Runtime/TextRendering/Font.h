@@ -321,6 +321,8 @@ class Font : public NamedObject
 };
 } // namespace TextRenderingPrivate
 
-// Makes the font's and the text mesh's class registrations the real ones (in place of leaving them
-// out) and hooks the text mesh cache's collection into the frame; before the classes are registered.
+// Makes the text library's class registrations (fonts, text meshes, GUI texts, the GUI layer and
+// its textures) the real ones in place of leaving them out, fills the software cursor's slot and
+// puts the text-rendering module where the module manager registers it; before the classes are
+// registered.
 void InstallFontClass();

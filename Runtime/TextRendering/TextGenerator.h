@@ -55,6 +55,12 @@ class NativeTextGenerator
     const dynamic_array<float>& GetAdvances() const { return m_Advances; }
     const std::vector<TextFormatChange>& GetChanges() const { return m_Changes; }
     int GetTabWidth() const { return m_TabWidth; }
+    // After layout: the widest line, the pen's y (the block's height), the current line's height
+    // and the positions reached.
+    float GetMaxLineWidth() const { return m_MaxLineWidth; }
+    float GetPenY() const { return m_Pen.y; }
+    float GetLineHeight() const { return m_LineHeight; }
+    int GetPositionsReached() const { return m_Position; }
 
   private:
     void ProcessFormatForPosition();

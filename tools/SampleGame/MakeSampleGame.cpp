@@ -13,7 +13,10 @@
 //                           component of "Seen"; under "Stage" too the "Sign", a text mesh of one
 //                           full block in the sample font, whose renderer's one material slot the
 //                           font fills; under "Stage" too the disabled "Sky Camera", which draws
-//                           nothing but its skybox "Sample Sky Six"
+//                           nothing but its skybox "Sample Sky Six"; "Main Camera" has a GUI layer
+//                           drawing, under "Stage", the "Caption" (a GUI text of one full block in
+//                           the sample font near the upper left) and the "Badge" (a GUI texture of
+//                           the magenta "Badge" texture near the lower right)
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
 //                           texture "Checker" and the material "Sample Tint" drawing it tinted,
@@ -25,7 +28,7 @@
 //                           shader "Orvex/Sample Sky Six" and its material "Sample Sky Six"
 //   "level0"                level 1: one game object with a transform
 //   "sharedassets1.assets"  level 1's shared assets (none)
-//   "../Resources/orvex default resources"  the built-in error, clear and font shaders and the
+//   "../Resources/orvex default resources"  the built-in error, clear, GUI texture and font shaders and the
 //                           built-in dynamic font "Arial.ttf" over Liberation Sans, in the bundle's
 //                           contents folder where the player looks for them
 // Usage: MakeSampleGame <existing data folder>. The build compiles "Managed/" into it first: the
@@ -72,6 +75,8 @@
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/FontShader.h"
+#include "Runtime/TextRendering/GUIText.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/TextRendering/TextMesh.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -557,10 +562,12 @@ Shader* AddBuiltinResources(FileContents& builtins)
         const char* text;
         SInt64 localID;
     };
-    // Local IDs as the built-in resource table names them ("Font.shader" 10101).
+    // Local IDs as the built-in resource table names them ("Internal-GUITexture.shader" 9002,
+    // "Font.shader" 10101); the font shader last.
     const Builtin builtins_[] = {{kBuiltinErrorShaderText, kBuiltinErrorShaderLocalID},
                                  {kBuiltinClearShaderText, kBuiltinClearShaderLocalID},
                                  {kBuiltinBlitCopyShaderText, kBuiltinBlitCopyShaderLocalID},
+                                 {kBuiltinGUITextureShaderText, 9002},
                                  {kBuiltinFontShaderText, 10101}};
     Shader* fontShader = nullptr;
     for (const Builtin& builtin : builtins_)
@@ -865,6 +872,7 @@ int main(int argc, char** argv)
     }
 
     const char* const names[] = {"Probe", "Ground", "Light"};
+    VudiDoverezor* probeComponent = nullptr;
     Orvex::GameObject* gameObjects[3];
     for (int i = 0; i < 3; ++i)
         gameObjects[i] = &CreateGameObject(names[i], "Transform", nullptr);
@@ -881,6 +889,7 @@ int main(int argc, char** argv)
         if (gameObject != gameObjects[0])
             continue;
         VudiDoverezor& probe = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+        probeComponent = &probe;
         Orvex::GameObject::AddComponentInternal(*gameObject, probe);
         // Made without waking, so the script's Awake does not run here.
         probe.SetScript(PPtr<MonoScript>(&script));
@@ -920,6 +929,58 @@ int main(int argc, char** argv)
     mainData.Add(sign);
     for (int i = 0; i < sign.GetComponentCount(); ++i)
         mainData.Add(sign.GetComponentAtIndex(i));
+
+    // The main camera's GUI layer; "Caption": one full block in the sample font, pixel-correct,
+    // its upper left at (0.05, 0.95) of the view, in cyan; "Badge": the 2 x 2 magenta "Badge"
+    // texture untinted (1 is twice the neutral 0.5), 32 x 32 pixels centred at (0.9, 0.1) in front.
+    if (AddComponent(mainCamera, "GUILayer", nullptr) == nullptr)
+        return Fail("the main camera's GUI layer could not be added");
+    mainData.Add(mainCamera.GetComponentAtIndex(mainCamera.GetComponentCount() - 1));
+    Orvex::GameObject& caption = CreateGameObject("Caption", "Transform", "GUIText", nullptr);
+    Transform& captionTransform = static_cast<Transform&>(caption.GetComponentAtIndex(0));
+    captionTransform.SetParent(&stageTransform);
+    captionTransform.SetLocalPosition(Vector3f(0.05f, 0.95f, 0.0f));
+    TextRenderingPrivate::GUIText& captionText =
+        static_cast<TextRenderingPrivate::GUIText&>(caption.GetComponentAtIndex(1));
+    captionText.SetText("\xE2\x96\x88");
+    captionText.SetFont(PPtr<TextRenderingPrivate::Font>(sampleFont));
+    captionText.SetPixelCorrect(true);
+    captionText.SetColor(ColorRGBA32(0, 255, 255, 255));
+    Texture2D* badgeTexture = static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic()));
+    if (badgeTexture == nullptr)
+        return Fail("the badge texture could not be made");
+    badgeTexture->Reset();
+    badgeTexture->SetName("Badge");
+    if (!badgeTexture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 0))
+        return Fail("the badge texture could not be made");
+    badgeTexture->GetSettings().m_FilterMode = kTexFilterNearest;
+    for (int i = 0; i < 4; ++i)
+    {
+        UInt8* pixel = badgeTexture->GetRawImageData() + i * 4;
+        pixel[0] = 255;
+        pixel[1] = 0;
+        pixel[2] = 255;
+        pixel[3] = 255;
+    }
+    sharedAssets.Add(*badgeTexture);
+    Orvex::GameObject& badge = CreateGameObject("Badge", "Transform", "GUITexture", nullptr);
+    Transform& badgeTransform = static_cast<Transform&>(badge.GetComponentAtIndex(0));
+    badgeTransform.SetParent(&stageTransform);
+    badgeTransform.SetLocalPosition(Vector3f(0.9f, 0.1f, 1.0f));
+    badgeTransform.SetLocalScale(Vector3f(0.0f, 0.0f, 1.0f));
+    GUITexture& badgeElement = static_cast<GUITexture&>(badge.GetComponentAtIndex(1));
+    badgeElement.SetTexture(badgeTexture);
+    badgeElement.SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    badgeElement.SetPixelInset(Rectf(-16.0f, -16.0f, 32.0f, 32.0f));
+    if (probeComponent == nullptr ||
+        !SetField(probeComponent->GetInstance(), "caption", Scripting::ScriptingWrapperFor(&captionText)))
+        return Fail("the probe's caption could not be set");
+    for (Orvex::GameObject* gameObject : {&caption, &badge})
+    {
+        mainData.Add(*gameObject);
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            mainData.Add(gameObject->GetComponentAtIndex(i));
+    }
 
     Orvex::GameObject& marker = CreateGameObject("Second", "Transform", nullptr);
     secondLevel.Add(MakeRenderSettings());

@@ -40,6 +40,8 @@ public class Probe : VudiDoverezor
     // The crate's mesh and material, drawn once more each frame without a game object.
     public Mesh crateMesh;
     public Material crateMaterial;
+    // The main camera's GUI text in the upper left.
+    public GUIElement caption;
     int m_Frames;
     int m_ProbeRender = -1, m_ProbeFrame;
     bool m_SawLayout, m_SawRepaint;
@@ -229,6 +231,15 @@ public class Probe : VudiDoverezor
             Console.WriteLine("Screenshot Crate.png");
             Write("checker.png", checker.EncodeToPNG());
             Write("tint.png", DrawTint());
+            // The main camera's GUI layer as it just drew: the caption's rectangle, and what lies
+            // under a point of the badge and under one outside every element.
+            Rect r = caption.GetScreenRect();
+            Console.WriteLine("GUIText rect " + r.x + " " + r.y + " " + r.width + " " + r.height);
+            GUILayer layer = view.GetComponent<GUILayer>();
+            GUIElement onBadge = layer.HitTest(new Vector3(575, 48, 0));
+            GUIElement outside = layer.HitTest(new Vector3(10, 10, 0));
+            Console.WriteLine("HitTest " + (onBadge != null ? onBadge.name : "none") + " " +
+                              (outside != null ? outside.name : "none"));
         }
         // The sky facing +Z, then turned to face +X; batch mode draws no frame by itself.
         if (m_Frames == 4 || m_Frames == 5)

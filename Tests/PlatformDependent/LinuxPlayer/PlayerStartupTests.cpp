@@ -1295,6 +1295,9 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         // the window's frames see it every frame but frame 7's, whose cameras the probe turns off
         // for the GUI capture, so it is told it became invisible and then visible again.
         EXPECT_EQ(CountOf(run.output, "OnBecameVisible Hidden Crate\n"), 0u) << run.output;
+        // The caption's rectangle against the 640 x 480 window and the GUI layer's hit tests.
+        EXPECT_EQ(CountOf(run.output, "Wrote tint.png\nGUIText rect 32 419 25 37\nHitTest Badge none\n"), 1u)
+            << run.output;
         if (windowed)
         {
             EXPECT_EQ(CountOf(run.output, "Update 3\nScreenshot Crate.png\n"), 1u) << run.output;
@@ -1340,7 +1343,11 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         {70, 178, {173, 41, 61}, 1},
                         // The small crate the probe submits each frame without a game object, lit as
                         // the crate is: a white texel of a face the sun does not reach, ambient only.
-                        {78, 59, {51, 51, 51}, 1}};
+                        {78, 59, {51, 51, 51}, 1},
+                        // The main camera's GUI layer: the caption's block in cyan near the upper
+                        // left, the magenta badge near the lower right.
+                        {44, 42, {0, 255, 255}, 0},
+                        {576, 432, {255, 0, 255}, 0}};
         for (const Pixel& p : expected)
         {
             const unsigned char* at = &pixels[((size_t)p.y * 640 + (size_t)p.x) * 3];

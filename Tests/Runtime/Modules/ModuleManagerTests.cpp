@@ -15,6 +15,7 @@
     void InitializeModule_##Module();                                                                        \
     void CleanupModule_##Module();
 ORVEX_TEST_MODULES(ORVEX_DECLARE_MODULE_FUNCTIONS)
+void RegisterModule_TextRendering();
 
 namespace
 {
@@ -42,6 +43,8 @@ template <class F> int CountSet(const CallbackArrayBase<F>& array)
 
 TEST(ModuleManagerTest, LoadRegistersEveryModuleOnceInModuleOrder)
 {
+    // The text library fills its slot before the manager loads, as the player does.
+    g_TextRenderingModuleRegistration = RegisterModule_TextRendering;
     ModuleManager& manager = ModuleManager::Get();
     manager.Load();
     manager.Load();

@@ -28,7 +28,8 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportSpritesBindings",
         "ExportNetworking", "ExportSubstanceUtility",
         "ExportWindZoneBindings",
-        // Then the modules', in module order (NScreen and Umbra have none).
+        // Then the modules', in module order (NScreen and Umbra have none; the text module's slot
+        // is empty in this runtime).
         "ExportCanvasGroupBindings", "ExportCanvasRendererBindings", "ExportUICanvasBindings",
         "ExportRectTransformUtilBindings", "ExportRuntimeAnimatorControllerBindings",
         "ExportAnimatorBindings", "ExportAnimatorControllerParameterBindings", "ExportAnimations",
@@ -38,7 +39,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportNavMeshAgentBindings", "ExportNavMeshObstacleBindings", "ExportOffMeshLinkBindings",
         "ExportTerrainPhysics", "ExportNewDynamics", "ExportPhysics2DBindings", "ExportAudioBindings",
         "ExportAudioMixerBindings", "ExportAudioMixerSnapshotBindings", "ExportAudioMixerGroupBindings",
-        "ExportOrvexEngineWebCamTexture", "ExportMovieTextureBindings", "ExportTextRenderingBindings"};
+        "ExportOrvexEngineWebCamTexture", "ExportMovieTextureBindings"};
     EXPECT_EQ(expected, BootScriptingRuntimeOnce().registrars);
     EXPECT_EQ(54, kMonoBindingsRegistrationCount);
     // The crash reporter's entry runs twice, second and fifth; the table names every entry.

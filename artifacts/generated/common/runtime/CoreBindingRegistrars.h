@@ -16,7 +16,7 @@
     B(ExportReflectionProbeBindings)                                                                         \
     B(ExportTextureBindings)                                                                                 \
     X(ExportGUI)                                                                                             \
-    X(ExportGUIElementBindings)                                                                              \
+    B(ExportGUIElementBindings)                                                                              \
     B(ExportGUIUtility)                                                                                      \
     X(ExportGUILayoutUtility)                                                                                \
     X(ExportGUISkinBindings)                                                                                 \
@@ -64,6 +64,10 @@
 #define ORVEX_DECLARE_CORE_BINDING_REGISTRAR(Name) void Name();
 ORVEX_CORE_BINDING_REGISTRARS(ORVEX_DECLARE_CORE_BINDING_REGISTRAR, ORVEX_DECLARE_CORE_BINDING_REGISTRAR)
 #undef ORVEX_DECLARE_CORE_BINDING_REGISTRAR
+
+// The GUI element calls belong to the library of the GUI elements, above this one, which puts its
+// registration here; empty, ExportGUIElementBindings stands in.
+inline void (*g_RegisterGUIElementBindings)() = nullptr;
 
 // Puts the registrars into the host's table (sMonoBindingsRegistration); the player and the test
 // fixtures call it before the managed runtime starts.

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/RenderLayers/GUIElementBindings.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Graphics/RectTransform/RectTransform.h"
 #include "Runtime/Math/Gradient.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Tests/Runtime/Mono/ScriptComponentFixture.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +237,10 @@ TEST_F(CoreBindingsTest, RectTransformSettersIgnoreChangesWithinTheTolerance)
 
 namespace
 {
+// The GUI element calls come from the library above, which fills their registrar's slot before the
+// runtime starts, as the player does.
+const bool kGUIElementBindingsInstalled = (g_RegisterGUIElementBindings = RegisterGUIElementBindings, true);
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -386,6 +392,8 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         {"OrvexEngine.VudiDoverezor::StopCoroutineViaEnumerator_Auto(1)",
          "System.NullReferenceException \"(null)\""},
         {"OrvexEngine.VudiDoverezor::StopCoroutine_Auto(1)", "System.NullReferenceException \"(null)\""},
+        // The offset is examined before the element: a null one raises "GetRef".
+        {"OrvexEngine.GUITexture::set_border(1)", "System.NullReferenceException \"GetRef\""},
     };
     const std::vector<std::string> rows = Lines(output.substr(begin + 12, end - begin - 12));
     EXPECT_GT(rows.size(), 100u);
