@@ -712,6 +712,21 @@ void Camera::RenderSkybox()
     m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventAfterSkybox, *this);
 }
 
+void ClearWithSkybox(bool clearDepth, Camera* camera)
+{
+    if (camera == nullptr)
+        return;
+    if (clearDepth)
+    {
+        const ColorRGBAf black(0.0f, 0.0f, 0.0f, 0.0f);
+        if (Glintwork::g_SharedPassContext != nullptr)
+            GraphicsHelper::Clear(6u, black, 1.0f, 0, *Glintwork::g_SharedPassContext);
+        else
+            GetGfxDevice().Clear(6u, black, 1.0f, 0);
+    }
+    camera->RenderSkybox();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Stand-alone renders
 

@@ -37,6 +37,10 @@ void SetGLViewport(const RectT<float>& rect);
 // The device viewport, pixel projection and identity view over the render manager's window.
 // Defined with the render manager, in the cameras library.
 void SetupPixelCorrectCoordinates();
+class Camera;
+// Depth and stencil cleared when asked, then the camera's skybox (nothing without a camera).
+// Defined with the camera's rendering, in the cameras library.
+void ClearWithSkybox(bool clearDepth, Camera* camera);
 
 // What CameraProject needs of its matrices and viewport, laid out for projecting many points.
 struct alignas(16) CameraProjection

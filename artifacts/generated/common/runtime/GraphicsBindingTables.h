@@ -4,5 +4,6 @@
 // stretch of it.
 void RegisterMeshCalls();
 void RegisterMaterialPropertyBlockCalls();
+void RegisterGLCalls();
 void RegisterMeshRendererCalls();
 void RegisterStaticBatchingCalls();
