@@ -135,11 +135,19 @@ void GL_CUSTOM_INTERNAL_CALL_MultMatrix(const Matrix4x4f& m)
     GetGfxDevice().SetWorldMatrix(m);
 }
 
+// The matrix goes into the current entry, then the depth rises, so the matching pop makes it current
+// again; a full stack logs and saves nothing.
+void SaveMatrix(MatrixStack& stack, const Matrix4x4f& matrix)
+{
+    if (stack.GetCurrentDepth() < MatrixStack::kStackDepth)
+        stack.SetMatrix(matrix);
+    stack.Push();
+}
 void PushDeviceMatrices(GfxDevice& device)
 {
-    g_ViewMatrixStack.Push(device.GetViewMatrix());
-    g_WorldMatrixStack.Push(device.GetWorldMatrix());
-    g_ProjectionMatrixStack.Push(device.GetProjectionMatrix());
+    SaveMatrix(g_ViewMatrixStack, device.GetViewMatrix());
+    SaveMatrix(g_WorldMatrixStack, device.GetWorldMatrix());
+    SaveMatrix(g_ProjectionMatrixStack, device.GetProjectionMatrix());
 }
 void PopDeviceMatrices(GfxDevice& device)
 {

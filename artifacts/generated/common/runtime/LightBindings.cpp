@@ -157,7 +157,8 @@ void Light_Set_Custom_PropPixelLightCount(int value)
 }
 MonoArray* Light_CUSTOM_GetLights(int type, int layer)
 {
-    const std::vector<Light*> lights = GetLightManager().GetLights(type, layer);
+    const LightManager* manager = GetLightManagerPtr();
+    const std::vector<Light*> lights = manager != nullptr ? manager->GetLights(type, layer) : std::vector<Light*>();
     MonoClass* klass = Scripting::ClassIDToScriptingType(Light::GetClassIDStatic());
     MonoArray* array = scripting_array_new(klass, sizeof(MonoObject*), lights.size());
     for (size_t i = 0; i < lights.size(); ++i)

@@ -1,0 +1,108 @@
+using System;
+using OrvexEngine;
+
+namespace OrvexTests
+{
+    // Lights, compute shaders and buffers, and the GL matrices, as scripts drive them.
+    public static class LightSamples
+    {
+        static string O(Action call) { return BindingSamples.Outcome(call); }
+
+        public static string Lights()
+        {
+            GameObject go = new GameObject("Sun");
+            Light sun = (Light)go.AddComponent(typeof(Light));
+            sun.type = LightType.Directional;
+            sun.cullingMask = 2;
+            sun.range = -3;
+            float negative = sun.range;
+            sun.range = float.NaN;
+            float nan = sun.range;
+            sun.range = 7;
+            sun.shadowStrength = 0.25f;
+            sun.color = new Color(0.5f, 0.25f, 1, 1);
+            string modes = O(delegate { sun.renderMode = (LightRenderMode)3; }) + " " +
+                           O(delegate { sun.renderMode = (LightRenderMode)(-1); }) + " " +
+                           O(delegate { sun.renderMode = LightRenderMode.ForceVertex; }) + " " + (int)sun.renderMode;
+            string found = Light.GetLights(LightType.Directional, 33).Length + " " +
+                           Light.GetLights(LightType.Directional, 2).Length + " " +
+                           Light.GetLights(LightType.Point, 1).Length + " " +
+                           Light.GetLights(LightType.Directional, 1)[0].name;
+            string line = "range " + negative + " " + nan + " " + sun.range + " strength " + sun.shadowStrength +
+                          " color " + sun.color.g + " modes " + modes + " lights " + found + " cookie " +
+                          (sun.cookie == null);
+            OrvexEngine.Object.DestroyImmediate(sun);
+            line += " destroyed " + O(delegate { sun.renderMode = (LightRenderMode)3; }) + " " +
+                    O(delegate { sun.renderMode = LightRenderMode.Auto; });
+            OrvexEngine.Object.DestroyImmediate(go);
+            return line;
+        }
+
+        public static string Compute(ComputeShader shader)
+        {
+            int kernel = shader.FindKernel("KMain");
+            shader.SetFloat("_Scale", 2);
+            shader.SetFloats("_Scale", null);
+            shader.Dispatch(kernel, 4, 2, 1);
+            ComputeBuffer buffer = new ComputeBuffer(4, 4);
+            int[] ten = new int[10];
+            for (int i = 0; i < ten.Length; ++i)
+                ten[i] = i + 1;
+            buffer.SetData(ten);
+            int[] back = new int[10];
+            buffer.GetData(back);
+            string line = "kernel " + kernel + " count " + buffer.count + " stride " + buffer.stride + " back " +
+                          back[0] + back[3] + back[4] + " texture " +
+                          O(delegate { shader.SetTexture(kernel, "_Input", null); });
+            // A size beyond the array's own elements copies only what the array holds.
+            byte[] small = new byte[4];
+            line += " bytes " + O(delegate { InternalSetDataOf(buffer, small, 16); });
+            buffer.Release();
+            buffer.Release();
+            line += " released " + O(delegate { int unused = buffer.count; }) + " " +
+                    O(delegate { shader.SetBuffer(kernel, "_Data", buffer); }) + " " +
+                    O(delegate { ComputeBuffer.CopyCount(buffer, null, 0); });
+            OrvexEngine.Object.DestroyImmediate(shader);
+            line += " destroyed " + O(delegate { shader.SetBuffer(kernel, "_Data", buffer); });
+            return line;
+        }
+
+        static void InternalSetDataOf(ComputeBuffer buffer, Array data, int elementSize)
+        {
+            typeof(ComputeBuffer).GetMethod("InternalSetData", System.Reflection.BindingFlags.Instance |
+                                            System.Reflection.BindingFlags.NonPublic)
+                .Invoke(buffer, new object[] { data, elementSize });
+        }
+
+        static Matrix4x4 Translation(float x)
+        {
+            Matrix4x4 m = new Matrix4x4();
+            m.m00 = m.m11 = m.m22 = m.m33 = 1;
+            m.m03 = x;
+            return m;
+        }
+
+        // World and view translations read back through the model-view's x offset.
+        public static string Matrices()
+        {
+            GL.MultMatrix(Translation(1));
+            GL.MultMatrix(Translation(2));
+            string line = "mult " + GL.modelview.m03;
+            GL.LoadIdentity();
+            line += " identity " + GL.modelview.m03;
+            GL.PushMatrix();
+            GL.modelview = Translation(10);
+            GL.InvalidateState();
+            line += " invalidated " + GL.modelview.m03;
+            GL.PopMatrix();
+            line += " popped " + GL.modelview.m03;
+            line += " begin " + O(delegate { GL.Begin(0); }) + " " + O(delegate { GL.Begin(3); });
+            GL.invertCulling = true;
+            line += " culling " + GL.invertCulling;
+            GL.invertCulling = false;
+            Matrix4x4 gpu = GL.GetGPUProjectionMatrix(Translation(3), true);
+            line += " gpu " + gpu.m03;
+            return line;
+        }
+    }
+}

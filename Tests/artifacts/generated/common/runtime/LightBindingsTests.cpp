@@ -1,0 +1,130 @@
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
+#include "Tests/Runtime/Shaders/ComputeTestDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+// The compute-recording device keeping its three matrices, and the order they were set in.
+class MatrixKeepingDevice : public ComputeTestDevice
+{
+  public:
+    void SetWorldMatrix(const Matrix4x4f& m) override
+    {
+        m_World = m;
+        order += "w";
+        Update();
+    }
+    void SetViewMatrix(const Matrix4x4f& m) override
+    {
+        m_View = m;
+        order += "v";
+        Update();
+    }
+    void SetProjectionMatrix(const Matrix4x4f& m) override
+    {
+        m_Projection = m;
+        order += "p";
+    }
+    const Matrix4x4f& GetWorldViewMatrix() const override { return m_WorldView; }
+    const Matrix4x4f& GetWorldMatrix() const override { return m_World; }
+    const Matrix4x4f& GetViewMatrix() const override { return m_View; }
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_Projection; }
+
+    std::string order;
+
+  private:
+    void Update() { MultiplyMatrices4x4REF(&m_View, &m_World, &m_WorldView); }
+    Matrix4x4f m_World = Matrix4x4f::identity;
+    Matrix4x4f m_View = Matrix4x4f::identity;
+    Matrix4x4f m_Projection = Matrix4x4f::identity;
+    Matrix4x4f m_WorldView = Matrix4x4f::identity;
+};
+
+class LightBindingsTest : public ScriptingRuntimeTest
+{
+  protected:
+    void SetUp() override
+    {
+        ScriptingRuntimeTest::SetUp();
+        gGraphicsCaps = GraphicsCaps();
+        gGraphicsCaps.hasComputeShaders = true;
+        m_Device = ORVEX_NEW(MatrixKeepingDevice, kMemGfxDevice)();
+        SetGfxDevice(m_Device);
+        m_Device->OnCreate();
+        LightManager::InitializeClass();
+        LoadedMonoManager();
+    }
+    void TearDown() override
+    {
+        ScriptingRuntimeTest::TearDown();
+        LightManager::CleanupClass();
+        DestroyGfxDevice();
+        gGraphicsCaps = GraphicsCaps();
+    }
+    static std::string Sample(const char* method, std::vector<void*> arguments = {})
+    {
+        return CallStaticForString("LightSamples", method, std::move(arguments));
+    }
+
+    MatrixKeepingDevice* m_Device = nullptr;
+};
+
+TEST_F(LightBindingsTest, LightSettersClampRefuseAndFindLightsByTypeAndLayer)
+{
+    EXPECT_EQ("range 0 0 7 strength 0.25 color 0.25 modes System.ArgumentException \"Invalid value for renderMode\" "
+              "System.ArgumentException \"Invalid value for renderMode\" none 2 lights 1 0 0 Sun cookie True "
+              "destroyed System.ArgumentException \"Invalid value for renderMode\" "
+              "System.NullReferenceException \"\"",
+              Sample("Lights"));
+}
+
+Glintwork::FastPropertyName KernelName(const char* text)
+{
+    Glintwork::FastPropertyName name;
+    name.Init(text);
+    return name;
+}
+
+TEST_F(LightBindingsTest, ComputeCallsDispatchCopyWholeElementsAndReleaseOnce)
+{
+    ComputeShader& shader = *static_cast<ComputeShader*>(ProduceNew(ComputeShader::GetClassIDStatic()));
+    ComputeShaderVariant variant;
+    ComputeShaderKernel kernel;
+    kernel.name = KernelName("KMain");
+    const UInt8 code[] = {1, 2, 3};
+    kernel.code.assign(code, code + 3);
+    variant.kernels.push_back(kernel);
+    shader.GetVariants().push_back(variant);
+    shader.AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ("kernel 0 count 4 stride 4 back 140 texture System.NullReferenceException \"\" bytes none "
+              "released System.NullReferenceException \"GetRef\" System.NullReferenceException \"GetRef\" none "
+              "destroyed System.NullReferenceException \"\"",
+              Sample("Compute", {Scripting::ScriptingWrapperFor(&shader)}));
+    const std::vector<std::string>& calls = m_Device->calls;
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "DispatchComputeProgram(1,4,2,1)"));
+    // Ten elements into four: 16 bytes; the 4-byte array asked for 16 per element moves its own 4.
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "SetComputeBufferData(1,16)"));
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "SetComputeBufferData(1,4)"));
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "DestroyComputeBuffer(1)"));
+}
+
+TEST_F(LightBindingsTest, GLMatricesReplaceTheWorldAndSurviveAReset)
+{
+    EXPECT_EQ("mult 2 identity 2 invalidated 12 popped 2 begin OrvexEngine.OrvexException \"Invalid mode for GL.Begin\" "
+              "OrvexEngine.OrvexException \"Invalid mode for GL.Begin\" culling True gpu 3",
+              Sample("Matrices"));
+    // Pop and the reset set view, world, then projection.
+    EXPECT_NE(std::string::npos, m_Device->order.find("wwvvvwpvwp")) << m_Device->order;
+}
+} // namespace
