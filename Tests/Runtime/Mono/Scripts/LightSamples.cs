@@ -104,5 +104,29 @@ namespace OrvexTests
             line += " gpu " + gpu.m03;
             return line;
         }
+
+        static int LoadActionOf(RenderBuffer buffer)
+        {
+            System.Reflection.MethodInfo get = typeof(RenderBuffer).Assembly.GetType("OrvexEngine.RenderBufferHelper")
+                .GetMethod("GetLoadAction", System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.NonPublic);
+            object[] arguments = new object[] { buffer };
+            return (int)get.Invoke(null, arguments);
+        }
+
+        // Immediate draws without a pass, mixed render targets, and a forged render buffer.
+        public static string Targets()
+        {
+            Graphics.DrawMeshNow(null, new Matrix4x4());
+            RenderTexture rt = new RenderTexture(16, 16, 0);
+            Graphics.SetRenderTarget(rt.colorBuffer, Graphics.activeDepthBuffer);
+            Graphics.SetRenderTarget(Graphics.activeColorBuffer, rt.depthBuffer);
+            object forged = new RenderBuffer();
+            typeof(RenderBuffer).GetField("m_BufferPtr", System.Reflection.BindingFlags.Instance |
+                                          System.Reflection.BindingFlags.NonPublic)
+                .SetValue(forged, new IntPtr(0x1234));
+            string line = "forged " + LoadActionOf((RenderBuffer)forged);
+            OrvexEngine.Object.DestroyImmediate(rt);
+            return line;
+        }
     }
 }

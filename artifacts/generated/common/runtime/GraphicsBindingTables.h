@@ -4,6 +4,7 @@
 // stretch of it.
 void RegisterMeshCalls();
 void RegisterMaterialPropertyBlockCalls();
+void RegisterGraphicsCalls();
 void RegisterGLCalls();
 void RegisterMeshRendererCalls();
 void RegisterStaticBatchingCalls();

@@ -319,7 +319,8 @@ void ExportGraphicsBindings()
     // The renderer calls come first, when they are built.
     RegisterMeshCalls();
     RegisterMaterialPropertyBlockCalls();
-    // Then the Graphics calls, when built, and the GL calls.
+    // Then the Graphics calls (those of them built) and the GL calls.
+    RegisterGraphicsCalls();
     RegisterGLCalls();
     // The render, quality, lightmap and screen settings calls go here, when built.
     RegisterMeshRendererCalls();

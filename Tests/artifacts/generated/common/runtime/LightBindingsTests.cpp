@@ -2,6 +2,7 @@
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -11,10 +12,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 namespace
 {
+std::string s_GraphicsLog;
+bool CaptureGraphicsLog(LogType, const char* format, va_list args)
+{
+    char text[1024];
+    vsnprintf(text, sizeof(text), format, args);
+    s_GraphicsLog += text;
+    s_GraphicsLog += "\n";
+    return false;
+}
+
 // The compute-recording device keeping its three matrices, and the order they were set in.
 class MatrixKeepingDevice : public ComputeTestDevice
 {
@@ -126,5 +139,17 @@ TEST_F(LightBindingsTest, GLMatricesReplaceTheWorldAndSurviveAReset)
               Sample("Matrices"));
     // Pop and the reset set view, world, then projection.
     EXPECT_NE(std::string::npos, m_Device->order.find("wwvvvwpvwp")) << m_Device->order;
+}
+TEST_F(LightBindingsTest, DrawingWithoutAPassAndMixedTargetsLogAndForgedBuffersReadZero)
+{
+    s_GraphicsLog.clear();
+    SetLogEntryHandler(CaptureGraphicsLog);
+    const std::string line = Sample("Targets");
+    SetLogEntryHandler(nullptr);
+    EXPECT_EQ("forged 0", line);
+    for (const char* message :
+         {"DrawMesh requires material.SetPass before!",
+          "You're trying to set depth buffer from the screen.", "You're trying to set color buffer from the screen."})
+        EXPECT_NE(std::string::npos, s_GraphicsLog.find(message)) << s_GraphicsLog;
 }
 } // namespace
