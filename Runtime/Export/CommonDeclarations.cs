@@ -122,7 +122,12 @@ namespace OrvexEngine
         internal static void FireOnPostRender(Camera camera) {}
     }
     public class Collider : Component {}
-    public class Renderer : Component {}
+    public class Renderer : Component
+    {
+        public extern int sortingLayerID { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // Kept in 16 bits.
+        public extern int sortingOrder { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
     // Immediate-mode drawing with the pass a material made current, and the device's matrices.
     public sealed class GL
     {

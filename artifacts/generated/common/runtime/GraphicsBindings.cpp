@@ -316,7 +316,8 @@ void ExportGraphicsBindings()
 {
     // Only part of the module is built: it still reports itself among the stand-ins.
     RunStandInBindingRegistrar("ExportGraphicsBindings");
-    // The renderer calls come first, when they are built.
+    // The renderer calls come first (those of them built).
+    RegisterRendererCalls();
     RegisterMeshCalls();
     RegisterMaterialPropertyBlockCalls();
     // Then the Graphics calls (those of them built) and the GL calls.
