@@ -128,5 +128,26 @@ namespace OrvexTests
             OrvexEngine.Object.DestroyImmediate(rt);
             return line;
         }
+
+        // Material lists by wrapper and by object ID, the 16-bit sorting order and the line's colours.
+        public static string Renderers(LineRenderer line)
+        {
+            Material kept = new Material("Shader \"Samples/Kept\" { SubShader { Pass { } } }");
+            Material gone = new Material(kept);
+            string line0 = "none " + (line.sharedMaterial == null) + " " + line.sharedMaterials.Length;
+            OrvexEngine.Object.DestroyImmediate(gone);
+            line.materials = new Material[] { gone, kept, null };
+            line0 += " list " + line.sharedMaterials.Length + " " + (line.sharedMaterials[1] == kept) + " " +
+                     (line.sharedMaterials[0] == null);
+            line.sharedMaterial = gone;
+            line0 += " null " + O(delegate { line.sharedMaterials = null; }) + " " + line.sharedMaterials.Length;
+            line.sortingOrder = 40000;
+            line0 += " sorting " + line.sortingOrder;
+            line.SetColors(new Color(0.5f, 1.2f, -0.3f, 1), new Color(0, 0, 0, 0));
+            line.SetVertexCount(2);
+            line.SetPosition(1, new Vector3(1, 2, 3));
+            line.useWorldSpace = true;
+            return line0 + " world " + line.useWorldSpace;
+        }
     }
 }

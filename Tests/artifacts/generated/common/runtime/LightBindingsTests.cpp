@@ -1,6 +1,10 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Shaders/ComputeShader.h"
@@ -151,5 +155,25 @@ TEST_F(LightBindingsTest, DrawingWithoutAPassAndMixedTargetsLogAndForgedBuffersR
          {"DrawMesh requires material.SetPass before!",
           "You're trying to set depth buffer from the screen.", "You're trying to set color buffer from the screen."})
         EXPECT_NE(std::string::npos, s_GraphicsLog.find(message)) << s_GraphicsLog;
+}
+TEST_F(LightBindingsTest, MaterialListsKeepWrapperOrObjectIDsAndLineColoursClamp)
+{
+    Orvex::GameObject& go = CreateGameObject("Line", "Transform", "LineRenderer", nullptr);
+    LineRenderer& line =
+        *static_cast<LineRenderer*>(go.QueryComponentImplementation(LineRenderer::GetClassIDStatic()));
+    EXPECT_EQ("none True 1 list 3 True True null System.NullReferenceException \"material array is null\" 3 "
+              "sorting -25536 world True",
+              Sample("Renderers", {Scripting::ScriptingWrapperFor(&line)}));
+    // The destroyed material: 0 through the list, and 0 through the first material's setter too,
+    // since destroying an object clears its wrapper's ID.
+    ASSERT_EQ(3, line.GetMaterialCount());
+    EXPECT_EQ(0, line.GetMaterial(0).GetInstanceID());
+    EXPECT_NE(0, line.GetMaterial(1).GetInstanceID());
+    EXPECT_EQ(0, line.GetMaterial(2).GetInstanceID());
+    const ColorRGBA32 start = line.GetParameters().m_StartColor;
+    EXPECT_EQ((std::vector<int>{128, 255, 0, 255}), (std::vector<int>{start.r, start.g, start.b, start.a}));
+    EXPECT_EQ(2, line.GetVertexCount());
+    EXPECT_EQ(3.0f, line.GetPositions()[1].z);
+    DestroyObjectHighLevel(&go);
 }
 } // namespace
