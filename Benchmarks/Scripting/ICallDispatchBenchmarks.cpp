@@ -3,6 +3,7 @@
 // the same signature.
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -65,6 +66,13 @@ Quaternionf BareSlerp(const Quaternionf& a, const Quaternionf& b, float t)
     return Slerp(a, b, t);
 }
 
+float s_BareIntensity = 1.0f;
+// The peer of the light's intensity: a float internal call on an object.
+float BareGetObjectFloat(MonoObject*)
+{
+    return s_BareIntensity;
+}
+
 int s_BareInt = 10000;
 int BareGetInt(MonoObject*)
 {
@@ -102,6 +110,7 @@ struct ICallLoops
     MonoObject* transform = nullptr;
     MonoObject* gameObject = nullptr;
     MonoObject* material = nullptr;
+    MonoObject* light = nullptr;
     MonoClass* loops = nullptr;
 };
 
@@ -121,6 +130,7 @@ const ICallLoops& Loops()
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetInt", (const void*)&BareGetInt);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareSetFloat", (const void*)&BareSetFloat);
     RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetVertices", (const void*)&BareGetVertices);
+    RegisterInternalCall("OrvexBenchmarks.ICallLoops::BareGetObjectFloat", (const void*)&BareGetObjectFloat);
     // The clock the time calls read.
     TimeManager* time = static_cast<TimeManager*>(
         Object::Produce(TimeManager::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
@@ -136,6 +146,10 @@ const ICallLoops& Loops()
     Orvex::GameObject& gameObject = CreateGameObject("icall", "Transform", nullptr);
     loops.gameObject = Scripting::ScriptingWrapperFor(&gameObject);
     loops.transform = Scripting::ScriptingWrapperFor(gameObject.GetComponentPtrAtIndex(0));
+    // An enabled light, in the light manager's list.
+    LightManager::InitializeClass();
+    Orvex::GameObject& lightObject = CreateGameObject("light", "Transform", "Light", nullptr);
+    loops.light = Scripting::ScriptingWrapperFor(lightObject.GetComponentPtrAtIndex(1));
     // A material whose shader declares the float the loop sets, parsed on the OpenGL device.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     MakeMasterGLContext();
@@ -158,6 +172,7 @@ enum LoopSubject
     kOnGameObject,
     kOnTransform,
     kOnMaterial,
+    kOnLight,
 };
 
 void RunLoop(benchmark::State& state, const char* name, LoopSubject subject, int callsPerLoop = kCallsPerLoop)
@@ -171,6 +186,7 @@ void RunLoop(benchmark::State& state, const char* name, LoopSubject subject, int
     }
     void* arguments[] = {subject == kOnTransform  ? loops.transform
                          : subject == kOnMaterial ? loops.material
+                         : subject == kOnLight    ? loops.light
                                                   : loops.gameObject};
     for (auto _ : state)
     {
@@ -238,6 +254,14 @@ void BM_BareSetFloat(benchmark::State& state)
 {
     RunLoop(state, "BareMaterialSetFloat", kOnMaterial);
 }
+void BM_LightIntensityGet(benchmark::State& state)
+{
+    RunLoop(state, "LightIntensityGet", kOnLight);
+}
+void BM_BareLightIntensityGet(benchmark::State& state)
+{
+    RunLoop(state, "BareLightIntensityGet", kOnLight);
+}
 void BM_MeshVertexCountGet(benchmark::State& state)
 {
     RunLoop(state, "MeshVertexCountGet", kOnGameObject);
@@ -294,6 +318,10 @@ BENCHMARK(BM_RandomValue)->Name("ICallDispatch/Orvex@RandomValue")->Unit(benchma
 BENCHMARK(BM_BareFloat)->Name("ICallDispatch/BareInternalCall@RandomValue")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InputGetKey)->Name("ICallDispatch/Orvex@InputGetKey")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareKey)->Name("ICallDispatch/BareInternalCall@InputGetKey")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightIntensityGet)->Name("ICallDispatch/Orvex@LightIntensityGet")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLightIntensityGet)
+    ->Name("ICallDispatch/BareInternalCall@LightIntensityGet")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshVertexCountGet)->Name("ICallDispatch/Orvex@MeshVertexCountGet")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareMeshVertexCountGet)
     ->Name("ICallDispatch/BareInternalCall@MeshVertexCountGet")

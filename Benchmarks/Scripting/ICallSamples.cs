@@ -150,6 +150,23 @@ namespace OrvexBenchmarks
             return s_Mesh;
         }
 
+        public static float LightIntensityGet(Light light)
+        {
+            float sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += light.intensity;
+            return sum;
+        }
+
+        // The peer of the intensity: a float internal call on the light.
+        public static float BareLightIntensityGet(Light light)
+        {
+            float sum = 0;
+            for (int i = 0; i < kCalls; ++i)
+                sum += BareGetObjectFloat(light);
+            return sum;
+        }
+
         public static int MeshVertexCountGet(GameObject unused)
         {
             Mesh mesh = SampleMesh();
@@ -233,6 +250,8 @@ namespace OrvexBenchmarks
 
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern int BareGetInt(Mesh mesh);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern float BareGetObjectFloat(Light light);
         [MethodImpl(MethodImplOptions.InternalCall)]
         static extern void BareSetFloat(MaterialPropertyBlock block, int name, float value);
         [MethodImpl(MethodImplOptions.InternalCall)]

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/File/File.h"
 #include "Runtime/GameCode/BaseBehaviourManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -81,6 +82,8 @@ bool StartScripting()
     // The time calls' benchmark reads a time manager, the material calls' one a material.
     g_RegisterClassTimeManager = RegisterClass_TimeManagerCallbacks;
     InstallShaderClasses();
+    // The light calls' benchmark reads a light.
+    InstallLightClass();
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

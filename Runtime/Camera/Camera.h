@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/GraphicsScriptBindings.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -62,13 +63,6 @@ struct CameraRenderOldState
 void StoreRenderState(CameraRenderOldState& state);
 void RestoreRenderState(CameraRenderOldState& state, Glintwork::ShaderPassContext& context);
 
-// A script's render buffer: the render texture's instance ID (0 for the screen) and its surface
-// (null for the screen's default surface).
-struct ScriptingRenderBuffer
-{
-    int m_RenderTextureInstanceID;
-    RenderSurfaceBase* m_BufferPtr;
-};
 
 // What a camera saves and restores around a temporary change of its path and view.
 struct CameraTemporarySettings

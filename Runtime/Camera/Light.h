@@ -120,6 +120,8 @@ class Light final : public Behaviour
     float GetSpotAngle() const { return m_SpotAngle; }
     float GetCookieSize() const { return m_CookieSize; }
     const ShadowSettings& GetShadowSettings() const { return m_Shadows; }
+    // Strength, biases and softness take effect on the next shadow render: nothing is derived.
+    ShadowSettings& GetShadowSettingsForEditing() { return m_Shadows; }
     int GetShadows() const { return m_Shadows.m_Type; }
     int GetCookieInstanceID() const { return m_CookieID; }
     bool GetDrawHalo() const { return m_DrawHalo; }

@@ -110,8 +110,19 @@ namespace OrvexEngine
     public sealed class AssemblyIsEditorAssembly : Attribute {}
     public sealed class SharedBetweenAnimatorsAttribute : Attribute {}
     public class Collider : Component {}
-    public class Renderer : Component {}
-    // Immediate-mode drawing with the pass a material made current.
+    public class Renderer : Component
+    {
+        public extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // The renderer's own copy of its first material, made on first use.
+        public extern Material material { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern Material sharedMaterial { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern Material[] materials { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern Material[] sharedMaterials { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int sortingLayerID { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        // Kept in 16 bits.
+        public extern int sortingOrder { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+    }
+    // Immediate-mode drawing with the pass a material made current, and the device's matrices.
     public sealed class GL
     {
         public const int LINES = 1;
@@ -119,17 +130,67 @@ namespace OrvexEngine
         public const int TRIANGLE_STRIP = 5;
         public const int QUADS = 7;
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void Vertex3(float x, float y, float z);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void TexCoord2(float x, float y);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void Begin(int mode);
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void End();
+        const MethodImplOptions kCall = MethodImplOptions.InternalCall;
+        [MethodImpl(kCall)] public static extern void Vertex3(float x, float y, float z);
+        public static void Vertex(Vector3 v) { INTERNAL_CALL_Vertex(ref v); }
+        [MethodImpl(kCall)] static extern void INTERNAL_CALL_Vertex(ref Vector3 v);
+        public static void Color(Color c) { INTERNAL_CALL_Color(ref c); }
+        [MethodImpl(kCall)] static extern void INTERNAL_CALL_Color(ref Color c);
+        public static void TexCoord(Vector3 v) { INTERNAL_CALL_TexCoord(ref v); }
+        [MethodImpl(kCall)] static extern void INTERNAL_CALL_TexCoord(ref Vector3 v);
+        [MethodImpl(kCall)] public static extern void TexCoord2(float x, float y);
+        [MethodImpl(kCall)] public static extern void TexCoord3(float x, float y, float z);
+        [MethodImpl(kCall)] public static extern void MultiTexCoord2(int unit, float x, float y);
+        [MethodImpl(kCall)] public static extern void MultiTexCoord3(int unit, float x, float y, float z);
+        public static void MultiTexCoord(int unit, Vector3 v) { INTERNAL_CALL_MultiTexCoord(unit, ref v); }
+        [MethodImpl(kCall)] static extern void INTERNAL_CALL_MultiTexCoord(int unit, ref Vector3 v);
+        [MethodImpl(kCall)] public static extern void Begin(int mode);
+        [MethodImpl(kCall)] public static extern void End();
         // A projection over 0..1 in both axes.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void LoadOrtho();
+        [MethodImpl(kCall)] public static extern void LoadOrtho();
+        [MethodImpl(kCall)] public static extern void LoadPixelMatrix();
+        public static void LoadPixelMatrix(float left, float right, float bottom, float top)
+        {
+            LoadPixelMatrixArgs(left, right, bottom, top);
+        }
+        [MethodImpl(kCall)] static extern void LoadPixelMatrixArgs(float left, float right, float bottom, float top);
+        public static void Viewport(Rect pixelRect) { INTERNAL_CALL_Viewport(ref pixelRect); }
+        [MethodImpl(kCall)] static extern void INTERNAL_CALL_Viewport(ref Rect pixelRect);
+        public static void LoadProjectionMatrix(Matrix4x4 mat) { INTERNAL_CALL_LoadProjectionMatrix(ref mat); }
+        [MethodImpl(kCall)] static extern void INTERNAL_CALL_LoadProjectionMatrix(ref Matrix4x4 mat);
+        [MethodImpl(kCall)] public static extern void LoadIdentity();
+        public static Matrix4x4 modelview
+        {
+            get { Matrix4x4 value; INTERNAL_get_modelview(out value); return value; }
+            set { INTERNAL_set_modelview(ref value); }
+        }
+        [MethodImpl(kCall)] static extern void INTERNAL_get_modelview(out Matrix4x4 value);
+        [MethodImpl(kCall)] static extern void INTERNAL_set_modelview(ref Matrix4x4 value);
+        public static void MultMatrix(Matrix4x4 mat) { INTERNAL_CALL_MultMatrix(ref mat); }
+        [MethodImpl(kCall)] static extern void INTERNAL_CALL_MultMatrix(ref Matrix4x4 mat);
+        [MethodImpl(kCall)] public static extern void PushMatrix();
+        [MethodImpl(kCall)] public static extern void PopMatrix();
+        public static Matrix4x4 GetGPUProjectionMatrix(Matrix4x4 proj, bool renderIntoTexture)
+        {
+            return INTERNAL_CALL_GetGPUProjectionMatrix(ref proj, renderIntoTexture);
+        }
+        [MethodImpl(kCall)] static extern Matrix4x4 INTERNAL_CALL_GetGPUProjectionMatrix(ref Matrix4x4 proj, bool renderIntoTexture);
+        public static extern bool wireframe { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
+        public static extern bool sRGBWrite { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
+        public static extern bool invertCulling { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
+        [MethodImpl(kCall)] public static extern void SetRevertBackfacing(bool revertBackFaces);
+        public static void Clear(bool clearDepth, bool clearColor, Color backgroundColor, float depth)
+        {
+            INTERNAL_CALL_Internal_Clear(clearDepth, clearColor, ref backgroundColor, depth);
+        }
+        public static void Clear(bool clearDepth, bool clearColor, Color backgroundColor)
+        {
+            Clear(clearDepth, clearColor, backgroundColor, 1.0f);
+        }
+        [MethodImpl(kCall)] static extern void INTERNAL_CALL_Internal_Clear(bool clearDepth, bool clearColor, ref Color backgroundColor, float depth);
+        [MethodImpl(kCall)] public static extern void ClearWithSkybox(bool clearDepth, Camera camera);
+        [MethodImpl(kCall)] public static extern void InvalidateState();
+        [MethodImpl(kCall)] public static extern void IssuePluginEvent(int eventID);
     }
     // Meshes drawn in the next rendering without a game object: by every camera of the frame, or by
     // one camera only.

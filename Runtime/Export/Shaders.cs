@@ -10,9 +10,65 @@ namespace OrvexEngine
     public enum DisableBatchingType { False = 0, True = 1, WhenLODFading = 2 }
 
     // A GPU buffer: m_Ptr, its first field, points at the native buffer.
-    public sealed class ComputeBuffer
+    public enum ComputeBufferType { Default = 0, Raw = 1, Append = 2, Counter = 4, DrawIndirect = 256, GLESAccessible = 512 }
+
+    // A GPU buffer: m_Ptr, its first field, points at the native buffer; Release frees it and
+    // leaves 0 there.
+    public sealed class ComputeBuffer : IDisposable
     {
         internal IntPtr m_Ptr;
+
+        public ComputeBuffer(int count, int stride) : this(count, stride, ComputeBufferType.Default) {}
+        public ComputeBuffer(int count, int stride, ComputeBufferType type) { InitBuffer(this, count, stride, type); }
+        ~ComputeBuffer() { DestroyBuffer(this); }
+        public void Dispose()
+        {
+            DestroyBuffer(this);
+            GC.SuppressFinalize(this);
+        }
+        public void Release() { Dispose(); }
+
+        public extern int count { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern int stride { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public void SetData(Array data) { InternalSetData(data, System.Runtime.InteropServices.Marshal.SizeOf(data.GetType().GetElementType())); }
+        public void GetData(Array data) { InternalGetData(data, System.Runtime.InteropServices.Marshal.SizeOf(data.GetType().GetElementType())); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void CopyCount(ComputeBuffer src, ComputeBuffer dst, int dstOffset);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void InitBuffer(ComputeBuffer buf, int count, int stride, ComputeBufferType type);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void DestroyBuffer(ComputeBuffer buf);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InternalSetData(Array data, int elemSize);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InternalGetData(Array data, int elemSize);
+    }
+
+    // A compute program: kernels found by name, their parameters, and dispatch.
+    public sealed class ComputeShader : Object
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern int FindKernel(string name);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetFloat(string name, float val);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetInt(string name, int val);
+        public void SetVector(string name, Vector4 val) { INTERNAL_CALL_SetVector(this, name, ref val); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void INTERNAL_CALL_SetVector(ComputeShader self, string name, ref Vector4 val);
+        public void SetFloats(string name, params float[] values) { Internal_SetFloats(name, values); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_SetFloats(string name, float[] values);
+        public void SetInts(string name, params int[] values) { Internal_SetInts(name, values); }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void Internal_SetInts(string name, int[] values);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetTexture(int kernelIndex, string name, Texture texture);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetBuffer(int kernelIndex, string name, ComputeBuffer buffer);
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Dispatch(int kernelIndex, int threadGroupsX, int threadGroupsY, int threadGroupsZ);
     }
 
     // A shader asset: found by name, its global values and keywords.

@@ -556,6 +556,11 @@ void Shader::SetScriptingCurrentPass(int shaderInstanceID, const ChannelAssigns*
     s_ScriptingCurrentChannels = channels;
 }
 
+int Shader::GetScriptingCurrentShader()
+{
+    return s_ScriptingCurrentShader;
+}
+
 const ChannelAssigns* Shader::GetScriptingCurrentChannels()
 {
     return s_ScriptingCurrentChannels;

@@ -110,6 +110,8 @@ class Shader : public TextAsset
     // Counts every change of any shader's parsed form (post-load or release).
     static UInt32 GetParseGeneration();
     static const ChannelAssigns* GetScriptingCurrentChannels();
+    // The instance ID of that pass's shader; 0 when none.
+    static int GetScriptingCurrentShader();
 
   private:
     // Destroys an owned runtime form (never the shared one) and clears the cached pass.

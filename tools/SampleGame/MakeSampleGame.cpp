@@ -297,7 +297,7 @@ Orvex::Material& MakeSampleTint(Shader& shader, Texture2D& checker)
 
 // The probe's stored values, which its Start shows, and the objects it keeps and renders.
 bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& checker, Orvex::Material& tint,
-                    Orvex::GameObject& stage, Camera& view, Camera& inset, Camera& sky,
+                    Orvex::Material& glass, Orvex::GameObject& stage, Camera& view, Camera& inset, Camera& sky,
                     ReflectionProbe& reflection, Mesh& crateMesh, Orvex::Material& crateMaterial)
 {
     SInt32 lives = 3;
@@ -308,6 +308,7 @@ bool SetProbeFields(MonoObject* probe, Orvex::GameObject& ground, Texture2D& che
         !SetField(probe, "ground", Scripting::ScriptingWrapperFor(&ground)) ||
         !SetField(probe, "checker", Scripting::ScriptingWrapperFor(&checker)) ||
         !SetField(probe, "sampleTint", Scripting::ScriptingWrapperFor(&tint)) ||
+        !SetField(probe, "glass", Scripting::ScriptingWrapperFor(&glass)) ||
         !SetField(probe, "stage", Scripting::ScriptingWrapperFor(&stage)) ||
         !SetField(probe, "view", Scripting::ScriptingWrapperFor(&view)) ||
         !SetField(probe, "inset", Scripting::ScriptingWrapperFor(&inset)) ||
@@ -894,8 +895,8 @@ int main(int argc, char** argv)
         // Made without waking, so the script's Awake does not run here.
         probe.SetScript(PPtr<MonoScript>(&script));
         if (probe.GetInstance() == nullptr ||
-            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, stage, view, inset, sky,
-                            reflectionProbe, *crateMesh, crateMaterial) ||
+            !SetProbeFields(probe.GetInstance(), *gameObjects[1], *checker, tintMaterial, glassMaterial, stage, view,
+                            inset, sky, reflectionProbe, *crateMesh, crateMaterial) ||
             !SetField(probe.GetInstance(), "sampleFont", Scripting::ScriptingWrapperFor(sampleFont)) ||
             !SetField(probe.GetInstance(), "fontTexture", Scripting::ScriptingWrapperFor(fontTexture)) ||
             !SetField(probe.GetInstance(), "greeting", Scripting::ScriptingWrapperFor(&greeting)) ||

@@ -22,6 +22,7 @@ public class Probe : VudiDoverezor
     public SpawnRule spawn;
     public Texture2D checker;
     public Material sampleTint;
+    public Material glass;
     // Level 0's root, kept across the load of level 1, the camera that draws it and the one that
     // draws it from above into a corner.
     public GameObject stage;
@@ -116,6 +117,7 @@ public class Probe : VudiDoverezor
             Console.WriteLine("Caught " + e.Message);
         }
         PrintAssetCalls();
+        PrintGraphicsCalls();
         Invoke("Tick", 0);
         Utilities();
         Shader.WarmupAllShaders();
@@ -193,6 +195,63 @@ public class Probe : VudiDoverezor
         GL.TexCoord2(1, 0);
         GL.Vertex3(1, 0, 0);
         GL.End();
+    }
+
+    Mesh m_Quad;
+
+    // The scene's light, a refused render mode, the unreadable crate mesh, and a script quad with a
+    // renderer's 16-bit sorting order and a property block's float.
+    void PrintGraphicsCalls()
+    {
+        Light[] lights = Light.GetLights(LightType.Directional, 0);
+        Console.WriteLine("Lights " + lights.Length + " " + lights[0].name + " " + Number(lights[0].intensity));
+        try
+        {
+            lights[0].renderMode = (LightRenderMode)3;
+        }
+        catch (ArgumentException e)
+        {
+            Console.WriteLine("Caught " + e.Message);
+        }
+        Mesh crate = GameObject.Find("Crate").GetComponent<MeshFilter>().sharedMesh;
+        Console.WriteLine("Mesh " + crate.name + " " + crate.vertexCount + " " + crate.vertices.Length);
+        m_Quad = new Mesh();
+        m_Quad.vertices = new Vector3[] { new Vector3(0, 0, 0), new Vector3(0, 0.5f, 0), new Vector3(0.5f, 0.5f, 0),
+                                          new Vector3(0.5f, 0, 0) };
+        m_Quad.triangles = new int[] { 0, 1, 2, 0, 2, 3 };
+        Vector3 centre = m_Quad.bounds.center;
+        GameObject holder = new GameObject("Quad");
+        Renderer renderer = (Renderer)holder.AddComponent(typeof(MeshRenderer));
+        renderer.sortingOrder = 40000;
+        MaterialPropertyBlock block = new MaterialPropertyBlock();
+        int glow = Shader.PropertyToID("_Glow");
+        block.SetFloat(glow, 1);
+        block.SetFloat(glow, 2);
+        float set = block.GetFloat(glow);
+        block.Clear();
+        Console.WriteLine("Quad " + m_Quad.vertexCount + " " + m_Quad.triangles.Length + " (" + Number(centre.x) + ", " +
+                          Number(centre.y) + ", " + Number(centre.z) + ") sorting " + renderer.sortingOrder + " block " +
+                          Number(set) + " " + Number(block.GetFloat(glow)));
+        Destroy(holder);
+    }
+
+    // The script quad drawn at once with the glass's pass over black, offset to the middle.
+    byte[] DrawGlassQuad()
+    {
+        RenderTexture target = new RenderTexture(64, 64, 0);
+        RenderTexture previous = RenderTexture.active;
+        RenderTexture.active = target;
+        GL.Clear(false, true, new Color(0, 0, 0, 1));
+        GL.PushMatrix();
+        GL.LoadOrtho();
+        glass.SetPass(0);
+        Graphics.DrawMeshNow(m_Quad, new Vector3(0.25f, 0.25f, 0), Quaternion.identity);
+        GL.PopMatrix();
+        Texture2D quad = new Texture2D(64, 64, TextureFormat.ARGB32, false);
+        quad.ReadPixels(new Rect(0, 0, 64, 64), 0, 0);
+        quad.Apply();
+        RenderTexture.active = previous;
+        return quad.EncodeToPNG();
     }
 
     void Tick()
@@ -275,6 +334,8 @@ public class Probe : VudiDoverezor
             m_ProbeRender = -1;
         }
         // The checker written last frame, read back as a download.
+        if (m_Frames == 4)
+            Write("quad.png", DrawGlassQuad());
         if (m_Frames == 4)
             m_Download = new WWW("file://" + Path.GetFullPath(OutputPath("checker.png")));
         if (m_Download != null && m_Download.isDone)

@@ -937,6 +937,15 @@ TEST(SampleGameTest, AssetCallsPrintTheProbesAssets)
                               "Gizmos 1 1 1 1\n"),
               std::string::npos)
         << run.output;
+    // The scene's sun by type and layer, a refused render mode, the unreadable crate mesh (its
+    // vertices refused with a logged error), and the script quad's renderer and property block.
+    EXPECT_NE(run.output.find("Gizmos 1 1 1 1\nLights 1 Sun 0.5\nCaught Invalid value for renderMode\n"
+                              "Not allowed to access vertices on mesh 'Crate'\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\nMesh Crate 24 0\nQuad 4 6 (0.25, 0.25, 0) sorting -25536 block 2 0\n"),
+              std::string::npos)
+        << run.output;
     EXPECT_FALSE(HasThread(threads, "BakingJobs")) << run.output;
 }
 
@@ -1458,6 +1467,36 @@ TEST(SampleGameTest, TheProbeWritesTheCheckerAndItsTintReadBackFromARenderTextur
             ASSERT_EQ(expected, (std::vector<int>{at[0], at[1], at[2], at[3]})) << "tint " << x << "," << row;
         }
 }
+// At frame 4 the script quad is drawn at once with the glass's pass (red at 0.6 alpha) over a black
+// 64 x 64 render texture, offset to cover its middle half.
+TEST(SampleGameTest, TheProbeDrawsItsQuadWithTheGlassPassIntoARenderTexture)
+{
+    const std::string folder = MakeTemporaryFolder("orvex-quad");
+    ASSERT_FALSE(folder.empty());
+    RunOptions options;
+    options.environment = {{"ORVEX_SAMPLE_OUTPUT", folder}};
+    const PlayerRun run =
+        RunPlayer(ORVEX_SAMPLE_GAME_PATH "/Contents/MacOS/OrvexPlayer", "Wrote quad.png\n", options);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "Wrote quad.png\n"), 1u) << run.output;
+    int width = 0, height = 0;
+    const std::vector<unsigned char> pixels =
+        ReadPngRgb(folder + "/quad.png", width, height, PNG_FORMAT_RGBA);
+    RemoveTemporaryFolder(folder);
+    ASSERT_EQ(64, width);
+    ASSERT_EQ(64, height);
+    const auto at = [&](int x, int row)
+    {
+        const unsigned char* p = &pixels[((size_t)row * 64 + (size_t)x) * 4];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ((std::vector<int>{153, 0, 0}), at(32, 32));
+    EXPECT_EQ((std::vector<int>{153, 0, 0}), at(17, 46));
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), at(2, 2));
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), at(15, 32));
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), at(32, 49));
+}
+
 // The core utility calls' lines, and the checker written at frame 3 read back as a file:// download.
 TEST(SampleGameTest, TheProbeHashesLoadsResourcesRecordsAndDownloadsItsChecker)
 {

@@ -75,9 +75,13 @@ TEST_F(CommonScriptingClassesTest, ClassTablesMapToTheNearestManagedAncestorAndN
 {
     MonoManager& manager = LoadedMonoManager();
     MonoClass* behaviour = scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, "Behaviour");
+    // The light probe group has no managed class of its own.
+    const int group = Object::StringToClassID("LightProbeGroup");
+    ASSERT_NE(-1, group);
+    EXPECT_EQ(behaviour, manager.ClassIDToScriptingClass(group));
     const int light = Object::StringToClassID("Light");
-    ASSERT_NE(-1, light);
-    EXPECT_EQ(behaviour, manager.ClassIDToScriptingClass(light));
+    EXPECT_EQ(scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, "Light"),
+              manager.ClassIDToScriptingClass(light));
     EXPECT_EQ(8, manager.ClassIDForScriptingClass(behaviour));
     int classID = 0;
     bool isSealed = true;

@@ -29,7 +29,7 @@
     B(ExportOrvexEngineObject)                                                                               \
     B(ExportOrvexEngineCamera)                                                                               \
     B(ExportOrvexEngineComponent)                                                                            \
-    X(ExportOrvexEngineComputeShader)                                                                        \
+    B(ExportOrvexEngineComputeShader)                                                                        \
     B(ExportOrvexEngineGameObject)                                                                           \
     B(ExportOrvexEngineVudiDoverezor)                                                                        \
     B(ExportOrvexEngineTransform)                                                                            \
@@ -39,7 +39,7 @@
     B(ExportOrvexEngineBehaviour)                                                                            \
     B(ExportOrvexEngineDebug)                                                                                \
     B(ExportOrvexEngineDisplay)                                                                              \
-    X(ExportOrvexEngineLight)                                                                                \
+    B(ExportOrvexEngineLight)                                                                                \
     X(ExportDynamicGIBindings)                                                                               \
     X(ExportGIDebugVisualisationBindings)                                                                    \
     B(ExportOrvexEngineRandom)                                                                               \

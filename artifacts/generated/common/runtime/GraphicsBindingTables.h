@@ -2,7 +2,10 @@
 
 // The graphics module registers its calls in one order across several files; each registers one
 // stretch of it.
+void RegisterRendererCalls();
 void RegisterMeshCalls();
 void RegisterMaterialPropertyBlockCalls();
+void RegisterGraphicsCalls();
+void RegisterGLCalls();
 void RegisterMeshRendererCalls();
 void RegisterStaticBatchingCalls();

@@ -1,0 +1,83 @@
+// Drawing at once and render targets from scripts, and the load and store actions of a render buffer.
+using System;
+using System.Runtime.CompilerServices;
+
+namespace OrvexEngine
+{
+    public enum RenderBufferLoadAction { Load = 0, Clear = 1, DontCare = 2 }
+    public enum RenderBufferStoreAction { Store = 0, Resolve = 1, StoreAndResolve = 2, DontCare = 3 }
+
+    internal struct RenderBufferHelper
+    {
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int GetLoadAction(out RenderBuffer b);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetLoadAction(out RenderBuffer b, int a);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern int GetStoreAction(out RenderBuffer b);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetStoreAction(out RenderBuffer b, int a);
+    }
+
+    public sealed class Graphics
+    {
+        const MethodImplOptions kCall = MethodImplOptions.InternalCall;
+
+        // Draws now with the pass the last Material.SetPass made current.
+        public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation) { DrawMeshNow(mesh, position, rotation, -1); }
+        public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation, int materialIndex)
+        {
+            INTERNAL_CALL_Internal_DrawMeshNow1(mesh, ref position, ref rotation, materialIndex);
+        }
+        public static void DrawMeshNow(Mesh mesh, Matrix4x4 matrix) { DrawMeshNow(mesh, matrix, -1); }
+        public static void DrawMeshNow(Mesh mesh, Matrix4x4 matrix, int materialIndex)
+        {
+            INTERNAL_CALL_Internal_DrawMeshNow2(mesh, ref matrix, materialIndex);
+        }
+        [MethodImpl(kCall)] static extern void INTERNAL_CALL_Internal_DrawMeshNow1(Mesh mesh, ref Vector3 position, ref Quaternion rotation, int materialIndex);
+        [MethodImpl(kCall)] static extern void INTERNAL_CALL_Internal_DrawMeshNow2(Mesh mesh, ref Matrix4x4 matrix, int materialIndex);
+        [MethodImpl(kCall)] public static extern void DrawProcedural(MeshTopology topology, int vertexCount, int instanceCount);
+        [MethodImpl(kCall)] public static extern void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer bufferWithArgs, int argsOffset);
+
+        public static void SetRenderTarget(RenderTexture rt)
+        {
+            if (rt == null)
+                Internal_SetNullRT();
+            else
+                SetRenderTarget(rt.colorBuffer, rt.depthBuffer);
+        }
+        public static void SetRenderTarget(RenderBuffer colorBuffer, RenderBuffer depthBuffer)
+        {
+            Internal_SetRTSimple(out colorBuffer, out depthBuffer, 0, (int)CubemapFace.PositiveX - 1);
+        }
+        public static void SetRenderTarget(RenderBuffer[] colorBuffers, RenderBuffer depthBuffer)
+        {
+            Internal_SetMRTSimple(colorBuffers, out depthBuffer, 0, -1);
+        }
+        public static RenderBuffer activeColorBuffer { get { RenderBuffer b; GetActiveColorBuffer(out b); return b; } }
+        public static RenderBuffer activeDepthBuffer { get { RenderBuffer b; GetActiveDepthBuffer(out b); return b; } }
+        [MethodImpl(kCall)] static extern void Internal_SetNullRT();
+        [MethodImpl(kCall)] static extern void Internal_SetRTFullSetup(out RenderBuffer colorBuffer, out RenderBuffer depthBuffer, int mip, int face, int colorLoad, int colorStore, int depthLoad, int depthStore);
+        [MethodImpl(kCall)] static extern void Internal_SetRTSimple(out RenderBuffer colorBuffer, out RenderBuffer depthBuffer, int mip, int face);
+        [MethodImpl(kCall)] static extern void Internal_SetMRTFullSetup(RenderBuffer[] colorBuffers, out RenderBuffer depthBuffer, int mip, int face, RenderBufferLoadAction[] colorLoads, RenderBufferStoreAction[] colorStores, int depthLoad, int depthStore);
+        [MethodImpl(kCall)] static extern void Internal_SetMRTSimple(RenderBuffer[] colorBuffers, out RenderBuffer depthBuffer, int mip, int face);
+        [MethodImpl(kCall)] static extern void GetActiveColorBuffer(out RenderBuffer res);
+        [MethodImpl(kCall)] static extern void GetActiveDepthBuffer(out RenderBuffer res);
+        [MethodImpl(kCall)] public static extern void ClearRandomWriteTargets();
+        public static void SetRandomWriteTarget(int index, RenderTexture uav) { Internal_SetRandomWriteTargetRT(index, uav); }
+        public static void SetRandomWriteTarget(int index, ComputeBuffer uav) { Internal_SetRandomWriteTargetBuffer(index, uav); }
+        [MethodImpl(kCall)] static extern void Internal_SetRandomWriteTargetRT(int index, RenderTexture uav);
+        [MethodImpl(kCall)] static extern void Internal_SetRandomWriteTargetBuffer(int index, ComputeBuffer uav);
+        [MethodImpl(kCall)] public static extern void SetupVertexLights(Light[] lights);
+    }
+
+    // A line through points, its width and colour running from start to end.
+    public sealed class LineRenderer : Renderer
+    {
+        public void SetWidth(float start, float end) { INTERNAL_CALL_SetWidth(this, start, end); }
+        public void SetColors(Color start, Color end) { INTERNAL_CALL_SetColors(this, ref start, ref end); }
+        public void SetVertexCount(int count) { INTERNAL_CALL_SetVertexCount(this, count); }
+        public void SetPosition(int index, Vector3 position) { INTERNAL_CALL_SetPosition(this, index, ref position); }
+        public extern bool useWorldSpace { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetWidth(LineRenderer self, float start, float end);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetColors(LineRenderer self, ref Color start, ref Color end);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetVertexCount(LineRenderer self, int count);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetPosition(LineRenderer self, int index, ref Vector3 position);
+    }
+}

@@ -1,0 +1,153 @@
+using System;
+using OrvexEngine;
+
+namespace OrvexTests
+{
+    // Lights, compute shaders and buffers, and the GL matrices, as scripts drive them.
+    public static class LightSamples
+    {
+        static string O(Action call) { return BindingSamples.Outcome(call); }
+
+        public static string Lights()
+        {
+            GameObject go = new GameObject("Sun");
+            Light sun = (Light)go.AddComponent(typeof(Light));
+            sun.type = LightType.Directional;
+            sun.cullingMask = 2;
+            sun.range = -3;
+            float negative = sun.range;
+            sun.range = float.NaN;
+            float nan = sun.range;
+            sun.range = 7;
+            sun.shadowStrength = 0.25f;
+            sun.color = new Color(0.5f, 0.25f, 1, 1);
+            string modes = O(delegate { sun.renderMode = (LightRenderMode)3; }) + " " +
+                           O(delegate { sun.renderMode = (LightRenderMode)(-1); }) + " " +
+                           O(delegate { sun.renderMode = LightRenderMode.ForceVertex; }) + " " + (int)sun.renderMode;
+            string found = Light.GetLights(LightType.Directional, 33).Length + " " +
+                           Light.GetLights(LightType.Directional, 2).Length + " " +
+                           Light.GetLights(LightType.Point, 1).Length + " " +
+                           Light.GetLights(LightType.Directional, 1)[0].name;
+            string line = "range " + negative + " " + nan + " " + sun.range + " strength " + sun.shadowStrength +
+                          " color " + sun.color.g + " modes " + modes + " lights " + found + " cookie " +
+                          (sun.cookie == null);
+            OrvexEngine.Object.DestroyImmediate(sun);
+            line += " destroyed " + O(delegate { sun.renderMode = (LightRenderMode)3; }) + " " +
+                    O(delegate { sun.renderMode = LightRenderMode.Auto; });
+            OrvexEngine.Object.DestroyImmediate(go);
+            return line;
+        }
+
+        public static string Compute(ComputeShader shader)
+        {
+            int kernel = shader.FindKernel("KMain");
+            shader.SetFloat("_Scale", 2);
+            shader.SetFloats("_Scale", null);
+            shader.Dispatch(kernel, 4, 2, 1);
+            ComputeBuffer buffer = new ComputeBuffer(4, 4);
+            int[] ten = new int[10];
+            for (int i = 0; i < ten.Length; ++i)
+                ten[i] = i + 1;
+            buffer.SetData(ten);
+            int[] back = new int[10];
+            buffer.GetData(back);
+            string line = "kernel " + kernel + " count " + buffer.count + " stride " + buffer.stride + " back " +
+                          back[0] + back[3] + back[4] + " texture " +
+                          O(delegate { shader.SetTexture(kernel, "_Input", null); });
+            // A size beyond the array's own elements copies only what the array holds.
+            byte[] small = new byte[4];
+            line += " bytes " + O(delegate { InternalSetDataOf(buffer, small, 16); });
+            buffer.Release();
+            buffer.Release();
+            line += " released " + O(delegate { int unused = buffer.count; }) + " " +
+                    O(delegate { shader.SetBuffer(kernel, "_Data", buffer); }) + " " +
+                    O(delegate { ComputeBuffer.CopyCount(buffer, null, 0); });
+            OrvexEngine.Object.DestroyImmediate(shader);
+            line += " destroyed " + O(delegate { shader.SetBuffer(kernel, "_Data", buffer); });
+            return line;
+        }
+
+        static void InternalSetDataOf(ComputeBuffer buffer, Array data, int elementSize)
+        {
+            typeof(ComputeBuffer).GetMethod("InternalSetData", System.Reflection.BindingFlags.Instance |
+                                            System.Reflection.BindingFlags.NonPublic)
+                .Invoke(buffer, new object[] { data, elementSize });
+        }
+
+        static Matrix4x4 Translation(float x)
+        {
+            Matrix4x4 m = new Matrix4x4();
+            m.m00 = m.m11 = m.m22 = m.m33 = 1;
+            m.m03 = x;
+            return m;
+        }
+
+        // World and view translations read back through the model-view's x offset.
+        public static string Matrices()
+        {
+            GL.MultMatrix(Translation(1));
+            GL.MultMatrix(Translation(2));
+            string line = "mult " + GL.modelview.m03;
+            GL.LoadIdentity();
+            line += " identity " + GL.modelview.m03;
+            GL.PushMatrix();
+            GL.modelview = Translation(10);
+            GL.InvalidateState();
+            line += " invalidated " + GL.modelview.m03;
+            GL.PopMatrix();
+            line += " popped " + GL.modelview.m03;
+            line += " begin " + O(delegate { GL.Begin(0); }) + " " + O(delegate { GL.Begin(3); });
+            GL.invertCulling = true;
+            line += " culling " + GL.invertCulling;
+            GL.invertCulling = false;
+            Matrix4x4 gpu = GL.GetGPUProjectionMatrix(Translation(3), true);
+            line += " gpu " + gpu.m03;
+            return line;
+        }
+
+        static int LoadActionOf(RenderBuffer buffer)
+        {
+            System.Reflection.MethodInfo get = typeof(RenderBuffer).Assembly.GetType("OrvexEngine.RenderBufferHelper")
+                .GetMethod("GetLoadAction", System.Reflection.BindingFlags.Static | System.Reflection.BindingFlags.NonPublic);
+            object[] arguments = new object[] { buffer };
+            return (int)get.Invoke(null, arguments);
+        }
+
+        // Immediate draws without a pass, mixed render targets, and a forged render buffer.
+        public static string Targets()
+        {
+            Graphics.DrawMeshNow(null, new Matrix4x4());
+            RenderTexture rt = new RenderTexture(16, 16, 0);
+            Graphics.SetRenderTarget(rt.colorBuffer, Graphics.activeDepthBuffer);
+            Graphics.SetRenderTarget(Graphics.activeColorBuffer, rt.depthBuffer);
+            object forged = new RenderBuffer();
+            typeof(RenderBuffer).GetField("m_BufferPtr", System.Reflection.BindingFlags.Instance |
+                                          System.Reflection.BindingFlags.NonPublic)
+                .SetValue(forged, new IntPtr(0x1234));
+            string line = "forged " + LoadActionOf((RenderBuffer)forged);
+            OrvexEngine.Object.DestroyImmediate(rt);
+            return line;
+        }
+
+        // Material lists by wrapper and by object ID, the 16-bit sorting order and the line's colours.
+        public static string Renderers(LineRenderer line)
+        {
+            Material kept = new Material("Shader \"Samples/Kept\" { SubShader { Pass { } } }");
+            Material gone = new Material(kept);
+            string line0 = "none " + (line.sharedMaterial == null) + " " + line.sharedMaterials.Length;
+            OrvexEngine.Object.DestroyImmediate(gone);
+            line.materials = new Material[] { gone, kept, null };
+            line0 += " list " + line.sharedMaterials.Length + " " + (line.sharedMaterials[1] == kept) + " " +
+                     (line.sharedMaterials[0] == null);
+            line.sharedMaterial = gone;
+            line0 += " null " + O(delegate { line.sharedMaterials = null; }) + " " + line.sharedMaterials.Length;
+            line.sortingOrder = 40000;
+            line0 += " sorting " + line.sortingOrder;
+            line.SetColors(new Color(0.5f, 1.2f, -0.3f, 1), new Color(0, 0, 0, 0));
+            line.SetVertexCount(2);
+            line.SetPosition(1, new Vector3(1, 2, 3));
+            line.useWorldSpace = true;
+            return line0 + " world " + line.useWorldSpace;
+        }
+    }
+}

@@ -1,0 +1,179 @@
+#include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
+#include "Runtime/Scripting/ScriptingObjectWrapper.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Shaders/ComputeShader.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
+#include "Tests/Runtime/Shaders/ComputeTestDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace
+{
+std::string s_GraphicsLog;
+bool CaptureGraphicsLog(LogType, const char* format, va_list args)
+{
+    char text[1024];
+    vsnprintf(text, sizeof(text), format, args);
+    s_GraphicsLog += text;
+    s_GraphicsLog += "\n";
+    return false;
+}
+
+// The compute-recording device keeping its three matrices, and the order they were set in.
+class MatrixKeepingDevice : public ComputeTestDevice
+{
+  public:
+    void SetWorldMatrix(const Matrix4x4f& m) override
+    {
+        m_World = m;
+        order += "w";
+        Update();
+    }
+    void SetViewMatrix(const Matrix4x4f& m) override
+    {
+        m_View = m;
+        order += "v";
+        Update();
+    }
+    void SetProjectionMatrix(const Matrix4x4f& m) override
+    {
+        m_Projection = m;
+        order += "p";
+    }
+    const Matrix4x4f& GetWorldViewMatrix() const override { return m_WorldView; }
+    const Matrix4x4f& GetWorldMatrix() const override { return m_World; }
+    const Matrix4x4f& GetViewMatrix() const override { return m_View; }
+    const Matrix4x4f& GetProjectionMatrix() const override { return m_Projection; }
+
+    std::string order;
+
+  private:
+    void Update() { MultiplyMatrices4x4REF(&m_View, &m_World, &m_WorldView); }
+    Matrix4x4f m_World = Matrix4x4f::identity;
+    Matrix4x4f m_View = Matrix4x4f::identity;
+    Matrix4x4f m_Projection = Matrix4x4f::identity;
+    Matrix4x4f m_WorldView = Matrix4x4f::identity;
+};
+
+class LightBindingsTest : public ScriptingRuntimeTest
+{
+  protected:
+    void SetUp() override
+    {
+        ScriptingRuntimeTest::SetUp();
+        gGraphicsCaps = GraphicsCaps();
+        gGraphicsCaps.hasComputeShaders = true;
+        m_Device = ORVEX_NEW(MatrixKeepingDevice, kMemGfxDevice)();
+        SetGfxDevice(m_Device);
+        m_Device->OnCreate();
+        LightManager::InitializeClass();
+        LoadedMonoManager();
+    }
+    void TearDown() override
+    {
+        ScriptingRuntimeTest::TearDown();
+        LightManager::CleanupClass();
+        DestroyGfxDevice();
+        gGraphicsCaps = GraphicsCaps();
+    }
+    static std::string Sample(const char* method, std::vector<void*> arguments = {})
+    {
+        return CallStaticForString("LightSamples", method, std::move(arguments));
+    }
+
+    MatrixKeepingDevice* m_Device = nullptr;
+};
+
+TEST_F(LightBindingsTest, LightSettersClampRefuseAndFindLightsByTypeAndLayer)
+{
+    EXPECT_EQ("range 0 0 7 strength 0.25 color 0.25 modes System.ArgumentException \"Invalid value for renderMode\" "
+              "System.ArgumentException \"Invalid value for renderMode\" none 2 lights 1 0 0 Sun cookie True "
+              "destroyed System.ArgumentException \"Invalid value for renderMode\" "
+              "System.NullReferenceException \"\"",
+              Sample("Lights"));
+}
+
+Glintwork::FastPropertyName KernelName(const char* text)
+{
+    Glintwork::FastPropertyName name;
+    name.Init(text);
+    return name;
+}
+
+TEST_F(LightBindingsTest, ComputeCallsDispatchCopyWholeElementsAndReleaseOnce)
+{
+    ComputeShader& shader = *static_cast<ComputeShader*>(ProduceNew(ComputeShader::GetClassIDStatic()));
+    ComputeShaderVariant variant;
+    ComputeShaderKernel kernel;
+    kernel.name = KernelName("KMain");
+    const UInt8 code[] = {1, 2, 3};
+    kernel.code.assign(code, code + 3);
+    variant.kernels.push_back(kernel);
+    shader.GetVariants().push_back(variant);
+    shader.AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ("kernel 0 count 4 stride 4 back 140 texture System.NullReferenceException \"\" bytes none "
+              "released System.NullReferenceException \"GetRef\" System.NullReferenceException \"GetRef\" none "
+              "destroyed System.NullReferenceException \"\"",
+              Sample("Compute", {Scripting::ScriptingWrapperFor(&shader)}));
+    const std::vector<std::string>& calls = m_Device->calls;
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "DispatchComputeProgram(1,4,2,1)"));
+    // Ten elements into four: 16 bytes; the 4-byte array asked for 16 per element moves its own 4.
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "SetComputeBufferData(1,16)"));
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "SetComputeBufferData(1,4)"));
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), "DestroyComputeBuffer(1)"));
+}
+
+TEST_F(LightBindingsTest, GLMatricesReplaceTheWorldAndSurviveAReset)
+{
+    EXPECT_EQ("mult 2 identity 2 invalidated 12 popped 2 begin OrvexEngine.OrvexException \"Invalid mode for GL.Begin\" "
+              "OrvexEngine.OrvexException \"Invalid mode for GL.Begin\" culling True gpu 3",
+              Sample("Matrices"));
+    // Pop and the reset set view, world, then projection.
+    EXPECT_NE(std::string::npos, m_Device->order.find("wwvvvwpvwp")) << m_Device->order;
+}
+TEST_F(LightBindingsTest, DrawingWithoutAPassAndMixedTargetsLogAndForgedBuffersReadZero)
+{
+    s_GraphicsLog.clear();
+    SetLogEntryHandler(CaptureGraphicsLog);
+    const std::string line = Sample("Targets");
+    SetLogEntryHandler(nullptr);
+    EXPECT_EQ("forged 0", line);
+    for (const char* message :
+         {"DrawMesh requires material.SetPass before!",
+          "You're trying to set depth buffer from the screen.", "You're trying to set color buffer from the screen."})
+        EXPECT_NE(std::string::npos, s_GraphicsLog.find(message)) << s_GraphicsLog;
+}
+TEST_F(LightBindingsTest, MaterialListsKeepWrapperOrObjectIDsAndLineColoursClamp)
+{
+    Orvex::GameObject& go = CreateGameObject("Line", "Transform", "LineRenderer", nullptr);
+    LineRenderer& line =
+        *static_cast<LineRenderer*>(go.QueryComponentImplementation(LineRenderer::GetClassIDStatic()));
+    EXPECT_EQ("none True 1 list 3 True True null System.NullReferenceException \"material array is null\" 3 "
+              "sorting -25536 world True",
+              Sample("Renderers", {Scripting::ScriptingWrapperFor(&line)}));
+    // The destroyed material: 0 through the list, and 0 through the first material's setter too,
+    // since destroying an object clears its wrapper's ID.
+    ASSERT_EQ(3, line.GetMaterialCount());
+    EXPECT_EQ(0, line.GetMaterial(0).GetInstanceID());
+    EXPECT_NE(0, line.GetMaterial(1).GetInstanceID());
+    EXPECT_EQ(0, line.GetMaterial(2).GetInstanceID());
+    const ColorRGBA32 start = line.GetParameters().m_StartColor;
+    EXPECT_EQ((std::vector<int>{128, 255, 0, 255}), (std::vector<int>{start.r, start.g, start.b, start.a}));
+    EXPECT_EQ(2, line.GetVertexCount());
+    EXPECT_EQ(3.0f, line.GetPositions()[1].z);
+    DestroyObjectHighLevel(&go);
+}
+} // namespace

@@ -1,0 +1,264 @@
+// The Graphics calls that draw at once and choose render targets, and the render buffer helper's
+// load and store actions. A render buffer comes from managed code: its surface is used only when
+// it is one the device or a live render texture owns.
+#include "artifacts/generated/common/runtime/GraphicsBindingTables.h"
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/GraphicsScriptBindings.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Shaders/ComputeBuffer.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
+
+#include <vector>
+
+namespace
+{
+// The surface of a buffer a script passed, when the device's back buffer or the render texture
+// the buffer names owns it; null otherwise.
+RenderSurfaceBase* LiveSurface(const ScriptingRenderBuffer& buffer)
+{
+    RenderSurfaceBase* surface = buffer.m_BufferPtr;
+    if (surface == nullptr)
+        return nullptr;
+    GfxDevice& device = GetGfxDevice();
+    if (surface == device.GetBackBufferColorSurface().object || surface == device.GetBackBufferDepthSurface().object)
+        return surface;
+    RenderTexture* texture = buffer.m_RenderTextureInstanceID != 0
+                                 ? dynamic_cast<RenderTexture*>(Object::IDToPointer(buffer.m_RenderTextureInstanceID))
+                                 : nullptr;
+    if (texture != nullptr &&
+        (surface == texture->GetColorSurfaceHandle().object || surface == texture->GetDepthSurfaceHandle().object))
+        return surface;
+    return nullptr;
+}
+
+int RenderBufferHelper_CUSTOM_GetLoadAction(ScriptingRenderBuffer* buffer)
+{
+    RenderSurfaceBase* surface = LiveSurface(*buffer);
+    return surface != nullptr ? surface->loadAction : 0;
+}
+void RenderBufferHelper_CUSTOM_SetLoadAction(ScriptingRenderBuffer* buffer, int action)
+{
+    if (RenderSurfaceBase* surface = LiveSurface(*buffer))
+        surface->loadAction = (UInt8)action;
+}
+int RenderBufferHelper_CUSTOM_GetStoreAction(ScriptingRenderBuffer* buffer)
+{
+    RenderSurfaceBase* surface = LiveSurface(*buffer);
+    return surface != nullptr ? surface->storeAction : 0;
+}
+void RenderBufferHelper_CUSTOM_SetStoreAction(ScriptingRenderBuffer* buffer, int action)
+{
+    if (RenderSurfaceBase* surface = LiveSurface(*buffer))
+        surface->storeAction = (UInt8)action;
+}
+
+// The pass a script set must still be there: its shader in memory or loadable.
+bool HasScriptingPass()
+{
+    const int shaderID = Shader::GetScriptingCurrentShader();
+    if (shaderID == 0 || static_cast<Shader*>(PPtr<Shader>(shaderID)) == nullptr ||
+        Shader::GetScriptingCurrentChannels() == nullptr)
+    {
+        ErrorString("DrawMesh requires material.SetPass before!");
+        return false;
+    }
+    return true;
+}
+void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow1(ReadOnlyScriptingObjectOfType<Mesh> mesh,
+                                                         const Vector3f& position, const Quaternionf& rotation,
+                                                         int subMeshIndex)
+{
+    if (!HasScriptingPass())
+        return;
+    DrawUtil::DrawMesh(*Shader::GetScriptingCurrentChannels(), mesh.GetReference(), position, rotation,
+                       subMeshIndex);
+}
+void Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2(ReadOnlyScriptingObjectOfType<Mesh> mesh,
+                                                         const Matrix4x4f& matrix, int subMeshIndex)
+{
+    if (!HasScriptingPass())
+        return;
+    DrawUtil::DrawMesh(*Shader::GetScriptingCurrentChannels(), mesh.GetReference(), matrix, subMeshIndex);
+}
+void Graphics_CUSTOM_DrawProcedural(int topology, int vertexCount, int instanceCount)
+{
+    DrawUtil::DrawProcedural((GfxPrimitiveType)topology, vertexCount, instanceCount);
+}
+void Graphics_CUSTOM_DrawProceduralIndirect(int topology, ScriptingObjectWithIntPtrField<ComputeBuffer> bufferWithArgs,
+                                            int argsOffset)
+{
+    DrawUtil::DrawProceduralIndirect((GfxPrimitiveType)topology, bufferWithArgs.GetPtr(), (unsigned)argsOffset);
+}
+void Graphics_CUSTOM_Internal_SetNullRT()
+{
+    RenderTexture::SetActive(nullptr, 0, kCubeFaceUnknown, 0);
+}
+
+// A buffer belongs to a render texture when its ID resolves; colour and depth must both come from
+// render textures or both from the screen.
+bool IsRenderTextureBuffer(const ScriptingRenderBuffer& buffer)
+{
+    return buffer.m_RenderTextureInstanceID != 0 &&
+           static_cast<Object*>(PPtr<Object>(buffer.m_RenderTextureInstanceID)) != nullptr;
+}
+bool CheckBuffersRT(const ScriptingRenderBuffer& color, const ScriptingRenderBuffer& depth)
+{
+    const bool colorRT = IsRenderTextureBuffer(color);
+    const bool depthRT = IsRenderTextureBuffer(depth);
+    if (colorRT && !depthRT)
+    {
+        ErrorString("SetRenderTarget can only mix color & depth buffers from RenderTextures. You're trying to set "
+                    "depth buffer from the screen.");
+        return false;
+    }
+    if (!colorRT && depthRT)
+    {
+        ErrorString("SetRenderTarget can only mix color & depth buffers from RenderTextures. You're trying to set "
+                    "color buffer from the screen.");
+        return false;
+    }
+    return true;
+}
+void Graphics_CUSTOM_Internal_SetRTFullSetup(ScriptingRenderBuffer* color, ScriptingRenderBuffer* depth, int mip,
+                                             int face, int colorLoad, int colorStore, int depthLoad, int depthStore)
+{
+    if (CheckBuffersRT(*color, *depth))
+        SetRenderTargetScript(*color, *depth, mip, (CubemapFace)face, colorLoad, colorStore, depthLoad, depthStore);
+}
+void Graphics_CUSTOM_Internal_SetRTSimple(ScriptingRenderBuffer* color, ScriptingRenderBuffer* depth, int mip,
+                                          int face)
+{
+    if (CheckBuffersRT(*color, *depth))
+        SetRenderTargetScript(*color, *depth, mip, (CubemapFace)face);
+}
+// An empty colour array sets nothing.
+void Graphics_CUSTOM_Internal_SetMRTFullSetup(MonoArray* colors, ScriptingRenderBuffer* depth, int mip, int face,
+                                              MonoArray* colorLoads, MonoArray* colorStores, int depthLoad,
+                                              int depthStore)
+{
+    const ScriptingRenderBuffer* buffers = ScriptingArrayElements<ScriptingRenderBuffer>(colors);
+    const int count = (int)ScriptingArrayLength(colors);
+    if (buffers == nullptr || !CheckBuffersRT(buffers[0], *depth))
+        return;
+    // Each action array must hold an entry per colour buffer.
+    if ((int)ScriptingArrayLength(colorLoads) < count || (int)ScriptingArrayLength(colorStores) < count)
+        Scripting::RaiseArgumentException("Each color buffer needs a load and a store action");
+    SetRenderTargetScript(buffers, count, *depth, mip, (CubemapFace)face, ScriptingArrayElements<int>(colorLoads),
+                          ScriptingArrayElements<int>(colorStores), depthLoad, depthStore);
+}
+void Graphics_CUSTOM_Internal_SetMRTSimple(MonoArray* colors, ScriptingRenderBuffer* depth, int mip, int face)
+{
+    const ScriptingRenderBuffer* buffers = ScriptingArrayElements<ScriptingRenderBuffer>(colors);
+    if (buffers == nullptr || !CheckBuffersRT(buffers[0], *depth))
+        return;
+    SetRenderTargetScript(buffers, (int)ScriptingArrayLength(colors), *depth, mip, (CubemapFace)face);
+}
+int ActiveRenderTextureID()
+{
+    RenderTexture* active = GetGfxDevice().GetActiveRenderTexture();
+    return active != nullptr ? active->GetInstanceID() : 0;
+}
+void Graphics_CUSTOM_GetActiveColorBuffer(ScriptingRenderBuffer* buffer)
+{
+    buffer->m_RenderTextureInstanceID = ActiveRenderTextureID();
+    buffer->m_BufferPtr = GetGfxDevice().GetActiveRenderColorSurface(0).object;
+}
+void Graphics_CUSTOM_GetActiveDepthBuffer(ScriptingRenderBuffer* buffer)
+{
+    buffer->m_RenderTextureInstanceID = ActiveRenderTextureID();
+    buffer->m_BufferPtr = GetGfxDevice().GetActiveRenderDepthSurface().object;
+}
+void Graphics_CUSTOM_ClearRandomWriteTargets()
+{
+    GetGfxDevice().ClearRandomWriteTargets();
+}
+void Graphics_CUSTOM_Internal_SetRandomWriteTargetRT(int index, ReadOnlyScriptingObjectOfType<RenderTexture> rt)
+{
+    RenderTexture* texture = rt.GetPtr();
+    GetGfxDevice().SetRandomWriteTargetTexture(index, texture != nullptr ? texture->GetTextureID() : TextureID());
+}
+void Graphics_CUSTOM_Internal_SetRandomWriteTargetBuffer(int index,
+                                                         ScriptingObjectWithIntPtrField<ComputeBuffer> buffer)
+{
+    GetGfxDevice().SetRandomWriteTargetBuffer(index, buffer.GetReference().GetBufferHandle());
+}
+void SetupVertexLightsWork(MonoArray* lights)
+{
+    const size_t count = ScriptingArrayLength(lights);
+    std::vector<const Light*> natives(count);
+    MonoObject** elements = ScriptingArrayElements<MonoObject*>(lights);
+    for (size_t i = 0; i < count; ++i)
+        natives[i] = static_cast<const Light*>(ScriptingWrapperCachedPtr(elements[i]));
+    SetupVertexLights(natives.data(), (int)count);
+}
+void Graphics_CUSTOM_SetupVertexLights(MonoArray* lights)
+{
+    SetupVertexLightsWork(lights);
+}
+
+const char* const s_Graphics_IcallNames[] = {
+    "OrvexEngine.RenderBufferHelper::GetLoadAction",
+    "OrvexEngine.RenderBufferHelper::SetLoadAction",
+    "OrvexEngine.RenderBufferHelper::GetStoreAction",
+    "OrvexEngine.RenderBufferHelper::SetStoreAction",
+    "OrvexEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow1",
+    "OrvexEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2",
+    "OrvexEngine.Graphics::DrawProcedural",
+    "OrvexEngine.Graphics::DrawProceduralIndirect",
+    "OrvexEngine.Graphics::Internal_SetNullRT",
+    "OrvexEngine.Graphics::Internal_SetRTFullSetup",
+    "OrvexEngine.Graphics::Internal_SetRTSimple",
+    "OrvexEngine.Graphics::Internal_SetMRTFullSetup",
+    "OrvexEngine.Graphics::Internal_SetMRTSimple",
+    "OrvexEngine.Graphics::GetActiveColorBuffer",
+    "OrvexEngine.Graphics::GetActiveDepthBuffer",
+    "OrvexEngine.Graphics::ClearRandomWriteTargets",
+    "OrvexEngine.Graphics::Internal_SetRandomWriteTargetRT",
+    "OrvexEngine.Graphics::Internal_SetRandomWriteTargetBuffer",
+    "OrvexEngine.Graphics::SetupVertexLights",
+    nullptr,
+};
+const void* const s_Graphics_IcallFuncs[] = {
+    (const void*)&RenderBufferHelper_CUSTOM_GetLoadAction,
+    (const void*)&RenderBufferHelper_CUSTOM_SetLoadAction,
+    (const void*)&RenderBufferHelper_CUSTOM_GetStoreAction,
+    (const void*)&RenderBufferHelper_CUSTOM_SetStoreAction,
+    (const void*)&Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow1,
+    (const void*)&Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2,
+    (const void*)&Graphics_CUSTOM_DrawProcedural,
+    (const void*)&Graphics_CUSTOM_DrawProceduralIndirect,
+    (const void*)&Graphics_CUSTOM_Internal_SetNullRT,
+    (const void*)&Graphics_CUSTOM_Internal_SetRTFullSetup,
+    (const void*)&Graphics_CUSTOM_Internal_SetRTSimple,
+    (const void*)&Graphics_CUSTOM_Internal_SetMRTFullSetup,
+    (const void*)&Graphics_CUSTOM_Internal_SetMRTSimple,
+    (const void*)&Graphics_CUSTOM_GetActiveColorBuffer,
+    (const void*)&Graphics_CUSTOM_GetActiveDepthBuffer,
+    (const void*)&Graphics_CUSTOM_ClearRandomWriteTargets,
+    (const void*)&Graphics_CUSTOM_Internal_SetRandomWriteTargetRT,
+    (const void*)&Graphics_CUSTOM_Internal_SetRandomWriteTargetBuffer,
+    (const void*)&Graphics_CUSTOM_SetupVertexLights,
+};
+static_assert(sizeof(s_Graphics_IcallNames) / sizeof(s_Graphics_IcallNames[0]) ==
+                  sizeof(s_Graphics_IcallFuncs) / sizeof(s_Graphics_IcallFuncs[0]) + 1,
+              "one function per name, then the null name");
+} // namespace
+
+void RegisterGraphicsCalls()
+{
+    RegisterInternalCalls(s_Graphics_IcallNames, s_Graphics_IcallFuncs,
+                          sizeof(s_Graphics_IcallFuncs) / sizeof(s_Graphics_IcallFuncs[0]));
+}
