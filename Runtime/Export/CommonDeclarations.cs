@@ -192,27 +192,6 @@ namespace OrvexEngine
         [MethodImpl(kCall)] public static extern void InvalidateState();
         [MethodImpl(kCall)] public static extern void IssuePluginEvent(int eventID);
     }
-    // Meshes drawn in the next rendering without a game object: by every camera of the frame, or by
-    // one camera only.
-    public sealed class Graphics
-    {
-        public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer, Camera camera,
-                                    int submeshIndex, MaterialPropertyBlock properties, bool castShadows,
-                                    bool receiveShadows)
-        {
-            Internal_DrawMeshMatrix(ref matrix, mesh, material, layer, camera, submeshIndex, properties,
-                                    castShadows, receiveShadows);
-        }
-        public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer)
-        {
-            DrawMesh(mesh, matrix, material, layer, null, 0, null, true, true);
-        }
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern static void Internal_DrawMeshMatrix(ref Matrix4x4 matrix, Mesh mesh, Material material, int layer,
-                                                   Camera camera, int submeshIndex,
-                                                   MaterialPropertyBlock properties, bool castShadows,
-                                                   bool receiveShadows);
-    }
     public class Terrain : Behaviour {}
     public class Animator : Behaviour {}
     public class Font : Object

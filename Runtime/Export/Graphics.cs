@@ -19,6 +19,25 @@ namespace OrvexEngine
     {
         const MethodImplOptions kCall = MethodImplOptions.InternalCall;
 
+        // Meshes drawn in the next rendering without a game object: by every camera of the frame,
+        // or by one camera only.
+        public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer, Camera camera,
+                                    int submeshIndex, MaterialPropertyBlock properties, bool castShadows,
+                                    bool receiveShadows)
+        {
+            Internal_DrawMeshMatrix(ref matrix, mesh, material, layer, camera, submeshIndex, properties,
+                                    castShadows, receiveShadows);
+        }
+        public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer)
+        {
+            DrawMesh(mesh, matrix, material, layer, null, 0, null, true, true);
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern static void Internal_DrawMeshMatrix(ref Matrix4x4 matrix, Mesh mesh, Material material, int layer,
+                                                   Camera camera, int submeshIndex,
+                                                   MaterialPropertyBlock properties, bool castShadows,
+                                                   bool receiveShadows);
+
         // Draws now with the pass the last Material.SetPass made current.
         public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation) { DrawMeshNow(mesh, position, rotation, -1); }
         public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation, int materialIndex)

@@ -75,10 +75,10 @@ TEST_F(CommonScriptingClassesTest, ClassTablesMapToTheNearestManagedAncestorAndN
 {
     MonoManager& manager = LoadedMonoManager();
     MonoClass* behaviour = scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, "Behaviour");
-    // The light probe group has no managed class of its own.
-    const int group = Object::StringToClassID("LightProbeGroup");
-    ASSERT_NE(-1, group);
-    EXPECT_EQ(behaviour, manager.ClassIDToScriptingClass(group));
+    // The halo has no managed class of its own.
+    const int halo = Object::StringToClassID("Halo");
+    ASSERT_NE(-1, halo);
+    EXPECT_EQ(behaviour, manager.ClassIDToScriptingClass(halo));
     const int light = Object::StringToClassID("Light");
     EXPECT_EQ(scripting_class_from_fullname(kEngineAssemblyName, kEngineNameSpace, "Light"),
               manager.ClassIDToScriptingClass(light));
