@@ -1,13 +1,18 @@
 #pragma once
 
-// The object targets' one reading step: the first byte picks the streamed reader (native or
+// The object targets' one reading step, and their seeds: the first byte picks the streamed reader (native or
 // byte-swapped) or the type-tree reader over the object's own tree (native or swapped), the rest
 // is the record, seen in place as the shared blocks.
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/SerializationCaching/MemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+
+#include <string>
 #include "Tests/Fuzz/FuzzSupport.h"
 
 enum FuzzReadMode
@@ -50,4 +55,22 @@ inline void FuzzReadObject(Object& object, const TypeTree& tree, const UInt8* da
         FuzzReadStreamed<true>(object, data + 1, size - 1);
     else
         FuzzReadTree(object, tree, data + 1, size - 1, mode == kTreeSwapped ? kTransferSwapBytes : 0);
+}
+
+// The four seeds of an object, written by the engine's own writers: "streamed" and "tree" in native
+// byte order, "streamed-swapped" and "tree-swapped" swapped.
+inline void FuzzWriteObjectSeeds(Object& object, const std::string& folder)
+{
+    dynamic_array<UInt8, 16> native(kMemTempAlloc);
+    WriteObjectToVector(object, &native);
+    WriteFuzzSeed(folder, "streamed", kStreamedNative, native);
+    WriteFuzzSeed(folder, "tree", kTreeNative, native);
+    dynamic_array<UInt8> swapped(kMemTempAlloc);
+    MemoryCacheWriter sink(swapped);
+    StreamedBinaryWrite<true> writer;
+    writer.Init(0, BuildTargetSelection::NoTarget()).InitWrite(sink);
+    object.VirtualRedirectTransfer(writer);
+    writer.GetCachedWriter().CompleteWriting();
+    WriteFuzzSeed(folder, "streamed-swapped", kStreamedSwapped, swapped);
+    WriteFuzzSeed(folder, "tree-swapped", kTreeSwapped, swapped);
 }

@@ -132,18 +132,7 @@ void WriteSeeds(const std::string& folder)
     LightProbes* probes = NewProbes();
     probes->SetName("Seed");
     FillSeed(*probes);
-    dynamic_array<UInt8, 16> native(kMemTempAlloc);
-    WriteObjectToVector(*probes, &native);
-    WriteFuzzSeed(folder, "streamed", kStreamedNative, native);
-    WriteFuzzSeed(folder, "tree", kTreeNative, native);
-    dynamic_array<UInt8> swapped(kMemTempAlloc);
-    MemoryCacheWriter sink(swapped);
-    StreamedBinaryWrite<true> writer;
-    writer.Init(0, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    probes->VirtualRedirectTransfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    WriteFuzzSeed(folder, "streamed-swapped", kStreamedSwapped, swapped);
-    WriteFuzzSeed(folder, "tree-swapped", kTreeSwapped, swapped);
+    FuzzWriteObjectSeeds(*probes, folder);
     UnloadObject(probes);
 }
 } // namespace

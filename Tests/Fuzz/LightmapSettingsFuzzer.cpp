@@ -19,7 +19,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Tests/Fuzz/FuzzSupport.h"
+#include "Tests/Fuzz/FuzzObjectReading.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,41 +27,11 @@
 
 namespace
 {
-enum
-{
-    kStreamedNative = 0,
-    kStreamedSwapped = 1,
-    kTreeNative = 2,
-    kTreeSwapped = 3,
-};
-
 TypeTree* s_SettingsTree = nullptr;
 
 LightmapSettings* NewSettings()
 {
     return static_cast<LightmapSettings*>(Object::Produce(157, 0, kMemBaseObject, kObjectCreationNormal));
-}
-
-template <bool kSwap> void ReadStreamedSettings(LightmapSettings& settings, const UInt8* data, size_t size)
-{
-    InPlaceBlocks blocks(data, size);
-    MemoryCacherReadBlocks source(blocks.blocks.empty() ? nullptr : blocks.blocks.data(), size,
-                                  InPlaceBlocks::kBlockSize);
-    StreamedBinaryRead<kSwap> reader;
-    reader.Init(kTransferFromSerializedFile, nullptr, kMemBaseObject).InitRead(source, 0, size);
-    settings.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
-}
-
-void ReadTreeSettings(LightmapSettings& settings, const UInt8* data, size_t size, int flags)
-{
-    InPlaceBlocks blocks(data, size);
-    MemoryCacherReadBlocks source(blocks.blocks.empty() ? nullptr : blocks.blocks.data(), size,
-                                  InPlaceBlocks::kBlockSize);
-    SafeBinaryRead reader;
-    reader.Init(s_SettingsTree->Root(), 0, (SInt64)size, flags, kMemBaseObject).InitRead(source, 0, size);
-    settings.VirtualRedirectTransfer(reader);
-    reader.GetCachedReader().End();
 }
 
 // Every lookup, with the keys the data itself names.
@@ -144,18 +114,7 @@ void WriteSeeds(const std::string& folder)
 {
     LightmapSettings* settings = NewSettings();
     FillSeed(*settings);
-    dynamic_array<UInt8, 16> native(kMemTempAlloc);
-    WriteObjectToVector(*settings, &native);
-    WriteFuzzSeed(folder, "streamed", kStreamedNative, native);
-    WriteFuzzSeed(folder, "tree", kTreeNative, native);
-    dynamic_array<UInt8> swapped(kMemTempAlloc);
-    MemoryCacheWriter sink(swapped);
-    StreamedBinaryWrite<true> writer;
-    writer.Init(0, BuildTargetSelection::NoTarget()).InitWrite(sink);
-    settings->VirtualRedirectTransfer(writer);
-    writer.GetCachedWriter().CompleteWriting();
-    WriteFuzzSeed(folder, "streamed-swapped", kStreamedSwapped, swapped);
-    WriteFuzzSeed(folder, "tree-swapped", kTreeSwapped, swapped);
+    FuzzWriteObjectSeeds(*settings, folder);
     UnloadObject(settings);
 }
 } // namespace
@@ -185,14 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const UInt8 mode = data[0] & 3;
     LightmapSettings* settings = NewSettings();
-    if (mode == kStreamedNative)
-        ReadStreamedSettings<false>(*settings, data + 1, size - 1);
-    else if (mode == kStreamedSwapped)
-        ReadStreamedSettings<true>(*settings, data + 1, size - 1);
-    else
-        ReadTreeSettings(*settings, data + 1, size - 1, mode == kTreeSwapped ? kTransferSwapBytes : 0);
+    FuzzReadObject(*settings, *s_SettingsTree, data, size);
     QuerySettings(*settings);
     UnloadObject(settings);
     return 0;
