@@ -39,7 +39,7 @@ void IntermediateRenderers::Clear(int first)
     if (first >= count)
         return;
     for (int i = first; i < count; ++i)
-        delete static_cast<IntermediateRenderer*>(m_Nodes[(size_t)i].renderer);
+        delete m_Nodes[(size_t)i].renderer; // virtual: the renderer's own class and pool free it
     m_Nodes.resize_uninitialized((size_t)first);
     m_Bounds.resize_uninitialized((size_t)first);
 }
