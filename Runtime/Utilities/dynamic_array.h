@@ -272,6 +272,9 @@ private:
     }
     void shift_down(size_t index, size_t count)
     {
+        // Nothing moves for an empty range (and the data of an empty array may be null).
+        if (count == 0 || index + count >= m_Size)
+            return;
         if (std::is_trivially_copyable<T>::value)
             memmove((void*)(m_Data + index), (const void*)(m_Data + index + count), (m_Size - index - count) * sizeof(T));
         else
