@@ -113,10 +113,10 @@ class MaterialPropertyBlock
 
     // Holders of a block made for a script (its managed object, a command buffer) share it by
     // count; a full-barrier add, since a holder may release from another thread.
-    void Retain() { __atomic_add_fetch(&m_RefCount, 1, __ATOMIC_SEQ_CST); }
+    void Retain() { __atomic_add_fetch(&m_RefCount.value, 1, __ATOMIC_SEQ_CST); }
     // True when this was the last holder, who frees the block.
-    bool Release() { return __atomic_sub_fetch(&m_RefCount, 1, __ATOMIC_SEQ_CST) == 0; }
-    int GetRefCount() const { return __atomic_load_n(&m_RefCount, __ATOMIC_SEQ_CST); }
+    bool Release() { return __atomic_sub_fetch(&m_RefCount.value, 1, __ATOMIC_SEQ_CST) == 0; }
+    int GetRefCount() const { return __atomic_load_n(&m_RefCount.value, __ATOMIC_SEQ_CST); }
     // Appends other's descriptors, their offsets moved past this block's values, then its values.
     void Append(const MaterialPropertyBlock& other);
 
@@ -129,5 +129,14 @@ class MaterialPropertyBlock
     dynamic_array<Property> m_PropertyDescs;
     dynamic_array<float> m_Buffer;
     UInt32 m_Hash;
-    int m_RefCount = 1;
+    // The holders of this block, not of the one it was copied from: a copy (renderers and queued
+    // draws copy the contents) starts with its one holder, and an assignment keeps the target's.
+    struct HolderCount
+    {
+        int value = 1;
+        HolderCount() = default;
+        HolderCount(const HolderCount&) {}
+        HolderCount& operator=(const HolderCount&) { return *this; }
+    };
+    HolderCount m_RefCount;
 };

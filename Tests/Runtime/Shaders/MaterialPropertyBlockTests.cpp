@@ -274,3 +274,20 @@ TEST_F(MaterialPropertyBlockTest, ABlockOverMemoryItDoesNotOwnCopiesItWhenItGrow
     EXPECT_EQ((std::vector<float>{10.0f, 2.0f, 3.0f, 4.0f, 5.0f, 2.0f, 3.0f, 4.0f, 5.0f}), BlockValues(self));
 }
 } // namespace
+
+namespace
+{
+// A copy is a block of its own: it starts with one holder, whatever the original's count.
+TEST(MaterialPropertyBlockHolders, ACopyCountsItsOwnHolders)
+{
+    MaterialPropertyBlock shared;
+    shared.Retain();
+    MaterialPropertyBlock copy(shared);
+    EXPECT_EQ(2, shared.GetRefCount());
+    EXPECT_EQ(1, copy.GetRefCount());
+    copy = shared;
+    EXPECT_EQ(1, copy.GetRefCount());
+    EXPECT_TRUE(copy.Release());
+    EXPECT_FALSE(shared.Release());
+}
+} // namespace
