@@ -109,6 +109,56 @@ int QueueOf(const Orvex::Material& material, Shader* materialShader, Shader* rep
     }
     return material.GetActualRenderQueue();
 }
+
+// Scenes share a handful of materials over many renderers; a small direct-mapped table of the
+// materials (and their shaders) already resolved in this build spares most instance-ID map
+// searches. Nothing is destroyed or re-bound while the lists are built, so an entry stays valid
+// for the build.
+class MaterialResolveCache
+{
+  public:
+    MaterialResolveCache() { std::memset(m_IDs, 0, sizeof(m_IDs)); }
+    // The material of a slot (the default one for an empty or unresolvable slot) and its shader;
+    // false when there is no material at all.
+    bool Resolve(const PPtr<Orvex::Material>& reference, Orvex::Material*& material, Shader*& shader)
+    {
+        const int id = reference.GetInstanceID();
+        // Instance IDs run in steps of two.
+        const unsigned slot = ((unsigned)id >> 1) & (kSlots - 1);
+        if (id != 0 && m_IDs[slot] == id)
+        {
+            material = m_Entries[slot].material;
+            shader = m_Entries[slot].shader;
+            return true;
+        }
+        material = reference;
+        if (material == nullptr)
+            material = Orvex::Material::GetDefault();
+        if (material == nullptr)
+            return false;
+        shader = material->GetShader();
+        if (id != 0)
+        {
+            m_IDs[slot] = id;
+            m_Entries[slot].material = material;
+            m_Entries[slot].shader = shader;
+        }
+        return true;
+    }
+
+  private:
+    enum
+    {
+        kSlots = 64
+    };
+    struct Entry
+    {
+        Orvex::Material* material;
+        Shader* shader;
+    };
+    int m_IDs[kSlots];
+    Entry m_Entries[kSlots];
+};
 } // namespace
 
 void BuildRenderObjectLists(RenderLoop& loop, CullResults& results)
@@ -116,6 +166,7 @@ void BuildRenderObjectLists(RenderLoop& loop, CullResults& results)
     RenderLoopContext& context = loop.m_Context;
     const Matrix4x4f& view = context.worldToCamera;
     Shader* replacement = results.replacementShader;
+    MaterialResolveCache materials;
     for (VisibleNode& node : results.nodes)
     {
         BaseRenderer& renderer = *node.renderer;
@@ -135,12 +186,10 @@ void BuildRenderObjectLists(RenderLoop& loop, CullResults& results)
         const UInt32 sortingKey = renderer.m_GlobalLayeringData;
         for (int slot = 0; slot < materialCount; ++slot)
         {
-            Orvex::Material* material = renderer.GetMaterial(slot);
-            if (material == nullptr)
-                material = Orvex::Material::GetDefault();
-            if (material == nullptr)
+            Orvex::Material* material;
+            Shader* materialShader;
+            if (!materials.Resolve(renderer.GetMaterial(slot), material, materialShader))
                 continue;
-            Shader* materialShader = material->GetShader();
             int subShader = -1;
             if (replacement != nullptr)
             {

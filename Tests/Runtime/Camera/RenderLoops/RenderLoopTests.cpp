@@ -120,6 +120,46 @@ TEST_F(RenderLoopTest, VisibleNodesBecomeOneRecordPerMaterialInTheListOfItsQueue
     EXPECT_FLOAT_EQ(3.0f, transparentList[0].depth);
 }
 
+// Materials are resolved once per build and reused: with more materials than the reuse table
+// holds, slots far apart in instance ID still get their own material and shader, a reference to
+// nothing gets the default material.
+TEST_F(RenderLoopTest, EverySlotGetsItsOwnMaterialAndShaderWhenManyMaterialsRepeat)
+{
+    Camera& camera = NewCamera(Vector3f(0, 0, -3));
+    Shader& first = NewShader(kPlain);
+    Shader& second = NewShader("Shader \"Second\" { SubShader { Pass { Color (1,0,0,1) } } }");
+    std::vector<Orvex::Material*> materials;
+    for (int i = 0; i < 130; ++i)
+        materials.push_back(&NewMaterial(i % 3 == 0 ? second : first, 2000));
+    const int slots = 2 * (int)materials.size() + 1;
+    MeshRenderer& renderer = NewQuad(0.0f);
+    renderer.SetMaterialCount(slots);
+    for (int slot = 0; slot + 1 < slots; ++slot)
+        renderer.SetMaterial(PPtr<Orvex::Material>(materials[(size_t)slot % materials.size()]), slot);
+    renderer.SetMaterial(PPtr<Orvex::Material>(materials.back()->GetInstanceID() + 1000), slots - 1);
+
+    CullResults results;
+    RenderManager::UpdateAllRenderers();
+    camera.StandaloneCull(nullptr, std::string(), results);
+    RenderLoop* loop = camera.GetRenderLoop();
+    ASSERT_NE(nullptr, loop);
+    DoRenderLoop(*loop, 1, results, false);
+
+    const RenderObjectDataContainer& list = loop->m_Objects[0];
+    ASSERT_EQ((size_t)slots, list.size());
+    for (const RenderObjectData& record : list)
+    {
+        if (record.sourceMaterialIndex == slots - 1)
+        {
+            EXPECT_EQ(Orvex::Material::GetDefault(), record.material);
+            continue;
+        }
+        const Orvex::Material* expected = materials[record.sourceMaterialIndex % materials.size()];
+        EXPECT_EQ(expected, record.material) << record.sourceMaterialIndex;
+        EXPECT_EQ(expected->GetShader(), record.shader) << record.sourceMaterialIndex;
+    }
+}
+
 TEST_F(RenderLoopTest, SortModesChooseViewDepthOrSquaredDistance)
 {
     struct Case
