@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Misc/GameTime.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryWrite.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/OrvexPropertySheet.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -297,12 +299,42 @@ void ReflectionProbe::ReleaseCachedRenderer()
     m_CachedRenderer = nullptr;
 }
 
+RenderTexture* CreateReflectionProbeTexture(const ReflectionProbe& probe)
+{
+    Object* object = Object::Produce(RenderTexture::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal);
+    // A player without render textures registers a stand-in under their class ID.
+    RenderTexture* texture = dynamic_cast<RenderTexture*>(object);
+    if (texture == nullptr)
+    {
+        DestroySingleObject(object);
+        return nullptr;
+    }
+    texture->Reset();
+    texture->SetHideFlags(61);
+    texture->SetName(probe.GetName());
+    texture->SetWidth(probe.m_Resolution);
+    texture->SetHeight(probe.m_Resolution);
+    const bool device = IsGfxDevice();
+    texture->SetColorFormat(!device          ? kRTFormatARGB32
+                            : probe.m_HDR    ? GetGfxDevice().GetDefaultHDRRTFormat()
+                                             : GetGfxDevice().GetDefaultRTFormat());
+    texture->SetDepthFormat(kDepthFormatNone);
+    texture->SetDimension(probe.m_Type == ReflectionProbe::kTypeQuad ? kTexDim2D : kTexDimCUBE);
+    texture->SetSRGBReadWrite(GetActiveColorSpace() == kLinearColorSpace && !probe.m_HDR);
+    texture->SetMipMap(true);
+    texture->SetGenerateMips(false);
+    texture->AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    return texture;
+}
+
 void ReflectionProbe::UseRendererResult(ProbeRenderer* renderer)
 {
     if (renderer == nullptr)
         return;
     // With a target the probe still finishes as without one, so that the render ID completes.
     m_TargetTexture = 0;
+    if (m_RealtimeTexture == nullptr)
+        m_RealtimeTexture = CreateReflectionProbeTexture(*this);
     RenderTexture* previous = m_RealtimeTexture;
     m_RealtimeTexture = renderer->mainTexture;
     renderer->mainTexture = previous;

@@ -13,6 +13,11 @@
 class Texture;
 class RenderTexture;
 class ProbeRenderer;
+class ReflectionProbe;
+
+// A new realtime texture for the probe: its resolution square, HDR or default format, no depth,
+// cube or flat by type, mip maps written by hand, sRGB only for linear LDR probes.
+RenderTexture* CreateReflectionProbeTexture(const ReflectionProbe& probe);
 
 class ReflectionProbe : public Behaviour
 {

@@ -24,6 +24,7 @@ namespace
 ReflectionProbes* s_ReflectionProbes = nullptr;
 
 const float kEpsilon = 0.00001f;
+const unsigned kAllLevels = ~0u;
 
 Texture* ResolveTexture(int instanceID)
 {
@@ -193,15 +194,6 @@ const ReflectionSample* DefaultSampleHook()
     return s_ReflectionProbes != nullptr ? &s_ReflectionProbes->GetDefaultSample() : nullptr;
 }
 } // namespace
-
-// Rendering of faces and filtering of mips need the cube-map GPU utilities, which are not built:
-// a render takes over the renderer's texture as it stands.
-void ProbeRenderer::Render(ReflectionProbe&, int) {}
-
-bool ProbeRenderer::Convolve(bool, int, int, int, bool)
-{
-    return false;
-}
 
 void ReflectionProbeJob::Run()
 {
@@ -446,12 +438,16 @@ ProbeRenderer* ReflectionProbes::AcquireRenderer(const ReflectionProbe* probe)
             return renderer;
         }
     }
-    ProbeRenderer* renderer = new ProbeRenderer();
+    ProbeRenderer* renderer = new ProbeRenderer(AllocateRenderTexture(*probe), AllocateRenderTexture(*probe));
     renderer->key = key;
-    renderer->inUse = true;
     renderer->gpu = gpu;
     m_Renderers.push_back(renderer);
     return renderer;
+}
+
+RenderTexture* ReflectionProbes::AllocateRenderTexture(const ReflectionProbe& probe)
+{
+    return CreateReflectionProbeTexture(probe);
 }
 
 void ReflectionProbes::ReleaseRenderer(ProbeRenderer* renderer)
@@ -494,8 +490,8 @@ void ReflectionProbes::RenderProbe(ReflectionProbe* probe)
     }
     for (int pass = 0; pass < passes; ++pass)
     {
-        renderer->Render(*probe, 63);
-        renderer->Convolve(false, 63, 0, std::numeric_limits<int>::max(), true);
+        renderer->Render(probe, 63);
+        renderer->Convolve(false, 63, 0, kAllLevels, true);
         probe->UseRendererResult(renderer);
         UpdateProbe(*probe, probe->GetRuntimeIndex());
     }
@@ -505,7 +501,7 @@ void ReflectionProbes::RenderProbe(ReflectionProbe* probe)
 void ReflectionProbes::RenderProbeFaces(ReflectionProbe* probe, int faceMask)
 {
     if (ProbeRenderer* renderer = probe->GetCachedRenderer())
-        renderer->Render(*probe, faceMask);
+        renderer->Render(probe, faceMask);
 }
 
 void ReflectionProbes::BlurProbeFaces(ReflectionProbe* probe, int faceMask)
@@ -517,13 +513,13 @@ void ReflectionProbes::BlurProbeFaces(ReflectionProbe* probe, int faceMask)
 void ReflectionProbes::BlurMipmapLevel(ReflectionProbe* probe, int level)
 {
     if (ProbeRenderer* renderer = probe->GetCachedRenderer())
-        renderer->Convolve(true, 63, level, level, false);
+        renderer->Convolve(true, 63, (unsigned)level, (unsigned)level, false);
 }
 
 void ReflectionProbes::BlurMipmapLevelsFrom(ReflectionProbe* probe, int level)
 {
     if (ProbeRenderer* renderer = probe->GetCachedRenderer())
-        renderer->Convolve(true, 63, level, std::numeric_limits<int>::max(), true);
+        renderer->Convolve(true, 63, (unsigned)level, kAllLevels, true);
 }
 
 void ReflectionProbes::PresentProbe(ReflectionProbe* probe)

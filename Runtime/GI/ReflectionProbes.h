@@ -90,14 +90,23 @@ inline void GetReflectionSample(const BaseRenderer* renderer, const AABB& bounds
 class ProbeRenderer
 {
   public:
-    // The faces of the mask, from the probe's position through the manager's camera.
-    void Render(ReflectionProbe& probe, int faceMask);
-    // Filters mip levels first..last of the faces of the mask; false when it cannot.
-    bool Convolve(bool timeSliced, int faceMask, int firstMip, int lastMip, bool finalLevels);
+    // Free, on no GPU, without textures.
+    ProbeRenderer();
+    // In use on GPU 0 with those textures.
+    ProbeRenderer(RenderTexture* main, RenderTexture* scratch);
+
+    // The faces of the mask (bit k for face k) from the probe's position through the manager's
+    // camera; a flat probe renders its one view. No probe: only the camera's clear, all around.
+    void Render(ReflectionProbe* probe, int faceMask);
+    void RenderCube(ReflectionProbe* probe, RenderTexture* target, int faceMask);
+    void RenderQuad(ReflectionProbe* probe, RenderTexture* target);
+    // Filters mip levels firstLevel..lastLevel (all bits set: no limit) of the faces of the mask;
+    // nothing without mip maps.
+    void Convolve(bool continuing, int faceMask, unsigned firstLevel, unsigned lastLevel, bool finish);
 
     Hash128 key;
     bool inUse = false;
-    int gpu = 0;
+    int gpu = -1;
     RenderTexture* mainTexture = nullptr;
     RenderTexture* scratchTexture = nullptr;
 };
@@ -156,6 +165,7 @@ class ReflectionProbes
     ProbeRenderer* AcquireRenderer(const ReflectionProbe* probe);
     void ReleaseRenderer(ProbeRenderer* renderer);
     void ClearRenderers();
+    RenderTexture* AllocateRenderTexture(const ReflectionProbe& probe);
     Camera* GetCamera();
 
     void RenderProbe(ReflectionProbe* probe);

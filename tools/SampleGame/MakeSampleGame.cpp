@@ -40,6 +40,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/GI/CubemapGPUShaders.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/File/File.h"
@@ -86,6 +87,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -690,6 +692,17 @@ int main(int argc, char** argv)
     depthNormals.SetScriptDontDirty(kBuiltinCameraDepthNormalsShaderText);
     sharedAssets.Add(depthNormals);
     mapper->AddBuiltinShader("Hidden/Camera-DepthNormalTexture", PPtr<Shader>(&depthNormals));
+    // The reflection probe's mip filtering and the scripts' cube-map blend draw with these.
+    const std::pair<const char*, const char*> cubeShaders[] = {{"Hidden/CubeCopy", kCubeCopyShaderText},
+                                                               {"Hidden/CubeBlur", kCubeBlurShaderText},
+                                                               {"Hidden/CubeBlend", kCubeBlendShaderText}};
+    for (const auto& cube : cubeShaders)
+    {
+        Shader& shader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+        shader.SetScriptDontDirty(cube.second);
+        sharedAssets.Add(shader);
+        mapper->AddBuiltinShader(cube.first, PPtr<Shader>(&shader));
+    }
     Texture2D* checker = MakeChecker();
     if (checker == nullptr)
         return Fail("the texture Checker could not be made");

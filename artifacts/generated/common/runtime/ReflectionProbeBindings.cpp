@@ -3,6 +3,7 @@
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 
 #include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/GI/CubemapGPUUtility.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/LightProbeGroup.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -102,10 +103,16 @@ bool ReflectionProbe_CUSTOM_IsFinishedRendering(ProbeArgument self, int renderId
 {
     return self->IsFinishedRendering(renderId);
 }
-// The GPU cube-map blend is not built: nothing is blended, and the call says so.
-bool ReflectionProbe_CUSTOM_BlendCubemap(TextureArgument, TextureArgument, float, RenderTextureArgument)
+// A null wrapper passes as no texture, without an exception.
+template <class T> T* NativeOrNull(const ReadOnlyScriptingObjectOfType<T>& argument)
 {
-    return false;
+    const int id = argument.GetScriptingObject() != nullptr ? argument.GetInstanceID() : 0;
+    return id != 0 ? dynamic_cast<T*>(static_cast<Object*>(PPtr<Object>(id))) : nullptr;
+}
+bool ReflectionProbe_CUSTOM_BlendCubemap(TextureArgument src, TextureArgument dst, float blend,
+                                        RenderTextureArgument target)
+{
+    return CubemapGPUBlend(NativeOrNull(src), NativeOrNull(dst), blend, NativeOrNull(target));
 }
 
 // The player keeps no probe positions: a new empty array, whatever the group.
