@@ -61,4 +61,41 @@ namespace OrvexEngine
     {
         public extern Vector3[] probePositions { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
     }
+
+    // One level of detail: shown down to the screen-relative height, with its renderers.
+    public struct LOD
+    {
+        public float screenRelativeTransitionHeight;
+        public Renderer[] renderers;
+
+        public LOD(float screenRelativeTransitionHeight, Renderer[] renderers)
+        {
+            this.screenRelativeTransitionHeight = screenRelativeTransitionHeight;
+            this.renderers = renderers;
+        }
+    }
+
+    public sealed class LODGroup : Component
+    {
+        public Vector3 localReferencePoint
+        {
+            get { Vector3 value; INTERNAL_get_localReferencePoint(out value); return value; }
+            set { INTERNAL_set_localReferencePoint(ref value); }
+        }
+        public extern float size { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern int lodCount { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        public extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void RecalculateBounds();
+        // At most eight levels, heights falling from the first.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void SetLODS(LOD[] lods);
+        // A negative index goes back to choosing by distance.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void ForceLOD(int index);
+
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_localReferencePoint(out Vector3 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_localReferencePoint(ref Vector3 value);
+    }
 }

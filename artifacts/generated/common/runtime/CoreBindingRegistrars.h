@@ -33,7 +33,7 @@
     B(ExportOrvexEngineGameObject)                                                                           \
     B(ExportOrvexEngineVudiDoverezor)                                                                        \
     B(ExportOrvexEngineTransform)                                                                            \
-    X(ExportLODBindings)                                                                                     \
+    B(ExportLODBindings)                                                                                     \
     B(ExportShaderBindings)                                                                                  \
     B(ExportOrvexEngineTime)                                                                                 \
     B(ExportOrvexEngineBehaviour)                                                                            \

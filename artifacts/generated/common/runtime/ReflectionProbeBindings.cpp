@@ -5,7 +5,11 @@
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/GI/CubemapGPUUtility.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/LOD/LODGroup.h"
+#include "Runtime/Graphics/LOD/LODUtility.h"
 #include "Runtime/Graphics/LightProbeGroup.h"
+#include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Color.h"
@@ -16,6 +20,10 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -122,6 +130,79 @@ MonoArray* LightProbeGroup_Get_Custom_PropProbePositions(MonoObject*)
 }
 void LightProbeGroup_Set_Custom_PropProbePositions(MonoObject*, MonoArray*) {}
 
+typedef ReadOnlyScriptingObjectOfType<LODGroup> LODGroupArgument;
+
+void LODGroup_CUSTOM_INTERNAL_get_localReferencePoint(LODGroupArgument self, Vector3f* value)
+{
+    *value = self->GetLocalReferencePoint();
+}
+void LODGroup_CUSTOM_INTERNAL_set_localReferencePoint(LODGroupArgument self, const Vector3f* value)
+{
+    self->SetLocalReferencePoint(*value);
+}
+float LODGroup_Get_Custom_PropSize(LODGroupArgument self) { return self->GetSize(); }
+void LODGroup_Set_Custom_PropSize(LODGroupArgument self, float value) { self->SetSize(value); }
+int LODGroup_Get_Custom_PropLodCount(LODGroupArgument self) { return self->GetLODCount(); }
+bool LODGroup_Get_Custom_PropEnabled(LODGroupArgument self) { return self->GetEnabled(); }
+void LODGroup_Set_Custom_PropEnabled(LODGroupArgument self, bool value) { self->SetEnabled(value); }
+void LODGroup_CUSTOM_RecalculateBounds(LODGroupArgument self) { CalculateLODGroupBoundingBox(self.GetReference()); }
+void LODGroup_CUSTOM_ForceLOD(LODGroupArgument self, int index) { ForceLODLevel(self.GetReference(), index); }
+
+// The managed LOD value as the 64-bit runtime lays it out: the height, then the array reference.
+struct ManagedLOD
+{
+    float screenRelativeHeight;
+    MonoArray* renderers;
+};
+
+void LogLODMessage(const char* message, int mode)
+{
+    DebugStringToFile(message, 0, "", 0, mode);
+}
+
+// The levels are read and checked before the group is looked at: a rejected list changes nothing.
+void LODGroup_CUSTOM_SetLODS(LODGroupArgument self, MonoArray* lods)
+{
+    size_t count = scripting_array_length_safe(lods);
+    if (count > LODGroup::kMaxLODLevels)
+    {
+        char message[128];
+        snprintf(message, sizeof(message),
+                 "SetLODs: Attempting to set more then the maximum number of LODS (%i) clamping",
+                 (int)LODGroup::kMaxLODLevels);
+        LogLODMessage(message, kLogModeWarning);
+        count = LODGroup::kMaxLODLevels;
+    }
+    LODGroup::LODArray levels(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        ManagedLOD element;
+        memcpy(&element, scripting_array_element_ptr(lods, (int)i, sizeof(ManagedLOD)), sizeof(element));
+        const float height = std::min(std::max(element.screenRelativeHeight, 0.0f), 1.0f);
+        levels[i].screenRelativeHeight = height;
+        if (i > 0 && height >= levels[i - 1].screenRelativeHeight)
+        {
+            LogLODMessage("SetLODs: Attempting to set LOD where the screen relative size is greater then or equal to "
+                          "a higher detail LOD level.",
+                          kLogModeError);
+            return;
+        }
+        const size_t rendererCount = scripting_array_length_safe(element.renderers);
+        levels[i].renderers.resize(rendererCount);
+        for (size_t r = 0; r < rendererCount; ++r)
+        {
+            MonoObject* wrapper = nullptr;
+            memcpy(&wrapper, scripting_array_element_ptr(element.renderers, (int)r, sizeof(MonoObject*)),
+                   sizeof(wrapper));
+            Renderer* renderer = wrapper != nullptr ? static_cast<Renderer*>(ScriptingWrapperCachedPtr(wrapper)) : nullptr;
+            levels[i].renderers[r].renderer = PPtr<Renderer>(renderer != nullptr ? renderer->GetInstanceID() : 0);
+        }
+    }
+    LODGroup& group = self.GetReference();
+    group.SetLODArray(levels);
+    CalculateLODGroupBoundingBox(group);
+}
+
 const char* const s_ReflectionProbeBindings_IcallNames[] = {
     "OrvexEngine.ReflectionProbe::get_type",
     "OrvexEngine.ReflectionProbe::set_type",
@@ -215,6 +296,22 @@ void ExportReflectionProbeBindings()
         sizeof(s_ReflectionProbeBindings_IcallNames) / sizeof(s_ReflectionProbeBindings_IcallNames[0]);
     for (size_t i = 0; i < count; ++i)
         RegisterInternalCall(s_ReflectionProbeBindings_IcallNames[i], s_ReflectionProbeBindings_IcallFuncs[i]);
+}
+
+void ExportLODBindings()
+{
+    RegisterInternalCall("OrvexEngine.LODGroup::INTERNAL_get_localReferencePoint",
+                         (const void*)&LODGroup_CUSTOM_INTERNAL_get_localReferencePoint);
+    RegisterInternalCall("OrvexEngine.LODGroup::INTERNAL_set_localReferencePoint",
+                         (const void*)&LODGroup_CUSTOM_INTERNAL_set_localReferencePoint);
+    RegisterInternalCall("OrvexEngine.LODGroup::get_size", (const void*)&LODGroup_Get_Custom_PropSize);
+    RegisterInternalCall("OrvexEngine.LODGroup::set_size", (const void*)&LODGroup_Set_Custom_PropSize);
+    RegisterInternalCall("OrvexEngine.LODGroup::get_lodCount", (const void*)&LODGroup_Get_Custom_PropLodCount);
+    RegisterInternalCall("OrvexEngine.LODGroup::get_enabled", (const void*)&LODGroup_Get_Custom_PropEnabled);
+    RegisterInternalCall("OrvexEngine.LODGroup::set_enabled", (const void*)&LODGroup_Set_Custom_PropEnabled);
+    RegisterInternalCall("OrvexEngine.LODGroup::RecalculateBounds", (const void*)&LODGroup_CUSTOM_RecalculateBounds);
+    RegisterInternalCall("OrvexEngine.LODGroup::SetLODS", (const void*)&LODGroup_CUSTOM_SetLODS);
+    RegisterInternalCall("OrvexEngine.LODGroup::ForceLOD", (const void*)&LODGroup_CUSTOM_ForceLOD);
 }
 
 void ExportLightProbeBindings()
