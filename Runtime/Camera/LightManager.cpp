@@ -1,5 +1,7 @@
 #include "Runtime/Camera/LightManager.h"
 
+#include "Runtime/GI/LightProbeSampling.h"
+
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
@@ -167,8 +169,9 @@ void LightManager::FindForwardLightsForObject(dynamic_array<UInt8>& buffer, cons
 {
     const BaseRenderer& renderer = *node.renderer;
     const UInt32 layerMask = 1u << (renderer.GetLayer() & 31);
-    // Global illumination is not built: no light probes light any object.
-    const bool useProbes = false;
+    bool hasTetrahedra, probesBaked;
+    GetLightProbeSceneState(hasTetrahedra, probesBaked);
+    const bool useProbes = IsUsingLightProbesForRendering(&renderer, hasTetrahedra, probesBaked);
     const bool probesNotDual = useProbes && (params.flags & FindForwardLightsParams::kDualLightmaps) == 0;
 
     // Off-screen lights only count for the vertex-lit fallback.
@@ -297,6 +300,10 @@ void LightManager::FindForwardLightsForObject(dynamic_array<UInt8>& buffer, cons
 
     header.addLightCount = addCount;
     header.vertexLightCount = vertexCount;
+    SphericalHarmonicsL2 probeSH;
+    // Interpolation keeps its cell hint in the renderer.
+    if (useProbes && GetLightProbeCoefficients(const_cast<BaseRenderer*>(&renderer), node.worldAABB, probeSH))
+        header.sh += probeSH;
     const size_t offset = Grow(buffer, header.GetSize());
     std::memcpy(buffer.data() + offset, &header, sizeof(header));
     const ActiveLight** out = reinterpret_cast<const ActiveLight**>(buffer.data() + offset + sizeof(header));

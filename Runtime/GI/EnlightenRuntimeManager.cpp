@@ -1,3 +1,4 @@
+#include "Runtime/GI/LightProbeSampling.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -182,6 +183,7 @@ void InstallGIClasses()
     g_RegisterClassLightmapSettings = RegisterClass_LightmapSettingsReal;
     g_RegisterClassReflectionProbe = RegisterClass_ReflectionProbeReal;
     InstallReflectionProbes();
+    InstallLightProbeSampling();
     LevelCompletionHooks& hooks = GetLevelCompletionHooks();
     hooks.getLightmapCount = GetLightmapCountOf;
     hooks.getLightmapsMode = GetLightmapsModeOf;

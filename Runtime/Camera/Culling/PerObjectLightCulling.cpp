@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/GI/LightProbeSampling.h"
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Geometry/Sphere.h"
 #include "Runtime/Shaders/FastPropertyName.h"
@@ -50,6 +51,8 @@ void PerObjectLightsRangeJob(void* userData, unsigned int index)
     job.activeLights = data.activeLights;
     job.renderPath = data.renderPath;
     job.dualLightmaps = data.dualLightmaps;
+    job.hasLightProbeTetrahedra = data.hasLightProbeTetrahedra;
+    job.lightProbesBaked = data.lightProbesBaked;
     job.begin = data.ranges[index].startIndex;
     job.end = job.begin + data.ranges[index].rangeSize;
     job.offsets = data.jobOffsets;
@@ -191,8 +194,10 @@ void PerObjectLightCullingJob::Run() const
         }
         const BaseRenderer& renderer = *node.renderer;
         const UInt32 layerMask = 1u << (renderer.GetLayer() & 31);
-        // Probes are not baked here, so only a lightmap makes an object baked-lit.
-        const bool bakedLit = renderer.m_LightmapIndex != 254 && renderer.m_LightmapIndex != 255;
+        const bool bakedLit =
+            (renderer.m_LightmapIndex != 254 && renderer.m_LightmapIndex != 255) ||
+            (renderPath != 0 && !dualLightmaps &&
+             IsUsingLightProbesForRendering(&renderer, hasLightProbeTetrahedra, lightProbesBaked));
         const Vector3f centre = node.worldAABB.GetCenter();
         const bool dropBakedMode1 = bakedLit && !dualLightmaps;
 
@@ -270,10 +275,9 @@ void CullAllPerObjectLights(JobFence& fence, int renderPath, dynamic_array<Visib
     data->nodes = &nodes;
     data->activeLights = &activeLights;
     data->renderPath = renderPath;
-    // Global illumination is not built: no dual lightmaps and no probes.
+    // Dual lightmaps are not looked up for the per-object lists.
     data->dualLightmaps = false;
-    data->hasLightProbeTetrahedra = false;
-    data->lightProbesBaked = false;
+    GetLightProbeSceneState(data->hasLightProbeTetrahedra, data->lightProbesBaked);
     data->culledLights = &culledLights;
     data->offsets = &offsets;
     const int minNodes = CalculatePerObjectLightsMinNodesPerJob(nodeCount, activeLights.lights.size());

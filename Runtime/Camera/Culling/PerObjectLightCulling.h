@@ -33,6 +33,8 @@ struct PerObjectLightCullingJob
     const ActiveLights* activeLights;
     int renderPath;
     bool dualLightmaps;
+    bool hasLightProbeTetrahedra;
+    bool lightProbesBaked;
     int begin;
     int end;
     UInt32* offsets; // written from begin on

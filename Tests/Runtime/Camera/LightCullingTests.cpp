@@ -3,6 +3,7 @@
 #include "Runtime/Camera/Culling/PerObjectLightCulling.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/GI/LightProbeSampling.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Material.h"
@@ -243,6 +244,37 @@ static bool IsZero(const SphericalHarmonicsL2& sh)
         if (value != 0.0f)
             return false;
     return true;
+}
+
+// An object lit by light probes starts its SH from zero instead of the ambient and ends with the
+// probe lighting added; a lightmapped one keeps the ambient.
+TEST_F(ForwardLightsTest, LightProbesReplaceTheAmbientOfUnlightmappedObjects)
+{
+    const LightProbeSamplingSlot saved = g_LightProbeSamplingSlot;
+    g_LightProbeSamplingSlot.getSceneState = [](bool* hasTetrahedra, bool* baked) { *hasTetrahedra = *baked = true; };
+    g_LightProbeSamplingSlot.getLightProbeCoefficients = [](BaseRenderer*, const AABB&, SphericalHarmonicsL2& out)
+    {
+        for (float& value : out.sh)
+            value = 0.5f;
+        return true;
+    };
+    FindForwardLightsParams params;
+    params.flags = 0;
+    params.pixelLightCount = 1;
+    for (float& value : params.ambientSH.sh)
+        value = 2.0f;
+    for (UInt16 lightmapIndex : {(UInt16)255, (UInt16)3})
+    {
+        m_Renderer.m_LightProbeUsage = 1;
+        m_Renderer.m_LightmapIndex = lightmapIndex;
+        m_Buffer.clear();
+        GetLightManager().FindForwardLightsForObject(m_Buffer, nullptr, 0, m_Active, m_Node, params);
+        const ForwardLightsBlock& block = *reinterpret_cast<const ForwardLightsBlock*>(m_Buffer.data());
+        for (float value : block.sh.sh)
+            EXPECT_EQ(lightmapIndex == 255 ? 0.5f : 2.0f, value) << lightmapIndex;
+    }
+    m_Renderer.m_LightmapIndex = 255;
+    g_LightProbeSamplingSlot = saved;
 }
 
 TEST_F(ForwardLightsTest, FiveVertexCandidatesGiveFourVertexLightsAndOneInSH)
