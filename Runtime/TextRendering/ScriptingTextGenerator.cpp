@@ -93,6 +93,9 @@ void GetStringRenderInfo(ScriptingTextGenerator& out, const std::string& text, F
         const int s0 = std::max(size, 1);
         int low = bestFitMinSize, high = bestFitMax, best = s0, attempt = s0;
         bool lastPass = false;
+        // The halving never lands on the minimum itself: it is tried once before the search ends
+        // there, so that text fitting only at the minimum is not laid out at a size too big.
+        bool minTried = false, lowTried = false;
         for (;;)
         {
             generator.reset(new NativeTextGenerator(string, font, color, s0, limits, richText, fontStyle,
@@ -102,18 +105,27 @@ void GetStringRenderInfo(ScriptingTextGenerator& out, const std::string& text, F
             const bool fits = setUp && generator->ProcessString();
             if (lastPass)
                 break;
+            minTried = minTried || attempt == bestFitMinSize;
             if (fits)
             {
                 best = attempt;
                 low = attempt;
+                lowTried = true;
             }
             else
                 high = attempt - 1;
             if (high < low)
+            {
                 low = high = bestFitMinSize;
+                lowTried = minTried;
+            }
+            else if (low == bestFitMinSize && !lowTried)
+                lowTried = minTried;
             const int step = (int)std::ceil((high - low) / 2.0);
             out.InitVerts((int)text.size());
-            if (high == low)
+            if (high == low && !lowTried)
+                attempt = low;
+            else if (high == low)
             {
                 attempt = best;
                 lastPass = true;

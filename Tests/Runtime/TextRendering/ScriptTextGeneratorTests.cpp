@@ -34,6 +34,13 @@ TEST_F(ScriptTextGeneratorTest, BestFitFindsTheLargestSizeThatFits)
         EXPECT_GE(used, 10);
         EXPECT_LE(used, 40);
     }
+    // The search ends on the largest size that fits (for 23: tries 40, 25, 17, 21, 23, 24, then 23).
+    for (int largest : {10, 11, 17, 23, 24, 31, 39, 40})
+    {
+        const float height = 1.25f * (float)largest + 0.5f;
+        Run(out, font, "AB", 40, true, 10, 40, 0, Vector2f(1000.0f, height), Vector2f(0.0f, 1.0f));
+        EXPECT_EQ(largest, out.fontSizeUsedForBestFit) << height;
+    }
     // Nothing fits: the starting size (the clamped 60 → 40), not the minimum.
     Run(out, font, "AB", 60, true, 10, 40, 0, Vector2f(1000.0f, 0.5f), Vector2f(0.0f, 1.0f));
     EXPECT_EQ(40, out.fontSizeUsedForBestFit);
