@@ -1,6 +1,7 @@
 #include "Runtime/Camera/ReflectionProbe.h"
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/GI/CubemapGPUUtility.h"
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/CubemapTexture.h"
@@ -331,7 +332,20 @@ void ReflectionProbe::UseRendererResult(ProbeRenderer* renderer)
 {
     if (renderer == nullptr)
         return;
-    // With a target the probe still finishes as without one, so that the render ID completes.
+    // A render asked into a target lands there too (every face and level of a cube target), and the
+    // probe then finishes as without one, so that the render ID completes.
+    if (m_TargetTexture != 0)
+    {
+        RenderTexture* target =
+            dynamic_cast<RenderTexture*>(static_cast<Object*>(PPtr<Object>(m_TargetTexture)));
+        if (target != nullptr && renderer->mainTexture != nullptr && target->GetDimension() == kTexDimCUBE &&
+            renderer->mainTexture->GetDimension() == kTexDimCUBE)
+        {
+            RenderTexture* active = RenderTexture::GetActive();
+            CubemapGPUBlend(renderer->mainTexture, renderer->mainTexture, 0.0f, EnsureRenderTextureIsCreated(target));
+            RenderTexture::SetActive(active);
+        }
+    }
     m_TargetTexture = 0;
     if (m_RealtimeTexture == nullptr)
         m_RealtimeTexture = CreateReflectionProbeTexture(*this);

@@ -278,4 +278,94 @@ TEST_F(CubemapGPUTest, ProbeTexturesFollowTheProbe)
     ASSERT_NE(nullptr, renderer.mainTexture);
     EXPECT_NE(cube, renderer.mainTexture);
 }
+
+// A constant sky stays that colour down to the one-texel level; a red top over a blue bottom does
+// not make the top redder as the chain blurs.
+TEST_F(CubemapGPUTest, BlurKeepsConstantSkiesAndDoesNotBrightenTheTop)
+{
+    AddShaders();
+    RenderTexture& sky = NewCube(128);
+    RenderTexture& skyTmp = NewCube(128);
+    FillLevel(sky, 0, ColorRGBAf(0.2f, 0.6f, 0.4f, 1.0f));
+    CubemapGPUConvolution(&sky, &skyTmp, false, 63, 0, ~0u, true);
+    for (int face = 0; face < 6; ++face)
+    {
+        const ColorRGBA32 c = Read(sky, 7, face, 0, 0);
+        EXPECT_NEAR(51, c.r, 2) << face;
+        EXPECT_NEAR(153, c.g, 2) << face;
+        EXPECT_NEAR(102, c.b, 2) << face;
+    }
+
+    RenderTexture& split = NewCube(128);
+    RenderTexture& splitTmp = NewCube(128);
+    FillLevel(split, 0, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+    RenderTexture::SetActive(&split, 0, kCubeFacePY, 0);
+    GetGfxDevice().Clear(1, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    RenderTexture::SetActive(&split, 0, kCubeFaceNY, 0);
+    GetGfxDevice().Clear(1, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    CubemapGPUConvolution(&split, &splitTmp, false, 63, 0, ~0u, true);
+    int previous = 255;
+    for (int level = 0; level <= 7; ++level)
+    {
+        const int size = 128 >> level;
+        const ColorRGBA32 top = Read(split, level, kCubeFacePY, size / 2, size / 2);
+        EXPECT_LE(top.r, previous) << level;
+        previous = top.r;
+    }
+}
+
+// A finished render asked into a cube target is copied into it, every face and level.
+TEST_F(CubemapGPUTest, AResultWithATargetLandsInTheTarget)
+{
+    AddShaders();
+    Orvex::GameObject& go = CreateGameObject("Mirror", "Transform", "ReflectionProbe", nullptr);
+    ReflectionProbe& probe = static_cast<ReflectionProbe&>(go.GetComponentAtIndex(1));
+    RenderTexture& result = NewCube(8);
+    RenderTexture& scratch = NewCube(8);
+    RenderTexture& target = NewCube(8);
+    for (int level = 0; level <= 3; ++level)
+    {
+        FillLevel(result, level, ColorRGBAf(1, 0, 0, 1));
+        FillLevel(target, level, ColorRGBAf(0, 0, 1, 1));
+    }
+    ProbeRenderer renderer(&result, &scratch);
+    probe.SetMode(ReflectionProbe::kModeRealtime);
+    probe.Render(true, target.GetInstanceID());
+    probe.UseRendererResult(&renderer);
+    for (int level = 0; level <= 3; ++level)
+        for (int face = 0; face < 6; ++face)
+            EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), Read(target, level, face, 0, 0)) << level << " " << face;
+    EXPECT_TRUE(probe.IsFinishedRendering(0));
+}
+
+// A flat probe renders orthographically through the probes' camera: size from the object's height,
+// aspect from its width over its height, and the background quantised to bytes with alpha 1.
+TEST_F(CubemapGPUTest, AFlatProbeRendersItsQuantisedBackgroundOrthographically)
+{
+    Orvex::GameObject& go = CreateGameObject("Card", "Transform", "ReflectionProbe", nullptr);
+    go.QueryComponentTransform()->SetLocalScale(Vector3f(4.0f, 2.0f, 1.0f));
+    ReflectionProbe& probe = static_cast<ReflectionProbe&>(go.GetComponentAtIndex(1));
+    probe.m_Type = ReflectionProbe::kTypeQuad;
+    probe.m_ClearFlags = 2;
+    probe.m_BackGroundColor = ColorRGBAf(1.2f, -0.3f, 0.5f, 0.2f);
+    RenderTexture& target = Produce<RenderTexture>();
+    target.SetWidth(8);
+    target.SetHeight(8);
+    target.SetColorFormat(kRTFormatARGB32);
+    ASSERT_TRUE(target.Create());
+    ASSERT_NE(nullptr, GetReflectionProbesPtr());
+    ProbeRenderer renderer(&target, nullptr);
+    renderer.RenderQuad(&probe, &target);
+    Camera* camera = GetReflectionProbes().GetCamera();
+    ASSERT_NE(nullptr, camera);
+    EXPECT_TRUE(camera->GetOrthographic());
+    EXPECT_FLOAT_EQ(2.0f, camera->GetOrthographicSize());
+    EXPECT_FLOAT_EQ(2.0f, camera->GetAspect());
+    RenderTexture::SetActive(&target, 0, kCubeFaceUnknown, 0);
+    Image image(8, 8, kTexFormatRGBA32);
+    ASSERT_TRUE(GetGfxDevice().ReadbackImage(image, 0, 0, 8, 8, 0, 0));
+    const UInt8* p = image.GetImageData() + (4 * 8 + 4) * 4;
+    EXPECT_EQ(ColorRGBA32(255, 0, 128, 255), ColorRGBA32(p[0], p[1], p[2], p[3]));
+    RenderTexture::SetActive(nullptr, 0, kCubeFaceUnknown, 0);
+}
 } // namespace
