@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Flare.h"
 
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/Camera/FlareGLFixture.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"
 
@@ -31,6 +32,17 @@ struct OldLensFlare
 
 TEST_F(FlareGLTest, SlotsAreReusedLowestFirstAndCamerasStartAtZero)
 {
+    // Without the shader there is no material; with it, one of the engine's own.
+    Object* mapper = GetManagerPtrFromContext(ManagerContext::kScriptMapper);
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, nullptr);
+    EXPECT_EQ(nullptr, FlareManager::GetFlareMaterial());
+    EXPECT_EQ(nullptr, HaloManager::GetHaloMaterial());
+    SetManagerPtrInContext(ManagerContext::kScriptMapper, mapper);
+    ASSERT_NE(nullptr, FlareManager::GetFlareMaterial());
+    EXPECT_EQ(61, FlareManager::GetFlareMaterial()->GetHideFlags());
+    EXPECT_EQ(61, HaloManager::GetHaloMaterial()->GetHideFlags());
+    EXPECT_EQ(FlareManager::GetFlareMaterial(), FlareManager::GetFlareMaterial());
+
     Camera& camera = NewFlareCamera();
     FlareManager& manager = FlareManager::Get();
     // The manager is the process's: slots freed by earlier tests come first.

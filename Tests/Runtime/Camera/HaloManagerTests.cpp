@@ -132,6 +132,23 @@ TEST_F(HaloGLTest, LayersOutsideTheCullingMaskAndReplacementShadersDrawNothing)
     GetRenderManager().SetCurrentCameraID(0);
 }
 
+TEST_F(HaloGLTest, OnlyTheFirst3120HalosOfAFrameAreConsidered)
+{
+    Camera& camera = NewFlareCamera();
+    // 3,120 behind the camera, then one in front: past the cap, it is not drawn.
+    for (int i = 0; i < 3121; ++i)
+    {
+        const int handle = m_Manager->AddHalo();
+        m_Manager->UpdateHalo(handle, Vector3f(0.0f, 0.0f, i < 3120 ? -20.0f : 20.0f), ColorRGBA32(0, 255, 0, 255),
+                              1.0f, 1u);
+    }
+    camera.Render();
+    EXPECT_EQ(0, At(gltest::ReadPixels(64, 64), 32, 32)[1]);
+    m_Manager->DeleteHalo(1);
+    camera.Render();
+    EXPECT_EQ(255, At(gltest::ReadPixels(64, 64), 32, 32)[1]);
+}
+
 TEST_F(HaloGLTest, TheStoredHaloKeepsItsColourBytesInStreamOrder)
 {
     Halo& halo = Produce<Halo>();
