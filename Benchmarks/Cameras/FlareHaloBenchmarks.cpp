@@ -162,19 +162,20 @@ void BM_HaloRender3120PlainLoop(benchmark::State& state)
                 c = ColorRGBA32((UInt8)(c.r * k / 256), (UInt8)(c.g * k / 256), (UInt8)(c.b * k / 256),
                                 (UInt8)(c.a * k / 256));
             }
-            const FlareVertex v[9] = {{p.x, p.y, p.z + 0.333f * s, c, 0.5f, 0.5f}, {p.x - s, p.y, p.z, c, 0.0f, 0.5f},
-                                      {p.x - s, p.y - s, p.z, c, 0.0f, 0.0f},      {p.x, p.y - s, p.z, c, 0.5f, 0.0f},
-                                      {p.x + s, p.y - s, p.z, c, 1.0f, 0.0f},      {p.x + s, p.y, p.z, c, 1.0f, 0.5f},
-                                      {p.x + s, p.y + s, p.z, c, 1.0f, 1.0f},      {p.x, p.y + s, p.z, c, 0.5f, 1.0f},
-                                      {p.x - s, p.y + s, p.z, c, 0.0f, 1.0f}};
+            const FlareVertex v[9] = {
+                {p.x, p.y, p.z + 0.333f * s, c, 0.5f, 0.5f}, {p.x - s, p.y, p.z, c, 0.0f, 0.5f},
+                {p.x - s, p.y - s, p.z, c, 0.0f, 0.0f},      {p.x, p.y - s, p.z, c, 0.5f, 0.0f},
+                {p.x + s, p.y - s, p.z, c, 1.0f, 0.0f},      {p.x + s, p.y, p.z, c, 1.0f, 0.5f},
+                {p.x + s, p.y + s, p.z, c, 1.0f, 1.0f},      {p.x, p.y + s, p.z, c, 0.5f, 1.0f},
+                {p.x - s, p.y + s, p.z, c, 0.0f, 1.0f}};
             for (int index : kOrder)
                 *out++ = v[index];
             ++drawn;
         }
         vbo.ReleaseChunk((unsigned)(drawn * 21), 0);
         device.SetViewMatrix(identity);
-        const ChannelAssigns* channels =
-            material->SetPassWithShader(0, shader, *Glintwork::g_SharedPassContext, shader->GetActiveSubShaderIndex());
+        const ChannelAssigns* channels = material->SetPassWithShader(
+            0, shader, *Glintwork::g_SharedPassContext, shader->GetActiveSubShaderIndex());
         MeshVertexFormat* format = GetMeshVertexFormatManager().GetDefault(kFlareVertexChannels);
         vbo.DrawChunk(*channels, format->GetVertexDeclaration(device, kFlareVertexChannels));
         glFinish();
@@ -255,8 +256,8 @@ void BM_FlareRender64PlainLoop(benchmark::State& state)
     {
         device.SetViewMatrix(identity);
         Glintwork::g_SharedPassContext->m_Properties.SetTexture(textureName, scene.texture);
-        const ChannelAssigns* channels =
-            material->SetPassWithShader(0, shader, *Glintwork::g_SharedPassContext, shader->GetActiveSubShaderIndex());
+        const ChannelAssigns* channels = material->SetPassWithShader(
+            0, shader, *Glintwork::g_SharedPassContext, shader->GetActiveSubShaderIndex());
         MeshVertexFormat* format = GetMeshVertexFormatManager().GetDefault(kFlareVertexChannels);
         VertexDeclaration* declaration = format->GetVertexDeclaration(device, kFlareVertexChannels);
         for (const FlareManager::FlareEntry& entry : entries)

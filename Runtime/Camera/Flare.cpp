@@ -219,13 +219,15 @@ void Flare::GetImageCell(int layout, UInt32 image, const Vector2f& halfTexel, fl
     vMin = (float)row / gf + hy, vMax = (float)(row + 1) / gf - hy;
 }
 
-void Flare::Render(const Vector3f& p, float brightness, const ColorRGBAf& lightColor, const ChannelAssigns& channels)
+void Flare::Render(const Vector3f& p, float brightness, const ColorRGBAf& lightColor,
+                   const ChannelAssigns& channels)
 {
     if (m_HalfTexel.x == -1.0f)
     {
         Texture* texture = GetTexture();
-        m_HalfTexel = texture != nullptr ? Vector2f(0.5f * texture->GetTexelSizeX(), 0.5f * texture->GetTexelSizeY())
-                                         : Vector2f(0.0f, 0.0f);
+        m_HalfTexel = texture != nullptr
+                          ? Vector2f(0.5f * texture->GetTexelSizeX(), 0.5f * texture->GetTexelSizeY())
+                          : Vector2f(0.0f, 0.0f);
     }
     Vector2f d(1.0f, 0.0f);
     const float lengthSq = p.x * p.x + p.y * p.y;
@@ -269,7 +271,8 @@ void Flare::Render(const Vector3f& p, float brightness, const ColorRGBAf& lightC
         }
         else
             color = ColorRGBAf(color.r * b, color.g * b, color.b * b, color.a * b);
-        const UInt8 r = ColorByte(color.r), g = ColorByte(color.g), bl = ColorByte(color.b), al = ColorByte(color.a);
+        const UInt8 r = ColorByte(color.r), g = ColorByte(color.g), bl = ColorByte(color.b),
+                    al = ColorByte(color.a);
         const ColorRGBA32 packed = swizzle ? ColorRGBA32(bl, g, r, al) : ColorRGBA32(r, g, bl, al);
         out[0] = FlareVertex{c.x - a.x, c.y - a.y, p.z, packed, uMax, 1.0f - vMin};
         out[1] = FlareVertex{c.x + a.y, c.y - a.x, p.z, packed, uMin, 1.0f - vMin};
@@ -344,10 +347,11 @@ void LensFlare::UpdateFlare()
     Vector3f position(0.0f, 0.0f, 0.0f);
     Orvex::GameObject* gameObject = GetGameObjectPtr();
     if (Transform* transform = gameObject != nullptr ? gameObject->QueryComponentTransform() : nullptr)
-        position = m_Directional ? transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f)) : transform->GetPosition();
+        position = m_Directional ? transform->TransformDirection(Vector3f(0.0f, 0.0f, 1.0f))
+                                 : transform->GetPosition();
     Flare* flare = m_Flare;
-    FlareManager::Get().UpdateFlare(m_Handle, flare != nullptr ? flare->GetInstanceID() : 0, position, m_Directional,
-                                    m_Brightness, m_Color, m_FadeSpeed, m_IgnoreLayers);
+    FlareManager::Get().UpdateFlare(m_Handle, flare != nullptr ? flare->GetInstanceID() : 0, position,
+                                    m_Directional, m_Brightness, m_Color, m_FadeSpeed, m_IgnoreLayers);
 }
 
 void LensFlare::SetBrightness(float brightness)
@@ -546,7 +550,8 @@ void FlareManager::Update()
                 if (length > 0.0f)
                     direction = direction / length;
                 RaycastHit hit;
-                if (raycast->Raycast(Ray(cameraPosition, direction), distance, (int)~entry.ignoredLayers, hit))
+                if (raycast->Raycast(Ray(cameraPosition, direction), distance, (int)~entry.ignoredLayers,
+                                     hit))
                     target = 0.0f;
             }
         }
@@ -594,8 +599,9 @@ void FlareManager::RenderFlares()
         Texture* texture = flare != nullptr ? flare->GetTexture() : nullptr;
         if (texture == nullptr)
             continue;
-        const Vector3f p = entry.directional ? worldToCamera.MultiplyVector3(-entry.position * (2.0f * nearClip))
-                                             : worldToCamera.MultiplyPoint3(entry.position);
+        const Vector3f p = entry.directional
+                               ? worldToCamera.MultiplyVector3(-entry.position * (2.0f * nearClip))
+                               : worldToCamera.MultiplyPoint3(entry.position);
         if (texture != lastTexture)
         {
             context.m_Properties.SetTexture(FlareTextureName(), texture);
@@ -613,7 +619,8 @@ namespace
 {
 void RegisterClass_FlareReal()
 {
-    RegisterInitializeClassCallback(Flare::GetClassIDStatic(), Flare::RegisterClass, nullptr, nullptr, nullptr);
+    RegisterInitializeClassCallback(Flare::GetClassIDStatic(), Flare::RegisterClass, nullptr, nullptr,
+                                    nullptr);
 }
 
 void RegisterClass_LensFlareReal()
@@ -624,8 +631,8 @@ void RegisterClass_LensFlareReal()
 
 void RegisterClass_FlareLayerReal()
 {
-    RegisterInitializeClassCallback(FlareLayer::GetClassIDStatic(), FlareLayer::RegisterClass, nullptr, nullptr,
-                                    nullptr);
+    RegisterInitializeClassCallback(FlareLayer::GetClassIDStatic(), FlareLayer::RegisterClass, nullptr,
+                                    nullptr, nullptr);
 }
 } // namespace
 

@@ -70,8 +70,8 @@ enum
     kT,
     kTL
 };
-const UInt8 kStripOrder[HaloManager::kVerticesPerHalo] = {kC, kC, kL, kC, kBL, kC, kB,  kC, kBR, kC, kR,
-                                                          kC, kTR, kC, kT, kC, kTL, kC, kL,  kC, kC};
+const UInt8 kStripOrder[HaloManager::kVerticesPerHalo] = {kC, kC,  kL, kC, kBL, kC,  kB, kC, kBR, kC, kR,
+                                                          kC, kTR, kC, kT, kC,  kTL, kC, kL, kC,  kC};
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -167,8 +167,8 @@ void HaloManager::RenderRenderable(const CullResults& cullResults, Glintwork::Sh
     DynamicVBO& vbo = device.GetDynamicVBO();
     void* vertices = nullptr;
     void* indices = nullptr;
-    if (!vbo.GetChunk(sizeof(FlareVertex), (unsigned)(n * kVerticesPerHalo), 0, kPrimitiveTriangleStrip, &vertices,
-                      &indices))
+    if (!vbo.GetChunk(sizeof(FlareVertex), (unsigned)(n * kVerticesPerHalo), 0, kPrimitiveTriangleStrip,
+                      &vertices, &indices))
         return;
     const UInt32 cullingMask = camera->GetCullingMask();
     const Matrix4x4f& worldToCamera = camera->GetWorldToCameraMatrix();
@@ -301,8 +301,8 @@ void Halo::UpdateHalo()
 
 void Halo::InitializeClass()
 {
-    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged, HaloTransformChangedHandler,
-                                              kMessageParameterInt);
+    Orvex::GameObject::RegisterMessageHandler(GetClassIDStatic(), kTransformChanged,
+                                              HaloTransformChangedHandler, kMessageParameterInt);
 }
 
 ORVEX_IMPLEMENT_OBJECT_CLASS(Halo, "Halo", false)
@@ -323,8 +323,8 @@ namespace
 {
 void RegisterClass_HaloReal()
 {
-    RegisterInitializeClassCallback(Halo::GetClassIDStatic(), Halo::RegisterClass, Halo::InitializeClass, nullptr,
-                                    nullptr);
+    RegisterInitializeClassCallback(Halo::GetClassIDStatic(), Halo::RegisterClass, Halo::InitializeClass,
+                                    nullptr, nullptr);
 }
 
 void RegisterClass_HaloLayerReal()
@@ -335,8 +335,8 @@ void RegisterClass_HaloLayerReal()
 
 void RegisterClass_HaloManagerReal()
 {
-    RegisterInitializeClassCallback(HaloManager::GetClassIDStatic(), HaloManager::RegisterClass, nullptr, nullptr,
-                                    nullptr);
+    RegisterInitializeClassCallback(HaloManager::GetClassIDStatic(), HaloManager::RegisterClass, nullptr,
+                                    nullptr, nullptr);
 }
 } // namespace
 

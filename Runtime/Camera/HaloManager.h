@@ -53,7 +53,8 @@ class HaloManager : public LevelGameManager, public Renderable
     // The last entry's handle plus 1, or 1 when there are none.
     int AddHalo();
     // The first entry with that handle; nothing when there is none.
-    void UpdateHalo(int handle, const Vector3f& position, const ColorRGBA32& color, float size, UInt32 layers);
+    void UpdateHalo(int handle, const Vector3f& position, const ColorRGBA32& color, float size,
+                    UInt32 layers);
     void DeleteHalo(int handle);
     const std::vector<Halo>& GetHalos() const { return m_Halos; }
 

@@ -25,8 +25,8 @@ class ScriptedRaycast : public IRaycast
     int lastMask = 0;
     Ray lastRay;
     float lastDistance = 0.0f;
-    unsigned int BatchIntersect(const dynamic_array<BatchedRaycast, 16>&, dynamic_array<BatchedRaycastResult, 16>&,
-                                unsigned int, bool) override
+    unsigned int BatchIntersect(const dynamic_array<BatchedRaycast, 16>&,
+                                dynamic_array<BatchedRaycastResult, 16>&, unsigned int, bool) override
     {
         return 0;
     }
@@ -141,4 +141,3 @@ class FlareGLTest : public CameraSceneGLTest
     }
     bool m_WasPlaying = false;
 };
-

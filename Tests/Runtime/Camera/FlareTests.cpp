@@ -156,7 +156,8 @@ TEST_F(FlareGLTest, ADirectionalSourceIsTestedAndCastTowardsTheLight)
     EXPECT_EQ(10000.0f, raycast.lastDistance);
     EXPECT_NEAR(1.0f, raycast.lastRay.m_Direction.z, 1e-5f);
     // Turned to shine from 60 degrees to the left, outside the view, it fades out.
-    lens.GetGameObject().QueryComponentTransform()->SetLocalRotation(Quaternionf(0.0f, 0.8660254f, 0.0f, 0.5f));
+    lens.GetGameObject().QueryComponentTransform()->SetLocalRotation(
+        Quaternionf(0.0f, 0.8660254f, 0.0f, 0.5f));
     Step(camera, 40);
     EXPECT_NEAR(0.0f, Visibility(camera, lens), 1e-5f);
 }
@@ -171,12 +172,12 @@ TEST_F(FlareGLTest, ImageCellsOfEachLayout)
         float uMin, uMax, vMin, vMax;
     } cases[] = {
         {0, 0, 0.125f, 0.875f, 0.0625f, 0.4375f},
-        {0, 4, 0.625f, 0.875f, 0.8125f, 0.9375f},   // k 3: column 1, row 1
-        {1, 0, 0.0f, 0.875f, 0.0f, 0.4375f},        // inset at the far edges only
+        {0, 4, 0.625f, 0.875f, 0.8125f, 0.9375f}, // k 3: column 1, row 1
+        {1, 0, 0.0f, 0.875f, 0.0f, 0.4375f},      // inset at the far edges only
         {1, 2, 0.0f, 0.375f, 0.75f, 0.9375f},
-        {1, 10, 0.875f, 0.875f, 0.9375f, 0.9375f},  // k 7: column 1, row 3 of the small ones
-        {3, 3, 0.625f, 0.875f, 0.5625f, 0.9375f},   // a 2 x 2 grid
-        {2, 0, 0.125f, 0.875f, 0.0625f, 0.9375f},   // one cell: the whole texture
+        {1, 10, 0.875f, 0.875f, 0.9375f, 0.9375f}, // k 7: column 1, row 3 of the small ones
+        {3, 3, 0.625f, 0.875f, 0.5625f, 0.9375f},  // a 2 x 2 grid
+        {2, 0, 0.125f, 0.875f, 0.0625f, 0.9375f},  // one cell: the whole texture
         {2, 5, 0.125f, 0.875f, 5.0625f, 5.9375f},
     };
     for (const Case& c : cases)
@@ -255,13 +256,13 @@ TEST_F(FlareGLTest, StoredFormsAndTheSafeReadOfAVersionOneMask)
     flare.Reset();
     flare.GetElements()[0].m_ImageIndex = 2;
     const dynamic_array<UInt8> flareBytes = WriteStreamed<false>(flare);
-    const UInt8 kFlare[] = {0, 0, 0, 0,                             // name
-                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,     // texture
-                            0, 0, 0, 0,                             // layout
-                            1, 0, 0, 0,                             // elements
-                            2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3F,  // image, position, size
-                            0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0, 0,
-                            1, 0, 1, 1,                             // light colour, rotate, zoom, fade
+    const UInt8 kFlare[] = {0, 0, 0,    0,                                        // name
+                            0, 0, 0,    0,    0, 0, 0,    0,    0, 0, 0,    0,    // texture
+                            0, 0, 0,    0,                                        // layout
+                            1, 0, 0,    0,                                        // elements
+                            2, 0, 0,    0,    0, 0, 0,    0,    0, 0, 0,    0x3F, // image, position, size
+                            0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F,
+                            0, 0, 0,    0,    1, 0, 1,    1, // light colour, rotate, zoom, fade
                             1};
     ASSERT_EQ(sizeof(kFlare), flareBytes.size());
     EXPECT_EQ(0, memcmp(kFlare, flareBytes.data(), sizeof(kFlare)));
@@ -275,12 +276,12 @@ TEST_F(FlareGLTest, StoredFormsAndTheSafeReadOfAVersionOneMask)
     LensFlare& lens = Produce<LensFlare>();
     lens.Reset();
     const dynamic_array<UInt8> lensBytes = WriteStreamed<false>(lens);
-    const UInt8 kLens[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                     // game object
-                           1, 0, 0, 0,                                             // enabled, aligned
-                           0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                     // flare
-                           0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0, 0,
-                           0, 0, 0x80, 0x3F, 0, 0, 0x40, 0x40,                     // brightness, fade
-                           6, 0, 0, 0,                                             // ignored layers
+    const UInt8 kLens[] = {0, 0, 0,    0,    0, 0, 0,    0,    0, 0, 0,    0, // game object
+                           1, 0, 0,    0,                                     // enabled, aligned
+                           0, 0, 0,    0,    0, 0, 0,    0,    0, 0, 0,    0, // flare
+                           0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F,
+                           0, 0, 0,    0,    0, 0, 0x80, 0x3F, 0, 0, 0x40, 0x40, // brightness, fade
+                           6, 0, 0,    0,                                        // ignored layers
                            0};
     ASSERT_EQ(sizeof(kLens), lensBytes.size());
     EXPECT_EQ(0, memcmp(kLens, lensBytes.data(), sizeof(kLens)));

@@ -79,8 +79,7 @@ TEST_F(HaloGLTest, AHaloFadesInBetweenOneAndTwoSizesOfDepth)
         {7.5f, {100, 50, 25}}, // k = 128
         {5.0f, {0, 0, 0}},     // k = 0
         {4.9f, {0, 0, 0}},     // nearer than its size: not drawn
-        {10.0f, {200, 100, 50}},
-        {30.0f, {200, 100, 50}},
+        {10.0f, {200, 100, 50}}, {30.0f, {200, 100, 50}},
     };
     for (const Case& c : cases)
     {
@@ -139,8 +138,8 @@ TEST_F(HaloGLTest, OnlyTheFirst3120HalosOfAFrameAreConsidered)
     for (int i = 0; i < 3121; ++i)
     {
         const int handle = m_Manager->AddHalo();
-        m_Manager->UpdateHalo(handle, Vector3f(0.0f, 0.0f, i < 3120 ? -20.0f : 20.0f), ColorRGBA32(0, 255, 0, 255),
-                              1.0f, 1u);
+        m_Manager->UpdateHalo(handle, Vector3f(0.0f, 0.0f, i < 3120 ? -20.0f : 20.0f),
+                              ColorRGBA32(0, 255, 0, 255), 1.0f, 1u);
     }
     camera.Render();
     EXPECT_EQ(0, At(gltest::ReadPixels(64, 64), 32, 32)[1]);
