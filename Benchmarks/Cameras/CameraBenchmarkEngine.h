@@ -1,7 +1,7 @@
 #pragma once
 
 // The engine as the camera benchmarks need it, set up once per process: the class registry with
-// the camera classes, the manager slots, message handlers and the class singletons.
+// the camera, shader and texture classes, the manager slots, message handlers and the class singletons.
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -9,6 +9,8 @@
 #include "Runtime/Camera/Camera.h"
 
 void InstallMeshClass();
+void InstallShaderClasses();
+void InstallTexture2DClass();
 
 inline void InitializeCameraBenchmarkEngine()
 {
@@ -19,6 +21,8 @@ inline void InitializeCameraBenchmarkEngine()
     BaseObjectManager::StaticInitialize();
     InstallCameraClass();
     InstallMeshClass(); // the renderer classes and the LOD group with them
+    InstallShaderClasses();  // the flare and halo draws' shaders and materials
+    InstallTexture2DClass(); // and their textures
     RegisterAllClasses();
     Object::InitializeAllClasses();
     ManagerContextInitializeClasses();

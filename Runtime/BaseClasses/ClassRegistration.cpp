@@ -121,6 +121,42 @@ void RegisterClass_OcclusionArea()
         g_RegisterClassOcclusionArea();
 }
 
+void RegisterClass_Flare()
+{
+    if (g_RegisterClassFlare != nullptr)
+        g_RegisterClassFlare();
+}
+
+void RegisterClass_Halo()
+{
+    if (g_RegisterClassHalo != nullptr)
+        g_RegisterClassHalo();
+}
+
+void RegisterClass_LensFlare()
+{
+    if (g_RegisterClassLensFlare != nullptr)
+        g_RegisterClassLensFlare();
+}
+
+void RegisterClass_FlareLayer()
+{
+    if (g_RegisterClassFlareLayer != nullptr)
+        g_RegisterClassFlareLayer();
+}
+
+void RegisterClass_HaloLayer()
+{
+    if (g_RegisterClassHaloLayer != nullptr)
+        g_RegisterClassHaloLayer();
+}
+
+void RegisterClass_HaloManager()
+{
+    if (g_RegisterClassHaloManager != nullptr)
+        g_RegisterClassHaloManager();
+}
+
 void RegisterClass_LODGroup()
 {
     if (g_RegisterClassLODGroup != nullptr)

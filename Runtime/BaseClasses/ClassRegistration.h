@@ -89,6 +89,14 @@ inline void (*g_RegisterClassLODGroup)() = nullptr;
 // with the camera's registration.
 inline void (*g_RegisterClassOcclusionPortal)() = nullptr;
 inline void (*g_RegisterClassOcclusionArea)() = nullptr;
+// The flare classes (121, 123, 124) and the halo classes (122, 125, 127) belong to the cameras'
+// library, which installs them with the camera's registration.
+inline void (*g_RegisterClassFlare)() = nullptr;
+inline void (*g_RegisterClassLensFlare)() = nullptr;
+inline void (*g_RegisterClassFlareLayer)() = nullptr;
+inline void (*g_RegisterClassHalo)() = nullptr;
+inline void (*g_RegisterClassHaloLayer)() = nullptr;
+inline void (*g_RegisterClassHaloManager)() = nullptr;
 // The line renderer (120) and the trail renderer (96) belong to the meshes library, which puts their
 // registrations here with the renderer base's; empty, the classes are left out.
 inline void (*g_RegisterClassLineRenderer)() = nullptr;

@@ -37,12 +37,6 @@ enum
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
     X(119, Projector, 8, 0, kInit | kCleanup)                                                                \
-    X(121, Flare, 130, 0, 0)                                                                                 \
-    X(122, Halo, 8, 0, kInit | kCleanup)                                                                     \
-    X(123, LensFlare, 8, 0, kInit | kCleanup)                                                                \
-    X(124, FlareLayer, 8, 0, 0)                                                                              \
-    X(125, HaloLayer, 8, 0, 0)                                                                               \
-    X(127, HaloManager, 3, 0, 0)                                                                             \
     X(184, SubstanceArchive, 130, 0, kInit | kPost | kCleanup)                                               \
     X(186, ProceduralTexture, 27, 0, 0)                                                                      \
     X(182, WindZone, 8, 0, 0)                                                                                \

@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/OcclusionArea.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -982,6 +984,8 @@ void InstallCameraClass()
 {
     g_RegisterClassCamera = RegisterClass_CameraReal;
     InstallOcclusionAreaClasses();
+    InstallFlareClasses();
+    InstallHaloClasses();
     InstallLightClass();
     InstallRenderSettingsClass();
     InstallGraphicsSettingsClass();

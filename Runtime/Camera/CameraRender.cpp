@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/RenderLoopSlot.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -204,6 +205,15 @@ RenderTexture* TakeDepthTexture(DepthBufferFormat depth, RenderTextureFormat col
 {
     return GetRenderBufferManager().GetTempBuffer(-1, -1, depth, color, 0, kRTReadWriteLinear, 1);
 }
+
+// The camera's flares, when its game object has an enabled flare layer.
+void RenderFlaresOfFlareLayer(const Camera& camera)
+{
+    Orvex::GameObject* gameObject = camera.GetGameObjectPtr();
+    const FlareLayer* layer = gameObject != nullptr ? gameObject->QueryComponent<FlareLayer>() : nullptr;
+    if (layer != nullptr && layer->GetEnabled())
+        FlareManager::Get().RenderFlares();
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -363,9 +373,12 @@ void Camera::Render(CullResults& results, Glintwork::ShaderPassContext& context,
     RenderLoopSlot& slot = GetRenderLoopSlot();
     if (drawsExtras)
     {
-        // Flares join here once flare layers exist.
-        if (results.replacementShader == nullptr && manager != nullptr)
-            manager->InvokeOnRenderObjectCallbacks();
+        if (results.replacementShader == nullptr)
+        {
+            RenderFlaresOfFlareLayer(*this);
+            if (manager != nullptr)
+                manager->InvokeOnRenderObjectCallbacks();
+        }
         if (m_RenderLoop != nullptr && slot.renderImageFilters != nullptr)
             slot.renderImageFilters(*m_RenderLoop, GetTargetTexture(), false);
     }
@@ -412,7 +425,7 @@ void Camera::DoRender(CullResults& results, void (*customLoop)(Camera&, RenderLo
 
 void Camera::DoRenderPostLayers()
 {
-    // Flares of a flare layer join here once lens flares exist.
+    RenderFlaresOfFlareLayer(*this);
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->InvokeOnRenderObjectCallbacks();
 }

@@ -293,7 +293,8 @@ void Light::RemoveFromManager()
             manager->RemoveLight(this);
     if (m_HaloHandle != 0)
     {
-        GetHaloManager().DeleteHalo(m_HaloHandle);
+        if (HaloManager* halos = GetHaloManagerPtr())
+            halos->DeleteHalo(m_HaloHandle);
         m_HaloHandle = 0;
     }
     if (m_FlareHandle != -1)
@@ -362,11 +363,13 @@ void Light::SetupAttenuation()
 
 void Light::SetupHalo()
 {
-    if (m_DrawHalo && IsEnabledAndActive())
+    // A scene without a halo manager draws no halos.
+    HaloManager* manager = GetHaloManagerPtr();
+    if (m_DrawHalo && IsEnabledAndActive() && manager != nullptr)
     {
         const RenderSettings* settings = GetRenderSettingsPtr();
         const float strength = settings != nullptr ? settings->GetHaloStrength() : 0.5f;
-        HaloManager& halos = GetHaloManager();
+        HaloManager& halos = *manager;
         if (m_HaloHandle == 0)
             m_HaloHandle = halos.AddHalo();
         if (m_HaloHandle == 0)
@@ -380,7 +383,8 @@ void Light::SetupHalo()
     }
     else if (m_HaloHandle != 0)
     {
-        GetHaloManager().DeleteHalo(m_HaloHandle);
+        if (manager != nullptr)
+            manager->DeleteHalo(m_HaloHandle);
         m_HaloHandle = 0;
     }
 }

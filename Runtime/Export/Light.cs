@@ -1,4 +1,4 @@
-// Lights as scripts use them: their settings, the quality level's pixel-light count and the enabled
+// Lights and lens flares as scripts use them: their settings, the quality level's pixel-light count and the enabled
 // lights by type and layer.
 using System;
 using System.Runtime.CompilerServices;
@@ -11,6 +11,21 @@ namespace OrvexEngine
 
     // A lens-flare asset; lights and lens flares refer to it.
     public sealed class Flare : Object {}
+
+    // A flare at its game object, or infinitely far along its forward axis when directional.
+    public sealed class LensFlare : Behaviour
+    {
+        public extern Flare flare { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float brightness { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public extern float fadeSpeed { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
+        public Color color
+        {
+            get { Color value; INTERNAL_get_color(out value); return value; }
+            set { INTERNAL_set_color(ref value); }
+        }
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_get_color(out Color value);
+        [MethodImpl(MethodImplOptions.InternalCall)] extern void INTERNAL_set_color(ref Color value);
+    }
 
     public sealed class Light : Behaviour
     {

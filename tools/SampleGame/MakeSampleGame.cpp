@@ -16,7 +16,8 @@
 //                           nothing but its skybox "Sample Sky Six"; "Main Camera" has a GUI layer
 //                           drawing, under "Stage", the "Caption" (a GUI text of one full block in
 //                           the sample font near the upper left) and the "Badge" (a GUI texture of
-//                           the magenta "Badge" texture near the lower right)
+//                           the magenta "Badge" texture near the lower right) and a flare layer;
+//                           under "Stage" too the "Flare Source", a lens flare of "Sample Flare"
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
 //                           texture "Checker" and the material "Sample Tint" drawing it tinted,
@@ -25,10 +26,13 @@
 //                           materials, the glass's shader "Orvex/Sample Glass" and its
 //                           material "Sample Glass"; the dynamic font "Sample Font" over DejaVu Sans
 //                           with its texture and material, which the probe shows; the six-pass
-//                           shader "Orvex/Sample Sky Six" and its material "Sample Sky Six"
-//   "level0"                level 1: one game object with a transform
+//                           shader "Orvex/Sample Sky Six" and its material "Sample Sky Six"; the
+//                           flare "Sample Flare" and its white texture "Flare"
+//   "level0"                level 1: its halo manager, one game object with a transform and the
+//                           green "Halo" above the crate on layer 8
 //   "sharedassets1.assets"  level 1's shared assets (none)
-//   "../Resources/orvex default resources"  the built-in error, clear, GUI texture and font shaders and the
+//   "../Resources/orvex default resources"  the built-in error, clear, blit, flare, halo, GUI texture and
+//                           font shaders and the
 //                           built-in dynamic font "Arial.ttf" over Liberation Sans, in the bundle's
 //                           contents folder where the player looks for them
 // Usage: MakeSampleGame <existing data folder>. The build compiles "Managed/" into it first: the
@@ -38,6 +42,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/GI/CubemapGPUShaders.h"
@@ -546,6 +552,21 @@ Texture2D* MakeSoftCookie()
     return texture;
 }
 
+// "Flare": 4 x 4 RGBA32 white, point filtered, without mip maps.
+Texture2D* MakeFlareTexture()
+{
+    Texture2D* texture = static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic()));
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    texture->SetName("Flare");
+    if (!texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 0))
+        return nullptr;
+    texture->GetSettings().m_FilterMode = kTexFilterNearest;
+    memset(texture->GetRawImageData(), 255, 4 * 4 * 4);
+    return texture;
+}
+
 // The scene's render settings: flat ambient of sky (0.2, 0.2, 0.2, 1).
 RenderSettings& MakeRenderSettings()
 {
@@ -558,7 +579,7 @@ RenderSettings& MakeRenderSettings()
 
 // The built-in resources the player finds by name: the shaders' texts, parsed when they load, and
 // the built-in font. The font's shader is returned for the sample's own font material.
-Shader* AddBuiltinResources(FileContents& builtins)
+Shader* AddBuiltinResources(FileContents& builtins, Shader*& flareShader, Shader*& haloShader)
 {
     struct Builtin
     {
@@ -570,6 +591,8 @@ Shader* AddBuiltinResources(FileContents& builtins)
     const Builtin builtins_[] = {{kBuiltinErrorShaderText, kBuiltinErrorShaderLocalID},
                                  {kBuiltinClearShaderText, kBuiltinClearShaderLocalID},
                                  {kBuiltinBlitCopyShaderText, kBuiltinBlitCopyShaderLocalID},
+                                 {kBuiltinFlareShaderText, 102},
+                                 {kBuiltinHaloShaderText, 105},
                                  {kBuiltinGUITextureShaderText, 9002},
                                  {kBuiltinFontShaderText, 10101}};
     Shader* fontShader = nullptr;
@@ -581,6 +604,10 @@ Shader* AddBuiltinResources(FileContents& builtins)
         shader->SetScriptDontDirty(builtin.text);
         builtins.Add(*shader, builtin.localID);
         fontShader = shader;
+        if (builtin.localID == 102)
+            flareShader = shader;
+        if (builtin.localID == 105)
+            haloShader = shader;
     }
     // "Arial.ttf": material 10100, font 10102, texture 10103.
     Texture2D* texture = nullptr;
@@ -623,7 +650,9 @@ int main(int argc, char** argv)
     FileContents secondLevel("level0", map);
     FileContents secondSharedAssets("sharedassets1.assets", map);
     FileContents builtins("library/orvex default resources", "../Resources/orvex default resources", map);
-    Shader* fontShader = AddBuiltinResources(builtins);
+    Shader* flareShader = nullptr;
+    Shader* haloShader = nullptr;
+    Shader* fontShader = AddBuiltinResources(builtins, flareShader, haloShader);
     if (fontShader == nullptr)
         return Fail("the built-in resources could not be made");
 
@@ -703,6 +732,9 @@ int main(int argc, char** argv)
         sharedAssets.Add(shader);
         mapper->AddBuiltinShader(cube.first, PPtr<Shader>(&shader));
     }
+    // The flares and halos find theirs among the built-in resources.
+    mapper->AddBuiltinShader("Hidden/Internal-Flare", PPtr<Shader>(flareShader));
+    mapper->AddBuiltinShader("Hidden/Internal-Halo", PPtr<Shader>(haloShader));
     Texture2D* checker = MakeChecker();
     if (checker == nullptr)
         return Fail("the texture Checker could not be made");
@@ -876,9 +908,37 @@ int main(int argc, char** argv)
     reflectionProbe.Reset();
     reflectionProbe.m_Mode = ReflectionProbe::kModeRealtime;
     reflectionProbe.m_Resolution = 64;
+    // The main camera shows flares; "Flare Source" up and to the left of the crate holds one lens
+    // flare of "Sample Flare" that reaches full visibility in one frame.
+    if (AddComponent(mainCamera, "FlareLayer", nullptr) == nullptr)
+        return Fail("the main camera's flare layer could not be added");
+    Texture2D* flareTexture = MakeFlareTexture();
+    if (flareTexture == nullptr)
+        return Fail("the flare texture could not be made");
+    sharedAssets.Add(*flareTexture);
+    Flare& sampleFlare = *static_cast<Flare*>(Produce(Flare::GetClassIDStatic()));
+    sampleFlare.Reset();
+    sampleFlare.SetName("Sample Flare");
+    sampleFlare.SetTexture(flareTexture);
+    sampleFlare.SetTextureLayout(0);
+    sampleFlare.SetUseFog(false);
+    Flare::FlareElement& flareElement = sampleFlare.GetElements()[0];
+    flareElement.m_Size = 10.0f;
+    flareElement.m_Color = ColorRGBAf(0.0f, 0.0f, 0.4f, 1.0f);
+    flareElement.m_Rotate = false;
+    flareElement.m_Zoom = false;
+    sharedAssets.Add(sampleFlare);
+    Orvex::GameObject& flareSource = CreateGameObject("Flare Source", "Transform", "LensFlare", nullptr);
+    Transform& flareTransform = static_cast<Transform&>(flareSource.GetComponentAtIndex(0));
+    flareTransform.SetParent(&stageTransform);
+    flareTransform.SetLocalPosition(Vector3f(-1.0f, 1.2f, 0.0f));
+    LensFlare& lensFlare = static_cast<LensFlare&>(flareSource.GetComponentAtIndex(1));
+    lensFlare.Reset();
+    lensFlare.SetFlare(&sampleFlare);
+    lensFlare.SetFadeSpeed(1000000.0f);
     mainData.Add(MakeRenderSettings());
-    for (Orvex::GameObject* gameObject :
-         {&stage, &crate, &floor, &hiddenCrate, &glass, &mainCamera, &insetCamera, &skyCamera, &sun, &reflection})
+    for (Orvex::GameObject* gameObject : {&stage, &crate, &floor, &hiddenCrate, &glass, &mainCamera, &insetCamera,
+                                          &skyCamera, &sun, &reflection, &flareSource})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
@@ -996,10 +1056,27 @@ int main(int argc, char** argv)
             mainData.Add(gameObject->GetComponentAtIndex(i));
     }
 
+    // Level 1: its own render settings and halo manager, the marker, and "Halo" on layer 8 (which
+    // the inset leaves out), green, above the crate.
     Orvex::GameObject& marker = CreateGameObject("Second", "Transform", nullptr);
     secondLevel.Add(MakeRenderSettings());
+    Object* haloManager = Produce(HaloManager::GetClassIDStatic());
+    if (haloManager == nullptr)
+        return Fail("the halo manager could not be made");
+    haloManager->Reset();
+    secondLevel.Add(*haloManager);
     secondLevel.Add(marker);
     secondLevel.Add(marker.GetComponentAtIndex(0));
+    Orvex::GameObject& haloObject = CreateGameObject("Halo", "Transform", "Halo", nullptr);
+    haloObject.SetLayer(8);
+    static_cast<Transform&>(haloObject.GetComponentAtIndex(0)).SetLocalPosition(Vector3f(0.0f, 1.2f, 0.0f));
+    Halo& halo = static_cast<Halo&>(haloObject.GetComponentAtIndex(1));
+    halo.Reset();
+    halo.SetColor(ColorRGBA32(0, 64, 0, 255));
+    halo.SetSize(0.3f);
+    secondLevel.Add(haloObject);
+    for (int i = 0; i < haloObject.GetComponentCount(); ++i)
+        secondLevel.Add(haloObject.GetComponentAtIndex(i));
 
     const SerializedFileBuildOptions options;
     if (!mainData.Write(folder, options) || !sharedAssets.Write(folder, options) ||

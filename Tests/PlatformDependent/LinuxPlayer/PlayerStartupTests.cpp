@@ -1277,8 +1277,8 @@ std::vector<unsigned char> ReadPngRgb(const std::string& path, int& width, int& 
     return pixels;
 }
 
-// The script renders its camera in frame 3 and captures the frame: the lit crate and floor, on the
-// camera's background colour; headless and in a window.
+// The script renders its camera in frame 3 and captures the frame: the lit crate and floor, level
+// 1's halo and the stage's lens flare, on the camera's background colour; headless and in a window.
 TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
 {
     // Both runs side by side.
@@ -1356,7 +1356,13 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         // The main camera's GUI layer: the caption's block in cyan near the upper
                         // left, the magenta badge near the lower right.
                         {44, 42, {0, 255, 255}, 0},
-                        {576, 432, {255, 0, 255}, 0}};
+                        {576, 432, {255, 0, 255}, 0},
+                        // Level 1's green halo above the crate, added over the clear colour at its
+                        // centre; the inset leaves its layer out.
+                        {320, 68, {51, 166, 153}, 2},
+                        // The lens flare up and to the left: its white square of light blue 0.4
+                        // added over the clear colour.
+                        {181, 74, {51, 102, 255}, 2}};
         for (const Pixel& p : expected)
         {
             const unsigned char* at = &pixels[((size_t)p.y * 640 + (size_t)p.x) * 3];

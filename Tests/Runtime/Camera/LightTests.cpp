@@ -318,6 +318,8 @@ TEST_F(LightTest, SetupVertexLightsSkipsNullEntriesAndStopsAtTheDevicesMaximum)
 
 TEST_F(LightTest, AHaloFollowsTheLightAndGoesWithIt)
 {
+    // The scene's halo manager.
+    SetManagerPtrInContext(ManagerContext::kHaloManager, ProduceNew(HaloManager::GetClassIDStatic()));
     Light& light = NewLight(kLightPoint, Vector3f(1.0f, 2.0f, 3.0f));
     light.SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 0.5f));
     light.SetDrawHalo(true);

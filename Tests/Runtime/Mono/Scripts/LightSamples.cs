@@ -129,6 +129,20 @@ namespace OrvexTests
             return line;
         }
 
+        // A lens flare's flare, brightness, fade speed and colour, set and read back.
+        public static string LensFlares(LensFlare lens, Flare flare)
+        {
+            string line = "flare " + (lens.flare == null);
+            lens.flare = flare;
+            line += " " + (lens.flare == flare);
+            lens.brightness = 0.5f;
+            lens.fadeSpeed = 7;
+            lens.color = new Color(0.25f, 0.5f, 0.75f, 1);
+            line += " brightness " + lens.brightness + " fade " + lens.fadeSpeed + " color " + lens.color.b;
+            lens.flare = null;
+            return line + " cleared " + (lens.flare == null);
+        }
+
         // Material lists by wrapper and by object ID, the 16-bit sorting order and the line's colours.
         public static string Renderers(LineRenderer line)
         {

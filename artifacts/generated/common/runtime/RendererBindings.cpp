@@ -1,9 +1,11 @@
-// The renderer's calls built so far: its enabled flag, its material list, its sorting layer and
-// order, and the line renderer's widths, colours, points and space. A wrapper ID is the instance ID
+// The renderer's calls built so far: the lens flare's properties, the renderer's enabled flag, its
+// material list, its sorting layer and order, and the line renderer's widths, colours, points and
+// space. A wrapper ID is the instance ID
 // a managed wrapper keeps (readable after its object is gone); an object ID is that of the live
 // object it points at (0 once destroyed).
 #include "artifacts/generated/common/runtime/GraphicsBindingTables.h"
 
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Math/Color.h"
@@ -21,11 +23,46 @@ namespace
 {
 typedef ReadOnlyScriptingObjectOfType<Renderer> RendererArgument;
 typedef ReadOnlyScriptingObjectOfType<LineRenderer> LineArgument;
+typedef ReadOnlyScriptingObjectOfType<LensFlare> LensFlareArgument;
 
 MonoArray* NewMaterialArray(size_t count)
 {
     return scripting_array_new(Scripting::ClassIDToScriptingType(Orvex::Material::GetClassIDStatic()),
                                sizeof(MonoObject*), count);
+}
+
+// Each setter goes through the component's, which refreshes its flare slot.
+MonoObject* LensFlare_Get_Custom_PropFlare(LensFlareArgument self)
+{
+    return Scripting::ScriptingWrapperFor(self->GetFlare());
+}
+void LensFlare_Set_Custom_PropFlare(LensFlareArgument self, ReadOnlyScriptingObjectOfType<Flare> flare)
+{
+    self->SetFlare(flare.GetPtr());
+}
+float LensFlare_Get_Custom_PropBrightness(LensFlareArgument self)
+{
+    return self->GetBrightness();
+}
+void LensFlare_Set_Custom_PropBrightness(LensFlareArgument self, float value)
+{
+    self->SetBrightness(value);
+}
+float LensFlare_Get_Custom_PropFadeSpeed(LensFlareArgument self)
+{
+    return self->GetFadeSpeed();
+}
+void LensFlare_Set_Custom_PropFadeSpeed(LensFlareArgument self, float value)
+{
+    self->SetFadeSpeed(value);
+}
+void LensFlare_CUSTOM_INTERNAL_get_color(LensFlareArgument self, ColorRGBAf* value)
+{
+    *value = self->GetColor();
+}
+void LensFlare_CUSTOM_INTERNAL_set_color(LensFlareArgument self, const ColorRGBAf& value)
+{
+    self->SetColor(value);
 }
 
 bool Renderer_Get_Custom_PropEnabled(RendererArgument self)
@@ -138,6 +175,14 @@ void LineRenderer_Set_Custom_PropUseWorldSpace(LineArgument self, bool value)
 }
 
 const char* const s_Renderer_IcallNames[] = {
+    "OrvexEngine.LensFlare::get_flare",
+    "OrvexEngine.LensFlare::set_flare",
+    "OrvexEngine.LensFlare::get_brightness",
+    "OrvexEngine.LensFlare::set_brightness",
+    "OrvexEngine.LensFlare::get_fadeSpeed",
+    "OrvexEngine.LensFlare::set_fadeSpeed",
+    "OrvexEngine.LensFlare::INTERNAL_get_color",
+    "OrvexEngine.LensFlare::INTERNAL_set_color",
     "OrvexEngine.Renderer::get_enabled",
     "OrvexEngine.Renderer::set_enabled",
     "OrvexEngine.Renderer::get_material",
@@ -161,6 +206,14 @@ const char* const s_Renderer_IcallNames[] = {
     nullptr,
 };
 const void* const s_Renderer_IcallFuncs[] = {
+    (const void*)&LensFlare_Get_Custom_PropFlare,
+    (const void*)&LensFlare_Set_Custom_PropFlare,
+    (const void*)&LensFlare_Get_Custom_PropBrightness,
+    (const void*)&LensFlare_Set_Custom_PropBrightness,
+    (const void*)&LensFlare_Get_Custom_PropFadeSpeed,
+    (const void*)&LensFlare_Set_Custom_PropFadeSpeed,
+    (const void*)&LensFlare_CUSTOM_INTERNAL_get_color,
+    (const void*)&LensFlare_CUSTOM_INTERNAL_set_color,
     (const void*)&Renderer_Get_Custom_PropEnabled,
     (const void*)&Renderer_Set_Custom_PropEnabled,
     (const void*)&Renderer_Get_Custom_PropMaterial,

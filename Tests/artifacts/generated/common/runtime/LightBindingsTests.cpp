@@ -1,4 +1,5 @@
 #include "Runtime/Allocator/MemoryMacros.h"
+#include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -155,6 +156,24 @@ TEST_F(LightBindingsTest, DrawingWithoutAPassAndMixedTargetsLogAndForgedBuffersR
          {"DrawMesh requires material.SetPass before!",
           "You're trying to set depth buffer from the screen.", "You're trying to set color buffer from the screen."})
         EXPECT_NE(std::string::npos, s_GraphicsLog.find(message)) << s_GraphicsLog;
+}
+TEST_F(LightBindingsTest, LensFlareSettersRefreshItsFlareSlot)
+{
+    Orvex::GameObject& go = CreateGameObject("Flare Source", "Transform", "LensFlare", nullptr);
+    LensFlare& lens = *static_cast<LensFlare*>(go.QueryComponentImplementation(LensFlare::GetClassIDStatic()));
+    Flare& flare = *static_cast<Flare*>(Object::Produce(Flare::GetClassIDStatic(), 0, kMemBaseObject,
+                                                        kObjectCreationNormal));
+    flare.Reset();
+    ASSERT_NE(-1, lens.GetHandle());
+    EXPECT_EQ("flare True True brightness 0.5 fade 7 color 0.75 cleared True",
+              Sample("LensFlares", {Scripting::ScriptingWrapperFor(&lens), Scripting::ScriptingWrapperFor(&flare)}));
+    const FlareManager::FlareEntry& entry = FlareManager::Get().GetFlares()[(size_t)lens.GetHandle()];
+    EXPECT_EQ(0.5f, entry.brightness);
+    EXPECT_EQ(7.0f, entry.fadeSpeed);
+    EXPECT_EQ(0.75f, entry.color.b);
+    EXPECT_EQ(0, entry.flare);
+    DestroyObjectHighLevel(&go);
+    DestroySingleObject(&flare);
 }
 TEST_F(LightBindingsTest, MaterialListsKeepWrapperOrObjectIDsAndLineColoursClamp)
 {
