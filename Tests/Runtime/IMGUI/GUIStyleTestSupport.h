@@ -85,6 +85,7 @@ class GUIStyleTest : public RegisteredClassesTest
     {
         InstallTexture2DClass();
         RegisteredClassesTest::SetUp();
+        // Kept for the rest of the process, as the other GUI tests find it.
         BuiltinResourceManager::StaticInitialize();
         InitGUIState();
         m_State = &GetGUIState();
@@ -95,7 +96,6 @@ class GUIStyleTest : public RegisteredClassesTest
     {
         TextRendering::SetITextRendering(nullptr);
         CleanupGUIState();
-        BuiltinResourceManager::StaticDestroy();
         RegisteredClassesTest::TearDown();
     }
     void UseFixedMetricText() { TextRendering::SetITextRendering(&m_Text); }
