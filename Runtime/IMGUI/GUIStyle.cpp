@@ -33,10 +33,14 @@ const UInt32 kGUITextChannels = 13;
 int s_StyleDefaultFont = 0;
 int s_BuiltinFont = 0;
 int s_BuiltinSkins[3] = {0, 0, 0};
-Texture2D* s_ClipTexture = nullptr;
-Orvex::Material* s_BlitMaterial = nullptr;
-Orvex::Material* s_BlendMaterial = nullptr;
-Orvex::Material* s_TextMaterial = nullptr;
+// Made once and kept; held with their instance IDs, so that one unloaded meanwhile (a device or
+// object-system reset) is made again rather than used, even when its ID names a newer object.
+struct HeldObject
+{
+    int instanceID = 0;
+    Object* object = nullptr;
+};
+HeldObject s_ClipTexture, s_BlitMaterial, s_BlendMaterial, s_TextMaterial;
 RectT<float> s_GUIClipRect(0.0f, 0.0f, 1.0f, 1.0f);
 
 Object* ResolveStyleObject(int instanceID)
@@ -92,13 +96,30 @@ void AnchorFractions(int anchor, float& fx, float& fy)
     fy = (anchor / 3) * 0.5f;
 }
 
-Orvex::Material* MaterialFromBuiltinShader(const char* name)
+template <class T> T* Alive(const HeldObject& held)
 {
+    return held.instanceID != 0 && Object::IDToPointer(held.instanceID) == held.object ? static_cast<T*>(held.object)
+                                                                                        : nullptr;
+}
+
+void Hold(HeldObject& held, Object* object)
+{
+    held.object = object;
+    held.instanceID = object != nullptr ? object->GetInstanceID() : 0;
+}
+
+// The material of a built-in shader, made on first use.
+Orvex::Material* MaterialFromBuiltinShader(HeldObject& held, const char* name)
+{
+    if (Orvex::Material* material = Alive<Orvex::Material>(held))
+        return material;
     Object* shader = GetBuiltinResourceManager().GetResource(kStyleShaderClassID, name);
     if (shader == nullptr)
         return nullptr;
-    Orvex::Material* material = Orvex::Material::CreateMaterial(*static_cast<Shader*>(shader), kGUIHideFlags);
+    // The clip texture first: the material's first pass finds it bound.
     InitializeGUIClipTexture();
+    Orvex::Material* material = Orvex::Material::CreateMaterial(*static_cast<Shader*>(shader), kGUIHideFlags);
+    Hold(held, material);
     return material;
 }
 
@@ -236,38 +257,36 @@ Object* GetDefaultSkin(int)
 
 void InitializeGUIClipTexture()
 {
-    if (s_ClipTexture != nullptr)
+    if (Alive<Texture2D>(s_ClipTexture) != nullptr)
         return;
-    s_ClipTexture = builtintex::BuildTexture<UInt8>("OrvexGUIClip", 16, 16, kTexFormatAlpha8, GUIClipTexture, false);
-    if (s_ClipTexture == nullptr)
+    Texture2D* texture =
+        builtintex::BuildTexture<UInt8>("OrvexGUIClip", 16, 16, kTexFormatAlpha8, GUIClipTexture, false);
+    Hold(s_ClipTexture, texture);
+    if (texture == nullptr)
         return;
-    s_ClipTexture->SetFilterMode(0);
-    s_ClipTexture->SetWrapMode(1);
+    texture->SetFilterMode(0);
+    texture->SetWrapMode(1);
     if (Glintwork::g_SharedPassContext != nullptr)
     {
         Glintwork::FastPropertyName name;
         name.Init("_GUIClipTexture");
-        Glintwork::g_SharedPassContext->m_Properties.SetTexture(name, s_ClipTexture);
+        Glintwork::g_SharedPassContext->m_Properties.SetTexture(name, texture);
     }
 }
 
 Texture* GUIStyle::GetClipTexture()
 {
-    return s_ClipTexture;
+    return Alive<Texture2D>(s_ClipTexture);
 }
 
 Orvex::Material* GetGUIBlitMaterial()
 {
-    if (s_BlitMaterial == nullptr)
-        s_BlitMaterial = MaterialFromBuiltinShader("Internal-GUITextureBlit.shader");
-    return s_BlitMaterial;
+    return MaterialFromBuiltinShader(s_BlitMaterial, "Internal-GUITextureBlit.shader");
 }
 
 Orvex::Material* GetGUIBlendMaterial()
 {
-    if (s_BlendMaterial == nullptr)
-        s_BlendMaterial = MaterialFromBuiltinShader("Internal-GUITextureClip.shader");
-    return s_BlendMaterial;
+    return MaterialFromBuiltinShader(s_BlendMaterial, "Internal-GUITextureClip.shader");
 }
 
 // ---- Drawing ----
@@ -521,9 +540,8 @@ void GUIStyle::RenderText(const RectT<float>& rect, TextRendering::TextMeshGener
     TextRendering::ITextRendering* text = TextRendering::GetITextRendering();
     if (text == nullptr || !IsGfxDevice())
         return;
-    if (s_TextMaterial == nullptr)
-        s_TextMaterial = MaterialFromBuiltinShader("Internal-GUITextureClipText.shader");
-    if (s_TextMaterial == nullptr)
+    Orvex::Material* material = MaterialFromBuiltinShader(s_TextMaterial, "Internal-GUITextureClipText.shader");
+    if (material == nullptr)
         return;
     Mesh* mesh = text->TMGenGetMesh(&generator);
     if (mesh == nullptr)
@@ -531,9 +549,9 @@ void GUIStyle::RenderText(const RectT<float>& rect, TextRendering::TextMeshGener
     Glintwork::FastPropertyName colorName, mainTexName;
     colorName.Init("_Color");
     mainTexName.Init("_MainTex");
-    s_TextMaterial->SetColor(colorName, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
+    material->SetColor(colorName, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     if (Object* font = GetCurrentFont())
-        s_TextMaterial->SetTexture(mainTexName,
+        material->SetTexture(mainTexName,
                                    text->FontGetTexture(reinterpret_cast<TextRendering::Font*>(font)));
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
@@ -542,12 +560,12 @@ void GUIStyle::RenderText(const RectT<float>& rect, TextRendering::TextMeshGener
     Matrix4x4f view;
     view.SetTranslate(Vector3f(offset.x, offset.y, 0.0f));
     device.SetViewMatrix(view);
-    Shader* shader = s_TextMaterial->GetShader();
+    Shader* shader = material->GetShader();
     const int subShader = shader != nullptr ? shader->GetActiveSubShaderIndex() : 0;
-    for (int pass = 0; pass < s_TextMaterial->GetPassCount(); ++pass)
+    for (int pass = 0; pass < material->GetPassCount(); ++pass)
     {
         const ChannelAssigns* channels =
-            s_TextMaterial->SetPass(pass, *Glintwork::g_SharedPassContext, subShader, true);
+            material->SetPass(pass, *Glintwork::g_SharedPassContext, subShader, true);
         if (channels != nullptr)
             DrawUtil::DrawTextMeshRaw(*channels, *mesh, kGUITextChannels);
     }
