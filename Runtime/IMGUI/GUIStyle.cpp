@@ -26,6 +26,7 @@ namespace
 const int kStyleFontClassID = 128;
 const int kStyleShaderClassID = 48;
 const int kStyleScriptClassID = 114;
+const int kStyleMonoScriptClassID = 115;
 const int kGUIHideFlags = 61;
 // The text mesh's position, colour and first texture coordinate.
 const UInt32 kGUITextChannels = 13;
@@ -242,6 +243,8 @@ Object* GetBuiltinSkin(int skin)
 {
     if (ResolveStyleObject(s_BuiltinSkins[0]) == nullptr)
     {
+        // The skin's script asset first: the skin reads its fields by its script's class.
+        GetBuiltinResourceManager().GetResource(kStyleMonoScriptClassID, "GUISkin");
         Object* gameSkin = GetBuiltinResourceManager().GetResource(kStyleScriptClassID, "GameSkin/GameSkin.guiskin");
         s_BuiltinSkins[0] = gameSkin != nullptr ? gameSkin->GetInstanceID() : 0;
     }

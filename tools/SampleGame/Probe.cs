@@ -375,6 +375,13 @@ public class Probe : VudiDoverezor
         EventType type = Event.current.type;
         if ((type == EventType.Layout && !m_SawLayout) || (type == EventType.Repaint && !m_SawRepaint))
             Console.WriteLine("OnGUI " + type);
+        if (type == EventType.Repaint && !m_SawRepaint)
+        {
+            GUISkin skin = GUI.skin;
+            Console.WriteLine("GUI skin " + (skin != null ? skin.name + " " + skin.button.name + " " +
+                                             (skin.button.hover.background != null) + " " + skin.window.border.top
+                                                           : "none"));
+        }
         m_SawLayout |= type == EventType.Layout;
         m_SawRepaint |= type == EventType.Repaint;
         if (m_BoxStyle == null)

@@ -1412,6 +1412,8 @@ TEST(SampleGameTest, TheProbesOnGUIRunsInTheEnlargedGUICapture)
     ASSERT_NE(capture, std::string::npos) << run.output;
     EXPECT_EQ(CountOf(run.output.substr(capture), "OnGUI Layout\nOnGUI Repaint\n"), 1u) << run.output;
     EXPECT_EQ(CountOf(run.output, "OnGUI "), 2u) << run.output;
+    // The built-in game skin, its styles read back with their looks.
+    EXPECT_EQ(CountOf(run.output, "GUI skin GameSkin button True 18\n"), 1u) << run.output;
     int width = 0, height = 0;
     const std::vector<unsigned char> pixels = ReadPngRgb(bundle + "/Contents/Data/GUI.png", width, height);
     RemoveTemporaryFolder(folder);
