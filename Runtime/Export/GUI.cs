@@ -468,3 +468,38 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Internal_EndWindows();
     }
 }
+
+namespace OrvexEngine
+{
+    // The GUI's clip stack: scroll views and windows push their areas, points and rectangles
+    // convert between screen space and the innermost area's space.
+    internal sealed class GUIClip
+    {
+        internal static void Push(Rect screenRect, Vector2 scrollOffset, Vector2 renderOffset, bool resetOffset)
+        {
+            INTERNAL_CALL_Push(ref screenRect, ref scrollOffset, ref renderOffset, resetOffset);
+        }
+        internal static Vector2 Unclip(Vector2 pos) { INTERNAL_CALL_Unclip_Vector2(ref pos); return pos; }
+        internal static Rect Unclip(Rect rect) { INTERNAL_CALL_Unclip_Rect(ref rect); return rect; }
+        internal static Vector2 Clip(Vector2 absolutePos) { INTERNAL_CALL_Clip_Vector2(ref absolutePos); return absolutePos; }
+        internal static Rect Clip(Rect absoluteRect) { INTERNAL_CALL_Internal_Clip_Rect(ref absoluteRect); return absoluteRect; }
+        internal static void SetMatrix(Matrix4x4 m) { INTERNAL_CALL_SetMatrix(ref m); }
+        // The struct-valued properties are read through an out argument.
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void get_topmostRect(out Rect value);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void get_visibleRect(out Rect value);
+        internal static Vector2 absoluteMousePosition { get { Vector2 value; Internal_GetAbsoluteMousePosition(out value); return value; } }
+
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Push(ref Rect screenRect, ref Vector2 scrollOffset, ref Vector2 renderOffset, bool resetOffset);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Pop();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void GetTopRect(out Rect value);
+        internal static extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; }
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Unclip_Vector2(ref Vector2 pos);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Unclip_Rect(ref Rect rect);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Clip_Vector2(ref Vector2 absolutePos);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_Internal_Clip_Rect(ref Rect absoluteRect);
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void Reapply();
+        [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void GetMatrix(out Matrix4x4 value);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void INTERNAL_CALL_SetMatrix(ref Matrix4x4 m);
+        [MethodImpl(MethodImplOptions.InternalCall)] static extern void Internal_GetAbsoluteMousePosition(out Vector2 value);
+    }
+}
