@@ -14,6 +14,8 @@
 #include "Runtime/Mono/VudiDoverezor.h"
 #include "Runtime/Shaders/BuiltinShaderSources.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/TextRendering/Font.h"
+#include "Runtime/TextRendering/TextRenderingModule.h"
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 #include "Tests/Runtime/Misc/ResourceTestFiles.h"
@@ -25,6 +27,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+void InstallFontClass();
 
 namespace
 {
@@ -108,7 +112,7 @@ class GUIStyleDrawTest : public CameraSceneGLTest
     void SetUp() override
     {
         InstallTexture2DClass();
-        InstallGUILayerClasses();
+        InstallFontClass(); // the GUI layer classes with it
         CameraSceneGLTest::SetUp();
         m_Resources.Install();
         InitGUIManager();
@@ -270,6 +274,47 @@ TEST_F(GUIStyleDrawTest, AButtonShowsItsStatesAndDrawingStaysInsideTheClip)
                                  GetGUIBlendMaterial());
     EXPECT_EQ(RGB(0, 0, 0), Pixel(20, 20));
     state.m_ClipState.EndOnGUI(*state.m_CurrentEvent);
+
+    // Text wider than its rectangle: cut at the content rectangle with kClip, over the edge with
+    // kOverflow. Every glyph of the fixed font is a solid 8-pixel cell.
+    InitializeTextRenderingModule();
+    TextRenderingPrivate::Font& font = Produce<TextRenderingPrivate::Font>();
+    font.Reset();
+    font.SetFontSize(13);
+    font.SetLineSpacing(16.0f);
+    for (unsigned code = 32; code < 127; ++code)
+    {
+        TextRenderingPrivate::CharacterInfo info;
+        info.index = code;
+        info.vert = Rectf(0.0f, 0.0f, 8.0f, -13.0f);
+        info.uv = Rectf(0.0f, 0.0f, 1.0f, 1.0f);
+        info.width = 8.0f;
+        font.GetCharacterRects().push_back(info);
+    }
+    font.CacheRects();
+    GUIStyle label;
+    label.m_Font = PPtr<Object>(font.GetInstanceID());
+    label.m_Normal.m_TextColor = ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f);
+    GUIContent text;
+    text.m_Text.InitFromCharPointer("MMMMMMMMMM");
+    const auto blueInColumn = [this](int x) {
+        for (int y = 0; y < 64; ++y)
+            if (Pixel(x, y)[2] > 128)
+                return true;
+        return false;
+    };
+    for (int clipping : {kClip, kOverflow})
+    {
+        SCOPED_TRACE(clipping);
+        label.m_TextClipping = clipping;
+        state.m_ClipState.BeginOnGUI(*state.m_CurrentEvent);
+        Clear();
+        label.Draw(state, RectT<float>(10.0f, 20.0f, 30.0f, 20.0f), text, false, false, false, false);
+        state.m_ClipState.EndOnGUI(*state.m_CurrentEvent);
+        EXPECT_TRUE(blueInColumn(20));
+        EXPECT_EQ(clipping == kOverflow, blueInColumn(60));
+    }
+    CleanupTextRenderingModule();
 
     Texture2D* clip = static_cast<Texture2D*>(GUIStyle::GetClipTexture());
     ASSERT_NE(nullptr, clip);
