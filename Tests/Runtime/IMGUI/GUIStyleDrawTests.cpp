@@ -3,6 +3,7 @@
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/IMGUI/GUIContent.h"
@@ -314,6 +315,46 @@ TEST_F(GUIStyleDrawTest, AButtonShowsItsStatesAndDrawingStaysInsideTheClip)
         EXPECT_TRUE(blueInColumn(20));
         EXPECT_EQ(clipping == kOverflow, blueInColumn(60));
     }
+    // A selection backwards covers what it covers forwards; the cursor after the last character of
+    // a text that fills its field stays one pixel inside.
+    builtintex::GenerateBuiltinTextures(); // the white texture cursors and selections are drawn with
+    ASSERT_NE(nullptr, builtintex::GetWhiteTexture());
+    GUIContent four;
+    four.m_Text.InitFromCharPointer("MMMM");
+    const RectT<float> field(10.0f, 20.0f, 32.0f, 20.0f);
+    label.m_TextClipping = kOverflow;
+    const auto columns = [this](int channel) {
+        std::vector<unsigned char> frame((size_t)64 * m_Height * 4);
+        glReadPixels(0, 0, 64, m_Height, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        std::vector<int> lit;
+        for (int x = 0; x < 64; ++x)
+            for (int y = 0; y < m_Height; ++y)
+                if (frame[((size_t)y * 64 + x) * 4 + channel] > 128)
+                {
+                    lit.push_back(x);
+                    break;
+                }
+        return lit;
+    };
+    const ColorRGBAf cursor(1.0f, 1.0f, 1.0f, 1.0f), red(1.0f, 0.0f, 0.0f, 1.0f);
+    std::vector<int> selections[2];
+    const int ends[2][2] = {{1, 3}, {3, 1}};
+    for (int i = 0; i < 2; ++i)
+    {
+        state.m_ClipState.BeginOnGUI(*state.m_CurrentEvent);
+        Clear();
+        label.DrawTextSelection(state, field, four, ends[i][0], ends[i][1], cursor, red);
+        state.m_ClipState.EndOnGUI(*state.m_CurrentEvent);
+        selections[i] = columns(0);
+    }
+    EXPECT_FALSE(selections[0].empty());
+    EXPECT_EQ(selections[0], selections[1]);
+    EXPECT_EQ(std::vector<int>({18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34}), selections[0]);
+    state.m_ClipState.BeginOnGUI(*state.m_CurrentEvent);
+    Clear();
+    label.DrawTextSelection(state, field, four, 4, 4, cursor, red);
+    state.m_ClipState.EndOnGUI(*state.m_CurrentEvent);
+    EXPECT_EQ(std::vector<int>({41}), columns(1));
     CleanupTextRenderingModule();
 
     Texture2D* clip = static_cast<Texture2D*>(GUIStyle::GetClipTexture());
