@@ -206,35 +206,12 @@ namespace OrvexEngine
         }
     }
     public class StateMachineBehaviour : ScriptableObject {}
-    // A managed class holding a native value: m_Ptr, its first field, points at the native instance
-    // its constructor makes; the finalizer frees it.
-    public sealed class RectOffset
-    {
-        internal IntPtr m_Ptr;
-        public RectOffset() { Init(); }
-        ~RectOffset() { Cleanup(); }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
-    }
     public class AnimationState {}
     public class Collision {}
     public class ControllerColliderHit {}
     public class Collision2D {}
     public class HostData {}
     public class BitStream {}
-    // A managed class holding a native value: m_Ptr, its first field, points at the native instance
-    // its constructor makes; the finalizer frees it.
-    public sealed class GUIStyle
-    {
-        internal IntPtr m_Ptr;
-        public GUIStyle() { Init(); }
-        ~GUIStyle() { Cleanup(); }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
-        // The managed caches of the style are stale once its native style was loaded or remapped.
-        [NonSerialized] internal int m_LoadedVersion;
-        internal void InternalOnAfterDeserialize() { ++m_LoadedVersion; }
-    }
     public class TextGenerator {}
     public sealed class AnimationCurve
     {
@@ -276,10 +253,6 @@ namespace OrvexEngine
         public extern void SetKeys(GradientColorKey[] colorKeys, GradientAlphaKey[] alphaKeys);
     }
     public class ProceduralPropertyDescription {}
-    public class GUI
-    {
-        internal static void CallWindowDelegate() {}
-    }
     public class SendMouseEvents
     {
         // Once per playing frame: whether the GUI used the mouse this frame (0 or 1), and a second

@@ -37,6 +37,8 @@
 //                           contents folder where the player looks for them
 // Usage: MakeSampleGame <existing data folder>. The build compiles "Managed/" into it first: the
 // script's fields are written from a live instance on the managed runtime, started on that folder.
+#include "tools/SampleGame/GUIShaders.h"
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -67,11 +69,13 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Mono/VudiDoverezor.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/NativeClassWrapper.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/TextAsset/TextAsset.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
@@ -89,6 +93,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -197,6 +202,7 @@ const char kSampleGlassShader[] =
     "  SubShader { Tags { \"Queue\"=\"Transparent\" }\n"
     "    Pass { Lighting Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha Color [_Color] } }\n"
     "}\n";
+
 
 Object* Produce(int classID)
 {
@@ -575,6 +581,128 @@ RenderSettings& MakeRenderSettings()
     return settings;
 }
 
+// A built-in skin texture: 8 x 8 of one colour inside a one-pixel rim half as bright.
+Texture2D* MakeSkinTexture(const char* name, UInt8 grey, UInt8 alpha)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic()));
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    texture->SetName(name);
+    if (!texture->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, 0))
+        return nullptr;
+    UInt8* pixels = texture->GetRawImageData();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const bool rim = x == 0 || y == 0 || x == 7 || y == 7;
+            UInt8* pixel = pixels + (y * 8 + x) * 4;
+            pixel[0] = pixel[1] = pixel[2] = rim ? (UInt8)(grey / 2) : grey;
+            pixel[3] = alpha;
+        }
+    return texture;
+}
+
+void SetOffset(RectOffset& offset, int left, int right, int top, int bottom)
+{
+    offset.m_Left = left;
+    offset.m_Right = right;
+    offset.m_Top = top;
+    offset.m_Bottom = bottom;
+}
+
+// "GameSkin/GameSkin.guiskin": the engine's GUISkin script object with its box, button, toggle,
+// label and window styles over the "GameSkin/..." textures, all among the built-in resources.
+bool AddGameSkin(FileContents& builtins)
+{
+    MonoScript& script = *static_cast<MonoScript*>(Produce(MonoScript::GetClassIDStatic()));
+    script.InitializeAndRegisterScript(std::string(), "GUISkin", "OrvexEngine", kEngineAssemblyName, false);
+    script.SetName("GUISkin");
+    script.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    if (script.GetClass() == nullptr)
+        return false;
+    builtins.Add(script, 12001);
+    VudiDoverezor& skin = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+    skin.SetName("GameSkin");
+    skin.SetScript(PPtr<MonoScript>(&script));
+    MonoObject* instance = skin.GetInstance();
+    if (instance == nullptr)
+        return false;
+    struct SkinTexture
+    {
+        const char* name;
+        SInt64 localID;
+        UInt8 grey, alpha;
+    };
+    const SkinTexture textures[] = {
+        {"box", 11001, 64, 200},          {"button active", 11002, 48, 255}, {"button hover", 11003, 112, 255},
+        {"button on hover", 11004, 128, 255}, {"button on", 11005, 96, 255}, {"button", 11006, 80, 255},
+        {"toggle active", 11013, 48, 255}, {"toggle hover", 11014, 112, 255}, {"toggle on hover", 11015, 160, 255},
+        {"toggle on", 11016, 144, 255},   {"toggle on active", 11017, 64, 255}, {"toggle", 11018, 80, 255},
+        {"window on", 11022, 72, 240},     {"window", 11023, 56, 240},
+    };
+    std::map<std::string, Texture2D*> made;
+    for (const SkinTexture& t : textures)
+    {
+        Texture2D* texture = MakeSkinTexture(t.name, t.grey, t.alpha);
+        if (texture == nullptr)
+            return false;
+        builtins.Add(*texture, t.localID);
+        made[t.name] = texture;
+    }
+    const auto style = [instance](const char* field) -> GUIStyle* {
+        MonoObject* value = nullptr;
+        if (MonoClassField* f = FieldOf(instance, field))
+            mono_field_get_value(instance, f, &value);
+        return value != nullptr ? GetNativeWrapperPointer<GUIStyle>(value) : nullptr;
+    };
+    const ColorRGBAf light(0.9f, 0.9f, 0.9f, 1.0f), white(1.0f, 1.0f, 1.0f, 1.0f);
+    GUIStyle* box = style("m_box");
+    GUIStyle* button = style("m_button");
+    GUIStyle* toggle = style("m_toggle");
+    GUIStyle* label = style("m_label");
+    GUIStyle* window = style("m_window");
+    if (box == nullptr || button == nullptr || toggle == nullptr || label == nullptr || window == nullptr)
+        return false;
+    box->m_Name = "box";
+    box->SetStyleState(0, light, made["box"]);
+    SetOffset(box->m_Border, 6, 6, 6, 6);
+    SetOffset(box->m_Padding, 4, 4, 4, 4);
+    SetOffset(box->m_Margin, 4, 4, 4, 4);
+    box->m_Alignment = 1;
+    button->m_Name = "button";
+    const char* const buttonLooks[] = {"button", "button hover", "button active", nullptr,
+                                       "button on", "button on hover", "button active", nullptr};
+    for (int i = 0; i < 8; ++i)
+        if (buttonLooks[i] != nullptr)
+            button->SetStyleState(i, i == 1 || i == 5 ? white : light, made[buttonLooks[i]]);
+    SetOffset(button->m_Border, 6, 6, 4, 4);
+    SetOffset(button->m_Padding, 6, 6, 3, 3);
+    SetOffset(button->m_Margin, 4, 4, 4, 4);
+    button->m_Alignment = 4;
+    toggle->m_Name = "toggle";
+    const char* const toggleLooks[] = {"toggle", "toggle hover", "toggle active", nullptr,
+                                       "toggle on", "toggle on hover", "toggle on active", nullptr};
+    for (int i = 0; i < 8; ++i)
+        if (toggleLooks[i] != nullptr)
+            toggle->SetStyleState(i, light, made[toggleLooks[i]]);
+    SetOffset(toggle->m_Border, 14, 0, 14, 0);
+    SetOffset(toggle->m_Padding, 15, 0, 3, 0);
+    SetOffset(toggle->m_Overflow, -1, 0, -4, 0);
+    label->m_Name = "label";
+    label->m_Normal.m_TextColor = light;
+    label->m_WordWrap = true;
+    SetOffset(label->m_Padding, 3, 3, 3, 3);
+    window->m_Name = "window";
+    window->SetStyleState(0, light, made["window"]);
+    window->SetStyleState(4, white, made["window on"]);
+    SetOffset(window->m_Border, 8, 8, 18, 8);
+    SetOffset(window->m_Padding, 8, 8, 18, 8);
+    window->m_Alignment = 1;
+    builtins.Add(skin, 11000);
+    return true;
+}
+
 // The built-in resources the player finds by name: the shaders' texts, parsed when they load, and
 // the built-in font. The font's shader is returned for the sample's own font material.
 Shader* AddBuiltinResources(FileContents& builtins, Shader*& flareShader, Shader*& haloShader)
@@ -584,14 +712,17 @@ Shader* AddBuiltinResources(FileContents& builtins, Shader*& flareShader, Shader
         const char* text;
         SInt64 localID;
     };
-    // Local IDs as the built-in resource table names them ("Internal-GUITexture.shader" 9002,
+    // Local IDs as the built-in resource table names them (the GUI shaders 9000 to 9003,
     // "Font.shader" 10101); the font shader last.
     const Builtin builtins_[] = {{kBuiltinErrorShaderText, kBuiltinErrorShaderLocalID},
                                  {kBuiltinClearShaderText, kBuiltinClearShaderLocalID},
                                  {kBuiltinBlitCopyShaderText, kBuiltinBlitCopyShaderLocalID},
                                  {kBuiltinFlareShaderText, 102},
                                  {kBuiltinHaloShaderText, 105},
+                                 {kGUITextureClipShader, 9000},
+                                 {kGUITextureClipTextShader, 9001},
                                  {kBuiltinGUITextureShaderText, 9002},
+                                 {kGUITextureBlitShader, 9003},
                                  {kBuiltinFontShaderText, 10101}};
     Shader* fontShader = nullptr;
     for (const Builtin& builtin : builtins_)
@@ -706,6 +837,8 @@ int main(int argc, char** argv)
         return Fail("a script class is not in Assembly-CSharp.dll");
     MonoScript& script = *probeScript;
     sharedAssets.Add(script);
+    if (!AddGameSkin(builtins))
+        return Fail("the game skin could not be made");
     sharedAssets.Add(*seenScript);
 
     Shader& tint = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));

@@ -1418,12 +1418,25 @@ TEST(SampleGameTest, TheProbesOnGUIRunsInTheEnlargedGUICapture)
     ASSERT_NE(capture, std::string::npos) << run.output;
     EXPECT_EQ(CountOf(run.output.substr(capture), "OnGUI Layout\nOnGUI Repaint\n"), 1u) << run.output;
     EXPECT_EQ(CountOf(run.output, "OnGUI "), 2u) << run.output;
+    // The built-in game skin, its styles read back with their looks.
+    EXPECT_EQ(CountOf(run.output, "GUI skin GameSkin button True 18\n"), 1u) << run.output;
     int width = 0, height = 0;
     const std::vector<unsigned char> pixels = ReadPngRgb(bundle + "/Contents/Data/GUI.png", width, height);
     RemoveTemporaryFolder(folder);
-    EXPECT_FALSE(pixels.empty()) << run.output;
+    ASSERT_FALSE(pixels.empty()) << run.output;
     EXPECT_EQ(1280, width);
     EXPECT_EQ(960, height);
+    // The probe's blue full block over its green box, both at twice their GUI size: the glyph
+    // covers GUI x 200-223, y 20-57, the box 200-263, 20-67.
+    struct Expected
+    {
+        int x, y;
+        unsigned char rgb[3];
+    };
+    const Expected expected[] = {{424, 76, {0, 0, 255}}, {480, 120, {0, 160, 0}}};
+    for (const Expected& e : expected)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(e.rgb[c], pixels[((size_t)e.y * width + e.x) * 3 + c]) << e.x << ", " << e.y << " channel " << c;
 }
 
 // The script encodes the Checker asset, and "Sample Tint" drawn over a 64 x 64 render texture and

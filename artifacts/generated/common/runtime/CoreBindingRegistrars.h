@@ -15,11 +15,11 @@
     B(ExportGraphicsBindings)                                                                                \
     B(ExportReflectionProbeBindings)                                                                         \
     B(ExportTextureBindings)                                                                                 \
-    X(ExportGUI)                                                                                             \
+    B(ExportGUI)                                                                                             \
     B(ExportGUIElementBindings)                                                                              \
     B(ExportGUIUtility)                                                                                      \
-    X(ExportGUILayoutUtility)                                                                                \
-    X(ExportGUISkinBindings)                                                                                 \
+    B(ExportGUILayoutUtility)                                                                                \
+    B(ExportGUISkinBindings)                                                                                 \
     B(ExportGUIStyleBindings)                                                                                \
     B(ExportEventBindings)                                                                                   \
     B(ExportGizmoBindings)                                                                                   \
