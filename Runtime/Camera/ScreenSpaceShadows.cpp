@@ -32,9 +32,11 @@ const BlurOffset kBlurTable[8] = {{-0.957152f, -0.387798f}, {-0.799006f, 0.95336
                                   {0.59923f, -0.8810998f},  {-0.288248f, -0.8555254f}, {0.038728f, 0.890072f},
                                   {0.9541f, -0.130284f},    {-0.455428f, 0.317178f}};
 
-Orvex::Material* s_CollectorMaterial = nullptr;
-Orvex::Material* s_BlurMaterial = nullptr;
-Orvex::Material* s_BlurRotatedMaterial = nullptr;
+// Kept by instance ID: a material someone unloaded (a test's scene, a level's teardown) is made
+// again rather than used.
+int s_CollectorMaterial = 0;
+int s_BlurMaterial = 0;
+int s_BlurRotatedMaterial = 0;
 
 const Glintwork::FastPropertyName& Name(const char* text, Glintwork::FastPropertyName& cached)
 {
@@ -43,17 +45,21 @@ const Glintwork::FastPropertyName& Name(const char* text, Glintwork::FastPropert
     return cached;
 }
 
-Orvex::Material* MaterialFor(const char* shaderName, Orvex::Material*& cached)
+Orvex::Material* MaterialFor(const char* shaderName, int& cached)
 {
-    if (cached != nullptr)
-        return cached;
+    Object* object = cached != 0 ? Object::IDToPointer(cached) : nullptr;
+    if (object != nullptr && object->GetClassID() == Orvex::Material::GetClassIDStatic())
+        return static_cast<Orvex::Material*>(object);
+    cached = 0;
     ScriptMapper* mapper = GetScriptMapperPtr();
     Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
-    if (shader != nullptr)
-        cached = Orvex::Material::CreateMaterial(*shader, kShadowMaterialHideFlags);
-    return cached;
+    if (shader == nullptr)
+        return nullptr;
+    Orvex::Material* material = Orvex::Material::CreateMaterial(*shader, kShadowMaterialHideFlags);
+    if (material != nullptr)
+        cached = material->GetInstanceID();
+    return material;
 }
-
 
 RenderTexture* ScreenTarget(const char* name)
 {

@@ -309,11 +309,8 @@ class ShadowFrameGLTest : public ShadowsGLTest
         settings.SetAmbientSkyColor(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
         settings.UpdateFinalAmbientProbe();
         SetManagerPtrInContext(ManagerContext::kRenderSettings, &settings);
-        ScriptMapper& mapper = Produce<ScriptMapper>();
-        SetManagerPtrInContext(ManagerContext::kScriptMapper, &mapper);
-        Shader& collector = Produce<Shader>();
-        collector.SetScript(kBuiltinCollectShadowsShaderText);
-        mapper.AddBuiltinShader("Hidden/Internal-PrePassCollectShadows", PPtr<Shader>(&collector));
+        m_Mapper = &Produce<ScriptMapper>();
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
         m_Shader = &Produce<Shader>();
         m_Shader->SetScript(kShadowedLitShader);
         Level().shadows = 1;
@@ -377,42 +374,60 @@ class ShadowFrameGLTest : public ShadowsGLTest
         return {at[0], at[1], at[2]};
     }
 
-    Shader* m_Shader = nullptr;
-};
-
-// A plane, a cube on it and a sun of strength 1 along (0.6, -0.8, 0): the floor beside the cube
-// on the side away from the sun reads the ambient value, the floor elsewhere the lit value, with
-// 1, 2 and 4 cascades and either fit; with the quality level's shadows off both read lit.
-TEST_F(ShadowFrameGLTest, TheSunsShadowLeavesTheFloorAmbientOnly)
-{
-    Camera& camera = NewCamera(Vector3f(0.0f, 6.0f, -6.0f));
-    static_cast<Transform&>(camera.GetGameObject().GetComponentAtIndex(0))
-        .SetLocalRotation(Quaternionf(0.38268343f, 0.0f, 0.0f, 0.9238795f));
-    camera.SetFar(40.0f);
-    camera.SetClearFlags(Camera::kSolidColor);
-    camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
-    NewBox(Vector3f(0.0f, -0.05f, 0.0f), Vector3f(12.0f, 0.1f, 12.0f));
-    NewBox(Vector3f(0.0f, 0.5f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f));
-    Orvex::GameObject& go = CreateGameObject("Sun", "Transform", "Light", nullptr);
-    static_cast<Transform&>(go.GetComponentAtIndex(0))
-        .SetLocalRotation(Quaternionf(0.5656854f, 0.42426407f, 0.0f, 0.70710677f));
-    Light& sun = static_cast<Light&>(go.GetComponentAtIndex(1));
-    sun.Reset();
-    sun.SetType(kLightDirectional);
-    sun.SetIntensity(0.5f);
-    sun.SetShadows(1);
-    sun.AwakeFromLoad(kAwakeFromLoadDefault);
-    sun.TransformChanged();
-
-    // Ambient 0.2 and N.L 0.8 at half intensity.
-    const std::vector<int> lit = {153, 153, 153}, shadowed = {51, 51, 51};
-    const Vector3f inShadow(1.0f, 0.0f, 0.0f), beside(-2.0f, 0.0f, 0.0f), far(2.5f, 0.0f, -1.5f);
-    const auto expect = [&](const std::vector<int>& expected, const Vector3f& at, const char* what)
+    void RegisterCollector()
+    {
+        Shader& collector = Produce<Shader>();
+        collector.SetScript(kBuiltinCollectShadowsShaderText);
+        m_Mapper->AddBuiltinShader("Hidden/Internal-PrePassCollectShadows", PPtr<Shader>(&collector));
+    }
+    // A plane, a unit cube on it, a camera looking down at 45 degrees and a sun of strength 1
+    // shining along (0.6, -0.8, 0) at half intensity.
+    Camera& NewScene()
+    {
+        Camera& camera = NewCamera(Vector3f(0.0f, 6.0f, -6.0f));
+        static_cast<Transform&>(camera.GetGameObject().GetComponentAtIndex(0))
+            .SetLocalRotation(Quaternionf(0.38268343f, 0.0f, 0.0f, 0.9238795f));
+        camera.SetFar(40.0f);
+        camera.SetClearFlags(Camera::kSolidColor);
+        camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+        NewBox(Vector3f(0.0f, -0.05f, 0.0f), Vector3f(12.0f, 0.1f, 12.0f));
+        NewBox(Vector3f(0.0f, 0.5f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f));
+        Orvex::GameObject& go = CreateGameObject("Sun", "Transform", "Light", nullptr);
+        static_cast<Transform&>(go.GetComponentAtIndex(0))
+            .SetLocalRotation(Quaternionf(0.5656854f, 0.42426407f, 0.0f, 0.70710677f));
+        Light& sun = static_cast<Light&>(go.GetComponentAtIndex(1));
+        sun.Reset();
+        sun.SetType(kLightDirectional);
+        sun.SetIntensity(0.5f);
+        sun.SetShadows(1);
+        sun.AwakeFromLoad(kAwakeFromLoadDefault);
+        sun.TransformChanged();
+        return camera;
+    }
+    static void ExpectPixel(const Camera& camera, const std::vector<int>& expected, const Vector3f& at,
+                            const char* what)
     {
         const std::vector<int> got = PixelOf(camera, at);
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(expected[(size_t)c], got[(size_t)c], 1) << what << " channel " << c;
-    };
+    }
+
+    Shader* m_Shader = nullptr;
+    ScriptMapper* m_Mapper = nullptr;
+    // Ambient 0.2 and N.L 0.8 at half intensity; the floor in the cube's shadow, towards the sun
+    // and beyond the shadow.
+    const std::vector<int> m_Lit = {153, 153, 153}, m_Shadowed = {51, 51, 51};
+    const Vector3f m_InShadow = Vector3f(1.0f, 0.0f, 0.0f), m_Beside = Vector3f(-2.0f, 0.0f, 0.0f),
+                   m_Far = Vector3f(2.5f, 0.0f, -1.5f);
+};
+
+// The floor beside the cube on the side away from the sun reads the ambient value, the floor
+// elsewhere the lit value, with 1, 2 and 4 cascades and either fit; with the quality level's
+// shadows off both read lit.
+TEST_F(ShadowFrameGLTest, TheSunsShadowLeavesTheFloorAmbientOnly)
+{
+    RegisterCollector();
+    Camera& camera = NewScene();
     for (int projection : {1, 0})
         for (int cascades : {1, 2, 4})
         {
@@ -420,13 +435,32 @@ TEST_F(ShadowFrameGLTest, TheSunsShadowLeavesTheFloorAmbientOnly)
             Level().shadowProjection = projection;
             Level().shadowCascades = cascades;
             camera.Render();
-            expect(shadowed, inShadow, "in the cube's shadow");
-            expect(lit, beside, "towards the sun");
-            expect(lit, far, "beyond the shadow");
+            ExpectPixel(camera, m_Shadowed, m_InShadow, "in the cube's shadow");
+            ExpectPixel(camera, m_Lit, m_Beside, "towards the sun");
+            ExpectPixel(camera, m_Lit, m_Far, "beyond the shadow");
         }
     Level().shadows = 0;
     camera.Render();
-    expect(lit, inShadow, "shadows off");
-    expect(lit, beside, "shadows off");
+    ExpectPixel(camera, m_Lit, m_InShadow, "shadows off");
+    ExpectPixel(camera, m_Lit, m_Beside, "shadows off");
+}
+
+// Without the collector shader the sun stays unshadowed, the map goes back to the pool and the
+// missing shader is said once.
+TEST_F(ShadowFrameGLTest, WithoutTheCollectorTheSunDrawsUnshadowed)
+{
+    Camera& camera = NewScene();
+    CaptureErrors();
+    const size_t taken = GetRenderBufferManager().GetTakenCount();
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        camera.Render();
+        ExpectPixel(camera, m_Lit, m_InShadow, "unshadowed");
+        EXPECT_EQ(taken, GetRenderBufferManager().GetTakenCount()) << frame;
+    }
+    int said = 0;
+    for (const std::string& message : s_Errors)
+        said += message.find("Hidden/Internal-PrePassCollectShadows") != std::string::npos ? 1 : 0;
+    EXPECT_LE(said, 1);
 }
 } // namespace
