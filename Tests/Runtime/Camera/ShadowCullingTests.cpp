@@ -1,6 +1,9 @@
 #include "Runtime/Camera/Culling/ShadowCasterCulling.h"
 
+#include "Runtime/BaseClasses/MessageData.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/Camera/ShadowCulling.h"
@@ -330,5 +333,74 @@ TEST_F(ShadowCasterJobsSceneTest, TheJobsKeepWhatOnePassKeepsInOrder)
         results.shadowCullData = nullptr;
     }
     EXPECT_EQ(kept[0], kept[1]);
+}
+CullResults* s_WillRenderResults = nullptr;
+int s_WillRenderCalls = 0;
+int s_WillRenderWithJobsRunning = 0;
+
+// Moves its quad, as a script may: the light's caster jobs must be finished by then.
+void ShadowCullingTestWillRender(void* receiver, int, MessageData&)
+{
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(static_cast<Orvex::Component*>(receiver));
+    ++s_WillRenderCalls;
+    for (ShadowedLight& shadowed : s_WillRenderResults->shadowedLights)
+        s_WillRenderWithJobsRunning += shadowed.cullJobFence.IsEmpty() ? 0 : 1;
+    Transform& transform = static_cast<Transform&>(renderer->GetGameObject().GetComponentAtIndex(0));
+    transform.SetLocalPosition(transform.GetLocalPosition() + Vector3f(0.0f, 0.0f, 0.25f));
+}
+
+// A spot light's caster jobs read renderer transforms, which "OnWillRenderObject" handlers may
+// change and the cull then refreshes: the light's jobs are completed before any handler runs, and
+// every caster the spot reaches is still found, cull after cull.
+TEST_F(ShadowCasterJobsSceneTest, CasterJobsFinishBeforeWillRenderObjectHandlersRun)
+{
+    ScopedJobQueue queue(3);
+    Orvex::GameObject::RegisterMessageHandler(MeshRenderer::GetClassIDStatic(), kOnWillRenderObject,
+                                              ShadowCullingTestWillRender, kMessageParameterNone);
+    Orvex::GameObject::InitializeMessageHandlers();
+    QualitySettings& quality = Produce<QualitySettings>();
+    quality.Reset();
+    quality.GetLevelsForEditing()[(size_t)quality.GetCurrentIndex()].shadows = 1;
+    SetManagerPtrInContext(ManagerContext::kQualitySettings, &quality);
+    Camera& camera = NewCamera(Vector3f(0.0f, 0.0f, -10.0f));
+    camera.SetRenderingPath(1);
+    Orvex::GameObject& go = CreateGameObject("Spot", "Transform", "Light", nullptr);
+    static_cast<Transform&>(go.GetComponentAtIndex(0)).SetLocalPosition(Vector3f(0.0f, 0.0f, -5.0f));
+    Light& spot = static_cast<Light&>(go.GetComponentAtIndex(1));
+    spot.Reset();
+    spot.SetType(kLightSpot);
+    spot.SetRange(30.0f);
+    spot.SetSpotAngle(60.0f);
+    spot.SetShadows(1);
+    spot.AwakeFromLoad(kAwakeFromLoadDefault);
+    spot.TransformChanged();
+    const int count = 256;
+    std::vector<MeshRenderer*> quads;
+    for (int i = 0; i < count; ++i)
+    {
+        MeshRenderer& quad = NewQuad(0.0f);
+        static_cast<Transform&>(quad.GetGameObject().GetComponentAtIndex(0))
+            .SetLocalPosition(Vector3f((float)(i % 16) * 0.4f - 3.0f, (float)(i / 16) * 0.4f - 3.0f, 2.0f));
+        quads.push_back(&quad);
+    }
+    Renderer::UpdateAllRenderersInternal();
+    for (int i = 0; i < count; i += 8)
+        GetScene().GetNode(quads[(size_t)i]->GetSceneHandle()).needsWillRenderCallback = true;
+    s_WillRenderCalls = s_WillRenderWithJobsRunning = 0;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        CullResults results;
+        s_WillRenderResults = &results;
+        camera.Cull(results);
+        ASSERT_EQ(1u, results.shadowedLights.size()) << frame;
+        SyncShadowCasterCulling(results);
+        EXPECT_EQ(count, results.shadowedLights[0].cullingOutput.visible[kDynamicRenderers].size) << frame;
+        GetScene().EndCameraRender();
+    }
+    Orvex::GameObject::RegisterMessageHandler(MeshRenderer::GetClassIDStatic(), kOnWillRenderObject, nullptr,
+                                              kMessageParameterNone);
+    Orvex::GameObject::InitializeMessageHandlers();
+    EXPECT_EQ(4 * count / 8, s_WillRenderCalls);
+    EXPECT_EQ(0, s_WillRenderWithJobsRunning);
 }
 } // namespace
