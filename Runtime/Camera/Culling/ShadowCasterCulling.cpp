@@ -210,6 +210,44 @@ void ScheduleLightCasterJobs(ShadowedLight& shadowed, const ActiveLight& active,
     if (jobs)
         EndJobSet(shadowed.cullJobFence);
 }
+
+// The world frustum of the spot, then the tighter local box in the light's clip space.
+bool SpotReaches(const Plane* frustum, const Matrix4x4f& lightClip, const Orvex::SceneNode& node, const AABB& box)
+{
+    if (!IntersectAABBFrustumFull(box, frustum))
+        return false;
+    const BaseRenderer::TransformInfo& info = node.renderer->m_TransformInfo;
+    Plane local[6];
+    ExtractProjectionPlanes(lightClip * info.worldMatrix, local);
+    return IntersectAABBFrustumFull(info.localAABB, local);
+}
+
+// The plane test, node visibility and the caster tests of one slice as one loop, cheapest test
+// first: the same survivors, in the same order, as the three passes one after another.
+template <class Extra>
+void CullCastersInOnePass(IndexList& slice, const SceneCullingParameters& parameters,
+                          const RendererCullData& renderers, const BlockRange& range,
+                          const DirectionalCullContext& context, const Extra& extra)
+{
+    const Orvex::SceneNode* nodes = renderers.nodes;
+    const AABB* bounds = renderers.bounds;
+    const int planes = (parameters.cullingPlaneCount + 3) & ~3;
+    const bool anyPlanes = parameters.cullingPlaneCount > 0;
+    int size = 0;
+    const int end = range.startIndex + range.rangeSize;
+    for (int i = range.startIndex; i < end; ++i)
+    {
+        const Orvex::SceneNode& node = nodes[i];
+        const AABB& box = bounds[i];
+        if (!IsNodeVisibleFast(node, parameters) || !PassesCasterTests(node, box, context))
+            continue;
+        if (anyPlanes && !IntersectAABBPlaneBoundsOptimized(box, parameters.optimizedPlanes, planes))
+            continue;
+        if (IsNodeVisibleSlow(node, box, parameters) && extra(node, box))
+            slice.indices[size++] = i;
+    }
+    slice.size = size;
+}
 } // namespace
 
 int CalculateShadowCasterJobCount(int nodeCount)
@@ -249,15 +287,7 @@ void CullSpotShadows(IndexList& list, const Orvex::SceneNode* nodes, const AABB*
     const Matrix4x4f lightClip = context.lightProjectionMatrix * context.lightViewMatrix;
     FilterCasters(list, nodes, bounds, context,
                   [&](const Orvex::SceneNode& node, const AABB& box)
-                  {
-                      if (!IntersectAABBFrustumFull(box, context.lightFrustum))
-                          return false;
-                      // The tighter test: the local box in the light's clip space.
-                      const BaseRenderer::TransformInfo& info = node.renderer->m_TransformInfo;
-                      Plane local[6];
-                      ExtractProjectionPlanes(lightClip * info.worldMatrix, local);
-                      return IntersectAABBFrustumFull(info.localAABB, local);
-                  });
+                  { return SpotReaches(context.lightFrustum, lightClip, node, box); });
 }
 
 bool IsObjectWithinShadowRange(const ShadowCullData& data, const AABB& bounds)
@@ -278,18 +308,20 @@ void CullDirectionalShadowCastersJob(void* userData, unsigned jobIndex)
     const RendererCullData& renderers = parameters.renderers[data.listIndex];
     const BlockRange& range = data.ranges[jobIndex];
     IndexList slice = CasterSliceList(data, jobIndex);
-    IUmbra* umbra = data.shadowCuller != nullptr ? GetIUmbra() : nullptr;
-    if (umbra != nullptr)
-        slice.size = umbra->CullShadowCastersWithUmbraThreaded(&data, range, jobIndex);
-    else
-        CullShadowCastersWithoutUmbra(slice, parameters, renderers.bounds, range.startIndex,
-                                      range.startIndex + range.rangeSize);
-    ProcessIndexListIsNodeVisibleInOut(parameters, renderers.nodes, renderers.bounds, slice);
     DirectionalCullContext context;
     context.shadowCullData = data.shadowCullData;
     context.excludeLightmapped = data.excludeLightmapped;
     context.casterCullingMask = data.casterCullingMask;
-    CullDirectionalShadows(slice, renderers.nodes, renderers.bounds, context);
+    IUmbra* umbra = data.shadowCuller != nullptr ? GetIUmbra() : nullptr;
+    if (umbra != nullptr)
+    {
+        slice.size = umbra->CullShadowCastersWithUmbraThreaded(&data, range, jobIndex);
+        ProcessIndexListIsNodeVisibleInOut(parameters, renderers.nodes, renderers.bounds, slice);
+        CullDirectionalShadows(slice, renderers.nodes, renderers.bounds, context);
+    }
+    else
+        CullCastersInOnePass(slice, parameters, renderers, range, context,
+                             [](const Orvex::SceneNode&, const AABB&) { return true; });
     if (parameters.customCullCallback != nullptr)
         parameters.customCullCallback(renderers.nodes, renderers.bounds, slice, parameters.customCullUserData);
     data.ranges[jobIndex].rangeSize = slice.size;
@@ -302,30 +334,27 @@ void CullLocalShadowCastersJob(void* userData, unsigned jobIndex)
     const RendererCullData& renderers = parameters.renderers[data.listIndex];
     const BlockRange& range = data.ranges[jobIndex];
     IndexList slice = CasterSliceList(data, jobIndex);
-    CullShadowCastersWithoutUmbra(slice, parameters, renderers.bounds, range.startIndex,
-                                  range.startIndex + range.rangeSize);
-    ProcessIndexListIsNodeVisibleInOut(parameters, renderers.nodes, renderers.bounds, slice);
+    DirectionalCullContext context;
+    context.shadowCullData = data.shadowCullData;
+    context.excludeLightmapped = data.excludeLightmapped;
+    context.casterCullingMask = data.casterCullingMask;
     if (data.lightType == kLightPoint)
     {
-        PointCullContext context;
-        context.shadowCullData = data.shadowCullData;
-        context.excludeLightmapped = data.excludeLightmapped;
-        context.casterCullingMask = data.casterCullingMask;
-        context.lightSphere = Sphere(Vector3f(data.lightSphere.x, data.lightSphere.y, data.lightSphere.z),
-                                     data.lightSphere.w);
-        CullPointShadows(slice, renderers.nodes, renderers.bounds, context);
+        const Sphere sphere(Vector3f(data.lightSphere.x, data.lightSphere.y, data.lightSphere.z), data.lightSphere.w);
+        CullCastersInOnePass(slice, parameters, renderers, range, context,
+                             [&sphere](const Orvex::SceneNode&, const AABB& box)
+                             { return IntersectAABBSphere(box, sphere); });
     }
     else if (data.lightType == kLightSpot)
     {
-        SpotCullContext context;
-        context.shadowCullData = data.shadowCullData;
-        context.excludeLightmapped = data.excludeLightmapped;
-        context.casterCullingMask = data.casterCullingMask;
-        context.lightViewMatrix = data.lightView;
-        context.lightProjectionMatrix = data.lightProjection;
-        std::memcpy(context.lightFrustum, data.spotFrustum, sizeof(context.lightFrustum));
-        CullSpotShadows(slice, renderers.nodes, renderers.bounds, context);
+        const Matrix4x4f lightClip = data.lightProjection * data.lightView;
+        CullCastersInOnePass(slice, parameters, renderers, range, context,
+                             [&](const Orvex::SceneNode& node, const AABB& box)
+                             { return SpotReaches(data.spotFrustum, lightClip, node, box); });
     }
+    else
+        CullCastersInOnePass(slice, parameters, renderers, range, context,
+                             [](const Orvex::SceneNode&, const AABB&) { return true; });
     data.ranges[jobIndex].rangeSize = slice.size;
 }
 
