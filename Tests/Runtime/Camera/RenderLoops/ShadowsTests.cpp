@@ -2,7 +2,9 @@
 #include "Runtime/Camera/ShadowRendering.h"
 #include "Runtime/Camera/Shadows.h"
 
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -462,5 +464,66 @@ TEST_F(ShadowFrameGLTest, WithoutTheCollectorTheSunDrawsUnshadowed)
     for (const std::string& message : s_Errors)
         said += message.find("Hidden/Internal-PrePassCollectShadows") != std::string::npos ? 1 : 0;
     EXPECT_LE(said, 1);
+}
+// A spot light's map is one frustum whose matrix takes the lit floor under the light into the
+// map; a point light's is a cube of six faces. Both are pooled temporaries the caller releases.
+TEST_F(ShadowFrameGLTest, SpotAndPointMapsFromTheCulledCasters)
+{
+    Camera& camera = NewScene();
+    camera.SetRenderingPath(1);
+    struct Case
+    {
+        int type;
+        bool cube;
+    } cases[] = {{kLightSpot, false}, {kLightPoint, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        Orvex::GameObject& go = CreateGameObject("Local", "Transform", "Light", nullptr);
+        Transform& transform = static_cast<Transform&>(go.GetComponentAtIndex(0));
+        transform.SetLocalPosition(Vector3f(0.0f, 4.0f, 0.0f));
+        transform.SetLocalRotation(Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f)); // looking down
+        Light& light = static_cast<Light&>(go.GetComponentAtIndex(1));
+        light.Reset();
+        light.SetType(c.type);
+        light.SetRange(10.0f);
+        light.SetSpotAngle(90.0f);
+        light.SetShadows(1);
+        light.AwakeFromLoad(kAwakeFromLoadDefault);
+        light.TransformChanged();
+        RenderManager::UpdateAllRenderers();
+        CullResults results;
+        camera.Cull(results);
+        const ActiveLight* active = nullptr;
+        for (const ActiveLight& candidate : results.activeLights.lights)
+            if (candidate.light == &light)
+                active = &candidate;
+        ASSERT_NE(nullptr, active);
+        ASSERT_NE(nullptr, active->shadowedLight);
+        ShadowCameraData data(*results.shadowCullData);
+        Matrix4x4f matrices[4];
+        MinMaxAABB receivers;
+        receivers.m_Min = Vector3f(-6.0f, -0.1f, -6.0f);
+        receivers.m_Max = Vector3f(6.0f, 1.0f, 6.0f);
+        const size_t taken = GetRenderBufferManager().GetTakenCount();
+        RenderTexture* map = RenderShadowMaps(data, *active, receivers, *Glintwork::g_SharedPassContext, matrices);
+        ASSERT_NE(nullptr, map);
+        EXPECT_EQ(c.cube, map->GetDimension() == kTexDimCUBE);
+        EXPECT_EQ(taken + 1, GetRenderBufferManager().GetTakenCount());
+        if (!c.cube)
+        {
+            // The floor point under the light lands in the middle of the map.
+            Vector3f uv;
+            matrices[0].PerspectiveMultiplyPoint3(Vector3f(0.0f, 0.0f, 0.0f), uv);
+            EXPECT_NEAR(0.5f, uv.x, 1e-3f);
+            EXPECT_NEAR(0.5f, uv.y, 1e-3f);
+            EXPECT_GT(uv.z, 0.0f);
+            EXPECT_LT(uv.z, 1.0f);
+        }
+        GetRenderBufferManager().ReleaseTempBuffer(map);
+        RenderTexture::SetActive(nullptr);
+        light.SetShadows(0);
+        GetScene().EndCameraRender();
+    }
 }
 } // namespace
