@@ -136,51 +136,75 @@ const char kSampleTintShader[] =
 const char* const kScriptAssembly = "Assembly-CSharp.dll";
 
 // The crate's and the floor's shader: _MainTex lit in the forward base pass by the main light,
-// the SH lighting and the four vertex lights.
+// the SH lighting and the four vertex lights; its "SHADOWS_SCREEN" variant multiplies the main
+// light's term by the screen-space shadow. The shadow-caster pass writes depth, pushed back by the
+// light's bias.
+#define SAMPLE_LIT_PROGRAM(DEFINES)                                                                         \
+    "!!GLSL#version 120\n" DEFINES                                                                            \
+    "varying vec2 uv;\n"                                                                                      \
+    "varying vec3 n;\n"                                                                                       \
+    "varying vec3 wp;\n"                                                                                      \
+    "varying vec4 sp;\n"                                                                                      \
+    "#ifdef VERTEX\n"                                                                                         \
+    "uniform vec4 _MainTex_ST;\n"                                                                             \
+    "uniform mat4 _Object2World;\n"                                                                           \
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"                                   \
+    " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;"                                           \
+    " wp = (_Object2World * gl_Vertex).xyz; n = (_Object2World * vec4(gl_Normal, 0.0)).xyz; sp = gl_Position; }\n" \
+    "#endif\n"                                                                                                \
+    "#ifdef FRAGMENT\n"                                                                                       \
+    "uniform sampler2D _MainTex;\n"                                                                           \
+    "uniform sampler2D _ShadowMapTexture;\n"                                                                  \
+    "uniform vec4 _WorldSpaceLightPos0;\n"                                                                    \
+    "uniform vec4 _LightColor0;\n"                                                                            \
+    "uniform vec4 orvex_SHAr; uniform vec4 orvex_SHAg; uniform vec4 orvex_SHAb;\n"                             \
+    "uniform vec4 orvex_SHBr; uniform vec4 orvex_SHBg; uniform vec4 orvex_SHBb; uniform vec4 orvex_SHC;\n"     \
+    "uniform vec4 orvex_4LightPosX0; uniform vec4 orvex_4LightPosY0; uniform vec4 orvex_4LightPosZ0;\n"       \
+    "uniform vec4 orvex_4LightAtten0;\n"                                                                      \
+    "uniform vec4 orvex_LightColor0; uniform vec4 orvex_LightColor1;\n"                                       \
+    "uniform vec4 orvex_LightColor2; uniform vec4 orvex_LightColor3;\n"                                       \
+    "void main() {\n"                                                                                         \
+    "  vec3 N = normalize(n);\n"                                                                              \
+    "  vec4 N1 = vec4(N, 1.0);\n"                                                                             \
+    "  vec3 sh = vec3(dot(orvex_SHAr, N1), dot(orvex_SHAg, N1), dot(orvex_SHAb, N1));\n"                     \
+    "  vec4 b = N.xyzz * N.yzzx;\n"                                                                           \
+    "  sh += vec3(dot(orvex_SHBr, b), dot(orvex_SHBg, b), dot(orvex_SHBb, b));\n"                            \
+    "  sh += orvex_SHC.rgb * (N.x * N.x - N.y * N.y);\n"                                                      \
+    "  float shadow = 1.0;\n"                                                                                 \
+    "#ifdef SHADOWS_SCREEN\n"                                                                                 \
+    "  shadow = texture2D(_ShadowMapTexture, sp.xy / sp.w * 0.5 + 0.5).r;\n"                                  \
+    "#endif\n"                                                                                                \
+    "  vec3 light = _LightColor0.rgb * max(0.0, dot(N, _WorldSpaceLightPos0.xyz)) * shadow + sh;\n"          \
+    "  vec4 tx = orvex_4LightPosX0 - wp.x; vec4 ty = orvex_4LightPosY0 - wp.y;"                              \
+    " vec4 tz = orvex_4LightPosZ0 - wp.z;\n"                                                                  \
+    "  vec4 lenSq = max(tx * tx + ty * ty + tz * tz, vec4(1e-6));\n"                                          \
+    "  vec4 ndotl = max(vec4(0.0), (tx * N.x + ty * N.y + tz * N.z) * inversesqrt(lenSq));\n"                \
+    "  vec4 diff = ndotl / (1.0 + lenSq * orvex_4LightAtten0);\n"                                             \
+    "  light += orvex_LightColor0.rgb * diff.x + orvex_LightColor1.rgb * diff.y"                              \
+    " + orvex_LightColor2.rgb * diff.z + orvex_LightColor3.rgb * diff.w;\n"                                   \
+    "  vec4 albedo = texture2D(_MainTex, uv);\n"                                                              \
+    "  gl_FragColor = vec4(albedo.rgb * light, albedo.a);\n"                                                  \
+    "}\n"                                                                                                     \
+    "#endif\n"
+
 const char kSampleLitShader[] =
     "Shader \"Orvex/Sample Lit\" {\n"
     "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
-    "  SubShader { Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
-    "varying vec2 uv;\n"
-    "varying vec3 n;\n"
-    "varying vec3 wp;\n"
+    "  SubShader {\n"
+    "    Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" {"
+    " SubProgram { \"" SAMPLE_LIT_PROGRAM("") "\" }"
+    " SubProgram { Keywords { \"SHADOWS_SCREEN\" } \"" SAMPLE_LIT_PROGRAM("#define SHADOWS_SCREEN 1\n") "\" } } }\n"
+    "    Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
     "#ifdef VERTEX\n"
-    "uniform vec4 _MainTex_ST;\n"
-    "uniform mat4 _Object2World;\n"
+    "uniform vec4 orvex_LightShadowBias;\n"
     "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
-    " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;"
-    " wp = (_Object2World * gl_Vertex).xyz; n = (_Object2World * vec4(gl_Normal, 0.0)).xyz; }\n"
+    " gl_Position.z += orvex_LightShadowBias.x * gl_Position.w; }\n"
     "#endif\n"
     "#ifdef FRAGMENT\n"
-    "uniform sampler2D _MainTex;\n"
-    "uniform vec4 _WorldSpaceLightPos0;\n"
-    "uniform vec4 _LightColor0;\n"
-    "uniform vec4 orvex_SHAr; uniform vec4 orvex_SHAg; uniform vec4 orvex_SHAb;\n"
-    "uniform vec4 orvex_SHBr; uniform vec4 orvex_SHBg; uniform vec4 orvex_SHBb; uniform vec4 orvex_SHC;\n"
-    "uniform vec4 orvex_4LightPosX0; uniform vec4 orvex_4LightPosY0; uniform vec4 orvex_4LightPosZ0;\n"
-    "uniform vec4 orvex_4LightAtten0;\n"
-    "uniform vec4 orvex_LightColor0; uniform vec4 orvex_LightColor1;\n"
-    "uniform vec4 orvex_LightColor2; uniform vec4 orvex_LightColor3;\n"
-    "void main() {\n"
-    "  vec3 N = normalize(n);\n"
-    "  vec4 N1 = vec4(N, 1.0);\n"
-    "  vec3 sh = vec3(dot(orvex_SHAr, N1), dot(orvex_SHAg, N1), dot(orvex_SHAb, N1));\n"
-    "  vec4 b = N.xyzz * N.yzzx;\n"
-    "  sh += vec3(dot(orvex_SHBr, b), dot(orvex_SHBg, b), dot(orvex_SHBb, b));\n"
-    "  sh += orvex_SHC.rgb * (N.x * N.x - N.y * N.y);\n"
-    "  vec3 light = _LightColor0.rgb * max(0.0, dot(N, _WorldSpaceLightPos0.xyz)) + sh;\n"
-    "  vec4 tx = orvex_4LightPosX0 - wp.x; vec4 ty = orvex_4LightPosY0 - wp.y;"
-    " vec4 tz = orvex_4LightPosZ0 - wp.z;\n"
-    "  vec4 lenSq = max(tx * tx + ty * ty + tz * tz, vec4(1e-6));\n"
-    "  vec4 ndotl = max(vec4(0.0), (tx * N.x + ty * N.y + tz * N.z) * inversesqrt(lenSq));\n"
-    "  vec4 diff = ndotl / (1.0 + lenSq * orvex_4LightAtten0);\n"
-    "  light += orvex_LightColor0.rgb * diff.x + orvex_LightColor1.rgb * diff.y"
-    " + orvex_LightColor2.rgb * diff.z + orvex_LightColor3.rgb * diff.w;\n"
-    "  vec4 albedo = texture2D(_MainTex, uv);\n"
-    "  gl_FragColor = vec4(albedo.rgb * light, albedo.a);\n"
-    "}\n"
+    "void main() { gl_FragColor = vec4(0.0); }\n"
     "#endif\n"
-    "\" } } } }\n"
+    "\" } } }\n"
+    "  }\n"
     "}\n";
 
 // The sky: one solid colour a face, in the face order +Z, -Z, +X, -X, +Y, -Y.
@@ -705,7 +729,7 @@ bool AddGameSkin(FileContents& builtins)
 
 // The built-in resources the player finds by name: the shaders' texts, parsed when they load, and
 // the built-in font. The font's shader is returned for the sample's own font material.
-Shader* AddBuiltinResources(FileContents& builtins, Shader*& flareShader, Shader*& haloShader)
+Shader* AddBuiltinResources(FileContents& builtins, std::map<SInt64, Shader*>& shaders)
 {
     struct Builtin
     {
@@ -721,6 +745,9 @@ Shader* AddBuiltinResources(FileContents& builtins, Shader*& flareShader, Shader
                                  {kBuiltinHaloShaderText, 105},
                                  {kGUITextureClipShader, 9000},
                                  {kGUITextureClipTextShader, 9001},
+                                 {kBuiltinCollectShadowsShaderText, kBuiltinCollectShadowsShaderLocalID},
+                                 {kBuiltinShadowBlurShaderText, kBuiltinShadowBlurShaderLocalID},
+                                 {kBuiltinShadowBlurRotatedShaderText, kBuiltinShadowBlurRotatedShaderLocalID},
                                  {kBuiltinGUITextureShaderText, 9002},
                                  {kGUITextureBlitShader, 9003},
                                  {kBuiltinFontShaderText, 10101}};
@@ -732,11 +759,8 @@ Shader* AddBuiltinResources(FileContents& builtins, Shader*& flareShader, Shader
             return nullptr;
         shader->SetScriptDontDirty(builtin.text);
         builtins.Add(*shader, builtin.localID);
+        shaders[builtin.localID] = shader;
         fontShader = shader;
-        if (builtin.localID == 102)
-            flareShader = shader;
-        if (builtin.localID == 105)
-            haloShader = shader;
     }
     // "Arial.ttf": material 10100, font 10102, texture 10103.
     Texture2D* texture = nullptr;
@@ -779,9 +803,8 @@ int main(int argc, char** argv)
     FileContents secondLevel("level0", map);
     FileContents secondSharedAssets("sharedassets1.assets", map);
     FileContents builtins("library/orvex default resources", "../Resources/orvex default resources", map);
-    Shader* flareShader = nullptr;
-    Shader* haloShader = nullptr;
-    Shader* fontShader = AddBuiltinResources(builtins, flareShader, haloShader);
+    std::map<SInt64, Shader*> builtinShaders; // by local ID
+    Shader* fontShader = AddBuiltinResources(builtins, builtinShaders);
     if (fontShader == nullptr)
         return Fail("the built-in resources could not be made");
 
@@ -852,9 +875,15 @@ int main(int argc, char** argv)
     depthNormals.SetScriptDontDirty(kBuiltinCameraDepthNormalsShaderText);
     sharedAssets.Add(depthNormals);
     mapper->AddBuiltinShader("Hidden/Camera-DepthNormalTexture", PPtr<Shader>(&depthNormals));
-    // The flares and halos find theirs among the built-in resources.
-    mapper->AddBuiltinShader("Hidden/Internal-Flare", PPtr<Shader>(flareShader));
-    mapper->AddBuiltinShader("Hidden/Internal-Halo", PPtr<Shader>(haloShader));
+    // Flares, halos and directional shadows find theirs among the built-in resources by name.
+    const std::pair<const char*, SInt64> namedBuiltins[] = {
+        {"Hidden/Internal-Flare", 102},
+        {"Hidden/Internal-Halo", 105},
+        {"Hidden/Internal-PrePassCollectShadows", kBuiltinCollectShadowsShaderLocalID},
+        {"Hidden/Shadow-ScreenBlur", kBuiltinShadowBlurShaderLocalID},
+        {"Hidden/Shadow-ScreenBlurRotated", kBuiltinShadowBlurRotatedShaderLocalID}};
+    for (const auto& named : namedBuiltins)
+        mapper->AddBuiltinShader(named.first, PPtr<Shader>(builtinShaders[named.second]));
     Texture2D* checker = MakeChecker();
     if (checker == nullptr)
         return Fail("the texture Checker could not be made");
@@ -956,6 +985,9 @@ int main(int argc, char** argv)
     hiddenTransform.SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
     static_cast<MeshFilter&>(hiddenCrate.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
     static_cast<MeshRenderer&>(hiddenCrate.GetComponentAtIndex(2)).SetMaterialCount(1);
+    // Its shadow would fall into the deep part of the inset's view, which would make it a seen
+    // caster; it casts none, so it stays unseen.
+    static_cast<MeshRenderer&>(hiddenCrate.GetComponentAtIndex(2)).m_CastShadows = 0;
     static_cast<MeshRenderer&>(hiddenCrate.GetComponentAtIndex(2))
         .SetMaterial(PPtr<Orvex::Material>(&crateMaterial), 0);
     // A thin pane to the left of the crate and nearer the camera, drawn in the transparent list.
@@ -1011,7 +1043,8 @@ int main(int argc, char** argv)
     sky.SetCullingMask(0u);
     sky.SetEnabled(false);
     static_cast<Skybox&>(skyCamera.GetComponentAtIndex(2)).SetMaterial(&skyMaterial);
-    // "Sun": a white directional light at half intensity shining along (0.6, -0.8, 0).
+    // "Sun": a white directional light at half intensity shining along (0.6, -0.8, 0), casting hard
+    // shadows at full strength.
     Orvex::GameObject& sun = CreateGameObject("Sun", "Transform", "Light", nullptr);
     Transform& sunTransform = static_cast<Transform&>(sun.GetComponentAtIndex(0));
     sunTransform.SetParent(&stageTransform);
@@ -1021,6 +1054,8 @@ int main(int argc, char** argv)
     sunLight.SetType(kLightDirectional);
     sunLight.SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     sunLight.SetIntensity(0.5f);
+    sunLight.SetShadows(1);
+    sunLight.GetShadowSettingsForEditing().m_Strength = 1.0f;
     // "Reflection": a realtime cube probe of 64 pixels at the origin, which the probe script renders.
     Orvex::GameObject& reflection = CreateGameObject("Reflection", "Transform", "ReflectionProbe", nullptr);
     static_cast<Transform&>(reflection.GetComponentAtIndex(0)).SetParent(&stageTransform);

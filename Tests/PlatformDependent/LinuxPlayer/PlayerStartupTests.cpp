@@ -1336,11 +1336,12 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
             int tolerance;
         } expected[] = {// The crate turned 45 degrees under the sun at half intensity with flat ambient
                         // 0.2: the white texels of the face towards the sun (N.L 0.42), of the face
-                        // away from it (ambient only), and the floor (N.L 0.8).
+                        // away from it (ambient only), and the floor (N.L 0.8); the sun's hard shadow
+                        // of the crate leaves the floor beside it ambient only.
                         {264, 240, {105, 105, 105}, 1},
                         {375, 240, {51, 51, 51}, 1},
                         {150, 400, {153, 153, 153}, 1},
-                        {432, 316, {153, 153, 153}, 1},
+                        {432, 316, {51, 51, 51}, 1},
                         {2, 2, {51, 102, 153}, 0},
                         // The inset camera's corner: its clear colour, and the crate's top seen from
                         // above; the inset leaves the floor's layer 8 out.
