@@ -2,7 +2,7 @@
 
 // The Euler angles of a rotation from the elements of its matrix that the conversion reads. The
 // matrix and the quaternion conversions share it, so that a quaternion's angles need no whole
-// matrix and both give the same bits. Only their two source files include it.
+// matrix and both give the same bits.
 
 #include "Runtime/Math/FloatConversion.h"
 #include "Runtime/Math/Vector3.h"
@@ -29,7 +29,9 @@ inline bool RotationElementsToEuler(float r00, float r01, float r02, float r10, 
     {
         if (r12 > -0.999f)
         {
-            v.x = WrapEulerAngle(std::asin(-r12));
+            // asin lies in [-pi/2, pi/2]: only the lower bound can wrap.
+            const float x = std::asin(-r12);
+            v.x = x < -0.0001f ? x + 6.2831855f : x;
             v.y = WrapEulerAngle(std::atan2(r02, r22));
             v.z = WrapEulerAngle(std::atan2(r10, r11));
             return true;

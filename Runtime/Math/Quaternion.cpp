@@ -1,5 +1,4 @@
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Math/EulerConversion.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 
@@ -13,19 +12,6 @@ Quaternionf EulerToQuaternion(const Vector3f& euler)
                        cx * cy * cz + sx * sy * sz);
 }
 
-// The rotation matrix's elements that the conversion reads, each computed as QuaternionToMatrix
-// computes it.
-Vector3f QuaternionToEuler(const Quaternionf& q)
-{
-    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
-    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
-    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
-    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
-    Vector3f euler;
-    RotationElementsToEuler(1.0f - (yy + zz), xy - wz, xz + wy, xy + wz, 1.0f - (xx + zz), yz - wx,
-                            1.0f - (xx + yy), euler);
-    return euler;
-}
 
 namespace
 {
