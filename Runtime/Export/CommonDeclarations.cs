@@ -44,7 +44,14 @@ namespace OrvexEngine
         public Vector3 center { get { return m_Center; } set { m_Center = value; } }
         public Vector3 extents { get { return m_Extents; } set { m_Extents = value; } }
     }
-    public struct Resolution {}
+    // A screen mode: width and height in pixels and the refresh rate in hertz.
+    public struct Resolution
+    {
+        int m_Width, m_Height, m_RefreshRate;
+        public int width { get { return m_Width; } set { m_Width = value; } }
+        public int height { get { return m_Height; } set { m_Height = value; } }
+        public int refreshRate { get { return m_RefreshRate; } set { m_RefreshRate = value; } }
+    }
     public struct Particle {}
     public struct Color
     {

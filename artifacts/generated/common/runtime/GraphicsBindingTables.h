@@ -7,5 +7,6 @@ void RegisterMeshCalls();
 void RegisterMaterialPropertyBlockCalls();
 void RegisterGraphicsCalls();
 void RegisterGLCalls();
+void RegisterSettingsCalls();
 void RegisterMeshRendererCalls();
 void RegisterStaticBatchingCalls();

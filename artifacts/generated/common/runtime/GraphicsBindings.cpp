@@ -335,7 +335,8 @@ void RegisterGLCalls()
 
 void ExportGraphicsBindings()
 {
-    // Only part of the module is built: it still reports itself among the stand-ins.
+    // Only part of the module is built (of the renderer components' and the Graphics calls): it still
+    // reports itself among the stand-ins.
     RunStandInBindingRegistrar("ExportGraphicsBindings");
     // The renderer calls come first (those of them built).
     RegisterRendererCalls();
@@ -347,7 +348,8 @@ void ExportGraphicsBindings()
     RegisterInternalCall("OrvexEngine.Graphics::Internal_DrawMeshMatrix",
                          (const void*)&Graphics_CUSTOM_Internal_DrawMeshMatrix);
     RegisterGLCalls();
-    // The render, quality, lightmap and screen settings calls go here, when built.
+    // Then the render, quality, lightmap and screen settings calls.
+    RegisterSettingsCalls();
     RegisterMeshRendererCalls();
     RegisterStaticBatchingCalls();
 }
