@@ -444,8 +444,9 @@ void FillClosestProbes(Renderer& renderer, MonoObject* result)
 {
     dynamic_array<ReflectionProbeBlendInfo> probes(kMemTempAlloc);
     Transform* anchor = static_cast<Transform*>(renderer.m_ProbeAnchor);
-    GetReflectionProbes().GetClosestProbes(RendererWorldBounds(renderer), anchor, renderer.m_ReflectionProbeUsage,
-                                           probes);
+    // Without the probe manager (a player without probes) the answer is empty.
+    if (ReflectionProbes* manager = GetReflectionProbesPtr())
+        manager->GetClosestProbes(RendererWorldBounds(renderer), anchor, renderer.m_ReflectionProbeUsage, probes);
     MonoClass* listClass = scripting_object_get_class(result);
     MonoClassField* itemsField = scripting_class_get_field_from_name(listClass, "_items");
     MonoClassField* sizeField = scripting_class_get_field_from_name(listClass, "_size");

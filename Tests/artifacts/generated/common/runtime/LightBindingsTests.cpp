@@ -3,7 +3,12 @@
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Camera/OcclusionArea.h"
+#include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/TrailRenderer.h"
+#include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -193,6 +198,43 @@ TEST_F(LightBindingsTest, MaterialListsKeepWrapperOrObjectIDsAndLineColoursClamp
     EXPECT_EQ((std::vector<int>{128, 255, 0, 255}), (std::vector<int>{start.r, start.g, start.b, start.a}));
     EXPECT_EQ(2, line.GetVertexCount());
     EXPECT_EQ(3.0f, line.GetPositions()[1].z);
+    DestroyObjectHighLevel(&go);
+}
+TEST_F(LightBindingsTest, RendererStateProbeListsAndTheOtherRenderers)
+{
+    Orvex::GameObject& go = CreateGameObject("Line", "Transform", "LineRenderer", nullptr);
+    LineRenderer& line =
+        *static_cast<LineRenderer*>(go.QueryComponentImplementation(LineRenderer::GetClassIDStatic()));
+    Orvex::GameObject& anchor = CreateGameObject("Anchor", "Transform", nullptr);
+    Transform& anchorTransform = *anchor.QueryComponent<Transform>();
+    EXPECT_EQ("shadows 1 True False subsets 6 lightmap 3 1 5 probes True True True False block 2 "
+              "System.NullReferenceException \"dest property block is null\" 0 closest 0 10 "
+              "System.InvalidOperationException \"Collection was modified; enumeration operation may not execute.\" "
+              "bounds 0",
+              Sample("RendererState",
+                     {Scripting::ScriptingWrapperFor(&line), Scripting::ScriptingWrapperFor(&anchorTransform)}));
+    EXPECT_EQ(1, line.m_CastShadows);
+    EXPECT_EQ(anchorTransform.GetInstanceID(), line.m_ProbeAnchor.GetInstanceID());
+    EXPECT_FALSE(line.HasPropertyBlock());
+
+    Orvex::GameObject& skinned = CreateGameObject("Skinned", "Transform", "SkinnedMeshRenderer", "TrailRenderer",
+                                                  "OcclusionArea", "OcclusionPortal", nullptr);
+    SkinnedMeshRenderer& skin = *skinned.QueryComponent<SkinnedMeshRenderer>();
+    EXPECT_EQ("bones 3 True True root True True 2 True 3 bake System.NullReferenceException \"\" "
+              "trail 2 0.5 0.25 True area 2 6 open False",
+              Sample("OtherRenderers",
+                     {Scripting::ScriptingWrapperFor(&skin),
+                      Scripting::ScriptingWrapperFor(skinned.QueryComponent<TrailRenderer>()),
+                      Scripting::ScriptingWrapperFor(skinned.QueryComponent<OcclusionArea>()),
+                      Scripting::ScriptingWrapperFor(skinned.QueryComponent<OcclusionPortal>()),
+                      Scripting::ScriptingWrapperFor(&anchorTransform)}));
+    // The bones by wrapper ID: the destroyed one keeps its old ID; the root bone by object ID.
+    ASSERT_EQ(3u, skin.GetBones().size());
+    EXPECT_EQ(0, skin.GetBones()[1].GetInstanceID());
+    EXPECT_NE(0, skin.GetBones()[2].GetInstanceID());
+    EXPECT_FALSE(skinned.QueryComponent<OcclusionPortal>()->GetIsOpen());
+    DestroyObjectHighLevel(&skinned);
+    DestroyObjectHighLevel(&anchor);
     DestroyObjectHighLevel(&go);
 }
 } // namespace
