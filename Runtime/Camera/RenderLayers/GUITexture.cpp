@@ -510,4 +510,6 @@ void InstallGUILayerClasses()
     g_RegisterClassGUITexture = RegisterClass_GUITextureReal;
     g_RenderCameraGUILayer = RenderGUILayerOfCamera;
     g_RegisterGUIElementBindings = RegisterGUIElementBindings;
+    g_DrawGUITextureForScript = static_cast<void (*)(const Rectf&, Texture*, const Rectf&, int, int, int, int,
+                                                     ColorRGBA32, Orvex::Material*)>(DrawGUITexture);
 }

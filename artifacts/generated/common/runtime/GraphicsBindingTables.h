@@ -9,3 +9,7 @@ void RegisterGraphicsCalls();
 void RegisterGLCalls();
 void RegisterMeshRendererCalls();
 void RegisterStaticBatchingCalls();
+
+// The records the graphics calls share with managed code, held against the loaded engine assembly's
+// fields; each difference is logged. Runs each time the engine assembly loads.
+bool CheckGraphicsRecordLayouts();

@@ -33,6 +33,7 @@
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace
 {
@@ -437,6 +438,7 @@ struct ScriptingReflectionProbeBlendInfo
     float weight;
 };
 static_assert(sizeof(ScriptingReflectionProbeBlendInfo) == 16, "a reference and a float, padded to 8");
+static_assert(offsetof(ScriptingReflectionProbeBlendInfo, weight) == 8, "the weight at 8, as the layout check holds");
 
 // The list's array is reused when it holds the answer; else one of exactly the answer's length
 // replaces it. The count becomes the answer's and the version rises by one.

@@ -17,6 +17,7 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
+#include "artifacts/generated/common/runtime/GraphicsBindingTables.h"
 #include "Tests/Runtime/Shaders/ComputeTestDevice.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,17 @@ TEST_F(LightBindingsTest, MaterialListsKeepWrapperOrObjectIDsAndLineColoursClamp
     EXPECT_EQ(3.0f, line.GetPositions()[1].z);
     DestroyObjectHighLevel(&go);
 }
+// The native mirrors of the records read the managed fields where the loaded assembly puts them.
+TEST_F(LightBindingsTest, GraphicsRecordsMatchTheManagedLayouts)
+{
+    s_GraphicsLog.clear();
+    SetLogEntryHandler(CaptureGraphicsLog);
+    const bool same = CheckGraphicsRecordLayouts();
+    SetLogEntryHandler(nullptr);
+    EXPECT_TRUE(same) << s_GraphicsLog;
+    EXPECT_EQ("", s_GraphicsLog);
+}
+
 TEST_F(LightBindingsTest, RendererStateProbeListsAndTheOtherRenderers)
 {
     Orvex::GameObject& go = CreateGameObject("Line", "Transform", "LineRenderer", nullptr);
