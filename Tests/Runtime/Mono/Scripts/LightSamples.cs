@@ -236,5 +236,24 @@ namespace OrvexTests
             portal.open = false;
             return s + " area " + area.center.y + " " + area.size.z + " open " + portal.open;
         }
+
+        // A mesh queued for one camera with a block, the block changed right after.
+        public static string QueueMesh(Camera camera)
+        {
+            Mesh mesh = new Mesh();
+            Material material = new Material("Shader \"Samples/Queued\" { SubShader { Pass { } } }");
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            int glow = Shader.PropertyToID("_Glow");
+            block.SetFloat(glow, 2);
+            Quaternion turn;
+            turn.x = 0;
+            turn.y = 0;
+            turn.z = 0;
+            turn.w = 1;
+            Graphics.DrawMesh(mesh, new Vector3(1, 2, 3), turn, material, 4, camera, 0, block, false, true);
+            block.SetFloat(glow, 5);
+            Graphics.DrawMesh(null, Matrix4x4.TRS(new Vector3(0, 0, 0), turn, new Vector3(1, 1, 1)), material, 5, camera, 0, null, true, false);
+            return "queued " + block.GetFloat(glow);
+        }
     }
 }

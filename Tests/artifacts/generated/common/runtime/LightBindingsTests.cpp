@@ -3,7 +3,11 @@
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/OcclusionArea.h"
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Camera/OcclusionPortal.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
@@ -201,6 +205,32 @@ TEST_F(LightBindingsTest, MaterialListsKeepWrapperOrObjectIDsAndLineColoursClamp
     EXPECT_EQ(3.0f, line.GetPositions()[1].z);
     DestroyObjectHighLevel(&go);
 }
+// The queued renderer keeps its own copy of the block, and the records' flags and transforms.
+TEST_F(LightBindingsTest, AQueuedMeshKeepsTheBlockAsItWasQueued)
+{
+    Orvex::GameObject& go = CreateGameObject("Eye", "Transform", "Camera", nullptr);
+    Camera& camera = *go.QueryComponent<Camera>();
+    EXPECT_EQ("queued 5", Sample("QueueMesh", {Scripting::ScriptingWrapperFor(&camera)}));
+    IntermediateRenderers& queued = camera.GetIntermediateRenderers();
+    ASSERT_EQ(2, queued.GetRendererCount());
+    IntermediateRenderer& first = *static_cast<IntermediateRenderer*>(queued.GetSceneNodes()[0].renderer);
+    ASSERT_NE(nullptr, first.GetCustomProperties());
+    const float* glow = first.GetCustomProperties()->FindFloat(KernelName("_Glow"));
+    ASSERT_NE(nullptr, glow);
+    EXPECT_EQ(2.0f, *glow);
+    EXPECT_EQ(0, first.m_CastShadows);
+    EXPECT_EQ(1, first.m_ReceiveShadows);
+    EXPECT_EQ(4, first.GetLayer());
+    EXPECT_EQ(Vector3f(1, 2, 3), first.GetTransformInfo().worldMatrix.GetPosition());
+    // A null mesh is queued as it is; no block leaves none.
+    IntermediateRenderer& second = *static_cast<IntermediateRenderer*>(queued.GetSceneNodes()[1].renderer);
+    EXPECT_EQ(nullptr, second.GetCustomProperties());
+    EXPECT_EQ(1, second.m_CastShadows);
+    EXPECT_EQ(0, second.m_ReceiveShadows);
+    queued.Clear();
+    DestroyObjectHighLevel(&go);
+}
+
 // The native mirrors of the records read the managed fields where the loaded assembly puts them.
 TEST_F(LightBindingsTest, GraphicsRecordsMatchTheManagedLayouts)
 {
