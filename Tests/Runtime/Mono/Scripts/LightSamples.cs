@@ -255,5 +255,12 @@ namespace OrvexTests
             Graphics.DrawMesh(null, Matrix4x4.TRS(new Vector3(0, 0, 0), turn, new Vector3(1, 1, 1)), material, 5, camera, 0, null, true, false);
             return "queued " + block.GetFloat(glow);
         }
+
+        public static string ScreenTexture(Texture texture, Material material)
+        {
+            Graphics.DrawTexture(new Rect(1, 2, 30, 40), texture, new Rect(0.25f, 0.5f, 0.5f, 0.25f), 1, 2, 3, 4,
+                                 new Color(0.5f, 1.2f, -0.3f, 1), material);
+            return "drawn";
+        }
     }
 }

@@ -21,7 +21,11 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/GraphicsBindingTables.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Tests/Runtime/Shaders/ComputeTestDevice.h"
 
 #include <gtest/gtest.h>
@@ -229,6 +233,61 @@ TEST_F(LightBindingsTest, AQueuedMeshKeepsTheBlockAsItWasQueued)
     EXPECT_EQ(0, second.m_ReceiveShadows);
     queued.Clear();
     DestroyObjectHighLevel(&go);
+}
+
+std::string s_DrawnTexture;
+void RecordGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, int left, int right, int top,
+                      int bottom, ColorRGBA32 colour, Orvex::Material* material)
+{
+    char text[256];
+    snprintf(text, sizeof(text), "%g %g %g %g | %g %g %g %g | %d %d %d %d | %d %d %d %d | %d %d", screen.x, screen.y,
+             screen.width, screen.height, source.x, source.y, source.width, source.height, left, right, top, bottom,
+             colour.r, colour.g, colour.b, colour.a, texture != nullptr ? texture->GetInstanceID() : 0,
+             material != nullptr ? material->GetInstanceID() : 0);
+    s_DrawnTexture = text;
+}
+// The record reaches the GUI textures' drawing field by field: borders in record order, the colour
+// in bytes, the texture and material as objects.
+TEST_F(LightBindingsTest, DrawTextureHandsItsRecordToTheGUITextures)
+{
+    Orvex::Material* material =
+        Orvex::Material::CreateMaterial("Shader \"Tests/Screen\" { SubShader { Pass { } } }", 0);
+    ASSERT_NE(nullptr, material);
+    const auto saved = g_DrawGUITextureForScript;
+    g_DrawGUITextureForScript = RecordGUITexture;
+    s_DrawnTexture.clear();
+    EXPECT_EQ("drawn", Sample("ScreenTexture", {nullptr, Scripting::ScriptingWrapperFor(material)}));
+    g_DrawGUITextureForScript = saved;
+    EXPECT_EQ("1 2 30 40 | 0.25 0.5 0.5 0.25 | 1 2 3 4 | 128 255 0 255 | 0 " +
+                  std::to_string(material->GetInstanceID()),
+              s_DrawnTexture);
+}
+
+// The module's names in the order of its parts: the renderer family first, the occlusion area's
+// four leading.
+TEST_F(LightBindingsTest, TheGraphicsModuleRegistersTheRendererFamilyThenTheGraphicsCallsInOrder)
+{
+    std::vector<std::string> names;
+    for (const RegisteredInternalCall& call : GetRegisteredInternalCalls())
+        if (!names.empty() || call.name == "OrvexEngine.OcclusionArea::INTERNAL_get_center")
+            names.push_back(call.name);
+    ASSERT_GE(names.size(), 120u);
+    EXPECT_EQ("OrvexEngine.OcclusionPortal::get_open", names[4]);
+    EXPECT_EQ("OrvexEngine.SkinnedMeshRenderer::get_bones", names[6]);
+    EXPECT_EQ("OrvexEngine.LensFlare::get_flare", names[21]);
+    EXPECT_EQ("OrvexEngine.Renderer::get_staticBatchRootTransform", names[29]);
+    EXPECT_EQ("OrvexEngine.Renderer::GetClosestReflectionProbesInternal", names[76]);
+    EXPECT_EQ("OrvexEngine.Skybox::get_material", names[77]);
+    EXPECT_EQ("OrvexEngine.TrailRenderer::get_time", names[79]);
+    EXPECT_EQ("OrvexEngine.LineRenderer::set_useWorldSpace", names[92]);
+    const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    // The Graphics calls follow the mesh and block calls, the render buffer helper's four first.
+    const long helper = at("OrvexEngine.RenderBufferHelper::GetLoadAction");
+    EXPECT_GT(helper, at("OrvexEngine.MaterialPropertyBlock::Clear"));
+    EXPECT_EQ(helper + 4, at("OrvexEngine.Graphics::Internal_DrawMeshTR"));
+    EXPECT_EQ(helper + 5, at("OrvexEngine.Graphics::Internal_DrawMeshMatrix"));
+    EXPECT_EQ(helper + 10, at("OrvexEngine.Graphics::DrawTexture"));
+    EXPECT_LT(at("OrvexEngine.Graphics::SetupVertexLights"), at("OrvexEngine.GL::Vertex3"));
 }
 
 // The native mirrors of the records read the managed fields where the loaded assembly puts them.
