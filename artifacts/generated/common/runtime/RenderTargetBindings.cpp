@@ -367,37 +367,6 @@ static_assert(sizeof(s_Graphics_IcallNames) / sizeof(s_Graphics_IcallNames[0]) =
 
 namespace
 {
-struct RecordField
-{
-    const char* name;
-    int offset;
-};
-// Each field of the managed record where the native mirror reads it; a missing record or field, or
-// one elsewhere, is logged.
-bool CheckRecord(const char* nameSpace, const char* className, std::initializer_list<RecordField> fields)
-{
-    MonoClass* klass = scripting_class_from_fullname(kEngineAssemblyName, nameSpace, className);
-    if (klass == nullptr)
-    {
-        ErrorString(std::string("The managed record ") + className + " is missing");
-        return false;
-    }
-    bool same = true;
-    for (const RecordField& expected : fields)
-    {
-        MonoClassField* field = scripting_class_get_field_from_name(klass, expected.name);
-        // Field offsets of a value type count its boxed header.
-        const int offset =
-            field != nullptr ? scripting_field_get_offset(field) - g_ScriptingObjectLayout.objectData : -1;
-        if (offset != expected.offset)
-        {
-            ErrorString(std::string("The managed record ") + className + " holds " + expected.name + " at " +
-                        std::to_string(offset) + ", the native one at " + std::to_string(expected.offset));
-            same = false;
-        }
-    }
-    return same;
-}
 void CheckGraphicsRecordLayoutsOnLoad()
 {
     CheckGraphicsRecordLayouts();
@@ -409,20 +378,20 @@ bool CheckGraphicsRecordLayouts()
     typedef MonoInternal_DrawMeshTRArguments TR;
     typedef MonoInternal_DrawMeshMatrixArguments M;
     typedef MonoInternalDrawTextureArguments T;
-    bool same = CheckRecord(kEngineNameSpace, "Internal_DrawMeshTRArguments",
+    bool same = CheckManagedRecordLayout(kEngineNameSpace, "Internal_DrawMeshTRArguments",
                             {{"layer", (int)offsetof(TR, layer)},
                              {"submeshIndex", (int)offsetof(TR, submeshIndex)},
                              {"rotation", (int)offsetof(TR, rotation)},
                              {"position", (int)offsetof(TR, position)},
                              {"castShadows", (int)offsetof(TR, castShadows)},
                              {"receiveShadows", (int)offsetof(TR, receiveShadows)}});
-    same &= CheckRecord(kEngineNameSpace, "Internal_DrawMeshMatrixArguments",
+    same &= CheckManagedRecordLayout(kEngineNameSpace, "Internal_DrawMeshMatrixArguments",
                         {{"layer", (int)offsetof(M, layer)},
                          {"submeshIndex", (int)offsetof(M, submeshIndex)},
                          {"matrix", (int)offsetof(M, matrix)},
                          {"castShadows", (int)offsetof(M, castShadows)},
                          {"receiveShadows", (int)offsetof(M, receiveShadows)}});
-    same &= CheckRecord(kEngineNameSpace, "InternalDrawTextureArguments",
+    same &= CheckManagedRecordLayout(kEngineNameSpace, "InternalDrawTextureArguments",
                         {{"screenRect", (int)offsetof(T, screenRect)},
                          {"texture", (int)offsetof(T, texture)},
                          {"sourceRect", (int)offsetof(T, sourceRect)},
@@ -432,11 +401,12 @@ bool CheckGraphicsRecordLayouts()
                          {"bottomBorder", (int)offsetof(T, bottomBorder)},
                          {"color", (int)offsetof(T, color)},
                          {"mat", (int)offsetof(T, material)}});
-    same &= CheckRecord(kEngineNameSpace, "RenderBuffer",
+    same &= CheckManagedRecordLayout(kEngineNameSpace, "RenderBuffer",
                         {{"m_RenderTextureInstanceID", (int)offsetof(ScriptingRenderBuffer, m_RenderTextureInstanceID)},
                          {"m_BufferPtr", (int)offsetof(ScriptingRenderBuffer, m_BufferPtr)}});
     // The renderer's probe list: the probe's wrapper, then its weight (RendererBindings.cpp).
-    same &= CheckRecord(kEngineNameSpace, "ReflectionProbeBlendInfo", {{"probe", 0}, {"weight", 8}});
+    same &= CheckManagedRecordLayout(kEngineNameSpace, "ReflectionProbeBlendInfo", {{"probe", 0}, {"weight", 8}});
+    same &= CheckMeshRecordLayouts();
     return same;
 }
 

@@ -23,6 +23,7 @@
 #include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/GraphicsBindingTables.h"
+#include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
@@ -299,6 +300,15 @@ TEST_F(LightBindingsTest, GraphicsRecordsMatchTheManagedLayouts)
     SetLogEntryHandler(nullptr);
     EXPECT_TRUE(same) << s_GraphicsLog;
     EXPECT_EQ("", s_GraphicsLog);
+    // A mirror that reads a field elsewhere, or one the record lacks, is named.
+    SetLogEntryHandler(CaptureGraphicsLog);
+    EXPECT_FALSE(CheckManagedRecordLayout(kEngineNameSpace, "BoneWeight", {{"m_Weight1", 0}, {"m_Weight9", 4}}));
+    EXPECT_FALSE(CheckManagedRecordLayout(kEngineNameSpace, "NoSuchRecord", {}));
+    SetLogEntryHandler(nullptr);
+    EXPECT_NE(std::string::npos, s_GraphicsLog.find("The managed record BoneWeight holds m_Weight1 at 4, the native one at 0"))
+        << s_GraphicsLog;
+    EXPECT_NE(std::string::npos, s_GraphicsLog.find("holds m_Weight9 at -1")) << s_GraphicsLog;
+    EXPECT_NE(std::string::npos, s_GraphicsLog.find("The managed record NoSuchRecord is missing")) << s_GraphicsLog;
 }
 
 TEST_F(LightBindingsTest, RendererStateProbeListsAndTheOtherRenderers)
