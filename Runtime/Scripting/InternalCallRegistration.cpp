@@ -25,8 +25,8 @@ const int kMonoBindingsRegistrationCount =
 namespace
 {
 std::vector<RegisteredInternalCall> s_RegisteredInternalCalls; // main thread, during start-up
-std::vector<RecordLayoutCheck> s_RecordLayoutChecks;             // main thread
-}
+std::vector<RecordLayoutCheck> s_RecordLayoutChecks;           // main thread
+} // namespace
 
 // A registrar that runs again (a restarted runtime) adds its check once.
 void RegisterRecordLayoutCheck(RecordLayoutCheck check)

@@ -1,6 +1,6 @@
 // The Graphics calls that queue meshes, draw at once and choose render targets, and the render
-// buffer helper's load and store actions. A render buffer comes from managed code: its surface is used only when
-// it is one the device or a live render texture owns.
+// buffer helper's load and store actions. A render buffer comes from managed code: its surface is used only
+// when it is one the device or a live render texture owns.
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/GraphicsBindingTables.h"
 
@@ -119,12 +119,12 @@ static_assert(offsetof(ScriptingRenderBuffer, m_BufferPtr) == 8, "the surface at
 // The queued renderer gets a copy of the block: the script may change or reuse its own at once.
 void QueueMesh(const Matrix4x4f& matrix, int layer, int submeshIndex, int castShadows, int receiveShadows,
                ScriptingObjectWithIntPtrField<MaterialPropertyBlock> properties,
-               ReadOnlyScriptingObjectOfType<Orvex::Material> material, ReadOnlyScriptingObjectOfType<Mesh> mesh,
-               ReadOnlyScriptingObjectOfType<Camera> camera)
+               ReadOnlyScriptingObjectOfType<Orvex::Material> material,
+               ReadOnlyScriptingObjectOfType<Mesh> mesh, ReadOnlyScriptingObjectOfType<Camera> camera)
 {
     BaseRenderer* renderer =
-        AddMeshIntermediateRenderer(matrix, mesh.GetPtr(), PPtr<Orvex::Material>(material.GetInstanceID()), layer,
-                                    castShadows, receiveShadows != 0, submeshIndex, camera.GetPtr());
+        AddMeshIntermediateRenderer(matrix, mesh.GetPtr(), PPtr<Orvex::Material>(material.GetInstanceID()),
+                                    layer, castShadows, receiveShadows != 0, submeshIndex, camera.GetPtr());
     if (renderer != nullptr && properties.GetScriptingObject() != nullptr && properties.GetPtr() != nullptr)
         static_cast<IntermediateRenderer*>(renderer)->SetPropertyBlock(*properties.GetPtr());
 }
@@ -136,9 +136,10 @@ void Graphics_CUSTOM_Internal_DrawMeshTR(const MonoInternal_DrawMeshTRArguments&
 {
     Matrix4x4f matrix;
     matrix.SetTR(Vector3f(arguments.position[0], arguments.position[1], arguments.position[2]),
-                 Quaternionf(arguments.rotation[0], arguments.rotation[1], arguments.rotation[2], arguments.rotation[3]));
-    QueueMesh(matrix, arguments.layer, arguments.submeshIndex, arguments.castShadows, arguments.receiveShadows,
-              properties, material, mesh, camera);
+                 Quaternionf(arguments.rotation[0], arguments.rotation[1], arguments.rotation[2],
+                             arguments.rotation[3]));
+    QueueMesh(matrix, arguments.layer, arguments.submeshIndex, arguments.castShadows,
+              arguments.receiveShadows, properties, material, mesh, camera);
 }
 void Graphics_CUSTOM_Internal_DrawMeshMatrix(const MonoInternal_DrawMeshMatrixArguments& arguments,
                                              ScriptingObjectWithIntPtrField<MaterialPropertyBlock> properties,
@@ -149,8 +150,8 @@ void Graphics_CUSTOM_Internal_DrawMeshMatrix(const MonoInternal_DrawMeshMatrixAr
     Matrix4x4f matrix;
     for (int i = 0; i < 16; ++i)
         matrix.m_Data[i] = arguments.matrix[i];
-    QueueMesh(matrix, arguments.layer, arguments.submeshIndex, arguments.castShadows, arguments.receiveShadows,
-              properties, material, mesh, camera);
+    QueueMesh(matrix, arguments.layer, arguments.submeshIndex, arguments.castShadows,
+              arguments.receiveShadows, properties, material, mesh, camera);
 }
 // The borders in record order: left, right, top, bottom.
 void Graphics_CUSTOM_DrawTexture(const MonoInternalDrawTextureArguments& arguments)
@@ -160,10 +161,10 @@ void Graphics_CUSTOM_DrawTexture(const MonoInternalDrawTextureArguments& argumen
     const Rectf source(arguments.sourceRect[0], arguments.sourceRect[1], arguments.sourceRect[2],
                        arguments.sourceRect[3]);
     if (g_DrawGUITextureForScript != nullptr)
-        g_DrawGUITextureForScript(screen, static_cast<Texture*>(ScriptingWrapperCachedPtr(arguments.texture)), source,
-                                  arguments.leftBorder, arguments.rightBorder, arguments.topBorder,
-                                  arguments.bottomBorder, arguments.color,
-                                  static_cast<Orvex::Material*>(ScriptingWrapperCachedPtr(arguments.material)));
+        g_DrawGUITextureForScript(
+            screen, static_cast<Texture*>(ScriptingWrapperCachedPtr(arguments.texture)), source,
+            arguments.leftBorder, arguments.rightBorder, arguments.topBorder, arguments.bottomBorder,
+            arguments.color, static_cast<Orvex::Material*>(ScriptingWrapperCachedPtr(arguments.material)));
 }
 
 // The pass a script set must still be there: its shader in memory or loadable.
@@ -379,33 +380,35 @@ bool CheckGraphicsRecordLayouts()
     typedef MonoInternal_DrawMeshMatrixArguments M;
     typedef MonoInternalDrawTextureArguments T;
     bool same = CheckManagedRecordLayout(kEngineNameSpace, "Internal_DrawMeshTRArguments",
-                            {{"layer", (int)offsetof(TR, layer)},
-                             {"submeshIndex", (int)offsetof(TR, submeshIndex)},
-                             {"rotation", (int)offsetof(TR, rotation)},
-                             {"position", (int)offsetof(TR, position)},
-                             {"castShadows", (int)offsetof(TR, castShadows)},
-                             {"receiveShadows", (int)offsetof(TR, receiveShadows)}});
+                                         {{"layer", (int)offsetof(TR, layer)},
+                                          {"submeshIndex", (int)offsetof(TR, submeshIndex)},
+                                          {"rotation", (int)offsetof(TR, rotation)},
+                                          {"position", (int)offsetof(TR, position)},
+                                          {"castShadows", (int)offsetof(TR, castShadows)},
+                                          {"receiveShadows", (int)offsetof(TR, receiveShadows)}});
     same &= CheckManagedRecordLayout(kEngineNameSpace, "Internal_DrawMeshMatrixArguments",
-                        {{"layer", (int)offsetof(M, layer)},
-                         {"submeshIndex", (int)offsetof(M, submeshIndex)},
-                         {"matrix", (int)offsetof(M, matrix)},
-                         {"castShadows", (int)offsetof(M, castShadows)},
-                         {"receiveShadows", (int)offsetof(M, receiveShadows)}});
+                                     {{"layer", (int)offsetof(M, layer)},
+                                      {"submeshIndex", (int)offsetof(M, submeshIndex)},
+                                      {"matrix", (int)offsetof(M, matrix)},
+                                      {"castShadows", (int)offsetof(M, castShadows)},
+                                      {"receiveShadows", (int)offsetof(M, receiveShadows)}});
     same &= CheckManagedRecordLayout(kEngineNameSpace, "InternalDrawTextureArguments",
-                        {{"screenRect", (int)offsetof(T, screenRect)},
-                         {"texture", (int)offsetof(T, texture)},
-                         {"sourceRect", (int)offsetof(T, sourceRect)},
-                         {"leftBorder", (int)offsetof(T, leftBorder)},
-                         {"rightBorder", (int)offsetof(T, rightBorder)},
-                         {"topBorder", (int)offsetof(T, topBorder)},
-                         {"bottomBorder", (int)offsetof(T, bottomBorder)},
-                         {"color", (int)offsetof(T, color)},
-                         {"mat", (int)offsetof(T, material)}});
-    same &= CheckManagedRecordLayout(kEngineNameSpace, "RenderBuffer",
-                        {{"m_RenderTextureInstanceID", (int)offsetof(ScriptingRenderBuffer, m_RenderTextureInstanceID)},
-                         {"m_BufferPtr", (int)offsetof(ScriptingRenderBuffer, m_BufferPtr)}});
+                                     {{"screenRect", (int)offsetof(T, screenRect)},
+                                      {"texture", (int)offsetof(T, texture)},
+                                      {"sourceRect", (int)offsetof(T, sourceRect)},
+                                      {"leftBorder", (int)offsetof(T, leftBorder)},
+                                      {"rightBorder", (int)offsetof(T, rightBorder)},
+                                      {"topBorder", (int)offsetof(T, topBorder)},
+                                      {"bottomBorder", (int)offsetof(T, bottomBorder)},
+                                      {"color", (int)offsetof(T, color)},
+                                      {"mat", (int)offsetof(T, material)}});
+    same &= CheckManagedRecordLayout(
+        kEngineNameSpace, "RenderBuffer",
+        {{"m_RenderTextureInstanceID", (int)offsetof(ScriptingRenderBuffer, m_RenderTextureInstanceID)},
+         {"m_BufferPtr", (int)offsetof(ScriptingRenderBuffer, m_BufferPtr)}});
     // The renderer's probe list: the probe's wrapper, then its weight (RendererBindings.cpp).
-    same &= CheckManagedRecordLayout(kEngineNameSpace, "ReflectionProbeBlendInfo", {{"probe", 0}, {"weight", 8}});
+    same &=
+        CheckManagedRecordLayout(kEngineNameSpace, "ReflectionProbeBlendInfo", {{"probe", 0}, {"weight", 8}});
     same &= CheckMeshRecordLayouts();
     return same;
 }

@@ -61,7 +61,8 @@ int ObjectIDOf(MonoObject* wrapper)
     return object != nullptr ? object->GetInstanceID() : 0;
 }
 
-void OcclusionArea_CUSTOM_INTERNAL_get_center(ReadOnlyScriptingObjectOfType<OcclusionArea> self, Vector3f* value)
+void OcclusionArea_CUSTOM_INTERNAL_get_center(ReadOnlyScriptingObjectOfType<OcclusionArea> self,
+                                              Vector3f* value)
 {
     *value = self->GetCenter();
 }
@@ -70,11 +71,13 @@ void OcclusionArea_CUSTOM_INTERNAL_set_center(ReadOnlyScriptingObjectOfType<Occl
 {
     self->SetCenter(value);
 }
-void OcclusionArea_CUSTOM_INTERNAL_get_size(ReadOnlyScriptingObjectOfType<OcclusionArea> self, Vector3f* value)
+void OcclusionArea_CUSTOM_INTERNAL_get_size(ReadOnlyScriptingObjectOfType<OcclusionArea> self,
+                                            Vector3f* value)
 {
     *value = self->GetSize();
 }
-void OcclusionArea_CUSTOM_INTERNAL_set_size(ReadOnlyScriptingObjectOfType<OcclusionArea> self, const Vector3f& value)
+void OcclusionArea_CUSTOM_INTERNAL_set_size(ReadOnlyScriptingObjectOfType<OcclusionArea> self,
+                                            const Vector3f& value)
 {
     self->SetSize(value);
 }
@@ -94,7 +97,8 @@ MonoArray* SkinnedMeshRenderer_Get_Custom_PropBones(SkinnedArgument self)
     MonoArray* array = scripting_array_new(Scripting::ClassIDToScriptingType(Transform::GetClassIDStatic()),
                                            sizeof(MonoObject*), bones.size());
     for (size_t i = 0; i < bones.size(); ++i)
-        Scripting::SetScriptingArrayObjectElementImpl(array, (int)i, WrapperOfReference(bones[i].GetInstanceID()));
+        Scripting::SetScriptingArrayObjectElementImpl(array, (int)i,
+                                                      WrapperOfReference(bones[i].GetInstanceID()));
     return array;
 }
 // By wrapper ID; a null array gives no bones.
@@ -130,7 +134,8 @@ MonoObject* SkinnedMeshRenderer_Get_Custom_PropSharedMesh(SkinnedArgument self)
 {
     return Scripting::ScriptingWrapperFor(self->GetMesh());
 }
-void SkinnedMeshRenderer_Set_Custom_PropSharedMesh(SkinnedArgument self, ReadOnlyScriptingObjectOfType<Mesh> mesh)
+void SkinnedMeshRenderer_Set_Custom_PropSharedMesh(SkinnedArgument self,
+                                                   ReadOnlyScriptingObjectOfType<Mesh> mesh)
 {
     self->SetMesh(mesh.GetPtr());
 }
@@ -414,7 +419,8 @@ void Renderer_CUSTOM_SetPropertyBlock(RendererArgument self,
         renderer.SetPropertyBlock(*properties.GetPtr());
 }
 // The destination is tested before the renderer.
-void Renderer_CUSTOM_GetPropertyBlock(RendererArgument self, ScriptingObjectWithIntPtrField<MaterialPropertyBlock> dest)
+void Renderer_CUSTOM_GetPropertyBlock(RendererArgument self,
+                                      ScriptingObjectWithIntPtrField<MaterialPropertyBlock> dest)
 {
     if (dest.GetScriptingObject() == nullptr || dest.GetPtr() == nullptr)
         Scripting::RaiseNullException("dest property block is null");
@@ -438,7 +444,8 @@ struct ScriptingReflectionProbeBlendInfo
     float weight;
 };
 static_assert(sizeof(ScriptingReflectionProbeBlendInfo) == 16, "a reference and a float, padded to 8");
-static_assert(offsetof(ScriptingReflectionProbeBlendInfo, weight) == 8, "the weight at 8, as the layout check holds");
+static_assert(offsetof(ScriptingReflectionProbeBlendInfo, weight) == 8,
+              "the weight at 8, as the layout check holds");
 
 // The list's array is reused when it holds the answer; else one of exactly the answer's length
 // replaces it. The count becomes the answer's and the version rises by one.
@@ -448,7 +455,8 @@ void FillClosestProbes(Renderer& renderer, MonoObject* result)
     Transform* anchor = static_cast<Transform*>(renderer.m_ProbeAnchor);
     // Without the probe manager (a player without probes) the answer is empty.
     if (ReflectionProbes* manager = GetReflectionProbesPtr())
-        manager->GetClosestProbes(RendererWorldBounds(renderer), anchor, renderer.m_ReflectionProbeUsage, probes);
+        manager->GetClosestProbes(RendererWorldBounds(renderer), anchor, renderer.m_ReflectionProbeUsage,
+                                  probes);
     MonoClass* listClass = scripting_object_get_class(result);
     MonoClassField* itemsField = scripting_class_get_field_from_name(listClass, "_items");
     MonoClassField* sizeField = scripting_class_get_field_from_name(listClass, "_size");
@@ -458,8 +466,9 @@ void FillClosestProbes(Renderer& renderer, MonoObject* result)
     char* list = reinterpret_cast<char*>(result);
     MonoArray*& items = *reinterpret_cast<MonoArray**>(list + scripting_field_get_offset(itemsField));
     if (ScriptingArrayLength(items) < probes.size())
-        items = scripting_array_new(scripting_type_get_class_or_element_class(scripting_field_get_type(itemsField)),
-                                    sizeof(ScriptingReflectionProbeBlendInfo), probes.size());
+        items = scripting_array_new(
+            scripting_type_get_class_or_element_class(scripting_field_get_type(itemsField)),
+            sizeof(ScriptingReflectionProbeBlendInfo), probes.size());
     ScriptingReflectionProbeBlendInfo* out = ScriptingArrayElements<ScriptingReflectionProbeBlendInfo>(items);
     for (size_t i = 0; i < probes.size(); ++i)
     {

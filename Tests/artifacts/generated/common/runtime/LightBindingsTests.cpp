@@ -237,13 +237,14 @@ TEST_F(LightBindingsTest, AQueuedMeshKeepsTheBlockAsItWasQueued)
 }
 
 std::string s_DrawnTexture;
-void RecordGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, int left, int right, int top,
-                      int bottom, ColorRGBA32 colour, Orvex::Material* material)
+void RecordGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, int left, int right,
+                      int top, int bottom, ColorRGBA32 colour, Orvex::Material* material)
 {
     char text[256];
-    snprintf(text, sizeof(text), "%g %g %g %g | %g %g %g %g | %d %d %d %d | %d %d %d %d | %d %d", screen.x, screen.y,
-             screen.width, screen.height, source.x, source.y, source.width, source.height, left, right, top, bottom,
-             colour.r, colour.g, colour.b, colour.a, texture != nullptr ? texture->GetInstanceID() : 0,
+    snprintf(text, sizeof(text), "%g %g %g %g | %g %g %g %g | %d %d %d %d | %d %d %d %d | %d %d", screen.x,
+             screen.y, screen.width, screen.height, source.x, source.y, source.width, source.height, left,
+             right, top, bottom, colour.r, colour.g, colour.b, colour.a,
+             texture != nullptr ? texture->GetInstanceID() : 0,
              material != nullptr ? material->GetInstanceID() : 0);
     s_DrawnTexture = text;
 }
@@ -281,7 +282,8 @@ TEST_F(LightBindingsTest, TheGraphicsModuleRegistersTheRendererFamilyThenTheGrap
     EXPECT_EQ("OrvexEngine.Skybox::get_material", names[77]);
     EXPECT_EQ("OrvexEngine.TrailRenderer::get_time", names[79]);
     EXPECT_EQ("OrvexEngine.LineRenderer::set_useWorldSpace", names[92]);
-    const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    const auto at = [&](const char* name)
+    { return std::find(names.begin(), names.end(), name) - names.begin(); };
     // The Graphics calls follow the mesh and block calls, the render buffer helper's four first.
     const long helper = at("OrvexEngine.RenderBufferHelper::GetLoadAction");
     EXPECT_GT(helper, at("OrvexEngine.MaterialPropertyBlock::Clear"));
@@ -302,13 +304,16 @@ TEST_F(LightBindingsTest, GraphicsRecordsMatchTheManagedLayouts)
     EXPECT_EQ("", s_GraphicsLog);
     // A mirror that reads a field elsewhere, or one the record lacks, is named.
     SetLogEntryHandler(CaptureGraphicsLog);
-    EXPECT_FALSE(CheckManagedRecordLayout(kEngineNameSpace, "BoneWeight", {{"m_Weight1", 0}, {"m_Weight9", 4}}));
+    EXPECT_FALSE(
+        CheckManagedRecordLayout(kEngineNameSpace, "BoneWeight", {{"m_Weight1", 0}, {"m_Weight9", 4}}));
     EXPECT_FALSE(CheckManagedRecordLayout(kEngineNameSpace, "NoSuchRecord", {}));
     SetLogEntryHandler(nullptr);
-    EXPECT_NE(std::string::npos, s_GraphicsLog.find("The managed record BoneWeight holds m_Weight1 at 4, the native one at 0"))
+    EXPECT_NE(std::string::npos,
+              s_GraphicsLog.find("The managed record BoneWeight holds m_Weight1 at 4, the native one at 0"))
         << s_GraphicsLog;
     EXPECT_NE(std::string::npos, s_GraphicsLog.find("holds m_Weight9 at -1")) << s_GraphicsLog;
-    EXPECT_NE(std::string::npos, s_GraphicsLog.find("The managed record NoSuchRecord is missing")) << s_GraphicsLog;
+    EXPECT_NE(std::string::npos, s_GraphicsLog.find("The managed record NoSuchRecord is missing"))
+        << s_GraphicsLog;
 }
 
 TEST_F(LightBindingsTest, RendererStateProbeListsAndTheOtherRenderers)
@@ -320,25 +325,27 @@ TEST_F(LightBindingsTest, RendererStateProbeListsAndTheOtherRenderers)
     Transform& anchorTransform = *anchor.QueryComponent<Transform>();
     EXPECT_EQ("shadows 1 True False subsets 6 lightmap 3 1 5 probes True True True False block 2 "
               "System.NullReferenceException \"dest property block is null\" 0 closest 0 10 "
-              "System.InvalidOperationException \"Collection was modified; enumeration operation may not execute.\" "
+              "System.InvalidOperationException \"Collection was modified; enumeration operation may not "
+              "execute.\" "
               "bounds 0",
-              Sample("RendererState",
-                     {Scripting::ScriptingWrapperFor(&line), Scripting::ScriptingWrapperFor(&anchorTransform)}));
+              Sample("RendererState", {Scripting::ScriptingWrapperFor(&line),
+                                       Scripting::ScriptingWrapperFor(&anchorTransform)}));
     EXPECT_EQ(1, line.m_CastShadows);
     EXPECT_EQ(anchorTransform.GetInstanceID(), line.m_ProbeAnchor.GetInstanceID());
     EXPECT_FALSE(line.HasPropertyBlock());
 
-    Orvex::GameObject& skinned = CreateGameObject("Skinned", "Transform", "SkinnedMeshRenderer", "TrailRenderer",
-                                                  "OcclusionArea", "OcclusionPortal", nullptr);
+    Orvex::GameObject& skinned =
+        CreateGameObject("Skinned", "Transform", "SkinnedMeshRenderer", "TrailRenderer", "OcclusionArea",
+                         "OcclusionPortal", nullptr);
     SkinnedMeshRenderer& skin = *skinned.QueryComponent<SkinnedMeshRenderer>();
-    EXPECT_EQ("bones 3 True True root True True 2 True 3 bake System.NullReferenceException \"\" "
-              "trail 2 0.5 0.25 True area 2 6 open False",
-              Sample("OtherRenderers",
-                     {Scripting::ScriptingWrapperFor(&skin),
-                      Scripting::ScriptingWrapperFor(skinned.QueryComponent<TrailRenderer>()),
-                      Scripting::ScriptingWrapperFor(skinned.QueryComponent<OcclusionArea>()),
-                      Scripting::ScriptingWrapperFor(skinned.QueryComponent<OcclusionPortal>()),
-                      Scripting::ScriptingWrapperFor(&anchorTransform)}));
+    EXPECT_EQ(
+        "bones 3 True True root True True 2 True 3 bake System.NullReferenceException \"\" "
+        "trail 2 0.5 0.25 True area 2 6 open False",
+        Sample("OtherRenderers", {Scripting::ScriptingWrapperFor(&skin),
+                                  Scripting::ScriptingWrapperFor(skinned.QueryComponent<TrailRenderer>()),
+                                  Scripting::ScriptingWrapperFor(skinned.QueryComponent<OcclusionArea>()),
+                                  Scripting::ScriptingWrapperFor(skinned.QueryComponent<OcclusionPortal>()),
+                                  Scripting::ScriptingWrapperFor(&anchorTransform)}));
     // The bones by wrapper ID: the destroyed one keeps its old ID; the root bone by object ID.
     ASSERT_EQ(3u, skin.GetBones().size());
     EXPECT_EQ(0, skin.GetBones()[1].GetInstanceID());

@@ -209,7 +209,8 @@ class ScriptDrawingGLTest : public GraphicsBindingsTest
         glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, 64, 64);
         glGenFramebuffersEXT(1, &m_Framebuffer);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_Framebuffer);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, m_Colour);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
+                                     m_Colour);
         ASSERT_EQ((GLenum)GL_FRAMEBUFFER_COMPLETE_EXT, glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT));
         gDefaultFBOGL = m_Framebuffer;
         GetGfxDevice().SetViewport(RectT<int>(0, 0, 64, 64));
@@ -237,7 +238,8 @@ class ScriptDrawingGLTest : public GraphicsBindingsTest
 TEST_F(ScriptDrawingGLTest, AScriptQuadTakesThePassColourAndAMeshWithoutAPassDrawsNothing)
 {
     Orvex::Material* red = Orvex::Material::CreateMaterial(
-        "Shader \"Tests/Red\" { SubShader { Pass { Color (1,0,0,1) ZTest Always ZWrite Off Cull Off } } }", 0);
+        "Shader \"Tests/Red\" { SubShader { Pass { Color (1,0,0,1) ZTest Always ZWrite Off Cull Off } } }",
+        0);
     ASSERT_NE(nullptr, red);
     MonoObject* quad = CallStatic("GraphicsSamples", "Quad");
     ASSERT_NE(nullptr, quad);
@@ -248,8 +250,8 @@ TEST_F(ScriptDrawingGLTest, AScriptQuadTakesThePassColourAndAMeshWithoutAPassDra
     GetGfxDevice().FinishRendering();
     EXPECT_EQ((std::vector<int>{0, 0, 0}), Pixel(16, 16));
 
-    EXPECT_EQ("drawn",
-              CallStaticForString("GraphicsSamples", "OrthoQuad", {Scripting::ScriptingWrapperFor(red), quad}));
+    EXPECT_EQ("drawn", CallStaticForString("GraphicsSamples", "OrthoQuad",
+                                           {Scripting::ScriptingWrapperFor(red), quad}));
     GetGfxDevice().FinishRendering();
     EXPECT_EQ((std::vector<int>{255, 0, 0}), Pixel(16, 16));
     EXPECT_EQ((std::vector<int>{0, 0, 0}), Pixel(48, 48));
