@@ -59,6 +59,22 @@ namespace OrvexTests
             return outcome;
         }
 
+        // The render texture's colour with the screen's depth is refused: the render texture stays the
+        // target, and the quad drawn next lands in it.
+        public static string MixedTargets(Material m)
+        {
+            RenderTexture rt = new RenderTexture(64, 64, 16);
+            rt.Create();
+            Graphics.SetRenderTarget((RenderTexture)null);
+            RenderBuffer screenDepth = Graphics.activeDepthBuffer;
+            Graphics.SetRenderTarget(rt);
+            GL.Clear(true, true, new Color(0, 0, 0, 0));
+            Graphics.SetRenderTarget(rt.colorBuffer, screenDepth);
+            string kept = "kept " + (RenderTexture.active == rt);
+            OrthoQuad(m, null);
+            return kept;
+        }
+
         // A quad from (0, 0) to (0.5, 0.5).
         public static Mesh Quad()
         {

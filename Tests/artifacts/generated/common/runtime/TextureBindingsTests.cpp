@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
@@ -255,6 +256,20 @@ TEST_F(ScriptDrawingGLTest, AScriptQuadTakesThePassColourAndAMeshWithoutAPassDra
     GetGfxDevice().FinishRendering();
     EXPECT_EQ((std::vector<int>{255, 0, 0}), Pixel(16, 16));
     EXPECT_EQ((std::vector<int>{0, 0, 0}), Pixel(48, 48));
+}
+
+TEST_F(ScriptDrawingGLTest, ARenderTextureColourWithTheScreensDepthKeepsTheTarget)
+{
+    Orvex::Material* red = Orvex::Material::CreateMaterial(
+        "Shader \"Tests/Red\" { SubShader { Pass { Color (1,0,0,1) ZTest Always ZWrite Off Cull Off } } }", 0);
+    ASSERT_NE(nullptr, red);
+    EXPECT_EQ("kept True", CallStaticForString("GraphicsSamples", "MixedTargets", {Scripting::ScriptingWrapperFor(red)}));
+    EXPECT_TRUE(WasLogged("You're trying to set depth buffer from the screen."));
+    GetGfxDevice().FinishRendering();
+    // The quad went into the render texture, still bound; the screen stays black.
+    EXPECT_EQ((std::vector<int>{255, 0, 0}), Pixel(16, 16));
+    RenderTexture::SetActive(nullptr, 0, kCubeFaceUnknown, 0);
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), Pixel(16, 16));
 }
 
 TEST_F(GraphicsBindingsTest, GLModesMapToTheDevicesPrimitivesAndOthersRaise)
