@@ -262,5 +262,15 @@ namespace OrvexTests
                                  new Color(0.5f, 1.2f, -0.3f, 1), material);
             return "drawn";
         }
+
+        // One probe around the renderer: the empty list gets an array of exactly one.
+        public static string ClosestProbe(LineRenderer line, ReflectionProbe probe)
+        {
+            line.reflectionProbeUsage = OrvexEngine.Rendering.ReflectionProbeUsage.BlendProbes;
+            System.Collections.Generic.List<ReflectionProbeBlendInfo> list =
+                new System.Collections.Generic.List<ReflectionProbeBlendInfo>();
+            line.GetClosestReflectionProbes(list);
+            return "probes " + list.Count + " " + list.Capacity + " " + (list[0].probe == probe) + " " + list[0].weight;
+        }
     }
 }

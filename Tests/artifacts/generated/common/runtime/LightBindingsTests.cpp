@@ -9,6 +9,8 @@
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Camera/OcclusionPortal.h"
+#include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
 #include "Runtime/Graphics/TrailRenderer.h"
@@ -291,6 +293,28 @@ TEST_F(LightBindingsTest, TheGraphicsModuleRegistersTheRendererFamilyThenTheGrap
     EXPECT_EQ(helper + 5, at("OrvexEngine.Graphics::Internal_DrawMeshMatrix"));
     EXPECT_EQ(helper + 10, at("OrvexEngine.Graphics::DrawTexture"));
     EXPECT_LT(at("OrvexEngine.Graphics::SetupVertexLights"), at("OrvexEngine.GL::Vertex3"));
+}
+
+TEST_F(LightBindingsTest, TheProbeListGrowsToTheAnswer)
+{
+    const bool ownManager = GetReflectionProbesPtr() == nullptr;
+    if (ownManager)
+        ReflectionProbes::InitializeClass();
+    Orvex::GameObject& go = CreateGameObject("Line", "Transform", "LineRenderer", nullptr);
+    Orvex::GameObject& anchor = CreateGameObject("Probe", "Transform", "ReflectionProbe", nullptr);
+    ReflectionProbe& probe = *anchor.QueryComponent<ReflectionProbe>();
+    // The weight is the manager's own answer for the renderer's box (zero extent at the origin).
+    dynamic_array<ReflectionProbeBlendInfo> direct(kMemTempAlloc);
+    GetReflectionProbes().GetClosestProbes(AABB(Vector3f::zero, Vector3f::zero), nullptr, 1, direct);
+    ASSERT_EQ(1u, direct.size());
+    char weight[32];
+    snprintf(weight, sizeof(weight), "%g", direct[0].weight);
+    EXPECT_EQ(std::string("probes 1 1 True ") + weight, Sample("ClosestProbe", {Scripting::ScriptingWrapperFor(go.QueryComponent<LineRenderer>()),
+                                                             Scripting::ScriptingWrapperFor(&probe)}));
+    DestroyObjectHighLevel(&anchor);
+    DestroyObjectHighLevel(&go);
+    if (ownManager)
+        ReflectionProbes::CleanupClass();
 }
 
 // The native mirrors of the records read the managed fields where the loaded assembly puts them.
