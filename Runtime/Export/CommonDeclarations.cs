@@ -107,7 +107,12 @@ namespace OrvexEngine
     public struct UICharInfo {}
     public struct UILineInfo {}
     public struct WebCamDevice {}
-    public struct ReflectionProbeBlendInfo {}
+    // A probe that lights a renderer and its share of the blend.
+    public struct ReflectionProbeBlendInfo
+    {
+        public ReflectionProbe probe;
+        public float weight;
+    }
     public sealed class SerializeField : Attribute {}
     public sealed class HideInInspector : Attribute {}
     public sealed class SerializePrivateVariables : Attribute {}
@@ -117,7 +122,7 @@ namespace OrvexEngine
     public sealed class AssemblyIsEditorAssembly : Attribute {}
     public sealed class SharedBetweenAnimatorsAttribute : Attribute {}
     public class Collider : Component {}
-    public class Renderer : Component
+    public partial class Renderer : Component
     {
         public extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         // The renderer's own copy of its first material, made on first use.

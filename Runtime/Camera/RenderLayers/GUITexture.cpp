@@ -515,4 +515,6 @@ void InstallGUILayerClasses()
                                       ColorRGBA32 colour, Orvex::Material* material) {
         DrawGUITexture(rect, texture, left, right, top, bottom, colour, material);
     };
+    g_DrawGUITextureForScript = static_cast<void (*)(const Rectf&, Texture*, const Rectf&, int, int, int, int,
+                                                     ColorRGBA32, Orvex::Material*)>(DrawGUITexture);
 }
