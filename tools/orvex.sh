@@ -40,8 +40,8 @@ if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
 fi
 if [ "${1:-test}" = bench ]; then
-    # The blitter benchmarks', the vertex-cache benchmark's and the probe walk's peers.
-    packages+=(libpixman-1-dev libmeshoptimizer-dev libcgal-dev)
+    # The blitter benchmarks', the vertex-cache benchmark's, the probe walk's and the GUI buttons' peers.
+    packages+=(libpixman-1-dev libmeshoptimizer-dev libcgal-dev libimgui-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

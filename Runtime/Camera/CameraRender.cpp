@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderLoopSlot.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -593,6 +594,18 @@ void Camera::SetCameraShaderProps(Glintwork::ShaderPassContext& context)
 // ---------------------------------------------------------------------------------------------
 // Depth textures
 
+namespace
+{
+bool HasShadowedDirectionalLight(const CullResults& results)
+{
+    const ActiveLights& lights = results.activeLights;
+    for (int i = 0; i < lights.numDirLights && i < (int)lights.lights.size(); ++i)
+        if (lights.lights[(size_t)i].light != nullptr && lights.lights[(size_t)i].light->GetShadows() != 0)
+            return true;
+    return false;
+}
+} // namespace
+
 void Camera::UpdateDepthTextures(const CullResults& results)
 {
     Glintwork::ShaderPassContext* context = Glintwork::g_SharedPassContext;
@@ -605,8 +618,10 @@ void Camera::UpdateDepthTextures(const CullResults& results)
     const bool deferred = path == 2 || path == 3;
     if (softParticles && deferred)
         SetKeyword(*context, "SOFTPARTICLES_ON", true);
-    // Directional shadows collected from the depth texture join here once lights are culled: the
-    // culled lights carry no shadowed directional light yet.
+    // Directional shadows are collected in screen space from the camera's depth.
+    if (!deferred && gGraphicsCaps.forwardShadowsFlag && results.replacementShader == nullptr &&
+        HasShadowedDirectionalLight(results) && CalculateCanDoShadows())
+        mode |= 1;
     if (deferred)
         mode &= ~2;
     if (mode == 0 || !RenderTexture::IsEnabled() || !gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth])

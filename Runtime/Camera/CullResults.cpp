@@ -37,6 +37,7 @@ CullResults::~CullResults()
     // finished here before its buffers go.
     SyncFence(sceneCullingFence);
     SyncFence(prepareNodesFence);
+    DestroyShadowedLights(*this);
     DestroyCullingOutput(sceneCullingOutput);
     if (shadowCullData != nullptr)
         ORVEX_FREE(kMemTempAlloc, shadowCullData);
@@ -102,4 +103,18 @@ void SyncFenceCullResults(CullResults& results)
     SyncFence(results.occlusionQueryFence);
     SyncFence(results.perObjectLightsFence);
     SyncFence(results.combinedDynamicListFence);
+}
+
+void SyncShadowCasterCulling(CullResults& results)
+{
+    for (ShadowedLight& shadowed : results.shadowedLights)
+        SyncFence(shadowed.cullJobFence);
+}
+
+void DestroyShadowedLights(CullResults& results)
+{
+    SyncShadowCasterCulling(results);
+    for (ShadowedLight& shadowed : results.shadowedLights)
+        DestroyCullingOutput(shadowed.cullingOutput);
+    results.shadowedLights.clear();
 }

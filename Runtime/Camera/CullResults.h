@@ -183,10 +183,15 @@ struct CulledLight
     float importance;
 };
 
-// A light that casts shadows in this view; the caster culling that fills the rest is not built.
+// A light that casts shadows in this view: its casters, culled by jobs under its fence, one index
+// list per renderer list, and its copy of the camera's parameters with the caster planes.
 struct ShadowedLight
 {
     int lightIndex; // into the active lights
+    CullingOutput cullingOutput;
+    JobFence cullJobFence;
+    SceneCullingParameters cullingParameters;
+    void* occlusionShadowCuller; // null without occlusion data
 };
 
 struct CullResults
@@ -235,3 +240,7 @@ void DestroyIndexList(IndexList& list);
 void SetCullingPlanes(CullingParameters& parameters, const Plane* planes, int count);
 // Waits for every fence a render reads through.
 void SyncFenceCullResults(CullResults& results);
+// Completes every shadowed light's caster culling.
+void SyncShadowCasterCulling(CullResults& results);
+// Completes their culling and frees their lists.
+void DestroyShadowedLights(CullResults& results);

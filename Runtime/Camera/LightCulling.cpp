@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/Culling/ShadowCasterCulling.h"
 #include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Geometry/Intersection.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cstring>
 #include <cmath>
 
 namespace
@@ -141,7 +143,8 @@ void SetupActiveLocalLight(const LocalLightCullingParameters& params, const Shad
     if (active.insideShadowRange && shadow.useSphereCulling)
     {
         const float reach = r + shadow.shadowCullRadius;
-        active.insideShadowRange = SqrMagnitude(centre - shadow.shadowCullCenter) <= reach * reach;
+        active.insideShadowRange = SqrMagnitude(centre - shadow.shadowCullCenter) <= reach * reach &&
+                                   IsObjectWithinShadowRange(shadow, active.bounds);
     }
     if (active.lightmappingState == 1 && !active.insideShadowRange)
     {
@@ -221,6 +224,7 @@ void AddShadowedLight(CullResults& results, int activeIndex)
     if (results.shadowedLights.size() >= results.shadowedLights.capacity())
         return;
     ShadowedLight shadowed;
+    std::memset(static_cast<void*>(&shadowed), 0, sizeof(shadowed));
     shadowed.lightIndex = activeIndex;
     results.shadowedLights.push_back(shadowed);
     active.shadowedLight = &results.shadowedLights.back();
@@ -378,7 +382,7 @@ void CullLights(const SceneCullingParameters& parameters, CullResults& results)
 {
     ActiveLights& active = results.activeLights;
     active.Clear();
-    results.shadowedLights.clear();
+    DestroyShadowedLights(results);
     results.localLightSpheres.clear();
     LightManager* manager = GetLightManagerPtr();
     const int lightCount = manager != nullptr ? manager->GetLightCount() : 0;
@@ -447,6 +451,8 @@ void CullLights(const SceneCullingParameters& parameters, CullResults& results)
     results.shadowedLights.reserve(directional.size() + local.size());
     for (int i = 0; i < active.numDirLights; ++i)
         AddShadowedLight(results, i);
+    // Their casters are culled while the local lights are.
+    CullDirectionalShadowCasters((int)results.shadowedLights.size(), parameters, results);
 
     // Local lights: the frustum test in jobs, then their entries.
     const int localCount = (int)local.size();
@@ -560,7 +566,11 @@ void CullLights(const SceneCullingParameters& parameters, CullResults& results)
     {
         const int first = active.numDirLights;
         const int end = first + active.numSpotLights + active.numPointLights;
+        const int firstLocal = (int)results.shadowedLights.size();
         for (int i = first; i < end; ++i)
             AddShadowedLight(results, i);
+        if ((int)results.shadowedLights.size() > firstLocal)
+            CullLocalLightShadowCasters(firstLocal, (int)results.shadowedLights.size(),
+                                        parameters.excludeLightmappedShadowCasters, results);
     }
 }

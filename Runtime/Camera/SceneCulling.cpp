@@ -385,6 +385,13 @@ void CullScene(SceneCullingParameters& parameters, CullResults& results)
     else
         PrepareSceneNodesJob(&results);
 
+    // Caster jobs still read renderer transforms and lists 2 and 3: before any handler runs or a
+    // transform refreshes they finish.
+    bool refreshes = !results.willRenderCallbackRenderers.empty();
+    for (size_t i = 0; i < results.nodes.size() && !refreshes; ++i)
+        refreshes = results.nodes[i].renderer->m_TransformDirty || results.nodes[i].renderer->m_BoundsDirty;
+    if (refreshes)
+        SyncShadowCasterCulling(results);
     InvokeOnWillRenderObject(results.willRenderCallbackRenderers);
 
     // After the handlers, so the copied data shows what they changed.

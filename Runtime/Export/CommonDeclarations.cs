@@ -44,7 +44,14 @@ namespace OrvexEngine
         public Vector3 center { get { return m_Center; } set { m_Center = value; } }
         public Vector3 extents { get { return m_Extents; } set { m_Extents = value; } }
     }
-    public struct Resolution {}
+    // A screen mode: width and height in pixels and the refresh rate in hertz.
+    public struct Resolution
+    {
+        int m_Width, m_Height, m_RefreshRate;
+        public int width { get { return m_Width; } set { m_Width = value; } }
+        public int height { get { return m_Height; } set { m_Height = value; } }
+        public int refreshRate { get { return m_RefreshRate; } set { m_RefreshRate = value; } }
+    }
     public struct Particle {}
     public struct Color
     {
@@ -100,7 +107,12 @@ namespace OrvexEngine
     public struct UICharInfo {}
     public struct UILineInfo {}
     public struct WebCamDevice {}
-    public struct ReflectionProbeBlendInfo {}
+    // A probe that lights a renderer and its share of the blend.
+    public struct ReflectionProbeBlendInfo
+    {
+        public ReflectionProbe probe;
+        public float weight;
+    }
     public sealed class SerializeField : Attribute {}
     public sealed class HideInInspector : Attribute {}
     public sealed class SerializePrivateVariables : Attribute {}
@@ -110,7 +122,7 @@ namespace OrvexEngine
     public sealed class AssemblyIsEditorAssembly : Attribute {}
     public sealed class SharedBetweenAnimatorsAttribute : Attribute {}
     public class Collider : Component {}
-    public class Renderer : Component
+    public partial class Renderer : Component
     {
         public extern bool enabled { [MethodImpl(MethodImplOptions.InternalCall)] get; [MethodImpl(MethodImplOptions.InternalCall)] set; }
         // The renderer's own copy of its first material, made on first use.
@@ -206,35 +218,12 @@ namespace OrvexEngine
         }
     }
     public class StateMachineBehaviour : ScriptableObject {}
-    // A managed class holding a native value: m_Ptr, its first field, points at the native instance
-    // its constructor makes; the finalizer frees it.
-    public sealed class RectOffset
-    {
-        internal IntPtr m_Ptr;
-        public RectOffset() { Init(); }
-        ~RectOffset() { Cleanup(); }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
-    }
     public class AnimationState {}
     public class Collision {}
     public class ControllerColliderHit {}
     public class Collision2D {}
     public class HostData {}
     public class BitStream {}
-    // A managed class holding a native value: m_Ptr, its first field, points at the native instance
-    // its constructor makes; the finalizer frees it.
-    public sealed class GUIStyle
-    {
-        internal IntPtr m_Ptr;
-        public GUIStyle() { Init(); }
-        ~GUIStyle() { Cleanup(); }
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Init();
-        [MethodImpl(MethodImplOptions.InternalCall)] extern void Cleanup();
-        // The managed caches of the style are stale once its native style was loaded or remapped.
-        [NonSerialized] internal int m_LoadedVersion;
-        internal void InternalOnAfterDeserialize() { ++m_LoadedVersion; }
-    }
     public class TextGenerator {}
     public sealed class AnimationCurve
     {
@@ -276,10 +265,6 @@ namespace OrvexEngine
         public extern void SetKeys(GradientColorKey[] colorKeys, GradientAlphaKey[] alphaKeys);
     }
     public class ProceduralPropertyDescription {}
-    public class GUI
-    {
-        internal static void CallWindowDelegate() {}
-    }
     public class SendMouseEvents
     {
         // Once per playing frame: whether the GUI used the mouse this frame (0 or 1), and a second

@@ -1,6 +1,7 @@
 // Drawing at once and render targets from scripts, and the load and store actions of a render buffer.
 using System;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace OrvexEngine
 {
@@ -15,28 +16,87 @@ namespace OrvexEngine
         [MethodImpl(MethodImplOptions.InternalCall)] internal static extern void SetStoreAction(out RenderBuffer b, int a);
     }
 
+    // The records the queued and screen-space draws pass; their layouts are checked on the native side.
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct Internal_DrawMeshTRArguments
+    {
+        public int layer;
+        public int submeshIndex;
+        public Quaternion rotation;
+        public Vector3 position;
+        public int castShadows;
+        public int receiveShadows;
+    }
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct Internal_DrawMeshMatrixArguments
+    {
+        public int layer;
+        public int submeshIndex;
+        public Matrix4x4 matrix;
+        public int castShadows;
+        public int receiveShadows;
+    }
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct InternalDrawTextureArguments
+    {
+        public Rect screenRect;
+        public Texture texture;
+        public Rect sourceRect;
+        public int leftBorder;
+        public int rightBorder;
+        public int topBorder;
+        public int bottomBorder;
+        public Color32 color;
+        public Material mat;
+    }
+
     public sealed class Graphics
     {
         const MethodImplOptions kCall = MethodImplOptions.InternalCall;
 
         // Meshes drawn in the next rendering without a game object: by every camera of the frame,
-        // or by one camera only.
+        // or by one camera only. The block is copied: changing it afterwards leaves the queued draw.
+        public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, Material material, int layer,
+                                    Camera camera, int submeshIndex, MaterialPropertyBlock properties,
+                                    bool castShadows, bool receiveShadows)
+        {
+            Internal_DrawMeshTRArguments arguments = new Internal_DrawMeshTRArguments();
+            arguments.layer = layer;
+            arguments.submeshIndex = submeshIndex;
+            arguments.rotation = rotation;
+            arguments.position = position;
+            arguments.castShadows = castShadows ? 1 : 0;
+            arguments.receiveShadows = receiveShadows ? 1 : 0;
+            Internal_DrawMeshTR(ref arguments, properties, material, mesh, camera);
+        }
+        public static void DrawMesh(Mesh mesh, Vector3 position, Quaternion rotation, Material material, int layer)
+        {
+            DrawMesh(mesh, position, rotation, material, layer, null, 0, null, true, true);
+        }
         public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer, Camera camera,
                                     int submeshIndex, MaterialPropertyBlock properties, bool castShadows,
                                     bool receiveShadows)
         {
-            Internal_DrawMeshMatrix(ref matrix, mesh, material, layer, camera, submeshIndex, properties,
-                                    castShadows, receiveShadows);
+            Internal_DrawMeshMatrixArguments arguments = new Internal_DrawMeshMatrixArguments();
+            arguments.layer = layer;
+            arguments.submeshIndex = submeshIndex;
+            arguments.matrix = matrix;
+            arguments.castShadows = castShadows ? 1 : 0;
+            arguments.receiveShadows = receiveShadows ? 1 : 0;
+            Internal_DrawMeshMatrix(ref arguments, properties, material, mesh, camera);
         }
         public static void DrawMesh(Mesh mesh, Matrix4x4 matrix, Material material, int layer)
         {
             DrawMesh(mesh, matrix, material, layer, null, 0, null, true, true);
         }
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern static void Internal_DrawMeshMatrix(ref Matrix4x4 matrix, Mesh mesh, Material material, int layer,
-                                                   Camera camera, int submeshIndex,
-                                                   MaterialPropertyBlock properties, bool castShadows,
-                                                   bool receiveShadows);
+        [MethodImpl(kCall)]
+        extern static void Internal_DrawMeshTR(ref Internal_DrawMeshTRArguments arguments,
+                                               MaterialPropertyBlock properties, Material material, Mesh mesh,
+                                               Camera camera);
+        [MethodImpl(kCall)]
+        extern static void Internal_DrawMeshMatrix(ref Internal_DrawMeshMatrixArguments arguments,
+                                                   MaterialPropertyBlock properties, Material material, Mesh mesh,
+                                                   Camera camera);
 
         // Draws now with the pass the last Material.SetPass made current.
         public static void DrawMeshNow(Mesh mesh, Vector3 position, Quaternion rotation) { DrawMeshNow(mesh, position, rotation, -1); }
@@ -53,6 +113,45 @@ namespace OrvexEngine
         [MethodImpl(kCall)] static extern void INTERNAL_CALL_Internal_DrawMeshNow2(Mesh mesh, ref Matrix4x4 matrix, int materialIndex);
         [MethodImpl(kCall)] public static extern void DrawProcedural(MeshTopology topology, int vertexCount, int instanceCount);
         [MethodImpl(kCall)] public static extern void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer bufferWithArgs, int argsOffset);
+
+        // A screen-space texture in pixels, nine-sliced by the borders; a null material draws with
+        // the GUI texture shader, the colour tinting at 0.5 for as-is.
+        public static void DrawTexture(Rect screenRect, Texture texture, Rect sourceRect, int leftBorder,
+                                       int rightBorder, int topBorder, int bottomBorder, Color color, Material mat)
+        {
+            InternalDrawTextureArguments arguments = new InternalDrawTextureArguments();
+            arguments.screenRect = screenRect;
+            arguments.texture = texture;
+            arguments.sourceRect = sourceRect;
+            arguments.leftBorder = leftBorder;
+            arguments.rightBorder = rightBorder;
+            arguments.topBorder = topBorder;
+            arguments.bottomBorder = bottomBorder;
+            arguments.color = ToColor32(color);
+            arguments.mat = mat;
+            DrawTexture(ref arguments);
+        }
+        public static void DrawTexture(Rect screenRect, Texture texture, int leftBorder, int rightBorder,
+                                       int topBorder, int bottomBorder, Material mat)
+        {
+            DrawTexture(screenRect, texture, new Rect(0, 0, 1, 1), leftBorder, rightBorder, topBorder, bottomBorder,
+                        new Color(0.5f, 0.5f, 0.5f, 0.5f), mat);
+        }
+        public static void DrawTexture(Rect screenRect, Texture texture)
+        {
+            DrawTexture(screenRect, texture, 0, 0, 0, 0, null);
+        }
+        static byte ToByte(float c) { return (byte)(c <= 0 ? 0 : c >= 1 ? 255 : c * 255 + 0.5f); }
+        static Color32 ToColor32(Color c)
+        {
+            Color32 result;
+            result.r = ToByte(c.r);
+            result.g = ToByte(c.g);
+            result.b = ToByte(c.b);
+            result.a = ToByte(c.a);
+            return result;
+        }
+        [MethodImpl(kCall)] static extern void DrawTexture(ref InternalDrawTextureArguments arguments);
 
         public static void SetRenderTarget(RenderTexture rt)
         {

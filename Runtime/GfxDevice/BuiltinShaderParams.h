@@ -38,6 +38,7 @@ enum BuiltinShaderMatrixParam
     kShaderMatView = 0,           // orvex_MatrixV
     kShaderMatProjection = 1,     // glstate_matrix_projection
     kShaderMatViewProjection = 2, // orvex_MatrixVP
+    kShaderMatGUIClipTexture = 12, // _GUIClipTextureMatrix
     kShaderMatLightMatrix = 13,   // _LightMatrix0
     kShaderMatCount = 16,
 };

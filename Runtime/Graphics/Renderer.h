@@ -89,6 +89,7 @@ class Renderer : public Orvex::Component, public BaseRenderer
     void ClearSubsetIndices();
     void HealSubsetIndices();
     void SetStaticBatchRoot(PPtr<Transform> root) { m_StaticBatchRoot = root; }
+    PPtr<Transform> GetStaticBatchRoot() const { return m_StaticBatchRoot; }
 
     // Scene and update list.
     int GetSceneHandle() const { return m_SceneHandle; }

@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/IMGUI/GUIContent.h"
 #include "Runtime/IMGUI/GUIWindows.h"
 #include "Runtime/IMGUI/IDList.h"
 #include "Runtime/IMGUI/IMGUIUtils.h"
@@ -396,6 +397,7 @@ void InitGUIManager()
 
 void CleanupGUIManager()
 {
+    CleanupGUIContentTemp();
     CleanupGUIState();
     delete s_GUIManager;
     s_GUIManager = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 
 class UTF16String;
+class Mesh;
+class Texture;
 struct ColorRGBA32;
 struct Vector2f;
 template <typename T> struct RectT;
@@ -27,6 +29,15 @@ class ITextRendering
                                             int characterIndex) const = 0;
     virtual int TMGenGetCursorIndexAtPosition(TextMeshGenerator* generator, RectT<float> rect,
                                               Vector2f position) const = 0;
+    // The laid-out text's extent (width and height are the text's size).
+    virtual RectT<float> TMGenGetRect(TextMeshGenerator* generator) const = 0;
+    // Where the text block's origin goes inside rect (by the generator's anchor).
+    virtual Vector2f TMGenGetTextOffset(TextMeshGenerator* generator, RectT<float> rect) const = 0;
+    virtual Mesh* TMGenGetMesh(TextMeshGenerator* generator) const = 0;
+    // The font's glyph texture, else its default material's _MainTex; null for none.
+    virtual Texture* FontGetTexture(Font* font) const = 0;
+    virtual float FontGetLineSpacing(Font* font) const = 0;
+    virtual int FontGetFontSize(Font* font) const = 0;
     // Drops every cached text mesh.
     virtual void TMGenFlush() const = 0;
     virtual int FontGetNumCharactersThatFitWithinWidth(Font* font, const UTF16String& text, float width,

@@ -1,4 +1,5 @@
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/EulerConversion.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 #include <cstring>
@@ -248,46 +249,10 @@ void EulerToMatrix(const Vector3f& v, Matrix3x3f& matrix)
     matrix.Get(2, 2) = cx * cy;
 }
 
-namespace
-{
-float WrapAngle(float a)
-{
-    const float kTwoPIf = 6.2831855f;
-    const float kUpper = 6.2830853f; // 2pi - 0.0001
-    if (a < -0.0001f)
-        return a + kTwoPIf;
-    if (a > kUpper)
-        return a - kTwoPIf;
-    return a;
-}
-} // namespace
-
 bool MatrixToEuler(const Matrix3x3f& matrix, Vector3f& v)
 {
-    float r12 = matrix.Get(1, 2);
-    if (r12 < 0.999f)
-    {
-        if (r12 > -0.999f)
-        {
-            v.x = std::asin(-r12);
-            v.y = std::atan2(matrix.Get(0, 2), matrix.Get(2, 2));
-            v.z = std::atan2(matrix.Get(1, 0), matrix.Get(1, 1));
-            v.x = WrapAngle(v.x);
-            v.y = WrapAngle(v.y);
-            v.z = WrapAngle(v.z);
-            return true;
-        }
-        // x is +90 degrees: only y - z is determined, so all of it goes into y.
-        v.x = kPI * 0.5f;
-        v.y = WrapAngle(std::atan2(matrix.Get(0, 1), matrix.Get(0, 0)));
-        v.z = 0.0f;
-        return false;
-    }
-    // x is -90 degrees (stored wrapped as 3pi/2): only y + z is determined.
-    v.x = 4.712389f;
-    v.y = WrapAngle(std::atan2(-matrix.Get(0, 1), matrix.Get(0, 0)));
-    v.z = 0.0f;
-    return false;
+    return RotationElementsToEuler(matrix.Get(0, 0), matrix.Get(0, 1), matrix.Get(0, 2), matrix.Get(1, 0),
+                                   matrix.Get(1, 1), matrix.Get(1, 2), matrix.Get(2, 2), v);
 }
 
 bool LookRotationToMatrix(const Vector3f& viewVec, const Vector3f& upVec, Matrix3x3f* m)

@@ -410,6 +410,177 @@ void TransposeMatrix4x4REF(const Matrix4x4f* src, Matrix4x4f* dst)
     *dst = tmp;
 }
 
+#if defined(__SSE2__)
+namespace
+{
+// Gauss-Jordan elimination with partial pivoting, four augmented rows [row of in | row of the
+// identity], computed in SSE registers with exactly the scalar form's arithmetic (below, for builds
+// without SSE2), element for element; only the order in which independent elements are computed
+// differs. A row is one register: left half only. What the scalar form keeps in the right half is
+// kept where the left half no longer needs it:
+// - the right half of the row in pivot position k holds 1 at the k-th pivot row's identity column,
+//   values at the earlier pivots' columns and 0 elsewhere. Counting its columns in pivot order, the
+//   values sit left of the diagonal, exactly where the eliminated left half holds nothing of use, so
+//   they ride along with every swap, and the right halves need no swaps of their own;
+// - after the elimination the right halves, in pivot order, are rebuilt from those values, solved
+//   row by row as the scalar form does, and each of their columns is stored at its own column of
+//   the output.
+
+// The output column of each pivot-order column, in floats, for each outcome of the six pivot
+// comparisons (bits 0 to 2 for the first column's bottom-up swaps of rows 0-1, 1-2, 2-3; bits 3 and
+// 4 for the second column's of rows 1-2 and 2-3; bit 5 for the third column's of rows 2-3).
+struct PivotColumnOffsets
+{
+    unsigned char offsets[64][4];
+};
+constexpr PivotColumnOffsets MakePivotColumnOffsets()
+{
+    PivotColumnOffsets table = {};
+    for (int bits = 0; bits < 64; ++bits)
+    {
+        int row[4] = {0, 1, 2, 3}; // the input row at each position
+        const int swapBelow[6] = {2, 1, 0, 2, 1, 2}; // the upper row of each swap, in the order made
+        const int bitOf[6] = {2, 1, 0, 4, 3, 5};
+        for (int swap = 0; swap < 6; ++swap)
+        {
+            if ((bits >> bitOf[swap]) & 1)
+            {
+                const int upper = swapBelow[swap];
+                const int kept = row[upper];
+                row[upper] = row[upper + 1];
+                row[upper + 1] = kept;
+            }
+        }
+        for (int position = 0; position < 4; ++position)
+            table.offsets[bits][position] = (unsigned char)(row[position] * 4);
+    }
+    return table;
+}
+constexpr PivotColumnOffsets kPivotColumnOffsets = MakePivotColumnOffsets();
+
+#define ORVEX_LANE(v, i) _mm_shuffle_ps((v), (v), _MM_SHUFFLE(i, i, i, i))
+
+inline __m128 AbsLanes(__m128 v)
+{
+    return _mm_andnot_ps(_mm_set1_ps(-0.0f), v);
+}
+inline __m128 LaneMask(int x, int y, int z, int w)
+{
+    return _mm_castsi128_ps(_mm_setr_epi32(x, y, z, w));
+}
+// Exchanges a and b where the mask is set (all lanes or none).
+inline void SwapRowsIf(__m128& a, __m128& b, __m128 mask)
+{
+    const __m128 difference = _mm_and_ps(_mm_xor_ps(a, b), mask);
+    a = _mm_xor_ps(a, difference);
+    b = _mm_xor_ps(b, difference);
+}
+// One column's elimination from a row below the pivot: the left half from the pivot's column on
+// loses m times the pivot row; the pivot's column becomes 0 - m (the scalar form's right half at the
+// pivot's identity column: 0 - m * 1); the values stored left of it lose m times the pivot row's,
+// except where the pivot row's is 0 (the scalar form skips those).
+inline __m128 EliminateRow(__m128 row, __m128 m, __m128 pivotWithOne, __m128 keepRow, __m128 subtracted)
+{
+    return _mm_sub_ps(_mm_and_ps(row, keepRow), _mm_and_ps(_mm_mul_ps(m, pivotWithOne), subtracted));
+}
+} // namespace
+
+bool InvertMatrix4x4_Full(const float* in, float* out)
+{
+    // Columns in, rows out of the transpose. The first column's magnitudes are taken before.
+    __m128 r0 = _mm_loadu_ps(in + 0), r1 = _mm_loadu_ps(in + 4), r2 = _mm_loadu_ps(in + 8), r3 = _mm_loadu_ps(in + 12);
+    const __m128 first = AbsLanes(r0);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    int swaps;
+
+    // Column 0. The bottom-up swaps (a swap only when strictly larger) carry the larger magnitude
+    // upwards: each compares the carried maximum with the next row up.
+    {
+        const __m128 a0 = ORVEX_LANE(first, 0), a1 = ORVEX_LANE(first, 1), a2 = ORVEX_LANE(first, 2),
+                     a3 = ORVEX_LANE(first, 3);
+        const __m128 swap23 = _mm_cmpgt_ps(a3, a2);
+        const __m128 carried2 = _mm_max_ps(a3, a2);
+        const __m128 swap12 = _mm_cmpgt_ps(carried2, a1);
+        const __m128 swap01 = _mm_cmpgt_ps(_mm_max_ps(carried2, a1), a0);
+        SwapRowsIf(r2, r3, swap23);
+        SwapRowsIf(r1, r2, swap12);
+        SwapRowsIf(r0, r1, swap01);
+        swaps = (_mm_movemask_ps(swap01) & 1) | (_mm_movemask_ps(swap12) & 2) | (_mm_movemask_ps(swap23) & 4);
+        const __m128 m = _mm_div_ps(_mm_movelh_ps(_mm_unpacklo_ps(r1, r2), r3), ORVEX_LANE(r0, 0));
+        const __m128 pivot = _mm_move_ss(r0, one);
+        // Nothing is stored left of the first column yet.
+        const __m128 keep = LaneMask(0, -1, -1, -1);
+        r1 = _mm_sub_ps(_mm_and_ps(r1, keep), _mm_mul_ps(ORVEX_LANE(m, 0), pivot));
+        r2 = _mm_sub_ps(_mm_and_ps(r2, keep), _mm_mul_ps(ORVEX_LANE(m, 1), pivot));
+        r3 = _mm_sub_ps(_mm_and_ps(r3, keep), _mm_mul_ps(ORVEX_LANE(m, 2), pivot));
+    }
+    // Column 1, rows 1 to 3.
+    {
+        const __m128 a1 = AbsLanes(ORVEX_LANE(r1, 1)), a2 = AbsLanes(ORVEX_LANE(r2, 1)),
+                     a3 = AbsLanes(ORVEX_LANE(r3, 1));
+        const __m128 swap23 = _mm_cmpgt_ps(a3, a2);
+        const __m128 swap12 = _mm_cmpgt_ps(_mm_max_ps(a3, a2), a1);
+        SwapRowsIf(r2, r3, swap23);
+        SwapRowsIf(r1, r2, swap12);
+        swaps |= ((_mm_movemask_ps(swap12) & 1) << 3) | ((_mm_movemask_ps(swap23) & 1) << 4);
+        const __m128 m = _mm_div_ps(_mm_unpacklo_ps(r2, r3), ORVEX_LANE(r1, 1));
+        const __m128 keep = LaneMask(-1, 0, -1, -1);
+        const __m128 pivot = _mm_or_ps(_mm_and_ps(r1, keep), _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f));
+        const __m128 subtracted = _mm_or_ps(_mm_cmpneq_ps(r1, zero), LaneMask(0, -1, -1, -1));
+        r2 = EliminateRow(r2, ORVEX_LANE(m, 2), pivot, keep, subtracted);
+        r3 = EliminateRow(r3, ORVEX_LANE(m, 3), pivot, keep, subtracted);
+    }
+    // Column 2, rows 2 and 3.
+    {
+        const __m128 swap23 = _mm_cmpgt_ps(AbsLanes(ORVEX_LANE(r3, 2)), AbsLanes(ORVEX_LANE(r2, 2)));
+        SwapRowsIf(r2, r3, swap23);
+        swaps |= (_mm_movemask_ps(swap23) & 1) << 5;
+        const __m128 m = _mm_div_ps(ORVEX_LANE(r3, 2), ORVEX_LANE(r2, 2));
+        const __m128 keep = LaneMask(-1, -1, 0, -1);
+        const __m128 pivot = _mm_or_ps(_mm_and_ps(r2, keep), _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f));
+        const __m128 subtracted = _mm_or_ps(_mm_cmpneq_ps(r2, zero), LaneMask(0, 0, -1, -1));
+        r3 = EliminateRow(r3, m, pivot, keep, subtracted);
+    }
+    // Any exact zero pivot fails; what was computed after it is dropped.
+    const __m128 diagonal = _mm_shuffle_ps(_mm_move_ss(r1, r0), _mm_shuffle_ps(r2, r3, _MM_SHUFFLE(3, 3, 2, 2)),
+                                           _MM_SHUFFLE(2, 0, 1, 0));
+    if (_mm_movemask_ps(_mm_cmpeq_ps(diagonal, zero)) != 0)
+    {
+        WriteZero(out);
+        return false;
+    }
+
+    // Back substitution on the right halves in pivot order: each row scaled by the reciprocal of
+    // its pivot and removed from the rows above it, the rows below taken from the bottom up.
+    const __m128 s = _mm_div_ps(one, diagonal);
+    __m128 i3 = _mm_or_ps(_mm_and_ps(r3, LaneMask(-1, -1, -1, 0)), _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f));
+    __m128 i2 = _mm_or_ps(_mm_and_ps(r2, LaneMask(-1, -1, 0, 0)), _mm_setr_ps(0.0f, 0.0f, 1.0f, 0.0f));
+    __m128 i1 = _mm_or_ps(_mm_and_ps(r1, LaneMask(-1, 0, 0, 0)), _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f));
+    __m128 i0 = _mm_setr_ps(1.0f, 0.0f, 0.0f, 0.0f);
+    i3 = _mm_mul_ps(i3, ORVEX_LANE(s, 3));
+    __m128 v = _mm_sub_ps(i2, _mm_mul_ps(i3, ORVEX_LANE(r2, 3)));
+    i2 = _mm_mul_ps(ORVEX_LANE(s, 2), v);
+    v = _mm_sub_ps(i1, _mm_mul_ps(i3, ORVEX_LANE(r1, 3)));
+    v = _mm_sub_ps(v, _mm_mul_ps(i2, ORVEX_LANE(r1, 2)));
+    i1 = _mm_mul_ps(ORVEX_LANE(s, 1), v);
+    v = _mm_sub_ps(i0, _mm_mul_ps(i3, ORVEX_LANE(r0, 3)));
+    v = _mm_sub_ps(v, _mm_mul_ps(i2, ORVEX_LANE(r0, 2)));
+    v = _mm_sub_ps(v, _mm_mul_ps(i1, ORVEX_LANE(r0, 1)));
+    i0 = _mm_mul_ps(ORVEX_LANE(s, 0), v);
+
+    // Rows out, columns in pivot order; each to the output column of its pivot's identity column.
+    _MM_TRANSPOSE4_PS(i0, i1, i2, i3);
+    const unsigned char* offsets = kPivotColumnOffsets.offsets[swaps];
+    _mm_storeu_ps(out + offsets[0], i0);
+    _mm_storeu_ps(out + offsets[1], i1);
+    _mm_storeu_ps(out + offsets[2], i2);
+    _mm_storeu_ps(out + offsets[3], i3);
+    return true;
+}
+#undef ORVEX_LANE
+#else
 namespace
 {
 // row -= m * pivot row: the left half from column col + 1, the whole right half. A zero of the
@@ -496,6 +667,7 @@ bool InvertMatrix4x4_Full(const float* in, float* out)
             out[i + j * 4] = r[i][j + 4];
     return true;
 }
+#endif
 
 bool InvertMatrix4x4_General3D(const float* in, float* out)
 {

@@ -12,14 +12,6 @@ Quaternionf EulerToQuaternion(const Vector3f& euler)
                        cx * cy * cz + sx * sy * sz);
 }
 
-Vector3f QuaternionToEuler(const Quaternionf& q)
-{
-    Matrix3x3f m;
-    QuaternionToMatrix(q, m);
-    Vector3f euler;
-    MatrixToEuler(m, euler);
-    return euler;
-}
 
 namespace
 {

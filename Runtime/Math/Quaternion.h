@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Runtime/Math/EulerConversion.h"
 #include "Runtime/Math/Vector3.h"
 
 class Matrix3x3f;
@@ -207,8 +208,20 @@ inline bool CompareApproximately(const Quaternionf& a, const Quaternionf& b, flo
 
 // Euler angles are radians applied z, then x, then y: R = Ry(y) * Rx(x) * Rz(z).
 Quaternionf EulerToQuaternion(const Vector3f& euler);
-// Angles wrapped into [-0.0001, 2pi - 0.0001].
-Vector3f QuaternionToEuler(const Quaternionf& q);
+// Angles wrapped into [-0.0001, 2pi - 0.0001]. Inline: the three library calls are most of it, and
+// a loop over rotations gets the rest scheduled around them. The rotation matrix's elements that the
+// conversion reads are each computed as QuaternionToMatrix computes them.
+inline Vector3f QuaternionToEuler(const Quaternionf& q)
+{
+    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+    Vector3f euler;
+    RotationElementsToEuler(1.0f - (yy + zz), xy - wz, xz + wy, xy + wz, 1.0f - (xx + zz), yz - wx,
+                            1.0f - (xx + yy), euler);
+    return euler;
+}
 
 // No normalisation: q must be unit length. The 4x4 form has zero translation and bottom row 0 0 0 1.
 void QuaternionToMatrix(const Quaternionf& q, Matrix3x3f& m);

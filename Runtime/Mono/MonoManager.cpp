@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/ScriptingHostHooks.h"
 #include "Runtime/Mono/VudiDoverezor.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/MonoScript.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
@@ -271,6 +272,7 @@ bool MonoManager::LoadAssemblies(const AssemblyMask& mask)
         {
             MeasureScriptingWrapperLayout(
                 mono_class_from_name(m_ScriptImages[i], kEngineNameSpace, "Object"));
+            RunRecordLayoutChecks();
         }
     }
 

@@ -25,6 +25,22 @@ const int kMonoBindingsRegistrationCount =
 namespace
 {
 std::vector<RegisteredInternalCall> s_RegisteredInternalCalls; // main thread, during start-up
+std::vector<RecordLayoutCheck> s_RecordLayoutChecks;           // main thread
+} // namespace
+
+// A registrar that runs again (a restarted runtime) adds its check once.
+void RegisterRecordLayoutCheck(RecordLayoutCheck check)
+{
+    for (RecordLayoutCheck known : s_RecordLayoutChecks)
+        if (known == check)
+            return;
+    s_RecordLayoutChecks.push_back(check);
+}
+
+void RunRecordLayoutChecks()
+{
+    for (RecordLayoutCheck check : s_RecordLayoutChecks)
+        check();
 }
 
 void RegisterAllInternalCalls()

@@ -32,6 +32,13 @@ void RegisterInternalCall(const char* name, const void* function);
 // Registers entry i of both tables for i below count.
 void RegisterInternalCalls(const char* const* names, const void* const* functions, int count);
 
+// A check of records that internal calls share with managed code. The managed classes exist only
+// once the engine assembly is loaded, after registration: a registrar adds its checks, and the
+// scripting host runs them all each time it loads the engine assembly.
+typedef void (*RecordLayoutCheck)();
+void RegisterRecordLayoutCheck(RecordLayoutCheck check);
+void RunRecordLayoutChecks();
+
 // Every registration made so far, in order (a name registered twice appears twice); the runtime
 // keeps no list of its own.
 struct RegisteredInternalCall

@@ -17,10 +17,22 @@ extern const char kBuiltinBlitCopyShaderText[];
 // at the far plane) in 8.8 bits in blue and alpha.
 extern const char kBuiltinCameraDepthNormalsShaderText[];
 
+// "Hidden/Internal-PrePassCollectShadows": a directional light's shadow term per pixel of the
+// camera, from its depth texture and the cascaded shadow map; a second subshader ("ShadowmapFilter"
+// "PCF_5x5") filters 5 x 5 map texels.
+extern const char kBuiltinCollectShadowsShaderText[];
+// "Hidden/Shadow-ScreenBlur" and "Hidden/Shadow-ScreenBlurRotated": the disc blur of the
+// collected term, the second with the disc turned per pixel.
+extern const char kBuiltinShadowBlurShaderText[];
+extern const char kBuiltinShadowBlurRotatedShaderText[];
+
 // Their local identifiers in the built-in resources file.
 enum
 {
     kBuiltinErrorShaderLocalID = 17,
     kBuiltinClearShaderLocalID = 68,
     kBuiltinBlitCopyShaderLocalID = 66,
+    kBuiltinShadowBlurShaderLocalID = 60,
+    kBuiltinCollectShadowsShaderLocalID = 64,
+    kBuiltinShadowBlurRotatedShaderLocalID = 67,
 };

@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace TextRenderingPrivate
@@ -22,6 +23,28 @@ namespace
 {
 std::vector<TextMeshGenerator*> s_Generators; // main thread, creation order
 int s_DefaultFont = 0;                        // the built-in font once found
+// The generators by text and font, each list in creation order: a GUI asks for hundreds of texts a
+// pass, and only generators of the same text and font can match.
+std::unordered_map<UInt64, std::vector<TextMeshGenerator*>> s_GeneratorsByText;
+
+UInt64 TextKey(const UTF16String& text, int font)
+{
+    UInt64 hash = 1469598103934665603ull ^ (UInt64)(UInt32)font;
+    for (int i = 0; i < text.length; ++i)
+        hash = (hash ^ text.text[i]) * 1099511628211ull;
+    return hash ^ (UInt64)text.length;
+}
+
+void Unindex(TextMeshGenerator* generator, UInt64 key)
+{
+    auto found = s_GeneratorsByText.find(key);
+    if (found == s_GeneratorsByText.end())
+        return;
+    std::vector<TextMeshGenerator*>& list = found->second;
+    list.erase(std::remove(list.begin(), list.end(), generator), list.end());
+    if (list.empty())
+        s_GeneratorsByText.erase(found);
+}
 
 const int kTextAnchorToAlignment[] = {0, 1, 2, 0, 1, 2, 0, 1, 2};
 const int kAnchorAny = 9;
@@ -125,7 +148,9 @@ TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, Font* font, i
         alignment = kTextAnchorToAlignment[anchor];
     const int fontID = font->GetInstanceID();
     const int frame = GetGameTime().frameCount;
-    for (TextMeshGenerator* generator : s_Generators)
+    const UInt64 key = TextKey(text, fontID);
+    std::vector<TextMeshGenerator*>& sameText = s_GeneratorsByText[key];
+    for (TextMeshGenerator* generator : sameText)
         if (generator->Matches(text, fontID, anchor, alignment, wordWrapWidth, tabSize, lineSpacing, richText,
                                pixelCorrect, color, fontSize, fontStyle))
         {
@@ -141,6 +166,7 @@ TextMeshGenerator* TextMeshGenerator::Get(const UTF16String& text, Font* font, i
     generator->Generate();
     generator->m_LastUsedFrame = frame;
     s_Generators.push_back(generator);
+    sameText.push_back(generator);
     return generator;
 }
 
@@ -317,12 +343,14 @@ void TextMeshGenerator::GarbageCollect()
         {
             TextMeshGenerator* generator = s_Generators[i];
             s_Generators.erase(s_Generators.begin() + (std::ptrdiff_t)i);
+            Unindex(generator, TextKey(generator->m_Text, generator->m_Font));
             ORVEX_DELETE(generator, kMemFont);
         }
 }
 
 void TextMeshGenerator::Flush()
 {
+    s_GeneratorsByText.clear();
     while (!s_Generators.empty())
     {
         TextMeshGenerator* generator = s_Generators.back();

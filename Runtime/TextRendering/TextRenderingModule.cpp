@@ -9,6 +9,7 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Modules/ModuleManager.h"
 #include "Runtime/Modules/ModuleRegistration.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/TextRendering/Font.h"
 #include "Runtime/TextRendering/TextMeshGenerator.h"
 
@@ -54,6 +55,27 @@ class TextRenderingModule : public TextRendering::ITextRendering
     {
         return ToGenerator(generator)->GetCursorIndexAtPosition(rect, position);
     }
+    RectT<float> TMGenGetRect(TextRendering::TextMeshGenerator* generator) const override
+    {
+        return ToGenerator(generator)->GetRect();
+    }
+    Vector2f TMGenGetTextOffset(TextRendering::TextMeshGenerator* generator, RectT<float> rect) const override
+    {
+        return ToGenerator(generator)->GetTextOffset(rect);
+    }
+    Mesh* TMGenGetMesh(TextRendering::TextMeshGenerator* generator) const override
+    {
+        return ToGenerator(generator)->GetMesh();
+    }
+    Texture* FontGetTexture(TextRendering::Font* font) const override
+    {
+        Object* texture = PPtr<Object>(ToFont(font)->GetTexture().GetInstanceID());
+        return texture != nullptr && Object::IsDerivedFromClassID(texture->GetClassID(), Texture::GetClassIDStatic())
+                   ? static_cast<Texture*>(texture)
+                   : nullptr;
+    }
+    float FontGetLineSpacing(TextRendering::Font* font) const override { return ToFont(font)->GetLineSpacing(); }
+    int FontGetFontSize(TextRendering::Font* font) const override { return ToFont(font)->GetFontSize(); }
     void TMGenFlush() const override { TextMeshGenerator::Flush(); }
     int FontGetNumCharactersThatFitWithinWidth(TextRendering::Font* font, const UTF16String& text, float width,
                                                int fontSize, unsigned fontStyle) const override

@@ -37,6 +37,8 @@
 //                           contents folder where the player looks for them
 // Usage: MakeSampleGame <existing data folder>. The build compiles "Managed/" into it first: the
 // script's fields are written from a live instance on the managed runtime, started on that folder.
+#include "tools/SampleGame/GUIShaders.h"
+
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -68,11 +70,13 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoRuntimeStartup.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TransferScriptingObject.h"
 #include "Runtime/Mono/VudiDoverezor.h"
 #include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "Runtime/Scripting/MonoScript.h"
+#include "Runtime/Scripting/NativeClassWrapper.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Scripting/TextAsset/TextAsset.h"
 #include "Runtime/Serialize/SerializedFileBuilder.h"
@@ -90,6 +94,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -133,51 +138,75 @@ const char kSampleTintShader[] =
 const char* const kScriptAssembly = "Assembly-CSharp.dll";
 
 // The crate's and the floor's shader: _MainTex lit in the forward base pass by the main light,
-// the SH lighting and the four vertex lights.
+// the SH lighting and the four vertex lights; its "SHADOWS_SCREEN" variant multiplies the main
+// light's term by the screen-space shadow. The shadow-caster pass writes depth, pushed back by the
+// light's bias.
+#define SAMPLE_LIT_PROGRAM(DEFINES)                                                                         \
+    "!!GLSL#version 120\n" DEFINES                                                                            \
+    "varying vec2 uv;\n"                                                                                      \
+    "varying vec3 n;\n"                                                                                       \
+    "varying vec3 wp;\n"                                                                                      \
+    "varying vec4 sp;\n"                                                                                      \
+    "#ifdef VERTEX\n"                                                                                         \
+    "uniform vec4 _MainTex_ST;\n"                                                                             \
+    "uniform mat4 _Object2World;\n"                                                                           \
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"                                   \
+    " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;"                                           \
+    " wp = (_Object2World * gl_Vertex).xyz; n = (_Object2World * vec4(gl_Normal, 0.0)).xyz; sp = gl_Position; }\n" \
+    "#endif\n"                                                                                                \
+    "#ifdef FRAGMENT\n"                                                                                       \
+    "uniform sampler2D _MainTex;\n"                                                                           \
+    "uniform sampler2D _ShadowMapTexture;\n"                                                                  \
+    "uniform vec4 _WorldSpaceLightPos0;\n"                                                                    \
+    "uniform vec4 _LightColor0;\n"                                                                            \
+    "uniform vec4 orvex_SHAr; uniform vec4 orvex_SHAg; uniform vec4 orvex_SHAb;\n"                             \
+    "uniform vec4 orvex_SHBr; uniform vec4 orvex_SHBg; uniform vec4 orvex_SHBb; uniform vec4 orvex_SHC;\n"     \
+    "uniform vec4 orvex_4LightPosX0; uniform vec4 orvex_4LightPosY0; uniform vec4 orvex_4LightPosZ0;\n"       \
+    "uniform vec4 orvex_4LightAtten0;\n"                                                                      \
+    "uniform vec4 orvex_LightColor0; uniform vec4 orvex_LightColor1;\n"                                       \
+    "uniform vec4 orvex_LightColor2; uniform vec4 orvex_LightColor3;\n"                                       \
+    "void main() {\n"                                                                                         \
+    "  vec3 N = normalize(n);\n"                                                                              \
+    "  vec4 N1 = vec4(N, 1.0);\n"                                                                             \
+    "  vec3 sh = vec3(dot(orvex_SHAr, N1), dot(orvex_SHAg, N1), dot(orvex_SHAb, N1));\n"                     \
+    "  vec4 b = N.xyzz * N.yzzx;\n"                                                                           \
+    "  sh += vec3(dot(orvex_SHBr, b), dot(orvex_SHBg, b), dot(orvex_SHBb, b));\n"                            \
+    "  sh += orvex_SHC.rgb * (N.x * N.x - N.y * N.y);\n"                                                      \
+    "  float shadow = 1.0;\n"                                                                                 \
+    "#ifdef SHADOWS_SCREEN\n"                                                                                 \
+    "  shadow = texture2D(_ShadowMapTexture, sp.xy / sp.w * 0.5 + 0.5).r;\n"                                  \
+    "#endif\n"                                                                                                \
+    "  vec3 light = _LightColor0.rgb * max(0.0, dot(N, _WorldSpaceLightPos0.xyz)) * shadow + sh;\n"          \
+    "  vec4 tx = orvex_4LightPosX0 - wp.x; vec4 ty = orvex_4LightPosY0 - wp.y;"                              \
+    " vec4 tz = orvex_4LightPosZ0 - wp.z;\n"                                                                  \
+    "  vec4 lenSq = max(tx * tx + ty * ty + tz * tz, vec4(1e-6));\n"                                          \
+    "  vec4 ndotl = max(vec4(0.0), (tx * N.x + ty * N.y + tz * N.z) * inversesqrt(lenSq));\n"                \
+    "  vec4 diff = ndotl / (1.0 + lenSq * orvex_4LightAtten0);\n"                                             \
+    "  light += orvex_LightColor0.rgb * diff.x + orvex_LightColor1.rgb * diff.y"                              \
+    " + orvex_LightColor2.rgb * diff.z + orvex_LightColor3.rgb * diff.w;\n"                                   \
+    "  vec4 albedo = texture2D(_MainTex, uv);\n"                                                              \
+    "  gl_FragColor = vec4(albedo.rgb * light, albedo.a);\n"                                                  \
+    "}\n"                                                                                                     \
+    "#endif\n"
+
 const char kSampleLitShader[] =
     "Shader \"Orvex/Sample Lit\" {\n"
     "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
-    "  SubShader { Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
-    "varying vec2 uv;\n"
-    "varying vec3 n;\n"
-    "varying vec3 wp;\n"
+    "  SubShader {\n"
+    "    Pass { Tags { \"LightMode\"=\"ForwardBase\" } Program \"vp\" {"
+    " SubProgram { \"" SAMPLE_LIT_PROGRAM("") "\" }"
+    " SubProgram { Keywords { \"SHADOWS_SCREEN\" } \"" SAMPLE_LIT_PROGRAM("#define SHADOWS_SCREEN 1\n") "\" } } }\n"
+    "    Pass { Tags { \"LightMode\"=\"ShadowCaster\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
     "#ifdef VERTEX\n"
-    "uniform vec4 _MainTex_ST;\n"
-    "uniform mat4 _Object2World;\n"
+    "uniform vec4 orvex_LightShadowBias;\n"
     "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
-    " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw;"
-    " wp = (_Object2World * gl_Vertex).xyz; n = (_Object2World * vec4(gl_Normal, 0.0)).xyz; }\n"
+    " gl_Position.z += orvex_LightShadowBias.x * gl_Position.w; }\n"
     "#endif\n"
     "#ifdef FRAGMENT\n"
-    "uniform sampler2D _MainTex;\n"
-    "uniform vec4 _WorldSpaceLightPos0;\n"
-    "uniform vec4 _LightColor0;\n"
-    "uniform vec4 orvex_SHAr; uniform vec4 orvex_SHAg; uniform vec4 orvex_SHAb;\n"
-    "uniform vec4 orvex_SHBr; uniform vec4 orvex_SHBg; uniform vec4 orvex_SHBb; uniform vec4 orvex_SHC;\n"
-    "uniform vec4 orvex_4LightPosX0; uniform vec4 orvex_4LightPosY0; uniform vec4 orvex_4LightPosZ0;\n"
-    "uniform vec4 orvex_4LightAtten0;\n"
-    "uniform vec4 orvex_LightColor0; uniform vec4 orvex_LightColor1;\n"
-    "uniform vec4 orvex_LightColor2; uniform vec4 orvex_LightColor3;\n"
-    "void main() {\n"
-    "  vec3 N = normalize(n);\n"
-    "  vec4 N1 = vec4(N, 1.0);\n"
-    "  vec3 sh = vec3(dot(orvex_SHAr, N1), dot(orvex_SHAg, N1), dot(orvex_SHAb, N1));\n"
-    "  vec4 b = N.xyzz * N.yzzx;\n"
-    "  sh += vec3(dot(orvex_SHBr, b), dot(orvex_SHBg, b), dot(orvex_SHBb, b));\n"
-    "  sh += orvex_SHC.rgb * (N.x * N.x - N.y * N.y);\n"
-    "  vec3 light = _LightColor0.rgb * max(0.0, dot(N, _WorldSpaceLightPos0.xyz)) + sh;\n"
-    "  vec4 tx = orvex_4LightPosX0 - wp.x; vec4 ty = orvex_4LightPosY0 - wp.y;"
-    " vec4 tz = orvex_4LightPosZ0 - wp.z;\n"
-    "  vec4 lenSq = max(tx * tx + ty * ty + tz * tz, vec4(1e-6));\n"
-    "  vec4 ndotl = max(vec4(0.0), (tx * N.x + ty * N.y + tz * N.z) * inversesqrt(lenSq));\n"
-    "  vec4 diff = ndotl / (1.0 + lenSq * orvex_4LightAtten0);\n"
-    "  light += orvex_LightColor0.rgb * diff.x + orvex_LightColor1.rgb * diff.y"
-    " + orvex_LightColor2.rgb * diff.z + orvex_LightColor3.rgb * diff.w;\n"
-    "  vec4 albedo = texture2D(_MainTex, uv);\n"
-    "  gl_FragColor = vec4(albedo.rgb * light, albedo.a);\n"
-    "}\n"
+    "void main() { gl_FragColor = vec4(0.0); }\n"
     "#endif\n"
-    "\" } } } }\n"
+    "\" } } }\n"
+    "  }\n"
     "}\n";
 
 // The sky: one solid colour a face, in the face order +Z, -Z, +X, -X, +Y, -Y.
@@ -199,6 +228,7 @@ const char kSampleGlassShader[] =
     "  SubShader { Tags { \"Queue\"=\"Transparent\" }\n"
     "    Pass { Lighting Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha Color [_Color] } }\n"
     "}\n";
+
 
 Object* Produce(int classID)
 {
@@ -577,23 +607,151 @@ RenderSettings& MakeRenderSettings()
     return settings;
 }
 
+// A built-in skin texture: 8 x 8 of one colour inside a one-pixel rim half as bright.
+Texture2D* MakeSkinTexture(const char* name, UInt8 grey, UInt8 alpha)
+{
+    Texture2D* texture = static_cast<Texture2D*>(Produce(Texture2D::GetClassIDStatic()));
+    if (texture == nullptr)
+        return nullptr;
+    texture->Reset();
+    texture->SetName(name);
+    if (!texture->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, 0))
+        return nullptr;
+    UInt8* pixels = texture->GetRawImageData();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const bool rim = x == 0 || y == 0 || x == 7 || y == 7;
+            UInt8* pixel = pixels + (y * 8 + x) * 4;
+            pixel[0] = pixel[1] = pixel[2] = rim ? (UInt8)(grey / 2) : grey;
+            pixel[3] = alpha;
+        }
+    return texture;
+}
+
+void SetOffset(RectOffset& offset, int left, int right, int top, int bottom)
+{
+    offset.m_Left = left;
+    offset.m_Right = right;
+    offset.m_Top = top;
+    offset.m_Bottom = bottom;
+}
+
+// "GameSkin/GameSkin.guiskin": the engine's GUISkin script object with its box, button, toggle,
+// label and window styles over the "GameSkin/..." textures, all among the built-in resources.
+bool AddGameSkin(FileContents& builtins)
+{
+    MonoScript& script = *static_cast<MonoScript*>(Produce(MonoScript::GetClassIDStatic()));
+    script.InitializeAndRegisterScript(std::string(), "GUISkin", "OrvexEngine", kEngineAssemblyName, false);
+    script.SetName("GUISkin");
+    script.AwakeFromLoad(kAwakeFromLoadCreatedFromCode);
+    if (script.GetClass() == nullptr)
+        return false;
+    builtins.Add(script, 12001);
+    VudiDoverezor& skin = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+    skin.SetName("GameSkin");
+    skin.SetScript(PPtr<MonoScript>(&script));
+    MonoObject* instance = skin.GetInstance();
+    if (instance == nullptr)
+        return false;
+    struct SkinTexture
+    {
+        const char* name;
+        SInt64 localID;
+        UInt8 grey, alpha;
+    };
+    const SkinTexture textures[] = {
+        {"box", 11001, 64, 200},          {"button active", 11002, 48, 255}, {"button hover", 11003, 112, 255},
+        {"button on hover", 11004, 128, 255}, {"button on", 11005, 96, 255}, {"button", 11006, 80, 255},
+        {"toggle active", 11013, 48, 255}, {"toggle hover", 11014, 112, 255}, {"toggle on hover", 11015, 160, 255},
+        {"toggle on", 11016, 144, 255},   {"toggle on active", 11017, 64, 255}, {"toggle", 11018, 80, 255},
+        {"window on", 11022, 72, 240},     {"window", 11023, 56, 240},
+    };
+    std::map<std::string, Texture2D*> made;
+    for (const SkinTexture& t : textures)
+    {
+        Texture2D* texture = MakeSkinTexture(t.name, t.grey, t.alpha);
+        if (texture == nullptr)
+            return false;
+        builtins.Add(*texture, t.localID);
+        made[t.name] = texture;
+    }
+    const auto style = [instance](const char* field) -> GUIStyle* {
+        MonoObject* value = nullptr;
+        if (MonoClassField* f = FieldOf(instance, field))
+            mono_field_get_value(instance, f, &value);
+        return value != nullptr ? GetNativeWrapperPointer<GUIStyle>(value) : nullptr;
+    };
+    const ColorRGBAf light(0.9f, 0.9f, 0.9f, 1.0f), white(1.0f, 1.0f, 1.0f, 1.0f);
+    GUIStyle* box = style("m_box");
+    GUIStyle* button = style("m_button");
+    GUIStyle* toggle = style("m_toggle");
+    GUIStyle* label = style("m_label");
+    GUIStyle* window = style("m_window");
+    if (box == nullptr || button == nullptr || toggle == nullptr || label == nullptr || window == nullptr)
+        return false;
+    box->m_Name = "box";
+    box->SetStyleState(0, light, made["box"]);
+    SetOffset(box->m_Border, 6, 6, 6, 6);
+    SetOffset(box->m_Padding, 4, 4, 4, 4);
+    SetOffset(box->m_Margin, 4, 4, 4, 4);
+    box->m_Alignment = 1;
+    button->m_Name = "button";
+    const char* const buttonLooks[] = {"button", "button hover", "button active", nullptr,
+                                       "button on", "button on hover", "button active", nullptr};
+    for (int i = 0; i < 8; ++i)
+        if (buttonLooks[i] != nullptr)
+            button->SetStyleState(i, i == 1 || i == 5 ? white : light, made[buttonLooks[i]]);
+    SetOffset(button->m_Border, 6, 6, 4, 4);
+    SetOffset(button->m_Padding, 6, 6, 3, 3);
+    SetOffset(button->m_Margin, 4, 4, 4, 4);
+    button->m_Alignment = 4;
+    toggle->m_Name = "toggle";
+    const char* const toggleLooks[] = {"toggle", "toggle hover", "toggle active", nullptr,
+                                       "toggle on", "toggle on hover", "toggle on active", nullptr};
+    for (int i = 0; i < 8; ++i)
+        if (toggleLooks[i] != nullptr)
+            toggle->SetStyleState(i, light, made[toggleLooks[i]]);
+    SetOffset(toggle->m_Border, 14, 0, 14, 0);
+    SetOffset(toggle->m_Padding, 15, 0, 3, 0);
+    SetOffset(toggle->m_Overflow, -1, 0, -4, 0);
+    label->m_Name = "label";
+    label->m_Normal.m_TextColor = light;
+    label->m_WordWrap = true;
+    SetOffset(label->m_Padding, 3, 3, 3, 3);
+    window->m_Name = "window";
+    window->SetStyleState(0, light, made["window"]);
+    window->SetStyleState(4, white, made["window on"]);
+    SetOffset(window->m_Border, 8, 8, 18, 8);
+    SetOffset(window->m_Padding, 8, 8, 18, 8);
+    window->m_Alignment = 1;
+    builtins.Add(skin, 11000);
+    return true;
+}
+
 // The built-in resources the player finds by name: the shaders' texts, parsed when they load, and
 // the built-in font. The font's shader is returned for the sample's own font material.
-Shader* AddBuiltinResources(FileContents& builtins, Shader*& flareShader, Shader*& haloShader)
+Shader* AddBuiltinResources(FileContents& builtins, std::map<SInt64, Shader*>& shaders)
 {
     struct Builtin
     {
         const char* text;
         SInt64 localID;
     };
-    // Local IDs as the built-in resource table names them ("Internal-GUITexture.shader" 9002,
+    // Local IDs as the built-in resource table names them (the GUI shaders 9000 to 9003,
     // "Font.shader" 10101); the font shader last.
     const Builtin builtins_[] = {{kBuiltinErrorShaderText, kBuiltinErrorShaderLocalID},
                                  {kBuiltinClearShaderText, kBuiltinClearShaderLocalID},
                                  {kBuiltinBlitCopyShaderText, kBuiltinBlitCopyShaderLocalID},
                                  {kBuiltinFlareShaderText, 102},
                                  {kBuiltinHaloShaderText, 105},
+                                 {kGUITextureClipShader, 9000},
+                                 {kGUITextureClipTextShader, 9001},
+                                 {kBuiltinCollectShadowsShaderText, kBuiltinCollectShadowsShaderLocalID},
+                                 {kBuiltinShadowBlurShaderText, kBuiltinShadowBlurShaderLocalID},
+                                 {kBuiltinShadowBlurRotatedShaderText, kBuiltinShadowBlurRotatedShaderLocalID},
                                  {kBuiltinGUITextureShaderText, 9002},
+                                 {kGUITextureBlitShader, 9003},
                                  {kBuiltinFontShaderText, 10101}};
     Shader* fontShader = nullptr;
     for (const Builtin& builtin : builtins_)
@@ -603,11 +761,8 @@ Shader* AddBuiltinResources(FileContents& builtins, Shader*& flareShader, Shader
             return nullptr;
         shader->SetScriptDontDirty(builtin.text);
         builtins.Add(*shader, builtin.localID);
+        shaders[builtin.localID] = shader;
         fontShader = shader;
-        if (builtin.localID == 102)
-            flareShader = shader;
-        if (builtin.localID == 105)
-            haloShader = shader;
     }
     // "Arial.ttf": material 10100, font 10102, texture 10103.
     Texture2D* texture = nullptr;
@@ -650,9 +805,8 @@ int main(int argc, char** argv)
     FileContents secondLevel("level0", map);
     FileContents secondSharedAssets("sharedassets1.assets", map);
     FileContents builtins("library/orvex default resources", "../Resources/orvex default resources", map);
-    Shader* flareShader = nullptr;
-    Shader* haloShader = nullptr;
-    Shader* fontShader = AddBuiltinResources(builtins, flareShader, haloShader);
+    std::map<SInt64, Shader*> builtinShaders; // by local ID
+    Shader* fontShader = AddBuiltinResources(builtins, builtinShaders);
     if (fontShader == nullptr)
         return Fail("the built-in resources could not be made");
 
@@ -708,6 +862,8 @@ int main(int argc, char** argv)
         return Fail("a script class is not in Assembly-CSharp.dll");
     MonoScript& script = *probeScript;
     sharedAssets.Add(script);
+    if (!AddGameSkin(builtins))
+        return Fail("the game skin could not be made");
     sharedAssets.Add(*seenScript);
 
     Shader& tint = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
@@ -732,9 +888,15 @@ int main(int argc, char** argv)
         sharedAssets.Add(shader);
         mapper->AddBuiltinShader(cube.first, PPtr<Shader>(&shader));
     }
-    // The flares and halos find theirs among the built-in resources.
-    mapper->AddBuiltinShader("Hidden/Internal-Flare", PPtr<Shader>(flareShader));
-    mapper->AddBuiltinShader("Hidden/Internal-Halo", PPtr<Shader>(haloShader));
+    // Flares, halos and directional shadows find theirs among the built-in resources by name.
+    const std::pair<const char*, SInt64> namedBuiltins[] = {
+        {"Hidden/Internal-Flare", 102},
+        {"Hidden/Internal-Halo", 105},
+        {"Hidden/Internal-PrePassCollectShadows", kBuiltinCollectShadowsShaderLocalID},
+        {"Hidden/Shadow-ScreenBlur", kBuiltinShadowBlurShaderLocalID},
+        {"Hidden/Shadow-ScreenBlurRotated", kBuiltinShadowBlurRotatedShaderLocalID}};
+    for (const auto& named : namedBuiltins)
+        mapper->AddBuiltinShader(named.first, PPtr<Shader>(builtinShaders[named.second]));
     Texture2D* checker = MakeChecker();
     if (checker == nullptr)
         return Fail("the texture Checker could not be made");
@@ -836,6 +998,9 @@ int main(int argc, char** argv)
     hiddenTransform.SetLocalPosition(Vector3f(0.0f, 0.0f, -6.0f));
     static_cast<MeshFilter&>(hiddenCrate.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
     static_cast<MeshRenderer&>(hiddenCrate.GetComponentAtIndex(2)).SetMaterialCount(1);
+    // Its shadow would fall into the deep part of the inset's view, which would make it a seen
+    // caster; it casts none, so it stays unseen.
+    static_cast<MeshRenderer&>(hiddenCrate.GetComponentAtIndex(2)).m_CastShadows = 0;
     static_cast<MeshRenderer&>(hiddenCrate.GetComponentAtIndex(2))
         .SetMaterial(PPtr<Orvex::Material>(&crateMaterial), 0);
     // A thin pane to the left of the crate and nearer the camera, drawn in the transparent list.
@@ -891,7 +1056,8 @@ int main(int argc, char** argv)
     sky.SetCullingMask(0u);
     sky.SetEnabled(false);
     static_cast<Skybox&>(skyCamera.GetComponentAtIndex(2)).SetMaterial(&skyMaterial);
-    // "Sun": a white directional light at half intensity shining along (0.6, -0.8, 0).
+    // "Sun": a white directional light at half intensity shining along (0.6, -0.8, 0), casting hard
+    // shadows at full strength.
     Orvex::GameObject& sun = CreateGameObject("Sun", "Transform", "Light", nullptr);
     Transform& sunTransform = static_cast<Transform&>(sun.GetComponentAtIndex(0));
     sunTransform.SetParent(&stageTransform);
@@ -901,6 +1067,8 @@ int main(int argc, char** argv)
     sunLight.SetType(kLightDirectional);
     sunLight.SetColor(ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f));
     sunLight.SetIntensity(0.5f);
+    sunLight.SetShadows(1);
+    sunLight.GetShadowSettingsForEditing().m_Strength = 1.0f;
     // "Reflection": a realtime cube probe of 64 pixels at the origin, which the probe script renders.
     Orvex::GameObject& reflection = CreateGameObject("Reflection", "Transform", "ReflectionProbe", nullptr);
     static_cast<Transform&>(reflection.GetComponentAtIndex(0)).SetParent(&stageTransform);

@@ -368,15 +368,40 @@ public class Probe : VudiDoverezor
         commands.Release();
     }
 
-    // The first Layout and the first Repaint the probe's GUI sees.
+    // The first Layout and the first Repaint the probe's GUI sees; a green box at (200, 20) with a
+    // blue full block of the sample font in its upper left corner.
     void OnGUI()
     {
         EventType type = Event.current.type;
         if ((type == EventType.Layout && !m_SawLayout) || (type == EventType.Repaint && !m_SawRepaint))
             Console.WriteLine("OnGUI " + type);
+        if (type == EventType.Repaint && !m_SawRepaint)
+        {
+            GUISkin skin = GUI.skin;
+            Console.WriteLine("GUI skin " + (skin != null ? skin.name + " " + skin.button.name + " " +
+                                             (skin.button.hover.background != null) + " " + skin.window.border.top
+                                                           : "none"));
+        }
         m_SawLayout |= type == EventType.Layout;
         m_SawRepaint |= type == EventType.Repaint;
+        if (m_BoxStyle == null)
+        {
+            Texture2D green = new Texture2D(2, 2, TextureFormat.ARGB32, false);
+            Color g = new Color(0, 160 / 255f, 0, 1);
+            green.SetPixels(new Color[] { g, g, g, g });
+            green.Apply();
+            m_BoxStyle = new GUIStyle();
+            m_BoxStyle.normal.background = green;
+            m_LabelStyle = new GUIStyle();
+            m_LabelStyle.font = sampleFont;
+            m_LabelStyle.normal.textColor = new Color(0, 0, 1, 1);
+        }
+        Rect area = new Rect(200, 20, 64, 48);
+        GUI.Box(area, GUIContent.none, m_BoxStyle);
+        GUI.Label(area, "\u2588", m_LabelStyle);
     }
+    GUIStyle m_BoxStyle;
+    GUIStyle m_LabelStyle;
 
     // Off for the GUI's capture, so that no renderer's visibility changes.
     void SetCamerasEnabled(bool enabled)

@@ -13,13 +13,19 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderqueue.h"
+#include "Runtime/Camera/Culling/ShadowCasterCulling.h"
+#include "Runtime/Camera/ScreenSpaceShadows.h"
+#include "Runtime/Camera/ShadowRendering.h"
 #include "Runtime/Camera/Shadows.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -28,6 +34,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -97,6 +104,56 @@ LightmapIndices SplitLightmapIndex(UInt32 index)
     return indices;
 }
 
+// A light that needs a shadow map for the list, and the bounds of the objects that receive it.
+struct ForwardShadowMap
+{
+    const ActiveLight* light = nullptr;
+    RenderTexture* shadowMap = nullptr;
+    Matrix4x4f shadowMatrix = Matrix4x4f::identity;
+    MinMaxAABB receiverBounds;
+
+    ForwardShadowMap()
+    {
+        const float inf = std::numeric_limits<float>::infinity();
+        receiverBounds.m_Min = Vector3f(inf, inf, inf);
+        receiverBounds.m_Max = Vector3f(-inf, -inf, -inf);
+    }
+};
+
+void GrowBounds(MinMaxAABB& box, const AABB& add)
+{
+    const Vector3f lo = add.m_Center - add.m_Extent, hi = add.m_Center + add.m_Extent;
+    box.m_Min = Vector3f(std::min(box.m_Min.x, lo.x), std::min(box.m_Min.y, lo.y), std::min(box.m_Min.z, lo.z));
+    box.m_Max = Vector3f(std::max(box.m_Max.x, hi.x), std::max(box.m_Max.y, hi.y), std::max(box.m_Max.z, hi.z));
+}
+
+void InflateBounds(MinMaxAABB& box, float amount)
+{
+    box.m_Min -= Vector3f(amount, amount, amount);
+    box.m_Max += Vector3f(amount, amount, amount);
+}
+
+void PutAdditionalShadowLight(const AABB& bounds, const ActiveLight& light, const Matrix4x4f& worldToCamera,
+                              float shadowDistance, dynamic_array<ForwardShadowMap>& maps)
+{
+    for (ForwardShadowMap& map : maps)
+        if (map.light == &light)
+        {
+            GrowBounds(map.receiverBounds, bounds);
+            return;
+        }
+    if (light.lightType != kLightDirectional)
+    {
+        const float depth = -worldToCamera.MultiplyPoint3(light.light->GetWorldPosition()).z;
+        if (depth - light.light->GetRange() > shadowDistance)
+            return;
+    }
+    ForwardShadowMap map;
+    map.light = &light;
+    GrowBounds(map.receiverBounds, bounds);
+    maps.push_back(map);
+}
+
 // The lights found for the objects of one list, one block per object.
 struct ForwardShaderRenderLoop
 {
@@ -105,6 +162,9 @@ struct ForwardShaderRenderLoop
     dynamic_array<SInt32> lightBlockOffsets;
     dynamic_array<UInt8> lightBlocks;
     dynamic_array<RenderPassData> passData;
+    ForwardShadowMap mainShadowMap;
+    dynamic_array<ForwardShadowMap> additionalShadowMaps;
+    float shadowFadeParams[2] = {0.0f, 0.0f};
 
     ForwardShaderRenderLoop(RenderLoopContext& c, RenderObjectDataContainer& o)
         : context(c)
@@ -112,7 +172,24 @@ struct ForwardShaderRenderLoop
         , lightBlockOffsets(kMemTempAlloc)
         , lightBlocks(kMemTempAlloc)
         , passData(kMemTempAlloc)
+        , additionalShadowMaps(kMemTempAlloc)
     {
+    }
+
+    void RenderLightShadowMaps(ForwardShadowMap& map, ShadowCameraData& cameraData, bool softShadows,
+                               bool dualLightmapsInForward, Glintwork::ShaderPassContext& passContext);
+    void SetLightShadowProps(const Light& light, Texture* shadowMap, const Matrix4x4f& shadowMatrix,
+                             bool dualLightmapsInForward);
+    const ForwardShadowMap* FindShadowMap(const ActiveLight* light) const
+    {
+        if (light == nullptr)
+            return nullptr;
+        if (mainShadowMap.light == light)
+            return &mainShadowMap;
+        for (const ForwardShadowMap& map : additionalShadowMaps)
+            if (map.light == light)
+                return &map;
+        return nullptr;
     }
 
     const ForwardLightsBlock* BlockOf(int objectIndex) const
@@ -121,8 +198,69 @@ struct ForwardShaderRenderLoop
         return offset >= 0 ? reinterpret_cast<const ForwardLightsBlock*>(lightBlocks.data() + offset) : nullptr;
     }
 
-    void PerformRendering(bool disableDynamicBatching, bool sRGBWrite, bool clearFirst, bool opaque);
+    void PerformRendering(const ActiveLight* mainShadowLight, RenderTexture* mainShadowMapRT,
+                          bool disableDynamicBatching, bool sRGBWrite, bool clearFirst, bool opaque);
 };
+
+
+void ForwardShaderRenderLoop::SetLightShadowProps(const Light& light, Texture* shadowMap,
+                                                  const Matrix4x4f& shadowMatrix, bool dualLightmapsInForward)
+{
+    GfxDevice& device = GetGfxDevice();
+    int index = -1;
+    if (IsMatrixBuiltinParam("_World2Shadow", &index))
+        device.GetBuiltinParamValues().SetMatrixParam((BuiltinShaderMatrixParam)index, shadowMatrix);
+    static Glintwork::FastPropertyName s_ShadowMapTexture;
+    if (s_ShadowMapTexture.index == -1)
+        s_ShadowMapTexture.Init("_ShadowMapTexture");
+    Glintwork::g_SharedPassContext->m_Properties.SetTexture(s_ShadowMapTexture, shadowMap);
+    if (light.GetType() == kLightPoint)
+    {
+        const Vector3f& p = light.GetWorldPosition();
+        SetShadowBuiltinVector(device, "_LightPositionRange",
+                         Vector4f(p.x, p.y, p.z, light.GetRange() > 0.0f ? 1.0f / light.GetRange() : 0.0f));
+    }
+    Vector4f fade;
+    CalculateLightShadowFade(*context.camera, light.GetShadowSettings().m_Strength, shadowFadeParams[0],
+                             shadowFadeParams[1], fade);
+    SetShadowBuiltinVector(device, "orvex_LightmapFade", fade);
+    if (dualLightmapsInForward)
+        fade.z = fade.w = 0.0f;
+    SetShadowBuiltinVector(device, "_LightShadowData", fade);
+    const float w = shadowMap != nullptr && shadowMap->GetGLWidth() > 0 ? (float)shadowMap->GetGLWidth() : 1.0f;
+    const float h = shadowMap != nullptr && shadowMap->GetGLHeight() > 0 ? (float)shadowMap->GetGLHeight() : 1.0f;
+    SetShadowBuiltinVector(device, "_ShadowOffsets0", Vector4f(-0.5f / w, -0.5f / h, 0.0f, 0.0f));
+    SetShadowBuiltinVector(device, "_ShadowOffsets1", Vector4f(0.5f / w, -0.5f / h, 0.0f, 0.0f));
+    SetShadowBuiltinVector(device, "_ShadowOffsets2", Vector4f(-0.5f / w, 0.5f / h, 0.0f, 0.0f));
+    SetShadowBuiltinVector(device, "_ShadowOffsets3", Vector4f(0.5f / w, 0.5f / h, 0.0f, 0.0f));
+}
+
+void ForwardShaderRenderLoop::RenderLightShadowMaps(ForwardShadowMap& map, ShadowCameraData& cameraData,
+                                                    bool softShadows, bool dualLightmapsInForward,
+                                                    Glintwork::ShaderPassContext& passContext)
+{
+    const Light& light = *map.light->light;
+    SetShadowsKeywords(passContext, light.GetType(), light.GetShadows(), false, softShadows);
+    GfxDevice& device = GetGfxDevice();
+    device.SetViewMatrix(context.worldToCamera);
+    Matrix4x4f matrices[kMaxShadowCascades];
+    map.shadowMap = RenderShadowMaps(cameraData, *map.light, map.receiverBounds, passContext, matrices);
+    if (map.shadowMap != nullptr)
+        map.shadowMatrix = matrices[0];
+    if (gGraphicsCaps.forwardShadowsFlag && map.shadowMap != nullptr && light.GetType() == kLightDirectional)
+    {
+        SetShadowsKeywords(passContext, kLightDirectional, light.GetShadows(), false, softShadows);
+        context.camera->SetupRender(passContext, 0);
+        SetLightShadowProps(light, map.shadowMap, matrices[0], dualLightmapsInForward);
+        SetCascadedShadowShaderParams(matrices, cameraData, passContext);
+        light.SetPropsToGlintwork(1.0f);
+        const ShadowSettings& settings = light.GetShadowSettings();
+        map.shadowMap = ComputeScreenSpaceShadowMap(*context.camera, map.shadowMap, settings.m_Softness,
+                                                    settings.m_SoftnessFade, light.GetShadows(), passContext);
+    }
+    else
+        SetNoShadowsKeywords(passContext);
+}
 
 void RenderRenderables(RenderLoopContext& context, RenderManager::Renderables::const_iterator& cursor,
                        RenderManager::Renderables::const_iterator end, int lastKey,
@@ -133,7 +271,8 @@ void RenderRenderables(RenderLoopContext& context, RenderManager::Renderables::c
             cursor->second->RenderRenderable(*context.cullResults, passContext);
 }
 
-void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool sRGBWrite, bool clearFirst,
+void ForwardShaderRenderLoop::PerformRendering(const ActiveLight* mainShadowLight, RenderTexture* mainShadowMapRT,
+                                               bool disableDynamicBatching, bool sRGBWrite, bool clearFirst,
                                                bool opaque)
 {
     Glintwork::ShaderPassContext& passContext = *Glintwork::g_SharedPassContext;
@@ -147,6 +286,42 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
     const bool scissorWasOn = device.IsScissorEnabled();
     const RectT<int> savedScissor = device.GetScissorRect();
     SetLightmapIndirectScale(device);
+
+    // Shadow maps first: they change the render target.
+    const bool softShadows = GetSoftShadowsEnabled();
+    const bool anyShadows = (mainShadowLight != nullptr || !additionalShadowMaps.empty()) &&
+                            context.shadowCullData != nullptr;
+    bool mainShadowed = false;
+    if (anyShadows)
+    {
+        ShadowCameraData cameraData(*context.shadowCullData);
+        Vector4f centre;
+        CalculateLightShadowCenterAndType(camera, centre, shadowFadeParams[0], shadowFadeParams[1]);
+        SetShadowBuiltinVector(device, "orvex_ShadowFadeCenterAndType", centre);
+        if (mainShadowLight != nullptr)
+        {
+            if (mainShadowMapRT != nullptr && gGraphicsCaps.forwardShadowsFlag)
+            {
+                mainShadowMap.light = mainShadowLight;
+                mainShadowMap.shadowMap = mainShadowMapRT;
+                mainShadowed = true;
+            }
+            else
+            {
+                InflateBounds(mainShadowMap.receiverBounds, 0.01f);
+                mainShadowMap.light = mainShadowLight;
+                RenderLightShadowMaps(mainShadowMap, cameraData, softShadows, false, passContext);
+                mainShadowed = mainShadowMap.shadowMap != nullptr;
+            }
+        }
+        for (ForwardShadowMap& map : additionalShadowMaps)
+        {
+            InflateBounds(map.receiverBounds, 0.01f);
+            RenderLightShadowMaps(map, cameraData, softShadows, false, passContext);
+        }
+        camera.SetupRender(passContext, 2);
+        SetNoShadowsKeywords(passContext);
+    }
 
     const LightmapSettings* lightmapSettings = GetSceneLightmapSettings();
     if (lightmapSettings != nullptr)
@@ -190,7 +365,8 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
                 RenderRenderables(context, cursor, renderables.end(), record.queueIndex, passContext);
             lastQueue = record.queueIndex;
         }
-        // No shadow maps are rendered, so nothing receives shadows.
+        const bool receiveShadows = anyShadows && renderer.m_ReceiveShadows != 0 &&
+                                    IsObjectWithinShadowRange(*context.shadowCullData, node.worldAABB);
         const ForwardShaderRenderState state = {record.material,
                                                 record.shader,
                                                 node.lodFade,
@@ -202,7 +378,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
                                                 mode,
                                                 pass,
                                                 block,
-                                                0};
+                                                receiveShadows ? 1 : 0};
         const bool breakBatch =
             record.staticBatchIndex == 0 && ((entry.passInfo & kRenderPassMulti) != 0 || disableDynamicBatching);
         bool needsSetup = false;
@@ -235,10 +411,23 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
                 const bool scissored = active.lightType != kLightDirectional;
                 if (scissored)
                     SetLightScissorRect(active.screenRect, context.renderRect, false, device);
+                const bool lightShadows = receiveShadows && active.light->GetShadows() != 0;
+                if (lightShadows)
+                {
+                    const ForwardShadowMap* map = FindShadowMap(&active);
+                    if (map != nullptr && map->shadowMap != nullptr)
+                    {
+                        SetLightShadowProps(*active.light, map->shadowMap, map->shadowMatrix, false);
+                        SetShadowsKeywords(passContext, active.light->GetType(), active.light->GetShadows(),
+                                           active.lightType == kLightDirectional, softShadows);
+                    }
+                }
                 const ChannelAssigns* addChannels =
                     record.material->SetPassWithShader(pass, record.shader, passContext, record.subShaderIndex);
                 if (addChannels != nullptr)
                     batch.RenderSingle(renderer, node, record.subsetIndex, addChannels);
+                if (lightShadows)
+                    SetNoShadowsKeywords(passContext);
                 if (scissored)
                     ClearScissorRect(scissorWasOn, savedScissor, device);
             }
@@ -263,6 +452,23 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
                     LightManager::SetupForwardBaseLights(*block);
                 if (lightmapSettings != nullptr)
                     SetupObjectLightmaps(*lightmapSettings, indices);
+                const ActiveLight* main = block != nullptr ? block->mainLight : nullptr;
+                if (receiveShadows && main != nullptr && mainShadowed && main == mainShadowMap.light)
+                {
+                    SetLightShadowProps(*main->light, mainShadowMap.shadowMap, mainShadowMap.shadowMatrix, false);
+                    SetShadowsKeywords(passContext, main->light->GetType(), main->light->GetShadows(), true,
+                                       softShadows);
+                }
+                else if (receiveShadows && main != nullptr && main->light->GetShadows() != 0)
+                {
+                    const ForwardShadowMap* map = FindShadowMap(main);
+                    if (map != nullptr && map != &mainShadowMap && map->shadowMap != nullptr)
+                    {
+                        SetLightShadowProps(*main->light, map->shadowMap, map->shadowMatrix, false);
+                        SetShadowsKeywords(passContext, main->light->GetType(), main->light->GetShadows(),
+                                           main->lightType == kLightDirectional, softShadows);
+                    }
+                }
             }
             else
             {
@@ -271,12 +477,22 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
                     SetupObjectLightmaps(*lightmapSettings, indices);
             }
             channels = record.material->SetPassWithShader(pass, record.shader, passContext, record.subShaderIndex);
+            if (mode == Glintwork::kPassForwardBase)
+                SetNoShadowsKeywords(passContext);
         }
         if (channels != nullptr)
             batch.Add(renderer, node, record.subsetIndex, channels);
     }
     batch.Flush();
     SetNoShadowsKeywords(passContext);
+    RenderBufferManager& pool = GetRenderBufferManager();
+    if (mainShadowMap.shadowMap != nullptr && mainShadowMap.shadowMap != mainShadowMapRT)
+        pool.ReleaseTempBuffer(mainShadowMap.shadowMap);
+    mainShadowMap.shadowMap = nullptr;
+    for (ForwardShadowMap& map : additionalShadowMaps)
+        if (map.shadowMap != nullptr)
+            pool.ReleaseTempBuffer(map.shadowMap);
+    additionalShadowMaps.clear();
     if (scissorWasOn)
         device.SetScissorRect(savedScissor);
     else
@@ -394,7 +610,6 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
                                bool disableDynamicBatching, RenderTexture* mainShadowMapRT, ActiveLights& lights,
                                bool linear, bool clearFirst)
 {
-    (void)mainShadowMapRT; // no shadow maps yet
     if (Glintwork::g_SharedPassContext == nullptr)
         return;
     const bool useRGBM = false; // RGBM lightmaps are not offered by the OpenGL device
@@ -421,6 +636,10 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     const bool hasObjectLights =
         results != nullptr && !results->perObjectLightOffsets.empty() && !results->nodes.empty();
     LightManager* lightManager = GetLightManagerPtr();
+    // Transparent lists never collect shadows.
+    const bool shadowsHere = opaque && context.shadowCullData != nullptr && context.camera->CalculateCanDoShadows();
+    const float shadowDistance = GetCurrentQualitySetting().shadowDistance;
+    const ActiveLight* mainShadowLight = nullptr;
 
     for (size_t k = 0; k < objects.size(); ++k)
     {
@@ -496,6 +715,32 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
         ForwardLightsBlock header;
         std::memcpy(&header, loop.lightBlocks.data() + loop.lightBlockOffsets[k], sizeof(header));
         const int additionalLights = header.addLightCount;
+        const VisibleNode& visible = *record.visibleNode;
+        if (shadowsHere && visible.renderer->m_ReceiveShadows != 0 &&
+            IsObjectWithinShadowRange(*context.shadowCullData, visible.worldAABB))
+        {
+            const ForwardLightsBlock* block =
+                reinterpret_cast<const ForwardLightsBlock*>(loop.lightBlocks.data() + loop.lightBlockOffsets[k]);
+            const ActiveLight* main = block->mainLight;
+            if (main != nullptr && main->light->GetShadows() != 0)
+            {
+                if (mainShadowLight == nullptr)
+                    mainShadowLight = main;
+                if (main == mainShadowLight)
+                    GrowBounds(loop.mainShadowMap.receiverBounds, visible.worldAABB);
+                else
+                    PutAdditionalShadowLight(visible.worldAABB, *main, context.worldToCamera, shadowDistance,
+                                             loop.additionalShadowMaps);
+            }
+            if (sub.m_ForwardAddShadows)
+                for (int i = 0; i < block->addLightCount; ++i)
+                {
+                    const ActiveLight* add = block->GetLights()[i];
+                    if (add->light->GetShadows() != 0 && add->insideShadowRange && add != mainShadowLight)
+                        PutAdditionalShadowLight(visible.worldAABB, *add, context.worldToCamera, shadowDistance,
+                                                 loop.additionalShadowMaps);
+                }
+        }
 
         int usable = 0;
         for (int p = 0; p < passCount && usable < 2; ++p)
@@ -525,5 +770,5 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, RenderObjectDataConta
     std::sort(loop.passData.begin(), loop.passData.end(), sorter);
     RenderTexture* target = context.camera->GetCurrentTargetTexture();
     const bool sRGBWrite = linear && (target == nullptr || target->GetSRGBReadWrite());
-    loop.PerformRendering(disableDynamicBatching, sRGBWrite, clearFirst, opaque);
+    loop.PerformRendering(mainShadowLight, mainShadowMapRT, disableDynamicBatching, sRGBWrite, clearFirst, opaque);
 }

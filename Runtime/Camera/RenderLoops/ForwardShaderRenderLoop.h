@@ -5,7 +5,8 @@
 // directional light, four vertex lights and SH lighting through the batch renderer, one additive
 // pass per extra per-pixel light draws alone within the light's scissor rectangle, and shaders
 // without a forward sub-shader draw their vertex-lit passes. The render manager's renderables
-// are interleaved by queue. Shadows are not rendered yet: every light draws unshadowed.
+// are interleaved by queue. The lights whose shadows the list's receivers take get their shadow
+// maps first; a directional light's is collected in screen space.
 
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 

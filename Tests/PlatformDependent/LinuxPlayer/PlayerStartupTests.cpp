@@ -1336,11 +1336,12 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
             int tolerance;
         } expected[] = {// The crate turned 45 degrees under the sun at half intensity with flat ambient
                         // 0.2: the white texels of the face towards the sun (N.L 0.42), of the face
-                        // away from it (ambient only), and the floor (N.L 0.8).
+                        // away from it (ambient only), and the floor (N.L 0.8); the sun's hard shadow
+                        // of the crate leaves the floor beside it ambient only.
                         {264, 240, {105, 105, 105}, 1},
                         {375, 240, {51, 51, 51}, 1},
                         {150, 400, {153, 153, 153}, 1},
-                        {432, 316, {153, 153, 153}, 1},
+                        {432, 316, {51, 51, 51}, 1},
                         {2, 2, {51, 102, 153}, 0},
                         // The inset camera's corner: its clear colour, and the crate's top seen from
                         // above; the inset leaves the floor's layer 8 out.
@@ -1418,12 +1419,25 @@ TEST(SampleGameTest, TheProbesOnGUIRunsInTheEnlargedGUICapture)
     ASSERT_NE(capture, std::string::npos) << run.output;
     EXPECT_EQ(CountOf(run.output.substr(capture), "OnGUI Layout\nOnGUI Repaint\n"), 1u) << run.output;
     EXPECT_EQ(CountOf(run.output, "OnGUI "), 2u) << run.output;
+    // The built-in game skin, its styles read back with their looks.
+    EXPECT_EQ(CountOf(run.output, "GUI skin GameSkin button True 18\n"), 1u) << run.output;
     int width = 0, height = 0;
     const std::vector<unsigned char> pixels = ReadPngRgb(bundle + "/Contents/Data/GUI.png", width, height);
     RemoveTemporaryFolder(folder);
-    EXPECT_FALSE(pixels.empty()) << run.output;
+    ASSERT_FALSE(pixels.empty()) << run.output;
     EXPECT_EQ(1280, width);
     EXPECT_EQ(960, height);
+    // The probe's blue full block over its green box, both at twice their GUI size: the glyph
+    // covers GUI x 200-223, y 20-57, the box 200-263, 20-67.
+    struct Expected
+    {
+        int x, y;
+        unsigned char rgb[3];
+    };
+    const Expected expected[] = {{424, 76, {0, 0, 255}}, {480, 120, {0, 160, 0}}};
+    for (const Expected& e : expected)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(e.rgb[c], pixels[((size_t)e.y * width + e.x) * 3 + c]) << e.x << ", " << e.y << " channel " << c;
 }
 
 // The script encodes the Checker asset, and "Sample Tint" drawn over a 64 x 64 render texture and

@@ -5,6 +5,7 @@
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/OrvexPropertySheet.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"

@@ -324,6 +324,29 @@ TEST_F(GUIScriptsTest, GUIPassesAreBracketedAndEndEarlyWithoutALogEntry)
     EXPECT_FALSE(behaviour.GetGUINode().IsInList());
 }
 
+// GUI.Window from a script's OnGUI: the window's function runs through the managed window caller
+// at the windows' points of each event, and dragging moves the window.
+TEST_F(GUIScriptsTest, AWindowRunsItsFunctionAndIsDragged)
+{
+    AddScript(NewGameObject(), "WindowProbe");
+    InputEvent down = Event(InputEvent::kMouseDown);
+    down.mousePosition = Vector2f(20.0f, 20.0f);
+    InputEvent drag = Event(InputEvent::kMouseDrag);
+    drag.mousePosition = Vector2f(30.0f, 25.0f);
+    InputEvent up = Event(InputEvent::kMouseUp);
+    up.mousePosition = Vector2f(30.0f, 25.0f);
+    for (const InputEvent& event : {down, drag, up})
+        GetGUIEventManager()->QueueEvent(event);
+    GetGUIManager().SendQueuedEvents();
+    const std::string log = Take();
+    for (const char* seen : {"Window 7 Layout", "Window 7 MouseDown", "Window 7 MouseDrag", "Window 7 MouseUp"})
+        EXPECT_NE(std::string::npos, log.find(seen)) << seen << " in " << log;
+    EXPECT_EQ(0, GetEternalGUIState()->m_HotControl);
+    // The next declaration keeps the dragged rectangle.
+    GetGUIManager().Repaint();
+    EXPECT_EQ("20 15 False", CallStaticForString("WindowProbe", "Corner"));
+}
+
 TEST_F(GUIScriptsTest, EventCallsReadAndWriteTheNativeRecord)
 {
     EXPECT_EQ("Ignore '' 2345 x Used 12", CallStaticForString("EventSamples", "KeyCodeAndUse"));

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <utility>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -154,6 +158,99 @@ TEST(Matrix4x4, InvertFull)
     ASSERT_TRUE(inPlace.Invert_Full());
     const float expected[16] = {0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 0.125f, 0, 0, 0, 0, 1};
     EXPECT_EQ(0, memcmp(expected, inPlace.m_Data, sizeof(expected)));
+}
+
+// Gauss-Jordan with partial pivoting as plainly as it can be written: the engine's vector form must
+// give the same bits. NaNs compare by being NaN (their sign and payload follow operand order).
+bool PlainGaussJordan(const float* in, float* out)
+{
+    float rows[4][8];
+    float* r[4] = {rows[0], rows[1], rows[2], rows[3]};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+        {
+            rows[i][j] = in[i + j * 4];
+            rows[i][j + 4] = i == j ? 1.0f : 0.0f;
+        }
+    for (int col = 0; col < 4; ++col)
+    {
+        for (int k = 3; k > col; --k)
+            if (std::fabs(r[k][col]) > std::fabs(r[k - 1][col]))
+                std::swap(r[k], r[k - 1]);
+        if (r[col][col] == 0.0f)
+        {
+            std::fill(out, out + 16, 0.0f);
+            return false;
+        }
+        for (int row = col + 1; row < 4; ++row)
+        {
+            const float m = r[row][col] / r[col][col];
+            for (int j = col + 1; j < 4; ++j)
+                r[row][j] -= m * r[col][j];
+            for (int j = 4; j < 8; ++j)
+                if (r[col][j] != 0.0f)
+                    r[row][j] -= m * r[col][j];
+        }
+    }
+    for (int row = 3; row >= 0; --row)
+    {
+        const float s = 1.0f / r[row][row];
+        for (int j = 4; j < 8; ++j)
+        {
+            float v = r[row][j];
+            for (int k = 3; k > row; --k)
+                v -= r[k][j] * r[row][k];
+            r[row][j] = s * v;
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            out[i + j * 4] = r[i][j + 4];
+    return true;
+}
+
+TEST(Matrix4x4, InvertFullGivesThePlainEliminationsBits)
+{
+    // Random values, small integers (ties between pivots, exact zeros), signed zeros, and infinities
+    // and NaNs among ordinary values.
+    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 2.0f, -2.0f, 1e-30f, 1e30f,
+                              INFINITY, -INFINITY, NAN, 0.5f, 3.0f};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> value(-10.0f, 10.0f);
+    int mismatches = 0;
+    for (int trial = 0; trial < 60000 && mismatches < 5; ++trial)
+    {
+        float m[16];
+        for (float& element : m)
+        {
+            switch (trial % 5)
+            {
+            case 0: element = value(random); break;
+            case 1: element = (float)(int)(value(random) / 3.0f); break;
+            case 2: element = specials[random() % 13]; break;
+            case 3: element = random() % 3 == 0 ? 0.0f : value(random); break;
+            default: element = random() % 2 ? -0.0f : (float)(int)(value(random) / 4.0f); break;
+            }
+        }
+        float expected[16], actual[16], inPlace[16];
+        const bool expectedResult = PlainGaussJordan(m, expected);
+        memcpy(inPlace, m, sizeof(m));
+        const bool actualResult = InvertMatrix4x4_Full(m, actual);
+        const bool inPlaceResult = InvertMatrix4x4_Full(inPlace, inPlace);
+        bool same = expectedResult == actualResult && expectedResult == inPlaceResult;
+        for (int i = 0; i < 16; ++i)
+        {
+            if (std::isnan(expected[i]))
+                same = same && std::isnan(actual[i]) && std::isnan(inPlace[i]);
+            else
+                same = same && memcmp(&expected[i], &actual[i], 4) == 0 && memcmp(&expected[i], &inPlace[i], 4) == 0;
+        }
+        if (!same)
+        {
+            ++mismatches;
+            ADD_FAILURE() << "trial " << trial;
+        }
+    }
 }
 
 TEST(Matrix4x4, InvertGeneral3D)

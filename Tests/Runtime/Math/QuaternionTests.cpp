@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
+
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -109,6 +112,31 @@ TEST(Quaternion, EulerRoundTripAwayFromGimbalLock)
         ExpectNear(c.expected, back, 2e-5f);
         EXPECT_GE(back.x, -0.0001f);
         EXPECT_LE(back.y, 6.2830853f);
+    }
+}
+
+// The quaternion's angles come from the five elements read, not the whole matrix: the same bits as
+// the matrix conversion of its matrix, gimbal lock and unnormalised quaternions included.
+TEST(Quaternion, ToEulerGivesTheMatrixConversionsBits)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-1.5f, 1.5f);
+    const Quaternionf special[] = {Quaternionf(0.70710677f, 0, 0, 0.70710677f), Quaternionf(-0.70710677f, 0, 0, 0.70710677f),
+                                   Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, -1), Quaternionf(0, 0, 0, 0)};
+    int mismatches = 0;
+    for (int i = 0; i < 20000 && mismatches < 5; ++i)
+    {
+        const Quaternionf q = i < 5 ? special[i] : Quaternionf(value(random), value(random), value(random), value(random));
+        Matrix3x3f m;
+        QuaternionToMatrix(q, m);
+        Vector3f expected;
+        MatrixToEuler(m, expected);
+        const Vector3f actual = QuaternionToEuler(q);
+        if (memcmp(&expected, &actual, sizeof(Vector3f)) != 0)
+        {
+            ++mismatches;
+            ADD_FAILURE() << i;
+        }
     }
 }
 

@@ -20,9 +20,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
     const std::vector<std::string> expected = {
         // The core registrars still standing in; the built ones register without a word.
         "ExportGraphicsBindings",
-        "ExportGUI", "ExportGUIElementBindings",
-        "ExportGUILayoutUtility", "ExportGUISkinBindings", "ExportGUIStyleBindings",
-        "ExportEventBindings", "ExportFlareLayerBindings",
+        "ExportGUIElementBindings", "ExportEventBindings", "ExportFlareLayerBindings",
         "ExportDynamicGIBindings", "ExportGIDebugVisualisationBindings",
         "ExportSpritesBindings",
         "ExportNetworking", "ExportSubstanceUtility",

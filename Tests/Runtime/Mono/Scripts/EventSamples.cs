@@ -73,4 +73,20 @@ namespace OrvexTests
         }
         public static void SetMode(string mode) { s_Mode = int.Parse(mode); }
     }
+
+    // One window, dragged by its whole area; its function logs the events it sees.
+    public class WindowProbe : VudiDoverezor
+    {
+        public static Rect s_Rect = new Rect(10, 10, 100, 50);
+        void OnGUI()
+        {
+            s_Rect = GUI.Window(7, s_Rect, Contents, "Win");
+        }
+        void Contents(int id)
+        {
+            Calls.Add("Window " + id + " " + Event.current.type);
+            GUI.DragWindow();
+        }
+        public static string Corner() { return s_Rect.x + " " + s_Rect.y + " " + GUIUtility.hasModalWindow; }
+    }
 }

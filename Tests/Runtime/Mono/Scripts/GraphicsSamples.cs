@@ -30,6 +30,61 @@ namespace OrvexTests
             catch (OrvexException e) { return e.Message; }
         }
 
+        // A quad over the lower-left quarter of the target under the 0..1 projection, drawn with the
+        // pass of m; then a mesh drawn at once over the upper-right quarter, which needs a pass set
+        // before (none when m is null).
+        public static string OrthoQuad(Material m, Mesh mesh)
+        {
+            GL.PushMatrix();
+            GL.LoadOrtho();
+            string outcome = "drawn";
+            if (m != null)
+            {
+                if (!m.SetPass(0))
+                    outcome = "no pass";
+                GL.Begin(GL.QUADS);
+                GL.Vertex3(0, 0, 0);
+                GL.Vertex3(0.5f, 0, 0);
+                GL.Vertex3(0.5f, 0.5f, 0);
+                GL.Vertex3(0, 0.5f, 0);
+                GL.End();
+            }
+            else
+            {
+                // No pass: logged, nothing drawn, even for a null mesh.
+                Graphics.DrawMeshNow(null, new Vector3(0.5f, 0.5f, 0), Quaternion.identity);
+                Graphics.DrawMeshNow(mesh, new Vector3(0.5f, 0.5f, 0), Quaternion.identity);
+            }
+            GL.PopMatrix();
+            return outcome;
+        }
+
+        // The render texture's colour with the screen's depth is refused: the render texture stays the
+        // target, and the quad drawn next lands in it.
+        public static string MixedTargets(Material m)
+        {
+            RenderTexture rt = new RenderTexture(64, 64, 16);
+            rt.Create();
+            Graphics.SetRenderTarget((RenderTexture)null);
+            RenderBuffer screenDepth = Graphics.activeDepthBuffer;
+            Graphics.SetRenderTarget(rt);
+            GL.Clear(true, true, new Color(0, 0, 0, 0));
+            Graphics.SetRenderTarget(rt.colorBuffer, screenDepth);
+            string kept = "kept " + (RenderTexture.active == rt);
+            OrthoQuad(m, null);
+            return kept;
+        }
+
+        // A quad from (0, 0) to (0.5, 0.5).
+        public static Mesh Quad()
+        {
+            Mesh mesh = new Mesh();
+            mesh.vertices = new Vector3[] { new Vector3(0, 0, 0), new Vector3(0.5f, 0, 0),
+                                            new Vector3(0.5f, 0.5f, 0), new Vector3(0, 0.5f, 0) };
+            mesh.triangles = new int[] { 0, 1, 2, 0, 2, 3 };
+            return mesh;
+        }
+
         static Texture2D Unreadable()
         {
             Texture2D texture = new Texture2D(4, 4);

@@ -163,5 +163,114 @@ namespace OrvexTests
             line.useWorldSpace = true;
             return line0 + " world " + line.useWorldSpace;
         }
+
+        // Shadows, subsets, lightmap placement, probe anchors, property blocks and the probe list of a
+        // renderer; then the skinned and trail renderers and the occlusion boxes.
+        public static string RendererState(LineRenderer line, Transform anchor)
+        {
+            line.shadowCastingMode = OrvexEngine.Rendering.ShadowCastingMode.TwoSided;
+            line.castShadows = true;
+            string s = "shadows " + (int)line.shadowCastingMode + " " + line.castShadows;
+            line.receiveShadows = false;
+            line.sharedMaterials = new Material[2];
+            const System.Reflection.BindingFlags kInner =
+                System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.NonPublic;
+            typeof(Renderer).GetMethod("SetSubsetIndex", kInner).Invoke(line, new object[] { 5, 0 });
+            s += " " + line.receiveShadows + " subsets " + line.sharedMaterials.Length;
+            line.lightmapIndex = 3;
+            Vector4 scaleOffset;
+            scaleOffset.x = 2;
+            scaleOffset.y = 3;
+            scaleOffset.z = 4;
+            scaleOffset.w = 5;
+            line.realtimeLightmapScaleOffset = scaleOffset;
+            s += " lightmap " + line.lightmapIndex + " " + line.lightmapScaleOffset.x + " " +
+                 line.realtimeLightmapScaleOffset.w;
+            line.useLightProbes = true;
+            line.lightProbeAnchor = anchor;
+            System.Reflection.PropertyInfo root = typeof(Renderer).GetProperty("staticBatchRootTransform", kInner);
+            root.SetValue(line, anchor, null);
+            s += " probes " + line.useLightProbes + " " + (line.probeAnchor == anchor) + " " +
+                 ((Transform)root.GetValue(line, null) == anchor) + " " + line.isPartOfStaticBatch;
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            block.SetFloat(Shader.PropertyToID("_Glow"), 2);
+            line.SetPropertyBlock(block);
+            MaterialPropertyBlock back = new MaterialPropertyBlock();
+            line.GetPropertyBlock(back);
+            s += " block " + back.GetFloat(Shader.PropertyToID("_Glow")) + " " + O(delegate { line.GetPropertyBlock(null); });
+            line.SetPropertyBlock(null);
+            line.GetPropertyBlock(back);
+            s += " " + back.GetFloat(Shader.PropertyToID("_Glow"));
+            // Ten slots and no probes: the same array, a count of 0, and a new version.
+            System.Collections.Generic.List<ReflectionProbeBlendInfo> list =
+                new System.Collections.Generic.List<ReflectionProbeBlendInfo>(10);
+            list.Add(new ReflectionProbeBlendInfo());
+            System.Collections.Generic.List<ReflectionProbeBlendInfo>.Enumerator walk = list.GetEnumerator();
+            line.GetClosestReflectionProbes(list);
+            s += " closest " + list.Count + " " + list.Capacity + " " + O(delegate { walk.MoveNext(); });
+            return s + " bounds " + line.bounds.extents.x;
+        }
+
+        public static string OtherRenderers(SkinnedMeshRenderer skin, TrailRenderer trail, OcclusionArea area,
+                                            OcclusionPortal portal, Transform bone)
+        {
+            Transform gone = new GameObject("Gone").transform;
+            skin.bones = new Transform[] { bone, null, gone };
+            OrvexEngine.Object.DestroyImmediate(gone.gameObject);
+            skin.rootBone = gone;
+            string s = "bones " + skin.bones.Length + " " + (skin.bones[0] == bone) + " " + (skin.bones[1] == null) +
+                       " root " + (skin.rootBone == null);
+            skin.rootBone = bone;
+            skin.quality = SkinQuality.Bone2;
+            skin.updateWhenOffscreen = true;
+            skin.localBounds = new Bounds(new Vector3(1, 2, 3), new Vector3(2, 2, 2));
+            s += " " + (skin.rootBone == bone) + " " + (int)skin.quality + " " + skin.updateWhenOffscreen + " " +
+                 skin.localBounds.center.z + " bake " + O(delegate { skin.BakeMesh(null); });
+            trail.time = 2;
+            trail.startWidth = 0.5f;
+            trail.endWidth = 0.25f;
+            trail.autodestruct = true;
+            s += " trail " + trail.time + " " + trail.startWidth + " " + trail.endWidth + " " + trail.autodestruct;
+            area.center = new Vector3(1, 2, 3);
+            area.size = new Vector3(4, 5, 6);
+            portal.open = false;
+            return s + " area " + area.center.y + " " + area.size.z + " open " + portal.open;
+        }
+
+        // A mesh queued for one camera with a block, the block changed right after.
+        public static string QueueMesh(Camera camera)
+        {
+            Mesh mesh = new Mesh();
+            Material material = new Material("Shader \"Samples/Queued\" { SubShader { Pass { } } }");
+            MaterialPropertyBlock block = new MaterialPropertyBlock();
+            int glow = Shader.PropertyToID("_Glow");
+            block.SetFloat(glow, 2);
+            Quaternion turn;
+            turn.x = 0;
+            turn.y = 0;
+            turn.z = 0;
+            turn.w = 1;
+            Graphics.DrawMesh(mesh, new Vector3(1, 2, 3), turn, material, 4, camera, 0, block, false, true);
+            block.SetFloat(glow, 5);
+            Graphics.DrawMesh(null, Matrix4x4.TRS(new Vector3(0, 0, 0), turn, new Vector3(1, 1, 1)), material, 5, camera, 0, null, true, false);
+            return "queued " + block.GetFloat(glow);
+        }
+
+        public static string ScreenTexture(Texture texture, Material material)
+        {
+            Graphics.DrawTexture(new Rect(1, 2, 30, 40), texture, new Rect(0.25f, 0.5f, 0.5f, 0.25f), 1, 2, 3, 4,
+                                 new Color(0.5f, 1.2f, -0.3f, 1), material);
+            return "drawn";
+        }
+
+        // One probe around the renderer: the empty list gets an array of exactly one.
+        public static string ClosestProbe(LineRenderer line, ReflectionProbe probe)
+        {
+            line.reflectionProbeUsage = OrvexEngine.Rendering.ReflectionProbeUsage.BlendProbes;
+            System.Collections.Generic.List<ReflectionProbeBlendInfo> list =
+                new System.Collections.Generic.List<ReflectionProbeBlendInfo>();
+            line.GetClosestReflectionProbes(list);
+            return "probes " + list.Count + " " + list.Capacity + " " + (list[0].probe == probe) + " " + list[0].weight;
+        }
     }
 }

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Camera/ShadowCulling.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/MobileServices.h"
@@ -45,11 +46,6 @@ int LayerMask_CUSTOM_NameToLayer(MonoString* name)
 
 // --- SystemInfo ---
 
-// Shadows need depth render textures the device can sample as shadow maps.
-bool PlatformSupportsShadows()
-{
-    return gGraphicsCaps.hasRenderToTexture && (gGraphicsCaps.hasNativeShadowMap || gGraphicsCaps.hasShadowDepthTexture);
-}
 
 MonoString* SystemInfo_Get_Custom_PropOperatingSystem()
 {
@@ -101,7 +97,7 @@ bool SystemInfo_Get_Custom_PropGraphicsMultiThreaded()
 }
 bool SystemInfo_Get_Custom_PropSupportsShadows()
 {
-    return RenderTexture::IsEnabled() && PlatformSupportsShadows();
+    return CheckPlatformSupportsShadows();
 }
 bool SystemInfo_Get_Custom_PropSupportsRenderTextures()
 {

@@ -5,6 +5,14 @@
 // and report their name through RunStandInBindingRegistrar, those with B are built (a registrar
 // listed twice is defined by its first entry, the second runs it again).
 
+template <typename T> struct RectT;
+class Texture;
+struct ColorRGBA32;
+namespace Orvex
+{
+class Material;
+}
+
 #define ORVEX_CORE_BINDING_REGISTRARS(X, B)                                                                     \
     B(ExportBaseClass)                                                                                       \
     B(ExportCrashReporter)                                                                                   \
@@ -15,11 +23,11 @@
     B(ExportGraphicsBindings)                                                                                \
     B(ExportReflectionProbeBindings)                                                                         \
     B(ExportTextureBindings)                                                                                 \
-    X(ExportGUI)                                                                                             \
+    B(ExportGUI)                                                                                             \
     B(ExportGUIElementBindings)                                                                              \
     B(ExportGUIUtility)                                                                                      \
-    X(ExportGUILayoutUtility)                                                                                \
-    X(ExportGUISkinBindings)                                                                                 \
+    B(ExportGUILayoutUtility)                                                                                \
+    B(ExportGUISkinBindings)                                                                                 \
     B(ExportGUIStyleBindings)                                                                                \
     B(ExportEventBindings)                                                                                   \
     B(ExportGizmoBindings)                                                                                   \
@@ -68,6 +76,11 @@ ORVEX_CORE_BINDING_REGISTRARS(ORVEX_DECLARE_CORE_BINDING_REGISTRAR, ORVEX_DECLAR
 // The GUI element calls belong to the library of the GUI elements, above this one, which puts its
 // registration here; empty, ExportGUIElementBindings stands in.
 inline void (*g_RegisterGUIElementBindings)() = nullptr;
+// Graphics.DrawTexture's drawing, which lives with the GUI textures; empty, the call draws nothing.
+inline void (*g_DrawGUITextureForScript)(const RectT<float>& screenRect, Texture* texture,
+                                         const RectT<float>& sourceRect, int leftBorder, int rightBorder,
+                                         int topBorder, int bottomBorder, ColorRGBA32 colour,
+                                         Orvex::Material* material) = nullptr;
 
 // Puts the registrars into the host's table (sMonoBindingsRegistration); the player and the test
 // fixtures call it before the managed runtime starts.

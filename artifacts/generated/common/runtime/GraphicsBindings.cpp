@@ -101,21 +101,6 @@ void GL_CUSTOM_LoadOrtho()
     LoadFullScreenOrthoMatrix(-1.0f, 100.0f, false, GetGfxDevice());
 }
 
-// A missing mesh raises, as the managed side expects; a missing material or camera is no error
-// (no material draws nothing, no camera means every camera).
-void Graphics_CUSTOM_Internal_DrawMeshMatrix(const Matrix4x4f& matrix, ReadOnlyScriptingObjectOfType<Mesh> mesh,
-                                             ReadOnlyScriptingObjectOfType<Orvex::Material> material, int layer,
-                                             ReadOnlyScriptingObjectOfType<Camera> camera, int submeshIndex,
-                                             ScriptingObjectWithIntPtrField<MaterialPropertyBlock> properties,
-                                             bool castShadows, bool receiveShadows)
-{
-    Mesh& drawn = mesh.GetReference();
-    BaseRenderer* renderer =
-        AddMeshIntermediateRenderer(matrix, &drawn, PPtr<Orvex::Material>(material.GetInstanceID()), layer,
-                                    castShadows ? 1 : 0, receiveShadows, submeshIndex, camera.GetPtr());
-    if (renderer != nullptr && properties.GetScriptingObject() != nullptr && properties.GetPtr() != nullptr)
-        static_cast<IntermediateRenderer*>(renderer)->SetPropertyBlock(*properties.GetPtr());
-}
 // Only while a camera renders: its pixel rectangle.
 void GL_CUSTOM_LoadPixelMatrix()
 {
@@ -335,19 +320,18 @@ void RegisterGLCalls()
 
 void ExportGraphicsBindings()
 {
-    // Only part of the module is built: it still reports itself among the stand-ins.
+    // Only part of the module is built (of the renderer components' and the Graphics calls): it still
+    // reports itself among the stand-ins.
     RunStandInBindingRegistrar("ExportGraphicsBindings");
     // The renderer calls come first (those of them built).
     RegisterRendererCalls();
     RegisterMeshCalls();
     RegisterMaterialPropertyBlockCalls();
-    // Then the Graphics calls (those of them built, the intermediate mesh draw with them) and the GL
-    // calls.
+    // Then the Graphics calls (those of them built) and the GL calls.
     RegisterGraphicsCalls();
-    RegisterInternalCall("OrvexEngine.Graphics::Internal_DrawMeshMatrix",
-                         (const void*)&Graphics_CUSTOM_Internal_DrawMeshMatrix);
     RegisterGLCalls();
-    // The render, quality, lightmap and screen settings calls go here, when built.
+    // Then the render, quality, lightmap and screen settings calls.
+    RegisterSettingsCalls();
     RegisterMeshRendererCalls();
     RegisterStaticBatchingCalls();
 }

@@ -26,6 +26,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -63,6 +64,7 @@ struct ScriptingSubMeshInstance
     Matrix4x4f transform;
 };
 static_assert(sizeof(ScriptingSubMeshInstance) == 80, "the static batcher's sub-mesh record is 80 bytes");
+static_assert(sizeof(BoneInfluence) == 32, "BoneWeight is 32 bytes");
 
 const CommonScriptingClasses& Classes()
 {
@@ -636,6 +638,37 @@ static_assert(sizeof(s_Mesh_IcallNames) / sizeof(s_Mesh_IcallNames[0]) ==
                   sizeof(s_Mesh_IcallFuncs) / sizeof(s_Mesh_IcallFuncs[0]) + 1,
               "one function per name, then the null name");
 } // namespace
+
+bool CheckMeshRecordLayouts()
+{
+    typedef ScriptingCombineInstance C;
+    typedef ScriptingMeshInstance M;
+    typedef ScriptingSubMeshInstance S;
+    bool same = CheckManagedRecordLayout(kEngineNameSpace, "CombineInstance",
+                                         {{"m_MeshInstanceID", (int)offsetof(C, meshInstanceID)},
+                                          {"m_SubMeshIndex", (int)offsetof(C, subMeshIndex)},
+                                          {"m_Transform", (int)offsetof(C, transform)}});
+    same &= CheckManagedRecordLayout(
+        kEngineNameSpace, "StaticBatchingUtility/MeshInstance",
+        {{"meshInstanceID", (int)offsetof(M, meshInstanceID)},
+         {"rendererInstanceID", (int)offsetof(M, rendererInstanceID)},
+         {"additionalVertexStreamsMeshInstanceID", (int)offsetof(M, additionalVertexStreamsMeshInstanceID)},
+         {"transform", (int)offsetof(M, transform)},
+         {"lightmapScaleOffset", (int)offsetof(M, lightmapScaleOffset)},
+         {"realtimeLightmapScaleOffset", (int)offsetof(M, realtimeLightmapScaleOffset)}});
+    same &= CheckManagedRecordLayout(kEngineNameSpace, "StaticBatchingUtility/SubMeshInstance",
+                                     {{"meshInstanceID", (int)offsetof(S, meshInstanceID)},
+                                      {"vertexOffset", (int)offsetof(S, vertexOffset)},
+                                      {"gameObjectInstanceID", (int)offsetof(S, gameObjectInstanceID)},
+                                      {"subMeshIndex", (int)offsetof(S, subMeshIndex)},
+                                      {"transform", (int)offsetof(S, transform)}});
+    same &= CheckManagedRecordLayout(kEngineNameSpace, "BoneWeight",
+                                     {{"m_Weight0", (int)offsetof(BoneInfluence, weight)},
+                                      {"m_Weight3", (int)offsetof(BoneInfluence, weight) + 12},
+                                      {"m_BoneIndex0", (int)offsetof(BoneInfluence, boneIndex)},
+                                      {"m_BoneIndex3", (int)offsetof(BoneInfluence, boneIndex) + 12}});
+    return same;
+}
 
 void RegisterMeshCalls()
 {

@@ -1,10 +1,18 @@
-// The Graphics calls that draw at once and choose render targets, and the render buffer helper's
-// load and store actions. A render buffer comes from managed code: its surface is used only when
-// it is one the device or a live render texture owns.
+// The Graphics calls that queue meshes, draw at once and choose render targets, and the render
+// buffer helper's load and store actions. A render buffer comes from managed code: its surface is used only
+// when it is one the device or a live render texture owns.
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
 #include "artifacts/generated/common/runtime/GraphicsBindingTables.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceServiceStandIns.h"
 #include "Runtime/Graphics/DrawUtil.h"
@@ -21,6 +29,9 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 
+#include <cstddef>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 namespace
@@ -63,6 +74,97 @@ void RenderBufferHelper_CUSTOM_SetStoreAction(ScriptingRenderBuffer* buffer, int
 {
     if (RenderSurfaceBase* surface = LiveSurface(*buffer))
         surface->storeAction = (UInt8)action;
+}
+
+// The records the managed side passes by reference (sequential; on 64 bits a reference takes 8
+// bytes and is 8-aligned). CheckGraphicsRecordLayouts holds each against the managed fields.
+struct MonoInternal_DrawMeshTRArguments
+{
+    int layer;
+    int submeshIndex;
+    float rotation[4];
+    float position[3];
+    int castShadows;
+    int receiveShadows;
+};
+static_assert(sizeof(MonoInternal_DrawMeshTRArguments) == 44, "the managed record's 44 bytes");
+struct MonoInternal_DrawMeshMatrixArguments
+{
+    int layer;
+    int submeshIndex;
+    float matrix[16];
+    int castShadows;
+    int receiveShadows;
+};
+static_assert(sizeof(MonoInternal_DrawMeshMatrixArguments) == 80, "the managed record's 80 bytes");
+struct MonoInternalDrawTextureArguments
+{
+    float screenRect[4];
+    MonoObject* texture;
+    float sourceRect[4];
+    int leftBorder;
+    int rightBorder;
+    int topBorder;
+    int bottomBorder;
+    ColorRGBA32 color;
+    MonoObject* material;
+};
+static_assert(sizeof(MonoInternalDrawTextureArguments) == 72, "the managed record's 72 bytes");
+static_assert(offsetof(MonoInternalDrawTextureArguments, texture) == 16, "texture at 16");
+static_assert(offsetof(MonoInternalDrawTextureArguments, color) == 56, "colour at 56");
+static_assert(offsetof(MonoInternalDrawTextureArguments, material) == 64, "material at 64");
+static_assert(sizeof(ScriptingRenderBuffer) == 16, "an ID and a pointer");
+static_assert(offsetof(ScriptingRenderBuffer, m_BufferPtr) == 8, "the surface at 8");
+
+// The queued renderer gets a copy of the block: the script may change or reuse its own at once.
+void QueueMesh(const Matrix4x4f& matrix, int layer, int submeshIndex, int castShadows, int receiveShadows,
+               ScriptingObjectWithIntPtrField<MaterialPropertyBlock> properties,
+               ReadOnlyScriptingObjectOfType<Orvex::Material> material,
+               ReadOnlyScriptingObjectOfType<Mesh> mesh, ReadOnlyScriptingObjectOfType<Camera> camera)
+{
+    BaseRenderer* renderer =
+        AddMeshIntermediateRenderer(matrix, mesh.GetPtr(), PPtr<Orvex::Material>(material.GetInstanceID()),
+                                    layer, castShadows, receiveShadows != 0, submeshIndex, camera.GetPtr());
+    if (renderer != nullptr && properties.GetScriptingObject() != nullptr && properties.GetPtr() != nullptr)
+        static_cast<IntermediateRenderer*>(renderer)->SetPropertyBlock(*properties.GetPtr());
+}
+void Graphics_CUSTOM_Internal_DrawMeshTR(const MonoInternal_DrawMeshTRArguments& arguments,
+                                         ScriptingObjectWithIntPtrField<MaterialPropertyBlock> properties,
+                                         ReadOnlyScriptingObjectOfType<Orvex::Material> material,
+                                         ReadOnlyScriptingObjectOfType<Mesh> mesh,
+                                         ReadOnlyScriptingObjectOfType<Camera> camera)
+{
+    Matrix4x4f matrix;
+    matrix.SetTR(Vector3f(arguments.position[0], arguments.position[1], arguments.position[2]),
+                 Quaternionf(arguments.rotation[0], arguments.rotation[1], arguments.rotation[2],
+                             arguments.rotation[3]));
+    QueueMesh(matrix, arguments.layer, arguments.submeshIndex, arguments.castShadows,
+              arguments.receiveShadows, properties, material, mesh, camera);
+}
+void Graphics_CUSTOM_Internal_DrawMeshMatrix(const MonoInternal_DrawMeshMatrixArguments& arguments,
+                                             ScriptingObjectWithIntPtrField<MaterialPropertyBlock> properties,
+                                             ReadOnlyScriptingObjectOfType<Orvex::Material> material,
+                                             ReadOnlyScriptingObjectOfType<Mesh> mesh,
+                                             ReadOnlyScriptingObjectOfType<Camera> camera)
+{
+    Matrix4x4f matrix;
+    for (int i = 0; i < 16; ++i)
+        matrix.m_Data[i] = arguments.matrix[i];
+    QueueMesh(matrix, arguments.layer, arguments.submeshIndex, arguments.castShadows,
+              arguments.receiveShadows, properties, material, mesh, camera);
+}
+// The borders in record order: left, right, top, bottom.
+void Graphics_CUSTOM_DrawTexture(const MonoInternalDrawTextureArguments& arguments)
+{
+    const Rectf screen(arguments.screenRect[0], arguments.screenRect[1], arguments.screenRect[2],
+                       arguments.screenRect[3]);
+    const Rectf source(arguments.sourceRect[0], arguments.sourceRect[1], arguments.sourceRect[2],
+                       arguments.sourceRect[3]);
+    if (g_DrawGUITextureForScript != nullptr)
+        g_DrawGUITextureForScript(
+            screen, static_cast<Texture*>(ScriptingWrapperCachedPtr(arguments.texture)), source,
+            arguments.leftBorder, arguments.rightBorder, arguments.topBorder, arguments.bottomBorder,
+            arguments.color, static_cast<Orvex::Material*>(ScriptingWrapperCachedPtr(arguments.material)));
 }
 
 // The pass a script set must still be there: its shader in memory or loadable.
@@ -214,10 +316,14 @@ const char* const s_Graphics_IcallNames[] = {
     "OrvexEngine.RenderBufferHelper::SetLoadAction",
     "OrvexEngine.RenderBufferHelper::GetStoreAction",
     "OrvexEngine.RenderBufferHelper::SetStoreAction",
+    "OrvexEngine.Graphics::Internal_DrawMeshTR",
+    "OrvexEngine.Graphics::Internal_DrawMeshMatrix",
     "OrvexEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow1",
     "OrvexEngine.Graphics::INTERNAL_CALL_Internal_DrawMeshNow2",
     "OrvexEngine.Graphics::DrawProcedural",
     "OrvexEngine.Graphics::DrawProceduralIndirect",
+    "OrvexEngine.Graphics::DrawTexture",
+    // The command-buffer and blit calls come here.
     "OrvexEngine.Graphics::Internal_SetNullRT",
     "OrvexEngine.Graphics::Internal_SetRTFullSetup",
     "OrvexEngine.Graphics::Internal_SetRTSimple",
@@ -236,10 +342,13 @@ const void* const s_Graphics_IcallFuncs[] = {
     (const void*)&RenderBufferHelper_CUSTOM_SetLoadAction,
     (const void*)&RenderBufferHelper_CUSTOM_GetStoreAction,
     (const void*)&RenderBufferHelper_CUSTOM_SetStoreAction,
+    (const void*)&Graphics_CUSTOM_Internal_DrawMeshTR,
+    (const void*)&Graphics_CUSTOM_Internal_DrawMeshMatrix,
     (const void*)&Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow1,
     (const void*)&Graphics_CUSTOM_INTERNAL_CALL_Internal_DrawMeshNow2,
     (const void*)&Graphics_CUSTOM_DrawProcedural,
     (const void*)&Graphics_CUSTOM_DrawProceduralIndirect,
+    (const void*)&Graphics_CUSTOM_DrawTexture,
     (const void*)&Graphics_CUSTOM_Internal_SetNullRT,
     (const void*)&Graphics_CUSTOM_Internal_SetRTFullSetup,
     (const void*)&Graphics_CUSTOM_Internal_SetRTSimple,
@@ -257,8 +366,56 @@ static_assert(sizeof(s_Graphics_IcallNames) / sizeof(s_Graphics_IcallNames[0]) =
               "one function per name, then the null name");
 } // namespace
 
+namespace
+{
+void CheckGraphicsRecordLayoutsOnLoad()
+{
+    CheckGraphicsRecordLayouts();
+}
+} // namespace
+
+bool CheckGraphicsRecordLayouts()
+{
+    typedef MonoInternal_DrawMeshTRArguments TR;
+    typedef MonoInternal_DrawMeshMatrixArguments M;
+    typedef MonoInternalDrawTextureArguments T;
+    bool same = CheckManagedRecordLayout(kEngineNameSpace, "Internal_DrawMeshTRArguments",
+                                         {{"layer", (int)offsetof(TR, layer)},
+                                          {"submeshIndex", (int)offsetof(TR, submeshIndex)},
+                                          {"rotation", (int)offsetof(TR, rotation)},
+                                          {"position", (int)offsetof(TR, position)},
+                                          {"castShadows", (int)offsetof(TR, castShadows)},
+                                          {"receiveShadows", (int)offsetof(TR, receiveShadows)}});
+    same &= CheckManagedRecordLayout(kEngineNameSpace, "Internal_DrawMeshMatrixArguments",
+                                     {{"layer", (int)offsetof(M, layer)},
+                                      {"submeshIndex", (int)offsetof(M, submeshIndex)},
+                                      {"matrix", (int)offsetof(M, matrix)},
+                                      {"castShadows", (int)offsetof(M, castShadows)},
+                                      {"receiveShadows", (int)offsetof(M, receiveShadows)}});
+    same &= CheckManagedRecordLayout(kEngineNameSpace, "InternalDrawTextureArguments",
+                                     {{"screenRect", (int)offsetof(T, screenRect)},
+                                      {"texture", (int)offsetof(T, texture)},
+                                      {"sourceRect", (int)offsetof(T, sourceRect)},
+                                      {"leftBorder", (int)offsetof(T, leftBorder)},
+                                      {"rightBorder", (int)offsetof(T, rightBorder)},
+                                      {"topBorder", (int)offsetof(T, topBorder)},
+                                      {"bottomBorder", (int)offsetof(T, bottomBorder)},
+                                      {"color", (int)offsetof(T, color)},
+                                      {"mat", (int)offsetof(T, material)}});
+    same &= CheckManagedRecordLayout(
+        kEngineNameSpace, "RenderBuffer",
+        {{"m_RenderTextureInstanceID", (int)offsetof(ScriptingRenderBuffer, m_RenderTextureInstanceID)},
+         {"m_BufferPtr", (int)offsetof(ScriptingRenderBuffer, m_BufferPtr)}});
+    // The renderer's probe list: the probe's wrapper, then its weight (RendererBindings.cpp).
+    same &=
+        CheckManagedRecordLayout(kEngineNameSpace, "ReflectionProbeBlendInfo", {{"probe", 0}, {"weight", 8}});
+    same &= CheckMeshRecordLayouts();
+    return same;
+}
+
 void RegisterGraphicsCalls()
 {
+    RegisterRecordLayoutCheck(&CheckGraphicsRecordLayoutsOnLoad);
     RegisterInternalCalls(s_Graphics_IcallNames, s_Graphics_IcallFuncs,
                           sizeof(s_Graphics_IcallFuncs) / sizeof(s_Graphics_IcallFuncs[0]));
 }

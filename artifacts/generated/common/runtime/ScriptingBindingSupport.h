@@ -10,6 +10,7 @@
 #include "Runtime/Scripting/NativeClassWrapper.h"
 #include "Runtime/Utilities/Word.h"
 
+#include <initializer_list>
 #include <string>
 
 // The cached native pointer of an engine-object wrapper; null for a null reference.
@@ -125,3 +126,14 @@ inline size_t ScriptingArrayLength(MonoArray* array)
 {
     return array != nullptr ? (size_t)mono_array_length_safe(array) : 0;
 }
+
+// A field of a managed value-type record and the offset its native mirror reads it at.
+struct ManagedRecordField
+{
+    const char* name;
+    int offset;
+};
+// Holds the mirror against the loaded engine assembly's record (nested types as "Outer/Inner"); a
+// missing record or field, or one at another offset, is logged. False on any difference.
+bool CheckManagedRecordLayout(const char* nameSpace, const char* className,
+                              std::initializer_list<ManagedRecordField> fields);

@@ -392,6 +392,9 @@ TEST_F(CoreBindingsTest, EveryInstanceCallOfADestroyedWrapperRaisesOrReturns)
         {"OrvexEngine.VudiDoverezor::StopCoroutineViaEnumerator_Auto(1)",
          "System.NullReferenceException \"(null)\""},
         {"OrvexEngine.VudiDoverezor::StopCoroutine_Auto(1)", "System.NullReferenceException \"(null)\""},
+        // The destination block is tested before the renderer.
+        {"OrvexEngine.Renderer::GetPropertyBlock(1)",
+         "System.NullReferenceException \"dest property block is null\""},
         // The offset is examined before the element: a null one raises "GetRef".
         {"OrvexEngine.GUITexture::set_border(1)", "System.NullReferenceException \"GetRef\""},
     };

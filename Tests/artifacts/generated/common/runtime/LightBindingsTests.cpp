@@ -3,7 +3,18 @@
 #include "Runtime/Camera/LightManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/OcclusionArea.h"
+#include "Runtime/Camera/SceneNode.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
+#include "Runtime/Camera/OcclusionPortal.h"
+#include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+#include "Runtime/Graphics/TrailRenderer.h"
+#include "Runtime/Graphics/Transform/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
@@ -12,6 +23,12 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
+#include "artifacts/generated/common/runtime/CoreBindingRegistrars.h"
+#include "artifacts/generated/common/runtime/GraphicsBindingTables.h"
+#include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Tests/Runtime/Shaders/ComputeTestDevice.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +210,173 @@ TEST_F(LightBindingsTest, MaterialListsKeepWrapperOrObjectIDsAndLineColoursClamp
     EXPECT_EQ((std::vector<int>{128, 255, 0, 255}), (std::vector<int>{start.r, start.g, start.b, start.a}));
     EXPECT_EQ(2, line.GetVertexCount());
     EXPECT_EQ(3.0f, line.GetPositions()[1].z);
+    DestroyObjectHighLevel(&go);
+}
+// The queued renderer keeps its own copy of the block, and the records' flags and transforms.
+TEST_F(LightBindingsTest, AQueuedMeshKeepsTheBlockAsItWasQueued)
+{
+    Orvex::GameObject& go = CreateGameObject("Eye", "Transform", "Camera", nullptr);
+    Camera& camera = *go.QueryComponent<Camera>();
+    EXPECT_EQ("queued 5", Sample("QueueMesh", {Scripting::ScriptingWrapperFor(&camera)}));
+    IntermediateRenderers& queued = camera.GetIntermediateRenderers();
+    ASSERT_EQ(2, queued.GetRendererCount());
+    IntermediateRenderer& first = *static_cast<IntermediateRenderer*>(queued.GetSceneNodes()[0].renderer);
+    ASSERT_NE(nullptr, first.GetCustomProperties());
+    const float* glow = first.GetCustomProperties()->FindFloat(KernelName("_Glow"));
+    ASSERT_NE(nullptr, glow);
+    EXPECT_EQ(2.0f, *glow);
+    EXPECT_EQ(0, first.m_CastShadows);
+    EXPECT_EQ(1, first.m_ReceiveShadows);
+    EXPECT_EQ(4, first.GetLayer());
+    EXPECT_EQ(Vector3f(1, 2, 3), first.GetTransformInfo().worldMatrix.GetPosition());
+    // A null mesh is queued as it is; no block leaves none.
+    IntermediateRenderer& second = *static_cast<IntermediateRenderer*>(queued.GetSceneNodes()[1].renderer);
+    EXPECT_EQ(nullptr, second.GetCustomProperties());
+    EXPECT_EQ(1, second.m_CastShadows);
+    EXPECT_EQ(0, second.m_ReceiveShadows);
+    queued.Clear();
+    DestroyObjectHighLevel(&go);
+}
+
+std::string s_DrawnTexture;
+void RecordGUITexture(const Rectf& screen, Texture* texture, const Rectf& source, int left, int right,
+                      int top, int bottom, ColorRGBA32 colour, Orvex::Material* material)
+{
+    char text[256];
+    snprintf(text, sizeof(text), "%g %g %g %g | %g %g %g %g | %d %d %d %d | %d %d %d %d | %d %d", screen.x,
+             screen.y, screen.width, screen.height, source.x, source.y, source.width, source.height, left,
+             right, top, bottom, colour.r, colour.g, colour.b, colour.a,
+             texture != nullptr ? texture->GetInstanceID() : 0,
+             material != nullptr ? material->GetInstanceID() : 0);
+    s_DrawnTexture = text;
+}
+// The record reaches the GUI textures' drawing field by field: borders in record order, the colour
+// in bytes, the texture and material as objects.
+TEST_F(LightBindingsTest, DrawTextureHandsItsRecordToTheGUITextures)
+{
+    Orvex::Material* material =
+        Orvex::Material::CreateMaterial("Shader \"Tests/Screen\" { SubShader { Pass { } } }", 0);
+    ASSERT_NE(nullptr, material);
+    const auto saved = g_DrawGUITextureForScript;
+    g_DrawGUITextureForScript = RecordGUITexture;
+    s_DrawnTexture.clear();
+    EXPECT_EQ("drawn", Sample("ScreenTexture", {nullptr, Scripting::ScriptingWrapperFor(material)}));
+    g_DrawGUITextureForScript = saved;
+    EXPECT_EQ("1 2 30 40 | 0.25 0.5 0.5 0.25 | 1 2 3 4 | 128 255 0 255 | 0 " +
+                  std::to_string(material->GetInstanceID()),
+              s_DrawnTexture);
+}
+
+// The module's names in the order of its parts: the renderer family first, the occlusion area's
+// four leading.
+TEST_F(LightBindingsTest, TheGraphicsModuleRegistersTheRendererFamilyThenTheGraphicsCallsInOrder)
+{
+    std::vector<std::string> names;
+    for (const RegisteredInternalCall& call : GetRegisteredInternalCalls())
+        if (!names.empty() || call.name == "OrvexEngine.OcclusionArea::INTERNAL_get_center")
+            names.push_back(call.name);
+    ASSERT_GE(names.size(), 120u);
+    EXPECT_EQ("OrvexEngine.OcclusionPortal::get_open", names[4]);
+    EXPECT_EQ("OrvexEngine.SkinnedMeshRenderer::get_bones", names[6]);
+    EXPECT_EQ("OrvexEngine.LensFlare::get_flare", names[21]);
+    EXPECT_EQ("OrvexEngine.Renderer::get_staticBatchRootTransform", names[29]);
+    EXPECT_EQ("OrvexEngine.Renderer::GetClosestReflectionProbesInternal", names[76]);
+    EXPECT_EQ("OrvexEngine.Skybox::get_material", names[77]);
+    EXPECT_EQ("OrvexEngine.TrailRenderer::get_time", names[79]);
+    EXPECT_EQ("OrvexEngine.LineRenderer::set_useWorldSpace", names[92]);
+    const auto at = [&](const char* name)
+    { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    // The Graphics calls follow the mesh and block calls, the render buffer helper's four first.
+    const long helper = at("OrvexEngine.RenderBufferHelper::GetLoadAction");
+    EXPECT_GT(helper, at("OrvexEngine.MaterialPropertyBlock::Clear"));
+    EXPECT_EQ(helper + 4, at("OrvexEngine.Graphics::Internal_DrawMeshTR"));
+    EXPECT_EQ(helper + 5, at("OrvexEngine.Graphics::Internal_DrawMeshMatrix"));
+    EXPECT_EQ(helper + 10, at("OrvexEngine.Graphics::DrawTexture"));
+    EXPECT_LT(at("OrvexEngine.Graphics::SetupVertexLights"), at("OrvexEngine.GL::Vertex3"));
+}
+
+TEST_F(LightBindingsTest, TheProbeListGrowsToTheAnswer)
+{
+    const bool ownManager = GetReflectionProbesPtr() == nullptr;
+    if (ownManager)
+        ReflectionProbes::InitializeClass();
+    Orvex::GameObject& go = CreateGameObject("Line", "Transform", "LineRenderer", nullptr);
+    Orvex::GameObject& anchor = CreateGameObject("Probe", "Transform", "ReflectionProbe", nullptr);
+    ReflectionProbe& probe = *anchor.QueryComponent<ReflectionProbe>();
+    // The weight is the manager's own answer for the renderer's box (zero extent at the origin).
+    dynamic_array<ReflectionProbeBlendInfo> direct(kMemTempAlloc);
+    GetReflectionProbes().GetClosestProbes(AABB(Vector3f::zero, Vector3f::zero), nullptr, 1, direct);
+    ASSERT_EQ(1u, direct.size());
+    char weight[32];
+    snprintf(weight, sizeof(weight), "%g", direct[0].weight);
+    EXPECT_EQ(std::string("probes 1 1 True ") + weight, Sample("ClosestProbe", {Scripting::ScriptingWrapperFor(go.QueryComponent<LineRenderer>()),
+                                                             Scripting::ScriptingWrapperFor(&probe)}));
+    DestroyObjectHighLevel(&anchor);
+    DestroyObjectHighLevel(&go);
+    if (ownManager)
+        ReflectionProbes::CleanupClass();
+}
+
+// The native mirrors of the records read the managed fields where the loaded assembly puts them.
+TEST_F(LightBindingsTest, GraphicsRecordsMatchTheManagedLayouts)
+{
+    s_GraphicsLog.clear();
+    SetLogEntryHandler(CaptureGraphicsLog);
+    const bool same = CheckGraphicsRecordLayouts();
+    SetLogEntryHandler(nullptr);
+    EXPECT_TRUE(same) << s_GraphicsLog;
+    EXPECT_EQ("", s_GraphicsLog);
+    // A mirror that reads a field elsewhere, or one the record lacks, is named.
+    SetLogEntryHandler(CaptureGraphicsLog);
+    EXPECT_FALSE(
+        CheckManagedRecordLayout(kEngineNameSpace, "BoneWeight", {{"m_Weight1", 0}, {"m_Weight9", 4}}));
+    EXPECT_FALSE(CheckManagedRecordLayout(kEngineNameSpace, "NoSuchRecord", {}));
+    SetLogEntryHandler(nullptr);
+    EXPECT_NE(std::string::npos,
+              s_GraphicsLog.find("The managed record BoneWeight holds m_Weight1 at 4, the native one at 0"))
+        << s_GraphicsLog;
+    EXPECT_NE(std::string::npos, s_GraphicsLog.find("holds m_Weight9 at -1")) << s_GraphicsLog;
+    EXPECT_NE(std::string::npos, s_GraphicsLog.find("The managed record NoSuchRecord is missing"))
+        << s_GraphicsLog;
+}
+
+TEST_F(LightBindingsTest, RendererStateProbeListsAndTheOtherRenderers)
+{
+    Orvex::GameObject& go = CreateGameObject("Line", "Transform", "LineRenderer", nullptr);
+    LineRenderer& line =
+        *static_cast<LineRenderer*>(go.QueryComponentImplementation(LineRenderer::GetClassIDStatic()));
+    Orvex::GameObject& anchor = CreateGameObject("Anchor", "Transform", nullptr);
+    Transform& anchorTransform = *anchor.QueryComponent<Transform>();
+    EXPECT_EQ("shadows 1 True False subsets 6 lightmap 3 1 5 probes True True True False block 2 "
+              "System.NullReferenceException \"dest property block is null\" 0 closest 0 10 "
+              "System.InvalidOperationException \"Collection was modified; enumeration operation may not "
+              "execute.\" "
+              "bounds 0",
+              Sample("RendererState", {Scripting::ScriptingWrapperFor(&line),
+                                       Scripting::ScriptingWrapperFor(&anchorTransform)}));
+    EXPECT_EQ(1, line.m_CastShadows);
+    EXPECT_EQ(anchorTransform.GetInstanceID(), line.m_ProbeAnchor.GetInstanceID());
+    EXPECT_FALSE(line.HasPropertyBlock());
+
+    Orvex::GameObject& skinned =
+        CreateGameObject("Skinned", "Transform", "SkinnedMeshRenderer", "TrailRenderer", "OcclusionArea",
+                         "OcclusionPortal", nullptr);
+    SkinnedMeshRenderer& skin = *skinned.QueryComponent<SkinnedMeshRenderer>();
+    EXPECT_EQ(
+        "bones 3 True True root True True 2 True 3 bake System.NullReferenceException \"\" "
+        "trail 2 0.5 0.25 True area 2 6 open False",
+        Sample("OtherRenderers", {Scripting::ScriptingWrapperFor(&skin),
+                                  Scripting::ScriptingWrapperFor(skinned.QueryComponent<TrailRenderer>()),
+                                  Scripting::ScriptingWrapperFor(skinned.QueryComponent<OcclusionArea>()),
+                                  Scripting::ScriptingWrapperFor(skinned.QueryComponent<OcclusionPortal>()),
+                                  Scripting::ScriptingWrapperFor(&anchorTransform)}));
+    // The bones by wrapper ID: the destroyed one keeps its old ID; the root bone by object ID.
+    ASSERT_EQ(3u, skin.GetBones().size());
+    EXPECT_EQ(0, skin.GetBones()[1].GetInstanceID());
+    EXPECT_NE(0, skin.GetBones()[2].GetInstanceID());
+    EXPECT_FALSE(skinned.QueryComponent<OcclusionPortal>()->GetIsOpen());
+    DestroyObjectHighLevel(&skinned);
+    DestroyObjectHighLevel(&anchor);
     DestroyObjectHighLevel(&go);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/opengl/GLContext.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
@@ -13,6 +14,8 @@
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Tests/Runtime/Mono/ScriptingRuntimeFixture.h"
+
+#include <GL/glew.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -193,6 +196,80 @@ TEST_F(GraphicsBindingsTest, ARefusedPassKeepsTheCurrentScriptingShader)
     pass = -1;
     EXPECT_EQ("False", CallStaticForString("GraphicsSamples", "SetPassOf", {wrapper, &pass}));
     EXPECT_EQ(current, Shader::GetScriptingCurrentChannels());
+}
+
+// A 64 x 64 colour target cleared to black, which the device takes for the screen.
+class ScriptDrawingGLTest : public GraphicsBindingsTest
+{
+  protected:
+    void SetUp() override
+    {
+        GraphicsBindingsTest::SetUp();
+        glGenRenderbuffersEXT(1, &m_Colour);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_Colour);
+        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, 64, 64);
+        glGenFramebuffersEXT(1, &m_Framebuffer);
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_Framebuffer);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
+                                     m_Colour);
+        ASSERT_EQ((GLenum)GL_FRAMEBUFFER_COMPLETE_EXT, glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT));
+        gDefaultFBOGL = m_Framebuffer;
+        GetGfxDevice().SetViewport(RectT<int>(0, 0, 64, 64));
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    void TearDown() override
+    {
+        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+        glDeleteFramebuffersEXT(1, &m_Framebuffer);
+        glDeleteRenderbuffersEXT(1, &m_Colour);
+        gDefaultFBOGL = 0;
+        GraphicsBindingsTest::TearDown();
+    }
+    static std::vector<int> Pixel(int x, int y)
+    {
+        unsigned char rgba[4] = {};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return {rgba[0], rgba[1], rgba[2]};
+    }
+
+    GLuint m_Framebuffer = 0, m_Colour = 0;
+};
+
+TEST_F(ScriptDrawingGLTest, AScriptQuadTakesThePassColourAndAMeshWithoutAPassDrawsNothing)
+{
+    Orvex::Material* red = Orvex::Material::CreateMaterial(
+        "Shader \"Tests/Red\" { SubShader { Pass { Color (1,0,0,1) ZTest Always ZWrite Off Cull Off } } }",
+        0);
+    ASSERT_NE(nullptr, red);
+    MonoObject* quad = CallStatic("GraphicsSamples", "Quad");
+    ASSERT_NE(nullptr, quad);
+    // Without a pass the mesh is logged and left undrawn, the null one first.
+    Shader::SetScriptingCurrentPass(0, nullptr);
+    EXPECT_EQ("drawn", CallStaticForString("GraphicsSamples", "OrthoQuad", {nullptr, quad}));
+    EXPECT_EQ(2, CountLogged("DrawMesh requires material.SetPass before!"));
+    GetGfxDevice().FinishRendering();
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), Pixel(16, 16));
+
+    EXPECT_EQ("drawn", CallStaticForString("GraphicsSamples", "OrthoQuad",
+                                           {Scripting::ScriptingWrapperFor(red), quad}));
+    GetGfxDevice().FinishRendering();
+    EXPECT_EQ((std::vector<int>{255, 0, 0}), Pixel(16, 16));
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), Pixel(48, 48));
+}
+
+TEST_F(ScriptDrawingGLTest, ARenderTextureColourWithTheScreensDepthKeepsTheTarget)
+{
+    Orvex::Material* red = Orvex::Material::CreateMaterial(
+        "Shader \"Tests/Red\" { SubShader { Pass { Color (1,0,0,1) ZTest Always ZWrite Off Cull Off } } }", 0);
+    ASSERT_NE(nullptr, red);
+    EXPECT_EQ("kept True", CallStaticForString("GraphicsSamples", "MixedTargets", {Scripting::ScriptingWrapperFor(red)}));
+    EXPECT_TRUE(WasLogged("You're trying to set depth buffer from the screen."));
+    GetGfxDevice().FinishRendering();
+    // The quad went into the render texture, still bound; the screen stays black.
+    EXPECT_EQ((std::vector<int>{255, 0, 0}), Pixel(16, 16));
+    RenderTexture::SetActive(nullptr, 0, kCubeFaceUnknown, 0);
+    EXPECT_EQ((std::vector<int>{0, 0, 0}), Pixel(16, 16));
 }
 
 TEST_F(GraphicsBindingsTest, GLModesMapToTheDevicesPrimitivesAndOthersRaise)
