@@ -237,6 +237,8 @@ class Camera final : public Behaviour, public RenderManagerCamera
     // of one size, 1 to 8 colour buffers; anything else is logged and changes nothing.
     void SetTargetBuffersScript(int count, const ScriptingRenderBuffer* colors,
                                 const ScriptingRenderBuffer* depth);
+    // The image-effect chain of the camera's render loop; null without the render loops.
+    ImageFilters* GetImageFilters();
     void AddImageFilter(const ImageFilter& filter);
     void RemoveImageFilter(const ImageFilter& filter);
     void GetTemporarySettings(CameraTemporarySettings& settings) const;

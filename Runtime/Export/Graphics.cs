@@ -54,6 +54,19 @@ namespace OrvexEngine
         [MethodImpl(kCall)] public static extern void DrawProcedural(MeshTopology topology, int vertexCount, int instanceCount);
         [MethodImpl(kCall)] public static extern void DrawProceduralIndirect(MeshTopology topology, ComputeBuffer bufferWithArgs, int argsOffset);
 
+        // Full-screen copies: with the blit-copy material, or with a material's pass (-1 for every
+        // pass); a null source copies the current camera's part of the screen.
+        [MethodImpl(kCall)] public static extern void Blit(Texture source, RenderTexture dest);
+        public static void Blit(Texture source, RenderTexture dest, Material mat, int pass = -1)
+        {
+            Internal_BlitMaterial(source, dest, mat, pass, true);
+        }
+        public static void Blit(Texture source, Material mat, int pass = -1)
+        {
+            Internal_BlitMaterial(source, null, mat, pass, false);
+        }
+        [MethodImpl(kCall)] static extern void Internal_BlitMaterial(Texture source, RenderTexture dest, Material mat, int pass, bool setRT);
+
         public static void SetRenderTarget(RenderTexture rt)
         {
             if (rt == null)

@@ -161,7 +161,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         settings->SetupAmbient();
     camera.GetRenderEventsContext().ExecuteCommandBuffers(
-        opaque ? kRenderEventBeforeForwardOpaque : kRenderEventBeforeForwardAlpha, camera);
+        opaque ? kRenderEventBeforeForwardOpaque : kRenderEventBeforeForwardAlpha, passContext);
 
     RenderLoopStats stats;
     BatchRenderer batch(stats);
@@ -286,7 +286,7 @@ void ForwardShaderRenderLoop::PerformRendering(bool disableDynamicBatching, bool
     device.SetSRGBWrite(false);
     device.SetViewMatrix(context.worldToCamera);
     camera.GetRenderEventsContext().ExecuteCommandBuffers(
-        opaque ? kRenderEventAfterForwardOpaque : kRenderEventAfterForwardAlpha, camera);
+        opaque ? kRenderEventAfterForwardOpaque : kRenderEventAfterForwardAlpha, passContext);
 }
 } // namespace
 

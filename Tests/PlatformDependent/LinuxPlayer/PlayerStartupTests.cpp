@@ -1278,7 +1278,8 @@ std::vector<unsigned char> ReadPngRgb(const std::string& path, int& width, int& 
 }
 
 // The script renders its camera in frame 3 and captures the frame: the lit crate and floor, on the
-// camera's background colour; headless and in a window.
+// camera's background colour, inverted by the camera's opaque image effect; headless and in a
+// window.
 TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
 {
     // Both runs side by side.
@@ -1334,25 +1335,29 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
             int x, y; // y from the top
             unsigned char rgb[3];
             int tolerance;
-        } expected[] = {// The crate turned 45 degrees under the sun at half intensity with flat ambient
-                        // 0.2: the white texels of the face towards the sun (N.L 0.42), of the face
-                        // away from it (ambient only), and the floor (N.L 0.8).
-                        {264, 240, {105, 105, 105}, 1},
-                        {375, 240, {51, 51, 51}, 1},
-                        {150, 400, {153, 153, 153}, 1},
-                        {432, 316, {153, 153, 153}, 1},
-                        {2, 2, {51, 102, 153}, 0},
+        } expected[] = {// The main camera's opaque effect inverts what it drew before the glass. The crate
+                        // turned 45 degrees under the sun at half intensity with flat ambient 0.2:
+                        // the white texels of the face towards the sun (N.L 0.42), of the face away
+                        // from it (ambient only), and the floor (N.L 0.8), each inverted.
+                        {264, 240, {150, 150, 150}, 1},
+                        {375, 240, {204, 204, 204}, 1},
+                        {150, 400, {102, 102, 102}, 1},
+                        {432, 316, {102, 102, 102}, 1},
+                        // The inverted clear colour.
+                        {2, 2, {204, 153, 102}, 0},
                         // The inset camera's corner: its clear colour, and the crate's top seen from
-                        // above; the inset leaves the floor's layer 8 out.
+                        // above; the inset leaves the floor's layer 8 out and has no effect.
                         {636, 4, {255, 255, 0}, 0},
                         {560, 60, {153, 153, 153}, 1},
-                        // The sign's block, in its colour over the font's fully covered glyph.
+                        // The sign's block, in its colour over the font's fully covered glyph, drawn
+                        // with the transparent objects after the effect.
                         {568, 302, {255, 204, 0}, 0},
-                        // "Glass": red at 0.6 over the clear colour, drawn after the opaque objects.
-                        {70, 178, {173, 41, 61}, 1},
+                        // "Glass": red at 0.6 over the inverted clear colour, drawn after the effect.
+                        {70, 178, {235, 61, 41}, 1},
                         // The small crate the probe submits each frame without a game object, lit as
-                        // the crate is: a white texel of a face the sun does not reach, ambient only.
-                        {78, 59, {51, 51, 51}, 1},
+                        // the crate is: a white texel of a face the sun does not reach, ambient only,
+                        // inverted.
+                        {78, 59, {204, 204, 204}, 1},
                         // The main camera's GUI layer: the caption's block in cyan near the upper
                         // left, the magenta badge near the lower right.
                         {44, 42, {0, 255, 255}, 0},

@@ -5,12 +5,14 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
 #include "Runtime/Graphics/MatrixStack.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
@@ -115,6 +117,22 @@ void Graphics_CUSTOM_Internal_DrawMeshMatrix(const Matrix4x4f& matrix, ReadOnlyS
                                     castShadows ? 1 : 0, receiveShadows, submeshIndex, camera.GetPtr());
     if (renderer != nullptr && properties.GetScriptingObject() != nullptr && properties.GetPtr() != nullptr)
         static_cast<IntermediateRenderer*>(renderer)->SetPropertyBlock(*properties.GetPtr());
+}
+// A copy with the blit-copy material; a null source grabs the current camera's rectangle.
+void Graphics_CUSTOM_Blit(ReadOnlyScriptingObjectOfType<Texture> source,
+                          ReadOnlyScriptingObjectOfType<RenderTexture> dest)
+{
+    ImageFilters::Blit(source.GetPtr(), dest.GetPtr());
+}
+void Graphics_CUSTOM_Internal_BlitMaterial(ReadOnlyScriptingObjectOfType<Texture> source,
+                                           ReadOnlyScriptingObjectOfType<RenderTexture> dest,
+                                           ReadOnlyScriptingObjectOfType<Orvex::Material> material, int pass,
+                                           bool setRT)
+{
+    Orvex::Material* drawn = material.GetPtr();
+    if (drawn == nullptr)
+        Scripting::RaiseArgumentException("Graphics.Blit: material is null");
+    ImageFilters::Blit(source.GetPtr(), dest.GetPtr(), drawn, pass, setRT);
 }
 // Only while a camera renders: its pixel rectangle.
 void GL_CUSTOM_LoadPixelMatrix()
@@ -346,6 +364,9 @@ void ExportGraphicsBindings()
     RegisterGraphicsCalls();
     RegisterInternalCall("OrvexEngine.Graphics::Internal_DrawMeshMatrix",
                          (const void*)&Graphics_CUSTOM_Internal_DrawMeshMatrix);
+    RegisterInternalCall("OrvexEngine.Graphics::Blit", (const void*)&Graphics_CUSTOM_Blit);
+    RegisterInternalCall("OrvexEngine.Graphics::Internal_BlitMaterial",
+                         (const void*)&Graphics_CUSTOM_Internal_BlitMaterial);
     RegisterGLCalls();
     // The render, quality, lightmap and screen settings calls go here, when built.
     RegisterMeshRendererCalls();
