@@ -180,8 +180,12 @@ void RenderManager::RenderCameras(int)
             continue;
         scene.BeginCameraRender();
         SetCurrentCamera(camera);
-        // Stereo cameras render both eyes once stand-alone and stereo rendering exist.
-        if (camera != nullptr)
+        if (camera != nullptr && camera->GetStereoEnabled())
+        {
+            if (camera->IsAddedToManager())
+                camera->RenderStereo(kRenderSetTarget);
+        }
+        else if (camera != nullptr)
             CullAndRender(*camera);
         scene.EndCameraRender();
     }

@@ -216,24 +216,23 @@ void Camera_CUSTOM_SetupCurrent(CameraArgument camera)
     if (IsGfxDevice())
         RenderTexture::SetActive(nullptr);
 }
-// The texture is checked before the camera; rendering into cube faces is not in this player yet.
-bool RenderToCubemap(CameraArgument self, Object* texture)
+// The texture is checked before the camera.
+bool RenderToCubemap(CameraArgument self, Texture* texture, int faceMask)
 {
     if (texture == nullptr)
     {
         ErrorString("Cubemap must not be null");
         return false;
     }
-    self.GetReference();
-    return false;
+    return self.GetReference().StandaloneRenderToCubemap(texture, faceMask, nullptr, nullptr);
 }
-bool Camera_CUSTOM_Internal_RenderToCubemapRT(CameraArgument self, ReadOnlyScriptingObjectOfType<RenderTexture> texture, int)
+bool Camera_CUSTOM_Internal_RenderToCubemapRT(CameraArgument self, ReadOnlyScriptingObjectOfType<RenderTexture> texture, int faceMask)
 {
-    return RenderToCubemap(self, texture.GetPtr());
+    return RenderToCubemap(self, texture.GetPtr(), faceMask);
 }
-bool Camera_CUSTOM_Internal_RenderToCubemapTexture(CameraArgument self, ReadOnlyScriptingObjectOfType<Cubemap> texture, int)
+bool Camera_CUSTOM_Internal_RenderToCubemapTexture(CameraArgument self, ReadOnlyScriptingObjectOfType<Cubemap> texture, int faceMask)
 {
-    return RenderToCubemap(self, texture.GetPtr());
+    return RenderToCubemap(self, texture.GetPtr(), faceMask);
 }
 MonoArray* Camera_Get_Custom_PropLayerCullDistances(CameraArgument self)
 {
