@@ -41,19 +41,18 @@ ChainState s_Chain;
 Orvex::Material* s_BlitCopyMaterial = nullptr;
 int s_BlitCopyMaterialID = 0;
 
+// Looked up per use: the name registry may be emptied and filled again between runs.
 Glintwork::FastPropertyName MainTexName()
 {
-    static Glintwork::FastPropertyName name;
-    if (!name.IsValid())
-        name.Init("_MainTex");
+    Glintwork::FastPropertyName name;
+    name.Init("_MainTex");
     return name;
 }
 
 Glintwork::FastPropertyName BlurOffsetsName()
 {
-    static Glintwork::FastPropertyName name;
-    if (!name.IsValid())
-        name.Init("_BlurOffsets");
+    Glintwork::FastPropertyName name;
+    name.Init("_BlurOffsets");
     return name;
 }
 
@@ -252,12 +251,15 @@ void ImageFilters::DoRender(RenderTexture* destination, bool needsRT, bool opaqu
     // A copy: a callback may add or remove filters of this camera.
     const std::vector<ImageFilter> chain = opaqueOnly ? m_OpaqueFilters : m_FinalFilters;
     RenderTexture* spare = nullptr;
+    RenderTexture* lastSource = nullptr;
+    RenderTexture* current = source;
     for (size_t i = 0; i < chain.size(); ++i)
     {
         const ImageFilter& filter = chain[i];
+        const bool last = i + 1 == chain.size();
         RenderTexture* target = destination;
         bool switched = false;
-        if (i + 1 < chain.size())
+        if (!last)
         {
             if (filter.transformsToLDR && hdr)
             {
@@ -268,11 +270,6 @@ void ImageFilters::DoRender(RenderTexture* destination, bool needsRT, bool opaqu
             if (spare == nullptr)
                 spare = GetTempTexture(kDepthFormatNone, hdr, 1);
             target = spare;
-        }
-        else if (filter.transformsToLDR && hdr)
-        {
-            hdr = false;
-            switched = true;
         }
 
         s_Chain.insideChain = true;
@@ -286,20 +283,26 @@ void ImageFilters::DoRender(RenderTexture* destination, bool needsRT, bool opaqu
             device.IgnoreNextUnresolveOnRS(depth);
         else
             device.DiscardContents(depth);
-        filter.callback(filter.component, source, target);
+        filter.callback(filter.component, current, target);
         s_Chain.insideChain = false;
 
-        RenderTexture* old = source;
-        source = target;
+        if (last)
+        {
+            lastSource = current;
+            break;
+        }
+        // The old source is the next filter's destination, except after the switch out of HDR.
+        RenderTexture* old = current;
+        current = target;
         if (switched && startedHDR && !hdr)
         {
-            if (old != nullptr && old != destination)
+            if (old != nullptr)
                 ReleaseChainTexture(old);
             spare = nullptr;
         }
         else
         {
-            spare = old != destination ? old : nullptr;
+            spare = old;
             if (spare != nullptr)
                 spare->CorrectVerticalTexelSize(true);
         }
@@ -334,8 +337,8 @@ void ImageFilters::DoRender(RenderTexture* destination, bool needsRT, bool opaqu
     auto isTarget = [&](RenderTexture* t) { return t == m_TargetBeforeOpaque || t == m_TargetAfterOpaque; };
     if (spare != nullptr && spare != destination && !isTarget(spare))
         pool.ReleaseTempBuffer(spare);
-    if (source != nullptr && source != spare && source != destination && !isTarget(source))
-        pool.ReleaseTempBuffer(source);
+    if (lastSource != nullptr && lastSource != spare && lastSource != destination && !isTarget(lastSource))
+        pool.ReleaseTempBuffer(lastSource);
     if (!opaqueOnly)
     {
         if (m_TargetFinal == m_TargetAfterOpaque)
