@@ -384,9 +384,10 @@ TEST_F(PlayerStartupTest, AMissingOrBrokenAssemblyIsSaidAndThePlayerRunsOn)
          "Loading script assembly \"Managed/OrvexEngine.dll\" failed!\n", 1},
         {"garbage script assembly", nullptr, "Managed/Assembly-CSharp.dll",
          "Loading script assembly \"Managed/Assembly-CSharp.dll\" failed!\n", 1},
-        // The script classes are in no loaded assembly: once for the probe and each crate's Seen.
+        // The script classes are in no loaded assembly: once for the probe, each crate's Seen and the
+        // main camera's Invert.
         {"no script assembly", "Managed/Assembly-CSharp.dll", nullptr,
-         "The referenced script on this Behaviour is missing!\n", 3},
+         "The referenced script on this Behaviour is missing!\n", 4},
     };
     // Side by side, each in a bundle of its own.
     const auto row = [&](const Case& c)
