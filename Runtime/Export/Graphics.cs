@@ -66,6 +66,8 @@ namespace OrvexEngine
             Internal_BlitMaterial(source, null, mat, pass, false);
         }
         [MethodImpl(kCall)] static extern void Internal_BlitMaterial(Texture source, RenderTexture dest, Material mat, int pass, bool setRT);
+        // Runs the buffer's commands now; the temporary textures it asks for live until it returns.
+        [MethodImpl(kCall)] public static extern void ExecuteCommandBuffer(OrvexEngine.Rendering.CommandBuffer buffer);
 
         public static void SetRenderTarget(RenderTexture rt)
         {

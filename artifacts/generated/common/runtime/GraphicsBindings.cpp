@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsHelper.h"
@@ -133,6 +134,16 @@ void Graphics_CUSTOM_Internal_BlitMaterial(ReadOnlyScriptingObjectOfType<Texture
     if (drawn == nullptr)
         Scripting::RaiseArgumentException("Graphics.Blit: material is null");
     ImageFilters::Blit(source.GetPtr(), dest.GetPtr(), drawn, pass, setRT);
+}
+// Replays at once against the current camera; the temporaries go back to the pool right after.
+void Graphics_CUSTOM_ExecuteCommandBuffer(ScriptingObjectWithIntPtrField<RenderingCommandBuffer> buffer)
+{
+    RenderingCommandBuffer& replayed = buffer.GetReference();
+    // Nothing to replay on before the device and the shader runtime exist.
+    if (Glintwork::g_SharedPassContext == nullptr || !IsGfxDevice())
+        return;
+    replayed.ExecuteCommandBuffer(*Glintwork::g_SharedPassContext);
+    replayed.ReleaseTempRTs();
 }
 // Only while a camera renders: its pixel rectangle.
 void GL_CUSTOM_LoadPixelMatrix()
@@ -365,6 +376,8 @@ void ExportGraphicsBindings()
     RegisterInternalCall("OrvexEngine.Graphics::Internal_DrawMeshMatrix",
                          (const void*)&Graphics_CUSTOM_Internal_DrawMeshMatrix);
     RegisterInternalCall("OrvexEngine.Graphics::Blit", (const void*)&Graphics_CUSTOM_Blit);
+    RegisterInternalCall("OrvexEngine.Graphics::ExecuteCommandBuffer",
+                         (const void*)&Graphics_CUSTOM_ExecuteCommandBuffer);
     RegisterInternalCall("OrvexEngine.Graphics::Internal_BlitMaterial",
                          (const void*)&Graphics_CUSTOM_Internal_BlitMaterial);
     RegisterGLCalls();

@@ -249,6 +249,14 @@ TEST_F(UtilityBindingsTest, CommandBuffersRecordRefuseBadTargetCountsAndReleaseO
     EXPECT_EQ(3, std::count(texts.begin(), texts.end(), std::string("Invalid color buffer count for SetRenderTarget")));
 }
 
+// Without a device the replay has nothing to draw on and does nothing; a released buffer is refused.
+TEST_F(UtilityBindingsTest, ExecutingACommandBufferRefusesAReleasedBuffer)
+{
+    int nameID = 7;
+    EXPECT_EQ("System.NullReferenceException \"GetRef\"",
+              CallStaticForString("UtilitySamples", "ExecuteCommandBuffer", {&nameID}));
+}
+
 // A camera's reference outlives the script's: releasing twice drops only the script's one.
 TEST_F(UtilityBindingsTest, ReleasingACommandBufferTwiceDropsOneReference)
 {
