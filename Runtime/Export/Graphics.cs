@@ -66,6 +66,12 @@ namespace OrvexEngine
             Internal_BlitMaterial(source, null, mat, pass, false);
         }
         [MethodImpl(kCall)] static extern void Internal_BlitMaterial(Texture source, RenderTexture dest, Material mat, int pass, bool setRT);
+        // One pass a material pass, each tap's offset in texels on a texture coordinate set of its own.
+        public static void BlitMultiTap(Texture source, RenderTexture dest, Material mat, params Vector2[] offsets)
+        {
+            Internal_BlitMultiTap(source, dest, mat, offsets);
+        }
+        [MethodImpl(kCall)] static extern void Internal_BlitMultiTap(Texture source, RenderTexture dest, Material mat, Vector2[] offsets);
         // Runs the buffer's commands now; the temporary textures it asks for live until it returns.
         [MethodImpl(kCall)] public static extern void ExecuteCommandBuffer(OrvexEngine.Rendering.CommandBuffer buffer);
 

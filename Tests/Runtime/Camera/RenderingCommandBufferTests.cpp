@@ -350,6 +350,12 @@ TEST_F(CommandBufferTest, BlitsCheckTheirPassAndCopyWithTheBuiltInShader)
     ImageFilters::Blit(texture, nullptr);
     EXPECT_EQ((std::vector<int>{64, 128, 191}), PixelAt(10, 10));
     GetRenderBufferManager().ReleaseTempBuffer(texture);
+
+    // Taps beyond the eight texture coordinate sets are left out; without a source the step is 0.
+    Orvex::Material& solid = NewMaterial("Shader \"Solid\" { SubShader { Pass { ZTest Always Cull Off Color (0,1,0,1) } } }");
+    std::vector<Vector2f> offsets(20, Vector2f(1.0f, -1.0f));
+    ImageFilters::BlitMultiTap(nullptr, nullptr, &solid, 20, offsets.data());
+    EXPECT_EQ((std::vector<int>{0, 255, 0}), PixelAt(10, 10));
 }
 
 // Six walls of their own colours around the camera, one per face of the cube.
@@ -399,6 +405,23 @@ TEST_F(CommandBufferTest, ACubemapReadsEachWallOnItsFaceAndTheCameraIsRestored)
     EXPECT_EQ(aspect, camera.GetAspect());
     EXPECT_EQ(3, camera.GetRenderingPath());
     EXPECT_EQ(nullptr, camera.GetTargetTexture());
+
+    // A cube render texture gets each face blitted in.
+    RenderTexture& cube = Produce<RenderTexture>();
+    cube.SetWidth(16);
+    cube.SetHeight(16);
+    cube.SetDimension(kTexDimCUBE);
+    ASSERT_TRUE(cube.Create());
+    ASSERT_TRUE(camera.StandaloneRenderToCubemap(&cube, 63, nullptr, nullptr));
+    for (int face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(&cube, 0, (CubemapFace)face, 0);
+        const std::vector<unsigned char> read = gltest::ReadPixels(16, 16);
+        const unsigned char* pixel = &read[(8 * 16 + 8) * 4];
+        EXPECT_EQ(walls[face].rgb, (std::vector<int>{pixel[0], pixel[1], pixel[2]})) << "render texture face " << face;
+    }
+    RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(40.0f, camera.GetFov());
 
     CaptureErrors();
     cubemap.SetIsReadable(false);

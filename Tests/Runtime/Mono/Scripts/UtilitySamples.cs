@@ -221,7 +221,9 @@ namespace OrvexTests
             buffer.SetGlobalFloat(nameID, 2.5f);
             Graphics.ExecuteCommandBuffer(buffer);
             buffer.Release();
-            return Outcome(() => { Graphics.ExecuteCommandBuffer(buffer); return "ran"; });
+            return Outcome(() => { Graphics.ExecuteCommandBuffer(buffer); return "ran"; }) + "\n" +
+                   Outcome(() => { Graphics.Blit(null, (RenderTexture)null, (Material)null); return "blit"; }) + "\n" +
+                   Outcome(() => { Graphics.BlitMultiTap(null, null, null); return "taps"; });
         }
         public static void ReleaseTwice(CommandBuffer buffer)
         {

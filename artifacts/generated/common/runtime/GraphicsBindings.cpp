@@ -17,6 +17,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -27,6 +28,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
+
+#include <algorithm>
 
 // Saved matrices for PushMatrix and PopMatrix; drawing always uses the device's own.
 MatrixStack g_WorldMatrixStack;
@@ -134,6 +137,20 @@ void Graphics_CUSTOM_Internal_BlitMaterial(ReadOnlyScriptingObjectOfType<Texture
     if (drawn == nullptr)
         Scripting::RaiseArgumentException("Graphics.Blit: material is null");
     ImageFilters::Blit(source.GetPtr(), dest.GetPtr(), drawn, pass, setRT);
+}
+// The taps come from a script's array: at most its length and the eight texture coordinate sets.
+void Graphics_CUSTOM_Internal_BlitMultiTap(ReadOnlyScriptingObjectOfType<Texture> source,
+                                           ReadOnlyScriptingObjectOfType<RenderTexture> dest,
+                                           ReadOnlyScriptingObjectOfType<Orvex::Material> material, MonoArray* offsets)
+{
+    Orvex::Material* drawn = material.GetPtr();
+    if (drawn == nullptr)
+        Scripting::RaiseArgumentException("Graphics.BlitMultiTap: material is null");
+    const int length = offsets != nullptr ? (int)ScriptingArrayLength(offsets) : 0;
+    const int count = std::min(length, 8);
+    if (count < 1)
+        return;
+    ImageFilters::BlitMultiTap(source.GetPtr(), dest.GetPtr(), drawn, count, ScriptingArrayElements<Vector2f>(offsets));
 }
 // Replays at once against the current camera; the temporaries go back to the pool right after.
 void Graphics_CUSTOM_ExecuteCommandBuffer(ScriptingObjectWithIntPtrField<RenderingCommandBuffer> buffer)
@@ -376,6 +393,8 @@ void ExportGraphicsBindings()
     RegisterInternalCall("OrvexEngine.Graphics::Internal_DrawMeshMatrix",
                          (const void*)&Graphics_CUSTOM_Internal_DrawMeshMatrix);
     RegisterInternalCall("OrvexEngine.Graphics::Blit", (const void*)&Graphics_CUSTOM_Blit);
+    RegisterInternalCall("OrvexEngine.Graphics::Internal_BlitMultiTap",
+                         (const void*)&Graphics_CUSTOM_Internal_BlitMultiTap);
     RegisterInternalCall("OrvexEngine.Graphics::ExecuteCommandBuffer",
                          (const void*)&Graphics_CUSTOM_ExecuteCommandBuffer);
     RegisterInternalCall("OrvexEngine.Graphics::Internal_BlitMaterial",

@@ -249,11 +249,14 @@ TEST_F(UtilityBindingsTest, CommandBuffersRecordRefuseBadTargetCountsAndReleaseO
     EXPECT_EQ(3, std::count(texts.begin(), texts.end(), std::string("Invalid color buffer count for SetRenderTarget")));
 }
 
-// Without a device the replay has nothing to draw on and does nothing; a released buffer is refused.
-TEST_F(UtilityBindingsTest, ExecutingACommandBufferRefusesAReleasedBuffer)
+// Without a device the replay has nothing to draw on and does nothing; a released buffer is refused,
+// and so are blits without a material.
+TEST_F(UtilityBindingsTest, ExecutingACommandBufferRefusesAReleasedBufferAndBlitsTheirMissingMaterial)
 {
     int nameID = 7;
-    EXPECT_EQ("System.NullReferenceException \"GetRef\"",
+    EXPECT_EQ("System.NullReferenceException \"GetRef\"\n"
+              "System.ArgumentException \"Graphics.Blit: material is null\"\n"
+              "System.ArgumentException \"Graphics.BlitMultiTap: material is null\"",
               CallStaticForString("UtilitySamples", "ExecuteCommandBuffer", {&nameID}));
 }
 
