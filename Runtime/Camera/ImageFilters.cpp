@@ -171,6 +171,14 @@ void ImageFilters::ReleaseChainTexture(RenderTexture* texture)
 
 void ImageFilters::Prepare(bool forceIntoRT, bool hdr, int antiAliasing)
 {
+    // A render that stopped before its final half left its targets: they go back first.
+    RenderBufferManager* pool = GetRenderBufferManagerPtr();
+    for (RenderTexture** target : {&m_TargetBeforeOpaque, &m_TargetAfterOpaque})
+    {
+        if (*target != nullptr && pool != nullptr && !(target == &m_TargetAfterOpaque && *target == m_TargetBeforeOpaque))
+            pool->ReleaseTempBuffer(*target);
+    }
+    m_TargetBeforeOpaque = m_TargetAfterOpaque = nullptr;
     if (!HasAnyFilters() && !forceIntoRT)
         return;
     if (!ChainSupported())
