@@ -192,6 +192,31 @@ TEST_F(CommandBufferTest, EventsReplayTheirBuffersAtTheirPointsOfTheRender)
     green->Release();
 }
 
+// One buffer per event, each marking the shared sheet: a forward camera with no depth textures and
+// no skybox reaches the forward, image-effect and final events only.
+TEST_F(CommandBufferTest, AForwardCameraFiresTheForwardAndImageEffectEventsOnly)
+{
+    Camera& camera = NewSolidCamera();
+    camera.SetRenderingPath(1);
+    RenderEventsContext& events = camera.GetRenderEventsContext();
+    Glintwork::FastPropertyName marks[kRenderEventCount];
+    for (int e = 0; e < kRenderEventCount; ++e)
+    {
+        marks[e].Init(("_Event" + std::to_string(e)).c_str());
+        RenderingCommandBuffer* buffer = new RenderingCommandBuffer();
+        buffer->AddSetGlobalFloat(marks[e].index, 1.0f);
+        events.AddCommandBuffer((RenderEventType)e, buffer);
+        buffer->Release();
+    }
+    camera.Render();
+    std::vector<int> fired;
+    const auto& floats = Glintwork::g_SharedPassContext->m_Properties.GetFloatsMap();
+    for (int e = 0; e < kRenderEventCount; ++e)
+        if (floats.count(marks[e]) != 0)
+            fired.push_back(e);
+    EXPECT_EQ((std::vector<int>{10, 11, 12, 13, 16, 17, 18, 19, 20}), fired);
+}
+
 TEST_F(CommandBufferTest, ABufferAttachedTwiceRunsTwiceAndOneRemovalDropsBoth)
 {
     Camera& camera = NewSolidCamera();
