@@ -149,8 +149,8 @@ bool Camera::StandaloneRenderToCubemap(Texture* target, int faceMask, CustomCull
             CullResults results;
             results.sceneCullParameters.customCullCallback = cullCallback;
             results.sceneCullParameters.customCullUserData = userData;
-            CameraCullingParameters parameters(*this,
-                                               kCullForce | kCullLights | (m_OcclusionCulling ? kCullOcclusion : 0));
+            CameraCullingParameters parameters(*this, kCullForce | kCullLights |
+                                                          (m_OcclusionCulling ? kCullOcclusion : 0));
             CustomCull(parameters, results);
             Render(results, *context, kRenderStandalone | kRenderSetTarget);
         }
@@ -163,7 +163,8 @@ bool Camera::StandaloneRenderToCubemap(Texture* target, int faceMask, CustomCull
         {
             RenderTexture::SetActive(cubeTexture, 0, (CubemapFace)i, 0);
             device.IgnoreNextUnresolveOnCurrentRenderTarget();
-            ImageFilters::Blit(face, cubeTexture, ImageFilters::GetBlitCopyMaterial(), -1, true, (CubemapFace)i);
+            ImageFilters::Blit(face, cubeTexture, ImageFilters::GetBlitCopyMaterial(), -1, true,
+                               (CubemapFace)i);
         }
     }
     restore();
@@ -202,8 +203,8 @@ void Camera::BuildMatricesForStereo(const StereoProjectionParams& p, float eye, 
                                     Matrix4x4f& projection)
 {
     const float tangent = std::tan(p.fieldOfView * 0.5f * 3.14159265358979f / 180.0f);
-    const float shift = 0.5f * p.stereoSeparation * p.nearClip / p.stereoConvergence /
-                        (p.nearClip * tangent * p.aspect);
+    const float shift =
+        0.5f * p.stereoSeparation * p.nearClip / p.stereoConvergence / (p.nearClip * tangent * p.aspect);
     view.GetPtr()[12] += eye * 0.5f * p.stereoSeparation;
     projection.GetPtr()[8] -= eye * shift;
 }

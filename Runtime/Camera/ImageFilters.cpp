@@ -86,8 +86,9 @@ RenderSurfaceHandle DepthSurfaceOf(RenderTexture* texture)
 RenderSurfaceHandle DestinationDepthSurface(RenderTexture* destination)
 {
     RenderTexture* source = s_Chain.currentSource;
-    if (s_Chain.insideChain && destination != nullptr && destination == s_Chain.currentFinal && source != nullptr &&
-        destination->GetWidth() == source->GetWidth() && destination->GetHeight() == source->GetHeight())
+    if (s_Chain.insideChain && destination != nullptr && destination == s_Chain.currentFinal &&
+        source != nullptr && destination->GetWidth() == source->GetWidth() &&
+        destination->GetHeight() == source->GetHeight())
         return source->GetDepthSurfaceHandle();
     return DepthSurfaceOf(destination);
 }
@@ -175,7 +176,8 @@ void ImageFilters::Prepare(bool forceIntoRT, bool hdr, int antiAliasing)
     RenderBufferManager* pool = GetRenderBufferManagerPtr();
     for (RenderTexture** target : {&m_TargetBeforeOpaque, &m_TargetAfterOpaque})
     {
-        if (*target != nullptr && pool != nullptr && !(target == &m_TargetAfterOpaque && *target == m_TargetBeforeOpaque))
+        if (*target != nullptr && pool != nullptr &&
+            !(target == &m_TargetAfterOpaque && *target == m_TargetBeforeOpaque))
             pool->ReleaseTempBuffer(*target);
     }
     m_TargetBeforeOpaque = m_TargetAfterOpaque = nullptr;
@@ -207,9 +209,9 @@ RenderTexture* ImageFilters::SwitchTargetToLDR(RenderTexture* texture, bool line
 {
     if (texture == nullptr)
         return nullptr;
-    RenderTexture* ldr = GetRenderBufferManager().GetTempBuffer(
-        -1, -1, kDepthFormatNone, GetGfxDevice().GetDefaultRTFormat(), 0,
-        linear ? kRTReadWriteSRGB : kRTReadWriteLinear, 1);
+    RenderTexture* ldr =
+        GetRenderBufferManager().GetTempBuffer(-1, -1, kDepthFormatNone, GetGfxDevice().GetDefaultRTFormat(),
+                                               0, linear ? kRTReadWriteSRGB : kRTReadWriteLinear, 1);
     if (ldr != nullptr)
     {
         ldr->CorrectVerticalTexelSize(true);
@@ -233,7 +235,8 @@ void ImageFilters::ReleaseTargetForLDR(RenderTexture** texture)
     *texture = nullptr;
 }
 
-void ImageFilters::DoRender(RenderTexture* destination, bool needsRT, bool opaqueOnly, bool usesScreen, bool hdr)
+void ImageFilters::DoRender(RenderTexture* destination, bool needsRT, bool opaqueOnly, bool usesScreen,
+                            bool hdr)
 {
     if (!ChainSupported())
         return;
@@ -285,8 +288,9 @@ void ImageFilters::DoRender(RenderTexture* destination, bool needsRT, bool opaqu
         RenderSurfaceHandle depth = DestinationDepthSurface(target);
         if (!IsBackBuffer(color))
             device.DiscardContents(color);
-        const RenderSurfaceHandle sourceDepth =
-            s_Chain.currentSource != nullptr ? s_Chain.currentSource->GetDepthSurfaceHandle() : RenderSurfaceHandle();
+        const RenderSurfaceHandle sourceDepth = s_Chain.currentSource != nullptr
+                                                    ? s_Chain.currentSource->GetDepthSurfaceHandle()
+                                                    : RenderSurfaceHandle();
         if (depth == sourceDepth || IsBackBuffer(depth))
             device.IgnoreNextUnresolveOnRS(depth);
         else
@@ -324,7 +328,8 @@ void ImageFilters::DoRender(RenderTexture* destination, bool needsRT, bool opaqu
     }
 
     RenderTexture* chainSource = s_Chain.currentSource;
-    if (chainSource != nullptr && chainSource->GetDepthSurfaceHandle().IsValid() && s_Chain.currentFinal != nullptr)
+    if (chainSource != nullptr && chainSource->GetDepthSurfaceHandle().IsValid() &&
+        s_Chain.currentFinal != nullptr)
     {
         RenderSurfaceHandle activeDepth = device.GetActiveRenderDepthSurface();
         RenderSurfaceHandle sourceDepth = chainSource->GetDepthSurfaceHandle();
@@ -334,8 +339,8 @@ void ImageFilters::DoRender(RenderTexture* destination, bool needsRT, bool opaqu
             activeDepth.object->samples == sourceDepth.object->samples)
         {
             RenderSurfaceHandle activeColor = device.GetActiveRenderColorSurface(0);
-            RenderTexture::SetActive(1, &activeColor, sourceDepth, RenderTexture::GetActive(), 0, kCubeFaceUnknown,
-                                     0);
+            RenderTexture::SetActive(1, &activeColor, sourceDepth, RenderTexture::GetActive(), 0,
+                                     kCubeFaceUnknown, 0);
         }
     }
 
@@ -442,8 +447,8 @@ void ImageFilters::Blit(Texture* source, RenderTexture* destination, Orvex::Mate
                     DrawQuad(device, material->SetPass(i, *context, 0, true), flipped, uScale, vScale);
             }
             else if (pass < 0 || pass >= passCount)
-                ErrorString(Format("Invalid pass number (%d) for Graphics.Blit. Material=%s, npasses=%d", pass,
-                                   material->GetName(), passCount)
+                ErrorString(Format("Invalid pass number (%d) for Graphics.Blit. Material=%s, npasses=%d",
+                                   pass, material->GetName(), passCount)
                                 .c_str());
             else
                 DrawQuad(device, material->SetPass(pass, *context, 0, true), flipped, uScale, vScale);
@@ -453,8 +458,8 @@ void ImageFilters::Blit(Texture* source, RenderTexture* destination, Orvex::Mate
         material->SetTexture(MainTexName(), nullptr);
 }
 
-void ImageFilters::BlitMultiTap(Texture* source, RenderTexture* destination, Orvex::Material* material, int count,
-                                const Vector2f* offsets, CubemapFace face)
+void ImageFilters::BlitMultiTap(Texture* source, RenderTexture* destination, Orvex::Material* material,
+                                int count, const Vector2f* offsets, CubemapFace face)
 {
     if (material == nullptr || offsets == nullptr || count < 1)
         return;

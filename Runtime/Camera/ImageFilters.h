@@ -53,8 +53,8 @@ class ImageFilters
     static void Blit(Texture* source, RenderTexture* destination, Orvex::Material* material, int pass,
                      bool setRenderTarget, CubemapFace face = kCubeFaceUnknown);
     // count taps at the texel offsets, one texture coordinate set each (at most 8).
-    static void BlitMultiTap(Texture* source, RenderTexture* destination, Orvex::Material* material, int count,
-                             const Vector2f* offsets, CubemapFace face = kCubeFaceUnknown);
+    static void BlitMultiTap(Texture* source, RenderTexture* destination, Orvex::Material* material,
+                             int count, const Vector2f* offsets, CubemapFace face = kCubeFaceUnknown);
     static Orvex::Material* GetBlitCopyMaterial();
     static void DrawQuad(GfxDevice& device, const ChannelAssigns* channels, bool flipped, float uScale,
                          float vScale);

@@ -111,14 +111,22 @@ struct SetGlobalTexturePayload
 };
 
 const size_t kPayloadSizes[kRenderCommandCount] = {
-    sizeof(DrawRendererPayload),     sizeof(DrawMeshPayload),        sizeof(StoredTarget),
-    sizeof(SetRenderTargetsPayload), sizeof(BlitPayload),            sizeof(ClearPayload),
-    sizeof(GetTempRTPayload),        sizeof(SInt32),                 sizeof(SetGlobalFloatPayload),
-    sizeof(SetGlobalVectorPayload),  sizeof(SetGlobalMatrixPayload), sizeof(SetGlobalTexturePayload),
+    sizeof(DrawRendererPayload),
+    sizeof(DrawMeshPayload),
+    sizeof(StoredTarget),
+    sizeof(SetRenderTargetsPayload),
+    sizeof(BlitPayload),
+    sizeof(ClearPayload),
+    sizeof(GetTempRTPayload),
+    sizeof(SInt32),
+    sizeof(SetGlobalFloatPayload),
+    sizeof(SetGlobalVectorPayload),
+    sizeof(SetGlobalMatrixPayload),
+    sizeof(SetGlobalTexturePayload),
 };
-static_assert(sizeof(DrawRendererPayload) == 12 && sizeof(DrawMeshPayload) == 84 && sizeof(StoredTarget) == 12 &&
-                  sizeof(SetRenderTargetsPayload) == 112 && sizeof(BlitPayload) == 32 &&
-                  sizeof(ClearPayload) == 28 && sizeof(GetTempRTPayload) == 32 &&
+static_assert(sizeof(DrawRendererPayload) == 12 && sizeof(DrawMeshPayload) == 84 &&
+                  sizeof(StoredTarget) == 12 && sizeof(SetRenderTargetsPayload) == 112 &&
+                  sizeof(BlitPayload) == 32 && sizeof(ClearPayload) == 28 && sizeof(GetTempRTPayload) == 32 &&
                   sizeof(SetGlobalFloatPayload) == 8 && sizeof(SetGlobalVectorPayload) == 20 &&
                   sizeof(SetGlobalMatrixPayload) == 68 && sizeof(SetGlobalTexturePayload) == 16,
               "the record payloads keep their sizes");
@@ -161,7 +169,8 @@ struct SavedTarget
 
     explicit SavedTarget(GfxDevice& device)
     {
-        colorCount = std::min(device.GetActiveRenderTargetCount(), (int)GfxRenderTargetSetup::kMaxColorSurfaces);
+        colorCount =
+            std::min(device.GetActiveRenderTargetCount(), (int)GfxRenderTargetSetup::kMaxColorSurfaces);
         if (colorCount < 1)
             colorCount = 1;
         for (int i = 0; i < colorCount; ++i)
@@ -170,10 +179,7 @@ struct SavedTarget
         texture = RenderTexture::GetActive();
         face = device.GetCurrentCubemapFace();
     }
-    void Restore()
-    {
-        RenderTexture::SetActive(colorCount, colors, depth, texture, 0, face, 0);
-    }
+    void Restore() { RenderTexture::SetActive(colorCount, colors, depth, texture, 0, face, 0); }
 };
 } // namespace
 
@@ -235,8 +241,9 @@ void RenderingCommandBuffer::AddDrawRenderer(int rendererID, int materialID, int
     memcpy(BeginRecord(kRenderCommandDrawRenderer, sizeof(payload)), &payload, sizeof(payload));
 }
 
-void RenderingCommandBuffer::AddDrawMesh(const Matrix4x4f& matrix, int meshID, int materialID, int submeshIndex,
-                                         int shaderPass, const MaterialPropertyBlock* properties)
+void RenderingCommandBuffer::AddDrawMesh(const Matrix4x4f& matrix, int meshID, int materialID,
+                                         int submeshIndex, int shaderPass,
+                                         const MaterialPropertyBlock* properties)
 {
     DrawMeshPayload payload;
     payload.matrix = matrix;
@@ -250,7 +257,8 @@ void RenderingCommandBuffer::AddDrawMesh(const Matrix4x4f& matrix, int meshID, i
     if (payload.propertyCount > 0 && payload.valueCount > 0)
     {
         m_Buffer.m_Size = Align4(m_Buffer.m_Size);
-        Append(properties->GetPropertiesBegin(), sizeof(MaterialPropertyBlock::Property) * payload.propertyCount);
+        Append(properties->GetPropertiesBegin(),
+               sizeof(MaterialPropertyBlock::Property) * payload.propertyCount);
         m_Buffer.m_Size = Align4(m_Buffer.m_Size);
         Append(properties->GetBufferBegin(), sizeof(float) * payload.valueCount);
     }
@@ -278,14 +286,15 @@ void RenderingCommandBuffer::AddSetRenderTarget(int colorCount, const RenderText
     memcpy(BeginRecord(kRenderCommandSetRenderTargets, sizeof(payload)), &payload, sizeof(payload));
 }
 
-void RenderingCommandBuffer::AddBlitRenderTarget(const RenderTextureParam& source, const RenderTextureParam& dest,
-                                                 int materialID, int pass)
+void RenderingCommandBuffer::AddBlitRenderTarget(const RenderTextureParam& source,
+                                                 const RenderTextureParam& dest, int materialID, int pass)
 {
     BlitPayload payload = {Store(source), Store(dest), materialID, (SInt16)pass, 0};
     memcpy(BeginRecord(kRenderCommandBlit, sizeof(payload)), &payload, sizeof(payload));
 }
 
-void RenderingCommandBuffer::AddClearRenderTarget(UInt32 flags, const ColorRGBAf& color, float depth, UInt32 stencil)
+void RenderingCommandBuffer::AddClearRenderTarget(UInt32 flags, const ColorRGBAf& color, float depth,
+                                                  UInt32 stencil)
 {
     ClearPayload payload = {{color.r, color.g, color.b, color.a}, flags, depth, stencil};
     memcpy(BeginRecord(kRenderCommandClearRenderTarget, sizeof(payload)), &payload, sizeof(payload));
@@ -356,14 +365,15 @@ RenderTexture* RenderingCommandBuffer::FindTempRT(Glintwork::FastPropertyName na
     return index >= 0 ? m_TempRTs[index].texture : nullptr;
 }
 
-bool RenderingCommandBuffer::GetAndCheckRT(int type, Glintwork::FastPropertyName name, const char* commandText,
-                                           RenderTexture*& texture) const
+bool RenderingCommandBuffer::GetAndCheckRT(int type, Glintwork::FastPropertyName name,
+                                           const char* commandText, RenderTexture*& texture) const
 {
     if (type >= kBuiltinRTCurrentActive && type < kBuiltinRenderTextureTypeCount)
     {
         RenderManager* manager = GetRenderManagerPtr();
         Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-        texture = camera != nullptr ? camera->GetBuiltinRenderTexture((BuiltinRenderTextureType)type) : nullptr;
+        texture =
+            camera != nullptr ? camera->GetBuiltinRenderTexture((BuiltinRenderTextureType)type) : nullptr;
         if (texture != nullptr || type == kBuiltinRTCurrentActive || type == kBuiltinRTCameraTarget)
             return true;
         LogRepeatingStringWithFlags(
@@ -377,9 +387,10 @@ bool RenderingCommandBuffer::GetAndCheckRT(int type, Glintwork::FastPropertyName
     texture = FindTempRT(name);
     if (texture != nullptr)
         return true;
-    LogRepeatingStringWithFlags(Format("CommandBuffer: temporary render texture %s not found while executing %s (%s)",
-                                       name.GetName(), m_Name.c_str(), commandText),
-                                kLogModeRepeatingWarning);
+    LogRepeatingStringWithFlags(
+        Format("CommandBuffer: temporary render texture %s not found while executing %s (%s)", name.GetName(),
+               m_Name.c_str(), commandText),
+        kLogModeRepeatingWarning);
     return false;
 }
 
@@ -424,9 +435,9 @@ void DrawRendererCommand(const DrawRendererPayload& p, ReplayState& state)
     }
     if (p.shaderPass < 0 || p.shaderPass >= passCount)
     {
-        LogRepeatingStringWithFlags(Format("RenderingCommandBuffer: invalid pass index %i in DrawRenderer",
-                                           (int)p.shaderPass),
-                                    kLogModeRepeatingError);
+        LogRepeatingStringWithFlags(
+            Format("RenderingCommandBuffer: invalid pass index %i in DrawRenderer", (int)p.shaderPass),
+            kLogModeRepeatingError);
         return;
     }
     if (const ChannelAssigns* channels = material->SetPass(p.shaderPass, state.context, 0, true))
@@ -483,15 +494,16 @@ void SetRenderTargetsCommand(const SetRenderTargetsPayload& p, ReplayState& stat
         RenderTexture* texture = nullptr;
         allGood &= ResolveTarget(state.buffer, slot, "SetRenderTarget color buffer", texture);
         EnsureRenderTextureIsCreated(texture);
-        colors[i] = texture != nullptr ? texture->GetColorSurfaceHandle() : state.device.GetBackBufferColorSurface();
+        colors[i] =
+            texture != nullptr ? texture->GetColorSurfaceHandle() : state.device.GetBackBufferColorSurface();
         if (i == 0)
             first = texture;
     }
     RenderTexture* depthTexture = nullptr;
     allGood &= ResolveTarget(state.buffer, p.depth, "SetRenderTarget depth buffer", depthTexture);
     EnsureRenderTextureIsCreated(depthTexture);
-    const RenderSurfaceHandle depth =
-        depthTexture != nullptr ? depthTexture->GetDepthSurfaceHandle() : state.device.GetBackBufferDepthSurface();
+    const RenderSurfaceHandle depth = depthTexture != nullptr ? depthTexture->GetDepthSurfaceHandle()
+                                                              : state.device.GetBackBufferDepthSurface();
     if (!allGood)
         return;
     RenderTexture::SetActive(count, colors, depth, first, 0, kCubeFaceUnknown, 0);
@@ -523,11 +535,11 @@ RenderTexture* GetTempRTCommand(const GetTempRTPayload& p, ReplayState& state)
     const int largest = std::max(1, gGraphicsCaps.maxRenderTextureSize);
     const int width = std::min((int)p.width, largest);
     const int height = std::min((int)p.height, largest);
-    RenderTexture* texture =
-        pool != nullptr ? pool->GetTempBuffer(width, height, (DepthBufferFormat)p.depthFormat,
-                                              (RenderTextureFormat)p.format, 0,
-                                              (RenderTextureReadWrite)p.readWrite, p.antiAliasing)
-                        : nullptr;
+    RenderTexture* texture = pool != nullptr
+                                 ? pool->GetTempBuffer(width, height, (DepthBufferFormat)p.depthFormat,
+                                                       (RenderTextureFormat)p.format, 0,
+                                                       (RenderTextureReadWrite)p.readWrite, p.antiAliasing)
+                                 : nullptr;
     if (texture != nullptr)
     {
         texture->SetFilterMode(p.filterMode);
@@ -560,9 +572,10 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(Glintwork::ShaderPassContext& 
         offset += sizeof(id);
         if (id < 0 || id >= kRenderCommandCount)
         {
-            LogRepeatingStringWithFlags(Format("Unknown RenderingCommandBuffer command: %d (previous command: %d) in %s",
-                                               (int)id, previous, m_Name.c_str()),
-                                        kLogModeRepeatingError);
+            LogRepeatingStringWithFlags(
+                Format("Unknown RenderingCommandBuffer command: %d (previous command: %d) in %s", (int)id,
+                       previous, m_Name.c_str()),
+                kLogModeRepeatingError);
             break;
         }
         const char* payload = data + offset;
@@ -571,120 +584,120 @@ void RenderingCommandBuffer::ExecuteCommandBuffer(Glintwork::ShaderPassContext& 
             break;
         switch (id)
         {
-            case kRenderCommandDrawRenderer:
+        case kRenderCommandDrawRenderer:
+        {
+            DrawRendererPayload p;
+            memcpy(&p, payload, sizeof(p));
+            DrawRendererCommand(p, state);
+            break;
+        }
+        case kRenderCommandDrawMesh:
+        {
+            DrawMeshPayload p;
+            memcpy(&p, payload, sizeof(p));
+            const MaterialPropertyBlock::Property* properties = nullptr;
+            const float* values = nullptr;
+            if (p.propertyCount > 0 && p.valueCount > 0)
             {
-                DrawRendererPayload p;
-                memcpy(&p, payload, sizeof(p));
-                DrawRendererCommand(p, state);
-                break;
+                offset = Align4(offset);
+                properties = reinterpret_cast<const MaterialPropertyBlock::Property*>(data + offset);
+                offset += sizeof(MaterialPropertyBlock::Property) * (size_t)p.propertyCount;
+                offset = Align4(offset);
+                values = reinterpret_cast<const float*>(data + offset);
+                offset += sizeof(float) * (size_t)p.valueCount;
             }
-            case kRenderCommandDrawMesh:
+            DrawMeshCommand(p, properties, values, state);
+            break;
+        }
+        case kRenderCommandSetRenderTarget:
+        {
+            StoredTarget p;
+            memcpy(&p, payload, sizeof(p));
+            RenderTexture* texture = nullptr;
+            if (ResolveTarget(*this, p, "SetRenderTarget", texture))
             {
-                DrawMeshPayload p;
-                memcpy(&p, payload, sizeof(p));
-                const MaterialPropertyBlock::Property* properties = nullptr;
-                const float* values = nullptr;
-                if (p.propertyCount > 0 && p.valueCount > 0)
-                {
-                    offset = Align4(offset);
-                    properties = reinterpret_cast<const MaterialPropertyBlock::Property*>(data + offset);
-                    offset += sizeof(MaterialPropertyBlock::Property) * (size_t)p.propertyCount;
-                    offset = Align4(offset);
-                    values = reinterpret_cast<const float*>(data + offset);
-                    offset += sizeof(float) * (size_t)p.valueCount;
-                }
-                DrawMeshCommand(p, properties, values, state);
-                break;
+                RenderTexture::SetActive(texture, 0, kCubeFaceUnknown, 0);
+                state.targetChanged = true;
             }
-            case kRenderCommandSetRenderTarget:
+            break;
+        }
+        case kRenderCommandSetRenderTargets:
+        {
+            SetRenderTargetsPayload p;
+            memcpy(&p, payload, sizeof(p));
+            SetRenderTargetsCommand(p, state);
+            break;
+        }
+        case kRenderCommandBlit:
+        {
+            BlitPayload p;
+            memcpy(&p, payload, sizeof(p));
+            BlitCommand(p, state);
+            break;
+        }
+        case kRenderCommandClearRenderTarget:
+        {
+            ClearPayload p;
+            memcpy(&p, payload, sizeof(p));
+            device.Clear(p.flags, ColorRGBAf(p.color[0], p.color[1], p.color[2], p.color[3]), p.depth,
+                         p.stencil);
+            break;
+        }
+        case kRenderCommandGetTempRT:
+        {
+            GetTempRTPayload p;
+            memcpy(&p, payload, sizeof(p));
+            TempRT entry = {NameOf(p.nameID), GetTempRTCommand(p, state)};
+            m_TempRTs.push_back(entry);
+            break;
+        }
+        case kRenderCommandReleaseTempRT:
+        {
+            SInt32 nameID;
+            memcpy(&nameID, payload, sizeof(nameID));
+            const int index = FindTempRTIndex(NameOf(nameID));
+            if (index >= 0)
             {
-                StoredTarget p;
-                memcpy(&p, payload, sizeof(p));
-                RenderTexture* texture = nullptr;
-                if (ResolveTarget(*this, p, "SetRenderTarget", texture))
-                {
-                    RenderTexture::SetActive(texture, 0, kCubeFaceUnknown, 0);
-                    state.targetChanged = true;
-                }
-                break;
+                if (m_TempRTs[index].texture != nullptr)
+                    GetRenderBufferManager().ReleaseTempBuffer(m_TempRTs[index].texture);
+                m_TempRTs[index] = m_TempRTs.back();
+                m_TempRTs.pop_back();
             }
-            case kRenderCommandSetRenderTargets:
-            {
-                SetRenderTargetsPayload p;
-                memcpy(&p, payload, sizeof(p));
-                SetRenderTargetsCommand(p, state);
-                break;
-            }
-            case kRenderCommandBlit:
-            {
-                BlitPayload p;
-                memcpy(&p, payload, sizeof(p));
-                BlitCommand(p, state);
-                break;
-            }
-            case kRenderCommandClearRenderTarget:
-            {
-                ClearPayload p;
-                memcpy(&p, payload, sizeof(p));
-                device.Clear(p.flags, ColorRGBAf(p.color[0], p.color[1], p.color[2], p.color[3]), p.depth,
-                             p.stencil);
-                break;
-            }
-            case kRenderCommandGetTempRT:
-            {
-                GetTempRTPayload p;
-                memcpy(&p, payload, sizeof(p));
-                TempRT entry = {NameOf(p.nameID), GetTempRTCommand(p, state)};
-                m_TempRTs.push_back(entry);
-                break;
-            }
-            case kRenderCommandReleaseTempRT:
-            {
-                SInt32 nameID;
-                memcpy(&nameID, payload, sizeof(nameID));
-                const int index = FindTempRTIndex(NameOf(nameID));
-                if (index >= 0)
-                {
-                    if (m_TempRTs[index].texture != nullptr)
-                        GetRenderBufferManager().ReleaseTempBuffer(m_TempRTs[index].texture);
-                    m_TempRTs[index] = m_TempRTs.back();
-                    m_TempRTs.pop_back();
-                }
-                break;
-            }
-            case kRenderCommandSetGlobalFloat:
-            {
-                SetGlobalFloatPayload p;
-                memcpy(&p, payload, sizeof(p));
-                passContext.m_Properties.SetFloat(NameOf(p.nameID), p.value);
-                break;
-            }
-            case kRenderCommandSetGlobalVector:
-            {
-                SetGlobalVectorPayload p;
-                memcpy(&p, payload, sizeof(p));
-                passContext.m_Properties.SetVector(NameOf(p.nameID),
-                                                   Vector4f(p.value[0], p.value[1], p.value[2], p.value[3]));
-                break;
-            }
-            case kRenderCommandSetGlobalMatrix:
-            {
-                SetGlobalMatrixPayload p;
-                memcpy(&p, payload, sizeof(p));
-                Matrix4x4f matrix;
-                memcpy(matrix.GetPtr(), p.value, sizeof(p.value));
-                passContext.m_Properties.SetMatrix(NameOf(p.nameID), matrix);
-                break;
-            }
-            case kRenderCommandSetGlobalTexture:
-            {
-                SetGlobalTexturePayload p;
-                memcpy(&p, payload, sizeof(p));
-                RenderTexture* texture = nullptr;
-                if (ResolveTarget(*this, p.target, "SetGlobalTexture", texture))
-                    passContext.m_Properties.SetTexture(NameOf(p.nameID), texture);
-                break;
-            }
+            break;
+        }
+        case kRenderCommandSetGlobalFloat:
+        {
+            SetGlobalFloatPayload p;
+            memcpy(&p, payload, sizeof(p));
+            passContext.m_Properties.SetFloat(NameOf(p.nameID), p.value);
+            break;
+        }
+        case kRenderCommandSetGlobalVector:
+        {
+            SetGlobalVectorPayload p;
+            memcpy(&p, payload, sizeof(p));
+            passContext.m_Properties.SetVector(NameOf(p.nameID),
+                                               Vector4f(p.value[0], p.value[1], p.value[2], p.value[3]));
+            break;
+        }
+        case kRenderCommandSetGlobalMatrix:
+        {
+            SetGlobalMatrixPayload p;
+            memcpy(&p, payload, sizeof(p));
+            Matrix4x4f matrix;
+            memcpy(matrix.GetPtr(), p.value, sizeof(p.value));
+            passContext.m_Properties.SetMatrix(NameOf(p.nameID), matrix);
+            break;
+        }
+        case kRenderCommandSetGlobalTexture:
+        {
+            SetGlobalTexturePayload p;
+            memcpy(&p, payload, sizeof(p));
+            RenderTexture* texture = nullptr;
+            if (ResolveTarget(*this, p.target, "SetGlobalTexture", texture))
+                passContext.m_Properties.SetTexture(NameOf(p.nameID), texture);
+            break;
+        }
         }
         previous = id;
     }

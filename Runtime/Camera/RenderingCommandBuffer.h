@@ -85,15 +85,16 @@ class RenderingCommandBuffer
                      const MaterialPropertyBlock* properties);
     void AddSetRenderTarget(const RenderTextureParam& target);
     // 1 to 8 colour targets; the callers refuse other counts.
-    void AddSetRenderTarget(int colorCount, const RenderTextureParam* colors, const RenderTextureParam& depth);
+    void AddSetRenderTarget(int colorCount, const RenderTextureParam* colors,
+                            const RenderTextureParam& depth);
     void AddBlitRenderTarget(const RenderTextureParam& source, const RenderTextureParam& dest, int materialID,
                              int pass);
     // flags: 1 colour, 2 depth, 4 stencil.
     void AddClearRenderTarget(UInt32 flags, const ColorRGBAf& color, float depth, UInt32 stencil);
     // depthFormat: 0 none, 1 16-bit, 2 with stencil. Sizes above the largest render texture are
     // capped when replayed.
-    void AddGetTempRT(int nameID, int width, int height, int format, int depthFormat, int filter, int readWrite,
-                      int antiAliasing);
+    void AddGetTempRT(int nameID, int width, int height, int format, int depthFormat, int filter,
+                      int readWrite, int antiAliasing);
     void AddReleaseTempRT(int nameID);
     void AddSetGlobalFloat(int nameID, float value);
     void AddSetGlobalVector(int nameID, const Vector4f& value);

@@ -51,7 +51,8 @@ int RenderEventsContext::GetCommandBufferCount() const
     return (int)count;
 }
 
-void RenderEventsContext::ExecuteCommandBuffers(RenderEventType type, Glintwork::ShaderPassContext& passContext) const
+void RenderEventsContext::ExecuteCommandBuffers(RenderEventType type,
+                                                Glintwork::ShaderPassContext& passContext) const
 {
     const CommandBufferList& list = m_Buffers[type];
     for (size_t i = 0; i < list.size(); ++i)

@@ -18,13 +18,15 @@
 
 namespace
 {
-const char* const kBlitCopy = "Shader \"Hidden/BlitCopy\" { Properties { _MainTex (\"Texture\", 2D) = \"white\" {} }\n"
-                              "  SubShader { Pass { ZTest Always Cull Off ZWrite Off Lighting Off\n"
-                              "    SetTexture [_MainTex] { combine texture } } } }";
+const char* const kBlitCopy =
+    "Shader \"Hidden/BlitCopy\" { Properties { _MainTex (\"Texture\", 2D) = \"white\" {} }\n"
+    "  SubShader { Pass { ZTest Always Cull Off ZWrite Off Lighting Off\n"
+    "    SetTexture [_MainTex] { combine texture } } } }";
 // One minus the source's colour.
 const char* const kInvert =
     "Shader \"Test Invert\" { Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
-    "  SubShader { Pass { ZTest Always Cull Off ZWrite Off Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "  SubShader { Pass { ZTest Always Cull Off ZWrite Off Program \"vp\" { SubProgram { \"!!GLSL#version "
+    "120\n"
     "varying vec2 uv;\n"
     "#ifdef VERTEX\n"
     "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; uv = gl_MultiTexCoord0.xy; }\n"
@@ -35,9 +37,10 @@ const char* const kInvert =
     "#endif\n"
     "\" } } } } }";
 // Adds a quarter of red wherever it draws.
-const char* const kAddRed =
-    "Shader \"Add Red\" { SubShader { Pass { ZTest Always Cull Off ZWrite Off Blend One One Color (0.25,0,0,1) } } }";
-const char* const kTwoPasses = "Shader \"Two\" { SubShader { Pass { Color (1,1,1,1) } Pass { Color (1,1,1,1) } } }";
+const char* const kAddRed = "Shader \"Add Red\" { SubShader { Pass { ZTest Always Cull Off ZWrite Off Blend "
+                            "One One Color (0.25,0,0,1) } } }";
+const char* const kTwoPasses =
+    "Shader \"Two\" { SubShader { Pass { Color (1,1,1,1) } Pass { Color (1,1,1,1) } } }";
 
 class CommandBufferTest : public CameraSceneGLTest
 {
@@ -55,7 +58,8 @@ class CommandBufferTest : public CameraSceneGLTest
         Shader& blit = NewShader(kBlitCopy);
         mapper.AddBuiltinShader("Hidden/BlitCopy", PPtr<Shader>(&blit));
         s_Messages.clear();
-        RegisterLogCallback([](const std::string& message, const std::string&, int) { s_Messages.push_back(message); },
+        RegisterLogCallback([](const std::string& message, const std::string&, int)
+                            { s_Messages.push_back(message); },
                             false);
         s_Seen.clear();
     }
@@ -108,7 +112,8 @@ class CommandBufferTest : public CameraSceneGLTest
     static int NewSquareID(Orvex::Material& material)
     {
         MeshRenderer& square = NewQuad(0.0f);
-        static_cast<Transform&>(square.GetGameObject().GetComponentAtIndex(0)).SetLocalScale(Vector3f(8, 8, 1));
+        static_cast<Transform&>(square.GetGameObject().GetComponentAtIndex(0))
+            .SetLocalScale(Vector3f(8, 8, 1));
         square.SetMaterialCount(1);
         square.SetMaterial(PPtr<Orvex::Material>(&material), 0);
         return square.GetInstanceID();
@@ -151,14 +156,16 @@ TEST_F(CommandBufferTest, RecordsLieBackToBackWithTheirIdentifiersAndUnusedSlots
     buffer->AddSetRenderTarget(2, colors, Target(2));
     buffer->AddReleaseTempRT(3);
     buffer->AddBlitRenderTarget(Target(0, 3, 0), Target(2), 21, -1);
+    // clang-format off
     const std::vector<SInt32> golden = {
-        8, 7, FloatBits(1.5f),                                      // set global float
-        6, 3, 64, 32, 0, 2, 1, 1, 1,                                // get temporary
-        3, 2, 11, 0, 0, 0, 0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0,     // two colours: IDs, types
-        -1, 3, -1, -1, -1, -1, -1, -1, 0, 2, -1,                    // names, then the depth
-        7, 3,                                                       // release
-        4, 0, 0, 3, 0, 2, -1, 21, (SInt32)0x0000FFFF,               // blit, pass -1 and padding
+        8, 7, FloatBits(1.5f),                                  // set global float
+        6, 3, 64, 32, 0, 2, 1, 1, 1,                            // get temporary
+        3, 2, 11, 0, 0, 0, 0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 0, 0, // two colours: IDs, types
+        -1, 3, -1, -1, -1, -1, -1, -1, 0, 2, -1,                // names, then the depth
+        7, 3,                                                   // release
+        4, 0, 0, 3, 0, 2, -1, 21, (SInt32)0x0000FFFF,           // blit, pass -1 and padding
     };
+    // clang-format on
     EXPECT_EQ(golden, Words(*buffer));
     // A cleared stream starts again at offset 0.
     buffer->ClearCommands();
@@ -284,8 +291,9 @@ TEST_F(CommandBufferTest, BadCommandsLogOnceAndTheReplayPutsTheTargetBack)
     memcpy(const_cast<UInt8*>(first->GetBufferData()), &unknown, 4);
     first->ExecuteCommandBuffer(*Glintwork::g_SharedPassContext);
     first->ExecuteCommandBuffer(*Glintwork::g_SharedPassContext);
-    EXPECT_EQ(1u, CountOf("Unknown RenderingCommandBuffer command: 12 (previous command: 12) in Unnamed command "
-                          "buffer"));
+    EXPECT_EQ(1u,
+              CountOf("Unknown RenderingCommandBuffer command: 12 (previous command: 12) in Unnamed command "
+                      "buffer"));
     first->Release();
     buffer->Release();
 }
@@ -356,8 +364,8 @@ TEST_F(CommandBufferTest, BlitsCheckTheirPassAndCopyWithTheBuiltInShader)
 {
     Camera& camera = NewSolidCamera();
     camera.Render();
-    RenderTexture* texture =
-        GetRenderBufferManager().GetTempBuffer(64, 64, kDepthFormatNone, kRTFormatARGB32, 0, kRTReadWriteLinear);
+    RenderTexture* texture = GetRenderBufferManager().GetTempBuffer(64, 64, kDepthFormatNone, kRTFormatARGB32,
+                                                                    0, kRTReadWriteLinear);
     ASSERT_NE(nullptr, texture);
     // Without the shader a copy only logs.
     ScriptMapper* mapper = GetScriptMapperPtr();
@@ -377,7 +385,8 @@ TEST_F(CommandBufferTest, BlitsCheckTheirPassAndCopyWithTheBuiltInShader)
     GetRenderBufferManager().ReleaseTempBuffer(texture);
 
     // Taps beyond the eight texture coordinate sets are left out; without a source the step is 0.
-    Orvex::Material& solid = NewMaterial("Shader \"Solid\" { SubShader { Pass { ZTest Always Cull Off Color (0,1,0,1) } } }");
+    Orvex::Material& solid =
+        NewMaterial("Shader \"Solid\" { SubShader { Pass { ZTest Always Cull Off Color (0,1,0,1) } } }");
     std::vector<Vector2f> offsets(20, Vector2f(1.0f, -1.0f));
     ImageFilters::BlitMultiTap(nullptr, nullptr, &solid, 20, offsets.data());
     EXPECT_EQ((std::vector<int>{0, 255, 0}), PixelAt(10, 10));
@@ -394,12 +403,24 @@ TEST_F(CommandBufferTest, ACubemapReadsEachWallOnItsFaceAndTheCameraIsRestored)
         const char* shader;
         std::vector<int> rgb;
     } walls[] = {
-        {Quaternionf(0, 0.70710677f, 0, 0.70710677f), "Shader \"A\" { SubShader { Pass { Cull Off Color (1,0,0,1) } } }", {255, 0, 0}},
-        {Quaternionf(0, -0.70710677f, 0, 0.70710677f), "Shader \"B\" { SubShader { Pass { Cull Off Color (0,1,0,1) } } }", {0, 255, 0}},
-        {Quaternionf(-0.70710677f, 0, 0, 0.70710677f), "Shader \"C\" { SubShader { Pass { Cull Off Color (0,0,1,1) } } }", {0, 0, 255}},
-        {Quaternionf(0.70710677f, 0, 0, 0.70710677f), "Shader \"D\" { SubShader { Pass { Cull Off Color (1,1,0,1) } } }", {255, 255, 0}},
-        {Quaternionf(0, 0, 0, 1), "Shader \"E\" { SubShader { Pass { Cull Off Color (0,1,1,1) } } }", {0, 255, 255}},
-        {Quaternionf(0, 1, 0, 0), "Shader \"F\" { SubShader { Pass { Cull Off Color (1,0,1,1) } } }", {255, 0, 255}},
+        {Quaternionf(0, 0.70710677f, 0, 0.70710677f),
+         "Shader \"A\" { SubShader { Pass { Cull Off Color (1,0,0,1) } } }",
+         {255, 0, 0}},
+        {Quaternionf(0, -0.70710677f, 0, 0.70710677f),
+         "Shader \"B\" { SubShader { Pass { Cull Off Color (0,1,0,1) } } }",
+         {0, 255, 0}},
+        {Quaternionf(-0.70710677f, 0, 0, 0.70710677f),
+         "Shader \"C\" { SubShader { Pass { Cull Off Color (0,0,1,1) } } }",
+         {0, 0, 255}},
+        {Quaternionf(0.70710677f, 0, 0, 0.70710677f),
+         "Shader \"D\" { SubShader { Pass { Cull Off Color (1,1,0,1) } } }",
+         {255, 255, 0}},
+        {Quaternionf(0, 0, 0, 1),
+         "Shader \"E\" { SubShader { Pass { Cull Off Color (0,1,1,1) } } }",
+         {0, 255, 255}},
+        {Quaternionf(0, 1, 0, 0),
+         "Shader \"F\" { SubShader { Pass { Cull Off Color (1,0,1,1) } } }",
+         {255, 0, 255}},
     };
     for (const auto& wall : walls)
     {
@@ -443,7 +464,8 @@ TEST_F(CommandBufferTest, ACubemapReadsEachWallOnItsFaceAndTheCameraIsRestored)
         RenderTexture::SetActive(&cube, 0, (CubemapFace)face, 0);
         const std::vector<unsigned char> read = gltest::ReadPixels(16, 16);
         const unsigned char* pixel = &read[(8 * 16 + 8) * 4];
-        EXPECT_EQ(walls[face].rgb, (std::vector<int>{pixel[0], pixel[1], pixel[2]})) << "render texture face " << face;
+        EXPECT_EQ(walls[face].rgb, (std::vector<int>{pixel[0], pixel[1], pixel[2]}))
+            << "render texture face " << face;
     }
     RenderTexture::SetActive(nullptr);
     EXPECT_EQ(40.0f, camera.GetFov());
@@ -465,8 +487,8 @@ TEST_F(CommandBufferTest, StereoEyesShiftTheViewAndSkewTheProjection)
     const Camera::StereoProjectionParams p = camera.GetStereoProjectionParams();
     const Matrix4x4f view = camera.GetWorldToCameraMatrix();
     const Matrix4x4f projection = camera.GetProjectionMatrix();
-    const float k = 0.5f * 0.022f / (10.0f * std::tan(camera.GetFov() * 0.5f * 3.14159265f / 180.0f) *
-                                     camera.GetAspect());
+    const float k = 0.5f * 0.022f /
+                    (10.0f * std::tan(camera.GetFov() * 0.5f * 3.14159265f / 180.0f) * camera.GetAspect());
     for (const float eye : {-1.0f, 1.0f})
     {
         Matrix4x4f v = view, m = projection;
