@@ -213,32 +213,34 @@ void RenderingCommandBuffer::ClearCommands()
     m_Buffer.m_Size = 0;
 }
 
-void RenderingCommandBuffer::Append(const void* data, size_t size)
+bool RenderingCommandBuffer::Append(const void* data, size_t size)
 {
     const unsigned long end = m_Buffer.m_Size + size;
     if (end > m_Buffer.GetBufferSize() && !m_Buffer.EnlargeBuffer(m_Buffer.m_Size, end))
-        return;
+        return false;
     memcpy(m_Buffer.GetBuffer() + m_Buffer.m_Size, data, size);
     m_Buffer.m_Size = end;
+    return true;
 }
 
-char* RenderingCommandBuffer::BeginRecord(RenderCommandType id, size_t payloadSize)
+bool RenderingCommandBuffer::Record(RenderCommandType id, const void* payload, size_t payloadSize)
 {
+    const unsigned long start = m_Buffer.m_Size;
     m_Buffer.m_Size = Align4(m_Buffer.m_Size);
     const SInt32 value = id;
-    Append(&value, sizeof(value));
-    const unsigned long end = m_Buffer.m_Size + payloadSize;
-    if (end > m_Buffer.GetBufferSize())
-        m_Buffer.EnlargeBuffer(m_Buffer.m_Size, end);
-    char* payload = m_Buffer.GetBuffer() + m_Buffer.m_Size;
-    m_Buffer.m_Size = end;
-    return payload;
+    // Without the memory for the whole record nothing of it stays.
+    if (!Append(&value, sizeof(value)) || !Append(payload, payloadSize))
+    {
+        m_Buffer.m_Size = start;
+        return false;
+    }
+    return true;
 }
 
 void RenderingCommandBuffer::AddDrawRenderer(int rendererID, int materialID, int submeshIndex, int shaderPass)
 {
     DrawRendererPayload payload = {rendererID, materialID, (SInt16)submeshIndex, (SInt16)shaderPass};
-    memcpy(BeginRecord(kRenderCommandDrawRenderer, sizeof(payload)), &payload, sizeof(payload));
+    Record(kRenderCommandDrawRenderer, &payload, sizeof(payload));
 }
 
 void RenderingCommandBuffer::AddDrawMesh(const Matrix4x4f& matrix, int meshID, int materialID,
@@ -253,21 +255,23 @@ void RenderingCommandBuffer::AddDrawMesh(const Matrix4x4f& matrix, int meshID, i
     payload.shaderPass = (SInt16)shaderPass;
     payload.propertyCount = properties != nullptr ? (SInt32)properties->GetPropertyCount() : 0;
     payload.valueCount = properties != nullptr ? (SInt32)properties->GetBufferSize() : 0;
-    memcpy(BeginRecord(kRenderCommandDrawMesh, sizeof(payload)), &payload, sizeof(payload));
+    const unsigned long start = m_Buffer.m_Size;
+    if (!Record(kRenderCommandDrawMesh, &payload, sizeof(payload)))
+        return;
     if (payload.propertyCount > 0 && payload.valueCount > 0)
     {
-        m_Buffer.m_Size = Align4(m_Buffer.m_Size);
-        Append(properties->GetPropertiesBegin(),
-               sizeof(MaterialPropertyBlock::Property) * payload.propertyCount);
-        m_Buffer.m_Size = Align4(m_Buffer.m_Size);
-        Append(properties->GetBufferBegin(), sizeof(float) * payload.valueCount);
+        // Both parts are whole 4-byte words, so each starts aligned.
+        if (!Append(properties->GetPropertiesBegin(),
+                    sizeof(MaterialPropertyBlock::Property) * payload.propertyCount) ||
+            !Append(properties->GetBufferBegin(), sizeof(float) * payload.valueCount))
+            m_Buffer.m_Size = start;
     }
 }
 
 void RenderingCommandBuffer::AddSetRenderTarget(const RenderTextureParam& target)
 {
     const StoredTarget payload = Store(target);
-    memcpy(BeginRecord(kRenderCommandSetRenderTarget, sizeof(payload)), &payload, sizeof(payload));
+    Record(kRenderCommandSetRenderTarget, &payload, sizeof(payload));
 }
 
 void RenderingCommandBuffer::AddSetRenderTarget(int colorCount, const RenderTextureParam* colors,
@@ -283,46 +287,46 @@ void RenderingCommandBuffer::AddSetRenderTarget(int colorCount, const RenderText
         payload.colorNames[i] = used ? colors[i].nameID : -1;
     }
     payload.depth = Store(depth);
-    memcpy(BeginRecord(kRenderCommandSetRenderTargets, sizeof(payload)), &payload, sizeof(payload));
+    Record(kRenderCommandSetRenderTargets, &payload, sizeof(payload));
 }
 
 void RenderingCommandBuffer::AddBlitRenderTarget(const RenderTextureParam& source,
                                                  const RenderTextureParam& dest, int materialID, int pass)
 {
     BlitPayload payload = {Store(source), Store(dest), materialID, (SInt16)pass, 0};
-    memcpy(BeginRecord(kRenderCommandBlit, sizeof(payload)), &payload, sizeof(payload));
+    Record(kRenderCommandBlit, &payload, sizeof(payload));
 }
 
 void RenderingCommandBuffer::AddClearRenderTarget(UInt32 flags, const ColorRGBAf& color, float depth,
                                                   UInt32 stencil)
 {
     ClearPayload payload = {{color.r, color.g, color.b, color.a}, flags, depth, stencil};
-    memcpy(BeginRecord(kRenderCommandClearRenderTarget, sizeof(payload)), &payload, sizeof(payload));
+    Record(kRenderCommandClearRenderTarget, &payload, sizeof(payload));
 }
 
 void RenderingCommandBuffer::AddGetTempRT(int nameID, int width, int height, int format, int depthFormat,
                                           int filter, int readWrite, int antiAliasing)
 {
     GetTempRTPayload payload = {nameID, width, height, format, depthFormat, filter, readWrite, antiAliasing};
-    memcpy(BeginRecord(kRenderCommandGetTempRT, sizeof(payload)), &payload, sizeof(payload));
+    Record(kRenderCommandGetTempRT, &payload, sizeof(payload));
 }
 
 void RenderingCommandBuffer::AddReleaseTempRT(int nameID)
 {
     const SInt32 payload = nameID;
-    memcpy(BeginRecord(kRenderCommandReleaseTempRT, sizeof(payload)), &payload, sizeof(payload));
+    Record(kRenderCommandReleaseTempRT, &payload, sizeof(payload));
 }
 
 void RenderingCommandBuffer::AddSetGlobalFloat(int nameID, float value)
 {
     SetGlobalFloatPayload payload = {nameID, value};
-    memcpy(BeginRecord(kRenderCommandSetGlobalFloat, sizeof(payload)), &payload, sizeof(payload));
+    Record(kRenderCommandSetGlobalFloat, &payload, sizeof(payload));
 }
 
 void RenderingCommandBuffer::AddSetGlobalVector(int nameID, const Vector4f& value)
 {
     SetGlobalVectorPayload payload = {nameID, {value.x, value.y, value.z, value.w}};
-    memcpy(BeginRecord(kRenderCommandSetGlobalVector, sizeof(payload)), &payload, sizeof(payload));
+    Record(kRenderCommandSetGlobalVector, &payload, sizeof(payload));
 }
 
 void RenderingCommandBuffer::AddSetGlobalMatrix(int nameID, const Matrix4x4f& value)
@@ -330,13 +334,13 @@ void RenderingCommandBuffer::AddSetGlobalMatrix(int nameID, const Matrix4x4f& va
     SetGlobalMatrixPayload payload;
     payload.nameID = nameID;
     memcpy(payload.value, value.GetPtr(), sizeof(payload.value));
-    memcpy(BeginRecord(kRenderCommandSetGlobalMatrix, sizeof(payload)), &payload, sizeof(payload));
+    Record(kRenderCommandSetGlobalMatrix, &payload, sizeof(payload));
 }
 
 void RenderingCommandBuffer::AddSetGlobalTexture(int nameID, const RenderTextureParam& texture)
 {
     SetGlobalTexturePayload payload = {nameID, Store(texture)};
-    memcpy(BeginRecord(kRenderCommandSetGlobalTexture, sizeof(payload)), &payload, sizeof(payload));
+    Record(kRenderCommandSetGlobalTexture, &payload, sizeof(payload));
 }
 
 // ---------------------------------------------------------------------------------------------

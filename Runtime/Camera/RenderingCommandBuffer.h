@@ -126,10 +126,10 @@ class RenderingCommandBuffer
     RenderingCommandBuffer(const RenderingCommandBuffer&) = delete;
     RenderingCommandBuffer& operator=(const RenderingCommandBuffer&) = delete;
 
-    // The record's id at the next 4-byte boundary, then room for payloadSize bytes; returns the
-    // payload's start.
-    char* BeginRecord(RenderCommandType id, size_t payloadSize);
-    void Append(const void* data, size_t size);
+    // The record's id at the next 4-byte boundary, then its payload; false, with the stream as it
+    // was, when the memory is not there.
+    bool Record(RenderCommandType id, const void* payload, size_t payloadSize);
+    bool Append(const void* data, size_t size);
 
     GrowableBuffer m_Buffer;
     dynamic_array<TempRT> m_TempRTs;
