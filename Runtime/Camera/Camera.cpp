@@ -564,8 +564,10 @@ void Camera::AddImageFilter(const ImageFilter& filter)
 
 void Camera::RemoveImageFilter(const ImageFilter& filter)
 {
-    if (ImageFilters* filters = GetImageFilters())
-        filters->RemoveImageFilter(filter);
+    // A camera that never made its render loop holds no filter to remove.
+    RenderLoopSlot& slot = GetRenderLoopSlot();
+    if (m_RenderLoop != nullptr && slot.getImageFilters != nullptr)
+        slot.getImageFilters(*m_RenderLoop).RemoveImageFilter(filter);
 }
 
 void Camera::GetTemporarySettings(CameraTemporarySettings& settings) const
