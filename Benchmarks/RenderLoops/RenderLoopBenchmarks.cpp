@@ -12,6 +12,15 @@
 // lights, so each mesh draws one base pass and four scissored additive passes, beside the same
 // base and additive draws made by hand in OpenGL with the same programs. Goal: at most 1.5 times
 // the hand-made frame.
+//
+// CommandBufferReplay: a command buffer of 1,000 set-global-vector and 100 draw-mesh commands (a
+// small quad with a one-pass unlit material) replayed, beside the same sets and draws made
+// directly (sheet values, object matrix, pass, property block, raw mesh draw). Goal: at most 1.2
+// times the direct calls.
+//
+// ImageEffectChain: a 256 x 256 camera that clears and runs three final effects, each a blit with
+// a GLSL invert material, beside the same clear and three passes ping-ponging two framebuffers by
+// hand in OpenGL with the same program. Goal: at most 1.3 times the hand-made chain.
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -19,15 +28,19 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
+#include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/GfxDevice/opengl/GfxDeviceGL.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/VertexUtility.h"
@@ -36,6 +49,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Shaders/GlintworkRuntime.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderPropertyLookups.h"
@@ -671,6 +685,259 @@ void BM_ForwardFrameRawGL(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLitMeshes);
 }
 BENCHMARK(BM_ForwardFrameRawGL)->Name("ForwardFrame/RawGL")->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------------------------
+// Command buffers and image effects
+
+const int kReplayVectors = 1000;
+const int kReplayDraws = 100;
+const int kEffectSide = 256;
+
+// The shader and device side both benchmarks need, set up once.
+void EnsureShaderRuntime()
+{
+    static bool ready = false;
+    if (ready)
+        return;
+    ready = true;
+    EnsureGLDevice();
+    RegisterClasses();
+    Glintwork::InstallShaderDeviceHooks();
+    if (Glintwork::g_SharedPassContext == nullptr)
+        Glintwork::ShaderPassContextStaticInitialize();
+    Glintwork::g_SharedPassContext->m_KeywordWordCount = 1;
+    if (GetRenderBufferManagerPtr() == nullptr)
+        RenderBufferManager::InitRenderBufferManager();
+}
+
+struct ReplayFixture
+{
+    RenderingCommandBuffer* buffer = nullptr;
+    Mesh* mesh = nullptr;
+    Orvex::Material* material = nullptr;
+    Glintwork::FastPropertyName names[16];
+    Matrix4x4f matrices[kReplayDraws];
+};
+
+ReplayFixture& GetReplayFixture()
+{
+    static ReplayFixture* fixture = nullptr;
+    if (fixture != nullptr)
+        return *fixture;
+    EnsureShaderRuntime();
+    fixture = new ReplayFixture;
+    Mesh& mesh = ProduceObject<Mesh>();
+    const Vector3f positions[4] = {Vector3f(-0.01f, -0.01f, 0), Vector3f(-0.01f, 0.01f, 0),
+                                   Vector3f(0.01f, 0.01f, 0), Vector3f(0.01f, -0.01f, 0)};
+    mesh.SetVertices(positions, 4);
+    const UInt32 indices[6] = {0, 1, 2, 0, 2, 3};
+    mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles);
+    mesh.AwakeFromLoad(kAwakeFromLoadDefault);
+    Shader& shader = ProduceObject<Shader>();
+    shader.SetScript("Shader \"Bench/Unlit\" { SubShader { Pass { Color (1,1,1,1) } } }");
+    Orvex::Material& material = ProduceObject<Orvex::Material>();
+    material.SetShaderPPtr(PPtr<Shader>(&shader));
+    fixture->mesh = &mesh;
+    fixture->material = &material;
+    for (int n = 0; n < 16; ++n)
+        fixture->names[n].Init(("_BenchVector" + std::to_string(n)).c_str());
+    fixture->buffer = new RenderingCommandBuffer();
+    for (int i = 0; i < kReplayVectors; ++i)
+        fixture->buffer->AddSetGlobalVector(fixture->names[i % 16].index, Vector4f((float)i, 1, 2, 3));
+    for (int d = 0; d < kReplayDraws; ++d)
+    {
+        fixture->matrices[d].SetTranslate(Vector3f((float)(d % 10) * 0.1f - 0.5f, (float)(d / 10) * 0.1f - 0.5f, 0));
+        fixture->buffer->AddDrawMesh(fixture->matrices[d], mesh.GetInstanceID(), material.GetInstanceID(), 0, 0,
+                                     nullptr);
+    }
+    return *fixture;
+}
+
+void ReplayDirectly(ReplayFixture& f)
+{
+    Glintwork::ShaderPassContext& context = *Glintwork::g_SharedPassContext;
+    GfxDevice& device = GetGfxDevice();
+    for (int i = 0; i < kReplayVectors; ++i)
+        context.m_Properties.SetVector(f.names[i % 16], Vector4f((float)i, 1, 2, 3));
+    for (int d = 0; d < kReplayDraws; ++d)
+    {
+        MaterialPropertyBlock block;
+        SetupObjectMatrix(f.matrices[d], 1);
+        if (const ChannelAssigns* channels = f.material->SetPass(0, context, 0, true))
+        {
+            device.SetMaterialProperties(block);
+            DrawUtil::DrawMeshRaw(*channels, *f.mesh, 0, 0);
+        }
+    }
+    glFinish();
+}
+
+void BM_CommandBufferReplayOrvex(benchmark::State& state)
+{
+    ReplayFixture& f = GetReplayFixture();
+    f.buffer->ExecuteCommandBuffer(*Glintwork::g_SharedPassContext);
+    for (auto _ : state)
+    {
+        f.buffer->ExecuteCommandBuffer(*Glintwork::g_SharedPassContext);
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * (kReplayVectors + kReplayDraws));
+}
+BENCHMARK(BM_CommandBufferReplayOrvex)->Name("CommandBufferReplay/Orvex")->Unit(benchmark::kMicrosecond);
+
+void BM_CommandBufferReplayDirectCalls(benchmark::State& state)
+{
+    ReplayFixture& f = GetReplayFixture();
+    ReplayDirectly(f);
+    for (auto _ : state)
+        ReplayDirectly(f);
+    state.SetItemsProcessed(state.iterations() * (kReplayVectors + kReplayDraws));
+}
+BENCHMARK(BM_CommandBufferReplayDirectCalls)->Name("CommandBufferReplay/DirectCalls")->Unit(benchmark::kMicrosecond);
+
+const char kInvertGlsl[] = "#version 120\n"
+                           "varying vec2 uv;\n"
+                           "#ifdef VERTEX\n"
+                           "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; uv = gl_MultiTexCoord0.xy; }\n"
+                           "#endif\n"
+                           "#ifdef FRAGMENT\n"
+                           "uniform sampler2D _MainTex;\n"
+                           "void main() { gl_FragColor = vec4(1.0 - texture2D(_MainTex, uv).rgb, 1.0); }\n"
+                           "#endif\n";
+
+struct EffectFixture
+{
+    Camera* camera = nullptr;
+    // The hand-made side: the scene, the spare and the target.
+    GLuint textures[3] = {}, framebuffers[3] = {}, depth = 0, program = 0;
+};
+Orvex::Material* s_BenchInvert = nullptr;
+
+void BenchInvertEffect(Orvex::Component*, Object* source, Object* destination)
+{
+    ImageFilters::Blit(static_cast<RenderTexture*>(source), static_cast<RenderTexture*>(destination), s_BenchInvert,
+                       0, true);
+}
+
+EffectFixture& GetEffectFixture()
+{
+    static EffectFixture* fixture = nullptr;
+    if (fixture != nullptr)
+        return *fixture;
+    EnsureShaderRuntime();
+    fixture = new EffectFixture;
+    Shader& shader = ProduceObject<Shader>();
+    shader.SetScript(std::string("Shader \"Bench/Invert\" { Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
+                                 " SubShader { Pass { ZTest Always Cull Off ZWrite Off Program \"vp\" { SubProgram { "
+                                 "\"!!GLSL") +
+                     kInvertGlsl + "\" } } } } }");
+    s_BenchInvert = &ProduceObject<Orvex::Material>();
+    s_BenchInvert->SetShaderPPtr(PPtr<Shader>(&shader));
+    RenderTexture& target = ProduceObject<RenderTexture>();
+    target.SetWidth(kEffectSide);
+    target.SetHeight(kEffectSide);
+    target.Create();
+    Orvex::GameObject& go = CreateGameObject("Effect Camera", "Transform", "Camera", nullptr);
+    Camera& camera = static_cast<Camera&>(go.GetComponentAtIndex(1));
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetCullingMask(0);
+    camera.SetTargetTexture(&target);
+    for (int i = 0; i < 3; ++i)
+        camera.AddImageFilter(ImageFilter{&camera, BenchInvertEffect, false, false});
+    fixture->camera = &camera;
+
+    glGenTextures(3, fixture->textures);
+    glGenFramebuffers(3, fixture->framebuffers);
+    glGenRenderbuffers(1, &fixture->depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, fixture->depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kEffectSide, kEffectSide);
+    for (int i = 0; i < 3; ++i)
+    {
+        glBindTexture(GL_TEXTURE_2D, fixture->textures[i]);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kEffectSide, kEffectSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, fixture->framebuffers[i]);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fixture->textures[i], 0);
+        if (i == 0)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, fixture->depth);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    fixture->program = CompileByHand(kInvertGlsl);
+    return *fixture;
+}
+
+void RunEffectChainByHand(EffectFixture& f)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, f.framebuffers[0]);
+    glViewport(0, 0, kEffectSide, kEffectSide);
+    glClearColor(0.2f, 0.3f, 0.4f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glUseProgram(f.program);
+    glUniform1i(glGetUniformLocation(f.program, "_MainTex"), 0);
+    const int passes[3][2] = {{0, 1}, {1, 0}, {0, 2}};
+    for (const auto& pass : passes)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, f.framebuffers[pass[1]]);
+        glBindTexture(GL_TEXTURE_2D, f.textures[pass[0]]);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0, 0);
+        glVertex3f(0, 0, 0.1f);
+        glTexCoord2f(0, 1);
+        glVertex3f(0, 1, 0.1f);
+        glTexCoord2f(1, 1);
+        glVertex3f(1, 1, 0.1f);
+        glTexCoord2f(1, 0);
+        glVertex3f(1, 0, 0.1f);
+        glEnd();
+    }
+    glUseProgram(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glFinish();
+}
+
+void BM_ImageEffectChainOrvex(benchmark::State& state)
+{
+    EffectFixture& f = GetEffectFixture();
+    f.camera->Render();
+    glFinish();
+    for (auto _ : state)
+    {
+        f.camera->Render();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(BM_ImageEffectChainOrvex)->Name("ImageEffectChain/Orvex")->Unit(benchmark::kMicrosecond);
+
+void BM_ImageEffectChainRawGL(benchmark::State& state)
+{
+    EffectFixture& f = GetEffectFixture();
+    // The engine's device caches state it set; the peer leaves nothing it changed behind.
+    RunEffectChainByHand(f);
+    for (auto _ : state)
+        RunEffectChainByHand(f);
+    state.SetItemsProcessed(state.iterations() * 3);
+}
+BENCHMARK(BM_ImageEffectChainRawGL)->Name("ImageEffectChain/RawGL")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

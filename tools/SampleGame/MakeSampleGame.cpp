@@ -13,13 +13,17 @@
 //                           component of "Seen"; under "Stage" too the "Sign", a text mesh of one
 //                           full block in the sample font, whose renderer's one material slot the
 //                           font fills; under "Stage" too the disabled "Sky Camera", which draws
-//                           nothing but its skybox "Sample Sky Six"; "Main Camera" has a GUI layer
+//                           nothing but its skybox "Sample Sky Six"; "Main Camera" carries the
+//                           script component of "Invert" (its opaque image effect, blitting with
+//                           "Sample Invert") and has a GUI layer
 //                           drawing, under "Stage", the "Caption" (a GUI text of one full block in
 //                           the sample font near the upper left) and the "Badge" (a GUI texture of
 //                           the magenta "Badge" texture near the lower right) and a flare layer;
 //                           under "Stage" too the "Flare Source", a lens flare of "Sample Flare"
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
+//                           script asset of "Invert" with the shader "Orvex/Sample Invert" and its
+//                           material "Sample Invert", the
 //                           texture "Checker" and the material "Sample Tint" drawing it tinted,
 //                           both of which the probe refers to, and the crate's mesh and texture,
 //                           the lit shader "Orvex/Sample Lit" with the crate's and the floor's
@@ -227,6 +231,21 @@ const char kSampleGlassShader[] =
     "    Pass { Lighting Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha Color [_Color] } }\n"
     "}\n";
 
+// The main camera's image effect: one minus the source's colour, opaque.
+const char kSampleInvertShader[] =
+    "Shader \"Orvex/Sample Invert\" {\n"
+    "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
+    "  SubShader { Pass { ZTest Always Cull Off ZWrite Off Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec2 uv;\n"
+    "#ifdef VERTEX\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; uv = gl_MultiTexCoord0.xy; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform sampler2D _MainTex;\n"
+    "void main() { gl_FragColor = vec4(1.0 - texture2D(_MainTex, uv).rgb, 1.0); }\n"
+    "#endif\n"
+    "\" } } } }\n"
+    "}\n";
 
 Object* Produce(int classID)
 {
@@ -875,8 +894,9 @@ int main(int argc, char** argv)
     depthNormals.SetScriptDontDirty(kBuiltinCameraDepthNormalsShaderText);
     sharedAssets.Add(depthNormals);
     mapper->AddBuiltinShader("Hidden/Camera-DepthNormalTexture", PPtr<Shader>(&depthNormals));
-    // Flares, halos and directional shadows find theirs among the built-in resources by name.
+    // Copy blits, flares, halos and directional shadows find theirs among the built-in resources by name.
     const std::pair<const char*, SInt64> namedBuiltins[] = {
+        {"Hidden/BlitCopy", kBuiltinBlitCopyShaderLocalID},
         {"Hidden/Internal-Flare", 102},
         {"Hidden/Internal-Halo", 105},
         {"Hidden/Internal-PrePassCollectShadows", kBuiltinCollectShadowsShaderLocalID},
@@ -884,6 +904,19 @@ int main(int argc, char** argv)
         {"Hidden/Shadow-ScreenBlurRotated", kBuiltinShadowBlurRotatedShaderLocalID}};
     for (const auto& named : namedBuiltins)
         mapper->AddBuiltinShader(named.first, PPtr<Shader>(builtinShaders[named.second]));
+    MonoScript* invertScript = MakeScript("Invert");
+    if (invertScript == nullptr)
+        return Fail("the script class Invert is not in Assembly-CSharp.dll");
+    sharedAssets.Add(*invertScript);
+    Shader& invertShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    invertShader.SetScriptDontDirty(kSampleInvertShader);
+    sharedAssets.Add(invertShader);
+    mapper->AddBuiltinShader("Orvex/Sample Invert", PPtr<Shader>(&invertShader));
+    Orvex::Material& invertMaterial =
+        *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    invertMaterial.SetName("Sample Invert");
+    invertMaterial.SetShaderPPtr(PPtr<Shader>(&invertShader));
+    sharedAssets.Add(invertMaterial);
     Texture2D* checker = MakeChecker();
     if (checker == nullptr)
         return Fail("the texture Checker could not be made");
@@ -1006,6 +1039,14 @@ int main(int argc, char** argv)
         seen.SetScript(PPtr<MonoScript>(seenScript));
         if (seen.GetInstance() == nullptr)
             return Fail("the Seen script could not be attached");
+    }
+    {
+        VudiDoverezor& invert = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+        Orvex::GameObject::AddComponentInternal(mainCamera, invert);
+        invert.SetScript(PPtr<MonoScript>(invertScript));
+        if (invert.GetInstance() == nullptr ||
+            !SetField(invert.GetInstance(), "material", Scripting::ScriptingWrapperFor(&invertMaterial)))
+            return Fail("the Invert script could not be attached");
     }
     Camera& view = static_cast<Camera&>(mainCamera.GetComponentAtIndex(1));
     view.SetFov(60.0f);

@@ -274,8 +274,10 @@ void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueOnly
 {
     Camera& camera = *loop.m_Context.camera;
     RenderEventsContext& events = camera.GetRenderEventsContext();
-    events.ExecuteCommandBuffers(opaqueOnly ? kRenderEventBeforeImageEffectsOpaque : kRenderEventBeforeImageEffects,
-                                 camera);
+    Glintwork::ShaderPassContext* passContext = Glintwork::g_SharedPassContext;
+    if (passContext != nullptr)
+        events.ExecuteCommandBuffers(
+            opaqueOnly ? kRenderEventBeforeImageEffectsOpaque : kRenderEventBeforeImageEffects, *passContext);
     ImageFilters& filters = loop.m_ImageFilters;
     const bool needsRT = camera.CalculateNeedsToRenderIntoRT();
     const bool usesScreen = filters.HasAnyFilters() && camera.GetUsesScreenForCompositing(needsRT);
@@ -299,8 +301,9 @@ void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueOnly
         if (RenderTexture* after = filters.GetTargetAfterOpaque(needsRT, false))
             camera.SetCurrentTargetTexture(after);
     }
-    events.ExecuteCommandBuffers(opaqueOnly ? kRenderEventAfterImageEffectsOpaque : kRenderEventAfterImageEffects,
-                                 camera);
+    if (passContext != nullptr)
+        events.ExecuteCommandBuffers(
+            opaqueOnly ? kRenderEventAfterImageEffectsOpaque : kRenderEventAfterImageEffects, *passContext);
 }
 
 namespace
