@@ -1364,12 +1364,12 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         // left, the magenta badge near the lower right.
                         {44, 42, {0, 255, 255}, 0},
                         {576, 432, {255, 0, 255}, 0},
-                        // Level 1's green halo above the crate, added over the clear colour at its
-                        // centre; the inset leaves its layer out.
-                        {320, 68, {51, 166, 153}, 2},
+                        // Level 1's green halo above the crate, added after the effect over the
+                        // inverted clear colour at its centre; the inset leaves its layer out.
+                        {320, 68, {204, 217, 102}, 2},
                         // The lens flare up and to the left: its white square of light blue 0.4
-                        // added over the clear colour.
-                        {181, 74, {51, 102, 255}, 2}};
+                        // added over the inverted clear colour.
+                        {181, 74, {204, 153, 204}, 2}};
         for (const Pixel& p : expected)
         {
             const unsigned char* at = &pixels[((size_t)p.y * 640 + (size_t)p.x) * 3];
