@@ -121,6 +121,12 @@ void RegisterClass_OcclusionArea()
         g_RegisterClassOcclusionArea();
 }
 
+void RegisterClass_Projector()
+{
+    if (g_RegisterClassProjector != nullptr)
+        g_RegisterClassProjector();
+}
+
 void RegisterClass_LODGroup()
 {
     if (g_RegisterClassLODGroup != nullptr)

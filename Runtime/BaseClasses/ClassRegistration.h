@@ -89,6 +89,8 @@ inline void (*g_RegisterClassLODGroup)() = nullptr;
 // with the camera's registration.
 inline void (*g_RegisterClassOcclusionPortal)() = nullptr;
 inline void (*g_RegisterClassOcclusionArea)() = nullptr;
+// The projector (119) likewise.
+inline void (*g_RegisterClassProjector)() = nullptr;
 // The line renderer (120) and the trail renderer (96) belong to the meshes library, which puts their
 // registrations here with the renderer base's; empty, the classes are left out.
 inline void (*g_RegisterClassLineRenderer)() = nullptr;

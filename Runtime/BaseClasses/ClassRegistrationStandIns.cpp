@@ -36,7 +36,6 @@ enum
 
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
-    X(119, Projector, 8, 0, kInit | kCleanup)                                                                \
     X(121, Flare, 130, 0, 0)                                                                                 \
     X(122, Halo, 8, 0, kInit | kCleanup)                                                                     \
     X(123, LensFlare, 8, 0, kInit | kCleanup)                                                                \

@@ -38,6 +38,9 @@ enum BuiltinShaderMatrixParam
     kShaderMatView = 0,           // orvex_MatrixV
     kShaderMatProjection = 1,     // glstate_matrix_projection
     kShaderMatViewProjection = 2, // orvex_MatrixVP
+    kShaderMatProjector = 9,          // _Projector
+    kShaderMatProjectorDistance = 10, // _ProjectorDistance
+    kShaderMatProjectorClip = 11,     // _ProjectorClip
     kShaderMatLightMatrix = 13,   // _LightMatrix0
     kShaderMatCount = 16,
 };
