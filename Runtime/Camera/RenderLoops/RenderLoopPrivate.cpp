@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -24,6 +26,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
+#include <cmath>
 #include <cstring>
 
 RenderLoop::RenderLoop(Camera& camera)
@@ -337,4 +340,22 @@ void InstallRenderLoops()
     slot.shouldUseShadows = ShouldUseShadows;
     InitializeLODFadeKeywords();
     InstallSkyboxClass();
+}
+
+bool SameLODFadeBucket(float a, float b)
+{
+    const int signA = a > 0.0f ? 1 : (a < 0.0f ? -1 : 0);
+    const int signB = b > 0.0f ? 1 : (b < 0.0f ? -1 : 0);
+    if (signA != signB)
+        return false;
+    return signA >= 0 ? std::floor(16.0f * a) == std::floor(16.0f * b) : std::fabs(a - b) <= 1e-6f;
+}
+
+const LightmapSettings* GetRenderLoopLightmapSettings()
+{
+    // Tested by class: the settings' library sits above this one.
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kLightmapSettings);
+    if (manager == nullptr || !Object::IsDerivedFromClassID(manager->GetClassID(), 157))
+        return nullptr;
+    return static_cast<const LightmapSettings*>(manager);
 }
