@@ -7,6 +7,7 @@
 #include "Runtime/Camera/RenderLoopSlot.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardVertexRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
@@ -196,6 +197,9 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, boo
     bool depthResolved = false;
     RenderObjectDataContainer& opaque = loop.m_Objects[0];
     RenderObjectDataContainer& transparent = loop.m_Objects[1];
+    RenderTexture* deferredTarget = nullptr;
+    if (renderingPath == 2 || renderingPath == 3)
+        deferredTarget = BeginDeferredCameraTarget(loop);
     if (renderingPath == 2 || renderingPath == 3)
     {
         RenderObjectDataContainer leftovers(kMemTempAlloc);
@@ -232,6 +236,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, boo
     else
         DoForwardShaderRenderLoop(context, transparent, false, false, nullptr, lights, linear, false);
     UpdateCameraDepthTextures(camera, depthRT, depthNormalsRT, transparent, replace, depthResolved, false, false);
+    EndDeferredCameraTarget(loop, deferredTarget);
 
     context.cullResults = nullptr;
     context.shadowCullData = nullptr;
