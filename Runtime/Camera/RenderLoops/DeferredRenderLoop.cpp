@@ -256,7 +256,7 @@ void DeferredRenderLoop::RenderFinalPass(RenderTexture* target, RenderTexture* l
     const Matrix4x4f savedWorld = device.GetWorldMatrix();
     LoadFullScreenOrthoMatrix(-1.0f, 100.0f, true, device);
     device.SetWorldMatrix(Matrix4x4f::identity);
-    if (const ChannelAssigns* channels = material.SetPassWithShader(1, material.GetShader(), passContext, -1))
+    if (const ChannelAssigns* channels = SetMaterialPass(material, 1, passContext))
         GraphicsHelper::DrawQuad(device, channels, false, 1.0f, 1.0f);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);

@@ -417,7 +417,7 @@ RenderTexture* CombineDepthNormalsTexture(const RenderLoopContext& context, Rend
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
     LoadFullScreenOrthoMatrix(-1.0f, 100.0f, true, device);
     Glintwork::ShaderPassContext& passContext = *Glintwork::g_SharedPassContext;
-    if (const ChannelAssigns* channels = material->SetPassWithShader(0, material->GetShader(), passContext, -1))
+    if (const ChannelAssigns* channels = SetMaterialPass(*material, 0, passContext))
         GraphicsHelper::DrawQuad(device, channels, false, 1.0f, 1.0f);
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
@@ -425,6 +425,14 @@ RenderTexture* CombineDepthNormalsTexture(const RenderLoopContext& context, Rend
     static Glintwork::FastPropertyName s_Name;
     texture->SetGlobalProperty(DeferredPropertyName("_CameraDepthNormalsTexture", s_Name));
     return texture;
+}
+
+const ChannelAssigns* SetMaterialPass(Orvex::Material& material, int pass, Glintwork::ShaderPassContext& context)
+{
+    Shader* shader = material.GetShader();
+    if (shader == nullptr)
+        return nullptr;
+    return material.SetPassWithShader(pass, shader, context, shader->GetActiveSubShaderIndex());
 }
 
 Orvex::Material* GetDeferredLightMaterial(bool legacy)
@@ -493,7 +501,8 @@ void EndDeferredCameraTarget(RenderLoop& loop, RenderTexture* target)
     material->SetTexture(DeferredPropertyName("_MainTex", s_MainTex), target);
     LoadFullScreenOrthoMatrix(-1.0f, 100.0f, true, device);
     device.SetWorldMatrix(Matrix4x4f::identity);
-    if (const ChannelAssigns* channels = material->SetPassWithShader(0, material->GetShader(), passContext, -1))
+    const ChannelAssigns* channels = SetMaterialPass(*material, 0, passContext);
+    if (channels != nullptr)
         GraphicsHelper::DrawQuad(device, channels, false, 1.0f, 1.0f);
     camera.SetupRender(passContext, 0);
 }

@@ -141,6 +141,9 @@ RenderTexture* CombineDepthNormalsTexture(const RenderLoopContext& context, Rend
 RenderTexture* BeginDeferredCameraTarget(RenderLoop& loop);
 void EndDeferredCameraTarget(RenderLoop& loop, RenderTexture* target);
 
+// A pass of the material's own shader in its active sub-shader.
+const ChannelAssigns* SetMaterialPass(Orvex::Material& material, int pass, Glintwork::ShaderPassContext& context);
+
 // The light material of a deferred path from the graphics settings (at least two passes); null
 // when the setting names no usable shader. Kept by instance ID: made again when gone.
 Orvex::Material* GetDeferredLightMaterial(bool legacy);

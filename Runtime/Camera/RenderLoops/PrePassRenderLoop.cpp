@@ -487,11 +487,13 @@ RenderTexture* RenderLight(RenderLoopContext& context, const DeferredLightingInp
     bool tagged = false;
     if (lightClass == 0 && !active.intersectsNear && !active.intersectsFar && (type == kLightSpot || type == kLightPoint))
     {
+        // Only the binding of the pass matters: no colour is written. Without a default material
+        // the light pass's own binding serves.
         Orvex::Material* defaultMaterial = Orvex::Material::GetDefault();
         const ChannelAssigns* channels =
-            defaultMaterial != nullptr
-                ? defaultMaterial->SetPassWithShader(0, defaultMaterial->GetShader(), passContext, -1)
-                : nullptr;
+            defaultMaterial != nullptr ? SetMaterialPass(*defaultMaterial, 0, passContext) : nullptr;
+        if (channels == nullptr)
+            channels = SetMaterialPass(*material, 0, passContext);
         GfxBlendState blend;
         std::memset(&blend, 0, sizeof(blend));
         blend.renderTargetWriteMask = 0;
@@ -525,7 +527,7 @@ RenderTexture* RenderLight(RenderLoopContext& context, const DeferredLightingInp
         else
             materialPass = hdr ? 1 : 0;
         const ChannelAssigns* channels =
-            material->SetPassWithShader(materialPass, material->GetShader(), passContext, -1);
+            SetMaterialPass(*material, materialPass, passContext);
         UInt32 readMask = lightClass == 1 ? (m | 0xC0) : (m | 0x80);
         if (p == 1 && lightClass == 1)
             readMask = m | 0xE0;

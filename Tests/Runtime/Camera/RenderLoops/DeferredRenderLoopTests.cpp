@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 #include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -243,6 +244,9 @@ TEST_F(DeferredRenderLoopTest, BothDeferredPathsMatchForward)
     {
         camera.SetRenderingPath(path);
         ASSERT_EQ(path, camera.CalculateRenderingPath());
+        // Nothing of the forward image left behind.
+        RenderTexture::SetActive(nullptr);
+        GetGfxDevice().Clear(1, ColorRGBAf(1, 0, 1, 1), 1.0f, 0);
         camera.Render();
         const std::vector<unsigned char> image = Pixels();
         // Drawn through the path's own buffers, not handed back to the forward loop.
