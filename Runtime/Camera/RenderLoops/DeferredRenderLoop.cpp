@@ -35,11 +35,12 @@
 
 namespace
 {
-const Glintwork::FastPropertyName& DeferredName(const char* text, Glintwork::FastPropertyName& cached)
+// Interned on every use: the name registry does not outlive the shader system.
+Glintwork::FastPropertyName DeferredName(const char* text)
 {
-    if (cached.index == -1)
-        cached.Init(text);
-    return cached;
+    Glintwork::FastPropertyName name;
+    name.Init(text);
+    return name;
 }
 
 int s_DeferredLightmapFade = -2;
@@ -240,11 +241,10 @@ void DeferredRenderLoop::RenderFinalPass(RenderTexture* target, RenderTexture* l
     RenderTexture::SetActive(target);
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
-    static Glintwork::FastPropertyName s_NonBackground, s_LightBuffer;
-    passContext.m_Properties.SetFloat(DeferredName("_StencilNonBackground", s_NonBackground), 128.0f);
+    passContext.m_Properties.SetFloat(DeferredName("_StencilNonBackground"), 128.0f);
     device.SetSRGBWrite(linear && (target == nullptr || target->GetSRGBReadWrite()));
     camera.ClearNoSkybox(true);
-    const Glintwork::FastPropertyName& lightBufferName = DeferredName("_LightBuffer", s_LightBuffer);
+    const Glintwork::FastPropertyName lightBufferName = DeferredName("_LightBuffer");
     if (lighting != nullptr)
         lighting->SetGlobalProperty(lightBufferName);
     else if (Texture2D* white = builtintex::GetWhiteTexture())
@@ -285,13 +285,13 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
             WarningString("No deferred light shader: rendering forward.");
             s_Warned = true;
         }
-        leftovers = objects;
+        HandBackToForward(context, objects, leftovers);
         return;
     }
     RenderTexture* target = camera.GetCurrentTargetTexture();
     if (Glintwork::g_SharedPassContext == nullptr || target == nullptr)
     {
-        leftovers = objects;
+        HandBackToForward(context, objects, leftovers);
         return;
     }
     GfxDevice& device = GetGfxDevice();
@@ -332,7 +332,7 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
         // A pool miss: the objects draw forward this frame.
         Glintwork::g_GlobalAllowShaderStencil = true;
         RenderTexture::SetActive(target);
-        leftovers = objects;
+        HandBackToForward(context, objects, leftovers);
         return;
     }
     leftovers = forward;

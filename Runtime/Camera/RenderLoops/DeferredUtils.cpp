@@ -22,7 +22,6 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
-#include "Runtime/Shaders/BuiltinShaderSources.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -36,11 +35,11 @@
 
 namespace
 {
+const int kHideAndDontSave = 61;
 const char* const kLightMeshNames[kLightMeshCount] = {"icosahedron.fbx", "icosphere.fbx", "pyramid.fbx"};
 int s_LightMeshIDs[kLightMeshCount] = {0, 0, 0};
 int s_CombineMaterialID = 0;
 int s_LightMaterialIDs[2] = {0, 0}; // deferred shading, light pre-pass
-const int kHideAndDontSave = 61;
 
 template <class T> T* ResolveID(int instanceID)
 {
@@ -49,11 +48,29 @@ template <class T> T* ResolveID(int instanceID)
     return dynamic_cast<T*>(Object::IDToPointer(instanceID));
 }
 
-const Glintwork::FastPropertyName& DeferredPropertyName(const char* text, Glintwork::FastPropertyName& cached)
+// One of our own hidden objects kept by instance ID: checked by name too, since a registry rebuilt
+// since may have given the ID to another object.
+template <class T> T* ResolveOwn(int instanceID, const char* name)
 {
-    if (cached.index == -1)
-        cached.Init(text);
-    return cached;
+    T* object = ResolveID<T>(instanceID);
+    if (object == nullptr || object->GetHideFlags() != kHideAndDontSave || std::strcmp(object->GetName(), name) != 0)
+        return nullptr;
+    return object;
+}
+
+template <class T> T* NameOwn(T* object, const char* name)
+{
+    if (object != nullptr)
+        object->SetName(name);
+    return object;
+}
+
+// Interned on every use: the name registry does not outlive the shader system.
+Glintwork::FastPropertyName DeferredPropertyName(const char* text)
+{
+    Glintwork::FastPropertyName name;
+    name.Init(text);
+    return name;
 }
 
 float DeferredGammaToLinear(float v)
@@ -238,7 +255,7 @@ void InitLightMeshes()
 {
     for (int kind = 0; kind < kLightMeshCount; ++kind)
     {
-        if (ResolveID<Mesh>(s_LightMeshIDs[kind]) != nullptr)
+        if (ResolveOwn<Mesh>(s_LightMeshIDs[kind], kLightMeshNames[kind]) != nullptr)
             continue;
         Mesh* mesh = MakeLightMesh((LightMeshKind)kind);
         s_LightMeshIDs[kind] = mesh != nullptr ? mesh->GetInstanceID() : 0;
@@ -247,7 +264,7 @@ void InitLightMeshes()
 
 Mesh* GetLightMesh(LightMeshKind kind)
 {
-    return ResolveID<Mesh>(s_LightMeshIDs[kind]);
+    return ResolveOwn<Mesh>(s_LightMeshIDs[kind], kLightMeshNames[kind]);
 }
 
 LightMeshKind LightMeshFor(int lightType, float screenHeight)
@@ -317,8 +334,7 @@ void RenderLightGeom(const RenderLoopContext& context, const ActiveLight& active
 
 void AssignCookieToMaterial(const Light& light, Orvex::Material& material)
 {
-    static Glintwork::FastPropertyName s_Cookie;
-    const Glintwork::FastPropertyName& name = DeferredPropertyName("_LightTexture0", s_Cookie);
+    const Glintwork::FastPropertyName name = DeferredPropertyName("_LightTexture0");
     if (Texture* cookie = light.GetCookie())
     {
         material.SetTexture(name, cookie);
@@ -327,7 +343,7 @@ void AssignCookieToMaterial(const Light& light, Orvex::Material& material)
     if (light.GetType() != kLightSpot)
         return;
     static int s_DefaultCookieID = 0;
-    Texture* cookie = ResolveID<Texture>(s_DefaultCookieID);
+    Texture* cookie = ResolveOwn<Texture>(s_DefaultCookieID, "Soft.psd");
     if (cookie == nullptr)
         if (const RenderSettings* settings = GetRenderSettingsPtr())
             if (Texture2D* soft = settings->GetDefaultSpotCookie())
@@ -391,14 +407,16 @@ void RenderForwardObjectsIntoDepth(const RenderLoopContext& context, RenderTextu
 
 RenderTexture* CombineDepthNormalsTexture(const RenderLoopContext& context, RenderObjectDataContainer& objects)
 {
-    Orvex::Material* material = ResolveID<Orvex::Material>(s_CombineMaterialID);
+    Orvex::Material* material = ResolveOwn<Orvex::Material>(s_CombineMaterialID, "Combine Depth Normals");
     if (material == nullptr)
     {
         ScriptMapper* mapper = GetScriptMapperPtr();
         Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Internal-CombineDepthNormals") : nullptr;
         // Our own built-in, made from its text when the mapper does not name one.
-        material = shader != nullptr ? Orvex::Material::CreateMaterial(*shader, kHideAndDontSave)
-                                     : Orvex::Material::CreateMaterial(kCombineDepthNormalsShaderText, kHideAndDontSave);
+        material = NameOwn(shader != nullptr
+                               ? Orvex::Material::CreateMaterial(*shader, kHideAndDontSave)
+                               : Orvex::Material::CreateMaterial(kCombineDepthNormalsShaderText, kHideAndDontSave),
+                           "Combine Depth Normals");
         if (material == nullptr)
             return nullptr;
         s_CombineMaterialID = material->GetInstanceID();
@@ -422,9 +440,16 @@ RenderTexture* CombineDepthNormalsTexture(const RenderLoopContext& context, Rend
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
     AddRenderLoopTempBuffer(context.renderLoop, (BuiltinRenderTextureType)kDeferredSlotDepthNormals, texture);
-    static Glintwork::FastPropertyName s_Name;
-    texture->SetGlobalProperty(DeferredPropertyName("_CameraDepthNormalsTexture", s_Name));
+    texture->SetGlobalProperty(DeferredPropertyName("_CameraDepthNormalsTexture"));
     return texture;
+}
+
+void HandBackToForward(const RenderLoopContext& context, RenderObjectDataContainer& objects,
+                       RenderObjectDataContainer& leftovers)
+{
+    // The forward loop of the leftovers does not clear: the path would have.
+    context.camera->ClearNoSkybox(false);
+    leftovers = objects;
 }
 
 const ChannelAssigns* SetMaterialPass(Orvex::Material& material, int pass, Glintwork::ShaderPassContext& context)
@@ -442,9 +467,14 @@ Orvex::Material* GetDeferredLightMaterial(bool legacy)
     if (settings == nullptr)
         return nullptr;
     int& id = s_LightMaterialIDs[legacy ? 1 : 0];
-    Orvex::Material* material = ResolveID<Orvex::Material>(id);
+    const char* name = legacy ? "PrePass Lights" : "Deferred Lights";
+    Orvex::Material* material = ResolveOwn<Orvex::Material>(id, name);
     (legacy ? settings->m_LegacyDeferred : settings->m_Deferred).CreateMaterialIfNeeded(&material, 2);
-    id = material != nullptr ? material->GetInstanceID() : 0;
+    id = NameOwn(material, name) != nullptr ? material->GetInstanceID() : 0;
+    // A setting that names no usable shader leaves an earlier material alone: none is used then.
+    Shader* configured = (legacy ? settings->m_LegacyDeferred : settings->m_Deferred).m_Shader;
+    if (material != nullptr && material->GetShader() != configured)
+        return nullptr;
     return material;
 }
 
@@ -485,10 +515,11 @@ void EndDeferredCameraTarget(RenderLoop& loop, RenderTexture* target)
     Camera& camera = *loop.m_Context.camera;
     Glintwork::ShaderPassContext& passContext = *Glintwork::g_SharedPassContext;
     static int s_BlitMaterialID = 0;
-    Orvex::Material* material = ResolveID<Orvex::Material>(s_BlitMaterialID);
+    Orvex::Material* material = ResolveOwn<Orvex::Material>(s_BlitMaterialID, "Deferred Target Copy");
     if (material == nullptr)
     {
-        material = Orvex::Material::CreateMaterial(kBuiltinBlitCopyShaderText, kHideAndDontSave);
+        material = NameOwn(Orvex::Material::CreateMaterial(kDeferredTargetCopyShaderText, kHideAndDontSave),
+                           "Deferred Target Copy");
         s_BlitMaterialID = material != nullptr ? material->GetInstanceID() : 0;
     }
     // Back onto the camera's own target (the screen) with its viewport and matrices.
@@ -497,8 +528,7 @@ void EndDeferredCameraTarget(RenderLoop& loop, RenderTexture* target)
     if (material == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
-    static Glintwork::FastPropertyName s_MainTex;
-    material->SetTexture(DeferredPropertyName("_MainTex", s_MainTex), target);
+    material->SetTexture(DeferredPropertyName("_MainTex"), target);
     LoadFullScreenOrthoMatrix(-1.0f, 100.0f, true, device);
     device.SetWorldMatrix(Matrix4x4f::identity);
     const ChannelAssigns* channels = SetMaterialPass(*material, 0, passContext);

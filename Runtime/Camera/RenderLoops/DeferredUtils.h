@@ -141,6 +141,11 @@ RenderTexture* CombineDepthNormalsTexture(const RenderLoopContext& context, Rend
 RenderTexture* BeginDeferredCameraTarget(RenderLoop& loop);
 void EndDeferredCameraTarget(RenderLoop& loop, RenderTexture* target);
 
+// A deferred loop that cannot draw this frame: the camera's target cleared as the forward loop
+// would have, and every object handed back for the forward loop.
+void HandBackToForward(const RenderLoopContext& context, RenderObjectDataContainer& objects,
+                       RenderObjectDataContainer& leftovers);
+
 // A pass of the material's own shader in its active sub-shader.
 const ChannelAssigns* SetMaterialPass(Orvex::Material& material, int pass, Glintwork::ShaderPassContext& context);
 
@@ -155,3 +160,5 @@ void SetBuiltinVectorByName(const char* name, int& cachedIndex, const Vector4f& 
 // the depth-normals combine ("Hidden/Internal-CombineDepthNormals").
 std::string DeferredLightsShaderText(bool prePass);
 extern const char kCombineDepthNormalsShaderText[];
+// "Hidden/Internal-DeferredTargetCopy": the camera target onto the screen.
+extern const char kDeferredTargetCopyShaderText[];

@@ -39,11 +39,12 @@ int PrePassInstanceID(const Object* object)
     return object != nullptr ? object->GetInstanceID() : 0;
 }
 
-const Glintwork::FastPropertyName& PrePassName(const char* text, Glintwork::FastPropertyName& cached)
+// Interned on every use: the name registry does not outlive the shader system.
+Glintwork::FastPropertyName PrePassName(const char* text)
 {
-    if (cached.index == -1)
-        cached.Init(text);
-    return cached;
+    Glintwork::FastPropertyName name;
+    name.Init(text);
+    return name;
 }
 
 // A state for the light passes: blend, depth and raster described here, made by the device.
@@ -94,6 +95,7 @@ RenderTexture* MakeFakeLightBuffer(RenderLoopContext& context, const DeferredLig
     if (fake == nullptr)
         return nullptr;
     fake->SetName("Fake Light Buffer");
+    fake->Create();
     RenderTexture::SetActive(fake);
     const bool hdr = context.camera->GetUsingHDR();
     const float v = hdr ? 0.0f : 1.0f;
@@ -256,8 +258,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* target, RenderTexture* li
     RenderTexture::SetActive(target);
     device.SetSRGBWrite(linear && !hdr && (target == nullptr || target->GetSRGBReadWrite()));
     camera.ClearNoSkybox(true);
-    static Glintwork::FastPropertyName s_LightBuffer;
-    const Glintwork::FastPropertyName& lightBufferName = PrePassName("_LightBuffer", s_LightBuffer);
+    const Glintwork::FastPropertyName lightBufferName = PrePassName("_LightBuffer");
     if (lightBuffer != nullptr)
         lightBuffer->SetGlobalProperty(lightBufferName);
     else if (Texture2D* constant = hdr ? builtintex::GetBlackTexture() : builtintex::GetWhiteTexture())
@@ -449,16 +450,19 @@ RenderTexture* RenderLight(RenderLoopContext& context, const DeferredLightingInp
     }
 
     AssignCookieToMaterial(light, *material);
-    static Glintwork::FastPropertyName s_AsQuad, s_Pos, s_Dir, s_Color, s_Atten;
     Glintwork::PropertySheet& sheet = passContext.m_Properties;
-    sheet.SetFloat(PrePassName("_LightAsQuad", s_AsQuad), drawAsQuad ? 1.0f : 0.0f);
+    sheet.SetFloat(PrePassName("_LightAsQuad"), drawAsQuad ? 1.0f : 0.0f);
     const float range = light.GetRange();
-    sheet.SetVector(PrePassName("_LightPos", s_Pos),
+    sheet.SetVector(PrePassName("_LightPos"),
                     Vector4f(position.x, position.y, position.z, range > 0.0f ? 1.0f / (range * range) : 0.0f));
-    sheet.SetVector(PrePassName("_LightDir", s_Dir), Vector4f(direction.x, direction.y, direction.z, 0.0f));
-    sheet.SetVector(PrePassName("_LightColor", s_Color), lightColor);
-    if (Texture2D* attenuation = builtintex::GetAttenuationTexture())
-        material->SetTexture(PrePassName("_LightTextureB0", s_Atten), attenuation);
+    sheet.SetVector(PrePassName("_LightDir"), Vector4f(direction.x, direction.y, direction.z, 0.0f));
+    sheet.SetVector(PrePassName("_LightColor"), lightColor);
+    // Checked by class: the generated texture is kept by instance ID, which an object registry
+    // rebuilt since may have given to another object.
+    Texture2D* attenuation = builtintex::GetAttenuationTexture();
+    if (attenuation != nullptr &&
+        Object::IsDerivedFromClassID(attenuation->GetClassID(), Texture2D::GetClassIDStatic()))
+        material->SetTexture(PrePassName("_LightTextureB0"), attenuation);
 
     // Shadow maps join here once they are rendered (the shadow stage's RenderShadowMaps, its
     // keywords and "_ShadowMapTexture"): until then every light draws without shadows.
@@ -509,7 +513,6 @@ RenderTexture* RenderLight(RenderLoopContext& context, const DeferredLightingInp
     }
 
     const Vector4f& fade = inputs.lightFade;
-    static Glintwork::FastPropertyName s_SrcBlend, s_DstBlend;
     for (int p = 0; p < passes; ++p)
     {
         const bool first = lightClass == 0 || p == 0;
@@ -521,8 +524,8 @@ RenderTexture* RenderLight(RenderLoopContext& context, const DeferredLightingInp
         int materialPass = 0;
         if (inputs.deferredShading)
         {
-            material->SetFloat(PrePassName("_SrcBlend", s_SrcBlend), hdr ? 1.0f : 2.0f);
-            material->SetFloat(PrePassName("_DstBlend", s_DstBlend), hdr ? 1.0f : 0.0f);
+            material->SetFloat(PrePassName("_SrcBlend"), hdr ? 1.0f : 2.0f);
+            material->SetFloat(PrePassName("_DstBlend"), hdr ? 1.0f : 0.0f);
         }
         else
             materialPass = hdr ? 1 : 0;
@@ -574,22 +577,21 @@ RenderTexture* RenderDeferredLighting(RenderLoopContext& context, const ActiveLi
     InitLightMeshes();
 
     RenderTexture* target = inputs.cameraTarget;
-    static Glintwork::FastPropertyName s_Depth, s_Normals, s_GBuffer[4];
     if (inputs.depthTextureID.m_ID != 0 && gGraphicsCaps.supportsRenderTextureFormat[kRTFormatDepth])
     {
         const int w = target != nullptr ? target->GetWidth() : 1, h = target != nullptr ? target->GetHeight() : 1;
-        passContext.m_Properties.SetRectTextureID(PrePassName("_CameraDepthTexture", s_Depth), inputs.depthTextureID, w,
+        passContext.m_Properties.SetRectTextureID(PrePassName("_CameraDepthTexture"), inputs.depthTextureID, w,
                                                   h, 1.0f / (float)w, 1.0f / (float)h, 1.0f, 1.0f);
     }
     if (inputs.normals != nullptr)
-        inputs.normals->SetGlobalProperty(PrePassName("_CameraNormalsTexture", s_Normals));
+        inputs.normals->SetGlobalProperty(PrePassName("_CameraNormalsTexture"));
     if (inputs.deferredShading)
     {
         static const char* const kNames[4] = {"_CameraGBufferTexture0", "_CameraGBufferTexture1",
                                               "_CameraGBufferTexture2", "_CameraGBufferTexture3"};
         for (int i = 0; i < 4; ++i)
             if (inputs.gbuffer[i] != nullptr)
-                inputs.gbuffer[i]->SetGlobalProperty(PrePassName(kNames[i], s_GBuffer[i]));
+                inputs.gbuffer[i]->SetGlobalProperty(PrePassName(kNames[i]));
     }
     // The light shaders turn the depth back into world positions through this.
     Matrix4x4f cameraToWorld;
@@ -667,7 +669,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& 
     if (Glintwork::g_SharedPassContext == nullptr || target == nullptr)
     {
         // No target to take the scene depth from: the objects draw forward this frame.
-        leftovers = objects;
+        HandBackToForward(context, objects, leftovers);
         return;
     }
     GfxDevice& device = GetGfxDevice();
@@ -702,7 +704,7 @@ void DoPrePassRenderLoop(RenderLoopContext& context, RenderObjectDataContainer& 
     {
         // A pool miss: the objects draw forward this frame.
         Glintwork::g_GlobalAllowShaderStencil = true;
-        leftovers = objects;
+        HandBackToForward(context, objects, leftovers);
         return;
     }
     depthRT = normals;

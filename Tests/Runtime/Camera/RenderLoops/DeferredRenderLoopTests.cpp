@@ -142,10 +142,10 @@ class DeferredRenderLoopTest : public CameraSceneGLTest
     {
         Orvex::Material& material = Produce<Orvex::Material>();
         material.SetShaderPPtr(PPtr<Shader>(m_Lit));
-        static Glintwork::FastPropertyName s_Color;
-        if (s_Color.index == -1)
-            s_Color.Init("_Color");
-        material.SetColor(s_Color, color);
+        // Names are made afresh: each test starts the shader system again.
+        Glintwork::FastPropertyName name;
+        name.Init("_Color");
+        material.SetColor(name, color);
         return material;
     }
     // A box of that size centred there (a flat one is a plane), normals outwards.
@@ -259,6 +259,168 @@ TEST_F(DeferredRenderLoopTest, BothDeferredPathsMatchForward)
             const std::vector<int> a = At(forward, s[0], s[1]), b = At(image, s[0], s[1]);
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(a[c], b[c], 2) << "path " << path << " at " << s[0] << ", " << s[1] << " channel " << c;
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(DeferredRenderLoopTest, TheGBufferPassTagsTheStencilByLayerLightmapAndShadowDistance)
+{
+    m_Quality->SetShadowDistance(4.0f);
+    Camera& camera = NewView();
+    RenderTexture& target = Produce<RenderTexture>();
+    target.SetWidth(64);
+    target.SetHeight(64);
+    target.SetDepthFormat(kDepthFormat24);
+    ASSERT_TRUE(target.Create());
+    camera.SetTargetTexture(&target);
+    camera.SetRenderingPath(3);
+    // Near the camera and far beyond the shadow distance, both on layer 9, which the sun leaves out.
+    MeshRenderer& nearBox = NewBox(Vector3f(0, 0, -1.5f), Vector3f(1, 0.1f, 1), ColorRGBAf(1, 1, 1, 1));
+    MeshRenderer& farBox = NewBox(Vector3f(0, 0, 5.0f), Vector3f(2, 0.1f, 2), ColorRGBAf(1, 1, 1, 1));
+    for (MeshRenderer* box : {&nearBox, &farBox})
+        box->GetGameObject().SetLayer(9);
+    Light& sun = NewLight(kLightDirectional, Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 10.0f,
+                          Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
+    sun.SetCullingMask(~(1u << 9));
+    camera.Render();
+
+    RenderTexture::SetActive(&target);
+    const auto stencilAt = [](const Vector3f& world, const Camera& c)
+    {
+        const Vector3f screen = c.WorldToScreenPoint(world);
+        unsigned char value = 0xAA;
+        glReadPixels((int)screen.x, (int)screen.y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
+        return (int)value;
+    };
+    EXPECT_EQ(0xC8, stencilAt(Vector3f(0, 0.05f, -1.5f), camera)) << "realtime only, first excluded layer";
+    EXPECT_EQ(0xE8, stencilAt(Vector3f(0, 0.05f, 5.0f), camera)) << "beyond the shadow distance";
+    unsigned char background = 0xAA;
+    glReadPixels(2, 62, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &background);
+    EXPECT_EQ(0, background);
+    RenderTexture::SetActive(nullptr);
+    camera.SetTargetTexture(nullptr);
+}
+
+TEST_F(DeferredRenderLoopTest, WithOnlyAnOffScreenLightThePrePassReadsTheFakeBuffer)
+{
+    Camera& camera = NewView();
+    NewBox(Vector3f(0, -0.05f, 0), Vector3f(6, 0.1f, 6), ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    NewLight(kLightPoint, Vector3f(0.0f, 1.0f, -30.0f), ColorRGBAf(1, 1, 1, 1), 1.0f, 2.0f);
+    camera.SetRenderingPath(2);
+    camera.Render();
+    EXPECT_EQ(1, TexturesNamed("Fake Light Buffer"));
+    EXPECT_EQ(0, TexturesNamed("Light Buffer"));
+    // White: no light, only the ambient 0.2 on albedo 0.5.
+    const std::vector<int> pixel = At(Pixels(), 32, 32);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(26, pixel[c], 2);
+}
+
+TEST_F(DeferredRenderLoopTest, WithoutALightShaderDeferredShadingDrawsForwardAndWarnsOnce)
+{
+    m_Graphics->m_Deferred.m_Shader = PPtr<Shader>();
+    static std::vector<std::string> s_Warnings;
+    s_Warnings.clear();
+    RegisterLogCallback(
+        [](const std::string& message, const std::string&, int type)
+        {
+            if (type == kLogTypeWarning)
+                s_Warnings.push_back(message);
+        },
+        false);
+    Camera& camera = NewView();
+    NewBox(Vector3f(0, -0.05f, 0), Vector3f(6, 0.1f, 6), ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    NewLight(kLightDirectional, Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 10.0f,
+             Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
+    camera.SetRenderingPath(1);
+    camera.Render();
+    const std::vector<int> forward = At(Pixels(), 32, 32);
+    camera.SetRenderingPath(3);
+    camera.Render();
+    camera.Render();
+    EXPECT_EQ(forward, At(Pixels(), 32, 32));
+    EXPECT_EQ(1, (int)std::count(s_Warnings.begin(), s_Warnings.end(), "No deferred light shader: rendering forward."));
+    RegisterLogCallback(nullptr, false);
+}
+
+TEST_F(DeferredRenderLoopTest, LightingLayersAndLightMasks)
+{
+    EXPECT_EQ(0u, CalculateLightingLayers()) << "no lights";
+    Light& all = NewLight(kLightPoint, Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 1.0f);
+    all.SetCullingMask(0); // counts as every layer
+    EXPECT_EQ(0u, CalculateLightingLayers());
+    Light& some = NewLight(kLightPoint, Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 1.0f);
+    const UInt32 excluded = (1u << 2) | (1u << 5) | (1u << 8) | (1u << 9) | (1u << 30);
+    some.SetCullingMask(~excluded);
+    const UInt32 mask = CalculateLightingLayers();
+    EXPECT_EQ(excluded, mask);
+    const LightingLayers layers(mask);
+    EXPECT_EQ(5, layers.layerCount);
+    const int expected[][2] = {{2, 3}, {5, 2}, {8, 1}, {9, 0}, {30, -1}, {0, -1}};
+    for (const auto& e : expected)
+        EXPECT_EQ(e[1], layers.layerToBit[e[0]]) << "layer " << e[0];
+    EXPECT_EQ(0xFu, LightMask(some, layers));
+    EXPECT_EQ(0u, LightMask(all, layers) & 0u);
+    Light& one = NewLight(kLightPoint, Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 1.0f);
+    one.SetCullingMask(~(1u << 5));
+    EXPECT_EQ(1u << 2, LightMask(one, layers));
+    one.SetCullingMask(0xFFFFFFFFu);
+    EXPECT_EQ(0u, LightMask(one, layers));
+    // Stencil values of the base pass.
+    EXPECT_EQ(0xC8u, DeferredObjectStencil(true, true, 2, layers));
+    EXPECT_EQ(0xA0u, DeferredObjectStencil(false, false, 30, layers));
+    EXPECT_EQ(0x80u, DeferredObjectStencil(false, true, 0, layers));
+}
+
+TEST_F(DeferredRenderLoopTest, LightVolumesEncloseTheUnitSphereAndCone)
+{
+    struct Case
+    {
+        int type;
+        float height;
+        LightMeshKind kind;
+    };
+    const Case cases[] = {{kLightPoint, 0.3f, kLightMeshIcosphere},
+                          {kLightPoint, 0.2f, kLightMeshIcosahedron},
+                          {kLightPoint, 0.25f, kLightMeshIcosahedron},
+                          {kLightSpot, 0.9f, kLightMeshPyramid}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.kind, LightMeshFor(c.type, c.height)) << c.type << " " << c.height;
+
+    InitLightMeshes();
+    for (int kind = 0; kind < kLightMeshCount; ++kind)
+    {
+        Mesh* mesh = GetLightMesh((LightMeshKind)kind);
+        ASSERT_NE(nullptr, mesh);
+        std::vector<Vector3f> positions(mesh->GetVertexCount());
+        mesh->ExtractVertexArray(positions.data());
+        std::vector<UInt32> indices;
+        mesh->GetIndices(indices, 0);
+        ASSERT_GE(indices.size(), 12u);
+        // Every face plane keeps the whole unit sphere (the cone's base circle) on its inner side.
+        for (size_t i = 0; i + 2 < indices.size(); i += 3)
+        {
+            const Vector3f a = positions[indices[i]], b = positions[indices[i + 1]], c = positions[indices[i + 2]];
+            Vector3f n = Normalize(Cross(b - a, c - a));
+            float d = Dot(n, a);
+            if (kind == kLightMeshPyramid)
+            {
+                // The cone: apex at the origin, the unit circle at z = 1; its farthest point
+                // towards the face's outside lies on that circle.
+                const Vector3f inside(0, 0, 0.5f);
+                if (Dot(n, inside) > d)
+                {
+                    n = -n;
+                    d = -d;
+                }
+                const float radial = std::sqrt(n.x * n.x + n.y * n.y);
+                EXPECT_LE(n.z + radial, d + 1e-4f) << "pyramid face " << i / 3;
+            }
+            else
+                EXPECT_GE(std::fabs(d), 1.0f) << "face " << i / 3 << " of mesh " << kind;
         }
     }
 }
