@@ -38,8 +38,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/ReflectionProbe.h"
+#include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/File/File.h"
@@ -125,7 +127,7 @@ const char kSampleTintShader[] =
 const char* const kScriptAssembly = "Assembly-CSharp.dll";
 
 // The crate's and the floor's shader: _MainTex lit in the forward base pass by the main light,
-// the SH lighting and the four vertex lights.
+// the SH lighting and the four vertex lights, with a deferred G-buffer pass and a vertex-lit pass.
 const char kSampleLitShader[] =
     "Shader \"Orvex/Sample Lit\" {\n"
     "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
@@ -165,6 +167,55 @@ const char kSampleLitShader[] =
     "  vec4 diff = ndotl / (1.0 + lenSq * orvex_4LightAtten0);\n"
     "  light += orvex_LightColor0.rgb * diff.x + orvex_LightColor1.rgb * diff.y"
     " + orvex_LightColor2.rgb * diff.z + orvex_LightColor3.rgb * diff.w;\n"
+    "  vec4 albedo = texture2D(_MainTex, uv);\n"
+    "  gl_FragColor = vec4(albedo.rgb * light, albedo.a);\n"
+    "}\n"
+    "#endif\n"
+    "\" } } }\n"
+    // Deferred shading: albedo, the world normal and the ambient part in the lighting target, which
+    // the lights multiply into as exp2(-light).
+    "  Pass { Tags { \"LightMode\"=\"Deferred\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec2 uv;\n"
+    "varying vec3 n;\n"
+    "#ifdef VERTEX\n"
+    "uniform vec4 _MainTex_ST;\n"
+    "uniform mat4 _Object2World;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; n = (_Object2World * vec4(gl_Normal, 0.0)).xyz; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform sampler2D _MainTex;\n"
+    "uniform vec4 orvex_SHAr; uniform vec4 orvex_SHAg; uniform vec4 orvex_SHAb;\n"
+    "uniform vec4 orvex_SHBr; uniform vec4 orvex_SHBg; uniform vec4 orvex_SHBb; uniform vec4 orvex_SHC;\n"
+    "void main() {\n"
+    "  vec3 N = normalize(n);\n"
+    "  vec4 N1 = vec4(N, 1.0);\n"
+    "  vec3 sh = vec3(dot(orvex_SHAr, N1), dot(orvex_SHAg, N1), dot(orvex_SHAb, N1));\n"
+    "  vec4 b = N.xyzz * N.yzzx;\n"
+    "  sh += vec3(dot(orvex_SHBr, b), dot(orvex_SHBg, b), dot(orvex_SHBb, b));\n"
+    "  sh += orvex_SHC.rgb * (N.x * N.x - N.y * N.y);\n"
+    "  vec4 albedo = texture2D(_MainTex, uv);\n"
+    "  gl_FragData[0] = vec4(albedo.rgb, 1.0);\n"
+    "  gl_FragData[1] = vec4(0.0);\n"
+    "  gl_FragData[2] = vec4(N * 0.5 + 0.5, 1.0);\n"
+    "  gl_FragData[3] = vec4(exp2(-albedo.rgb * sh), 1.0);\n"
+    "}\n"
+    "#endif\n"
+    "\" } } }\n"
+    // Vertex lit: the first fixed-function light and twice the light model's ambient.
+    "  Pass { Tags { \"LightMode\"=\"Vertex\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec2 uv;\n"
+    "varying vec3 n;\n"
+    "#ifdef VERTEX\n"
+    "uniform vec4 _MainTex_ST;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; n = gl_NormalMatrix * gl_Normal; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform sampler2D _MainTex;\n"
+    "void main() {\n"
+    "  float ndotl = max(0.0, dot(normalize(n), normalize(gl_LightSource[0].position.xyz)));\n"
+    "  vec3 light = gl_LightSource[0].diffuse.rgb * ndotl + 2.0 * gl_LightModel.ambient.rgb;\n"
     "  vec4 albedo = texture2D(_MainTex, uv);\n"
     "  gl_FragColor = vec4(albedo.rgb * light, albedo.a);\n"
     "}\n"
@@ -629,6 +680,7 @@ int main(int argc, char** argv)
     ManagerContext& context = GetManagerContext();
     ScriptMapper* mapper = nullptr;
     ResourceManager* resources = nullptr;
+    GraphicsSettings* graphicsSettings = nullptr;
     for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
     {
         const int classID = context.m_ManagerClassIDs[slot];
@@ -666,6 +718,8 @@ int main(int argc, char** argv)
         }
         if (classID == ScriptMapper::GetClassIDStatic())
             mapper = static_cast<ScriptMapper*>(manager);
+        if (classID == GraphicsSettings::GetClassIDStatic())
+            graphicsSettings = static_cast<GraphicsSettings*>(manager);
         if (classID == ResourceManager::GetClassIDStatic())
             resources = static_cast<ResourceManager*>(manager);
         mainData.Add(*manager);
@@ -690,6 +744,16 @@ int main(int argc, char** argv)
     depthNormals.SetScriptDontDirty(kBuiltinCameraDepthNormalsShaderText);
     sharedAssets.Add(depthNormals);
     mapper->AddBuiltinShader("Hidden/Camera-DepthNormalTexture", PPtr<Shader>(&depthNormals));
+    // The deferred paths' light shaders, which the graphics settings name.
+    if (graphicsSettings == nullptr)
+        return Fail("no graphics settings among the global managers");
+    for (bool prePass : {false, true})
+    {
+        Shader& lights = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+        lights.SetScriptDontDirty(DeferredLightsShaderText(prePass));
+        sharedAssets.Add(lights);
+        (prePass ? graphicsSettings->m_LegacyDeferred : graphicsSettings->m_Deferred).m_Shader = PPtr<Shader>(&lights);
+    }
     Texture2D* checker = MakeChecker();
     if (checker == nullptr)
         return Fail("the texture Checker could not be made");
@@ -814,6 +878,7 @@ int main(int argc, char** argv)
     view.SetFov(60.0f);
     view.SetClearFlags(Camera::kSolidColor);
     view.SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
+    view.SetRenderingPath(3);
     // The inset: three units above the crate looking down (up +z), after the main camera, into
     // the upper right quarter of the window cleared yellow; layer 8 stays out of it.
     Orvex::GameObject& insetCamera = CreateGameObject("Inset Camera", "Transform", "Camera", nullptr);
@@ -827,6 +892,7 @@ int main(int argc, char** argv)
     inset.SetClearFlags(Camera::kSolidColor);
     inset.SetBackgroundColor(ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
     inset.SetCullingMask(0xFFFFFEFFu);
+    inset.SetRenderingPath(0);
     // The sky camera: at the main camera's place, after it, clearing to its own skybox; it sees no
     // renderer, so none's visibility changes. The probe turns it on for frames 4 and 5.
     Shader& skyShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
