@@ -1343,9 +1343,10 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         {432, 316, {153, 153, 153}, 1},
                         {2, 2, {51, 102, 153}, 0},
                         // The inset camera's corner: its clear colour, and the crate's top seen from
-                        // above; the inset leaves the floor's layer 8 out.
+                        // above, vertex lit (the sun's N.L 0.8 at half intensity and twice half the
+                        // equator ambient); the inset leaves the floor's layer 8 out.
                         {636, 4, {255, 255, 0}, 0},
-                        {560, 60, {153, 153, 153}, 1},
+                        {560, 60, {131, 134, 136}, 1},
                         // The sign's block, in its colour over the font's fully covered glyph.
                         {568, 302, {255, 204, 0}, 0},
                         // "Glass": red at 0.6 over the clear colour, drawn after the opaque objects.
