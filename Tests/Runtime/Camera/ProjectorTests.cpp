@@ -174,3 +174,130 @@ TEST_F(ProjectorTest, TheQueueComesFromTheMaterialWhenAdded)
         EXPECT_EQ(-1, QueueOf(projector));
     }
 }
+
+#include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
+#include "Runtime/Math/Quaternion.h"
+
+namespace
+{
+// White where nothing is projected; (1, 0.5, 0.5) multiplied in inside the projector's frustum.
+const char kProjectedShader[] =
+    "Shader \"Test/Projected\" {\n"
+    "  SubShader { Tags { \"Queue\"=\"Transparent\" }\n"
+    "    Pass { ZWrite Off Blend DstColor Zero Offset -1, -1\n"
+    "      Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec4 uv;\n"
+    "varying float clip;\n"
+    "#ifdef VERTEX\n"
+    "uniform mat4 _Projector;\n"
+    "uniform mat4 _ProjectorClip;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " uv = _Projector * gl_Vertex; clip = (_ProjectorClip * gl_Vertex).x; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "void main() {\n"
+    "  vec2 p = uv.xy / uv.w;\n"
+    "  bool inside = p.x >= 0.0 && p.x <= 1.0 && p.y >= 0.0 && p.y <= 1.0 && clip >= 0.0 && clip <= 1.0;\n"
+    "  gl_FragColor = inside ? vec4(1.0, 0.5, 0.5, 1.0) : vec4(1.0);\n"
+    "}\n"
+    "#endif\n"
+    "\" } } } }\n"
+    "}\n";
+const char kWhiteShader[] = "Shader \"Test/White\" { SubShader { Pass { Color (1,1,1,1) } } }";
+
+class ProjectorGLTest : public CameraSceneGLTest
+{
+  protected:
+    // Looking straight down over 4 x 4 units at a white floor, through the forward path.
+    Camera& NewScene()
+    {
+        Camera& camera = NewCamera(Vector3f(0.0f, 5.0f, 0.0f));
+        static_cast<Transform&>(camera.GetGameObject().GetComponentAtIndex(0))
+            .SetLocalRotation(Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
+        camera.SetOrthographic(true);
+        camera.SetOrthographicSize(2.0f);
+        camera.SetFar(20.0f);
+        camera.SetClearFlags(Camera::kSolidColor);
+        camera.SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        camera.SetRenderingPath(1);
+        m_Floor = &NewQuadFacingUp();
+        return camera;
+    }
+    MeshRenderer& NewQuadFacingUp()
+    {
+        Mesh& mesh = Produce<Mesh>();
+        const Vector3f positions[4] = {Vector3f(-3, 0, -3), Vector3f(-3, 0, 3), Vector3f(3, 0, 3), Vector3f(3, 0, -3)};
+        mesh.SetVertices(positions, 4);
+        const UInt32 indices[6] = {0, 1, 2, 0, 2, 3};
+        mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles);
+        mesh.AwakeFromLoad(kAwakeFromLoadDefault);
+        Orvex::GameObject& go = CreateGameObject("Floor", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        static_cast<MeshFilter&>(go.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(&mesh));
+        MeshRenderer& renderer = static_cast<MeshRenderer&>(go.GetComponentAtIndex(2));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(PPtr<Orvex::Material>(&NewMaterial(kWhiteShader)), 0);
+        return renderer;
+    }
+    Orvex::Material& NewMaterial(const char* text)
+    {
+        Shader& shader = Produce<Shader>();
+        shader.SetScript(text);
+        Orvex::Material& material = Produce<Orvex::Material>();
+        material.SetShaderPPtr(PPtr<Shader>(&shader));
+        return material;
+    }
+    // Orthographic, half a unit across, two units above the floor at (1, 2, 1), looking down.
+    Projector& NewProjector()
+    {
+        Orvex::GameObject& go = CreateGameObject("Projector", "Transform", "Projector", nullptr);
+        Transform& transform = static_cast<Transform&>(go.GetComponentAtIndex(0));
+        transform.SetLocalPosition(Vector3f(1.0f, 2.0f, 1.0f));
+        transform.SetLocalRotation(Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
+        Projector& projector = static_cast<Projector&>(go.GetComponentAtIndex(1));
+        projector.SetOrthographic(true);
+        projector.SetOrthographicSize(0.25f);
+        projector.SetFarClipPlane(10.0f);
+        projector.SetMaterial(&NewMaterial(kProjectedShader));
+        projector.SetEnabled(false);
+        projector.SetEnabled(true);
+        return projector;
+    }
+    // Pixel of the world point (x, 0, z): 16 pixels a unit, x to the right, z up the image.
+    static std::vector<int> FloorPixel(float x, float z)
+    {
+        const std::vector<unsigned char> read = gltest::ReadPixels(64, 64);
+        const int px = (int)((x + 2.0f) * 16.0f), py = (int)((z + 2.0f) * 16.0f);
+        const unsigned char* at = &read[((size_t)py * 64 + (size_t)px) * 4];
+        return {at[0], at[1], at[2]};
+    }
+    MeshRenderer* m_Floor = nullptr;
+};
+
+TEST_F(ProjectorGLTest, TheMaterialLandsOnReceiversInsideTheFrustumOnly)
+{
+    Camera& camera = NewScene();
+    Projector& projector = NewProjector();
+    camera.Render();
+    EXPECT_EQ((std::vector<int>{255, 128, 128}), FloorPixel(1.0f, 1.0f)) << "under the projector";
+    EXPECT_EQ((std::vector<int>{255, 255, 255}), FloorPixel(1.4f, 1.0f)) << "beside its frustum";
+    EXPECT_EQ((std::vector<int>{255, 255, 255}), FloorPixel(-1.0f, -1.0f));
+
+    // Ignored layers, shaders that ignore projectors and a camera that leaves the projector's
+    // layer out receive nothing.
+    m_Floor->GetGameObject().SetLayer(3);
+    projector.SetIgnoreLayers(1u << 3);
+    camera.Render();
+    EXPECT_EQ((std::vector<int>{255, 255, 255}), FloorPixel(1.0f, 1.0f)) << "ignored layer";
+    projector.SetIgnoreLayers(0);
+    camera.SetCullingMask(~(1u << projector.GetGameObject().GetLayer()));
+    camera.Render();
+    EXPECT_EQ((std::vector<int>{255, 255, 255}), FloorPixel(1.0f, 1.0f)) << "camera without the layer";
+    camera.SetCullingMask(0xFFFFFFFFu);
+    m_Floor->SetMaterial(
+        PPtr<Orvex::Material>(&NewMaterial("Shader \"Test/Unprojected\" { SubShader { Tags { \"IgnoreProjector\"=\"True\" }"
+                                           " Pass { Color (1,1,1,1) } } }")),
+        0);
+    camera.Render();
+    EXPECT_EQ((std::vector<int>{255, 255, 255}), FloorPixel(1.0f, 1.0f)) << "shader ignores projectors";
+}
+} // namespace
