@@ -12,6 +12,11 @@
 // lights, so each mesh draws one base pass and four scissored additive passes, beside the same
 // base and additive draws made by hand in OpenGL with the same programs. Goal: at most 1.5 times
 // the hand-made frame.
+//
+// VertexLitFrame: a vertex-lit camera's whole frame into a 16 x 16 viewport of 500 meshes under a
+// sun and 3 point lights (the fixed-function lights the loop loads once for the shared light set),
+// beside the same lights set with glLightfv and the same draws made with glDrawElements and the
+// same program. Goal: at most 1.5 times the hand-made frame.
 
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -517,12 +522,15 @@ ForwardFixture& GetForwardFixture()
         world.SetTranslate(at);
         fixture->worlds.push_back(world);
     }
+    // Layer 10 belongs to the vertex-lit frame's scene.
+    camera.SetCullingMask(~(1u << 10));
     NewBenchLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf(0.4242641f, 0.5656854f, 0.0f, 0.70710677f), 1.0f,
-                  10.0f);
+                  10.0f)
+        .SetCullingMask(~(1u << 10));
     for (int l = 0; l < kPointLights; ++l)
     {
         const Vector3f at(l % 2 == 0 ? -2.0f : 2.0f, 1.0f, l < 2 ? -2.0f : 2.0f);
-        NewBenchLight(kLightPoint, at, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), 0.5f, 30.0f);
+        NewBenchLight(kLightPoint, at, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), 0.5f, 30.0f).SetCullingMask(~(1u << 10));
         fixture->lightPositions.push_back(at);
     }
     camera.Render();
@@ -671,6 +679,196 @@ void BM_ForwardFrameRawGL(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLitMeshes);
 }
 BENCHMARK(BM_ForwardFrameRawGL)->Name("ForwardFrame/RawGL")->Unit(benchmark::kMicrosecond);
+
+// The vertex-lit program of both sides: four fixed-function lights, directional or point.
+const char kVertexLitGlsl[] =
+    "#version 120\n"
+    "varying vec3 n;\nvarying vec3 vp;\n"
+    "#ifdef VERTEX\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " n = gl_NormalMatrix * gl_Normal; vp = (gl_ModelViewMatrix * gl_Vertex).xyz; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "void main() { vec3 N = normalize(n); vec3 light = 2.0 * gl_LightModel.ambient.rgb;\n"
+    "  for (int i = 0; i < 4; ++i) {\n"
+    "    vec4 p = gl_LightSource[i].position;\n"
+    "    vec3 L = normalize(p.xyz - vp * p.w);\n"
+    "    light += gl_LightSource[i].diffuse.rgb * max(0.0, dot(N, L)); }\n"
+    "  gl_FragColor = vec4(light, 1.0); }\n"
+    "#endif\n";
+
+struct VertexLitFixture
+{
+    Camera* camera = nullptr;
+    std::vector<Matrix4x4f> worlds;
+    std::vector<Vector3f> lightPositions;
+    GLuint program = 0, vertexBuffer = 0, indexBuffer = 0;
+    Matrix4x4f view, projection;
+};
+
+VertexLitFixture& GetVertexLitFixture()
+{
+    static VertexLitFixture* fixture = nullptr;
+    if (fixture != nullptr)
+        return *fixture;
+    GetForwardFixture(); // the device, the classes and the scene's settings
+    fixture = new VertexLitFixture;
+    const int kLayer = 10; // apart from the forward frame's scene
+    Orvex::GameObject& cameraObject = CreateGameObject("Vertex Lit Camera", "Transform", "Camera", nullptr);
+    Transform& cameraTransform = static_cast<Transform&>(cameraObject.GetComponentAtIndex(0));
+    cameraTransform.SetLocalPosition(Vector3f(0.0f, 10.0f, 0.0f));
+    cameraTransform.SetLocalRotation(Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
+    Camera& camera = static_cast<Camera&>(cameraObject.GetComponentAtIndex(1));
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(5.0f);
+    camera.SetFar(30.0f);
+    camera.SetClearFlags(Camera::kSolidColor);
+    camera.SetRenderingPath(0);
+    camera.SetCullingMask(1u << kLayer);
+    fixture->camera = &camera;
+
+    const float positions[4][3] = {{-0.15f, 0, -0.15f}, {-0.15f, 0, 0.15f}, {0.15f, 0, 0.15f}, {0.15f, 0, -0.15f}};
+    Mesh& mesh = ProduceObject<Mesh>();
+    Vector3f vertices[4], normals[4];
+    for (int v = 0; v < 4; ++v)
+    {
+        vertices[v] = Vector3f(positions[v][0], positions[v][1], positions[v][2]);
+        normals[v] = Vector3f(0.0f, 1.0f, 0.0f);
+    }
+    mesh.SetVertices(vertices, 4);
+    mesh.SetNormals(normals, 4);
+    const UInt32 indices[6] = {0, 1, 2, 0, 2, 3};
+    mesh.SetIndices(indices, 6, 0, kPrimitiveTriangles);
+    mesh.AwakeFromLoad(kAwakeFromLoadDefault);
+    Shader& shader = ProduceObject<Shader>();
+    if (!shader.SetScript(std::string("Shader \"Bench/Vertex Lit\" { SubShader {\n"
+                                      " Pass { Tags { \"LightMode\"=\"Vertex\" } Program \"vp\" { SubProgram { \"!!GLSL") +
+                          kVertexLitGlsl + "\" } } }\n} }"))
+        abort();
+    Orvex::Material& material = ProduceObject<Orvex::Material>();
+    material.SetShaderPPtr(PPtr<Shader>(&shader));
+    for (int i = 0; i < kLitMeshes; ++i)
+    {
+        Orvex::GameObject& go = CreateGameObject("Vertex Lit", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        go.SetLayer(kLayer);
+        const Vector3f at((float)(i % 25) * 0.4f - 4.8f, 0.0f, (float)(i / 25) * 0.4f - 3.8f);
+        static_cast<Transform&>(go.GetComponentAtIndex(0)).SetLocalPosition(at);
+        static_cast<MeshFilter&>(go.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(&mesh));
+        MeshRenderer& renderer = static_cast<MeshRenderer&>(go.GetComponentAtIndex(2));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(PPtr<Orvex::Material>(&material), 0);
+        Matrix4x4f world;
+        world.SetTranslate(at);
+        fixture->worlds.push_back(world);
+    }
+    NewBenchLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf(0.4242641f, 0.5656854f, 0.0f, 0.70710677f), 1.0f,
+                  10.0f)
+        .SetCullingMask(1u << kLayer);
+    for (int l = 0; l < 3; ++l)
+    {
+        const Vector3f at(l % 2 == 0 ? -2.0f : 2.0f, 1.0f, l < 2 ? -2.0f : 2.0f);
+        NewBenchLight(kLightPoint, at, Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), 0.5f, 30.0f).SetCullingMask(1u << kLayer);
+        fixture->lightPositions.push_back(at);
+    }
+    camera.Render();
+
+    fixture->program = CompileByHand(kVertexLitGlsl);
+    float interleaved[4 * 6];
+    for (int v = 0; v < 4; ++v)
+    {
+        for (int c = 0; c < 3; ++c)
+            interleaved[v * 6 + c] = positions[v][c];
+        interleaved[v * 6 + 3] = 0.0f;
+        interleaved[v * 6 + 4] = 1.0f;
+        interleaved[v * 6 + 5] = 0.0f;
+    }
+    const GLushort shortIndices[6] = {0, 1, 2, 0, 2, 3};
+    glGenBuffers(1, &fixture->vertexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, fixture->vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(interleaved), interleaved, GL_STATIC_DRAW);
+    glGenBuffers(1, &fixture->indexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, fixture->indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(shortIndices), shortIndices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    fixture->projection.SetOrtho(-5.0f, 5.0f, -5.0f, 5.0f, 0.3f, 30.0f);
+    fixture->view = camera.GetWorldToCameraMatrix();
+    return *fixture;
+}
+
+void RenderVertexLitFrameByHand(VertexLitFixture& f)
+{
+    glViewport(0, 0, 16, 16);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glLoadMatrixf(f.projection.GetPtr());
+    glMatrixMode(GL_MODELVIEW);
+    // The lights in view space, loaded once for the frame as the shared light set is.
+    glLoadMatrixf(f.view.GetPtr());
+    const float sun[4] = {0.6f, 0.8f, 0.0f, 0.0f}, white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glEnable(GL_LIGHT0);
+    glLightfv(GL_LIGHT0, GL_POSITION, sun);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    const float pointColor[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    for (int l = 0; l < 3; ++l)
+    {
+        const float at[4] = {l % 2 == 0 ? -2.0f : 2.0f, 1.0f, l < 2 ? -2.0f : 2.0f, 1.0f};
+        glEnable(GL_LIGHT1 + l);
+        glLightfv(GL_LIGHT1 + l, GL_POSITION, at);
+        glLightfv(GL_LIGHT1 + l, GL_DIFFUSE, pointColor);
+        glLightf(GL_LIGHT1 + l, GL_QUADRATIC_ATTENUATION, 25.0f / 900.0f);
+    }
+    const float ambient[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    glUseProgram(f.program);
+    glBindBuffer(GL_ARRAY_BUFFER, f.vertexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, f.indexBuffer);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 24, (const void*)0);
+    glNormalPointer(GL_FLOAT, 24, (const void*)12);
+    for (const Matrix4x4f& world : f.worlds)
+    {
+        const Matrix4x4f modelView = f.view * world;
+        glLoadMatrixf(modelView.GetPtr());
+        glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, (const void*)0);
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glUseProgram(0);
+    for (int l = 0; l < 4; ++l)
+        glDisable(GL_LIGHT0 + l);
+    glFinish();
+}
+
+void BM_VertexLitFrameOrvex(benchmark::State& state)
+{
+    VertexLitFixture& f = GetVertexLitFixture();
+    for (auto _ : state)
+    {
+        f.camera->Render();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * kLitMeshes);
+}
+BENCHMARK(BM_VertexLitFrameOrvex)->Name("VertexLitFrame/Orvex")->Unit(benchmark::kMicrosecond);
+
+void BM_VertexLitFrameRawGL(benchmark::State& state)
+{
+    VertexLitFixture& f = GetVertexLitFixture();
+    RenderVertexLitFrameByHand(f);
+    for (auto _ : state)
+        RenderVertexLitFrameByHand(f);
+    state.SetItemsProcessed(state.iterations() * kLitMeshes);
+}
+BENCHMARK(BM_VertexLitFrameRawGL)->Name("VertexLitFrame/RawGL")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
