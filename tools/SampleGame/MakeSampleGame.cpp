@@ -744,16 +744,15 @@ int main(int argc, char** argv)
     depthNormals.SetScriptDontDirty(kBuiltinCameraDepthNormalsShaderText);
     sharedAssets.Add(depthNormals);
     mapper->AddBuiltinShader("Hidden/Camera-DepthNormalTexture", PPtr<Shader>(&depthNormals));
-    // The deferred paths' light shaders, which the graphics settings name.
+    // The deferred shading light shader, which the graphics settings name. No camera of the sample
+    // renders the light pre-pass: its light shader is left out, which keeps the player's start-up
+    // from compiling programs nothing draws with.
     if (graphicsSettings == nullptr)
         return Fail("no graphics settings among the global managers");
-    for (bool prePass : {false, true})
-    {
-        Shader& lights = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
-        lights.SetScriptDontDirty(DeferredLightsShaderText(prePass));
-        sharedAssets.Add(lights);
-        (prePass ? graphicsSettings->m_LegacyDeferred : graphicsSettings->m_Deferred).m_Shader = PPtr<Shader>(&lights);
-    }
+    Shader& lights = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    lights.SetScriptDontDirty(DeferredLightsShaderText(false));
+    sharedAssets.Add(lights);
+    graphicsSettings->m_Deferred.m_Shader = PPtr<Shader>(&lights);
     Texture2D* checker = MakeChecker();
     if (checker == nullptr)
         return Fail("the texture Checker could not be made");

@@ -60,7 +60,9 @@ std::string Variant(const char* keyword, const char* define, const std::string& 
 
 std::string LightProgram(const std::string& main)
 {
-    return "Program \"vp\" { " + Variant(nullptr, "SPOT", main) + Variant("DIRECTIONAL", "DIRECTIONAL", main) +
+    // The directional variant first: it is the one compiled when the shader loads, and every
+    // scene with a sun draws it.
+    return "Program \"vp\" { " + Variant(nullptr, "DIRECTIONAL", main) + Variant("SPOT", "SPOT", main) +
            Variant("DIRECTIONAL_COOKIE", "DIRECTIONAL", main) + Variant("POINT", "POINT", main) +
            Variant("POINT_COOKIE", "POINT", main) + "} ";
 }
