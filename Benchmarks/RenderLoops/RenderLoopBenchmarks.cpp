@@ -1156,7 +1156,7 @@ void RenderDeferredFrameByHand(DeferredFixture& f)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, f.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, f.depthCopyFbo);
     glBlitFramebuffer(0, 0, kDeferredSize, kDeferredSize, 0, 0, kDeferredSize, kDeferredSize,
-                      GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+                      GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, f.fbo);
     glDrawBuffer(GL_COLOR_ATTACHMENT3);
     // The lights: tag the volume, then light the tagged pixels.
