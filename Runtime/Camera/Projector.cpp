@@ -168,7 +168,11 @@ Orvex::Material* Projector::GetMaterial() const
 
 void Projector::AddToManager()
 {
-    RenderManager& manager = GetRenderManager();
+    // Without a render manager (tools that build scenes) there is nothing to join.
+    RenderManager* managerPtr = GetRenderManagerPtr();
+    if (managerPtr == nullptr)
+        return;
+    RenderManager& manager = *managerPtr;
     manager.RemoveCameraRenderable(this);
     int queue = 2501;
     if (Orvex::Material* material = GetMaterial())

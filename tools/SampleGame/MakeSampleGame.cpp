@@ -4,13 +4,16 @@
 //                           "Ground" with a light probe group, one carrying the script component
 //                           of "Probe" with its fields
 //                           (references to "Ground", "Stage" and the camera among them); under the
-//                           root "Stage" the "Crate" drawn by "Main Camera" and, from above into
-//                           the upper right corner, by "Inset Camera", and the "Hidden Crate"
+//                           root "Stage" the "Crate" drawn by "Main Camera" (deferred shading)
+//                           and, from above into the upper right corner, by "Inset Camera"
+//                           (vertex lit), and the "Hidden Crate"
 //                           behind both, the "Floor" under the crate on layer 8, which the inset
 //                           leaves out, the "Sun" lighting both, and the transparent "Glass" to
 //                           the left of the crate,
-//                           drawn after the opaque objects; the two crates carry the script
-//                           component of "Seen"; under "Stage" too the "Sign", a text mesh of one
+//                           drawn after the opaque objects, the green "Deferred Mark" above the
+//                           crate's right, which only the deferred main camera draws, and the
+//                           "Projector" tinting the floor before the crate's right; the two
+//                           crates carry the script component of "Seen"; under "Stage" too the "Sign", a text mesh of one
 //                           full block in the sample font, whose renderer's one material slot the
 //                           font fills; under "Stage" too the disabled "Sky Camera", which draws
 //                           nothing but its skybox "Sample Sky Six"; "Main Camera" has a GUI layer
@@ -40,6 +43,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -218,6 +222,57 @@ const char kSampleLitShader[] =
     "  vec3 light = gl_LightSource[0].diffuse.rgb * ndotl + 2.0 * gl_LightModel.ambient.rgb;\n"
     "  vec4 albedo = texture2D(_MainTex, uv);\n"
     "  gl_FragColor = vec4(albedo.rgb * light, albedo.a);\n"
+    "}\n"
+    "#endif\n"
+    "\" } } } }\n"
+    "}\n";
+
+// "Deferred Mark"'s shader: one deferred pass, green albedo under the ambient light; no other path
+// draws it.
+const char kSampleMarkShader[] =
+    "Shader \"Orvex/Sample Mark\" {\n"
+    "  SubShader { Pass { Tags { \"LightMode\"=\"Deferred\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec3 n;\n"
+    "#ifdef VERTEX\n"
+    "uniform mat4 _Object2World;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " n = (_Object2World * vec4(gl_Normal, 0.0)).xyz; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform vec4 orvex_SHAr; uniform vec4 orvex_SHAg; uniform vec4 orvex_SHAb;\n"
+    "void main() {\n"
+    "  vec3 N = normalize(n);\n"
+    "  vec4 N1 = vec4(N, 1.0);\n"
+    "  vec3 sh = vec3(dot(orvex_SHAr, N1), dot(orvex_SHAg, N1), dot(orvex_SHAb, N1));\n"
+    "  vec3 albedo = vec3(0.0, 1.0, 0.0);\n"
+    "  gl_FragData[0] = vec4(albedo, 1.0);\n"
+    "  gl_FragData[1] = vec4(0.0);\n"
+    "  gl_FragData[2] = vec4(N * 0.5 + 0.5, 1.0);\n"
+    "  gl_FragData[3] = vec4(exp2(-albedo * sh), 1.0);\n"
+    "}\n"
+    "#endif\n"
+    "\" } } } }\n"
+    "}\n";
+
+// The projector's material: (1, 0.5, 0.5) multiplied in where the projector's texture space and
+// clip depth lie within 0..1, white elsewhere.
+const char kSampleProjectorShader[] =
+    "Shader \"Orvex/Sample Projector\" {\n"
+    "  SubShader { Tags { \"Queue\"=\"Geometry\" }\n"
+    "    Pass { ZWrite Off Blend DstColor Zero Offset -1, -1 Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec4 uv;\n"
+    "varying float clip;\n"
+    "#ifdef VERTEX\n"
+    "uniform mat4 _Projector;\n"
+    "uniform mat4 _ProjectorClip;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " uv = _Projector * gl_Vertex; clip = (_ProjectorClip * gl_Vertex).x; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "void main() {\n"
+    "  vec2 p = uv.xy / uv.w;\n"
+    "  bool inside = p.x >= 0.0 && p.x <= 1.0 && p.y >= 0.0 && p.y <= 1.0 && clip >= 0.0 && clip <= 1.0;\n"
+    "  gl_FragColor = inside ? vec4(1.0, 0.5, 0.5, 1.0) : vec4(1.0);\n"
     "}\n"
     "#endif\n"
     "\" } } } }\n"
@@ -865,6 +920,42 @@ int main(int argc, char** argv)
     static_cast<MeshFilter&>(glass.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
     static_cast<MeshRenderer&>(glass.GetComponentAtIndex(2)).SetMaterialCount(1);
     static_cast<MeshRenderer&>(glass.GetComponentAtIndex(2)).SetMaterial(PPtr<Orvex::Material>(&glassMaterial), 0);
+    // "Deferred Mark": a thin green slab above the crate's right that only deferred cameras draw.
+    Shader& markShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    markShader.SetScriptDontDirty(kSampleMarkShader);
+    sharedAssets.Add(markShader);
+    Orvex::Material& markMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    markMaterial.SetName("Sample Mark");
+    markMaterial.SetShaderPPtr(PPtr<Shader>(&markShader));
+    sharedAssets.Add(markMaterial);
+    Orvex::GameObject& mark = CreateGameObject("Deferred Mark", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    Transform& markTransform = static_cast<Transform&>(mark.GetComponentAtIndex(0));
+    markTransform.SetParent(&stageTransform);
+    markTransform.SetLocalPosition(Vector3f(0.8f, 1.2f, 0.0f));
+    markTransform.SetLocalScale(Vector3f(0.4f, 0.4f, 0.02f));
+    static_cast<MeshFilter&>(mark.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
+    static_cast<MeshRenderer&>(mark.GetComponentAtIndex(2)).SetMaterialCount(1);
+    static_cast<MeshRenderer&>(mark.GetComponentAtIndex(2)).SetMaterial(PPtr<Orvex::Material>(&markMaterial), 0);
+    // "Projector": above the floor before the crate's right, looking down as the inset does,
+    // orthographic over half a unit.
+    Shader& projectorShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    projectorShader.SetScriptDontDirty(kSampleProjectorShader);
+    sharedAssets.Add(projectorShader);
+    Orvex::Material& projectorMaterial =
+        *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    projectorMaterial.SetName("Sample Projector");
+    projectorMaterial.SetShaderPPtr(PPtr<Shader>(&projectorShader));
+    sharedAssets.Add(projectorMaterial);
+    Orvex::GameObject& projectorObject = CreateGameObject("Projector", "Transform", "Projector", nullptr);
+    Transform& projectorTransform = static_cast<Transform&>(projectorObject.GetComponentAtIndex(0));
+    projectorTransform.SetParent(&stageTransform);
+    projectorTransform.SetLocalPosition(Vector3f(1.0f, 1.0f, -1.5f));
+    projectorTransform.SetLocalRotation(Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
+    Projector& projector = static_cast<Projector&>(projectorObject.GetComponentAtIndex(1));
+    projector.Reset();
+    projector.SetOrthographic(true);
+    projector.SetOrthographicSize(0.25f);
+    projector.SetMaterial(&projectorMaterial);
     for (Orvex::GameObject* seenObject : {&crate, &hiddenCrate})
     {
         VudiDoverezor& seen = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
@@ -930,7 +1021,8 @@ int main(int argc, char** argv)
     reflectionProbe.m_Resolution = 64;
     mainData.Add(MakeRenderSettings());
     for (Orvex::GameObject* gameObject :
-         {&stage, &crate, &floor, &hiddenCrate, &glass, &mainCamera, &insetCamera, &skyCamera, &sun, &reflection})
+         {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera, &skyCamera,
+          &sun, &reflection})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

@@ -1347,6 +1347,13 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         // equator ambient); the inset leaves the floor's layer 8 out.
                         {636, 4, {255, 255, 0}, 0},
                         {560, 60, {131, 134, 136}, 1},
+                        // "Deferred Mark", which only the deferred main camera draws: its green
+                        // albedo under the ambient light alone (its face turns from the sun).
+                        {431, 73, {0, 51, 0}, 1},
+                        // The projector's (1, 0.5, 0.5) multiplied into the floor, and the floor
+                        // beside it.
+                        {580, 380, {153, 77, 77}, 1},
+                        {450, 380, {153, 153, 153}, 1},
                         // The sign's block, in its colour over the font's fully covered glyph.
                         {568, 302, {255, 204, 0}, 0},
                         // "Glass": red at 0.6 over the clear colour, drawn after the opaque objects.
