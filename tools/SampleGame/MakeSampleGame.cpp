@@ -13,9 +13,9 @@
 //                           drawn after the opaque objects, the green "Deferred Mark" above the
 //                           crate's right, which only the deferred main camera draws, and the
 //                           "Projector" tinting the floor before the crate's right; the two
-//                           crates carry the script component of "Seen"; under "Stage" too the "Sign", a text mesh of one
-//                           full block in the sample font, whose renderer's one material slot the
-//                           font fills; under "Stage" too the disabled "Sky Camera", which draws
+//                           crates carry the script component of "Seen"; under "Stage" too the
+//                           "Sign", a text mesh of one full block in the sample font, whose
+//                           renderer's one material slot the font fills; under "Stage" too the disabled "Sky Camera", which draws
 //                           nothing but its skybox "Sample Sky Six"; "Main Camera" has a GUI layer
 //                           drawing, under "Stage", the "Caption" (a GUI text of one full block in
 //                           the sample font near the upper left) and the "Badge" (a GUI texture of
