@@ -155,6 +155,10 @@ void RegisterClass_HaloManager()
 {
     if (g_RegisterClassHaloManager != nullptr)
         g_RegisterClassHaloManager();
+void RegisterClass_Projector()
+{
+    if (g_RegisterClassProjector != nullptr)
+        g_RegisterClassProjector();
 }
 
 void RegisterClass_LODGroup()

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/OcclusionArea.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
@@ -998,6 +999,7 @@ void InstallCameraClass()
     InstallOcclusionAreaClasses();
     InstallFlareClasses();
     InstallHaloClasses();
+    InstallProjectorClass();
     InstallLightClass();
     InstallRenderSettingsClass();
     InstallGraphicsSettingsClass();

@@ -1,11 +1,13 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoopSlot.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardVertexRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -24,6 +27,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
+#include <cmath>
 #include <cstring>
 
 RenderLoop::RenderLoop(Camera& camera)
@@ -193,6 +197,9 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, boo
     bool depthResolved = false;
     RenderObjectDataContainer& opaque = loop.m_Objects[0];
     RenderObjectDataContainer& transparent = loop.m_Objects[1];
+    RenderTexture* deferredTarget = nullptr;
+    if (renderingPath == 2 || renderingPath == 3)
+        deferredTarget = BeginDeferredCameraTarget(loop);
     if (renderingPath == 2 || renderingPath == 3)
     {
         RenderObjectDataContainer leftovers(kMemTempAlloc);
@@ -229,6 +236,7 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, boo
     else
         DoForwardShaderRenderLoop(context, transparent, false, false, nullptr, lights, linear, false);
     UpdateCameraDepthTextures(camera, depthRT, depthNormalsRT, transparent, replace, depthResolved, false, false);
+    EndDeferredCameraTarget(loop, deferredTarget);
 
     context.cullResults = nullptr;
     context.shadowCullData = nullptr;
@@ -340,4 +348,22 @@ void InstallRenderLoops()
     slot.shouldUseShadows = ShouldUseShadows;
     InitializeLODFadeKeywords();
     InstallSkyboxClass();
+}
+
+bool SameLODFadeBucket(float a, float b)
+{
+    const int signA = a > 0.0f ? 1 : (a < 0.0f ? -1 : 0);
+    const int signB = b > 0.0f ? 1 : (b < 0.0f ? -1 : 0);
+    if (signA != signB)
+        return false;
+    return signA >= 0 ? std::floor(16.0f * a) == std::floor(16.0f * b) : std::fabs(a - b) <= 1e-6f;
+}
+
+const LightmapSettings* GetRenderLoopLightmapSettings()
+{
+    // Tested by class: the settings' library sits above this one.
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kLightmapSettings);
+    if (manager == nullptr || !Object::IsDerivedFromClassID(manager->GetClassID(), 157))
+        return nullptr;
+    return static_cast<const LightmapSettings*>(manager);
 }

@@ -1348,9 +1348,17 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         // The inverted clear colour.
                         {2, 2, {204, 153, 102}, 0},
                         // The inset camera's corner: its clear colour, and the crate's top seen from
-                        // above; the inset leaves the floor's layer 8 out and has no effect.
+                        // above, vertex lit (the sun's N.L 0.8 at half intensity and twice half the
+                        // equator ambient); the inset leaves the floor's layer 8 out and has no effect.
                         {636, 4, {255, 255, 0}, 0},
-                        {560, 60, {153, 153, 153}, 1},
+                        {560, 60, {131, 134, 136}, 1},
+                        // "Deferred Mark", which only the deferred main camera draws: its green
+                        // albedo under the ambient light alone (its face turns from the sun), inverted.
+                        {431, 73, {255, 204, 255}, 1},
+                        // The projector's (1, 0.5, 0.5) multiplied into the floor, and the floor
+                        // beside it, inverted.
+                        {580, 380, {102, 178, 178}, 1},
+                        {450, 380, {102, 102, 102}, 1},
                         // The sign's block, in its colour over the font's fully covered glyph, drawn
                         // with the transparent objects after the effect.
                         {568, 302, {255, 204, 0}, 0},
