@@ -155,6 +155,8 @@ void RegisterClass_HaloManager()
 {
     if (g_RegisterClassHaloManager != nullptr)
         g_RegisterClassHaloManager();
+}
+
 void RegisterClass_Projector()
 {
     if (g_RegisterClassProjector != nullptr)

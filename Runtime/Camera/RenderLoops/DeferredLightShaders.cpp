@@ -142,22 +142,3 @@ const char kCombineDepthNormalsShaderText[] =
     "\" } } }\n"
     "  }\n"
     "}\n";
-
-// The camera target copied onto the screen as it is.
-const char kDeferredTargetCopyShaderText[] =
-    "Shader \"Hidden/Internal-DeferredTargetCopy\" {\n"
-    "  Properties { _MainTex (\"\", 2D) = \"white\" {} }\n"
-    "  SubShader {\n"
-    "    Pass { ZTest Always ZWrite Off Cull Off\n"
-    "      Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
-    "varying vec2 uv;\n"
-    "#ifdef VERTEX\n"
-    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; uv = gl_MultiTexCoord0.xy; }\n"
-    "#endif\n"
-    "#ifdef FRAGMENT\n"
-    "uniform sampler2D _MainTex;\n"
-    "void main() { gl_FragColor = texture2D(_MainTex, uv); }\n"
-    "#endif\n"
-    "\" } } }\n"
-    "  }\n"
-    "}\n";

@@ -129,7 +129,7 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* target, const LightingLaye
     }
     device.SetSRGBWrite(linear);
     device.SetViewMatrix(context.worldToCamera);
-    camera.GetRenderEventsContext().ExecuteCommandBuffers((RenderEventType)kDeferredEventBeforeGBuffer, camera);
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(kRenderEventBeforeGBuffer, *Glintwork::g_SharedPassContext);
 
     const LightmapSettings* lightmaps = GetRenderLoopLightmapSettings();
     if (lightmaps != nullptr)
@@ -226,7 +226,7 @@ bool DeferredRenderLoop::RenderGBuffer(RenderTexture* target, const LightingLaye
         }
     }
     batch.Flush();
-    camera.GetRenderEventsContext().ExecuteCommandBuffers((RenderEventType)kDeferredEventAfterGBuffer, camera);
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(kRenderEventAfterGBuffer, *Glintwork::g_SharedPassContext);
     device.SetSRGBWrite(false);
     return true;
 }
@@ -249,7 +249,7 @@ void DeferredRenderLoop::RenderFinalPass(RenderTexture* target, RenderTexture* l
         lighting->SetGlobalProperty(lightBufferName);
     else if (Texture2D* white = builtintex::GetWhiteTexture())
         passContext.m_Properties.SetTextureWithPlacement(lightBufferName, white, Vector2f(1, 1), Vector2f(0, 0));
-    camera.GetRenderEventsContext().ExecuteCommandBuffers((RenderEventType)kDeferredEventBeforeFinalPass, camera);
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(kRenderEventBeforeFinalPass, *Glintwork::g_SharedPassContext);
     // A full-screen pass 1 of the light material, limited by its stencil test to drawn pixels.
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
@@ -261,7 +261,7 @@ void DeferredRenderLoop::RenderFinalPass(RenderTexture* target, RenderTexture* l
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
     device.SetWorldMatrix(savedWorld);
-    camera.GetRenderEventsContext().ExecuteCommandBuffers((RenderEventType)kDeferredEventAfterFinalPass, camera);
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(kRenderEventAfterFinalPass, *Glintwork::g_SharedPassContext);
     device.SetSRGBWrite(false);
     device.SetWireframe(wireframe);
 }
@@ -359,8 +359,8 @@ void DoDeferredRenderLoop(RenderLoopContext& context, RenderObjectDataContainer&
         device.Clear(4, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
     if (hdr)
     {
-        camera.GetRenderEventsContext().ExecuteCommandBuffers((RenderEventType)kDeferredEventBeforeFinalPass, camera);
-        camera.GetRenderEventsContext().ExecuteCommandBuffers((RenderEventType)kDeferredEventAfterFinalPass, camera);
+        camera.GetRenderEventsContext().ExecuteCommandBuffers(kRenderEventBeforeFinalPass, *Glintwork::g_SharedPassContext);
+        camera.GetRenderEventsContext().ExecuteCommandBuffers(kRenderEventAfterFinalPass, *Glintwork::g_SharedPassContext);
     }
     else
         loop.RenderFinalPass(target, gbuffer[3], linear, *material);

@@ -54,17 +54,6 @@ enum
     kDeferredSlotGBuffer0 = 11, // to 14
 };
 
-// The camera events of the deferred paths.
-enum
-{
-    kDeferredEventBeforeGBuffer = 4,
-    kDeferredEventAfterGBuffer = 5,
-    kDeferredEventBeforeLighting = 6,
-    kDeferredEventAfterLighting = 7,
-    kDeferredEventBeforeFinalPass = 8,
-    kDeferredEventAfterFinalPass = 9,
-};
-
 // Device enumerations the deferred paths use.
 enum
 {
@@ -135,12 +124,6 @@ void RenderForwardObjectsIntoDepth(const RenderLoopContext& context, RenderTextu
 // "Camera DepthNormals" from the deferred buffers (loop slot 4); null without the combine shader.
 RenderTexture* CombineDepthNormalsTexture(const RenderLoopContext& context, RenderObjectDataContainer& objects);
 
-// A camera rendering a deferred path straight to the screen renders into "Camera Target" (loop
-// slot 2) instead, which EndDeferredCameraTarget copies onto the screen once the loop is done;
-// null (the path goes forward) when the camera has a target already or the pool has none.
-RenderTexture* BeginDeferredCameraTarget(RenderLoop& loop);
-void EndDeferredCameraTarget(RenderLoop& loop, RenderTexture* target);
-
 // A deferred loop that cannot draw this frame: the camera's target cleared as the forward loop
 // would have, and every object handed back for the forward loop.
 void HandBackToForward(const RenderLoopContext& context, RenderObjectDataContainer& objects,
@@ -160,5 +143,3 @@ void SetBuiltinVectorByName(const char* name, int& cachedIndex, const Vector4f& 
 // the depth-normals combine ("Hidden/Internal-CombineDepthNormals").
 std::string DeferredLightsShaderText(bool prePass);
 extern const char kCombineDepthNormalsShaderText[];
-// "Hidden/Internal-DeferredTargetCopy": the camera target onto the screen.
-extern const char kDeferredTargetCopyShaderText[];

@@ -111,7 +111,7 @@ void ForwardVertexRenderLoop::PerformRendering(bool sRGBWrite, bool clearFirst, 
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         settings->SetupAmbient();
     camera.GetRenderEventsContext().ExecuteCommandBuffers(
-        opaque ? kRenderEventBeforeForwardOpaque : kRenderEventBeforeForwardAlpha, camera);
+        opaque ? kRenderEventBeforeForwardOpaque : kRenderEventBeforeForwardAlpha, *Glintwork::g_SharedPassContext);
 
     static const RenderManager::Renderables kNoRenderables;
     RenderManager* manager = GetRenderManagerPtr();
@@ -191,7 +191,7 @@ void ForwardVertexRenderLoop::PerformRendering(bool sRGBWrite, bool clearFirst, 
     if (!context.skipRenderables)
         RenderRenderablesUpTo(context, cursor, renderables.end(), context.queueEnd - 1, passContext);
     camera.GetRenderEventsContext().ExecuteCommandBuffers(
-        opaque ? kRenderEventAfterForwardOpaque : kRenderEventAfterForwardAlpha, camera);
+        opaque ? kRenderEventAfterForwardOpaque : kRenderEventAfterForwardAlpha, *Glintwork::g_SharedPassContext);
 }
 
 // The slice of the cull results' per-object lights for the record's node; none without them.

@@ -182,7 +182,7 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* target, const Li
     AddRenderLoopTempBuffer(context.renderLoop, (BuiltinRenderTextureType)kDeferredSlotNormalsSpec, normals);
     device.Clear(keepAll ? 1u : 7u, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
     device.SetViewMatrix(context.worldToCamera);
-    camera.GetRenderEventsContext().ExecuteCommandBuffers((RenderEventType)kDeferredEventBeforeGBuffer, camera);
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(kRenderEventBeforeGBuffer, *Glintwork::g_SharedPassContext);
 
     forward.reserve(objects.size() / 16);
     RenderLoopStats stats;
@@ -245,7 +245,7 @@ RenderTexture* PrePassRenderLoop::RenderBasePass(RenderTexture* target, const Li
         }
     }
     batch.Flush();
-    camera.GetRenderEventsContext().ExecuteCommandBuffers((RenderEventType)kDeferredEventAfterGBuffer, camera);
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(kRenderEventAfterGBuffer, *Glintwork::g_SharedPassContext);
     return normals;
 }
 
@@ -263,7 +263,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* target, RenderTexture* li
         lightBuffer->SetGlobalProperty(lightBufferName);
     else if (Texture2D* constant = hdr ? builtintex::GetBlackTexture() : builtintex::GetWhiteTexture())
         passContext.m_Properties.SetTextureWithPlacement(lightBufferName, constant, Vector2f(1, 1), Vector2f(0, 0));
-    camera.GetRenderEventsContext().ExecuteCommandBuffers((RenderEventType)kDeferredEventBeforeFinalPass, camera);
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(kRenderEventBeforeFinalPass, *Glintwork::g_SharedPassContext);
     static int s_IndScale = -2;
     SetBuiltinVectorByName("orvex_LightmapIndScale", s_IndScale, Vector4f(1, 1, 1, 1));
     const LightmapSettings* lightmaps = GetRenderLoopLightmapSettings();
@@ -325,7 +325,7 @@ void PrePassRenderLoop::RenderFinalPass(RenderTexture* target, RenderTexture* li
         }
     }
     batch.Flush();
-    camera.GetRenderEventsContext().ExecuteCommandBuffers((RenderEventType)kDeferredEventAfterFinalPass, camera);
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(kRenderEventAfterFinalPass, *Glintwork::g_SharedPassContext);
     device.SetSRGBWrite(false);
 }
 } // namespace
@@ -615,7 +615,7 @@ RenderTexture* RenderDeferredLighting(RenderLoopContext& context, const ActiveLi
     const Matrix4x4f savedView = device.GetViewMatrix();
     const Matrix4x4f savedProjection = device.GetProjectionMatrix();
     device.SetWorldMatrix(Matrix4x4f::identity);
-    camera.GetRenderEventsContext().ExecuteCommandBuffers((RenderEventType)kDeferredEventBeforeLighting, camera);
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(kRenderEventBeforeLighting, *Glintwork::g_SharedPassContext);
 
     const size_t count = lights.lights.size();
     for (size_t i = 0; i < count; ++i)
@@ -649,7 +649,7 @@ RenderTexture* RenderDeferredLighting(RenderLoopContext& context, const ActiveLi
             AddRenderLoopTempBuffer(context.renderLoop, (BuiltinRenderTextureType)kDeferredSlotLightBuffer,
                                     lightBuffer);
     }
-    camera.GetRenderEventsContext().ExecuteCommandBuffers((RenderEventType)kDeferredEventAfterLighting, camera);
+    camera.GetRenderEventsContext().ExecuteCommandBuffers(kRenderEventAfterLighting, *Glintwork::g_SharedPassContext);
     device.SetWorldMatrix(savedWorld);
     device.SetViewMatrix(savedView);
     device.SetProjectionMatrix(savedProjection);

@@ -197,9 +197,6 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, boo
     bool depthResolved = false;
     RenderObjectDataContainer& opaque = loop.m_Objects[0];
     RenderObjectDataContainer& transparent = loop.m_Objects[1];
-    RenderTexture* deferredTarget = nullptr;
-    if (renderingPath == 2 || renderingPath == 3)
-        deferredTarget = BeginDeferredCameraTarget(loop);
     if (renderingPath == 2 || renderingPath == 3)
     {
         RenderObjectDataContainer leftovers(kMemTempAlloc);
@@ -236,7 +233,6 @@ void DoRenderLoop(RenderLoop& loop, int renderingPath, CullResults& results, boo
     else
         DoForwardShaderRenderLoop(context, transparent, false, false, nullptr, lights, linear, false);
     UpdateCameraDepthTextures(camera, depthRT, depthNormalsRT, transparent, replace, depthResolved, false, false);
-    EndDeferredCameraTarget(loop, deferredTarget);
 
     context.cullResults = nullptr;
     context.shadowCullData = nullptr;

@@ -1339,12 +1339,12 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         } expected[] = {// The main camera's opaque effect inverts what it drew before the glass. The crate
                         // turned 45 degrees under the sun at half intensity with flat ambient 0.2:
                         // the white texels of the face towards the sun (N.L 0.42), of the face away
-                        // from it (ambient only), and the floor (N.L 0.8), each inverted; the sun's
-                        // hard shadow of the crate leaves the floor beside it ambient only.
+                        // from it (ambient only), and the floor (N.L 0.8), each inverted; the deferred
+                        // lights cast no shadows, so the floor beside the crate is lit as well.
                         {264, 240, {150, 150, 150}, 1},
                         {375, 240, {204, 204, 204}, 1},
                         {150, 400, {102, 102, 102}, 1},
-                        {432, 316, {204, 204, 204}, 1},
+                        {432, 316, {102, 102, 102}, 1},
                         // The inverted clear colour.
                         {2, 2, {204, 153, 102}, 0},
                         // The inset camera's corner: its clear colour, and the crate's top seen from
@@ -1355,9 +1355,9 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
                         // "Deferred Mark", which only the deferred main camera draws: its green
                         // albedo under the ambient light alone (its face turns from the sun), inverted.
                         {431, 73, {255, 204, 255}, 1},
-                        // The projector's (1, 0.5, 0.5) multiplied into the floor, and the floor
-                        // beside it, inverted.
-                        {580, 380, {102, 178, 178}, 1},
+                        // The projector's (1, 0.5, 0.5) multiplied into the inverted floor (projectors
+                        // draw after the opaque effect), and the floor beside it.
+                        {580, 380, {102, 51, 51}, 1},
                         {450, 380, {102, 102, 102}, 1},
                         // The sign's block, in its colour over the font's fully covered glyph, drawn
                         // with the transparent objects after the effect.

@@ -14,6 +14,8 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/IntShader.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/BuiltinShaderSources.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 
 #include <GL/glew.h>
@@ -118,6 +120,12 @@ class DeferredRenderLoopTest : public CameraSceneGLTest
         }
         m_Lit = &Produce<Shader>();
         m_Lit->SetScript(LitShaderText().c_str());
+        // A deferred camera renders into the image effects' target, copied onto the screen after.
+        ScriptMapper& mapper = Produce<ScriptMapper>();
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, &mapper);
+        Shader& blit = Produce<Shader>();
+        blit.SetScript(kBuiltinBlitCopyShaderText);
+        mapper.AddBuiltinShader("Hidden/BlitCopy", PPtr<Shader>(&blit));
     }
 
     void TearDown() override
@@ -287,7 +295,19 @@ TEST_F(DeferredRenderLoopTest, TheGBufferPassTagsTheStencilByLayerLightmapAndSha
     sun.SetCullingMask(~(1u << 9));
     camera.Render();
 
-    RenderTexture::SetActive(&target);
+    // The deferred path draws into the image effects' target (with depth and stencil), which is
+    // copied into the camera's target afterwards; the pool keeps it with its content.
+    RenderTexture* drawn = nullptr;
+    std::vector<Object*> textures;
+    Object::FindObjectsOfType(RenderTexture::GetClassIDStatic(), &textures);
+    for (Object* object : textures)
+    {
+        RenderTexture* texture = static_cast<RenderTexture*>(object);
+        if (std::string(texture->GetName()) == "ImageEffects Temp" && texture->GetDepthFormat() != kDepthFormatNone)
+            drawn = texture;
+    }
+    ASSERT_NE(nullptr, drawn);
+    RenderTexture::SetActive(drawn);
     const auto stencilAt = [](const Vector3f& world, const Camera& c)
     {
         const Vector3f screen = c.WorldToScreenPoint(world);
