@@ -7,6 +7,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/OcclusionArea.h"
+#include "Runtime/Umbra/UmbraModule.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
@@ -982,6 +983,7 @@ void InstallCameraClass()
 {
     g_RegisterClassCamera = RegisterClass_CameraReal;
     InstallOcclusionAreaClasses();
+    InstallUmbraModule();
     InstallLightClass();
     InstallRenderSettingsClass();
     InstallGraphicsSettingsClass();
