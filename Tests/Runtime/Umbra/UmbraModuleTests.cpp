@@ -10,8 +10,10 @@
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Interfaces/IUmbra.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Threads/JobBatchDispatcher.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Umbra/SceneSettings.h"
 #include "Tests/PlatformDependent/Linux/Umbra/OcclusionTomeBaker.h"
@@ -197,6 +199,46 @@ TEST_P(UmbraTwoRoomsTest, AnOpenDoorShowsTheOtherRoomAndAClosedOneHidesIt)
     EXPECT_TRUE(s_UmbraWarnings.empty());
 }
 INSTANTIATE_TEST_SUITE_P(Workers, UmbraTwoRoomsTest, ::testing::Values(0, 3));
+
+TEST(UmbraModuleTest, LightsBehindAClosedDoorAreDroppedAndTheShadowedOnesComeFirst)
+{
+    ScopedUmbra module;
+    const std::vector<uint8_t> block = OcclusionTomeBaker::TwoRooms().Bake();
+    const Umbra::Tome* tome = module.umbra.LoadUmbraTome(block.data(), block.size());
+    UInt8 gates[4] = {0, 0, 0, 0}; // the door closed
+    int list0[2];
+    SceneCullingParameters p;
+    std::memset(static_cast<void*>(&p), 0, sizeof(p));
+    UmbraTestLookAlongX(Vector3f(-9.0f, 0.0f, 0.0f), p);
+    p.occlusionTome = const_cast<Umbra::Tome*>(tome);
+    p.gateStates = gates;
+    CullingOutput output;
+    std::memset(&output, 0, sizeof(output));
+    output.visibility = module.umbra.AllocateVisibility(tome, list0, kMemTempAlloc);
+    output.useOcclusionCulling = !module.umbra.QueryPortalVisibility(output.visibility, p, 0, 0, 1);
+    ASSERT_TRUE(output.useOcclusionCulling);
+    p.cullingOutput = &output;
+    // Candidates: a shadowless light in room A, one behind the door, a shadowed one in room A.
+    const Vector4f spheres[3] = {Vector4f(-5, 0, 0, 1), Vector4f(7, 0, 0, 1), Vector4f(-3, 0, 0, 1)};
+    const UInt8 shadows[3] = {0, 1, 1};
+    int visible[3] = {0, 1, 2};
+    int count = 3;
+    UmbraLocalLightJobData job = {&p, spheres, shadows, visible, &count};
+    BlockRange range = {0, 3, 1};
+    module.umbra.OcclusionCullLocalLights(&job, range);
+    ASSERT_EQ(2, count);
+    EXPECT_EQ(2, visible[0]);
+    EXPECT_EQ(0, visible[1]);
+    // Occlusion off for the cull: nothing is filtered.
+    output.useOcclusionCulling = false;
+    int all[3] = {0, 1, 2};
+    count = 3;
+    job.visible = all;
+    module.umbra.OcclusionCullLocalLights(&job, range);
+    EXPECT_EQ(3, count);
+    module.umbra.FreeVisibility(output.visibility, false, kMemTempAlloc);
+    module.umbra.CleanupUmbraTomeData(tome);
+}
 
 TEST(UmbraModuleTest, OverlappingSlicesMergeIntoOneEntryEach)
 {
