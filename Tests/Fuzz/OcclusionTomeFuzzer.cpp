@@ -7,7 +7,6 @@
 // writes the seeds there through the test baker and exits.
 
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CameraUtil.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/OrvexScene.h"
@@ -15,6 +14,7 @@
 #include "Runtime/Umbra/UmbraModule.h"
 #include "Tests/Fuzz/FuzzSupport.h"
 #include "Tests/PlatformDependent/Linux/Umbra/OcclusionTomeBaker.h"
+#include "Tests/Runtime/Camera/StubRenderer.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,14 +23,10 @@
 
 namespace
 {
-class FuzzRenderer : public BaseRenderer
+// Keeps the handle the scene gives it.
+class FuzzRenderer : public StubRenderer
 {
   public:
-    void Render(int, const ChannelAssigns&) override {}
-    void UpdateTransformInfo() override {}
-    int GetLayer() const override { return 0; }
-    int GetMaterialCount() const override { return 0; }
-    PPtr<Orvex::Material> GetMaterial(int) const override { return PPtr<Orvex::Material>(); }
     void NotifySceneHandleChange(int handle) override { sceneHandle = handle; }
     int sceneHandle = -1;
 };
