@@ -486,7 +486,6 @@ void RegisterClass_SceneSettingsReal()
 }
 } // namespace
 
-// Used by tests and tools; unused otherwise.
 bool IsAABBVisibleInOcclusionBuffer(const AABB& box, const Umbra::OcclusionBuffer& buffer)
 {
     float mn[3], mx[3];

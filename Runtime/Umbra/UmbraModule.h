@@ -6,6 +6,11 @@
 
 struct ClassRegistrationContext;
 class IUmbra;
+class AABB;
+namespace Umbra
+{
+class OcclusionBuffer;
+}
 
 void RegisterModule_Umbra();
 void RegisterModuleClasses_Umbra(ClassRegistrationContext& context);
@@ -16,3 +21,6 @@ void InstallUmbraModule();
 
 // The module's implementation, for tests that run without the module manager.
 IUmbra& GetUmbraModuleInstance();
+
+// True when the buffer may show some part of the box (for tools; the culls test through IUmbra).
+bool IsAABBVisibleInOcclusionBuffer(const AABB& box, const Umbra::OcclusionBuffer& buffer);
