@@ -240,6 +240,40 @@ TEST(UmbraModuleTest, LightsBehindAClosedDoorAreDroppedAndTheShadowedOnesComeFir
     module.umbra.CleanupUmbraTomeData(tome);
 }
 
+TEST(UmbraModuleTest, ShadowCasterCullsKeepEveryCasterOfTheirRange)
+{
+    ScopedUmbra module;
+    const std::vector<uint8_t> block = OcclusionTomeBaker::TwoRooms().Bake();
+    const Umbra::Tome* tome = module.umbra.LoadUmbraTome(block.data(), block.size());
+    SceneCullingParameters p;
+    std::memset(static_cast<void*>(&p), 0, sizeof(p));
+    UmbraTestLookAlongX(Vector3f(-9.0f, 0.0f, 0.0f), p);
+    p.occlusionTome = const_cast<Umbra::Tome*>(tome);
+    int list0[2];
+    Umbra::Visibility* visibility = module.umbra.AllocateVisibility(tome, list0, kMemTempAlloc);
+    Umbra::ShadowCuller* culler = module.umbra.CreateShadowCuller();
+    ASSERT_NE(nullptr, culler);
+    EXPECT_EQ(0, module.umbra.BuildMaskShadowCuller(culler, visibility, p, Vector3f(0, -1, 0), nullptr, 0));
+    EXPECT_TRUE(culler->isBuilt());
+    // Our layer keeps every caster: the range of a dynamic list, and the slice of the static one.
+    const std::vector<AABB> bounds(6, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    RendererCullData dynamics = {bounds.data(), nullptr, 6};
+    int output[6] = {-1, -1, -1, -1, -1, -1};
+    UmbraShadowCasterJobData job = {&p, 1, &dynamics, culler, output};
+    EXPECT_EQ(2, module.umbra.CullShadowCastersWithUmbraThreaded(&job, BlockRange{4, 2, 2}, 1));
+    EXPECT_EQ(4, output[4]);
+    EXPECT_EQ(5, output[5]);
+    EXPECT_EQ(-1, output[0]); // outside the range: untouched
+    RendererCullData statics = {bounds.data(), nullptr, 2};
+    job.listIndex = 0;
+    job.renderers = &statics;
+    EXPECT_EQ(1, module.umbra.CullShadowCastersWithUmbraThreaded(&job, BlockRange{1, 1, 2}, 1));
+    EXPECT_EQ(1, output[1]);
+    module.umbra.DeleteShadowCuller(culler);
+    module.umbra.FreeVisibility(visibility, false, kMemTempAlloc);
+    module.umbra.CleanupUmbraTomeData(tome);
+}
+
 TEST(UmbraModuleTest, OverlappingSlicesMergeIntoOneEntryEach)
 {
     ScopedUmbra module;
