@@ -181,6 +181,14 @@ void RegisterClass_TrailRenderer()
         g_RegisterClassTrailRenderer();
 }
 
+// Called by the occlusion module's class registration.
+void RegisterClass_SceneSettings();
+void RegisterClass_SceneSettings()
+{
+    if (g_RegisterClassSceneSettings != nullptr)
+        g_RegisterClassSceneSettings();
+}
+
 // Called by the text-rendering module's class registration.
 void RegisterClass_Font();
 void RegisterClass_Font()

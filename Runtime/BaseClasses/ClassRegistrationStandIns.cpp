@@ -134,8 +134,7 @@ enum
     X(272, AudioMixerSnapshot, 130, 0, 0)                                                                    \
     X(237, BaseVideoTexture, 27, kStandInAbstract, 0)                                                        \
     X(152, MovieTexture, 237, 0, 0)                                                                          \
-    X(158, WebCamTexture, 27, 0, 0)                                                                          \
-    X(29, SceneSettings, 3, 0, 0)
+    X(158, WebCamTexture, 27, 0, 0)
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
 // serves when it did not, and for the stand-ins derived from them.

@@ -10,6 +10,7 @@
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/OcclusionArea.h"
 #include "Runtime/Camera/Projector.h"
+#include "Runtime/Umbra/UmbraModule.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
@@ -1000,6 +1001,7 @@ void InstallCameraClass()
     InstallFlareClasses();
     InstallHaloClasses();
     InstallProjectorClass();
+    InstallUmbraModule();
     InstallLightClass();
     InstallRenderSettingsClass();
     InstallGraphicsSettingsClass();
