@@ -23,7 +23,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         "ExportGUI", "ExportGUIElementBindings",
         "ExportGUILayoutUtility", "ExportGUISkinBindings", "ExportGUIStyleBindings",
         "ExportEventBindings", "ExportFlareLayerBindings",
-        "ExportLODBindings", "ExportDynamicGIBindings", "ExportGIDebugVisualisationBindings",
+        "ExportLODBindings",
         "ExportSpritesBindings",
         "ExportNetworking", "ExportSubstanceUtility",
         "ExportWindZoneBindings",

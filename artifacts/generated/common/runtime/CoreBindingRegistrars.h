@@ -40,8 +40,8 @@
     B(ExportOrvexEngineDebug)                                                                                \
     B(ExportOrvexEngineDisplay)                                                                              \
     B(ExportOrvexEngineLight)                                                                                \
-    X(ExportDynamicGIBindings)                                                                               \
-    X(ExportGIDebugVisualisationBindings)                                                                    \
+    B(ExportDynamicGIBindings)                                                                               \
+    B(ExportGIDebugVisualisationBindings)                                                                    \
     B(ExportOrvexEngineRandom)                                                                               \
     B(ExportOrvexEngineInput)                                                                                \
     B(ExportOrvexEngineApplication)                                                                          \
