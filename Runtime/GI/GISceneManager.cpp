@@ -62,10 +62,8 @@ bool GISceneManager::ReadWorkflowIsLegacy()
 
 void GISceneManager::ManageGIWorkflowMode()
 {
-    // Without lightmap settings there is no scene to read: the workflow counts as legacy, and
-    // the update is skipped.
     const LightmapSettings* settings = GetLightmapSettingsPtr();
-    m_WorkflowMode = settings != nullptr ? settings->m_GIWorkflowMode : LightmapSettings::kGIWorkflowLegacy;
+    m_WorkflowMode = settings != nullptr ? settings->m_GIWorkflowMode : 0;
 }
 
 namespace
@@ -83,7 +81,8 @@ void SelectByFlag(const ClientList& active, UInt32 flag, ClientList& out)
 
 void GISceneManager::Update()
 {
-    if (ReadWorkflowIsLegacy())
+    // Without lightmap settings there is no scene to diff.
+    if (ReadWorkflowIsLegacy() || GetLightmapSettingsPtr() == nullptr)
         return;
     ClientList active(kMemTempAlloc);
     for (GISceneManagerClient* client : m_Clients)
