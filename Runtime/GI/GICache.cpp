@@ -7,6 +7,7 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 #include <memory>
+#include <unistd.h>
 
 std::string GICache::GetCachePath(const Hash128& hash, const std::string& extension)
 {
@@ -16,12 +17,18 @@ std::string GICache::GetCachePath(const Hash128& hash, const std::string& extens
 
 std::string GICache::GetAbsolutePath(const std::string& path, bool)
 {
-    return PathToAbsolutePath(path);
+    std::string absolute = PathToAbsolutePath(path);
+    // A path the file systems leave relative is joined to the current directory.
+    char folder[kPathBufferSize];
+    if (!absolute.empty() && absolute[0] != '/' && absolute.find(":/") == std::string::npos &&
+        getcwd(folder, sizeof(folder)) != nullptr)
+        absolute = std::string(folder) + "/" + absolute;
+    return absolute;
 }
 
 bool GICache::OpenGICacheFile(FileAccessor& accessor, const std::string& path, int permission)
 {
-    const std::string absolute = PathToAbsolutePath(path);
+    const std::string absolute = GetAbsolutePath(path, false);
     if (accessor.Open(absolute.c_str(), (FilePermission)permission, (FileAutoBehavior)3))
         return true;
     printf_console("Failed opening file: '%s'.\n", absolute.c_str());

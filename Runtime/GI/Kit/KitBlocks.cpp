@@ -39,11 +39,13 @@ bool ReadBlock(Geo::IGeoStream& stream, UInt16 version, UInt32 mask, KitBlock& b
     block.version = header[0];
     block.solverType = header[1];
     bool haveCore = false;
-    while (stream.IsOk() && stream.BytesLeft() > 0)
+    for (;;)
     {
         UInt32 id = 0, length = 0;
         if (!ReadU32(stream, id) || !ReadU32(stream, length) || length > stream.BytesLeft())
             return false;
+        if (id == kKitSectionEnd)
+            break;
         if (id == 0)
         {
             if (haveCore || length < 16)
@@ -201,6 +203,7 @@ std::vector<UInt8> GIBlockWriter::Finish() const
     AppendSection(out, 0, m_Core);
     for (const Enlighten::KitSection& section : m_Sections)
         AppendSection(out, section.id, section.bytes);
+    AppendSection(out, Enlighten::kKitSectionEnd, std::vector<UInt8>());
     return out;
 }
 

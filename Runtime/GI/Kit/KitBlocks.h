@@ -5,7 +5,8 @@
 // of (32-bit id bit, 32-bit length, bytes). Section id 0 is the core and always present: the
 // object's GUID, then for cores its environment resolution and, for systems, the output width and
 // height. Other sections load when their bit is in the reader's mask and are skipped otherwise.
-// Every length is checked against the bytes left; a bad block reads as null.
+// The id 0xFFFFFFFF (length 0) ends the block, so a cut block is told from a short one. Every
+// length is checked against the bytes left; a bad block reads as null.
 
 #include "Runtime/GI/Kit/GeoStream.h"
 
@@ -22,6 +23,7 @@ enum
     kRadProbeSetCoreVersion = 27,
     kRadCubeMapCoreVersion = 7,
 };
+const UInt32 kKitSectionEnd = 0xFFFFFFFFu;
 
 struct KitSection
 {
