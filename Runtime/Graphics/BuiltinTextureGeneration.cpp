@@ -319,7 +319,8 @@ void GenerateDitherTextures()
 
 void GenerateBuiltinTextures()
 {
-    if (texturesGenerated)
+    // After every object was unloaded (a test fixture's end) the textures are made again.
+    if (texturesGenerated && Resolve<Texture2D>(gWhiteTex) != nullptr)
         return;
     texturesGenerated = true;
     s_NormalMapTex =
