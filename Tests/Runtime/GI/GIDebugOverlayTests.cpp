@@ -113,8 +113,13 @@ class OverlayManagerTest : public RegisteredClassesTest
             for (size_t r = 0; r < systems.size(); ++r)
                 if (systems[r] == i && system.rendererSize++ == 0)
                     system.rendererIndex = (UInt32)r;
+            system.atlasIndex = 0;
             mapping.m_Systems.push_back(system);
         }
+        EnlightenSystemAtlasInformation atlas;
+        atlas.atlasSize = 8;
+        atlas.firstSystemId = 0;
+        mapping.m_SystemAtlases.push_back(atlas);
         mapping.BuildRemapTables();
         m_Settings->SetEnlightenSceneMapping(mapping);
     }
