@@ -52,14 +52,13 @@ Orvex::Material* GetDebugMaterial(DebugShader which)
     return material;
 }
 
-const Glintwork::FastPropertyName& Name(const char* text, Glintwork::FastPropertyName& slot)
+// Interned on every use: the registry may have been emptied since.
+Glintwork::FastPropertyName Name(const char* text)
 {
-    if (!slot.IsValid())
-        slot.Init(text);
-    return slot;
+    Glintwork::FastPropertyName name;
+    name.Init(text);
+    return name;
 }
-
-Glintwork::FastPropertyName s_MainTex, s_DecodeRGBM, s_StaticUV1, s_Color;
 
 const ChannelAssigns* SetPass0(Orvex::Material& material)
 {
@@ -107,8 +106,8 @@ const ChannelAssigns* ApplyTextureUV0Shader(Texture2D* texture, bool decodeRGBM)
     Orvex::Material* material = GetDebugMaterial(kTextureUV0);
     if (material == nullptr)
         return nullptr;
-    material->SetTexture(Name("_MainTex", s_MainTex), texture);
-    material->SetFloat(Name("_DecodeRGBM", s_DecodeRGBM), decodeRGBM ? 1.0f : 0.0f);
+    material->SetTexture(Name("_MainTex"), texture);
+    material->SetFloat(Name("_DecodeRGBM"), decodeRGBM ? 1.0f : 0.0f);
     return SetPass0(*material);
 }
 
@@ -117,9 +116,9 @@ const ChannelAssigns* ApplyTextureUV1Shader(Texture2D* texture, bool staticUV1, 
     Orvex::Material* material = GetDebugMaterial(kTextureUV1);
     if (material == nullptr)
         return nullptr;
-    material->SetTexture(Name("_MainTex", s_MainTex), texture);
-    material->SetFloat(Name("_StaticUV1", s_StaticUV1), staticUV1 ? 1.0f : 0.0f);
-    material->SetFloat(Name("_DecodeRGBM", s_DecodeRGBM), decodeRGBM ? 1.0f : 0.0f);
+    material->SetTexture(Name("_MainTex"), texture);
+    material->SetFloat(Name("_StaticUV1"), staticUV1 ? 1.0f : 0.0f);
+    material->SetFloat(Name("_DecodeRGBM"), decodeRGBM ? 1.0f : 0.0f);
     return SetPass0(*material);
 }
 
@@ -128,7 +127,7 @@ const ChannelAssigns* ApplyColoredShader(const ColorRGBAf& colour)
     Orvex::Material* material = GetDebugMaterial(kColored);
     if (material == nullptr)
         return nullptr;
-    material->SetColor(Name("_Color", s_Color), colour);
+    material->SetColor(Name("_Color"), colour);
     return SetPass0(*material);
 }
 
@@ -145,8 +144,8 @@ const ChannelAssigns* ApplyUVsAsPositionsShader(const ColorRGBAf& colour, const 
     Orvex::Material* material = GetDebugMaterial(kUVsAsPositions);
     if (material == nullptr)
         return nullptr;
-    material->SetColor(Name("_Color", s_Color), colour);
-    material->SetFloat(Name("_StaticUV1", s_StaticUV1), lightmapType == kLightmapTypeStatic ? 1.0f : 0.0f);
+    material->SetColor(Name("_Color"), colour);
+    material->SetFloat(Name("_StaticUV1"), lightmapType == kLightmapTypeStatic ? 1.0f : 0.0f);
     SetStaticAndDynamicLightmapScaleAndOffset(scaleOffset);
     return SetPass0(*material);
 }

@@ -12,21 +12,15 @@
 
 #include <cstring>
 
-const Glintwork::FastPropertyName& GIPropertyName(int which)
+Glintwork::FastPropertyName GIPropertyName(int which)
 {
-    static Glintwork::FastPropertyName s_Names[kGIPropertyNameCount];
-    static bool s_Interned = false;
-    if (!s_Interned)
-    {
-        static const char* const kTexts[kGIPropertyNameCount] = {
-            "_Color",        "_MainTex",     "_EmissionColor", "_EmissionMap",        "_Lightmapping",
-            "_DynamicEmissionLM", "_EmissionLM", "_Illum",      "_Texture0",           "_Texture1",
-            "_OneOverOutputBoost", "_MaxOutputValue"};
-        for (int i = 0; i < kGIPropertyNameCount; ++i)
-            s_Names[i].Init(kTexts[i]);
-        s_Interned = true;
-    }
-    return s_Names[which];
+    static const char* const kTexts[kGIPropertyNameCount] = {
+        "_Color",         "_MainTex",   "_EmissionColor", "_EmissionMap", "_Lightmapping",       "_DynamicEmissionLM",
+        "_EmissionLM",    "_Illum",     "_Texture0",      "_Texture1",    "_OneOverOutputBoost", "_MaxOutputValue"};
+    // Interned on every use: the registry may have been emptied since (a runtime's restart).
+    Glintwork::FastPropertyName name;
+    name.Init(kTexts[which]);
+    return name;
 }
 
 namespace
@@ -147,8 +141,8 @@ void CloneMaterialProperties(Orvex::Material& source, const MaterialPropertyBloc
     target.SetFloat(GIPropertyName(kGIOneOverOutputBoost), 1.0f / GetAlbedoBoost());
     target.SetFloat(GIPropertyName(kGIMaxOutputValue), 0.97f);
     target.SetColor(GIPropertyName(kGIColor), colour);
-    const Glintwork::FastPropertyName& texture0 = GIPropertyName(kGITexture0);
-    const Glintwork::FastPropertyName& texture1 = GIPropertyName(kGITexture1);
+    const Glintwork::FastPropertyName texture0 = GIPropertyName(kGITexture0);
+    const Glintwork::FastPropertyName texture1 = GIPropertyName(kGITexture1);
     if (!textures.empty())
     {
         target.SetTexture(texture0, textures[0].texture);

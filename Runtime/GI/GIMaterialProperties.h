@@ -5,6 +5,7 @@
 // changed. Main thread only.
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -18,10 +19,6 @@ class MaterialPropertyBlock;
 namespace Orvex
 {
 class Material;
-}
-namespace Glintwork
-{
-struct FastPropertyName;
 }
 
 struct TextureST
@@ -76,7 +73,7 @@ Hash128 ComputeAllPropsHash(Orvex::Material* material);
 } // namespace gi
 
 // The interned names the GI code reads and writes.
-const Glintwork::FastPropertyName& GIPropertyName(int which);
+Glintwork::FastPropertyName GIPropertyName(int which);
 enum GIPropertyNameIndex
 {
     kGIColor,

@@ -1,9 +1,11 @@
 #include "Runtime/GI/GIAlbedoRendering.h"
 
+#include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/GICache.h"
 #include "Runtime/GI/GIMaterialProperties.h"
 #include "Runtime/GI/GIShaderSources.h"
 #include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Random.h"
@@ -108,6 +110,7 @@ class GIChartsGLTest : public CameraSceneGLTest
   protected:
     void SetUp() override
     {
+        InstallGIClasses(); // the lightmap settings among the registered classes
         CameraSceneGLTest::SetUp();
         RenderBufferManager::InitRenderBufferManager();
         m_Mapper = &Produce<ScriptMapper>();
@@ -209,5 +212,79 @@ TEST_F(GIChartsGLTest, LookupsMatchTheExactClassAndSystemTexturesStartBlack)
     EXPECT_EQ(1.0f, c.a);
     Rand again(4920);
     EXPECT_EQ(c.g, GenerateRandomColor(again).g);
+}
+} // namespace
+
+namespace
+{
+Orvex::Material* MaterialWith(const char* name, const std::string& properties)
+{
+    const std::string source =
+        std::string("Shader \"") + name + "\" { Properties { " + properties + " } SubShader { Pass { } } }";
+    return Orvex::Material::CreateMaterial(source.c_str(), 0);
+}
+
+TEST_F(GIChartsGLTest, MaterialsReduceToTheCanonicalForm)
+{
+    Orvex::Material* dynamicHalf = MaterialWith("Test/DynHalf", "_DynamicEmissionLM (\"d\", Float) = 0.5");
+    Orvex::Material* dynamicMore = MaterialWith("Test/DynMore", "_DynamicEmissionLM (\"d\", Float) = 0.6");
+    EXPECT_EQ(kGIEmissiveBaked, gi::GetEmissiveType(*dynamicHalf));
+    EXPECT_EQ(kGIEmissiveRealtime, gi::GetEmissiveType(*dynamicMore));
+
+    // The current scheme without its keyword: no emission, a clear colour, the map (or white).
+    Orvex::Material* current = MaterialWith(
+        "Test/Current", "_EmissionColor (\"e\", Color) = (1,1,1,1) _EmissionMap (\"m\", 2D) = \"white\" {} "
+                        "_Lightmapping (\"l\", Float) = 1");
+    EXPECT_EQ(kGIEmissiveNone, gi::GetEmissiveType(*current));
+    ColorRGBAf colour;
+    std::vector<TextureST> textures;
+    bool alpha = true;
+    ExtractColorAndTextures(*current, nullptr, kGISelectEmission, colour, textures, alpha);
+    EXPECT_EQ(0.0f, colour.r + colour.g + colour.b + colour.a);
+    ASSERT_EQ(2u, textures.size());
+    EXPECT_EQ(builtintex::GetWhiteTexture(), textures[0].texture);
+    EXPECT_FALSE(alpha);
+    current->EnableKeyword("_EMISSION");
+    EXPECT_EQ(kGIEmissiveRealtime, gi::GetEmissiveType(*current));
+
+    // The legacy scheme without strength or mask: clear, the black mask, read in alpha.
+    Orvex::Material* legacy = MaterialWith("Test/Legacy", "_Color (\"c\", Color) = (1,0,0,1)");
+    textures.clear();
+    ExtractColorAndTextures(*legacy, nullptr, kGISelectEmission, colour, textures, alpha);
+    EXPECT_EQ(0.0f, colour.r + colour.a);
+    ASSERT_EQ(2u, textures.size());
+    EXPECT_EQ(builtintex::GetBlackTexture(), textures[1].texture);
+    EXPECT_TRUE(alpha);
+
+    // Albedo of a material without colour or texture: white, two white textures, one hash for all.
+    Orvex::Material* plainA = MaterialWith("Test/PlainA", "_Other (\"o\", Float) = 1");
+    Orvex::Material* plainB = MaterialWith("Test/PlainB", "_Else (\"e\", Float) = 2");
+    textures.clear();
+    ExtractColorAndTextures(*plainA, nullptr, kGISelectAlbedo, colour, textures, alpha);
+    EXPECT_EQ(4.0f, colour.r + colour.g + colour.b + colour.a);
+    EXPECT_EQ(builtintex::GetWhiteTexture(), textures[1].texture);
+    EXPECT_EQ(ComputeHash(*plainA, kGISelectAlbedo), ComputeHash(*plainB, kGISelectAlbedo));
+    EXPECT_NE(ComputeHash(*plainA, kGISelectAlbedo), ComputeHash(*legacy, kGISelectAlbedo));
+    EXPECT_NE(gi::ComputeAllPropsHash(plainA), gi::ComputeAllPropsHash(plainB));
+    EXPECT_EQ(Hash128(), gi::ComputeAllPropsHash(nullptr));
+
+    // Copied into the mapping material: the boost's inverse, the cap, the colour.
+    LightmapSettings& settings = Produce<LightmapSettings>();
+    settings.Reset();
+    settings.m_GISettings.m_AlbedoBoost = 2.0f;
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, &settings);
+    Orvex::Material* target = MaterialWith(
+        "Test/Target", "_Color (\"c\", Color) = (0,0,0,0) _OneOverOutputBoost (\"b\", Float) = 0 "
+                       "_MaxOutputValue (\"m\", Float) = 0 _Texture0 (\"t0\", 2D) = \"white\" {} "
+                       "_Texture1 (\"t1\", 2D) = \"white\" {}");
+    gi::CloneAlbedoMaterialProperties(*legacy, nullptr, *target);
+    EXPECT_EQ(0.5f, target->GetFloat(GIPropertyName(kGIOneOverOutputBoost)));
+    EXPECT_FLOAT_EQ(0.97f, target->GetFloat(GIPropertyName(kGIMaxOutputValue)));
+    EXPECT_EQ(1.0f, target->GetColor(GIPropertyName(kGIColor)).r);
+    EXPECT_TRUE(target->IsKeywordEnabled("TEXTURE1_RGB"));
+    gi::CloneEmissiveMaterialProperties(*legacy, nullptr, *target);
+    EXPECT_TRUE(target->IsKeywordEnabled("TEXTURE1_ALPHA"));
+    EXPECT_FALSE(target->IsKeywordEnabled("TEXTURE1_RGB"));
+    SetManagerPtrInContext(ManagerContext::kLightmapSettings, nullptr);
 }
 } // namespace
