@@ -65,7 +65,7 @@ if [ "${1:-test}" = fuzz ]; then
         -DCMAKE_CXX_COMPILER=clang++ -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=OFF \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
     targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer WebStreamFuzzer LevelDataFuzzer ShaderParseFuzzer
-             ComputeShaderFuzzer MeshFuzzer FontFuzzer LightProbesFuzzer LightmapSettingsFuzzer RichTextFuzzer)
+             ComputeShaderFuzzer MeshFuzzer FontFuzzer LightProbesFuzzer LightmapSettingsFuzzer RichTextFuzzer GIDataFuzzer)
     cmake --build "$fuzzbuild" -j "$(nproc)" --target "${targets[@]}"
     for target in "${targets[@]}"; do
         mkdir -p "$fuzzbuild/corpus/$target"
