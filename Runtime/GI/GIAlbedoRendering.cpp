@@ -45,22 +45,29 @@ void Swizzle(ColorRGBA32* pixels, int width, int height)
 
 void Downsample(ColorRGBA32* pixels, int width, int height, int stride)
 {
+    // Two neighbouring texels of a row as one 64-bit word: per byte, floor((a + b + c + d) / 4) is
+    // the sum of the top six bits of each plus the carry of the sum of their low two bits, and
+    // neither sum leaves its byte. Output rows lie at or before the rows they read, so the
+    // in-place writes never overtake the reads.
+    const UInt64 kHigh = 0x3F3F3F3F3F3F3F3Full, kLow = 0x0303030303030303ull;
     const int outStride = stride / 2;
+    UInt8* bytes = reinterpret_cast<UInt8*>(pixels);
     for (int i = 0; i < height / 2; ++i)
     {
+        const UInt8* row0 = bytes + (size_t)(2 * i) * stride * 4;
+        const UInt8* row1 = row0 + (size_t)stride * 4;
+        UInt8* out = bytes + (size_t)i * outStride * 4;
         for (int j = 0; j < width / 2; ++j)
         {
-            const ColorRGBA32& a = pixels[(2 * i) * stride + 2 * j];
-            const ColorRGBA32& b = pixels[(2 * i) * stride + 2 * j + 1];
-            const ColorRGBA32& c = pixels[(2 * i + 1) * stride + 2 * j];
-            const ColorRGBA32& d = pixels[(2 * i + 1) * stride + 2 * j + 1];
-            ColorRGBA32 result;
-            result.r = (UInt8)((a.r + b.r + c.r + d.r) >> 2);
-            result.g = (UInt8)((a.g + b.g + c.g + d.g) >> 2);
-            result.b = (UInt8)((a.b + b.b + c.b + d.b) >> 2);
-            result.a = (UInt8)((a.a + b.a + c.a + d.a) >> 2);
-            // The output row lies at or before the rows it reads: writing in place is safe.
-            pixels[i * outStride + j] = result;
+            UInt64 top, bottom;
+            memcpy(&top, row0 + (size_t)j * 8, 8);
+            memcpy(&bottom, row1 + (size_t)j * 8, 8);
+            const UInt64 high = ((top >> 2) & kHigh) + ((bottom >> 2) & kHigh);
+            const UInt64 low = (top & kLow) + (bottom & kLow);
+            const UInt32 highSum = (UInt32)high + (UInt32)(high >> 32);
+            const UInt32 lowSum = (UInt32)low + (UInt32)(low >> 32);
+            const UInt32 result = highSum + ((lowSum >> 2) & 0x03030303u);
+            memcpy(out + (size_t)j * 4, &result, 4);
         }
     }
 }
