@@ -25,7 +25,8 @@
 //                           materials, the glass's shader "Orvex/Sample Glass" and its
 //                           material "Sample Glass"; the dynamic font "Sample Font" over DejaVu Sans
 //                           with its texture and material, which the probe shows; the six-pass
-//                           shader "Orvex/Sample Sky Six" and its material "Sample Sky Six"
+//                           shader "Orvex/Sample Sky Six" and its material "Sample Sky Six"; the
+//                           realtime GI's chart and debug overlay shaders, named in the mapper
 //   "level0"                level 1: one game object with a transform
 //   "sharedassets1.assets"  level 1's shared assets (none)
 //   "../Resources/orvex default resources"  the built-in error, clear, GUI texture and font shaders and the
@@ -45,6 +46,7 @@
 #include "Runtime/File/File.h"
 #include "Runtime/Graphics/BillboardAsset.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
+#include "Runtime/GI/GIShaderSources.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -690,6 +692,14 @@ int main(int argc, char** argv)
     depthNormals.SetScriptDontDirty(kBuiltinCameraDepthNormalsShaderText);
     sharedAssets.Add(depthNormals);
     mapper->AddBuiltinShader("Hidden/Camera-DepthNormalTexture", PPtr<Shader>(&depthNormals));
+    // Realtime GI's chart and debug overlay shaders, found by name.
+    for (const GIShaderSource& source : kGIShaderSources)
+    {
+        Shader& shader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+        shader.SetScriptDontDirty(source.text);
+        sharedAssets.Add(shader);
+        mapper->AddBuiltinShader(source.name, PPtr<Shader>(&shader));
+    }
     Texture2D* checker = MakeChecker();
     if (checker == nullptr)
         return Fail("the texture Checker could not be made");
