@@ -4,6 +4,7 @@
 
 #include "Benchmarks/Cameras/CameraBenchmarkEngine.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
 #include "Runtime/GI/GIAlbedoRendering.h"
 #include "Runtime/GI/GISceneManager.h"
 #include "Runtime/Graphics/Transform/Transform.h"

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 // ---- Post-processing ----
 
@@ -43,32 +44,61 @@ void Swizzle(ColorRGBA32* pixels, int width, int height)
     }
 }
 
+namespace
+{
+// Two neighbouring texels of a row as one 64-bit word: per byte, floor((a + b + c + d) / 4) is the
+// sum of the top six bits of each plus the carry of the sum of their low two bits, and neither
+// sum leaves its byte.
+inline void DownsampleTexel(const UInt8* top, const UInt8* bottom, UInt8* out)
+{
+    const UInt64 kHigh = 0x3F3F3F3F3F3F3F3Full, kLow = 0x0303030303030303ull;
+    UInt64 a, b;
+    memcpy(&a, top, 8);
+    memcpy(&b, bottom, 8);
+    const UInt64 high = ((a >> 2) & kHigh) + ((b >> 2) & kHigh);
+    const UInt64 low = (a & kLow) + (b & kLow);
+    const UInt32 highSum = (UInt32)high + (UInt32)(high >> 32);
+    const UInt32 lowSum = (UInt32)low + (UInt32)(low >> 32);
+    const UInt32 result = highSum + ((lowSum >> 2) & 0x03030303u);
+    memcpy(out, &result, 4);
+}
+
+// Four output texels from eight of each row, in 16-bit lanes.
+inline __m128i SumPairs(__m128i top, __m128i bottom)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+    const __m128i high = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+    const __m128i lowPairs = _mm_add_epi16(low, _mm_srli_si128(low, 8));
+    const __m128i highPairs = _mm_add_epi16(high, _mm_srli_si128(high, 8));
+    return _mm_srli_epi16(_mm_unpacklo_epi64(lowPairs, highPairs), 2);
+}
+} // namespace
+
 void Downsample(ColorRGBA32* pixels, int width, int height, int stride)
 {
-    // Two neighbouring texels of a row as one 64-bit word: per byte, floor((a + b + c + d) / 4) is
-    // the sum of the top six bits of each plus the carry of the sum of their low two bits, and
-    // neither sum leaves its byte. Output rows lie at or before the rows they read, so the
-    // in-place writes never overtake the reads.
-    const UInt64 kHigh = 0x3F3F3F3F3F3F3F3Full, kLow = 0x0303030303030303ull;
+    // Output rows lie at or before the rows they read, and each output group is written after
+    // its input was read, so the in-place writes never overtake the reads.
     const int outStride = stride / 2;
+    const int outWidth = width / 2;
     UInt8* bytes = reinterpret_cast<UInt8*>(pixels);
     for (int i = 0; i < height / 2; ++i)
     {
         const UInt8* row0 = bytes + (size_t)(2 * i) * stride * 4;
         const UInt8* row1 = row0 + (size_t)stride * 4;
         UInt8* out = bytes + (size_t)i * outStride * 4;
-        for (int j = 0; j < width / 2; ++j)
+        int j = 0;
+        for (; j + 4 <= outWidth; j += 4)
         {
-            UInt64 top, bottom;
-            memcpy(&top, row0 + (size_t)j * 8, 8);
-            memcpy(&bottom, row1 + (size_t)j * 8, 8);
-            const UInt64 high = ((top >> 2) & kHigh) + ((bottom >> 2) & kHigh);
-            const UInt64 low = (top & kLow) + (bottom & kLow);
-            const UInt32 highSum = (UInt32)high + (UInt32)(high >> 32);
-            const UInt32 lowSum = (UInt32)low + (UInt32)(low >> 32);
-            const UInt32 result = highSum + ((lowSum >> 2) & 0x03030303u);
-            memcpy(out + (size_t)j * 4, &result, 4);
+            const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + (size_t)j * 8));
+            const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row0 + (size_t)j * 8 + 16));
+            const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + (size_t)j * 8));
+            const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row1 + (size_t)j * 8 + 16));
+            const __m128i result = _mm_packus_epi16(SumPairs(a0, b0), SumPairs(a1, b1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (size_t)j * 4), result);
         }
+        for (; j < outWidth; ++j)
+            DownsampleTexel(row0 + (size_t)j * 8, row1 + (size_t)j * 8, out + (size_t)j * 4);
     }
 }
 

@@ -71,6 +71,25 @@ TEST(GICharts, SwizzleAndDownsample)
     ExpectColour(RGBA(25, 2, 255, 0), image[0], "first block");
     ExpectColour(RGBA(45, 4, 255, 0), image[1], "second block");
     ExpectColour(RGBA(105, 10, 255, 0), image[2], "third block, packed at stride 2");
+
+    // A wide image (groups of four outputs and a remainder) against the mean of each block.
+    const int w = 22, h = 4;
+    std::vector<ColorRGBA32> wide((size_t)w * h), original;
+    for (int i = 0; i < w * h; ++i)
+        wide[i] = RGBA((UInt8)(i * 37), (UInt8)(i * 91 + 3), (UInt8)(255 - i), (UInt8)(i * 13));
+    original = wide;
+    Downsample(wide.data(), w, h, w);
+    for (int y = 0; y < h / 2; ++y)
+        for (int x = 0; x < w / 2; ++x)
+        {
+            const ColorRGBA32* q[4] = {&original[(2 * y) * w + 2 * x], &original[(2 * y) * w + 2 * x + 1],
+                                       &original[(2 * y + 1) * w + 2 * x], &original[(2 * y + 1) * w + 2 * x + 1]};
+            const ColorRGBA32 mean = RGBA((UInt8)((q[0]->r + q[1]->r + q[2]->r + q[3]->r) >> 2),
+                                          (UInt8)((q[0]->g + q[1]->g + q[2]->g + q[3]->g) >> 2),
+                                          (UInt8)((q[0]->b + q[1]->b + q[2]->b + q[3]->b) >> 2),
+                                          (UInt8)((q[0]->a + q[1]->a + q[2]->a + q[3]->a) >> 2));
+            ExpectColour(mean, wide[y * (w / 2) + x], "wide");
+        }
 }
 
 TEST(GICharts, DilationFillsFromItsNeighboursAndKeepsChartsApart)
