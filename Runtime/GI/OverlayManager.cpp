@@ -62,7 +62,7 @@ void GetLightmapInstances(LightmapInstanceList& out)
 OverlayManager::OverlayManager()
     : m_InstanceID(0)
     , m_TexType(3)
-    , m_CachedTexture(nullptr)
+    , m_CachedTexture(0)
     , m_FilterMode(0)
     , m_CycleMode(false)
     , m_PauseCycleMode(false)
@@ -97,12 +97,18 @@ void OverlayManager::Clear()
     ResetTextures();
 }
 
+Texture2D* OverlayManager::GetCachedTexture() const
+{
+    return m_CachedTexture != 0 ? dynamic_cast<Texture2D*>(Object::IDToPointer(m_CachedTexture)) : nullptr;
+}
+
 void OverlayManager::ResetTextures()
 {
     m_CachedTextureHash.Reset();
-    if (m_CachedTexture != nullptr)
-        DestroySingleObject(m_CachedTexture);
-    m_CachedTexture = nullptr;
+    // Looked up by its ID: the engine's shutdown may have destroyed it already.
+    if (Texture2D* texture = GetCachedTexture())
+        DestroySingleObject(texture);
+    m_CachedTexture = 0;
 }
 
 void OverlayManager::DoCycleSkipInstances(int n)
@@ -162,10 +168,11 @@ void OverlayManager::UpdateCachedTexture()
         return;
     EnlightenRuntimeManager& runtime = EnlightenRuntimeManager::Get();
     const Hash128 hash = runtime.GetRuntimeTextureHash(m_SystemHash, m_TexType);
-    if (hash == m_CachedTextureHash && m_CachedTexture != nullptr)
+    if (hash == m_CachedTextureHash)
         return;
     ResetTextures();
-    m_CachedTexture = runtime.CreateRuntimeTexture(m_SystemHash, m_TexType);
+    Texture2D* texture = runtime.CreateRuntimeTexture(m_SystemHash, m_TexType);
+    m_CachedTexture = texture != nullptr ? texture->GetInstanceID() : 0;
     m_CachedTextureHash = hash;
 }
 
@@ -186,7 +193,7 @@ void OverlayManager::RenderOverlays()
     if (object == nullptr)
         return;
     UpdateCachedTexture();
-    Texture2D* texture = m_CachedTexture;
+    Texture2D* texture = GetCachedTexture();
     if (texture == nullptr)
         return;
     const int filterMode = texture->GetFilterMode();

@@ -39,7 +39,8 @@ class OverlayManager
     int GetInstanceID() const { return m_InstanceID; }
     int GetCurrentIndex() const { return m_CurrentIndex; }
     const Hash128& GetSystemHash() const { return m_SystemHash; }
-    Texture2D* GetCachedTexture() const { return m_CachedTexture; }
+    // Null once the engine destroyed it.
+    Texture2D* GetCachedTexture() const;
     double GetNextCycleTime() const { return m_NextCycleTime; }
     // Where the timed steps read the time since start-up; tests set it.
     static void SetClock(double (*clock)());
@@ -54,7 +55,7 @@ class OverlayManager
     int m_TexType;
     Hash128 m_SystemHash;
     Hash128 m_CachedTextureHash;
-    Texture2D* m_CachedTexture;
+    int m_CachedTexture; // instance ID of the owned overlay texture; 0 none
     int m_FilterMode;
     bool m_CycleMode;
     bool m_PauseCycleMode;
