@@ -57,7 +57,8 @@ LightScene& Scene()
         Orvex::GameObject& go = CreateGameObject("Light", "Transform", "Light", nullptr);
         Transform& transform = static_cast<Transform&>(go.GetComponentAtIndex(0));
         transform.SetLocalPosition(Vector3f(place(random), place(random), place(random)));
-        transform.SetLocalRotation(Quaternionf(0.0f, std::sin(0.01f * (float)i), 0.0f, std::cos(0.01f * (float)i)));
+        transform.SetLocalRotation(
+            Quaternionf(0.0f, std::sin(0.01f * (float)i), 0.0f, std::cos(0.01f * (float)i)));
         Light& light = static_cast<Light&>(go.GetComponentAtIndex(1));
         light.Reset();
         light.SetType(i % 3 == 0 ? kLightSpot : kLightPoint);
@@ -134,11 +135,13 @@ void BM_GILightDiffXXH3(benchmark::State& state)
         }
         std::sort(current.begin(), current.end(), XXHLess);
         current.erase(std::unique(current.begin(), current.end(),
-                                  [](const XXH128_hash_t& a, const XXH128_hash_t& b) { return XXH128_isEqual(a, b); }),
+                                  [](const XXH128_hash_t& a, const XXH128_hash_t& b)
+                                  { return XXH128_isEqual(a, b); }),
                       current.end());
-        same = previous.size() == current.size() &&
-               std::equal(previous.begin(), previous.end(), current.begin(),
-                          [](const XXH128_hash_t& a, const XXH128_hash_t& b) { return XXH128_isEqual(a, b) != 0; });
+        same =
+            previous.size() == current.size() && std::equal(previous.begin(), previous.end(), current.begin(),
+                                                            [](const XXH128_hash_t& a, const XXH128_hash_t& b)
+                                                            { return XXH128_isEqual(a, b) != 0; });
         previous.swap(current);
         benchmark::DoNotOptimize(same);
     }

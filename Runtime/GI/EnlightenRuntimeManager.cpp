@@ -43,14 +43,14 @@ void RegisterClass_LightProbeGroupReal()
 }
 void RegisterClass_LightmapSettingsReal()
 {
-    RegisterInitializeClassCallback(LightmapSettings::GetClassIDStatic(), LightmapSettings::RegisterClass, nullptr,
-                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(LightmapSettings::GetClassIDStatic(), LightmapSettings::RegisterClass,
+                                    nullptr, nullptr, nullptr);
 }
 
 void RegisterClass_ReflectionProbeReal()
 {
-    RegisterInitializeClassCallback(ReflectionProbe::GetClassIDStatic(), ReflectionProbe::RegisterClass, nullptr,
-                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(ReflectionProbe::GetClassIDStatic(), ReflectionProbe::RegisterClass,
+                                    nullptr, nullptr, nullptr);
 }
 
 // Additive scene loads merge lightmaps through these.
@@ -77,7 +77,8 @@ void AppendLightmapsOf(Object& current, Object& loaded)
 int GetRendererLightmapIndex(Object& object, int type)
 {
     Renderer* renderer = dynamic_cast<Renderer*>(&object);
-    return renderer != nullptr ? renderer->GetLightmapIndexRef(type == 0 ? kStaticLightmap : kDynamicLightmap) : 255;
+    return renderer != nullptr ? renderer->GetLightmapIndexRef(type == 0 ? kStaticLightmap : kDynamicLightmap)
+                               : 255;
 }
 
 void SetRendererLightmapIndex(Object& object, int type, int index)
@@ -147,7 +148,8 @@ Hash128 EnlightenRuntimeManager::ComputeHashForEnvironmentLighting() const
     const GISettings* settings = GetSceneGISettings();
     if (settings == nullptr)
         return Hash128();
-    if ((settings->m_EnvironmentLightingMode == 0 && settings->m_EnableRealtimeLightmaps) || ShouldForceRealtimeGI())
+    if ((settings->m_EnvironmentLightingMode == 0 && settings->m_EnableRealtimeLightmaps) ||
+        ShouldForceRealtimeGI())
         return ComputeEnvironmentLightingHash();
     return Hash128();
 }
@@ -278,7 +280,8 @@ bool EnlightenRuntimeManager::UpdateAlbedo(SystemData& system)
     const int width = system.albedoWidth * 2, height = system.albedoHeight * 2;
     const int emission = ShouldForceRealtimeGI() ? kGIRenderRealtimeEmission | kGIRenderBakedEmission
                                                  : kGIRenderRealtimeEmission;
-    const bool renderedAlbedo = RenderAlbedo(width, height, objects, albedo.data(), 1, 1, 0, true, system.chartMask);
+    const bool renderedAlbedo =
+        RenderAlbedo(width, height, objects, albedo.data(), 1, 1, 0, true, system.chartMask);
     const bool renderedEmission =
         RenderEmissive(width, height, objects, emissive.data(), 1, 1, emission, true, system.chartMask);
     if (renderedAlbedo)
@@ -390,7 +393,8 @@ Hash128 EnlightenRuntimeManager::GetRuntimeTextureHash(const Hash128& system, in
         const SInt32 version = m_AlbedoVersion;
         FoldValue(hash, version);
     }
-    else if (kind == kGITextureIrradiance || kind == kGITextureDirectionality || kind == kGITextureLitInputPoints)
+    else if (kind == kGITextureIrradiance || kind == kGITextureDirectionality ||
+             kind == kGITextureLitInputPoints)
     {
         // The solver writes no output yet: its version stays 0.
         const SInt32 version = 0;

@@ -121,7 +121,7 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
         int ids[3] = {0, 0, 0}; // irradiance, directionality, normals; 0 none
     };
     std::map<Hash128, AtlasTextures> m_AtlasTextures; // by atlas hash
-    std::set<int> m_ScheduledSystems;          // systems whose albedo renders again in PostUpdate
+    std::set<int> m_ScheduledSystems;                 // systems whose albedo renders again in PostUpdate
     bool m_EnvironmentUpdateScheduled;
     bool m_SynchronousMode;
     bool m_MaterialHashesValid;
@@ -132,6 +132,6 @@ class EnlightenRuntimeManager : public GISceneManagerClient, public IEnlighten
 
 // Puts the registrations of the light-probe asset, the legacy light-probe asset, the light probe
 // group, the lightmap settings and the reflection probe in the class table, installs the probe
-// manager for the render settings, fills the scene loads' lightmap hooks, and has the runtime start with the classes (their class
-// initialisation) so that scene loads reach it.
+// manager for the render settings, fills the scene loads' lightmap hooks, and has the runtime start with the
+// classes (their class initialisation) so that scene loads reach it.
 void InstallGIClasses();

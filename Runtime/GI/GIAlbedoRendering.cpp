@@ -143,7 +143,8 @@ void Extrapolate(const ColorRGBA32* source, ColorRGBA32* target, const int* offs
     ExtrapolateImpl(source, target, offsets, count, chartValues);
 }
 
-void Dilate(ColorRGBA32*& source, ColorRGBA32*& target, int width, int height, int stride, const ChartMask* mask)
+void Dilate(ColorRGBA32*& source, ColorRGBA32*& target, int width, int height, int stride,
+            const ChartMask* mask)
 {
     const int s = stride;
     const int interior[] = {-s - 1, -s, -s + 1, -1, 0, 1, s - 1, s, s + 1};
@@ -156,10 +157,10 @@ void Dilate(ColorRGBA32*& source, ColorRGBA32*& target, int width, int height, i
     const int left[] = {-s, -s + 1, 0, 1, s, s + 1};
     const int right[] = {-s - 1, -s, -1, 0, s - 1, s};
     // The mask is indexed by the image's texel: one of another size would be read out of step.
-    const UInt32* charts =
-        mask != nullptr && mask->data != nullptr && mask->width == width && mask->height == height && stride == width
-            ? mask->data
-            : nullptr;
+    const UInt32* charts = mask != nullptr && mask->data != nullptr && mask->width == width &&
+                                   mask->height == height && stride == width
+                               ? mask->data
+                               : nullptr;
     for (int y = 0; y < height; ++y)
     {
         for (int x = 0; x < width; ++x)
@@ -192,7 +193,8 @@ void Dilate(ColorRGBA32*& source, ColorRGBA32*& target, int width, int height, i
                 offsets = right, count = 6;
             else
                 offsets = interior, count = 9;
-            ExtrapolateImpl(source + index, target + index, offsets, count, charts != nullptr ? charts + index : nullptr);
+            ExtrapolateImpl(source + index, target + index, offsets, count,
+                            charts != nullptr ? charts + index : nullptr);
         }
     }
     ColorRGBA32* swap = source;
@@ -200,12 +202,14 @@ void Dilate(ColorRGBA32*& source, ColorRGBA32*& target, int width, int height, i
     target = swap;
 }
 
-void DilateAndDownsample(const ColorRGBA32* image, int width, int height, int downsampleCount, int dilationCount,
-                         ColorRGBA32* out, const ChartMask* mask)
+void DilateAndDownsample(const ColorRGBA32* image, int width, int height, int downsampleCount,
+                         int dilationCount, ColorRGBA32* out, const ChartMask* mask)
 {
     const size_t bytes = (size_t)width * (size_t)height * sizeof(ColorRGBA32);
-    ColorRGBA32* first = static_cast<ColorRGBA32*>(ORVEX_MALLOC_ALIGNED(kMemDefault, bytes > 0 ? bytes : 16, 16));
-    ColorRGBA32* second = static_cast<ColorRGBA32*>(ORVEX_MALLOC_ALIGNED(kMemDefault, bytes > 0 ? bytes : 16, 16));
+    ColorRGBA32* first =
+        static_cast<ColorRGBA32*>(ORVEX_MALLOC_ALIGNED(kMemDefault, bytes > 0 ? bytes : 16, 16));
+    ColorRGBA32* second =
+        static_cast<ColorRGBA32*>(ORVEX_MALLOC_ALIGNED(kMemDefault, bytes > 0 ? bytes : 16, 16));
     memset(static_cast<void*>(first), 0, bytes);
     memset(static_cast<void*>(second), 0, bytes);
     memcpy(first, image, bytes);
@@ -432,7 +436,8 @@ void RenderAllTheObjects(int renderType, const AlbedoRendererObjects& objects, O
         if (MeshRenderer* renderer = GetRendererFromInstanceId(object.instanceID))
         {
             for (int i = 0; i < renderer->GetMaterialCount(); ++i)
-                entries.push_back({static_cast<Orvex::Material*>(renderer->GetMaterial(i)), renderer->GetSubsetIndex(i)});
+                entries.push_back(
+                    {static_cast<Orvex::Material*>(renderer->GetMaterial(i)), renderer->GetSubsetIndex(i)});
             mesh = renderer->GetMeshUsedForRendering();
             streams = renderer->GetAdditionalVertexStreamsForRendering();
             block = renderer->GetCustomProperties();
@@ -456,7 +461,8 @@ void RenderAllTheObjects(int renderType, const AlbedoRendererObjects& objects, O
                 block = nullptr;
             for (const DrawEntry& entry : entries)
             {
-                Orvex::Material* material = entry.material != nullptr ? entry.material : Orvex::Material::GetDefault();
+                Orvex::Material* material =
+                    entry.material != nullptr ? entry.material : Orvex::Material::GetDefault();
                 if (material == nullptr)
                     continue;
                 if (textureType == kRenderTextureAlbedo)
@@ -464,7 +470,8 @@ void RenderAllTheObjects(int renderType, const AlbedoRendererObjects& objects, O
                 else if (textureType == kRenderTextureEmissive)
                 {
                     const int type = gi::GetEmissiveType(*material);
-                    if (type == kGIEmissiveNone || (type == kGIEmissiveBaked && (renderType & kGIRenderBakedEmission) == 0) ||
+                    if (type == kGIEmissiveNone ||
+                        (type == kGIEmissiveBaked && (renderType & kGIRenderBakedEmission) == 0) ||
                         (type == kGIEmissiveRealtime && (renderType & kGIRenderRealtimeEmission) == 0))
                         continue;
                     gi::CloneEmissiveMaterialProperties(*material, block, mapping);
@@ -488,8 +495,8 @@ void RenderAllTheObjects(int renderType, const AlbedoRendererObjects& objects, O
     }
 }
 
-bool RenderObjects(int textureType, int width, int height, const AlbedoRendererObjects& objects, int renderType,
-                   Image& image)
+bool RenderObjects(int textureType, int width, int height, const AlbedoRendererObjects& objects,
+                   int renderType, Image& image)
 {
     Orvex::Material* mapping = GetMappingMaterial();
     if (mapping == nullptr)
@@ -499,8 +506,8 @@ bool RenderObjects(int textureType, int width, int height, const AlbedoRendererO
     const bool beganFrame = !device.IsInsideFrame();
     if (beganFrame)
         device.BeginFrame();
-    RenderTexture* target = GetRenderBufferManager().GetTempBuffer(width, height, kDepthFormatNone, kRTFormatARGB32, 0,
-                                                                   kRTReadWriteDefault, 1);
+    RenderTexture* target = GetRenderBufferManager().GetTempBuffer(
+        width, height, kDepthFormatNone, kRTFormatARGB32, 0, kRTReadWriteDefault, 1);
     if (target == nullptr)
     {
         if (beganFrame)
@@ -547,21 +554,22 @@ bool RenderObjects(int textureType, int width, int height, const AlbedoRendererO
 
 namespace
 {
-void Postprocess(const Image& image, ColorRGBA32* out, int downsampleCount, int dilationCount, bool postprocess,
-                 const ChartMask* mask)
+void Postprocess(const Image& image, ColorRGBA32* out, int downsampleCount, int dilationCount,
+                 bool postprocess, const ChartMask* mask)
 {
     const ColorRGBA32* pixels = reinterpret_cast<const ColorRGBA32*>(image.GetImageData());
     if (pixels == nullptr)
         return;
     if (postprocess)
-        DilateAndDownsample(pixels, image.GetWidth(), image.GetHeight(), downsampleCount, dilationCount, out, mask);
+        DilateAndDownsample(pixels, image.GetWidth(), image.GetHeight(), downsampleCount, dilationCount, out,
+                            mask);
     else
         memcpy(out, pixels, (size_t)image.GetWidth() * image.GetHeight() * sizeof(ColorRGBA32));
 }
 
 bool RenderAndPostprocess(int textureType, int width, int height, const AlbedoRendererObjects& objects,
-                          ColorRGBA32* out, int downsampleCount, int dilationCount, int renderType, bool postprocess,
-                          const ChartMask* mask)
+                          ColorRGBA32* out, int downsampleCount, int dilationCount, int renderType,
+                          bool postprocess, const ChartMask* mask)
 {
     Image image;
     if (!RenderObjects(textureType, width, height, objects, renderType, image))
@@ -571,29 +579,31 @@ bool RenderAndPostprocess(int textureType, int width, int height, const AlbedoRe
 }
 } // namespace
 
-bool RenderAlbedo(int width, int height, const AlbedoRendererObjects& objects, ColorRGBA32* out, int downsampleCount,
-                  int dilationCount, int renderType, bool postprocess, const ChartMask* mask)
+bool RenderAlbedo(int width, int height, const AlbedoRendererObjects& objects, ColorRGBA32* out,
+                  int downsampleCount, int dilationCount, int renderType, bool postprocess,
+                  const ChartMask* mask)
 {
-    return RenderAndPostprocess(kRenderTextureAlbedo, width, height, objects, out, downsampleCount, dilationCount,
-                                renderType, postprocess, mask);
+    return RenderAndPostprocess(kRenderTextureAlbedo, width, height, objects, out, downsampleCount,
+                                dilationCount, renderType, postprocess, mask);
 }
 
 bool RenderEmissive(int width, int height, const AlbedoRendererObjects& objects, ColorRGBA32* out,
-                    int downsampleCount, int dilationCount, int renderType, bool postprocess, const ChartMask* mask)
+                    int downsampleCount, int dilationCount, int renderType, bool postprocess,
+                    const ChartMask* mask)
 {
-    return RenderAndPostprocess(kRenderTextureEmissive, width, height, objects, out, downsampleCount, dilationCount,
-                                renderType, postprocess, mask);
+    return RenderAndPostprocess(kRenderTextureEmissive, width, height, objects, out, downsampleCount,
+                                dilationCount, renderType, postprocess, mask);
 }
 
-bool RenderRandom(int width, int height, const AlbedoRendererObjects& objects, ColorRGBA32* out, int downsampleCount,
-                  int dilationCount, int renderType)
+bool RenderRandom(int width, int height, const AlbedoRendererObjects& objects, ColorRGBA32* out,
+                  int downsampleCount, int dilationCount, int renderType)
 {
-    return RenderAndPostprocess(kRenderTextureRandom, width, height, objects, out, downsampleCount, dilationCount,
-                                renderType, true, nullptr);
+    return RenderAndPostprocess(kRenderTextureRandom, width, height, objects, out, downsampleCount,
+                                dilationCount, renderType, true, nullptr);
 }
 
-void PostprocessAlbedo(const Image& image, ColorRGBA32* out, int downsampleCount, int dilationCount, bool postprocess,
-                       const ChartMask* mask)
+void PostprocessAlbedo(const Image& image, ColorRGBA32* out, int downsampleCount, int dilationCount,
+                       bool postprocess, const ChartMask* mask)
 {
     Postprocess(image, out, downsampleCount, dilationCount, postprocess, mask);
 }

@@ -57,17 +57,19 @@ typedef std::vector<AlbedoRendererObject> AlbedoRendererObjects;
 // Each renders width x height, then post-processes into out (or copies, with postprocess false).
 // False, with out untouched, when nothing could be rendered.
 bool RenderAlbedo(int width, int height, const AlbedoRendererObjects& objects, ColorRGBA32* out,
-                  int downsampleCount, int dilationCount, int renderType, bool postprocess, const ChartMask* mask);
+                  int downsampleCount, int dilationCount, int renderType, bool postprocess,
+                  const ChartMask* mask);
 bool RenderEmissive(int width, int height, const AlbedoRendererObjects& objects, ColorRGBA32* out,
-                    int downsampleCount, int dilationCount, int renderType, bool postprocess, const ChartMask* mask);
+                    int downsampleCount, int dilationCount, int renderType, bool postprocess,
+                    const ChartMask* mask);
 bool RenderRandom(int width, int height, const AlbedoRendererObjects& objects, ColorRGBA32* out,
                   int downsampleCount, int dilationCount, int renderType);
-void PostprocessAlbedo(const Image& image, ColorRGBA32* out, int downsampleCount, int dilationCount, bool postprocess,
-                       const ChartMask* mask);
+void PostprocessAlbedo(const Image& image, ColorRGBA32* out, int downsampleCount, int dilationCount,
+                       bool postprocess, const ChartMask* mask);
 void PostprocessEmissive(const Image& image, ColorRGBA32* out, int downsampleCount, int dilationCount,
                          bool postprocess, const ChartMask* mask);
-bool RenderObjects(int textureType, int width, int height, const AlbedoRendererObjects& objects, int renderType,
-                   Image& image);
+bool RenderObjects(int textureType, int width, int height, const AlbedoRendererObjects& objects,
+                   int renderType, Image& image);
 void RenderAllTheObjects(int renderType, const AlbedoRendererObjects& objects, Orvex::Material& material,
                          int textureType);
 
@@ -82,10 +84,11 @@ void Extrapolate(const ColorRGBA32* source, ColorRGBA32* target, const int* offs
                  const UInt32* chartValues);
 // One dilation pass from *source into *target, then the two exchange roles. The chart mask is
 // used only when its size is the image's.
-void Dilate(ColorRGBA32*& source, ColorRGBA32*& target, int width, int height, int stride, const ChartMask* mask);
+void Dilate(ColorRGBA32*& source, ColorRGBA32*& target, int width, int height, int stride,
+            const ChartMask* mask);
 // image is width x height; out receives the result halved downsampleCount times.
-void DilateAndDownsample(const ColorRGBA32* image, int width, int height, int downsampleCount, int dilationCount,
-                         ColorRGBA32* out, const ChartMask* mask);
+void DilateAndDownsample(const ColorRGBA32* image, int width, int height, int downsampleCount,
+                         int dilationCount, ColorRGBA32* out, const ChartMask* mask);
 void BoostAlbedo(ColorRGBA32* pixels, int width, int height, int stride, float boost);
 
 Object* GetObjectFromInstanceId(int instanceID);
@@ -111,7 +114,10 @@ struct PackedUVStream
     int a = 0;
     int b = 0;
 
-    PackedUVStream() : uvs(kMemDynamicArray) {}
+    PackedUVStream()
+        : uvs(kMemDynamicArray)
+    {
+    }
     void Init(int count, const Vector2f* source, int first, int second)
     {
         uvs.assign(source, source + count);

@@ -54,16 +54,29 @@ int GetSolverTypeForBuildTarget(int target)
 {
     switch (target)
     {
-        case 2: case 4: case 5: case 14: case 17: case 19: case 21: case 24: case 25: case 27: case 31: case 33:
-            return 1;
-        case 9: case 13: case 30:
-            return 5;
-        case 10:
-            return 3;
-        case 11:
-            return 2;
-        default:
-            return 0;
+    case 2:
+    case 4:
+    case 5:
+    case 14:
+    case 17:
+    case 19:
+    case 21:
+    case 24:
+    case 25:
+    case 27:
+    case 31:
+    case 33:
+        return 1;
+    case 9:
+    case 13:
+    case 30:
+        return 5;
+    case 10:
+        return 3;
+    case 11:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -160,7 +173,8 @@ bool ChartMask::Save(Geo::IGeoStream& stream) const
 namespace
 {
 // Opens the file the hash and extension name and hands the stream to read; null on any failure.
-template <class T, class Reader> T* ReadHashedData(const Hash128& hash, const std::string& extension, Reader read)
+template <class T, class Reader>
+T* ReadHashedData(const Hash128& hash, const std::string& extension, Reader read)
 {
     const std::string path = GICache::GetCachePath(hash, extension);
     FileAccessor file;
@@ -186,38 +200,37 @@ std::string WithPlatform(const char* extension, int platform)
 
 Enlighten::RadSystemCore* ReadHashedRadSystemCore(const Hash128& hash, int platform)
 {
-    return ReadHashedData<Enlighten::RadSystemCore>(hash, WithPlatform("rsc", platform), [](Geo::IGeoStream& s) {
-        return Enlighten::ReadRadSystemCore(s, 0);
-    });
+    return ReadHashedData<Enlighten::RadSystemCore>(hash, WithPlatform("rsc", platform),
+                                                    [](Geo::IGeoStream& s)
+                                                    { return Enlighten::ReadRadSystemCore(s, 0); });
 }
 
 Enlighten::InputWorkspace* ReadHashedInputWorkspace(const Hash128& hash, int platform)
 {
-    return ReadHashedData<Enlighten::InputWorkspace>(hash, WithPlatform("iws", platform), [](Geo::IGeoStream& s) {
-        return Enlighten::ReadInputWorkspace(s, 4);
-    });
+    return ReadHashedData<Enlighten::InputWorkspace>(hash, WithPlatform("iws", platform),
+                                                     [](Geo::IGeoStream& s)
+                                                     { return Enlighten::ReadInputWorkspace(s, 4); });
 }
 
 Enlighten::RadProbeSetCore* ReadHashedRadProbeSetCore(const Hash128& hash, int platform)
 {
-    return ReadHashedData<Enlighten::RadProbeSetCore>(hash, WithPlatform("rpc", platform),
-                                                      [](Geo::IGeoStream& s) {
-                                                          return Enlighten::ReadRadProbeSetCore(s, 0xFFFFFFFFu);
-                                                      });
+    return ReadHashedData<Enlighten::RadProbeSetCore>(
+        hash, WithPlatform("rpc", platform),
+        [](Geo::IGeoStream& s) { return Enlighten::ReadRadProbeSetCore(s, 0xFFFFFFFFu); });
 }
 
 Enlighten::RadCubeMapCore* ReadHashedRadCubeMapCore(const Hash128& hash, int platform)
 {
-    return ReadHashedData<Enlighten::RadCubeMapCore>(hash, WithPlatform("rcc", platform), [](Geo::IGeoStream& s) {
-        return Enlighten::ReadRadCubeMapCore(s, 1);
-    });
+    return ReadHashedData<Enlighten::RadCubeMapCore>(hash, WithPlatform("rcc", platform),
+                                                     [](Geo::IGeoStream& s)
+                                                     { return Enlighten::ReadRadCubeMapCore(s, 1); });
 }
 
 Enlighten::TextureAlbedoWorkspaceMaterialData* ReadHashedAlbedoWorkspace(const Hash128& hash)
 {
-    return ReadHashedData<Enlighten::TextureAlbedoWorkspaceMaterialData>(hash, "taw", [](Geo::IGeoStream& s) {
-        return Enlighten::ReadTextureAlbedoWorkspaceMaterialData(s, 1);
-    });
+    return ReadHashedData<Enlighten::TextureAlbedoWorkspaceMaterialData>(
+        hash, "taw",
+        [](Geo::IGeoStream& s) { return Enlighten::ReadTextureAlbedoWorkspaceMaterialData(s, 1); });
 }
 
 Enlighten::PrecomputedVisibilityData* ReadHashedVisibilityData(const Hash128& hash)
@@ -228,19 +241,21 @@ Enlighten::PrecomputedVisibilityData* ReadHashedVisibilityData(const Hash128& ha
 
 RadiosityNormalTexture* ReadHashedNormalTexture(const Hash128& hash)
 {
-    return ReadHashedData<RadiosityNormalTexture>(hash, "rnt",
-                                                  [](Geo::IGeoStream& s) { return ReadRadiosityNormalTexture(s); });
+    return ReadHashedData<RadiosityNormalTexture>(
+        hash, "rnt", [](Geo::IGeoStream& s) { return ReadRadiosityNormalTexture(s); });
 }
 
 ChartMask* ReadHashedChartMask(const Hash128& hash)
 {
-    return ReadHashedData<ChartMask>(hash, "ecm", [](Geo::IGeoStream& s) -> ChartMask* {
-        ChartMask* mask = ChartMask::Create(0, 0);
-        if (mask != nullptr && !mask->Load(s))
-        {
-            mask->Release();
-            return nullptr;
-        }
-        return mask;
-    });
+    return ReadHashedData<ChartMask>(hash, "ecm",
+                                     [](Geo::IGeoStream& s) -> ChartMask*
+                                     {
+                                         ChartMask* mask = ChartMask::Create(0, 0);
+                                         if (mask != nullptr && !mask->Load(s))
+                                         {
+                                             mask->Release();
+                                             return nullptr;
+                                         }
+                                         return mask;
+                                     });
 }

@@ -33,7 +33,10 @@ class GICache
     static int GetCacheCompressionLevel() { return s_CacheCompressionLevel; }
     static void SetCachePath(const std::string& path) { s_CachePath = path; }
     // Kept within 0 to 5.
-    static void SetCacheCompressionLevel(int level) { s_CacheCompressionLevel = level < 0 ? 0 : level > 5 ? 5 : level; }
+    static void SetCacheCompressionLevel(int level)
+    {
+        s_CacheCompressionLevel = level < 0 ? 0 : level > 5 ? 5 : level;
+    }
 
   private:
     static inline std::string s_CachePath;

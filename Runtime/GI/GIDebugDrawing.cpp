@@ -34,9 +34,9 @@ enum DebugShader
     kDebugShaderCount
 };
 
-const char* const kDebugShaderNames[kDebugShaderCount] = {"Hidden/GIDebug/TextureUV0", "Hidden/GIDebug/TextureUV1",
-                                                          "Unlit/Color", "Hidden/GIDebug/VertexColors",
-                                                          "Hidden/GIDebug/UV1sAsPositions"};
+const char* const kDebugShaderNames[kDebugShaderCount] = {
+    "Hidden/GIDebug/TextureUV0", "Hidden/GIDebug/TextureUV1", "Unlit/Color", "Hidden/GIDebug/VertexColors",
+    "Hidden/GIDebug/UV1sAsPositions"};
 PPtr<Orvex::Material> s_DebugMaterials[kDebugShaderCount];
 
 Orvex::Material* GetDebugMaterial(DebugShader which)
@@ -92,7 +92,8 @@ bool GetMappedScaleOffset(int instanceID, const BaseRenderer* renderer, Vector4f
     const LightmapSettings* settings = GetLightmapSettingsPtr();
     if (settings == nullptr)
         return false;
-    const EnlightenRendererInformation* info = settings->GetEnlightenSceneMapping().GetRendererInformation(instanceID);
+    const EnlightenRendererInformation* info =
+        settings->GetEnlightenSceneMapping().GetRendererInformation(instanceID);
     if (info == nullptr)
         return false;
     out = renderer != nullptr ? EnlightenSceneMapping::GetDynamicLightmapSTInSystem(renderer, *info)
@@ -137,7 +138,8 @@ const ChannelAssigns* ApplyVertexColorsShader()
     return material != nullptr ? SetPass0(*material) : nullptr;
 }
 
-const ChannelAssigns* ApplyUVsAsPositionsShader(const ColorRGBAf& colour, const Vector4f& scaleOffset, int lightmapType)
+const ChannelAssigns* ApplyUVsAsPositionsShader(const ColorRGBAf& colour, const Vector4f& scaleOffset,
+                                                int lightmapType)
 {
     if (lightmapType == kLightmapTypeNone)
         return nullptr;
@@ -157,7 +159,8 @@ void SetStaticAndDynamicLightmapScaleAndOffset(const Vector4f& scaleOffset)
     values.SetVectorParam((BuiltinShaderVectorParam)(kShaderVecLightmapST + 1), scaleOffset);
 }
 
-UVOverlayLayout CalculateUVOverlayLayout(const Rectf& screen, int textureWidth, int textureHeight, float scale)
+UVOverlayLayout CalculateUVOverlayLayout(const Rectf& screen, int textureWidth, int textureHeight,
+                                         float scale)
 {
     UVOverlayLayout layout;
     int panelWidth = textureWidth, panelHeight = textureHeight;
@@ -260,8 +263,9 @@ void RenderBoundingBox(GfxDevice& device, const AABB& aabb)
     const Vector3f& e = aabb.GetExtent();
     const Vector3f grown = e + e * 0.01f;
     const Vector3f lo = c - grown, hi = c + grown;
-    const Vector3f corners[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z},
-                                 {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
+    const Vector3f corners[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z},
+                                 {lo.x, lo.y, hi.z}, {lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z},
+                                 {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
     static const int kEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
                                       {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
     for (const auto& edge : kEdges)
@@ -294,9 +298,10 @@ void DrawTextureWithUVOverlay(Texture2D* texture, Orvex::GameObject* gameObject,
         return;
     const float x0 = rect.x > clipRect.x ? rect.x : clipRect.x;
     const float y0 = rect.y > clipRect.y ? rect.y : clipRect.y;
-    const float x1 = rect.x + rect.width < clipRect.x + clipRect.width ? rect.x + rect.width : clipRect.x + clipRect.width;
-    const float y1 =
-        rect.y + rect.height < clipRect.y + clipRect.height ? rect.y + rect.height : clipRect.y + clipRect.height;
+    const float x1 =
+        rect.x + rect.width < clipRect.x + clipRect.width ? rect.x + rect.width : clipRect.x + clipRect.width;
+    const float y1 = rect.y + rect.height < clipRect.y + clipRect.height ? rect.y + rect.height
+                                                                         : clipRect.y + clipRect.height;
     if (x1 <= x0 || y1 <= y0 || rect.width <= 0.0f || rect.height <= 0.0f)
         return;
     GfxDevice& device = GetGfxDevice();
@@ -316,7 +321,8 @@ void DrawTextureWithUVOverlay(Texture2D* texture, Orvex::GameObject* gameObject,
         DrawUnitQuad(device, channels);
     if (gameObject != nullptr)
     {
-        Orvex::Component* component = gameObject->QueryComponentExactTypeImplementation(MeshRenderer::GetClassIDStatic());
+        Orvex::Component* component =
+            gameObject->QueryComponentExactTypeImplementation(MeshRenderer::GetClassIDStatic());
         if (component != nullptr)
             DoRenderMeshRendererUVOverlay(lightmapType, *static_cast<MeshRenderer*>(component));
         if (Orvex::Component* terrain = gameObject->QueryComponentExactTypeImplementation(218))

@@ -30,7 +30,8 @@ const ChannelAssigns* ApplyTextureUV1Shader(Texture2D* texture, bool staticUV1, 
 const ChannelAssigns* ApplyColoredShader(const ColorRGBAf& colour);
 const ChannelAssigns* ApplyVertexColorsShader();
 // Null for lightmap type -1.
-const ChannelAssigns* ApplyUVsAsPositionsShader(const ColorRGBAf& colour, const Vector4f& scaleOffset, int lightmapType);
+const ChannelAssigns* ApplyUVsAsPositionsShader(const ColorRGBAf& colour, const Vector4f& scaleOffset,
+                                                int lightmapType);
 void SetStaticAndDynamicLightmapScaleAndOffset(const Vector4f& scaleOffset);
 
 // The panel of a W x H texture on the screen rectangle: the frame one pixel around the texture.
@@ -40,7 +41,8 @@ struct UVOverlayLayout
     RectT<int> texture;
     bool pixelPerfect;
 };
-UVOverlayLayout CalculateUVOverlayLayout(const Rectf& screen, int textureWidth, int textureHeight, float scale);
+UVOverlayLayout CalculateUVOverlayLayout(const Rectf& screen, int textureWidth, int textureHeight,
+                                         float scale);
 
 void DoRenderUVOverlay(Texture2D* texture, int lightmapType, Object* object, bool decodeRGBM, float scale);
 void DoRenderMeshRendererUVOverlay(int lightmapType, MeshRenderer& renderer);

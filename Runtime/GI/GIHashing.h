@@ -73,14 +73,21 @@ template <class TAdd, class TRemove> struct JobArray
     dynamic_array<TAdd> additions;
     dynamic_array<TRemove> removals;
 
-    explicit JobArray(MemLabelId label = kMemTempAlloc) : additions(label), removals(label) {}
+    explicit JobArray(MemLabelId label = kMemTempAlloc)
+        : additions(label)
+        , removals(label)
+    {
+    }
 };
 
 // A set kept in hash order, sorted lazily: every reader sorts first, then drops repeats.
 template <class T> class SortedHashArray
 {
   public:
-    explicit SortedHashArray(MemLabelId label = kMemGI) : m_Elements(label) {}
+    explicit SortedHashArray(MemLabelId label = kMemGI)
+        : m_Elements(label)
+    {
+    }
 
     void sort() const;
     const Hash128& GetCombinedHash() const;

@@ -15,8 +15,9 @@
 Glintwork::FastPropertyName GIPropertyName(int which)
 {
     static const char* const kTexts[kGIPropertyNameCount] = {
-        "_Color",         "_MainTex",   "_EmissionColor", "_EmissionMap", "_Lightmapping",       "_DynamicEmissionLM",
-        "_EmissionLM",    "_Illum",     "_Texture0",      "_Texture1",    "_OneOverOutputBoost", "_MaxOutputValue"};
+        "_Color",        "_MainTex",           "_EmissionColor",      "_EmissionMap",
+        "_Lightmapping", "_DynamicEmissionLM", "_EmissionLM",         "_Illum",
+        "_Texture0",     "_Texture1",          "_OneOverOutputBoost", "_MaxOutputValue"};
     // Interned on every use: the registry may have been emptied since (a runtime's restart).
     Glintwork::FastPropertyName name;
     name.Init(kTexts[which]);
@@ -44,7 +45,8 @@ bool HasTextureSet(Orvex::Material& material, int which)
 
 TextureST TextureOrWhite(Orvex::Material& material, int which)
 {
-    return HasTextureSet(material, which) ? TextureST(material, GIPropertyName(which)) : TextureST(builtintex::GetWhiteTexture());
+    return HasTextureSet(material, which) ? TextureST(material, GIPropertyName(which))
+                                          : TextureST(builtintex::GetWhiteTexture());
 }
 
 float GetAlbedoBoost()
@@ -69,7 +71,8 @@ namespace gi
 int GetEmissiveType(Orvex::Material& material)
 {
     if (Has(material, kGIDynamicEmissionLM))
-        return material.GetFloat(GIPropertyName(kGIDynamicEmissionLM)) > 0.5f ? kGIEmissiveRealtime : kGIEmissiveBaked;
+        return material.GetFloat(GIPropertyName(kGIDynamicEmissionLM)) > 0.5f ? kGIEmissiveRealtime
+                                                                              : kGIEmissiveBaked;
     if (!HasCurrentEmissionScheme(material) || !material.IsKeywordEnabled(kEmissionKeyword))
         return kGIEmissiveNone;
     const float mode = material.GetFloat(GIPropertyName(kGILightmapping));
@@ -98,7 +101,8 @@ void ExtractColorAndTextures(Orvex::Material& material, const MaterialPropertyBl
     texture1IsAlpha = false;
     if ((selector & kGISelectAlbedo) != 0)
     {
-        colour = Has(material, kGIColor) ? material.GetColor(GIPropertyName(kGIColor)) : ColorRGBAf(1, 1, 1, 1);
+        colour =
+            Has(material, kGIColor) ? material.GetColor(GIPropertyName(kGIColor)) : ColorRGBAf(1, 1, 1, 1);
         textures.push_back(TextureOrWhite(material, kGIMainTex));
         textures.push_back(TextureST(builtintex::GetWhiteTexture()));
         return;
@@ -120,8 +124,10 @@ void ExtractColorAndTextures(Orvex::Material& material, const MaterialPropertyBl
         return;
     }
     // The legacy scheme: the albedo colour scaled by the emission strength, the mask in alpha.
-    ColorRGBAf base = Has(material, kGIColor) ? material.GetColor(GIPropertyName(kGIColor)) : ColorRGBAf(1, 1, 1, 1);
-    const float strength = Has(material, kGIEmissionLM) ? material.GetFloat(GIPropertyName(kGIEmissionLM)) : 0.0f;
+    ColorRGBAf base =
+        Has(material, kGIColor) ? material.GetColor(GIPropertyName(kGIColor)) : ColorRGBAf(1, 1, 1, 1);
+    const float strength =
+        Has(material, kGIEmissionLM) ? material.GetFloat(GIPropertyName(kGIEmissionLM)) : 0.0f;
     colour = ColorRGBAf(base.r * strength, base.g * strength, base.b * strength, base.a * strength);
     textures.push_back(TextureOrWhite(material, kGIMainTex));
     if (Has(material, kGIIllum))
@@ -131,8 +137,8 @@ void ExtractColorAndTextures(Orvex::Material& material, const MaterialPropertyBl
     texture1IsAlpha = true;
 }
 
-void CloneMaterialProperties(Orvex::Material& source, const MaterialPropertyBlock* block, Orvex::Material& target,
-                             int selector)
+void CloneMaterialProperties(Orvex::Material& source, const MaterialPropertyBlock* block,
+                             Orvex::Material& target, int selector)
 {
     ColorRGBAf colour(1, 1, 1, 1);
     std::vector<TextureST> textures;
@@ -224,8 +230,8 @@ int GetMaterials(const Renderer* renderer, std::vector<Orvex::Material*>& list)
 int GetMaterials(Terrain* terrain, std::vector<Orvex::Material*>& list)
 {
     ITerrainManager* terrains = GetITerrainManager();
-    Orvex::Material* material = terrain != nullptr && terrains != nullptr ? terrains->TryGetSplatBaseMaterial(terrain)
-                                                                         : nullptr;
+    Orvex::Material* material =
+        terrain != nullptr && terrains != nullptr ? terrains->TryGetSplatBaseMaterial(terrain) : nullptr;
     if (material == nullptr)
         return 0;
     list.push_back(material);

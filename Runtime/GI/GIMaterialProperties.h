@@ -28,8 +28,14 @@ struct TextureST
     Vector2f offset = Vector2f(0.0f, 0.0f);
 
     TextureST() {}
-    explicit TextureST(Texture2D* t) : texture(t) {}
-    TextureST(Orvex::Material& material, const Glintwork::FastPropertyName& property) { Init(material, property); }
+    explicit TextureST(Texture2D* t)
+        : texture(t)
+    {
+    }
+    TextureST(Orvex::Material& material, const Glintwork::FastPropertyName& property)
+    {
+        Init(material, property);
+    }
     void Init() { *this = TextureST(); }
     // The material's texture (when a Texture2D), scale and offset; the defaults without the property.
     void Init(Orvex::Material& material, const Glintwork::FastPropertyName& property);
@@ -52,8 +58,8 @@ enum
 
 void ExtractColorAndTextures(Orvex::Material& material, const MaterialPropertyBlock* block, int selector,
                              ColorRGBAf& colour, std::vector<TextureST>& textures, bool& texture1IsAlpha);
-void CloneMaterialProperties(Orvex::Material& source, const MaterialPropertyBlock* block, Orvex::Material& target,
-                             int selector);
+void CloneMaterialProperties(Orvex::Material& source, const MaterialPropertyBlock* block,
+                             Orvex::Material& target, int selector);
 Hash128 ComputeHash(const TextureST& texture);
 Hash128 ComputeHash(Orvex::Material& material, int selector);
 

@@ -209,8 +209,8 @@ void OverlayManager::RenderOverlays()
         if (ITerrainManager* terrains = GetITerrainManager())
             DoRenderBoundingBox(terrains->GetWorldAABB(terrain));
     }
-    DoRenderUVOverlay(texture, kLightmapTypeDynamic, m_TexType == kGITextureLitInputPoints ? nullptr : object, false,
-                      1.0f);
+    DoRenderUVOverlay(texture, kLightmapTypeDynamic, m_TexType == kGITextureLitInputPoints ? nullptr : object,
+                      false, 1.0f);
     texture->SetFilterMode(filterMode);
 }
 

@@ -27,11 +27,21 @@ void ReadKitBlock(UInt8 kind, Geo::IGeoStream& stream, UInt32 mask)
 {
     switch (kind)
     {
-        case 0: Drop(Enlighten::ReadRadSystemCore(stream, mask)); break;
-        case 1: Drop(Enlighten::ReadInputWorkspace(stream, mask)); break;
-        case 2: Drop(Enlighten::ReadRadProbeSetCore(stream, mask)); break;
-        case 3: Drop(Enlighten::ReadRadCubeMapCore(stream, mask)); break;
-        default: Drop(Enlighten::ReadTextureAlbedoWorkspaceMaterialData(stream, mask)); break;
+    case 0:
+        Drop(Enlighten::ReadRadSystemCore(stream, mask));
+        break;
+    case 1:
+        Drop(Enlighten::ReadInputWorkspace(stream, mask));
+        break;
+    case 2:
+        Drop(Enlighten::ReadRadProbeSetCore(stream, mask));
+        break;
+    case 3:
+        Drop(Enlighten::ReadRadCubeMapCore(stream, mask));
+        break;
+    default:
+        Drop(Enlighten::ReadTextureAlbedoWorkspaceMaterialData(stream, mask));
+        break;
     }
 }
 
@@ -55,7 +65,8 @@ void WriteSeeds(const std::string& folder)
     static const UInt16 kVersions[5] = {Enlighten::kRadSystemCoreVersion, Enlighten::kInputWorkspaceVersion,
                                         Enlighten::kRadProbeSetCoreVersion, Enlighten::kRadCubeMapCoreVersion,
                                         Enlighten::kTextureAlbedoWorkspaceVersion};
-    static const char* const kNames[5] = {"system-core", "input-workspace", "probe-set", "cube-map", "albedo"};
+    static const char* const kNames[5] = {"system-core", "input-workspace", "probe-set", "cube-map",
+                                          "albedo"};
     for (int kind = 0; kind < 5; ++kind)
     {
         GIBlockWriter writer(kVersions[kind], 1);

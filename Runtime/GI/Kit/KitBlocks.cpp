@@ -34,7 +34,8 @@ bool ReadBlock(Geo::IGeoStream& stream, UInt16 version, UInt32 mask, KitBlock& b
 {
     UInt32 magic = 0;
     UInt16 header[2] = {0, 0};
-    if (!ReadU32(stream, magic) || magic != kKitBlockMagic || stream.Read(header, 2, 2) != 2 || header[0] != version)
+    if (!ReadU32(stream, magic) || magic != kKitBlockMagic || stream.Read(header, 2, 2) != 2 ||
+        header[0] != version)
         return false;
     block.version = header[0];
     block.solverType = header[1];
@@ -104,7 +105,7 @@ RadCubeMapCore* ReadRadCubeMapCore(Geo::IGeoStream& stream, UInt32 sections)
 }
 
 TextureAlbedoWorkspaceMaterialData* ReadTextureAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream,
-                                                                            UInt32 sections)
+                                                                           UInt32 sections)
 {
     return ReadKind<TextureAlbedoWorkspaceMaterialData>(stream, kTextureAlbedoWorkspaceVersion, sections);
 }

@@ -72,7 +72,7 @@ InputWorkspace* ReadInputWorkspace(Geo::IGeoStream& stream, UInt32 sections);
 RadProbeSetCore* ReadRadProbeSetCore(Geo::IGeoStream& stream, UInt32 sections);
 RadCubeMapCore* ReadRadCubeMapCore(Geo::IGeoStream& stream, UInt32 sections);
 TextureAlbedoWorkspaceMaterialData* ReadTextureAlbedoWorkspaceMaterialData(Geo::IGeoStream& stream,
-                                                                            UInt32 sections);
+                                                                           UInt32 sections);
 PrecomputedVisibilityData* ReadPrecomputedVisibilityData(Geo::IGeoStream& stream);
 
 // Free and null the caller's pointer.

@@ -85,8 +85,11 @@ TEST_F(EnlightenRuntimeManagerTest, TheRuntimeIsTheManagersRealtimeClientAndTheE
         bool baked, realtime, playing;
         int filter;
         UInt32 flags;
-    } kCases[] = {{true, true, true, 4, 0x78},  {true, true, false, 4, 0x7C}, {false, true, true, 5, 0x78},
-                  {false, false, true, 5, 0},   {true, false, true, 0, 0}};
+    } kCases[] = {{true, true, true, 4, 0x78},
+                  {true, true, false, 4, 0x7C},
+                  {false, true, true, 5, 0x78},
+                  {false, false, true, 5, 0},
+                  {true, false, true, 0, 0}};
     for (const auto& c : kCases)
     {
         Settings().m_EnableBakedLightmaps = c.baked;

@@ -83,7 +83,8 @@ TEST(GICharts, SwizzleAndDownsample)
         for (int x = 0; x < w / 2; ++x)
         {
             const ColorRGBA32* q[4] = {&original[(2 * y) * w + 2 * x], &original[(2 * y) * w + 2 * x + 1],
-                                       &original[(2 * y + 1) * w + 2 * x], &original[(2 * y + 1) * w + 2 * x + 1]};
+                                       &original[(2 * y + 1) * w + 2 * x],
+                                       &original[(2 * y + 1) * w + 2 * x + 1]};
             const ColorRGBA32 mean = RGBA((UInt8)((q[0]->r + q[1]->r + q[2]->r + q[3]->r) >> 2),
                                           (UInt8)((q[0]->g + q[1]->g + q[2]->g + q[3]->g) >> 2),
                                           (UInt8)((q[0]->b + q[1]->b + q[2]->b + q[3]->b) >> 2),
@@ -162,8 +163,10 @@ class GIChartsGLTest : public CameraSceneGLTest
         mesh.SetUv(1, uvs, 4);
         mesh.SetUv(2, uvs, 4);
         mesh.AwakeFromLoad(kAwakeFromLoadDefault);
-        Orvex::Material* material = Orvex::Material::CreateMaterial(
-            "Shader \"Test/Albedo\" { Properties { _Color (\"Color\", Color) = (1,1,1,1) } SubShader { Pass { } } }", 0);
+        Orvex::Material* material =
+            Orvex::Material::CreateMaterial("Shader \"Test/Albedo\" { Properties { _Color (\"Color\", Color) "
+                                            "= (1,1,1,1) } SubShader { Pass { } } }",
+                                            0);
         material->SetColor(GIPropertyName(kGIColor), colour);
         renderer.SetMaterial(PPtr<Orvex::Material>(material), 0);
         return renderer;

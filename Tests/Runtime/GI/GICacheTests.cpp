@@ -94,7 +94,8 @@ TEST(GICache, ChartMasksRoundTripAndRefuseWhatTheBytesCannotHold)
     {
         SInt32 width, height;
         bool loads;
-    } kSizes[] = {{0, 5, true}, {0, 0, true}, {-1, -1, false}, {-3, 2, false}, {0x7FFFFFFF, 0x7FFFFFFF, false}};
+    } kSizes[] = {
+        {0, 5, true}, {0, 0, true}, {-1, -1, false}, {-3, 2, false}, {0x7FFFFFFF, 0x7FFFFFFF, false}};
     for (const auto& size : kSizes)
     {
         const SInt32 header[2] = {size.width, size.height};
@@ -242,7 +243,8 @@ TEST_F(GICacheFileTest, HashedDataReadsFromTheNamedFileAndAShortFileFailsWithNot
     EXPECT_EQ(nullptr, ReadHashedChartMask(hash));
 
     FileAccessor accessor;
-    EXPECT_TRUE(GICache::OpenGICacheFile(accessor, "00/000102030405060708090a0b0c0d0e0f.ecm", kReadPermission));
+    EXPECT_TRUE(
+        GICache::OpenGICacheFile(accessor, "00/000102030405060708090a0b0c0d0e0f.ecm", kReadPermission));
     accessor.Close();
 }
 } // namespace

@@ -139,8 +139,8 @@ class RecordingClient : public GISceneManagerClient
     void AbortJobs() override { Record("abort"); }
     void UpdateLights(const JobArray<LightData, LightData>& jobs, int count) override
     {
-        Record("lights +" + std::to_string(jobs.additions.size()) + " -" + std::to_string(jobs.removals.size()) +
-               " n" + std::to_string(count));
+        Record("lights +" + std::to_string(jobs.additions.size()) + " -" +
+               std::to_string(jobs.removals.size()) + " n" + std::to_string(count));
         lastJobs = jobs;
         GISceneManagerClient::UpdateLights(jobs, count);
     }
@@ -219,7 +219,8 @@ TEST_F(GISceneManagerTest, ADirectionalLightKeepsItsHashWhenMovedAndChangesWhenR
     RecordingClient client(m_Log, "c", 3, 0x78);
     m_Manager.AttachRuntime(&client);
     m_Manager.Update();
-    TransformOf(light).SetLocalRotation(AxisAngleToQuaternionSafe(Vector3f(0.0f, 1.0f, 0.0f), 3.14159265f / 180.0f));
+    TransformOf(light).SetLocalRotation(
+        AxisAngleToQuaternionSafe(Vector3f(0.0f, 1.0f, 0.0f), 3.14159265f / 180.0f));
     EXPECT_NE(before, ComputeHashForLight(light));
     m_Log.clear();
     m_Manager.Update();

@@ -185,7 +185,8 @@ const void* const s_GIDebugVisualisation_IcallFuncs[] = {
     (const void*)&GIDebugVisualisation_CUSTOM_CycleSkipSystems,
 };
 static_assert(sizeof(s_GIDebugVisualisation_IcallNames) / sizeof(s_GIDebugVisualisation_IcallNames[0]) ==
-                  sizeof(s_GIDebugVisualisation_IcallFuncs) / sizeof(s_GIDebugVisualisation_IcallFuncs[0]) + 1,
+                  sizeof(s_GIDebugVisualisation_IcallFuncs) / sizeof(s_GIDebugVisualisation_IcallFuncs[0]) +
+                      1,
               "one function per name, then the null name");
 } // namespace
 
@@ -198,5 +199,6 @@ void ExportDynamicGIBindings()
 void ExportGIDebugVisualisationBindings()
 {
     RegisterInternalCalls(s_GIDebugVisualisation_IcallNames, s_GIDebugVisualisation_IcallFuncs,
-                          sizeof(s_GIDebugVisualisation_IcallFuncs) / sizeof(s_GIDebugVisualisation_IcallFuncs[0]));
+                          sizeof(s_GIDebugVisualisation_IcallFuncs) /
+                              sizeof(s_GIDebugVisualisation_IcallFuncs[0]));
 }
