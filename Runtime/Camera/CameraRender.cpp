@@ -24,6 +24,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Camera/CameraOverlayHook.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Misc/PlayerServices.h"
@@ -418,8 +419,9 @@ void Camera::DoRender(CullResults& results, void (*customLoop)(Camera&, RenderLo
     {
         SendCameraMessage(*this, kPostRender);
         InvokeManagedCameraMethod(&CommonScriptingClasses::fireOnPostRender, *this);
+        if (g_RenderCameraOverlays != nullptr)
+            g_RenderCameraOverlays();
     }
-    // Debug overlays join here once global illumination provides them.
     GetGfxDevice().SetBackfaceMode(false);
     Shader::HandleShadersWithErrors();
 }

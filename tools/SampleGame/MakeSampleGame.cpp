@@ -35,6 +35,7 @@
 //                           with its texture and material, which the probe shows; the six-pass
 //                           shader "Orvex/Sample Sky Six" and its material "Sample Sky Six"; the
 //                           flare "Sample Flare" and its white texture "Flare"
+//                           realtime GI's chart and debug overlay shaders, named in the mapper
 //   "level0"                level 1: its halo manager, one game object with a transform and the
 //                           green "Halo" above the crate on layer 8
 //   "sharedassets1.assets"  level 1's shared assets (none)
@@ -63,6 +64,7 @@
 #include "Runtime/File/File.h"
 #include "Runtime/Graphics/BillboardAsset.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
+#include "Runtime/GI/GIShaderSources.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -1034,6 +1036,14 @@ int main(int argc, char** argv)
     lights.SetScriptDontDirty(DeferredLightsShaderText(false));
     sharedAssets.Add(lights);
     graphicsSettings->m_Deferred.m_Shader = PPtr<Shader>(&lights);
+    // Realtime GI's chart and debug overlay shaders, found by name.
+    for (const GIShaderSource& source : kGIShaderSources)
+    {
+        Shader& shader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+        shader.SetScriptDontDirty(source.text);
+        sharedAssets.Add(shader);
+        mapper->AddBuiltinShader(source.name, PPtr<Shader>(&shader));
+    }
     Texture2D* checker = MakeChecker();
     if (checker == nullptr)
         return Fail("the texture Checker could not be made");

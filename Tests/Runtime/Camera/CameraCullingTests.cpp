@@ -173,7 +173,7 @@ class CameraCullingTestTerrain : public ITerrainManager
     }
     void UnloadTerrainsFromGfxDevice() override {}
     void ReloadTerrainsToGfxDevice() override {}
-    Material* TryGetSplatBaseMaterial(Terrain*) override { return nullptr; }
+    Orvex::Material* TryGetSplatBaseMaterial(Terrain*) override { return nullptr; }
     Glintwork::FastPropertyName GetSplatBaseMaterialTextureName() const override
     {
         return Glintwork::FastPropertyName();

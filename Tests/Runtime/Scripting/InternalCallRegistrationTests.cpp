@@ -21,7 +21,7 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         // The core registrars still standing in; the built ones register without a word.
         "ExportGraphicsBindings",
         "ExportGUIElementBindings", "ExportEventBindings", "ExportFlareLayerBindings",
-        "ExportLODBindings", "ExportDynamicGIBindings", "ExportGIDebugVisualisationBindings",
+        "ExportLODBindings",
         "ExportSpritesBindings",
         "ExportNetworking", "ExportSubstanceUtility",
         "ExportWindZoneBindings",
