@@ -35,6 +35,7 @@ packages=(cmake ninja-build g++ ccache pkg-config libgtest-dev libgmock-dev libb
           libevdev-dev libxrandr-dev libxkbcommon-dev xkb-data
           libxfixes-dev libxcursor-dev libsquish-dev libstb-dev flex bison
           pngcheck libspng-dev libturbojpeg0-dev
+          libxxhash-dev libopencv-imgproc-dev
           libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2)
 if [ "${1:-test}" = fuzz ]; then
     packages+=(clang libclang-rt-14-dev)
@@ -65,7 +66,8 @@ if [ "${1:-test}" = fuzz ]; then
         -DCMAKE_CXX_COMPILER=clang++ -DORVEX_FUZZ=ON -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCHMARKS=OFF \
         -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
     targets=(TransferFuzzer SerializedFileFuzzer ArchiveFuzzer WebStreamFuzzer LevelDataFuzzer ShaderParseFuzzer
-             ComputeShaderFuzzer MeshFuzzer FontFuzzer LightProbesFuzzer LightmapSettingsFuzzer RichTextFuzzer)
+             ComputeShaderFuzzer MeshFuzzer FontFuzzer LightProbesFuzzer LightmapSettingsFuzzer RichTextFuzzer
+             OcclusionTomeFuzzer GIDataFuzzer)
     cmake --build "$fuzzbuild" -j "$(nproc)" --target "${targets[@]}"
     for target in "${targets[@]}"; do
         mkdir -p "$fuzzbuild/corpus/$target"

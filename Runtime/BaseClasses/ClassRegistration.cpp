@@ -157,6 +157,12 @@ void RegisterClass_HaloManager()
         g_RegisterClassHaloManager();
 }
 
+void RegisterClass_Projector()
+{
+    if (g_RegisterClassProjector != nullptr)
+        g_RegisterClassProjector();
+}
+
 void RegisterClass_LODGroup()
 {
     if (g_RegisterClassLODGroup != nullptr)
@@ -173,6 +179,14 @@ void RegisterClass_TrailRenderer()
 {
     if (g_RegisterClassTrailRenderer != nullptr)
         g_RegisterClassTrailRenderer();
+}
+
+// Called by the occlusion module's class registration.
+void RegisterClass_SceneSettings();
+void RegisterClass_SceneSettings()
+{
+    if (g_RegisterClassSceneSettings != nullptr)
+        g_RegisterClassSceneSettings();
 }
 
 // Called by the text-rendering module's class registration.

@@ -97,6 +97,11 @@ inline void (*g_RegisterClassFlareLayer)() = nullptr;
 inline void (*g_RegisterClassHalo)() = nullptr;
 inline void (*g_RegisterClassHaloLayer)() = nullptr;
 inline void (*g_RegisterClassHaloManager)() = nullptr;
+// The projector (119) likewise.
+inline void (*g_RegisterClassProjector)() = nullptr;
+// The scene settings (29) belong to the occlusion module in the cameras' library, which puts their
+// registration here likewise; empty, the class is left out.
+inline void (*g_RegisterClassSceneSettings)() = nullptr;
 // The line renderer (120) and the trail renderer (96) belong to the meshes library, which puts their
 // registrations here with the renderer base's; empty, the classes are left out.
 inline void (*g_RegisterClassLineRenderer)() = nullptr;

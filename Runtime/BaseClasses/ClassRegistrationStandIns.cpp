@@ -36,7 +36,6 @@ enum
 
 // X(class ID, name, base class ID, flags, class callbacks)
 #define ORVEX_STAND_IN_CLASSES(X)                                                                            \
-    X(119, Projector, 8, 0, kInit | kCleanup)                                                                \
     X(184, SubstanceArchive, 130, 0, kInit | kPost | kCleanup)                                               \
     X(186, ProceduralTexture, 27, 0, 0)                                                                      \
     X(182, WindZone, 8, 0, 0)                                                                                \
@@ -135,8 +134,7 @@ enum
     X(272, AudioMixerSnapshot, 130, 0, 0)                                                                    \
     X(237, BaseVideoTexture, 27, kStandInAbstract, 0)                                                        \
     X(152, MovieTexture, 237, 0, 0)                                                                          \
-    X(158, WebCamTexture, 27, 0, 0)                                                                          \
-    X(29, SceneSettings, 3, 0, 0)
+    X(158, WebCamTexture, 27, 0, 0)
 
 // Classes whose real registration a higher layer may install (ClassRegistration.h); their row
 // serves when it did not, and for the stand-ins derived from them.

@@ -9,6 +9,8 @@
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/HaloManager.h"
 #include "Runtime/Camera/OcclusionArea.h"
+#include "Runtime/Camera/Projector.h"
+#include "Runtime/Umbra/UmbraModule.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
@@ -230,6 +232,7 @@ void Camera::MainThreadCleanup()
     if (RenderTexture* texture = GetTargetTexture())
         texture->Release();
     CleanupAfterRendering();
+    m_RenderEventsContext.RemoveAllCommandBuffers();
     // Requests queued for a render that never comes go back to their pools.
     m_IntermediateRenderers.Clear(0);
     Super::MainThreadCleanup();
@@ -550,14 +553,25 @@ void Camera::SetTargetBuffersScript(int count, const ScriptingRenderBuffer* colo
     SetTargetTextureBuffers(nullptr, count, surfaces, depthSurface, textures[0]);
 }
 
+ImageFilters* Camera::GetImageFilters()
+{
+    RenderLoopSlot& slot = GetRenderLoopSlot();
+    RenderLoop* loop = GetRenderLoop();
+    return loop != nullptr && slot.getImageFilters != nullptr ? &slot.getImageFilters(*loop) : nullptr;
+}
+
 void Camera::AddImageFilter(const ImageFilter& filter)
 {
-    ::AddImageFilter(*this, filter);
+    if (ImageFilters* filters = GetImageFilters())
+        filters->AddImageFilter(filter);
 }
 
 void Camera::RemoveImageFilter(const ImageFilter& filter)
 {
-    ::RemoveImageFilter(*this, filter);
+    // A camera that never made its render loop holds no filter to remove.
+    RenderLoopSlot& slot = GetRenderLoopSlot();
+    if (m_RenderLoop != nullptr && slot.getImageFilters != nullptr)
+        slot.getImageFilters(*m_RenderLoop).RemoveImageFilter(filter);
 }
 
 void Camera::GetTemporarySettings(CameraTemporarySettings& settings) const
@@ -986,6 +1000,8 @@ void InstallCameraClass()
     InstallOcclusionAreaClasses();
     InstallFlareClasses();
     InstallHaloClasses();
+    InstallProjectorClass();
+    InstallUmbraModule();
     InstallLightClass();
     InstallRenderSettingsClass();
     InstallGraphicsSettingsClass();

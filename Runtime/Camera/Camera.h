@@ -23,8 +23,11 @@
 
 #include <string>
 
+class AABB;
 class RenderLoop;
 class RenderTexture;
+class Texture;
+struct IndexList;
 class Shader;
 class Plane;
 struct CullResults;
@@ -36,6 +39,7 @@ class ShaderPassContext;
 namespace Orvex
 {
 class Material;
+struct SceneNode;
 }
 
 // How a camera renders (Render, SetupRender, DoRender).
@@ -65,6 +69,10 @@ void RestoreRenderState(CameraRenderOldState& state, Glintwork::ShaderPassContex
 
 
 // What a camera saves and restores around a temporary change of its path and view.
+// A cull's own filter of the visible lists (as the scene cull takes it).
+typedef void (*CustomCullCallback)(const Orvex::SceneNode* nodes, const AABB* bounds, IndexList& list,
+                                   void* userData);
+
 struct CameraTemporarySettings
 {
     int renderingPath;
@@ -142,6 +150,31 @@ class Camera final : public Behaviour, public RenderManagerCamera
     void StandaloneRender(unsigned renderFlags, Shader* replacement, const std::string& replacementTag);
     // Current and set up as for a render, without rendering.
     void StandaloneSetup(Glintwork::ShaderPassContext& context);
+    // The faces of faceMask rendered from the camera's position, 90 degrees each, into a readable
+    // ARGB32 or RGB24 cubemap or a cube render texture; the camera and the device are restored.
+    // False, with an error, for any other target.
+    bool StandaloneRenderToCubemap(Texture* target, int faceMask, CustomCullCallback cullCallback,
+                                   void* userData);
+
+    // What the two eyes of a stereo render are built from.
+    struct StereoProjectionParams
+    {
+        Vector3f position;
+        float worldToCameraColumn0[3];
+        float stereoSeparation;
+        float stereoConvergence;
+        float nearClip;
+        float farClip;
+        float fieldOfView;
+        float aspect;
+    };
+    StereoProjectionParams GetStereoProjectionParams() const;
+    // view and projection hold the camera's matrices on entry; eye -1 is the left, +1 the right.
+    static void BuildMatricesForStereo(const StereoProjectionParams& params, float eye, Matrix4x4f& view,
+                                       Matrix4x4f& projection);
+    // Both eyes culled, then rendered into the device's stereo targets when the camera is enabled;
+    // the camera's own matrices are put back.
+    void RenderStereo(int renderFlags);
     // Renders the culled camera: callbacks, depth textures, set-up, the render loop, effects, the
     // GUI layer; a camera already rendering refuses with a warning.
     void Render(CullResults& results, Glintwork::ShaderPassContext& context, int renderFlags);
@@ -237,6 +270,8 @@ class Camera final : public Behaviour, public RenderManagerCamera
     // of one size, 1 to 8 colour buffers; anything else is logged and changes nothing.
     void SetTargetBuffersScript(int count, const ScriptingRenderBuffer* colors,
                                 const ScriptingRenderBuffer* depth);
+    // The image-effect chain of the camera's render loop; null without the render loops.
+    ImageFilters* GetImageFilters();
     void AddImageFilter(const ImageFilter& filter);
     void RemoveImageFilter(const ImageFilter& filter);
     void GetTemporarySettings(CameraTemporarySettings& settings) const;

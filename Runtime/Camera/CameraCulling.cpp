@@ -173,7 +173,7 @@ void Camera::PrepareSceneCullingParameters(const CameraCullingParameters& parame
     p.renderPath = renderingPath;
     // Without global illumination there are no dual lightmaps.
     p.excludeLightmappedShadowCasters = renderingPath == 1;
-    results.sceneCullingOutput.useOcclusionCulling = tome != nullptr;
+    results.sceneCullingOutput.useOcclusionCulling = tome != nullptr && results.sceneCullingOutput.visibility != nullptr;
     PrepareLODCullingData(results, false);
 }
 

@@ -24,6 +24,7 @@
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Camera/CameraOverlayHook.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Misc/PlayerServices.h"
@@ -389,7 +390,7 @@ void Camera::Render(CullResults& results, Glintwork::ShaderPassContext& context,
     {
         if ((renderFlags & kRenderReplacementPass) == 0)
             DoRenderGUILayer();
-        m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventAfterEverything, *this);
+        m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventAfterEverything, context);
     }
     SyncFenceCullResults(results);
     if ((renderFlags & kRenderKeepIntermediateRenderers) == 0)
@@ -418,8 +419,9 @@ void Camera::DoRender(CullResults& results, void (*customLoop)(Camera&, RenderLo
     {
         SendCameraMessage(*this, kPostRender);
         InvokeManagedCameraMethod(&CommonScriptingClasses::fireOnPostRender, *this);
+        if (g_RenderCameraOverlays != nullptr)
+            g_RenderCameraOverlays();
     }
-    // Debug overlays join here once global illumination provides them.
     GetGfxDevice().SetBackfaceMode(false);
     Shader::HandleShadersWithErrors();
 }
@@ -649,11 +651,11 @@ void Camera::RenderDepthTexture(const CullResults& results, Glintwork::ShaderPas
     RenderTexture::SetActive(m_DepthTexture);
     GetGfxDevice().Clear(7, ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
     SetupRender(context, 0);
-    m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventBeforeDepthTexture, *this);
+    m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventBeforeDepthTexture, context);
     RenderLoopSlot& slot = GetRenderLoopSlot();
     if (slot.renderSceneDepthPass != nullptr)
         slot.renderSceneDepthPass(results, context);
-    m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventAfterDepthTexture, *this);
+    m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventAfterDepthTexture, context);
     GetGfxDevice().SetBackfaceMode(false);
     static Glintwork::FastPropertyName s_Name;
     m_DepthTexture->SetGlobalProperty(PropertyName("_CameraDepthTexture", s_Name));
@@ -682,11 +684,11 @@ void Camera::RenderDepthNormalsTexture(const CullResults& results, Glintwork::Sh
     RenderTexture::SetActive(m_DepthNormalsTexture);
     GetGfxDevice().Clear(7, ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), 1.0f, 0);
     SetupRender(context, 0);
-    m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventBeforeDepthNormalsTexture, *this);
+    m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventBeforeDepthNormalsTexture, context);
     RenderLoopSlot& slot = GetRenderLoopSlot();
     if (slot.renderSceneShaderReplacement != nullptr)
         slot.renderSceneShaderReplacement(results, shader, "RenderType", context);
-    m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventAfterDepthNormalsTexture, *this);
+    m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventAfterDepthNormalsTexture, context);
     GetGfxDevice().SetBackfaceMode(false);
     static Glintwork::FastPropertyName s_Name;
     m_DepthNormalsTexture->SetGlobalProperty(PropertyName("_CameraDepthNormalsTexture", s_Name));
@@ -742,11 +744,14 @@ void Camera::RenderSkybox()
     Orvex::Material* material = GetSkyboxMaterial();
     if (material == nullptr)
         return;
-    m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventBeforeSkybox, *this);
+    Glintwork::ShaderPassContext* context = Glintwork::g_SharedPassContext;
+    if (context != nullptr)
+        m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventBeforeSkybox, *context);
     RenderLoopSlot& slot = GetRenderLoopSlot();
     if (slot.renderSkybox != nullptr)
         slot.renderSkybox(material, *this);
-    m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventAfterSkybox, *this);
+    if (context != nullptr)
+        m_RenderEventsContext.ExecuteCommandBuffers(kRenderEventAfterSkybox, *context);
 }
 
 void ClearWithSkybox(bool clearDepth, const Camera* camera)

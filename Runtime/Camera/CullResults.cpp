@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/Geometry/Intersection.h"
+#include "Runtime/Interfaces/IUmbra.h"
 
 #include <cstring>
 
@@ -38,6 +39,11 @@ CullResults::~CullResults()
     SyncFence(sceneCullingFence);
     SyncFence(prepareNodesFence);
     DestroyShadowedLights(*this);
+    // List 0's buffer is the visibility's object buffer: it goes with the lists.
+    if (sceneCullingOutput.visibility != nullptr)
+        if (IUmbra* umbra = GetIUmbra())
+            umbra->FreeVisibility(sceneCullingOutput.visibility, false, kMemTempAlloc);
+    sceneCullingOutput.visibility = nullptr;
     DestroyCullingOutput(sceneCullingOutput);
     if (shadowCullData != nullptr)
         ORVEX_FREE(kMemTempAlloc, shadowCullData);
@@ -46,9 +52,12 @@ CullResults::~CullResults()
 void CullResults::Init(Umbra::Tome* tome, const RendererCullData* renderers)
 {
     CreateCullingOutput(renderers, sceneCullingOutput);
-    // The occlusion module owns the visibility; without it there is none to allocate.
-    (void)tome;
-    sceneCullingOutput.visibility = nullptr;
+    // The occlusion query writes the static visible indices straight into list 0.
+    IUmbra* umbra = GetIUmbra();
+    sceneCullingOutput.visibility =
+        tome != nullptr && umbra != nullptr
+            ? umbra->AllocateVisibility(tome, sceneCullingOutput.visible[kStaticRenderers].indices, kMemTempAlloc)
+            : nullptr;
     activeLights.Clear();
 }
 

@@ -7,6 +7,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/SpriteRenderer.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
@@ -18,6 +22,7 @@ const int s_PoolSize = 65536;
 
 MemoryPool* s_MeshPool = nullptr;
 MemoryPool* s_SortedMeshPool = nullptr;
+MemoryPool* s_SpritePool = nullptr;
 
 MemoryPool* MakePool(const char* name, int blockSize)
 {
@@ -40,10 +45,18 @@ MemoryPool& SortedMeshPool()
     return *s_SortedMeshPool;
 }
 
+MemoryPool& SpritePool()
+{
+    if (s_SpritePool == nullptr)
+        s_SpritePool = MakePool("SpriteIntermediateRenderer", (int)sizeof(SpriteIntermediateRenderer));
+    return *s_SpritePool;
+}
+
 void StaticInitializeIntermediateRenderers()
 {
     MeshPool();
     SortedMeshPool();
+    SpritePool();
 }
 
 void StaticDestroyIntermediateRenderers()
@@ -52,6 +65,8 @@ void StaticDestroyIntermediateRenderers()
     s_MeshPool = nullptr;
     ORVEX_DELETE(s_SortedMeshPool, kMemPoolAlloc);
     s_SortedMeshPool = nullptr;
+    ORVEX_DELETE(s_SpritePool, kMemPoolAlloc);
+    s_SpritePool = nullptr;
 }
 
 RegisterRuntimeInitializeAndCleanup s_IntermediateRendererPools(StaticInitializeIntermediateRenderers,
@@ -60,6 +75,18 @@ RegisterRuntimeInitializeAndCleanup s_IntermediateRendererPools(StaticInitialize
 IntermediateRenderers& TargetList(Camera* camera)
 {
     return camera != nullptr ? camera->GetIntermediateRenderers() : GetScene().GetIntermediateRenderers();
+}
+
+// Loaded when needed; null when the reference names nothing or no 2D texture.
+const Texture2D* ResolveSpriteTexture(const PPtr<Texture2D>& reference)
+{
+    const int id = reference.GetInstanceID();
+    if (id == 0)
+        return nullptr;
+    Object* object = PPtr<Object>(id);
+    return object != nullptr && Object::IsDerivedFromClassID(object->GetClassID(), Texture2D::GetClassIDStatic())
+               ? static_cast<const Texture2D*>(object)
+               : nullptr;
 }
 
 AABB MeshBounds(const Mesh* mesh)
@@ -228,4 +255,70 @@ BaseRenderer* AddMeshIntermediateRendererWithDistanceSortOrder(const Matrix4x4f&
 void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera)
 {
     TargetList(camera).Add(renderer);
+}
+
+// Sprites ------------------------------------------------------------------------------------------
+
+void* SpriteIntermediateRenderer::operator new(size_t) noexcept
+{
+    return SpritePool().Allocate();
+}
+
+void SpriteIntermediateRenderer::operator delete(void* block)
+{
+    SpritePool().Deallocate(block);
+}
+
+void SpriteIntermediateRenderer::Initialize(const Matrix4x4f& matrix, Sprite* sprite, const AABB& localBounds,
+                                            PPtr<Orvex::Material> material, int layer, const ColorRGBA32& colour)
+{
+    m_Sprite = sprite;
+    if (sprite != nullptr)
+    {
+        m_UserNode.RemoveFromList();
+        sprite->AddIntermediateUser(m_UserNode);
+    }
+    m_Color = ColorRGBAf(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, colour.a / 255.0f);
+    // A reference to nothing loadable falls back to the built-in sprite material.
+    Orvex::Material* resolved = material;
+    if (resolved == nullptr)
+    {
+        Orvex::Material* fallback = SpriteRenderer::GetDefaultSpriteMaterial();
+        material = PPtr<Orvex::Material>(fallback != nullptr ? fallback->GetInstanceID() : 0);
+    }
+    MaterialPropertyBlock properties;
+    const Texture2D* texture = sprite != nullptr ? ResolveSpriteTexture(sprite->GetRenderData().texture) : nullptr;
+    SpriteRenderer::SetupMaterialPropertyBlock(properties, texture);
+    SetPropertyBlock(properties);
+    IntermediateRenderer::Initialize(matrix, localBounds, material, layer, 0, false);
+}
+
+void SpriteIntermediateRenderer::Render(int, const ChannelAssigns& channels)
+{
+    if (m_Sprite == nullptr)
+        return;
+    if (m_CustomProperties != nullptr)
+        GetGfxDevice().SetMaterialProperties(*m_CustomProperties);
+    DrawUtil::DrawSpriteRaw(channels, *m_Sprite, m_Color);
+}
+
+BaseRenderer* AddSpriteIntermediateRenderer(const Matrix4x4f& matrix, Sprite* sprite, const AABB& localBounds,
+                                            PPtr<Orvex::Material> material, int layer, const ColorRGBA32& colour,
+                                            Camera* camera)
+{
+    SpriteIntermediateRenderer* renderer = new SpriteIntermediateRenderer();
+    if (renderer == nullptr)
+        return nullptr;
+    renderer->Initialize(matrix, sprite, localBounds, material, layer, colour);
+    TargetList(camera).Add(renderer);
+    return renderer;
+}
+
+BaseRenderer* AddSpriteIntermediateRenderer(const Matrix4x4f& matrix, Sprite* sprite,
+                                            PPtr<Orvex::Material> material, int layer, const ColorRGBA32& colour,
+                                            Camera* camera)
+{
+    const AABB bounds = sprite != nullptr ? sprite->GetBounds(Vector2f(0.0f, 0.0f))
+                                          : AABB(Vector3f::zero, Vector3f::zero);
+    return AddSpriteIntermediateRenderer(matrix, sprite, bounds, material, layer, colour, camera);
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/IntermediateUsers.h"
 #include "Runtime/Camera/SceneNode.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -91,6 +92,32 @@ class MeshIntermediateRendererWithDistanceSortingOrder : public MeshIntermediate
     UInt16 m_SortingOrder = 0;
 };
 
+class Sprite;
+
+// A sprite's mesh, tinted; never casts or receives shadows. The sprite is not owned and is
+// forgotten when it goes away.
+class SpriteIntermediateRenderer : public IntermediateRenderer
+{
+  public:
+    // The material falls back to the default sprite material when it does not resolve; the
+    // sprite texture's properties become the renderer's own block.
+    void Initialize(const Matrix4x4f& matrix, Sprite* sprite, const AABB& localBounds,
+                    PPtr<Orvex::Material> material, int layer, const ColorRGBA32& colour);
+
+    void Render(int subsetIndex, const ChannelAssigns& channels) override;
+    bool AllowsBatching() const override { return false; }
+    void OnAssetDeleted() override { m_Sprite = nullptr; }
+    Sprite* GetSprite() const { return m_Sprite; }
+    const ColorRGBAf& GetColor() const { return m_Color; }
+
+    static void* operator new(size_t size) noexcept;
+    static void operator delete(void* block);
+
+  private:
+    Sprite* m_Sprite = nullptr;
+    ColorRGBAf m_Color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
+};
+
 class Camera;
 
 // Each queues the new renderer in the camera's own list, or in the scene's when camera is null.
@@ -111,6 +138,13 @@ BaseRenderer* AddMeshIntermediateRendererWithDistanceSortOrder(const Matrix4x4f&
                                                                PPtr<Orvex::Material> material, int layer,
                                                                int castShadows, bool receiveShadows,
                                                                int submeshIndex, Camera* camera);
+// Without bounds the sprite's are taken, or a zero box without a sprite.
+BaseRenderer* AddSpriteIntermediateRenderer(const Matrix4x4f& matrix, Sprite* sprite, const AABB& localBounds,
+                                            PPtr<Orvex::Material> material, int layer, const ColorRGBA32& colour,
+                                            Camera* camera);
+BaseRenderer* AddSpriteIntermediateRenderer(const Matrix4x4f& matrix, Sprite* sprite,
+                                            PPtr<Orvex::Material> material, int layer, const ColorRGBA32& colour,
+                                            Camera* camera);
 // Queues a renderer the caller built and initialised.
 void AddIntermediateRenderer(IntermediateRenderer* renderer, Camera* camera);
 

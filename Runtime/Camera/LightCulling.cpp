@@ -1,5 +1,7 @@
 #include "Runtime/Camera/LightCulling.h"
 
+#include "Runtime/Interfaces/IUmbra.h"
+
 #include "Runtime/Allocator/MemoryMacros.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Light.h"
@@ -10,6 +12,7 @@
 #include "Runtime/Geometry/Intersection.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Transform/Transform.h"
+#include "Runtime/Interfaces/IUmbra.h"
 #include "Runtime/Threads/JobBatchDispatcher.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -181,6 +184,8 @@ struct LocalLightJobData
     IndexList* visible;
     IndexList* outside;
     float* fades;
+    const SceneCullingParameters* parameters; // the cull, for the occlusion filter
+    const UInt8* shadowFlags;                 // per candidate
 };
 
 void LocalLightRangeJob(void* userData, unsigned int index)
@@ -194,6 +199,13 @@ void LocalLightRangeJob(void* userData, unsigned int index)
     job.outside = data.outside->indices + range.startIndex;
     job.fades = data.fades + range.startIndex;
     job.Run(data.visibleCounts[index], data.outsideCounts[index]);
+    // The occlusion module, when present, drops the range's visible lights it sees hidden.
+    if (IUmbra* umbra = GetIUmbra())
+    {
+        UmbraLocalLightJobData occlusion = {data.parameters, data.job.spheres, data.shadowFlags,
+                                            data.visible->indices, &data.visibleCounts[index]};
+        umbra->OcclusionCullLocalLights(&occlusion, range);
+    }
 }
 
 void LocalLightCombineJob(void* userData)
@@ -476,6 +488,8 @@ void CullLights(const SceneCullingParameters& parameters, CullResults& results)
             data->visible = &visible;
             data->outside = &outside;
             data->fades = fades.data();
+            data->parameters = &parameters;
+            data->shadowFlags = shadowFlags.data();
             data->rangeCount =
                 ConfigureBlockRangesWithMinIndicesPerJob(data->ranges, localCount, kMinLightsPerJob);
             if (GetJobQueue() != nullptr)

@@ -40,6 +40,7 @@ Scene::Scene()
     , m_DirtyBoundsHandles(kMemRenderer)
     , m_GateStates(nullptr)
     , m_OcclusionTome(nullptr)
+    , m_StaticObjectCount(0)
     , m_AddRemoveLockCount(0)
     , m_RebuildRequested(false)
 {
@@ -160,12 +161,6 @@ void Scene::RecalculateDirtyBounds()
     m_DirtyBoundsHandles.resize_uninitialized(0);
 }
 
-int Scene::GetStaticObjectCount() const
-{
-    // The occlusion module is not built: there is never occlusion data.
-    return 0;
-}
-
 void Scene::SetPreventAddRemoveRenderer(bool prevent)
 {
     m_AddRemoveLockCount += prevent ? 1 : -1;
@@ -209,6 +204,7 @@ void Scene::EndCameraRender()
 void Scene::DropOcclusionOrder()
 {
     m_OcclusionTome = nullptr;
+    m_StaticObjectCount = 0;
     if (m_GateStates != nullptr)
         ORVEX_FREE(kMemCulling, m_GateStates);
     m_GateStates = nullptr;
@@ -222,11 +218,59 @@ void Scene::DropOcclusionOrder()
     }
 }
 
+void Scene::SwapNodes(int a, int b)
+{
+    std::swap(m_Nodes[(size_t)a], m_Nodes[(size_t)b]);
+    std::swap(m_Bounds[(size_t)a], m_Bounds[(size_t)b]);
+    std::swap(m_VisibilityStates[(size_t)a], m_VisibilityStates[(size_t)b]);
+    if (BaseRenderer* renderer = m_Nodes[(size_t)a].renderer)
+        renderer->NotifySceneHandleChange(a);
+    if (BaseRenderer* renderer = m_Nodes[(size_t)b].renderer)
+        renderer->NotifySceneHandleChange(b);
+}
+
 void Scene::InitializeUmbra()
 {
     RecalculateDirtyBounds();
     DropOcclusionOrder();
-    // Occlusion data comes with the occlusion module; without it the order stays empty.
+    for (SceneNode& node : m_Nodes)
+        node.occlusionObjectIndex = -1;
+    IUmbra* umbra = GetIUmbra();
+    SceneOcclusionSource source = {nullptr, 0, nullptr};
+    if (umbra == nullptr || g_GetSceneOcclusionSource == nullptr || !g_GetSceneOcclusionSource(source) ||
+        source.tome == nullptr)
+        return;
+    const int objectCount = umbra->GetUmbraObjectCount(source.tome);
+    if (objectCount <= 0)
+        return;
+    for (int i = 0; i < objectCount; ++i)
+    {
+        // A user ID outside the references, a reference to nothing in the scene, or a renderer
+        // another object already claimed: a placeholder keeps object i's slot.
+        const int userID = umbra->GetObjectUserID(source.tome, i);
+        int handle = -1;
+        if (userID >= 0 && userID < source.referenceCount && source.GetRendererSceneHandle != nullptr)
+            handle = source.GetRendererSceneHandle(userID);
+        if (!IsValidHandle(handle) || m_Nodes[(size_t)handle].occlusionObjectIndex != -1 ||
+            m_Nodes[(size_t)handle].renderer == nullptr)
+            handle = AddRendererInternal(nullptr, 0, AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)));
+        m_Nodes[(size_t)handle].occlusionObjectIndex = i;
+    }
+    // Every object has exactly one node, so each swap puts one node in its final slot.
+    const int count = GetRendererCount();
+    for (int i = 0; i < count; ++i)
+    {
+        for (;;)
+        {
+            const int k = m_Nodes[(size_t)i].occlusionObjectIndex;
+            if (k == -1 || k == i || k < 0 || k >= count)
+                break;
+            SwapNodes(i, k);
+        }
+    }
+    m_OcclusionTome = const_cast<Umbra::Tome*>(source.tome);
+    m_StaticObjectCount = objectCount;
+    m_GateStates = static_cast<UInt8*>(umbra->SetupPortals());
 }
 
 void Scene::SetOcclusionPortalEnabled(int portalIndex, bool enabled)

@@ -21,6 +21,19 @@ namespace Umbra
 class Tome;
 }
 
+// What the scene's occlusion order is rebuilt from: the current scene's occlusion data and the
+// renderer references its objects name by user ID. The occlusion module fills the slot; empty,
+// the scene has no occlusion data.
+struct SceneOcclusionSource
+{
+    const Umbra::Tome* tome; // null: no data
+    int referenceCount;      // user IDs below this name a reference
+    // The scene handle of the renderer reference i names; -1 when it names no renderer in the scene.
+    int (*GetRendererSceneHandle)(int referenceIndex);
+};
+typedef bool GetSceneOcclusionSourceFunc(SceneOcclusionSource& source);
+inline GetSceneOcclusionSourceFunc* g_GetSceneOcclusionSource = nullptr;
+
 namespace Orvex
 {
 class Scene
@@ -58,7 +71,7 @@ class Scene
     const dynamic_array<int>& GetDirtyBoundsHandles() const { return m_DirtyBoundsHandles; }
     const dynamic_array<int>& GetDeferredRemovals() const { return m_DeferredRemovals; }
 
-    int GetStaticObjectCount() const;
+    int GetStaticObjectCount() const { return m_StaticObjectCount; }
     int GetDynamicObjectCount() const { return GetRendererCount() - GetStaticObjectCount(); }
     int GetIntermediateObjectCount() const { return m_IntermediateRenderers.GetRendererCount(); }
     SceneNode* GetStaticSceneNodes() { return m_Nodes.data(); }
@@ -84,7 +97,9 @@ class Scene
     void ClearIntermediateRenderers() { m_IntermediateRenderers.Clear(); }
 
     // The occlusion order: rebuilt before the next camera renders once requested. Without the
-    // occlusion module there is never data, so the order stays empty.
+    // occlusion module there is never data, so the order stays empty. Every occlusion object gets
+    // a node (a placeholder when its reference names no renderer in the scene), node k being
+    // object k.
     void InitializeUmbra();
     void CleanupUmbra();
     void CleanupPVSAndRequestRebuild();
@@ -96,6 +111,7 @@ class Scene
   private:
     void MarkVisibleAndNotify(const IndexList* visibleLists);
     void DropOcclusionOrder();
+    void SwapNodes(int a, int b);
 
     IntermediateRenderers m_IntermediateRenderers;
     dynamic_array<int> m_DeferredRemovals; // handles waiting for EndCameraRender
@@ -105,6 +121,7 @@ class Scene
     dynamic_array<int> m_DirtyBoundsHandles;
     UInt8* m_GateStates;          // owned (kMemCulling); null without portals
     Umbra::Tome* m_OcclusionTome; // not owned; null without occlusion data
+    int m_StaticObjectCount;      // the data's object count; 0 without data
     int m_AddRemoveLockCount;
     bool m_RebuildRequested;
 };

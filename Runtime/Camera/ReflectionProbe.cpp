@@ -11,6 +11,7 @@
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Misc/GameTime.h"
 #include "Runtime/Serialize/TransferFunctions/ProxyTransfer.h"
+#include "Runtime/Shaders/OrvexPropertySheet.h"
 #include "Runtime/Serialize/TransferFunctions/RemapPPtrTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/StreamedBinaryRead.h"

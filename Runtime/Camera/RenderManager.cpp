@@ -22,18 +22,6 @@ namespace
 {
 RenderManager* s_RenderManager = nullptr; // main thread
 
-struct CameraFilters
-{
-    std::vector<ImageFilter> afterOpaque;
-    std::vector<ImageFilter> atEnd;
-};
-// By camera instance ID. Main thread only.
-std::map<int, CameraFilters>& Filters()
-{
-    static std::map<int, CameraFilters> s_Filters;
-    return s_Filters;
-}
-
 void EraseAll(RenderManager::CameraContainer& list, int instanceID)
 {
     list.erase(std::remove(list.begin(), list.end(), instanceID), list.end());
@@ -192,8 +180,12 @@ void RenderManager::RenderCameras(int)
             continue;
         scene.BeginCameraRender();
         SetCurrentCamera(camera);
-        // Stereo cameras render both eyes once stand-alone and stereo rendering exist.
-        if (camera != nullptr)
+        if (camera != nullptr && camera->GetStereoEnabled())
+        {
+            if (camera->IsAddedToManager())
+                camera->RenderStereo(kRenderSetTarget);
+        }
+        else if (camera != nullptr)
             CullAndRender(*camera);
         scene.EndCameraRender();
     }
@@ -261,33 +253,15 @@ void RenderManager::UpdateAllRenderers()
     Renderer::UpdateAllRenderersInternal();
 }
 
-void AddImageFilter(Orvex::Component& camera, const ImageFilter& filter)
-{
-    CameraFilters& filters = Filters()[camera.GetInstanceID()];
-    (filter.afterOpaque ? filters.afterOpaque : filters.atEnd).push_back(filter);
-}
-
-void RemoveImageFilter(Orvex::Component& camera, const ImageFilter& filter)
-{
-    auto found = Filters().find(camera.GetInstanceID());
-    if (found == Filters().end())
-        return;
-    auto same = [&](const ImageFilter& f)
-    { return f.component == filter.component && f.callback == filter.callback; };
-    for (std::vector<ImageFilter>* list : {&found->second.afterOpaque, &found->second.atEnd})
-        list->erase(std::remove_if(list->begin(), list->end(), same), list->end());
-    if (found->second.afterOpaque.empty() && found->second.atEnd.empty())
-        Filters().erase(found);
-}
-
-std::vector<ImageFilter> GetImageFilters(const Orvex::Component& camera)
+std::vector<ImageFilter> GetImageFilters(Orvex::Component& component)
 {
     std::vector<ImageFilter> all;
-    auto found = Filters().find(camera.GetInstanceID());
-    if (found == Filters().end())
+    Camera* camera = dynamic_cast<Camera*>(&component);
+    ImageFilters* filters = camera != nullptr ? camera->GetImageFilters() : nullptr;
+    if (filters == nullptr)
         return all;
-    all = found->second.afterOpaque;
-    all.insert(all.end(), found->second.atEnd.begin(), found->second.atEnd.end());
+    all = filters->GetOpaqueFilters();
+    all.insert(all.end(), filters->GetFinalFilters().begin(), filters->GetFinalFilters().end());
     return all;
 }
 

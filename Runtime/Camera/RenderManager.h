@@ -109,12 +109,9 @@ class RenderManager
 RenderManager& GetRenderManager();
 RenderManager* GetRenderManagerPtr();
 
-// A camera's image effects, until the camera's own chain holds them: those after opaque geometry,
-// then the others, each in the order added.
-void AddImageFilter(Orvex::Component& camera, const ImageFilter& filter);
-// Removes every entry of the same component and callback; the flags are not compared.
-void RemoveImageFilter(Orvex::Component& camera, const ImageFilter& filter);
-std::vector<ImageFilter> GetImageFilters(const Orvex::Component& camera);
+// A camera's image effects: those after opaque geometry, then the others, in chain order; none
+// for a component that is not a camera or without the render loops.
+std::vector<ImageFilter> GetImageFilters(Orvex::Component& camera);
 
 // Fills the render manager's slot of the lower libraries.
 void InstallRenderManagerHooks();

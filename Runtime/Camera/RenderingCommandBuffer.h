@@ -1,21 +1,37 @@
 #pragma once
 
-// A list of rendering commands that scripts record and cameras run later: a byte stream of
-// commands (each a 32-bit command type and its arguments), the temporary render textures it asks
-// for, a name and a reference count. Cameras that use the buffer hold references of their own.
+// A list of rendering commands that scripts record once and cameras replay later: a byte stream of
+// records (a 32-bit command id at a 4-byte boundary, then its payload), the temporary render
+// textures its replays obtained and have not given back, a name and a reference count. The script
+// wrapper and every event list holding the buffer each own one reference. Main thread only, but
+// for the reference count.
 
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Utilities/GrowableBuffer.h"
 #include "Runtime/Utilities/Types.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 #include <string>
-#include <vector>
 
 class MaterialPropertyBlock;
+class Mesh;
+class Renderer;
+class RenderTexture;
+namespace Orvex
+{
+class Material;
+}
+namespace Glintwork
+{
+class ShaderPassContext;
+}
 
 // Names a render target: a camera's built-in one (types 1 to 14); else a temporary texture of the
-// buffer by its name ID, or with name ID -1 a texture object by its instance ID.
+// buffer by its name ID, or with name ID -1 a texture object by its instance ID (0 for none).
 struct RenderTextureParam
 {
     SInt32 type;
@@ -24,23 +40,26 @@ struct RenderTextureParam
 };
 static_assert(sizeof(RenderTextureParam) == 12, "a target identifier is three 32-bit values");
 
+enum RenderCommandType
+{
+    kRenderCommandDrawRenderer = 0,
+    kRenderCommandDrawMesh = 1,
+    kRenderCommandSetRenderTarget = 2,
+    kRenderCommandSetRenderTargets = 3,
+    kRenderCommandBlit = 4,
+    kRenderCommandClearRenderTarget = 5,
+    kRenderCommandGetTempRT = 6,
+    kRenderCommandReleaseTempRT = 7,
+    kRenderCommandSetGlobalFloat = 8,
+    kRenderCommandSetGlobalVector = 9,
+    kRenderCommandSetGlobalMatrix = 10,
+    kRenderCommandSetGlobalTexture = 11,
+    kRenderCommandCount = 12,
+};
+
 class RenderingCommandBuffer
 {
   public:
-    enum Command
-    {
-        kDrawMesh = 0,
-        kDrawRenderer,
-        kSetRenderTarget,
-        kBlit,
-        kGetTempRT,
-        kReleaseTempRT,
-        kClearRenderTarget,
-        kSetGlobalFloat,
-        kSetGlobalVector,
-        kSetGlobalMatrix,
-        kSetGlobalTexture,
-    };
     enum
     {
         kMaxColorTargets = 8
@@ -48,51 +67,72 @@ class RenderingCommandBuffer
 
     RenderingCommandBuffer();
 
+    // Atomic with a full barrier; Release deletes the buffer when the last reference goes.
     void Retain();
-    // Deletes the buffer when the last reference goes.
     void Release();
-    int GetRefCount() const { return __atomic_load_n(&m_RefCount, __ATOMIC_ACQUIRE); }
+    int GetRefCount() const { return __atomic_load_n(&m_RefCount, __ATOMIC_SEQ_CST); }
 
     const std::string& GetName() const { return m_Name; }
     void SetName(const std::string& name) { m_Name = name; }
-    size_t GetBufferSize() const { return m_Size; }
-    const UInt8* GetBufferData() const { return m_Data.data(); }
-    // Empties the stream and forgets the temporary textures and property blocks; keeps the name.
+    size_t GetBufferSize() const { return (size_t)m_Buffer.m_Size; }
+    const UInt8* GetBufferData() const { return reinterpret_cast<const UInt8*>(m_Buffer.GetBuffer()); }
+    // Empties the stream; the temporary textures stay until ReleaseTempRTs.
     void ClearCommands();
 
-    // Objects go by instance ID (0 for none); a property block is copied into the buffer.
+    // Recording: one record at the end of the stream each; objects go by instance ID (0 for none).
+    void AddDrawRenderer(int rendererID, int materialID, int submeshIndex, int shaderPass);
     void AddDrawMesh(const Matrix4x4f& matrix, int meshID, int materialID, int submeshIndex, int shaderPass,
                      const MaterialPropertyBlock* properties);
-    void AddDrawRenderer(int rendererID, int materialID, int submeshIndex, int shaderPass);
-    void AddSetRenderTarget(int colorCount, const RenderTextureParam* colors, const RenderTextureParam& depth);
+    void AddSetRenderTarget(const RenderTextureParam& target);
+    // 1 to 8 colour targets; the callers refuse other counts.
+    void AddSetRenderTarget(int colorCount, const RenderTextureParam* colors,
+                            const RenderTextureParam& depth);
     void AddBlitRenderTarget(const RenderTextureParam& source, const RenderTextureParam& dest, int materialID,
                              int pass);
-    // depthFormat: 0 none, 1 16-bit, 2 with stencil.
-    void AddGetTempRT(int nameID, int width, int height, int format, int depthFormat, int filter, int readWrite,
-                      int antiAliasing);
-    void AddReleaseTempRT(int nameID);
     // flags: 1 colour, 2 depth, 4 stencil.
     void AddClearRenderTarget(UInt32 flags, const ColorRGBAf& color, float depth, UInt32 stencil);
+    // depthFormat: 0 none, 1 16-bit, 2 with stencil. Sizes above the largest render texture are
+    // capped when replayed.
+    void AddGetTempRT(int nameID, int width, int height, int format, int depthFormat, int filter,
+                      int readWrite, int antiAliasing);
+    void AddReleaseTempRT(int nameID);
     void AddSetGlobalFloat(int nameID, float value);
     void AddSetGlobalVector(int nameID, const Vector4f& value);
     void AddSetGlobalMatrix(int nameID, const Matrix4x4f& value);
     void AddSetGlobalTexture(int nameID, const RenderTextureParam& texture);
 
-    // The name IDs of the temporary textures asked for, in order.
-    const std::vector<int>& GetTempRTNames() const { return m_TempRTNames; }
+    // Replays the whole stream against the render manager's current camera.
+    void ExecuteCommandBuffer(Glintwork::ShaderPassContext& passContext);
+    // Gives every temporary texture back to the pool.
+    void ReleaseTempRTs();
+    RenderTexture* FindTempRT(Glintwork::FastPropertyName name) const;
+    int FindTempRTIndex(Glintwork::FastPropertyName name) const;
+    int GetTempRTCount() const { return (int)m_TempRTs.size(); }
+    // Resolves a built-in or temporary identifier into texture; a plain instance-ID identifier
+    // leaves texture as the caller set it. False, with a warning once per text, when it names none.
+    bool GetAndCheckRT(int type, Glintwork::FastPropertyName name, const char* commandText,
+                       RenderTexture*& texture) const;
 
   private:
+    struct TempRT
+    {
+        Glintwork::FastPropertyName name;
+        RenderTexture* texture;
+    };
+
+    // Gives back the temporaries still held: a buffer dropped before its camera released them
+    // would leak them from the pool.
     ~RenderingCommandBuffer();
     RenderingCommandBuffer(const RenderingCommandBuffer&) = delete;
     RenderingCommandBuffer& operator=(const RenderingCommandBuffer&) = delete;
 
-    void Write(const void* data, size_t size);
-    template <class T> void Write(const T& value) { Write(&value, sizeof(value)); }
+    // The record's id at the next 4-byte boundary, then its payload; false, with the stream as it
+    // was, when the memory is not there.
+    bool Record(RenderCommandType id, const void* payload, size_t payloadSize);
+    bool Append(const void* data, size_t size);
 
-    std::vector<UInt8> m_Data; // capacity grows in steps of 8192 bytes after the first 256
-    size_t m_Size;
-    std::vector<int> m_TempRTNames;
-    std::vector<MaterialPropertyBlock*> m_PropertyBlocks; // owned copies
+    GrowableBuffer m_Buffer;
+    dynamic_array<TempRT> m_TempRTs;
     std::string m_Name;
-    volatile int m_RefCount;
+    volatile SInt32 m_RefCount;
 };

@@ -9,6 +9,7 @@
 #include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/LOD/LODGroupManager.h"
+#include "Runtime/Interfaces/IUmbra.h"
 #include "Runtime/Threads/JobQueue.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -32,6 +33,53 @@ struct SceneCullingJobData
     BlockRange ranges[16];
     int rangeCount;
 };
+
+const int kMaxOcclusionQueryJobs = 6;
+
+// One block per cull with occlusion, freed by the query's combine step.
+struct OcclusionQueryJobData
+{
+    const SceneCullingParameters* parameters;
+    int jobCount;
+    Umbra::Visibility* visibilities[kMaxOcclusionQueryJobs]; // 0 is the output's own
+    UInt8 failed[kMaxOcclusionQueryJobs];
+    CullingOutput* output;
+};
+
+void OcclusionQueryJob(void* userData, unsigned int jobIndex)
+{
+    OcclusionQueryJobData& data = *static_cast<OcclusionQueryJobData*>(userData);
+    IUmbra* umbra = GetIUmbra();
+    data.failed[jobIndex] = umbra == nullptr || data.visibilities[jobIndex] == nullptr ||
+                            umbra->QueryPortalVisibility(data.visibilities[jobIndex], *data.parameters,
+                                                         (int)data.parameters->occlusionQueryFlags,
+                                                         (int)jobIndex, data.jobCount);
+}
+
+void OcclusionQueryCombineJob(void* userData)
+{
+    OcclusionQueryJobData* data = static_cast<OcclusionQueryJobData*>(userData);
+    IUmbra* umbra = GetIUmbra();
+    CullingOutput& output = *data->output;
+    bool failed = umbra == nullptr;
+    for (int i = 0; i < data->jobCount; ++i)
+        failed |= data->failed[i] != 0;
+    // A failed query leaves list 0 to the planes, like the other lists.
+    if (failed)
+        output.useOcclusionCulling = false;
+    else
+    {
+        IndexList& list = output.visible[kStaticRenderers];
+        umbra->RemoveDuplicatesFromMultipleIndexLists(list, data->parameters->occlusionTome, data->visibilities,
+                                                      data->jobCount);
+        const RendererCullData& statics = data->parameters->renderers[kStaticRenderers];
+        ProcessIndexListIsNodeVisibleInOut(*data->parameters, statics.nodes, statics.bounds, list);
+    }
+    for (int i = 1; i < data->jobCount; ++i)
+        if (umbra != nullptr && data->visibilities[i] != nullptr)
+            umbra->FreeVisibility(data->visibilities[i], true, kMemTempJobAlloc);
+    ORVEX_FREE(kMemTempJobAlloc, data);
+}
 
 inline bool LayerAdmitted(UInt32 mask, int layer)
 {
@@ -109,6 +157,24 @@ void SceneCullingRangeJob(void* userData, unsigned int rangeIndex)
     // The occlusion query produced list 0 itself.
     if (data.listIndex == kStaticRenderers && *data.useOcclusionCulling)
         return;
+    if (*data.useOcclusionCulling && data.occlusionBuffer != nullptr)
+    {
+        // The occlusion buffer stands in for the planes.
+        IUmbra* umbra = GetIUmbra();
+        IndexList list = {data.visibleList->indices + range.startIndex, 0, range.rangeSize};
+        const SceneCullingParameters& parameters = *data.parameters;
+        ProcessIndexListIsNodeVisibleStep1(parameters, data.cullData.nodes, range.startIndex,
+                                           range.startIndex + range.rangeSize, list);
+        if (umbra != nullptr)
+            umbra->CullDynamicObjectsUmbra(data.cullData.bounds,
+                                           static_cast<const Umbra::OcclusionBuffer*>(data.occlusionBuffer), list);
+        ProcessIndexListIsNodeVisibleStep2(parameters, data.cullData.nodes, data.cullData.bounds, list);
+        if (parameters.customCullCallback != nullptr)
+            parameters.customCullCallback(data.cullData.nodes, data.cullData.bounds, list,
+                                          parameters.customCullUserData);
+        range.rangeSize = list.size;
+        return;
+    }
     SceneCullingJob job;
     job.parameters = data.parameters;
     job.nodes = data.cullData.nodes;
@@ -308,16 +374,50 @@ int CountListsWithValidRendererCount(const RendererCullData* renderers)
 void CullScene(JobFence& occlusionQueryFence, JobFence& sceneCullingFence, SceneCullingParameters& parameters,
                CullingOutput& output)
 {
-    // The occlusion query needs the occlusion module; without it list 0 is culled by the planes.
-    output.useOcclusionCulling = false;
+    // The occlusion query needs the module, the data and the output's visibility; without them
+    // list 0 is culled by the planes.
+    IUmbra* umbra = GetIUmbra();
+    if (umbra == nullptr || parameters.occlusionTome == nullptr || output.visibility == nullptr ||
+        parameters.renderers[kStaticRenderers].rendererCount == 0)
+        output.useOcclusionCulling = false;
     const bool jobs = HaveJobQueue();
+    // Emptied before the query, which fills list 0, is scheduled.
+    for (int listIndex = 0; listIndex < kVisibleListCount; ++listIndex)
+        output.visible[listIndex].size = 0;
+    const void* occlusionBuffer = nullptr;
+    if (output.useOcclusionCulling)
+    {
+        OcclusionQueryJobData* query = static_cast<OcclusionQueryJobData*>(
+            ORVEX_MALLOC_ALIGNED(kMemTempJobAlloc, sizeof(OcclusionQueryJobData), 16));
+        if (query == nullptr)
+            output.useOcclusionCulling = false;
+        else
+        {
+            std::memset(static_cast<void*>(query), 0, sizeof(*query));
+            query->parameters = &parameters;
+            query->jobCount = jobs && GetJobQueueThreadCount() >= 3 ? kMaxOcclusionQueryJobs : 1;
+            query->output = &output;
+            query->visibilities[0] = output.visibility;
+            for (int i = 1; i < query->jobCount; ++i)
+                query->visibilities[i] = umbra->AllocateVisibility(parameters.occlusionTome, nullptr, kMemTempJobAlloc);
+            occlusionBuffer = umbra->GetUmbraVisibilityOutputBuffer(output.visibility);
+            if (jobs)
+                ScheduleForEach(occlusionQueryFence, OcclusionQueryJob, query, query->jobCount,
+                                OcclusionQueryCombineJob);
+            else
+            {
+                for (int i = 0; i < query->jobCount; ++i)
+                    OcclusionQueryJob(query, (unsigned int)i);
+                OcclusionQueryCombineJob(query);
+            }
+        }
+    }
     if (jobs)
         BeginJobSet(sceneCullingFence, CountListsWithValidRendererCount(parameters.renderers));
     for (int listIndex = 0; listIndex < kVisibleListCount; ++listIndex)
     {
         const RendererCullData& cullData = parameters.renderers[listIndex];
         IndexList& visible = output.visible[listIndex];
-        visible.size = 0;
         if (cullData.rendererCount == 0 || visible.indices == nullptr ||
             visible.reservedSize < (int)cullData.rendererCount)
             continue;
@@ -326,7 +426,7 @@ void CullScene(JobFence& occlusionQueryFence, JobFence& sceneCullingFence, Scene
         if (data == nullptr)
             continue;
         data->parameters = &parameters;
-        data->occlusionBuffer = nullptr;
+        data->occlusionBuffer = occlusionBuffer;
         data->cullData = cullData;
         data->useOcclusionCulling = &output.useOcclusionCulling;
         data->listIndex = listIndex;

@@ -152,6 +152,26 @@ namespace OrvexEngine
             return result;
         }
         [MethodImpl(kCall)] static extern void DrawTexture(ref InternalDrawTextureArguments arguments);
+        // Full-screen copies: with the blit-copy material, or with a material's pass (-1 for every
+        // pass); a null source copies the current camera's part of the screen.
+        [MethodImpl(kCall)] public static extern void Blit(Texture source, RenderTexture dest);
+        public static void Blit(Texture source, RenderTexture dest, Material mat, int pass = -1)
+        {
+            Internal_BlitMaterial(source, dest, mat, pass, true);
+        }
+        public static void Blit(Texture source, Material mat, int pass = -1)
+        {
+            Internal_BlitMaterial(source, null, mat, pass, false);
+        }
+        [MethodImpl(kCall)] static extern void Internal_BlitMaterial(Texture source, RenderTexture dest, Material mat, int pass, bool setRT);
+        // One pass a material pass, each tap's offset in texels on a texture coordinate set of its own.
+        public static void BlitMultiTap(Texture source, RenderTexture dest, Material mat, params Vector2[] offsets)
+        {
+            Internal_BlitMultiTap(source, dest, mat, offsets);
+        }
+        [MethodImpl(kCall)] static extern void Internal_BlitMultiTap(Texture source, RenderTexture dest, Material mat, Vector2[] offsets);
+        // Runs the buffer's commands now; the temporary textures it asks for live until it returns.
+        [MethodImpl(kCall)] public static extern void ExecuteCommandBuffer(OrvexEngine.Rendering.CommandBuffer buffer);
 
         public static void SetRenderTarget(RenderTexture rt)
         {

@@ -5,8 +5,12 @@
 #include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightProbesLegacy.h"
 #include "Runtime/Camera/ReflectionProbe.h"
-#include "Runtime/GI/ReflectionProbes.h"
+#include "Runtime/GI/GIAlbedoRendering.h"
+#include "Runtime/GI/GICache.h"
 #include "Runtime/GI/GISceneManager.h"
+#include "Runtime/GI/Kit/KitBlocks.h"
+#include "Runtime/GI/ReflectionProbes.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/LightProbeGroup.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Renderer.h"
@@ -18,23 +22,6 @@ EnlightenRuntimeManager* EnlightenRuntimeManager::s_Instance = nullptr;
 
 namespace
 {
-// The scene drive until the GI scene manager exists: scene loads and clears reach the runtime.
-class RuntimeSceneDrive : public GISceneManager
-{
-  public:
-    void Clear() override
-    {
-        if (EnlightenRuntimeManager::IsAvailable())
-            EnlightenRuntimeManager::Get().Clear();
-    }
-    void SceneLoadedRuntime() override
-    {
-        if (EnlightenRuntimeManager::IsAvailable())
-            EnlightenRuntimeManager::Get().SceneLoadedRuntime();
-    }
-};
-
-RuntimeSceneDrive s_SceneDrive;
 alignas(EnlightenRuntimeManager) unsigned char s_RuntimeStorage[sizeof(EnlightenRuntimeManager)];
 
 void RegisterClass_LightProbesReal()
@@ -57,14 +44,14 @@ void RegisterClass_LightProbeGroupReal()
 }
 void RegisterClass_LightmapSettingsReal()
 {
-    RegisterInitializeClassCallback(LightmapSettings::GetClassIDStatic(), LightmapSettings::RegisterClass, nullptr,
-                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(LightmapSettings::GetClassIDStatic(), LightmapSettings::RegisterClass,
+                                    nullptr, nullptr, nullptr);
 }
 
 void RegisterClass_ReflectionProbeReal()
 {
-    RegisterInitializeClassCallback(ReflectionProbe::GetClassIDStatic(), ReflectionProbe::RegisterClass, nullptr,
-                                    nullptr, nullptr);
+    RegisterInitializeClassCallback(ReflectionProbe::GetClassIDStatic(), ReflectionProbe::RegisterClass,
+                                    nullptr, nullptr, nullptr);
 }
 
 // Additive scene loads merge lightmaps through these.
@@ -91,7 +78,8 @@ void AppendLightmapsOf(Object& current, Object& loaded)
 int GetRendererLightmapIndex(Object& object, int type)
 {
     Renderer* renderer = dynamic_cast<Renderer*>(&object);
-    return renderer != nullptr ? renderer->GetLightmapIndexRef(type == 0 ? kStaticLightmap : kDynamicLightmap) : 255;
+    return renderer != nullptr ? renderer->GetLightmapIndexRef(type == 0 ? kStaticLightmap : kDynamicLightmap)
+                               : 255;
 }
 
 void SetRendererLightmapIndex(Object& object, int type, int index)
@@ -104,15 +92,70 @@ void SetRendererLightmapIndex(Object& object, int type, int index)
 EnlightenRuntimeManager::EnlightenRuntimeManager()
     : m_ProbeCoefficients(kMemGI)
     , m_AttachedProbesID(0)
+    , m_EnvironmentUpdateScheduled(false)
+    , m_SynchronousMode(false)
+    , m_MaterialHashesValid(false)
+    , m_AlbedoVersion(0)
 {
+    if (GISceneManager::IsAvailable())
+        GISceneManager::Get().AttachRuntime(this);
 }
 
 EnlightenRuntimeManager::~EnlightenRuntimeManager()
 {
-    Detach();
+    if (GISceneManager::IsAvailable())
+        GISceneManager::Get().DetachRuntime(this);
+    ReleaseSystems();
+    DetachProbes();
 }
 
-void EnlightenRuntimeManager::Detach()
+namespace
+{
+const GISettings* GetSceneGISettings()
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    return settings != nullptr ? &settings->m_GISettings : nullptr;
+}
+} // namespace
+
+bool EnlightenRuntimeManager::ShouldForceRealtimeGI() const
+{
+    const GISettings* settings = GetSceneGISettings();
+    return settings != nullptr && !settings->m_EnableBakedLightmaps;
+}
+
+bool EnlightenRuntimeManager::IsRealtimeGIAllowed() const
+{
+    const GISettings* settings = GetSceneGISettings();
+    return settings != nullptr && settings->m_EnableRealtimeLightmaps;
+}
+
+UInt32 EnlightenRuntimeManager::GetCallbackFlags()
+{
+    if (!IsRealtimeGIAllowed())
+        return 0;
+    return IsWorldPlaying() ? 0x78u : 0x7Cu;
+}
+
+int EnlightenRuntimeManager::GetLightsTypeFilter() const
+{
+    if (ShouldForceRealtimeGI())
+        return 5;
+    return IsRealtimeGIAllowed() ? 4 : 0;
+}
+
+Hash128 EnlightenRuntimeManager::ComputeHashForEnvironmentLighting() const
+{
+    const GISettings* settings = GetSceneGISettings();
+    if (settings == nullptr)
+        return Hash128();
+    if ((settings->m_EnvironmentLightingMode == 0 && settings->m_EnableRealtimeLightmaps) ||
+        ShouldForceRealtimeGI())
+        return ComputeEnvironmentLightingHash();
+    return Hash128();
+}
+
+void EnlightenRuntimeManager::DetachProbes()
 {
     if (m_AttachedProbesID == 0)
         return;
@@ -130,7 +173,7 @@ void EnlightenRuntimeManager::LoadRuntimeData()
     if (probes == nullptr)
         return;
     if (m_AttachedProbesID != probes->GetInstanceID())
-        Detach();
+        DetachProbes();
     probes->ApplyFromSceneLoad();
     SphericalHarmonicsL1 zero;
     zero.SetZero();
@@ -145,34 +188,269 @@ void EnlightenRuntimeManager::SetRenderingLightProbesCoefficients()
     if (probes == nullptr)
         return;
     if (m_AttachedProbesID != probes->GetInstanceID())
-        Detach();
+        DetachProbes();
     probes->SetRealtimeCoefficients(&m_ProbeCoefficients);
     m_AttachedProbesID = probes->GetInstanceID();
 }
 
+void EnlightenRuntimeManager::SceneLoadedRuntime()
+{
+    LoadRuntimeData();
+    LoadSystems();
+    PatchLightmapsOnLightmapSettings();
+}
+
+void EnlightenRuntimeManager::LoadSystems()
+{
+    ReleaseSystems();
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (settings == nullptr || !IsRealtimeGIAllowed())
+        return;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    for (const EnlightenSystemInformation& info : mapping.m_Systems)
+    {
+        SystemData system;
+        system.inputSystemHash = info.inputSystemHash;
+        system.radiositySystemHash = info.radiositySystemHash;
+        system.core = ReadHashedRadSystemCore(info.radiositySystemHash);
+        if (system.core == nullptr)
+            continue;
+        system.workspace = ReadHashedInputWorkspace(info.inputSystemHash);
+        system.chartMask = ReadHashedChartMask(info.inputSystemHash);
+        // Outputs of absurd sizes are no system this runtime can hold.
+        const int width = system.core->outputWidth, height = system.core->outputHeight;
+        if (width > 0 && height > 0 && width <= 4096 && height <= 4096)
+        {
+            system.albedoWidth = width;
+            system.albedoHeight = height;
+        }
+        m_Systems.push_back(std::move(system));
+        UpdateAlbedo(m_Systems.back());
+    }
+    for (const EnlightenSystemAtlasInformation& atlas : mapping.m_SystemAtlases)
+    {
+        if (atlas.atlasSize <= 0 || atlas.atlasSize > 4096 || m_AtlasTextures.count(atlas.atlasHash) != 0)
+            continue;
+        AtlasTextures& textures = m_AtlasTextures[atlas.atlasHash];
+        for (int& id : textures.ids)
+        {
+            Texture2D* texture = BuildSystemTexture(atlas.atlasSize, atlas.atlasSize, kTexFormatRGBA32);
+            id = texture != nullptr ? texture->GetInstanceID() : 0;
+        }
+    }
+}
+
+void EnlightenRuntimeManager::ReleaseSystems()
+{
+    for (SystemData& system : m_Systems)
+    {
+        Enlighten::DeleteBlock(system.core);
+        Enlighten::DeleteBlock(system.workspace);
+        if (system.chartMask != nullptr)
+            system.chartMask->Release();
+        system.chartMask = nullptr;
+    }
+    m_Systems.clear();
+    for (auto& entry : m_AtlasTextures)
+        for (int id : entry.second.ids)
+            if (Object* texture = id != 0 ? Object::IDToPointer(id) : nullptr)
+                DestroySingleObject(texture);
+    m_AtlasTextures.clear();
+    m_ScheduledSystems.clear();
+}
+
+bool EnlightenRuntimeManager::UpdateAlbedo(SystemData& system)
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (settings == nullptr || system.albedoWidth <= 0 || system.albedoHeight <= 0)
+        return false;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const int systemId = mapping.GetSystemIdFromInputSystemHash(system.inputSystemHash);
+    const EnlightenRendererInformation* renderers = mapping.GetRenderersBegin(systemId);
+    const int count = mapping.GetRenderersSize(systemId);
+    AlbedoRendererObjects objects;
+    for (int i = 0; renderers != nullptr && i < count; ++i)
+    {
+        AlbedoRendererObject object;
+        object.instanceID = renderers[i].renderer.GetInstanceID();
+        object.uvScaleOffset = renderers[i].dynamicLightmapSTInSystem;
+        objects.push_back(object);
+    }
+    const size_t texels = (size_t)system.albedoWidth * (size_t)system.albedoHeight;
+    std::vector<ColorRGBA32> albedo(texels), emissive(texels);
+    const int width = system.albedoWidth * 2, height = system.albedoHeight * 2;
+    const int emission = ShouldForceRealtimeGI() ? kGIRenderRealtimeEmission | kGIRenderBakedEmission
+                                                 : kGIRenderRealtimeEmission;
+    const bool renderedAlbedo =
+        RenderAlbedo(width, height, objects, albedo.data(), 1, 1, 0, true, system.chartMask);
+    const bool renderedEmission =
+        RenderEmissive(width, height, objects, emissive.data(), 1, 1, emission, true, system.chartMask);
+    if (renderedAlbedo)
+        system.albedo.swap(albedo);
+    if (renderedEmission)
+        system.emissive.swap(emissive);
+    if (renderedAlbedo || renderedEmission)
+        ++m_AlbedoVersion;
+    return renderedAlbedo && renderedEmission;
+}
+
+int EnlightenRuntimeManager::FindSystemOfRenderer(int instanceID) const
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (settings == nullptr)
+        return -1;
+    const Hash128 hash = settings->GetEnlightenSceneMapping().GetInputSystemHash(instanceID);
+    for (size_t i = 0; i < m_Systems.size(); ++i)
+        if (m_Systems[i].inputSystemHash == hash)
+            return (int)i;
+    return -1;
+}
+
+bool EnlightenRuntimeManager::FastUpdateEmissive(Renderer* renderer, const ColorRGBAf& colour)
+{
+    return renderer != nullptr && ScheduleMaterialUpdate(renderer->GetInstanceID());
+}
+
+bool EnlightenRuntimeManager::ScheduleMaterialUpdate(int rendererInstanceID)
+{
+    const int system = FindSystemOfRenderer(rendererInstanceID);
+    if (system < 0)
+        return false;
+    m_ScheduledSystems.insert(system);
+    return true;
+}
+
+bool EnlightenRuntimeManager::ScheduleTerrainMaterialUpdate(int terrainInstanceID, const Rectf&)
+{
+    return ScheduleMaterialUpdate(terrainInstanceID);
+}
+
+void EnlightenRuntimeManager::PostUpdate()
+{
+    for (int system : m_ScheduledSystems)
+        if (system >= 0 && (size_t)system < m_Systems.size())
+            UpdateAlbedo(m_Systems[system]);
+    m_ScheduledSystems.clear();
+    // The environment goes to the solver, which is not here yet.
+    m_EnvironmentUpdateScheduled = false;
+}
+
 void EnlightenRuntimeManager::Clear()
 {
-    Detach();
+    GISceneManagerClient::Clear();
+    ReleaseSystems();
+    DetachProbes();
     m_ProbeCoefficients.clear_dealloc();
+}
+
+Texture2D* EnlightenRuntimeManager::GetSystemTexture(const Hash128& inputSystemHash, int index) const
+{
+    const LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (settings == nullptr || index < 0 || index > 2)
+        return nullptr;
+    const EnlightenSystemAtlasInformation* atlas =
+        settings->GetEnlightenSceneMapping().GetSystemAtlasForInputSystemHash(inputSystemHash);
+    if (atlas == nullptr)
+        return nullptr;
+    auto found = m_AtlasTextures.find(atlas->atlasHash);
+    if (found == m_AtlasTextures.end() || found->second.ids[index] == 0)
+        return nullptr;
+    return dynamic_cast<Texture2D*>(Object::IDToPointer(found->second.ids[index]));
+}
+
+void EnlightenRuntimeManager::PatchLightmapsOnLightmapSettings()
+{
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    if (settings == nullptr)
+        return;
+    const EnlightenSceneMapping& mapping = settings->GetEnlightenSceneMapping();
+    const size_t count = mapping.m_SystemAtlases.size();
+    if (count == 0)
+    {
+        settings->SetDynamicGILightmapTextures(nullptr, 0);
+        return;
+    }
+    std::vector<RealtimeLightmapIDData> records(count);
+    for (size_t j = 0; j < count; ++j)
+    {
+        const int first = mapping.m_SystemAtlases[j].firstSystemId;
+        Hash128 hash;
+        if (first >= 0 && (size_t)first < mapping.m_Systems.size())
+            hash = mapping.m_Systems[first].inputSystemHash;
+        records[j].lightmap = GetTextureIDOrBlackFallback(GetSystemTexture(hash, 0));
+        records[j].directionality = GetTextureIDOrBlackFallback(GetSystemTexture(hash, 1));
+        records[j].normal = GetTextureIDOrBlackFallback(GetSystemTexture(hash, 2));
+    }
+    settings->SetDynamicGILightmapTextures(records.data(), (UInt32)count);
+}
+
+Hash128 EnlightenRuntimeManager::GetRuntimeTextureHash(const Hash128& system, int kind) const
+{
+    Hash128 hash = system;
+    const SInt32 type = kind;
+    FoldValue(hash, type);
+    if (kind == kGITextureAlbedo || kind == kGITextureEmissive)
+    {
+        const SInt32 version = m_AlbedoVersion;
+        FoldValue(hash, version);
+    }
+    else if (kind == kGITextureIrradiance || kind == kGITextureDirectionality ||
+             kind == kGITextureLitInputPoints)
+    {
+        // The solver writes no output yet: its version stays 0.
+        const SInt32 version = 0;
+        FoldValue(hash, version);
+    }
+    return hash;
+}
+
+Texture2D* EnlightenRuntimeManager::CreateRuntimeTexture(const Hash128& system, int kind) const
+{
+    const SystemData* data = nullptr;
+    for (const SystemData& candidate : m_Systems)
+        if (candidate.inputSystemHash == system)
+            data = &candidate;
+    if (data == nullptr || data->albedoWidth <= 0)
+        return nullptr;
+    const std::vector<ColorRGBA32>* pixels = nullptr;
+    if (kind == kGITextureAlbedo)
+        pixels = &data->albedo;
+    else if (kind == kGITextureEmissive)
+        pixels = &data->emissive;
+    else if (kind != kGITextureIrradiance && kind != kGITextureDirectionality)
+        return nullptr;
+    if (pixels != nullptr && pixels->size() != (size_t)data->albedoWidth * data->albedoHeight)
+        return nullptr;
+    Texture2D* texture = BuildSystemTexture(data->albedoWidth, data->albedoHeight, kTexFormatRGBA32);
+    if (texture == nullptr)
+        return nullptr;
+    if (pixels != nullptr)
+    {
+        texture->SetPixels32(0, pixels->data(), (int)pixels->size());
+        texture->UpdateImageDataDontTouchMipmap();
+        texture->SetFilterMode(0);
+    }
+    return texture;
 }
 
 void EnlightenRuntimeManager::InitializeClass()
 {
+    GISceneManager::InitializeClass();
     if (s_Instance == nullptr)
         s_Instance = new (s_RuntimeStorage) EnlightenRuntimeManager();
-    if (!GISceneManager::IsAvailable())
-        GISceneManager::Set(&s_SceneDrive);
+    SetIEnlighten(s_Instance);
 }
 
 void EnlightenRuntimeManager::CleanupClass()
 {
-    if (GISceneManager::IsAvailable() && &GISceneManager::Get() == &s_SceneDrive)
-        GISceneManager::Set(nullptr);
+    if (GetIEnlighten() == s_Instance)
+        SetIEnlighten(nullptr);
     if (s_Instance != nullptr)
     {
         s_Instance->~EnlightenRuntimeManager();
         s_Instance = nullptr;
     }
+    GISceneManager::CleanupClass();
 }
 
 void InstallGIClasses()

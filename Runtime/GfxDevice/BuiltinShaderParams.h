@@ -39,6 +39,9 @@ enum BuiltinShaderMatrixParam
     kShaderMatProjection = 1,     // glstate_matrix_projection
     kShaderMatViewProjection = 2, // orvex_MatrixVP
     kShaderMatGUIClipTexture = 12, // _GUIClipTextureMatrix
+    kShaderMatProjector = 9,          // _Projector
+    kShaderMatProjectorDistance = 10, // _ProjectorDistance
+    kShaderMatProjectorClip = 11,     // _ProjectorClip
     kShaderMatLightMatrix = 13,   // _LightMatrix0
     kShaderMatCount = 16,
 };

@@ -42,11 +42,13 @@ inline float FloatFromBits(UInt32 bits)
     return f;
 }
 
+// Made in code, so never loaded; checked by type, since once every object was unloaded (a test
+// fixture's end) the ID may name another object.
 template <class T> T* Resolve(int instanceID)
 {
     if (instanceID == 0)
         return nullptr;
-    return PPtr<T>(instanceID);
+    return dynamic_cast<T*>(Object::IDToPointer(instanceID));
 }
 
 // Created from code as every hidden engine object is.
@@ -319,7 +321,8 @@ void GenerateDitherTextures()
 
 void GenerateBuiltinTextures()
 {
-    if (texturesGenerated)
+    // After every object was unloaded (a test fixture's end) the textures are made again.
+    if (texturesGenerated && Resolve<Texture2D>(gWhiteTex) != nullptr)
         return;
     texturesGenerated = true;
     s_NormalMapTex =

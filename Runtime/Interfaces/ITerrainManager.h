@@ -7,7 +7,6 @@ class Heightmap;
 class Terrain;
 class TerrainData;
 class TerrainList;
-class Material;
 class Mesh;
 class AABB;
 class LODGroupManager;
@@ -20,6 +19,7 @@ struct FastPropertyName;
 namespace Orvex
 {
 class GameObject;
+class Material;
 struct SceneNode;
 } // namespace Orvex
 
@@ -43,7 +43,7 @@ class ITerrainManager
     virtual const TerrainList& GetActiveTerrains() const = 0;
     virtual void UnloadTerrainsFromGfxDevice() = 0;
     virtual void ReloadTerrainsToGfxDevice() = 0;
-    virtual Material* TryGetSplatBaseMaterial(Terrain* terrain) = 0;
+    virtual Orvex::Material* TryGetSplatBaseMaterial(Terrain* terrain) = 0;
     virtual Glintwork::FastPropertyName GetSplatBaseMaterialTextureName() const = 0;
     virtual AABB GetWorldAABB(Terrain* terrain) = 0;
     virtual Mesh* GetEnlightenProxyMesh(Terrain* terrain) = 0;

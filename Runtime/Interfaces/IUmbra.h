@@ -6,7 +6,10 @@ struct MemLabelId;
 struct BlockRange;
 struct IndexList;
 struct CullingParameters;
+struct SceneCullingParameters;
+struct RendererCullData;
 struct Vector3f;
+struct Vector4f;
 class AABB;
 namespace Umbra
 {
@@ -15,6 +18,29 @@ class Visibility;
 class OcclusionBuffer;
 class ShadowCuller;
 } // namespace Umbra
+
+// What the occlusion filter of local lights reads (OcclusionCullLocalLights): the range's part of
+// the visible light list starts at range.startIndex and holds *count candidates; the filter
+// rewrites it and the count.
+struct UmbraLocalLightJobData
+{
+    const SceneCullingParameters* parameters; // the cull: its output, occlusion data and gate states
+    const Vector4f* spheres;                  // per candidate: centre, radius
+    const unsigned char* shadowFlags;         // per candidate: non-zero when it casts shadows
+    int* visible;
+    int* count;
+};
+
+// What the occlusion cull of shadow casters reads (CullShadowCastersWithUmbraThreaded): the range's
+// kept indices are written from output + range.startIndex on.
+struct UmbraShadowCasterJobData
+{
+    const SceneCullingParameters* parameters; // the camera's cull: occlusion data and gate states
+    int listIndex;                            // 0 the occlusion objects, 1 to 4 the other lists
+    const RendererCullData* renderers;        // the list's nodes and bounds
+    const Umbra::ShadowCuller* culler;
+    int* output;
+};
 
 // The occlusion-culling module's operations. The kit types stay opaque to the engine. Null while
 // the module is absent.

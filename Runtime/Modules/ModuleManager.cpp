@@ -47,5 +47,6 @@ void RegisterStaticallyLinkedModules()
     RegisterModule_Audio();
     if (g_TextRenderingModuleRegistration != nullptr)
         g_TextRenderingModuleRegistration();
-    RegisterModule_Umbra();
+    if (g_UmbraModuleRegistration != nullptr)
+        g_UmbraModuleRegistration();
 }

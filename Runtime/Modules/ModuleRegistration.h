@@ -13,7 +13,6 @@ void RegisterModule_TerrainPhysics();
 void RegisterModule_Physics();
 void RegisterModule_Physics2D();
 void RegisterModule_Audio();
-void RegisterModule_Umbra();
 
 // The NScreen module sits in the platform library, above this one: its RegisterModule_ comes
 // through this slot, which the player fills before the module manager loads. Empty, the module
@@ -24,6 +23,10 @@ inline ModuleRegistrationFunc* g_NScreenModuleRegistration = nullptr;
 // The text-rendering module sits above this library likewise; its slot is called in the
 // module's place, after Audio. Empty, the module is left out.
 inline ModuleRegistrationFunc* g_TextRenderingModuleRegistration = nullptr;
+
+// The occlusion module sits in the cameras' library likewise; its slot is called last, in the
+// module's place. Empty, the module is left out.
+inline ModuleRegistrationFunc* g_UmbraModuleRegistration = nullptr;
 
 // Calls the RegisterModule_ functions above in that order, NScreen's slot second.
 void RegisterStaticallyLinkedModules();

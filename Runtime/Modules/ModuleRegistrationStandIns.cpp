@@ -66,7 +66,6 @@
         X(AudioHighPassFilter) X(AudioChorusFilter) X(AudioReverbZone) X(AudioEchoFilter)                    \
             X(AudioLowPassFilter) X(AudioDistortionFilter) X(AudioFilter) X(AudioMixer) X(AudioMixerGroup)   \
                 X(AudioMixerSnapshot) X(BaseVideoTexture) X(MovieTexture) X(WebCamTexture)
-#define ORVEX_UMBRA_CLASSES(X) X(SceneSettings)
 
 // The binding registrars each module calls, in order.
 #define ORVEX_UI_REGISTRARS(X)                                                                               \
@@ -104,7 +103,6 @@ ORVEX_STAND_IN_MODULE(TerrainPhysics, ORVEX_TERRAINPHYSICS_CLASSES, ORVEX_TERRAI
 ORVEX_STAND_IN_MODULE(Physics, ORVEX_PHYSICS_CLASSES, ORVEX_PHYSICS_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Physics2D, ORVEX_PHYSICS2D_CLASSES, ORVEX_PHYSICS2D_REGISTRARS)
 ORVEX_STAND_IN_MODULE(Audio, ORVEX_AUDIO_CLASSES, ORVEX_AUDIO_REGISTRARS)
-ORVEX_STAND_IN_MODULE(Umbra, ORVEX_UMBRA_CLASSES, ORVEX_NO_REGISTRARS)
 
 // The modules' binding registrars register nothing until the binding subsystems exist.
 #define ORVEX_DEFINE_STAND_IN_REGISTRAR(Name)                                                                \

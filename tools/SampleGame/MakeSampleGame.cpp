@@ -4,22 +4,29 @@
 //                           "Ground" with a light probe group, one carrying the script component
 //                           of "Probe" with its fields
 //                           (references to "Ground", "Stage" and the camera among them); under the
-//                           root "Stage" the "Crate" drawn by "Main Camera" and, from above into
-//                           the upper right corner, by "Inset Camera", and the "Hidden Crate"
+//                           root "Stage" the "Crate" drawn by "Main Camera" (deferred shading)
+//                           and, from above into the upper right corner, by "Inset Camera"
+//                           (vertex lit), and the "Hidden Crate"
 //                           behind both, the "Floor" under the crate on layer 8, which the inset
 //                           leaves out, the "Sun" lighting both, and the transparent "Glass" to
 //                           the left of the crate,
-//                           drawn after the opaque objects; the two crates carry the script
-//                           component of "Seen"; under "Stage" too the "Sign", a text mesh of one
-//                           full block in the sample font, whose renderer's one material slot the
-//                           font fills; under "Stage" too the disabled "Sky Camera", which draws
-//                           nothing but its skybox "Sample Sky Six"; "Main Camera" has a GUI layer
+//                           drawn after the opaque objects, the green "Deferred Mark" above the
+//                           crate's right, which only the deferred main camera draws, and the
+//                           "Projector" tinting the floor before the crate's right; the two
+//                           crates carry the script component of "Seen"; under "Stage" too the
+//                           "Sign", a text mesh of one full block in the sample font, whose
+//                           renderer's one material slot the font fills; under "Stage" too the
+//                           disabled "Sky Camera", which draws nothing but its skybox "Sample Sky
+//                           Six"; "Main Camera" carries the script component of "Invert" (its
+//                           opaque image effect, blitting with "Sample Invert") and has a GUI layer
 //                           drawing, under "Stage", the "Caption" (a GUI text of one full block in
 //                           the sample font near the upper left) and the "Badge" (a GUI texture of
 //                           the magenta "Badge" texture near the lower right) and a flare layer;
 //                           under "Stage" too the "Flare Source", a lens flare of "Sample Flare"
 //   "sharedassets0.assets"  the script assets of "Probe" and "Seen" (assembly "Assembly-CSharp.dll"), the
 //                           shader "Orvex/Sample Tint", which mainData's script mapper names, the
+//                           script asset of "Invert" with the shader "Orvex/Sample Invert" and its
+//                           material "Sample Invert", the
 //                           texture "Checker" and the material "Sample Tint" drawing it tinted,
 //                           both of which the probe refers to, and the crate's mesh and texture,
 //                           the lit shader "Orvex/Sample Lit" with the crate's and the floor's
@@ -28,6 +35,7 @@
 //                           with its texture and material, which the probe shows; the six-pass
 //                           shader "Orvex/Sample Sky Six" and its material "Sample Sky Six"; the
 //                           flare "Sample Flare" and its white texture "Flare"
+//                           realtime GI's chart and debug overlay shaders, named in the mapper
 //   "level0"                level 1: its halo manager, one game object with a transform and the
 //                           green "Halo" above the crate on layer 8
 //   "sharedassets1.assets"  level 1's shared assets (none)
@@ -46,14 +54,18 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/HaloManager.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/GI/CubemapGPUShaders.h"
+#include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/File/File.h"
 #include "Runtime/Graphics/BillboardAsset.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
+#include "Runtime/GI/GIShaderSources.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/QualitySettings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -140,7 +152,7 @@ const char* const kScriptAssembly = "Assembly-CSharp.dll";
 // The crate's and the floor's shader: _MainTex lit in the forward base pass by the main light,
 // the SH lighting and the four vertex lights; its "SHADOWS_SCREEN" variant multiplies the main
 // light's term by the screen-space shadow. The shadow-caster pass writes depth, pushed back by the
-// light's bias.
+// light's bias; a deferred G-buffer pass and a vertex-lit pass follow.
 #define SAMPLE_LIT_PROGRAM(DEFINES)                                                                         \
     "!!GLSL#version 120\n" DEFINES                                                                            \
     "varying vec2 uv;\n"                                                                                      \
@@ -206,7 +218,106 @@ const char kSampleLitShader[] =
     "void main() { gl_FragColor = vec4(0.0); }\n"
     "#endif\n"
     "\" } } }\n"
-    "  }\n"
+    // Deferred shading: albedo, the world normal and the ambient part in the lighting target, which
+    // the lights multiply into as exp2(-light).
+    "  Pass { Tags { \"LightMode\"=\"Deferred\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec2 uv;\n"
+    "varying vec3 n;\n"
+    "#ifdef VERTEX\n"
+    "uniform vec4 _MainTex_ST;\n"
+    "uniform mat4 _Object2World;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; n = (_Object2World * vec4(gl_Normal, 0.0)).xyz; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform sampler2D _MainTex;\n"
+    "uniform vec4 orvex_SHAr; uniform vec4 orvex_SHAg; uniform vec4 orvex_SHAb;\n"
+    "uniform vec4 orvex_SHBr; uniform vec4 orvex_SHBg; uniform vec4 orvex_SHBb; uniform vec4 orvex_SHC;\n"
+    "void main() {\n"
+    "  vec3 N = normalize(n);\n"
+    "  vec4 N1 = vec4(N, 1.0);\n"
+    "  vec3 sh = vec3(dot(orvex_SHAr, N1), dot(orvex_SHAg, N1), dot(orvex_SHAb, N1));\n"
+    "  vec4 b = N.xyzz * N.yzzx;\n"
+    "  sh += vec3(dot(orvex_SHBr, b), dot(orvex_SHBg, b), dot(orvex_SHBb, b));\n"
+    "  sh += orvex_SHC.rgb * (N.x * N.x - N.y * N.y);\n"
+    "  vec4 albedo = texture2D(_MainTex, uv);\n"
+    "  gl_FragData[0] = vec4(albedo.rgb, 1.0);\n"
+    "  gl_FragData[1] = vec4(0.0);\n"
+    "  gl_FragData[2] = vec4(N * 0.5 + 0.5, 1.0);\n"
+    "  gl_FragData[3] = vec4(exp2(-albedo.rgb * sh), 1.0);\n"
+    "}\n"
+    "#endif\n"
+    "\" } } }\n"
+    // Vertex lit: the first fixed-function light and twice the light model's ambient.
+    "  Pass { Tags { \"LightMode\"=\"Vertex\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec2 uv;\n"
+    "varying vec3 n;\n"
+    "#ifdef VERTEX\n"
+    "uniform vec4 _MainTex_ST;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " uv = gl_MultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; n = gl_NormalMatrix * gl_Normal; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform sampler2D _MainTex;\n"
+    "void main() {\n"
+    "  float ndotl = max(0.0, dot(normalize(n), normalize(gl_LightSource[0].position.xyz)));\n"
+    "  vec3 light = gl_LightSource[0].diffuse.rgb * ndotl + 2.0 * gl_LightModel.ambient.rgb;\n"
+    "  vec4 albedo = texture2D(_MainTex, uv);\n"
+    "  gl_FragColor = vec4(albedo.rgb * light, albedo.a);\n"
+    "}\n"
+    "#endif\n"
+    "\" } } } }\n"
+    "}\n";
+
+// "Deferred Mark"'s shader: one deferred pass, green albedo under the ambient light; no other path
+// draws it.
+const char kSampleMarkShader[] =
+    "Shader \"Orvex/Sample Mark\" {\n"
+    "  SubShader { Pass { Tags { \"LightMode\"=\"Deferred\" } Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec3 n;\n"
+    "#ifdef VERTEX\n"
+    "uniform mat4 _Object2World;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " n = (_Object2World * vec4(gl_Normal, 0.0)).xyz; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform vec4 orvex_SHAr; uniform vec4 orvex_SHAg; uniform vec4 orvex_SHAb;\n"
+    "void main() {\n"
+    "  vec3 N = normalize(n);\n"
+    "  vec4 N1 = vec4(N, 1.0);\n"
+    "  vec3 sh = vec3(dot(orvex_SHAr, N1), dot(orvex_SHAg, N1), dot(orvex_SHAb, N1));\n"
+    "  vec3 albedo = vec3(0.0, 1.0, 0.0);\n"
+    "  gl_FragData[0] = vec4(albedo, 1.0);\n"
+    "  gl_FragData[1] = vec4(0.0);\n"
+    "  gl_FragData[2] = vec4(N * 0.5 + 0.5, 1.0);\n"
+    "  gl_FragData[3] = vec4(exp2(-albedo * sh), 1.0);\n"
+    "}\n"
+    "#endif\n"
+    "\" } } } }\n"
+    "}\n";
+
+// The projector's material: (1, 0.5, 0.5) multiplied in where the projector's texture space and
+// clip depth lie within 0..1, white elsewhere.
+const char kSampleProjectorShader[] =
+    "Shader \"Orvex/Sample Projector\" {\n"
+    "  SubShader { Tags { \"Queue\"=\"Geometry\" }\n"
+    "    Pass { ZWrite Off Blend DstColor Zero Offset -1, -1 Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec4 uv;\n"
+    "varying float clip;\n"
+    "#ifdef VERTEX\n"
+    "uniform mat4 _Projector;\n"
+    "uniform mat4 _ProjectorClip;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " uv = _Projector * gl_Vertex; clip = (_ProjectorClip * gl_Vertex).x; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "void main() {\n"
+    "  vec2 p = uv.xy / uv.w;\n"
+    "  bool inside = p.x >= 0.0 && p.x <= 1.0 && p.y >= 0.0 && p.y <= 1.0 && clip >= 0.0 && clip <= 1.0;\n"
+    "  gl_FragColor = inside ? vec4(1.0, 0.5, 0.5, 1.0) : vec4(1.0);\n"
+    "}\n"
+    "#endif\n"
+    "\" } } } }\n"
     "}\n";
 
 // The sky: one solid colour a face, in the face order +Z, -Z, +X, -X, +Y, -Y.
@@ -229,6 +340,21 @@ const char kSampleGlassShader[] =
     "    Pass { Lighting Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha Color [_Color] } }\n"
     "}\n";
 
+// The main camera's image effect: one minus the source's colour, opaque.
+const char kSampleInvertShader[] =
+    "Shader \"Orvex/Sample Invert\" {\n"
+    "  Properties { _MainTex (\"Base\", 2D) = \"white\" {} }\n"
+    "  SubShader { Pass { ZTest Always Cull Off ZWrite Off Program \"vp\" { SubProgram { \"!!GLSL#version 120\n"
+    "varying vec2 uv;\n"
+    "#ifdef VERTEX\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; uv = gl_MultiTexCoord0.xy; }\n"
+    "#endif\n"
+    "#ifdef FRAGMENT\n"
+    "uniform sampler2D _MainTex;\n"
+    "void main() { gl_FragColor = vec4(1.0 - texture2D(_MainTex, uv).rgb, 1.0); }\n"
+    "#endif\n"
+    "\" } } } }\n"
+    "}\n";
 
 Object* Produce(int classID)
 {
@@ -814,6 +940,7 @@ int main(int argc, char** argv)
     ManagerContext& context = GetManagerContext();
     ScriptMapper* mapper = nullptr;
     ResourceManager* resources = nullptr;
+    GraphicsSettings* graphicsSettings = nullptr;
     for (int slot = 0; slot < ManagerContext::kGlobalManagerCount; ++slot)
     {
         const int classID = context.m_ManagerClassIDs[slot];
@@ -851,6 +978,8 @@ int main(int argc, char** argv)
         }
         if (classID == ScriptMapper::GetClassIDStatic())
             mapper = static_cast<ScriptMapper*>(manager);
+        if (classID == GraphicsSettings::GetClassIDStatic())
+            graphicsSettings = static_cast<GraphicsSettings*>(manager);
         if (classID == ResourceManager::GetClassIDStatic())
             resources = static_cast<ResourceManager*>(manager);
         mainData.Add(*manager);
@@ -888,8 +1017,9 @@ int main(int argc, char** argv)
         sharedAssets.Add(shader);
         mapper->AddBuiltinShader(cube.first, PPtr<Shader>(&shader));
     }
-    // Flares, halos and directional shadows find theirs among the built-in resources by name.
+    // Copy blits, flares, halos and directional shadows find theirs among the built-in resources by name.
     const std::pair<const char*, SInt64> namedBuiltins[] = {
+        {"Hidden/BlitCopy", kBuiltinBlitCopyShaderLocalID},
         {"Hidden/Internal-Flare", 102},
         {"Hidden/Internal-Halo", 105},
         {"Hidden/Internal-PrePassCollectShadows", kBuiltinCollectShadowsShaderLocalID},
@@ -897,6 +1027,36 @@ int main(int argc, char** argv)
         {"Hidden/Shadow-ScreenBlurRotated", kBuiltinShadowBlurRotatedShaderLocalID}};
     for (const auto& named : namedBuiltins)
         mapper->AddBuiltinShader(named.first, PPtr<Shader>(builtinShaders[named.second]));
+    MonoScript* invertScript = MakeScript("Invert");
+    if (invertScript == nullptr)
+        return Fail("the script class Invert is not in Assembly-CSharp.dll");
+    sharedAssets.Add(*invertScript);
+    Shader& invertShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    invertShader.SetScriptDontDirty(kSampleInvertShader);
+    sharedAssets.Add(invertShader);
+    mapper->AddBuiltinShader("Orvex/Sample Invert", PPtr<Shader>(&invertShader));
+    Orvex::Material& invertMaterial =
+        *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    invertMaterial.SetName("Sample Invert");
+    invertMaterial.SetShaderPPtr(PPtr<Shader>(&invertShader));
+    sharedAssets.Add(invertMaterial);
+    // The deferred shading light shader, which the graphics settings name. No camera of the sample
+    // renders the light pre-pass: its light shader is left out, which keeps the player's start-up
+    // from compiling programs nothing draws with.
+    if (graphicsSettings == nullptr)
+        return Fail("no graphics settings among the global managers");
+    Shader& lights = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    lights.SetScriptDontDirty(DeferredLightsShaderText(false));
+    sharedAssets.Add(lights);
+    graphicsSettings->m_Deferred.m_Shader = PPtr<Shader>(&lights);
+    // Realtime GI's chart and debug overlay shaders, found by name.
+    for (const GIShaderSource& source : kGIShaderSources)
+    {
+        Shader& shader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+        shader.SetScriptDontDirty(source.text);
+        sharedAssets.Add(shader);
+        mapper->AddBuiltinShader(source.name, PPtr<Shader>(&shader));
+    }
     Texture2D* checker = MakeChecker();
     if (checker == nullptr)
         return Fail("the texture Checker could not be made");
@@ -1012,6 +1172,42 @@ int main(int argc, char** argv)
     static_cast<MeshFilter&>(glass.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
     static_cast<MeshRenderer&>(glass.GetComponentAtIndex(2)).SetMaterialCount(1);
     static_cast<MeshRenderer&>(glass.GetComponentAtIndex(2)).SetMaterial(PPtr<Orvex::Material>(&glassMaterial), 0);
+    // "Deferred Mark": a thin green slab above the crate's right that only deferred cameras draw.
+    Shader& markShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    markShader.SetScriptDontDirty(kSampleMarkShader);
+    sharedAssets.Add(markShader);
+    Orvex::Material& markMaterial = *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    markMaterial.SetName("Sample Mark");
+    markMaterial.SetShaderPPtr(PPtr<Shader>(&markShader));
+    sharedAssets.Add(markMaterial);
+    Orvex::GameObject& mark = CreateGameObject("Deferred Mark", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    Transform& markTransform = static_cast<Transform&>(mark.GetComponentAtIndex(0));
+    markTransform.SetParent(&stageTransform);
+    markTransform.SetLocalPosition(Vector3f(0.8f, 1.2f, 0.0f));
+    markTransform.SetLocalScale(Vector3f(0.4f, 0.4f, 0.02f));
+    static_cast<MeshFilter&>(mark.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(crateMesh));
+    static_cast<MeshRenderer&>(mark.GetComponentAtIndex(2)).SetMaterialCount(1);
+    static_cast<MeshRenderer&>(mark.GetComponentAtIndex(2)).SetMaterial(PPtr<Orvex::Material>(&markMaterial), 0);
+    // "Projector": above the floor before the crate's right, looking down as the inset does,
+    // orthographic over half a unit.
+    Shader& projectorShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
+    projectorShader.SetScriptDontDirty(kSampleProjectorShader);
+    sharedAssets.Add(projectorShader);
+    Orvex::Material& projectorMaterial =
+        *static_cast<Orvex::Material*>(Produce(Orvex::Material::GetClassIDStatic()));
+    projectorMaterial.SetName("Sample Projector");
+    projectorMaterial.SetShaderPPtr(PPtr<Shader>(&projectorShader));
+    sharedAssets.Add(projectorMaterial);
+    Orvex::GameObject& projectorObject = CreateGameObject("Projector", "Transform", "Projector", nullptr);
+    Transform& projectorTransform = static_cast<Transform&>(projectorObject.GetComponentAtIndex(0));
+    projectorTransform.SetParent(&stageTransform);
+    projectorTransform.SetLocalPosition(Vector3f(1.0f, 1.0f, -1.5f));
+    projectorTransform.SetLocalRotation(Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
+    Projector& projector = static_cast<Projector&>(projectorObject.GetComponentAtIndex(1));
+    projector.Reset();
+    projector.SetOrthographic(true);
+    projector.SetOrthographicSize(0.25f);
+    projector.SetMaterial(&projectorMaterial);
     for (Orvex::GameObject* seenObject : {&crate, &hiddenCrate})
     {
         VudiDoverezor& seen = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
@@ -1020,10 +1216,19 @@ int main(int argc, char** argv)
         if (seen.GetInstance() == nullptr)
             return Fail("the Seen script could not be attached");
     }
+    {
+        VudiDoverezor& invert = *static_cast<VudiDoverezor*>(Produce(VudiDoverezor::GetClassIDStatic()));
+        Orvex::GameObject::AddComponentInternal(mainCamera, invert);
+        invert.SetScript(PPtr<MonoScript>(invertScript));
+        if (invert.GetInstance() == nullptr ||
+            !SetField(invert.GetInstance(), "material", Scripting::ScriptingWrapperFor(&invertMaterial)))
+            return Fail("the Invert script could not be attached");
+    }
     Camera& view = static_cast<Camera&>(mainCamera.GetComponentAtIndex(1));
     view.SetFov(60.0f);
     view.SetClearFlags(Camera::kSolidColor);
     view.SetBackgroundColor(ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
+    view.SetRenderingPath(3);
     // The inset: three units above the crate looking down (up +z), after the main camera, into
     // the upper right quarter of the window cleared yellow; layer 8 stays out of it.
     Orvex::GameObject& insetCamera = CreateGameObject("Inset Camera", "Transform", "Camera", nullptr);
@@ -1037,6 +1242,7 @@ int main(int argc, char** argv)
     inset.SetClearFlags(Camera::kSolidColor);
     inset.SetBackgroundColor(ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
     inset.SetCullingMask(0xFFFFFEFFu);
+    inset.SetRenderingPath(0);
     // The sky camera: at the main camera's place, after it, clearing to its own skybox; it sees no
     // renderer, so none's visibility changes. The probe turns it on for frames 4 and 5.
     Shader& skyShader = *static_cast<Shader*>(Produce(Shader::GetClassIDStatic()));
@@ -1105,8 +1311,9 @@ int main(int argc, char** argv)
     lensFlare.SetFlare(&sampleFlare);
     lensFlare.SetFadeSpeed(1000000.0f);
     mainData.Add(MakeRenderSettings());
-    for (Orvex::GameObject* gameObject : {&stage, &crate, &floor, &hiddenCrate, &glass, &mainCamera, &insetCamera,
-                                          &skyCamera, &sun, &reflection, &flareSource})
+    for (Orvex::GameObject* gameObject :
+         {&stage, &crate, &floor, &hiddenCrate, &glass, &mark, &projectorObject, &mainCamera, &insetCamera, &skyCamera,
+          &sun, &reflection, &flareSource})
     {
         mainData.Add(*gameObject);
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)

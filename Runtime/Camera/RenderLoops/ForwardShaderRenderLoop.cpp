@@ -336,7 +336,7 @@ void ForwardShaderRenderLoop::PerformRendering(const ActiveLight* mainShadowLigh
     if (const RenderSettings* settings = GetRenderSettingsPtr())
         settings->SetupAmbient();
     camera.GetRenderEventsContext().ExecuteCommandBuffers(
-        opaque ? kRenderEventBeforeForwardOpaque : kRenderEventBeforeForwardAlpha, camera);
+        opaque ? kRenderEventBeforeForwardOpaque : kRenderEventBeforeForwardAlpha, passContext);
 
     RenderLoopStats stats;
     BatchRenderer batch(stats);
@@ -502,7 +502,7 @@ void ForwardShaderRenderLoop::PerformRendering(const ActiveLight* mainShadowLigh
     device.SetSRGBWrite(false);
     device.SetViewMatrix(context.worldToCamera);
     camera.GetRenderEventsContext().ExecuteCommandBuffers(
-        opaque ? kRenderEventAfterForwardOpaque : kRenderEventAfterForwardAlpha, camera);
+        opaque ? kRenderEventAfterForwardOpaque : kRenderEventAfterForwardAlpha, passContext);
 }
 } // namespace
 

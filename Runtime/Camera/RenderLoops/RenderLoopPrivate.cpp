@@ -1,11 +1,13 @@
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 
+#include "Runtime/BaseClasses/ManagerContext.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderLoopSlot.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/DeferredUtils.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/ForwardVertexRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Camera/Shadows.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform/Transform.h"
@@ -24,6 +27,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
+#include <cmath>
 #include <cstring>
 
 RenderLoop::RenderLoop(Camera& camera)
@@ -323,8 +327,10 @@ void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueOnly
 {
     Camera& camera = *loop.m_Context.camera;
     RenderEventsContext& events = camera.GetRenderEventsContext();
-    events.ExecuteCommandBuffers(opaqueOnly ? kRenderEventBeforeImageEffectsOpaque : kRenderEventBeforeImageEffects,
-                                 camera);
+    Glintwork::ShaderPassContext* passContext = Glintwork::g_SharedPassContext;
+    if (passContext != nullptr)
+        events.ExecuteCommandBuffers(
+            opaqueOnly ? kRenderEventBeforeImageEffectsOpaque : kRenderEventBeforeImageEffects, *passContext);
     ImageFilters& filters = loop.m_ImageFilters;
     const bool needsRT = camera.CalculateNeedsToRenderIntoRT();
     const bool usesScreen = filters.HasAnyFilters() && camera.GetUsesScreenForCompositing(needsRT);
@@ -348,8 +354,9 @@ void RenderImageFilters(RenderLoop& loop, RenderTexture* target, bool opaqueOnly
         if (RenderTexture* after = filters.GetTargetAfterOpaque(needsRT, false))
             camera.SetCurrentTargetTexture(after);
     }
-    events.ExecuteCommandBuffers(opaqueOnly ? kRenderEventAfterImageEffectsOpaque : kRenderEventAfterImageEffects,
-                                 camera);
+    if (passContext != nullptr)
+        events.ExecuteCommandBuffers(
+            opaqueOnly ? kRenderEventAfterImageEffectsOpaque : kRenderEventAfterImageEffects, *passContext);
 }
 
 namespace
@@ -386,4 +393,22 @@ void InstallRenderLoops()
     slot.shouldUseShadows = ShouldUseShadows;
     InitializeLODFadeKeywords();
     InstallSkyboxClass();
+}
+
+bool SameLODFadeBucket(float a, float b)
+{
+    const int signA = a > 0.0f ? 1 : (a < 0.0f ? -1 : 0);
+    const int signB = b > 0.0f ? 1 : (b < 0.0f ? -1 : 0);
+    if (signA != signB)
+        return false;
+    return signA >= 0 ? std::floor(16.0f * a) == std::floor(16.0f * b) : std::fabs(a - b) <= 1e-6f;
+}
+
+const LightmapSettings* GetRenderLoopLightmapSettings()
+{
+    // Tested by class: the settings' library sits above this one.
+    Object* manager = GetManagerPtrFromContext(ManagerContext::kLightmapSettings);
+    if (manager == nullptr || !Object::IsDerivedFromClassID(manager->GetClassID(), 157))
+        return nullptr;
+    return static_cast<const LightmapSettings*>(manager);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // The moments of a camera's render at which attached command buffers run, and the per-camera
-// list of them. The least form: no command buffer can be attached yet, so running an event and
-// releasing its textures do nothing.
+// table of them: one list per event, in attachment order, each entry owning one reference of its
+// buffer. The camera drive and the render loops fire the events. Main thread only.
+
+#include <vector>
 
 enum RenderEventType
 {
@@ -10,6 +12,12 @@ enum RenderEventType
     kRenderEventAfterDepthTexture = 1,
     kRenderEventBeforeDepthNormalsTexture = 2,
     kRenderEventAfterDepthNormalsTexture = 3,
+    kRenderEventBeforeGBuffer = 4,
+    kRenderEventAfterGBuffer = 5,
+    kRenderEventBeforeLighting = 6,
+    kRenderEventAfterLighting = 7,
+    kRenderEventBeforeFinalPass = 8,
+    kRenderEventAfterFinalPass = 9,
     kRenderEventBeforeForwardOpaque = 10,
     kRenderEventAfterForwardOpaque = 11,
     kRenderEventBeforeImageEffectsOpaque = 12,
@@ -46,11 +54,35 @@ enum BuiltinRenderTextureType
     kBuiltinRenderTextureTypeCount = 15,
 };
 
-class Camera;
+class RenderingCommandBuffer;
+namespace Glintwork
+{
+class ShaderPassContext;
+}
 
 class RenderEventsContext
 {
   public:
-    void ExecuteCommandBuffers(RenderEventType type, const Camera& camera) const {}
-    void ReleaseTempRTs() {}
+    typedef std::vector<RenderingCommandBuffer*> CommandBufferList;
+
+    RenderEventsContext() = default;
+    ~RenderEventsContext();
+    RenderEventsContext(const RenderEventsContext&) = delete;
+    RenderEventsContext& operator=(const RenderEventsContext&) = delete;
+
+    // Every operation takes an event in 0..20; a null buffer is ignored.
+    void AddCommandBuffer(RenderEventType type, RenderingCommandBuffer* buffer);
+    // Drops every occurrence, one reference each.
+    void RemoveCommandBuffer(RenderEventType type, RenderingCommandBuffer* buffer);
+    void RemoveCommandBuffers(RenderEventType type);
+    void RemoveAllCommandBuffers();
+    const CommandBufferList& GetCommandBuffers(RenderEventType type) const { return m_Buffers[type]; }
+    int GetCommandBufferCount() const;
+    // Replays the event's buffers, first attached first.
+    void ExecuteCommandBuffers(RenderEventType type, Glintwork::ShaderPassContext& passContext) const;
+    // The temporary textures of every attached buffer back to the pool.
+    void ReleaseTempRTs();
+
+  private:
+    CommandBufferList m_Buffers[kRenderEventCount];
 };

@@ -193,28 +193,37 @@ inline UInt32 ChoosableLevels(const LODSelectionData& data, UInt32 firstLevelMas
 // so the record is read before anything is written. Every level that still holds the group is
 // found at once, without a branch per level; the first of them is chosen. A group beyond its
 // largest distance has no such level, as the early test of the largest distance would find.
-inline void PerspectiveLODMask(const LODSelectionData& data, const Vector3f& cameraPosition,
-                               UInt32 firstLevelMask, float scaleSqr, UInt8& maskOut, float& fadeOut)
+__attribute__((always_inline)) inline void PerspectiveLODMask(const LODSelectionData& data,
+                                                              const Vector3f& cameraPosition,
+                                                              UInt32 firstLevelMask, float scaleSqr,
+                                                              UInt8& maskOut, float& fadeOut)
 {
     const float dx = data.worldReferencePoint.x - cameraPosition.x;
     const float dy = data.worldReferencePoint.y - cameraPosition.y;
     const float dz = data.worldReferencePoint.z - cameraPosition.z;
     const float distanceSqr = (dx * dx + dy * dy + dz * dz) * scaleSqr;
-    const __m128 low = _mm_loadu_ps(data.lodDistances);
-    const __m128 high = _mm_loadu_ps(data.lodDistances + 4);
     const __m128 d2 = _mm_set1_ps(distanceSqr);
-    const UInt32 holds = ((UInt32)_mm_movemask_ps(_mm_cmpgt_ps(_mm_mul_ps(low, low), d2)) |
-                          ((UInt32)_mm_movemask_ps(_mm_cmpgt_ps(_mm_mul_ps(high, high), d2)) << 4)) &
-                         ChoosableLevels(data, firstLevelMask);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 low = _mm_loadu_ps(data.lodDistances);
+    UInt32 holds = (UInt32)_mm_movemask_ps(_mm_cmpgt_ps(_mm_mul_ps(low, low), d2));
+    // The levels that fade, found as the holding levels are: a hidden group (no bit) and a level
+    // without fading then share one branch, which does not depend on the distance, so a view
+    // mixing hidden and shown groups costs no mispredicted branch.
+    UInt32 fading = (UInt32)_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(data.fadeDistances), zero));
+    // Most groups have at most four levels: the upper four are looked at only when there are more.
+    if (data.lodCount > 4)
+    {
+        const __m128 high = _mm_loadu_ps(data.lodDistances + 4);
+        holds |= (UInt32)_mm_movemask_ps(_mm_cmpgt_ps(_mm_mul_ps(high, high), d2)) << 4;
+        fading |= (UInt32)_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(data.fadeDistances + 4), zero)) << 4;
+    }
+    holds &= ChoosableLevels(data, firstLevelMask);
     const UInt32 bit = holds & (0u - holds);
     maskOut = (UInt8)bit;
     fadeOut = 0.0f;
-    if (bit == 0)
+    if ((bit & fading) == 0)
         return;
     const int k = __builtin_ctz(bit);
-    // A level without fading needs no distance.
-    if (data.fadeDistances[k] == 0.0f)
-        return;
     const float x = std::sqrt(distanceSqr);
     const float q = k > 0 ? data.lodDistances[k - 1] : GroupSizeForFade(data);
     UInt8 mask;
@@ -261,6 +270,7 @@ void LODGroupManager::CalculateOrthoLODMask(const LODSelectionData& data, int fi
 void LODGroupManager::CalculateLODMasks(const CullingParameters& parameters, UInt8* lodMasks,
                                         float* lodFades) const
 {
+    const uintptr_t kPrefetchAhead = 32;
     const float size = parameters.isOrthographic
                            ? parameters.lodOrthographicSize
                            : std::tan(parameters.lodFieldOfView / 360.0f * 2.0f * 3.1415927f * 0.5f);
@@ -279,6 +289,11 @@ void LODGroupManager::CalculateLODMasks(const CullingParameters& parameters, UIn
     for (int i = 1; i < count; ++i)
     {
         const LODSelectionData& data = records[i];
+        // The records outgrow the core's own cache: ask for the lines a few records ahead.
+        // Integer addresses: the lines past the last record are asked for too, harmlessly.
+        const uintptr_t ahead = reinterpret_cast<uintptr_t>(&data) + kPrefetchAhead * sizeof(LODSelectionData);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 64), _MM_HINT_T0);
         UInt8 mask;
         float fade;
         if (data.forceLODMask != 0)

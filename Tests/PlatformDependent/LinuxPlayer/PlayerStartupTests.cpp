@@ -384,9 +384,10 @@ TEST_F(PlayerStartupTest, AMissingOrBrokenAssemblyIsSaidAndThePlayerRunsOn)
          "Loading script assembly \"Managed/OrvexEngine.dll\" failed!\n", 1},
         {"garbage script assembly", nullptr, "Managed/Assembly-CSharp.dll",
          "Loading script assembly \"Managed/Assembly-CSharp.dll\" failed!\n", 1},
-        // The script classes are in no loaded assembly: once for the probe and each crate's Seen.
+        // The script classes are in no loaded assembly: once for the probe, each crate's Seen and the
+        // main camera's Invert.
         {"no script assembly", "Managed/Assembly-CSharp.dll", nullptr,
-         "The referenced script on this Behaviour is missing!\n", 3},
+         "The referenced script on this Behaviour is missing!\n", 4},
     };
     // Side by side, each in a bundle of its own.
     const auto row = [&](const Case& c)
@@ -1277,8 +1278,9 @@ std::vector<unsigned char> ReadPngRgb(const std::string& path, int& width, int& 
     return pixels;
 }
 
-// The script renders its camera in frame 3 and captures the frame: the lit crate and floor, level
-// 1's halo and the stage's lens flare, on the camera's background colour; headless and in a window.
+// The script renders its camera in frame 3 and captures the frame: the lit crate and floor, on the
+// camera's background colour, inverted by the camera's opaque image effect, then level 1's halo and
+// the stage's lens flare; headless and in a window.
 TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
 {
     // Both runs side by side.
@@ -1334,36 +1336,48 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
             int x, y; // y from the top
             unsigned char rgb[3];
             int tolerance;
-        } expected[] = {// The crate turned 45 degrees under the sun at half intensity with flat ambient
-                        // 0.2: the white texels of the face towards the sun (N.L 0.42), of the face
-                        // away from it (ambient only), and the floor (N.L 0.8); the sun's hard shadow
-                        // of the crate leaves the floor beside it ambient only.
-                        {264, 240, {105, 105, 105}, 1},
-                        {375, 240, {51, 51, 51}, 1},
-                        {150, 400, {153, 153, 153}, 1},
-                        {432, 316, {51, 51, 51}, 1},
-                        {2, 2, {51, 102, 153}, 0},
+        } expected[] = {// The main camera's opaque effect inverts what it drew before the glass. The crate
+                        // turned 45 degrees under the sun at half intensity with flat ambient 0.2:
+                        // the white texels of the face towards the sun (N.L 0.42), of the face away
+                        // from it (ambient only), and the floor (N.L 0.8), each inverted; the deferred
+                        // lights cast no shadows, so the floor beside the crate is lit as well.
+                        {264, 240, {150, 150, 150}, 1},
+                        {375, 240, {204, 204, 204}, 1},
+                        {150, 400, {102, 102, 102}, 1},
+                        {432, 316, {102, 102, 102}, 1},
+                        // The inverted clear colour.
+                        {2, 2, {204, 153, 102}, 0},
                         // The inset camera's corner: its clear colour, and the crate's top seen from
-                        // above; the inset leaves the floor's layer 8 out.
+                        // above, vertex lit (the sun's N.L 0.8 at half intensity and twice half the
+                        // equator ambient); the inset leaves the floor's layer 8 out and has no effect.
                         {636, 4, {255, 255, 0}, 0},
-                        {560, 60, {153, 153, 153}, 1},
-                        // The sign's block, in its colour over the font's fully covered glyph.
+                        {560, 60, {131, 134, 136}, 1},
+                        // "Deferred Mark", which only the deferred main camera draws: its green
+                        // albedo under the ambient light alone (its face turns from the sun), inverted.
+                        {431, 73, {255, 204, 255}, 1},
+                        // The projector's (1, 0.5, 0.5) multiplied into the inverted floor (projectors
+                        // draw after the opaque effect), and the floor beside it.
+                        {580, 380, {102, 51, 51}, 1},
+                        {450, 380, {102, 102, 102}, 1},
+                        // The sign's block, in its colour over the font's fully covered glyph, drawn
+                        // with the transparent objects after the effect.
                         {568, 302, {255, 204, 0}, 0},
-                        // "Glass": red at 0.6 over the clear colour, drawn after the opaque objects.
-                        {70, 178, {173, 41, 61}, 1},
+                        // "Glass": red at 0.6 over the inverted clear colour, drawn after the effect.
+                        {70, 178, {235, 61, 41}, 1},
                         // The small crate the probe submits each frame without a game object, lit as
-                        // the crate is: a white texel of a face the sun does not reach, ambient only.
-                        {78, 59, {51, 51, 51}, 1},
+                        // the crate is: a white texel of a face the sun does not reach, ambient only,
+                        // inverted.
+                        {78, 59, {204, 204, 204}, 1},
                         // The main camera's GUI layer: the caption's block in cyan near the upper
                         // left, the magenta badge near the lower right.
                         {44, 42, {0, 255, 255}, 0},
                         {576, 432, {255, 0, 255}, 0},
-                        // Level 1's green halo above the crate, added over the clear colour at its
-                        // centre; the inset leaves its layer out.
-                        {320, 68, {51, 166, 153}, 2},
+                        // Level 1's green halo above the crate, added after the effect over the
+                        // inverted clear colour at its centre; the inset leaves its layer out.
+                        {320, 68, {204, 217, 102}, 2},
                         // The lens flare up and to the left: its white square of light blue 0.4
-                        // added over the clear colour.
-                        {181, 74, {51, 102, 255}, 2}};
+                        // added over the inverted clear colour.
+                        {181, 74, {204, 153, 204}, 2}};
         for (const Pixel& p : expected)
         {
             const unsigned char* at = &pixels[((size_t)p.y * 640 + (size_t)p.x) * 3];

@@ -9,6 +9,12 @@
 #include "Runtime/Graphics/Mesh/MeshRenderer.h"
 #include "Runtime/Interfaces/ITerrainManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Camera/OcclusionPortal.h"
+#include "Runtime/Interfaces/IUmbra.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Umbra/SceneSettings.h"
+#include "Runtime/Umbra/UmbraModule.h"
+#include "Tests/PlatformDependent/Linux/Umbra/OcclusionTomeBaker.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 #include "Tests/Runtime/Camera/StubRenderer.h"
 
@@ -167,7 +173,7 @@ class CameraCullingTestTerrain : public ITerrainManager
     }
     void UnloadTerrainsFromGfxDevice() override {}
     void ReloadTerrainsToGfxDevice() override {}
-    Material* TryGetSplatBaseMaterial(Terrain*) override { return nullptr; }
+    Orvex::Material* TryGetSplatBaseMaterial(Terrain*) override { return nullptr; }
     Glintwork::FastPropertyName GetSplatBaseMaterialTextureName() const override
     {
         return Glintwork::FastPropertyName();
@@ -240,5 +246,54 @@ TEST_F(CameraCullingTest, ADisabledCameraCullsOnlyStandAlone)
     camera.StandaloneCull(nullptr, std::string(), standalone);
     EXPECT_TRUE(standalone.isValid);
     EXPECT_EQ(1u, standalone.nodes.size());
+}
+TEST_F(CameraCullingTest, ACameraCullsWithTheScenesOcclusionDataThroughItsPortals)
+{
+    InitializeModule_Umbra();
+    // Room A holds the camera (z -10..0), room B lies beyond a door at z = 0.
+    OcclusionTomeBaker baker;
+    baker.clusters = {{{-5, -5, -10}, {5, 5, 0}}, {{-5, -5, 0}, {5, 5, 10}}};
+    baker.gates = {{0, 1, 2, {{-1, -1, -0.1f}, {1, 1, 0.1f}}}};
+    baker.objects = {{0, {{-0.5f, -0.5f, -1}, {0.5f, 0.5f, -1}}, {0}}, {1, {{-0.5f, -0.5f, 5}, {0.5f, 0.5f, 5}}, {1}}};
+    const std::vector<uint8_t> block = baker.Bake();
+    Camera& camera = NewCamera(Vector3f(0, 0, -3));
+    MeshRenderer& near = NewQuad(-1.0f);
+    MeshRenderer& beyond = NewQuad(5.0f);
+    Orvex::GameObject& door = CreateGameObject("Door", "Transform", "OcclusionPortal", nullptr);
+    OcclusionPortal& portal = *door.QueryComponent<OcclusionPortal>();
+    Renderer::UpdateAllRenderersInternal();
+    SceneSettings& settings = *static_cast<SceneSettings*>(
+        Object::Produce(SceneSettings::GetClassIDStatic(), 0, kMemBaseObject, kObjectCreationNormal));
+    SetManagerPtrInContext(ManagerContext::kSceneSettings, &settings);
+    dynamic_array<PPtr<Renderer>> renderers(kMemTempAlloc);
+    renderers.push_back(PPtr<Renderer>(near.GetInstanceID()));
+    renderers.push_back(PPtr<Renderer>(beyond.GetInstanceID()));
+    dynamic_array<PPtr<OcclusionPortal>> portals(kMemTempAlloc);
+    portals.push_back(PPtr<OcclusionPortal>(portal.GetInstanceID()));
+    settings.SetUmbraTome(renderers, portals, block.data(), (int)block.size());
+    Orvex::Scene& scene = GetScene();
+    scene.BeginCameraRender();
+    ASSERT_EQ(2, scene.GetStaticObjectCount());
+
+    const auto culled = [&camera]() {
+        CullResults results;
+        camera.Cull(results);
+        std::vector<BaseRenderer*> found;
+        for (const VisibleNode& node : results.nodes)
+            found.push_back(node.renderer);
+        GetScene().EndCameraRender();
+        return found;
+    };
+    EXPECT_EQ((std::vector<BaseRenderer*>{&near, &beyond}), culled());
+    portal.SetIsOpen(false);
+    EXPECT_EQ((std::vector<BaseRenderer*>{&near}), culled());
+    // A camera that does not ask for occlusion culling sees through the door.
+    camera.SetOcclusionCulling(false);
+    EXPECT_EQ((std::vector<BaseRenderer*>{&near, &beyond}), culled());
+
+    SetManagerPtrInContext(ManagerContext::kSceneSettings, nullptr);
+    DestroySingleObject(&settings);
+    EXPECT_EQ(nullptr, scene.GetOcclusionTome());
+    CleanupModule_Umbra();
 }
 } // namespace

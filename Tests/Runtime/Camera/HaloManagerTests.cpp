@@ -1,6 +1,7 @@
 #include "Runtime/Camera/HaloManager.h"
 
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Tests/Runtime/Camera/FlareGLFixture.h"
 #include "Tests/Runtime/Serialize/TransferTestUtility.h"

@@ -5,6 +5,10 @@
 #include "Runtime/Camera/OrvexScene.h"
 #include "Runtime/Camera/RenderManagerHooks.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Sprite.h"
+#include "Runtime/Graphics/SpriteRenderer.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
 
 #include <vector>
@@ -129,6 +133,62 @@ TEST_F(IntermediateRendererTest, ADeletedMeshLeavesItsRenderersQueuedButWithNoth
     EXPECT_EQ(nullptr, renderer->GetMesh());
     EXPECT_FALSE(renderer->AllowsBatching());
     EXPECT_EQ(1, GetScene().GetIntermediateRenderers().GetRendererCount());
+    GetScene().ClearIntermediateRenderers();
+}
+TEST_F(IntermediateRendererTest, ASpriteDrawsWithTheDefaultMaterialItsTextureAndNoShadows)
+{
+    // The sprite's texture names nothing here: its properties are the empty ones.
+    Sprite sprite;
+    sprite.m_Rect = RectT<float>(0.0f, 0.0f, 200.0f, 100.0f);
+    sprite.m_Offset = Vector2f(0.5f, 0.0f);
+    sprite.GetWritableRenderData().texture = PPtr<Texture2D>(424242);
+    Matrix4x4f moved;
+    moved.SetTranslate(Vector3f(0.0f, 3.0f, 0.0f));
+    Orvex::Material* fallback = SpriteRenderer::GetDefaultSpriteMaterial();
+    const int fallbackID = fallback != nullptr ? fallback->GetInstanceID() : 0;
+
+    // Neither no material nor one that names nothing is kept.
+    for (int materialID : {0, 987654})
+    {
+        SpriteIntermediateRenderer& renderer = *static_cast<SpriteIntermediateRenderer*>(AddSpriteIntermediateRenderer(
+            moved, &sprite, PPtr<Orvex::Material>(materialID), 40, ColorRGBA32(255, 0, 51, 255), nullptr));
+        EXPECT_EQ(fallbackID, renderer.GetMaterial(0).GetInstanceID()) << materialID;
+        EXPECT_EQ(0, renderer.m_CastShadows);
+        EXPECT_EQ(0, renderer.m_ReceiveShadows);
+        EXPECT_EQ(0, renderer.GetLayer());
+        EXPECT_FALSE(renderer.AllowsBatching());
+        EXPECT_EQ(ColorRGBAf(1.0f, 0.0f, 0.2f, 1.0f), renderer.GetColor());
+        // The sprite's rectangle in units about its offset, moved by the matrix.
+        AABB bounds;
+        renderer.GetWorldAABB(bounds);
+        EXPECT_EQ(Vector3f(0.5f, 3.0f, 0.0f), bounds.GetCenter());
+        EXPECT_EQ(Vector3f(1.0f, 0.5f, 0.1f), bounds.GetExtent());
+        // The texture's properties are the renderer's own block.
+        ASSERT_NE(nullptr, renderer.GetCustomProperties());
+        Glintwork::FastPropertyName texelSize, mainTex;
+        texelSize.Init("_MainTex_TexelSize");
+        mainTex.Init("_MainTex");
+        const float* size = renderer.GetCustomProperties()->FindVector(texelSize);
+        ASSERT_NE(nullptr, size);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(0.0f, size[k]);
+        EXPECT_EQ(0, renderer.GetCustomProperties()->GetPropertyIndex(mainTex) < 0 ? 1 : 0);
+        EXPECT_EQ(TextureID(), renderer.GetCustomProperties()->FindTexture(mainTex));
+    }
+
+    // Without a sprite: a zero box and nothing to draw.
+    SpriteIntermediateRenderer& empty = *static_cast<SpriteIntermediateRenderer*>(AddSpriteIntermediateRenderer(
+        Matrix4x4f::identity, nullptr, PPtr<Orvex::Material>(), 0, ColorRGBA32(255, 255, 255, 255), nullptr));
+    AABB bounds;
+    empty.GetWorldAABB(bounds);
+    EXPECT_EQ(Vector3f::zero, bounds.GetExtent());
+
+    // The sprite going away leaves its renderers queued with nothing to draw.
+    IntermediateRenderers& list = GetScene().GetIntermediateRenderers();
+    ASSERT_EQ(3, list.GetRendererCount());
+    sprite.MainThreadCleanup();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(nullptr, static_cast<SpriteIntermediateRenderer*>(list.GetSceneNodes()[i].renderer)->GetSprite());
     GetScene().ClearIntermediateRenderers();
 }
 } // namespace

@@ -16,6 +16,7 @@
     void CleanupModule_##Module();
 ORVEX_TEST_MODULES(ORVEX_DECLARE_MODULE_FUNCTIONS)
 void RegisterModule_TextRendering();
+void RegisterModule_Umbra();
 
 namespace
 {
@@ -43,8 +44,9 @@ template <class F> int CountSet(const CallbackArrayBase<F>& array)
 
 TEST(ModuleManagerTest, LoadRegistersEveryModuleOnceInModuleOrder)
 {
-    // The text library fills its slot before the manager loads, as the player does.
+    // The text and cameras libraries fill their slots before the manager loads, as the player does.
     g_TextRenderingModuleRegistration = RegisterModule_TextRendering;
+    g_UmbraModuleRegistration = RegisterModule_Umbra;
     ModuleManager& manager = ModuleManager::Get();
     manager.Load();
     manager.Load();

@@ -3,6 +3,8 @@
 // objects.
 #include "Runtime/Mono/VudiDoverezor.h"
 
+#include "Runtime/Camera/RenderLoopSlot.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Interfaces/IAnimation.h"
 #include "Runtime/Interfaces/IAudio.h"
@@ -39,6 +41,12 @@ TEST_F(VudiDoverezorHooksTest, WithoutTheGUIAPassRunsUnbracketedAndUsesNothing)
 
 TEST_F(VudiDoverezorHooksTest, RenderObjectAndImageEffectsFollowTheEnabledState)
 {
+    // The camera's chain lives in its render loop: the loops' slot lends one for this test.
+    RenderLoopSlot& slot = GetRenderLoopSlot();
+    const RenderLoopSlot saved = slot;
+    slot.createRenderLoop = CreateRenderLoop;
+    slot.deleteRenderLoop = DeleteRenderLoop;
+    slot.getImageFilters = GetRenderLoopImageFilters;
     GameObject& gameObject = NewGameObject();
     std::string error;
     Orvex::Component* camera = AddComponent(gameObject, "Camera", &error);
@@ -64,6 +72,7 @@ TEST_F(VudiDoverezorHooksTest, RenderObjectAndImageEffectsFollowTheEnabledState)
     EXPECT_EQ(1u, GetImageFilters(*camera).size());
     DestroyObjectHighLevel(&gameObject);
     EXPECT_TRUE(GetRenderManager().GetOnRenderObjectCallbacks().empty());
+    slot = saved;
 }
 
 // The audio module's filters and DSPs, by call.

@@ -21,7 +21,6 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
         // The core registrars still standing in; the built ones register without a word.
         "ExportGraphicsBindings",
         "ExportGUIElementBindings", "ExportEventBindings", "ExportFlareLayerBindings",
-        "ExportDynamicGIBindings", "ExportGIDebugVisualisationBindings",
         "ExportSpritesBindings",
         "ExportNetworking", "ExportSubstanceUtility",
         "ExportWindZoneBindings",

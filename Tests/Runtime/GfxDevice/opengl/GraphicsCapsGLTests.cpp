@@ -140,6 +140,13 @@ TEST_F(GraphicsCapsGLTest, DetectsLlvmpipe)
     EXPECT_TRUE(gGraphicsCaps.hasTwoSidedStencil);
     EXPECT_EQ(gGraphicsCaps.videoMemoryMB, 64.0f);
     EXPECT_EQ(gGraphicsCaps.driverLibraryString, gGraphicsCaps.driverVersionString);
+    // Both deferred paths run on the software rasteriser: depth textures, packed depth-stencil
+    // targets and four colour targets at once.
+    gGraphicsCaps.SharedCapsPostInitialize();
+    EXPECT_TRUE(gGraphicsCaps.hasRenderTargetStencil);
+    EXPECT_GE(gGraphicsCaps.maxMRTs, 4);
+    EXPECT_TRUE(gGraphicsCaps.hasPrePassRenderLoop);
+    EXPECT_TRUE(gGraphicsCaps.hasDeferredShading);
     EXPECT_TRUE(QueryExtensionGL("GL_EXT_framebuffer_object"));
     // A prefix of a listed extension is not an extension.
     EXPECT_FALSE(QueryExtensionGL("GL_EXT_framebuffer"));

@@ -103,11 +103,12 @@ class SkinnedMeshAnimationTest : public RegisteredClassesTest
     void SetUp() override
     {
         SetIAnimation(&m_Animation);
-        SetIEnlighten(&m_Enlighten);
         RegisteredClassesTest::SetUp();
         Orvex::GameObject::InitializeMessageIdentifiers();
         Object::CallInitializeClass();
         Orvex::GameObject::InitializeMessageHandlers();
+        // After the class initialisation, which installs the realtime GI runtime as the engine's.
+        SetIEnlighten(&m_Enlighten);
         CreateJobQueue();
         SetGfxDevice(ORVEX_NEW(RecordingGfxDevice, kMemGfxDevice)());
         gCalculateAnimatorSkinMatricesFunc = AnimTestSkinMatrices;

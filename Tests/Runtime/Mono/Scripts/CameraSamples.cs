@@ -65,5 +65,28 @@ namespace OrvexTests
             return camera.fieldOfView + " " + camera.depth + " " + camera.cullingMask + " " + camera.backgroundColor.b + " " +
                    near.direction.Equals(far.direction) + " " + (Camera.current == null) + " " + camera.commandBufferCount;
         }
+
+        // Buffers attached to events: one reference per attachment, a wrapper of its own per entry
+        // handed back, and events outside the table refused.
+        public static string CommandBuffers(Camera camera)
+        {
+            OrvexEngine.Rendering.CommandBuffer buffer = new OrvexEngine.Rendering.CommandBuffer();
+            buffer.name = "Glow";
+            camera.AddCommandBuffer(3, buffer);
+            camera.AddCommandBuffer(20, buffer);
+            camera.AddCommandBuffer(20, buffer);
+            OrvexEngine.Rendering.CommandBuffer[] got = camera.GetCommandBuffers(20);
+            string text = camera.commandBufferCount + " " + got.Length + " " + got[1].name;
+            foreach (OrvexEngine.Rendering.CommandBuffer wrapper in got)
+                wrapper.Release();
+            buffer.Release();
+            text += " " + camera.GetCommandBuffers(3)[0].name;
+            camera.RemoveCommandBuffer(20, camera.GetCommandBuffers(3)[0]);
+            text += " " + camera.commandBufferCount;
+            camera.RemoveAllCommandBuffers();
+            text += " " + camera.commandBufferCount + "\n" + Outcome(delegate { camera.AddCommandBuffer(21, null); }) +
+                    "\n" + Outcome(delegate { camera.GetCommandBuffers(-1); });
+            return text;
+        }
     }
 }

@@ -213,6 +213,18 @@ namespace OrvexTests
         }
 
         public static CommandBuffer NewCommandBuffer() { return new CommandBuffer(); }
+
+        // Replayed at once: a global value set, then refused once the buffer is released.
+        public static string ExecuteCommandBuffer(int nameID)
+        {
+            CommandBuffer buffer = new CommandBuffer();
+            buffer.SetGlobalFloat(nameID, 2.5f);
+            Graphics.ExecuteCommandBuffer(buffer);
+            buffer.Release();
+            return Outcome(() => { Graphics.ExecuteCommandBuffer(buffer); return "ran"; }) + "\n" +
+                   Outcome(() => { Graphics.Blit(null, (RenderTexture)null, (Material)null); return "blit"; }) + "\n" +
+                   Outcome(() => { Graphics.BlitMultiTap(null, null, null); return "taps"; });
+        }
         public static void ReleaseTwice(CommandBuffer buffer)
         {
             buffer.Release();

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderManagerHooks.h"
+#include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Scripting/Backend/ScriptingBackendApi.h"
 #include "Runtime/Scripting/ICallString.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
+#include "Runtime/Scripting/NativeClassWrapper.h"
 #include "Runtime/Scripting/ScriptingObjectWrapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -214,24 +216,23 @@ void Camera_CUSTOM_SetupCurrent(CameraArgument camera)
     if (IsGfxDevice())
         RenderTexture::SetActive(nullptr);
 }
-// The texture is checked before the camera; rendering into cube faces is not in this player yet.
-bool RenderToCubemap(CameraArgument self, Object* texture)
+// The texture is checked before the camera.
+bool RenderToCubemap(CameraArgument self, Texture* texture, int faceMask)
 {
     if (texture == nullptr)
     {
         ErrorString("Cubemap must not be null");
         return false;
     }
-    self.GetReference();
-    return false;
+    return self.GetReference().StandaloneRenderToCubemap(texture, faceMask, nullptr, nullptr);
 }
-bool Camera_CUSTOM_Internal_RenderToCubemapRT(CameraArgument self, ReadOnlyScriptingObjectOfType<RenderTexture> texture, int)
+bool Camera_CUSTOM_Internal_RenderToCubemapRT(CameraArgument self, ReadOnlyScriptingObjectOfType<RenderTexture> texture, int faceMask)
 {
-    return RenderToCubemap(self, texture.GetPtr());
+    return RenderToCubemap(self, texture.GetPtr(), faceMask);
 }
-bool Camera_CUSTOM_Internal_RenderToCubemapTexture(CameraArgument self, ReadOnlyScriptingObjectOfType<Cubemap> texture, int)
+bool Camera_CUSTOM_Internal_RenderToCubemapTexture(CameraArgument self, ReadOnlyScriptingObjectOfType<Cubemap> texture, int faceMask)
 {
-    return RenderToCubemap(self, texture.GetPtr());
+    return RenderToCubemap(self, texture.GetPtr(), faceMask);
 }
 MonoArray* Camera_Get_Custom_PropLayerCullDistances(CameraArgument self)
 {
@@ -265,21 +266,52 @@ bool Camera_Get_Custom_PropClearStencilAfterLightingPass(CameraArgument self) { 
 void Camera_Set_Custom_PropClearStencilAfterLightingPass(CameraArgument self, bool value) { self->SetClearStencilAfterLightingPass(value); }
 bool Camera_CUSTOM_IsFiltered(CameraArgument, MonoObject*) { return true; }
 
-// Command buffers: the render-event context keeps none yet, so a camera answers an empty list.
-void Camera_CUSTOM_AddCommandBuffer(CameraArgument self, int, MonoObject*) { self.GetReference(); }
-void Camera_CUSTOM_RemoveCommandBuffer(CameraArgument self, int, MonoObject*) { self.GetReference(); }
-void Camera_CUSTOM_RemoveCommandBuffers(CameraArgument self, int) { self.GetReference(); }
-void Camera_CUSTOM_RemoveAllCommandBuffers(CameraArgument self) { self.GetReference(); }
-MonoArray* Camera_CUSTOM_GetCommandBuffers(CameraArgument self, int)
+// Command buffers: events outside the table are refused before the camera's table is touched.
+RenderEventType CheckedEvent(int evt)
 {
-    self.GetReference();
+    if (evt < 0 || evt >= kRenderEventCount)
+        Scripting::RaiseArgumentException("Invalid camera event %d (must be 0 to %d)", evt, kRenderEventCount - 1);
+    return (RenderEventType)evt;
+}
+void Camera_CUSTOM_AddCommandBuffer(CameraArgument self, int evt, MonoObject* buffer)
+{
+    const RenderEventType type = CheckedEvent(evt);
+    self->GetRenderEventsContext().AddCommandBuffer(type, GetNativeWrapperPointer<RenderingCommandBuffer>(buffer));
+}
+void Camera_CUSTOM_RemoveCommandBuffer(CameraArgument self, int evt, MonoObject* buffer)
+{
+    const RenderEventType type = CheckedEvent(evt);
+    self->GetRenderEventsContext().RemoveCommandBuffer(type,
+                                                       GetNativeWrapperPointer<RenderingCommandBuffer>(buffer));
+}
+void Camera_CUSTOM_RemoveCommandBuffers(CameraArgument self, int evt)
+{
+    const RenderEventType type = CheckedEvent(evt);
+    self->GetRenderEventsContext().RemoveCommandBuffers(type);
+}
+void Camera_CUSTOM_RemoveAllCommandBuffers(CameraArgument self) { self->GetRenderEventsContext().RemoveAllCommandBuffers(); }
+// Each entry gets a wrapper of its own, holding a reference of its own.
+MonoArray* Camera_CUSTOM_GetCommandBuffers(CameraArgument self, int evt)
+{
+    const RenderEventType type = CheckedEvent(evt);
+    const RenderEventsContext::CommandBufferList& list = self->GetRenderEventsContext().GetCommandBuffers(type);
     MonoClass* klass = scripting_class_from_fullname(kEngineAssemblyName, "OrvexEngine.Rendering", "CommandBuffer");
-    return scripting_array_new(klass, sizeof(MonoObject*), 0);
+    MonoArray* array = scripting_array_new(klass, sizeof(MonoObject*), (int)list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        MonoObject* wrapper = scripting_object_new(klass);
+        if (void** slot = wrapper != nullptr ? NativeWrapperPointerSlot(wrapper) : nullptr)
+        {
+            list[i]->Retain();
+            *slot = list[i];
+        }
+        mono_array_setref(array, i, wrapper);
+    }
+    return array;
 }
 int Camera_Get_Custom_PropCommandBufferCount(CameraArgument self)
 {
-    self.GetReference();
-    return 0;
+    return self->GetRenderEventsContext().GetCommandBufferCount();
 }
 
 const float kMinimumPickDistance = 1.1920929e-07f;

@@ -48,8 +48,8 @@ class Material;
     B(ExportOrvexEngineDebug)                                                                                \
     B(ExportOrvexEngineDisplay)                                                                              \
     B(ExportOrvexEngineLight)                                                                                \
-    X(ExportDynamicGIBindings)                                                                               \
-    X(ExportGIDebugVisualisationBindings)                                                                    \
+    B(ExportDynamicGIBindings)                                                                               \
+    B(ExportGIDebugVisualisationBindings)                                                                    \
     B(ExportOrvexEngineRandom)                                                                               \
     B(ExportOrvexEngineInput)                                                                                \
     B(ExportOrvexEngineApplication)                                                                          \

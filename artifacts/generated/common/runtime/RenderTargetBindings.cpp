@@ -6,8 +6,10 @@
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Rect.h"
@@ -26,9 +28,11 @@
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Shaders/ComputeBuffer.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "artifacts/generated/common/runtime/ScriptingBindingSupport.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -311,6 +315,58 @@ void Graphics_CUSTOM_SetupVertexLights(MonoArray* lights)
     SetupVertexLightsWork(lights);
 }
 
+// Replays at once against the current camera; the temporaries go back to the pool right after.
+void Graphics_CUSTOM_ExecuteCommandBuffer(ScriptingObjectWithIntPtrField<RenderingCommandBuffer> buffer)
+{
+    RenderingCommandBuffer& replayed = buffer.GetReference();
+    // Nothing to replay on before the device and the shader runtime exist.
+    if (Glintwork::g_SharedPassContext == nullptr || !IsGfxDevice())
+        return;
+    replayed.ExecuteCommandBuffer(*Glintwork::g_SharedPassContext);
+    replayed.ReleaseTempRTs();
+}
+// A copy with the blit-copy material; a null source grabs the current camera's rectangle.
+void Graphics_CUSTOM_Blit(ReadOnlyScriptingObjectOfType<Texture> source,
+                          ReadOnlyScriptingObjectOfType<RenderTexture> dest)
+{
+    ImageFilters::Blit(source.GetPtr(), dest.GetPtr());
+}
+void Graphics_CUSTOM_Internal_BlitMaterial(ReadOnlyScriptingObjectOfType<Texture> source,
+                                           ReadOnlyScriptingObjectOfType<RenderTexture> dest,
+                                           ReadOnlyScriptingObjectOfType<Orvex::Material> material, int pass,
+                                           bool setRT)
+{
+    Orvex::Material* drawn = material.GetPtr();
+    if (drawn == nullptr)
+    {
+        ErrorString("Graphics.Blit: material is null");
+        return;
+    }
+    ImageFilters::Blit(source.GetPtr(), dest.GetPtr(), drawn, pass, setRT);
+}
+// The material is tested first; the taps come from the script's array, at most its length and the
+// eight texture coordinate sets.
+void Graphics_CUSTOM_Internal_BlitMultiTap(ReadOnlyScriptingObjectOfType<Texture> source,
+                                           ReadOnlyScriptingObjectOfType<RenderTexture> dest,
+                                           ReadOnlyScriptingObjectOfType<Orvex::Material> material, MonoArray* offsets)
+{
+    Orvex::Material* drawn = material.GetPtr();
+    if (drawn == nullptr)
+    {
+        ErrorString("Graphics.BlitMultiTap: material is null");
+        return;
+    }
+    if (offsets == nullptr)
+    {
+        ErrorString("Graphics.BlitMultiTap: offsets is null");
+        return;
+    }
+    const int count = std::min((int)ScriptingArrayLength(offsets), 8);
+    if (count < 1)
+        return;
+    ImageFilters::BlitMultiTap(source.GetPtr(), dest.GetPtr(), drawn, count, ScriptingArrayElements<Vector2f>(offsets));
+}
+
 const char* const s_Graphics_IcallNames[] = {
     "OrvexEngine.RenderBufferHelper::GetLoadAction",
     "OrvexEngine.RenderBufferHelper::SetLoadAction",
@@ -323,7 +379,10 @@ const char* const s_Graphics_IcallNames[] = {
     "OrvexEngine.Graphics::DrawProcedural",
     "OrvexEngine.Graphics::DrawProceduralIndirect",
     "OrvexEngine.Graphics::DrawTexture",
-    // The command-buffer and blit calls come here.
+    "OrvexEngine.Graphics::ExecuteCommandBuffer",
+    "OrvexEngine.Graphics::Blit",
+    "OrvexEngine.Graphics::Internal_BlitMaterial",
+    "OrvexEngine.Graphics::Internal_BlitMultiTap",
     "OrvexEngine.Graphics::Internal_SetNullRT",
     "OrvexEngine.Graphics::Internal_SetRTFullSetup",
     "OrvexEngine.Graphics::Internal_SetRTSimple",
@@ -349,6 +408,10 @@ const void* const s_Graphics_IcallFuncs[] = {
     (const void*)&Graphics_CUSTOM_DrawProcedural,
     (const void*)&Graphics_CUSTOM_DrawProceduralIndirect,
     (const void*)&Graphics_CUSTOM_DrawTexture,
+    (const void*)&Graphics_CUSTOM_ExecuteCommandBuffer,
+    (const void*)&Graphics_CUSTOM_Blit,
+    (const void*)&Graphics_CUSTOM_Internal_BlitMaterial,
+    (const void*)&Graphics_CUSTOM_Internal_BlitMultiTap,
     (const void*)&Graphics_CUSTOM_Internal_SetNullRT,
     (const void*)&Graphics_CUSTOM_Internal_SetRTFullSetup,
     (const void*)&Graphics_CUSTOM_Internal_SetRTSimple,

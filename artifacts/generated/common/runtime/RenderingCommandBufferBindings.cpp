@@ -86,8 +86,7 @@ void CommandBuffer_CUSTOM_DrawRenderer(ScriptingCommandBuffer self, ScriptingEng
 
 void CommandBuffer_CUSTOM_SetRenderTarget_Single(ScriptingCommandBuffer self, const MonoRenderTargetIdentifier* target)
 {
-    RenderingCommandBuffer& buffer = self.GetReference();
-    buffer.AddSetRenderTarget(1, target, *target);
+    self.GetReference().AddSetRenderTarget(*target);
 }
 
 void CommandBuffer_CUSTOM_SetRenderTarget_ColDepth(ScriptingCommandBuffer self,

@@ -94,4 +94,13 @@ TEST_F(CameraBindingsTest, PropertiesReachTheCameraAndBadBufferCountsAreLogged)
     EXPECT_EQ(5u, camera.GetCullingMask());
     EXPECT_EQ(std::vector<std::string>{"Invalid color buffer count for SetTargetBuffers"}, s_Errors);
 }
+TEST_F(CameraBindingsTest, CommandBuffersAttachByReferenceAndEventsOutsideTheTableAreRefused)
+{
+    Camera& camera = NewCamera();
+    EXPECT_EQ("3 2 Glow Glow 1 0\n"
+              "System.ArgumentException \"Invalid camera event 21 (must be 0 to 20)\"\n"
+              "System.ArgumentException \"Invalid camera event -1 (must be 0 to 20)\"",
+              Sample("CommandBuffers", {Wrap(&camera)}));
+    EXPECT_EQ(0, camera.GetRenderEventsContext().GetCommandBufferCount());
+}
 } // namespace

@@ -249,6 +249,18 @@ TEST_F(UtilityBindingsTest, CommandBuffersRecordRefuseBadTargetCountsAndReleaseO
     EXPECT_EQ(3, std::count(texts.begin(), texts.end(), std::string("Invalid color buffer count for SetRenderTarget")));
 }
 
+// Without a device the replay has nothing to draw on and does nothing; a released buffer is refused;
+// blits without a material log and draw nothing.
+TEST_F(UtilityBindingsTest, ExecutingACommandBufferRefusesAReleasedBufferAndBlitsTheirMissingMaterial)
+{
+    int nameID = 7;
+    s_Errors.clear();
+    EXPECT_EQ("System.NullReferenceException \"GetRef\"\nblit\ntaps",
+              CallStaticForString("UtilitySamples", "ExecuteCommandBuffer", {&nameID}));
+    EXPECT_EQ((std::vector<std::string>{"Graphics.Blit: material is null", "Graphics.BlitMultiTap: material is null"}),
+              s_Errors);
+}
+
 // A camera's reference outlives the script's: releasing twice drops only the script's one.
 TEST_F(UtilityBindingsTest, ReleasingACommandBufferTwiceDropsOneReference)
 {

@@ -1,0 +1,261 @@
+#include "Runtime/GI/GICache.h"
+
+#include "Runtime/File/File.h"
+#include "Runtime/GI/Kit/KitBlocks.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+#include <memory>
+#include <unistd.h>
+
+std::string GICache::GetCachePath(const Hash128& hash, const std::string& extension)
+{
+    const std::string name = Hash128ToString(hash);
+    return AppendPathNameExtension(name.substr(0, 2) + "/" + name, extension);
+}
+
+std::string GICache::GetAbsolutePath(const std::string& path, bool)
+{
+    std::string absolute = PathToAbsolutePath(path);
+    // A path the file systems leave relative is joined to the current directory.
+    char folder[kPathBufferSize];
+    if (!absolute.empty() && absolute[0] != '/' && absolute.find(":/") == std::string::npos &&
+        getcwd(folder, sizeof(folder)) != nullptr)
+        absolute = std::string(folder) + "/" + absolute;
+    return absolute;
+}
+
+bool GICache::OpenGICacheFile(FileAccessor& accessor, const std::string& path, int permission)
+{
+    const std::string absolute = GetAbsolutePath(path, false);
+    if (accessor.Open(absolute.c_str(), (FilePermission)permission, (FileAutoBehavior)3))
+        return true;
+    printf_console("Failed opening file: '%s'.\n", absolute.c_str());
+    return false;
+}
+
+namespace
+{
+const char* const kPostfixes[] = {"ref", "sse", "360", "ps3", "wiu", "neo"};
+} // namespace
+
+const char* GetEnlightenPlatformPostfix(int solverType)
+{
+    return solverType >= 0 && solverType <= 5 ? kPostfixes[solverType] : "nil";
+}
+
+const char* GetCurrentPlatformExtension(int platform)
+{
+    return platform == -1 ? "sse" : GetEnlightenPlatformPostfix(platform);
+}
+
+int GetSolverTypeForBuildTarget(int target)
+{
+    switch (target)
+    {
+    case 2:
+    case 4:
+    case 5:
+    case 14:
+    case 17:
+    case 19:
+    case 21:
+    case 24:
+    case 25:
+    case 27:
+    case 31:
+    case 33:
+        return 1;
+    case 9:
+    case 13:
+    case 30:
+        return 5;
+    case 10:
+        return 3;
+    case 11:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+bool MoveFile(const std::string& from, const std::string& to)
+{
+    FileSystemEntry source(from);
+    FileSystemEntry destination(to);
+    return source.Move(destination);
+}
+
+namespace
+{
+const char* BlockPostfix(const Enlighten::KitBlock* block)
+{
+    return block == nullptr ? "ref" : GetEnlightenPlatformPostfix(block->solverType);
+}
+} // namespace
+
+const char* GetPlatformSpecificExtension(const Enlighten::RadSystemCore* block)
+{
+    return BlockPostfix(block);
+}
+const char* GetPlatformSpecificExtension(const Enlighten::InputWorkspace* block)
+{
+    return BlockPostfix(block);
+}
+const char* GetPlatformSpecificExtension(const Enlighten::RadProbeSetCore* block)
+{
+    return BlockPostfix(block);
+}
+const char* GetPlatformSpecificExtension(const Enlighten::RadCubeMapCore* block)
+{
+    return BlockPostfix(block);
+}
+
+ChartMask* ChartMask::Create(int width, int height)
+{
+    ChartMask* mask = new (ORVEX_MALLOC_ALIGNED(kMemGI, sizeof(ChartMask), 16)) ChartMask();
+    mask->width = width;
+    mask->height = height;
+    const UInt64 count = mask->GetTexelCount();
+    if (count > 0)
+        mask->data = static_cast<UInt32*>(ORVEX_MALLOC_ALIGNED(kMemGI, (size_t)count * 4, 16));
+    return mask;
+}
+
+void ChartMask::Release()
+{
+    if (data != nullptr)
+        ORVEX_FREE(kMemGI, data);
+    this->~ChartMask();
+    ORVEX_FREE(kMemGI, this);
+}
+
+bool ChartMask::Load(Geo::IGeoStream& stream)
+{
+    SInt32 size[2];
+    if (stream.Read(&size[0], 4, 1) != 1 || stream.Read(&size[1], 4, 1) != 1)
+        return false;
+    if (size[0] <= 0 || size[1] <= 0)
+    {
+        // Nothing to read; a negative side is no chart at all.
+        if (size[0] < 0 || size[1] < 0)
+            return false;
+        width = size[0];
+        height = size[1];
+        return true;
+    }
+    const UInt64 count = (UInt64)size[0] * (UInt64)size[1];
+    if (count > stream.BytesLeft() / 4)
+        return false;
+    UInt32* values = static_cast<UInt32*>(ORVEX_MALLOC_ALIGNED(kMemGI, (size_t)count * 4, 16));
+    if (stream.Read(values, 4, (size_t)count) != count)
+    {
+        ORVEX_FREE(kMemGI, values);
+        return false;
+    }
+    if (data != nullptr)
+        ORVEX_FREE(kMemGI, data);
+    data = values;
+    width = size[0];
+    height = size[1];
+    return true;
+}
+
+bool ChartMask::Save(Geo::IGeoStream& stream) const
+{
+    if (stream.Write(&width, 4, 1) != 1 || stream.Write(&height, 4, 1) != 1)
+        return false;
+    const UInt64 count = GetTexelCount();
+    return count == 0 || data == nullptr || stream.Write(data, 4, (size_t)count) == count;
+}
+
+namespace
+{
+// Opens the file the hash and extension name and hands the stream to read; null on any failure.
+template <class T, class Reader>
+T* ReadHashedData(const Hash128& hash, const std::string& extension, Reader read)
+{
+    const std::string path = GICache::GetCachePath(hash, extension);
+    FileAccessor file;
+    if (!GICache::OpenGICacheFile(file, path, kReadPermission))
+        return nullptr;
+    OrvexGeoStream stream(file);
+    T* block = read(stream);
+    file.Close();
+    if (block == nullptr)
+    {
+        printf_console("Failed reading from: '%s'.\n", path.c_str());
+        return nullptr;
+    }
+    GICache::SetContentModificationDateToCurrentTime(path);
+    return block;
+}
+
+std::string WithPlatform(const char* extension, int platform)
+{
+    return std::string(extension) + "." + GetCurrentPlatformExtension(platform);
+}
+} // namespace
+
+Enlighten::RadSystemCore* ReadHashedRadSystemCore(const Hash128& hash, int platform)
+{
+    return ReadHashedData<Enlighten::RadSystemCore>(hash, WithPlatform("rsc", platform),
+                                                    [](Geo::IGeoStream& s)
+                                                    { return Enlighten::ReadRadSystemCore(s, 0); });
+}
+
+Enlighten::InputWorkspace* ReadHashedInputWorkspace(const Hash128& hash, int platform)
+{
+    return ReadHashedData<Enlighten::InputWorkspace>(hash, WithPlatform("iws", platform),
+                                                     [](Geo::IGeoStream& s)
+                                                     { return Enlighten::ReadInputWorkspace(s, 4); });
+}
+
+Enlighten::RadProbeSetCore* ReadHashedRadProbeSetCore(const Hash128& hash, int platform)
+{
+    return ReadHashedData<Enlighten::RadProbeSetCore>(
+        hash, WithPlatform("rpc", platform),
+        [](Geo::IGeoStream& s) { return Enlighten::ReadRadProbeSetCore(s, 0xFFFFFFFFu); });
+}
+
+Enlighten::RadCubeMapCore* ReadHashedRadCubeMapCore(const Hash128& hash, int platform)
+{
+    return ReadHashedData<Enlighten::RadCubeMapCore>(hash, WithPlatform("rcc", platform),
+                                                     [](Geo::IGeoStream& s)
+                                                     { return Enlighten::ReadRadCubeMapCore(s, 1); });
+}
+
+Enlighten::TextureAlbedoWorkspaceMaterialData* ReadHashedAlbedoWorkspace(const Hash128& hash)
+{
+    return ReadHashedData<Enlighten::TextureAlbedoWorkspaceMaterialData>(
+        hash, "taw",
+        [](Geo::IGeoStream& s) { return Enlighten::ReadTextureAlbedoWorkspaceMaterialData(s, 1); });
+}
+
+Enlighten::PrecomputedVisibilityData* ReadHashedVisibilityData(const Hash128& hash)
+{
+    return ReadHashedData<Enlighten::PrecomputedVisibilityData>(
+        hash, "vis", [](Geo::IGeoStream& s) { return Enlighten::ReadPrecomputedVisibilityData(s); });
+}
+
+RadiosityNormalTexture* ReadHashedNormalTexture(const Hash128& hash)
+{
+    return ReadHashedData<RadiosityNormalTexture>(
+        hash, "rnt", [](Geo::IGeoStream& s) { return ReadRadiosityNormalTexture(s); });
+}
+
+ChartMask* ReadHashedChartMask(const Hash128& hash)
+{
+    return ReadHashedData<ChartMask>(hash, "ecm",
+                                     [](Geo::IGeoStream& s) -> ChartMask*
+                                     {
+                                         ChartMask* mask = ChartMask::Create(0, 0);
+                                         if (mask != nullptr && !mask->Load(s))
+                                         {
+                                             mask->Release();
+                                             return nullptr;
+                                         }
+                                         return mask;
+                                     });
+}

@@ -1,0 +1,447 @@
+#include "Runtime/Camera/RenderLoops/DeferredRenderLoop.h"
+
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/RenderLoops/DeferredUtils.h"
+#include "Runtime/Camera/RenderLoops/PrePassRenderLoop.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GeneratedTextures.h"
+#include "Runtime/Graphics/QualitySettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/IntShader.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/BuiltinShaderSources.h"
+#include "Runtime/Shaders/ShaderNameRegistry.h"
+#include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+// One surface through every path: forward base (SH ambient and the main light) and additive
+// lights, the pre-pass base and final passes, and the deferred G-buffer pass.
+const char kLitCommon[] =
+    "uniform vec4 _Color;\n"
+    "uniform vec4 orvex_SHAr; uniform vec4 orvex_SHAg; uniform vec4 orvex_SHAb;\n"
+    "uniform vec4 orvex_SHBr; uniform vec4 orvex_SHBg; uniform vec4 orvex_SHBb; uniform vec4 orvex_SHC;\n"
+    "vec3 SH(vec3 N) {\n"
+    "  vec4 N1 = vec4(N, 1.0);\n"
+    "  vec3 sh = vec3(dot(orvex_SHAr, N1), dot(orvex_SHAg, N1), dot(orvex_SHAb, N1));\n"
+    "  vec4 b = N.xyzz * N.yzzx;\n"
+    "  sh += vec3(dot(orvex_SHBr, b), dot(orvex_SHBg, b), dot(orvex_SHBb, b));\n"
+    "  return sh + orvex_SHC.rgb * (N.x * N.x - N.y * N.y);\n"
+    "}\n";
+const char kLitVertex[] =
+    "varying vec3 n;\n"
+    "varying vec3 wp;\n"
+    "#ifdef VERTEX\n"
+    "uniform mat4 _Object2World;\n"
+    "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;"
+    " wp = (_Object2World * gl_Vertex).xyz; n = (_Object2World * vec4(gl_Normal, 0.0)).xyz; }\n"
+    "#endif\n";
+
+std::string LitPass(const char* tags, const char* fragment)
+{
+    return std::string("    Pass { Tags { \"LightMode\"=\"") + tags +
+           "\" } Cull Off\n      Program \"vp\" { SubProgram { \"!!GLSL#version 120\n" + kLitVertex +
+           "#ifdef FRAGMENT\n" + kLitCommon + fragment + "#endif\n\" } } }\n";
+}
+
+std::string LitShaderText()
+{
+    return "Shader \"Test/All Paths\" {\n"
+           "  Properties { _Color (\"Albedo\", Color) = (1,1,1,1) }\n"
+           "  SubShader {\n" +
+           LitPass("ForwardBase", "uniform vec4 _WorldSpaceLightPos0; uniform vec4 _LightColor0;\n"
+                                  "void main() { vec3 N = normalize(n);\n"
+                                  "  vec3 light = _LightColor0.rgb * max(0.0, dot(N, _WorldSpaceLightPos0.xyz)) + SH(N);\n"
+                                  "  gl_FragColor = vec4(_Color.rgb * light, 1.0); }\n") +
+           "    Pass { Tags { \"LightMode\"=\"ForwardAdd\" } Cull Off ZWrite Off Blend One One\n"
+           "      Program \"vp\" { SubProgram { \"!!GLSL#version 120\n" +
+           kLitVertex +
+           "#ifdef FRAGMENT\n"
+           "uniform vec4 _Color; uniform vec4 _WorldSpaceLightPos0; uniform vec4 _LightColor0;\n"
+           "uniform mat4 _LightMatrix0; uniform sampler2D _LightTexture0;\n"
+           "void main() { vec3 lc = (_LightMatrix0 * vec4(wp, 1.0)).xyz;\n"
+           "  float atten = texture2D(_LightTexture0, vec2(dot(lc, lc))).a;\n"
+           "  vec3 L = normalize(_WorldSpaceLightPos0.xyz - wp * _WorldSpaceLightPos0.w);\n"
+           "  gl_FragColor = vec4(_Color.rgb * _LightColor0.rgb * atten * max(0.0, dot(normalize(n), L)), 0.0); }\n"
+           "#endif\n\" } } }\n" +
+           LitPass("PrePassBase", "void main() { gl_FragColor = vec4(normalize(n) * 0.5 + 0.5, 0.0); }\n") +
+           LitPass("PrePassFinal", "uniform sampler2D _LightBuffer; uniform vec4 _ScreenParams;\n"
+                                   "void main() { vec3 buf = texture2D(_LightBuffer, gl_FragCoord.xy / _ScreenParams.xy).rgb;\n"
+                                   "  vec3 light = -log2(max(buf, vec3(1e-6))) + SH(normalize(n));\n"
+                                   "  gl_FragColor = vec4(_Color.rgb * light, 1.0); }\n") +
+           LitPass("Deferred", "void main() { vec3 N = normalize(n);\n"
+                               "  gl_FragData[0] = vec4(_Color.rgb, 1.0);\n"
+                               "  gl_FragData[1] = vec4(0.0);\n"
+                               "  gl_FragData[2] = vec4(N * 0.5 + 0.5, 1.0);\n"
+                               "  gl_FragData[3] = vec4(exp2(-_Color.rgb * SH(N)), 1.0); }\n") +
+           "  }\n}\n";
+}
+
+class DeferredRenderLoopTest : public CameraSceneGLTest
+{
+  protected:
+    void SetUp() override
+    {
+        CameraSceneGLTest::SetUp();
+        // As the device set-up does: the deferred paths are derived from the rest of the caps.
+        gGraphicsCaps.SharedCapsPostInitialize();
+        RenderBufferManager::InitRenderBufferManager();
+        builtintex::GenerateBuiltinTextures();
+        RenderSettings& settings = Produce<RenderSettings>();
+        settings.Reset();
+        settings.SetAmbientMode(RenderSettings::kAmbientFlat);
+        settings.SetAmbientSkyColor(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+        settings.UpdateFinalAmbientProbe();
+        SetManagerPtrInContext(ManagerContext::kRenderSettings, &settings);
+        m_Quality = &Produce<QualitySettings>();
+        m_Quality->Reset();
+        SetManagerPtrInContext(ManagerContext::kQualitySettings, m_Quality);
+        m_Quality->SetPixelLightCount(4);
+        m_Graphics = &Produce<GraphicsSettings>();
+        SetManagerPtrInContext(ManagerContext::kGraphicsSettings, m_Graphics);
+        for (bool prePass : {false, true})
+        {
+            Shader& shader = Produce<Shader>();
+            shader.SetScript(DeferredLightsShaderText(prePass).c_str());
+            (prePass ? m_Graphics->m_LegacyDeferred : m_Graphics->m_Deferred).m_Shader = PPtr<Shader>(&shader);
+        }
+        m_Lit = &Produce<Shader>();
+        m_Lit->SetScript(LitShaderText().c_str());
+        // A deferred camera renders into the image effects' target, copied onto the screen after.
+        ScriptMapper& mapper = Produce<ScriptMapper>();
+        SetManagerPtrInContext(ManagerContext::kScriptMapper, &mapper);
+        Shader& blit = Produce<Shader>();
+        blit.SetScript(kBuiltinBlitCopyShaderText);
+        mapper.AddBuiltinShader("Hidden/BlitCopy", PPtr<Shader>(&blit));
+    }
+
+    void TearDown() override
+    {
+        GetRenderBufferManager().Cleanup();
+        RenderBufferManager::CleanupRenderBufferManager();
+        CameraSceneGLTest::TearDown();
+    }
+
+    // Looking down at the origin from (0, 4, -3) with a 60-degree view.
+    static Camera& NewView()
+    {
+        Camera& camera = NewCamera(Vector3f(0.0f, 4.0f, -3.0f));
+        static_cast<Transform&>(camera.GetGameObject().GetComponentAtIndex(0))
+            .SetLocalRotation(Quaternionf(0.4472136f, 0.0f, 0.0f, 0.8944272f));
+        camera.SetFar(20.0f);
+        camera.SetClearFlags(Camera::kSolidColor);
+        camera.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
+        return camera;
+    }
+    Orvex::Material& NewMaterial(const ColorRGBAf& color)
+    {
+        Orvex::Material& material = Produce<Orvex::Material>();
+        material.SetShaderPPtr(PPtr<Shader>(m_Lit));
+        // Names are made afresh: each test starts the shader system again.
+        Glintwork::FastPropertyName name;
+        name.Init("_Color");
+        material.SetColor(name, color);
+        return material;
+    }
+    // A box of that size centred there (a flat one is a plane), normals outwards.
+    MeshRenderer& NewBox(const Vector3f& center, const Vector3f& size, const ColorRGBAf& color)
+    {
+        std::vector<Vector3f> positions, normals;
+        std::vector<UInt32> indices;
+        const Vector3f h = size * 0.5f;
+        for (int axis = 0; axis < 3; ++axis)
+            for (float sign : {-1.0f, 1.0f})
+            {
+                Vector3f n(0, 0, 0);
+                n[axis] = sign;
+                const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+                const UInt32 base = (UInt32)positions.size();
+                for (int k = 0; k < 4; ++k)
+                {
+                    Vector3f p = n;
+                    p[u] = (k == 1 || k == 2) ? 1.0f : -1.0f;
+                    p[v] = k >= 2 ? 1.0f : -1.0f;
+                    positions.push_back(Vector3f(p.x * h.x, p.y * h.y, p.z * h.z) + center);
+                    normals.push_back(n);
+                }
+                indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+            }
+        Mesh& mesh = Produce<Mesh>();
+        mesh.SetVertices(positions.data(), positions.size());
+        mesh.SetNormals(normals.data(), normals.size());
+        mesh.SetIndices(indices.data(), (unsigned)indices.size(), 0, kPrimitiveTriangles);
+        mesh.AwakeFromLoad(kAwakeFromLoadDefault);
+        Orvex::GameObject& go = CreateGameObject("Box", "Transform", "MeshFilter", "MeshRenderer", nullptr);
+        static_cast<MeshFilter&>(go.GetComponentAtIndex(1)).SetSharedMesh(PPtr<Mesh>(&mesh));
+        MeshRenderer& renderer = static_cast<MeshRenderer&>(go.GetComponentAtIndex(2));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(PPtr<Orvex::Material>(&NewMaterial(color)), 0);
+        return renderer;
+    }
+    static Light& NewLight(int type, const Vector3f& position, const ColorRGBAf& color, float intensity,
+                           float range, const Quaternionf& rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f))
+    {
+        Orvex::GameObject& go = CreateGameObject("Light", "Transform", "Light", nullptr);
+        Transform& transform = static_cast<Transform&>(go.GetComponentAtIndex(0));
+        transform.SetLocalPosition(position);
+        transform.SetLocalRotation(rotation);
+        Light& light = static_cast<Light&>(go.GetComponentAtIndex(1));
+        light.Reset();
+        light.SetType(type);
+        light.SetColor(color);
+        light.SetIntensity(intensity);
+        light.SetRange(range);
+        light.AwakeFromLoad(kAwakeFromLoadDefault);
+        light.TransformChanged();
+        return light;
+    }
+    // The pool's textures of that name.
+    static int TexturesNamed(const char* name)
+    {
+        std::vector<Object*> textures;
+        Object::FindObjectsOfType(RenderTexture::GetClassIDStatic(), &textures);
+        int count = 0;
+        for (Object* texture : textures)
+            count += std::string(static_cast<RenderTexture*>(texture)->GetName()) == name ? 1 : 0;
+        return count;
+    }
+    static std::vector<unsigned char> Pixels() { return gltest::ReadPixels(64, 64); }
+    static std::vector<int> At(const std::vector<unsigned char>& image, int x, int y)
+    {
+        const unsigned char* p = &image[((size_t)y * 64 + (size_t)x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+
+    QualitySettings* m_Quality = nullptr;
+    GraphicsSettings* m_Graphics = nullptr;
+    Shader* m_Lit = nullptr;
+};
+
+TEST_F(DeferredRenderLoopTest, BothDeferredPathsMatchForward)
+{
+    Camera& camera = NewView();
+    NewBox(Vector3f(0, -0.05f, 0), Vector3f(6, 0.1f, 6), ColorRGBAf(0.8f, 0.8f, 0.8f, 1));
+    NewBox(Vector3f(-0.6f, 0.5f, 0.2f), Vector3f(1, 1, 1), ColorRGBAf(0.3f, 0.6f, 0.9f, 1));
+    NewLight(kLightDirectional, Vector3f(0, 0, 0), ColorRGBAf(1, 0.9f, 0.8f, 1), 0.6f, 10.0f,
+             Quaternionf(0.6f * 0.70710677f, 0.8f * 0.70710677f, 0.0f, 0.70710677f));
+    NewLight(kLightPoint, Vector3f(0.8f, 0.6f, -0.4f), ColorRGBAf(1, 0, 0, 1), 0.8f, 2.5f);
+
+    camera.SetRenderingPath(1);
+    camera.Render();
+    const std::vector<unsigned char> forward = Pixels();
+    const int spots[10][2] = {{32, 32}, {10, 10}, {54, 10}, {20, 40}, {40, 20},
+                              {44, 30}, {26, 30}, {32, 50}, {50, 44}, {12, 52}};
+    int lit = 0;
+    for (const auto& s : spots)
+        lit += At(forward, s[0], s[1])[0] > 0 ? 1 : 0;
+    ASSERT_GE(lit, 8) << "the view sees the scene";
+    for (int path : {3, 2})
+    {
+        camera.SetRenderingPath(path);
+        ASSERT_EQ(path, camera.CalculateRenderingPath());
+        // Nothing of the forward image left behind.
+        RenderTexture::SetActive(nullptr);
+        GetGfxDevice().Clear(1, ColorRGBAf(1, 0, 1, 1), 1.0f, 0);
+        camera.Render();
+        const std::vector<unsigned char> image = Pixels();
+        // Drawn through the path's own buffers, not handed back to the forward loop.
+        if (path == 3)
+            EXPECT_EQ(4, TexturesNamed("Deferred GBuffer"));
+        else
+            EXPECT_EQ(1, TexturesNamed("Light Buffer"));
+        for (const auto& s : spots)
+        {
+            const std::vector<int> a = At(forward, s[0], s[1]), b = At(image, s[0], s[1]);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(a[c], b[c], 2) << "path " << path << " at " << s[0] << ", " << s[1] << " channel " << c;
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+TEST_F(DeferredRenderLoopTest, TheGBufferPassTagsTheStencilByLayerLightmapAndShadowDistance)
+{
+    m_Quality->SetShadowDistance(4.0f);
+    Camera& camera = NewView();
+    RenderTexture& target = Produce<RenderTexture>();
+    target.SetWidth(64);
+    target.SetHeight(64);
+    target.SetDepthFormat(kDepthFormat24);
+    ASSERT_TRUE(target.Create());
+    camera.SetTargetTexture(&target);
+    camera.SetRenderingPath(3);
+    // Near the camera and far beyond the shadow distance, both on layer 9, which the sun leaves out.
+    MeshRenderer& nearBox = NewBox(Vector3f(0, 0, -1.5f), Vector3f(1, 0.1f, 1), ColorRGBAf(1, 1, 1, 1));
+    MeshRenderer& farBox = NewBox(Vector3f(0, 0, 5.0f), Vector3f(2, 0.1f, 2), ColorRGBAf(1, 1, 1, 1));
+    for (MeshRenderer* box : {&nearBox, &farBox})
+        box->GetGameObject().SetLayer(9);
+    Light& sun = NewLight(kLightDirectional, Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 10.0f,
+                          Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
+    sun.SetCullingMask(~(1u << 9));
+    camera.Render();
+
+    // The deferred path draws into the image effects' target (with depth and stencil), which is
+    // copied into the camera's target afterwards; the pool keeps it with its content.
+    RenderTexture* drawn = nullptr;
+    std::vector<Object*> textures;
+    Object::FindObjectsOfType(RenderTexture::GetClassIDStatic(), &textures);
+    for (Object* object : textures)
+    {
+        RenderTexture* texture = static_cast<RenderTexture*>(object);
+        if (std::string(texture->GetName()) == "ImageEffects Temp" && texture->GetDepthFormat() != kDepthFormatNone)
+            drawn = texture;
+    }
+    ASSERT_NE(nullptr, drawn);
+    RenderTexture::SetActive(drawn);
+    const auto stencilAt = [](const Vector3f& world, const Camera& c)
+    {
+        const Vector3f screen = c.WorldToScreenPoint(world);
+        unsigned char value = 0xAA;
+        glReadPixels((int)screen.x, (int)screen.y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
+        return (int)value;
+    };
+    EXPECT_EQ(0xC8, stencilAt(Vector3f(0, 0.05f, -1.5f), camera)) << "realtime only, first excluded layer";
+    EXPECT_EQ(0xE8, stencilAt(Vector3f(0, 0.05f, 5.0f), camera)) << "beyond the shadow distance";
+    unsigned char background = 0xAA;
+    glReadPixels(2, 62, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &background);
+    EXPECT_EQ(0, background);
+    RenderTexture::SetActive(nullptr);
+    camera.SetTargetTexture(nullptr);
+}
+
+TEST_F(DeferredRenderLoopTest, WithOnlyAnOffScreenLightThePrePassReadsTheFakeBuffer)
+{
+    Camera& camera = NewView();
+    NewBox(Vector3f(0, -0.05f, 0), Vector3f(6, 0.1f, 6), ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    NewLight(kLightPoint, Vector3f(0.0f, 1.0f, -30.0f), ColorRGBAf(1, 1, 1, 1), 1.0f, 2.0f);
+    camera.SetRenderingPath(2);
+    camera.Render();
+    EXPECT_EQ(1, TexturesNamed("Fake Light Buffer"));
+    EXPECT_EQ(0, TexturesNamed("Light Buffer"));
+    // White: no light, only the ambient 0.2 on albedo 0.5.
+    const std::vector<int> pixel = At(Pixels(), 32, 32);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(26, pixel[c], 2);
+}
+
+TEST_F(DeferredRenderLoopTest, WithoutALightShaderDeferredShadingDrawsForwardAndWarnsOnce)
+{
+    m_Graphics->m_Deferred.m_Shader = PPtr<Shader>();
+    static std::vector<std::string> s_Warnings;
+    s_Warnings.clear();
+    RegisterLogCallback(
+        [](const std::string& message, const std::string&, int type)
+        {
+            if (type == kLogTypeWarning)
+                s_Warnings.push_back(message);
+        },
+        false);
+    Camera& camera = NewView();
+    NewBox(Vector3f(0, -0.05f, 0), Vector3f(6, 0.1f, 6), ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    NewLight(kLightDirectional, Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 10.0f,
+             Quaternionf(0.70710677f, 0.0f, 0.0f, 0.70710677f));
+    camera.SetRenderingPath(1);
+    camera.Render();
+    const std::vector<int> forward = At(Pixels(), 32, 32);
+    camera.SetRenderingPath(3);
+    camera.Render();
+    camera.Render();
+    EXPECT_EQ(forward, At(Pixels(), 32, 32));
+    EXPECT_EQ(1, (int)std::count(s_Warnings.begin(), s_Warnings.end(), "No deferred light shader: rendering forward."));
+    RegisterLogCallback(nullptr, false);
+}
+
+TEST_F(DeferredRenderLoopTest, LightingLayersAndLightMasks)
+{
+    EXPECT_EQ(0u, CalculateLightingLayers()) << "no lights";
+    Light& all = NewLight(kLightPoint, Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 1.0f);
+    all.SetCullingMask(0); // counts as every layer
+    EXPECT_EQ(0u, CalculateLightingLayers());
+    Light& some = NewLight(kLightPoint, Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 1.0f);
+    const UInt32 excluded = (1u << 2) | (1u << 5) | (1u << 8) | (1u << 9) | (1u << 30);
+    some.SetCullingMask(~excluded);
+    const UInt32 mask = CalculateLightingLayers();
+    EXPECT_EQ(excluded, mask);
+    const LightingLayers layers(mask);
+    EXPECT_EQ(5, layers.layerCount);
+    const int expected[][2] = {{2, 3}, {5, 2}, {8, 1}, {9, 0}, {30, -1}, {0, -1}};
+    for (const auto& e : expected)
+        EXPECT_EQ(e[1], layers.layerToBit[e[0]]) << "layer " << e[0];
+    EXPECT_EQ(0xFu, LightMask(some, layers));
+    EXPECT_EQ(0u, LightMask(all, layers) & 0u);
+    Light& one = NewLight(kLightPoint, Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 1.0f);
+    one.SetCullingMask(~(1u << 5));
+    EXPECT_EQ(1u << 2, LightMask(one, layers));
+    one.SetCullingMask(0xFFFFFFFFu);
+    EXPECT_EQ(0u, LightMask(one, layers));
+    // Stencil values of the base pass.
+    EXPECT_EQ(0xC8u, DeferredObjectStencil(true, true, 2, layers));
+    EXPECT_EQ(0xA0u, DeferredObjectStencil(false, false, 30, layers));
+    EXPECT_EQ(0x80u, DeferredObjectStencil(false, true, 0, layers));
+}
+
+TEST_F(DeferredRenderLoopTest, LightVolumesEncloseTheUnitSphereAndCone)
+{
+    struct Case
+    {
+        int type;
+        float height;
+        LightMeshKind kind;
+    };
+    const Case cases[] = {{kLightPoint, 0.3f, kLightMeshIcosphere},
+                          {kLightPoint, 0.2f, kLightMeshIcosahedron},
+                          {kLightPoint, 0.25f, kLightMeshIcosahedron},
+                          {kLightSpot, 0.9f, kLightMeshPyramid}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.kind, LightMeshFor(c.type, c.height)) << c.type << " " << c.height;
+
+    InitLightMeshes();
+    for (int kind = 0; kind < kLightMeshCount; ++kind)
+    {
+        Mesh* mesh = GetLightMesh((LightMeshKind)kind);
+        ASSERT_NE(nullptr, mesh);
+        std::vector<Vector3f> positions(mesh->GetVertexCount());
+        mesh->ExtractVertexArray(positions.data());
+        std::vector<UInt32> indices;
+        mesh->GetIndices(indices, 0);
+        ASSERT_GE(indices.size(), 12u);
+        // Every face plane keeps the whole unit sphere (the cone's base circle) on its inner side.
+        for (size_t i = 0; i + 2 < indices.size(); i += 3)
+        {
+            const Vector3f a = positions[indices[i]], b = positions[indices[i + 1]], c = positions[indices[i + 2]];
+            Vector3f n = Normalize(Cross(b - a, c - a));
+            float d = Dot(n, a);
+            if (kind == kLightMeshPyramid)
+            {
+                // The cone: apex at the origin, the unit circle at z = 1; its farthest point
+                // towards the face's outside lies on that circle.
+                const Vector3f inside(0, 0, 0.5f);
+                if (Dot(n, inside) > d)
+                {
+                    n = -n;
+                    d = -d;
+                }
+                const float radial = std::sqrt(n.x * n.x + n.y * n.y);
+                EXPECT_LE(n.z + radial, d + 1e-4f) << "pyramid face " << i / 3;
+            }
+            else
+                EXPECT_GE(std::fabs(d), 1.0f) << "face " << i / 3 << " of mesh " << kind;
+        }
+    }
+}
+} // namespace
