@@ -1301,11 +1301,13 @@ TEST(SampleGameTest, TheCameraDrawsTheTexturedCrateIntoTheScreenshot)
         }
         const PlayerRun run = RunPlayer(bundle + "/Contents/MacOS/OrvexPlayer", "Update 100\n", options);
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        // The one behind the cameras is never seen. In batch mode only the script's renders in
-        // frame 3 see the crate, so two frames on, unseen since, it is told it became invisible;
-        // the window's frames see it every frame but frame 7's, whose cameras the probe turns off
-        // for the GUI capture, so it is told it became invisible and then visible again.
-        EXPECT_EQ(CountOf(run.output, "OnBecameVisible Hidden Crate\n"), 0u) << run.output;
+        // The one behind the cameras is seen by no camera; in the window the reflection probe's
+        // renders see it through their -Z face, twice. In batch mode
+        // only the script's renders in frame 3 see the crate, so two frames on, unseen since, it is
+        // told it became invisible; the window's frames see it every frame but frame 7's, whose
+        // cameras the probe turns off for the GUI capture, so it is told it became invisible and
+        // then visible again.
+        EXPECT_EQ(CountOf(run.output, "OnBecameVisible Hidden Crate\n"), windowed ? 2u : 0u) << run.output;
         // The caption's rectangle against the 640 x 480 window and the GUI layer's hit tests.
         EXPECT_EQ(CountOf(run.output, "Wrote tint.png\nGUIText rect 32 419 25 37\nHitTest Badge none\n"), 1u)
             << run.output;
