@@ -5,6 +5,7 @@
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Shaders/ShaderNameRegistry.h"
 #include "Tests/Runtime/Camera/CameraSceneGLFixture.h"
@@ -26,8 +27,16 @@ class CubemapGPUTest : public CameraSceneGLTest
     {
         InstallGIClasses();
         CameraSceneGLTest::SetUp();
+        // The probes' camera renders through the forward loop, which takes its targets from the pool.
+        RenderBufferManager::InitRenderBufferManager();
         m_Mapper = &Produce<ScriptMapper>();
         SetManagerPtrInContext(ManagerContext::kScriptMapper, m_Mapper);
+    }
+    void TearDown() override
+    {
+        GetRenderBufferManager().Cleanup();
+        RenderBufferManager::CleanupRenderBufferManager();
+        CameraSceneGLTest::TearDown();
     }
     void AddShaders(bool blend = true)
     {
