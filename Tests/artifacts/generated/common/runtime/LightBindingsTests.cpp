@@ -312,8 +312,8 @@ TEST_F(LightBindingsTest, ProjectorSettingsAreStoredAsGivenAndItsMaterialByWrapp
     Orvex::GameObject& go = CreateGameObject("Projector", "Transform", "Projector", nullptr);
     Projector& projector = *go.QueryComponent<Projector>();
     const std::string line = Sample("Projectors", {Scripting::ScriptingWrapperFor(&projector)});
-    const std::string expected = "planes -0.5 40 fov 200 aspect 0 ortho True 3 layers -2147483644 material True "
-                                 "gone True kept True True ";
+    const std::string expected = "planes -0.5 40 fov 200 aspect 0 ortho True 3 layers -2147483644 material "
+                                 "True gone True kept True True ";
     ASSERT_EQ(expected, line.substr(0, expected.size()));
     EXPECT_EQ(std::stoi(line.substr(expected.size())), projector.GetMaterialID());
     ASSERT_NE(nullptr, projector.GetMaterial());
