@@ -71,6 +71,8 @@ class Projector final : public Behaviour, public Renderable
     UInt32 GetIgnoreLayers() const { return m_IgnoreLayers; }
     void SetIgnoreLayers(UInt32 layers) { m_IgnoreLayers = layers; }
     int GetMaterialID() const { return m_MaterialID; }
+    // Scripts store a wrapper's ID as it stands, even one whose material is gone.
+    void SetMaterialID(int instanceID) { m_MaterialID = instanceID; }
     // Stores the reference only.
     void SetMaterial(Orvex::Material* material);
     Orvex::Material* GetMaterial() const;

@@ -1,5 +1,5 @@
 // The renderers' placement, shadows, lightmaps, probes and static-batch state, the skinned and trail
-// renderers, the skybox component and the occlusion boxes.
+// renderers, the projector, the skybox component and the occlusion boxes.
 using System;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
@@ -95,6 +95,22 @@ namespace OrvexEngine
         public extern float startWidth { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
         public extern float endWidth { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
         public extern bool autodestruct { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
+    }
+
+    // Projects its material onto the renderers inside a frustum of its own.
+    public sealed class Projector : Behaviour
+    {
+        const MethodImplOptions kCall = MethodImplOptions.InternalCall;
+
+        public extern float nearClipPlane { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
+        public extern float farClipPlane { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
+        public extern float fieldOfView { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
+        public extern float aspectRatio { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
+        public extern bool orthographic { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
+        public extern float orthographicSize { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
+        // Layers whose renderers the projector skips.
+        public extern int ignoreLayers { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
+        public extern Material material { [MethodImpl(kCall)] get; [MethodImpl(kCall)] set; }
     }
 
     // A camera's own sky, drawn instead of the scene's.

@@ -19,7 +19,6 @@ TEST_F(InternalCallRegistrationTest, RegistrarsRunInOrderAndScriptsReachTheirCal
 {
     const std::vector<std::string> expected = {
         // The core registrars still standing in; the built ones register without a word.
-        "ExportGraphicsBindings",
         "ExportGUIElementBindings", "ExportEventBindings", "ExportFlareLayerBindings",
         "ExportSpritesBindings",
         "ExportNetworking", "ExportSubstanceUtility",

@@ -237,6 +237,34 @@ namespace OrvexTests
             return s + " area " + area.center.y + " " + area.size.z + " open " + portal.open;
         }
 
+        // A projector's settings read back as stored, and its material; the last one set is returned
+        // by ID.
+        public static string Projectors(Projector projector)
+        {
+            projector.nearClipPlane = -0.5f;
+            projector.farClipPlane = 40;
+            projector.fieldOfView = 200;
+            projector.aspectRatio = 0;
+            projector.orthographic = true;
+            projector.orthographicSize = 3;
+            projector.ignoreLayers = (1 << 31) | 4;
+            string s = "planes " + projector.nearClipPlane + " " + projector.farClipPlane + " fov " +
+                       projector.fieldOfView + " aspect " + projector.aspectRatio + " ortho " +
+                       projector.orthographic + " " + projector.orthographicSize + " layers " + projector.ignoreLayers +
+                       " material " + (projector.material == null);
+            Material kept = new Material("Shader \"Samples/Projected\" { SubShader { Pass { } } }");
+            Material gone = new Material(kept);
+            OrvexEngine.Object.DestroyImmediate(gone);
+            projector.material = gone;
+            s += " gone " + (projector.material == null);
+            projector.material = kept;
+            s += " kept " + (projector.material == kept);
+            projector.material = null;
+            s += " " + (projector.material == null);
+            projector.material = kept;
+            return s + " " + kept.GetInstanceID();
+        }
+
         // A mesh queued for one camera with a block, the block changed right after.
         public static string QueueMesh(Camera camera)
         {

@@ -19,7 +19,6 @@
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Modules/ModuleRegistration.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/InternalCallRegistration.h"
 #include "Runtime/Scripting/NativeClassWrapper.h"
@@ -326,14 +325,11 @@ void RegisterGLCalls()
 
 void ExportGraphicsBindings()
 {
-    // Only part of the module is built (of the renderer components' and the Graphics calls): it still
-    // reports itself among the stand-ins.
-    RunStandInBindingRegistrar("ExportGraphicsBindings");
-    // The renderer calls come first (those of them built).
+    // The renderer calls come first.
     RegisterRendererCalls();
     RegisterMeshCalls();
     RegisterMaterialPropertyBlockCalls();
-    // Then the Graphics calls (those of them built) and the GL calls.
+    // Then the Graphics calls and the GL calls.
     RegisterGraphicsCalls();
     RegisterGLCalls();
     // Then the render, quality, lightmap and screen settings calls.

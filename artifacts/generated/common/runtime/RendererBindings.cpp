@@ -1,6 +1,6 @@
 // The renderer-family calls: the occlusion boxes, the skinned mesh renderer, the lens flare, the
-// renderer's materials, shadows, lightmaps, probes, sorting and static-batch state, the skybox
-// component, the trail renderer and the line renderer. A wrapper ID is the instance ID
+// renderer's materials, shadows, lightmaps, probes, sorting and static-batch state, the projector,
+// the skybox component, the trail renderer and the line renderer. A wrapper ID is the instance ID
 // a managed wrapper keeps (readable after its object is gone); an object ID is that of the live
 // object it points at (0 once destroyed).
 #include "artifacts/generated/common/runtime/GraphicsBindingTables.h"
@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/OcclusionArea.h"
 #include "Runtime/Camera/OcclusionPortal.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GI/ReflectionProbes.h"
@@ -487,6 +488,74 @@ void Renderer_CUSTOM_GetClosestReflectionProbesInternal(RendererArgument self, M
     FillClosestProbes(renderer, result);
 }
 
+typedef ReadOnlyScriptingObjectOfType<Projector> ProjectorArgument;
+
+// The projector's settings are plain fields; its material is stored by wrapper ID.
+float Projector_Get_Custom_PropNearClipPlane(ProjectorArgument self)
+{
+    return self->GetNearClipPlane();
+}
+void Projector_Set_Custom_PropNearClipPlane(ProjectorArgument self, float value)
+{
+    self->SetNearClipPlane(value);
+}
+float Projector_Get_Custom_PropFarClipPlane(ProjectorArgument self)
+{
+    return self->GetFarClipPlane();
+}
+void Projector_Set_Custom_PropFarClipPlane(ProjectorArgument self, float value)
+{
+    self->SetFarClipPlane(value);
+}
+float Projector_Get_Custom_PropFieldOfView(ProjectorArgument self)
+{
+    return self->GetFieldOfView();
+}
+void Projector_Set_Custom_PropFieldOfView(ProjectorArgument self, float value)
+{
+    self->SetFieldOfView(value);
+}
+float Projector_Get_Custom_PropAspectRatio(ProjectorArgument self)
+{
+    return self->GetAspectRatio();
+}
+void Projector_Set_Custom_PropAspectRatio(ProjectorArgument self, float value)
+{
+    self->SetAspectRatio(value);
+}
+bool Projector_Get_Custom_PropOrthographic(ProjectorArgument self)
+{
+    return self->GetOrthographic();
+}
+void Projector_Set_Custom_PropOrthographic(ProjectorArgument self, bool value)
+{
+    self->SetOrthographic(value);
+}
+float Projector_Get_Custom_PropOrthographicSize(ProjectorArgument self)
+{
+    return self->GetOrthographicSize();
+}
+void Projector_Set_Custom_PropOrthographicSize(ProjectorArgument self, float value)
+{
+    self->SetOrthographicSize(value);
+}
+int Projector_Get_Custom_PropIgnoreLayers(ProjectorArgument self)
+{
+    return (int)self->GetIgnoreLayers();
+}
+void Projector_Set_Custom_PropIgnoreLayers(ProjectorArgument self, int value)
+{
+    self->SetIgnoreLayers((UInt32)value);
+}
+MonoObject* Projector_Get_Custom_PropMaterial(ProjectorArgument self)
+{
+    return WrapperOfReference(self->GetMaterialID());
+}
+void Projector_Set_Custom_PropMaterial(ProjectorArgument self, MonoObject* material)
+{
+    self->SetMaterialID(Scripting::GetInstanceIDFromScriptingWrapper(material));
+}
+
 MonoObject* Skybox_Get_Custom_PropMaterial(ReadOnlyScriptingObjectOfType<Skybox> self)
 {
     return Scripting::ScriptingWrapperFor(self->GetMaterial());
@@ -634,7 +703,22 @@ const char* const s_Renderer_IcallNames[] = {
     "OrvexEngine.Renderer::get_sortingOrder",
     "OrvexEngine.Renderer::set_sortingOrder",
     "OrvexEngine.Renderer::GetClosestReflectionProbesInternal",
-    // The projector's calls come here.
+    "OrvexEngine.Projector::get_nearClipPlane",
+    "OrvexEngine.Projector::set_nearClipPlane",
+    "OrvexEngine.Projector::get_farClipPlane",
+    "OrvexEngine.Projector::set_farClipPlane",
+    "OrvexEngine.Projector::get_fieldOfView",
+    "OrvexEngine.Projector::set_fieldOfView",
+    "OrvexEngine.Projector::get_aspectRatio",
+    "OrvexEngine.Projector::set_aspectRatio",
+    "OrvexEngine.Projector::get_orthographic",
+    "OrvexEngine.Projector::set_orthographic",
+    "OrvexEngine.Projector::get_orthographicSize",
+    "OrvexEngine.Projector::set_orthographicSize",
+    "OrvexEngine.Projector::get_ignoreLayers",
+    "OrvexEngine.Projector::set_ignoreLayers",
+    "OrvexEngine.Projector::get_material",
+    "OrvexEngine.Projector::set_material",
     "OrvexEngine.Skybox::get_material",
     "OrvexEngine.Skybox::set_material",
     "OrvexEngine.TrailRenderer::get_time",
@@ -731,7 +815,22 @@ const void* const s_Renderer_IcallFuncs[] = {
     (const void*)&Renderer_Get_Custom_PropSortingOrder,
     (const void*)&Renderer_Set_Custom_PropSortingOrder,
     (const void*)&Renderer_CUSTOM_GetClosestReflectionProbesInternal,
-    // The projector's.
+    (const void*)&Projector_Get_Custom_PropNearClipPlane,
+    (const void*)&Projector_Set_Custom_PropNearClipPlane,
+    (const void*)&Projector_Get_Custom_PropFarClipPlane,
+    (const void*)&Projector_Set_Custom_PropFarClipPlane,
+    (const void*)&Projector_Get_Custom_PropFieldOfView,
+    (const void*)&Projector_Set_Custom_PropFieldOfView,
+    (const void*)&Projector_Get_Custom_PropAspectRatio,
+    (const void*)&Projector_Set_Custom_PropAspectRatio,
+    (const void*)&Projector_Get_Custom_PropOrthographic,
+    (const void*)&Projector_Set_Custom_PropOrthographic,
+    (const void*)&Projector_Get_Custom_PropOrthographicSize,
+    (const void*)&Projector_Set_Custom_PropOrthographicSize,
+    (const void*)&Projector_Get_Custom_PropIgnoreLayers,
+    (const void*)&Projector_Set_Custom_PropIgnoreLayers,
+    (const void*)&Projector_Get_Custom_PropMaterial,
+    (const void*)&Projector_Set_Custom_PropMaterial,
     (const void*)&Skybox_Get_Custom_PropMaterial,
     (const void*)&Skybox_Set_Custom_PropMaterial,
     (const void*)&TrailRenderer_Get_Custom_PropTime,

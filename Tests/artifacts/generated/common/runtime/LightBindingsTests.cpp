@@ -10,6 +10,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/MaterialPropertyBlock.h"
 #include "Runtime/Camera/OcclusionPortal.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/ReflectionProbe.h"
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/Graphics/LineRenderer.h"
@@ -282,9 +283,11 @@ TEST_F(LightBindingsTest, TheGraphicsModuleRegistersTheRendererFamilyThenTheGrap
     EXPECT_EQ("OrvexEngine.LensFlare::get_flare", names[21]);
     EXPECT_EQ("OrvexEngine.Renderer::get_staticBatchRootTransform", names[29]);
     EXPECT_EQ("OrvexEngine.Renderer::GetClosestReflectionProbesInternal", names[76]);
-    EXPECT_EQ("OrvexEngine.Skybox::get_material", names[77]);
-    EXPECT_EQ("OrvexEngine.TrailRenderer::get_time", names[79]);
-    EXPECT_EQ("OrvexEngine.LineRenderer::set_useWorldSpace", names[92]);
+    EXPECT_EQ("OrvexEngine.Projector::get_nearClipPlane", names[77]);
+    EXPECT_EQ("OrvexEngine.Projector::set_material", names[92]);
+    EXPECT_EQ("OrvexEngine.Skybox::get_material", names[93]);
+    EXPECT_EQ("OrvexEngine.TrailRenderer::get_time", names[95]);
+    EXPECT_EQ("OrvexEngine.LineRenderer::set_useWorldSpace", names[108]);
     const auto at = [&](const char* name)
     { return std::find(names.begin(), names.end(), name) - names.begin(); };
     // The Graphics calls follow the mesh and block calls, the render buffer helper's four first.
@@ -294,6 +297,32 @@ TEST_F(LightBindingsTest, TheGraphicsModuleRegistersTheRendererFamilyThenTheGrap
     EXPECT_EQ(helper + 5, at("OrvexEngine.Graphics::Internal_DrawMeshMatrix"));
     EXPECT_EQ(helper + 10, at("OrvexEngine.Graphics::DrawTexture"));
     EXPECT_LT(at("OrvexEngine.Graphics::SetupVertexLights"), at("OrvexEngine.GL::Vertex3"));
+    // The settings calls sit between the GL calls and the mesh renderer's two; the static batching
+    // utility's two end the module: 242 names besides the settings' 128.
+    const long settings = at("OrvexEngine.GL::IssuePluginEvent") + 1;
+    const long meshRenderer = at("OrvexEngine.MeshRenderer::get_additionalVertexStreams");
+    EXPECT_EQ(128, meshRenderer - settings);
+    EXPECT_EQ(meshRenderer + 3, at("OrvexEngine.StaticBatchingUtility::InternalCombineIndices"));
+    EXPECT_EQ(242, meshRenderer + 4 - 128);
+}
+
+// The settings go into the fields as given (no clamping); the material by the wrapper's ID.
+TEST_F(LightBindingsTest, ProjectorSettingsAreStoredAsGivenAndItsMaterialByWrapperID)
+{
+    Orvex::GameObject& go = CreateGameObject("Projector", "Transform", "Projector", nullptr);
+    Projector& projector = *go.QueryComponent<Projector>();
+    const std::string line = Sample("Projectors", {Scripting::ScriptingWrapperFor(&projector)});
+    const std::string expected = "planes -0.5 40 fov 200 aspect 0 ortho True 3 layers -2147483644 material "
+                                 "True gone True kept True True ";
+    ASSERT_EQ(expected, line.substr(0, expected.size()));
+    EXPECT_EQ(std::stoi(line.substr(expected.size())), projector.GetMaterialID());
+    ASSERT_NE(nullptr, projector.GetMaterial());
+    EXPECT_EQ(projector.GetMaterialID(), projector.GetMaterial()->GetInstanceID());
+    EXPECT_EQ(-0.5f, projector.GetNearClipPlane());
+    EXPECT_EQ(200.0f, projector.GetFieldOfView());
+    EXPECT_TRUE(projector.GetOrthographic());
+    EXPECT_EQ(0x80000004u, projector.GetIgnoreLayers());
+    DestroyObjectHighLevel(&go);
 }
 
 TEST_F(LightBindingsTest, TheProbeListGrowsToTheAnswer)
