@@ -8,6 +8,7 @@
 #include "Runtime/GI/GIAlbedoRendering.h"
 #include "Runtime/GI/GICache.h"
 #include "Runtime/GI/GISceneManager.h"
+#include "Runtime/GI/OverlayManager.h"
 #include "Runtime/GI/Kit/KitBlocks.h"
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Misc/SceneUnloading.h"
+#include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
 
 #include <new>
 
@@ -452,6 +454,14 @@ void EnlightenRuntimeManager::CleanupClass()
     }
     GISceneManager::CleanupClass();
 }
+
+namespace
+{
+// Here rather than beside the class: the player reaches this file through InstallGIClasses, so the
+// linker keeps the registration.
+RegisterRuntimeInitializeAndCleanup s_RegisterOverlayManager(OverlayManager::InitializeClass,
+                                                             OverlayManager::CleanupClass, 0);
+} // namespace
 
 void InstallGIClasses()
 {
