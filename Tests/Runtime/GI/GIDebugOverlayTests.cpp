@@ -385,4 +385,55 @@ TEST_F(OverlayManagerTest, StartsEmptyAndIsMadeAtRuntimeInitialisation)
         EXPECT_FALSE(OverlayManager::IsAvailable());
     }
 }
+TEST_F(OverlayManagerTest, AChunkedTerrainIsListedOnceAtItsMainChunk)
+{
+    // The engine's terrain stand-in: its class ID is all the overlay reads of it.
+    Object* terrain = ProduceNew(218);
+    ASSERT_NE(nullptr, terrain);
+    Orvex::GameObject& before = CreateGameObject("Before", "Transform", nullptr);
+    Orvex::GameObject& after = CreateGameObject("After", "Transform", nullptr);
+    EnlightenSceneMapping mapping;
+    const Object* owners[4] = {&before, terrain, terrain, &after};
+    for (int i = 0; i < 4; ++i)
+    {
+        EnlightenRendererInformation info;
+        info.renderer = PPtr<Object>(const_cast<Object*>(owners[i]));
+        info.systemId = i;
+        mapping.m_Renderers.push_back(info);
+        EnlightenSystemInformation system;
+        system.inputSystemHash.hashData.bytes[0] = (UInt8)(i + 1);
+        system.rendererIndex = (UInt32)i;
+        system.rendererSize = 1;
+        system.atlasIndex = 0;
+        mapping.m_Systems.push_back(system);
+    }
+    EnlightenTerrainChunksInformation chunks;
+    chunks.firstSystemId = 1;
+    chunks.numChunksInX = 2;
+    chunks.numChunksInY = 1;
+    mapping.m_TerrainChunks.push_back(chunks);
+    EnlightenSystemAtlasInformation atlas;
+    atlas.atlasSize = 8;
+    atlas.firstSystemId = 0;
+    mapping.m_SystemAtlases.push_back(atlas);
+    mapping.BuildRemapTables();
+    m_Settings->SetEnlightenSceneMapping(mapping);
+
+    LightmapInstanceList list(kMemTempAlloc);
+    GetLightmapInstances(list);
+    ASSERT_EQ(3u, list.size());
+    EXPECT_EQ(&before, list[0].first);
+    EXPECT_EQ(terrain, list[1].first);
+    EXPECT_EQ(2, list[1].second.hashData.bytes[0]); // the main chunk's system
+    EXPECT_EQ(&after, list[2].first);
+    EXPECT_EQ(4, list[2].second.hashData.bytes[0]);
+
+    // A highlighted terrain without a terrain manager draws no box but still gets its texture.
+    LoadSystems();
+    SetIsWorldPlaying(true);
+    m_Overlays.DoCycleSkipInstances(1);
+    EXPECT_EQ(terrain->GetInstanceID(), m_Overlays.GetInstanceID());
+    m_Overlays.RenderOverlays();
+    EXPECT_NE(0, CachedTextureID());
+}
 } // namespace
