@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Misc/SceneUnloading.h"
 #include "Runtime/Utilities/RegisterRuntimeInitializeAndCleanup.h"
+#include "Runtime/Utilities/SpookyHash.h"
 
 #include <new>
 
@@ -390,19 +391,19 @@ Hash128 EnlightenRuntimeManager::GetRuntimeTextureHash(const Hash128& system, in
 {
     Hash128 hash = system;
     const SInt32 type = kind;
-    FoldValue(hash, type);
+    SInt32 version;
     if (kind == kGITextureAlbedo || kind == kGITextureEmissive)
-    {
-        const SInt32 version = m_AlbedoVersion;
-        FoldValue(hash, version);
-    }
+        version = m_AlbedoVersion;
     else if (kind == kGITextureIrradiance || kind == kGITextureDirectionality ||
              kind == kGITextureLitInputPoints)
+        version = 0; // the solver writes no output yet
+    else
     {
-        // The solver writes no output yet: its version stays 0.
-        const SInt32 version = 0;
-        FoldValue(hash, version);
+        FoldValue(hash, type);
+        return hash;
     }
+    // The overlay asks every frame: both words in one call.
+    SpookyHash::HashTwoWords((UInt32)type, (UInt32)version, &hash.hashData.u64[0], &hash.hashData.u64[1]);
     return hash;
 }
 
