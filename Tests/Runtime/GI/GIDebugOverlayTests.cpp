@@ -3,6 +3,7 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerContext.h"
+#include "Runtime/Camera/CameraOverlayHook.h"
 #include "Runtime/File/File.h"
 #include "Runtime/GI/EnlightenRuntimeManager.h"
 #include "Runtime/GI/GICache.h"
@@ -102,21 +103,26 @@ class OverlayManagerTest : public RegisteredClassesTest
         RegisteredClassesTest::TearDown();
         g_RegisterClassTexture2D = nullptr;
     }
-    // One instance a game object of its own, in the systems given (in system order).
-    void MapInstances(const std::vector<int>& systems)
+    // One instance a game object of its own (or the owner given), in the systems given (in
+    // system order); the terrain chunk records as given.
+    void MapInstances(const std::vector<int>& systems, const std::vector<Object*>& owners = {},
+                      const std::vector<EnlightenTerrainChunksInformation>& terrains = {})
     {
         EnlightenSceneMapping mapping;
         int systemCount = 0;
-        for (int system : systems)
+        for (size_t r = 0; r < systems.size(); ++r)
         {
-            Orvex::GameObject& go = CreateGameObject("Instance", "Transform", nullptr);
+            Object* owner =
+                r < owners.size() ? owners[r] : &CreateGameObject("Instance", "Transform", nullptr);
             EnlightenRendererInformation info;
-            info.renderer = PPtr<Object>(&go);
-            info.systemId = system;
+            info.renderer = PPtr<Object>(owner);
+            info.systemId = systems[r];
             mapping.m_Renderers.push_back(info);
-            m_Objects.push_back(go.GetInstanceID());
-            systemCount = std::max(systemCount, system + 1);
+            m_Objects.push_back(owner->GetInstanceID());
+            systemCount = std::max(systemCount, systems[r] + 1);
         }
+        for (const EnlightenTerrainChunksInformation& terrain : terrains)
+            mapping.m_TerrainChunks.push_back(terrain);
         for (int i = 0; i < systemCount; ++i)
         {
             EnlightenSystemInformation system;
@@ -379,10 +385,13 @@ TEST_F(OverlayManagerTest, StartsEmptyAndIsMadeAtRuntimeInitialisation)
     OverlayManager::InitializeClass();
     EXPECT_TRUE(OverlayManager::IsAvailable());
     EXPECT_EQ(0, OverlayManager::Get()->GetInstanceID());
+    // Every camera render reaches the manager from then on.
+    EXPECT_NE(nullptr, g_RenderCameraOverlays);
     if (!wasAvailable)
     {
         OverlayManager::CleanupClass();
         EXPECT_FALSE(OverlayManager::IsAvailable());
+        EXPECT_EQ(nullptr, g_RenderCameraOverlays);
     }
 }
 TEST_F(OverlayManagerTest, AChunkedTerrainIsListedOnceAtItsMainChunk)
@@ -392,32 +401,11 @@ TEST_F(OverlayManagerTest, AChunkedTerrainIsListedOnceAtItsMainChunk)
     ASSERT_NE(nullptr, terrain);
     Orvex::GameObject& before = CreateGameObject("Before", "Transform", nullptr);
     Orvex::GameObject& after = CreateGameObject("After", "Transform", nullptr);
-    EnlightenSceneMapping mapping;
-    const Object* owners[4] = {&before, terrain, terrain, &after};
-    for (int i = 0; i < 4; ++i)
-    {
-        EnlightenRendererInformation info;
-        info.renderer = PPtr<Object>(const_cast<Object*>(owners[i]));
-        info.systemId = i;
-        mapping.m_Renderers.push_back(info);
-        EnlightenSystemInformation system;
-        system.inputSystemHash.hashData.bytes[0] = (UInt8)(i + 1);
-        system.rendererIndex = (UInt32)i;
-        system.rendererSize = 1;
-        system.atlasIndex = 0;
-        mapping.m_Systems.push_back(system);
-    }
     EnlightenTerrainChunksInformation chunks;
     chunks.firstSystemId = 1;
     chunks.numChunksInX = 2;
     chunks.numChunksInY = 1;
-    mapping.m_TerrainChunks.push_back(chunks);
-    EnlightenSystemAtlasInformation atlas;
-    atlas.atlasSize = 8;
-    atlas.firstSystemId = 0;
-    mapping.m_SystemAtlases.push_back(atlas);
-    mapping.BuildRemapTables();
-    m_Settings->SetEnlightenSceneMapping(mapping);
+    MapInstances({0, 1, 2, 3}, {&before, terrain, terrain, &after}, {chunks});
 
     LightmapInstanceList list(kMemTempAlloc);
     GetLightmapInstances(list);
